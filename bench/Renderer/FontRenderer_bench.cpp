@@ -13,26 +13,14 @@
 //
 // Under llvmpipe most of our frame (about 60 %) is the rasteriser's JIT-compiled fragment code;
 // the text drawing, glyph look-ups and batching are a few percent of it.
-#include "support/QuickBench.h"
+#include "support/LabelBench.h"
 
-#include <Renderer/FontRenderer.h>
-#include <Renderer/OpenGLRenderer.h>
-#include <support/RendererFonts.h>
-
-#include <QFontDatabase>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
-
-using namespace renderer;
-using R = IRenderer;
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
@@ -58,86 +46,22 @@ void SetPerLabel(benchmark::State& state)
 
 void Ours(benchmark::State& state)
 {
-    qortest::RendererFontFolder fonts;
-    qorbench::GLBenchTarget target;
-    std::unique_ptr<IRenderer> renderer;
-    if (fonts.Install() && target.Make(kWidth, kHeight)) {
-        target.fbo->bind();
-        renderer.reset(IRenderer::ProduceModule(pz::function<bool>()));
-    }
-    if (!renderer) {
-        state.SkipWithError("no GL or no fonts");
+    qorbench::LabelFrames frames;
+    if (!frames.Make(state, kWidth, kHeight, kFontSize))
         return;
-    }
-    COpenGLRenderer& r = static_cast<COpenGLRenderer&>(*renderer);
-    r.SetScreenFramebuffer(r.GetSystemActiveFrameBuffer());
-    std::unique_ptr<CFontRenderer> text(static_cast<CFontRenderer*>(CFontRenderer::Produce()));
-    if (!text || !text->Construct(&r)) {
-        state.SkipWithError("no text renderer");
-        return;
-    }
-    IFontRenderer::TTextState style;
-    style.m_color = TColor(255, 255, 255, 255);
-    style.m_fontSize = kFontSize;
-    style.SetAnchor(2); // left-baseline
-    text->SetTextState(style);
-    std::vector<std::u16string> labels;
-    std::vector<float> widths;
-    for (int i = 0; i < kLabels; ++i) {
-        labels.push_back(LabelText(i));
-        widths.push_back(float(text->GetTextWidth(labels.back().c_str(), -1)));
-    }
-    const float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
-    const pz::Vec2<float> along(1.0f, 0.0f);
-    QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
-    for (auto _ : state) {
-        r.LoadDefaultState();
-        r.BeginFrame(false);
-        r.SetViewport(0, 0, kWidth, kHeight);
-        r.LoadMatrix(R::EMatrix_Projection, pz::Mat4<float>(projection));
-        r.EnableDrawCallBatching();
-        r.ClearColorBuffer();
-        for (int i = 0; i < kLabels; ++i)
-            text->DrawString(labels[std::size_t(i)].c_str(), IFontRenderer::TPosition{LabelX(i), LabelY(i)}, along, 0,
-                             widths[std::size_t(i)]);
-        r.EndFrame();
-        r.DisableDrawCallBatching();
-        gl->glFinish();
-    }
+    for (int i = 0; i < kLabels; ++i)
+        frames.Add(LabelText(i), LabelX(i), LabelY(i));
+    for (auto _ : state)
+        frames.DrawFrame();
     SetPerLabel(state);
-    text.reset();
-    renderer.reset();
 }
 
 void QtQuick(benchmark::State& state)
 {
-    const int id = QFontDatabase::addApplicationFont(qortest::kFontFixtureFiles[0][1]);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty()) {
-        state.SkipWithError("no font");
-        return;
-    }
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(QString("import QtQuick 2.15\n"
-                              "Item { Repeater { model: %1; Text {\n"
-                              "  x: (index %% 5) * 200; y: 14 + Math.floor(index / 5) * 4 - baselineOffset\n"
-                              "  renderType: Text.NativeRendering; color: \"white\"\n"
-                              "  font.family: \"%2\"; font.pixelSize: %3\n"
-                              "  text: \"Label \" + (\"000\" + index).slice(-4) + \" abcdefghi\" } } }")
-                          .arg(kLabels)
-                          .arg(families.first())
-                          .arg(kFontSize)
-                          .replace("%%", "%")
-                          .toUtf8(),
-                      QUrl());
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    if (!item) {
-        state.SkipWithError(component.errorString().toUtf8().constData());
-        return;
-    }
-    qorbench::RunQuickFrames(state, kWidth, kHeight, item, [] {});
-    SetPerLabel(state);
+    if (qorbench::RunQuickLabels(state, kWidth, kHeight, kLabels, kFontSize,
+                                 "x: (index % 5) * 200; y: 14 + Math.floor(index / 5) * 4 - baselineOffset",
+                                 "\"Label \" + (\"000\" + index).slice(-4) + \" abcdefghi\""))
+        SetPerLabel(state);
 }
 
 void RegisterAll()

@@ -10,27 +10,18 @@
 // - warm: every glyph cached; the peer is Qt Quick Text items with NativeRendering on the same
 //   DejaVu Sans file in Qt Quick's scene graph through QQuickRenderControl.
 // Runs under Xvfb (xvfb-run -a).
-#include "support/QuickBench.h"
+#include "support/LabelBench.h"
 
-#include <Renderer/FontRenderer.h>
-#include <Renderer/OpenGLRenderer.h>
-#include <support/RendererFonts.h>
-
-#include <QFontDatabase>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace renderer;
-using R = IRenderer;
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
@@ -71,54 +62,14 @@ enum class TRun { ColdFrame, WarmFrame, ColdGlyphs };
 
 void Ours(benchmark::State& state, TRun run)
 {
-    qortest::RendererFontFolder fonts;
-    qorbench::GLBenchTarget target;
-    std::unique_ptr<IRenderer> renderer;
-    if (fonts.Install() && target.Make(kWidth, kHeight)) {
-        target.fbo->bind();
-        renderer.reset(IRenderer::ProduceModule(pz::function<bool>()));
-    }
-    if (!renderer) {
-        state.SkipWithError("no GL or no fonts");
+    qorbench::LabelFrames frames;
+    if (!frames.Make(state, kWidth, kHeight, kFontSize))
         return;
-    }
-    COpenGLRenderer& r = static_cast<COpenGLRenderer&>(*renderer);
-    r.SetScreenFramebuffer(r.GetSystemActiveFrameBuffer());
-    std::unique_ptr<CFontRenderer> text(static_cast<CFontRenderer*>(CFontRenderer::Produce()));
-    if (!text || !text->Construct(&r)) {
-        state.SkipWithError("no text renderer");
-        return;
-    }
-    auto* internal = static_cast<CFontRenderer::CFontRendererInternal*>(text->GetInternalFontRenderer());
-    IFontRenderer::TTextState style;
-    style.m_color = TColor(255, 255, 255, 255);
-    style.m_fontSize = kFontSize;
-    style.SetAnchor(2); // left-baseline
-    text->SetTextState(style);
-    std::vector<std::u16string> labels;
-    std::vector<float> widths;
-    for (int i = 0; i < kLabels; ++i) {
-        labels.push_back(LabelText(i));
-        widths.push_back(float(text->GetTextWidth(labels.back().c_str(), -1)));
-    }
-    const float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
-    const pz::Vec2<float> along(1.0f, 0.0f);
+    CFontRenderer::CFontRendererInternal* internal = &frames.Internal();
+    for (int i = 0; i < kLabels; ++i)
+        frames.Add(LabelText(i), LabelX(i), LabelY(i));
     QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
-    auto frame = [&] {
-        r.LoadDefaultState();
-        r.BeginFrame(false);
-        r.SetViewport(0, 0, kWidth, kHeight);
-        r.LoadMatrix(R::EMatrix_Projection, pz::Mat4<float>(projection));
-        r.EnableDrawCallBatching();
-        r.ClearColorBuffer();
-        for (int i = 0; i < kLabels; ++i)
-            text->DrawString(labels[std::size_t(i)].c_str(), IFontRenderer::TPosition{LabelX(i), LabelY(i)}, along, 0,
-                             widths[std::size_t(i)]);
-        r.EndFrame();
-        r.DisableDrawCallBatching();
-        gl->glFinish();
-    };
-    frame(); // the atlas texture made, the glyphs cached
+    frames.DrawFrame(); // the atlas texture made, the glyphs cached
     if (run == TRun::ColdGlyphs) {
         const std::vector<char16_t> chars = DistinctCharacters();
         pz::FontRenderer::PCachedFont* font = nullptr;
@@ -141,12 +92,10 @@ void Ours(benchmark::State& state, TRun run)
         for (auto _ : state) {
             if (run == TRun::ColdFrame)
                 internal->ResetAtlasCache();
-            frame();
+            frames.DrawFrame();
         }
         SetPerGlyph(state);
     }
-    text.reset();
-    renderer.reset();
 }
 
 void FreeTypeFloor(benchmark::State& state)
@@ -175,34 +124,11 @@ void FreeTypeFloor(benchmark::State& state)
 
 void QtQuick(benchmark::State& state)
 {
-    const int id = QFontDatabase::addApplicationFont(qortest::kFontFixtureFiles[0][1]);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty()) {
-        state.SkipWithError("no font");
-        return;
-    }
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(QString("import QtQuick 2.15\n"
-                              "Item { Repeater { model: %1; Text {\n"
-                              "  x: (index %% %4) * 125; y: 14 + Math.floor(index / %4) * 0.625 - baselineOffset\n"
-                              "  renderType: Text.NativeRendering; color: \"white\"\n"
-                              "  font.family: \"%2\"; font.pixelSize: %3\n"
-                              "  text: \"Label \" + (\"0000\" + index).slice(-5) + \" abcdefgh\" } } }")
-                          .arg(kLabels)
-                          .arg(families.first())
-                          .arg(kFontSize)
-                          .arg(kColumns)
-                          .replace("%%", "%")
-                          .toUtf8(),
-                      QUrl());
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    if (!item) {
-        state.SkipWithError(component.errorString().toUtf8().constData());
-        return;
-    }
-    qorbench::RunQuickFrames(state, kWidth, kHeight, item, [] {});
-    SetPerGlyph(state);
+    if (qorbench::RunQuickLabels(
+            state, kWidth, kHeight, kLabels, kFontSize,
+            QString("x: (index % %1) * 125; y: 14 + Math.floor(index / %1) * 0.625 - baselineOffset").arg(kColumns),
+            "\"Label \" + (\"0000\" + index).slice(-5) + \" abcdefgh\""))
+        SetPerGlyph(state);
 }
 
 void RegisterAll()

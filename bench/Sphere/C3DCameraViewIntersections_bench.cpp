@@ -3,7 +3,7 @@
 // from the view's own matrices and meeting the globe with glm::intersectRaySphere. Both sides
 // cast the same pixels: 12 rays for the grid, the scan's rows down to the first hit (the pose puts
 // the horizon 100 rows below the centre, so 14 rows).
-#include "support/BenchMain.h"
+#include "support/CheckedScene.h"
 #include "support/GlmGlobeRays.h"
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -130,18 +129,10 @@ bool SameAnswers()
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "glm", "pz", [] {
-        g_scene = new Scene;
-        if (!SameAnswers()) {
-            std::fprintf(stderr, "the two sides disagree\n");
-            std::exit(1);
-        }
+    return qorbench::RunOverCheckedScene(argc, argv, "glm", "pz", g_scene, SameAnswers, [] {
         benchmark::RegisterBenchmark("view_rays/glm/grid4x4", GridGlm);
         benchmark::RegisterBenchmark("view_rays/pz/grid4x4", GridPz);
         benchmark::RegisterBenchmark("view_rays/glm/horizon", HorizonGlm);
         benchmark::RegisterBenchmark("view_rays/pz/horizon", HorizonPz);
-    }, true, [] {
-        delete g_scene;
-        g_scene = nullptr;
-    });
+    }, true);
 }

@@ -1,7 +1,7 @@
 // Ray picks over 64 terrain tiles of 64 x 64 cells (8 x 8 boxes each): the tiles' own picking,
 // which tests only the cells of the boxes a ray meets, beside GLM's intersectRayTriangle over
 // every triangle of every tile. Both sides must find the same nearest hit for every ray.
-#include "support/BenchMain.h"
+#include "support/CheckedScene.h"
 #include <Sphere/CSphere.h>
 #include <Sphere/IMesh3DCallback.h>
 #include <Sphere/MeshCreator.h>
@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -146,16 +145,8 @@ bool SameAnswers()
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "glm", "pz", [] {
-        g_scene = new Scene;
-        if (!SameAnswers()) {
-            std::fprintf(stderr, "the two sides disagree\n");
-            std::exit(1);
-        }
+    return qorbench::RunOverCheckedScene(argc, argv, "glm", "pz", g_scene, SameAnswers, [] {
         benchmark::RegisterBenchmark("tile_picks/glm/64tiles", PicksGlm);
         benchmark::RegisterBenchmark("tile_picks/pz/64tiles", PicksPz);
-    }, false, [] {
-        delete g_scene;
-        g_scene = nullptr;
-    });
+    }, false);
 }

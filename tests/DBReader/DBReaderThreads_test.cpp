@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -66,6 +67,23 @@ TEST_F(ReaderThreads, TileFoundFlagIsKeptPerThread)
     EXPECT_FALSE(seenBySecond);
     // A thread that never read through this reader has no tile found.
     EXPECT_FALSE(reader->IsTileFound());
+}
+
+// A reader made where an ended one lived starts with no tile found on the thread that read
+// through the ended one.
+TEST_F(ReaderThreads, TileFoundFlagIsNotInheritedAtTheSameAddress)
+{
+    alignas(CDBReader) unsigned char place[sizeof(CDBReader)];
+    CDBReader* first = ::new (place) CDBReader(nullptr);
+    first->SetTileFound(true);
+    ASSERT_TRUE(first->IsTileFound());
+    first->~CDBReader();
+    CDBReader* second = ::new (place) CDBReader(nullptr);
+    ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+    EXPECT_FALSE(second->IsTileFound());
+    second->SetTileFound(true);
+    EXPECT_TRUE(second->IsTileFound());
+    second->~CDBReader();
 }
 
 } // namespace DBReaderThreads_test

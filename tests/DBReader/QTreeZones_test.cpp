@@ -45,6 +45,8 @@ TEST_F(QTreeZonesTest, BandsFollowTheMapLevels)
         {12, -4, {{6, 12, 5461}, {1, 5, 341}, {0, 0, 1}, {0, 0, 1}}, 5461},
         {10, 2, {{6, 10, 341}, {2, 5, 85}, {0, 0, 1}, {0, 1, 5}}, 341},
         {6, 5, {{6, 6, 1}, {5, 5, 1}, {0, 0, 1}, {0, 4, 341}}, 341},
+        // Band B has no level: levels 6 on are A's, the ones above D's.
+        {12, 6, {{6, 12, 5461}, {6, 5, 0}, {0, 0, 1}, {0, 5, 1365}}, 5461},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("Init(" + std::to_string(c.detailed) + ", " + std::to_string(c.zone) + ")");
@@ -108,6 +110,32 @@ TEST_F(QTreeZonesTest, ZoneAndIndexOfATile)
             const uint32 z = zones.GetZoneId(tile, &index);
             ASSERT_EQ(zones.GetTileId(z, index), tile) << level << " " << x << " " << y;
         }
+}
+
+// With zone level 6 every tile still belongs to band A (levels 6 to 12) or D (levels 0 to 5):
+// its zone is its ancestor at level 6 or 0, its index as that band numbers it.
+TEST_F(QTreeZonesTest, ZoneLevelSixKeepsEveryZoneAndIndex)
+{
+    CQTreeZones zones;
+    ASSERT_TRUE(zones.Init(12, 6));
+    for (uint32 level = 0; level <= 12; ++level) {
+        const uint32 root = level >= 6 ? 6 : 0, last = level >= 6 ? 12 : 5;
+        const uint32 g = level - root;
+        uint32 deeper = 0; // tiles of the deeper levels of one zone, numbered first
+        for (uint32 l = level + 1; l <= last; ++l)
+            deeper += 1u << (2 * (l - root));
+        EXPECT_EQ(zones.GetZoneTileCount(level), level >= 6 ? 5461u : 1365u) << level;
+        for (uint32 step = 0; step < 64; ++step) {
+            const uint32 side = 1u << level;
+            const uint32 x = (step * 2654435761u) % side, y = (step * 40503u + 7u) % side;
+            const uint32 tile = zones.BuildID(x, y, level);
+            uint32 index = ~0u;
+            const uint32 zone = zones.GetZoneId(tile, &index);
+            ASSERT_EQ(zone, zones.BuildID(x >> g, y >> g, root)) << level << " " << x << " " << y;
+            ASSERT_EQ(index, deeper + (x & ((1u << g) - 1)) + ((y & ((1u << g) - 1)) << g)) << level << " " << x << " " << y;
+            ASSERT_EQ(zones.GetTileId(zone, index), tile) << level << " " << x << " " << y;
+        }
+    }
 }
 
 TEST_F(QTreeZonesTest, IdsRoundTripOnEveryLevel)

@@ -151,6 +151,25 @@ TEST_F(ElevationQueriesTest, DamagedLevelZeroEntryIsNeitherAnsweredNorKept)
     }
 }
 
+// An asynchronous load of a damaged entry leaves its tile in the table without a grid: the walk
+// passes over it to the nearest ancestor with heights, or answers none.
+TEST_F(ElevationQueriesTest, BestCachedParentPassesOverADamagedTile)
+{
+    m_pScope->StoreBytes(At(7), std::string("\x04\x02", 2));
+    Store(At(6), 1, 2);
+    const dp::TTilePtr damaged = Loaded(At(7));
+    ASSERT_TRUE(damaged);
+    ASSERT_EQ(m_pProvider->GetCachedTile(At(7)).get(), damaged.get());
+    EXPECT_FALSE(m_pProvider->GetBestCachedParent(At(8), 0)) << "no tile with heights yet";
+
+    const dp::TTilePtr grandparent = Loaded(At(6));
+    ASSERT_TRUE(grandparent);
+    const pz::shared_ptr<Tile> best = m_pProvider->GetBestCachedParent(At(8), 0);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best.get(), grandparent.get());
+    EXPECT_TRUE(best->GetElevationGrid());
+}
+
 TEST_F(ElevationQueriesTest, HeightRangePrefersTableThenBoxThenLevelZero)
 {
     EXPECT_FALSE(m_pProvider->GetBestCachedParentAABox(At(0)));

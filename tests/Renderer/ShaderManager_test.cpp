@@ -279,6 +279,55 @@ TEST_F(ShaderManagerTest, ProgramObjectThatCannotBeMadeTakesItsGLProgramWith)
     }
 }
 
+// Kept without its name, an attribute would get no location and its array would never be
+// enabled. Each allocation of a build refused in turn: the program has every name, or there is
+// none, and where a name's copy was refused the last error says so.
+TEST_F(ShaderManagerTest, AttributeNameThatCannotBeCopiedFailsTheProgram)
+{
+    const CGenericVertexShader generic("void main() {}");
+    const std::string kNoMemory = "Out of memory for the attribute names";
+    struct Case {
+        const char* what;
+        const IVertexShader* vs;
+        uint8 attributes;
+    };
+    const Case cases[] = {{"declared names", vsPTC, 3}, {"names GL reports", &generic, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned nameRefusals = 0;
+        for (uint64 k = 1;; ++k) {
+            Fresh();
+            gl->script.activeAttributes = {"aPos", "aUV"};
+            IShaderManager::TShaderProgramDesc desc;
+            desc.name.SetString("p");
+            desc.vertexShader = c.vs;
+            desc.fragmentShader = fsTC;
+            IShaderProgram* built = nullptr;
+            uint64 refused = 0;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                built = manager->CreateProgram(desc);
+                refused = faults.Refused();
+            }
+            if (built) {
+                ASSERT_EQ(built->GetAttributeCount(), c.attributes) << "allocation " << k;
+                for (uint8 i = 0; i < c.attributes; ++i)
+                    EXPECT_FALSE(built->GetAttribute(i)->name.IsEmpty()) << "allocation " << k << ", slot " << int(i);
+            } else {
+                EXPECT_EQ(Only("glDeleteProgram").size(), 1u) << "allocation " << k;
+                if (LastError() == kNoMemory)
+                    ++nameRefusals;
+                // Nothing was registered: the next attempt builds the program.
+                EXPECT_NE(manager->CreateProgram(desc), nullptr) << "allocation " << k;
+            }
+            if (refused == 0)
+                break;
+            ASSERT_LT(k, 100u);
+        }
+        EXPECT_EQ(nameRefusals, c.attributes);
+    }
+}
+
 struct LogCase {
     const char* what;
     std::string log;

@@ -342,5 +342,80 @@ TEST_F(MapSchemeCloneTest, ALanguageNoRecordMatchesGivesNothing)
     EXPECT_FALSE(CMapSchemeResource().Clone(Code("deu")));
 }
 
+// Every list and string of a clone, in order: a copy that lost any of them differs.
+std::vector<std::string> Content(const CMapSchemeResource& resource)
+{
+    std::vector<std::string> out = Names(resource);
+    const TData& data = *resource.GetData();
+    for (const TData::TScheme& scheme : data.m_Schemes) {
+        out.push_back(scheme.m_Id.GetString());
+        for (const auto* list : {&scheme.m_PoiLabelInfos, &scheme.m_CityLabelInfos})
+            for (const TData::TLabelInfo& label : *list)
+                out.push_back("label " + std::to_string(label.m_Id));
+        for (const auto* list : {&scheme.m_ChainInfos, &scheme.m_SymbolInfos})
+            for (const TData::TChainInfo& chain : *list)
+                out.push_back("chain " + std::to_string(chain.m_Id));
+    }
+    for (const TData::TPoiCategory& category : data.m_PoiCategories) {
+        out.push_back("poi " + std::to_string(category.m_Subcategories.size()));
+        for (const TData::TPoiSubcategory& sub : category.m_Subcategories)
+            out.push_back("sub " + std::to_string(sub.m_Id));
+    }
+    for (const TData::TGenericCategory& category : data.m_GenericCategories)
+        for (unsigned short id : category.m_MapPoiCategoryIds)
+            out.push_back("maps " + std::to_string(id));
+    for (const TData::TTextureInfo& texture : data.m_Textures)
+        out.push_back(texture.m_Id.GetString());
+    return out;
+}
+
+// Each allocation of a clone refused in turn: the clone is whole or there is none.
+TEST_F(MapSchemeCloneTest, ACopyShortOfMemoryGivesNothing)
+{
+    msw::TMapScheme m = Described({Language("deu"), Language("fra")});
+    const auto label = [](uint32_t id) {
+        msw::TLabel l;
+        l.id = id;
+        return l;
+    };
+    for (msw::TScheme& scheme : m.schemes) {
+        scheme.pois = {label(1), label(2)};
+        scheme.cities = {label(3)};
+        scheme.chains = {msw::TChain{4u, kNone}};
+        scheme.symbols = {msw::TChain{5u, kNone}};
+    }
+    m.blobs = std::vector<std::string>{"texture"};
+    m.textures.push_back({std::string("t"), msw::BlobReference(*m.blobs, 0)});
+    const pz::shared_ptr<CMapSchemeResource> source = LoadInstance(msw::WriteMapScheme(m));
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->SelectLanguage(Code("fra")));
+    const std::vector<std::string> expected = Content(*source);
+    unsigned whole = 0, refused = 0;
+    for (uint64 k = 1;; ++k) {
+        qortest::ScopedCaptureLog log;
+        pz::shared_ptr<CMapSchemeResource> copy;
+        uint64 refusedNow = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            copy = source->Clone(Code("fra"));
+            refusedNow = faults.Refused();
+        }
+        if (copy) {
+            ++whole;
+            EXPECT_EQ(Content(*copy), expected) << "allocation " << k;
+        } else {
+            ++refused;
+        }
+        if (refusedNow == 0) {
+            EXPECT_TRUE(copy) << "allocation " << k;
+            break;
+        }
+        ASSERT_LT(k, 10000u);
+    }
+    EXPECT_GT(refused, 10u);
+    EXPECT_GE(whole, 1u);
+    EXPECT_EQ(Content(*source), expected);
+}
+
 } // namespace MapSchemeLanguage_test
 } // namespace

@@ -16,23 +16,30 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
 
+#include <atomic>
+
 namespace DBReader {
 
 namespace {
 
 pz::weak_ptr<CDBReader> g_pReaderSingleton;
 
-// The reader whose thread last wrote the flag, and the flag: a thread asking another reader
-// than the one it last read through gets false.
+// The key of the reader whose thread last wrote the flag, and the flag: a thread asking another
+// reader than the one it last read through gets false. Keys count from 1 and are never reused, so
+// a reader made where an ended one lived does not inherit its flag.
 struct TTileFound {
-    const CDBReader* reader;
+    uint64 reader;
     bool found;
 };
-thread_local TTileFound t_TileFound = {nullptr, false};
+thread_local TTileFound t_TileFound = {0, false};
+std::atomic<uint64> g_uLastTileFoundKey{0};
 
 } // namespace
 
-CDBReader::CDBReader(ILanguageUtils* languageUtils) : m_pLanguageUtils(languageUtils) {}
+CDBReader::CDBReader(ILanguageUtils* languageUtils)
+    : m_pLanguageUtils(languageUtils), m_uTileFoundKey(g_uLastTileFoundKey.fetch_add(1, std::memory_order_relaxed) + 1)
+{
+}
 
 CDBReader::~CDBReader()
 {
@@ -233,12 +240,12 @@ uint16 CDBReader::GetLaneConPattern(uint32 id, uint16*& values)
 
 bool CDBReader::IsTileFound() const
 {
-    return t_TileFound.reader == this && t_TileFound.found;
+    return t_TileFound.reader == m_uTileFoundKey && t_TileFound.found;
 }
 
 void CDBReader::SetTileFound(bool found)
 {
-    t_TileFound = {this, found};
+    t_TileFound = {m_uTileFoundKey, found};
 }
 
 void RegisterDBReaderSingleton(pz::shared_ptr<CDBReader> reader)

@@ -443,8 +443,10 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedP
     for (uint32 level = LevelOf(id); level != qttools::TTileIdOps::InvalidLevel; --level) {
         if (level < lowest && current != id)
             break;
+        // A load that met a damaged entry leaves its tile in the table as created, without a grid:
+        // a coarser tile with heights serves better.
         TElevationTilePtr tile = AsElevation(GetCachedTile(current));
-        if (tile)
+        if (tile && tile->m_elevationGrid)
             return tile;
         if (level == 0)
             break;

@@ -15,6 +15,7 @@ namespace renderer {
 namespace {
 
 const char kNoErrorMessage[] = "No error message available!";
+const char kNoMemoryForAttributes[] = "Out of memory for the attribute names";
 
 // A location GL gave an attribute it dropped from the linked program is -1; one beyond the bit
 // set cannot be tracked. Neither may reach GL as an array index.
@@ -73,11 +74,14 @@ IShaderProgram* CShaderManager::CreateProgram(const TShaderProgramDesc& desc)
     CShaderProgram* program = static_cast<CShaderProgram*>(IShaderProgram::Produce(desc.name.GetPtr(), desc.listener));
     if (program) {
         program->SetHandle(handle);
-        program->Load(desc.vertexShader, desc.fragmentShader);
-        const size_t before = m_Programs.size();
-        m_Programs.push_back(program);
-        if (m_Programs.size() != before)
-            return program;
+        if (program->Load(desc.vertexShader, desc.fragmentShader)) {
+            const size_t before = m_Programs.size();
+            m_Programs.push_back(program);
+            if (m_Programs.size() != before)
+                return program;
+        } else {
+            SetLastError(kNoMemoryForAttributes);
+        }
         IShaderProgram::Release(program);
     }
     // A linked program that no registry entry holds would never be deleted.
@@ -168,8 +172,13 @@ void CShaderManager::ReadInfoLog(uint32 object, bool isProgram)
         m_nLastErrorLength = int32(written);
         return;
     }
-    m_LastError.SetString(kNoErrorMessage);
-    m_nLastErrorLength = int32(m_LastError.GetLength());
+    SetLastError(kNoErrorMessage);
+}
+
+void CShaderManager::SetLastError(const char* text)
+{
+    // Refused its memory, the text would be an earlier error's: none is better.
+    m_nLastErrorLength = m_LastError.SetString(text) ? int32(m_LastError.GetLength()) : 0;
 }
 
 char* CShaderManager::GetLastError(char* buffer, int32 maxChars) const

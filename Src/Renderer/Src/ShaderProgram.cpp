@@ -63,30 +63,40 @@ int32 CShaderProgram::GetAttributeIndex(const char* name) const
     return -1;
 }
 
-void CShaderProgram::Load(const IVertexShader* vertexShader, const IFragmentShader* fragmentShader)
+void CShaderProgram::ClearAttributes()
 {
-    (void)fragmentShader;
     // Slots at or above the count keep empty names: GetAttributeIndex looks at all eight.
     for (TShaderAttribute& slot : m_Attributes)
         slot = TShaderAttribute{};
     m_AttributeCount = 0;
+}
+
+bool CShaderProgram::Load(const IVertexShader* vertexShader, const IFragmentShader* fragmentShader)
+{
+    (void)fragmentShader;
+    ClearAttributes();
 
     const uint8 declared = vertexShader ? vertexShader->GetAttributeCount() : 0;
     if (declared > 0) {
         const uint8 count = declared < kMaxAttributes ? declared : kMaxAttributes;
         for (uint8 i = 0; i < count; ++i) {
-            if (const TShaderAttribute* declaration = vertexShader->GetAttribute(i))
+            if (const TShaderAttribute* declaration = vertexShader->GetAttribute(i)) {
                 m_Attributes[i] = *declaration;
+                if (m_Attributes[i].name.GetLength() != declaration->name.GetLength()) {
+                    ClearAttributes();
+                    return false;
+                }
+            }
         }
         m_AttributeCount = count;
-        return;
+        return true;
     }
 
     IGLFunctions& gl = GL();
     GLint active = 0;
     gl.glGetProgramiv(m_Handle, GL_ACTIVE_ATTRIBUTES, &active);
     if (active <= 0)
-        return;
+        return true;
     const uint8 count = active < kMaxAttributes ? uint8(active) : kMaxAttributes;
     for (uint8 i = 0; i < count; ++i) {
         char name[kAttributeNameBuffer] = {};
@@ -99,10 +109,14 @@ void CShaderProgram::Load(const IVertexShader* vertexShader, const IFragmentShad
             length = 0;
         if (length > kAttributeNameBuffer - 1)
             length = kAttributeNameBuffer - 1;
-        m_Attributes[i].name.SetString(name, uint32(length));
+        if (!m_Attributes[i].name.SetString(name, uint32(length))) {
+            ClearAttributes();
+            return false;
+        }
         m_Attributes[i].kind = EAttr_Other;
     }
     m_AttributeCount = count;
+    return true;
 }
 
 void CShaderProgram::ReadLocations()

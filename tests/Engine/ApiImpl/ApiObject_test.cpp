@@ -29,18 +29,20 @@ int g_ProbeReleases = 0;
 
 class ProbeItem : public IProbeItem {
 public:
+    // The text's copy is the part that can run out of memory: -14 then.
     int Assign(const IProbeItem& other) override
     {
         if (other.m_bThrowOnCopy)
             throw std::runtime_error("copy refused");
         m_Value = other.m_Value;
-        return 0;
+        return m_Text.Assign(static_cast<const ProbeItem&>(other).m_Text);
     }
     void Release() override
     {
         ++g_ProbeReleases;
         delete this;
     }
+    qorImpl::CString m_Text;
 };
 
 // The SDK has no factory for the probe: handles find this one beside the interface.
@@ -74,10 +76,8 @@ namespace {
 
 using qortest::ScopedFakeSdk;
 
-std::u16string Text(const qor::String& s)
-{
-    return std::u16string(s->GetData(), static_cast<size_t>(s->GetLength()));
-}
+std::u16string Text(const qor::IString& s) { return std::u16string(s.GetData(), static_cast<size_t>(s.GetLength())); }
+std::u16string Text(const qor::String& s) { return Text(*s); }
 
 class ApiHandleTest : public qortest::PlatformTest {
 protected:
@@ -224,6 +224,47 @@ TEST_F(ApiHandleTest, NonShareableCopyIsOwnAndFreedWhenAssignThrows)
     source->m_bThrowOnCopy = true;
     EXPECT_THROW(apiprobe::ProbeHandle failed(source), std::runtime_error);
     EXPECT_EQ(apiprobe::g_ProbeReleases, 1);
+}
+
+// Each allocation of a copy refused in turn: the copy is whole, or there is none, its object freed
+// and -14 the last result.
+TEST_F(ApiHandleTest, NonShareableCopyShortOfMemoryIsNoCopy)
+{
+    ScopedFakeSdk sdk;
+    const std::u16string text(300, u'm');
+    apiprobe::ProbeHandle source;
+    source->m_Value = 7;
+    auto* item = static_cast<apiprobe::ProbeItem*>(source.get());
+    ASSERT_EQ(item->m_Text.Assign(text.c_str(), -1), 0);
+    unsigned none = 0;
+    for (uint64 k = 1;; ++k) {
+        apiprobe::g_ProbeReleases = 0;
+        qor::TypedApiError<int>::apiError = 0;
+        uint64 refused = 0;
+        {
+            apiprobe::ProbeHandle copy;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                copy = apiprobe::ProbeHandle(*item);
+                refused = faults.Refused();
+            }
+            if (copy.get()) {
+                EXPECT_EQ(copy->m_Value, 7) << "allocation " << k;
+                EXPECT_EQ(Text(static_cast<apiprobe::ProbeItem*>(copy.get())->m_Text), text) << "allocation " << k;
+                EXPECT_EQ(apiprobe::g_ProbeReleases, 1) << "allocation " << k; // the empty one it replaced
+            } else {
+                ++none;
+                EXPECT_EQ(qor::TypedApiError<int>::apiError, -14) << "allocation " << k;
+                EXPECT_EQ(apiprobe::g_ProbeReleases, 2) << "allocation " << k;
+            }
+        }
+        if (refused == 0) {
+            EXPECT_EQ(qor::TypedApiError<int>::apiError, 0);
+            break;
+        }
+        ASSERT_LT(k, 100u);
+    }
+    EXPECT_GE(none, 1u);
 }
 
 TEST_F(ApiHandleTest, ApiRefBorrowsWithoutCountingAndCopiesAreOwn)

@@ -3,44 +3,13 @@
 // no longer reaches it.
 #include <Renderer/FontRenderer.h>
 #include <Renderer/ITextureAtlas.h>
-#include <support/RendererFonts.h>
-#include <support/RendererGLTest.h>
+#include <support/FontRendererGLTest.h>
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 namespace FontRendererGL_test {
 
-using renderer::CFontRenderer;
-
-class FontRendererGL : public qortest::RendererGLTest {
-protected:
-    void SetUp() override
-    {
-        RendererGLTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_folder.reset(new qortest::RendererFontFolder);
-        ASSERT_TRUE(m_folder->Install());
-        m_text.reset(static_cast<CFontRenderer*>(CFontRenderer::Produce()));
-        ASSERT_NE(m_text, nullptr);
-    }
-    // Both live on the platform's heap, which stops with the fixture.
-    void TearDown() override
-    {
-        m_text.reset();
-        m_folder.reset();
-        RendererGLTest::TearDown();
-    }
-    renderer::ITextureAtlas* Atlas()
-    {
-        return static_cast<CFontRenderer::CFontRendererInternal*>(m_text->GetInternalFontRenderer())->m_pAtlas;
-    }
-
-    std::unique_ptr<qortest::RendererFontFolder> m_folder;
-    std::unique_ptr<CFontRenderer> m_text;
-};
+class FontRendererGL : public qortest::FontRendererGLTest {};
 
 TEST_F(FontRendererGL, TheAtlasIsTheRenderersAndAContextResetRenewsIt)
 {

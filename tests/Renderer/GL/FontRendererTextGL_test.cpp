@@ -7,8 +7,7 @@
 #include <Renderer/FontRenderer.h>
 #include <Renderer/ITextureAtlas.h>
 #include <Renderer/ScreenRenderer.h>
-#include <support/RendererFonts.h>
-#include <support/RendererGLTest.h>
+#include <support/FontRendererGLTest.h>
 #include <gtest/gtest.h>
 
 #include <Platform/Graphics/Offscreen.h>
@@ -88,27 +87,21 @@ TInk InkOf(const qortest::RgbaImage& image, int channel)
                                          << "; PNGs in " << qortest::ImageOutputFolder();
 }
 
-class FontRendererTextGL : public qortest::RendererGLTest {
+class FontRendererTextGL : public qortest::FontRendererGLTest {
 protected:
-    FontRendererTextGL() : RendererGLTest(kSide) {}
+    FontRendererTextGL() : FontRendererGLTest(kSide) {}
     void SetUp() override
     {
-        RendererGLTest::SetUp();
+        FontRendererGLTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_folder.reset(new qortest::RendererFontFolder);
-        ASSERT_TRUE(m_folder->Install());
-        m_text.reset(static_cast<CFontRenderer*>(CFontRenderer::Produce()));
-        ASSERT_NE(m_text, nullptr);
         ASSERT_TRUE(m_text->Construct(&Renderer()));
         ClearOpaqueBlack();
     }
     void TearDown() override
     {
         m_screen.reset();
-        m_text.reset();
-        m_folder.reset();
-        RendererGLTest::TearDown();
+        FontRendererGLTest::TearDown();
     }
     // Pixel coordinates, y downwards: as floats (factor 1), or as the screen renderer's 16-bit
     // eighths of a pixel.
@@ -151,13 +144,7 @@ protected:
         EXPECT_TRUE(fonts.DrawTextFT_(text, x, y, 0, 1, 0, image, 0xFFFFFF, 0, 0, pz::Envelope<int>(), false));
         return qortest::ToRgba(image);
     }
-    renderer::ITextureAtlas* Atlas()
-    {
-        return static_cast<CFontRenderer::CFontRendererInternal*>(m_text->GetInternalFontRenderer())->m_pAtlas;
-    }
 
-    std::unique_ptr<qortest::RendererFontFolder> m_folder;
-    std::unique_ptr<CFontRenderer> m_text;
     std::unique_ptr<NCScreenRenderer> m_screen;
 };
 

@@ -685,6 +685,9 @@ private:
     pz::list<IUpdateListener*> m_UpdateListeners;
     // Set by a handler whose object could not be allocated during the current Create.
     bool m_bHeaderAllocFailed = false;
+    // Names this reader in the threads' tile-found flags: unlike its address, never shared with
+    // a reader made after this one ended.
+    const uint64 m_uTileFoundKey;
 };
 
 // Replaces the process-wide reader (held weakly).

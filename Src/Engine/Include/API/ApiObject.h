@@ -273,6 +273,8 @@ protected:
 
 private:
     // Produce, then Assign; an Assign that throws frees the new object and passes the exception on.
+    // One that fails (an object without room for the content) frees it too: null is returned and
+    // Assign's result is the one recorded, so no part copy is handed out.
     static I* CopyOf(const I& source)
     {
         if constexpr (kCopyable) {
@@ -283,11 +285,16 @@ private:
             RecordResult(ProduceWith(*sdk, out));
             if (!out)
                 return nullptr;
+            int assigned = 0;
             try {
-                out->Assign(source);
+                assigned = ApiAssign(*out, source);
             } catch (...) {
                 out->Release();
                 throw;
+            }
+            if (RecordResult(assigned) < 0) {
+                out->Release();
+                return nullptr;
             }
             return out;
         } else {

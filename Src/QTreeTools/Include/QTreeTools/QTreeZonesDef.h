@@ -92,14 +92,32 @@ protected:
         b.m_nZoneLevel = zoneLevel;
         b.m_nLastLevel = lastLevel;
         b.m_nTileCount = uint32((Pow4(lastLevel - zoneLevel + 1) - 1) / 3);
-        m_nMaxTileCount = 0;
-        for (const TBand& each : m_Bands)
-            m_nMaxTileCount = each.m_nTileCount > m_nMaxTileCount ? each.m_nTileCount : m_nMaxTileCount;
+        UpdateMaxTileCount();
+        return true;
+    }
+    // Sets a band without levels, (zoneLevel, zoneLevel - 1) and no tile, where the band above
+    // already starts at that level: no tile chooses it. False, as SetBand, for band 4 and up or
+    // zone level 0.
+    bool SetEmptyBand(uint32 band, uint32 zoneLevel)
+    {
+        const bool valid = band < 4 && zoneLevel > 0;
+        PZ_ASSERT(valid);
+        if (!valid)
+            return false;
+        m_Bands[band] = TBand{zoneLevel, zoneLevel - 1, 0};
+        UpdateMaxTileCount();
         return true;
     }
 
 private:
     static uint64 Pow4(uint32 n) { return uint64(1) << (2 * n); }
+
+    void UpdateMaxTileCount()
+    {
+        m_nMaxTileCount = 0;
+        for (const TBand& each : m_Bands)
+            m_nMaxTileCount = each.m_nTileCount > m_nMaxTileCount ? each.m_nTileCount : m_nMaxTileCount;
+    }
 
     const TBand& ChooseBand(uint32 level) const
     {

@@ -79,6 +79,7 @@ private:
     bool OnRenderThread() const;
     // Fills the last error from GL's info log of a shader (isProgram false) or a program.
     void ReadInfoLog(uint32 object, bool isProgram);
+    void SetLastError(const char* text);
     CShaderProgram* FindProgram(uint32 handle) const;
     void Uploaded() { m_bUniformUploaded = true; }
 

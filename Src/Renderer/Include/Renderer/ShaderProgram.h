@@ -35,7 +35,9 @@ public:
     void SetHandle(uint32 handle) { m_Handle = handle; }
     // Fills the attribute slots from the vertex shader's declarations, or from GL when it
     // declares none (a generic shader); reads no location. The fragment shader is not consulted.
-    void Load(const IVertexShader* vertexShader, const IFragmentShader* fragmentShader);
+    // False, with no attribute, when a name could not be copied: a slot without its name would
+    // get no location and its array would never be enabled.
+    bool Load(const IVertexShader* vertexShader, const IFragmentShader* fragmentShader);
     // At the first activation: reads every attribute location and lets every listener fetch its
     // uniform locations; later: reaches only the listeners that ask for it at every activation.
     void Prepare();
@@ -51,6 +53,7 @@ private:
     CShaderProgram& operator=(const CShaderProgram&) = delete;
 
     void ReadLocations();
+    void ClearAttributes();
 
     // Listeners copied per round onto the stack; programs rarely hold more, so a draw allocates
     // nothing. Beyond it the walk goes on after the last one copied.

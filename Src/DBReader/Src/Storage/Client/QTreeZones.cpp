@@ -38,9 +38,11 @@ bool CQTreeZones::Init(int detailedLevel, int zoneLevel)
     }
     const uint32 detailed = uint32(detailedLevel), zone = uint32(b);
     SetBand(0, 6, detailed);
-    // With b = 6 band B has no level (every level from 6 on is band A's): any one-level band
-    // that no level selects serves.
-    SetBand(1, zone, zone < 6 ? 5 : 6);
+    // With b = 6 band B has no level (every level from 6 on is band A's, the ones above are D's).
+    if (zone < 6)
+        SetBand(1, zone, 5);
+    else
+        SetEmptyBand(1, zone);
     SetBand(2, 0, 0);
     SetBand(3, 0, zone - 1);
     return true;
