@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -84,6 +85,22 @@ bool FindAppFile(const pz::StringW& name, pz::StringW& found)
            std::char_traits<char16_t>::compare(found.GetPtr() + length - nameLength, name.GetPtr(), nameLength) == 0;
 }
 
+// A temporary file whose write finished: it ends with a line end and holds no NUL, which marks
+// the rest of the pre-sized file that a cut-off write did not reach. An empty one holds nothing.
+bool IsWholeTemporary(const pz::StringW& path)
+{
+    pz::BinFile file;
+    if (path.IsEmpty() || !file.Open(path.GetPtr(), pz::BinFile::eRead))
+        return false;
+    const long size = file.GetSize();
+    if (size < 2)
+        return false;
+    std::unique_ptr<char[]> data(new (std::nothrow) char[static_cast<size_t>(size)]);
+    if (!data || file.Read(data.get(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size))
+        return false;
+    return data[size - 2] == '\r' && data[size - 1] == '\n' && !std::memchr(data.get(), 0, static_cast<size_t>(size));
+}
+
 } // namespace settings_service_detail
 
 using namespace settings_service_detail;
@@ -104,8 +121,21 @@ CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nul
     pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "SDK")
         .LogA("<%s><%s> Settings service file path:%s", "SDK", PZ_FUNC_NAME, pz::StringA(m_Path).GetPtr());
 
+    // A write that died after its temporary file was complete but before the move (or an older
+    // delete-then-rename that died between the two) leaves only the temporary file: it is the
+    // last write, and it takes the settings file's place.
+    const char16_t* source = m_Path.GetPtr();
+    const pz::StringW temp = TempPath(m_Path);
+    if (!m_Path.IsEmpty() && pz::Files::GetFileLength(source) < 0 && IsWholeTemporary(temp)) {
+        pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Settings file missing, taken from its complete temporary file %s", "SDK", PZ_FUNC_NAME,
+                  pz::StringA(temp).GetPtr());
+        if (!pz::Files::MoveFile(temp.GetPtr(), m_Path.GetPtr(), true))
+            source = temp.GetPtr();
+    }
+
     pz::StringA group;
-    if (ReadFile(m_Path.GetPtr(), group)) {
+    if (ReadFile(source, group)) {
         pz::StringW custom(u"Custom");
         custom.Append(FilePart(m_Path));
         pz::StringW customPath;
@@ -239,7 +269,11 @@ void CSettingsService::Sync()
     }
     std::string text;
     FormatText(m_Table, text);
-    bool written = file.Write(text.data(), static_cast<unsigned long>(text.size())) == text.size() && file.Flush();
+    // Sized first: a write cut off leaves NULs where its bytes were to go, so that the
+    // construction can tell a finished temporary file from a cut one.
+    const long size = static_cast<long>(text.size());
+    bool written = file.SetSize(size) && file.SeekStart() &&
+                   file.Write(text.data(), static_cast<unsigned long>(size)) == text.size() && file.Flush();
     // On disk before the move: a crash mid-write then leaves the old file or the new one whole.
     if (written) {
         FILE* sys = file.GetSysFile();

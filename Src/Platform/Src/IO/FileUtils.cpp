@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -116,9 +117,19 @@ bool Files::MoveFile_(const wchar* source, const wchar* target, bool overwrite)
         return false;
     if (wcscmp(source, target) == 0)
         return true;
-    if (overwrite)
+    const QString from = UtilsQString(source), to = UtilsQString(target);
+    if (overwrite) {
+        // On one file system rename(2) replaces the target in one step, so that the old file or
+        // the new one is there at every instant: a process killed between a delete and a move
+        // would leave neither. Only across file systems, where no rename can, the target goes
+        // first and Qt copies.
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+            return true;
+        if (errno != EXDEV)
+            return false;
         DeleteFile(target);
-    return QFile::rename(UtilsQString(source), UtilsQString(target));
+    }
+    return QFile::rename(from, to);
 }
 
 bool Files::MoveFile(const wchar* source, const wchar* target, bool overwrite)
