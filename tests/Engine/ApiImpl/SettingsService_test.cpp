@@ -797,6 +797,89 @@ TEST_F(SettingsServiceTest, AMissingFileIsTakenFromItsTemporaryFileOnlyWhenThatI
     }
 }
 
+// A group header is one line ending at its "]": names that would come back as other lines or
+// another group are refused, as entries are.
+TEST_F(SettingsServiceTest, GroupNamesTheFileCannotHoldAreRefusedAndTheGroupStays)
+{
+    const char* const names[] = {"a\nb", "a\rb", "a\r\n[b", "a]", "]", "a]b=c"};
+    const std::string file = P("data/default.ini");
+    const std::string before = "[DEFAULT]\r\nK=old\r\n";
+    for (const char* name : names) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(name)));
+        WriteText(file, before);
+        {
+            TService s = Open();
+            s->BeginGroup(S("net"));
+            qor::TypedApiError<int>::apiError = 0;
+            qortest::ScopedCaptureLog log;
+            s->BeginGroup(S(name));
+            EXPECT_EQ(qor::TypedApiError<int>::apiError, -15);
+            const auto warnings = log.Matching("Settings group refused");
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].level, pz::Log::eWarning);
+            qorImpl::CString group;
+            s->GetGroup(group);
+            EXPECT_EQ(U8(group), "NET");
+            s->Sync();
+            EXPECT_EQ(ReadText(file), before);
+        }
+        EXPECT_EQ(ReadText(file), before);
+    }
+    TService s = Open();
+    qor::TypedApiError<int>::apiError = 0;
+    s->BeginGroup(S("a [b"));
+    EXPECT_EQ(qor::TypedApiError<int>::apiError, 0);
+    s->SetValue(S("k"), 1);
+    s.reset();
+    EXPECT_EQ(ReadText(file), "[A [B]\r\nK=1\r\n\r\n" + before);
+}
+
+// Whichever request of the construction the heap refuses, the factory hands out no service (the
+// constructor cannot say so itself), and the file loses nothing: the override is merged only into
+// a table read whole, and deleted only once the merge is written.
+TEST_F(SettingsServiceTest, TheFactoryAnswersMinus14ForAConstructionShortOfMemory)
+{
+    const std::string file = P("data/default.ini"), custom = P("data/Customdefault.ini");
+    const std::string before = "[DEFAULT]\r\nA=1\r\n\r\n[G]\r\nB=2\r\n", merged = before + "C=3\r\n";
+    WriteText(file, before);
+    WriteText(custom, "[G]\r\nC=3\r\n");
+    qortest::ScopedRegistry registry;
+    qorImpl::CSdk sdk;
+    const qorImpl::CString a = S("a"), b = S("b"), c = S("c"), g = S("g");
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_LT(k, 400u);
+        qor::ISettingsService* out = nullptr;
+        int result = 0;
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            result = sdk.Produce(out, nullptr);
+            refused = faults.Refused();
+        }
+        if (refused == 0) {
+            ASSERT_EQ(result, 0);
+            ASSERT_NE(out, nullptr);
+            TService s(static_cast<CSettingsService*>(out));
+            EXPECT_EQ(s->GetValue(a, 0), 1);
+            s->BeginGroup(g);
+            EXPECT_EQ(s->GetValue(b, 0), 2);
+            EXPECT_EQ(s->GetValue(c, 0), 3);
+            EXPECT_FALSE(qortest::Exists(custom));
+            break;
+        }
+        EXPECT_EQ(result, -14);
+        EXPECT_EQ(out, nullptr);
+        if (out)
+            delete static_cast<CSettingsService*>(out);
+        const std::string now = ReadText(file);
+        if (now != merged) {
+            ASSERT_EQ(now, before);
+            ASSERT_TRUE(qortest::Exists(custom));
+        }
+    }
+}
+
 TEST_F(SettingsServiceTest, AnUnreadableFileGivesTheDefaultsAndAWarning)
 {
     // As root every mode bit is ignored: a folder of that name cannot be read as a file either.

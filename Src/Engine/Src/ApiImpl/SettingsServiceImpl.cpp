@@ -3,6 +3,7 @@
 #include <API/Error.h>
 #include <API/String.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
@@ -107,6 +108,7 @@ using namespace settings_service_detail;
 
 CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nullptr), m_Group("[DEFAULT]")
 {
+    const uint64 refused = pz::MemMgr::GetThreadRefusals();
     const pz::StringW fileName(name ? name->GetData() : u"default.ini");
     if (pz::Files::IsAbsolutePath(fileName.GetPtr())) {
         m_Path = fileName;
@@ -134,20 +136,24 @@ CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nul
             source = temp.GetPtr();
     }
 
+    // Whatever the heap refused on the way makes the override step unsafe: a table missing entries
+    // must never be written over the file, and a name short of its "Custom" would find the
+    // settings file itself and delete it. The override then waits for the next start.
+    auto whole = [refused] { return pz::MemMgr::GetThreadRefusals() == refused; };
     pz::StringA group;
-    if (ReadFile(source, group)) {
+    if (ReadFile(source, group) && whole()) {
         pz::StringW custom(u"Custom");
         custom.Append(FilePart(m_Path));
         pz::StringW customPath;
-        if (FindAppFile(custom, customPath)) {
+        if (FindAppFile(custom, customPath) && whole()) {
             // One-shot: its values go into the main file at once, and only then is it deleted, so
             // that neither a change-free run nor a crash loses them. A failed write keeps it for
             // the next start (its values win again then).
-            if (ReadFile(customPath.GetPtr(), group)) {
+            if (ReadFile(customPath.GetPtr(), group) && whole()) {
                 m_bChanged = true;
                 Sync();
             }
-            if (!m_bChanged)
+            if (!m_bChanged && whole())
                 pz::Files::DeleteFile(customPath.GetPtr());
         }
     }
@@ -306,8 +312,17 @@ void CSettingsService::Name(qor::IString& path) const { path.Assign(m_Path.GetPt
 
 void CSettingsService::BeginGroup(const qor::IString& name)
 {
-    m_Group.SetString("[");
     const pz::StringA upper = ToUtf8String(name, true);
+    // A header is one line, and its group ends at its "]": such a name would come back as other
+    // groups or entries. It is refused and the current group stays.
+    if (!IsGroupName(upper)) {
+        pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Settings group refused: a line break or a \"]\" in its name has no form in the file", "SDK",
+                  PZ_FUNC_NAME);
+        qor::RecordResult(-15);
+        return;
+    }
+    m_Group.SetString("[");
     m_Group.Append(upper.GetPtr(), static_cast<int32_t>(upper.GetLength()));
     m_Group.Append("]", 1);
 }
@@ -363,6 +378,15 @@ bool CSettingsService::IsStorable(const pz::StringA& key, const pz::StringA& val
     const char* v = value.GetPtr();
     for (uint32_t i = 0, n = value.GetLength(); i < n; ++i)
         if (IsLineEnd(v[i]))
+            return false;
+    return true;
+}
+
+bool CSettingsService::IsGroupName(const pz::StringA& name)
+{
+    const char* text = name.GetPtr();
+    for (uint32_t i = 0, n = name.GetLength(); i < n; ++i)
+        if (text[i] == ']' || IsLineEnd(text[i]))
             return false;
     return true;
 }
