@@ -9,6 +9,7 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,7 +124,8 @@ bool Files::MoveFile_(const wchar* source, const wchar* target, bool overwrite)
         // the new one is there at every instant: a process killed between a delete and a move
         // would leave neither. Only across file systems, where no rename can, the target goes
         // first and Qt copies.
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        const QByteArray fromName = QFile::encodeName(from), toName = QFile::encodeName(to);
+        if (::rename(fromName.constData(), toName.constData()) == 0)
             return true;
         if (errno != EXDEV)
             return false;
