@@ -12,13 +12,18 @@
 #include <Platform/Utils/System.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <dlfcn.h>
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +62,59 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return real ? real(fd) : 0;
+}
+
+// A writer process can die at the replacement of the settings file: just before anything is
+// renamed onto it, and just after it is deleted, the two steps a replacement may take. Armed only
+// in a writer child, which kills itself there.
+namespace settings_test_kill {
+std::string g_Path;
+// A writer child dies inside its write to this file, after the bytes up to the last line end
+// before the end of what it was given: a cut at a line boundary.
+std::string g_CutPath;
+
+std::string PathOf(int fd)
+{
+    char buffer[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+} // namespace settings_test_kill
+
+extern "C" ssize_t write(int fd, const void* data, size_t n)
+{
+    using TWrite = ssize_t (*)(int, const void*, size_t);
+    static TWrite real = reinterpret_cast<TWrite>(dlsym(RTLD_NEXT, "write"));
+    if (!settings_test_kill::g_CutPath.empty() && n > 1 && settings_test_kill::PathOf(fd) == settings_test_kill::g_CutPath) {
+        const char* bytes = static_cast<const char*>(data);
+        size_t cut = n - 1;
+        while (cut > 0 && bytes[cut - 1] != '\n')
+            --cut;
+        if (real)
+            real(fd, data, cut);
+        ::raise(SIGKILL);
+    }
+    return real ? real(fd, data, n) : -1;
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    using TRename = int (*)(const char*, const char*);
+    static TRename real = reinterpret_cast<TRename>(dlsym(RTLD_NEXT, "rename"));
+    if (!settings_test_kill::g_Path.empty() && settings_test_kill::g_Path == to)
+        ::raise(SIGKILL);
+    return real ? real(from, to) : -1;
+}
+
+extern "C" int unlink(const char* path) noexcept
+{
+    using TUnlink = int (*)(const char*);
+    static TUnlink real = reinterpret_cast<TUnlink>(dlsym(RTLD_NEXT, "unlink"));
+    const int result = real ? real(path) : -1;
+    if (!settings_test_kill::g_Path.empty() && settings_test_kill::g_Path == path)
+        ::raise(SIGKILL);
+    return result;
 }
 
 namespace {
@@ -577,6 +635,249 @@ TEST_F(SettingsServiceTest, TheTemporaryFileIsOnDiskBeforeItReplacesTheOldOne)
     settings_test_sync::g_Fail = false;
     s.reset();
     EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=2\r\n");
+}
+
+// A writer process on the file: from what it holds, N one higher and a Sync, over and over; each
+// completed Sync's value goes down the pipe. With dieAtReplace it kills itself at the first
+// replacement of the file.
+pid_t StartWriter(const std::string& file, int report, bool dieAtReplace)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (dieAtReplace)
+        settings_test_kill::g_Path = file;
+    const qorImpl::CString name = S(file.c_str());
+    CSettingsService* s = new CSettingsService(&name);
+    const qorImpl::CString key = S("n");
+    for (int i = 0; i < 1000000; ++i) {
+        const int n = s->GetValue(key, 0) + 1;
+        s->SetValue(key, n);
+        s->Sync();
+        if (s->IsChanged() || ::write(report, &n, sizeof n) != static_cast<ssize_t>(sizeof n))
+            _exit(2);
+    }
+    _exit(0);
+}
+
+// The next value the writer reports; 0 when it reported none within 10 s or ended.
+int NextReport(int fd)
+{
+    pollfd in{fd, POLLIN, 0};
+    int n = 0;
+    return ::poll(&in, 1, 10000) == 1 && ::read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n) ? n : 0;
+}
+
+// Ends the writer (SIGKILL, unless it died already) and answers its last report, or last.
+int KillWriter(pid_t pid, int fd, int last, int* status)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, status, 0);
+    int n = 0;
+    while (::read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n))
+        last = n;
+    ::close(fd);
+    return last;
+}
+
+// The old file or the new one is there at every instant of a replacement; killed between its two
+// steps, the writer leaves the old file and the new one complete in the temporary file.
+TEST_F(SettingsServiceTest, AWriterKilledInTheReplacementLeavesTheOldFile)
+{
+    const std::string file = P("data/kill.ini");
+    {
+        TService s = Open(file.c_str());
+        s->SetValue(S("n"), 1);
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = StartWriter(file, fds[1], true);
+    ASSERT_GT(pid, 0);
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_EQ(KillWriter(pid, fds[0], 1, &status), 1) << "no Sync completed";
+    EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nN=1\r\n") << "the last completed Sync";
+    EXPECT_EQ(ReadText(P("data/kill.tmp")), "[DEFAULT]\r\nN=2\r\n");
+    TService s = Open(file.c_str());
+    EXPECT_EQ(s->GetValue(S("n"), -1), 1);
+}
+
+// Writers killed at random points of their writes: each reopen holds the last Sync that completed,
+// or the one under way when its file had already replaced the old one.
+TEST_F(SettingsServiceTest, AWriterKilledAnywhereInItsWritesLeavesItsLastCompletedOne)
+{
+    const std::string file = P("data/kill.ini");
+    std::mt19937 random(164);
+    int held = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = StartWriter(file, fds[1], false);
+        ASSERT_GT(pid, 0);
+        ::close(fds[1]);
+        int last = NextReport(fds[0]);
+        ASSERT_EQ(last, held + 1) << "the writer went on from what the file held";
+        // A random while into the next writes.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        int status = 0;
+        last = KillWriter(pid, fds[0], last, &status);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+        ASSERT_TRUE(qortest::Exists(file));
+        TService s = Open(file.c_str());
+        held = s->GetValue(S("n"), -1);
+        ASSERT_TRUE(held == last || held == last + 1) << "holds " << held << ", last completed " << last;
+    }
+}
+
+// The first write of a file, killed inside its temporary file at a line end: the lines written so
+// far must not pass for a finished write.
+TEST_F(SettingsServiceTest, AWriterKilledInsideItsFirstWriteLeavesNoHalfOfIt)
+{
+    const std::string file = P("data/kill.ini"), temp = P("data/kill.tmp");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        settings_test_kill::g_CutPath = temp;
+        const qorImpl::CString name = S(file.c_str());
+        CSettingsService* s = new CSettingsService(&name);
+        s->SetValue(S("a"), 1);
+        s->SetValue(S("b"), 2);
+        s->Sync();
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    ASSERT_EQ(ReadText(temp).substr(0, 16), "[DEFAULT]\r\nA=1\r\n");
+    {
+        TService s = Open(file.c_str());
+        EXPECT_EQ(s->GetValue(S("a"), -1), -1);
+        EXPECT_EQ(s->GetValue(S("b"), -1), -1);
+    }
+    EXPECT_FALSE(qortest::Exists(file));
+}
+
+// Only a finished temporary file stands in for a missing settings file; a write is sized before
+// it starts, so that one cut off shows NULs where its bytes were to go.
+TEST_F(SettingsServiceTest, AMissingFileIsTakenFromItsTemporaryFileOnlyWhenThatIsWhole)
+{
+    const std::string file = P("data/default.ini"), temp = P("data/default.tmp");
+    const std::string whole = "[DEFAULT]\r\nN=2\r\n";
+    const struct {
+        const char* name;
+        const char* before; // null: no settings file
+        std::string tempBytes;
+        int n;
+    } cases[] = {
+        {"missing, temporary whole", nullptr, whole, 2},
+        {"missing, temporary cut inside a line", nullptr, whole + "M=", -1},
+        {"missing, temporary cut where NULs follow", nullptr, whole + std::string(3, '\0'), -1},
+        {"missing, temporary empty", nullptr, "", -1},
+        {"present", "[DEFAULT]\r\nN=1\r\n", whole, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(file.c_str());
+        if (c.before)
+            WriteText(file, c.before);
+        WriteText(temp, c.tempBytes);
+        {
+            TService s = Open();
+            EXPECT_EQ(s->GetValue(S("n"), -1), c.n);
+        }
+        if (c.n == 2) {
+            EXPECT_EQ(ReadText(file), whole) << "in the settings file's place";
+            EXPECT_FALSE(qortest::Exists(temp));
+        } else {
+            EXPECT_EQ(qortest::Exists(file), c.before != nullptr);
+        }
+    }
+}
+
+// A group header is one line ending at its "]": names that would come back as other lines or
+// another group are refused, as entries are.
+TEST_F(SettingsServiceTest, GroupNamesTheFileCannotHoldAreRefusedAndTheGroupStays)
+{
+    const char* const names[] = {"a\nb", "a\rb", "a\r\n[b", "a]", "]", "a]b=c"};
+    const std::string file = P("data/default.ini");
+    const std::string before = "[DEFAULT]\r\nK=old\r\n";
+    for (const char* name : names) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(name)));
+        WriteText(file, before);
+        {
+            TService s = Open();
+            s->BeginGroup(S("net"));
+            qor::TypedApiError<int>::apiError = 0;
+            qortest::ScopedCaptureLog log;
+            s->BeginGroup(S(name));
+            EXPECT_EQ(qor::TypedApiError<int>::apiError, -15);
+            const auto warnings = log.Matching("Settings group refused");
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].level, pz::Log::eWarning);
+            qorImpl::CString group;
+            s->GetGroup(group);
+            EXPECT_EQ(U8(group), "NET");
+            s->Sync();
+            EXPECT_EQ(ReadText(file), before);
+        }
+        EXPECT_EQ(ReadText(file), before);
+    }
+    TService s = Open();
+    qor::TypedApiError<int>::apiError = 0;
+    s->BeginGroup(S("a [b"));
+    EXPECT_EQ(qor::TypedApiError<int>::apiError, 0);
+    s->SetValue(S("k"), 1);
+    s.reset();
+    EXPECT_EQ(ReadText(file), "[A [B]\r\nK=1\r\n\r\n" + before);
+}
+
+// Whichever request of the construction the heap refuses, the factory hands out no service (the
+// constructor cannot say so itself), and the file loses nothing: the override is merged only into
+// a table read whole, and deleted only once the merge is written.
+TEST_F(SettingsServiceTest, TheFactoryAnswersMinus14ForAConstructionShortOfMemory)
+{
+    const std::string file = P("data/default.ini"), custom = P("data/Customdefault.ini");
+    const std::string before = "[DEFAULT]\r\nA=1\r\n\r\n[G]\r\nB=2\r\n", merged = before + "C=3\r\n";
+    WriteText(file, before);
+    WriteText(custom, "[G]\r\nC=3\r\n");
+    qortest::ScopedRegistry registry;
+    qorImpl::CSdk sdk;
+    const qorImpl::CString a = S("a"), b = S("b"), c = S("c"), g = S("g");
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_LT(k, 400u);
+        qor::ISettingsService* out = nullptr;
+        int result = 0;
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            result = sdk.Produce(out, nullptr);
+            refused = faults.Refused();
+        }
+        if (refused == 0) {
+            ASSERT_EQ(result, 0);
+            ASSERT_NE(out, nullptr);
+            TService s(static_cast<CSettingsService*>(out));
+            EXPECT_EQ(s->GetValue(a, 0), 1);
+            s->BeginGroup(g);
+            EXPECT_EQ(s->GetValue(b, 0), 2);
+            EXPECT_EQ(s->GetValue(c, 0), 3);
+            EXPECT_FALSE(qortest::Exists(custom));
+            break;
+        }
+        EXPECT_EQ(result, -14);
+        EXPECT_EQ(out, nullptr);
+        if (out)
+            delete static_cast<CSettingsService*>(out);
+        const std::string now = ReadText(file);
+        if (now != merged) {
+            ASSERT_EQ(now, before);
+            ASSERT_TRUE(qortest::Exists(custom));
+        }
+    }
 }
 
 TEST_F(SettingsServiceTest, AnUnreadableFileGivesTheDefaultsAndAWarning)

@@ -153,6 +153,59 @@ TEST(StdString, UnpairedSurrogatesAndCutUtf8RaiseWhereverTheyStand)
     EXPECT_EQ(static_cast<const std::u16string&>(whole), u"\u00E9\U0001F600");
 }
 
+// Surrogates have no code point of their own: neither the UTF-32 form of a lone high half (which
+// the converter leaves waiting for its pair) nor the UTF-8 bytes of one are valid; their neighbours
+// U+D7FF and U+E000 are.
+TEST(StdString, SurrogatesRefusedInUtf32AndUtf8FormsWhileTheirNeighboursConvert)
+{
+    const struct {
+        const char* name;
+        std::u16string units;
+        const char* thrown; // null: converts to points
+        std::u32string points;
+    } toPoints[] = {
+        {"U+D800 alone", {0xD800}, "wstring_convert::from_bytes", {}},
+        {"a then U+D800", {u'a', 0xD800}, "wstring_convert::from_bytes", {}},
+        {"U+DC00 alone", {0xDC00}, "wstring_convert::from_bytes", {}},
+        {"U+D7FF", {0xD7FF}, nullptr, {0xD7FF}},
+        {"U+E000", {0xE000}, nullptr, {0xE000}},
+        {"a pair", {u'a', 0xD83D, 0xDE00}, nullptr, {u'a', 0x1F600}},
+    };
+    for (const auto& c : toPoints) {
+        SCOPED_TRACE(c.name);
+        const StdString text(c.units.data(), static_cast<int>(c.units.size()));
+        if (c.thrown)
+            EXPECT_EQ(ThrownText([&] { text.ConvertToString32(0, -1); }), c.thrown);
+        else
+            EXPECT_EQ(text.ConvertToString32(0, -1), c.points);
+    }
+
+    const struct {
+        const char* name;
+        const char* bytes;
+        const char16_t* units; // null: refused
+    } fromBytes[] = {
+        {"ED A0 80 (U+D800)", "\xED\xA0\x80", nullptr},
+        {"a then ED A0 80", "a\xED\xA0\x80", nullptr},
+        {"ED BF BF (U+DFFF)", "\xED\xBF\xBF", nullptr},
+        {"ED 9F BF (U+D7FF)", "\xED\x9F\xBF", u"\uD7FF"},
+        {"EE 80 80 (U+E000)", "\xEE\x80\x80", u"\uE000"},
+    };
+    for (const auto& c : fromBytes) {
+        SCOPED_TRACE(c.name);
+        StdString s = Std(u"keep");
+        if (!c.units) {
+            EXPECT_EQ(ThrownText([&] { s.Assign(c.bytes, -1); }), "wstring_convert::from_bytes");
+            EXPECT_EQ(ThrownText([&] { s.AppendString(c.bytes, -1); }), "wstring_convert::from_bytes");
+            EXPECT_EQ(ThrownText([&] { StdString made(c.bytes, -1); }), "wstring_convert::from_bytes");
+            EXPECT_EQ(static_cast<const std::u16string&>(s), u"keep");
+        } else {
+            s.Assign(c.bytes, -1);
+            EXPECT_EQ(static_cast<const std::u16string&>(s), c.units);
+        }
+    }
+}
+
 TEST(StdString, DeletesItselfOnLastRelease)
 {
     auto* s = new StdString(u"x", -1);

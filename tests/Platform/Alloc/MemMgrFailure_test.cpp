@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,6 +200,48 @@ TEST_F(MemMgrFailure, RetryThatSucceedsIsAnOrdinaryAllocation)
             m.Free(p);
             EXPECT_EQ(m.GetCurrentAllocSize(), 0);
         }
+    }
+}
+
+// A request that fails counts for the calling thread only; one that a retry saves does not.
+TEST_F(MemMgrFailure, ThreadRefusalsCountTheCallersFailedRequests)
+{
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        pz::MemMgr m;
+        void* old = m.Malloc(kOld);
+        ASSERT_NE(old, nullptr);
+        const uint64 before = pz::MemMgr::GetThreadRefusals();
+        {
+            ScopedCaptureLog log;
+            ScopedHeapFaults faults(ScopedHeapFaults::AtLeast(kBig));
+            EXPECT_EQ(op.run(&m, old), nullptr);
+            EXPECT_EQ(pz::MemMgr::GetThreadRefusals(), before + 1);
+            uint64 other = 0;
+            std::thread([&] {
+                other = pz::MemMgr::GetThreadRefusals();
+                EXPECT_EQ(op.run(&m, old), nullptr);
+                other = pz::MemMgr::GetThreadRefusals() - other;
+            }).join();
+            EXPECT_EQ(other, 1u);
+            EXPECT_EQ(pz::MemMgr::GetThreadRefusals(), before + 1) << "another thread's refusal";
+        }
+        UseHooks({});
+        {
+            ScopedCaptureLog log;
+            pz::MemMgr::PFaultPlan plan = ScopedHeapFaults::AtLeast(kBig);
+            plan.count = 1;
+            ScopedHeapFaults faults(plan);
+            void* p = op.run(&m, old);
+            ASSERT_NE(p, nullptr) << "the trim's retry";
+            EXPECT_EQ(pz::MemMgr::GetThreadRefusals(), before + 1);
+            if (op.resizes)
+                old = p;
+            else
+                m.Free(p);
+        }
+        pz::Platform::RegisterExtFunct(nullptr);
+        m.Free(old);
     }
 }
 

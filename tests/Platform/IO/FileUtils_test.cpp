@@ -7,6 +7,7 @@
 #include "support/PlatformFixture.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -137,6 +138,21 @@ TEST_F(FileOps, MoveFileRules)
     EXPECT_FALSE(Exists(m_Tmp / "m"));
     EXPECT_TRUE(Files::MoveFile(P("t").c_str(), P("u").c_str(), false));
     EXPECT_EQ(ReadText(m_Tmp / "u"), "move me");
+}
+
+// rename(2) cannot cross file systems: there the replacement still happens, by a copy.
+TEST_F(FileOps, MoveOverwritingAcrossFileSystems)
+{
+    struct stat here {}, shm {};
+    if (::stat(m_Tmp.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string source = "/dev/shm/qor-move-" + std::to_string(::getpid());
+    WriteText(source, "from afar");
+    WriteText(m_Tmp / "t", "in the way");
+    EXPECT_TRUE(Files::MoveFile(U16(source).c_str(), P("t").c_str(), true));
+    EXPECT_EQ(ReadText(m_Tmp / "t"), "from afar");
+    EXPECT_FALSE(Exists(source));
+    std::remove(source.c_str());
 }
 
 // A source larger than the free space of the target's storage: a sparse file of that size.

@@ -10,6 +10,9 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,52 @@ TEST_F(ActiveFiles, ReplacementContinuesOnTheNewFile)
     char got[3] = {};
     ASSERT_EQ(file.Read(got, 3), 3u);
     EXPECT_EQ(std::string(got, 3), "new");
+}
+
+// A writer that holds a lent window while the platform moves its file (or suspends and resumes
+// it) fills the window afterwards: the window must still be its memory, and the fill must reach
+// the file on its new path once the writer moves on.
+TEST_F(ActiveFiles, WindowLentForWritingOutlivesAResumption)
+{
+    const struct {
+        const char* name;
+        bool move;
+    } cases[] = {{"moved", true}, {"resumed in place", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes(10000, '.');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 26);
+        WriteText(P("data/from"), bytes);
+        std::remove(P("data/to").c_str());
+        pz::BuffBinFile file;
+        ASSERT_TRUE(file.Open(W("data/from").c_str(), BinFile::eReadWrite));
+        ASSERT_TRUE(file.Seek(3000, BinFile::eSeekStart));
+        unsigned char* window = nullptr;
+        const unsigned long n = file.GetWriteBuff(&window, 200);
+        ASSERT_EQ(n, 200u);
+        if (c.move) {
+            ASSERT_TRUE(Platform::MoveActiveFile(W("data/from").c_str(), W("data/to").c_str(), true));
+        } else {
+            ASSERT_TRUE(Platform::SuspendActiveFiles());
+            ASSERT_TRUE(file.ResumeFile(nullptr));
+        }
+        EXPECT_FALSE(file.IsSuspended());
+        std::memset(window, 'F', n);
+        // Moving on: a write far away takes the window elsewhere.
+        ASSERT_TRUE(file.Seek(9000, BinFile::eSeekStart));
+        ASSERT_EQ(file.Write("Z", 1), 1u);
+        EXPECT_EQ(file.Tell(), 9001);
+        file.Close();
+        std::string want = bytes;
+        want.replace(3000, n, std::string(n, 'F'));
+        want[9000] = 'Z';
+        const std::string disk = ReadText(P(c.move ? "data/to" : "data/from"));
+        ASSERT_EQ(disk.size(), want.size());
+        EXPECT_EQ(std::mismatch(disk.begin(), disk.end(), want.begin()).first - disk.begin(),
+                  static_cast<long>(want.size()))
+            << "first byte that differs";
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -441,6 +442,97 @@ TEST(PlatformShutDown, MainThreadEndingWhileAnotherThreadStopsTheRecordGoesOnce)
     EXPECT_EQ(Platform::PThreadsCollection::m_mainThreadData, nullptr);
     EXPECT_NE(leakLine.find("<MEMORY REPORT> TOTAL leaks : 0 bytes"), std::string::npos)
         << leakLine << ": the main record's working buffer goes with it, once";
+}
+
+// A thread that runs the jobs it is given, one at a time, each to its end before Run returns.
+class JobThread {
+public:
+    JobThread()
+        : m_Thread([this] {
+              std::unique_lock<std::mutex> hold(m_Lock);
+              for (;;) {
+                  m_Cv.wait(hold, [this] { return m_bQuit || m_Job; });
+                  if (!m_Job)
+                      return;
+                  m_Job();
+                  m_Job = nullptr;
+                  m_Cv.notify_all();
+              }
+          })
+    {
+    }
+    ~JobThread()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_Lock);
+            m_bQuit = true;
+            m_Cv.notify_all();
+        }
+        m_Thread.join();
+    }
+    void Run(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Job = std::move(job);
+        m_Cv.notify_all();
+        m_Cv.wait(hold, [this] { return !m_Job; });
+    }
+
+private:
+    std::mutex m_Lock;
+    std::condition_variable m_Cv;
+    std::function<void()> m_Job;
+    bool m_bQuit = false;
+    std::thread m_Thread; // last: it starts once the members above exist
+};
+
+// At the leak line of a shut-down (the records of other threads are deleted by then), runs a job.
+class RunAtLeakLine : public pz::LogInterface {
+public:
+    explicit RunAtLeakLine(std::function<void()> job) : m_Job(std::move(job)) {}
+    void Log(int, char* text, unsigned length) override
+    {
+        if (std::string(text, length).find("<MEMORY REPORT>") != std::string::npos)
+            m_Job();
+    }
+    int GetLogLevel() const override { return 0; }
+    bool UseSystemLog() const override { return false; }
+
+private:
+    std::function<void()> m_Job;
+};
+
+// The main thread goes on after another thread's shut-down deleted its record: its slot must not
+// hand the freed record out (reading it would be a use after free), nor may its end free it again.
+TEST(PlatformShutDown, AThreadWhoseRecordAShutDownDeletedFindsNone)
+{
+    JobThread main;
+    bool started = false;
+    main.Run([&] { started = Platform::Initialize(false); });
+    ASSERT_TRUE(started);
+    const void* during = &started;
+    uint64 size = 0;
+    auto probe = [&] {
+        main.Run([&] {
+            Platform::PThreadData* record = Platform::GetThreadDataPtr(false);
+            during = record;
+            if (record)
+                size = record->m_nWorkBuffSize; // freed memory when the record is stale
+        });
+    };
+    Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new RunAtLeakLine(probe));
+    Platform::Uninitialize(false);
+    EXPECT_EQ(during, nullptr) << "the main record, deleted by the shut-down, working buffer " << size;
+
+    // A new platform started here: the old main thread is a thread like any other, and it ends.
+    ASSERT_TRUE(Platform::Initialize(false));
+    main.Run([&] {
+        during = Platform::GetThreadDataPtr(false);
+        Platform::DestroyThreadData();
+    });
+    EXPECT_EQ(during, nullptr);
+    EXPECT_EQ(Platform::PThreadsCollection::m_mainThreadData, Platform::GetThreadDataPtr(false));
+    Platform::Uninitialize(false);
 }
 
 } // namespace

@@ -54,6 +54,7 @@ public:
     // The range as UTF-8; an unpaired surrogate anywhere in it raises std::range_error.
     std::string ConvertToString(int start, int count) const override;
     std::u16string ConvertToString16(int start, int count) const override;
+    // The range as code points; an unpaired surrogate anywhere in it raises std::range_error.
     std::u32string ConvertToString32(int start, int count) const override;
     // Sets the length to n, padding with zero units.
     void TruncateString(int n) override;

@@ -8,6 +8,7 @@
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <Engine/ApiImpl/VoiceImpl.h>
 #include <Engine/SDK/SDKObject.h>
+#include <Platform/Alloc/MemMgr.h>
 
 namespace qorImpl {
 
@@ -16,7 +17,16 @@ using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::ISettingsService*& out, const qor::IString* name)
 {
-    return Made(out, new CSettingsService(name));
+    // The constructor has no result: a request of it the heap refused (the path, an entry read
+    // from the file) would leave a service missing what it could not store, whose next write
+    // would drop that from the file. Such a service is not handed out.
+    const uint64 refused = pz::MemMgr::GetThreadRefusals();
+    CSettingsService* made = new CSettingsService(name);
+    if (made && pz::MemMgr::GetThreadRefusals() != refused) {
+        delete made;
+        made = nullptr;
+    }
+    return Made(out, made);
 }
 
 int CSdk::Produce(qor::ILanguage*& out) { return Made(out, new CLanguage()); }

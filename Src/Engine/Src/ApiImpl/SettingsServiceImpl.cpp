@@ -3,6 +3,7 @@
 #include <API/Error.h>
 #include <API/String.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -84,12 +86,29 @@ bool FindAppFile(const pz::StringW& name, pz::StringW& found)
            std::char_traits<char16_t>::compare(found.GetPtr() + length - nameLength, name.GetPtr(), nameLength) == 0;
 }
 
+// A temporary file whose write finished: it ends with a line end and holds no NUL, which marks
+// the rest of the pre-sized file that a cut-off write did not reach. An empty one holds nothing.
+bool IsWholeTemporary(const pz::StringW& path)
+{
+    pz::BinFile file;
+    if (path.IsEmpty() || !file.Open(path.GetPtr(), pz::BinFile::eRead))
+        return false;
+    const long size = file.GetSize();
+    if (size < 2)
+        return false;
+    std::unique_ptr<char[]> data(new (std::nothrow) char[static_cast<size_t>(size)]);
+    if (!data || file.Read(data.get(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size))
+        return false;
+    return data[size - 2] == '\r' && data[size - 1] == '\n' && !std::memchr(data.get(), 0, static_cast<size_t>(size));
+}
+
 } // namespace settings_service_detail
 
 using namespace settings_service_detail;
 
 CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nullptr), m_Group("[DEFAULT]")
 {
+    const uint64 refused = pz::MemMgr::GetThreadRefusals();
     const pz::StringW fileName(name ? name->GetData() : u"default.ini");
     if (pz::Files::IsAbsolutePath(fileName.GetPtr())) {
         m_Path = fileName;
@@ -104,20 +123,37 @@ CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nul
     pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "SDK")
         .LogA("<%s><%s> Settings service file path:%s", "SDK", PZ_FUNC_NAME, pz::StringA(m_Path).GetPtr());
 
+    // A write that died after its temporary file was complete but before the move (or an older
+    // delete-then-rename that died between the two) leaves only the temporary file: it is the
+    // last write, and it takes the settings file's place.
+    const char16_t* source = m_Path.GetPtr();
+    const pz::StringW temp = TempPath(m_Path);
+    if (!m_Path.IsEmpty() && pz::Files::GetFileLength(source) < 0 && IsWholeTemporary(temp)) {
+        pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Settings file missing, taken from its complete temporary file %s", "SDK", PZ_FUNC_NAME,
+                  pz::StringA(temp).GetPtr());
+        if (!pz::Files::MoveFile(temp.GetPtr(), m_Path.GetPtr(), true))
+            source = temp.GetPtr();
+    }
+
+    // Whatever the heap refused on the way makes the override step unsafe: a table missing entries
+    // must never be written over the file, and a name short of its "Custom" would find the
+    // settings file itself and delete it. The override then waits for the next start.
+    auto whole = [refused] { return pz::MemMgr::GetThreadRefusals() == refused; };
     pz::StringA group;
-    if (ReadFile(m_Path.GetPtr(), group)) {
+    if (ReadFile(source, group) && whole()) {
         pz::StringW custom(u"Custom");
         custom.Append(FilePart(m_Path));
         pz::StringW customPath;
-        if (FindAppFile(custom, customPath)) {
+        if (FindAppFile(custom, customPath) && whole()) {
             // One-shot: its values go into the main file at once, and only then is it deleted, so
             // that neither a change-free run nor a crash loses them. A failed write keeps it for
             // the next start (its values win again then).
-            if (ReadFile(customPath.GetPtr(), group)) {
+            if (ReadFile(customPath.GetPtr(), group) && whole()) {
                 m_bChanged = true;
                 Sync();
             }
-            if (!m_bChanged)
+            if (!m_bChanged && whole())
                 pz::Files::DeleteFile(customPath.GetPtr());
         }
     }
@@ -239,7 +275,11 @@ void CSettingsService::Sync()
     }
     std::string text;
     FormatText(m_Table, text);
-    bool written = file.Write(text.data(), static_cast<unsigned long>(text.size())) == text.size() && file.Flush();
+    // Sized first: a write cut off leaves NULs where its bytes were to go, so that the
+    // construction can tell a finished temporary file from a cut one.
+    const long size = static_cast<long>(text.size());
+    bool written = file.SetSize(size) && file.SeekStart() &&
+                   file.Write(text.data(), static_cast<unsigned long>(size)) == text.size() && file.Flush();
     // On disk before the move: a crash mid-write then leaves the old file or the new one whole.
     if (written) {
         FILE* sys = file.GetSysFile();
@@ -272,8 +312,17 @@ void CSettingsService::Name(qor::IString& path) const { path.Assign(m_Path.GetPt
 
 void CSettingsService::BeginGroup(const qor::IString& name)
 {
-    m_Group.SetString("[");
     const pz::StringA upper = ToUtf8String(name, true);
+    // A header is one line, and its group ends at its "]": such a name would come back as other
+    // groups or entries. It is refused and the current group stays.
+    if (!IsGroupName(upper)) {
+        pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Settings group refused: a line break or a \"]\" in its name has no form in the file", "SDK",
+                  PZ_FUNC_NAME);
+        qor::RecordResult(-15);
+        return;
+    }
+    m_Group.SetString("[");
     m_Group.Append(upper.GetPtr(), static_cast<int32_t>(upper.GetLength()));
     m_Group.Append("]", 1);
 }
@@ -329,6 +378,15 @@ bool CSettingsService::IsStorable(const pz::StringA& key, const pz::StringA& val
     const char* v = value.GetPtr();
     for (uint32_t i = 0, n = value.GetLength(); i < n; ++i)
         if (IsLineEnd(v[i]))
+            return false;
+    return true;
+}
+
+bool CSettingsService::IsGroupName(const pz::StringA& name)
+{
+    const char* text = name.GetPtr();
+    for (uint32_t i = 0, n = name.GetLength(); i < n; ++i)
+        if (text[i] == ']' || IsLineEnd(text[i]))
             return false;
     return true;
 }

@@ -21,10 +21,15 @@ using StdUtf16LeConverter = std::wstring_convert<std::codecvt_utf16<char32_t, 0x
 
 // The converter stops without an error before a sequence cut off by the end of its input (UTF-8
 // cut inside a character, a high surrogate last), waiting for the rest: what it did not convert
-// is invalid input all the same.
+// is invalid input all the same. It also decodes an encoded surrogate (ED A0 80 to ED BF BF) into
+// a lone surrogate unit, which UTF-8 does not allow and which no later conversion could undo.
 std::u16string StdFromUtf8(const char* utf8, int length)
 {
     const size_t n = length < 0 ? std::char_traits<char>::length(utf8) : static_cast<size_t>(length);
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (static_cast<unsigned char>(utf8[i]) == 0xED && static_cast<unsigned char>(utf8[i + 1]) >= 0xA0 &&
+            static_cast<unsigned char>(utf8[i + 1]) <= 0xBF)
+            throw std::range_error("wstring_convert::from_bytes");
     StdUtf8Converter convert;
     std::u16string units = convert.from_bytes(utf8, utf8 + n);
     if (convert.converted() != n)
@@ -327,7 +332,12 @@ std::u32string StdString::ConvertToString32(int start, int count) const
         bytes[2 * i] = static_cast<char>(range[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(range[i] >> 8);
     }
-    return StdUtf16LeConverter().from_bytes(bytes);
+    // A high surrogate last is left unconverted, waiting for its pair, and would vanish silently.
+    StdUtf16LeConverter convert;
+    std::u32string points = convert.from_bytes(bytes);
+    if (convert.converted() != bytes.size())
+        throw std::range_error("wstring_convert::from_bytes");
+    return points;
 }
 
 void StdString::TruncateString(int n)

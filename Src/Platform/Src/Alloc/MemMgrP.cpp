@@ -238,8 +238,15 @@ void* MemMgr::RetryAlloc(unsigned long bytes)
     return RetryLoop([bytes] { return HeapAlloc(bytes); });
 }
 
+namespace {
+thread_local uint64 t_nRefusals = 0;
+} // namespace
+
+uint64 MemMgr::GetThreadRefusals() { return t_nRefusals; }
+
 void MemMgr::AllocFail(unsigned long bytes)
 {
+    ++t_nRefusals;
     // Writing the report allocates too; when the heap refuses that as well, reporting the nested
     // failure would recurse until the stack runs out. The report under way stands for both.
     static thread_local bool t_bReporting = false;

@@ -129,7 +129,7 @@ bool BuffBinFile::ReopenWindowed(const char16_t* path, POpenModes mode, POffsetT
     m_pWindow = nullptr;
     const long size = m_nSize, w0 = m_nWinStart, w1 = m_nWinEnd, pos = m_nPos;
     const unsigned long capacity = m_nCapacity;
-    const bool dirty = m_bDirty;
+    const bool dirty = m_bDirty, lent = m_bWriteLent;
     auto restore = [&]() {
         m_pWindow = kept;
         m_nSize = size;
@@ -160,6 +160,15 @@ bool BuffBinFile::ReopenWindowed(const char16_t* path, POpenModes mode, POffsetT
             m_nSavedPos = pos;
             return true;
         }
+    }
+    if (lent && kept) {
+        // The writer still holds bytes of this window (the platform resumed the stream between
+        // two of its operations): the window stays, dirty, until the writer moves on or the
+        // stream closes, so that the fill lands in memory that still exists and reaches the file.
+        restore();
+        m_bDirty = m_bWriteLent = true;
+        m_nSavedPos = -1; // the position is restored; a seek would end the lend
+        return true;
     }
     delete kept;
 

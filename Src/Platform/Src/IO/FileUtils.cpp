@@ -9,11 +9,13 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -116,9 +118,20 @@ bool Files::MoveFile_(const wchar* source, const wchar* target, bool overwrite)
         return false;
     if (wcscmp(source, target) == 0)
         return true;
-    if (overwrite)
+    const QString from = UtilsQString(source), to = UtilsQString(target);
+    if (overwrite) {
+        // On one file system rename(2) replaces the target in one step, so that the old file or
+        // the new one is there at every instant: a process killed between a delete and a move
+        // would leave neither. Only across file systems, where no rename can, the target goes
+        // first and Qt copies.
+        const QByteArray fromName = QFile::encodeName(from), toName = QFile::encodeName(to);
+        if (::rename(fromName.constData(), toName.constData()) == 0)
+            return true;
+        if (errno != EXDEV)
+            return false;
         DeleteFile(target);
-    return QFile::rename(UtilsQString(source), UtilsQString(target));
+    }
+    return QFile::rename(from, to);
 }
 
 bool Files::MoveFile(const wchar* source, const wchar* target, bool overwrite)

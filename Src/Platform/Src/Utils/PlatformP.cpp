@@ -176,6 +176,7 @@ void Platform::Uninitialize(bool counted)
     // Threads that end later skip the collections once the pointers are cleared; the platform's
     // own threads still run here, so the pointers change only under the collections' lock.
     LockThreadCollections();
+    PThreadsCollection::RetireOtherRecords();
     Destroy(data->m_pAttachedThreads);
     Destroy(data->m_pEngineThreads);
     ExternalFunctions* hooks = data->m_pExtFunct;

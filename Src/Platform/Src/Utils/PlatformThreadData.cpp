@@ -3,6 +3,7 @@
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <Platform/Utils/System.h>
+#include <atomic>
 #include <new>
 
 namespace pz {
@@ -73,7 +74,35 @@ namespace platformthreaddata {
 // threads the platform owns still start or end (the background timer's, the workers'); recursive:
 // a thread's first log line inside may create its record.
 pthread_mutex_t g_CollectionsLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+// A shut-down deletes records of other threads (the owning collection's, the main one) whose
+// thread-local slots it cannot clear. Such a record carries the epoch it was made in; a shut-down
+// moves the epoch on before it deletes them, and a thread whose record is of an earlier epoch
+// drops the pointer unread. Engine threads delete their own records: 0, never retired.
+std::atomic<uint64> g_RecordsEpoch{1};
+thread_local uint64 t_RecordEpoch = 0;
+
+// The calling thread's record, or null when a shut-down on another thread has deleted it.
+Platform::PThreadData* OwnRecord(pthread_key_t key)
+{
+    auto* record = static_cast<Platform::PThreadData*>(pthread_getspecific(key));
+    if (record && t_RecordEpoch != 0 && t_RecordEpoch != g_RecordsEpoch.load(std::memory_order_acquire)) {
+        pthread_setspecific(key, nullptr);
+        t_RecordEpoch = 0;
+        record = nullptr;
+    }
+    return record;
+}
 } // namespace platformthreaddata
+
+void Platform::PThreadsCollection::RetireOtherRecords()
+{
+    using namespace platformthreaddata;
+    const bool own = OwnRecord(m_nTLSIndex) != nullptr;
+    const uint64 epoch = g_RecordsEpoch.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (own && t_RecordEpoch != 0)
+        t_RecordEpoch = epoch;
+}
 
 void Platform::LockThreadCollections() { pthread_mutex_lock(&platformthreaddata::g_CollectionsLock); }
 void Platform::UnlockThreadCollections() { pthread_mutex_unlock(&platformthreaddata::g_CollectionsLock); }
@@ -82,7 +111,7 @@ bool Platform::CreateThreadData(PPlatformData* data, bool isMain, bool attached)
 {
     if (!m_bTLSKeyValid)
         return false;
-    if (pthread_getspecific(m_nTLSIndex))
+    if (platformthreaddata::OwnRecord(m_nTLSIndex))
         return true;
     // From the global heap: a thread may need its record before the memory manager exists.
     PThreadData* record = new (std::nothrow) PThreadData(data);
@@ -92,6 +121,9 @@ bool Platform::CreateThreadData(PPlatformData* data, bool isMain, bool attached)
         delete record;
         return false;
     }
+    // A shut-down may delete the main record and the attached ones; engine threads end first.
+    platformthreaddata::t_RecordEpoch =
+        isMain || attached ? platformthreaddata::g_RecordsEpoch.load(std::memory_order_acquire) : 0;
     if (!isMain)
         System::InitRandomGenerator(0);
 
@@ -115,13 +147,17 @@ void Platform::DestroyThreadData()
 {
     if (!m_bTLSKeyValid)
         return;
-    PThreadData* record = static_cast<PThreadData*>(pthread_getspecific(m_nTLSIndex));
+    // Under the lock: a shut-down on another thread retires and deletes records meanwhile.
+    LockThreadCollections();
+    PThreadData* record = platformthreaddata::OwnRecord(m_nTLSIndex);
     pthread_setspecific(m_nTLSIndex, nullptr);
-    if (!record)
+    platformthreaddata::t_RecordEpoch = 0;
+    if (!record) {
+        UnlockThreadCollections();
         return;
+    }
 
     uint64 self = static_cast<uint64>(pthread_self());
-    LockThreadCollections();
     if (record->m_pOwner && record->m_pOwner == m_pPlatformData && record->m_pOwner->m_pExtFunct)
         record->m_pOwner->m_pExtFunct->UnregisterThread(self);
     if (PPlatformData* data = m_pPlatformData) {
@@ -130,7 +166,6 @@ void Platform::DestroyThreadData()
         if (data->m_pEngineThreads)
             data->m_pEngineThreads->Remove(self);
     }
-    // Under the lock: a shut-down on another thread takes the main record away meanwhile.
     if (PThreadsCollection::m_mainThreadData == record)
         PThreadsCollection::m_mainThreadData = nullptr;
     UnlockThreadCollections();
@@ -143,7 +178,7 @@ Platform::PThreadData* Platform::GetThreadDataPtr(bool create)
 {
     if (!m_bTLSKeyValid)
         return nullptr;
-    PThreadData* record = static_cast<PThreadData*>(pthread_getspecific(m_nTLSIndex));
+    PThreadData* record = platformthreaddata::OwnRecord(m_nTLSIndex);
     if (!record && create && CreateThreadData(m_pPlatformData, false, true))
         record = static_cast<PThreadData*>(pthread_getspecific(m_nTLSIndex));
     return record;

@@ -36,6 +36,8 @@ public:
 
     void Name(qor::IString& path) const override;
     void Sync() override;
+    // A name with a line break or a "]" is refused with a warning and the invalid-input result
+    // (-15); the current group stays.
     void BeginGroup(const qor::IString& name) override;
     void EndGroup() override;
     void GetGroup(qor::IString& name) const override;
@@ -74,6 +76,8 @@ public:
     // Whether the entry reads back from the file as itself: no CR or LF in the key or the value,
     // no "=" in the key, and no "[" opening it (after blanks), which would read as a header.
     static bool IsStorable(const pz::StringA& key, const pz::StringA& value);
+    // Whether a group of that name reads back from the file as itself: no CR, LF or "]".
+    static bool IsGroupName(const pz::StringA& name);
 
     // True while a change waits for its write.
     bool IsChanged() const { return m_bChanged; }

@@ -97,6 +97,10 @@ public:
     static void StartVariableWatch(const void*, unsigned int, const void*, unsigned int) {}
     static void StopVariableWatch() {}
 
+    // Requests of the calling thread that the heap could not serve, since the thread began: a
+    // constructor that has no result of its own lets its factory tell whether it got everything.
+    static uint64 GetThreadRefusals();
+
     // Fault injection for tests: makes the C heap refuse requests. When no plan is set the
     // allocation path pays one acquire load of a flag.
     struct PFaultPlan {

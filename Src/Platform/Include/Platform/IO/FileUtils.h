@@ -116,7 +116,8 @@ public:
     // MoveFile_, then the no-space rule of CopyFile on failure.
     static bool MoveFile(const wchar* source, const wchar* target, bool overwrite);
     // False when the source does not exist; true at once when both texts are equal; with
-    // overwrite the target is deleted first; then a rename (which refuses an existing target).
+    // overwrite an existing target is replaced in one step on the same file system (across file
+    // systems it is deleted first); without, a rename, which refuses an existing target.
     static bool MoveFile_(const wchar* source, const wchar* target, bool overwrite);
     // Bytes of the file (or folder entry); -1 when nothing is there. "qrc:/" and ":/" resource
     // paths are accepted.

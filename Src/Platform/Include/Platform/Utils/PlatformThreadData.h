@@ -49,6 +49,11 @@ public:
     unsigned Count();
     bool IsAllocFailed() const { return m_bAllocFailed; }
 
+    // For a shut-down, under the collections lock, before it deletes records of other threads:
+    // from then on each of those threads finds no record (its slot is dropped unread); the
+    // caller's own record stays.
+    static void RetireOtherRecords();
+
     // The main thread's record, which is in neither collection; read and changed under the
     // platform's collections lock (Platform::LockThreadCollections).
     static PThreadData* m_mainThreadData;
