@@ -2,6 +2,7 @@
 // A touch controller under test: a view at a fixed density, an observer that writes every
 // gesture as a line of text, and camera time with the main timer stepped by the test.
 #include "support/CameraTimeline.h"
+#include "support/FixedDpiTouchView.h"
 #include "support/PlatformFixture.h"
 
 #include <Sphere/TouchHandler.h>
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace qortest {
-
-// 254 dpi: ten pixels a millimetre, so that every threshold is a whole number of pixels.
-class FixedDpiTouchView : public IViewTouchController {
-public:
-    static constexpr double kPixelsPerMM = 10.0;
-    int mm2pix(double millimetres) const override { return static_cast<int>(std::lround(millimetres * kPixelsPerMM)); }
-    double pix2mm(int pixels) const override { return pixels / kPixelsPerMM; }
-};
 
 // Each notification as one line: its name, then its points as "x,y" and its numbers, e.g.
 // "Move 0,0 0,0 15,0". Lines go to the shared list when one is given, prefixed with the tag.
