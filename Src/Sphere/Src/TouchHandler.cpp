@@ -463,7 +463,8 @@ bool CTouchController::TakeOverReleased(long key, const pz::Vec2<int>& p, unsign
 
 void CTouchController::OnNewInputEvent(TTchEvt event, long pointerId, int x, int y)
 {
-    const long key = 2 * pointerId;
+    // Wrapping: no pointer id can overflow its key.
+    const long key = static_cast<long>(static_cast<unsigned long>(pointerId) * 2u);
     const unsigned long now = CameraUtils::GetTime();
     const pz::Vec2<int> p(x, y);
     if (event == eTchDown && !TakeOverReleased(key, p, now)) {

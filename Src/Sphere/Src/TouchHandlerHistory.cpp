@@ -3,6 +3,7 @@
 #include <Sphere/TouchHandler.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr int64 kTouchSwipeDirectionMs = 200;
 constexpr double kTouchFastExtentMM = 5.0;
 
 int64 TouchAge(unsigned long now, unsigned long then) { return static_cast<int64>(now) - static_cast<int64>(then); }
+
+int TouchPixelsClamped(int64 pixels) { return static_cast<int>(std::min<int64>(pixels, std::numeric_limits<int>::max())); }
 
 } // namespace
 
@@ -101,7 +104,8 @@ double CTouchController::CPtr::GetSpeedMMPerSec(int windowMs, int& spanMs, pz::V
         const pz::Vec2<int> newest = m_movHistory[n - 1].second;
         const unsigned long now = CameraUtils::GetTime();
         if (TouchAge(now, newestTime) <= windowMs) {
-            int path = 0;
+            // Wide sums: pixel positions far apart must not overflow.
+            int64 path = 0;
             int minX = newest.x, maxX = newest.x, minY = newest.y, maxY = newest.y;
             for (std::size_t i = n - 1; i-- > 0;) {
                 const unsigned long t = m_movHistory[i].first;
@@ -115,9 +119,9 @@ double CTouchController::CPtr::GetSpeedMMPerSec(int windowMs, int& spanMs, pz::V
                 minY = std::min(minY, p.y);
                 maxY = std::max(maxY, p.y);
             }
-            extent = std::max(maxX - minX, maxY - minY);
+            extent = TouchPixelsClamped(std::max(int64(maxX) - minX, int64(maxY) - minY));
             if (spanMs > 0 && m_pController)
-                speed = m_pController->Pix2mm(path) / (spanMs * 0.001);
+                speed = m_pController->Pix2mm(TouchPixelsClamped(path)) / (spanMs * 0.001);
         }
         std::size_t from = 0;
         for (std::size_t i = n - 1; i-- > 0;) {
