@@ -78,11 +78,12 @@ TEST_F(TouchController, SecondPressMakesADoubleTapOrANewTap)
         const char* name;
         int64 delayMs;
         int dx;
+        CTouchController::e1PtrMode second;
         Lines gestures;
     } cases[] = {
-        {"300 ms, 5 mm", 300, 50, {"DoubleTouch 100,100"}},
-        {"450 ms, 2 mm", 450, 20, {"Touch 120,100"}},
-        {"300 ms, 10 mm", 300, 100, {"Touch 200,100"}},
+        {"300 ms, 5 mm", 300, 50, CTouchController::e1SecondDown, {"DoubleTouch 100,100"}},
+        {"450 ms, 2 mm", 450, 20, CTouchController::e1Down, {"Touch 120,100"}},
+        {"300 ms, 10 mm", 300, 100, CTouchController::e1Down, {"Touch 200,100"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,12 +94,40 @@ TEST_F(TouchController, SecondPressMakesADoubleTapOrANewTap)
         // Another pointer id: the released record near the press is taken over.
         Down(2, 100 + c.dx, 100);
         EXPECT_EQ(m_pController->GetPointerTable().size(), 1u);
+        ASSERT_TRUE(Live(2));
+        EXPECT_EQ(Live(2)->m_mode, c.second);
         Wait(50);
         Up(2, 100 + c.dx, 100);
         Wait(2000);
         EXPECT_EQ(Gestures(), c.gestures);
         EXPECT_TRUE(m_pController->GetPointerTable().empty());
     }
+}
+
+// A press near a confirmed tap within 600 ms of its release takes the finished record over: it
+// reports nothing, and the tap's pending deletion removes it under its new key, after which the
+// pointer's events are ignored until its next press.
+TEST_F(TouchController, PressOnAFinishedTapIsSwallowedUntilItsDeletion)
+{
+    Down(1, 100, 100);
+    Up(1, 100, 100);
+    Wait(400);
+    EXPECT_EQ(Gestures(), Lines{"Touch 100,100"});
+    Wait(100);
+    Down(2, 110, 100);
+    ASSERT_TRUE(Live(2));
+    EXPECT_EQ(Live(2)->m_mode, CTouchController::e1Touch);
+    Wait(499);
+    ASSERT_TRUE(Live(2));
+    Wait(1);
+    EXPECT_FALSE(Live(2)) << "the tap's deletion, under the new key";
+    Move(2, 300, 100);
+    Up(2, 300, 100);
+    EXPECT_EQ(m_Log.Take(), Lines{});
+    Down(2, 300, 100);
+    Up(2, 300, 100);
+    Wait(400);
+    EXPECT_EQ(Gestures(), Lines{"Touch 300,100"});
 }
 
 TEST_F(TouchController, LongPressReportsOnceAndItsReleaseNothing)

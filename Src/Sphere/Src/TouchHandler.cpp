@@ -219,8 +219,7 @@ void CTouchController::CPtr::OnSwipe() const
     pz::Vec2<int> displacement;
     const double speed = GetSpeedMMPerSec(100, span, displacement);
     if (speed > kTouchSwipeMMPerSec)
-        m_pController->Notify(
-            [&](ITouchControllerObserver* o) { o->OnSwipe(displacement.x, displacement.y, speed); });
+        m_pController->Notify([&](ITouchControllerObserver* o) { o->OnSwipe(displacement.x, displacement.y, speed); });
 }
 
 void CTouchController::CPtr::OnNew1PtrMode() const
@@ -321,14 +320,13 @@ void CTouchController::CPtr::Clean()
         // Through a weak reference: a record gone before the shot is due leaves it nothing to do
         // (and its destructor cancels the shot anyway).
         pz::weak_ptr<CPtr> weak = weak_from_this();
-        (void)pz::EmulTimer::SingleShot(
-            kTouchDeleteDelayMs,
-            pz::EmulTimer::TSingleShotProc(pz::procedure<void>([weak] {
-                                               if (pz::shared_ptr<CPtr> self = weak.lock())
-                                                   self->DelayedDelete();
-                                           }),
-                                           static_cast<const void*>(this)),
-            nullptr, kTouchHandlerSource, __LINE__);
+        const pz::procedure<void> deletion([weak] {
+            if (pz::shared_ptr<CPtr> self = weak.lock())
+                self->DelayedDelete();
+        });
+        (void)pz::EmulTimer::SingleShot(kTouchDeleteDelayMs,
+                                        pz::EmulTimer::TSingleShotProc(deletion, static_cast<const void*>(this)),
+                                        nullptr, kTouchHandlerSource, __LINE__);
         break;
     }
     case e1Cancelled:

@@ -18,14 +18,18 @@ constexpr double kTouchFastExtentMM = 5.0;
 
 int64 TouchAge(unsigned long now, unsigned long then) { return static_cast<int64>(now) - static_cast<int64>(then); }
 
-int TouchPixelsClamped(int64 pixels) { return static_cast<int>(std::min<int64>(pixels, std::numeric_limits<int>::max())); }
+int TouchPixelsClamped(int64 pixels)
+{
+    return static_cast<int>(std::min<int64>(pixels, std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
 void CTouchController::CPtr::UpdateMovHistory(unsigned long time, const pz::Vec2<int>& position)
 {
     m_movHistory.push_back(pz::pair<unsigned long, pz::Vec2<int>>(time, position));
-    if (m_movHistory.size() < 2 || TouchAge(m_movHistory.back().first, m_movHistory.front().first) <= kTouchHistoryKeepMs)
+    if (m_movHistory.size() < 2 ||
+        TouchAge(m_movHistory.back().first, m_movHistory.front().first) <= kTouchHistoryKeepMs)
         return;
     // Times never decrease, so the old entries are the front ones; the newest always stays.
     while (m_movHistory.size() > 1 && TouchAge(time, m_movHistory.front().first) > kTouchHistoryKeepMs)

@@ -24,7 +24,10 @@ constexpr unsigned kTouchStepModes = 0x22088;     // 3, 7, 13, 17
 constexpr unsigned kTouchReleasedModes = 0x44510; // 4, 8, 10, 14, 18
 constexpr unsigned kTouchAnyMovingModes = 0x330cc;
 
-pz::Vec2<float> TouchFloat(const pz::Vec2<int>& v) { return pz::Vec2<float>(static_cast<float>(v.x), static_cast<float>(v.y)); }
+pz::Vec2<float> TouchFloat(const pz::Vec2<int>& v)
+{
+    return pz::Vec2<float>(static_cast<float>(v.x), static_cast<float>(v.y));
+}
 
 // The whole pixels of a single-precision difference.
 int TouchPixels(const pz::Vec2<float>& d)
@@ -185,8 +188,8 @@ void CTouchController::OnNew2PtrMode(e2PtrMode m, pz::shared_ptr<const CPtr> a, 
         if (TouchModeIn(b->m_mode, kTouchAnyMovingModes)) {
             // The moving finger is anchored afresh where it stands: the pair starts over.
             const pz::Vec2<int> at = b->GetCurrentPosition();
-            b->m_downPosition = pz::Vec2<int>(static_cast<int>(static_cast<float>(at.x)),
-                                              static_cast<int>(static_cast<float>(at.y)));
+            b->m_downPosition =
+                pz::Vec2<int>(static_cast<int>(static_cast<float>(at.x)), static_cast<int>(static_cast<float>(at.y)));
             b->m_movHistory.clear();
             b->m_mode = e1Down;
             m_2Ptr.m_mode = e2BothDown;
