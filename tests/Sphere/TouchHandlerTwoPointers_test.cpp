@@ -184,6 +184,40 @@ TEST_F(TwoPointers, PinchSwipeOnAQuickRelease)
     }
 }
 
+// Both fingers turning around their midpoint (a twist) and lifted while turning: a rotate fling,
+// no zoom, its rotation speed signed by the direction of the turn.
+TEST_F(TwoPointers, TwistFlingCarriesTheTurnsSign)
+{
+    const pz::Vec2<int> centre(500, 500);
+    const struct {
+        const char* name;
+        double degPerStep;
+        const char* sign;
+    } cases[] = {{"toward larger angles", 4.0, "+"}, {"toward smaller angles", -4.0, "-"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Press({300, 500}, {700, 500});
+        for (int i = 1; i <= 8; ++i) {
+            const double rad = i * c.degPerStep * 0.017453292519943295;
+            const pz::Vec2<int> offset(static_cast<int>(std::lround(200 * std::cos(rad))),
+                                       static_cast<int>(std::lround(200 * std::sin(rad))));
+            Wait(10);
+            m_a = centre - offset;
+            Move(1, m_a.x, m_a.y);
+            Wait(10);
+            m_b = centre + offset;
+            Move(2, m_b.x, m_b.y);
+        }
+        ASSERT_EQ(m_pController->Get2PtrMode(), TC::e2Rotate);
+        m_Log.Take();
+        Up(1, m_a.x, m_a.y);
+        EXPECT_EQ(m_Log.Named("PinchSwipe"), Lines{"PinchSwipe 500,500 0 " + std::string(c.sign)});
+        Up(2, m_b.x, m_b.y);
+        Wait(1000);
+        m_Log.Take();
+    }
+}
+
 TEST_F(TwoPointers, PinchReleasedAfterAPauseDoesNotFling)
 {
     Press({200, 500}, {800, 500});

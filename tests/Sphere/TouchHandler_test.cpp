@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ protected:
     std::size_t DelayedDeletions() const
     {
         return pz::MultiTimerProbe::SingleShotsFrom(*m_pTimeline->Timer(), "TouchHandler");
+    }
+    // A press at (x, y) released there holdMs later.
+    void Tap(long id, int x, int y, int64 holdMs)
+    {
+        Down(id, x, y);
+        Wait(holdMs);
+        Up(id, x, y);
     }
     // A pan from (x, y): the start at +20 px after 10 ms, then dx px every 10 ms, steps times.
     pz::Vec2<int> Pan(long id, int x, int y, int dx, int steps)
@@ -70,6 +78,20 @@ TEST_F(TouchController, TapIsConfirmedFourHundredMsAfterRelease)
     }
 }
 
+// A view that reports no density yet (0, NaN) must not turn tap positions into divisions by zero.
+TEST_F(TouchController, PixelFactorKeepsTheLastUsableOne)
+{
+    m_pController->SetPixelFactor(2.0);
+    for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        m_pController->SetPixelFactor(bad);
+        EXPECT_EQ(m_pController->GetPixelFactor(), 2.0) << bad;
+    }
+    Down(1, 101, 51);
+    Up(1, 101, 51);
+    Wait(400);
+    EXPECT_EQ(Gestures(), Lines{"Touch 50,25"});
+}
+
 // A second press within 400 ms of the first and less than 10 mm from it makes a double tap
 // reported at the first press; later or farther it starts a new tap on the same record.
 TEST_F(TouchController, SecondPressMakesADoubleTapOrANewTap)
@@ -87,9 +109,7 @@ TEST_F(TouchController, SecondPressMakesADoubleTapOrANewTap)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Down(1, 100, 100);
-        Wait(100);
-        Up(1, 100, 100);
+        Tap(1, 100, 100, 100);
         Wait(c.delayMs - 100);
         // Another pointer id: the released record near the press is taken over.
         Down(2, 100 + c.dx, 100);
@@ -99,6 +119,7 @@ TEST_F(TouchController, SecondPressMakesADoubleTapOrANewTap)
         Wait(50);
         Up(2, 100 + c.dx, 100);
         Wait(2000);
+        EXPECT_EQ(m_Log.Named("StopSwipe").size(), 2u) << "each press stops a running swipe";
         EXPECT_EQ(Gestures(), c.gestures);
         EXPECT_TRUE(m_pController->GetPointerTable().empty());
     }
@@ -266,9 +287,7 @@ TEST_F(TouchController, AfterTwoFingersThePanWaits)
 // 0.2 mm (the single-precision 0.2: two pixels, exactly 0.2 mm in double, fall short).
 TEST_F(TouchController, ZoomDragAfterTheSecondPress)
 {
-    Down(1, 100, 100);
-    Wait(50);
-    Up(1, 100, 100);
+    Tap(1, 100, 100, 50);
     Wait(100);
     Down(1, 110, 100);
     Wait(10);
@@ -309,26 +328,40 @@ TEST_F(TouchController, CancelRemovesTheRecordAndReportsNothing)
 
 // The tap's released record is still in the table during the pan (the total exceeds one and no
 // second live pointer exists), so the pan's final swipe is not reported; a pan after the record
-// has gone swipes.
+// has gone swipes. A pan already under way when the tap is confirmed takes the tap's report with
+// it: the confirmation goes to the two-pointer step, which finds no second tap.
 TEST_F(TouchController, TapThenPanWithinASecondLosesThePansSwipe)
 {
     const struct {
         int64 gapMs;
+        std::size_t touches;
         std::size_t swipes;
-    } cases[] = {{100, 0}, {1100, 1}};
+    } cases[] = {{100, 0, 0}, {500, 1, 0}, {1100, 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gapMs);
-        Down(1, 100, 100);
-        Wait(50);
-        Up(1, 100, 100);
+        Tap(1, 100, 100, 50);
         Wait(c.gapMs);
         const pz::Vec2<int> end = Pan(2, 500, 500, 20, 29);
         Up(2, end.x, end.y);
         EXPECT_FALSE(m_Log.Named("Move").empty());
         EXPECT_EQ(m_Log.Named("Swipe").size(), c.swipes);
         Wait(2000);
+        EXPECT_EQ(m_Log.Named("Touch").size(), c.touches);
         m_Log.Take();
     }
+}
+
+// Two single taps far apart, the second pressed before the first is confirmed: the second's
+// confirmation finds the first's finished record still waiting for its deletion, and the pair is
+// reported as one two-finger tap at the midpoint, with no single tap.
+TEST_F(TouchController, QuickTapsFarApartMakeATwoFingerTap)
+{
+    Tap(1, 100, 100, 50);
+    Wait(250);
+    Tap(1, 500, 300, 50);
+    Wait(2000);
+    EXPECT_EQ(Gestures(), Lines{"TwoTouch 300,200"});
+    EXPECT_TRUE(m_pController->GetPointerTable().empty());
 }
 
 TEST_F(TouchController, ObserversHearInRegistrationOrder)
@@ -349,7 +382,9 @@ TEST_F(TouchController, ObserversHearInRegistrationOrder)
 }
 
 // The deletion 600 ms after a finished gesture is a single shot on the main timer; a record gone
-// before it is due (its controller destroyed) cancels it.
+// before it is due (its controller destroyed) cancels it, and the shot holds no strong reference.
+// The weak reference here is dropped before the shot would be due so that the record's block is
+// freed: a shot that reached the record by a raw pointer would then read freed memory (ASan).
 TEST_F(TouchController, DelayedDeletionEndsWithTheRecord)
 {
     Down(1, 100, 100);
@@ -360,6 +395,7 @@ TEST_F(TouchController, DelayedDeletionEndsWithTheRecord)
     pz::weak_ptr<CTouchController::CPtr> record = m_pController->GetPointerTable().begin()->second;
     m_pController.reset();
     EXPECT_TRUE(record.expired());
+    record.reset();
     EXPECT_EQ(DelayedDeletions(), 0u);
     Wait(1000);
     m_pController.reset(new CTouchController(&m_View, &m_Log));

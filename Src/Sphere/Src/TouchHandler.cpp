@@ -408,6 +408,12 @@ void CTouchController::UnregisterTouchEventListener(ITouchControllerObserver* ob
             m_observers.erase(m_observers.begin() + i);
 }
 
+void CTouchController::SetPixelFactor(double factor)
+{
+    if (std::isfinite(factor) && factor > 0.0)
+        m_pixelFactor = factor;
+}
+
 double CTouchController::Pix2mm(int pixels) const { return m_pView ? m_pView->pix2mm(pixels) : 0.0; }
 
 std::size_t CTouchController::GetPointerCount() const

@@ -191,7 +191,9 @@ public:
     void RegisterTouchEventListener(ITouchControllerObserver* observer);
     // Removes every occurrence.
     void UnregisterTouchEventListener(ITouchControllerObserver* observer);
-    void SetPixelFactor(double factor) { m_pixelFactor = factor; }
+    // Tap positions are divided by it: a factor that is not a positive finite number is refused
+    // and the previous one kept.
+    void SetPixelFactor(double factor);
     double GetPixelFactor() const { return m_pixelFactor; }
     // The view's pix2mm; 0.0 without a view.
     double Pix2mm(int pixels) const;
