@@ -146,12 +146,21 @@ TEST_F(TwoPointers, RotateAroundTheStillFinger)
     EXPECT_EQ(m_Log.Named("Pinch"), Lines{expected});
 }
 
-TEST_F(TwoPointers, SmallTurnAroundTheStillFingerIsNoRotate)
+// Too small a turn, or a turn closer than 10 mm to the still finger, stays undecided.
+TEST_F(TwoPointers, SmallOrCloseTurnAroundTheStillFingerIsNoRotate)
 {
-    const pz::Vec2<int> centre(500, 500);
-    Press({300, 500}, centre);
-    CircleTo(centre, 200, 4.5);
-    EXPECT_EQ(m_pController->Get2PtrMode(), TC::e2OneMoving);
+    const struct {
+        double radius, deg;
+    } cases[] = {{200, 4.5}, {90, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        const pz::Vec2<int> centre(500, 500);
+        Press({static_cast<int>(500 - c.radius), 500}, centre);
+        CircleTo(centre, c.radius, c.deg);
+        EXPECT_EQ(m_pController->Get2PtrMode(), TC::e2OneMoving);
+        Cancel(1);
+        Cancel(2);
+    }
 }
 
 // Lifting a finger while the pair still moves quickly flings it: a pinch closing gives zoom
