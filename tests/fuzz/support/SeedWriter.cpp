@@ -3262,6 +3262,34 @@ void ContourAndLinkNameSeeds()
          std::string("https://p/?l=%%XQ_LANG_CODE%%&h=XQ_USE24HOUR\0%%XQ_LANG_CODE%%\0a \xC3\xA9\0XQ_USE24HOUR\0" "1", 81));
 }
 
+// Pointer scripts for the touch controller: 3-byte records of event, pointer and wait, then a
+// step in 4 px units (the target's own framing).
+void TouchSeeds()
+{
+    auto record = [](int event, int pointer, int waitUnits, int dx, int dy) {
+        std::string r;
+        r += char(uint8_t(event | (pointer << 2) | (waitUnits << 4)));
+        r += char(int8_t(dx));
+        r += char(int8_t(dy));
+        return r;
+    };
+    enum { kDown = 0, kMove = 1, kUp = 2, kCancel = 3 };
+    std::string tap = record(kDown, 0, 0, 0, 0) + record(kUp, 0, 6, 0, 0);
+    Seed("TouchHandler", "double-tap", tap + record(kDown, 1, 4, 10, 0) + record(kUp, 1, 4, 0, 0));
+    std::string pan = record(kDown, 3, 0, 0, 0);
+    for (int i = 0; i < 20; ++i)
+        pan += record(kMove, 3, 1, 5, 1);
+    Seed("TouchHandler", "mouse-pan-swipe", pan + record(kUp, 3, 0, 5, 1));
+    std::string pinch = record(kDown, 0, 0, 0, 0) + record(kDown, 1, 0, 0, 0);
+    for (int i = 0; i < 12; ++i)
+        pinch += record(kMove, 0, 1, -6, 0) + record(kMove, 1, 1, 6, i % 3);
+    Seed("TouchHandler", "pinch-release", pinch + record(kUp, 0, 0, -6, 0) + record(kMove, 1, 1, 6, 0));
+    std::string third = record(kDown, 0, 0, 0, 0) + record(kDown, 1, 0, 0, 0) + record(kDown, 2, 1, 0, 20);
+    for (int i = 0; i < 8; ++i)
+        third += record(kMove, 0, 1, 0, -5) + record(kMove, 1, 1, 0, -5) + record(kMove, 2, 1, 3, 3);
+    Seed("TouchHandler", "shove-third-cancel", third + record(kCancel, 1, 0, 0, 0) + record(kUp, 0, 1, 0, 0));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3337,6 +3365,7 @@ int main(int argc, char** argv)
     AreaSeeds();
     LandmarkSeeds();
     StyleSeeds();
+    TouchSeeds();
     StyleFileSeeds();
     MapSchemeSeeds();
     MapSchemeBlobsSeeds();
