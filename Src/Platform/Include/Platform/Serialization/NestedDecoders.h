@@ -20,6 +20,19 @@ constexpr unsigned int kCBMaxNestedLevels = 64;
 // A nested decoder's decode as a field of its parent, counting the open levels of this thread.
 DecStat _CBDecodeNested(StructDecoder& nested, Stream& in, _CBFieldType wireType);
 
+// A registration's functions into a nested decoder's; the same callables as before (as every
+// record of a map passes them) are kept without touching their shared counts.
+template <class M, class E, class B>
+inline void _CBTakeFunctions(M& m, E& e, B& b, const M& map, const E& end, const B& begin)
+{
+    if (!m.shares_binder(map))
+        m = map;
+    if (!e.shares_binder(end))
+        e = end;
+    if (!b.shares_binder(begin))
+        b = begin;
+}
+
 template <class T> class _CBStructDecoder : public StructDecoder {
 public:
     using TMap = function<bool, StructDecoder&, T&>;
@@ -71,12 +84,7 @@ public:
     bool end_struct() override { return m_end ? m_end(*m_pTarget) : true; }
 
 private:
-    void take(const TMap& map, const TEnd& end, const TBegin& begin)
-    {
-        m_map = map;
-        m_end = end;
-        m_begin = begin;
-    }
+    void take(const TMap& map, const TEnd& end, const TBegin& begin) { _CBTakeFunctions(m_map, m_end, m_begin, map, end, begin); }
 
     // Declared in this order so that destruction releases map, end, begin, then the object.
     T* m_pTarget;
@@ -106,9 +114,7 @@ public:
     {
         restart();
         m_pItems = &items;
-        m_map = map;
-        m_end = end;
-        m_begin = begin;
+        _CBTakeFunctions(m_map, m_end, m_begin, map, end, begin);
     }
 
     DecStat decode(Stream& in, _CBFieldType wireType) override { return _CBDecodeNested(*this, in, wireType); }

@@ -246,6 +246,7 @@ private:
         _CBFieldDecoderBase* decoder;
         const void* kind;  // which D made it
         uint64 registered; // the struct count at its last registration
+        uint32 field;
     };
     using TFieldTable = map<uint32, PField, less<uint32>, allocator<_ptr_provider_curr_block>>;
 
@@ -261,7 +262,8 @@ private:
     }
     template <class D, class... A> static void rebind_in_place(D& d, long, A&&... args)
     {
-        d.~D();
+        // The entry's kind says the object is a D itself: no virtual call is needed to destroy it.
+        d.D::~D();
         ::new (static_cast<void*>(&d)) D(std::forward<A>(args)...);
     }
     // A nested decoder is whole only with its table.
@@ -269,16 +271,32 @@ private:
     static bool made_whole(const StructDecoder* d) { return d->m_pFields != nullptr; }
 
     // The field's entry, or null.
-    PField* find_field(uint32 field) const;
-    // Stores made under field (entry: its existing entry, or null); on failure destroys made.
-    bool put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind);
+    PField* find_field(uint32 field) const { return field < kDirectFields ? m_direct[field] : find_in_table(field); }
+    PField* find_in_table(uint32 field) const;
+    // Stores made under field (entry: its existing entry, or null): the entry, or null (made
+    // destroyed) when the table cannot take it.
+    PField* put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind);
+    // Notes entry as the current struct's next registration.
+    void log_registration(PField* entry)
+    {
+        if (m_logAt < kLoggedFields) {
+            m_log[m_logAt] = entry;
+            if (m_logCount <= m_logAt)
+                m_logCount = m_logAt + 1;
+        }
+        ++m_logAt;
+    }
     // Main decoders: a new block allocator and an empty table in it.
     bool attach_block_alloc();
     // An empty table in the block allocator (selected meanwhile); false without memory.
     bool make_table();
     void destroy_table();
     // The decoder registered for field in the current struct, else the skipper.
-    _CBFieldDecoderBase* field_decoder(uint32 field) const;
+    _CBFieldDecoderBase* field_decoder(uint32 field)
+    {
+        const PField* entry = find_field(field);
+        return entry && entry->registered == m_structs ? entry->decoder : &m_skipper;
+    }
     DecStat decode_fields(Stream& in);
     DecStat finish_struct();
     DecStat fail()
@@ -293,6 +311,12 @@ private:
     // they point into the table's nodes, which never move while the entry lives.
     static constexpr uint32 kDirectFields = 16;
     PField* m_direct[kDirectFields] = {};
+    // The entries in the order the map registered them for the struct before (up to the first
+    // kLoggedFields); they point into the table's nodes, valid until clear_fields.
+    static constexpr uint32 kLoggedFields = 24;
+    PField* m_log[kLoggedFields];
+    uint32 m_logCount = 0; // entries of m_log in use
+    uint32 m_logAt = 0;    // registrations of the current struct so far
     BlockAllocMgr::PAllocator* m_pBlockAlloc = nullptr;
     bool m_bMain;
     int64 m_remaining = 0; // bytes of the nested struct not yet read
@@ -311,7 +335,9 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
     static_assert(alignof(D) <= 8, "the block allocator aligns to 8 bytes");
     if (!m_pFields || !m_pBlockAlloc)
         return false;
-    PField* entry = find_field(field);
+    // A map that registers the same fields in the same order as for the struct before finds each
+    // entry at its place in the log, without a table search.
+    PField* entry = m_logAt < m_logCount && m_log[m_logAt]->field == field ? m_log[m_logAt] : find_field(field);
     if (entry && entry->decoder == m_current)
         return false;
     if (entry && entry->kind == kind_of<D>()) {
@@ -324,6 +350,7 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
             rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
         }
         entry->registered = m_structs;
+        log_registration(entry);
         return true;
     }
     BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
@@ -335,7 +362,11 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
         made->~D();
         return false;
     }
-    return put_field(field, entry, made, kind_of<D>());
+    entry = put_field(field, entry, made, kind_of<D>());
+    if (!entry)
+        return false;
+    log_registration(entry);
+    return true;
 }
 
 // The main decoder over an owner's object it does not own: the hooks call the object's
