@@ -65,19 +65,13 @@ bool TGeoTileDec::map(pz::StructDecoder& decoder)
     if (is_alloc_failed())
         return false;
     TSerialFeat& f = back();
-    if (!m_mapBBox)
-        m_mapBBox = &mapBBox;
-    if (!m_mapGeom)
-        m_mapGeom = &mapGeom;
-    if (!m_mapCentre)
-        m_mapCentre = &mapCentre;
     return decoder.add<uint64>(1, f.m_id) &&
            decoder.add(2, pz::StructDecoder::PCastVal<std::int8_t, uint8>(f.m_geomType)) &&
-           decoder.add_struct<CBox>(3, f.m_bbox, m_mapBBox) &&
-           decoder.add_struct_array<pz::vector<TSerialPoint>>(4, f.m_points, m_mapGeom) &&
+           decoder.add_struct<CBox>(3, f.m_bbox, &mapBBox) &&
+           decoder.add_struct_array<pz::vector<TSerialPoint>>(4, f.m_points, &mapGeom) &&
            decoder.add_array(5, pz::StructDecoder::PCastVal<uint32, pz::vector<uint16>>(f.m_triangleIdxs)) &&
            decoder.add_array(6, f.m_keyIdxs) && decoder.add_array(7, f.m_valueIdxs) &&
-           decoder.add_struct<pz::Vec2<double>>(8, f.m_centre, m_mapCentre);
+           decoder.add_struct<pz::Vec2<double>>(8, f.m_centre, &mapCentre);
 }
 
 void TGeoTileDec::EndTile()

@@ -99,6 +99,13 @@ private:
     _CBFieldType m_type = eVarInt;
 };
 
+// True when map is exactly the free function type Map and end and begin are theirs or null.
+template <class M, class E, class B, class Map, class End, class Begin>
+struct _CBFreeFunctions
+    : std::integral_constant<bool, std::is_same<M, Map>::value &&
+                                       (std::is_same<E, End>::value || std::is_same<E, std::nullptr_t>::value) &&
+                                       (std::is_same<B, Begin>::value || std::is_same<B, std::nullptr_t>::value)> {};
+
 class StructDecoder : public _CBFieldDecoderBase {
 public:
     enum PState : int32 { Start = 0, Fields = 1, Skipping = 2, Finished = 3, Failed = 4 };
@@ -207,7 +214,37 @@ public:
     {
         return add_decoder<_CBStructArrayDecoder<C>>(field, m_pBlockAlloc, items, map, end, begin);
     }
-
+    // The same with free functions (end and begin may be null), taken as they are rather than
+    // made into functions, which would allocate a binder at every registration: a nested decoder
+    // registered again with the free functions it holds keeps them. A lambda or another callable
+    // takes the forms above.
+    template <class T, class M, class E = bool (*)(T&), class B = bool (*)(T&, bool&),
+              class = std::enable_if_t<_CBFreeFunctions<M, E, B, bool (*)(StructDecoder&, T&), bool (*)(T&),
+                                                        bool (*)(T&, bool&)>::value>>
+    bool add_struct(uint32 field, T& target, M map, E end = nullptr, B begin = nullptr)
+    {
+        return add_decoder<_CBStructDecoder<T>>(field, m_pBlockAlloc, target, map, static_cast<bool (*)(T&)>(end),
+                                                static_cast<bool (*)(T&, bool&)>(begin));
+    }
+    template <class T, class M, class E = bool (*)(T&), class B = bool (*)(T&, bool&),
+              class = std::enable_if_t<_CBFreeFunctions<M, E, B, bool (*)(StructDecoder&, T&), bool (*)(T&),
+                                                        bool (*)(T&, bool&)>::value>>
+    bool add_struct(uint32 field, shared_ptr<T> target, M map, E end = nullptr, B begin = nullptr)
+    {
+        return add_decoder<_CBStructDecoder<T>>(field, m_pBlockAlloc, target, map, static_cast<bool (*)(T&)>(end),
+                                                static_cast<bool (*)(T&, bool&)>(begin));
+    }
+    template <class C, class M, class E = bool (*)(typename C::iterator),
+              class B = bool (*)(typename C::iterator, bool&),
+              class = std::enable_if_t<_CBFreeFunctions<M, E, B, bool (*)(StructDecoder&, typename C::iterator),
+                                                        bool (*)(typename C::iterator),
+                                                        bool (*)(typename C::iterator, bool&)>::value>>
+    bool add_struct_array(uint32 field, C& items, M map, E end = nullptr, B begin = nullptr)
+    {
+        return add_decoder<_CBStructArrayDecoder<C>>(field, m_pBlockAlloc, items, map,
+                                                     static_cast<bool (*)(typename C::iterator)>(end),
+                                                     static_cast<bool (*)(typename C::iterator, bool&)>(begin));
+    }
     // The registration every form above goes through: a decoder of kind D made from args in the
     // block allocator, or the field's existing one of kind D rebound to args (through D::rebind
     // when D has one, else destroyed and constructed again in place). An existing decoder of

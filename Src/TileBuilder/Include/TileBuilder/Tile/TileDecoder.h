@@ -72,13 +72,6 @@ public:
     static bool mapBBox(pz::StructDecoder& decoder, CBox& box);
     static bool mapGeom(pz::StructDecoder& decoder, pz::vector<TSerialPoint>::iterator point);
     static bool mapCentre(pz::StructDecoder& decoder, pz::Vec2<double>& centre);
-
-private:
-    // Made once for the tile: a function made from a free function allocates its binder, and
-    // every feature registers all three (one refused at construction is made per feature).
-    pz::function<bool, pz::StructDecoder&, CBox&> m_mapBBox{&mapBBox};
-    pz::function<bool, pz::StructDecoder&, pz::vector<TSerialPoint>::iterator> m_mapGeom{&mapGeom};
-    pz::function<bool, pz::StructDecoder&, pz::Vec2<double>&> m_mapCentre{&mapCentre};
 };
 
 // Seeks to the start. Below 2.0 the whole stream is features: (0, 0, 0, size), the stream left at
