@@ -6,13 +6,15 @@
 // collection with rapidjson's PrettyWriter (two-space indent; its doubles are the shortest form,
 // ours "%.20g").
 //
-// Where the time goes: Decode runs at about 3.5 times the peer's time, all of it in the struct
-// codec: it is resumable, so every key and varint goes through the bounded reader and the stream's
-// virtual calls, every record registers its eight fields again and every point record rebinds its
-// three, and each feature's lists grow by one allocation after another. Geojson at about 3.6 adds
-// to that yajl's output: the print callback runs once per token and once per indentation piece,
-// each a bound call into the memory stream's Write, and the doubles go through printf's "%.20g"
-// with its multi-precision digits, where rapidjson writes the shortest form into one buffer.
+// Where the time goes: Decode runs at about 1.7 times the peer's time. The struct codec is
+// resumable, so every field goes through a virtual decode and every record registers its eight
+// fields again (each point record its three) before its bytes are read; that is about half of
+// ours. The rest is memory: the peer's vectors grow as ours do (points 1, 2, 4, 8), but each of
+// our allocations and frees also passes the allocation tracker's atomic counts, and freeing the
+// tile's features takes a tenth of the run. Geojson at about 3 adds to that yajl's output: the
+// print callback runs once per token and once per indentation piece, each a bound call into the
+// memory stream's Write, and the doubles go through printf's "%.20g" with its multi-precision
+// digits, where rapidjson writes the shortest form into one buffer.
 // Next to yajl's share, building and freeing the intermediate feature list (absolute points and
 // resolved texts, sized once) takes under a tenth of the run.
 #include "support/BenchMain.h"

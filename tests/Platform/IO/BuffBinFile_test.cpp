@@ -231,16 +231,18 @@ TEST_F(BuffBinFileTest, LentWriteBufferAndRollback)
     const long p = file.Tell();
     unsigned char* out = nullptr;
     const unsigned long n = file.GetWriteBuff(&out, 0);
-    ASSERT_EQ(n, static_cast<unsigned long>(w1 - p));
+    // The rest of the window, bounded as any room is.
+    ASSERT_EQ(n, std::min(static_cast<unsigned long>(w1 - p), pz::Stream::kAnyRoomWindow));
     ASSERT_NE(out, nullptr);
     std::memset(out, 'w', n);
-    EXPECT_EQ(file.GetSize(), w1);
+    const long end = p + static_cast<long>(n);
+    EXPECT_EQ(file.GetSize(), std::max(end, 10000L));
     ASSERT_TRUE(file.Rollback(5));
-    EXPECT_EQ(file.GetSize(), w1 - 5);
-    EXPECT_EQ(file.Tell(), w1 - 5);
+    EXPECT_EQ(file.GetSize(), end - 5);
+    EXPECT_EQ(file.Tell(), end - 5);
     file.Close();
     const std::string disk = ReadText(P("f"));
-    ASSERT_EQ(disk.size(), static_cast<size_t>(w1 - 5));
+    ASSERT_EQ(disk.size(), static_cast<size_t>(end - 5));
     EXPECT_EQ(disk.substr(0, 9991), m_Bytes.substr(0, 9991));
     EXPECT_EQ(disk.substr(9991), std::string(disk.size() - 9991, 'w'));
 }

@@ -132,11 +132,11 @@ TEST_F(MemStream, WriteWindowsPastTheEndAreZeros)
     const struct {
         const char* name;
         unsigned long oldBytes; // written, then the size set back to 0
-        unsigned long take;     // the window asked for; 0: all the room left
+        unsigned long take;     // the window asked for; 0: any room
         unsigned long expected;
     } cases[] = {
         {"in the block", 200, 50, 50},
-        {"the room left", 200, 0, 1024},
+        {"any room", 200, 0, pz::Stream::kAnyRoomWindow},
         {"past the block", 2000, 5000, 5000},
     };
     for (const auto& c : cases) {
@@ -158,8 +158,8 @@ TEST_F(MemStream, WriteWindowsPastTheEndAreZeros)
     m.Write(std::string(1100, '\xAA').data(), 1100);
     m.SetSize(1024);
     unsigned char* out = nullptr;
-    ASSERT_EQ(m.GetWriteBuff(&out, 0), 1024u);
-    EXPECT_EQ(Content(m).substr(1024), std::string(1024, '\0'));
+    ASSERT_EQ(m.GetWriteBuff(&out, 0), pz::Stream::kAnyRoomWindow);
+    EXPECT_EQ(Content(m).substr(1024), std::string(pz::Stream::kAnyRoomWindow, '\0'));
 }
 
 TEST_F(MemStream, SeekSkipAndSizeRules)
@@ -215,16 +215,23 @@ TEST_F(MemStream, WriteWindows)
     std::string full(1024, 'f');
     m.Write(full.data(), full.size());
     unsigned char* out = nullptr;
-    EXPECT_EQ(m.GetWriteBuff(&out, 0), 1024u) << "a full block: one granule more";
+    // Any room is a bounded window, whatever room the block has: its bytes past the content are
+    // cleared when lent, and a writer gives most of it back at every record.
+    const unsigned long window = pz::Stream::kAnyRoomWindow;
+    EXPECT_EQ(m.GetWriteBuff(&out, 0), window) << "a full block: one granule more";
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out, m.GetBuffer() + 1024);
-    EXPECT_EQ(m.GetSize(), 2048);
+    EXPECT_EQ(m.GetSize(), static_cast<long>(1024 + window));
+    EXPECT_EQ(m.GetMemSize(), 2048u);
     std::memcpy(out, "abc", 3);
-    EXPECT_TRUE(m.Rollback(1021));
+    EXPECT_TRUE(m.Rollback(static_cast<long>(window - 3)));
     EXPECT_EQ(m.GetSize(), 1027);
     EXPECT_EQ(Content(m).substr(1024), "abc");
 
-    EXPECT_EQ(m.GetWriteBuff(&out, 0), 2048u - 1027u) << "the room left in the block";
+    EXPECT_EQ(m.GetWriteBuff(&out, 0), window) << "room left in the block";
+    EXPECT_TRUE(m.Rollback(static_cast<long>(window)));
+    m.Seek(2048 - 10, pz::Stream::eSeekStart);
+    EXPECT_EQ(m.GetWriteBuff(&out, 0), 10u) << "the room left in the block";
 
     unsigned char buff[4];
     BinMem f(buff, sizeof buff, true);

@@ -1,9 +1,24 @@
 #pragma once
-// One field of each kind the struct decoder reads, registered under fields 1 to 5: the record of
-// the codec tests and of the decoder's fuzz target.
+// The codec tests' record parts: the scalars, and one field of each kind the struct decoder reads
+// registered under fields 1 to 5 (the record of the codec tests and of the decoder's fuzz target).
 #include <Platform/Serialization/StructDecoder.h>
 
 namespace qortest {
+
+// One value of every scalar type the codec writes, as the codec tests' records hold them.
+struct CodecScalars {
+    bool b = false;
+    unsigned char uc = 0;
+    signed char sc = 0;
+    short s = 0;
+    unsigned short us = 0;
+    int i = 0;
+    unsigned int u = 0;
+    long l = 0;
+    unsigned long ul = 0;
+    float f = 0;
+    double d = 0;
+};
 
 struct CodecFields {
     int i = 0;

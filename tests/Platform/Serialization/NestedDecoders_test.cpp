@@ -5,6 +5,7 @@
 #include <Platform/Serialization/NestedDecoders.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -389,6 +390,47 @@ TEST_F(NestedDecodersTest, InputCannotNestBeyondTheLevelLimit)
             }
         }
     }
+}
+
+// Nested records registered with free functions: every record's map names one of two, and each
+// record must be read by the one its map named; a warm decoder then reads records without a heap
+// allocation, as no function is made anew for a registration that passes the function it holds.
+struct FreeRec {
+    pz::Vec2<int> point;
+    pz::shared_ptr<pz::Vec2<int>> held = pz::make_shared<pz::Vec2<int>>(0, 0);
+    bool swapped = false; // field 1 of the nested records goes to y
+    static bool MapXY(StructDecoder& d, pz::Vec2<int>& v) { return d.add<int>(1, v.x) && d.add<int>(2, v.y); }
+    static bool MapYX(StructDecoder& d, pz::Vec2<int>& v) { return d.add<int>(1, v.y) && d.add<int>(2, v.x); }
+    bool begin(bool&)
+    {
+        point = pz::Vec2<int>(0, 0);
+        *held = pz::Vec2<int>(0, 0);
+        return true;
+    }
+    bool map(StructDecoder& d)
+    {
+        auto* m = swapped ? &MapYX : &MapXY;
+        return d.add_struct<pz::Vec2<int>>(4, point, m) && d.add_struct<pz::Vec2<int>>(5, held, m, nullptr, nullptr);
+    }
+    bool end() { return true; }
+};
+
+TEST_F(NestedDecodersTest, RecordsRegisteredWithFreeFunctionsFollowTheirMap)
+{
+    // 03 | 22 04 08 02 10 04 (field 4: 1, 2) | 2A 04 08 06 10 08 (field 5: 3, 4) | 04
+    const Bytes wire = {0x03, 0x22, 0x04, 0x08, 0x02, 0x10, 0x04, 0x2A, 0x04, 0x08, 0x06, 0x10, 0x08, 0x04};
+    FreeRec rec;
+    std::unique_ptr<StructDecoder> dec(StructDecoder::create(rec));
+    for (bool swapped : {false, true, true, false}) {
+        rec.swapped = swapped;
+        ASSERT_EQ(Feed(*dec, wire, 0), pz::eDone) << swapped;
+        EXPECT_EQ(rec.point, swapped ? pz::Vec2<int>(2, 1) : pz::Vec2<int>(1, 2)) << swapped;
+        EXPECT_EQ(*rec.held, swapped ? pz::Vec2<int>(4, 3) : pz::Vec2<int>(3, 4)) << swapped;
+    }
+    qortest::ScopedHeapFaults refuseAll(qortest::ScopedHeapFaults::AtLeast(0));
+    EXPECT_EQ(Feed(*dec, wire, 3), pz::eDone);
+    EXPECT_EQ(rec.point, pz::Vec2<int>(1, 2));
+    EXPECT_EQ(refuseAll.Refused(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Random records of every field kind, a nested record and a repeated one, written by the encoder
 // and read back by the decoder from input cut at random points.
+#include "CodecRecord.h"
 #include <Platform/Math/Envelope.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
@@ -28,18 +29,7 @@ using ItemIt = Items::iterator;
 using Tags = pz::deque<pz::pair<pz::StringA, pz::StringA>>;
 using TagIt = Tags::iterator;
 
-struct Record {
-    bool b = false;
-    unsigned char uc = 0;
-    signed char sc = 0;
-    short s = 0;
-    unsigned short us = 0;
-    int i = 0;
-    unsigned int u = 0;
-    long l = 0;
-    unsigned long ul = 0;
-    float f = 0;
-    double d = 0;
+struct Record : qortest::CodecScalars {
     pz::StringA text;
     pz::StringW wide;
     pz::BinMem blob;

@@ -186,6 +186,67 @@ void Bits()
     Seed("BitStream", "tell", std::string({4, 0x0B, 0x04, 0x0A, 0x0B}) + Bytes(host));
 }
 
+// Records of the paths target's record (fields as in tests/Platform/Serialization/CodecPaths.h):
+// numbers, texts, a packed run of every element kind, a nested and a repeated record; the first
+// four bytes seed its cuts.
+void PathsRecords()
+{
+    StructEncoder enc{shared_ptr<Stream>()};
+    StructEncoder child{shared_ptr<Stream>()};
+    child.m_parent = &enc;
+    const int ints[] = {0, -1, 300, -2147483647 - 1};
+    const unsigned int uints[] = {127, 128, 4294967295u};
+    const unsigned long ulongs[] = {1UL << 40, 18446744073709551615UL};
+    const long longs[] = {-1, -9223372036854775807L - 1};
+    const float floats[] = {1.5f};
+    const double doubles[] = {-2.25, 1e300};
+    const StringA texts[] = {StringA("a"), StringA("bc")};
+    const unsigned int fixed[] = {1, 2, 3, 4, 5};
+    BinMem bytes;
+    bytes.Write("\x01\x80\xFF", 3);
+    for (int r = 0; r < 3; ++r) {
+        enc.begin();
+        enc.encode<bool>(1, true);
+        enc.encode<signed char>(3, -128);
+        enc.encode<int>(6, -5 - r);
+        enc.encode<unsigned long>(9, 18446744073709551615UL);
+        enc.encode<double>(11, 0.5);
+        enc.encode<float>(12, 3.5f);
+        enc.encode<double>(13, 1e300);
+        enc.encode<const char*>(17, "text");
+        enc.encode<StringW>(18, StringW(u"\u00e9t\u00e9"));
+        enc.encode<int>(30, ints, ints + 4);
+        enc.encode<unsigned int>(31, uints, uints + 3);
+        enc.encode<unsigned long>(32, ulongs, ulongs + 2);
+        enc.encode<long>(33, longs, longs + 2);
+        enc.encode<float>(34, floats, floats + 1);
+        enc.encode<double>(35, doubles, doubles + 2);
+        enc.encode<double>(36, doubles, doubles + 2);
+        enc.encode<unsigned int>(37, uints, uints + 3);
+        enc.encode<StringA>(38, texts, texts + 2);
+        enc.encode<BinMem>(39, bytes);
+        enc.encode<unsigned int>(40, fixed, fixed + 5);
+        child.m_field = 41;
+        child.begin();
+        child.encode<int>(1, -3);
+        child.encode<double>(2, 0.25);
+        child.end();
+        child.m_field = 42;
+        for (unsigned int k = 0; k < 2; ++k) {
+            child.begin();
+            child.encode<unsigned int>(1, k);
+            child.encode<const char*>(20, "pair");
+            child.end();
+        }
+        enc.end();
+    }
+    enc.commit();
+    const std::string wire = Bytes(enc.GetMem());
+    Seed("StructDecoderPaths", "records", std::string("\x01\x02\x03\x04", 4) + wire);
+    Seed("StructDecoderPaths", "records-small-cuts", std::string("\x5A\x00\x00\x00", 4) + wire);
+    Seed("StructDecoderPaths", "cut", std::string("\x09\x09\x09\x09", 4) + wire.substr(0, wire.size() / 3));
+}
+
 void Records()
 {
     StructEncoder enc{shared_ptr<Stream>()};
@@ -259,6 +320,7 @@ void Records()
     };
     for (const std::string* e : examples)
         Seed("StructDecoder", e[0], std::string(1, '\x10') + e[1]);
+    PathsRecords();
 }
 
 void Bundles()

@@ -382,8 +382,12 @@ unsigned long BuffBinFile::GetWriteBuff(unsigned char** out, unsigned long n)
         return 0;
     if (n)
         n = n < m_nCapacity ? n : m_nCapacity;
-    else
+    else {
         n = m_nWinStart <= m_nPos && m_nPos < m_nWinEnd ? static_cast<unsigned long>(m_nWinEnd - m_nPos) : m_nCapacity;
+        // A bounded window: the seek below clears what the window adds to the buffer's content.
+        if (n > kAnyRoomWindow)
+            n = kAnyRoomWindow;
+    }
     bool direct = false;
     if (!PrepareReadWrite(n, false, direct))
         return 0;

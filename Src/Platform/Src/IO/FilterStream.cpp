@@ -279,7 +279,9 @@ unsigned long FilterStream::GetWriteBuff(unsigned char** out, unsigned long n)
     }
     const unsigned long held = static_cast<unsigned long>(m_Buffer.GetSize());
     const unsigned long room = block - held;
-    const unsigned long take = (n == 0 || n > room) ? room : n;
+    // Any room is a bounded window: SetSize clears what the window adds to the buffer.
+    const unsigned long asked = n == 0 ? kAnyRoomWindow : n;
+    const unsigned long take = asked > room ? room : asked;
     m_bUsed = true;
     *out = m_Buffer.GetBuffer() + held;
     m_Buffer.SetSize(static_cast<long>(held + take));

@@ -363,13 +363,12 @@ unsigned long BinMem::GetWriteBuff(unsigned char** out, unsigned long n)
 unsigned long BinMem::Window(unsigned char** out, unsigned long n)
 {
     if (n == 0) {
-        if (m_pCapEnd > m_pPos) {
-            *out = m_pPos;
-            const unsigned long room = static_cast<unsigned long>(m_pCapEnd - m_pPos);
-            m_pPos = m_pEnd = m_pCapEnd;
-            return room;
-        }
-        n = static_cast<unsigned long>(m_nGranularity);
+        // The room left in the block, or one granule more, but a bounded window either way: its
+        // bytes past the content are cleared now, and most of it comes back at the record's end.
+        n = m_pCapEnd > m_pPos ? static_cast<unsigned long>(m_pCapEnd - m_pPos)
+                               : static_cast<unsigned long>(m_nGranularity);
+        if (n > kAnyRoomWindow)
+            n = kAnyRoomWindow;
     }
     const unsigned long at = static_cast<unsigned long>(Tell());
     if (at + n <= GetMemSize()) {

@@ -107,6 +107,7 @@ void StructDecoder::destroy_table()
         m_pFields = nullptr;
     }
     std::fill(m_direct, m_direct + kDirectFields, nullptr);
+    m_logCount = m_logAt = 0;
 }
 
 void StructDecoder::clear_fields()
@@ -118,43 +119,36 @@ void StructDecoder::clear_fields()
         it->second.decoder->~_CBFieldDecoderBase();
     m_pFields->clear();
     std::fill(m_direct, m_direct + kDirectFields, nullptr);
+    m_logCount = m_logAt = 0;
 }
 
-StructDecoder::PField* StructDecoder::find_field(uint32 field) const
+StructDecoder::PField* StructDecoder::find_in_table(uint32 field) const
 {
-    if (field < kDirectFields)
-        return m_direct[field];
     if (!m_pFields)
         return nullptr;
     TFieldTable::iterator it = m_pFields->find(field);
     return it != m_pFields->end() ? &it->second : nullptr;
 }
 
-bool StructDecoder::put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind)
+StructDecoder::PField* StructDecoder::put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made,
+                                                const void* kind)
 {
     if (entry) {
         // Another kind under a known number: the old decoder goes, its memory stays in the arena.
         entry->decoder->~_CBFieldDecoderBase();
-        *entry = PField{made, kind, m_structs};
-        return true;
+        *entry = PField{made, kind, m_structs, field};
+        return entry;
     }
-    pair<TFieldTable::iterator, bool> inserted = m_pFields->insert(TFieldTable::value_type(field, PField{made, kind, m_structs}));
+    pair<TFieldTable::iterator, bool> inserted =
+        m_pFields->insert(TFieldTable::value_type(field, PField{made, kind, m_structs, field}));
     if (!inserted.second || m_pFields->is_alloc_failed()) {
         m_pFields->get_allocator().set_alloc_failed(false);
         made->~_CBFieldDecoderBase();
-        return false;
+        return nullptr;
     }
     if (field < kDirectFields)
         m_direct[field] = &inserted.first->second;
-    return true;
-}
-
-_CBFieldDecoderBase* StructDecoder::field_decoder(uint32 field) const
-{
-    const PField* entry = find_field(field);
-    if (entry && entry->registered == m_structs)
-        return entry->decoder;
-    return const_cast<_CBSkipDecoder*>(&m_skipper);
+    return &inserted.first->second;
 }
 
 void StructDecoder::restart()
@@ -250,6 +244,7 @@ DecStat StructDecoder::decode(Stream& in)
             if (!m_bMain)
                 m_skipper.pass_over(static_cast<uint64>(m_remaining));
         } else {
+            m_logAt = 0;
             if (!map_struct())
                 return fail();
             m_state = Fields;
@@ -273,7 +268,10 @@ DecStat StructDecoder::decode(Stream& in)
 
 DecStat StructDecoder::decode_fields(Stream& in)
 {
-    const int64 start = in.Tell();
+    // A plain memory stream's position is read without the virtual call, as after every value.
+    const BinMem* const mem = &typeid(in) == &typeid(BinMem) ? static_cast<const BinMem*>(&in) : nullptr;
+    auto tell = [mem, &in]() -> int64 { return mem ? mem->BinMem::Tell() : in.Tell(); };
+    const int64 start = tell();
     if (!m_bMain && start < 0)
         return fail();
     // A nested struct ends at end; main structs at their end key. A count no input can hold is
@@ -282,7 +280,7 @@ DecStat StructDecoder::decode_fields(Stream& in)
     for (;;) {
         if (m_current) {
             const DecStat st = m_current->decode(in, m_currentType);
-            const int64 pos = in.Tell();
+            const int64 pos = tell();
             if (st == eFailed)
                 return fail();
             if (st == eNeedMore) {
@@ -305,7 +303,7 @@ DecStat StructDecoder::decode_fields(Stream& in)
             }
         }
         const DecStat st = m_acc.read(in);
-        const int64 pos = in.Tell();
+        const int64 pos = tell();
         if (st == eFailed)
             return fail();
         if (st == eNeedMore) {

@@ -54,6 +54,13 @@ bool TGeoTileDec::end()
 
 bool TGeoTileDec::map(pz::StructDecoder& decoder)
 {
+    // The list doubles: past a thousand features the vector's own step is a thousand more, and
+    // each step moves every feature again. A refused doubling leaves the vector's own step.
+    if (size() == capacity()) {
+        const bool failedBefore = is_alloc_failed();
+        reserve(capacity() < 16 ? 16 : 2 * capacity());
+        get_allocator().set_alloc_failed(failedBefore);
+    }
     emplace_back();
     if (is_alloc_failed())
         return false;

@@ -89,9 +89,14 @@ public:
     virtual bool Write(const StringA& v);
     virtual bool Write(const StringW& v);
 
-    // A writable window of up to n bytes (0: whatever the stream can give) at the position, which
-    // moves past it; returns its size, 0 when the stream has no direct buffer.
+    // A writable window of up to n bytes (0: whatever the stream can give, at most kAnyRoomWindow)
+    // at the position, which moves past it; returns its size, 0 when the stream has no direct
+    // buffer.
     virtual unsigned long GetWriteBuff(unsigned char** out, unsigned long n);
+    // The most a window asked for with any room gives. A stream clears the bytes a window adds to
+    // its content, and writers give back what they did not fill at every record (Rollback): a
+    // window of all the room left would clear the whole buffer once per record.
+    static constexpr unsigned long kAnyRoomWindow = 256;
     // Up to n bytes of content (0: all that is left) without copying; the position moves past them.
     virtual unsigned long GetReadBuff(unsigned char** out, unsigned long n);
     // Raw transfer of units of unitSize bytes stored in the given order. EndianWrite swaps the

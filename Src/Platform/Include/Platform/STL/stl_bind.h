@@ -380,6 +380,9 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(m_pBinder); }
     void reset() { m_pBinder.reset(); }
+    // True when both are copies of one callable (or both empty): assigning one to the other
+    // changes nothing.
+    bool shares_binder(const function& o) const { return m_pBinder.get() == o.m_pBinder.get(); }
     // The same target: equal identities (an empty function matches only another empty one).
     bool operator==(const function& o) const { return obj_ref() == o.obj_ref(); }
     bool operator!=(const function& o) const { return obj_ref() != o.obj_ref(); }

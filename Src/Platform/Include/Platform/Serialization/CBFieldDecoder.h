@@ -26,6 +26,8 @@ public:
 // Bytes the input still holds after its position.
 inline uint64 _CBInputLeft(Stream& in)
 {
+    if (&typeid(in) == &typeid(BinMem))
+        return static_cast<BinMem&>(in).ReadLeft();
     const long size = in.GetSize();
     const long pos = in.Tell();
     return size > pos && pos >= 0 ? static_cast<uint64>(size - pos) : 0;
@@ -50,6 +52,26 @@ public:
         if (st == eDone)
             m_target = Convert(m_raw);
         return st;
+    }
+
+    // One whole value at [p, end) into out, as decode and finished store it: the byte after it, or
+    // null (out untouched) when the bytes there are not one whole value, which decode then reads.
+    static const unsigned char* take_whole(const unsigned char* p, const unsigned char* end, T& out)
+    {
+        Raw raw;
+        p = _CBParseWholeInt(p, end, raw);
+        if (p)
+            out = Convert(raw);
+        return p;
+    }
+
+    // How many values end in [p, end): at least the whole ones there.
+    static unsigned long count_ends(const unsigned char* p, const unsigned char* end)
+    {
+        unsigned long n = 0;
+        for (; p != end; ++p)
+            n += *p < 0x80;
+        return n;
     }
 
 protected:

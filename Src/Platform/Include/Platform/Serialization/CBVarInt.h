@@ -59,16 +59,40 @@ template <> bool _CBEncodeVal<StringA>(_CBStream& stream, const StringA& value);
 // end of what was read). False when the size is negative or the source delivers fewer bytes.
 template <> bool _CBEncodeVal<Stream>(_CBStream& stream, const Stream& value);
 
-// Resumable read of a base-128 var-int. groups holds the bytes of this value consumed by earlier
-// calls (v is cleared when it is 0). eNeedMore when the stream runs dry, with v and groups kept for
-// the next call; eDone when the value is complete; eFailed when it runs past the longest encoding
-// of T, which no writer produces: a hostile stream cannot keep the reader going.
-template <class T> DecStat _CBDecodeInt(Stream& in, T& v, unsigned int& groups)
+// A whole var-int of T at [p, end) into v: the byte after it, or null (v untouched) when the
+// bytes there end first or it runs past the longest encoding of T. The value is that of the
+// byte-at-a-time reading (VarIntAddGroup), taken in the width of T.
+template <class T> inline const unsigned char* _CBParseWholeInt(const unsigned char* p, const unsigned char* end, T& v)
+{
+    using U = std::make_unsigned_t<T>;
+    using W = std::conditional_t<(sizeof(U) > 4), uint64, uint32>;
+    if (__builtin_expect(p != end && *p < 0x80, 1)) {
+        v = static_cast<T>(*p);
+        return p + 1;
+    }
+    constexpr unsigned int kMax = VarIntMaxGroups<T>();
+    const unsigned long left = static_cast<unsigned long>(end - p);
+    const unsigned int n = left < kMax ? static_cast<unsigned int>(left) : kMax;
+    W w = 0;
+    for (unsigned int i = 0; i < n; ++i) {
+        const unsigned char byte = p[i];
+        w |= static_cast<W>(static_cast<W>(byte & 0x7F) << (7 * i));
+        if (!(byte & 0x80)) {
+            v = static_cast<T>(static_cast<U>(w));
+            return p + i + 1;
+        }
+    }
+    return nullptr;
+}
+
+// The byte-at-a-time reading of _CBDecodeInt, for a value cut between two pieces of input (or one
+// that runs too long): the progress of every byte is kept.
+template <class T> DecStat _CBDecodeIntBytes(Stream& in, T& v, unsigned int& groups)
 {
     if (groups == 0)
         v = 0;
-    // A plain memory stream (not a derived one, which may read otherwise) is parsed in place.
-    if (typeid(in) == typeid(BinMem)) {
+    // A plain memory stream (not a derived one, which may read otherwise) is read in place.
+    if (&typeid(in) == &typeid(BinMem)) {
         BinMem& mem = static_cast<BinMem&>(in);
         const unsigned char* const start = mem.ReadCursor();
         const unsigned char* const end = start + mem.ReadLeft();
@@ -102,6 +126,28 @@ template <class T> DecStat _CBDecodeInt(Stream& in, T& v, unsigned int& groups)
             break;
         }
     }
+}
+
+// Resumable read of a base-128 var-int. groups holds the bytes of this value consumed by earlier
+// calls (v is cleared when it is 0). eNeedMore when the stream runs dry, with v and groups kept for
+// the next call; eDone when the value is complete; eFailed when it runs past the longest encoding
+// of T, which no writer produces: a hostile stream cannot keep the reader going.
+//
+// A value that starts here and lies whole in a plain memory stream's bytes is taken from them in
+// one go; anything else (a value cut short, one begun by an earlier call, another stream) goes
+// byte by byte, with the same result.
+template <class T> inline DecStat _CBDecodeInt(Stream& in, T& v, unsigned int& groups)
+{
+    // The type's identity by address: a false negative only takes the byte-at-a-time path.
+    if (groups == 0 && &typeid(in) == &typeid(BinMem)) {
+        BinMem& mem = static_cast<BinMem&>(in);
+        const unsigned char* const start = mem.ReadCursor();
+        if (const unsigned char* next = _CBParseWholeInt(start, start + mem.ReadLeft(), v)) {
+            mem.Consume(static_cast<unsigned long>(next - start));
+            return eDone;
+        }
+    }
+    return _CBDecodeIntBytes(in, v, groups);
 }
 
 } // namespace pz

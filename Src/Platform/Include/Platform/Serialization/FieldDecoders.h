@@ -134,6 +134,18 @@ public:
         }
         return m_progress.copy(in, reinterpret_cast<unsigned char*>(&m_target));
     }
+    // The value's bytes when all are at [p, end) (see _CBFieldDecoder::take_whole).
+    static const unsigned char* take_whole(const unsigned char* p, const unsigned char* end, F& out)
+    {
+        if (static_cast<unsigned long>(end - p) < sizeof(F))
+            return nullptr;
+        std::memcpy(&out, p, sizeof(F));
+        return p + sizeof(F);
+    }
+    static unsigned long count_ends(const unsigned char* p, const unsigned char* end)
+    {
+        return static_cast<unsigned long>(end - p) / sizeof(F);
+    }
 
 private:
     F& m_target;
@@ -232,6 +244,16 @@ template <class From, class To> class _CBFieldDecoderCast : public _CBFieldDecod
 public:
     explicit _CBFieldDecoderCast(To& target) : _CBFieldDecoder<From>(m_value), m_real(&target) {}
     void finished() override { *m_real = _CBCastValue<To>(m_value); }
+    // A whole From at [p, end), stored converted (see _CBFieldDecoder::take_whole).
+    static const unsigned char* take_whole(const unsigned char* p, const unsigned char* end, To& out)
+    {
+        From value;
+        p = _CBFieldDecoder<From>::take_whole(p, end, value);
+        if (p)
+            out = _CBCastValue<To>(value);
+        return p;
+    }
+    using _CBFieldDecoder<From>::count_ends;
 
 private:
     From m_value = From();
@@ -269,10 +291,24 @@ template <class T, class Al, class... A> T* _CBAppendElement(std::vector<T, Al>&
     return &items.back();
 }
 
+template <class C> struct _CBIsVector : std::false_type {};
+template <class T, class A> struct _CBIsVector<vector<T, A>> : std::true_type {};
+
+// Element decoders whose values can be taken whole from bytes in memory (numbers, not texts).
+template <class D, class V, class = void> struct _CBTakesWhole : std::false_type {};
+template <class D, class V>
+struct _CBTakesWhole<D, V, decltype(void(D::take_whole(static_cast<const unsigned char*>(nullptr),
+                                                       static_cast<const unsigned char*>(nullptr), std::declval<V&>())))>
+    : std::true_type {};
+
 // A packed run (one length-delimited value holding the elements back to back in their own wire
 // form) appended to a container; elements under keys of their own fail the field. The element in
 // progress is read into a value of this decoder's own and appended only once whole, so a run cut
 // or failed anywhere leaves the container holding whole elements only.
+//
+// Over a plain memory stream the whole numbers at hand within the run are taken in one loop over
+// its bytes; the element decoder reads only an element cut short by the input's end or one that
+// is not whole within the run, exactly as it reads every element of other streams.
 template <class Container, class ElementDecoder>
 class _CBFieldDecoderArray : public _CBLengthFieldDecoder<Container> {
     using Base = _CBLengthFieldDecoder<Container>;
@@ -295,6 +331,13 @@ public:
         if (m_progress.m_remaining == 0)
             return complete();
         for (;;) {
+            if constexpr (_CBTakesWhole<ElementDecoder, Value>::value) {
+                if (!m_element && &typeid(in) == &typeid(BinMem)) {
+                    const DecStat st = take_at_hand(static_cast<BinMem&>(in), static_cast<uint64>(in.Tell() - start));
+                    if (st != eNeedMore)
+                        return st;
+                }
+            }
             if (!m_element) {
                 m_value = Value();
                 m_element = ::new (static_cast<void*>(m_slot)) ElementDecoder(m_value);
@@ -322,6 +365,47 @@ public:
     }
 
 private:
+    // The whole elements that lie in the input's bytes and in the run (consumed: the run's bytes this
+    // call read before): eDone when they end the run, eFailed when the container refuses one, and
+    // eNeedMore when an element remains, for the element decoder.
+    DecStat take_at_hand(BinMem& in, uint64 consumed)
+    {
+        const unsigned char* const first = in.ReadCursor();
+        const uint64 inRun = m_progress.m_remaining - consumed;
+        const unsigned char* const end = first + (in.ReadLeft() < inRun ? in.ReadLeft() : inRun);
+        reserve_for(first, end);
+        const unsigned char* p = first;
+        DecStat st = eNeedMore;
+        while (p != end) {
+            Value value;
+            const unsigned char* next = ElementDecoder::take_whole(p, end, value);
+            if (!next)
+                break;
+            p = next;
+            if (!_CBAppendElement(this->m_target, std::move(value))) {
+                st = eFailed;
+                break;
+            }
+        }
+        in.Consume(static_cast<unsigned long>(p - first));
+        if (st == eNeedMore && static_cast<uint64>(p - first) == inRun)
+            return complete();
+        return st;
+    }
+    // A vector takes the room of the values whose bytes are at hand at once, not one growth step
+    // after another (which copies a long run again and again); a refused reserve changes nothing,
+    // and the elements are then appended one by one as from other streams.
+    void reserve_for(const unsigned char* first, const unsigned char* end)
+    {
+        if constexpr (_CBIsVector<Container>::value) {
+            const std::size_t more = ElementDecoder::count_ends(first, end);
+            if (this->m_target.capacity() - this->m_target.size() < more) {
+                const bool failedBefore = this->m_target.is_alloc_failed();
+                this->m_target.reserve(this->m_target.size() + more);
+                this->m_target.get_allocator().set_alloc_failed(failedBefore);
+            }
+        }
+    }
     DecStat complete()
     {
         m_progress.rearm();

@@ -20,42 +20,71 @@ constexpr unsigned int kCBMaxNestedLevels = 64;
 // A nested decoder's decode as a field of its parent, counting the open levels of this thread.
 DecStat _CBDecodeNested(StructDecoder& nested, Stream& in, _CBFieldType wireType);
 
+// A registration's function into a nested decoder's. The same callable as before (as every record
+// of a map passes it) is kept without touching its shared count; a free function the decoder
+// already holds (its identity is the function's address) is kept without making a binder for it,
+// which would allocate at every registration. A null free function is an empty one.
+template <class F> inline void _CBTakeFunction(F& held, const F& given)
+{
+    if (!held.shares_binder(given))
+        held = given;
+}
+template <class F> inline void _CBTakeFunction(F& held, typename F::free_type given)
+{
+    if (!given)
+        held.reset();
+    else if (!held || held.obj_ref() != reinterpret_cast<const void*>(given))
+        held = F(given);
+}
+// The function a nested decoder starts with: a null free function is an empty one.
+template <class F> inline F _CBFunctionOf(const F& given) { return given; }
+template <class F> inline F _CBFunctionOf(typename F::free_type given) { return given ? F(given) : F(); }
+template <class M, class E, class B, class GM, class GE, class GB>
+inline void _CBTakeFunctions(M& m, E& e, B& b, GM map, GE end, GB begin)
+{
+    _CBTakeFunction<M>(m, map);
+    _CBTakeFunction<E>(e, end);
+    _CBTakeFunction<B>(b, begin);
+}
+
 template <class T> class _CBStructDecoder : public StructDecoder {
 public:
     using TMap = function<bool, StructDecoder&, T&>;
     using TEnd = function<bool, T&>;
     using TBegin = function<bool, T&, bool&>;
 
-    // Made by the registration on the block allocator of the decoder it is registered in.
-    _CBStructDecoder(BlockAllocMgr::PAllocator* blockAlloc, T& target, const TMap& map, const TEnd& end,
-                     const TBegin& begin)
-        : StructDecoder(blockAlloc), m_pTarget(&target), m_begin(begin), m_end(end), m_map(map)
+    // Made by the registration on the block allocator of the decoder it is registered in. Each
+    // function is a TMap, TEnd or TBegin, or a free function of its signature (see add_struct).
+    template <class M, class E, class B>
+    _CBStructDecoder(BlockAllocMgr::PAllocator* blockAlloc, T& target, M map, E end, B begin)
+        : StructDecoder(blockAlloc), m_pTarget(&target), m_begin(_CBFunctionOf<TBegin>(begin)),
+          m_end(_CBFunctionOf<TEnd>(end)), m_map(_CBFunctionOf<TMap>(map))
     {
     }
     // Keeps one reference to the object for as long as the decoder lives; an empty pointer fails
     // the first occurrence.
-    _CBStructDecoder(BlockAllocMgr::PAllocator* blockAlloc, const shared_ptr<T>& target, const TMap& map,
-                     const TEnd& end, const TBegin& begin)
-        : StructDecoder(blockAlloc), m_pTarget(target.get()), m_spTarget(target), m_begin(begin), m_end(end),
-          m_map(map)
+    template <class M, class E, class B>
+    _CBStructDecoder(BlockAllocMgr::PAllocator* blockAlloc, const shared_ptr<T>& target, M map, E end, B begin)
+        : StructDecoder(blockAlloc), m_pTarget(target.get()), m_spTarget(target),
+          m_begin(_CBFunctionOf<TBegin>(begin)), m_end(_CBFunctionOf<TEnd>(end)), m_map(_CBFunctionOf<TMap>(map))
     {
     }
 
     // Registered again: back to Start with the new object and functions; the table stays.
-    void rebind(BlockAllocMgr::PAllocator*, T& target, const TMap& map, const TEnd& end, const TBegin& begin)
+    template <class M, class E, class B> void rebind(BlockAllocMgr::PAllocator*, T& target, M map, E end, B begin)
     {
         restart();
         m_pTarget = &target;
         m_spTarget.reset();
-        take(map, end, begin);
+        _CBTakeFunctions(m_map, m_end, m_begin, map, end, begin);
     }
-    void rebind(BlockAllocMgr::PAllocator*, const shared_ptr<T>& target, const TMap& map, const TEnd& end,
-                const TBegin& begin)
+    template <class M, class E, class B>
+    void rebind(BlockAllocMgr::PAllocator*, const shared_ptr<T>& target, M map, E end, B begin)
     {
         restart();
         m_pTarget = target.get();
         m_spTarget = target;
-        take(map, end, begin);
+        _CBTakeFunctions(m_map, m_end, m_begin, map, end, begin);
     }
 
     DecStat decode(Stream& in, _CBFieldType wireType) override { return _CBDecodeNested(*this, in, wireType); }
@@ -71,13 +100,6 @@ public:
     bool end_struct() override { return m_end ? m_end(*m_pTarget) : true; }
 
 private:
-    void take(const TMap& map, const TEnd& end, const TBegin& begin)
-    {
-        m_map = map;
-        m_end = end;
-        m_begin = begin;
-    }
-
     // Declared in this order so that destruction releases map, end, begin, then the object.
     T* m_pTarget;
     shared_ptr<T> m_spTarget;
@@ -95,20 +117,19 @@ public:
     using TEnd = function<bool, iterator>;
     using TBegin = function<bool, iterator, bool&>;
 
-    _CBStructArrayDecoder(BlockAllocMgr::PAllocator* blockAlloc, C& items, const TMap& map, const TEnd& end,
-                          const TBegin& begin)
-        : StructDecoder(blockAlloc), m_pItems(&items), m_begin(begin), m_end(end), m_map(map)
+    template <class M, class E, class B>
+    _CBStructArrayDecoder(BlockAllocMgr::PAllocator* blockAlloc, C& items, M map, E end, B begin)
+        : StructDecoder(blockAlloc), m_pItems(&items), m_begin(_CBFunctionOf<TBegin>(begin)),
+          m_end(_CBFunctionOf<TEnd>(end)), m_map(_CBFunctionOf<TMap>(map))
     {
     }
 
     // Registered again: back to Start with the new container and functions; the table stays.
-    void rebind(BlockAllocMgr::PAllocator*, C& items, const TMap& map, const TEnd& end, const TBegin& begin)
+    template <class M, class E, class B> void rebind(BlockAllocMgr::PAllocator*, C& items, M map, E end, B begin)
     {
         restart();
         m_pItems = &items;
-        m_map = map;
-        m_end = end;
-        m_begin = begin;
+        _CBTakeFunctions(m_map, m_end, m_begin, map, end, begin);
     }
 
     DecStat decode(Stream& in, _CBFieldType wireType) override { return _CBDecodeNested(*this, in, wireType); }

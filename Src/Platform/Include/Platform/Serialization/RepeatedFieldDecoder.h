@@ -4,27 +4,29 @@
 // opposed to the packed run of _CBFieldDecoderArray, where one occurrence holds many elements.
 #include <Platform/Serialization/FieldDecoders.h>
 #include <new>
+#include <utility>
 
 namespace pz {
 
 template <class Container, class ElementDecoder> class _CBFieldDecoderRepeated : public _CBFieldDecoderBase {
+    using Value = typename Container::value_type;
+
 public:
     explicit _CBFieldDecoderRepeated(Container& items) : m_pItems(&items) {}
     ~_CBFieldDecoderRepeated() override { dropElement(); }
     _CBFieldDecoderRepeated(const _CBFieldDecoderRepeated&) = delete;
     _CBFieldDecoderRepeated& operator=(const _CBFieldDecoderRepeated&) = delete;
 
-    // The element is appended when its occurrence starts and only this decoder appends to the
-    // container, so the element it writes into cannot move before the occurrence ends.
+    // The element in progress is read into a value of this decoder's own and appended only once
+    // whole, so input cut or failed inside an occurrence leaves the container holding whole
+    // elements only: an owner that keeps what an unfinished decode gave sees no half text or id.
     DecStat decode(Stream& in, _CBFieldType wireType) override
     {
         if (wireType != ElementDecoder::kWireType)
             return eFailed;
         if (!m_element) {
-            auto* item = _CBAppendElement(*m_pItems);
-            if (!item)
-                return eFailed;
-            m_element = ::new (static_cast<void*>(m_slot)) ElementDecoder(*item);
+            m_value = Value();
+            m_element = ::new (static_cast<void*>(m_slot)) ElementDecoder(m_value);
         }
         const DecStat st = m_element->decode(in, wireType);
         if (st == eNeedMore)
@@ -32,6 +34,8 @@ public:
         if (st == eDone)
             m_element->finished();
         dropElement();
+        if (st == eDone && !_CBAppendElement(*m_pItems, std::move(m_value)))
+            return eFailed;
         return st;
     }
 
@@ -44,6 +48,7 @@ private:
     }
 
     Container* m_pItems;
+    Value m_value = Value();
     ElementDecoder* m_element = nullptr;
     alignas(ElementDecoder) unsigned char m_slot[sizeof(ElementDecoder)];
 };

@@ -99,6 +99,13 @@ private:
     _CBFieldType m_type = eVarInt;
 };
 
+// True when map is exactly the free function type Map and end and begin are theirs or null.
+template <class M, class E, class B, class Map, class End, class Begin>
+struct _CBFreeFunctions
+    : std::integral_constant<bool, std::is_same<M, Map>::value &&
+                                       (std::is_same<E, End>::value || std::is_same<E, std::nullptr_t>::value) &&
+                                       (std::is_same<B, Begin>::value || std::is_same<B, std::nullptr_t>::value)> {};
+
 class StructDecoder : public _CBFieldDecoderBase {
 public:
     enum PState : int32 { Start = 0, Fields = 1, Skipping = 2, Finished = 3, Failed = 4 };
@@ -207,7 +214,37 @@ public:
     {
         return add_decoder<_CBStructArrayDecoder<C>>(field, m_pBlockAlloc, items, map, end, begin);
     }
-
+    // The same with free functions (end and begin may be null), taken as they are rather than
+    // made into functions, which would allocate a binder at every registration: a nested decoder
+    // registered again with the free functions it holds keeps them. A lambda or another callable
+    // takes the forms above.
+    template <class T, class M, class E = bool (*)(T&), class B = bool (*)(T&, bool&),
+              class = std::enable_if_t<_CBFreeFunctions<M, E, B, bool (*)(StructDecoder&, T&), bool (*)(T&),
+                                                        bool (*)(T&, bool&)>::value>>
+    bool add_struct(uint32 field, T& target, M map, E end = nullptr, B begin = nullptr)
+    {
+        return add_decoder<_CBStructDecoder<T>>(field, m_pBlockAlloc, target, map, static_cast<bool (*)(T&)>(end),
+                                                static_cast<bool (*)(T&, bool&)>(begin));
+    }
+    template <class T, class M, class E = bool (*)(T&), class B = bool (*)(T&, bool&),
+              class = std::enable_if_t<_CBFreeFunctions<M, E, B, bool (*)(StructDecoder&, T&), bool (*)(T&),
+                                                        bool (*)(T&, bool&)>::value>>
+    bool add_struct(uint32 field, shared_ptr<T> target, M map, E end = nullptr, B begin = nullptr)
+    {
+        return add_decoder<_CBStructDecoder<T>>(field, m_pBlockAlloc, target, map, static_cast<bool (*)(T&)>(end),
+                                                static_cast<bool (*)(T&, bool&)>(begin));
+    }
+    template <class C, class M, class E = bool (*)(typename C::iterator),
+              class B = bool (*)(typename C::iterator, bool&),
+              class = std::enable_if_t<_CBFreeFunctions<M, E, B, bool (*)(StructDecoder&, typename C::iterator),
+                                                        bool (*)(typename C::iterator),
+                                                        bool (*)(typename C::iterator, bool&)>::value>>
+    bool add_struct_array(uint32 field, C& items, M map, E end = nullptr, B begin = nullptr)
+    {
+        return add_decoder<_CBStructArrayDecoder<C>>(field, m_pBlockAlloc, items, map,
+                                                     static_cast<bool (*)(typename C::iterator)>(end),
+                                                     static_cast<bool (*)(typename C::iterator, bool&)>(begin));
+    }
     // The registration every form above goes through: a decoder of kind D made from args in the
     // block allocator, or the field's existing one of kind D rebound to args (through D::rebind
     // when D has one, else destroyed and constructed again in place). An existing decoder of
@@ -246,6 +283,7 @@ private:
         _CBFieldDecoderBase* decoder;
         const void* kind;  // which D made it
         uint64 registered; // the struct count at its last registration
+        uint32 field;
     };
     using TFieldTable = map<uint32, PField, less<uint32>, allocator<_ptr_provider_curr_block>>;
 
@@ -261,7 +299,8 @@ private:
     }
     template <class D, class... A> static void rebind_in_place(D& d, long, A&&... args)
     {
-        d.~D();
+        // The entry's kind says the object is a D itself: no virtual call is needed to destroy it.
+        d.D::~D();
         ::new (static_cast<void*>(&d)) D(std::forward<A>(args)...);
     }
     // A nested decoder is whole only with its table.
@@ -269,16 +308,32 @@ private:
     static bool made_whole(const StructDecoder* d) { return d->m_pFields != nullptr; }
 
     // The field's entry, or null.
-    PField* find_field(uint32 field) const;
-    // Stores made under field (entry: its existing entry, or null); on failure destroys made.
-    bool put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind);
+    PField* find_field(uint32 field) const { return field < kDirectFields ? m_direct[field] : find_in_table(field); }
+    PField* find_in_table(uint32 field) const;
+    // Stores made under field (entry: its existing entry, or null): the entry, or null (made
+    // destroyed) when the table cannot take it.
+    PField* put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind);
+    // Notes entry as the current struct's next registration.
+    void log_registration(PField* entry)
+    {
+        if (m_logAt < kLoggedFields) {
+            m_log[m_logAt] = entry;
+            if (m_logCount <= m_logAt)
+                m_logCount = m_logAt + 1;
+        }
+        ++m_logAt;
+    }
     // Main decoders: a new block allocator and an empty table in it.
     bool attach_block_alloc();
     // An empty table in the block allocator (selected meanwhile); false without memory.
     bool make_table();
     void destroy_table();
     // The decoder registered for field in the current struct, else the skipper.
-    _CBFieldDecoderBase* field_decoder(uint32 field) const;
+    _CBFieldDecoderBase* field_decoder(uint32 field)
+    {
+        const PField* entry = find_field(field);
+        return entry && entry->registered == m_structs ? entry->decoder : &m_skipper;
+    }
     DecStat decode_fields(Stream& in);
     DecStat finish_struct();
     DecStat fail()
@@ -293,6 +348,12 @@ private:
     // they point into the table's nodes, which never move while the entry lives.
     static constexpr uint32 kDirectFields = 16;
     PField* m_direct[kDirectFields] = {};
+    // The entries in the order the map registered them for the struct before (up to the first
+    // kLoggedFields); they point into the table's nodes, valid until clear_fields.
+    static constexpr uint32 kLoggedFields = 24;
+    PField* m_log[kLoggedFields];
+    uint32 m_logCount = 0; // entries of m_log in use
+    uint32 m_logAt = 0;    // registrations of the current struct so far
     BlockAllocMgr::PAllocator* m_pBlockAlloc = nullptr;
     bool m_bMain;
     int64 m_remaining = 0; // bytes of the nested struct not yet read
@@ -311,7 +372,9 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
     static_assert(alignof(D) <= 8, "the block allocator aligns to 8 bytes");
     if (!m_pFields || !m_pBlockAlloc)
         return false;
-    PField* entry = find_field(field);
+    // A map that registers the same fields in the same order as for the struct before finds each
+    // entry at its place in the log, without a table search.
+    PField* entry = m_logAt < m_logCount && m_log[m_logAt]->field == field ? m_log[m_logAt] : find_field(field);
     if (entry && entry->decoder == m_current)
         return false;
     if (entry && entry->kind == kind_of<D>()) {
@@ -324,6 +387,7 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
             rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
         }
         entry->registered = m_structs;
+        log_registration(entry);
         return true;
     }
     BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
@@ -335,7 +399,11 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
         made->~D();
         return false;
     }
-    return put_field(field, entry, made, kind_of<D>());
+    entry = put_field(field, entry, made, kind_of<D>());
+    if (!entry)
+        return false;
+    log_registration(entry);
+    return true;
 }
 
 // The main decoder over an owner's object it does not own: the hooks call the object's
