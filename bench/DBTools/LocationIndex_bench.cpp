@@ -1,13 +1,12 @@
 // Location-index lookups of the map query toolbox against marisa-trie over the same 10^6 keys:
 // exact tokens against a trie lookup, prefix tokens (three letters) against a predictive search
 // that walks every match; and the bounded string distance against edlib's banded distance with
-// the same bound. Our table is read from the map file record by record through the reader, the
-// trie lives in memory. "peer" is marisa-trie for the lookups and edlib for the distance.
+// the same bound. Our table is read from the map file record by record through the reader and the
+// product's storage client (its chunk cache over the region file), the trie lives in memory.
+// "peer" is marisa-trie for the lookups and edlib for the distance.
 //
-// A lookup's time is mostly its reads ("reads/token": a record pair and a key block per record
-// visited), each paid at the test storage's uncached cost (a seek and a buffered file read per
-// call); the product's storage serves them from its cache. Read the lookup ratios as reads x
-// that per-read cost, not as the cost of the search itself.
+// A lookup's time is mostly its reads of the region file: "chunks/token" counts the chunks its
+// reads touched, "loads/token" those of them that missed the chunk cache and came from the file.
 #include "support/BenchMain.h"
 #include "support/RandomWords.h"
 #include "support/LocationIndexTestSupport.h"
@@ -55,7 +54,7 @@ TData& Data()
     entries.reserve(d.keys.size());
     for (const std::string& k : d.keys)
         entries.push_back({k, {1, 2, 3, 4}});
-    d.map.reset(new qortest::LocationIndexMap);
+    d.map.reset(new qortest::LocationIndexMap(true));
     d.ok = d.map->Install(qortest::ELocMapKind::eKeyLengths, codes.table,
                           {mapwriter::EncodeClassicLocationTable(codes, entries, true)}, 32);
     marisa::Keyset keyset;
@@ -78,7 +77,8 @@ void Search(benchmark::State& state, bool exact)
         wide.push_back(pz::StringW(t.c_str()));
     size_t i = 0, found = 0;
     pz::vector<CDBTools::TTokenRange> ranges;
-    const size_t readsBefore = d.map->Counts().regionReads.size();
+    const DBReader::TMultiFileCache& cache = d.map->MainCache();
+    const uint64_t readsBefore = uint64_t(cache.m_nHitCount) + cache.m_nLoadCount, loadsBefore = cache.m_nLoadCount;
     for (auto _ : state) {
         ranges.clear();
         if (!d.map->Tools().SearchLocIndexTable(0, 0, wide[i], ranges, exact))
@@ -88,8 +88,10 @@ void Search(benchmark::State& state, bool exact)
     }
     benchmark::DoNotOptimize(found);
     state.counters["matches/token"] = benchmark::Counter(double(found) / double(state.iterations()));
-    state.counters["reads/token"] =
-        benchmark::Counter(double(d.map->Counts().regionReads.size() - readsBefore) / double(state.iterations()));
+    const double iterations = double(state.iterations());
+    state.counters["chunks/token"] =
+        benchmark::Counter(double(uint64_t(cache.m_nHitCount) + cache.m_nLoadCount - readsBefore) / iterations);
+    state.counters["loads/token"] = benchmark::Counter(double(cache.m_nLoadCount - loadsBefore) / iterations);
 }
 
 void Trie(benchmark::State& state, bool exact)

@@ -1,20 +1,23 @@
 #pragma once
 // One installed region whose location index holds the given tables (base table and entry data
-// of each, as tools/MapWriter writes them), opened through the fake storage with a world map of
-// the map kind: version 1 heads without key lengths, version 2 with them, version 3 with split
+// of each, as tools/MapWriter writes them), opened through the fake storage (or the storage
+// client over the same files) with a world map of the map kind: version 1 heads without key lengths, version 2 with them, version 3 with split
 // index data (and key lengths). The world map carries the location prefix-code table.
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/StorageClient.h>
 #include <DBTools/DBTools.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/LocationIndexWriter.h>
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/WorldMapWriter.h>
+#include <MapWriter/ZoneFileWriter.h>
 
 #include "support/AppMapsRoot.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/FakeLanguageUtils.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,14 @@ struct TLocFuzzyBlocks {
 
 class LocationIndexMap {
 public:
-    LocationIndexMap() { m_Storage.Controls().reloadMaps = true; }
+    // With realStorage the reader makes the product's storage client, which reads the region
+    // through its chunk caches; the fake storage's counts are then not kept.
+    explicit LocationIndexMap(bool realStorage = false)
+    {
+        if (!realStorage)
+            m_Storage.emplace().Controls().reloadMaps = true;
+    }
+    bool RealStorage() const { return !m_Storage; }
     ~LocationIndexMap()
     {
         m_pTools.reset();
@@ -66,6 +76,10 @@ public:
             m_Values.hasSearchDevelopments = true;
         }
         m_Values.searchWord = maxKeyLength;
+        if (RealStorage()) { // the storage client's tile zones need a detailed level
+            m_Values.detailedLevel = 12;
+            m_Values.zoneLevel = 3;
+        }
         if (!m_Root.Install())
             return false;
         m_pReader = pz::make_shared<DBReader::CDBReader>(&m_Language);
@@ -73,6 +87,8 @@ public:
         map.Section(0, mapwriter::EncodeBaseValues(m_Values));
         if (!codeTable.empty())
             map.Section(8, codeTable);
+        if (RealStorage()) // the storage client's tile cache starts from the world map's zones
+            map.Section(10, mapwriter::EncodeWorldMapZones({}));
         return m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
     }
     // (Re)writes the region with the tables and opens the reader over it; the head states each
@@ -135,12 +151,14 @@ public:
         d.header.versionHigh = m_Values.versionHigh;
         d.header.versionLow = m_Values.versionLow;
         d.sections = {{2, mapwriter::EncodeRegionCountries({0})}, {4, location}};
+        if (RealStorage()) // and from the regions' zone directories
+            d.sections.insert(d.sections.begin(), {1, mapwriter::EncodeZoneDirectory({})});
         d.x1 = 10;
         d.y1 = 20;
         d.x2 = 30;
         d.y2 = 40;
         m_pTools.reset();
-        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) || !m_pReader->Open(u"Zones") ||
+        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) || !m_pReader->Open(RealStorage() ? m_Root.ZoneFolder().c_str() : u"Zones") ||
             m_pReader->LocHeaders() != 1)
             return false;
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
@@ -150,8 +168,10 @@ public:
     void SetFuzzy(const std::vector<TLocFuzzyBlocks>& fuzzy) { m_Fuzzy = fuzzy; }
     CDBTools& Tools() { return *m_pTools; }
     DBReader::CDBReader& Reader() { return *m_pReader; }
-    // What the fake storage counted, its region reads among them.
-    const FakeDBStorage::TCounts& Counts() const { return m_Storage.Counts(); }
+    // What the fake storage counted, its region reads among them (fake storage only).
+    const FakeDBStorage::TCounts& Counts() const { return m_Storage->Counts(); }
+    // The storage client's main chunk cache (real storage only).
+    const DBReader::TMultiFileCache& MainCache() { return static_cast<DBReader::CDBStorage_Client*>(m_pReader->GetStorage())->m_MainCache; }
 
 private:
     ELocMapKind m_Kind = ELocMapKind::ePlainKeys;
@@ -159,7 +179,7 @@ private:
     mapwriter::TBaseValuesDesc m_Values;
     AppMapsRoot m_Root;
     WorldMapFolder m_Folder;
-    ScopedFakeStorage m_Storage;
+    std::optional<ScopedFakeStorage> m_Storage;
     FakeIsoLanguageUtils m_Language;
     pz::shared_ptr<DBReader::CDBReader> m_pReader;
     pz::shared_ptr<CDBTools> m_pTools;

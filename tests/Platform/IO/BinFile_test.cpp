@@ -8,8 +8,17 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -438,6 +447,210 @@ TEST_F(BinFileTest, ReadAtLeavesThePositionAlone)
     char back[3] = {};
     EXPECT_EQ(written.ReadAt(0, back, 3), 3u) << "what Qt held back is written first";
     EXPECT_EQ(std::string(back, 3), "abc");
+}
+
+// The size is asked once per open and then follows the stream's own changes; each case makes the
+// size known first, so that a change the stream forgets to count shows as a stale answer.
+TEST_F(BinFileTest, SizeFollowsTheStreamsOwnChanges)
+{
+    const struct {
+        const char* name;
+        std::function<bool(BinFile&)> change;
+        long size;
+    } cases[] = {
+        {"write at the end", [](BinFile& f) { return f.SeekEnd() && f.Write("abc", 3) == 3; }, 13},
+        {"write past the end", [](BinFile& f) { return f.Seek(20, BinFile::eSeekStart) && f.Write("abc", 3) == 3; }, 23},
+        {"write inside", [](BinFile& f) { return f.Seek(2, BinFile::eSeekStart) && f.Write("abc", 3) == 3; }, 10},
+        {"write across the end", [](BinFile& f) { return f.Seek(8, BinFile::eSeekStart) && f.Write("abcd", 4) == 4; }, 12},
+        {"shrink", [](BinFile& f) { return f.SetSize(4); }, 4},
+        {"grow", [](BinFile& f) { return f.SetSize(30); }, 30},
+        {"reserve", [](BinFile& f) { return f.Reserve(5); }, 15},
+        {"decrease", [](BinFile& f) { return f.Decrease(2, 3); }, 7},
+        {"increase", [](BinFile& f) { return f.Increase(2, 3); }, 13},
+        {"fill past the end", [](BinFile& f) { return f.Fill(8, 5, 'x'); }, 13},
+    };
+    for (const auto& c : cases) {
+        WriteText(P("f"), "0123456789");
+        BinFile file(W("f").c_str(), BinFile::eReadWrite);
+        ASSERT_EQ(file.GetSize(), 10) << c.name;
+        ASSERT_TRUE(c.change(file)) << c.name;
+        EXPECT_EQ(file.GetSize(), c.size) << c.name;
+        file.Close();
+        EXPECT_EQ(long(ReadText(P("f")).size()), c.size) << c.name << ": the file itself";
+    }
+}
+
+// Where the stream cannot know another handle's writes it asks the file: a reader whose content
+// is not fixed asks every time, a fixed one after a suspension, any stream once it lent a C
+// library stream, and one in append mode, where other handles' appends land too.
+TEST_F(BinFileTest, SizeShowsOtherHandlesWritesWhereTheStreamCannotCountThem)
+{
+    WriteText(P("f"), "0123456789");
+    BinFile reader(W("f").c_str(), BinFile::eRead), fixed;
+    fixed.SetFixedContent(true);
+    ASSERT_TRUE(fixed.Open(W("f").c_str(), BinFile::eRead));
+    ASSERT_EQ(reader.GetSize(), 10);
+    ASSERT_EQ(fixed.GetSize(), 10);
+    {
+        BinFile other(W("f").c_str(), BinFile::eAppend);
+        ASSERT_EQ(other.Write("abcde", 5), 5u);
+    }
+    EXPECT_EQ(reader.GetSize(), 15);
+    ASSERT_TRUE(fixed.SuspendFile());
+    EXPECT_EQ(fixed.GetSize(), 15) << "a suspended stream reopens and asks again";
+
+    BinFile lender(W("f").c_str(), BinFile::eReadWrite);
+    ASSERT_EQ(lender.GetSize(), 15);
+    FILE* sys = lender.GetSysFile();
+    ASSERT_NE(sys, nullptr);
+    ASSERT_EQ(std::fseek(sys, 0, SEEK_END), 0);
+    ASSERT_EQ(std::fwrite("XY", 1, 2, sys), 2u);
+    ASSERT_EQ(std::fflush(sys), 0);
+    EXPECT_EQ(lender.GetSize(), 17) << "the lent stream's writes count";
+    lender.Close();
+
+    BinFile first(W("f").c_str(), BinFile::eAppend), second(W("f").c_str(), BinFile::eAppend);
+    ASSERT_EQ(first.GetSize(), 17);
+    ASSERT_EQ(second.Write("pq", 2), 2u);
+    ASSERT_TRUE(second.Flush());
+    EXPECT_EQ(first.GetSize(), 19);
+    ASSERT_EQ(first.Write("r", 1), 1u);
+    EXPECT_EQ(first.GetSize(), 20);
+}
+
+// A read-only stream keeps its own position and window; a read-write stream of the same file
+// goes through Qt's. Both must answer every seek, read and question alike, with the content
+// fixed or not.
+class BinFileOwnReads : public BinFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BinFileOwnReads, AnswerAsAReadWriteStream)
+{
+    std::mt19937 gen(5);
+    std::string bytes(3 * BinFile::kReadWindowSize + 1234, '\0');
+    for (char& b : bytes)
+        b = char(gen());
+    WriteText(P("f"), bytes);
+    BinFile own, qt(W("f").c_str(), BinFile::eReadWrite);
+    own.SetFixedContent(GetParam());
+    ASSERT_TRUE(own.Open(W("f").c_str(), BinFile::eRead));
+    ASSERT_TRUE(qt.IsOpen());
+    const long size = long(bytes.size());
+    const unsigned long reads[] = {1, 7, 100, BinFile::kDirectRead - 1, BinFile::kDirectRead, 9000,
+                                   BinFile::kReadWindowSize + 5, 70000};
+    const long window = long(BinFile::kReadWindowSize);
+    const long offsets[] = {0, 1, -1, 5000, -5000, window, -window - 3, size, 2 * size};
+    std::uniform_int_distribution<int> op(0, 5);
+    std::uniform_int_distribution<size_t> pickRead(0, std::size(reads) - 1), pickOffset(0, std::size(offsets) - 1);
+    for (int step = 0; step < 3000; ++step) {
+        const int kind = op(gen);
+        const std::string at = "step " + std::to_string(step);
+        if (kind <= 2) {
+            const unsigned long n = reads[pickRead(gen)];
+            std::string a(n, '\0'), b(n, '\0');
+            a.resize(own.Read(&a[0], n));
+            b.resize(qt.Read(&b[0], n));
+            ASSERT_EQ(a, b) << at << " read " << n;
+        } else if (kind == 3) {
+            const long offset = offsets[pickOffset(gen)];
+            const auto origin = static_cast<BinFile::PSeekPos>(std::uniform_int_distribution<int>(0, 2)(gen));
+            ASSERT_EQ(own.Seek(offset, origin), qt.Seek(offset, origin)) << at << " seek " << offset << " from " << origin;
+        } else if (kind == 4) {
+            const bool end = gen() & 1;
+            ASSERT_EQ(end ? own.SeekEnd() : own.SeekStart(), end ? qt.SeekEnd() : qt.SeekStart()) << at;
+        } else {
+            std::string a(64, '\0');
+            const unsigned long offset = unsigned(gen()) % unsigned(size + 10);
+            a.resize(own.ReadAt(offset, &a[0], 64));
+            ASSERT_EQ(a, bytes.substr(std::min<size_t>(offset, bytes.size()), 64)) << at;
+        }
+        ASSERT_EQ(own.Tell(), qt.Tell()) << at;
+        ASSERT_EQ(own.IsEOF(), qt.IsEOF()) << at;
+        ASSERT_EQ(own.GetSize(), size) << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, BinFileOwnReads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Fixed" : "Changing"; });
+
+// As with Qt's read buffer, a reader whose content is not fixed reads again what it goes back to:
+// another handle may have changed or cut the file meanwhile (a resource reread on demand).
+TEST_F(BinFileTest, ReadOnlyStreamRereadsWhatAnotherHandleChangedAfterASeekBack)
+{
+    WriteText(P("f"), "0123456789abcdef");
+    BinFile reader(W("f").c_str(), BinFile::eRead);
+    char got[16] = {};
+    ASSERT_EQ(reader.Read(got, 4), 4u);
+    ASSERT_EQ(reader.GetSize(), 16);
+    WriteText(P("f"), "ABCDEFGH");
+    ASSERT_TRUE(reader.SeekStart());
+    EXPECT_EQ(reader.Read(got, 16), 8u);
+    EXPECT_EQ(std::string(got, 8), "ABCDEFGH");
+    EXPECT_EQ(reader.GetSize(), 8);
+    EXPECT_TRUE(reader.IsEOF());
+    WriteText(P("f"), "abcdefghijkl");
+    ASSERT_TRUE(reader.Seek(2, BinFile::eSeekStart));
+    EXPECT_FALSE(reader.IsEOF());
+    EXPECT_EQ(reader.Read(got, 3), 3u);
+    EXPECT_EQ(std::string(got, 3), "cde");
+}
+
+// The position of a read-only stream travels with it: into a C library stream it lends, through
+// a suspension and into the object that takes the file.
+TEST_F(BinFileTest, ReadOnlyPositionReachesLentStreamsSuspensionsAndMoves)
+{
+    WriteText(P("f"), "0123456789abcdefghij");
+    BinFile file(W("f").c_str(), BinFile::eRead);
+    char got[4] = {};
+    ASSERT_EQ(file.Read(got, 3), 3u);
+    ASSERT_TRUE(file.SuspendFile());
+    ASSERT_EQ(file.Read(got, 2), 2u);
+    EXPECT_EQ(std::string(got, 2), "34") << "resumed where it was";
+
+    BinFile moved;
+    moved.MoveInstance(std::move(file));
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_EQ(moved.Read(got, 2), 2u);
+    EXPECT_EQ(std::string(got, 2), "56") << "the window and the position went along";
+    ASSERT_TRUE(moved.Seek(10, BinFile::eSeekStart));
+
+    FILE* sys = moved.GetSysFile();
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(std::fgetc(sys), 'a') << "the C library stream starts at the stream's position";
+    ASSERT_TRUE(moved.Seek(15, BinFile::eSeekStart));
+    ASSERT_EQ(moved.Read(got, 2), 2u);
+    EXPECT_EQ(std::string(got, 2), "fg");
+    EXPECT_EQ(moved.Tell(), 17);
+}
+
+// Only a regular file is read at positions: a pipe (and a file of /proc, which states 0 bytes)
+// is read as it comes.
+TEST_F(BinFileTest, ReadOnlyPipeIsReadAsItComes)
+{
+    const std::string fifo = P("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&fifo] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            (void)!::write(fd, "hello pipe", 10);
+            ::close(fd);
+        }
+    });
+    BinFile file(U16(fifo).c_str(), BinFile::eRead);
+    std::string got;
+    char c = 0;
+    while (file.IsOpen() && file.Read(&c, 1) == 1)
+        got += c;
+    writer.join();
+    EXPECT_EQ(got, "hello pipe");
+
+    QFile proc("/proc/self/mounts");
+    ASSERT_TRUE(proc.open(QIODevice::ReadOnly));
+    const std::string want = proc.readAll().toStdString();
+    BinFile mounts(u"/proc/self/mounts", BinFile::eRead);
+    got.clear();
+    while (mounts.Read(&c, 1) == 1)
+        got += c;
+    EXPECT_EQ(got, want);
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -82,6 +84,21 @@ void SetListedPath(StringW& path, StringW&& newPath)
     }
     ThreadSyncLock lock(list->m_Sync);
     path = std::move(newPath);
+}
+
+// n bytes at offset with pread, as many as the file has there; stops at the first error.
+unsigned long PReadAll(int fd, unsigned char* dst, unsigned long n, uint64 offset)
+{
+    unsigned long done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, dst + done, n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<unsigned long>(got);
+    }
+    return done;
 }
 
 // A stream's thread waits at most this long (rounds x step) for the platform it kept out.
@@ -159,6 +176,16 @@ void BinFile::ExchangeFile(BinFile& other)
     std::swap(m_nSavedMode, other.m_nSavedMode);
     std::swap(m_nSavedPos, other.m_nSavedPos);
     std::swap(m_bTemporary, other.m_bTemporary);
+    std::swap(m_nKnownSize, other.m_nKnownSize);
+    std::swap(m_bFixedContent, other.m_bFixedContent);
+    std::swap(m_bOwnPos, other.m_bOwnPos);
+    std::swap(m_nOwnPos, other.m_nOwnPos);
+    std::swap(m_pReadWindow, other.m_pReadWindow);
+    std::swap(m_nReadWindowPos, other.m_nReadWindowPos);
+    std::swap(m_nReadWindowLen, other.m_nReadWindowLen);
+    // A lent C library stream stays with the object that made it, and may still write the file
+    // that moved: neither side trusts a size it keeps.
+    m_bLent = other.m_bLent = m_bLent || other.m_bLent;
     if (otherListed)
         Platform::RegisterActiveFile(this);
     if (thisListed)
@@ -196,6 +223,7 @@ bool BinFile::Open(const char16_t* path, POpenModes mode, unsigned long size, PO
         m_pFile = fopen(narrow.GetString(), "w+b");
     if (m_pFile) {
         m_bTemporary = temporary;
+        StartFile();
         if (size)
             SetBufferSize(size);
         Platform::RegisterActiveFile(this);
@@ -235,8 +263,59 @@ void BinFile::Close()
     m_pFile = nullptr;
     m_nMode = eClosed;
     m_SysFile.Close();
+    m_bLent = false;
+    StartFile();
+    std::free(m_pReadWindow);
+    m_pReadWindow = nullptr;
     // Unlisted now: a wish of the platform met nobody, and must not hold up a later operation.
     m_bPlatformWaits.store(false);
+}
+
+void BinFile::StartFile()
+{
+    m_nKnownSize = -1;
+    m_nReadWindowLen = 0;
+    m_nOwnPos = 0;
+    m_bOwnPos = false;
+    // A file opened for reading only is written by no one through this stream. Only a regular
+    // file that states a length is read at positions: an embedded resource has no descriptor, a
+    // pipe or a device has no positions, and a file of /proc states 0 bytes whatever it holds.
+    struct stat st;
+    if (m_pFile && m_nMode == eRead && m_pFile->handle() >= 0 && ::fstat(m_pFile->handle(), &st) == 0 &&
+        S_ISREG(st.st_mode) && st.st_size > 0) {
+        m_bOwnPos = true;
+        if (m_bFixedContent)
+            m_nKnownSize = static_cast<long>(st.st_size);
+    }
+}
+
+bool BinFile::KeepsSize() const
+{
+    // A stream that writes counts its own changes; a reader knows nothing of other handles'
+    // unless its owner vouches there are none. Appends may come from other handles (a log) and
+    // land at the end whatever this stream knows.
+    return !m_bLent && (m_bFixedContent || (m_nMode != eRead && m_nMode != eAppend));
+}
+
+void BinFile::MovedTo(long target)
+{
+    // Bytes before the position may have been changed by another handle since they were read:
+    // a stream going back reads them again, as Qt's buffer did, unless the content is fixed.
+    if (target < m_nOwnPos && !m_bFixedContent)
+        m_nReadWindowLen = 0;
+    m_nOwnPos = target;
+}
+
+bool BinFile::WindowHasPos() const
+{
+    return m_nReadWindowLen && m_nOwnPos >= m_nReadWindowPos &&
+           uint64(m_nOwnPos - m_nReadWindowPos) < m_nReadWindowLen;
+}
+
+void BinFile::SyncPosition()
+{
+    if (m_bOwnPos && m_pFile && m_pFile->pos() != m_nOwnPos)
+        m_pFile->seek(m_nOwnPos);
 }
 
 bool BinFile::Resume()
@@ -259,6 +338,8 @@ bool BinFile::SuspendFile()
     m_nSavedPos = Tell();
     fclose(m_pFile);
     m_pFile = nullptr;
+    // The file may change while no handle is open: the reopening asks for its size again.
+    StartFile();
     m_nSavedMode = binfile_detail::ReopenMode(m_nMode);
     m_nMode = eSuspended;
     return true;
@@ -296,7 +377,17 @@ bool BinFile::SetBufferSize(unsigned long)
 FILE* BinFile::GetSysFile() const
 {
     TOpGuard guard(*this);
-    return m_pFile ? m_SysFile.GetHandler(m_pFile, m_nMode) : nullptr;
+    if (!m_pFile)
+        return nullptr;
+    // The C library stream starts at Qt's position and moves it; reads and writes through it
+    // pass by the window and the size kept here, so from now on both are asked of the file.
+    BinFile* self = const_cast<BinFile*>(this);
+    self->SyncPosition();
+    self->m_bOwnPos = false;
+    self->m_nReadWindowLen = 0;
+    m_bLent = true;
+    m_nKnownSize = -1;
+    return m_SysFile.GetHandler(m_pFile, m_nMode);
 }
 
 void BinFile::DeleteFile()
@@ -339,8 +430,13 @@ long BinFile::GetSize() const
     TOpGuard guard(*this);
     if (!ResumeConst() || !m_pFile)
         return -1;
+    if (m_nKnownSize >= 0)
+        return m_nKnownSize;
     // QFileDevice::size takes Qt's pending bytes into account and leaves the position alone.
-    return static_cast<long>(m_pFile->size());
+    const long size = static_cast<long>(m_pFile->size());
+    if (KeepsSize())
+        m_nKnownSize = size;
+    return size;
 }
 
 bool BinFile::SetSize(long size)
@@ -350,10 +446,15 @@ bool BinFile::SetSize(long size)
         System::Assert(false, "nSize >= 0", PZ_FUNC_NAME, binfile_detail::kFileStreamSrc, 361);
     if (!Resume() || !Seek(size, eSeekStart))
         return false;
+    SyncPosition();
+    m_nReadWindowLen = 0;
+    m_nKnownSize = -1;
     if (!m_pFile->resize(size)) {
         binfile_detail::SetError(Exception::eFileSeek, 368);
         return false;
     }
+    if (KeepsSize())
+        m_nKnownSize = size;
     return true;
 }
 
@@ -362,6 +463,20 @@ bool BinFile::Seek(long offset, PSeekPos origin)
     TOpGuard guard(*this);
     if (!Resume())
         return false;
+    if (m_bOwnPos) {
+        // The same answers as a seek of the QFile: a known origin and a target from 0 on.
+        const long base = origin == eSeekStart     ? 0
+                          : origin == eSeekCurrent ? m_nOwnPos
+                          : origin == eSeekEnd     ? GetSize()
+                                                   : -1;
+        long target = -1;
+        if (base < 0 || __builtin_add_overflow(base, offset, &target) || target < 0) {
+            binfile_detail::SetError(Exception::eFileSeek, 393);
+            return false;
+        }
+        MovedTo(target);
+        return true;
+    }
     if (lseek64(m_pFile, offset, origin) == -1) {
         binfile_detail::SetError(Exception::eFileSeek, 393);
         return false;
@@ -374,6 +489,10 @@ bool BinFile::SeekStart()
     TOpGuard guard(*this);
     if (!Resume())
         return false;
+    if (m_bOwnPos) {
+        MovedTo(0);
+        return true;
+    }
     if (!m_pFile || !m_pFile->seek(0)) {
         binfile_detail::SetError(Exception::eFileSeek, 405);
         return false;
@@ -386,7 +505,11 @@ bool BinFile::SeekEnd()
     TOpGuard guard(*this);
     if (!Resume())
         return false;
-    const qint64 size = m_pFile ? m_pFile->size() : -1;
+    const long size = m_pFile ? GetSize() : -1;
+    if (size >= 0 && m_bOwnPos) {
+        MovedTo(size);
+        return true;
+    }
     if (size < 0 || !m_pFile->seek(size)) {
         binfile_detail::SetError(Exception::eFileSeek, 418);
         return false;
@@ -403,7 +526,7 @@ long BinFile::Tell() const
         binfile_detail::SetError(Exception::eFileSeek, 430);
         return -1;
     }
-    return static_cast<long>(m_pFile->pos());
+    return m_bOwnPos ? m_nOwnPos : static_cast<long>(m_pFile->pos());
 }
 
 bool BinFile::Skip(long n) { return Seek(n, eSeekCurrent); }
@@ -413,8 +536,44 @@ unsigned long BinFile::Read(void* dst, unsigned long n)
     TOpGuard guard(*this);
     if (!n || !Resume() || !m_pFile)
         return 0;
+    if (m_bOwnPos)
+        return ReadOwn(static_cast<unsigned char*>(dst), n);
     const qint64 got = m_pFile->read(static_cast<char*>(dst), static_cast<qint64>(n));
     return got > 0 ? static_cast<unsigned long>(got) : 0;
+}
+
+unsigned long BinFile::ReadOwn(unsigned char* dst, unsigned long n)
+{
+    using binfile_detail::PReadAll;
+    const int fd = m_pFile->handle();
+    unsigned long done = 0;
+    while (done < n) {
+        if (WindowHasPos()) {
+            const unsigned long at = static_cast<unsigned long>(m_nOwnPos - m_nReadWindowPos);
+            const unsigned long h = n - done < m_nReadWindowLen - at ? n - done : m_nReadWindowLen - at;
+            std::memcpy(dst + done, m_pReadWindow + at, h);
+            done += h;
+            m_nOwnPos += static_cast<long>(h);
+            continue;
+        }
+        const unsigned long left = n - done;
+        // The window stands in for Qt's read buffer, which this stream no longer fills, and
+        // comes from the C heap as that did: a refused block only sends the read past it.
+        if (left < kDirectRead && !m_pReadWindow)
+            m_pReadWindow = static_cast<unsigned char*>(std::malloc(kReadWindowSize));
+        // Large reads, and small ones without a window, go to the caller's memory.
+        if (left >= kDirectRead || !m_pReadWindow) {
+            const unsigned long got = PReadAll(fd, dst + done, left, uint64(m_nOwnPos));
+            done += got;
+            m_nOwnPos += static_cast<long>(got);
+            break;
+        }
+        m_nReadWindowPos = m_nOwnPos;
+        m_nReadWindowLen = PReadAll(fd, m_pReadWindow, kReadWindowSize, uint64(m_nOwnPos));
+        if (!m_nReadWindowLen)
+            break;
+    }
+    return done;
 }
 
 unsigned long BinFile::ReadAt(unsigned long offset, void* dst, unsigned long n)
@@ -437,16 +596,7 @@ unsigned long BinFile::ReadAt(unsigned long offset, void* dst, unsigned long n)
         m_pFile->seek(at);
         return got;
     }
-    unsigned long done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, static_cast<char*>(dst) + done, n - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<unsigned long>(got);
-    }
-    return done;
+    return binfile_detail::PReadAll(fd, static_cast<unsigned char*>(dst), n, offset);
 }
 
 unsigned long BinFile::Write(const void* src, unsigned long n)
@@ -454,8 +604,17 @@ unsigned long BinFile::Write(const void* src, unsigned long n)
     TOpGuard guard(*this);
     if (!n || !Resume() || !m_pFile)
         return 0;
+    SyncPosition();
+    const qint64 at = m_pFile->pos();
     const qint64 put = m_pFile->write(static_cast<const char*>(src), static_cast<qint64>(n));
     const unsigned long count = put > 0 ? static_cast<unsigned long>(put) : 0;
+    if (count) {
+        m_nReadWindowLen = 0;
+        if (m_bOwnPos)
+            m_nOwnPos = static_cast<long>(m_pFile->pos());
+        if (m_nKnownSize >= 0 && at + put > m_nKnownSize)
+            m_nKnownSize = static_cast<long>(at + put);
+    }
     if (count < n)
         binfile_detail::SetNoSpace();
     return count;
@@ -592,6 +751,8 @@ bool BinFile::IsOpen() const
 bool BinFile::IsEOF() const
 {
     TOpGuard guard(*this);
+    if (m_pFile && m_bOwnPos)
+        return !WindowHasPos() && m_nOwnPos >= GetSize();
     return !m_pFile || m_pFile->atEnd();
 }
 

@@ -181,6 +181,9 @@ CInstalledMapsList::TLoadResult CInstalledMapsList::LoadRegionData(TRegion* regi
     TLoadResult broken, unreadable;
     unreadable.m_eResult = eUnreadable;
     pz::BinFile& file = region->m_File;
+    // Installed maps are not written while open: an update moves new files in (which suspends
+    // and reopens the streams on them) and the list reloads.
+    file.SetFixedContent(true);
     if (!file.Open(path, pz::BinFile::eRead))
         return unreadable;
     const long size = file.GetSize();

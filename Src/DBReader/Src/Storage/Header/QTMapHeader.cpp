@@ -35,6 +35,9 @@ bool CQTMapHeader::Initialize(const char16_t* path)
     pz::shared_ptr<pz::BinFile> file = pz::make_shared<pz::BinFile>();
     if (!file)
         return false;
+    // The world map is not written while open: an update moves a new file in, which suspends
+    // and reopens the streams on it.
+    file->SetFixedContent(true);
     if (!file->Open(path, pz::BinFile::eRead)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
             .LogA("<%s><%s> Error opening world map header", "DBReader", PZ_FUNC_NAME);

@@ -3,6 +3,15 @@
 // Besides the stream operations it has open modes (one of them a temporary file), transparent
 // suspension (the handle is closed, mode and position remembered, and the next operation reopens
 // the file) and in-file editing. Every open stream is listed in the platform's active files.
+//
+// A stream with write access asks the file system for the size once per open and then keeps it
+// current by its own writes and resizes; so does a read-only one whose owner vouches that the
+// file does not change while open (SetFixedContent: a map file). Other streams ask every time,
+// and so does any stream once it lent a C library stream. A regular file opened read-only keeps
+// its position itself and reads at it directly: a seek costs no system call, a read of
+// kDirectRead bytes or more is one positional read into the caller's memory, and smaller ones
+// are served from a window of kReadWindowSize bytes of the file. As with Qt's read buffer, bytes
+// already read are read again after a seek back, unless the content is fixed.
 #include <Platform/IO/File.h>
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/DString.h>
@@ -52,6 +61,9 @@ public:
     void Close() override;
     // -1 when the file is not open; the position is kept.
     long GetSize() const override;
+    // A read-only stream's window, and the read size from which it reads past the window.
+    static constexpr unsigned long kReadWindowSize = 16384;
+    static constexpr unsigned long kDirectRead = 4096;
     // The position ends at size; error type 4 when the file cannot be resized.
     bool SetSize(long size) override;
     bool Reserve(long n) override;
@@ -104,6 +116,14 @@ public:
     // Closes, moves the file (replacing the target), and reopens an open stream read-only on the
     // new path, or on the old one when the move failed. Returns whether the move succeeded.
     bool MoveFile(const char16_t* newPath);
+    // The caller vouches that no other handle changes the file while this stream has it open:
+    // the size is asked once per open and a seek back keeps the window. Holds for later opens
+    // of the object too (a suspension reopens through Open) and moves with the file.
+    void SetFixedContent(bool fixed)
+    {
+        TOpGuard guard(*this);
+        m_bFixedContent = fixed;
+    }
     // Exclusive advisory lock, never waiting; false when refused or without a handle.
     bool LockFile();
     bool UnlockFile();
@@ -161,6 +181,19 @@ protected:
     // Exchanges handle, path, mode, saved mode and saved position, and moves the registrations in
     // the active files with the files they stand for.
     void ExchangeFile(BinFile& other);
+    // After an open or a suspension: the size unknown, the window empty, and whether the stream
+    // keeps its position itself.
+    void StartFile();
+    // Brings Qt's position up to the stream's own before an operation that uses it.
+    void SyncPosition();
+    // Read for a stream that keeps its position itself.
+    unsigned long ReadOwn(unsigned char* dst, unsigned long n);
+    // Whether GetSize may keep the size it asked for.
+    bool KeepsSize() const;
+    // The own position moves to target (a seek).
+    void MovedTo(long target);
+    // Whether the window holds the byte at the own position.
+    bool WindowHasPos() const;
 
     QFile* m_pFile = nullptr;
     StringW m_Path;
@@ -171,6 +204,21 @@ protected:
     // its final Close still deletes it.
     bool m_bTemporary = false;
     TSysHandler m_SysFile;
+
+    // The size while the file is open, -1 until asked or when not kept (KeepsSize).
+    mutable long m_nKnownSize = -1;
+    // A C library stream was lent: its reads and writes pass by the stream.
+    mutable bool m_bLent = false;
+    bool m_bFixedContent = false;
+    // A regular file opened read-only: the position is m_nOwnPos; Qt's stays where the last
+    // operation that used it left it.
+    bool m_bOwnPos = false;
+    long m_nOwnPos = 0;
+    // Bytes of the file from m_nReadWindowPos on, m_nReadWindowLen of them valid; allocated on
+    // first use.
+    unsigned char* m_pReadWindow = nullptr;
+    long m_nReadWindowPos = 0;
+    unsigned long m_nReadWindowLen = 0;
 
     mutable ThreadSync m_OpSync;
     // Set by the platform when it found the stream busy: the next operation waits for it first.
