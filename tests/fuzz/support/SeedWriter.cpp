@@ -77,6 +77,7 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
+#include <Sphere/CCamera.h>
 
 #include <cstdio>
 #include <cstring>
@@ -3262,6 +3263,35 @@ void ContourAndLinkNameSeeds()
          std::string("https://p/?l=%%XQ_LANG_CODE%%&h=XQ_USE24HOUR\0%%XQ_LANG_CODE%%\0a \xC3\xA9\0XQ_USE24HOUR\0" "1", 81));
 }
 
+// Camera poses written by the camera itself: blobs (whole, cut before the end byte, two in a row)
+// and raw camera files, of the new camera, a turned one and one far out.
+void CameraStateSeeds()
+{
+    Camera camera;
+    auto save = [&camera](const std::string& name) {
+        BinMem blob(-1);
+        if (!camera.SaveCameraStateToBuf(blob))
+            return Fail("camera state blob");
+        const std::string bytes = Bytes(blob);
+        Seed("CameraState", name + ".blob", bytes);
+        Seed("CameraState", name + "-cut.blob", bytes.substr(0, bytes.size() - 1));
+        Seed("CameraState", name + "-twice.blob", bytes + bytes);
+        const std::string path = qorfuzz::ScratchPath("camera.raw");
+        if (!camera.SaveCamera(StringW(path.c_str())))
+            return Fail("raw camera file");
+        Seed("CameraState", name + ".raw", ReadFile(path));
+    };
+    save("new");
+    Quat<double> turned;
+    turned.FromAxisAngle(1.1, Vec3<double>(0.36, 0.48, 0.8));
+    camera.SetOrientation(turned, false);
+    camera.SetPosition(Vec3<double>(0.8, -0.6, 0.1), false);
+    save("turned");
+    camera.SetPosition(Vec3<double>(7.9, 1e-300, -3.25), false);
+    save("far");
+    Seed("CameraState", "bare.blob", std::string("\x03\x04", 2));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3342,6 +3372,7 @@ int main(int argc, char** argv)
     MapSchemeBlobsSeeds();
     MapSchemeLanguageSeeds();
     LayerUtilsSeeds();
+    CameraStateSeeds();
     StampSeeds();
     TilesReplySeeds();
     WmtsUrlSeeds();
