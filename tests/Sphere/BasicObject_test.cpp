@@ -147,10 +147,10 @@ TEST_F(BasicObjectTest, CornerOutsideTheDepthRangeIsNeverSelected)
 
 TEST_F(BasicObjectTest, ScaleIsInUnitsOfFiveMetresAndUpdatesEachViewsSceneView)
 {
+    ForceUpdateCounter firstParent, secondParent;
     BoxObject object = BoxAround(pz::Vec3<double>(1, 0, 0), 0.01);
     C3DCameraView second(m_camera);
     C3DCameraView orphan(m_camera);
-    ForceUpdateCounter firstParent, secondParent;
     m_view->SetParentView(&firstParent);
     second.SetParentView(&secondParent);
     object.AddView(m_view.get());
