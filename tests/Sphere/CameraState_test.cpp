@@ -335,6 +335,43 @@ TEST_F(CameraStateTest, RawFileHoldsPositionThenAxesAndRestoresWithOneNotice)
     other.UnregisterUpdateListener(&heard, UpdateListener::eUpdateScene);
 }
 
+// The file's layout against a hand-made file, both ways: a quarter turn about z has the right
+// axis (0, 1, 0), the up axis (-1, 0, 0) and the backward axis (0, 0, 1).
+TEST_F(CameraStateTest, RawFileLayoutIsPositionRightUpBackward)
+{
+    const double h = std::sqrt(0.5);
+    const pz::Quat<double> quarter(0, 0, h, h);
+    const double want[12] = {0.5, 1.25, -0.75, 0, 1, 0, -1, 0, 0, 0, 0, 1};
+
+    Place(pz::Vec3<double>(want[0], want[1], want[2]), quarter);
+    ASSERT_TRUE(m_camera->SaveCamera(WidePath("quarter.txt")));
+    const std::string file = ReadFile(Path("quarter.txt"));
+    ASSERT_EQ(file.size(), 96u);
+    for (int i = 0; i < 12; ++i) {
+        uint64 bits = 0;
+        for (int b = 0; b < 8; ++b)
+            bits |= uint64(uint8_t(file[size_t(i * 8 + b)])) << (8 * b);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        EXPECT_NEAR(v, want[i], 1e-15) << "value " << i;
+    }
+
+    std::string handMade;
+    for (double v : want)
+        handMade += Le(v);
+    WriteFile(Path("hand.txt"), handMade);
+    Place(kElsewhere, kTurned);
+    ASSERT_TRUE(m_camera->RestoreCamera(WidePath("hand.txt")));
+    EXPECT_TRUE(SameBits(m_camera->GetPosition(), pz::Vec3<double>(0.5, 1.25, -0.75)));
+    const pz::Quat<double>& q = m_camera->GetOrientation();
+    // The same rotation, up to the quaternion's sign.
+    const double sign = q.w < 0 ? -1 : 1;
+    EXPECT_NEAR(sign * q.x, 0, 1e-15);
+    EXPECT_NEAR(sign * q.y, 0, 1e-15);
+    EXPECT_NEAR(sign * q.z, h, 1e-15);
+    EXPECT_NEAR(sign * q.w, h, 1e-15);
+}
+
 // A short file, or one whose numbers are not all finite, is refused and changes nothing.
 TEST_F(CameraStateTest, RawFileThatCannotBeUsedChangesNothing)
 {
