@@ -10,8 +10,8 @@
 // alone, without the setter's pose store, axes refresh and history sample, so that the two
 // ratios tell the maths from the bookkeeping.
 #include "support/BenchMain.h"
+#include "support/SteppedCameraClock.h"
 #include <Sphere/CCamera.h>
-#include <Sphere/CameraClock.h>
 #include <benchmark/benchmark.h>
 
 #include <glm/glm.hpp>
@@ -74,24 +74,10 @@ void PoseGlmBench(benchmark::State& state)
     }
 }
 
-// A camera clock that the run steps by hand, installed for its scope.
-class SteppedClock : public ICameraClockSource {
-public:
-    SteppedClock() { m_previous = CameraClock::SetSource(this); }
-    ~SteppedClock() override { CameraClock::SetSource(m_previous); }
-    void Advance() { ++m_ms; }
-    int64 UtcMilliseconds() override { return 1700000000000; }
-    int64 MonotonicMilliseconds() override { return m_ms; }
-
-private:
-    int64 m_ms = 0;
-    ICameraClockSource* m_previous = nullptr;
-};
-
 void PosePzBench(benchmark::State& state)
 {
     const std::vector<Angles>& d = Data();
-    SteppedClock clock;
+    qorbench::SteppedCameraClock clock;
     Camera camera;
     camera.SetPosition(kPlace, false);
     std::size_t i = 0;

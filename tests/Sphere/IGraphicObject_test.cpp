@@ -3,6 +3,7 @@
 #include <Sphere/CSphere.h>
 #include <Sphere/IGraphicObject.h>
 #include <Sphere/ISceneCore.h>
+#include <Sphere/ISceneUpdateNotifier.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -61,6 +62,25 @@ TEST_F(IGraphicObjectTest, SceneCoreHitsNothingUntilTheSceneAnswers)
     EXPECT_EQ(object, &globe);
     EXPECT_EQ(core.GetNearestSceneObject(pz::Vec3<double>(0, 0, 2)), nullptr);
     EXPECT_EQ(core.GetCurrentZoomLevel(true), -1);
+}
+
+// What objects and scenes without an own answer inherit: no zoom level, no labels, no surface
+// point and no depth test, the outputs left as they were.
+TEST_F(IGraphicObjectTest, SceneDefaultsAnswerNothingAndLeaveOutputsAlone)
+{
+    IFocusedObject focused;
+    EXPECT_EQ(focused.GetCurrentZoomLevel(false), -1);
+    ISceneCore core;
+    core.UpdateLabels(nullptr, nullptr, nullptr);
+    EXPECT_EQ(core.GetCurrentZoomLevel(false), -1);
+
+    class Notifier : public ISceneUpdateNotifier {
+    } notifier;
+    pz::Vec3<double> out(1.5, -2, 3);
+    EXPECT_FALSE(notifier.ProjectLongLatToObjectSurface(nullptr, pz::Vec2<double>(10, 20), out, -1));
+    EXPECT_EQ(out, pz::Vec3<double>(1.5, -2, 3));
+    EXPECT_FALSE(notifier.GetDepthTest(nullptr, out, 0));
+    EXPECT_EQ(out, pz::Vec3<double>(1.5, -2, 3));
 }
 
 } // namespace IGraphicObject_test

@@ -77,6 +77,7 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
+#include <Sphere/CCamera.h>
 
 #include <cstdio>
 #include <cstring>
@@ -3352,6 +3353,35 @@ void TouchSeeds()
     Seed("TouchHandler", "shove-third-cancel", third + record(kCancel, 1, 0, 0, 0) + record(kUp, 0, 1, 0, 0));
 }
 
+// Camera poses written by the camera itself: blobs (whole, cut before the end byte, two in a row)
+// and raw camera files, of the new camera, a turned one and one far out.
+void CameraStateSeeds()
+{
+    Camera camera;
+    auto save = [&camera](const std::string& name) {
+        BinMem blob(-1);
+        if (!camera.SaveCameraStateToBuf(blob))
+            return Fail("camera state blob");
+        const std::string bytes = Bytes(blob);
+        Seed("CameraState", name + ".blob", bytes);
+        Seed("CameraState", name + "-cut.blob", bytes.substr(0, bytes.size() - 1));
+        Seed("CameraState", name + "-twice.blob", bytes + bytes);
+        const std::string path = qorfuzz::ScratchPath("camera.raw");
+        if (!camera.SaveCamera(StringW(path.c_str())))
+            return Fail("raw camera file");
+        Seed("CameraState", name + ".raw", ReadFile(path));
+    };
+    save("new");
+    Quat<double> turned;
+    turned.FromAxisAngle(1.1, Vec3<double>(0.36, 0.48, 0.8));
+    camera.SetOrientation(turned, false);
+    camera.SetPosition(Vec3<double>(0.8, -0.6, 0.1), false);
+    save("turned");
+    camera.SetPosition(Vec3<double>(7.9, 1e-300, -3.25), false);
+    save("far");
+    Seed("CameraState", "bare.blob", std::string("\x03\x04", 2));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3433,6 +3463,7 @@ int main(int argc, char** argv)
     MapSchemeBlobsSeeds();
     MapSchemeLanguageSeeds();
     LayerUtilsSeeds();
+    CameraStateSeeds();
     StampSeeds();
     TilesReplySeeds();
     WmtsUrlSeeds();

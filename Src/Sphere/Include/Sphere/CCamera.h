@@ -143,6 +143,27 @@ public:
     void ClearFixedSphereCenter() { m_fixedSphereCenter = false; }
     bool IsFixedSphereCenter() const { return m_fixedSphereCenter; }
 
+    // --- saved state ---
+    // The state blob: 03, then fields 1 to 7 (position x, y, z, orientation x, y, z, w) as tag
+    // ((field << 3) | 1) and a little-endian double, then 04; 65 bytes.
+    bool SaveCameraStateToBuf(pz::BinMem& out) const override;
+    // Fields the blob lacks take position 0 and the identity. A half holding a NaN or an infinity,
+    // or an orientation of no length, is refused and stays as it was; the other half is applied.
+    // False, with nothing applied, when the stream ends before the blob does.
+    bool RestoreCameraStateFromBuf(pz::BinMem& in) override;
+    // The blob as a file (created or truncated) at the UTF-8 path; false when it cannot be opened
+    // or written.
+    bool SaveCameraStateToDisk(char* path) const;
+    // RestoreCameraStateFromBuf over the whole file; false when it cannot be opened or read.
+    bool RestoreCameraStateFromDisk(char* path);
+    // The raw camera file: 96 bytes of little-endian doubles, the position and then the right, up
+    // and backward axes. False when it cannot be opened or written whole.
+    bool SaveCamera(const pz::StringW& path) const;
+    // Applies a raw camera file with one notice for the whole pose. A file shorter than 96 bytes,
+    // or one whose numbers are not all finite or whose axes give no usable orientation, is refused
+    // (false) and changes nothing.
+    bool RestoreCamera(const pz::StringW& path);
+
     // --- pose readers ---
     unsigned int GetCameraID() const override { return m_cameraID; }
     pz::Vec3<float> GetPositionVec3() const;

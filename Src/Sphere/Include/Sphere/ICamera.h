@@ -17,6 +17,9 @@
 
 class ICameraMovementEventCompletedCallback;
 class ICameraTrackingObserver;
+namespace pz {
+class BinMem;
+}
 
 class ICamera : public ISceneNode, public CameraUtils {
 public:
@@ -76,6 +79,11 @@ public:
     virtual pz::Quat<double> GenerateOrientationOnSurfaceFromLonLatDeg(const pz::Vec2<double>& lonLatDeg, double headingDeg,
                                                                        double pitchDeg) const = 0;
     virtual bool SetOrientationFromLonLatRad(const pz::Vec2<double>& lonLatRad, double headingRad, double pitchRad) = 0;
+    // The pose as a state blob, written at out's position; false when out takes no more bytes.
+    virtual bool SaveCameraStateToBuf(pz::BinMem& out) const = 0;
+    // Decodes one state blob from in's position and applies its usable halves; true when the blob
+    // was whole, also when a half of it was refused.
+    virtual bool RestoreCameraStateFromBuf(pz::BinMem& in) = 0;
     // Position at (c.longitude, c.latitude) and c.altitude metres above the unit sphere at the
     // origin, looking down with north up, or turned by (heading, pitch, roll) in degrees.
     virtual void GeneratePositionAndOrientation(const Cartographic& c, pz::Vec3<double>& pos, pz::Quat<double>& q) const = 0;

@@ -84,6 +84,15 @@ public:
     virtual long CreateCustomElement(const ILayerCustomization&, C3DCameraView*, long) { return -1; }
     virtual TCustomElementsMap* GetCustomElementsMap(C3DCameraView*) { return nullptr; }
     virtual bool GetWorldToScreenAndScreenToWorldFactors(float&, float&, C3DCameraView*) { return false; }
+    // The eight world corners of the object's bounding box as the view draws it, four into each
+    // array (either may be null). False, nothing written, for an object without a box.
+    virtual bool GetBBoxCorners(pz::Vec3<double>* lower, pz::Vec3<double>* upper, C3DCameraView* view) const
+    {
+        (void)lower;
+        (void)upper;
+        (void)view;
+        return false;
+    }
     virtual bool GetLayersByType(const char16_t*, pz::vector<unsigned long>&, C3DCameraView*) { return false; }
     // Outputs untouched when the object has no zoom levels.
     virtual void GetZoomLevelBoundaries(float&, float&, bool) {}

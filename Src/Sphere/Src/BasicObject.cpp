@@ -1,0 +1,125 @@
+#include <Sphere/BasicObject.h>
+
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CameraUtils.h>
+#include <Sphere/IView.h>
+
+#include <climits>
+
+namespace basic_object_detail {
+
+const double kObjectPi = 3.14159265358979323846;
+const pz::Vec3<double> kObjectAxisX(1.0, 0.0, 0.0);
+const pz::Vec3<double> kObjectAxisZ(0.0, 0.0, 1.0);
+// The heading turns about the frame's down axis, so that it runs clockwise seen from above.
+const pz::Vec3<double> kObjectHeadingAxis(0.0, -1.0, 0.0);
+
+pz::Quat<double> ObjectAxisAngle(double angle, const pz::Vec3<double>& axis)
+{
+    pz::Quat<double> q;
+    q.FromAxisAngle(angle, axis);
+    return q;
+}
+
+// Truncated toward zero, saturated at the int range: a corner near the camera's plane projects
+// arbitrarily far (or to an infinity), and converting such a double to int is undefined.
+int ScreenInt(double v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace basic_object_detail
+
+using namespace basic_object_detail;
+
+BasicObject::BasicObject(unsigned long id) : IGraphicObject(long(id)) {}
+
+pz::Quat<double> BasicObject::LocalEarthFrame() const
+{
+    const pz::Vec2<double> lonLat = CameraUtils::XYZUnitVecToLonLatRad(m_vPosition);
+    const pz::Vec3<double> zxz = CameraUtils::GetEarthpointingZXZRotationForLonLatRad(lonLat);
+    return pz::Quat<double>() * ObjectAxisAngle(zxz.x, kObjectAxisZ) * ObjectAxisAngle(zxz.y + kObjectPi / 2.0, kObjectAxisX) *
+           ObjectAxisAngle(zxz.z, kObjectAxisZ);
+}
+
+bool BasicObject::SetOrientation(const pz::Quat<double>& q)
+{
+    SceneNode::SetOrientation(LocalEarthFrame() * q);
+    m_nFlags &= static_cast<unsigned char>(~eFlagReapplyOrientation);
+    m_qLocalOrientation = q;
+    return true;
+}
+
+pz::Quat<double> BasicObject::GetOrientation(const double& headingDeg)
+{
+    return LocalEarthFrame() * ObjectAxisAngle(headingDeg * kObjectPi / 180.0, kObjectHeadingAxis);
+}
+
+void BasicObject::SetScale(double s)
+{
+    SceneNode::SetScale(s * kScaleUnit);
+    for (const auto& entry : m_renderersByView) {
+        IView* parent = entry.first ? entry.first->GetParentView() : nullptr;
+        if (parent)
+            parent->SetForceUpdateFlag();
+    }
+}
+
+bool BasicObject::GetBBoxCorners(pz::Vec3<double>* lower, pz::Vec3<double>* upper, C3DCameraView* view) const
+{
+    return IGraphicObject::GetBBoxCorners(lower, upper, view);
+}
+
+void BasicObject::BBoxCorners(pz::Vec3<double>* corners, C3DCameraView* view) const
+{
+    for (int i = 0; i < 8; ++i)
+        corners[i] = pz::Vec3<double>(0.0, 0.0, 0.0);
+    GetBBoxCorners(corners, corners + 4, view);
+}
+
+bool BasicObject::GetScreenRect(pz::Envelope<int>& rect, C3DCameraView* view) const
+{
+    rect.Set(INT_MAX, INT_MAX, INT_MIN, INT_MIN, false);
+    if (!view)
+        return true;
+    pz::Vec3<double> corners[8];
+    BBoxCorners(corners, view);
+    for (const pz::Vec3<double>& corner : corners) {
+        const pz::Vec2<double> s = view->TransformToScreen(corner, nullptr);
+        // A NaN compares false and leaves the bounds alone.
+        if (s.x < double(rect.left))
+            rect.left = ScreenInt(s.x);
+        if (s.x > double(rect.right))
+            rect.right = ScreenInt(s.x);
+        if (s.y < double(rect.top))
+            rect.top = ScreenInt(s.y);
+        if (s.y > double(rect.bottom))
+            rect.bottom = ScreenInt(s.y);
+    }
+    return true;
+}
+
+bool BasicObject::IsSelected(pz::Envelope<int> area, C3DCameraView* view) const
+{
+    if (!view)
+        return false;
+    pz::Vec3<double> corners[8];
+    BBoxCorners(corners, view);
+    pz::Vec2<int> points[8];
+    for (int i = 0; i < 8; ++i) {
+        bool valid = false;
+        const pz::Vec2<double> s = view->TransformToScreen(corners[i], &valid);
+        if (!valid)
+            return false;
+        points[i] = pz::Vec2<int>(ScreenInt(s.x), ScreenInt(s.y));
+    }
+    pz::Envelope<int> box;
+    box.Compute(points, 8);
+    return !(box.right < area.left || area.right < box.left || box.bottom < area.top || area.bottom < box.top);
+}
