@@ -152,15 +152,21 @@ TEST_F(ElevationQueriesTest, DamagedLevelZeroEntryIsNeitherAnsweredNorKept)
 }
 
 // An asynchronous load of a damaged entry leaves its tile in the table without a grid: the walk
-// passes over it to the nearest ancestor with heights, or answers none.
+// passes over it to the nearest ancestor with heights, or answers none; it has no height range
+// either, so an ancestor's stored header gives that, not the created tile's heights.
 TEST_F(ElevationQueriesTest, BestCachedParentPassesOverADamagedTile)
 {
     m_pScope->StoreBytes(At(7), std::string("\x04\x02", 2));
-    Store(At(6), 1, 2);
+    Store(At(6), 5, 20);
     const dp::TTilePtr damaged = Loaded(At(7));
     ASSERT_TRUE(damaged);
     ASSERT_EQ(m_pProvider->GetCachedTile(At(7)).get(), damaged.get());
     EXPECT_FALSE(m_pProvider->GetBestCachedParent(At(8), 0)) << "no tile with heights yet";
+    const pz::shared_ptr<Tile> range = m_pProvider->GetBestCachedParentAABox(At(8));
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->m_id, At(6));
+    EXPECT_EQ(range->GetMinElevation(), 160);
+    EXPECT_EQ(range->GetMaxElevation(), 640);
 
     const dp::TTilePtr grandparent = Loaded(At(6));
     ASSERT_TRUE(grandparent);

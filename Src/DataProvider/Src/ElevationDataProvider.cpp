@@ -464,7 +464,10 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedP
         return TElevationTilePtr();
     TTileId current = id;
     for (uint32 level = top; level >= 1; --level) {
-        if (TElevationTilePtr tile = AsElevation(GetCachedTile(current)))
+        // Only a loaded tile knows its range: one a damaged entry left without a grid still holds
+        // the created heights, and its id's stored header or a coarser tile answers instead.
+        TElevationTilePtr tile = AsElevation(GetCachedTile(current));
+        if (tile && tile->m_elevationGrid)
             return tile;
         current = qttools::TTileIdOps64::BuildParentId64(current, level - 1);
     }

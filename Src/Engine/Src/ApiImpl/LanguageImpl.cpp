@@ -47,13 +47,13 @@ int CLanguage::Assign(const qor::ILanguage& other)
 {
     if (&other == this)
         return 0;
+    // A code or name refused its memory makes the language no copy: the first failure is the result.
     m_bRightToLeft = other.IsRightToLeft();
-    m_ScriptCode.Assign(other.GetScriptCode());
-    m_RegionCode.Assign(other.GetRegionCode());
-    m_LanguageCode.Assign(other.GetLanguageCode());
+    int result = m_ScriptCode.Assign(other.GetScriptCode());
+    result = FirstFailure(result, m_RegionCode.Assign(other.GetRegionCode()));
+    result = FirstFailure(result, m_LanguageCode.Assign(other.GetLanguageCode()));
     m_Variant = other.GetVariant();
-    m_Name.Assign(other.GetName());
-    return 0;
+    return FirstFailure(result, m_Name.Assign(other.GetName()));
 }
 
 const qor::IString& CLanguage::ToString()

@@ -104,4 +104,8 @@ extern template class TStringImpl<pz::StringW>;
 extern template class TStringImpl<pz::TextW<4>>;
 extern template class CText<4>;
 
+// Results of several Assigns in a row: the first failure, else 0. An object copied member by
+// member is no copy when any member could not take its text.
+inline int FirstFailure(int sofar, int next) { return sofar < 0 ? sofar : next < 0 ? next : 0; }
+
 } // namespace qorImpl

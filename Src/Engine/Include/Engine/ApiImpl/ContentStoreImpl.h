@@ -80,12 +80,13 @@ public:
     {
         if (&other == this)
             return 0;
+        // A text refused its memory makes the item no copy: the first failure is the result.
         m_bCompleted = other.IsCompleted();
-        m_Name.Assign(other.GetName());
-        m_FileName.Assign(other.GetFileName());
-        m_Language.Assign(other.GetLanguage());
+        int result = m_Name.Assign(other.GetName());
+        result = FirstFailure(result, m_FileName.Assign(other.GetFileName()));
+        result = FirstFailure(result, m_Language.Assign(other.GetLanguage()));
         m_Id = other.GetId();
-        return 0;
+        return result;
     }
     void Release() override { delete this; }
     bool IsCompleted() const override { return m_bCompleted; }
