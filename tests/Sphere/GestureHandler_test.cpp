@@ -1,4 +1,5 @@
 #include <support/CameraCallbackRecorder.h>
+#include <support/CameraTimeline.h>
 #include <support/GestureHandlerFixture.h>
 
 #include <Sphere/C3DCameraView.h>
@@ -173,6 +174,43 @@ TEST_F(GestureHandlerTest, PanKeepsTheGrabbedPointUnderTheFinger)
             EXPECT_EQ(GH::eOnMove, m_handler->m_inputFunction);
         }
     }
+}
+
+// What the scene view does with the controller's one-finger moves.
+class PanForwarder : public ITouchControllerObserver {
+public:
+    explicit PanForwarder(GestureHandler& handler) : m_handler(handler) {}
+    void OnMove(pz::Vec2<int> start, pz::Vec2<int> prev, pz::Vec2<int> cur) override
+    {
+        m_handler.OneTouchPanOnMove(start, prev, cur);
+        ++moves;
+    }
+    int moves = 0;
+
+private:
+    GestureHandler& m_handler;
+};
+
+TEST_F(GestureHandlerTest, AFingerDraggedThroughTheTouchControllerCarriesItsPoint)
+{
+    Place(10, 20, 20000, 0, 30);
+    qortest::ScopedCameraTimeline timeline;
+    ASSERT_NE(nullptr, timeline.Timer());
+    PanForwarder forward(*m_handler);
+    CTouchController controller(&m_dpi, &forward);
+    pz::Vec2<int> at(250, 500);
+    pz::Vec3<double> grabbed;
+    ASSERT_TRUE(Ground(pz::Vec2<float>(250.5f, 500.5f), grabbed));
+    controller.OnNewInputEvent(eTchDown, 1, at.x, at.y);
+    for (int i = 0; i < 12; ++i) {
+        timeline.AdvanceByMs(16);
+        at += pz::Vec2<int>(6, -8);
+        controller.OnNewInputEvent(eTchMove, 1, at.x, at.y);
+    }
+    m_view->ComputeCamera();
+    EXPECT_GT(forward.moves, 5);
+    EXPECT_LT(FingerGap(Screen(grabbed), at), 1.0);
+    controller.OnNewInputEvent(eTchUp, 1, at.x, at.y);
 }
 
 TEST_F(GestureHandlerTest, PanOntoTheSkyLeavesTheCamera)
