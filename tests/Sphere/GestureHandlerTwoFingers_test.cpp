@@ -188,17 +188,26 @@ TEST_F(PinchTest, AFingerOnTheSkyScalesByTheGlobeFingerOnly)
 
 TEST_F(PinchTest, NearTheGroundSpreadingIsRefusedAndPinchingStillZoomsOut)
 {
-    Place(10, 20, 30, 0, 0);
-    ClearGestures(0x40000);
-    const qortest::GestureHandlerTest::Pose start = Now();
-    Down(V(250, 400), V(350, 400));
-    Step(V(150, 400), V(450, 400));
-    EXPECT_TRUE(m_handler->m_zoomInBlocked);
-    EXPECT_EQ(0, Gap(start, Now()));
-    Down(V(150, 400), V(450, 400));
-    Step(V(250, 400), V(350, 400));
-    EXPECT_FALSE(m_handler->m_zoomInBlocked);
-    EXPECT_GT(AltitudeM(), 30);
+    qortest::FakeTerrainCheck check;
+    for (double ground : {0.0, 500.0}) {
+        check.terrain = qortest::FakeTerrains::Flat(ground);
+        m_scene.terrain = qortest::FakeTerrains::Flat(ground);
+        m_scene.lowestMeters = m_scene.highestMeters = ground;
+        m_camera->SetCollisionCheck(&check);
+        Place(10, 20, ground + 30, 0, 0);
+        Bind();
+        ClearGestures(0x40000);
+        const qortest::GestureHandlerTest::Pose start = Now();
+        Down(V(250, 400), V(350, 400));
+        Step(V(150, 400), V(450, 400));
+        EXPECT_TRUE(m_handler->m_zoomInBlocked) << ground;
+        EXPECT_EQ(0, Gap(start, Now())) << ground;
+        Down(V(150, 400), V(450, 400));
+        Step(V(250, 400), V(350, 400));
+        EXPECT_FALSE(m_handler->m_zoomInBlocked) << ground;
+        EXPECT_GT(AltitudeM(), ground + 30) << ground;
+    }
+    m_camera->SetCollisionCheck(nullptr);
 }
 
 class ShoveTest : public qortest::GestureHandlerTest {
