@@ -378,6 +378,25 @@ TEST_F(GestureHandlerTest, AutoTiltOverTheSkyEverywhereCentresTheEarth)
     EXPECT_EQ(std::vector<std::string>({"complete"}), done.told);
 }
 
+// At the point under the view centre: a tilt may not pass the straight-down view nor lower the
+// line of sight below the point's horizon; no tilt at all is not a tilt.
+TEST_F(GestureHandlerTest, TiltIsAllowedBetweenStraightDownAndThePointsHorizon)
+{
+    struct Case {
+        double pitch, tilt;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {0, -5, false}, {0, 5, true}, {0, 0, false}, {30, -5, true}, {30, -40, false}, {60, 20, true}, {60, 40, false},
+    };
+    for (const Case& c : cases) {
+        Place(10, 20, 10000, 0, c.pitch);
+        pz::Vec3<double> X;
+        ASSERT_TRUE(Ground(m_view->GetViewCenter(), X));
+        EXPECT_EQ(c.ok, m_handler->OKToTilt(c.tilt, X)) << "pitch " << c.pitch << ", tilt " << c.tilt;
+    }
+}
+
 TEST_F(GestureHandlerTest, VerticalZoomRecordsFirstAndWaitsTenMillisecondsBetweenZooms)
 {
     Place(10, 20, 100000, 0, 0);
