@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ TEST_F(GestureHandlerTest, TapZoomsUseTheFixedFactorsAboveAndBelowATenthOfARadiu
         {"out, factor 0.5, high", false, high, 0.5, 0.5, {200, 300}, true},
         {"out, factor 0, low", false, low, 0, 0.25, {200, 300}, false},
         {"in over the sky", true, high, 0, 1.25, {300, 5}, true},
+        {"in over the sky, low", true, low, 0, 1.25, {300, 5}, false},
+        {"out over the sky, low", false, low, 0, 0.25, {300, 5}, false},
     };
     for (const Case& c : cases) {
         Place(10, 20, c.altitudeM, 0, c.tap.y < 10 ? 60 : 0);
@@ -132,6 +135,8 @@ TEST_F(GestureHandlerTest, TapZoomsUseTheFixedFactorsAboveAndBelowATenthOfARadiu
         const pz::Vec2<int> aim = sky ? pz::Vec2<int>(int(centre.x), int(centre.y)) : c.tap;
         if (c.rotating)
             m_view->ZoomRotating(c.applied, aim, 0, ICameraView::EasingLinear, nullptr);
+        else if (sky)
+            m_view->ZoomDirection(c.applied, aim, 0, ICameraView::EasingLinear, nullptr);
         else
             m_view->ZoomDirectionVec(c.applied, picked, 0, ICameraView::EasingLinear, nullptr);
         EXPECT_LT(Gap(Now(), handled), 1e-12) << c.what;
@@ -145,6 +150,58 @@ TEST_F(GestureHandlerTest, TapZoomKeepsTheDurationAndEasingOfTheSceneView)
     EXPECT_EQ(500, m_camera->m_animDurationMs);
     EXPECT_EQ(ICameraView::EasingLinear, m_camera->m_animEasing);
     EXPECT_NE(ICameraView::eIdle, Status());
+}
+
+// Numbers that are not numbers or that no int holds, as a command or a controller may hand them:
+// nothing moves (or the duration is held at the largest int), and no step is recorded.
+TEST_F(GestureHandlerTest, InputsThatAreNotNumbersLeaveTheCamera)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const float nanf = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(GH&)> act;
+        // The swipes still record themselves as the gesture last seen.
+        int function = GH::eNoInputFunction;
+    };
+    const std::vector<Case> cases = {
+        {"pan command with a NaN", [&](GH& h) { float v[4] = {300, 400, nanf, 420}; h.Pan(v, 4); }},
+        {"wheel with a NaN delta",
+         [&](GH& h) {
+             float v[4] = {nanf, 0, 300, 400};
+             h.PowerZoomForwardInCursorDirection(4, v);
+         }},
+        {"wheel with a NaN cursor",
+         [&](GH& h) {
+             float v[4] = {1000, 0, 300, nanf};
+             h.PowerZoomForwardInCursorDirection(4, v);
+         }},
+        {"swipe at infinite speed", [&](GH& h) { h.OnSwipe(120, -40, inf, nullptr); }, GH::eOnSwipe},
+        {"pinch swipe at infinite twist",
+         [&](GH& h) { h.OnPinchSwipe(pz::Vec2<int>(300, 400), 0, -inf, nullptr); }, GH::eOnPinchSwipe},
+        {"auto tilt by an infinite angle",
+         [&](GH& h) {
+             EXPECT_FALSE(
+                 h.AutoTilt(pz::Vec2<float>(300, 400), false, false, inf, 0, ICameraView::EasingLinear, nullptr));
+         }},
+        {"centred auto tilt by NaN",
+         [&](GH& h) { h.AutoTiltCenterScrPos(false, std::nan(""), 0, ICameraView::EasingLinear, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        Place(10, 20, 100000, 0, 20);
+        Bind();
+        m_clock->Advance(1000);
+        const Pose start = Now();
+        c.act(*m_handler);
+        Run(1500, 50);
+        EXPECT_LT(Gap(start, Now()), 1e-12) << c.what;
+        EXPECT_EQ(c.function, int(m_handler->m_inputFunction)) << c.what;
+        EXPECT_TRUE(m_handler->m_moveHistory.empty()) << c.what;
+    }
+
+    Place(10, 20, 2000000, 0, 0);
+    m_handler->OnePointerOnDoubleTouchZoomIn(pz::Vec2<int>(300, 400), 0, 1e12, ICameraView::EasingLinear);
+    EXPECT_EQ(std::numeric_limits<int>::max(), m_camera->m_animDurationMs);
 }
 
 // Screen distance between where the grabbed world point shows now and the finger's pixel centre.

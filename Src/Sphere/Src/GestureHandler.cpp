@@ -12,6 +12,7 @@
 #include <Sphere/TouchHandler.h>
 
 #include <Platform/Math/Geometry3D.h>
+#include <Platform/Math/SaturatingCast.h>
 
 #include <algorithm>
 #include <cmath>
@@ -187,7 +188,7 @@ void GestureHandler::OnePointerOnDoubleTouchZoomIn(pz::Vec2<int> pos, double fac
         return;
     if (factor <= 1)
         factor = 0.25;
-    const int duration = int(std::max(0.0, durationMs));
+    const int duration = std::max(0, pz::SaturateToInt32(durationMs));
     if (!OKToCancelFly())
         return;
     m_inputFunction = eOnDoubleTouch;
@@ -200,7 +201,7 @@ void GestureHandler::OnTwoPointersTouchZoomOut(pz::Vec2<int> pos, double factor,
         return;
     if (!(factor > 0 && factor < 1))
         factor = 0.25;
-    const int duration = int(std::max(0.0, durationMs));
+    const int duration = std::max(0, pz::SaturateToInt32(durationMs));
     if (!OKToCancelFly())
         return;
     m_inputFunction = eOnTwoPointersTouch;
@@ -213,10 +214,14 @@ void GestureHandler::TapZoom(pz::Vec2<int> pos, double factor, int durationMs, e
     m_lastPickHit = Pick(ToFloat(pos), m_selectedPoint, object);
     const pz::Vec2<int> zoomPoint = m_lastPickHit ? pos : Truncated(m_cameraView->GetViewCenter());
     // High up the zoom turns the globe towards the tap; close to it, it flies to the point.
+    // Over the sky no point was picked (the selected point is an old one): low down the zoom
+    // then heads along the view centre's ray.
     if (m_camera->GetAltitudeToFocusedObj() > 0.1)
         m_cameraView->ZoomRotating(factor, zoomPoint, durationMs, easing, nullptr);
-    else
+    else if (m_lastPickHit)
         m_cameraView->ZoomDirectionVec(factor, m_selectedPoint, durationMs, easing, nullptr);
+    else
+        m_cameraView->ZoomDirection(factor, zoomPoint, durationMs, easing, nullptr);
 }
 
 void GestureHandler::OnTwoPointersDoubleTouchAutoCenterEarth(pz::Vec2<int>)
@@ -343,7 +348,11 @@ void GestureHandler::Pan(float* values, int count)
 {
     if (!values || count != 4)
         return;
-    const pz::Vec2<int> start{int(values[0]), int(values[1])}, end{int(values[2]), int(values[3])};
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(values[i]))
+            return;
+    const pz::Vec2<int> start{pz::SaturateToInt32(values[0]), pz::SaturateToInt32(values[1])},
+        end{pz::SaturateToInt32(values[2]), pz::SaturateToInt32(values[3])};
     Pan(start, start, end);
 }
 
@@ -373,6 +382,9 @@ void GestureHandler::OnSwipe(int dx, int dy, double speedMmPerSec, TCallback* ca
     const double v = Damped(speedMmPerSec * omega * 0.001 * 1000 * 180 / M_PI);
     const double beta = std::atan(A * t);
     const double rot = -(v / 45 * 2 * beta * 180 / M_PI);
+    // A speed or view size that gives no finite turn leaves the camera as it is.
+    if (!std::isfinite(rot))
+        return;
     if (!m_cameraView->m_northFixed) {
         m_cameraView->TargetRelativeRotation(axis, C, pz::Vec2<double>(rot, 0), 1000, ICameraView::EasingExponentialIn,
                                              callback, true);
@@ -409,6 +421,8 @@ void GestureHandler::OnPinchSwipe(pz::Vec2<int> centre, double zoom, double twis
     const double v =
         Damped(std::fabs(twistSpeed) * 0.001 / (M_PI * S * mm * 0.001) * 2 * M_PI * 1000 * 180 / M_PI);
     const double angle = twistSpeed >= 0 ? -Rad(v) : Rad(v);
+    if (!std::isfinite(angle))
+        return;
     RotatingSwipeAboutRadiusThrough2DSurfaceIntersection(centre, angle, 1000, ICameraView::EasingExponentialIn,
                                                          callback);
 }
@@ -422,15 +436,21 @@ void GestureHandler::RotatingSwipeAboutRadiusThrough2DSurfaceIntersection(pz::Ve
     pz::Vec3<double> X;
     IGraphicObject* object = nullptr;
     if (Pick(ToFloat(pos), X, object) && object)
-        m_cameraView->TargetRelativeRotationAboutSpecifiedAxisAngleDeg(X, X, -Deg(angleRad), int(durationMs), easing,
-                                                                       callback, true);
+        m_cameraView->TargetRelativeRotationAboutSpecifiedAxisAngleDeg(
+            X, X, -Deg(angleRad), pz::SaturateToInt32(durationMs), easing, callback, true);
 }
 
 bool GestureHandler::AutoTilt(pz::Vec2<float> screenPos, bool level, bool stepwise, double angleRad, int durationMs,
                               easingType easing, TCallback* callback)
 {
+    // No tilt for an angle that is not a number or infinite.
+    if (!std::isfinite(angleRad))
+        return false;
     if (std::fabs(angleRad) > M_PI / 2) {
-        const int quarters = int(float(std::fabs(angleRad) / (M_PI / 2)));
+        // Held within float's range: the count goes through a float, and a plain conversion of a
+        // larger value would be undefined.
+        const double quarters =
+            std::trunc(double(float(std::min(std::fabs(angleRad) / (M_PI / 2), 1e38))));
         const double reduced = std::fabs(angleRad) - quarters * (M_PI / 2);
         angleRad = angleRad < 0 ? -reduced : reduced;
     }
@@ -468,6 +488,8 @@ void GestureHandler::AutoTiltCenterScrPos(bool level, double angleRad, int durat
 {
     // The centre twice: the first try may only have stopped a flight that moved the view.
     static const float kRows[] = {0.5f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
+    if (!std::isfinite(angleRad))
+        return;
     for (float row : kRows)
         if (AutoTilt(pz::Vec2<float>(0.5f * m_viewWidth, row * m_viewHeight), level, false, angleRad, durationMs,
                      easing, callback))
@@ -530,6 +552,9 @@ void GestureHandler::RotatingPowerZoomForwardInCursorDirection(int count, float*
 {
     if (!values || count < 4)
         return;
+    // A wheel event with a coordinate or delta that is not a number is dropped.
+    if (!std::isfinite(values[0]) || !std::isfinite(values[2]) || !std::isfinite(values[3]))
+        return;
     m_inputFunction = eNoInputFunction;
     const uint64 now = CameraUtils::GetTime();
     const uint64 elapsed = SinceLastZoom(now);
@@ -540,13 +565,13 @@ void GestureHandler::RotatingPowerZoomForwardInCursorDirection(int count, float*
     const double g = std::log10(s + 10) * std::pow(std::log(s + 2.719), 2);
     const double speed = rate > 0 ? g : (rate < 0 ? -g : 0.0);
     // Notched wheels step by 120 and repeat fast; smooth ones send multiples of 1000.
-    const bool smooth = int(values[0]) % 1000 == 0;
+    const bool smooth = pz::SaturateToInt32(values[0]) % 1000 == 0;
     if (elapsed <= (smooth ? 9u : 99u))
         return;
     if (elapsed <= 500)
         m_cameraView->Update();
-    m_cameraView->RotatingPowerSpeedZoom(speed, pz::Vec2<int>(int(values[2]), int(m_viewHeight - values[3])), 500, flag,
-                                         ICameraView::EasingExponentialOut, nullptr);
+    const pz::Vec2<int> cursor(pz::SaturateToInt32(values[2]), pz::SaturateToInt32(m_viewHeight - values[3]));
+    m_cameraView->RotatingPowerSpeedZoom(speed, cursor, 500, flag, ICameraView::EasingExponentialOut, nullptr);
     m_lastZoomTime = now;
 }
 
