@@ -53,6 +53,7 @@ public:
     using Camera::m_orbitTargetDistanceMeters;
     using Camera::m_orbitTargetRotationHorizontal;
     using Camera::m_orbitTargetRotationVertical;
+    using Camera::m_trackedTargetFunction;
 };
 
 class CameraMotionTest : public PlatformTest {

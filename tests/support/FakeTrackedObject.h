@@ -133,7 +133,22 @@ private:
 
 class RecordingTrackingObserver : public ICameraTrackingObserver {
 public:
-    bool OnTrackingModeRequest(ERequest, pz::pair<double, double>&) override { return true; }
+    // Every request asked, in order; each is answered allow[request], and with writeLimits set
+    // the limits[request] are written (requests 1 to 3); otherwise the pair is left as it came.
+    std::vector<int> requests;
+    bool allow[4] = {true, true, true, true};
+    bool writeLimits = false;
+    pz::pair<double, double> limits[4] = {{0.0, 0.0}, {-360.0, 360.0}, {0.0, 90.0}, {0.0, 1e9}};
+
+    bool OnTrackingModeRequest(ERequest request, pz::pair<double, double>& l) override
+    {
+        requests.push_back(int(request));
+        if (request < 0 || request > 3)
+            return false;
+        if (writeLimits && request > 0)
+            l = limits[request];
+        return allow[request];
+    }
     void OnEnterManuallyAdjustedTracking() override { told.push_back("enterManual"); }
     void OnExitManuallyAdjustedTracking() override { told.push_back("exitManual"); }
     void OnEnterTracking() override { told.push_back("enterTracking"); }
