@@ -8,7 +8,8 @@
 // QOpenGLFunctions in the same states (culled, depth-tested tiles; blended dome). A second peer,
 // gl-tiletex, draws the same way from the globe's own tile textures, the colour textures of the
 // framebuffer pool: llvmpipe treats sampled render targets otherwise than plain textures. Each
-// frame ends with glFinish. The globe's runs count the GL calls of one frame after the timing.
+// frame ends with glFinish. The globe's runs label themselves with the GL calls of one frame after
+// the timing.
 // Runs under Xvfb (xvfb-run -a).
 #include "support/QuickBench.h"
 #include "support/SkyTilePrograms.h"
@@ -122,8 +123,8 @@ void SetFrameCounters(benchmark::State& state, size_t tiles)
     state.counters["tiles"] = double(tiles);
 }
 
-// The GL calls of the engine's renderer while it is installed, for the counters of one frame: what
-// a frame asks of the driver besides its draws (texture and buffer binds, framebuffer switches).
+// The GL calls of the engine's renderer while it is installed, counted over one frame: what a frame
+// asks of the driver besides its draws (texture and buffer binds, framebuffer switches).
 class FrameCallCounts : public qortest::ForwardingGL {
 public:
     void glDrawArrays(GLenum mode, GLint first, GLsizei count) override
@@ -156,13 +157,14 @@ public:
         ++m_matrices;
         ForwardingGL::glUniformMatrix4fv(location, count, transpose, value);
     }
-    void SetCounters(benchmark::State& state) const
+    // A label, not counters: every run of one program must carry the same counters, and the raw-GL
+    // peers call GL past the table.
+    void SetLabel(benchmark::State& state) const
     {
-        state.counters["draws"] = double(m_draws);
-        state.counters["texBinds"] = double(m_textureBinds);
-        state.counters["bufBinds"] = double(m_bufferBinds);
-        state.counters["fbBinds"] = double(m_framebufferBinds);
-        state.counters["matrices"] = double(m_matrices);
+        char text[160];
+        std::snprintf(text, sizeof text, "a frame: %d draws, %d texture, %d buffer, %d framebuffer binds, %d matrices",
+                      m_draws, m_textureBinds, m_bufferBinds, m_framebufferBinds, m_matrices);
+        state.SetLabel(text);
     }
 
 private:
@@ -200,7 +202,7 @@ void Ours(benchmark::State& state, const Pose& pose)
         FrameCallCounts calls;
         globe.Frame();
         gl->glFinish();
-        calls.SetCounters(state);
+        calls.SetLabel(state);
     }
     globe.Release();
 }
