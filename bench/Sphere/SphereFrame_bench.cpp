@@ -3,8 +3,9 @@
 // render with the sky on, the tiles those of the globe's own culling pass, textured by the
 // tile-colour layer behind the fake layer factory (textures drawn once, before the timing, as on a
 // still camera, whose later passes find nothing changed). The peer draws the same
-// tile meshes (the same grids, made by the mesh builder into its own buffers) with pre-made
-// textures of the same colours, and the same sky strip in one flat colour, with raw GL through
+// tile meshes (the same grids, made by the mesh builder into its own buffers) with pre-made RGBA
+// textures of the same colours (an RGB store of RGBA data is refused by GL ES, which left them
+// incomplete: black, no texel read), and the same sky strip in one flat colour, with raw GL through
 // QOpenGLFunctions in the same states (culled, depth-tested tiles; blended dome). A second peer,
 // gl-tiletex, draws the same way from the globe's own tile textures, the colour textures of the
 // framebuffer pool: llvmpipe treats sampled render targets otherwise than plain textures. Each
@@ -269,7 +270,7 @@ void RawGL(benchmark::State& state, const Pose& pose, bool tileTextures)
             for (size_t i = 0; i < texels.size(); i += 4)
                 for (int c = 0; c < 4; ++c)
                     texels[i + size_t(c)] = (unsigned char)(colour >> (8 * c));
-            out.texture = qorbench::MakeSkyTileTexture(gl, kTexels, kTexels, GL_RGB, texels.data());
+            out.texture = qorbench::MakeSkyTileTexture(gl, kTexels, kTexels, GL_RGBA, texels.data());
         }
         out.mvp = TileMVP(*globe.view, centre);
         tiles.push_back(out);
