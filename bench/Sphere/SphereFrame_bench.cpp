@@ -3,10 +3,15 @@
 // render with the sky on, the tiles those of the globe's own culling pass, textured by the
 // tile-colour layer behind the fake layer factory (textures drawn once, before the timing, as on a
 // still camera, whose later passes find nothing changed). The peer draws the same
-// tile meshes (the same grids, made by the mesh builder into its own buffers) with pre-made
-// textures of the same colours, and the same sky strip in one flat colour, with raw GL through
-// QOpenGLFunctions in the same states (culled, depth-tested tiles; blended dome). Each frame ends
-// with glFinish. Runs under Xvfb (xvfb-run -a).
+// tile meshes (the same grids, made by the mesh builder into its own buffers) with pre-made RGBA
+// textures of the same colours (an RGB store of RGBA data is refused by GL ES, which left them
+// incomplete: black, no texel read), and the same sky strip in one flat colour, with raw GL through
+// QOpenGLFunctions in the same states (culled, depth-tested tiles; blended dome). A second peer,
+// gl-tiletex, draws the same way from the globe's own tile textures, the colour textures of the
+// framebuffer pool: llvmpipe treats sampled render targets otherwise than plain textures. Each
+// frame ends with glFinish. The globe's runs label themselves with the GL calls of one frame after
+// the timing.
+// Runs under Xvfb (xvfb-run -a).
 #include "support/QuickBench.h"
 #include "support/SkyTilePrograms.h"
 
@@ -15,12 +20,14 @@
 #include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/MeshCreator.h>
+#include <support/ForwardingGL.h>
 #include <support/GlobeFrameSupport.h>
 
 #include <QMatrix4x4>
 #include <QOpenGLShaderProgram>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -117,6 +124,54 @@ void SetFrameCounters(benchmark::State& state, size_t tiles)
     state.counters["tiles"] = double(tiles);
 }
 
+// The GL calls of the engine's renderer while it is installed, counted over one frame: what a frame
+// asks of the driver besides its draws (texture and buffer binds, framebuffer switches).
+class FrameCallCounts : public qortest::ForwardingGL {
+public:
+    void glDrawArrays(GLenum mode, GLint first, GLsizei count) override
+    {
+        ++m_draws;
+        ForwardingGL::glDrawArrays(mode, first, count);
+    }
+    void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) override
+    {
+        ++m_draws;
+        ForwardingGL::glDrawElements(mode, count, type, indices);
+    }
+    void glBindTexture(GLenum target, GLuint texture) override
+    {
+        ++m_textureBinds;
+        ForwardingGL::glBindTexture(target, texture);
+    }
+    void glBindBuffer(GLenum target, GLuint buffer) override
+    {
+        ++m_bufferBinds;
+        ForwardingGL::glBindBuffer(target, buffer);
+    }
+    void glBindFramebuffer(GLenum target, GLuint framebuffer) override
+    {
+        ++m_framebufferBinds;
+        ForwardingGL::glBindFramebuffer(target, framebuffer);
+    }
+    void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override
+    {
+        ++m_matrices;
+        ForwardingGL::glUniformMatrix4fv(location, count, transpose, value);
+    }
+    // A label, not counters: every run of one program must carry the same counters, and the raw-GL
+    // peers call GL past the table.
+    void SetLabel(benchmark::State& state) const
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "a frame: %d draws, %d texture, %d buffer, %d framebuffer binds, %d matrices",
+                      m_draws, m_textureBinds, m_bufferBinds, m_framebufferBinds, m_matrices);
+        state.SetLabel(text);
+    }
+
+private:
+    int m_draws = 0, m_textureBinds = 0, m_bufferBinds = 0, m_framebufferBinds = 0, m_matrices = 0;
+};
+
 // The target bound and the globe made at the pose; false, the run skipped, when either fails.
 bool Start(benchmark::State& state, FrameTarget& target, Globe& globe, const Pose& pose, bool programs = true)
 {
@@ -144,6 +199,12 @@ void Ours(benchmark::State& state, const Pose& pose)
         gl->glFinish();
     }
     SetFrameCounters(state, qortest::CountGlobeDrawnTiles(globe.Tiles()));
+    {
+        FrameCallCounts calls;
+        globe.Frame();
+        gl->glFinish();
+        calls.SetLabel(state);
+    }
     globe.Release();
 }
 
@@ -166,7 +227,9 @@ QMatrix4x4 TileMVP(const C3DCameraView& view, const pz::Vec3<double>& c)
     return QMatrix4x4(out).transposed();
 }
 
-void RawGL(benchmark::State& state, const Pose& pose)
+// With tileTextures the tiles are drawn from the globe's own tile textures, else from textures made
+// here.
+void RawGL(benchmark::State& state, const Pose& pose, bool tileTextures)
 {
     FrameTarget target;
     QOpenGLShaderProgram sky, tile;
@@ -182,6 +245,8 @@ void RawGL(benchmark::State& state, const Pose& pose)
     };
     std::vector<Tile> tiles;
     std::vector<unsigned char> texels(size_t(kTexels) * kTexels * 4);
+    while (gl.glGetError() != GL_NO_ERROR) {
+    }
     for (const pz::shared_ptr<CTileRender>& t : globe.Tiles()) {
         // The elevation-only tiles under the camera are not drawn.
         if (t->IsElevationOnly())
@@ -198,13 +263,24 @@ void RawGL(benchmark::State& state, const Pose& pose)
         out.vertices = qorbench::MakeSkyTileBuffer(gl, GL_ARRAY_BUFFER, vertices.data(), GLsizeiptr(vertices.size() * 4));
         out.indices = qorbench::MakeSkyTileBuffer(gl, GL_ELEMENT_ARRAY_BUFFER, indices.data(), GLsizeiptr(indices.size() * 2));
         out.indexCount = GLsizei(indices.size());
-        const uint32 colour = qortest::GlobeTileColour(t->GetId());
-        for (size_t i = 0; i < texels.size(); i += 4)
-            for (int c = 0; c < 4; ++c)
-                texels[i + size_t(c)] = (unsigned char)(colour >> (8 * c));
-        out.texture = qorbench::MakeSkyTileTexture(gl, kTexels, kTexels, GL_RGB, texels.data());
+        if (tileTextures) {
+            out.texture = t->GetTexture();
+        } else {
+            const uint32 colour = qortest::GlobeTileColour(t->GetId());
+            for (size_t i = 0; i < texels.size(); i += 4)
+                for (int c = 0; c < 4; ++c)
+                    texels[i + size_t(c)] = (unsigned char)(colour >> (8 * c));
+            out.texture = qorbench::MakeSkyTileTexture(gl, kTexels, kTexels, GL_RGBA, texels.data());
+        }
         out.mvp = TileMVP(*globe.view, centre);
         tiles.push_back(out);
+    }
+    // Said once: a refused texture leaves the tiles sampling an incomplete one (black, no texels read).
+    static bool refusalTold = false;
+    const GLenum error = gl.glGetError();
+    if (error != GL_NO_ERROR && !refusalTold) {
+        refusalTold = true;
+        std::fprintf(stderr, "SphereFrame: GL refused the peer's tile textures (error 0x%x)\n", unsigned(error));
     }
     std::vector<float> dome(size_t(A::kDomeVertices) * 5);
     A::BuildDome(dome.data());
@@ -239,7 +315,8 @@ void RawGL(benchmark::State& state, const Pose& pose)
         gl.glFinish();
     }
     for (Tile& t : tiles) {
-        gl.glDeleteTextures(1, &t.texture);
+        if (!tileTextures)
+            gl.glDeleteTextures(1, &t.texture);
         gl.glDeleteBuffers(1, &t.vertices);
         gl.glDeleteBuffers(1, &t.indices);
     }
@@ -256,7 +333,10 @@ void RegisterAll()
     for (int i = 0; i < 3; ++i) {
         const Pose pose = kPoses[i];
         benchmark::RegisterBenchmark((std::string("SphereFrame/llvmpipe/gl/") + names[i]).c_str(),
-                                     [pose](benchmark::State& s) { RawGL(s, pose); })
+                                     [pose](benchmark::State& s) { RawGL(s, pose, false); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("SphereFrame/llvmpipe/gl-tiletex/") + names[i]).c_str(),
+                                     [pose](benchmark::State& s) { RawGL(s, pose, true); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("SphereFrame/llvmpipe/globe/") + names[i]).c_str(),
                                      [pose](benchmark::State& s) { Ours(s, pose); })
@@ -268,5 +348,5 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithGLES(argc, argv, "gl", "globe", RegisterAll);
+    return qorbench::RunWithGLES(argc, argv, "gl,gl-tiletex", "globe", RegisterAll);
 }
