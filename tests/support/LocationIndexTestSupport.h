@@ -1,8 +1,9 @@
 #pragma once
 // One installed region whose location index holds the given tables (base table and entry data
 // of each, as tools/MapWriter writes them), opened through the fake storage (or the storage
-// client over the same files) with a world map of the map kind: version 1 heads without key lengths, version 2 with them, version 3 with split
-// index data (and key lengths). The world map carries the location prefix-code table.
+// client over the same files) with a world map of the map kind: version 1 heads without key
+// lengths, version 2 with them, version 3 with split index data (and key lengths). The world map
+// carries the location prefix-code table.
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Client/StorageClient.h>
 #include <DBTools/DBTools.h>
@@ -158,8 +159,9 @@ public:
         d.x2 = 30;
         d.y2 = 40;
         m_pTools.reset();
-        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) || !m_pReader->Open(RealStorage() ? m_Root.ZoneFolder().c_str() : u"Zones") ||
-            m_pReader->LocHeaders() != 1)
+        const std::u16string zones = RealStorage() ? m_Root.ZoneFolder() : std::u16string(u"Zones");
+        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) ||
+            !m_pReader->Open(zones.c_str()) || m_pReader->LocHeaders() != 1)
             return false;
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
         return bool(m_pTools);
@@ -171,7 +173,10 @@ public:
     // What the fake storage counted, its region reads among them (fake storage only).
     const FakeDBStorage::TCounts& Counts() const { return m_Storage->Counts(); }
     // The storage client's main chunk cache (real storage only).
-    const DBReader::TMultiFileCache& MainCache() { return static_cast<DBReader::CDBStorage_Client*>(m_pReader->GetStorage())->m_MainCache; }
+    const DBReader::TMultiFileCache& MainCache()
+    {
+        return static_cast<DBReader::CDBStorage_Client*>(m_pReader->GetStorage())->m_MainCache;
+    }
 
 private:
     ELocMapKind m_Kind = ELocMapKind::ePlainKeys;

@@ -572,6 +572,39 @@ TEST_P(BinFileOwnReads, AnswerAsAReadWriteStream)
 INSTANTIATE_TEST_SUITE_P(Content, BinFileOwnReads, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Fixed" : "Changing"; });
 
+// A stream that writes reads what it wrote, whatever it read before and whether or not its owner
+// calls the content fixed; and Flush, not GetSize, is what puts the bytes where a descriptor of
+// its own (a reader of the same file elsewhere) finds them.
+TEST_F(BinFileTest, WrittenBytesReachTheStreamsReadsAndAfterFlushOtherDescriptors)
+{
+    for (const bool fixed : {false, true}) {
+        WriteText(P("f"), "0123456789");
+        BinFile file;
+        file.SetFixedContent(fixed);
+        ASSERT_TRUE(file.Open(W("f").c_str(), BinFile::eReadWrite));
+        char got[10] = {};
+        ASSERT_EQ(file.Read(got, 8), 8u) << fixed;
+        ASSERT_TRUE(file.Seek(2, BinFile::eSeekStart));
+        ASSERT_EQ(file.Write("XY", 2), 2u);
+        ASSERT_TRUE(file.SeekStart());
+        ASSERT_EQ(file.Read(got, 10), 10u);
+        EXPECT_EQ(std::string(got, 10), "01XY456789") << fixed;
+        ASSERT_EQ(file.ReadAt(2, got, 3), 3u);
+        EXPECT_EQ(std::string(got, 3), "XY4") << fixed;
+
+        ASSERT_TRUE(file.SeekEnd());
+        ASSERT_EQ(file.Write("abc", 3), 3u);
+        EXPECT_EQ(file.GetSize(), 13) << fixed;
+        ASSERT_TRUE(file.Flush());
+        const int fd = ::open(P("f").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char tail[4] = {};
+        EXPECT_EQ(::pread(fd, tail, 4, 10), 3) << fixed;
+        EXPECT_EQ(std::string(tail, 3), "abc") << fixed;
+        ::close(fd);
+    }
+}
+
 // As with Qt's read buffer, a reader whose content is not fixed reads again what it goes back to:
 // another handle may have changed or cut the file meanwhile (a resource reread on demand).
 TEST_F(BinFileTest, ReadOnlyStreamRereadsWhatAnotherHandleChangedAfterASeekBack)

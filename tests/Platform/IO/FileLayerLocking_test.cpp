@@ -361,7 +361,8 @@ TEST_F(FileLayerLocking, SuspensionFromAnotherThreadLosesNoPositionNorByte)
     std::atomic<int> bad{0};
     {
         Suspender suspender;
-        OnThreads(3, [&](int t) {
+        // Thread 3 reads the plain file as a map reader does, its content vouched fixed.
+        OnThreads(4, [&](int t) {
             if (t == 2) {
                 BuffBinFile out;
                 if (!out.Open(W("data/written").c_str(), BinFile::eReadWriteNew)) {
@@ -376,8 +377,10 @@ TEST_F(FileLayerLocking, SuspensionFromAnotherThreadLosesNoPositionNorByte)
                 out.Close();
                 return;
             }
-            std::unique_ptr<BinFile> in(t == 0 ? new BinFile : new BuffBinFile);
-            if (!in->Open(W(t == 0 ? "data/plain" : "data/buffered").c_str(), BinFile::eRead)) {
+            const bool plain = t != 1;
+            std::unique_ptr<BinFile> in(plain ? new BinFile : new BuffBinFile);
+            in->SetFixedContent(t == 3);
+            if (!in->Open(W(plain ? "data/plain" : "data/buffered").c_str(), BinFile::eRead)) {
                 bad.fetch_add(1);
                 return;
             }

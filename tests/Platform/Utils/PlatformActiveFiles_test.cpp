@@ -239,6 +239,29 @@ TEST_F(ActiveFiles, WindowLentForWritingOutlivesAResumption)
     }
 }
 
+// A reader that has bytes of the old file at hand (and, with fixed content, keeps them over a seek
+// back and knows the size) answers from the new file once the platform replaced it.
+TEST_F(ActiveFiles, ReplacementDropsWhatTheReaderHeldOfTheOldFile)
+{
+    for (const bool fixed : {false, true}) {
+        WriteText(P("data/from"), "old-old-old");
+        WriteText(P("data/to"), "new-new");
+        BinFile file;
+        file.SetFixedContent(fixed);
+        ASSERT_TRUE(file.Open(W("data/from").c_str(), BinFile::eRead));
+        char got[11] = {};
+        ASSERT_EQ(file.Read(got, 2), 2u) << fixed;
+        ASSERT_EQ(file.GetSize(), 11) << fixed;
+        EXPECT_TRUE(Platform::MoveActiveFile(W("data/from").c_str(), W("data/to").c_str(), false)) << fixed;
+        EXPECT_EQ(file.Tell(), 2) << fixed;
+        EXPECT_EQ(file.GetSize(), 7) << fixed;
+        ASSERT_TRUE(file.SeekStart());
+        EXPECT_EQ(file.Read(got, 11), 7u) << fixed;
+        EXPECT_EQ(std::string(got, 7), "new-new") << fixed;
+        EXPECT_TRUE(file.IsEOF()) << fixed;
+    }
+}
+
 } // namespace
 
 } // namespace PlatformActiveFiles_test
