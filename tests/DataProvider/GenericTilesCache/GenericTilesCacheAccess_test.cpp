@@ -480,7 +480,13 @@ TEST_F(GenericTilesCacheAccess, TileOperations)
              int64 watch = 3584;
              EXPECT_EQ(Impl(c).RelCachedTile(Tile(9), watch), 2u);
              EXPECT_EQ(watch, 0);
+             // The committed row still names the old pages: they are freed by the commit of the
+             // moved entry, not before.
+             EXPECT_TRUE(FreeList(c).empty());
+             EXPECT_TRUE(Impl(c).HasHeldPages());
+             ASSERT_TRUE(Impl(c).CommitCacheToStorage(true));
              EXPECT_EQ(FreeList(c), (std::vector<int64>{2560, 3584}));
+             EXPECT_FALSE(Impl(c).HasHeldPages());
              EXPECT_EQ(Get(c, Tile(9)), std::make_pair(Content(Payload(1500, 2)), 1u));
              ASSERT_TRUE(Add(c, Tile(10), 0, 1));
              EXPECT_EQ(Impl(c).RelCachedTile(Tile(10), watch), 0u);

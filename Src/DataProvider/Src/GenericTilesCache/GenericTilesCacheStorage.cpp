@@ -297,16 +297,16 @@ void CGenericTilesCacheImpl::ReturnPages(const TTakenPages& taken)
     }
 }
 
-bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out)
+bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out, pz::vector<int64>* pages)
 {
     out.Close();
     const uint32 pageSize = m_params.m_pageSize;
     const uint64 storageEnd = m_storageEnd.load();
-    const uint64 pages = GetTilePagesCount(entry.m_size, pageSize);
+    const uint64 count = GetTilePagesCount(entry.m_size, pageSize);
     // A damaged entry must not reserve more than the file can hold.
-    if (!pages || !IsPageOffset(entry.m_firstPage, storageEnd) || pages > (storageEnd - kHeaderSize) / pageSize)
+    if (!count || !IsPageOffset(entry.m_firstPage, storageEnd) || count > (storageEnd - kHeaderSize) / pageSize)
         return false;
-    const unsigned long room = static_cast<unsigned long>(pages * pageSize);
+    const unsigned long room = static_cast<unsigned long>(count * pageSize);
     if (!out.Open(room, false))
         return false;
     unsigned char* buffer = out.GetBuffer();
@@ -317,6 +317,8 @@ bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::B
         while (offset >= 0 && room - end >= pageSize) {
             if (!ReadStorageAt(static_cast<uint64>(offset), buffer + end, pageSize))
                 break;
+            if (pages)
+                pages->push_back(offset);
             std::memcpy(&offset, buffer + end + pageSize - 8, 8);
             // The next page's payload overwrites this page's metadata.
             end += pageSize - GetPageMetadataSize();
@@ -376,6 +378,38 @@ bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, in
             return FreeFailed(PZ_FUNC_NAME, 3);
         offset = next;
     }
+}
+
+bool CGenericTilesCacheImpl::IsHeldPageLocked(int64 offset) const
+{
+    for (const THeldChain& chain : m_held)
+        if (std::find(chain.m_pages.begin(), chain.m_pages.end(), offset) != chain.m_pages.end())
+            return true;
+    return false;
+}
+
+bool CGenericTilesCacheImpl::HasHeldPages()
+{
+    pz::ThreadSyncLock lock(m_freePagesSync);
+    return !m_held.empty();
+}
+
+void CGenericTilesCacheImpl::FreeHeldChains(std::size_t count)
+{
+    // Only a commit frees held chains, and commits run one at a time: the first count are the
+    // same ones until they are erased here; chains held meanwhile come after them.
+    for (std::size_t i = 0; i < count; ++i) {
+        int64 firstPage = 0;
+        uint32 pageCount = 0;
+        {
+            pz::ThreadSyncLock lock(m_freePagesSync);
+            firstPage = m_held[i].m_firstPage;
+            pageCount = m_held[i].m_pageCount;
+        }
+        FreeTilePages(firstPage, pageCount, nullptr);
+    }
+    pz::ThreadSyncLock lock(m_freePagesSync);
+    m_held.erase(m_held.begin(), m_held.begin() + static_cast<long>(count));
 }
 
 } // namespace cache
