@@ -128,6 +128,7 @@ void CGenericTilesCacheImpl::CloseLocked(bool commit)
     m_db.reset();
     if (m_storage)
         m_storage->Close();
+    CloseReadDescriptor();
     pz::ThreadSyncLock lock(m_freePagesSync);
     m_freePages.clear();
     // Held chains not freed by a commit stay in the file as they are: their rows may name them.

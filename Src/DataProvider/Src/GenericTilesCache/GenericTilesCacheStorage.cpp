@@ -7,8 +7,12 @@
 #include <Platform/Utils/System.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <typeinfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dp {
 namespace cache {
@@ -49,6 +53,40 @@ bool CGenericTilesCacheImpl::ReadStorageAt(uint64 offset, void* dst, unsigned lo
     return file.ReadAt(static_cast<unsigned long>(offset), dst, n) == n;
 }
 
+bool CGenericTilesCacheImpl::ReadTileBytes(uint64 offset, void* dst, unsigned long n)
+{
+    // A derived stream (a test's failing one, the out-of-space one) keeps its own reads.
+    if (m_readFd < 0 || typeid(*m_storage) != typeid(pz::BinFile)) {
+        pz::ThreadSyncLock lock(m_storageSync);
+        return ReadStorageAt(offset, dst, n);
+    }
+    unsigned long done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(m_readFd, static_cast<char*>(dst) + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<unsigned long>(got);
+    }
+    return true;
+}
+
+void CGenericTilesCacheImpl::OpenReadDescriptor(const pz::StringW& path)
+{
+    CloseReadDescriptor();
+    const pz::StringA narrow(path);
+    // Without it the tile reads go through the stream under the storage lock, as derived ones do.
+    m_readFd = ::open(narrow.GetString(), O_RDONLY | O_CLOEXEC);
+}
+
+void CGenericTilesCacheImpl::CloseReadDescriptor()
+{
+    if (m_readFd >= 0)
+        ::close(m_readFd);
+    m_readFd = -1;
+}
+
 CGenericTilesCacheImpl::CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name,
                                                const TCacheParams& params)
     : pz::EmulTimer(pz::Platform::GetBckTimer(false)), m_params(params), m_folder(folder), m_name(name),
@@ -74,6 +112,7 @@ bool CGenericTilesCacheImpl::OpenStorageDb(bool exists)
             SetFailPoint(kUnreadableStorage);
             return false;
         }
+        OpenReadDescriptor(path);
         return WriteStorageToc(false);
     }
     if (exists)
@@ -83,6 +122,7 @@ bool CGenericTilesCacheImpl::OpenStorageDb(bool exists)
         GTC_LOG(eError, "<%s><%s> could not create storage for %s.", Name());
         return false;
     }
+    OpenReadDescriptor(path);
     return true;
 }
 
@@ -312,17 +352,14 @@ bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::B
     unsigned char* buffer = out.GetBuffer();
     unsigned long end = 0;
     int64 offset = entry.m_firstPage;
-    {
-        pz::ThreadSyncLock lock(m_storageSync);
-        while (offset >= 0 && room - end >= pageSize) {
-            if (!ReadStorageAt(static_cast<uint64>(offset), buffer + end, pageSize))
-                break;
-            if (pages)
-                pages->push_back(offset);
-            std::memcpy(&offset, buffer + end + pageSize - 8, 8);
-            // The next page's payload overwrites this page's metadata.
-            end += pageSize - GetPageMetadataSize();
-        }
+    while (offset >= 0 && room - end >= pageSize) {
+        if (!ReadTileBytes(static_cast<uint64>(offset), buffer + end, pageSize))
+            break;
+        if (pages)
+            pages->push_back(offset);
+        std::memcpy(&offset, buffer + end + pageSize - 8, 8);
+        // The next page's payload overwrites this page's metadata.
+        end += pageSize - GetPageMetadataSize();
     }
     out.SetSize(static_cast<long>(std::min<unsigned long>(end, entry.m_size)));
     out.SeekStart();

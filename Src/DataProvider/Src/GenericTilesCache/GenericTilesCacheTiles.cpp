@@ -126,8 +126,7 @@ bool CGenericTilesCacheImpl::IsEntryValid(const TTileAccess& entry)
     if (!IsPageOffset(entry.m_firstPage, m_storageEnd.load()))
         return false;
     uint32 crc = 0;
-    pz::ThreadSyncLock lock(m_storageSync);
-    return ReadStorageAt(static_cast<uint64>(entry.m_firstPage) + pageSize - GetPageMetadataSize(), &crc, sizeof(crc)) &&
+    return ReadTileBytes(static_cast<uint64>(entry.m_firstPage) + pageSize - GetPageMetadataSize(), &crc, sizeof(crc)) &&
            crc == entry.m_crc;
 }
 

@@ -181,6 +181,11 @@ private:
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
     // n bytes at offset of the page file, under the storage lock; false when short.
     bool ReadStorageAt(uint64 offset, void* dst, unsigned long n);
+    // n bytes at offset for a tile read: side by side with other reads through the read
+    // descriptor when the page file is a plain stream, else under the storage lock; false when short.
+    bool ReadTileBytes(uint64 offset, void* dst, unsigned long n);
+    void OpenReadDescriptor(const pz::StringW& path);
+    void CloseReadDescriptor();
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
     // The pages a tile write took, so that a failed write can give them back.
@@ -252,6 +257,12 @@ private:
     pz::StringW m_folder;
     pz::StringW m_name;
     pz::unique_ptr<pz::BinFile> m_storage;
+    // A read-only descriptor of the page file for the tile reads, -1 while closed. A positional
+    // read needs neither the stream's position nor its lock, so readers do not queue on the
+    // storage lock; what they read (the pages of an entry they found) was flushed before the
+    // entry was listed, and is changed only under the zone's write lock. The stream may be
+    // suspended by the platform's limit of open files; this descriptor is not.
+    int m_readFd = -1;
     pz::shared_ptr<pz::SQLDatabase> m_db;
     pz::shared_ptr<pz::SQLTable> m_zonesTable;
     pz::shared_ptr<pz::SQLTransaction> m_transaction;
