@@ -596,6 +596,26 @@ TEST_F(GenericTilesCacheAccess, LookupsReadAtTheirPlace)
     EXPECT_EQ(file.Tell(), 100);
 }
 
+// The platform moves the page file while the cache is open (here: the copy is made first and the
+// old file deleted, as across file systems): tiles written afterwards are in the moved file and
+// read from it, not from the old one that a descriptor may still hold.
+TEST_F(GenericTilesCacheAccess, ReadsFollowThePageFileThePlatformMoved)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 1500, 1, 3));
+    const pz::StringW from(CacheAccess::Storage(Impl(c)).GetPath());
+    std::filesystem::copy_file(File("cache.bin"), File("moved.bin"));
+    const std::string to = File("moved.bin");
+    const std::u16string to16(to.begin(), to.end());
+    ASSERT_TRUE(pz::Platform::MoveActiveFile(from.GetString(), to16.c_str(), false));
+    ASSERT_FALSE(std::filesystem::exists(File("cache.bin")));
+    ASSERT_TRUE(Add(c, Tile(2), 2500, 2, 5));
+    ASSERT_TRUE(Add(c, Tile(1), 700, 3, 7)); // a replacement into pages the old file holds too
+    EXPECT_EQ(Get(c, Tile(2)), std::make_pair(Content(Payload(2500, 5)), 2u));
+    EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(700, 7)), 3u));
+}
+
 // A zone row that cannot be read or decoded is logged, deleted, and its zone starts empty.
 TEST_F(GenericTilesCacheAccess, BrokenZoneRowIsDeleted)
 {

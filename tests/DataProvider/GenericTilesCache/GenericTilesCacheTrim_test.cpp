@@ -208,6 +208,47 @@ TEST_F(GenericTilesCacheTrim, CutShortRelocationLosesNoTileOnSuddenDeath)
     EXPECT_TRUE(c.IntegrityCheck());
 }
 
+// A commit whose transaction fails at its end (a deferred constraint here; a full disk or an I/O
+// error alike) frees no old pages of a moved tile, for the rows still name them. When the
+// transaction was then rolled back, the next commit writes the moved tile's zone again before it
+// frees them. Either way a close without commit finds every tile.
+TEST_F(GenericTilesCacheTrim, FailedTransactionKeepsMovedTilesOldPages)
+{
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "rolled back, then committed" : "closed without commit");
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        Fill(c, 4);
+        CGenericTilesCacheImpl& impl = *c.GetImpl();
+        // The cache's own connection, not a share of it: the close must end it.
+        pz::SQLDatabase* db = CacheAccess::Database(impl).get();
+        ASSERT_TRUE(db->Execute("PRAGMA foreign_keys = ON"));
+        ASSERT_TRUE(db->Execute("CREATE TABLE Parent(id INTEGER PRIMARY KEY)"));
+        ASSERT_TRUE(db->Execute("CREATE TABLE Child(p INTEGER REFERENCES Parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+        ASSERT_TRUE(db->Execute("CREATE TRIGGER BadInsert AFTER INSERT ON Zones BEGIN INSERT INTO Child VALUES(1); END"));
+        ASSERT_TRUE(db->Execute("CREATE TRIGGER BadUpdate AFTER UPDATE ON Zones BEGIN INSERT INTO Child VALUES(1); END"));
+        int64 watch = 0;
+        ASSERT_EQ(impl.RelCachedTile(Tile(2), watch), 1u);
+        EXPECT_FALSE(impl.CommitCacheToStorage(true));
+        EXPECT_TRUE(impl.HasHeldPages());
+        if (retry) {
+            ASSERT_TRUE(db->Execute("ROLLBACK"));
+            ASSERT_TRUE(db->Execute("DROP TRIGGER BadInsert"));
+            ASSERT_TRUE(db->Execute("DROP TRIGGER BadUpdate"));
+            EXPECT_TRUE(impl.CommitCacheToStorage(true));
+            EXPECT_FALSE(impl.HasHeldPages());
+        }
+        c.SuddenDeath();
+        c.CloseCache();
+        ASSERT_TRUE(Open(c));
+        for (uint32 i = 0; i < 4; ++i)
+            EXPECT_TRUE(Intact(c, Tile(i), kOnePage, i, i)) << i;
+        c.CloseCache();
+    }
+}
+
 struct TSmallCase {
     const char* name;
     double fraction;

@@ -63,7 +63,7 @@ bool CGenericTilesCacheImpl::OpenLocked(const pz::StringW& folder, const pz::Str
                                         const TCacheParams& params, bool retry)
 {
     if (!m_storage)
-        m_storage.reset(new pz::BinFile());
+        m_storage.reset(NewPageFile());
     CloseLocked(true);
     m_params = params;
     m_folder = folder;

@@ -53,10 +53,30 @@ bool CGenericTilesCacheImpl::ReadStorageAt(uint64 offset, void* dst, unsigned lo
     return file.ReadAt(static_cast<unsigned long>(offset), dst, n) == n;
 }
 
+namespace {
+
+// The page file stream: raises the flag when the platform suspends it.
+class CPageFile : public pz::BinFile {
+public:
+    explicit CPageFile(std::atomic<bool>& suspended) : m_suspended(suspended) {}
+    bool SuspendFile() override
+    {
+        m_suspended.store(true);
+        return pz::BinFile::SuspendFile();
+    }
+
+private:
+    std::atomic<bool>& m_suspended;
+};
+
+} // namespace
+
+pz::BinFile* CGenericTilesCacheImpl::NewPageFile() { return new CPageFile(m_pageFileSuspended); }
+
 bool CGenericTilesCacheImpl::ReadTileBytes(uint64 offset, void* dst, unsigned long n)
 {
-    // A derived stream (a test's failing one, the out-of-space one) keeps its own reads.
-    if (m_readFd < 0 || typeid(*m_storage) != typeid(pz::BinFile)) {
+    // Another stream (a test's failing one, the out-of-space one) keeps its own reads.
+    if (m_readFd < 0 || m_pageFileSuspended.load() || typeid(*m_storage) != typeid(CPageFile)) {
         pz::ThreadSyncLock lock(m_storageSync);
         return ReadStorageAt(offset, dst, n);
     }
@@ -90,7 +110,7 @@ void CGenericTilesCacheImpl::CloseReadDescriptor()
 CGenericTilesCacheImpl::CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name,
                                                const TCacheParams& params)
     : pz::EmulTimer(pz::Platform::GetBckTimer(false)), m_params(params), m_folder(folder), m_name(name),
-      m_storage(new pz::BinFile())
+      m_storage(NewPageFile())
 {
 }
 
@@ -107,6 +127,8 @@ pz::StringW CGenericTilesCacheImpl::GetStoragePath(const pz::StringW& folder, co
 bool CGenericTilesCacheImpl::OpenStorageDb(bool exists)
 {
     const pz::StringW path = GetStoragePath(m_folder, m_name, u".bin");
+    // Cleared before the stream opens: a suspension from then on is seen by the reads.
+    m_pageFileSuspended.store(false);
     if (m_storage->Open(path.GetString(), pz::BinFile::eReadWrite)) {
         if (!ReadStorageToc()) {
             SetFailPoint(kUnreadableStorage);

@@ -185,6 +185,8 @@ private:
     // descriptor when the page file is a plain stream, else under the storage lock; false when short.
     bool ReadTileBytes(uint64 offset, void* dst, unsigned long n);
     void OpenReadDescriptor(const pz::StringW& path);
+    // A new page file stream that notes its suspension by the platform.
+    pz::BinFile* NewPageFile();
     void CloseReadDescriptor();
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
@@ -260,9 +262,12 @@ private:
     // A read-only descriptor of the page file for the tile reads, -1 while closed. A positional
     // read needs neither the stream's position nor its lock, so readers do not queue on the
     // storage lock; what they read (the pages of an entry they found) was flushed before the
-    // entry was listed, and is changed only under the zone's write lock. The stream may be
-    // suspended by the platform's limit of open files; this descriptor is not.
+    // entry was listed, and is changed only under the zone's write lock. Once the platform has
+    // suspended the stream (a move of the file, a card taken out) the descriptor may name another
+    // file than the stream, which reopens on the new path: the reads then go through the stream
+    // until the next open.
     int m_readFd = -1;
+    std::atomic<bool> m_pageFileSuspended{false};
     pz::shared_ptr<pz::SQLDatabase> m_db;
     pz::shared_ptr<pz::SQLTable> m_zonesTable;
     pz::shared_ptr<pz::SQLTransaction> m_transaction;
