@@ -182,12 +182,13 @@ private:
     // n bytes at offset of the page file, under the storage lock; false when short.
     bool ReadStorageAt(uint64 offset, void* dst, unsigned long n);
     // n bytes at offset for a tile read: side by side with other reads through the read
-    // descriptor when the page file is a plain stream, else under the storage lock; false when short.
+    // descriptor when the page file is the cache's own stream and was not suspended since it
+    // opened, else under the storage lock; false when short.
     bool ReadTileBytes(uint64 offset, void* dst, unsigned long n);
     void OpenReadDescriptor(const pz::StringW& path);
+    void CloseReadDescriptor();
     // A new page file stream that notes its suspension by the platform.
     pz::BinFile* NewPageFile();
-    void CloseReadDescriptor();
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
     // The pages a tile write took, so that a failed write can give them back.
