@@ -6,10 +6,12 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Utils/Platform.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qortest {
@@ -35,6 +37,17 @@ private:
     unsigned m_Count = 0;
 };
 
+// A page file stream each of whose reads takes a few milliseconds: a trim with a budget of 1 ms
+// then ends every call at the first budget check after it read a page, whatever the machine.
+class SlowReadBinFile : public pz::BinFile {
+public:
+    unsigned long Read(void* dst, unsigned long n) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return pz::BinFile::Read(dst, n);
+    }
+};
+
 } // namespace qortest
 
 namespace dp {
@@ -43,6 +56,12 @@ namespace cache {
 class CGenericTilesCacheImplTestAccess {
 public:
     static pz::deque<int64>& FreePages(CGenericTilesCacheImpl& c) { return c.m_freePages; }
+    // The length of the free list, under its lock (a commit on the timer may free pages).
+    static std::size_t FreePageCount(CGenericTilesCacheImpl& c)
+    {
+        pz::ThreadSyncLock lock(c.m_freePagesSync);
+        return c.m_freePages.size();
+    }
     static pz::BinFile& Storage(CGenericTilesCacheImpl& c) { return *c.m_storage; }
     static const pz::shared_ptr<pz::SQLDatabase>& Database(CGenericTilesCacheImpl& c) { return c.m_db; }
     static void SetLastTrim(CGenericTilesCacheImpl& c, uint32 t) { c.m_lastTrim.store(t); }

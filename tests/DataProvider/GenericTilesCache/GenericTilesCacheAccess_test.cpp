@@ -480,7 +480,13 @@ TEST_F(GenericTilesCacheAccess, TileOperations)
              int64 watch = 3584;
              EXPECT_EQ(Impl(c).RelCachedTile(Tile(9), watch), 2u);
              EXPECT_EQ(watch, 0);
+             // The committed row still names the old pages: they are freed by the commit of the
+             // moved entry, not before.
+             EXPECT_TRUE(FreeList(c).empty());
+             EXPECT_TRUE(Impl(c).HasHeldPages());
+             ASSERT_TRUE(Impl(c).CommitCacheToStorage(true));
              EXPECT_EQ(FreeList(c), (std::vector<int64>{2560, 3584}));
+             EXPECT_FALSE(Impl(c).HasHeldPages());
              EXPECT_EQ(Get(c, Tile(9)), std::make_pair(Content(Payload(1500, 2)), 1u));
              ASSERT_TRUE(Add(c, Tile(10), 0, 1));
              EXPECT_EQ(Impl(c).RelCachedTile(Tile(10), watch), 0u);
@@ -588,6 +594,26 @@ TEST_F(GenericTilesCacheAccess, LookupsReadAtTheirPlace)
     EXPECT_TRUE(c.IsTileCached(Tile(1), size, stamp));
     EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(2500, 3)), 1u));
     EXPECT_EQ(file.Tell(), 100);
+}
+
+// The platform moves the page file while the cache is open (here: the copy is made first and the
+// old file deleted, as across file systems): tiles written afterwards are in the moved file and
+// read from it, not from the old one that a descriptor may still hold.
+TEST_F(GenericTilesCacheAccess, ReadsFollowThePageFileThePlatformMoved)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 1500, 1, 3));
+    const pz::StringW from(CacheAccess::Storage(Impl(c)).GetPath());
+    std::filesystem::copy_file(File("cache.bin"), File("moved.bin"));
+    const std::string to = File("moved.bin");
+    const std::u16string to16(to.begin(), to.end());
+    ASSERT_TRUE(pz::Platform::MoveActiveFile(from.GetString(), to16.c_str(), false));
+    ASSERT_FALSE(std::filesystem::exists(File("cache.bin")));
+    ASSERT_TRUE(Add(c, Tile(2), 2500, 2, 5));
+    ASSERT_TRUE(Add(c, Tile(1), 700, 3, 7)); // a replacement into pages the old file holds too
+    EXPECT_EQ(Get(c, Tile(2)), std::make_pair(Content(Payload(2500, 5)), 2u));
+    EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(700, 7)), 3u));
 }
 
 // A zone row that cannot be read or decoded is logged, deleted, and its zone starts empty.

@@ -332,6 +332,93 @@ TEST_F(GenericTilesCacheTrimThreads, FinalCutNeverTakesAnAppendedPage)
     }
 }
 
+// Readers on four threads beside a writer that deletes and re-adds tiles and a thread that trims
+// on 1 ms budgets (the reads run side by side, not under the storage lock): every read of a tile
+// that no one deletes finds it whole, wherever the trim has moved it, and a tile of the writer
+// that is found reads as written. The kept tiles lie in the zone of the first levels, which no
+// trim selects, and are added last, at the end of the file, so that the trims move them.
+TEST_F(GenericTilesCacheTrimThreads, ReadersBesideAWriterAndTrimsReadWholeTiles)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    // One or two pages, the same bytes whenever the writer adds the tile again.
+    const auto fillerBytes = [](uint32 i) { return Bytes(kPage - 20 + (i % 2) * 500, static_cast<unsigned char>(i * 7 + 1)); };
+    for (uint32 i = 0; i < kFillers; ++i) {
+        const Bytes b = fillerBytes(i);
+        ASSERT_TRUE(c.AddCachedTile(Filler(i), GtcModelMem(b), static_cast<uint32>(b.size()), i));
+    }
+    // The 21 tiles of levels 0 to 2, of two to nine pages each.
+    std::vector<uint64> kept;
+    for (uint32 level = 0; level <= 2; ++level)
+        for (uint32 y = 0; y < (1u << level); ++y)
+            for (uint32 x = 0; x < (1u << level); ++x)
+                kept.push_back(TTileIdOps64::BuildID64(x, y, level));
+    const auto keptBytes = [](std::size_t k) { return Bytes(1500 + 1000 * (k % 8), static_cast<unsigned char>(k * 13 + 5)); };
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const Bytes b = keptBytes(k);
+        ASSERT_TRUE(c.AddCachedTile(kept[k], GtcModelMem(b), static_cast<uint32>(b.size()), static_cast<uint32>(k)));
+    }
+    c.GetImpl()->CommitCacheToStorage(false);
+
+    std::atomic<bool> done{false};
+    std::atomic<uint32> relocated{0};
+    std::thread trimmer([&] {
+        for (int trims = 0; trims < 6;) {
+            if (c.TrimStorage(0.03, 1, false, true).first) {
+                ++trims;
+                relocated += c.GetImpl()->GetTrimData().m_relocatedPages;
+            }
+        }
+        done.store(true);
+    });
+    std::thread writer([&] {
+        std::mt19937 rnd(7);
+        while (!done.load()) {
+            const uint32 i = static_cast<uint32>(rnd() % kFillers);
+            uint32 size = 0, stamp = 0;
+            if (rnd() % 3 == 0) {
+                c.DelCachedTile(Filler(i));
+            } else if (!c.IsTileCached(Filler(i), size, stamp)) {
+                const Bytes b = fillerBytes(i);
+                c.AddCachedTile(Filler(i), GtcModelMem(b), static_cast<uint32>(b.size()), i);
+            }
+        }
+    });
+    std::vector<std::thread> readers;
+    std::atomic<int> keptMissing{0}, keptWrong{0}, fillersWrong{0};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            std::mt19937 rnd(100 + static_cast<uint32>(t));
+            while (!done.load()) {
+                Bytes b;
+                uint32 stamp = 0;
+                const std::size_t k = rnd() % kept.size();
+                if (!Read(c, kept[k], b, stamp))
+                    ++keptMissing;
+                else if (stamp != k || b != keptBytes(k))
+                    ++keptWrong;
+                const uint32 i = static_cast<uint32>(rnd() % kFillers);
+                if (Read(c, Filler(i), b, stamp) && (stamp != i || b != fillerBytes(i)))
+                    ++fillersWrong;
+            }
+        });
+    trimmer.join();
+    writer.join();
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(keptMissing.load(), 0);
+    EXPECT_EQ(keptWrong.load(), 0);
+    EXPECT_EQ(fillersWrong.load(), 0);
+    EXPECT_GT(relocated.load(), 0u);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        Bytes b;
+        uint32 stamp = 0;
+        EXPECT_TRUE(Read(c, kept[k], b, stamp) && stamp == k && b == keptBytes(k)) << k;
+    }
+    c.GetImpl()->CommitCacheToStorage(false);
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
 // Changing the page file stream waits for an operation under way, which may use the old one.
 TEST_F(GenericTilesCacheTrimThreads, StreamChangeWaitsForRunningOperations)
 {

@@ -166,6 +166,89 @@ TEST_F(GenericTilesCacheTrim, OneMillisecondBudgetSpansManyCalls)
     EXPECT_TRUE(c.IntegrityCheck());
 }
 
+// A trim cut short by its budget after it moved tiles, then a close without commit (as after a
+// crash): every tile that was not deleted is there after the reopen, with its payload and stamp,
+// and the moved ones are found at their new places.
+TEST_F(GenericTilesCacheTrim, CutShortRelocationLosesNoTileOnSuddenDeath)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1280);
+    Delete(c, 0, 20);
+    c.GetImpl()->CommitCacheToStorage(true);
+    const uint64 end = c.GetStorageDiskSize();
+    // Slow reads end each call after its first page: the trim cannot finish in a few calls.
+    ASSERT_TRUE(CacheAccess::Install(*c.GetImpl(), new qortest::SlowReadBinFile()));
+    // Sixteen pages, which the twenty free ones cover: nothing is deleted, the end moves down.
+    const double fraction = 16.0 * kPage / static_cast<double>(end);
+    for (int calls = 0; c.GetImpl()->GetTrimData().m_relocatedPages < 3; ++calls) {
+        ASSERT_LT(calls, 20);
+        const TResult r = c.TrimStorage(fraction, 1, false, true);
+        ASSERT_FALSE(r.first) << "the trim ended";
+        ASSERT_EQ(c.GetImpl()->GetTrimData().m_phase, 3u);
+    }
+    c.SuddenDeath();
+    c.CloseCache();
+    ASSERT_TRUE(Open(c));
+    EXPECT_EQ(c.GetStorageDiskSize(), end);
+    uint32 lost = 0;
+    for (uint32 i = 20; i < 1280; ++i)
+        lost += !Intact(c, Tile(i), kOnePage, i, i);
+    EXPECT_EQ(lost, 0u);
+    EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
+    EXPECT_TRUE(Intact(c, 0x93, 300, 2, 22));
+    // The crash forgot the free list: the trim begins again, deletes sixteen tiles and cuts the
+    // file, leaving a cache that passes the check.
+    unsigned long bytes = 0;
+    TrimToEnd(c, fraction, 0, false, true, bytes);
+    EXPECT_GE(bytes, 16u * kPage);
+    for (uint32 i = 20; i < 1280; ++i)
+        lost += !Intact(c, Tile(i), kOnePage, i, i);
+    EXPECT_EQ(lost, 16u);
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
+// A commit whose transaction fails at its end (a deferred constraint here; a full disk or an I/O
+// error alike) frees no old pages of a moved tile, for the rows still name them. When the
+// transaction was then rolled back, the next commit writes the moved tile's zone again before it
+// frees them. Either way a close without commit finds every tile.
+TEST_F(GenericTilesCacheTrim, FailedTransactionKeepsMovedTilesOldPages)
+{
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "rolled back, then committed" : "closed without commit");
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        Fill(c, 4);
+        CGenericTilesCacheImpl& impl = *c.GetImpl();
+        // The cache's own connection, not a share of it: the close must end it.
+        pz::SQLDatabase* db = CacheAccess::Database(impl).get();
+        ASSERT_TRUE(db->Execute("PRAGMA foreign_keys = ON"));
+        ASSERT_TRUE(db->Execute("CREATE TABLE Parent(id INTEGER PRIMARY KEY)"));
+        ASSERT_TRUE(db->Execute("CREATE TABLE Child(p INTEGER REFERENCES Parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+        ASSERT_TRUE(db->Execute("CREATE TRIGGER BadInsert AFTER INSERT ON Zones BEGIN INSERT INTO Child VALUES(1); END"));
+        ASSERT_TRUE(db->Execute("CREATE TRIGGER BadUpdate AFTER UPDATE ON Zones BEGIN INSERT INTO Child VALUES(1); END"));
+        int64 watch = 0;
+        ASSERT_EQ(impl.RelCachedTile(Tile(2), watch), 1u);
+        EXPECT_FALSE(impl.CommitCacheToStorage(true));
+        EXPECT_TRUE(impl.HasHeldPages());
+        if (retry) {
+            ASSERT_TRUE(db->Execute("ROLLBACK"));
+            ASSERT_TRUE(db->Execute("DROP TRIGGER BadInsert"));
+            ASSERT_TRUE(db->Execute("DROP TRIGGER BadUpdate"));
+            EXPECT_TRUE(impl.CommitCacheToStorage(true));
+            EXPECT_FALSE(impl.HasHeldPages());
+        }
+        c.SuddenDeath();
+        c.CloseCache();
+        ASSERT_TRUE(Open(c));
+        for (uint32 i = 0; i < 4; ++i)
+            EXPECT_TRUE(Intact(c, Tile(i), kOnePage, i, i)) << i;
+        c.CloseCache();
+    }
+}
+
 struct TSmallCase {
     const char* name;
     double fraction;

@@ -63,7 +63,7 @@ bool CGenericTilesCacheImpl::OpenLocked(const pz::StringW& folder, const pz::Str
                                         const TCacheParams& params, bool retry)
 {
     if (!m_storage)
-        m_storage.reset(new pz::BinFile());
+        m_storage.reset(NewPageFile());
     CloseLocked(true);
     m_params = params;
     m_folder = folder;
@@ -128,8 +128,11 @@ void CGenericTilesCacheImpl::CloseLocked(bool commit)
     m_db.reset();
     if (m_storage)
         m_storage->Close();
+    CloseReadDescriptor();
     pz::ThreadSyncLock lock(m_freePagesSync);
     m_freePages.clear();
+    // Held chains not freed by a commit stay in the file as they are: their rows may name them.
+    m_held.clear();
 }
 
 bool CGenericTilesCacheImpl::DeleteCacheDb()
@@ -160,31 +163,53 @@ bool CGenericTilesCacheImpl::BeginZonesTransaction()
 
 bool CGenericTilesCacheImpl::EndZonesTransaction() { return m_transaction && m_transaction->End(); }
 
-void CGenericTilesCacheImpl::CommitCacheToStorage(bool onlyDirty)
+bool CGenericTilesCacheImpl::CommitCacheToStorage(bool onlyDirty)
 {
     GateRead gate(m_gate);
-    if (m_zonesCache)
-        CommitLocked(onlyDirty);
+    return m_zonesCache && CommitLocked(onlyDirty);
 }
 
-void CGenericTilesCacheImpl::CommitLocked(bool onlyDirty)
+bool CGenericTilesCacheImpl::CommitLocked(bool onlyDirty)
 {
     pz::ThreadSyncLock lock(m_zonesSync);
     // Taken before the flushes: a change to a zone already flushed in this pass keeps the count
     // above 0, so the next tick writes it.
     m_pending.exchange(0);
-    BeginZonesTransaction();
+    // A chain is held after its zone was marked changed, under the zone's lock: the chains held
+    // now have their new entries in the rows this pass writes.
+    std::size_t held = 0;
+    {
+        pz::ThreadSyncLock freeLock(m_freePagesSync);
+        held = m_held.size();
+    }
+    bool ok = BeginZonesTransaction();
+    pz::vector<TTZoneTilesInfo*> flushed;
     for (auto& chunk : m_zonesCache->m_Chunks) {
         if (chunk.m_Slot < 0)
             continue;
         TTZoneTilesInfo& zone = chunk.m_Value;
         zone.m_lock.LockForWrite();
         // A failed flush keeps the zone dirty for a later commit, eviction or close.
-        if (zone.m_dirty || (!onlyDirty && zone.m_flushTime < zone.m_accessTime.load()))
-            FlushZoneEntry(m_zonesCache->KeyOf(&chunk), zone);
+        if (zone.m_dirty || (!onlyDirty && zone.m_flushTime < zone.m_accessTime.load())) {
+            if (FlushZoneEntry(m_zonesCache->KeyOf(&chunk), zone))
+                flushed.push_back(&zone);
+            else
+                ok = false;
+        }
         zone.m_lock.Unlock();
     }
-    EndZonesTransaction();
+    if (!EndZonesTransaction() && !flushed.empty()) {
+        // The rows did not reach the file: the zones are written again by a later commit.
+        ok = false;
+        for (TTZoneTilesInfo* zone : flushed) {
+            zone->m_lock.LockForWrite();
+            ZoneChanged(*zone);
+            zone->m_lock.Unlock();
+        }
+    }
+    if (ok && held)
+        FreeHeldChains(held);
+    return ok;
 }
 
 void CGenericTilesCacheImpl::TimerEvent()

@@ -255,9 +255,11 @@ void CGenericTilesCacheImpl::RandomOutOfSpace(uint32 ratio)
     const pz::StringW path(m_storage->GetPath());
     const bool open = m_storage->IsOpen();
     m_storage->Close();
-    pz::unique_ptr<pz::BinFile> stream(ratio ? new pz_test::BinFile_WriteFail(ratio) : new pz::BinFile());
-    if (open)
-        stream->Open(path.GetString(), pz::BinFile::eReadWrite);
+    CloseReadDescriptor();
+    m_pageFileSuspended.store(false);
+    pz::unique_ptr<pz::BinFile> stream(ratio ? new pz_test::BinFile_WriteFail(ratio) : NewPageFile());
+    if (open && stream->Open(path.GetString(), pz::BinFile::eReadWrite))
+        OpenReadDescriptor(path);
     m_storage = std::move(stream);
 }
 

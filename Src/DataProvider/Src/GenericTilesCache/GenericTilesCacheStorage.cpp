@@ -7,8 +7,12 @@
 #include <Platform/Utils/System.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <typeinfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dp {
 namespace cache {
@@ -49,10 +53,64 @@ bool CGenericTilesCacheImpl::ReadStorageAt(uint64 offset, void* dst, unsigned lo
     return file.ReadAt(static_cast<unsigned long>(offset), dst, n) == n;
 }
 
+namespace {
+
+// The page file stream: raises the flag when the platform suspends it.
+class CPageFile : public pz::BinFile {
+public:
+    explicit CPageFile(std::atomic<bool>& suspended) : m_suspended(suspended) {}
+    bool SuspendFile() override
+    {
+        m_suspended.store(true);
+        return pz::BinFile::SuspendFile();
+    }
+
+private:
+    std::atomic<bool>& m_suspended;
+};
+
+} // namespace
+
+pz::BinFile* CGenericTilesCacheImpl::NewPageFile() { return new CPageFile(m_pageFileSuspended); }
+
+bool CGenericTilesCacheImpl::ReadTileBytes(uint64 offset, void* dst, unsigned long n)
+{
+    // Another stream (a test's failing one, the out-of-space one) keeps its own reads.
+    if (m_readFd < 0 || m_pageFileSuspended.load() || typeid(*m_storage) != typeid(CPageFile)) {
+        pz::ThreadSyncLock lock(m_storageSync);
+        return ReadStorageAt(offset, dst, n);
+    }
+    unsigned long done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(m_readFd, static_cast<char*>(dst) + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<unsigned long>(got);
+    }
+    return true;
+}
+
+void CGenericTilesCacheImpl::OpenReadDescriptor(const pz::StringW& path)
+{
+    CloseReadDescriptor();
+    const pz::StringA narrow(path);
+    // Without it the tile reads go through the stream under the storage lock, as derived ones do.
+    m_readFd = ::open(narrow.GetString(), O_RDONLY | O_CLOEXEC);
+}
+
+void CGenericTilesCacheImpl::CloseReadDescriptor()
+{
+    if (m_readFd >= 0)
+        ::close(m_readFd);
+    m_readFd = -1;
+}
+
 CGenericTilesCacheImpl::CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name,
                                                const TCacheParams& params)
     : pz::EmulTimer(pz::Platform::GetBckTimer(false)), m_params(params), m_folder(folder), m_name(name),
-      m_storage(new pz::BinFile())
+      m_storage(NewPageFile())
 {
 }
 
@@ -69,11 +127,14 @@ pz::StringW CGenericTilesCacheImpl::GetStoragePath(const pz::StringW& folder, co
 bool CGenericTilesCacheImpl::OpenStorageDb(bool exists)
 {
     const pz::StringW path = GetStoragePath(m_folder, m_name, u".bin");
+    // Cleared before the stream opens: a suspension from then on is seen by the reads.
+    m_pageFileSuspended.store(false);
     if (m_storage->Open(path.GetString(), pz::BinFile::eReadWrite)) {
         if (!ReadStorageToc()) {
             SetFailPoint(kUnreadableStorage);
             return false;
         }
+        OpenReadDescriptor(path);
         return WriteStorageToc(false);
     }
     if (exists)
@@ -83,6 +144,7 @@ bool CGenericTilesCacheImpl::OpenStorageDb(bool exists)
         GTC_LOG(eError, "<%s><%s> could not create storage for %s.", Name());
         return false;
     }
+    OpenReadDescriptor(path);
     return true;
 }
 
@@ -297,30 +359,29 @@ void CGenericTilesCacheImpl::ReturnPages(const TTakenPages& taken)
     }
 }
 
-bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out)
+bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out, pz::vector<int64>* pages)
 {
     out.Close();
     const uint32 pageSize = m_params.m_pageSize;
     const uint64 storageEnd = m_storageEnd.load();
-    const uint64 pages = GetTilePagesCount(entry.m_size, pageSize);
+    const uint64 count = GetTilePagesCount(entry.m_size, pageSize);
     // A damaged entry must not reserve more than the file can hold.
-    if (!pages || !IsPageOffset(entry.m_firstPage, storageEnd) || pages > (storageEnd - kHeaderSize) / pageSize)
+    if (!count || !IsPageOffset(entry.m_firstPage, storageEnd) || count > (storageEnd - kHeaderSize) / pageSize)
         return false;
-    const unsigned long room = static_cast<unsigned long>(pages * pageSize);
+    const unsigned long room = static_cast<unsigned long>(count * pageSize);
     if (!out.Open(room, false))
         return false;
     unsigned char* buffer = out.GetBuffer();
     unsigned long end = 0;
     int64 offset = entry.m_firstPage;
-    {
-        pz::ThreadSyncLock lock(m_storageSync);
-        while (offset >= 0 && room - end >= pageSize) {
-            if (!ReadStorageAt(static_cast<uint64>(offset), buffer + end, pageSize))
-                break;
-            std::memcpy(&offset, buffer + end + pageSize - 8, 8);
-            // The next page's payload overwrites this page's metadata.
-            end += pageSize - GetPageMetadataSize();
-        }
+    while (offset >= 0 && room - end >= pageSize) {
+        if (!ReadTileBytes(static_cast<uint64>(offset), buffer + end, pageSize))
+            break;
+        if (pages)
+            pages->push_back(offset);
+        std::memcpy(&offset, buffer + end + pageSize - 8, 8);
+        // The next page's payload overwrites this page's metadata.
+        end += pageSize - GetPageMetadataSize();
     }
     out.SetSize(static_cast<long>(std::min<unsigned long>(end, entry.m_size)));
     out.SeekStart();
@@ -376,6 +437,38 @@ bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, in
             return FreeFailed(PZ_FUNC_NAME, 3);
         offset = next;
     }
+}
+
+bool CGenericTilesCacheImpl::IsHeldPageLocked(int64 offset) const
+{
+    for (const THeldChain& chain : m_held)
+        if (std::find(chain.m_pages.begin(), chain.m_pages.end(), offset) != chain.m_pages.end())
+            return true;
+    return false;
+}
+
+bool CGenericTilesCacheImpl::HasHeldPages()
+{
+    pz::ThreadSyncLock lock(m_freePagesSync);
+    return !m_held.empty();
+}
+
+void CGenericTilesCacheImpl::FreeHeldChains(std::size_t count)
+{
+    // Only a commit frees held chains, and commits run one at a time: the first count are the
+    // same ones until they are erased here; chains held meanwhile come after them.
+    for (std::size_t i = 0; i < count; ++i) {
+        int64 firstPage = 0;
+        uint32 pageCount = 0;
+        {
+            pz::ThreadSyncLock lock(m_freePagesSync);
+            firstPage = m_held[i].m_firstPage;
+            pageCount = m_held[i].m_pageCount;
+        }
+        FreeTilePages(firstPage, pageCount, nullptr);
+    }
+    pz::ThreadSyncLock lock(m_freePagesSync);
+    m_held.erase(m_held.begin(), m_held.begin() + static_cast<long>(count));
 }
 
 } // namespace cache

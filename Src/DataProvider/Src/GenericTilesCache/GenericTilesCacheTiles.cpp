@@ -126,8 +126,7 @@ bool CGenericTilesCacheImpl::IsEntryValid(const TTileAccess& entry)
     if (!IsPageOffset(entry.m_firstPage, m_storageEnd.load()))
         return false;
     uint32 crc = 0;
-    pz::ThreadSyncLock lock(m_storageSync);
-    return ReadStorageAt(static_cast<uint64>(entry.m_firstPage) + pageSize - GetPageMetadataSize(), &crc, sizeof(crc)) &&
+    return ReadTileBytes(static_cast<uint64>(entry.m_firstPage) + pageSize - GetPageMetadataSize(), &crc, sizeof(crc)) &&
            crc == entry.m_crc;
 }
 
@@ -305,15 +304,21 @@ uint32 CGenericTilesCacheImpl::RelCachedTile(uint64 tileId, int64& watch)
             return true;
         const uint32 pageSize = m_params.m_pageSize;
         pz::BinMem bytes;
-        if (ReadTileFromStorage(entry, bytes))
+        THeldChain old{entry.m_firstPage, GetTilePagesCount(entry.m_size, pageSize), pz::vector<int64>()};
+        if (ReadTileFromStorage(entry, bytes, &old.m_pages))
             pagesRead = GetTilePagesCount(static_cast<uint32>(bytes.GetSize()), pageSize);
-        FreeTilePages(entry.m_firstPage, GetTilePagesCount(entry.m_size, pageSize), &watch);
+        // The old pages are not freed before the new entry is committed: until then a crash
+        // reopens the committed row, which names them. So the copy never lands on them either.
         if (!WriteTileToStorage(entry, bytes, entry.m_size)) {
             GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> could not update tile %lu data to storage data %s.",
                        static_cast<unsigned long>(c.m_tileId), Name());
             c.m_zone.m_entries.erase(c.m_zone.m_entries.begin() + static_cast<long>(c.m_index));
         }
         ZoneChanged(c.m_zone);
+        if (std::find(old.m_pages.begin(), old.m_pages.end(), watch) != old.m_pages.end())
+            watch = 0;
+        pz::ThreadSyncLock lock(m_freePagesSync);
+        m_held.push_back(std::move(old));
         return true;
     });
     GetTileAccessData(tileId, step, true, false);

@@ -226,6 +226,10 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
     }
     uint64 lastRun = ~uint64(0);
     for (;;) {
+        // The old pages of the tiles moved so far become free once their new entries are
+        // committed: only then can they join the run at the end.
+        if (HasHeldPages())
+            CommitCacheToStorage(true);
         int64 candidate = 0;
         uint64 run = 0;
         {
@@ -260,7 +264,9 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             };
             {
                 pz::ThreadSyncLock lock(m_freePagesSync);
-                isFree = std::binary_search(m_freePages.begin(), m_freePages.end(), candidate);
+                // A held page is free as soon as the next commit has run.
+                isFree = std::binary_search(m_freePages.begin(), m_freePages.end(), candidate) ||
+                         IsHeldPageLocked(candidate);
                 noteWrites();
             }
             bool orphan = false;
@@ -294,7 +300,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             }
             if (orphan) {
                 pz::ThreadSyncLock lock(m_freePagesSync);
-                if (inFlight == 0 && m_allocations == allocations) {
+                if (inFlight == 0 && m_allocations == allocations && !IsHeldPageLocked(candidate)) {
                     ++trim.m_orphanPages;
                     auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), candidate);
                     if (at == m_freePages.end() || *at != candidate)
@@ -304,6 +310,10 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             }
             candidate -= pageSize;
             if (budgetSpent()) {
+                // What this call moved is committed before it returns: a close without commit
+                // (or a crash) before the next call must find every tile where its row says.
+                if (HasHeldPages())
+                    CommitCacheToStorage(true);
                 trim.PauseChron();
                 return outOfTime;
             }

@@ -67,8 +67,9 @@ public:
     // size; the entry's tile id and CRC are the caller's. A failure rolls the file back.
     bool WriteTileToStorage(TTileAccess& entry, const pz::BinMem& data, uint32 size);
     // Reads the entry's chain into out, cut to the entry's size; false for an entry whose pages
-    // cannot lie below the storage end. The CRC is the caller's to check.
-    bool ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out);
+    // cannot lie below the storage end. The CRC is the caller's to check. pages, when given,
+    // receives the offsets of the pages read.
+    bool ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out, pz::vector<int64>* pages = nullptr);
     // Puts the tile's pages into the free list; *watch becomes 0 when it names a freed page.
     bool FreeTilePages(int64 firstPage, uint32 pageCount, int64* watch);
 
@@ -82,7 +83,9 @@ public:
     // Waits for running operations; commit: flush every changed zone, then store the free list.
     void CloseCache(bool commit);
     bool IsOpen() const;
-    void CommitCacheToStorage(bool onlyDirty);
+    // False when a zone could not be written or the transaction not committed (the zones stay
+    // changed for a later commit).
+    bool CommitCacheToStorage(bool onlyDirty);
     void TimerEvent() override;
     pz::shared_ptr<pz::EmulTimer> GetSafeRef() const override;
     // Closes without commit and deletes both files: the AND of both deletions.
@@ -97,9 +100,12 @@ public:
     bool IsTileZoneCached(uint64 tileId, uint64& zoneTileId, uint32& stamp);
     bool UpdateCachedTileStamp(uint64 tileId, uint32 stamp);
     bool DelCachedTile(uint64 tileId);
-    // Rewrites the tile into the lowest free pages; the pages read (0: nothing done). watch as in
-    // FreeTilePages.
+    // Rewrites the tile into the lowest free pages; the pages read (0: nothing done). The old
+    // pages are held, unchanged, until a commit has written the moved entry, and only then freed;
+    // watch becomes 0 when it names one of them.
     uint32 RelCachedTile(uint64 tileId, int64& watch);
+    // Whether old pages of moved tiles wait for a commit.
+    bool HasHeldPages();
 
     // What a tile operation works on once its zone is found and locked.
     struct TStepContext {
@@ -175,6 +181,14 @@ private:
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
     // n bytes at offset of the page file, under the storage lock; false when short.
     bool ReadStorageAt(uint64 offset, void* dst, unsigned long n);
+    // n bytes at offset for a tile read: side by side with other reads through the read
+    // descriptor when the page file is the cache's own stream and was not suspended since it
+    // opened, else under the storage lock; false when short.
+    bool ReadTileBytes(uint64 offset, void* dst, unsigned long n);
+    void OpenReadDescriptor(const pz::StringW& path);
+    void CloseReadDescriptor();
+    // A new page file stream that notes its suspension by the platform.
+    pz::BinFile* NewPageFile();
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
     // The pages a tile write took, so that a failed write can give them back.
@@ -204,7 +218,7 @@ private:
     bool OpenLocked(const pz::StringW& folder, const pz::StringW& name, const TCacheParams& params, bool retry);
     void CloseLocked(bool commit);
     bool DeleteCacheDbLocked();
-    void CommitLocked(bool onlyDirty);
+    bool CommitLocked(bool onlyDirty);
     bool BeginZonesTransaction();
     bool EndZonesTransaction();
     // Reads the zone's row into zone; a row that cannot be used is deleted and the zone emptied.
@@ -228,6 +242,17 @@ private:
     // the free-pages lock.
     uint64 TrailingFreeRun(uint64 storageEnd, int64 pageSize, int64& candidate) const;
     bool ReadPage(int64 offset, uint32 pageSize, unsigned char* page);
+    // The old chain of a moved tile: the committed row may still name it, so its pages keep their
+    // contents (and their first page its CRC) until a commit has written the new row.
+    struct THeldChain {
+        int64 m_firstPage;
+        uint32 m_pageCount;
+        pz::vector<int64> m_pages; // as read
+    };
+    // Whether offset is a page of a held chain; under the free-pages lock.
+    bool IsHeldPageLocked(int64 offset) const;
+    // Frees the first count held chains (those held when a commit that succeeded began).
+    void FreeHeldChains(std::size_t count);
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
 
@@ -235,6 +260,15 @@ private:
     pz::StringW m_folder;
     pz::StringW m_name;
     pz::unique_ptr<pz::BinFile> m_storage;
+    // A read-only descriptor of the page file for the tile reads, -1 while closed. A positional
+    // read needs neither the stream's position nor its lock, so readers do not queue on the
+    // storage lock; what they read (the pages of an entry they found) was flushed before the
+    // entry was listed, and is changed only under the zone's write lock. Once the platform has
+    // suspended the stream (a move of the file, a card taken out) the descriptor may name another
+    // file than the stream, which reopens on the new path: the reads then go through the stream
+    // until the next open.
+    int m_readFd = -1;
+    std::atomic<bool> m_pageFileSuspended{false};
     pz::shared_ptr<pz::SQLDatabase> m_db;
     pz::shared_ptr<pz::SQLTable> m_zonesTable;
     pz::shared_ptr<pz::SQLTransaction> m_transaction;
@@ -255,6 +289,7 @@ private:
     // hold an old owner's trailer, which the trim must not mistake for an orphan.
     std::atomic<uint32> m_writesInFlight{0};
     uint64 m_allocations = 0; // pages allocated so far; under m_freePagesSync
+    pz::vector<THeldChain> m_held; // in the order held; under m_freePagesSync
     TTrimData m_trim{*this};
 };
 
