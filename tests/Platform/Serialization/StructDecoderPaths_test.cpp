@@ -151,5 +151,40 @@ TEST_F(StructDecoderPathsTest, InputFailingInsideAValueFailsAlikeOnEveryPath)
     }
 }
 
+// Var-ints at the edges of the encoding: bits of the last byte past the target's width are
+// dropped, and a longer encoding than needed reads as the shorter one, on every path.
+TEST_F(StructDecoderPathsTest, EdgeEncodingsReadAlikeOnEveryPath)
+{
+    const struct {
+        const char* name;
+        Bytes wire;
+        const char* starts; // the record's first numbers: b uc sc s us i u l ul
+    } cases[] = {
+        // Field 9, 64 bits: ten bytes, the last 7F.
+        {"64 bits, last byte past the width",
+         Record({0x48, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
+         "0 0 0 0 0 0 0 0 18446744073709551615 "},
+        // Field 7, 32 bits: five bytes, the last 7F.
+        {"32 bits, last byte past the width", Record({0x38, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}),
+         "0 0 0 0 0 0 4294967295 0 0 "},
+        // Field 6 (zig-zag 2 = 1) in three bytes, field 7 (0) in five.
+        {"longer than needed", Record({0x30, 0x82, 0x80, 0x00, 0x38, 0x80, 0x80, 0x80, 0x80, 0x00}),
+         "0 0 0 0 0 1 0 0 0 "},
+        // Field 31: a run of the same overlong and overwide values.
+        {"in a run", Record({0xFA, 0x01, 0x08, 0x82, 0x80, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CodecPathsResult whole = DecodeAlongPath(c.wire, {}, false);
+        ASSERT_EQ(whole.records.size(), 1u);
+        EXPECT_EQ(whole.end, "idle");
+        if (c.starts)
+            EXPECT_EQ(whole.records[0].rfind(c.starts, 0), 0u) << whole.records[0];
+        else
+            EXPECT_NE(whole.records[0].find("|2,4294967295,"), std::string::npos) << whole.records[0];
+        ExpectOnePathResult(c.wire, whole);
+    }
+}
+
 } // namespace StructDecoderPaths_test
 } // namespace

@@ -345,6 +345,52 @@ TEST_F(StructDecoderTest, RegistrationOutsideTheMapServesTheNextRecordAndMayChan
     EXPECT_EQ(rec.x, 3u);
 }
 
+// A map that registers the same fields in the same order, but field 2 as a text every other
+// record: each record reads field 2 with the kind its own map gave.
+struct KindPerRecord {
+    int records = 0;
+    unsigned int a = 0, c = 0, number = 0;
+    pz::StringA text;
+    bool begin(bool& skip)
+    {
+        skip = false;
+        return true;
+    }
+    bool map(StructDecoder& d)
+    {
+        if (records % 2)
+            return d.add<unsigned int>(1, a) && d.add<pz::StringA>(2, text) && d.add<unsigned int>(3, c);
+        return d.add<unsigned int>(1, a) && d.add<unsigned int>(2, number) && d.add<unsigned int>(3, c);
+    }
+    bool end()
+    {
+        ++records;
+        return true;
+    }
+};
+
+TEST_F(StructDecoderTest, SameOrderWithAnotherKindReadsTheNewKind)
+{
+    KindPerRecord rec;
+    std::unique_ptr<StructDecoder> dec(StructDecoder::create(rec));
+    // Three records 1 = r, 2 = 3 / "hi" / 7, 3 = 10 + r.
+    const Bytes wire = {0x03, 0x08, 0x00, 0x10, 0x03, 0x18, 0x0A, 0x04, 0x03, 0x08, 0x01, 0x12, 0x02, 'h',
+                        'i',  0x18, 0x0B, 0x04, 0x03, 0x08, 0x02, 0x10, 0x07, 0x18, 0x0C, 0x04};
+    BinMem in = Over(wire);
+    const struct {
+        unsigned int number;
+        const char* text;
+    } after[] = {{3, ""}, {3, "hi"}, {7, "hi"}};
+    for (unsigned int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(dec->decode(in), eDone);
+        EXPECT_EQ(rec.a, r);
+        EXPECT_EQ(rec.c, 10 + r);
+        EXPECT_EQ(rec.number, after[r].number);
+        EXPECT_STREQ(rec.text.GetString(), after[r].text);
+    }
+}
+
 TEST_F(StructDecoderTest, NestedDecoderIsReboundNotRemade)
 {
     Rec rec;
