@@ -572,20 +572,32 @@ TEST_F(JsonParserTest, TheRootIsFreedAtTheNextReadOutsideEveryContainer)
 // little held, and the parser's end gives back the rest.
 TEST_F(JsonParserTest, TheBlocksKeptForReuseAreBounded)
 {
-    const long before = Mem()->GetCurrentAllocSize();
-    std::string doc = "[";
+    std::string longList = "[0", shortLists = "[";
+    for (int i = 1; i < 100000; ++i)
+        longList += "," + std::to_string(i);
     for (int i = 0; i < 20000; ++i)
-        doc += (i ? ",[" : "[") + std::to_string(i) + ", {\"k\": \"" + std::string(60, 'v') + "\"}]";
-    doc += "] " + std::string(200000, '[') + std::string(200000, ']') + " \"" + std::string(500000, 's') + "\" 0";
-    Start(doc);
-    const long started = Mem()->GetCurrentAllocSize();
-    for (int i = 0; i < 3; ++i)
-        ASSERT_NE(JsonReadTree(m_pParser), nullptr) << i;
-    ASSERT_EQ(Describe(JsonRead(m_pParser)), "0");
-    EXPECT_LT(Mem()->GetCurrentAllocSize() - started, 512 * 1024);
-    JsonEnd(m_pParser);
-    m_pParser = nullptr;
-    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+        shortLists += (i ? ",[" : "[") + std::to_string(i) + ", {\"k\": \"" + std::string(60, 'v') + "\"}]";
+    const struct {
+        const char* name;
+        std::string doc;
+    } cases[] = {
+        {"a long list", longList + "]"},
+        {"many short lists", shortLists + "]"},
+        {"a deep nesting", std::string(200000, '[') + std::string(200000, ']')},
+        {"a long text", "\"" + std::string(600000, 's') + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = Mem()->GetCurrentAllocSize();
+        const std::string doc = c.doc + " 0";
+        TJsonParser* parser = JsonStartString(doc.c_str());
+        const long started = Mem()->GetCurrentAllocSize();
+        ASSERT_NE(JsonReadTree(parser), nullptr);
+        ASSERT_EQ(Describe(JsonRead(parser)), "0");
+        EXPECT_LT(Mem()->GetCurrentAllocSize() - started, 512 * 1024);
+        JsonEnd(parser);
+        EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+    }
 }
 
 TEST_F(JsonParserTest, StartsOverStreams)

@@ -73,6 +73,10 @@ TParserStore* Store(TJsonParser* parser) { return reinterpret_cast<TParserStore*
 
 char* InlineText(TJsonEntity* entity) { return reinterpret_cast<char*>(entity + 1); }
 
+// A container has no text: the first byte of its text room marks that one of its lists has grown
+// past 32 entries, so that freeing knows, without asking the heap, which lists the parser may keep.
+char& ListsGrown(TJsonEntity* container) { return *InlineText(container); }
+
 } // namespace
 
 // The functions that log an allocation failure live outside the anonymous namespace, so that the
@@ -85,6 +89,7 @@ static TJsonEntity* NewEntity(uint32 type, TJsonEntity* parent, TJsonParser* par
         return nullptr;
     }
     InitEntity(entity, type, parent, parser);
+    ListsGrown(entity) = 0;
     return entity;
 }
 
@@ -129,6 +134,8 @@ static bool string_reserve(string* s, size_t n)
 
 namespace {
 
+bool IsContainer(const TJsonEntity* entity) { return entity->type == JsonArray || entity->type == JsonHash; }
+
 // A value taken from the blocks its parser keeps, or else from the heap.
 TJsonEntity* TakeEntity(TJsonParser* parser, uint32 type, TJsonEntity* parent)
 {
@@ -139,12 +146,14 @@ TJsonEntity* TakeEntity(TJsonParser* parser, uint32 type, TJsonEntity* parent)
     store->spareEntities = entity->parent;
     --store->spareEntityCount;
     InitEntity(entity, type, parent, parser);
+    ListsGrown(entity) = 0;
     return entity;
 }
 
+// A list of 32 entries is kept by the store, when there is one and it has room.
 void FreeList(TParserStore* store, TJsonEntity** list)
 {
-    if (store && store->spareListCount < kSpareLists && pz::MemMgr::Size(list) == kListStep * sizeof(TJsonEntity*)) {
+    if (store && store->spareListCount < kSpareLists) {
         std::memcpy(list, &store->spareLists, sizeof(void*));
         store->spareLists = list;
         ++store->spareListCount;
@@ -160,9 +169,12 @@ void FreeOne(TJsonEntity* entity)
     if (entity->text && entity->text != InlineText(entity))
         pz::HeapFree(entity->text);
     TParserStore* store = entity->parser ? Store(entity->parser) : nullptr;
-    for (TJsonEntity** list : {entity->elements, entity->keys, entity->values}) {
-        if (list)
-            FreeList(store, list);
+    if (IsContainer(entity)) {
+        TParserStore* listStore = ListsGrown(entity) ? nullptr : store;
+        for (TJsonEntity** list : {entity->elements, entity->keys, entity->values}) {
+            if (list)
+                FreeList(listStore, list);
+        }
     }
     if (store && store->spareEntityCount < kSpareEntities) {
         entity->parent = store->spareEntities;
@@ -217,8 +229,9 @@ namespace {
 
 // Room for one more entry in a list of count entries: the first 32 in a list the parser keeps,
 // when it has one.
-inline bool HasRoom(TParserStore* store, TJsonEntity*** list, uint64 count, const char* overflowText)
+inline bool HasRoom(TParserStore* store, TJsonEntity* container, TJsonEntity*** list, const char* overflowText)
 {
+    const uint64 count = container->count;
     if (count % kListStep != 0)
         return true;
     if (count == 0 && !*list && store->spareLists) {
@@ -228,10 +241,10 @@ inline bool HasRoom(TParserStore* store, TJsonEntity*** list, uint64 count, cons
         *list = static_cast<TJsonEntity**>(spare);
         return true;
     }
+    if (count)
+        ListsGrown(container) = 1;
     return GrowList(list, count, overflowText);
 }
-
-bool IsContainer(const TJsonEntity* entity) { return entity->type == JsonArray || entity->type == JsonHash; }
 
 // Members of an array or hash in input order, a hash as key 0, value 0, key 1 ...; null slots included.
 uint64 MemberSlots(const TJsonEntity* entity)
@@ -785,7 +798,7 @@ TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, const char* bytes, uint
     if (container->type == JsonArray) {
         if (container->state != JsonArrayWantsValue) {
             error = "Expected a comma, not a list item";
-        } else if (HasRoom(Store(parser), &container->elements, container->count, "<%s> Array size overflow\n")) {
+        } else if (HasRoom(Store(parser), container, &container->elements, "<%s> Array size overflow\n")) {
             container->elements[container->count++] = entity;
             container->state = JsonAfterValue;
             return entity;
@@ -793,8 +806,8 @@ TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, const char* bytes, uint
     } else if (container->state == JsonHashWantsKey) {
         if (type != JsonString) {
             error = "Hash key is not a string";
-        } else if (HasRoom(Store(parser), &container->keys, container->count, "<%s> Hash size overflow\n") &&
-                   HasRoom(Store(parser), &container->values, container->count, "<%s> Hash size overflow\n")) {
+        } else if (HasRoom(Store(parser), container, &container->keys, "<%s> Hash size overflow\n") &&
+                   HasRoom(Store(parser), container, &container->values, "<%s> Hash size overflow\n")) {
             container->keys[container->count] = entity;
             container->values[container->count] = nullptr;
             ++container->count;
