@@ -387,13 +387,24 @@ TEST_F(JsonParserTest, StringEscapesBecomeUtf8)
 
 TEST_F(JsonParserTest, LineFeedsConsumedAnywhereRaiseTheLineNumber)
 {
+    const std::string x(20, 'x');
     struct TCase {
-        const char* input;
+        std::string input;
         int lines;
-    } cases[] = {{"\"a\nb\"", 2}, {"t\nue", 2}, {"[\n1,\n2\n]", 4}, {"\"\\u1\n\"", 2}, {"nul", 1}};
+    } cases[] = {
+        {"\"a\nb\"", 2},
+        {"t\nue", 2},
+        {"[\n1,\n2\n]", 4},
+        {"\"\\u1\n\"", 2},
+        {"nul", 1},
+        // Long texts are scanned many bytes at a time: the line feeds after the closing quote or
+        // a backslash are counted once, when they are taken.
+        {"\"" + x + "\n" + x + "\"\n\n" + x, 4},
+        {"[\"" + x + "\n" + x + "\\t\n\n\"]", 4},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        TJsonParser* parser = JsonStartString(c.input);
+        TJsonParser* parser = JsonStartString(c.input.c_str());
         ReadAll(parser);
         EXPECT_EQ(parser->line_number, c.lines);
         JsonEnd(parser);

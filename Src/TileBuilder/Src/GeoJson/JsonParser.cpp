@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tb {
 
@@ -23,7 +26,7 @@ struct string {
 
 int Next(TJsonParser* parser);
 int Peep(TJsonParser* parser);
-TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, const char* bytes, uint64 length);
+TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, const char* bytes, uint64 length, char* block = nullptr);
 void InitEntity(TJsonEntity* entity, uint32 type, TJsonEntity* parent, TJsonParser* parser);
 void string_init(string* s);
 void string_append(string* s, char c);
@@ -429,6 +432,22 @@ void string_rewind(string* s)
     s->failed = false;
 }
 
+// A text that outgrew what the parser keeps, and so would be given back after its token, becomes
+// its value's own block instead of being copied: trimmed to its length and terminated. Null (the
+// text unchanged) for a shorter one or when the heap refuses.
+char* string_release(string* s)
+{
+    if (s->capacity <= kKeptText)
+        return nullptr;
+    auto* block = static_cast<char*>(pz::MemMgr::Instance()->Realloc(s->chars, static_cast<unsigned long>(s->length + 1)));
+    if (!block)
+        return nullptr;
+    block[s->length] = 0;
+    s->chars = nullptr;
+    s->capacity = 0;
+    return block;
+}
+
 TJsonEntity* Fail(TJsonParser* parser, string* s, const char* text)
 {
     RecordError(parser, text);
@@ -464,10 +483,29 @@ inline int NextByte(TJsonParser* parser)
 }
 
 // The end of the bytes from p on that a string takes as they are: up to a double quote, a
-// backslash or end. The line feeds among them are added to lines.
+// backslash or end. The line feeds among them are added to lines; those after the end are not,
+// they are counted when they are taken.
 const char* PlainRunEnd(const char* p, const char* end, int32& lines)
 {
     int32 feeds = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, never reading past end.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))));
+        unsigned feeds16 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+        if (stops) {
+            const unsigned at = unsigned(__builtin_ctz(stops));
+            feeds16 &= (1u << at) - 1;
+            lines += feeds + __builtin_popcount(feeds16);
+            return p + at;
+        }
+        feeds += __builtin_popcount(feeds16);
+    }
+#endif
     for (; p < end; ++p) {
         const char c = *p;
         if (c == '"' || c == '\\')
@@ -560,7 +598,12 @@ TJsonEntity* ReadStringValue(TJsonParser* parser)
         FlushHeld(s, held);
         string_append(s, plain);
     }
-    TJsonEntity* text = s->failed ? nullptr : AddEntity(parser, JsonString, s->chars ? s->chars : "", s->length);
+    TJsonEntity* text = nullptr;
+    if (!s->failed) {
+        const size_t length = s->length;
+        char* block = string_release(s);
+        text = AddEntity(parser, JsonString, block ? block : s->chars ? s->chars : "", length, block);
+    }
     string_rewind(s);
     return text;
 }
@@ -768,11 +811,12 @@ int Next(TJsonParser* parser) { return NextByte(parser); }
 
 int Peep(TJsonParser* parser) { return PeepByte(parser); }
 
-// A string or number comes with its bytes (not null, not terminated), which are copied into it.
-TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, const char* bytes, uint64 length)
+// A string or number comes with its bytes (not null, not terminated), which are copied into it,
+// or with a heap block that holds them terminated, which it takes as its own.
+TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, const char* bytes, uint64 length, char* block)
 {
-    char* text = nullptr;
-    if (bytes && length > kInlineText && !(text = NewText(bytes, size_t(length))))
+    char* text = block;
+    if (!text && bytes && length > kInlineText && !(text = NewText(bytes, size_t(length))))
         return nullptr;
     TJsonEntity* container = parser->container;
     TJsonEntity* entity = TakeEntity(parser, type, container);
