@@ -146,7 +146,9 @@ TJsonEntity* TakeEntity(TJsonParser* parser, uint32 type, TJsonEntity* parent)
     TJsonEntity* entity = store->spareEntities;
     if (!entity)
         return NewEntity(type, parent, parser);
+    // The next one is fetched while this one is filled: a kept block has mostly left the cache.
     store->spareEntities = entity->parent;
+    __builtin_prefetch(store->spareEntities, 1);
     --store->spareEntityCount;
     InitEntity(entity, type, parent, parser);
     ListsGrown(entity) = 0;
@@ -240,6 +242,7 @@ inline bool HasRoom(TParserStore* store, TJsonEntity* container, TJsonEntity*** 
     if (count == 0 && !*list && store->spareLists) {
         void* spare = store->spareLists;
         std::memcpy(&store->spareLists, spare, sizeof(void*));
+        __builtin_prefetch(store->spareLists, 1);
         --store->spareListCount;
         *list = static_cast<TJsonEntity**>(spare);
         return true;
@@ -497,13 +500,17 @@ const char* PlainRunEnd(const char* p, const char* end, int32& lines)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))));
         unsigned feeds16 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
-        if (stops) {
-            const unsigned at = unsigned(__builtin_ctz(stops));
+        const unsigned at = stops ? unsigned(__builtin_ctz(stops)) : 16;
+        if (at < 16)
             feeds16 &= (1u << at) - 1;
-            lines += feeds + __builtin_popcount(feeds16);
+        // Line feeds are rare in texts: one step per feed is cheaper than a population count
+        // that the base instruction set lacks.
+        for (; feeds16; feeds16 &= feeds16 - 1)
+            ++feeds;
+        if (stops) {
+            lines += feeds;
             return p + at;
         }
-        feeds += __builtin_popcount(feeds16);
     }
 #endif
     for (; p < end; ++p) {
