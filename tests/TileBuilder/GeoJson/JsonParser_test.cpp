@@ -700,17 +700,14 @@ TEST_F(JsonParserTest, InputInPiecesOfAnySizeReadsAsTheWhole)
 TEST_F(JsonParserTest, InputCutAtAnyByteReadsAsTheWhole)
 {
     const std::string longText = "a text long enough to need a block of its own, with a \\ and a \u00e9 in it";
-    const std::string docs[] = {
+    const std::string doc =
         "\xEF\xBB\xBF{\"key\": [1, -2.5e-3, 0, 12345678901234567890, 6E+2, true, false, null], \"" + longText +
-            "\": {\"b\": \"c\nd\\ud83d\\ude00\"}, \"" + std::string(60, 'p') + "\": \"\\ud800x\"}\n 012 , [1 2] "
-            "\"\\q\" 1.e3 -x tru\ne NaN -] \xEF\x41 [\"unterminated",
-    };
-    for (const std::string& doc : docs) {
-        const TRun whole = ReadInPieces(doc, doc.size());
-        ASSERT_GT(whole.answers.size(), 20u);
-        for (size_t cut = 1; cut < doc.size(); ++cut)
-            EXPECT_EQ(ReadInPieces(doc, doc.size(), cut), whole) << "cut after " << cut << " bytes";
-    }
+        "\": {\"b\": \"c\nd\\ud83d\\ude00\"}, \"" + std::string(60, 'p') + "\": \"\\ud800x\"}\n 012 , [1 2] "
+        "\"\\q\" 1.e3 -x tru\ne NaN -] \xEF\x41 [\"unterminated";
+    const TRun whole = ReadInPieces(doc, doc.size());
+    ASSERT_GT(whole.answers.size(), 20u);
+    for (size_t cut = 1; cut < doc.size(); ++cut)
+        EXPECT_EQ(ReadInPieces(doc, doc.size(), cut), whole) << "cut after " << cut << " bytes";
 }
 
 // Runs the body on a thread with a small stack, so that a walk that recurses once a level runs out
