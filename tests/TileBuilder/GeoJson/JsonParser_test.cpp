@@ -121,15 +121,25 @@ int Count(const std::vector<std::string>& messages, const std::string& line)
 TEST_F(JsonParserTest, ValuesAreAnsweredWhenCompleteAndTheDocumentIsFreedAfterwards)
 {
     const long before = Mem()->GetCurrentAllocSize();
-    ASSERT_NE(Start(R"([1, [2, 3], {"a": true}])"), nullptr);
-    const long started = Mem()->GetCurrentAllocSize();
-    std::vector<std::string> answers;
-    for (TJsonEntity* e; (e = JsonRead(m_pParser));)
-        answers.push_back(Describe(e));
-    EXPECT_EQ(answers, (std::vector<std::string>{"1", "2", "3", "[2]", "\"a\"", "true", "{1}", "[3]"}));
+    const std::string doc = R"([1, [2, 3], {"a": true}])";
+    ASSERT_NE(Start(doc + doc + doc), nullptr);
+    const std::vector<std::string> once = {"1", "2", "3", "[2]", "\"a\"", "true", "{1}", "[3]"};
+    std::vector<long> held;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::string> answers;
+        for (TJsonEntity* e = nullptr; !e || e->parent;) {
+            ASSERT_NE(e = JsonRead(m_pParser), nullptr);
+            answers.push_back(Describe(e));
+        }
+        EXPECT_EQ(answers, once);
+        held.push_back(Mem()->GetCurrentAllocSize());
+    }
+    EXPECT_EQ(JsonRead(m_pParser), nullptr);
     EXPECT_EQ(m_pParser->error_count, 0);
     EXPECT_EQ(m_pParser->root, nullptr) << "the read after the document freed it";
-    EXPECT_EQ(Mem()->GetCurrentAllocSize(), started);
+    // The blocks of a freed document serve the next one: reading on holds no more.
+    EXPECT_EQ(held[1], held[0]);
+    EXPECT_EQ(held[2], held[0]);
     JsonEnd(m_pParser);
     m_pParser = nullptr;
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
@@ -377,13 +387,24 @@ TEST_F(JsonParserTest, StringEscapesBecomeUtf8)
 
 TEST_F(JsonParserTest, LineFeedsConsumedAnywhereRaiseTheLineNumber)
 {
+    const std::string x(20, 'x');
     struct TCase {
-        const char* input;
+        std::string input;
         int lines;
-    } cases[] = {{"\"a\nb\"", 2}, {"t\nue", 2}, {"[\n1,\n2\n]", 4}, {"\"\\u1\n\"", 2}, {"nul", 1}};
+    } cases[] = {
+        {"\"a\nb\"", 2},
+        {"t\nue", 2},
+        {"[\n1,\n2\n]", 4},
+        {"\"\\u1\n\"", 2},
+        {"nul", 1},
+        // Long texts are scanned many bytes at a time: the line feeds after the closing quote or
+        // a backslash are counted once, when they are taken.
+        {"\"" + x + "\n" + x + "\"\n\n" + x, 4},
+        {"[\"" + x + "\n" + x + "\\t\n\n\"]", 4},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        TJsonParser* parser = JsonStartString(c.input);
+        TJsonParser* parser = JsonStartString(c.input.c_str());
         ReadAll(parser);
         EXPECT_EQ(parser->line_number, c.lines);
         JsonEnd(parser);
@@ -541,14 +562,53 @@ TEST_F(JsonParserTest, AnOpenContainerUnlinkedOrFreedHandsReadingBackToItsParent
 
 TEST_F(JsonParserTest, TheRootIsFreedAtTheNextReadOutsideEveryContainer)
 {
-    Start("[1, 9] [2]");
+    std::string docs;
+    for (int i = 0; i < 50; ++i)
+        docs += "[1, 9, \"a text longer than the one kept in its value's own block\"] ";
+    Start(docs + "[2]");
     TJsonEntity* first = JsonReadTree(m_pParser);
     EXPECT_EQ(m_pParser->root, first);
     const long held = Mem()->GetCurrentAllocSize();
-    // Inside the next document the first one is gone: one value fewer is held.
+    // Each next document takes the place of the one before: what is held does not grow.
+    for (int i = 1; i < 50; ++i) {
+        EXPECT_EQ(Describe(JsonReadTree(m_pParser)), "[3]");
+        EXPECT_EQ(Mem()->GetCurrentAllocSize(), held) << i;
+    }
     EXPECT_EQ(Describe(JsonRead(m_pParser)), "2");
     EXPECT_EQ(Describe(m_pParser->root), "[1]");
-    EXPECT_LT(Mem()->GetCurrentAllocSize(), held);
+    EXPECT_LT(Mem()->GetCurrentAllocSize(), held) << "no long text is held";
+}
+
+// The blocks that a parser keeps for its next values are bounded: a large document freed leaves
+// little held, and the parser's end gives back the rest.
+TEST_F(JsonParserTest, TheBlocksKeptForReuseAreBounded)
+{
+    std::string longList = "[0", shortLists = "[";
+    for (int i = 1; i < 100000; ++i)
+        longList += "," + std::to_string(i);
+    for (int i = 0; i < 20000; ++i)
+        shortLists += (i ? ",[" : "[") + std::to_string(i) + ", {\"k\": \"" + std::string(60, 'v') + "\"}]";
+    const struct {
+        const char* name;
+        std::string doc;
+    } cases[] = {
+        {"a long list", longList + "]"},
+        {"many short lists", shortLists + "]"},
+        {"a deep nesting", std::string(200000, '[') + std::string(200000, ']')},
+        {"a long text", "\"" + std::string(600000, 's') + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = Mem()->GetCurrentAllocSize();
+        const std::string doc = c.doc + " 0";
+        TJsonParser* parser = JsonStartString(doc.c_str());
+        const long started = Mem()->GetCurrentAllocSize();
+        ASSERT_NE(JsonReadTree(parser), nullptr);
+        ASSERT_EQ(Describe(JsonRead(parser)), "0");
+        EXPECT_LT(Mem()->GetCurrentAllocSize() - started, 512 * 1024);
+        JsonEnd(parser);
+        EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+    }
 }
 
 TEST_F(JsonParserTest, StartsOverStreams)
@@ -575,17 +635,19 @@ TEST_F(JsonParserTest, StartsOverStreams)
     JsonEnd(parser);
 }
 
-// A reader that hands out at most step bytes a call.
+// A reader that hands out at most step bytes a call, and never a piece across the cut.
 struct TPieces {
     const std::string* text;
     size_t at;
     size_t step;
+    size_t cut;
 };
 
 int ReadPieces(TJsonParser* parser, char* buffer, size_t capacity)
 {
     auto* pieces = static_cast<TPieces*>(parser->source);
-    const size_t n = std::min({capacity, pieces->step, pieces->text->size() - pieces->at});
+    const size_t beforeCut = pieces->at < pieces->cut ? pieces->cut - pieces->at : capacity;
+    const size_t n = std::min({capacity, pieces->step, pieces->text->size() - pieces->at, beforeCut});
     std::memcpy(buffer, pieces->text->data() + pieces->at, n);
     pieces->at += n;
     return int(n);
@@ -598,9 +660,9 @@ struct TRun {
     bool operator==(const TRun& o) const { return answers == o.answers && errors == o.errors && lines == o.lines; }
 };
 
-TRun ReadInPieces(const std::string& text, size_t step)
+TRun ReadInPieces(const std::string& text, size_t step, size_t cut = 0)
 {
-    TPieces pieces{&text, 0, step};
+    TPieces pieces{&text, 0, step, cut};
     TJsonParser* parser = JsonStart(ReadPieces, &pieces);
     TRun run{ReadAll(parser), parser->error_count, parser->line_number};
     JsonEnd(parser);
@@ -631,6 +693,21 @@ TEST_F(JsonParserTest, InputInPiecesOfAnySizeReadsAsTheWhole)
     EXPECT_EQ(big1.answers.back(), "[1500]");
     EXPECT_EQ(big1.errors, 0);
     EXPECT_EQ(big1.lines, 1500);
+}
+
+// Each token cut in two, at each of its bytes, reads as when it comes whole: the texts and numbers
+// that are read straight from the buffer and those collected across a refill agree.
+TEST_F(JsonParserTest, InputCutAtAnyByteReadsAsTheWhole)
+{
+    const std::string longText = "a text long enough to need a block of its own, with a \\ and a \u00e9 in it";
+    const std::string doc =
+        "\xEF\xBB\xBF{\"key\": [1, -2.5e-3, 0, 12345678901234567890, 6E+2, true, false, null], \"" + longText +
+        "\": {\"b\": \"c\nd\\ud83d\\ude00\"}, \"" + std::string(60, 'p') + "\": \"\\ud800x\"}\n 012 , [1 2] "
+        "\"\\q\" 1.e3 -x tru\ne NaN -] \xEF\x41 [\"unterminated";
+    const TRun whole = ReadInPieces(doc, doc.size());
+    ASSERT_GT(whole.answers.size(), 20u);
+    for (size_t cut = 1; cut < doc.size(); ++cut)
+        EXPECT_EQ(ReadInPieces(doc, doc.size(), cut), whole) << "cut after " << cut << " bytes";
 }
 
 // Runs the body on a thread with a small stack, so that a walk that recurses once a level runs out
@@ -765,8 +842,8 @@ TEST_F(JsonParserTest, ListsGrowBy32Entries)
 {
     // Lists of 32, 64 and 96 pointers take 256, 512 and 768 bytes and a 16-byte header. Refused
     // from 520 bytes, 32 entries fit and the 33rd does not; refused from 1000 bytes, the third
-    // step (96 pointers) must be granted where a doubling list would ask for 128. The 500-byte
-    // texts of the keys pass both.
+    // step (96 pointers) must be granted where a doubling list would ask for 128. The keys,
+    // whose short texts live in their own blocks, pass both.
     struct TCase {
         int entries;
         unsigned long refusedFrom;
@@ -809,26 +886,55 @@ TEST_F(JsonParserTest, ListsGrowBy32Entries)
     }
 }
 
-TEST_F(JsonParserTest, TextsGrowBy500Bytes)
+// A text reads whole whichever way it comes: closed within the buffer or across a refill, with
+// an escape or without, short enough to live in its value's own block or not.
+TEST_F(JsonParserTest, TextsOfAnyLengthReadWhole)
 {
-    // With blocks of 2000 bytes refused, a text may grow to 1500 bytes in steps of 500: 1498
-    // bytes and the terminator leave the one byte spare that growth keeps.
-    for (size_t length : {1498u, 1499u}) {
-        SCOPED_TRACE(length);
-        const std::string doc = "\"" + std::string(length, 'x') + "\" 7";
-        TJsonParser* parser = JsonStartString(doc.c_str());
-        qortest::ScopedCaptureLog log;
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(2000));
-        TJsonEntity* text = JsonRead(parser);
-        if (length == 1498) {
+    for (size_t length : {0u, 1u, 46u, 47u, 48u, 600u, 9990u, 12000u, 70000u}) {
+        for (bool escaped : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (escaped ? " with an escape" : ""));
+            std::string expected(length, 'x');
+            std::string quoted = expected;
+            if (escaped && length) {
+                expected[length / 2] = '\t';
+                quoted = expected.substr(0, length / 2) + "\\t" + expected.substr(length / 2 + 1);
+            }
+            const std::string doc = "[\"" + quoted + "\", 7]";
+            TJsonParser* parser = JsonStartString(doc.c_str());
+            TJsonEntity* text = JsonRead(parser);
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->count, length);
-            EXPECT_TRUE(Errors(log).empty());
-        } else {
-            EXPECT_EQ(text, nullptr);
-            EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory"));
+            EXPECT_TRUE(std::string(text->text, size_t(text->count)) == expected);
+            EXPECT_EQ(text->text[length], 0);
+            EXPECT_EQ(Describe(JsonRead(parser)), "7");
+            JsonEnd(parser);
         }
-        // The string is consumed up to its closing quote either way.
+    }
+}
+
+// A text that cannot grow is passed over up to its closing quote, with a logged line, and the
+// reading goes on.
+TEST_F(JsonParserTest, ATextThatCannotGrowIsPassedOver)
+{
+    struct TCase {
+        const char* name;
+        std::string text;
+        unsigned long refusedFrom;
+    } cases[] = {
+        {"with an escape", std::string(300, 'x') + "\\t" + std::string(300, 'x'), 600},
+        {"across refills", std::string(30000, 'x'), 4000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = "\"" + c.text + "\" 7";
+        TJsonParser* parser = JsonStartString(doc.c_str());
+        qortest::ScopedCaptureLog log;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(c.refusedFrom));
+            EXPECT_EQ(JsonRead(parser), nullptr);
+            EXPECT_GE(faults.Refused(), 1u);
+        }
+        EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory")) << ::testing::PrintToString(Errors(log));
         EXPECT_EQ(Describe(JsonRead(parser)), "7");
         EXPECT_EQ(parser->error_count, 0);
         JsonEnd(parser);
@@ -847,7 +953,7 @@ TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
         << ::testing::PrintToString(Errors(log));
     log.Clear();
 
-    Start("true \"abc\" 7 {\"a\": 1}");
+    Start("true \"" + std::string(600, 'x') + "\" 7 {\"a\": 1}");
     {
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
         EXPECT_EQ(JsonRead(m_pParser), nullptr);
@@ -856,9 +962,8 @@ TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
         << ::testing::PrintToString(Errors(log));
     log.Clear();
     {
-        // The first 500 bytes of the text refused: nothing is written into it, the string is
-        // passed over and the reading goes on.
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(500));
+        // The text's block refused: the string is passed over and the reading goes on.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(600));
         EXPECT_EQ(JsonRead(m_pParser), nullptr);
         EXPECT_EQ(faults.Refused(), 1u);
     }

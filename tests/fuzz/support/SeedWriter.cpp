@@ -638,8 +638,9 @@ void JsonDocuments()
 // The streaming JSON parser: [mode] then the text, the mode's low five bits the size of the
 // reader's pieces (0: the whole), 0x20 dropping the document after each error, 0x40 freeing every
 // answered member and 0x80 closed members at once. Documents written by the JSON writer, texts with
-// every escape and error, and nestings of 5,000 levels (deep enough to walk every loop of the tree,
-// small enough that the brief runs of scripts/test stay quick; the unit tests go 100,000 deep).
+// every escape and error, long and short texts, and nestings of 5,000 levels (deep enough to walk
+// every loop of the tree, small enough that the brief runs of scripts/test stay quick; the unit
+// tests go 100,000 deep).
 void JsonPullParserSeeds()
 {
     std::string written;
@@ -676,6 +677,9 @@ void JsonPullParserSeeds()
         R"(["\u00e9\ud83d\ude00\uffff\ud800x\ude00\ \/\b\f\n\r\t\"\\"])",
         R"({"a"} {"a":1,} [1 2] {1:2} {"a" "b"} ] [} {] [,] : [: tru NaN Nan Infinity Infinit)",
         "\xEF\x41 1. 1e+ - [-] \"\\q\" \"\\u12g4\" \"a\nb\" \"open",
+        // Texts on both sides of the length that a value keeps in its own block.
+        "[\"" + std::string(60, 'a') + "\\u00e9\n" + std::string(50, 'b') + "\", -123456789.125e-12, {\"" +
+            std::string(48, 'k') + "\": \"" + std::string(47, 'v') + "\"}]",
     };
     int i = 0;
     for (const std::string& text : texts)

@@ -35,7 +35,8 @@ struct TJsonParser;
 // One value of the tree, on the platform heap.
 struct TJsonEntity {
     uint32 type;           // JsonVal 0..6
-    char* text;            // string: decoded UTF-8; number: its source text; owned; else null
+    char* text;            // string: decoded UTF-8; number: its source text; owned (a short
+                           // one inside the entity's own block); else null
     double number;         // number: text read with "." as the decimal point
     uint64 count;          // string, number: bytes of text; array: elements; hash: pairs
     uint32 state;          // JsonVal 7..11 while the container is open, 0 once closed
@@ -89,7 +90,8 @@ bool IsJsonEntitySimple(const TJsonEntity* entity);
 void JsonFree(TJsonEntity* entity);
 // Unlinks and frees the entity with its subtree; null is ignored.
 void JsonCleanup(TJsonEntity* entity);
-// Frees the parser's root, its buffer and the parser.
+// Frees the parser's root, its buffer, the blocks of freed values that it kept for its next
+// values, and the parser.
 void JsonEnd(TJsonParser* parser);
 
 } // extern "C"
