@@ -433,6 +433,22 @@ TEST_F(KeysTest, TheFlyDemoQueuesFiftyTwoEntriesOf555Seconds)
     EXPECT_EQ(pz::Vec3<double>(720, 80, 360000), all[19].azimuthAltDist);
 }
 
+TEST_F(KeysTest, TheFlyDemoPlaysFor555SecondsOnTheCameraClock)
+{
+    Place(10, 20, 500000, 0, 0);
+    m_handler->CameraFlyDemo();
+    int elapsed = 0;
+    while (Status() != ICameraView::eIdle && elapsed < 600000) {
+        m_clock->Advance(50);
+        m_view->Update();
+        elapsed += 50;
+    }
+    EXPECT_TRUE(m_view->GetFlights().empty());
+    // Each entry starts on the frame its predecessor ends in; the closing 3 s pause ends the
+    // sequence as soon as it is taken from the queue.
+    EXPECT_NEAR(555000 - 3000, elapsed, 52 * 50);
+}
+
 // The first Insert of the process fixes t0 for good; every test here presses its first Insert at
 // the fake clock's start time, so t0 is that time whichever test runs first.
 TEST_F(KeysTest, InsertIsIgnoredForThreeSecondsAfterTheFirstOneAndActsEveryTimeAfterThat)
