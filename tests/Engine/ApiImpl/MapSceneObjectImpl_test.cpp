@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace {
-namespace PositionTracker_test {
+namespace MapSceneObjectImpl_test {
 
 using qorImpl::CPositionTrackerSceneObject;
 using Tracker = CPositionTrackerSceneObject;
@@ -470,5 +470,5 @@ TEST_F(PositionTrackerTest, EasingsNotifyTheCameraOncePerEasingCameraId)
     EXPECT_EQ((std::vector<int>{kId, kId}), told) << "ids 0 to 6 only, each telling the given camera";
 }
 
-} // namespace PositionTracker_test
+} // namespace MapSceneObjectImpl_test
 } // namespace
