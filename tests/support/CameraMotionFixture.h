@@ -54,6 +54,9 @@ public:
     using Camera::m_orbitTargetRotationHorizontal;
     using Camera::m_orbitTargetRotationVertical;
     using Camera::m_trackedTargetFunction;
+    using Camera::m_rotationAmounts;
+    using Camera::m_rotationAxis;
+    using Camera::m_rotationTarget;
 };
 
 class CameraMotionTest : public PlatformTest {

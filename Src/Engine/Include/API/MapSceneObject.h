@@ -11,6 +11,13 @@ namespace qor {
 
 class MapSceneObject;
 
+// How the map turns while it follows the position.
+enum EFollowPositionMapRotationMode : int {
+    EFollowPositionMapRotationPositionHeading = 0,
+    EFollowPositionMapRotationCompass = 1,
+    EFollowPositionMapRotationFixed = 2,
+};
+
 class IMapSceneObject : public ApiObjectRef<MapSceneObject> {
 public:
     virtual void Release() = 0;

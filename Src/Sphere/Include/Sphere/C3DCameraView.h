@@ -298,6 +298,8 @@ public:
     void Update();
     // Appends a copy; starts nothing.
     void AddFlight(const _FlightParameters& flight) { m_flights.push_back(flight); }
+    // The entries still waiting, the next first.
+    const pz::deque<_FlightParameters>& GetFlights() const { return m_flights; }
     // Starts the next entry (never with a callback), or completes the sequence when none is
     // left; once the queue runs empty the entry just started is stopped again. True.
     bool NextFlight();

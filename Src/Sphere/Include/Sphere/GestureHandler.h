@@ -123,6 +123,26 @@ public:
     void OnTiltOnTouchShove(double, pz::Vec2<int> a, pz::Vec2<int> b, pz::Vec2<int> c);
     void OneTouchPinch(pz::Vec2<int>, pz::Vec2<int>, pz::Vec2<int>, pz::Vec2<int>);
 
+    // --- keyboard ---
+    // Records the key's action and runs the command of the key; the result carries no meaning.
+    // Every event that reaches the arrow, orbit-drive and held-key commands makes one step, the
+    // release included; only Home and End look at the action.
+    bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action);
+    // The last recorded action of the key is not a release; a key never seen is not held.
+    bool IsKeyPressed(qor::EKey key) const;
+    // Replaces the view's queue by the scripted tour of the globe and starts it.
+    void CameraFlyDemo() const;
+
+    // --- diagnostic text overlay ---
+    // Pushes the three matrix stacks; pixelMode maps x to [0, width] and y to [0, height] from
+    // the top-left corner of the viewport.
+    void Set2DDrawMode(bool pixelMode) const;
+    void Clear2DDrawMode() const;
+    // Five lines of camera diagnostics near the top-left corner.
+    void DrawDebugInfo() const;
+    // Kept for its callers' sake; writes nothing.
+    void WriteAppendToFile(const char*) const {}
+
     float m_viewWidth = 0, m_viewHeight = 0;
     renderer::IRenderer* m_renderer = nullptr;
     Camera* m_camera = nullptr;
@@ -162,6 +182,13 @@ public:
     bool m_lastPickHit = false;
 
 private:
+    void ArrowKey(qor::EKey key);
+    void TrackingArrowKey(qor::EKey key);
+    void OrbitDriveKey(qor::EKey key);
+    void HeldKeyCommand();
+    void HomeEndKey(qor::EKey key, qor::EKeyAction action);
+    // A 400 ms eased rotation of the camera by angleDeg about the line through point along axis.
+    void Rotate(const pz::Vec3<double>& axis, const pz::Vec3<double>& point, double angleDeg) const;
     bool Enabled(unsigned int bit) const;
     bool Tracking() const;
     // Asks the first tracking observer; limits start as (0, 0). True without an observer.

@@ -51,6 +51,17 @@ public:
         eTrackingValueTurnTarget = 3,
         eTrackingValueFollowTarget = 4,
     };
+    // The eased values of a tracked object's camera placement; All and Any stand for the five
+    // together (stop all; do all or any run).
+    enum trackingEasingType : int {
+        TrackingEasingAll = 0,
+        TrackingEasingAny = 1,
+        TrackingEasingHeading = 2,
+        TrackingEasingPitch = 3,
+        TrackingEasingDistance = 4,
+        TrackingEasingGroundDistance = 5,
+        TrackingEasingHeight = 6,
+    };
     // The callable every tracking request hands to the object unchanged.
     using TTrackingEasing = std::function<void(double&, std::tuple<double, double, double>&)>;
     // The tracked object's track method: (heading and pitch, distance, ground distance and

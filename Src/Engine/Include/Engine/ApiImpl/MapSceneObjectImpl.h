@@ -1,0 +1,128 @@
+#pragma once
+// The scene objects of the API. CPositionTrackerSceneObject places every camera that follows the
+// tracked position: one record per camera id with the camera's heading, pitch, distance, ground
+// distance and height relative to the position, their follow, turn and manual targets and five
+// easings toward them. While a route is navigated the camera zooms in ahead of each turn and back
+// out after it. Runs on the thread of the camera update; no lock.
+#include <API/MapSceneObject.h>
+#include <Sphere/ICamera.h>
+#include <Sphere/ICameraView.h>
+
+#include <Platform/Math/Vectors/Vector4.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_map.h>
+#include <Platform/Types.h>
+
+#include <functional>
+
+namespace qorImpl {
+
+class CPositionTrackerSceneObject {
+public:
+    using TEasing = ICamera::trackingEasingType;
+    using TValueType = ICamera::trackingValueType;
+
+    // The five placement values, in the order of the easing types 2 to 6.
+    enum TValue : int { eHeading = 0, ePitch = 1, eDistance = 2, eGroundDistance = 3, eHeight = 4, eValueCount = 5 };
+    struct TValues {
+        double v[eValueCount];
+        double& operator[](int i) { return v[i]; }
+        double operator[](int i) const { return v[i]; }
+    };
+
+    struct TrackedObjectRelativeCameraPosition {
+        bool trackingActive = false;
+        // Keep the angles, adapt only the height to the speed.
+        bool autoZoomFixedAngle = false;
+        bool autoZoom = true;
+        bool autoRotation = false;
+        bool fixedHeight = true;
+        bool demo[3] = {false, false, false}; // heading, pitch, distance
+        double distanceToTurn = 100; // metres
+        double timeToTurn = 8000;    // ms
+        // degrees and metres
+        TValues current{{0, 0, 110, 0, 110}};
+        TValues follow{{0, 56, 110, 0, 110}};
+        TValues turn{{0, 35, 110, 0, 110}};
+        TValues manual{{0, 56, 110, 0, 110}};
+        TValues easingStart{{0, 56, 110, 0, 110}};
+        uint64 easingStartTime[eValueCount] = {}; // 0: stopped
+        double easingDuration[eValueCount] = {};  // ms
+        double lastDistanceToTurn = 0;
+        uint64 turnPassedTime = 0;
+        int autoZoomEasing = ICameraView::EasingQuinticOut;
+        pz::Vec4<double> speedBands;   // km/h
+        pz::Vec4<double> speedHeights; // metres
+        // 0 none, 2 zoomed in for a turn, 3 zooming back out
+        int turnState = 0;
+        bool turnPassed = false;
+    };
+    using TRecord = TrackedObjectRelativeCameraPosition;
+
+    // The default duration of a tracking easing, ms.
+    static constexpr int kDefaultEasingMs = 1500;
+
+    // The record of a camera that starts tracking: a new one, or the one it had.
+    TRecord* StartTrackingCamera(int id);
+    TRecord* GetRecord(int id) const;
+
+    // --- easing ---
+    bool IsEasing(int id, TEasing type) const;
+    // A negative duration means the default one. Starting one easing stops those it would fight.
+    bool StartEasing(int id, int durationMs, TEasing type);
+    // 1 when the easing has ended, has no duration or the camera has no record.
+    double GetCurrentEasedFraction(int id, TEasing type);
+    // Sets the start time of the easing to 0; TrackingEasingAll stops all five.
+    bool StopEasing(int id, TEasing type);
+
+    // --- auto zoom and rotation ---
+    bool GetAutoZoomDistanceMetersToTurn(int id, double& metres) const;
+    // Positive values only.
+    bool SetAutoZoomDistanceMetersToTurn(int id, double metres);
+    bool GetAutoZoomTimeToTurnMSec(int id, double& ms) const;
+    // Switching auto zoom on while zoomed in for a turn counts the turn as passed.
+    bool SetAutoTrackZoomActive(int id, bool active, bool);
+    // Activating turns the heading steadily from where it is; deactivating with a duration eases
+    // it back toward its target.
+    bool SetAutoTrackRotationActive(int id, bool active, int durationMs);
+    // Whether the next turn, distance metres ahead at speed m/s, is near enough to zoom in for;
+    // timeMs gets the time to it. With hysteresis a turn that comes sooner than 1.5 times the
+    // time since the last one was passed also counts.
+    bool isWithinTurnRange(unsigned long passedTime, double distance, double speed, double timeToTurn,
+                           double distanceToTurn, double& timeMs, bool hysteresis) const;
+    // The step of every pose request: distance to the next turn in metres (0 or negative without
+    // one) and speed in m/s.
+    void UpdateFollowDistanceAngles(int id, double distanceToTurn, double speed);
+
+    // --- placement setters (degrees, metres); type selects the value set written ---
+    // Negative headings are ignored; type 1 also stops every easing and switches auto zoom off.
+    bool SetTrackingHeadingAngle(int id, double value, TValueType type);
+    // 0 to 90 degrees; with fixed height the distance changes so that the height stays.
+    bool SetTrackingPitchAngle(int id, double value, TValueType type);
+    // Not negative; ground distance and height follow from pitch and distance.
+    bool SetTrackingDistance(int id, double metres, TValueType type);
+    // Not negative; the distance follows from height and pitch.
+    bool SetTrackingVerticalHeight(int id, double metres, TValueType type);
+
+    bool IsTrackingModeDemo(int id) const;
+    // height = the band's height for speed m/s in km/h; true when the old height was within 0.1
+    // of the new one. The last argument is not used.
+    bool GetSpeedBasedHeight(double speed, const pz::Vec4<double>& bands, const pz::Vec4<double>& heights,
+                             double& height, double&) const;
+    void SetMapOrientation(qor::EFollowPositionMapRotationMode mode) { m_mapRotationMode = mode; }
+    qor::EFollowPositionMapRotationMode GetMapOrientation() const { return m_mapRotationMode; }
+
+    // Told the camera id once for every camera id 0 to 6 with an easing under way after a follow
+    // update; the scene set-up points it at the camera's redraw.
+    std::function<void(int)> m_notifyCamera;
+
+private:
+    // Calls write on every value set that type selects; false for an unknown type.
+    template <class F> static bool ForTargets(TRecord& r, TValueType type, F write);
+    void Tail(int id, TRecord& r, bool demo, double pitchTarget);
+
+    pz::map<int, pz::shared_ptr<TrackedObjectRelativeCameraPosition>> m_trackedCameras;
+    qor::EFollowPositionMapRotationMode m_mapRotationMode = qor::EFollowPositionMapRotationPositionHeading;
+};
+
+} // namespace qorImpl
