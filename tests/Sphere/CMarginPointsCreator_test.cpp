@@ -163,14 +163,23 @@ TEST_F(MarginPoints, JoinsMitreBelowARightAngleAndBevelAtOrBeyondIt)
         int in, out;
         bool bevel;
         double widths; // length of the join offset in widths
+        P turn;        // a direction of the outgoing sector after an eastward segment
     } cases[] = {
-        {0, 7, false, 1.29},  // east to north
-        {0, 3, false, 1.045}, // east to north-east
-        {0, 11, true, 1.0},   // east to north-west
-        {0, 16, true, 1.0},   // reversal
-        {0, 0, false, 1.0},   // straight on: the normal
+        {0, 7, false, 1.29, {0, 1}},    // east to north
+        {0, 3, false, 1.045, {1, 1}},   // east to north-east
+        {0, 11, true, 1.0, {-1, 1}},    // east to north-west
+        {0, 15, true, 1.0, {-1, 0}},    // reversal
+        {0, 0, false, 1.0, {1, 0}},     // straight on: the normal
     };
     for (const auto& c : cases) {
+        // The vertex adds two points to a strip, four where it is bevelled.
+        const P line[] = {{0, 0}, {1000, 0}, {1000 + 500 * c.turn.x, 500 * c.turn.y}};
+        ASSERT_EQ(creator.GetArea32(c.turn.x, c.turn.y), c.out);
+        P strip[12];
+        int count = 0;
+        ASSERT_TRUE(creator.ComputeMarginPoints(line, 3, count, 1.f, strip, 0.f, nullptr, false, nullptr, nullptr));
+        EXPECT_EQ(count, c.bevel ? 12 : 10) << c.in << "->" << c.out;
+
         F second(123.f, 456.f);
         F* pSecond = &second;
         const F j = creator.ComputeValue2D(c.in, c.out, pSecond);
