@@ -24,12 +24,12 @@ public:
     };
 
     CMarginPointsCreator();
-    virtual ~CMarginPointsCreator();
+    ~CMarginPointsCreator();
 
     // Publishes the cosine of the latitude under the camera and its inverse as one word, so a
     // building thread never pairs a new factor with an old inverse. Must come before any
     // computation.
-    virtual void SetCosArcMedian(float c);
+    void SetCosArcMedian(float c);
     float GetCosArcMedian() const;
     float GetInvCosArcMedian() const;
     // Both factors from one read.
