@@ -46,6 +46,82 @@ CMarginPointsCreator::~CMarginPointsCreator() { Note("~CMarginPointsCreator()");
 
 void CMarginPointsCreator::SetCosArcMedian(float median) { Note(WithFloat("SetCosArcMedian", median)); }
 
+// The computations answer neutrally: nothing the seam tests drive reaches them.
+float CMarginPointsCreator::GetCosArcMedian() const { return 0.f; }
+
+float CMarginPointsCreator::GetInvCosArcMedian() const { return 0.f; }
+
+CMarginPointsCreator::TFactors CMarginPointsCreator::GetFactors() const { return {0.f, 0.f}; }
+
+void CMarginPointsCreator::ComputeSinCosTable() {}
+
+int CMarginPointsCreator::GetArea32(int, int) const { return 0; }
+
+pz::Vec2<int> CMarginPointsCreator::GetVectorsTable(float, int, pz::Vec2<int>&) const { return {}; }
+
+pz::Vec2<int> CMarginPointsCreator::GetVectorsTable2D(float, int, int, pz::Vec2<int>*& second) const
+{
+    second = nullptr;
+    return {};
+}
+
+pz::Vec2<float> CMarginPointsCreator::ComputeValue2D(int, int, pz::Vec2<float>*& second) const
+{
+    second = nullptr;
+    return {};
+}
+
+pz::Vec2<float> CMarginPointsCreator::ComputeValue(float, float) const { return {}; }
+
+void CMarginPointsCreator::ComputeRoadMarginsEnd(const pz::Vec2<int>&, const pz::Vec2<int>&, pz::Vec2<int>&,
+                                                 pz::Vec2<int>&, pz::Vec2<int>&, pz::Vec2<int>&, float, bool) const
+{
+}
+
+void CMarginPointsCreator::ComputeRoadMarginsEnd2(const pz::Vec2<int>&, const pz::Vec2<int>&, pz::Vec2<int>&,
+                                                  pz::Vec2<int>&, pz::Vec2<int>&, pz::Vec2<int>&, pz::Vec2<int>&,
+                                                  pz::Vec2<int>&, pz::Vec2<int>&, pz::Vec2<int>&, bool, float,
+                                                  float) const
+{
+}
+
+void CMarginPointsCreator::ComputeRoadMarginsEndHW(const pz::Vec2<int>&, const pz::Vec2<int>&, pz::Vec2<int>&,
+                                                   pz::Vec2<int>&, pz::Vec2<int>&, unsigned, bool, float) const
+{
+}
+
+void CMarginPointsCreator::ComputeRoadMarginsEndHW_HQ(const pz::Vec2<int>&, const pz::Vec2<int>&, pz::Vec2<int>&,
+                                                      pz::Vec2<int>&, pz::Vec2<int>&, pz::Vec2<int>&, bool, bool,
+                                                      float) const
+{
+}
+
+void CMarginPointsCreator::ComputeRoadMarginsEndHW2_HQ(const pz::Vec2<int>&, const pz::Vec2<int>&, pz::Vec2<int>&,
+                                                       pz::Vec2<int>&, pz::Vec2<int>&, pz::Vec2<int>&,
+                                                       pz::Vec2<int>&, pz::Vec2<int>&, pz::Vec2<int>&,
+                                                       pz::Vec2<int>&, bool, float) const
+{
+}
+
+bool CMarginPointsCreator::ComputeMarginPoints(const pz::Vec2<int>*, int, int& count, float, pz::Vec2<int>*, float,
+                                               pz::Vec2<int>*, bool, const int*, int*) const
+{
+    count = 0;
+    return false;
+}
+
+void CMarginPointsCreator::ComputeMarginPointsWithTexture(pz::Vec2<int>*, int, float, int& count, pz::Vec2<int>*,
+                                                          pz::Vec2<float>*, float, float, bool) const
+{
+    count = 0;
+}
+
+void CMarginPointsCreator::ComputeTexturedPath(pz::Vec2<int>*, int, float, int& count, pz::Vec2<int>*,
+                                               pz::Vec2<float>*, pz::Envelope<float>) const
+{
+    count = 0;
+}
+
 CMapTexture::CMapTexture() { Note("CMapTexture()"); }
 
 CMapTexture::~CMapTexture() { Note("~CMapTexture()"); }
