@@ -9,6 +9,7 @@
 #include <Sphere/Layers/GraphicComponent.h>
 #include <Sphere/Layers/RenderBufferData.h>
 #include <Sphere/Layers/RenderLayer.h>
+#include <Sphere/StyleContainer.h>
 #include <Sphere/TileRender.h>
 
 #include <support/AssertionLines.h>
