@@ -4,7 +4,12 @@
 #include <Sphere/CameraUtils.h>
 #include <Sphere/IView.h>
 
+#include <Sphere/ISceneUpdateNotifier.h>
+
+#include <Platform/Math/SaturatingCast.h>
+
 #include <climits>
+#include <cmath>
 
 namespace basic_object_detail {
 
@@ -38,7 +43,20 @@ int ScreenInt(double v)
 
 using namespace basic_object_detail;
 
-BasicObject::BasicObject(unsigned long id) : IGraphicObject(long(id)) {}
+BasicObject::BasicObject(unsigned long id) : IGraphicObject(long(id))
+{
+    SceneNode::SetScale(kScaleUnit);
+}
+
+void BasicObject::SetColor(const pz::Vec4<double>& color)
+{
+    if (color == m_vColor)
+        return;
+    SceneNode::SetColor(color);
+    // Not in a scene yet: the scene reads the colour when it takes the object.
+    if (m_pSceneNotifier)
+        m_pSceneNotifier->NotifyObjectHasChanged(this);
+}
 
 pz::Quat<double> BasicObject::LocalEarthFrame() const
 {
@@ -122,4 +140,12 @@ bool BasicObject::IsSelected(pz::Envelope<int> area, C3DCameraView* view) const
     pz::Envelope<int> box;
     box.Compute(points, 8);
     return !(box.right < area.left || area.right < box.left || box.bottom < area.top || area.bottom < box.top);
+}
+
+void CCallbackVisibilePoint::SetPosition(double longitude, double latitude)
+{
+    m_Point = pz::Vec2<int>(pz::SaturateToInt32(std::round(longitude * kUnitsPerDegree)),
+                            pz::SaturateToInt32(std::round(latitude * kUnitsPerDegree)));
+    if (m_Callback.obj_ref())
+        m_Callback();
 }

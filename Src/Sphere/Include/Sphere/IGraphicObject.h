@@ -7,14 +7,21 @@
 #include <Sphere/ICollisionCheck.h>
 #include <Sphere/SceneNode.h>
 
+#include <Platform/Math/Envelope.h>
 #include <Platform/STL/map.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
 
 class Camera;
 class ILayerCustomization;
 class ISceneUpdateNotifier;
 class IStyleContainer;
 class NCLabeller;
+// Shaders, textures and meshes of scene objects that draw a model of their own.
+class ObjLoaderFromFileToGPU;
+class ShaderContainer;
+class TextureContainer;
 namespace renderer {
 class IRenderer;
 class IFontRenderer;
@@ -33,6 +40,12 @@ public:
     // Borrowed; the scene stores itself here after creating the object. Null until then.
     ISceneUpdateNotifier* GetSceneNotifier() const { return m_pSceneNotifier; }
     void SetSceneNotifier(ISceneUpdateNotifier* notifier) { m_pSceneNotifier = notifier; }
+    // Drawn in the scene's late pass, after the labels, when set; in the main pass otherwise.
+    bool IsRenderLate() const { return m_bRenderLate; }
+    void SetRenderLate(bool late) { m_bRenderLate = late; }
+    // Empty until the owner names the object (the factory type name of the main controller).
+    const pz::StringW& GetName() const { return m_sName; }
+    void SetName(const pz::StringW& name) { m_sName = name; }
 
     virtual bool Init() { return true; }
     virtual bool InitWithProperties(IStyleContainer*) { return true; }
@@ -84,6 +97,11 @@ public:
     virtual long CreateCustomElement(const ILayerCustomization&, C3DCameraView*, long) { return -1; }
     virtual TCustomElementsMap* GetCustomElementsMap(C3DCameraView*) { return nullptr; }
     virtual bool GetWorldToScreenAndScreenToWorldFactors(float&, float&, C3DCameraView*) { return false; }
+    virtual void SetShaderContainer(pz::shared_ptr<ShaderContainer>) {}
+    virtual void SetShaderContainerWithTexture(pz::shared_ptr<ShaderContainer>) {}
+    virtual void SetMeshSource(pz::shared_ptr<ObjLoaderFromFileToGPU>) {}
+    // The object's axis-aligned box in its own units; false, outputs untouched, without one.
+    virtual bool GetBBox(pz::Vec3<double>&, pz::Vec3<double>&) const { return false; }
     // The eight world corners of the object's bounding box as the view draws it, four into each
     // array (either may be null). False, nothing written, for an object without a box.
     virtual bool GetBBoxCorners(pz::Vec3<double>* lower, pz::Vec3<double>* upper, C3DCameraView* view) const
@@ -93,11 +111,20 @@ public:
         (void)view;
         return false;
     }
+    virtual void AddTexture(unsigned int, pz::shared_ptr<TextureContainer>, int) {}
+    virtual void DelTextures(unsigned int, int) {}
     virtual bool GetLayersByType(const char16_t*, pz::vector<unsigned long>&, C3DCameraView*) { return false; }
     // Outputs untouched when the object has no zoom levels.
     virtual void GetZoomLevelBoundaries(float&, float&, bool) {}
+    virtual void SetObjectAutomaticallyVisibleInAllViews(bool) {}
+    virtual bool IsObjectAutomaticallyVisibleInAllViews() const { return true; }
+    // Whether the object on screen meets area.
+    virtual bool IsSelected(pz::Envelope<int>, C3DCameraView*) const { return false; }
+    virtual pz::Vec3<double> GetPositionOnSphere(C3DCameraView*) { return pz::Vec3<double>(0.0, 0.0, 0.0); }
 
 protected:
     long m_nObjectId;
     ISceneUpdateNotifier* m_pSceneNotifier = nullptr; // borrowed
+    bool m_bRenderLate = false;
+    pz::StringW m_sName;
 };

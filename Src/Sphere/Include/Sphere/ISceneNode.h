@@ -8,6 +8,7 @@
 #include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/Math/Vectors/Vector4.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/Utils/System.h>
 
 class C3DCameraView;
 class CSphere;
@@ -41,7 +42,15 @@ public:
     virtual void* GetCustomData() const = 0;
     virtual void HideObjectFromView(C3DCameraView*, bool) {}
     virtual bool IsObjectFromViewHidden(C3DCameraView*) const { return false; }
-    virtual void SetFocusObject(ISceneNode* node) { m_pFocusObject = node; }
+    // Refused, the old focus kept, when the chain from node would lead back to this node: every
+    // walk along the chain would then never end.
+    virtual void SetFocusObject(ISceneNode* node)
+    {
+        const bool cycle = ChainReaches(node, this);
+        PZ_ASSERT(!cycle);
+        if (!cycle)
+            m_pFocusObject = node;
+    }
     virtual void ClearFocusObject() { m_pFocusObject = nullptr; }
     virtual ISceneNode* GetFocusObject() const { return m_pFocusObject; }
     // The globe at the end of the focus chain: null without a focus object, or when the last node
@@ -54,5 +63,17 @@ public:
     virtual ISceneNode* GetFocusObjectDepth() const;
 
 protected:
+    // Whether the focus chain starting at from passes through target. Nodes compare as whole
+    // objects: a camera is reached through either of its two scene-node parts.
+    static bool ChainReaches(const ISceneNode* from, const ISceneNode* target)
+    {
+        const void* whole = dynamic_cast<const void*>(target);
+        for (const ISceneNode* node = from; node; node = node->GetFocusObject()) {
+            if (dynamic_cast<const void*>(node) == whole)
+                return true;
+        }
+        return false;
+    }
+
     ISceneNode* m_pFocusObject = nullptr; // borrowed
 };

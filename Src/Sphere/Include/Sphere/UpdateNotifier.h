@@ -32,12 +32,14 @@ public:
 
 class UpdateNotifier {
 public:
-    // Appends to the list of type; duplicates are kept.
+    // Appends to the list of type; duplicates are kept. Dropped when the list cannot be made (the
+    // map's allocation-failed flag is raised).
     void RegisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
     // Removes the first occurrence from the list of type, if any.
     void UnregisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
-    // StateChanged on the listeners of type present when the notice starts, then the render-update
-    // callback when set. A listener must not register or unregister from inside StateChanged.
+    // StateChanged on the listeners of type present when the notice starts, in registration order,
+    // skipping those unregistered meanwhile; then the render-update callback when set. Without a
+    // list for type one is made empty; when that is refused the notice is dropped.
     void NotifyListeners(UpdateListener::Type type, unsigned long value, long detail);
     // Called after every notification; an empty function removes it.
     void SetRenderUpdateCallback(const pz::function<void>& callback) { m_RenderUpdateCallback = callback; }
@@ -45,4 +47,14 @@ public:
 protected:
     pz::map<int, pz::vector<UpdateListener*>> m_Listeners;
     pz::function<void> m_RenderUpdateCallback;
+
+private:
+    // The list of type, made empty when missing; null when its node is refused.
+    pz::vector<UpdateListener*>* ListOf(UpdateListener::Type type);
+    // StateChanged on the n listeners of snapshot that list still holds.
+    void Walk(const pz::vector<UpdateListener*>& list, UpdateListener* const* snapshot, std::size_t n,
+              UpdateListener::Type type, unsigned long value, long detail);
+
+    // Counts registrations and removals, so that a notice knows whether its listeners changed.
+    unsigned long m_nChanges = 0;
 };
