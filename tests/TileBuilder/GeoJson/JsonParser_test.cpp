@@ -950,10 +950,12 @@ TEST_F(JsonParserTest, TextsOfAnyLengthReadWhole)
                 expected[length / 2] = '\t';
                 quoted = expected.substr(0, length / 2) + "\\t" + expected.substr(length / 2 + 1);
             }
-            const std::string doc = "[\"" + quoted + "\", 7]";
+            // The escaped text after it is collected where a long one was: the first keeps its bytes.
+            const std::string doc = "[\"" + quoted + "\", \"" + std::string(600, 'y') + "\\n\", 7]";
             TJsonParser* parser = JsonStartString(doc.c_str());
             TJsonEntity* text = JsonRead(parser);
             ASSERT_NE(text, nullptr);
+            EXPECT_EQ(Describe(JsonRead(parser)), "\"" + std::string(600, 'y') + "\n\"");
             EXPECT_EQ(text->count, length);
             EXPECT_TRUE(std::string(text->text, size_t(text->count)) == expected);
             EXPECT_EQ(text->text[length], 0);
