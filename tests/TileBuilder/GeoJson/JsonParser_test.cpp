@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -710,6 +712,55 @@ TEST_F(JsonParserTest, InputCutAtAnyByteReadsAsTheWhole)
         EXPECT_EQ(ReadInPieces(doc, doc.size(), cut), whole) << "cut after " << cut << " bytes";
 }
 
+// A reader that places each block so that its last byte is the last one before a page that may
+// not be read: a scan that looks past the bytes placed, even by one, stops the program.
+struct TGuarded {
+    const std::string* text;
+    size_t at;
+    size_t step;
+    char* guard; // the first byte of the unreadable page
+};
+
+int ReadBeforeGuard(TJsonParser* parser, char* /*buffer*/, size_t capacity)
+{
+    auto* source = static_cast<TGuarded*>(parser->source);
+    const size_t n = std::min({capacity, source->step, source->text->size() - source->at});
+    parser->buffer = source->guard - n;
+    std::memcpy(parser->buffer, source->text->data() + source->at, n);
+    source->at += n;
+    return int(n);
+}
+
+TEST_F(JsonParserTest, NoByteAfterTheFilledPartOfTheBufferIsRead)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t room = (size_t(kJsonBufferSize) + page - 1) / page * page;
+    void* mapped = mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* guard = static_cast<char*>(mapped) + room;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    // Texts whose plain stretches end at every distance from a block's end, open and closed,
+    // numbers that end with the block, and a string left open at the end of input.
+    std::string doc = "[";
+    for (int length = 0; length < 40; ++length)
+        doc += "\"" + std::string(size_t(length), 'a') + "\\n" + std::string(size_t(length), '\n') + "\", " +
+               std::to_string(length * 1234567) + ".5e-" + std::to_string(length) + ", ";
+    doc += "\"" + std::string(3 * size_t(kJsonBufferSize), 'z') + "\"] 123 \"open" + std::string(50, 'o');
+    const TRun whole = ReadInPieces(doc, doc.size());
+    ASSERT_EQ(whole.answers.size(), 84u);
+    for (size_t step : {1u, 2u, 3u, 7u, 15u, 16u, 17u, 31u, 33u, 500u, 9999u, 10000u}) {
+        SCOPED_TRACE(step);
+        TGuarded source{&doc, 0, step, guard};
+        TJsonParser* parser = JsonStart(ReadBeforeGuard, &source);
+        char* own = parser->buffer;
+        const TRun run{ReadAll(parser), parser->error_count, parser->line_number};
+        parser->buffer = own;
+        JsonEnd(parser);
+        EXPECT_EQ(run, whole);
+    }
+    munmap(mapped, room + page);
+}
+
 // Runs the body on a thread with a small stack, so that a walk that recurses once a level runs out
 // of it at depths that the default stack would still take.
 void OnSmallStack(const std::function<void()>& body)
@@ -899,10 +950,12 @@ TEST_F(JsonParserTest, TextsOfAnyLengthReadWhole)
                 expected[length / 2] = '\t';
                 quoted = expected.substr(0, length / 2) + "\\t" + expected.substr(length / 2 + 1);
             }
-            const std::string doc = "[\"" + quoted + "\", 7]";
+            // The escaped text after it is collected where a long one was: the first keeps its bytes.
+            const std::string doc = "[\"" + quoted + "\", \"" + std::string(600, 'y') + "\\n\", 7]";
             TJsonParser* parser = JsonStartString(doc.c_str());
             TJsonEntity* text = JsonRead(parser);
             ASSERT_NE(text, nullptr);
+            EXPECT_EQ(Describe(JsonRead(parser)), "\"" + std::string(600, 'y') + "\n\"");
             EXPECT_EQ(text->count, length);
             EXPECT_TRUE(std::string(text->text, size_t(text->count)) == expected);
             EXPECT_EQ(text->text[length], 0);
@@ -983,6 +1036,53 @@ TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
     EXPECT_EQ(hash->values[0], nullptr);
     EXPECT_EQ(JsonGetHash(hash, "a"), nullptr);
     EXPECT_EQ(m_pParser->error_count, 0);
+}
+
+// Whichever heap request is refused, alone or with all after it, reading ends, a refusal that is
+// not got around is logged (one that is changes no answer), and the parser's end gives back all it
+// held, the blocks kept for reuse included.
+TEST_F(JsonParserTest, AnyRefusedRequestEndsCleanly)
+{
+    std::string pairs;
+    for (int i = 0; i < 40; ++i)
+        pairs += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": [" + std::to_string(i) + ", \"v\\u00e9\"]";
+    const std::string doc = "[1, \"short\", \"" + std::string(700, 'l') + "\\t\", {" + pairs + "}] {\"" +
+                            std::string(70000, 'h') + "\": -12.5e3} [[\"\\ud83d\\ude00\"], 7] \"open";
+    const auto run = [&](size_t step) { return ReadInPieces(doc, step); };
+    for (size_t step : {doc.size(), size_t(13)}) {
+        SCOPED_TRACE(step);
+        const TRun clean = run(step);
+        uint64 requests;
+        {
+            qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+            ASSERT_EQ(run(step), clean);
+            requests = counting.Requests();
+        }
+        ASSERT_GT(requests, 10u);
+        for (uint64 k = 1; k <= requests; ++k) {
+            for (bool onward : {false, true}) {
+                qortest::ScopedCaptureLog log;
+                const long before = Mem()->GetCurrentAllocSize();
+                pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(k);
+                if (onward)
+                    plan.count = ~0ull;
+                qortest::ScopedHeapFaults faults(plan);
+                TPieces pieces{&doc, 0, step, 0};
+                TRun faulty{};
+                if (TJsonParser* parser = JsonStart(ReadPieces, &pieces)) {
+                    faulty = TRun{ReadAll(parser), parser->error_count, parser->line_number};
+                    JsonEnd(parser);
+                }
+                EXPECT_EQ(Mem()->GetCurrentAllocSize(), before) << "refused from " << k;
+                EXPECT_GE(faults.Refused(), 1u);
+                const std::vector<std::string> errors = Errors(log);
+                const bool logged = std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+                    return line.find("> Out of memory") != std::string::npos;
+                });
+                EXPECT_TRUE(logged || faulty == clean) << "refused from " << k;
+            }
+        }
+    }
 }
 
 } // namespace JsonParser_test
