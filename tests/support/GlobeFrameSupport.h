@@ -34,18 +34,11 @@ inline uint32 GlobeTileColour(uint64 tile)
 class GlobeTileColourLayer : public IRenderLayer {
 public:
     explicit GlobeTileColourLayer(renderer::IRenderer* r) { m_pRenderer = r; }
-    bool HasFilters() const override { return false; }
-    bool CheckFilter(const TFilterAttributes&, IStyleContainer*) override { return true; }
-    TFilterAttributes& GetFilterAttributes() override { return m_attributes; }
-    const pz::vector<IStyleContainer*>* GetStyles() const override { return nullptr; }
-    void RenderToTexture(int, pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData* data) override
+    void RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData* data) override
     {
         m_pRenderer->SetClearColor(renderer::TColor(GlobeTileColour(data->m_tileId)));
         m_pRenderer->ClearColorBuffer();
     }
-
-private:
-    TFilterAttributes m_attributes;
 };
 
 inline pz::vector<pz::shared_ptr<CTileRender>>& GlobeVisibleTiles(CSphere& globe, C3DCameraView& view)

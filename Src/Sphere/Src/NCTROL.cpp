@@ -42,3 +42,38 @@ bool NCTROL::IsSet(int x, int y) const
         return false;
     return (m_bits[size_t(y) * size_t((m_width + 7) / 8) + size_t(x / 8)] >> (x % 8)) & 1;
 }
+
+bool NCTROL::Clip(const pz::Envelope<int>& envelope, int& left, int& top, int& right, int& bottom) const
+{
+    if (!m_bits)
+        return false;
+    left = envelope.left < 0 ? 0 : envelope.left;
+    top = envelope.top < 0 ? 0 : envelope.top;
+    right = envelope.right > m_width ? m_width : envelope.right;
+    bottom = envelope.bottom > m_height ? m_height : envelope.bottom;
+    return left < right && top < bottom;
+}
+
+void NCTROL::Add(const pz::Envelope<int>& envelope)
+{
+    int left, top, right, bottom;
+    if (!Clip(envelope, left, top, right, bottom))
+        return;
+    const size_t stride = size_t((m_width + 7) / 8);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            m_bits[size_t(y) * stride + size_t(x / 8)] |= uint8(1u << (x % 8));
+}
+
+bool NCTROL::Intersects(const pz::Envelope<int>& envelope) const
+{
+    int left, top, right, bottom;
+    if (!Clip(envelope, left, top, right, bottom))
+        return false;
+    const size_t stride = size_t((m_width + 7) / 8);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if ((m_bits[size_t(y) * stride + size_t(x / 8)] >> (x % 8)) & 1)
+                return true;
+    return false;
+}

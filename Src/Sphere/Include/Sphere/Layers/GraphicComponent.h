@@ -76,3 +76,12 @@ public:
     pz::shared_ptr<pz::ThreadsPool::TSession> m_sessionLabels;
     renderer::IRenderer* m_pRenderer; // not owned
 };
+
+// A component that carries a terrain grid.
+class IElevationComponent : public IGraphicComponent {
+public:
+    using IGraphicComponent::IGraphicComponent;
+    // The grid's heights in 1/32 m; division is set to its cells per side.
+    virtual pz::shared_ptr<int[]> GetElevationGrid(int& division) = 0;
+    virtual int GetOriginalDivision() { return 0; }
+};
