@@ -59,6 +59,7 @@ protected:
     {
         m_layer.reset();
         m_nodes.clear();
+        pz::vector<IStyleContainer*>().swap(m_styles); // its block is the platform heap's
         m_pOperations.reset();
         qortest::PlatformTest::TearDown();
     }

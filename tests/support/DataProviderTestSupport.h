@@ -264,6 +264,7 @@ public:
             m_onCheck(tile);
     }
     void CancelAllRequests() override { ++m_nCancels; }
+    const pz::vector<IListener*>& Listeners() const { return GetListeners(); }
 
     bool m_bCached = false;
     bool m_bExpected = false;
