@@ -3,8 +3,6 @@
 // of the view (tile textures through the fake layer factory, scene updates through the notifier).
 #include <QTreeTools/QTreeDef.h>
 #include <Sphere/Layers/CGraphicStash.h>
-#include <Sphere/Layers/CLayerFactory.h>
-#include <Sphere/SphereViewState.h>
 #include <support/DataProviderTestSupport.h>
 #include <support/FakeLayerFactory.h>
 #include <support/PlatformFixture.h>
@@ -47,15 +45,14 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        m_state.reset(new CSphereDataCameraSpecific(&m_notifier, nullptr, nullptr));
-        m_state->GetLayerFactory() = pz::make_shared<CLayerFactory>();
+        m_view.Make();
         MakeStash(7, 1);
     }
     void TearDown() override
     {
         m_stash = pz::shared_ptr<Stash>();
         m_provider = pz::shared_ptr<qortest::StashProvider>();
-        m_state.reset();
+        m_view.Drop();
         qortest::PlatformTest::TearDown();
     }
     void MakeStash(dp::TSourceId source, dp::TParamId param)
@@ -64,7 +61,7 @@ protected:
         ASSERT_TRUE(m_provider);
         m_stash = pz::make_shared<Stash>(nullptr, nullptr, nullptr);
         m_stash->SetDataProvider(m_provider);
-        m_stash->SetCameraSphere(m_state.get());
+        m_stash->SetCameraSphere(m_view.state.get());
     }
     // A loaded component for the tile, held by the stash alone.
     CountingComponent* Loaded(uint64 tile)
@@ -86,15 +83,14 @@ protected:
         for (const std::string& call : m_fake.calls)
             if (call.rfind("TriggerTextureRegeneration", 0) == 0)
                 asked.push_back(call);
-        asked.insert(asked.end(), m_notifier.calls.begin(), m_notifier.calls.end());
+        asked.insert(asked.end(), m_view.notifier.calls.begin(), m_view.notifier.calls.end());
         m_fake.calls.clear();
-        m_notifier.calls.clear();
+        m_view.notifier.calls.clear();
         return asked;
     }
 
     qortest::ScopedFakeLayerFactory m_fake;
-    qortest::RecordingNotifier m_notifier;
-    std::unique_ptr<CSphereDataCameraSpecific> m_state;
+    qortest::RecordedViewState m_view;
     pz::shared_ptr<qortest::StashProvider> m_provider;
     pz::shared_ptr<Stash> m_stash;
 };
