@@ -22,7 +22,10 @@ constexpr int kZoneEntries = 2000;
 class BenchComponent : public IGraphicComponent {
 public:
     using IGraphicComponent::IGraphicComponent;
+    void Upload() override {}
     void Release(bool releaseGpu) override { released += releaseGpu ? 1 : 0; }
+    void CreateBuffers() override {}
+    void Render(int) override {}
     int released = 0;
 };
 

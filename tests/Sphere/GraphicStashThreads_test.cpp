@@ -9,15 +9,16 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+#include <support/BareComponent.h>
 
 namespace {
 namespace GraphicStashThreads_test {
 
 // Its build fills a buffer slowly; its release empties that buffer and notes whether a build
 // was still running.
-class SlowComponent : public IGraphicComponent {
+class SlowComponent : public qortest::BareComponent {
 public:
-    using IGraphicComponent::IGraphicComponent;
+    using qortest::BareComponent::BareComponent;
     void CreateBuffers() override
     {
         building = true;

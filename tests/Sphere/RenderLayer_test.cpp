@@ -10,14 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <support/BareComponent.h>
 
 namespace {
 namespace RenderLayer_test {
 
-class PlainComponent : public IGraphicComponent {
-public:
-    using IGraphicComponent::IGraphicComponent;
-};
+using PlainComponent = qortest::BareComponent;
 
 class PlainLayer : public IRenderLayerWithTexture {
 public:

@@ -16,6 +16,7 @@
 #include <Sphere/Layers/RenderBufferData.h>
 #include <Sphere/Layers/RenderLayer.h>
 #include <Sphere/TileRender.h>
+#include <support/BareComponent.h>
 #include <support/FakeLayerFactory.h>
 
 namespace qortest {
@@ -67,7 +68,7 @@ inline size_t MakeGlobeVisibleList(CSphere& globe, C3DCameraView& view, renderer
         if (!tile->HasMeshCreated())
             tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
         if (tile->GetGraphicComponents().empty()) {
-            pz::shared_ptr<IGraphicComponent> component = pz::make_shared<IGraphicComponent>(&r, tile->GetRectEnclosing());
+            pz::shared_ptr<IGraphicComponent> component = pz::make_shared<BareComponent>(&r, tile->GetRectEnclosing());
             component->m_pLayer = layer;
             component->m_tileId = tile->GetId();
             tile->GetGraphicComponents().push_back(component);

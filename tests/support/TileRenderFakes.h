@@ -9,6 +9,7 @@
 #include <Sphere/Layers/GraphicStash.h>
 #include <Sphere/Layers/RenderBufferData.h>
 #include <Sphere/Layers/RenderLayer.h>
+#include <support/BareComponent.h>
 
 #include <atomic>
 #include <thread>
@@ -65,9 +66,9 @@ public:
     int late = 0;
 };
 
-class TileComponent : public IGraphicComponent {
+class TileComponent : public BareComponent {
 public:
-    TileComponent() : IGraphicComponent(nullptr, pz::Envelope<int>()) {}
+    TileComponent() : BareComponent(nullptr, pz::Envelope<int>()) {}
     void Upload() override
     {
         ++uploads;

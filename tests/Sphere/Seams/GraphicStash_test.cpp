@@ -14,13 +14,14 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <support/BareComponent.h>
 
 namespace {
 namespace GraphicStash_test {
 
-class CountingComponent : public IGraphicComponent {
+class CountingComponent : public qortest::BareComponent {
 public:
-    using IGraphicComponent::IGraphicComponent;
+    using qortest::BareComponent::BareComponent;
     void Release(bool releaseGpu) override { releases += releaseGpu ? 1 : 0; }
     int releases = 0;
 };

@@ -30,7 +30,7 @@ public:
     IGraphicComponent& operator=(const IGraphicComponent&) = delete;
 
     // Moves the built buffers into GPU objects (render thread).
-    virtual void Upload() {}
+    virtual void Upload() = 0;
     // Gives back the GPU objects when releaseGpu is set.
     virtual void Release(bool releaseGpu) { (void)releaseGpu; }
     // True: every object passes.
@@ -53,8 +53,10 @@ public:
     virtual void WaitSessionGPU();
     // Waits for the pending label session, which it drops.
     virtual void WaitSessionCollectLabels();
-    virtual void CreateBuffers() {}
-    virtual void Render(int pass) { (void)pass; }
+    // Builds the vertex data from the tile's objects (worker thread).
+    virtual void CreateBuffers() = 0;
+    // Draws the component in one pass of the tile texture.
+    virtual void Render(int pass) = 0;
     virtual void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>& self, C3DCameraView* view, NCLabeller* labeller)
     {
         (void)self;
