@@ -45,6 +45,33 @@ TEST_F(LabelRecordsTest, GridMarksAndFindsRectanglesWithinItsBounds)
     EXPECT_FALSE(grid.Intersects(pz::Envelope<int>(0, 0, 20, 10, false)));
 }
 
+TEST_F(LabelRecordsTest, GridMarksThePixelsInsideATriangle)
+{
+    NCTROL grid;
+    ASSERT_TRUE(grid.Create(pz::Envelope<int>(0, 0, 10, 10, false)));
+    const pz::Vec2<int> two[] = {{0, 0}, {9, 9}};
+    grid.Add(two, 2);
+    EXPECT_FALSE(grid.Intersects(pz::Envelope<int>(0, 0, 10, 10, false))) << "two points cover nothing";
+
+    // The lower-left half of an 8 x 8 square: a pixel is in when its centre is.
+    const pz::Vec2<int> triangle[] = {{0, 0}, {0, 8}, {8, 8}};
+    grid.Add(triangle, 3);
+    struct Case {
+        int x, y;
+        bool set;
+    } cases[] = {{0, 7, true}, {0, 1, true}, {6, 7, true}, {3, 5, true}, {5, 3, false},
+                 {1, 0, false}, {8, 7, false}, {0, 8, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.set, grid.IsSet(c.x, c.y)) << c.x << "," << c.y;
+
+    // Reaching far beyond the grid, a triangle is clipped to it.
+    grid.Reset();
+    const pz::Vec2<int> huge[] = {{-1000, -1000}, {1000, -1000}, {0, 1000}};
+    grid.Add(huge, 3);
+    EXPECT_TRUE(grid.IsSet(0, 9));
+    EXPECT_TRUE(grid.IsSet(9, 0));
+}
+
 TEST_F(LabelRecordsTest, AttributeValuesKeepTheirKind)
 {
     pz::vector<pz::StringW> texts;

@@ -3,6 +3,7 @@
 // placement marks the room its labels take and asks whether a rectangle is still free.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Types.h>
 
 class NCTROL : public pzAlloc {
@@ -25,6 +26,9 @@ public:
     bool IsSet(int x, int y) const;
     // Marks the envelope's pixels, clipped to the grid (right and bottom edges exclusive).
     void Add(const pz::Envelope<int>& envelope);
+    // Marks the pixels whose centre lies inside the polygon (even-odd), clipped to the grid;
+    // nothing for fewer than three points.
+    void Add(const pz::Vec2<int>* points, int count);
     // Whether a marked pixel lies in the envelope clipped to the grid; false for an empty clip.
     bool Intersects(const pz::Envelope<int>& envelope) const;
 
