@@ -233,8 +233,9 @@ public:
 };
 
 // A provider as a layer stash sees it: loads finish at once on the pool without a cache, the
-// cache answers, the expected flag and the reduce level are the test's, and each validity check
-// is noted (onCheck, when set, runs inside it, as a provider that notifies its listeners would).
+// cache answers, the expected flag and the reduce level are the test's, each validity check is
+// noted (onCheck, when set, runs inside it, as a provider that notifies its listeners would), and
+// the test can have it tell its listeners of a tile.
 class StashProvider : public RecordingProvider {
 public:
     static pz::shared_ptr<StashProvider> Make(dp::TSourceId source, dp::TParamId param)
@@ -265,6 +266,12 @@ public:
     }
     void CancelAllRequests() override { ++m_nCancels; }
     const pz::vector<IListener*>& Listeners() const { return GetListeners(); }
+    // Tells every listener of new data for the tile, as a refresh would.
+    void TellTile(dp::TTileId id, bool discard, bool quiet)
+    {
+        for (IListener* listener : GetListeners())
+            listener->OnNewTileData(id, discard, quiet);
+    }
 
     bool m_bCached = false;
     bool m_bExpected = false;

@@ -302,6 +302,12 @@ TEST_F(GraphicStashTest, ProviderChangesAndNoticesWithoutAView)
     m_provider = next;
     CountingComponent* c = Loaded(TileAt(5));
     ASSERT_TRUE(c);
+    old->TellTile(TileAt(5), true, false);
+    EXPECT_EQ(0, c->releases) << "the old provider no longer reaches the stash";
+    EXPECT_TRUE(Asked().empty());
+    next->TellTile(TileAt(5), false, false);
+    EXPECT_EQ(1, c->releases);
+    EXPECT_EQ(std::vector<std::string>{kSceneUpdate}, Asked());
     m_stash->SetCameraSphere(nullptr);
     Asked();
     m_stash->OnNewTileData(TileAt(5), true, false);
