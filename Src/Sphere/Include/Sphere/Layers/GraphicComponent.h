@@ -1,7 +1,9 @@
 #pragma once
 // IGraphicComponent: the piece of one layer that covers one map tile: its data tile, the coarser
 // component drawn while its own data is missing, its layer and the worker-pool sessions started
-// for it. The layer framework completes this file; the bodies here are neutral.
+// for it. Its stash makes it and gives back its GPU data; the layer factory starts its sessions;
+// the render thread waits for them before it uploads and draws (the waits live in
+// GraphicComponent.cpp). IElevationComponent adds the terrain grid of elevation components.
 #include <DataProvider/Tile.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
