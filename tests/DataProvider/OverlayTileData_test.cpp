@@ -605,9 +605,9 @@ TEST_F(OverlayTileDataTest, LayerFilterMapAndVerdict)
     pz::shared_ptr<Item> item = First({Feat()});
     layer.accept = false;
     layer.checked = false;
-    layer.hasStyles = false;
+    layer.m_pStyles = nullptr;
     EXPECT_FALSE(dp::IsItemFilteredOut(*item, &layer)) << "no styles";
-    layer.hasStyles = true;
+    layer.m_pStyles = &layer.styles;
     layer.styles[0] = nullptr;
     EXPECT_FALSE(dp::IsItemFilteredOut(*item, &layer)) << "no first style";
     layer.hasFilters = false;

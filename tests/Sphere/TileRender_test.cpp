@@ -221,7 +221,7 @@ public:
 };
 class StyledLayer : public CountingLayer {
 public:
-    const pz::vector<IStyleContainer*>* GetStyles() const override { return &styles; }
+    StyledLayer() { m_pStyles = &styles; }
     pz::vector<IStyleContainer*> styles;
 };
 
@@ -430,7 +430,7 @@ public:
 class LoggingLayer : public CountingLayer {
 public:
     explicit LoggingLayer(std::vector<std::string>& log) : m_log(log) {}
-    void RenderToTexture(int size, pz::shared_ptr<IGraphicComponent>& c, C3DCameraView* v, TRenderBufferData* d) override
+    void RenderToTexture(int size, const pz::shared_ptr<IGraphicComponent>& c, C3DCameraView* v, TRenderBufferData* d) override
     {
         m_log.push_back("layer");
         CountingLayer::RenderToTexture(size, c, v, d);

@@ -232,6 +232,56 @@ public:
     mutable std::atomic<int> m_nProcessCalls{0};
 };
 
+// A provider as a layer stash sees it: loads finish at once on the pool without a cache, the
+// cache answers, the expected flag and the reduce level are the test's, each validity check is
+// noted (onCheck, when set, runs inside it, as a provider that notifies its listeners would), and
+// the test can have it tell its listeners of a tile.
+class StashProvider : public RecordingProvider {
+public:
+    static pz::shared_ptr<StashProvider> Make(dp::TSourceId source, dp::TParamId param)
+    {
+        pz::shared_ptr<StashProvider> made = pz::make_shared<StashProvider>();
+        if (made)
+            made->Init(source, param);
+        return made;
+    }
+    void SyncLoadTile(dp::TTilePtr tile, LoadFinishCallback loaded) override
+    {
+        ++m_nLoads;
+        if (loaded)
+            loaded(tile, true);
+    }
+    bool IsTileCached(dp::TTileId id, dp::TTileId& best) override
+    {
+        best = id + 1;
+        return m_bCached;
+    }
+    bool IsTileExpected(dp::TTileId) override { return m_bExpected; }
+    dp::TTileLevel GetReduceLevel() override { return m_reduceLevel; }
+    void CheckTileDataValidity(dp::ITile& tile) override
+    {
+        m_checked.push_back(tile.m_id);
+        if (m_onCheck)
+            m_onCheck(tile);
+    }
+    void CancelAllRequests() override { ++m_nCancels; }
+    const pz::vector<IListener*>& Listeners() const { return GetListeners(); }
+    // Tells every listener of new data for the tile, as a refresh would.
+    void TellTile(dp::TTileId id, bool discard, bool quiet)
+    {
+        for (IListener* listener : GetListeners())
+            listener->OnNewTileData(id, discard, quiet);
+    }
+
+    bool m_bCached = false;
+    bool m_bExpected = false;
+    dp::TTileLevel m_reduceLevel = 17;
+    std::atomic<int> m_nLoads{0};
+    int m_nCancels = 0;
+    std::vector<dp::TTileId> m_checked;
+    std::function<void(dp::ITile&)> m_onCheck;
+};
+
 // A provider whose fan-out calls are journalled under its name ("cancel N", "cleanup N",
 // "grab N"), whose cache answers are set by the test, and whose cleanup then runs m_OnCleanup.
 class FanOutProvider : public RecordingProvider {

@@ -146,6 +146,7 @@ void MapOperations::Init(CMapTexture* texture, CMarginPointsCreator* margins, NC
     Note("MapOperations::Init");
     if (g_pFake)
         g_pFake->inits.push_back({this, texture, margins, pool});
+    m_conditionChecker.InitConditions();
     m_pMapTexture = texture;
     m_pMarginPointsCreator = margins;
     m_pFBOPoolMgr = pool;
@@ -154,3 +155,7 @@ void MapOperations::Init(CMapTexture* texture, CMarginPointsCreator* margins, NC
 CMarginPointsCreator* MapOperations::GetMarginPointsCreator() const { return m_pMarginPointsCreator; }
 
 NCFBOPoolMgr* MapOperations::GetFBOPoolMgr() const { return m_pFBOPoolMgr; }
+
+// The conditions' evaluation comes with the condition checker's own work; until then every
+// object passes, as without a filter.
+bool MapOperations::CheckFilter(const TFilterAttributes&, MasterFilter&) { return true; }

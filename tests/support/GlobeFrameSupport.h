@@ -16,6 +16,7 @@
 #include <Sphere/Layers/RenderBufferData.h>
 #include <Sphere/Layers/RenderLayer.h>
 #include <Sphere/TileRender.h>
+#include <support/BareComponent.h>
 #include <support/FakeLayerFactory.h>
 
 namespace qortest {
@@ -34,18 +35,11 @@ inline uint32 GlobeTileColour(uint64 tile)
 class GlobeTileColourLayer : public IRenderLayer {
 public:
     explicit GlobeTileColourLayer(renderer::IRenderer* r) { m_pRenderer = r; }
-    bool HasFilters() const override { return false; }
-    bool CheckFilter(const TFilterAttributes&, IStyleContainer*) override { return true; }
-    TFilterAttributes& GetFilterAttributes() override { return m_attributes; }
-    const pz::vector<IStyleContainer*>* GetStyles() const override { return nullptr; }
-    void RenderToTexture(int, pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData* data) override
+    void RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData* data) override
     {
         m_pRenderer->SetClearColor(renderer::TColor(GlobeTileColour(data->m_tileId)));
         m_pRenderer->ClearColorBuffer();
     }
-
-private:
-    TFilterAttributes m_attributes;
 };
 
 inline pz::vector<pz::shared_ptr<CTileRender>>& GlobeVisibleTiles(CSphere& globe, C3DCameraView& view)
@@ -74,7 +68,7 @@ inline size_t MakeGlobeVisibleList(CSphere& globe, C3DCameraView& view, renderer
         if (!tile->HasMeshCreated())
             tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
         if (tile->GetGraphicComponents().empty()) {
-            pz::shared_ptr<IGraphicComponent> component = pz::make_shared<IGraphicComponent>(&r, tile->GetRectEnclosing());
+            pz::shared_ptr<IGraphicComponent> component = pz::make_shared<BareComponent>(&r, tile->GetRectEnclosing());
             component->m_pLayer = layer;
             component->m_tileId = tile->GetId();
             tile->GetGraphicComponents().push_back(component);

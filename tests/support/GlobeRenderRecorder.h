@@ -165,6 +165,10 @@ public:
     std::vector<renderer::IRenderingListener*> observers;
     GlobeShaderRecorder shaders{log};
     std::vector<float> lastVertexBuffer; // the floats of the last CreateVertexBuffer
+    // The bytes given to each vertex and index buffer made, and the first layer's pixels of each
+    // texture made from layers, by id (kept after deletion, which the log tells).
+    std::map<uint32, std::vector<uint8_t>> bufferBytes;
+    std::map<uint32, std::vector<uint8_t>> textureBytes;
     std::vector<TMeshDesc> drawn;
     // Line drawings, kept beside the log: strip or not, the colour, the points.
     struct Lines {
@@ -191,8 +195,13 @@ public:
         // The filters as min/mag, then the no-mip-map flag.
         Note("LoadTexture(%dx%d 0x%x %d/%d %d) -> %d", p.width, p.height, unsigned(p.format), int(p.minFilter),
              int(p.magFilter), int(p.noMipmaps), int(id));
-        if (id != kNone)
+        if (id != kNone) {
             activeTexture = id; // creating a texture binds it, as in GL
+            // Bits per pixel sit in bits 4..11 of the format.
+            const size_t bytes = size_t(p.width) * size_t(p.height) * ((unsigned(p.format) >> 4) & 0xFFu) / 8;
+            const uint8_t* first = static_cast<const uint8_t*>(layers[0]);
+            textureBytes[id] = first ? std::vector<uint8_t>(first, first + bytes) : std::vector<uint8_t>();
+        }
         return id;
     }
     uint32 CreateFramebuffer(const TFramebufferParam& p) override
@@ -235,13 +244,15 @@ public:
         lastVertexBuffer.assign(f, f + bytes / 4);
         const uint32 id = refuseVertexBuffers ? kNone : m_next++;
         Note("CreateVertexBuffer(%u) -> %d", unsigned(bytes), int(id));
+        KeepBytes(id, data, bytes);
         return id;
     }
     // Index buffers count from 1000, apart from the other objects' ids.
-    uint32 CreateIndexBuffer(const void*, uint32 bytes) override
+    uint32 CreateIndexBuffer(const void* data, uint32 bytes) override
     {
         const uint32 id = refuseVertexBuffers ? kNone : m_nextIndexBuffer++;
         Note("CreateIndexBuffer(%u) -> %d", unsigned(bytes), int(id));
+        KeepBytes(id, data, bytes);
         return id;
     }
     bool DeleteBuffer(uint32 id) override
@@ -327,6 +338,13 @@ protected:
     }
     std::vector<pz::Mat4<float>>& Stack(TMatrixType type) { return m_matrices[unsigned(type) < 3 ? unsigned(type) : 0]; }
 
+    void KeepBytes(uint32 id, const void* data, uint32 bytes)
+    {
+        if (id == kNone)
+            return;
+        const uint8_t* b = static_cast<const uint8_t*>(data);
+        bufferBytes[id] = b ? std::vector<uint8_t>(b, b + bytes) : std::vector<uint8_t>();
+    }
     template <class... A> void Note(const char* format, A... args)
     {
         char line[160];

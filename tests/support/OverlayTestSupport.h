@@ -193,6 +193,8 @@ private:
 // given; onCheck (when set) sees each map while the filter runs, on the caller's thread.
 class FakeOverlayLayer : public IRenderLayer {
 public:
+    FakeOverlayLayer() { m_pStyles = &styles; }
+    void RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData*) override {}
     bool HasFilters() const override { return hasFilters; }
     bool CheckFilter(const TFilterAttributes& attributes, IStyleContainer* style) override
     {
@@ -204,11 +206,8 @@ public:
         checkedStyle = style;
         return accept;
     }
-    TFilterAttributes& GetFilterAttributes() override { return attributes; }
-    const pz::vector<IStyleContainer*>* GetStyles() const override { return hasStyles ? &styles : nullptr; }
 
     bool hasFilters = true;
-    bool hasStyles = true;
     bool accept = true;
     pz::vector<IStyleContainer*> styles;
     TFilterAttributes attributes;

@@ -29,4 +29,29 @@ inline IStyleContainer* LoadStyleAt(const std::string& json, pz::shared_ptr<CSty
     return c;
 }
 
+// A style container filled in place: values by id and children made under their key.
+class StyleNode : public CStyleContainer {
+public:
+    StyleNode& UInt32(long id, unsigned int value)
+    {
+        if (unsigned int* v = EntryOf(m_uint32Values, id))
+            *v = value;
+        return *this;
+    }
+    StyleNode& String(long id, const char16_t* value)
+    {
+        if (pz::StringW* v = EntryOf(m_stringValues, id))
+            *v = pz::StringW(value);
+        return *this;
+    }
+    // The child under id, made when missing.
+    StyleNode& Child(long id)
+    {
+        pz::shared_ptr<IStyleContainer>* slot = EntryOf(m_children, id);
+        if (!*slot)
+            *slot = pz::shared_ptr<IStyleContainer>(pz::make_shared<StyleNode>());
+        return static_cast<StyleNode&>(**slot);
+    }
+};
+
 } // namespace qortest

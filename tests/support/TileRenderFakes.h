@@ -9,6 +9,7 @@
 #include <Sphere/Layers/GraphicStash.h>
 #include <Sphere/Layers/RenderBufferData.h>
 #include <Sphere/Layers/RenderLayer.h>
+#include <support/BareComponent.h>
 
 #include <atomic>
 #include <thread>
@@ -23,7 +24,16 @@ public:
     void OnDatasetReady(bool) override {}
     void CheckDataValidity() override {}
     void CleanAllDataset() override {}
-    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override { return provider; }
+    void ReleaseAllComponents() override {}
+    bool IsTileCached(uint64, uint64&) override { return false; }
+    bool IsTileExpected(uint64) const override { return false; }
+    bool GetComponentS(pz::shared_ptr<IGraphicComponent>&, uint64, bool) override { return false; }
+    void CreateEmptyComponent(pz::shared_ptr<IGraphicComponent>&, uint64) override {}
+    bool IsComponentLoaded(uint64, bool) override { return false; }
+    void SetDataProvider(const pz::shared_ptr<dp::CDataProvider>&) override {}
+    dp::CDataProvider* GetDataProvider() const override { return provider.get(); }
+    void SetCameraSphere(CSphereDataCameraSpecific*) override {}
+    void CleanUnusedComponents() override {}
     void ReleaseComponent(uint64 tileId) override
     {
         released.push_back(tileId);
@@ -36,11 +46,7 @@ public:
 
 class TileLayer : public IRenderLayer {
 public:
-    bool HasFilters() const override { return false; }
-    bool CheckFilter(const TFilterAttributes&, IStyleContainer*) override { return true; }
-    TFilterAttributes& GetFilterAttributes() override { return attributes; }
-    const pz::vector<IStyleContainer*>* GetStyles() const override { return nullptr; }
-    void RenderToTexture(int, pz::shared_ptr<IGraphicComponent>& c, C3DCameraView*, TRenderBufferData* data) override
+    void RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>& c, C3DCameraView*, TRenderBufferData* data) override
     {
         textured.push_back(c->m_tileId);
         lastData = data ? data->m_tileId : 0;
@@ -60,9 +66,9 @@ public:
     int late = 0;
 };
 
-class TileComponent : public IGraphicComponent {
+class TileComponent : public BareComponent {
 public:
-    TileComponent() : IGraphicComponent(nullptr, pz::Envelope<int>()) {}
+    TileComponent() : BareComponent(nullptr, pz::Envelope<int>()) {}
     void Upload() override
     {
         ++uploads;

@@ -1,5 +1,5 @@
-// The layers' shared state until the layer framework lands: it only keeps the three objects it is
-// given. This file holds nothing else and stays out of the unity batches, so that a test program
+// The layers' shared state: the three objects it is given and the condition checker. This file
+// holds nothing else and stays out of the unity batches, so that a test program
 // that defines these members itself never pulls this object from the library.
 #include <Sphere/Layers/MapOperations.h>
 
@@ -9,6 +9,7 @@ MapOperations::~MapOperations() = default;
 
 void MapOperations::Init(CMapTexture* texture, CMarginPointsCreator* margins, NCFBOPoolMgr* pool)
 {
+    m_conditionChecker.InitConditions();
     m_pMapTexture = texture;
     m_pMarginPointsCreator = margins;
     m_pFBOPoolMgr = pool;
@@ -17,3 +18,7 @@ void MapOperations::Init(CMapTexture* texture, CMarginPointsCreator* margins, NC
 CMarginPointsCreator* MapOperations::GetMarginPointsCreator() const { return m_pMarginPointsCreator; }
 
 NCFBOPoolMgr* MapOperations::GetFBOPoolMgr() const { return m_pFBOPoolMgr; }
+
+// The conditions' evaluation comes with the condition checker's own work; until then every
+// object passes, as without a filter.
+bool MapOperations::CheckFilter(const TFilterAttributes&, MasterFilter&) { return true; }

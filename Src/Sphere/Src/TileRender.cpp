@@ -63,7 +63,7 @@ bool IsBuildingLayer(IRenderLayer* layer)
 {
     if (!layer->m_pStash)
         return false;
-    pz::shared_ptr<dp::CDataProvider> provider = layer->m_pStash->GetDataProvider();
+    const dp::CDataProvider* provider = layer->m_pStash->GetDataProvider();
     return provider && provider->GetSourceId() == 1 && provider->GetParamId() == 4;
 }
 

@@ -43,7 +43,7 @@ void PatternTexel(int x, int y, unsigned char out[3])
 class PatternLayer : public qortest::TileLayer {
 public:
     PatternLayer(R& r, uint32 pattern) : m_r(r), m_pattern(pattern) {}
-    void RenderToTexture(int size, pz::shared_ptr<IGraphicComponent>& c, C3DCameraView* view,
+    void RenderToTexture(int size, const pz::shared_ptr<IGraphicComponent>& c, C3DCameraView* view,
                          TRenderBufferData* data) override
     {
         qortest::TileLayer::RenderToTexture(size, c, view, data);

@@ -10,6 +10,7 @@
 #include <support/FakeLayerFactory.h>
 #include <support/FlatTerrainTile.h>
 #include <support/GlobeViewFixture.h>
+#include <support/SceneNotifierRecorder.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,15 +22,7 @@ namespace CameraSphereSeam_test {
 
 using Vec3d = pz::Vec3<double>;
 
-struct RecordingNotifier : ISceneUpdateNotifier {
-    std::vector<std::string> calls;
-    void SetUpdateScene() override { calls.push_back("SetUpdateScene"); }
-    void SetUpdateDataSet(unsigned long a, unsigned long b) override
-    {
-        calls.push_back("SetUpdateDataSet(" + std::to_string(a) + "," + std::to_string(b) + ")");
-    }
-    void SetUpdateDataProvider() override { calls.push_back("SetUpdateDataProvider"); }
-};
+using qortest::RecordingNotifier;
 
 struct FlagView : IView {
     int updates = 0;

@@ -1,7 +1,6 @@
 #pragma once
-// The records the label placement shares with the data providers: one attribute value of a
-// layer's filter map, one label rule, and what a symbol style gives an item's label. Only the
-// fields the providers read are here so far; the label placement grows them in this file.
+// The records the label placement shares with the data providers and the layers: one attribute
+// value of a filter map, one label rule, and what a symbol style gives an item's label.
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_map.h>
 #include <Platform/STL/stl_vector.h>
@@ -10,15 +9,31 @@
 
 #include <Sphere/Layers/LayerCustomization.h>
 
-// One attribute value of a filter map; the overlay filter stores UTF-16 texts.
+// One attribute value of a map object, of one kind: 0 a signed integer, 1 a list of texts, 3 a
+// text, 4 a list of texts held elsewhere (not owned). Copied by value; only the kind's member
+// carries anything.
 class KeyContainer {
 public:
+    enum EKind : int32 { eInteger = 0, eStrings = 1, eString = 3, eStringRefs = 4 };
+
     KeyContainer() = default;
-    explicit KeyContainer(const pz::StringW& text) : m_text(text) {}
+    explicit KeyContainer(int32 value) : m_kind(eInteger), m_integer(value) {}
+    explicit KeyContainer(const pz::vector<pz::StringW>& texts) : m_kind(eStrings), m_texts(texts) {}
+    explicit KeyContainer(const pz::StringW& text) : m_kind(eString), m_text(text) {}
+    explicit KeyContainer(const pz::vector<pz::StringW*>& refs) : m_kind(eStringRefs), m_refs(refs) {}
+
+    EKind GetKind() const { return m_kind; }
+    int32 GetInteger() const { return m_integer; }
+    const pz::vector<pz::StringW>& GetTexts() const { return m_texts; }
     const pz::StringW& GetText() const { return m_text; }
+    const pz::vector<pz::StringW*>& GetTextRefs() const { return m_refs; }
 
 private:
+    EKind m_kind = eString;
+    int32 m_integer = 0;
+    pz::vector<pz::StringW> m_texts;
     pz::StringW m_text;
+    pz::vector<pz::StringW*> m_refs;
 };
 
 // Attribute name -> value, in code-unit order of the names.

@@ -1,7 +1,9 @@
 #pragma once
 // IGraphicComponent: the piece of one layer that covers one map tile: its data tile, the coarser
 // component drawn while its own data is missing, its layer and the worker-pool sessions started
-// for it. The layer framework completes this file; the bodies here are neutral.
+// for it. Its stash makes it and gives back its GPU data; the layer factory starts its sessions;
+// the render thread waits for them before it uploads and draws (the waits live in
+// GraphicComponent.cpp). IElevationComponent adds the terrain grid of elevation components.
 #include <DataProvider/Tile.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
@@ -30,7 +32,7 @@ public:
     IGraphicComponent& operator=(const IGraphicComponent&) = delete;
 
     // Moves the built buffers into GPU objects (render thread).
-    virtual void Upload() {}
+    virtual void Upload() = 0;
     // Gives back the GPU objects when releaseGpu is set.
     virtual void Release(bool releaseGpu) { (void)releaseGpu; }
     // True: every object passes.
@@ -53,8 +55,10 @@ public:
     virtual void WaitSessionGPU();
     // Waits for the pending label session, which it drops.
     virtual void WaitSessionCollectLabels();
-    virtual void CreateBuffers() {}
-    virtual void Render(int pass) { (void)pass; }
+    // Builds the vertex data from the tile's objects (worker thread).
+    virtual void CreateBuffers() = 0;
+    // Draws the component in one pass of the tile texture.
+    virtual void Render(int pass) = 0;
     virtual void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>& self, C3DCameraView* view, NCLabeller* labeller)
     {
         (void)self;
@@ -75,4 +79,13 @@ public:
     pz::shared_ptr<pz::ThreadsPool::TSession> m_sessionGPU;
     pz::shared_ptr<pz::ThreadsPool::TSession> m_sessionLabels;
     renderer::IRenderer* m_pRenderer; // not owned
+};
+
+// A component that carries a terrain grid.
+class IElevationComponent : public IGraphicComponent {
+public:
+    using IGraphicComponent::IGraphicComponent;
+    // The grid's heights in 1/32 m; division is set to its cells per side.
+    virtual pz::shared_ptr<int[]> GetElevationGrid(int& division) = 0;
+    virtual int GetOriginalDivision() { return 0; }
 };
