@@ -3,6 +3,7 @@
 #include <Platform/Math/Envelope.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/Layers/CMapTexture.h>
+#include <support/CVGWriter.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/ImageCompare.h>
 #include <support/MapSchemeFixture.h>
@@ -289,6 +290,37 @@ TEST_F(CMapTextureTest, PatternEnvelopesByType)
         atlas.GetTextureCoordinatesByType(CMapTexture::TTextureType(3), e);
         EXPECT_EQ(e.left, none) << "an unknown type leaves the envelope";
         m_pScheme.reset();
+    }
+}
+
+// Vector patterns take their size from the request: the cap image's height for the construction
+// patterns, 32 for the pedestrian one.
+TEST_F(CMapTextureTest, VectorPatternsAtTheirHeights)
+{
+    const auto vector = [](float width, float height) {
+        qortest::CvgWriter image(0);
+        image.Size(width, height).FillRect(0, 0, width, height, 0xFF336699u).End();
+        const qortest::CvgWriter::Bytes bytes = image.Image();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    m_pScheme = LoadInstance(MapTextureScheme::File({}, {{"link_construction", vector(10, 30)},
+                                                         {"bridge_construction", vector(5, 30)},
+                                                         {"pedestrian", vector(10, 20)}}));
+    ASSERT_TRUE(m_pScheme);
+    CMapTexture atlas;
+    atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
+    const struct {
+        CMapTexture::TTextureType type;
+        float left, right, bottom;
+    } cases[] = {{CMapTexture::ETextureConstruction, 310, 342, 96},
+                 {CMapTexture::ETextureBridgeConstruction, 342, 358, 96},
+                 {CMapTexture::ETexturePedestrian, 358, 374, 32}};
+    for (const auto& c : cases) {
+        pz::Envelope<float> e;
+        atlas.GetTextureCoordinatesByType(c.type, e);
+        EXPECT_EQ(e.left, c.left / 512) << c.type;
+        EXPECT_EQ(e.right, c.right / 512) << c.type;
+        EXPECT_EQ(e.bottom, c.bottom / 128) << c.type;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,8 +77,10 @@ struct MapTextureScheme {
         return std::string(bytes.constData(), size_t(bytes.size()));
     }
 
-    // The scheme file with every cap image and pattern whose name is not in missing.
-    static std::string File(const std::set<std::string>& missing = {})
+    // The scheme file with every cap image and pattern whose name is not in missing; images named
+    // in replaced take the bytes given there.
+    static std::string File(const std::set<std::string>& missing = {},
+                            const std::map<std::string, std::string>& replaced = {})
     {
         namespace msw = mapschemewriter;
         msw::TMapScheme m;
@@ -96,6 +99,8 @@ struct MapTextureScheme {
         for (size_t i = 0; i < names.size(); ++i) {
             if (missing.count(names[i]))
                 continue;
+            if (replaced.count(names[i]))
+                blobs[i] = replaced.at(names[i]);
             msw::TTexture texture;
             texture.id = names[i];
             texture.image = msw::BlobReference(blobs, i);
