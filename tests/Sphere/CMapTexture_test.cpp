@@ -213,6 +213,26 @@ TEST_F(CMapTextureTest, NoTextureAnswersZeros)
     EXPECT_EQ(Take(m_renderer), std::vector<std::string>({"RegisterObserver", "UnregisterObserver"}));
 }
 
+// A rebuild that finds no cap image drops the atlas the queries read: its texture is gone.
+TEST_F(CMapTextureTest, FailedRebuildAnswersZeros)
+{
+    Load({"links_square_caps"});
+    CMapTexture atlas;
+    atlas.SetScreenToWorldFactor(1.0f);
+    atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
+    EXPECT_EQ(Links(atlas, 12).uStart, 208 / 512.0f);
+    Take(m_renderer);
+    atlas.PrepareMapTexture(&m_renderer, 1, 0, 0);
+    EXPECT_EQ(Take(m_renderer), std::vector<std::string>({"DeleteTexture(1)"}));
+    const Coordinates c = Links(atlas, 12);
+    EXPECT_EQ(c.vStart, 0.0f);
+    EXPECT_EQ(c.vEnd, 0.0f);
+    EXPECT_EQ(c.uStart, 0.0f);
+    EXPECT_EQ(c.uEnd, 0.0f);
+    atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
+    EXPECT_EQ(Take(m_renderer), Build(2));
+}
+
 TEST_F(CMapTextureTest, AtlasPixelsFromTheSchemeImages)
 {
     Load();

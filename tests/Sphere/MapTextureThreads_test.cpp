@@ -33,16 +33,16 @@ TEST_F(MapTextureThreadsTest, QueriesSeeWholeStatesDuringRebuilds)
         workers.emplace_back([&] {
             while (!stop.load()) {
                 float v0, v1, u0, u1;
-                // Width 12 takes the 12-pixel column at factor 1 and the 6-pixel one at factor 2.
+                // Width 12 takes the 12-pixel column at factor 1 and the 6-pixel one at factor 2;
+                // a rebuild never leaves the queries without an atlas.
                 atlas.GetLinksTextureCoordinates(12.0f, v0, v1, u0, u1, false, 0.0f);
-                const bool none = v0 == 0 && v1 == 0 && u0 == 0 && u1 == 0;
                 const bool twelve = v0 == 18 / 128.0f && v1 == 24 / 128.0f && u0 == 208 / 512.0f && u1 == 220 / 512.0f;
                 const bool six = v0 == 21 / 128.0f && v1 == 24 / 128.0f && u0 == 228 / 512.0f && u1 == 234 / 512.0f;
                 float u, v;
                 atlas.GetPolygonTextureCoordinate(u, v);
                 pz::Envelope<float> e(-1.0f);
                 atlas.GetTextureCoordinatesByType(CMapTexture::ETexturePedestrian, e);
-                if (!(none || twelve || six) || u != 22 / 512.0f || v != 22 / 128.0f || e.left != 366 / 512.0f)
+                if (!(twelve || six) || u != 22 / 512.0f || v != 22 / 128.0f || e.left != 366 / 512.0f)
                     ++torn;
                 ++answered;
             }

@@ -105,16 +105,27 @@ bool CMapTexture::Build(int capStyle, int dashLength, int gapLength)
         renderer->RegisterObserver(this);
         m_pRegistered = renderer;
     }
-    TState state = *Load();
     if (m_nTextureId != -1) {
         renderer->DeleteTexture(uint32(m_nTextureId));
         m_nTextureId = -1;
     }
-    // Until a new atlas is complete the queries see none.
-    if (state.m_bTexture) {
-        state.m_bTexture = false;
-        Publish(state);
+    // Worker queries go on reading the last atlas's layout while this one is built: it only
+    // gives way to the new one, or to none when the build fails.
+    TState state = *Load();
+    if (!BuildImage(state, capStyle, dashLength, gapLength)) {
+        if (Load()->m_bTexture) {
+            TState none = *Load();
+            none.m_bTexture = false;
+            Publish(none);
+        }
+        return false;
     }
+    return true;
+}
+
+bool CMapTexture::BuildImage(TState& state, int capStyle, int dashLength, int gapLength)
+{
+    renderer::IRenderer* renderer = m_pRenderer;
     std::copy(kLineWidths, kLineWidths + kWidthCount, state.m_aLineWidths);
     state.m_nWidthCount = kWidthCount;
 

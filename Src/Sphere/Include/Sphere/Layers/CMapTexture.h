@@ -91,6 +91,8 @@ private:
     void SetFactor(float TState::*field, float factor);
     // Builds and uploads the atlas; false when no texture came of it.
     bool Build(int capStyle, int dashLength, int gapLength);
+    // The atlas image and its texture from the map scheme; publishes the new state on success.
+    bool BuildImage(TState& state, int capStyle, int dashLength, int gapLength);
 
     renderer::IRenderer* m_pRenderer = nullptr;
     // The renderer this atlas listens to for context losses.
