@@ -8,7 +8,9 @@
 #include <Sphere/MapSchemeResource.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -55,7 +57,13 @@ unsigned short ToUnit16(float value)
 
 } // namespace
 
-CMapTexture::CMapTexture() : m_pState(std::make_shared<const TState>()) {}
+CMapTexture::CMapTexture()
+{
+    static_assert(std::is_trivially_copyable<TState>::value, "the state is copied as words");
+    for (std::atomic<std::uint32_t>& word : m_aState)
+        word.store(0, std::memory_order_relaxed);
+    Publish(TState());
+}
 
 CMapTexture::~CMapTexture()
 {
@@ -63,9 +71,36 @@ CMapTexture::~CMapTexture()
         m_pRegistered->UnregisterObserver(this);
 }
 
-std::shared_ptr<const CMapTexture::TState> CMapTexture::Load() const { return std::atomic_load(&m_pState); }
+CMapTexture::TState CMapTexture::Load(std::size_t count) const
+{
+    std::uint32_t words[kStateWords];
+    count = std::min(count, kStateWords);
+    for (;;) {
+        const std::uint32_t before = m_nSequence.load(std::memory_order_acquire);
+        if (before & 1u)
+            continue;
+        for (std::size_t i = 0; i < count; ++i)
+            words[i] = m_aState[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_nSequence.load(std::memory_order_relaxed) == before)
+            break;
+    }
+    TState state;
+    std::memcpy(&state, words, std::min(sizeof state, count * sizeof words[0]));
+    return state;
+}
 
-void CMapTexture::Publish(const TState& state) { std::atomic_store(&m_pState, std::make_shared<const TState>(state)); }
+void CMapTexture::Publish(const TState& state)
+{
+    std::uint32_t words[kStateWords] = {};
+    std::memcpy(words, &state, sizeof state);
+    const std::uint32_t sequence = m_nSequence.load(std::memory_order_relaxed);
+    m_nSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t i = 0; i < kStateWords; ++i)
+        m_aState[i].store(words[i], std::memory_order_relaxed);
+    m_nSequence.store(sequence + 2, std::memory_order_release);
+}
 
 void CMapTexture::ContextReset()
 {
@@ -73,7 +108,7 @@ void CMapTexture::ContextReset()
     m_nDashLength = -1;
     m_nGapLength = -1;
     m_nCapStyle = 0;
-    TState state = *Load();
+    TState state = Load();
     state.m_bTexture = false;
     Publish(state);
 }
@@ -111,10 +146,10 @@ bool CMapTexture::Build(int capStyle, int dashLength, int gapLength)
     }
     // Worker queries go on reading the last atlas's layout while this one is built: it only
     // gives way to the new one, or to none when the build fails.
-    TState state = *Load();
+    TState state = Load();
     if (!BuildImage(state, capStyle, dashLength, gapLength)) {
-        if (Load()->m_bTexture) {
-            TState none = *Load();
+        if (Load().m_bTexture) {
+            TState none = Load();
             none.m_bTexture = false;
             Publish(none);
         }
@@ -126,7 +161,6 @@ bool CMapTexture::Build(int capStyle, int dashLength, int gapLength)
 bool CMapTexture::BuildImage(TState& state, int capStyle, int dashLength, int gapLength)
 {
     renderer::IRenderer* renderer = m_pRenderer;
-    std::copy(kLineWidths, kLineWidths + kWidthCount, state.m_aLineWidths);
     state.m_nWidthCount = kWidthCount;
 
     const char* capName = CapTextureName(capStyle);
@@ -229,7 +263,7 @@ void CMapTexture::DestroyMapTexture()
     if (m_pRenderer)
         m_pRenderer->DeleteTexture(uint32(m_nTextureId));
     m_nTextureId = -1;
-    TState state = *Load();
+    TState state = Load();
     state.m_bTexture = false;
     Publish(state);
 }
@@ -239,14 +273,16 @@ void CMapTexture::ResetMapTexture() { DestroyMapTexture(); }
 void CMapTexture::GetLinksTextureCoordinates(float width, float& vStart, float& vEnd, float& uStart, float& uEnd,
                                              bool, float inset) const
 {
-    const std::shared_ptr<const TState> state = Load();
-    if (!state->m_bTexture || state->m_nWidthCount == 0) {
+    static constexpr std::size_t kLineWords =
+        (offsetof(TState, m_fInvHeight) + sizeof(float) + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t);
+    const TState state = Load(kLineWords);
+    if (!state.m_bTexture || state.m_nWidthCount == 0) {
         vStart = vEnd = uStart = uEnd = 0.0f;
         return;
     }
-    const float w = width / state->m_fScreenToWorld;
-    const unsigned count = state->m_nWidthCount;
-    const unsigned* widths = state->m_aLineWidths;
+    const float w = width / state.m_fScreenToWorld;
+    const unsigned count = state.m_nWidthCount;
+    const unsigned* widths = kLineWidths;
     // The widest column when none is taken (w beyond it, or not a number).
     unsigned chosen = widths[count - 1];
     int x = 0;
@@ -265,10 +301,10 @@ void CMapTexture::GetLinksTextureCoordinates(float width, float& vStart, float& 
         }
     }
     const int W = int(chosen);
-    vStart = float(kColumnBaseRow - W / 2 + inset) * state->m_fInvHeight;
-    vEnd = float(kColumnBaseRow + inset) * state->m_fInvHeight;
-    uStart = float(x + inset) * state->m_fInvWidth;
-    uEnd = uStart + float(W - 2.0f * inset) * state->m_fInvWidth;
+    vStart = float(kColumnBaseRow - W / 2 + inset) * state.m_fInvHeight;
+    vEnd = float(kColumnBaseRow + inset) * state.m_fInvHeight;
+    uStart = float(x + inset) * state.m_fInvWidth;
+    uEnd = uStart + float(W - 2.0f * inset) * state.m_fInvWidth;
 }
 
 void CMapTexture::GetLinksTextureCoordinates(float width, unsigned short& vStart, unsigned short& vEnd,
@@ -285,9 +321,9 @@ void CMapTexture::GetLinksTextureCoordinates(float width, unsigned short& vStart
 
 void CMapTexture::GetPolygonTextureCoordinate(float& u, float& v) const
 {
-    const std::shared_ptr<const TState> state = Load();
-    u = state->m_fPolygonU;
-    v = state->m_fPolygonV;
+    const TState state = Load();
+    u = state.m_fPolygonU;
+    v = state.m_fPolygonV;
 }
 
 void CMapTexture::GetArrowTextureCoordinates(pz::Vec2<float>* points) const
@@ -296,9 +332,9 @@ void CMapTexture::GetArrowTextureCoordinates(pz::Vec2<float>* points) const
         return;
     static constexpr double kX[] = {239.5, 239.5, 272.0, 272.0, 304.5, 304.5};
     static constexpr double kY[] = {70.5, 87.5, 70.5, 87.5, 70.5, 87.5};
-    const std::shared_ptr<const TState> state = Load();
+    const TState state = Load();
     // Without an atlas there is no size to divide by; the corners are then all 0.
-    const double width = state->m_nWidth, height = state->m_nHeight;
+    const double width = state.m_nWidth, height = state.m_nHeight;
     for (int i = 0; i < 6; ++i)
         points[i] = pz::Vec2<float>(width > 0 ? float(kX[i] / width) : 0.0f, height > 0 ? float(kY[i] / height) : 0.0f);
 }
@@ -308,14 +344,14 @@ void CMapTexture::GetTextureCoordinatesByType(TTextureType type, pz::Envelope<fl
     const unsigned index = unsigned(type);
     if (index >= kPatterns)
         return;
-    const std::shared_ptr<const TState> state = Load();
-    if (state->m_aHasPattern[index])
-        envelope = state->m_aPatterns[index];
+    const TState state = Load();
+    if (state.m_aHasPattern[index])
+        envelope = state.m_aPatterns[index];
 }
 
 void CMapTexture::SetFactor(float TState::*field, float factor)
 {
-    TState state = *Load();
+    TState state = Load();
     // Set every update, mostly to the value it has.
     if (state.*field == factor)
         return;
@@ -325,11 +361,11 @@ void CMapTexture::SetFactor(float TState::*field, float factor)
 
 void CMapTexture::SetWorldToScreenFactor(float factor) { SetFactor(&TState::m_fWorldToScreen, factor); }
 
-float CMapTexture::GetWorldToScreenFactor() const { return Load()->m_fWorldToScreen; }
+float CMapTexture::GetWorldToScreenFactor() const { return Load().m_fWorldToScreen; }
 
 void CMapTexture::SetScreenToWorldFactor(float factor) { SetFactor(&TState::m_fScreenToWorld, factor); }
 
-float CMapTexture::GetScreenToWorldFactor() const { return Load()->m_fScreenToWorld; }
+float CMapTexture::GetScreenToWorldFactor() const { return Load().m_fScreenToWorld; }
 
 int CMapTexture::roundPoT(int v, unsigned shift)
 {

@@ -9,14 +9,15 @@
 //   rows of the column of width W: 24 - W/2 .. 24; arrow head rows 70.5 .. 87.5
 //
 // Building, binding and the factors belong to the render thread. The coordinate queries also run
-// on the worker pool while component buffers are built: they read one immutable record of the
-// built state, which the render thread replaces as a whole.
+// on the worker pool while component buffers are built: they read a consistent copy of the
+// built state, which the render thread publishes as a whole.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Renderer/RenderingListener.h>
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
 
 namespace renderer {
 class IRenderer;
@@ -70,23 +71,28 @@ public:
 
 private:
     static constexpr unsigned kPatterns = 3;
-    // What the queries read: replaced as a whole, never changed once published.
+    // What the queries read; the render thread publishes it as a whole.
     struct TState {
+        // What a line's coordinates need comes first, so that the query copies only that.
         bool m_bTexture = false;
-        int m_nWidth = 0;
-        int m_nHeight = 0;
+        // Of the fixed width table, 0 before the first build.
+        unsigned m_nWidthCount = 0;
+        float m_fScreenToWorld = 0.0f;
         float m_fInvWidth = 0.0f;
         float m_fInvHeight = 0.0f;
         float m_fPolygonU = 0.0f;
         float m_fPolygonV = 0.0f;
-        unsigned m_aLineWidths[16] = {};
-        unsigned m_nWidthCount = 0;
+        int m_nWidth = 0;
+        int m_nHeight = 0;
         float m_fWorldToScreen = 0.0f;
-        float m_fScreenToWorld = 0.0f;
         pz::Envelope<float> m_aPatterns[kPatterns];
         bool m_aHasPattern[kPatterns] = {};
     };
-    std::shared_ptr<const TState> Load() const;
+    // A copy of the state last published, never one half written; only its first words when
+    // words is given, the rest left as constructed.
+    TState Load(std::size_t words) const;
+    TState Load() const { return Load(kStateWords); }
+    // Render thread only: the one writer.
     void Publish(const TState& state);
     void SetFactor(float TState::*field, float factor);
     // Builds and uploads the atlas; false when no texture came of it.
@@ -101,6 +107,10 @@ private:
     int m_nDashLength = -1;
     int m_nGapLength = -1;
     int m_nCapStyle = 0;
-    // Read only through std::atomic_load; written only through Publish.
-    std::shared_ptr<const TState> m_pState;
+    // The state as words under a sequence count, odd while Publish writes: a reader copies the
+    // words and keeps the copy when the count was even and did not move meanwhile. The queries
+    // take no lock and nothing is freed under them.
+    static constexpr std::size_t kStateWords = (sizeof(TState) + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t);
+    std::atomic<std::uint32_t> m_nSequence{0};
+    std::atomic<std::uint32_t> m_aState[kStateWords];
 };
