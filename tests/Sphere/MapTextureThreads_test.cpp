@@ -42,14 +42,17 @@ TEST_F(MapTextureThreadsTest, QueriesSeeWholeStatesDuringRebuilds)
                 atlas.GetPolygonTextureCoordinate(u, v);
                 pz::Envelope<float> e(-1.0f);
                 atlas.GetTextureCoordinatesByType(CMapTexture::ETexturePedestrian, e);
-                if (!(twelve || six) || u != 22 / 512.0f || v != 22 / 128.0f || e.left != 366 / 512.0f)
+                // With the dash column every pattern lies 20 pixels further right.
+                const bool pedestrian = (e.left == 366 / 512.0f && e.right == 382 / 512.0f) ||
+                                        (e.left == 386 / 512.0f && e.right == 402 / 512.0f);
+                if (!(twelve || six) || u != 22 / 512.0f || v != 22 / 128.0f || !pedestrian)
                     ++torn;
                 ++answered;
             }
         });
     for (int i = 0; i < 40; ++i) {
         atlas.SetScreenToWorldFactor(i % 2 ? 2.0f : 1.0f);
-        atlas.PrepareMapTexture(&renderer, i % 2, 0, 0);
+        atlas.PrepareMapTexture(&renderer, i % 2, i % 4 == 1 ? 2 : 0, i % 4 == 1 ? 1 : 0);
     }
     stop = true;
     for (std::thread& w : workers)
