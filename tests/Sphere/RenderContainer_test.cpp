@@ -5,6 +5,7 @@
 #include <Sphere/CSphere.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/GLESAtmosphereRenderer.h>
+#include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/RenderContainer.h>
 #include <support/GlobeRenderRecorder.h>
@@ -44,6 +45,7 @@ TEST_F(RenderContainerTest, OnePerRendererBuiltPoolFirstAtmosphereLast)
     C3DCameraView* c = reinterpret_cast<C3DCameraView*>(&viewC);
     renderer::IRenderingListener* pool = nullptr;
     renderer::IRenderingListener* atmosphere = nullptr;
+    renderer::IRenderingListener* atlas = nullptr;
     {
         CSphere sphere(0);
         EXPECT_EQ(sphere.GetRenderContainer(&first), nullptr);
@@ -52,14 +54,17 @@ TEST_F(RenderContainerTest, OnePerRendererBuiltPoolFirstAtmosphereLast)
         ASSERT_NE(container, nullptr);
         sphere.InitGraphics(&first, nullptr, b);
         EXPECT_EQ(sphere.GetRenderContainer(&first), container) << "a second view builds nothing";
-        EXPECT_EQ(first.Of("RegisterObserver").size(), 2u);
+        // The atlas, built between them, listens too although no map scheme gives it images.
+        EXPECT_EQ(first.Of("RegisterObserver").size(), 3u);
 
         EXPECT_EQ(container->GetRenderer(), &first);
-        ASSERT_EQ(first.observers.size(), 2u);
+        ASSERT_EQ(first.observers.size(), 3u);
         pool = container->GetFBOPoolMgr();
         atmosphere = container->GetAtmosphereRenderer();
+        atlas = container->GetMapTexture();
         EXPECT_EQ(first.observers[0], pool) << "the pool is created first";
-        EXPECT_EQ(first.observers[1], atmosphere) << "the atmosphere last";
+        EXPECT_EQ(first.observers[1], atlas) << "the atlas next";
+        EXPECT_EQ(first.observers[2], atmosphere) << "the atmosphere last";
         MapOperations* ops = container->GetMapOperations();
         ASSERT_NE(ops, nullptr);
         EXPECT_EQ(ops->GetFBOPoolMgr(), container->GetFBOPoolMgr());
@@ -70,11 +75,13 @@ TEST_F(RenderContainerTest, OnePerRendererBuiltPoolFirstAtmosphereLast)
         ASSERT_NE(other, nullptr);
         EXPECT_NE(other, container);
         EXPECT_NE(other->GetFBOPoolMgr(), container->GetFBOPoolMgr());
-        EXPECT_EQ(second.observers.size(), 2u);
+        EXPECT_EQ(second.observers.size(), 3u);
     }
-    ASSERT_EQ(first.left.size(), 2u);
+    // The atlas leaves after the pool, with the layers' state.
+    ASSERT_EQ(first.left.size(), 3u);
     EXPECT_EQ(first.left[0], atmosphere);
     EXPECT_EQ(first.left[1], pool);
+    EXPECT_EQ(first.left[2], atlas);
     EXPECT_TRUE(first.observers.empty());
     EXPECT_TRUE(second.observers.empty());
 }

@@ -137,6 +137,43 @@ void CMapTexture::SetWorldToScreenFactor(float factor) { Note(WithFloat("SetWorl
 
 void CMapTexture::SetScreenToWorldFactor(float factor) { Note(WithFloat("SetScreenToWorldFactor", factor)); }
 
+// The atlas's other members do nothing here and answer zeros.
+void CMapTexture::ContextReset() {}
+
+void CMapTexture::UnprepareMapTexture(renderer::IRenderer*) {}
+
+void CMapTexture::DestroyMapTexture() {}
+
+void CMapTexture::ResetMapTexture() {}
+
+void CMapTexture::GetLinksTextureCoordinates(float, float& vStart, float& vEnd, float& uStart, float& uEnd, bool,
+                                             float) const
+{
+    vStart = vEnd = uStart = uEnd = 0.0f;
+}
+
+void CMapTexture::GetLinksTextureCoordinates(float, unsigned short& vStart, unsigned short& vEnd,
+                                             unsigned short& uStart, unsigned short& uEnd, bool, float) const
+{
+    vStart = vEnd = uStart = uEnd = 0;
+}
+
+void CMapTexture::GetPolygonTextureCoordinate(float& u, float& v) const { u = v = 0.0f; }
+
+void CMapTexture::GetArrowTextureCoordinates(pz::Vec2<float>* points) const
+{
+    for (int i = 0; points && i < 6; ++i)
+        points[i] = pz::Vec2<float>();
+}
+
+void CMapTexture::GetTextureCoordinatesByType(TTextureType, pz::Envelope<float>&) const {}
+
+float CMapTexture::GetWorldToScreenFactor() const { return 0.0f; }
+
+float CMapTexture::GetScreenToWorldFactor() const { return 0.0f; }
+
+int CMapTexture::roundPoT(int v, unsigned) { return v; }
+
 MapOperations::MapOperations() { Note("MapOperations()"); }
 
 MapOperations::~MapOperations() { Note("~MapOperations()"); }

@@ -1,20 +1,116 @@
 #pragma once
-// Seam for the vector layers' line-pattern texture atlas: only what the globe's render container
-// needs of it. The vector-layer issue fills in the bodies; the globe does not change. The bodies
-// live in a source file of their own (CMapTexture.cpp), so that a test program can link its own.
+// CMapTexture: the line-pattern atlas that roads, polylines, area outlines, polygons and turn
+// arrows are drawn with. One RGBA texture per renderer holds the current cap style's line-cap
+// image (11 width columns and an arrow head), an optional dash column and the construction,
+// bridge-construction and pedestrian patterns of the map scheme; it is bound on texture unit 1.
+//
+//   x: 0   48   88  120  148  172  192  208  220  228  234  238  239.5..304.5  cap width ...
+//      |48 | 40 | 32 | 28 | 24 | 20 | 16 | 12 | 8 | 6 | 4 |      arrow head    [dash] patterns
+//   rows of the column of width W: 24 - W/2 .. 24; arrow head rows 70.5 .. 87.5
+//
+// Building, binding and the factors belong to the render thread. The coordinate queries also run
+// on the worker pool while component buffers are built: they read a consistent copy of the
+// built state, which the render thread publishes as a whole.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Renderer/RenderingListener.h>
+
+#include <atomic>
+#include <cstdint>
 
 namespace renderer {
 class IRenderer;
 }
 
-class CMapTexture : public pzAlloc {
+class CMapTexture : public renderer::IRenderingListener, public pzAlloc {
 public:
+    // Selects a pattern envelope.
+    enum TTextureType : int { ETextureConstruction = 0, ETextureBridgeConstruction = 1, ETexturePedestrian = 2 };
+
     CMapTexture();
-    virtual ~CMapTexture();
-    // Builds the atlas for the renderer when needed; no atlas exists yet.
-    virtual void PrepareMapTexture(renderer::IRenderer*, int, int, int);
-    // The factors that size line patterns.
-    virtual void SetWorldToScreenFactor(float);
-    virtual void SetScreenToWorldFactor(float);
+    // Unregisters from the renderer; the texture itself is not deleted here.
+    ~CMapTexture() override;
+    // The GL context was lost: the texture id is forgotten (not deleted) and the next prepare
+    // builds again.
+    void ContextReset() override;
+
+    // Builds the atlas when it is missing or was built with another cap style or dash length, and
+    // binds it on texture unit 1. Cap style 0 round, 1 square, 2 none; any other value, a missing
+    // cap image or a failed texture build binds nothing.
+    void PrepareMapTexture(renderer::IRenderer* renderer, int capStyle, int dashLength, int gapLength);
+    // Unbinds texture unit 1 and selects unit 0 again.
+    void UnprepareMapTexture(renderer::IRenderer* renderer);
+    // Delete the texture through the renderer, when there is one.
+    void DestroyMapTexture();
+    void ResetMapTexture();
+
+    // The rows and columns of the width column that serves a line of width screen pixels (after
+    // the screen-to-world factor); all zero without a texture. The bool is not used.
+    void GetLinksTextureCoordinates(float width, float& vStart, float& vEnd, float& uStart, float& uEnd, bool,
+                                    float inset) const;
+    // The same as fractions of 65535, rounded.
+    void GetLinksTextureCoordinates(float width, unsigned short& vStart, unsigned short& vEnd,
+                                    unsigned short& uStart, unsigned short& uEnd, bool, float inset) const;
+    // A texel inside the widest column, for solid polygons.
+    void GetPolygonTextureCoordinate(float& u, float& v) const;
+    // The six corners of the arrow head (left column, middle, right column; top, then bottom).
+    void GetArrowTextureCoordinates(pz::Vec2<float>* points) const;
+    // The envelope of a pattern of the last build; left unchanged for an out-of-range type or a
+    // pattern the map scheme does not have.
+    void GetTextureCoordinatesByType(TTextureType type, pz::Envelope<float>& envelope) const;
+
+    void SetWorldToScreenFactor(float factor);
+    float GetWorldToScreenFactor() const;
+    void SetScreenToWorldFactor(float factor);
+    float GetScreenToWorldFactor() const;
+
+    // The power of two at or above v, or half of it when v exceeds that half by no more than
+    // (half >> shift) and shift is not 0.
+    static int roundPoT(int v, unsigned shift);
+
+private:
+    static constexpr unsigned kPatterns = 3;
+    // What the queries read; the render thread publishes it as a whole.
+    struct TState {
+        // What a line's coordinates need comes first, so that the query copies only that.
+        bool m_bTexture = false;
+        // Of the fixed width table, 0 before the first build.
+        unsigned m_nWidthCount = 0;
+        float m_fScreenToWorld = 0.0f;
+        float m_fInvWidth = 0.0f;
+        float m_fInvHeight = 0.0f;
+        float m_fPolygonU = 0.0f;
+        float m_fPolygonV = 0.0f;
+        int m_nWidth = 0;
+        int m_nHeight = 0;
+        float m_fWorldToScreen = 0.0f;
+        pz::Envelope<float> m_aPatterns[kPatterns];
+        bool m_aHasPattern[kPatterns] = {};
+    };
+    // A copy of the state last published, never one half written; only its first words when
+    // words is given, the rest left as constructed.
+    TState Load(std::size_t words) const;
+    TState Load() const { return Load(kStateWords); }
+    // Render thread only: the one writer.
+    void Publish(const TState& state);
+    void SetFactor(float TState::*field, float factor);
+    // Builds and uploads the atlas; false when no texture came of it.
+    bool Build(int capStyle, int dashLength, int gapLength);
+    // The atlas image and its texture from the map scheme; publishes the new state on success.
+    bool BuildImage(TState& state, int capStyle, int dashLength, int gapLength);
+
+    renderer::IRenderer* m_pRenderer = nullptr;
+    // The renderer this atlas listens to for context losses.
+    renderer::IRenderer* m_pRegistered = nullptr;
+    int m_nTextureId = -1;
+    int m_nDashLength = -1;
+    int m_nGapLength = -1;
+    int m_nCapStyle = 0;
+    // The state as words under a sequence count, odd while Publish writes: a reader copies the
+    // words and keeps the copy when the count was even and did not move meanwhile. The queries
+    // take no lock and nothing is freed under them.
+    static constexpr std::size_t kStateWords = (sizeof(TState) + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t);
+    std::atomic<std::uint32_t> m_nSequence{0};
+    std::atomic<std::uint32_t> m_aState[kStateWords];
 };
