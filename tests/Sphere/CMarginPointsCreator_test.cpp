@@ -153,6 +153,15 @@ TEST_F(MarginPoints, EachComponentIsRoundedBeforeTheyAreCombined)
         EXPECT_EQ(bl.x, -separate) << w;
     }
     EXPECT_TRUE(found);
+
+    // Halves below zero round away from zero: -3 through factor 0.5 is -2, so (-3, 1) falls in
+    // the sector of (-2, 1), 13, not that of (-1, 1), 11.
+    creator.SetCosArcMedian(0.5f);
+    ASSERT_NE(creator.GetArea32(-2, 1), creator.GetArea32(-1, 1));
+    P bl, br, l, r, along;
+    creator.ComputeRoadMarginsEnd(P(0, 0), P(-3, 1), bl, br, l, r, 1.f, true);
+    const P n = creator.GetVectorsTable(1.f, 13, along);
+    EXPECT_EQ(l, P(-n.x, n.y));
 }
 
 double Length(const F& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y); }
@@ -483,10 +492,21 @@ TEST_F(MarginPoints, InfiniteFactorsAndZeroWidthsSaturate)
     EXPECT_EQ(tex[2].y, 1.f);
     EXPECT_EQ(tex[6].y, float(INT_MAX));
     EXPECT_EQ(out[7], P(500, 0));
-    P dash[24];
-    F dashTex[24];
-    creator.ComputeTexturedPath(const_cast<P*>(line), 3, 0.f, count, dash, dashTex, pz::Envelope<float>());
-    EXPECT_LE(count, 24);
+    // A width beyond any int, or NaN, must not reach a plain conversion: NaN draws on the centre
+    // line, once.
+    creator.ComputeMarginPointsWithTexture(const_cast<P*>(line), 3, NAN, count, out, tex, 1.f, 0.f, false);
+    ASSERT_EQ(count, 8);
+    EXPECT_EQ(out[5], P(0, 0));
+    EXPECT_EQ(out[6], P(500, 0));
+    EXPECT_EQ(tex[6].y, 1.f);
+    // A dash path without a positive half-width has nothing to draw, and no NaN repeat counts.
+    for (float R : {0.f, -5.f, float(NAN)}) {
+        P dash[24];
+        F dashTex[24];
+        count = -1;
+        creator.ComputeTexturedPath(const_cast<P*>(line), 3, R, count, dash, dashTex, pz::Envelope<float>());
+        EXPECT_EQ(count, 0) << R;
+    }
 }
 
 } // namespace CMarginPointsCreator_test

@@ -360,7 +360,7 @@ void CMarginPointsCreator::ComputeMarginPointsWithTexture(pz::Vec2<int>* points,
     count = 4 * n - 4;
     const TFactors f = GetFactors();
     // Offsets use whole width units.
-    const float wi = float(int(w));
+    const float wi = float(pz::SaturateToInt32(w));
     for (int i = 0; i + 1 < n; ++i) {
         const pz::Vec2<int>& a = points[i];
         const pz::Vec2<int>& b = points[i + 1];
@@ -394,7 +394,9 @@ void CMarginPointsCreator::ComputeTexturedPath(pz::Vec2<int>* points, int n, flo
                                                pz::Envelope<float> texRect) const
 {
     count = 0;
-    if (n <= 1 || !points || !out || !tex)
+    // Without a positive half-width every quad is empty and the units have no length: the
+    // repeat counts would come out NaN.
+    if (n <= 1 || !points || !out || !tex || !(R > 0))
         return;
     const TFactors f = GetFactors();
     const float c = f.cosFactor;
