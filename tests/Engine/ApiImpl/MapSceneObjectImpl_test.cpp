@@ -416,6 +416,37 @@ TEST_F(PositionTrackerTest, AutoRotationTurnsThirtyDegreesPerSecond)
     EXPECT_FALSE(m_trackerObject->SetAutoTrackRotationActive(99, true, 0));
 }
 
+// The heading easing that the follow update restarts toward its target must not cost the
+// rotation the time since the update before, however far apart the updates come.
+TEST_F(PositionTrackerTest, AutoRotationKeepsItsRateAcrossHeadingEasingRestarts)
+{
+    for (const int stepMs : {16, 100, 1000}) {
+        Tracker::TRecord& r = *m_record;
+        r.current[Tracker::eHeading] = 100;
+        r.follow[Tracker::eHeading] = 100;
+        r.easingStartTime[Tracker::eHeading] = 0;
+        ASSERT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, true, 0));
+        for (int t = 0; t < 6000; t += stepMs) {
+            m_clock->Advance(stepMs);
+            Update(0, 0);
+        }
+        const double turned = (6000 / stepMs) * stepMs * 0.03; // 180 degrees in 6 s
+        EXPECT_NEAR(std::fmod(100 + turned, 360.0), r.current[Tracker::eHeading], 1e-6) << stepMs;
+        ASSERT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, false, 0));
+    }
+}
+
+// A time to turn beyond the range of a millisecond count: the turn's pitch easing lasts as long
+// as it can instead of a duration wrapped to some other value.
+TEST_F(PositionTrackerTest, HugeTimeToTheTurnKeepsTheLongestPitchEasing)
+{
+    Tracker::TRecord& r = *m_record;
+    r.timeToTurn = 1e15;
+    Update(1e9, 1); // 1e12 ms away, within the threshold
+    EXPECT_EQ(2, r.turnState);
+    EXPECT_EQ(double(std::numeric_limits<int>::max()), r.easingDuration[Tracker::ePitch]);
+}
+
 TEST_F(PositionTrackerTest, TurnStatesGoFromZoomedInToZoomingOutAndBack)
 {
     Tracker::TRecord& r = *m_record;
