@@ -375,6 +375,22 @@ TEST_F(PositionTrackerTest, EasedHeadingsAcrossNorthStayWithinAFullCircle)
     EXPECT_NEAR(350, r.current[Tracker::eHeading], 0.1);
 }
 
+// A heading just short of 360 is within 0.1 of a target of 0: the easing settles like one that
+// approaches from above, instead of restarting toward a gap too small to matter (and asking for a
+// redraw on every update) until rounding reaches 360.
+TEST_F(PositionTrackerTest, HeadingEasingTowardNorthSettles)
+{
+    Tracker::TRecord& r = *m_record;
+    r.speedHeights = pz::Vec4<double>(110, 110, 110, 110);
+    r.current[Tracker::ePitch] = r.follow[Tracker::ePitch];
+    r.autoZoomEasing = ICameraView::EasingLinear;
+    r.current[Tracker::eHeading] = 350;
+    r.follow[Tracker::eHeading] = 0;
+    Frames(6000, 0, 0);
+    EXPECT_LT(std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.current[Tracker::eHeading], 0)), 0.1);
+    EXPECT_FALSE(Easing(ICamera::TrackingEasingAny)) << r.current[Tracker::eHeading];
+}
+
 TEST_F(PositionTrackerTest, DemoHeadingTargetsAreAlwaysApplied)
 {
     Tracker::TRecord& r = *m_record;

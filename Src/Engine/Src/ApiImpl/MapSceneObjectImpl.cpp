@@ -449,7 +449,9 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
     // c: the heading toward its target.
     const double headingTarget = r.autoZoom || demo ? r.follow[eHeading] : r.manual[eHeading];
     const bool rotating = r.autoRotation && !demo;
-    if (!easing(ICamera::TrackingEasingHeading) && std::fabs(r.current[eHeading] - headingTarget) > 0.1) {
+    // Compared as angles: wrapped headings just below 360 are close to a target of 0.
+    if (!easing(ICamera::TrackingEasingHeading) &&
+        std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.current[eHeading], headingTarget)) > 0.1) {
         // The rotation turns from the heading easing's start; restarting from the heading of the
         // last update would drop the turn since then and slow the rotation below its rate.
         const double turned = rotating ? RotationHeading(r, now) : r.current[eHeading];
