@@ -375,6 +375,22 @@ TEST_F(PositionTrackerTest, EasedHeadingsAcrossNorthStayWithinAFullCircle)
     EXPECT_NEAR(350, r.current[Tracker::eHeading], 0.1);
 }
 
+// A heading just short of 360 is within 0.1 of a target of 0: the easing settles like one that
+// approaches from above, instead of restarting toward a gap too small to matter (and asking for a
+// redraw on every update) until rounding reaches 360.
+TEST_F(PositionTrackerTest, HeadingEasingTowardNorthSettles)
+{
+    Tracker::TRecord& r = *m_record;
+    r.speedHeights = pz::Vec4<double>(110, 110, 110, 110);
+    r.current[Tracker::ePitch] = r.follow[Tracker::ePitch];
+    r.autoZoomEasing = ICameraView::EasingLinear;
+    r.current[Tracker::eHeading] = 350;
+    r.follow[Tracker::eHeading] = 0;
+    Frames(6000, 0, 0);
+    EXPECT_LT(std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.current[Tracker::eHeading], 0)), 0.1);
+    EXPECT_FALSE(Easing(ICamera::TrackingEasingAny)) << r.current[Tracker::eHeading];
+}
+
 TEST_F(PositionTrackerTest, DemoHeadingTargetsAreAlwaysApplied)
 {
     Tracker::TRecord& r = *m_record;
@@ -414,6 +430,37 @@ TEST_F(PositionTrackerTest, AutoRotationTurnsThirtyDegreesPerSecond)
     Frames(3000, 0, 0);
     EXPECT_NEAR(100, r.current[Tracker::eHeading], 0.1);
     EXPECT_FALSE(m_trackerObject->SetAutoTrackRotationActive(99, true, 0));
+}
+
+// The heading easing that the follow update restarts toward its target must not cost the
+// rotation the time since the update before, however far apart the updates come.
+TEST_F(PositionTrackerTest, AutoRotationKeepsItsRateAcrossHeadingEasingRestarts)
+{
+    for (const int stepMs : {16, 100, 1000}) {
+        Tracker::TRecord& r = *m_record;
+        r.current[Tracker::eHeading] = 100;
+        r.follow[Tracker::eHeading] = 100;
+        r.easingStartTime[Tracker::eHeading] = 0;
+        ASSERT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, true, 0));
+        for (int t = 0; t < 6000; t += stepMs) {
+            m_clock->Advance(stepMs);
+            Update(0, 0);
+        }
+        const double turned = (6000 / stepMs) * stepMs * 0.03; // 180 degrees in 6 s
+        EXPECT_NEAR(std::fmod(100 + turned, 360.0), r.current[Tracker::eHeading], 1e-6) << stepMs;
+        ASSERT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, false, 0));
+    }
+}
+
+// A time to turn beyond the range of a millisecond count: the turn's pitch easing lasts as long
+// as it can instead of a duration wrapped to some other value.
+TEST_F(PositionTrackerTest, HugeTimeToTheTurnKeepsTheLongestPitchEasing)
+{
+    Tracker::TRecord& r = *m_record;
+    r.timeToTurn = 1e15;
+    Update(1e9, 1); // 1e12 ms away, within the threshold
+    EXPECT_EQ(2, r.turnState);
+    EXPECT_EQ(double(std::numeric_limits<int>::max()), r.easingDuration[Tracker::ePitch]);
 }
 
 TEST_F(PositionTrackerTest, TurnStatesGoFromZoomedInToZoomingOutAndBack)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace qorImpl {
 
@@ -36,9 +37,25 @@ double WrapHeading(double h)
     return w >= 360.0 ? 0.0 : w;
 }
 
+// The auto rotation's heading at now: a steady turn from the heading easing's start.
+double RotationHeading(const Tracker::TRecord& r, uint64 now)
+{
+    return WrapHeading(r.easingStart[Tracker::eHeading] +
+                       double(uint64(now - r.easingStartTime[Tracker::eHeading])) * kAutoRotationDegPerMs);
+}
+
 bool Running(const Tracker::TRecord& r, int i, uint64 now)
 {
     return double(uint64(now - r.easingStartTime[i])) < r.easingDuration[i];
+}
+
+// A time in ms truncated to an easing duration; beyond the int range it is the longest one,
+// not a wrapped or negative (default) duration.
+int ToDurationMs(double ms)
+{
+    if (!(ms >= 0))
+        return 0;
+    return ms < double(std::numeric_limits<int>::max()) ? int(ms) : std::numeric_limits<int>::max();
 }
 
 // Ground distance and height of one value set from its pitch and distance.
@@ -374,7 +391,7 @@ void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, d
         } else {
             if (isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->timeToTurn, r->distanceToTurn, t, false) &&
                 (r->turnState != 2 || r->turnPassed)) {
-                StartEasing(id, int(t), ICamera::TrackingEasingPitch);
+                StartEasing(id, ToDurationMs(t), ICamera::TrackingEasingPitch);
                 r->turnState = 2;
                 r->turnPassed = false;
                 r->follow[eHeight] = std::max(r->speedHeights.y, r->follow[eHeight]);
@@ -431,8 +448,16 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
         StartEasing(id, -1, ICamera::TrackingEasingHeight);
     // c: the heading toward its target.
     const double headingTarget = r.autoZoom || demo ? r.follow[eHeading] : r.manual[eHeading];
-    if (!easing(ICamera::TrackingEasingHeading) && std::fabs(r.current[eHeading] - headingTarget) > 0.1)
+    const bool rotating = r.autoRotation && !demo;
+    // Compared as angles: wrapped headings just below 360 are close to a target of 0.
+    if (!easing(ICamera::TrackingEasingHeading) &&
+        std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.current[eHeading], headingTarget)) > 0.1) {
+        // The rotation turns from the heading easing's start; restarting from the heading of the
+        // last update would drop the turn since then and slow the rotation below its rate.
+        const double turned = rotating ? RotationHeading(r, now) : r.current[eHeading];
         StartEasing(id, -1, ICamera::TrackingEasingHeading);
+        r.easingStart[eHeading] = turned;
+    }
     // d: pitch.
     if (easing(ICamera::TrackingEasingPitch)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingPitch);
@@ -445,10 +470,8 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
         }
     }
     // e: heading, a steady turn or eased along the shorter way.
-    if (r.autoRotation && !demo) {
-        const double h = r.easingStart[eHeading] +
-                         double(uint64(now - r.easingStartTime[eHeading])) * kAutoRotationDegPerMs;
-        SetTrackingHeadingAngle(id, WrapHeading(h), ICamera::eTrackingValueCurrent);
+    if (rotating) {
+        SetTrackingHeadingAngle(id, RotationHeading(r, now), ICamera::eTrackingValueCurrent);
     } else if (easing(ICamera::TrackingEasingHeading)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingHeading);
         const double start = r.easingStart[eHeading];
