@@ -195,6 +195,9 @@ TEST_F(IGraphicObjectTest, FocusChainEndsAtTheGlobeAndRefusesCycles)
     SceneNode a, b;
     EXPECT_EQ(a.GetSphere(), nullptr);
     EXPECT_EQ(a.GetFocusObjectDepth(), &a);
+    a.SetFocusObject(&b);
+    EXPECT_EQ(a.GetFocusObjectDepth(), &b);
+    EXPECT_EQ(a.GetSphere(), nullptr) << "a chain ending at a node that is no globe";
     b.SetFocusObject(&globe);
     a.SetFocusObject(&b);
     EXPECT_EQ(a.GetSphere(), &globe);
