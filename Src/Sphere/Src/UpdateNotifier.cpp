@@ -63,7 +63,7 @@ void UpdateNotifier::UnregisterUpdateListener(UpdateListener* listener, UpdateLi
 
 void UpdateNotifier::BeforeChange(const pz::vector<UpdateListener*>* list)
 {
-    for (Walk* walk = m_pWalks; walk; walk = walk->outer) {
+    for (Walk* walk = m_Walks.top; walk; walk = walk->outer) {
         if (walk->list != list || walk->changed)
             continue;
         // Unchanged since the walk started: list holds exactly the walk's n listeners.
@@ -108,8 +108,8 @@ void UpdateNotifier::NotifyListeners(UpdateListener::Type type, unsigned long va
 
 void UpdateNotifier::Run(Walk& walk, UpdateListener::Type type, unsigned long value, long detail)
 {
-    walk.outer = m_pWalks;
-    m_pWalks = &walk;
+    walk.outer = m_Walks.top;
+    m_Walks.top = &walk;
     // The node of this type stays while the notifier lives (lists are never erased), so list
     // stays valid across the calls.
     const pz::vector<UpdateListener*>& list = *walk.list;
@@ -125,5 +125,5 @@ void UpdateNotifier::Run(Walk& walk, UpdateListener::Type type, unsigned long va
         }
         listener->StateChanged(type, value, detail);
     }
-    m_pWalks = walk.outer;
+    m_Walks.top = walk.outer;
 }

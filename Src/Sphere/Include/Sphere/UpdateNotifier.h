@@ -60,5 +60,12 @@ private:
     // StateChanged on the listeners of walk that its list still holds.
     void Run(Walk& walk, UpdateListener::Type type, unsigned long value, long detail);
 
-    Walk* m_pWalks = nullptr; // the innermost notice in progress, on its caller's stack
+    // The innermost notice in progress, on its caller's stack. A copy of the notifier starts with
+    // none: the notices belong to the original.
+    struct Walks {
+        Walk* top = nullptr;
+        Walks() = default;
+        Walks(const Walks&) {}
+        Walks& operator=(const Walks&) { return *this; }
+    } m_Walks;
 };
