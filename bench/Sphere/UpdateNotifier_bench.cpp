@@ -1,7 +1,8 @@
 // The change notice of one camera step (type 0, value 0, no detail) fanned out to 1, 8 and 64
 // listeners, beside a loop over a std::vector of std::function of the same size. Both sides do the
 // same work per listener: add the value and the detail into the listener's own counter. Ours also
-// pays for its snapshot of the list, taken so that listeners may unregister inside a notice.
+// pays for the type's list lookup and for keeping track of the notice in progress, so that
+// listeners may unregister inside it.
 #include "support/BenchMain.h"
 #include <Sphere/UpdateNotifier.h>
 #include <benchmark/benchmark.h>

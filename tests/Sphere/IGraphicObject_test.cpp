@@ -195,6 +195,9 @@ TEST_F(IGraphicObjectTest, FocusChainEndsAtTheGlobeAndRefusesCycles)
     SceneNode a, b;
     EXPECT_EQ(a.GetSphere(), nullptr);
     EXPECT_EQ(a.GetFocusObjectDepth(), &a);
+    a.SetFocusObject(&b);
+    EXPECT_EQ(a.GetFocusObjectDepth(), &b);
+    EXPECT_EQ(a.GetSphere(), nullptr) << "a chain ending at a node that is no globe";
     b.SetFocusObject(&globe);
     a.SetFocusObject(&b);
     EXPECT_EQ(a.GetSphere(), &globe);
@@ -246,7 +249,7 @@ TEST_F(IGraphicObjectTest, BasicObjectConstructionAndColourNotice)
     } object;
     EXPECT_EQ(object.GetObjectId(), 9);
     EXPECT_EQ(object.GetScale(), 7.848061528802386e-7);
-    EXPECT_EQ(object.Flags(), BasicObject::eFlagVisibleInAllViews);
+    EXPECT_EQ(object.Flags(), 0x02) << "only bit 1, visible in all views";
     EXPECT_TRUE(SameQuat(object.GetOrientation(), pz::Quat<double>(0, 0, 0, 1)));
     EXPECT_TRUE(SameQuat(object.GetLocalOrientation(), pz::Quat<double>(0, 0, 0, 1)));
     EXPECT_TRUE(object.NeedsReinit());

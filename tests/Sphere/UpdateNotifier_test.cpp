@@ -171,6 +171,30 @@ TEST_F(UpdateNotifierTest, RefusedListNodeDropsOnlyThatRequest)
     EXPECT_EQ(callbacks, 2);
 }
 
+TEST_F(UpdateNotifierTest, RefusedSnapshotOfALongListDropsTheNotice)
+{
+    // Beyond 64 listeners the notice copies its list to the heap; a refused copy calls nobody,
+    // not even the callback, and the next notice reaches everyone once.
+    UpdateNotifier notifier;
+    std::vector<Recorder> listeners(65);
+    for (Recorder& listener : listeners)
+        notifier.RegisterUpdateListener(&listener, UpdateListener::eUpdateScene);
+    int callbacks = 0;
+    notifier.SetRenderUpdateCallback(pz::function<void>([&callbacks]() { ++callbacks; }));
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        notifier.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(callbacks, 0);
+    for (const Recorder& listener : listeners)
+        ASSERT_EQ(listener.calls, 0);
+    notifier.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    EXPECT_EQ(callbacks, 1);
+    for (const Recorder& listener : listeners)
+        ASSERT_EQ(listener.calls, 1);
+}
+
 // Listeners that unregister themselves or others from inside a notice: the walk covers those
 // present when it started, minus the ones removed meanwhile, and never touches a removed one
 // (under ASan a removed listener is freed).
@@ -222,6 +246,28 @@ TEST_F(UpdateNotifierTest, UnregisteringInsideANoticeSkipsOnlyTheRemoved)
         }
         EXPECT_EQ(calls, c.calls) << c.name;
     }
+}
+
+TEST_F(UpdateNotifierTest, RemovalInsideANestedNoticeHoldsForTheOuterOneToo)
+{
+    // a's first notice sends another; inside it b removes c. Neither notice calls c afterwards,
+    // and the outer one still reaches b.
+    UpdateNotifier notifier;
+    Recorder a, b, c;
+    a.action = [&]() {
+        if (a.calls == 1)
+            notifier.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    };
+    b.action = [&]() {
+        if (b.calls == 1)
+            notifier.UnregisterUpdateListener(&c, UpdateListener::eUpdateScene);
+    };
+    for (Recorder* listener : {&a, &b, &c})
+        notifier.RegisterUpdateListener(listener, UpdateListener::eUpdateScene);
+    notifier.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    EXPECT_EQ(a.calls, 2);
+    EXPECT_EQ(b.calls, 2);
+    EXPECT_EQ(c.calls, 0);
 }
 
 TEST_F(UpdateNotifierTest, DuplicateRemovedInsideANoticeKeepsTheOneStillRegistered)

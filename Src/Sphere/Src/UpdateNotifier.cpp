@@ -13,10 +13,20 @@ std::size_t CountOf(UpdateListener* const* first, UpdateListener* const* last, c
     return n;
 }
 
-// Snapshots up to this size stay on the stack: a notice then allocates nothing.
+// Snapshots up to this size stay on the stack, made only when the list changes during the
+// notice: a notice then allocates and copies nothing.
 const std::size_t kInlineSnapshot = 64;
 
 } // namespace
+
+struct UpdateNotifier::Walk {
+    const pz::vector<UpdateListener*>* list;
+    std::size_t n;                      // listeners when the notice started
+    UpdateListener* const* snapshot;    // null while the notice reads list in place
+    bool changed;                       // list changed since the notice started
+    Walk* outer;
+    UpdateListener* inlineSnapshot[kInlineSnapshot];
+};
 
 pz::vector<UpdateListener*>* UpdateNotifier::ListOf(UpdateListener::Type type)
 {
@@ -33,8 +43,8 @@ void UpdateNotifier::RegisterUpdateListener(UpdateListener* listener, UpdateList
     pz::vector<UpdateListener*>* list = ListOf(type);
     if (!list)
         return;
+    BeforeChange(list);
     list->push_back(listener);
-    ++m_nChanges;
 }
 
 void UpdateNotifier::UnregisterUpdateListener(UpdateListener* listener, UpdateListener::Type type)
@@ -44,10 +54,25 @@ void UpdateNotifier::UnregisterUpdateListener(UpdateListener* listener, UpdateLi
         return;
     for (auto it = list->begin(); it != list->end(); ++it) {
         if (*it == listener) {
+            BeforeChange(list);
             list->erase(it);
-            ++m_nChanges;
             return;
         }
+    }
+}
+
+void UpdateNotifier::BeforeChange(const pz::vector<UpdateListener*>* list)
+{
+    for (Walk* walk = m_Walks.top; walk; walk = walk->outer) {
+        if (walk->list != list || walk->changed)
+            continue;
+        // Unchanged since the walk started: list holds exactly the walk's n listeners.
+        if (!walk->snapshot) {
+            if (walk->n)
+                std::memcpy(walk->inlineSnapshot, list->begin(), walk->n * sizeof(UpdateListener*));
+            walk->snapshot = walk->inlineSnapshot;
+        }
+        walk->changed = true;
     }
 }
 
@@ -60,37 +85,45 @@ void UpdateNotifier::NotifyListeners(UpdateListener::Type type, unsigned long va
     // or unregistering from inside StateChanged cannot make it skip, repeat or read freed storage.
     // A listener removed meanwhile is not called any more: an occurrence still to come is called
     // only while the live list holds at least as many occurrences of it as the snapshot has left.
-    const std::size_t n = list->size();
-    if (n <= kInlineSnapshot) {
-        UpdateListener* snapshot[kInlineSnapshot];
-        // memcpy: an inlined copy loop became a rep movs, whose start-up cost dominated one
-        // listener's notice.
-        if (n)
-            std::memcpy(snapshot, list->begin(), n * sizeof(UpdateListener*));
-        Walk(*list, snapshot, n, type, value, detail);
+    Walk walk;
+    walk.list = list;
+    walk.n = list->size();
+    walk.snapshot = nullptr;
+    walk.changed = false;
+    if (walk.n <= kInlineSnapshot) {
+        Run(walk, type, value, detail);
     } else {
+        // Too long for the stack: copied up front, since a copy refused halfway through the walk
+        // could no longer drop the notice whole.
         pz::vector<UpdateListener*> snapshot;
         snapshot.assign(list->begin(), list->end());
-        if (snapshot.size() != n)
+        if (snapshot.size() != walk.n)
             return; // refused: the notice is dropped, the vector's flag raised
-        Walk(*list, snapshot.begin(), n, type, value, detail);
+        walk.snapshot = snapshot.begin();
+        Run(walk, type, value, detail);
     }
     if (m_RenderUpdateCallback.obj_ref())
         m_RenderUpdateCallback();
 }
 
-void UpdateNotifier::Walk(const pz::vector<UpdateListener*>& list, UpdateListener* const* snapshot, std::size_t n,
-                          UpdateListener::Type type, unsigned long value, long detail)
+void UpdateNotifier::Run(Walk& walk, UpdateListener::Type type, unsigned long value, long detail)
 {
-    const unsigned long changesAtStart = m_nChanges;
-    for (std::size_t i = 0; i < n; ++i) {
-        UpdateListener* listener = snapshot[i];
-        if (m_nChanges != changesAtStart) {
-            // The node of this type stays while the notifier lives: lists are never erased.
+    walk.outer = m_Walks.top;
+    m_Walks.top = &walk;
+    // The node of this type stays while the notifier lives (lists are never erased), so list
+    // stays valid across the calls.
+    const pz::vector<UpdateListener*>& list = *walk.list;
+    for (std::size_t i = 0; i < walk.n; ++i) {
+        UpdateListener* listener;
+        if (!walk.changed) {
+            listener = walk.snapshot ? walk.snapshot[i] : list.begin()[i];
+        } else {
+            listener = walk.snapshot[i];
             const std::size_t live = CountOf(list.begin(), list.end(), listener);
-            if (live < CountOf(snapshot + i, snapshot + n, listener))
+            if (live < CountOf(walk.snapshot + i, walk.snapshot + walk.n, listener))
                 continue;
         }
         listener->StateChanged(type, value, detail);
     }
+    m_Walks.top = walk.outer;
 }

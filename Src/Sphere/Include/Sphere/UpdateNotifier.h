@@ -49,12 +49,23 @@ protected:
     pz::function<void> m_RenderUpdateCallback;
 
 private:
+    // A notice in progress. It reads its list in place until the list first changes; the change
+    // first copies the list, as it was when the notice started, into snapshot.
+    struct Walk;
+
     // The list of type, made empty when missing; null when its node is refused.
     pz::vector<UpdateListener*>* ListOf(UpdateListener::Type type);
-    // StateChanged on the n listeners of snapshot that list still holds.
-    void Walk(const pz::vector<UpdateListener*>& list, UpdateListener* const* snapshot, std::size_t n,
-              UpdateListener::Type type, unsigned long value, long detail);
+    // Called before list changes: the notices walking it keep what they started with.
+    void BeforeChange(const pz::vector<UpdateListener*>* list);
+    // StateChanged on the listeners of walk that its list still holds.
+    void Run(Walk& walk, UpdateListener::Type type, unsigned long value, long detail);
 
-    // Counts registrations and removals, so that a notice knows whether its listeners changed.
-    unsigned long m_nChanges = 0;
+    // The innermost notice in progress, on its caller's stack. A copy of the notifier starts with
+    // none: the notices belong to the original.
+    struct Walks {
+        Walk* top = nullptr;
+        Walks() = default;
+        Walks(const Walks&) {}
+        Walks& operator=(const Walks&) { return *this; }
+    } m_Walks;
 };
