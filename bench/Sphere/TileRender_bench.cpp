@@ -107,7 +107,7 @@ class QuadLayer : public qortest::TileLayer {
 public:
     explicit QuadLayer(R& r) : m_r(r) {}
     std::vector<uint32> sources; // by tile
-    void RenderToTexture(int, pz::shared_ptr<IGraphicComponent>& c, C3DCameraView*, TRenderBufferData*) override
+    void RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>& c, C3DCameraView*, TRenderBufferData*) override
     {
         m_r.PushMatrix(R::EMatrix_Projection);
         m_r.PushMatrix(R::EMatrix_View);
