@@ -99,13 +99,14 @@ TEST_F(GenericTilesCacheToc, NewTocTablesAndStatements)
     auto c = OpenToc(7, false);
     const auto& texts = trace.texts();
     for (const char* sql : {"insert into Version values( 7, 0 )", "PRAGMA auto_vacuum = INCREMENTAL",
-                            "PRAGMA journal_mode = MEMORY;", "PRAGMA synchronous = OFF;"})
+                            "PRAGMA journal_mode = PERSIST;", "PRAGMA synchronous = ON;"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), sql), texts.end()) << sql;
     const auto version = Rows(*c, "select ver,last_trim from Version");
     ASSERT_EQ(version.size(), 1u);
     EXPECT_EQ(Cell(version, 0, 0), "7");
     EXPECT_EQ(Cell(version, 0, 1), "0");
-    EXPECT_EQ(Cell(Rows(*c, "PRAGMA journal_mode"), 0, 0), "memory");
+    // The journal is on disk, so that a process killed inside a commit leaves one to roll back.
+    EXPECT_EQ(Cell(Rows(*c, "PRAGMA journal_mode"), 0, 0), "persist");
     // The mode took hold: 2 is incremental (SQLite keeps 0 when it is asked after a table exists).
     EXPECT_EQ(Cell(Rows(*c, "PRAGMA auto_vacuum"), 0, 0), "2");
 

@@ -8,6 +8,7 @@
 
 #include <QTreeTools/QTreeIdOps.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -190,6 +191,109 @@ TEST_F(GenericTilesCacheTrimKill, KilledDuringTrimsLosesNoCommittedTile)
             for (uint32 i = 0; i < kPerGeneration; ++i)
                 lost += !Intact(c, static_cast<uint32>(g), i);
             EXPECT_EQ(lost, 0u) << "generation " << g << " of " << last << ", kill " << kill;
+        }
+        c.CloseCache();
+    }
+}
+
+// A file system over SQLite's default one that ends the process, as a kill would, at a chosen
+// write to a main database file: the writes of one commit are cut at a known point.
+struct CutFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+sqlite3_vfs* g_defaultVfs = nullptr;
+sqlite3_vfs g_cutVfs;
+sqlite3_io_methods g_cutMethods;
+// Writes left before the process ends; below 0, none ends it.
+int g_writesLeft = -1;
+
+sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<CutFile*>(f)->real; }
+
+int CutOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+{
+    if (!(flags & SQLITE_OPEN_MAIN_DB))
+        return g_defaultVfs->xOpen(g_defaultVfs, name, f, flags, outFlags);
+    CutFile* cut = reinterpret_cast<CutFile*>(f);
+    cut->real = reinterpret_cast<sqlite3_file*>(cut + 1);
+    const int rc = g_defaultVfs->xOpen(g_defaultVfs, name, cut->real, flags, outFlags);
+    cut->base.pMethods = rc == SQLITE_OK ? &g_cutMethods : nullptr;
+    return rc;
+}
+
+void InstallCutVfs()
+{
+    g_defaultVfs = sqlite3_vfs_find(nullptr);
+    g_cutVfs = *g_defaultVfs;
+    g_cutVfs.zName = "cut";
+    g_cutVfs.szOsFile = static_cast<int>(sizeof(CutFile)) + g_defaultVfs->szOsFile;
+    g_cutVfs.xOpen = CutOpen;
+    g_cutMethods = sqlite3_io_methods{};
+    g_cutMethods.iVersion = 1;
+    g_cutMethods.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
+    g_cutMethods.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+        return Real(f)->pMethods->xRead(Real(f), p, n, at);
+    };
+    g_cutMethods.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+        if (g_writesLeft == 0)
+            _exit(9);
+        if (g_writesLeft > 0)
+            --g_writesLeft;
+        return Real(f)->pMethods->xWrite(Real(f), p, n, at);
+    };
+    g_cutMethods.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
+    g_cutMethods.xSync = [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); };
+    g_cutMethods.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
+    g_cutMethods.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+    g_cutMethods.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+    g_cutMethods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+    };
+    g_cutMethods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+    };
+    g_cutMethods.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+    g_cutMethods.xDeviceCharacteristics = [](sqlite3_file* f) {
+        return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+    };
+    sqlite3_vfs_register(&g_cutVfs, 1);
+}
+
+// A writer ended at the n-th database write of a commit: the next open rolls that commit back
+// or has it whole, and the generation committed before it is there in full either way.
+TEST_F(GenericTilesCacheTrimKill, EndedInsideTocCommitKeepsTheCommitBefore)
+{
+    for (int cut : {0, 1, 2, 3, 5, 8}) {
+        const std::string folder = m_Folder + "/cut" + std::to_string(cut);
+        std::filesystem::create_directories(folder);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            InstallCutVfs();
+            CGenericTilesCache c;
+            if (!OpenIn(c, folder))
+                _exit(2);
+            for (uint32 g = 0; g < 2; ++g) {
+                for (uint32 i = 0; i < kPerGeneration; ++i)
+                    if (!c.AddCachedTile(Tile(g, i), Payload(g, i), Size(g, i), g))
+                        _exit(3);
+                g_writesLeft = g == 1 ? cut : -1;
+                c.GetImpl()->CommitCacheToStorage(true);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 9 || WEXITSTATUS(status) == 0))
+            << "cut " << cut << ", status " << status;
+        const uint32 generations = WEXITSTATUS(status) == 0 ? 2 : 1;
+        CGenericTilesCache c;
+        ASSERT_TRUE(OpenIn(c, folder));
+        for (uint32 g = 0; g < generations; ++g) {
+            uint32 lost = 0;
+            for (uint32 i = 0; i < kPerGeneration; ++i)
+                lost += !Intact(c, g, i);
+            EXPECT_EQ(lost, 0u) << "generation " << g << ", cut " << cut;
         }
         c.CloseCache();
     }

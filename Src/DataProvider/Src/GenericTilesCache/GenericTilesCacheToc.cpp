@@ -85,8 +85,11 @@ bool CGenericTilesCacheImpl::OpenZonesTable()
                 Name());
         return false;
     }
-    if (!m_db->SetSafeDataStore(false))
-        GTC_LOG(eError, "<%s><%s> could not unset safe data store ( sql %s ) for data %s", m_db->GetLastErrorStr(),
+    // The rollback journal stays on disk: with one kept in memory, a process killed inside a
+    // commit leaves the file half written with nothing to roll it back, and the next open finds
+    // it malformed and drops the whole cache.
+    if (!m_db->SetSafeDataStore(true))
+        GTC_LOG(eError, "<%s><%s> could not set safe data store ( sql %s ) for data %s", m_db->GetLastErrorStr(),
                 Name());
     m_upsert = m_db->CreateStatement(kUpsertSql);
     if (!m_upsert) {
