@@ -107,6 +107,8 @@ TEST_F(GenericTilesCacheToc, NewTocTablesAndStatements)
     EXPECT_EQ(Cell(version, 0, 1), "0");
     // The journal is on disk, so that a process killed inside a commit leaves one to roll back.
     EXPECT_EQ(Cell(Rows(*c, "PRAGMA journal_mode"), 0, 0), "persist");
+    // Commits do not wait for the disk (0 is off).
+    EXPECT_EQ(Cell(Rows(*c, "PRAGMA synchronous"), 0, 0), "0");
     // The mode took hold: 2 is incremental (SQLite keeps 0 when it is asked after a table exists).
     EXPECT_EQ(Cell(Rows(*c, "PRAGMA auto_vacuum"), 0, 0), "2");
 

@@ -87,8 +87,10 @@ bool CGenericTilesCacheImpl::OpenZonesTable()
     }
     // The rollback journal stays on disk: with one kept in memory, a process killed inside a
     // commit leaves the file half written with nothing to roll it back, and the next open finds
-    // it malformed and drops the whole cache.
-    if (!m_db->SetSafeDataStore(true))
+    // it malformed and drops the whole cache. Commits still skip the sync to the disk, as the
+    // page file's writes do: a killed process loses nothing the kernel holds, and a sync at
+    // every commit would make each trim wait on the disk.
+    if (!m_db->SetSafeDataStore(true) || !m_db->Execute("PRAGMA synchronous = OFF;"))
         GTC_LOG(eError, "<%s><%s> could not set safe data store ( sql %s ) for data %s", m_db->GetLastErrorStr(),
                 Name());
     m_upsert = m_db->CreateStatement(kUpsertSql);
