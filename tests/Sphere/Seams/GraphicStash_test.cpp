@@ -5,6 +5,7 @@
 #include <Sphere/Layers/CGraphicStash.h>
 #include <support/DataProviderTestSupport.h>
 #include <support/FakeLayerFactory.h>
+#include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
 #include <support/SceneNotifierRecorder.h>
 #include <gtest/gtest.h>
@@ -318,6 +319,42 @@ TEST_F(GraphicStashTest, ProviderChangesAndNoticesWithoutAView)
 
     m_stash = pz::shared_ptr<Stash>();
     EXPECT_TRUE(next->Listeners().empty()) << "a stash leaves its provider as it goes";
+}
+
+// A component's GPU objects live with the renderer the stash made it with: a provider notice
+// gives them back through that renderer (which queues the deletion for the render thread).
+class BufferComponent : public qortest::BareComponent {
+public:
+    using qortest::BareComponent::BareComponent;
+    void Upload() override { m_buffer = m_pRenderer->CreateVertexBuffer(kVertices, sizeof kVertices); }
+    void Release(bool releaseGpu) override
+    {
+        if (releaseGpu && m_buffer != 0)
+            m_pRenderer->DeleteBuffer(m_buffer);
+        m_buffer = 0;
+    }
+    static constexpr float kVertices[4] = {0, 0, 1, 1};
+    uint32 m_buffer = 0;
+};
+
+TEST_F(GraphicStashTest, NoticeGivesGpuObjectsBackThroughTheRenderer)
+{
+    qortest::GlobeRenderRecorder renderer;
+    auto stash = pz::make_shared<CGraphicStash<BufferComponent>>(nullptr, &renderer, nullptr);
+    stash->SetDataProvider(m_provider);
+    const uint64 tile = TileAt(5);
+    pz::shared_ptr<IGraphicComponent> out;
+    ASSERT_TRUE(stash->GetComponentS(out, tile, false));
+    out->m_tile->WaitForLoad();
+    out->Upload();
+    out->m_bBuffersRequested = true;
+    const uint32 buffer = static_cast<BufferComponent*>(out.get())->m_buffer;
+    ASSERT_NE(0u, buffer);
+    renderer.log.clear();
+    m_provider->TellTile(tile, true, false);
+    EXPECT_EQ(std::vector<std::string>{"DeleteBuffer(" + std::to_string(buffer) + ")"}, renderer.log);
+    EXPECT_FALSE(out->m_bBuffersRequested);
+    EXPECT_TRUE(stash->GetComponents().empty()) << "discarded";
 }
 
 } // namespace GraphicStash_test
