@@ -11,13 +11,14 @@ namespace {
 
 template <class T> bool CopyArray(T*& array, unsigned& count, const T* src, unsigned n)
 {
-    pz::MemMgr* mem = pz::MemMgr::Instance();
     if (n == 0) {
-        mem->Free(array);
+        if (array)
+            pz::MemMgr::Instance()->Free(array);
         array = nullptr;
         count = 0;
         return true;
     }
+    pz::MemMgr* mem = pz::MemMgr::Instance();
     T* grown = static_cast<T*>(mem->Realloc(array, static_cast<unsigned long>(n) * sizeof(T)));
     if (!grown) {
         mem->Free(array);
@@ -112,8 +113,11 @@ PrimitiveData::PrimitiveData(ePrimitiveType type) : m_eType(type) {}
 
 PrimitiveData::~PrimitiveData()
 {
-    pz::MemMgr::Instance()->Free(m_pPoints);
-    pz::MemMgr::Instance()->Free(m_pIndices);
+    // A record without arrays needs no heap, so it may live where the platform does not.
+    if (m_pPoints)
+        pz::MemMgr::Instance()->Free(m_pPoints);
+    if (m_pIndices)
+        pz::MemMgr::Instance()->Free(m_pIndices);
 }
 
 PrimitiveData::PrimitiveData(const PrimitiveData& other)
