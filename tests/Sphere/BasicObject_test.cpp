@@ -4,6 +4,7 @@
 #include <Sphere/BasicObject.h>
 #include <Sphere/IView.h>
 #include <support/CameraViewFixture.h>
+#include <support/NeutralView.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -37,7 +38,7 @@ private:
     pz::Vec3<double> m_lo, m_hi;
 };
 
-class ForceUpdateCounter : public IView {
+class ForceUpdateCounter : public qortest::NeutralView {
 public:
     void SetCullerUpdate() override {}
     void SetForceUpdateFlag() override { ++updates; }

@@ -10,6 +10,7 @@
 #include <support/CameraViewFixture.h>
 #include <support/FakeCameraClock.h>
 #include <support/PlatformFixture.h>
+#include <support/NeutralView.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,7 +22,7 @@ namespace C3DCameraView_test {
 
 using Vec3d = pz::Vec3<double>;
 
-struct CountingView : IView {
+struct CountingView : qortest::NeutralView {
     int cullerUpdates = 0;
     int forcedUpdates = 0;
     void SetCullerUpdate() override { ++cullerUpdates; }
@@ -29,7 +30,11 @@ struct CountingView : IView {
 };
 
 struct OrientationListener : IViewListener {
-    pz::Quat<double> GetTrackingOrientation() override { return pz::Quat<double>(0.0, 0.6, 0.0, 0.8); }
+    pz::Quat<double> orientation{0.0, 0.6, 0.0, 0.8};
+    void ActivateStateChanged(bool) override {}
+    pz::Quat<double> const& GetTrackingOrientation() const override { return orientation; }
+    bool IsUpdateRequestedByObject(ISceneNode*) const override { return false; }
+    void onMapAngleUpdated(double) override {}
 };
 
 struct ListeningView : CountingView {

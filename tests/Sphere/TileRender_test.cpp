@@ -16,6 +16,7 @@
 #include <support/CaptureLog.h>
 #include <support/GlobeViewFixture.h>
 #include <support/TileRenderFakes.h>
+#include <support/NeutralView.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,12 +36,12 @@ public:
     void Process(dp::TTilePtr, const pz::BinMem&) const override {}
     dp::TTilePtr CreateTile(dp::TTileId) override { return dp::TTilePtr(); }
 };
-class ParentView : public IView {
+class ParentView : public qortest::NeutralView {
 public:
     void SetCullerUpdate() override {}
     void SetForceUpdateFlag() override {}
-    int GetCullerDetail() const override { return detail; }
-    int detail = 0;
+    eViewDetail GetCullerDetail() override { return detail; }
+    eViewDetail detail = eViewDetailLow;
 };
 
 constexpr uint64 kLevel12 = 0x80000000ull;
@@ -348,7 +349,7 @@ TEST_F(TileRenderTest, BuildingFilterNeedsTheBuildingProviderAndDetailZero)
         const std::vector<uint64>& drawn;
     } cases[] = {{0, 1, 4, near}, {1, 1, 4, all}, {2, 1, 4, all}, {0, 1, 5, all}, {0, 2, 4, all}, {0, 0, 0, all}};
     for (const auto& c : cases) {
-        parent.detail = c.detail;
+        parent.detail = static_cast<IView::eViewDetail>(c.detail);
         CountingLayer layer;
         if (c.source) {
             pz::shared_ptr<BuildingProvider> provider = pz::make_shared<BuildingProvider>();

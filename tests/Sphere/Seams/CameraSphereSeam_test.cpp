@@ -11,6 +11,7 @@
 #include <support/FlatTerrainTile.h>
 #include <support/GlobeViewFixture.h>
 #include <support/SceneNotifierRecorder.h>
+#include <support/NeutralView.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +25,7 @@ using Vec3d = pz::Vec3<double>;
 
 using qortest::RecordingNotifier;
 
-struct FlagView : IView {
+struct FlagView : qortest::NeutralView {
     int updates = 0;
     int redraws = 0;
     void SetCullerUpdate() override {}

@@ -13,6 +13,7 @@
 #include <support/GlobeViewFixture.h>
 #include <support/NullFontRenderer.h>
 #include <support/TileRenderFakes.h>
+#include <support/NeutralView.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ struct TypedLayer : qortest::TileLayer {
     int type;
 };
 
-struct WireFrameView : IView {
+struct WireFrameView : qortest::NeutralView {
     void SetCullerUpdate() override {}
     void SetForceUpdateFlag() override {}
     bool IsWireFrameMode() const override { return true; }
