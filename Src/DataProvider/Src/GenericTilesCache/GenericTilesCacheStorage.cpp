@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <typeinfo>
 
 #include <fcntl.h>
@@ -73,10 +74,15 @@ private:
 
 pz::BinFile* CGenericTilesCacheImpl::NewPageFile() { return new CPageFile(m_pageFileSuspended); }
 
-bool CGenericTilesCacheImpl::ReadTileBytes(uint64 offset, void* dst, unsigned long n)
+bool CGenericTilesCacheImpl::ReadsUnderStorageLock() const
 {
     // Another stream (a test's failing one, the out-of-space one) keeps its own reads.
-    if (m_readFd < 0 || m_pageFileSuspended.load() || typeid(*m_storage) != typeid(CPageFile)) {
+    return m_readFd < 0 || m_pageFileSuspended.load() || typeid(*m_storage) != typeid(CPageFile);
+}
+
+bool CGenericTilesCacheImpl::ReadTileBytes(uint64 offset, void* dst, unsigned long n)
+{
+    if (ReadsUnderStorageLock()) {
         pz::ThreadSyncLock lock(m_storageSync);
         return ReadStorageAt(offset, dst, n);
     }
@@ -374,6 +380,11 @@ bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::B
     unsigned char* buffer = out.GetBuffer();
     unsigned long end = 0;
     int64 offset = entry.m_firstPage;
+    // Through the stream, the whole chain is read in one hold of the storage lock (the lock is
+    // recursive), so no other stream access comes between two of its pages.
+    std::optional<pz::ThreadSyncLock> hold;
+    if (ReadsUnderStorageLock())
+        hold.emplace(m_storageSync);
     while (offset >= 0 && room - end >= pageSize) {
         if (!ReadTileBytes(static_cast<uint64>(offset), buffer + end, pageSize))
             break;

@@ -185,6 +185,8 @@ private:
     // descriptor when the page file is the cache's own stream and was not suspended since it
     // opened, else under the storage lock; false when short.
     bool ReadTileBytes(uint64 offset, void* dst, unsigned long n);
+    // Whether tile reads go through the stream under the storage lock rather than the descriptor.
+    bool ReadsUnderStorageLock() const;
     void OpenReadDescriptor(const pz::StringW& path);
     void CloseReadDescriptor();
     // A new page file stream that notes its suspension by the platform.
