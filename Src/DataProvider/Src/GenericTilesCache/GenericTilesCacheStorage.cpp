@@ -2,6 +2,7 @@
 #include "GenericTilesCacheLog.h"
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/IO/FileUtils.h>
+#include <Platform/IO/PReadAll.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
@@ -86,16 +87,7 @@ bool CGenericTilesCacheImpl::ReadTileBytes(uint64 offset, void* dst, unsigned lo
         pz::ThreadSyncLock lock(m_storageSync);
         return ReadStorageAt(offset, dst, n);
     }
-    unsigned long done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(m_readFd, static_cast<char*>(dst) + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<unsigned long>(got);
-    }
-    return true;
+    return pz::PReadAll(m_readFd, dst, n, offset) == n;
 }
 
 void CGenericTilesCacheImpl::OpenReadDescriptor(const pz::StringW& path)

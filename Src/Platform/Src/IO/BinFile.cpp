@@ -1,5 +1,6 @@
 // The file stream over the QFile layer: open modes, suspension and reopening, in-file editing.
 #include <Platform/IO/BinFile.h>
+#include <Platform/IO/PReadAll.h>
 
 #include <Platform/IO/File.h>
 #include <Platform/IO/FileUtils.h>
@@ -84,21 +85,6 @@ void SetListedPath(StringW& path, StringW&& newPath)
     }
     ThreadSyncLock lock(list->m_Sync);
     path = std::move(newPath);
-}
-
-// n bytes at offset with pread, as many as the file has there; stops at the first error.
-unsigned long PReadAll(int fd, unsigned char* dst, unsigned long n, uint64 offset)
-{
-    unsigned long done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, dst + done, n - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<unsigned long>(got);
-    }
-    return done;
 }
 
 // A stream's thread waits at most this long (rounds x step) for the platform it kept out.
@@ -544,7 +530,6 @@ unsigned long BinFile::Read(void* dst, unsigned long n)
 
 unsigned long BinFile::ReadOwn(unsigned char* dst, unsigned long n)
 {
-    using binfile_detail::PReadAll;
     const int fd = m_pFile->handle();
     unsigned long done = 0;
     while (done < n) {
@@ -596,7 +581,7 @@ unsigned long BinFile::ReadAt(unsigned long offset, void* dst, unsigned long n)
         m_pFile->seek(at);
         return got;
     }
-    return binfile_detail::PReadAll(fd, static_cast<unsigned char*>(dst), n, offset);
+    return PReadAll(fd, dst, n, offset);
 }
 
 unsigned long BinFile::Write(const void* src, unsigned long n)
