@@ -5,6 +5,9 @@
 #include <Sphere/Layers/PrimitiveData.h>
 #include <support/AssertionLines.h>
 #include <support/GlobeRenderRecorder.h>
+#include <support/MapSchemeFixture.h>
+#include <support/MapTextureScheme.h>
+#include <Sphere/Layers/CMapTexture.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -291,6 +294,66 @@ TEST_F(PolygonBuffer, UploadAndRelease)
     const auto lines = qortest::AssertionLines(log);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("|false"), std::string::npos);
+}
+
+// Texture coordinates come from the atlas, and absolute positions are taken as they are.
+class PolygonBufferAtlas : public qortest::MapSchemeFixture {
+protected:
+    void TearDown() override
+    {
+        m_pScheme.reset();
+        MapSchemeFixture::TearDown();
+    }
+    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_pScheme;
+    qortest::GlobeRenderRecorder m_renderer;
+};
+
+TEST_F(PolygonBufferAtlas, VerticesTakeTheAtlasCoordinates)
+{
+    m_pScheme = LoadInstance(qortest::MapTextureScheme::File({}));
+    ASSERT_TRUE(m_pScheme);
+    CMapTexture atlas;
+    atlas.SetScreenToWorldFactor(1.0f);
+    atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
+    float u = 0, v = 0;
+    atlas.GetPolygonTextureCoordinate(u, v);
+    ASSERT_FALSE(u == 0.0f && v == 1.0f); // distinct from the coordinates without an atlas
+
+    PrimitiveBufferPolygon buffer;
+    buffer.Setup(8, 24, nullptr);
+    pz::Envelope<int> rect{8, 16, 100, 100, false};
+    PrimitiveDataPolygon polygon(EPrimitivePolygon);
+    const P pts[] = {{10, 20}, {14, 20}, {14, 24}};
+    polygon.SetPoints(pts, 3);
+    buffer.AddPolygonToBuffer(&polygon, &atlas, &rect, P(-3, 5), true);
+    EXPECT_EQ(buffer.GetMapTexture(), &atlas);
+    ASSERT_EQ(buffer.GetFloatsUsed(), 15u);
+    const float* vert = buffer.GetVertices();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(vert[5 * i], float(pts[i].x - 3)) << i; // the rectangle is not subtracted
+        EXPECT_EQ(vert[5 * i + 1], float(pts[i].y + 5)) << i;
+        EXPECT_EQ(vert[5 * i + 3], u) << i;
+        EXPECT_EQ(vert[5 * i + 4], v) << i;
+    }
+
+    // The band's u alternates between the atlas's two side columns from its last point back.
+    CMarginPointsCreator creator;
+    creator.SetCosArcMedian(1.f);
+    buffer.SetMarginPointsCreator(&creator);
+    PrimitiveDataPolygon outline(EPrimitivePolygon);
+    const P line[] = {{3208, 16}, {6408, 16}};
+    outline.SetPoints(line, 2);
+    outline.SetWidthOut(3.0f);
+    buffer.AddAndConvertPolyLineToPolygonBuffer(&outline, &atlas, &rect);
+    float t[4];
+    atlas.GetLinksTextureCoordinates(6.0f, t[0], t[1], t[2], t[3], false, 0.5f);
+    ASSERT_NE(t[2], t[3]);
+    ASSERT_EQ(buffer.GetFloatsUsed(), 35u);
+    const float wantU[] = {t[2], t[3], t[2], t[3]};
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(buffer.GetVertices()[5 * (3 + j) + 3], wantU[j]) << j;
+        EXPECT_EQ(buffer.GetVertices()[5 * (3 + j) + 4], t[1]) << j;
+    }
 }
 
 } // namespace PrimitiveBufferPolygon_test
