@@ -252,6 +252,15 @@ TEST_F(PolygonBuffer, OutlineBandFromMarginPoints)
     EXPECT_EQ(buffer->GetFloatsUsed(), before);
 }
 
+TEST_F(PolygonBuffer, EmptyBufferUploadsEmptyBuffers)
+{
+    qortest::GlobeRenderRecorder renderer;
+    ASSERT_TRUE(buffer->LoadBufferToGPU(&renderer));
+    EXPECT_EQ(renderer.log, (std::vector<std::string>{"CreateVertexBuffer(0) -> 1", "CreateIndexBuffer(0) -> 1000"}));
+    EXPECT_EQ(buffer->GetVertices(), nullptr);
+    buffer->Release(&renderer, true);
+}
+
 TEST_F(PolygonBuffer, UploadAndRelease)
 {
     qortest::GlobeRenderRecorder renderer;
