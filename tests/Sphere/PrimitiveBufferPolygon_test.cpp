@@ -5,9 +5,7 @@
 #include <Sphere/Layers/PrimitiveData.h>
 #include <support/AssertionLines.h>
 #include <support/GlobeRenderRecorder.h>
-#include <support/MapSchemeFixture.h>
-#include <support/MapTextureScheme.h>
-#include <Sphere/Layers/CMapTexture.h>
+#include <support/MapTextureAtlasFixture.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -306,24 +304,12 @@ TEST_F(PolygonBuffer, UploadAndRelease)
 }
 
 // Texture coordinates come from the atlas, and absolute positions are taken as they are.
-class PolygonBufferAtlas : public qortest::MapSchemeFixture {
-protected:
-    void TearDown() override
-    {
-        m_pScheme.reset();
-        MapSchemeFixture::TearDown();
-    }
-    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_pScheme;
-    qortest::GlobeRenderRecorder m_renderer;
-};
+class PolygonBufferAtlas : public qortest::MapTextureAtlasTest {};
 
 TEST_F(PolygonBufferAtlas, VerticesTakeTheAtlasCoordinates)
 {
-    m_pScheme = LoadInstance(qortest::MapTextureScheme::File({}));
-    ASSERT_TRUE(m_pScheme);
     CMapTexture atlas;
-    atlas.SetScreenToWorldFactor(1.0f);
-    atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
+    ASSERT_TRUE(PrepareAtlas(atlas));
     float u = 0, v = 0;
     atlas.GetPolygonTextureCoordinate(u, v);
     ASSERT_FALSE(u == 0.0f && v == 1.0f); // distinct from the coordinates without an atlas
