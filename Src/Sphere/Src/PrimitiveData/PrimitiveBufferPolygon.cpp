@@ -82,12 +82,19 @@ bool PrimitiveBufferPolygon::Reserve(unsigned indices, unsigned floats)
            Grow(m_pVertices, m_nFloatCapacity, uint64_t(m_nFloatsUsed) + floats, kFloatStep);
 }
 
-void PrimitiveBufferPolygon::CloseChunk()
+bool PrimitiveBufferPolygon::CloseChunk()
 {
-    m_Pending = TChunk{m_nFloatsUsed / kFloatsPerVertex, m_nIndexCount};
-    m_Chunks.push_back(m_Pending);
+    const TChunk next{m_nFloatsUsed / kFloatsPerVertex, m_nIndexCount};
+    const size_t before = m_Chunks.size();
+    m_Chunks.push_back(next);
+    // Without its record the new chunk would be drawn with the previous chunk's vertex offset,
+    // so the caller adds nothing; the list's allocation-failed flag tells of the refusal.
+    if (m_Chunks.size() == before)
+        return false;
+    m_Pending = next;
     m_nChunkBase = 0;
     m_nChunkVertices = 0;
+    return true;
 }
 
 void PrimitiveBufferPolygon::AddPolygonToBuffer(PrimitiveDataPolygon* polygon, CMapTexture* atlas,
@@ -116,8 +123,8 @@ void PrimitiveBufferPolygon::AddPolygonToBuffer(PrimitiveDataPolygon* polygon, C
             return;
         }
     }
-    if (m_nChunkVertices + n > kMaxChunkVertices)
-        CloseChunk();
+    if (m_nChunkVertices + n > kMaxChunkVertices && !CloseChunk())
+        return;
     const unsigned addIndices = ownCount ? ownCount : (n >= 3 ? 3 * (n - 2) : 0);
     if (!Reserve(addIndices, kFloatsPerVertex * n))
         return;
@@ -183,8 +190,10 @@ void PrimitiveBufferPolygon::AddAndConvertPolyLineToPolygonBuffer(PrimitiveDataP
         mem->Free(scratch);
         return;
     }
-    if (m_nChunkVertices + m > kMaxChunkVertices)
-        CloseChunk();
+    if (m_nChunkVertices + m > kMaxChunkVertices && !CloseChunk()) {
+        mem->Free(scratch);
+        return;
+    }
     const unsigned addIndices = m >= 3 ? 3 * m - 6 : 0;
     if (!Reserve(addIndices, kFloatsPerVertex * m)) {
         mem->Free(scratch);
