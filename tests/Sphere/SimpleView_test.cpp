@@ -3,8 +3,9 @@
 #include <Sphere/SimpleView.h>
 #include <Sphere/TouchHandler.h>
 
-#include <support/FakeRenderer.h>
+#include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
+#include <support/TouchControllerFixture.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,22 +15,13 @@ namespace {
 
 using SimpleViewTest = qortest::PlatformTest;
 
-class FrameLog : public qortest::FakeRenderer {
+// The globe's call log, with the draw colour written in order too.
+class FrameLog : public qortest::GlobeRenderRecorder {
 public:
-    std::vector<std::string> calls;
-    void EnableScissors(int32 x, int32 y, int32 w, int32 h) override { Note("EnableScissors", x, y, w, h); }
-    void SetViewport(int32 x, int32 y, int32 w, int32 h) override { Note("SetViewport", x, y, w, h); }
-    void SetClearColor(renderer::TColor c) override { calls.push_back("SetClearColor " + std::to_string(c.value)); }
-    void SetColor(renderer::TColor c) override { calls.push_back("SetColor " + std::to_string(c.value)); }
-    void SetFlag(int mask) override { calls.push_back("SetFlag " + std::to_string(mask)); }
-    void ClearBuffers() override { calls.push_back("ClearBuffers"); }
-    void DisableScissors() override { calls.push_back("DisableScissors"); }
-
-private:
-    void Note(const char* name, int x, int y, int w, int h)
+    void SetColor(renderer::TColor c) override
     {
-        calls.push_back(std::string(name) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-                        std::to_string(w) + " " + std::to_string(h));
+        GlobeRenderRecorder::SetColor(c);
+        Note("SetColor(0x%08x)", unsigned(c.value));
     }
 };
 
@@ -64,18 +56,25 @@ TEST_F(SimpleViewTest, FrameClearsTheTruncatedRectangleThenDraws)
         [&](renderer::IRenderer* r, renderer::IFontRenderer* f) {
             EXPECT_EQ(r, &log);
             EXPECT_EQ(f, nullptr);
-            log.calls.push_back("draw");
+            log.log.push_back("draw");
             ++drawn;
         }));
     view.Update();
-    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(log.log.empty());
 
     view.Render();
     const std::vector<std::string> expected = {
-        "EnableScissors 8 4 16 24", "SetViewport 8 4 16 24", "SetClearColor " + std::to_string(0x80FF0000u),
-        "SetColor " + std::to_string(0xFFFFFFFFu), "SetFlag 64", "ClearBuffers", "draw", "DisableScissors"};
-    EXPECT_EQ(log.calls, expected);
+        "EnableScissors(8,4,16,24)", "SetViewport(8,4,16,24)", "SetClearColor(0x80ff0000)", "SetColor(0xffffffff)",
+        "SetFlag(64)", "ClearBuffers", "draw", "DisableScissors"};
+    EXPECT_EQ(log.log, expected);
     EXPECT_EQ(drawn, 1);
+
+    // Without a drawing callback the rectangle is still cleared.
+    log.log.clear();
+    view.RegisterRenderCallback({});
+    view.Render();
+    EXPECT_EQ(log.Of("ClearBuffers").size(), 1u);
+    EXPECT_EQ(log.log.back(), "DisableScissors");
 }
 
 TEST_F(SimpleViewTest, BelowOnePixelNothingIsDrawn)
@@ -89,7 +88,7 @@ TEST_F(SimpleViewTest, BelowOnePixelNothingIsDrawn)
         view.RegisterRenderCallback(pz::function<void, renderer::IRenderer*, renderer::IFontRenderer*>(
             [&](renderer::IRenderer*, renderer::IFontRenderer*) { drawn = true; }));
         view.Render();
-        EXPECT_TRUE(log.calls.empty()) << size[0] << " x " << size[1];
+        EXPECT_TRUE(log.log.empty()) << size[0] << " x " << size[1];
         EXPECT_FALSE(drawn);
     }
 }
@@ -114,7 +113,13 @@ TEST_F(SimpleViewTest, MillimetresAndPixels)
 
 TEST_F(SimpleViewTest, TouchesReachTheControllerBottomUp)
 {
+    qortest::ScopedCameraTimeline timeline;
+    ASSERT_NE(timeline.Timer(), nullptr);
     SimpleView view(1, 0.0f, 0.0f, 50.0f, 100.9f, nullptr, nullptr, 96, 1.0, nullptr);
+    qortest::TouchGestureLog gestures;
+    view.RegisterTouchEventListener(&gestures);
+
+    // The height is truncated to 100 first: y = 0 at the top is y = 100 from the bottom.
     view.ProcessNewTouchEvent(eTchDown, 1, 30, 0);
     view.ProcessNewTouchEvent(eTchDown, 2, 10, 75);
     const auto& pointers = view.GetTouchController()->GetPointerTable();
@@ -126,6 +131,24 @@ TEST_F(SimpleViewTest, TouchesReachTheControllerBottomUp)
     EXPECT_EQ(first->second->GetCurrentPosition().y, 100);
     EXPECT_EQ(second->second->GetCurrentPosition().x, 10);
     EXPECT_EQ(second->second->GetCurrentPosition().y, 25);
+    view.ProcessNewTouchEvent(eTchUp, 2, 10, 75);
+    view.ProcessNewTouchEvent(eTchUp, 1, 30, 0);
+    timeline.AdvanceByMs(1000);
+
+    // A drag downwards on the screen pans upwards in the view, and the observer registered
+    // through the view hears it from the view's own controller.
+    gestures.Take();
+    view.ProcessNewTouchEvent(eTchDown, 3, 30, 0);
+    timeline.AdvanceByMs(16);
+    view.ProcessNewTouchEvent(eTchMove, 3, 30, 40);
+    EXPECT_EQ(gestures.Named("Move"), std::vector<std::string>{"Move 30,100 30,100 30,60"});
+
+    view.UnregisterTouchEventListener(&gestures);
+    gestures.Take();
+    timeline.AdvanceByMs(16);
+    view.ProcessNewTouchEvent(eTchMove, 3, 30, 60);
+    EXPECT_TRUE(gestures.Lines().empty());
+    view.ProcessNewTouchEvent(eTchUp, 3, 30, 60);
 }
 
 } // namespace
