@@ -8,6 +8,8 @@
 #include <support/TouchControllerFixture.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,16 +31,74 @@ TEST_F(SimpleViewTest, CameraOperationsAnswerNeutralValues)
 {
     SimpleView view(3, 0.0f, 0.0f, 100.0f, 100.0f, nullptr, nullptr, 96, 1.0, nullptr);
     EXPECT_EQ(view.GetId(), 3u);
-    EXPECT_EQ(view.GetViewAspect(), 1.0);
-    EXPECT_EQ(view.GetOpacity(), 1.0f);
-    EXPECT_EQ(view.GetTrackingZoomAspect(), 1.0f);
-    EXPECT_FALSE(view.IsTouchGestureEnabled(IView::ePan));
-    EXPECT_EQ(view.GetTouchGesturesStates(), 0);
-    view.SetTouchGesturesStates(-1);
-    EXPECT_EQ(view.GetTouchGesturesStates(), 0);
-    EXPECT_EQ(view.GetSelectedLayer(pz::Vec2<float>(1.0f, 1.0f)), -1);
-    EXPECT_EQ(view.GetDPI(), 96);
-    EXPECT_FALSE(view.GetCamera());
+    IView& v = view;
+    float a = 7.0f;
+    float b = 7.0f;
+    pz::vector<unsigned long> layers;
+    struct Case {
+        const char* name;
+        std::function<double()> answer;
+        double expected;
+    };
+    const Case cases[] = {
+        {"SetStyleFromProtoFile", [&] { return v.SetStyleFromProtoFile(u"style", true, nullptr); }, 0},
+        {"SetStyleFromProtoBuffer", [&] { return v.SetStyleFromProtoBuffer(nullptr, 0, nullptr); }, 0},
+        {"GetAltitudeForZoomLevel", [&] { return v.GetAltitudeForZoomLevel(10.0f, true); }, 0},
+        {"GetZoomLevelForAltitude", [&] { return v.GetZoomLevelForAltitude(1000.0f, false); }, 0},
+        {"GetCurrentDirectionalZoomLevel", [&] { return v.GetCurrentDirectionalZoomLevel(); }, 0},
+        {"GetTrackingZoomAspect", [&] { return v.GetTrackingZoomAspect(); }, 1.0},
+        {"GetCurrentZoomLevel", [&] { return v.GetCurrentZoomLevel(true); }, 0},
+        {"AttachCamera", [&] { return v.AttachCamera({}); }, 0},
+        {"DetachCamera", [&] { return v.DetachCamera(); }, 0},
+        {"GetCamera", [&] { return double(bool(v.GetCamera())); }, 0},
+        {"GetCameraView", [&] { return double(bool(v.GetCameraView())); }, 0},
+        {"GetSmallerFov", [&] { return v.GetSmallerFov(); }, 0},
+        {"GetViewSizes", [&] { return double(v.GetViewSizes().x | v.GetViewSizes().y); }, 0},
+        {"GetViewAspect", [&] { return v.GetViewAspect(); }, 1.0},
+        {"GetCameraID", [&] { return v.GetCameraID(); }, 0},
+        {"GetCameraViewID", [&] { return v.GetCameraViewID(); }, 0},
+        {"TransformScreenCordinatesToLatLongAltCoordinates",
+         [&] {
+             const pz::Vec3<double> p = v.TransformScreenCordinatesToLatLongAltCoordinates(pz::Vec2<int>(5, 5));
+             return std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z);
+         },
+         0},
+        {"RemoveElementFromObject", [&] { return v.RemoveElementFromObject(1, 0); }, 0},
+        {"MoveElementInsideObject", [&] { return v.MoveElementInsideObject(1, 2, 0); }, 0},
+        {"TransformLongLatRadToScreenCoordinates",
+         [&] {
+             const pz::Vec2<double> p = v.TransformLongLatRadToScreenCoordinates(pz::Vec3<double>(1.0, 0.5, 0.0));
+             return std::fabs(p.x) + std::fabs(p.y);
+         },
+         0},
+        {"GetWorldToScreenAndScreenToWorldFactorsForObject",
+         [&] { return v.GetWorldToScreenAndScreenToWorldFactorsForObject(a, b, 0) + std::fabs(a - b); }, 0},
+        {"GetOpacity", [&] { return v.GetOpacity(); }, 1.0},
+        {"GetSelectedObject", [&] { return double(bool(v.GetSelectedObject(pz::Envelope<int>()))); }, 0},
+        {"GetSelectedLayer", [&] { return v.GetSelectedLayer(pz::Vec2<float>(1.0f, 1.0f)); }, -1},
+        {"GetCustomElementsInObjectMap", [&] { return double(v.GetCustomElementsInObjectMap(0) != nullptr); }, 0},
+        {"HideElementFromObject", [&] { return v.HideElementFromObject(true, 1, 0); }, 0},
+        {"IsElementFromObjectHidden", [&] { return v.IsElementFromObjectHidden(1, 0); }, 0},
+        {"GetLayersByTypeFromObject", [&] { return v.GetLayersByTypeFromObject(u"road", layers, 0); }, 0},
+        {"GetScreenRenderer", [&] { return double(v.GetScreenRenderer() != nullptr); }, 0},
+        {"IsMoving", [&] { return v.IsMoving(); }, 0},
+        {"HandleKeyboardEvent", [&] { return v.HandleKeyboardEvent(qor::eKeyMinus, qor::eKeyPressed); }, 0},
+        {"IsNorthFixed", [&] { return v.IsNorthFixed(); }, 0},
+        {"GetDPI", [&] { return v.GetDPI(); }, 96},
+        {"getOptimalTextureQuadSize", [&] { return v.getOptimalTextureQuadSize(); }, -1},
+        {"SetStyleFromJsonFile", [&] { return view.SetStyleFromJsonFile(u"style.json", false); }, 0},
+        // The gesture mask lives on a camera view, which a simple view never has.
+        {"IsTouchGestureEnabled", [&] { return v.IsTouchGestureEnabled(IView::ePan); }, 0},
+        {"GetTouchGesturesStates", [&] {
+             v.SetTouchGesturesStates(-1);
+             v.SetTouchGestureEnabledState(IView::ePinch, true);
+             return v.GetTouchGesturesStates();
+         },
+         0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer(), c.expected) << c.name;
+    EXPECT_EQ(a, 7.0f);
 
     int data = 0;
     view.SetCustomData(&data, reinterpret_cast<IViewListener*>(&data));
