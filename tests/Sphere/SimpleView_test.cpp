@@ -169,6 +169,11 @@ TEST_F(SimpleViewTest, MillimetresAndPixels)
     }
     SimpleView view(1, 0.0f, 0.0f, 10.0f, 10.0f, nullptr, nullptr, 96, 1.0, nullptr);
     EXPECT_EQ(view.pix2mm(96), double(25.4f));
+
+    // The view's own touch controller measures through the view and takes its pixel ratio.
+    SimpleView dense(1, 0.0f, 0.0f, 10.0f, 10.0f, nullptr, nullptr, 160, 2.0, nullptr);
+    EXPECT_EQ(dense.GetTouchController()->Pix2mm(160), double(25.4f));
+    EXPECT_EQ(dense.GetTouchController()->GetPixelFactor(), 2.0);
 }
 
 TEST_F(SimpleViewTest, TouchesReachTheControllerBottomUp)
