@@ -36,35 +36,26 @@ PrealocatedBuffers::~PrealocatedBuffers()
     Free(m_pInnerIndices);
 }
 
-// One mesh's fields, and the record's slots for them when the buffer works in a record.
+// One mesh's storage, and the record's slots for its arrays when the buffer works in a record.
 struct PrimitiveBufferPolyLine::TMesh {
-    float*& vertices;
-    unsigned short*& indices;
-    unsigned& vertexCapacity;
-    unsigned& indexCapacity;
-    unsigned& floatsUsed;
-    unsigned& indexCount;
-    pz::vector<TChunk>& chunks;
-    unsigned& chunkBase;
-    unsigned& chunkVertices;
+    TMeshStorage& m;
     float** recordVertices;
     unsigned* recordVertexCapacity;
     unsigned short** recordIndices;
     unsigned* recordIndexCapacity;
 
-    bool OwnsVertices() const { return vertices && !(recordVertices && *recordVertices == vertices); }
-    bool OwnsIndices() const { return indices && !(recordIndices && *recordIndices == indices); }
+    bool Owns(const void* p, const void* record) const { return p && p != record; }
     // Frees what is not the record's and forgets both storages.
     void Forget()
     {
-        if (OwnsVertices())
-            Free(vertices);
-        if (OwnsIndices())
-            Free(indices);
-        vertices = nullptr;
-        indices = nullptr;
-        vertexCapacity = 0;
-        indexCapacity = 0;
+        if (Owns(m.vertices, recordVertices ? *recordVertices : nullptr))
+            Free(m.vertices);
+        if (Owns(m.indices, recordIndices ? *recordIndices : nullptr))
+            Free(m.indices);
+        m.vertices = nullptr;
+        m.indices = nullptr;
+        m.vertexCapacity = 0;
+        m.indexCapacity = 0;
     }
     // Grows the record's arrays in place of the buffer's when there is a record, so the next
     // buffer set up with it starts with the larger ones.
@@ -90,33 +81,21 @@ struct PrimitiveBufferPolyLine::TMesh {
 PrimitiveBufferPolyLine::TMesh PrimitiveBufferPolyLine::Mesh(bool outer)
 {
     PrealocatedBuffers* r = m_pPreallocated;
+    if (!r)
+        return TMesh{outer ? m_Outer : m_Inner, nullptr, nullptr, nullptr, nullptr};
     if (outer)
-        return TMesh{m_pOuterVertices,
-                     m_pOuterIndices,
-                     m_nOuterVertexCapacity,
-                     m_nOuterIndexCapacity,
-                     m_nOuterFloatsUsed,
-                     m_nOuterIndexCount,
-                     m_OuterChunks,
-                     m_nOuterChunkBase,
-                     m_nOuterChunkVertices,
-                     r ? &r->m_pOuterVertices : nullptr,
-                     r ? &r->m_nOuterVertexCapacity : nullptr,
-                     r ? &r->m_pOuterIndices : nullptr,
-                     r ? &r->m_nOuterIndexCapacity : nullptr};
-    return TMesh{m_pInnerVertices,
-                 m_pInnerIndices,
-                 m_nInnerVertexCapacity,
-                 m_nInnerIndexCapacity,
-                 m_nInnerFloatsUsed,
-                 m_nInnerIndexCount,
-                 m_InnerChunks,
-                 m_nInnerChunkBase,
-                 m_nInnerChunkVertices,
-                 r ? &r->m_pInnerVertices : nullptr,
-                 r ? &r->m_nInnerVertexCapacity : nullptr,
-                 r ? &r->m_pInnerIndices : nullptr,
-                 r ? &r->m_nInnerIndexCapacity : nullptr};
+        return TMesh{m_Outer, &r->m_pOuterVertices, &r->m_nOuterVertexCapacity, &r->m_pOuterIndices,
+                     &r->m_nOuterIndexCapacity};
+    return TMesh{m_Inner, &r->m_pInnerVertices, &r->m_nInnerVertexCapacity, &r->m_pInnerIndices,
+                 &r->m_nInnerIndexCapacity};
+}
+
+void PrimitiveBufferPolyLine::Empty(TMeshStorage& m)
+{
+    m.floatsUsed = 0;
+    m.indexCount = 0;
+    m.chunkBase = 0;
+    m.chunkVertices = 0;
 }
 
 PrimitiveBufferPolyLine::PrimitiveBufferPolyLine() : PrimitiveBuffer(EKindPolyLine) {}
@@ -134,13 +113,11 @@ void PrimitiveBufferPolyLine::Setup(int vertexHint, int, PrealocatedBuffers* pre
     // Storage of an earlier set-up that was never uploaded or released.
     Mesh(true).Forget();
     Mesh(false).Forget();
-    m_nOuterFloatsUsed = m_nInnerFloatsUsed = 0;
-    m_nOuterIndexCount = m_nInnerIndexCount = 0;
     m_Pending = TChunk{0, 0};
-    m_OuterChunks.push_back(m_Pending);
-    m_InnerChunks.push_back(m_Pending);
-    m_nOuterChunkBase = m_nInnerChunkBase = 0;
-    m_nOuterChunkVertices = m_nInnerChunkVertices = 0;
+    for (TMeshStorage* m : {&m_Outer, &m_Inner}) {
+        Empty(*m);
+        m->chunks.push_back(m_Pending);
+    }
     m_pPreallocated = preallocated;
     m_nTextureId = kNoTexture;
     if (vertexHint == 0) {
@@ -156,14 +133,13 @@ void PrimitiveBufferPolyLine::Setup(int vertexHint, int, PrealocatedBuffers* pre
         m_nIndexStep = Saturate(12ull * unsigned(vertexHint));
     }
     if (preallocated) {
-        m_pOuterVertices = preallocated->m_pOuterVertices;
-        m_nOuterVertexCapacity = preallocated->m_nOuterVertexCapacity;
-        m_pOuterIndices = preallocated->m_pOuterIndices;
-        m_nOuterIndexCapacity = preallocated->m_nOuterIndexCapacity;
-        m_pInnerVertices = preallocated->m_pInnerVertices;
-        m_nInnerVertexCapacity = preallocated->m_nInnerVertexCapacity;
-        m_pInnerIndices = preallocated->m_pInnerIndices;
-        m_nInnerIndexCapacity = preallocated->m_nInnerIndexCapacity;
+        for (bool outer : {true, false}) {
+            TMesh mesh = Mesh(outer);
+            mesh.m.vertices = *mesh.recordVertices;
+            mesh.m.vertexCapacity = *mesh.recordVertexCapacity;
+            mesh.m.indices = *mesh.recordIndices;
+            mesh.m.indexCapacity = *mesh.recordIndexCapacity;
+        }
     }
     m_bSetup = true;
 }
@@ -182,22 +158,22 @@ bool PrimitiveBufferPolyLine::AppendPass(TMesh& mesh, const pz::Vec2<int>* point
         return false;
     // Whole quads only, so that no index is counted that was never written.
     const unsigned newIndices = quads ? 6 * (n / 4) : 3 * n - 6;
-    if (mesh.chunkVertices + n > kMaxChunkVertices) {
-        m_Pending = TChunk{mesh.floatsUsed, mesh.indexCount};
-        mesh.chunks.push_back(m_Pending);
-        mesh.chunkBase = 0;
-        mesh.chunkVertices = 0;
+    if (mesh.m.chunkVertices + n > kMaxChunkVertices) {
+        m_Pending = TChunk{mesh.m.floatsUsed, mesh.m.indexCount};
+        mesh.m.chunks.push_back(m_Pending);
+        mesh.m.chunkBase = 0;
+        mesh.m.chunkVertices = 0;
     }
     // Both storages first, so that a refused allocation adds nothing.
-    if (!TMesh::Grow(mesh.indices, mesh.indexCapacity, mesh.recordIndices, mesh.recordIndexCapacity,
-                     uint64_t(mesh.indexCount) + newIndices, m_nIndexStep) ||
-        !TMesh::Grow(mesh.vertices, mesh.vertexCapacity, mesh.recordVertices, mesh.recordVertexCapacity,
-                     uint64_t(mesh.floatsUsed) + uint64_t(kFloatsPerVertex) * n,
+    if (!TMesh::Grow(mesh.m.indices, mesh.m.indexCapacity, mesh.recordIndices, mesh.recordIndexCapacity,
+                     uint64_t(mesh.m.indexCount) + newIndices, m_nIndexStep) ||
+        !TMesh::Grow(mesh.m.vertices, mesh.m.vertexCapacity, mesh.recordVertices, mesh.recordVertexCapacity,
+                     uint64_t(mesh.m.floatsUsed) + uint64_t(kFloatsPerVertex) * n,
                      Saturate(uint64_t(kFloatsPerVertex) * m_nVertexStep)))
         return false;
 
-    const unsigned b = mesh.chunkBase;
-    unsigned short* out = mesh.indices + mesh.indexCount;
+    const unsigned b = mesh.m.chunkBase;
+    unsigned short* out = mesh.m.indices + mesh.m.indexCount;
     if (quads) {
         for (unsigned k = 0; k < 4 * (n / 4); k += 4) {
             const unsigned short q = static_cast<unsigned short>(b + k);
@@ -216,9 +192,9 @@ bool PrimitiveBufferPolyLine::AppendPass(TMesh& mesh, const pz::Vec2<int>* point
             *out++ = static_cast<unsigned short>(s + (i % 2 ? 1 : 2));
         }
     }
-    mesh.indexCount += newIndices;
+    mesh.m.indexCount += newIndices;
 
-    float* v = mesh.vertices + mesh.floatsUsed;
+    float* v = mesh.m.vertices + mesh.m.floatsUsed;
     for (unsigned j = 0; j < n; ++j, v += kFloatsPerVertex) {
         // Differences in 64 bits: tile-local values are small, far-off points must not overflow.
         v[0] = float(int64_t(points[j].x) - origin.x);
@@ -250,9 +226,9 @@ bool PrimitiveBufferPolyLine::AppendPass(TMesh& mesh, const pz::Vec2<int>* point
         v[5] = blurValue;
         v[6] = blurCoordinate;
     }
-    mesh.chunkBase += n;
-    mesh.chunkVertices += n;
-    mesh.floatsUsed += kFloatsPerVertex * n;
+    mesh.m.chunkBase += n;
+    mesh.m.chunkVertices += n;
+    mesh.m.floatsUsed += kFloatsPerVertex * n;
     return true;
 }
 
@@ -365,12 +341,12 @@ bool PrimitiveBufferPolyLine::LoadBufferToGPU(renderer::IRenderer* renderer)
     bool uploaded = false;
     for (bool outer : {true, false}) {
         TMesh mesh = Mesh(outer);
-        if (!mesh.vertices || !mesh.indices)
+        if (!mesh.m.vertices || !mesh.m.indices)
             continue;
         uint32_t& vertexId = outer ? m_nVertexBuffer : m_nSecondaryVertexBuffer;
         uint32_t& indexId = outer ? m_nIndexBuffer : m_nSecondaryIndexBuffer;
-        vertexId = renderer->CreateVertexBuffer(mesh.vertices, mesh.floatsUsed * 4);
-        indexId = renderer->CreateIndexBuffer(mesh.indices, mesh.indexCount * 2);
+        vertexId = renderer->CreateVertexBuffer(mesh.m.vertices, mesh.m.floatsUsed * 4);
+        indexId = renderer->CreateIndexBuffer(mesh.m.indices, mesh.m.indexCount * 2);
         if (vertexId == kNoBuffer || indexId == kNoBuffer) {
             // A refused buffer keeps the client storage, so that a later upload can still draw it.
             for (uint32_t* id : {&vertexId, &indexId}) {
@@ -395,12 +371,10 @@ void PrimitiveBufferPolyLine::Release(renderer::IRenderer* renderer, bool delete
     }
     Mesh(true).Forget();
     Mesh(false).Forget();
-    m_nOuterFloatsUsed = m_nInnerFloatsUsed = 0;
-    m_nOuterIndexCount = m_nInnerIndexCount = 0;
-    m_nOuterChunkBase = m_nInnerChunkBase = 0;
-    m_nOuterChunkVertices = m_nInnerChunkVertices = 0;
-    m_OuterChunks.clear();
-    m_InnerChunks.clear();
+    for (TMeshStorage* m : {&m_Outer, &m_Inner}) {
+        Empty(*m);
+        m->chunks.clear();
+    }
     // Filled again only after a new set-up.
     m_bSetup = false;
 }

@@ -100,25 +100,40 @@ public:
     // arrays are never freed here.
     void Release(renderer::IRenderer* renderer, bool deleteGpuBuffers);
 
-    unsigned GetIndexSize(bool outer) const { return outer ? m_nOuterIndexCount : m_nInnerIndexCount; }
-    const pz::vector<TChunk>& GetVBOChunks(bool outer) const { return outer ? m_OuterChunks : m_InnerChunks; }
+    unsigned GetIndexSize(bool outer) const { return Of(outer).indexCount; }
+    const pz::vector<TChunk>& GetVBOChunks(bool outer) const { return Of(outer).chunks; }
     unsigned GetStartIndex(bool) const { return 0; }
     unsigned GetStartVertex(bool) const { return 0; }
 
-    unsigned GetFloatsUsed(bool outer) const { return outer ? m_nOuterFloatsUsed : m_nInnerFloatsUsed; }
-    const float* GetVertices(bool outer) const { return outer ? m_pOuterVertices : m_pInnerVertices; }
-    const unsigned short* GetIndices(bool outer) const { return outer ? m_pOuterIndices : m_pInnerIndices; }
-    unsigned GetVertexCapacity(bool outer) const { return outer ? m_nOuterVertexCapacity : m_nInnerVertexCapacity; }
-    unsigned GetIndexCapacity(bool outer) const { return outer ? m_nOuterIndexCapacity : m_nInnerIndexCapacity; }
+    unsigned GetFloatsUsed(bool outer) const { return Of(outer).floatsUsed; }
+    const float* GetVertices(bool outer) const { return Of(outer).vertices; }
+    const unsigned short* GetIndices(bool outer) const { return Of(outer).indices; }
+    unsigned GetVertexCapacity(bool outer) const { return Of(outer).vertexCapacity; }
+    unsigned GetIndexCapacity(bool outer) const { return Of(outer).indexCapacity; }
     unsigned GetVertexStep() const { return m_nVertexStep; }
     unsigned GetIndexStep() const { return m_nIndexStep; }
     const pz::vector<pz::Vec2<int>>& GetOuterScratch() const { return m_OuterMarginPoints; }
     const pz::vector<pz::Vec2<int>>& GetInnerScratch() const { return tempMarginPointsI; }
 
 private:
-    // One mesh's storage and chunk state, as references into the buffer's fields.
+    // One mesh's client storage and chunk state. Base and vertex count of the open chunk always
+    // move together.
+    struct TMeshStorage {
+        float* vertices = nullptr;
+        unsigned short* indices = nullptr;
+        unsigned vertexCapacity = 0; // floats
+        unsigned indexCapacity = 0;
+        unsigned floatsUsed = 0;
+        unsigned indexCount = 0;
+        pz::vector<TChunk> chunks;
+        unsigned chunkBase = 0;
+        unsigned chunkVertices = 0;
+    };
     struct TMesh;
     TMesh Mesh(bool outer);
+    // No vertices, indices or open chunk; storage and chunk list as they are.
+    static void Empty(TMeshStorage& m);
+    const TMeshStorage& Of(bool outer) const { return outer ? m_Outer : m_Inner; }
     bool AppendPass(TMesh& mesh, const pz::Vec2<int>* points, const pz::Vec2<float>* tex, unsigned n, bool quads,
                     bool noCaps, unsigned colour, const float* pairs, float blurValue, pz::Vec2<int> origin);
 
@@ -126,25 +141,9 @@ private:
     // Inner margin points of the plain strip; texture coordinates (as Vec2<float>) otherwise.
     pz::vector<pz::Vec2<int>> tempMarginPointsI;
     CMarginPointsCreator* m_pMarginPoints = nullptr;
-    float* m_pOuterVertices = nullptr;
-    unsigned short* m_pOuterIndices = nullptr;
-    float* m_pInnerVertices = nullptr;
-    unsigned short* m_pInnerIndices = nullptr;
-    unsigned m_nOuterVertexCapacity = 0; // floats
-    unsigned m_nOuterIndexCapacity = 0;
-    unsigned m_nInnerVertexCapacity = 0; // floats
-    unsigned m_nInnerIndexCapacity = 0;
-    unsigned m_nOuterFloatsUsed = 0;
-    unsigned m_nInnerFloatsUsed = 0;
-    unsigned m_nOuterIndexCount = 0;
-    unsigned m_nInnerIndexCount = 0;
+    TMeshStorage m_Outer;
+    TMeshStorage m_Inner;
     TChunk m_Pending{0, 0};
-    pz::vector<TChunk> m_OuterChunks;
-    pz::vector<TChunk> m_InnerChunks;
-    unsigned m_nOuterChunkBase = 0;
-    unsigned m_nInnerChunkBase = 0;
-    unsigned m_nOuterChunkVertices = 0;
-    unsigned m_nInnerChunkVertices = 0;
     pz::Vec2<float> m_Translate{0.0f, 0.0f};
     unsigned m_nTextureId = kNoTexture;
     int m_nTextureAspectRatio = 1;
