@@ -12,7 +12,11 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,7 +222,9 @@ TEST_F(PolyLineBuffer, PerSegmentPatternByteExact)
     // Both colours are the inner one; even vertices take the rectangle's left, odd ones its right;
     // v repeats whole times (1000 units over 4 widths of 64); the second quad indexes from 4.
     const float l = 310 / 512.f, r = 342 / 512.f;
-    EXPECT_EQ(Vertices(true), Pack({{-6, 64, kInner, l, 0, kBlur, 0},
+    EXPECT_EQ(buffer->GetIndexSize(false), 0u);
+    ASSERT_TRUE(buffer->LoadBufferToGPU(&recorder));
+    EXPECT_EQ(recorder.bufferBytes[buffer->m_nVertexBuffer], Pack({{-6, 64, kInner, l, 0, kBlur, 0},
                                     {6, -64, kInner, r, 0, kBlur, 0},
                                     {1006, 64, kInner, l, 2, kBlur, 10},
                                     {994, -64, kInner, r, 2, kBlur, 10},
@@ -226,8 +232,8 @@ TEST_F(PolyLineBuffer, PerSegmentPatternByteExact)
                                     {6, -64, kInner, r, 0, kBlur, 0},
                                     {1006, 64, kInner, l, 2, kBlur, 0},
                                     {994, -64, kInner, r, 2, kBlur, 1}}));
-    EXPECT_EQ(IndicesOf(true), (std::vector<unsigned>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
-    EXPECT_EQ(buffer->GetIndexSize(false), 0u);
+    EXPECT_EQ(Indices(recorder.bufferBytes[buffer->m_nIndexBuffer]),
+              (std::vector<unsigned>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
 }
 
 TEST_F(PolyLineBuffer, DashPathByteExact)
@@ -238,14 +244,15 @@ TEST_F(PolyLineBuffer, DashPathByteExact)
     // Quads from the line's last point back, half-width 32 x 2; the pedestrian rectangle's u and
     // its bottom (32 of 128 rows) as the blur value.
     const float l = 366 / 512.f, r = 382 / 512.f;
-    EXPECT_EQ(Vertices(true), Pack({{1000, -64, kInner, l, 8, 0.25f, 0},
-                                    {1000, 64, kInner, r, 8, 0.25f, 0},
-                                    {0, -64, kInner, l, 0, 0.25f, 0},
-                                    {0, 64, kInner, r, 0, 0.25f, 1}}));
-    EXPECT_EQ(IndicesOf(true), (std::vector<unsigned>{0, 1, 2, 2, 1, 3}));
     // The scratch lists take eight points per line point.
     EXPECT_EQ(buffer->GetOuterScratch().size(), 16u);
     EXPECT_EQ(buffer->GetInnerScratch().size(), 16u);
+    ASSERT_TRUE(buffer->LoadBufferToGPU(&recorder));
+    EXPECT_EQ(recorder.bufferBytes[buffer->m_nVertexBuffer], Pack({{1000, -64, kInner, l, 8, 0.25f, 0},
+                                    {1000, 64, kInner, r, 8, 0.25f, 0},
+                                    {0, -64, kInner, l, 0, 0.25f, 0},
+                                    {0, 64, kInner, r, 0, 0.25f, 1}}));
+    EXPECT_EQ(Indices(recorder.bufferBytes[buffer->m_nIndexBuffer]), (std::vector<unsigned>{0, 1, 2, 2, 1, 3}));
 }
 
 TEST_F(PolyLineBuffer, LayoutByTextureIdAndType)
@@ -514,6 +521,85 @@ TEST_F(PolyLineBuffer, LostContextOnlyForgetsTheIds)
     buffer->Release(&recorder, false);
     EXPECT_TRUE(recorder.log.empty());
     EXPECT_EQ(buffer->m_nIndexBuffer, PrimitiveBuffer::kNoBuffer);
+}
+
+// Pixels set in an A8 surface of kSide x kSide.
+constexpr int kSide = 256;
+std::vector<bool> Mask(cairo_surface_t* s)
+{
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    std::vector<bool> mask(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            mask[y * kSide + x] = data[y * stride + x] > 127;
+    return mask;
+}
+
+TEST_F(PolyLineBuffer, StripCoversWhatCairoStrokes)
+{
+    // 32 units to the pixel: width 4 is a band 8 pixels wide. Turns stay below 50 degrees, where
+    // both sides mitre; the sectors' 5.6 degrees of slack move edges by under half a pixel. The
+    // buffer's triangles, filled one by one, must cover the stroke of the same line.
+    constexpr int kUnits = 32;
+    constexpr float kWidth = 4.0f;
+    std::mt19937 rng(30116);
+    std::uniform_real_distribution<double> start(70, 186), heading0(0, 6.283), turn(-0.85, 0.85), step(12, 30);
+    for (int lineNo = 0; lineNo < 40; ++lineNo) {
+        std::vector<P> pts;
+        double x = start(rng), y = start(rng), heading = heading0(rng);
+        for (int i = 0; i < 5; ++i) {
+            pts.emplace_back(int(x * kUnits), int(y * kUnits));
+            heading += turn(rng);
+            const double l = step(rng);
+            x += l * std::cos(heading);
+            y += l * std::sin(heading);
+        }
+        buffer->Setup(-1, -1, nullptr);
+        PrimitiveDataPolyLine line = Line(pts, kWidth, 0.0f);
+        const pz::Envelope<int> origin(0, 0, 0, 0, false);
+        buffer->AddPolyLineToBuffer(&line, 12, false, &origin, kPlain, nullptr);
+        const float* v = buffer->GetVertices(true);
+        const std::vector<unsigned> idx = IndicesOf(true);
+        ASSERT_FALSE(idx.empty());
+
+        cairo_surface_t* ours = cairo_image_surface_create(CAIRO_FORMAT_A8, kSide, kSide);
+        cairo_surface_t* peer = cairo_image_surface_create(CAIRO_FORMAT_A8, kSide, kSide);
+        cairo_t* cr = cairo_create(ours);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+            for (int k = 0; k < 3; ++k) {
+                const float* p = v + 7 * idx[t + k];
+                (k ? cairo_line_to : cairo_move_to)(cr, p[0] / kUnits, p[1] / kUnits);
+            }
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cr = cairo_create(peer);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(cr, 2.0 * kWidth);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            (i ? cairo_line_to : cairo_move_to)(cr, double(pts[i].x) / kUnits, double(pts[i].y) / kUnits);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+
+        const std::vector<bool> a = Mask(ours), b = Mask(peer);
+        int differ = 0, stroked = 0;
+        for (int i = 0; i < kSide * kSide; ++i) {
+            differ += a[i] != b[i];
+            stroked += b[i];
+        }
+        cairo_surface_destroy(ours);
+        cairo_surface_destroy(peer);
+        const double share = double(differ) / stroked;
+        // Seen: at most 2.3 % (edge pixels of the sloped ends and the joins).
+        EXPECT_LT(share, 0.05) << "line " << lineNo << ": " << differ << " of " << stroked << " pixels differ";
+        buffer->Release(&recorder, true);
+    }
 }
 
 } // namespace PrimitiveBufferPolyLine_test
