@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -366,6 +367,20 @@ TEST_F(PolyLineBuffer, EachMeshClosesItsOwnChunks)
     EXPECT_EQ(IndicesOf(false)[0], 0u);
 }
 
+TEST_F(PolyLineBuffer, NewSetupListsNoChunkOfTheLastFill)
+{
+    // A chunk of the earlier fill would send the renderer past the new index count.
+    const std::vector<P> long1 = Zigzag(10000);
+    Add(long1, false, kConstruction);
+    Add(long1, false, kConstruction);
+    ASSERT_EQ(ChunksOf(true).size(), 2u);
+    buffer->Setup(-1, -1, nullptr);
+    Add(kTwoPoints);
+    EXPECT_EQ(ChunksOf(true), (Chunks{{0, 0}}));
+    EXPECT_EQ(ChunksOf(false), (Chunks{{0, 0}}));
+    EXPECT_EQ(buffer->GetIndexSize(true), 18u);
+}
+
 TEST_F(PolyLineBuffer, ChunkClosedBeforeARefusedGrowthStaysListed)
 {
     const std::vector<P> long1 = Zigzag(10000);
@@ -469,6 +484,23 @@ TEST_F(PolyLineBuffer, PreallocatedArraysServeTheBufferAndGrowInTheRecord)
     EXPECT_EQ(record.m_nOuterVertexCapacity, 56u);
     next.Release(&recorder, false);
     EXPECT_EQ(record.m_pOuterVertices, outerArray);
+}
+
+TEST_F(PolyLineBuffer, RecordMayGoOnceTheBufferUploaded)
+{
+    // The record serves until the upload; a layer may drop it before its uploaded buffers, whose
+    // next set-up, release and destruction must not read it (the sanitizer build sees a read).
+    auto record = std::make_unique<PrealocatedBuffers>();
+    buffer->Setup(-1, -1, record.get());
+    buffer->SetMarginPointsCreator(&creator);
+    Add(kTwoPoints);
+    ASSERT_TRUE(buffer->LoadBufferToGPU(&recorder));
+    record.reset();
+    buffer->Release(&recorder, true);
+    buffer->Setup(-1, -1, nullptr);
+    Add(kTwoPoints);
+    EXPECT_EQ(buffer->GetFloatsUsed(true), 7u * 8);
+    buffer.reset();
 }
 
 TEST_F(PolyLineBuffer, UploadAndReleaseOfBothMeshes)

@@ -44,14 +44,15 @@ struct PrimitiveBufferPolyLine::TMesh {
     unsigned short** recordIndices;
     unsigned* recordIndexCapacity;
 
-    bool Owns(const void* p, const void* record) const { return p && p != record; }
-    // Frees what is not the record's and forgets both storages.
+    // Frees the storage unless it is the record's, and forgets it. With a record the storage is
+    // always the record's arrays (set-up and growth take them from it), so the record itself is
+    // never read here: a layer may drop it once its buffers are uploaded.
     void Forget()
     {
-        if (Owns(m.vertices, recordVertices ? *recordVertices : nullptr))
+        if (!recordVertices) {
             Free(m.vertices);
-        if (Owns(m.indices, recordIndices ? *recordIndices : nullptr))
             Free(m.indices);
+        }
         m.vertices = nullptr;
         m.indices = nullptr;
         m.vertexCapacity = 0;
@@ -116,6 +117,8 @@ void PrimitiveBufferPolyLine::Setup(int vertexHint, int, PrealocatedBuffers* pre
     m_Pending = TChunk{0, 0};
     for (TMeshStorage* m : {&m_Outer, &m_Inner}) {
         Empty(*m);
+        // Chunks of a fill that was never released would point past the new index count.
+        m->chunks.clear();
         m->chunks.push_back(m_Pending);
     }
     m_pPreallocated = preallocated;
