@@ -333,6 +333,25 @@ std::vector<P> Zigzag(int count, int y0 = 50)
     return pts;
 }
 
+TEST_F(PolyLineBuffer, GrowthStepsFromTheHint)
+{
+    const struct {
+        int hint;
+        unsigned vertexStep, indexStep;
+    } cases[] = {{-1, 65536, 196608}, {1, 4, 12}, {1000, 4000, 12000}};
+    for (const auto& c : cases) {
+        buffer->Setup(c.hint, 7, nullptr);
+        EXPECT_EQ(buffer->GetVertexStep(), c.vertexStep) << c.hint;
+        EXPECT_EQ(buffer->GetIndexStep(), c.indexStep) << c.hint;
+        Add(kTwoPoints);
+        // Storage grows by whole steps: one step holds the line's 8 vertices and 18 indices, or two.
+        const unsigned steps = c.vertexStep < 8 ? 2 : 1;
+        EXPECT_EQ(buffer->GetVertexCapacity(true), 7 * steps * c.vertexStep) << c.hint;
+        EXPECT_EQ(buffer->GetIndexCapacity(false), steps * c.indexStep) << c.hint;
+        buffer->Release(&recorder, true);
+    }
+}
+
 TEST_F(PolyLineBuffer, DashPathRaisesTheGrowthSteps)
 {
     buffer->Setup(1, 0, nullptr);
