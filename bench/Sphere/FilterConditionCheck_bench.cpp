@@ -4,6 +4,7 @@
 // objects that pass, which must agree.
 #include <Sphere/Layers/FilterConditionCheck.h>
 #include "support/BenchMain.h"
+#include <support/FilterExpressions.h>
 #include <benchmark/benchmark.h>
 #include <mapnik/attribute.hpp>
 #include <mapnik/expression.hpp>
@@ -18,18 +19,6 @@ namespace {
 
 constexpr int kObjects = 100000;
 
-ExpressionFilter Expr(const char16_t* key, FilterCondition condition, std::vector<const char16_t*> values)
-{
-    ExpressionFilter e;
-    e.m_key = pz::StringW(key);
-    e.m_condition = condition;
-    for (const char16_t* v : values) {
-        e.m_values.push_back(pz::StringW(v));
-        e.m_numbers.push_back(static_cast<long>(e.m_values.back().ToLargeInt()));
-    }
-    return e;
-}
-
 // Class in (3, 4), Lanes >= 2, Name != "n7"; under "none" stored negated, as the style reader
 // stores them.
 MasterFilter Filter(FilterCondition mode)
@@ -37,9 +26,9 @@ MasterFilter Filter(FilterCondition mode)
     const bool none = mode == eFilterNone;
     MasterFilter f;
     f.m_condition = mode;
-    f.m_expressions.push_back(Expr(u"Class", none ? eFilterNotIn : eFilterIn, {u"3", u"4"}));
-    f.m_expressions.push_back(Expr(u"Lanes", none ? eFilterLess : eFilterGreaterOrEqual, {u"2"}));
-    f.m_expressions.push_back(Expr(u"Name", none ? eFilterEqual : eFilterNotEqual, {u"n7"}));
+    f.m_expressions.push_back(qortest::MakeExpression(u"Class", none ? eFilterNotIn : eFilterIn, {u"3", u"4"}));
+    f.m_expressions.push_back(qortest::MakeExpression(u"Lanes", none ? eFilterLess : eFilterGreaterOrEqual, {u"2"}));
+    f.m_expressions.push_back(qortest::MakeExpression(u"Name", none ? eFilterEqual : eFilterNotEqual, {u"n7"}));
     return f;
 }
 

@@ -5,6 +5,7 @@
 // early end after a failed "notin", and the cached attribute names.
 #include <Sphere/Layers/FilterConditionCheck.h>
 #include <Sphere/StyleContainer.h>
+#include <support/FilterExpressions.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 #include <gtest/gtest.h>
@@ -177,16 +178,9 @@ TEST_F(FilterConditionCheckTest, ConditionsWithoutKeyAndMissingFilter)
 
 // ---- Evaluation ----
 
-ExpressionFilter Expr(const char16_t* key, FilterCondition condition, std::vector<const char16_t*> values = {})
+ExpressionFilter Expr(const char16_t* key, FilterCondition condition, std::initializer_list<const char16_t*> values = {})
 {
-    ExpressionFilter e;
-    e.m_key = pz::StringW(key);
-    e.m_condition = condition;
-    for (const char16_t* v : values) {
-        e.m_values.push_back(pz::StringW(v));
-        e.m_numbers.push_back(static_cast<long>(e.m_values.back().ToLargeInt()));
-    }
-    return e;
+    return qortest::MakeExpression(key, condition, values);
 }
 
 MasterFilter Master(FilterCondition condition, std::vector<ExpressionFilter> expressions)
@@ -284,9 +278,8 @@ TEST_F(FilterConditionCheckTest, AbsentKeySatisfiesOnlyHasNot)
     const TFilterAttributes attributes = Attrs({{u"Other", Int(1)}});
     for (int c = eFilterIn; c <= eFilterHasNot; ++c) {
         for (bool withValues : {false, true}) {
-            const MasterFilter f = Master(eFilterAll, {Expr(u"Class", FilterCondition(c),
-                                                            withValues ? std::vector<const char16_t*>{u"1"}
-                                                                       : std::vector<const char16_t*>{})});
+            const FilterCondition condition = FilterCondition(c);
+            const MasterFilter f = Master(eFilterAll, {withValues ? Expr(u"Class", condition, {u"1"}) : Expr(u"Class", condition)});
             EXPECT_EQ(Check().CheckFilter(attributes, f), c == eFilterHasNot) << c << " " << withValues;
         }
     }
