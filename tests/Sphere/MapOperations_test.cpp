@@ -167,6 +167,17 @@ TEST_F(MapOperationsTest, InsertOverwritesAndRemoveTellsWhetherItErased)
     EXPECT_EQ(got.m_paramId, 8u);
     EXPECT_EQ(m_pOps->GetLayerTypes().size(), 43u);
 
+    // The source word needs only to contain "overlay" or "wmts" for the style's value to count.
+    for (const char16_t* source : {u"trafficoverlay", u"satwmts2"}) {
+        pz::StringW inserted(source);
+        inserted += u":raster";
+        m_pOps->InsertLayerTypeInfo(inserted, info);
+        got = m_pOps->GetLayerTypeInfo(pz::StringW(u"raster"), pz::StringW(source), 21);
+        EXPECT_EQ(got.m_sourceId, 6) << Text(inserted);
+        EXPECT_EQ(got.m_paramId, 21u) << Text(inserted);
+        EXPECT_TRUE(m_pOps->RemoveLayerTypeInfo(inserted));
+    }
+
     EXPECT_TRUE(m_pOps->RemoveLayerTypeInfo(key));
     EXPECT_FALSE(m_pOps->RemoveLayerTypeInfo(key));
     EXPECT_EQ(m_pOps->GetLayerTypeInfo(pz::StringW(u"street"), pz::StringW(u"map"), 0).m_sourceId, -1);
