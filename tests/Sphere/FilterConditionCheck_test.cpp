@@ -391,6 +391,22 @@ TEST_F(FilterConditionCheckTest, TextListRules)
     }
 }
 
+// A list of references may hold a null one (a text its owner never set): it is no element, and
+// the texts beside it still count.
+TEST_F(FilterConditionCheckTest, NullTextReferenceIsNoElement)
+{
+    pz::StringW main(u"Main");
+    pz::vector<pz::StringW*> refs;
+    refs.push_back(nullptr);
+    refs.push_back(&main);
+    EXPECT_TRUE(Check().Check(refs, PzTexts({u"Main"}), eFilterIn));
+    EXPECT_TRUE(Check().Check(refs, PzTexts({u"x"}), eFilterNotIn));
+    EXPECT_TRUE(Check().Check(refs, PzTexts({u"MAIN"}), eFilterEqual));
+    EXPECT_FALSE(Check().Check(refs, PzTexts({u"main"}), eFilterNotEqual));
+    EXPECT_TRUE(Check().CheckFilter(Attrs({{u"Names", KeyContainer(refs)}}),
+                                    Master(eFilterAll, {Expr(u"Names", eFilterIn, {u"Main"})})));
+}
+
 TEST_F(FilterConditionCheckTest, IntegerRules)
 {
     const struct {
