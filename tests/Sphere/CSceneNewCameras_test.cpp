@@ -19,18 +19,8 @@ using qortest::OpenScene;
 const pz::Vec3<double> kPosition(0.5, -1.0, 2.0);
 const pz::Quat<float> kOrientation(0.0f, 0.0f, 0.6f, 0.8f);
 
-class SceneCamerasTest : public qortest::PlatformTest {
+class SceneCamerasTest : public qortest::SceneTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        scene.reset(new OpenScene());
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        qortest::PlatformTest::TearDown();
-    }
     IScene::TCameraResult Create(unsigned int id) { return scene->CreateCamera(id, kPosition, kOrientation, u"c"); }
     IScene::TCameraResult Pick() { return scene->CreateCamera(kPosition, kOrientation, u"picked"); }
     pz::shared_ptr<IGraphicObject> InsertGlobe()
@@ -41,7 +31,6 @@ protected:
         return globe;
     }
 
-    std::unique_ptr<OpenScene> scene;
 };
 
 TEST_F(SceneCamerasTest, PickedIdsStartAtZeroOrOneAndFollowTheLargest)

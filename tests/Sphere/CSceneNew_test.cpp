@@ -22,18 +22,8 @@ using qortest::SceneLog;
 
 C3DCameraView* FakeView(uintptr_t n) { return reinterpret_cast<C3DCameraView*>(n * 64); }
 
-class SceneObjectsTest : public qortest::PlatformTest {
+class SceneObjectsTest : public qortest::SceneTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        scene.reset(new OpenScene());
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        qortest::PlatformTest::TearDown();
-    }
 
     pz::shared_ptr<IGraphicObject> Object(long id)
     {
@@ -61,7 +51,6 @@ protected:
     }
 
     std::shared_ptr<SceneLog> log = std::make_shared<SceneLog>();
-    std::unique_ptr<OpenScene> scene;
 };
 
 TEST_F(SceneObjectsTest, InsertionFocusesTheFirstObjectAndKeepsDuplicates)

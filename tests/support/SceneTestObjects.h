@@ -1,9 +1,10 @@
 #pragma once
 // Scene objects and a scene for the scene's tests: an object that writes its destruction, its
 // texture drops and its layer calls into a shared log, a globe whose Init fails, and a scene that
-// lets a test hand it a prepared globe and see its initialised views.
+// lets a test hand it a prepared globe and see its initialised views, made fresh for each test.
 #include <Sphere/CSceneNew.h>
 #include <Sphere/CSphere.h>
+#include <support/PlatformFixture.h>
 
 #include <functional>
 #include <memory>
@@ -65,6 +66,23 @@ public:
     using CSceneNew::AddPreparedSphere;
     pz::set<C3DCameraView*>& InitializedViews() { return m_InitializedViews; }
     long SphereId() const { return m_nSphereId; }
+};
+
+// A fresh open scene for each test, dropped before the platform stops.
+class SceneTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        scene.reset(new OpenScene());
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        PlatformTest::TearDown();
+    }
+
+    std::unique_ptr<OpenScene> scene;
 };
 
 } // namespace qortest
