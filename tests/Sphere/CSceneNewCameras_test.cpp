@@ -30,7 +30,6 @@ protected:
         scene->InsertSceneElement(globe);
         return globe;
     }
-
 };
 
 TEST_F(SceneCamerasTest, PickedIdsStartAtZeroOrOneAndFollowTheLargest)
