@@ -71,6 +71,13 @@ TEST_F(SceneObjectsTest, InsertionFocusesTheFirstObjectAndKeepsDuplicates)
     EXPECT_EQ(a->GetFocusObject(), globe.get());
     EXPECT_EQ(a->GetSphere(), globe.get());
     EXPECT_EQ(scene->GetSceneObjectCount(), 3);
+    // An empty pointer is not listed: every look-up would read through it.
+    MarkViewsInitialised();
+    pz::shared_ptr<IGraphicObject> none;
+    scene->InsertSceneElement(none);
+    EXPECT_EQ(scene->GetSceneObjectCount(), 3);
+    EXPECT_EQ(scene->GetSceneObject(12), nullptr);
+    EXPECT_EQ(scene->InitializedViews().size(), 2u);
     // The list's own reference, twice, and ours.
     EXPECT_EQ(a.use_count(), 3);
 }
@@ -232,6 +239,7 @@ TEST_F(SceneObjectsTest, AddSphereObjectNumbersTheGlobeByTheCount)
     EXPECT_EQ(globe->GetObjectId(), 3);
     EXPECT_EQ(globe->GetFocusObject(), nullptr);
     EXPECT_NE(dynamic_cast<CSphere*>(globe), nullptr);
+    EXPECT_EQ(globe->GetSceneNotifier(), static_cast<ISceneUpdateNotifier*>(scene.get()));
     EXPECT_TRUE(scene->InitializedViews().empty());
 
     // A globe whose Init fails changes nothing.

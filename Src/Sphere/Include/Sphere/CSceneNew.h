@@ -44,7 +44,8 @@ public:
     IGraphicObject* GetSceneObject(int id) override;
     IGraphicObject* GetNearestSceneObject(pz::Vec3<double> position) override;
     bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
-    // Appended even when already listed; every object but the first focuses the first.
+    // Appended even when already listed; every object but the first focuses the first. An empty
+    // pointer is ignored.
     void InsertSceneElement(pz::shared_ptr<IGraphicObject>& object) override;
     // The first entry of the object goes; cameras and objects focused on it lose their focus.
     void RemoveSceneElement(pz::shared_ptr<IGraphicObject>& object) override;
