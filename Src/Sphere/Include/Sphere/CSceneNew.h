@@ -34,16 +34,17 @@ public:
     void InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer,
                       C3DCameraView* view) override;
     void InitStyle(C3DCameraView* view, IStyleContainer* style) override;
+    bool EraseOldVisibleObjects(C3DCameraView* view, Camera* camera) override;
+    IGraphicObject* GetNearestSceneObject(pz::Vec3<double> position) override;
+    bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
+    void RemoveCameraView(C3DCameraView* view) override;
 
     // --- the object list ---
     bool IsObjectInScene(IGraphicObject* object) override;
-    bool EraseOldVisibleObjects(C3DCameraView* view, Camera* camera) override;
     pz::shared_ptr<Camera> GetCameraAt(unsigned int id) override;
     int GetSceneObjectCount() override { return int(m_vObjects.size()); }
     // Compares the sign-extended id with the objects' 64-bit ids.
     IGraphicObject* GetSceneObject(int id) override;
-    IGraphicObject* GetNearestSceneObject(pz::Vec3<double> position) override;
-    bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
     // Appended even when already listed; every object but the first focuses the first. An empty
     // pointer is ignored.
     void InsertSceneElement(pz::shared_ptr<IGraphicObject>& object) override;
@@ -53,7 +54,6 @@ public:
     bool RemoveObjectElement(unsigned long elementId, unsigned int objectId, C3DCameraView* view) override;
     bool MoveElementInsideObject(unsigned long elementId, unsigned long otherElementId, unsigned int objectId,
                                  C3DCameraView* view) override;
-    void RemoveCameraView(C3DCameraView* view) override;
 
     // --- the objects' notifier and the API side; this declaration order is the table's ---
     void SetUpdateScene() override;
