@@ -3,6 +3,7 @@
 // refused while another holder has the camera.
 #include <Sphere/CSceneNew.h>
 #include <Sphere/CSphere.h>
+#include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
 #include <support/SceneTestObjects.h>
 #include <gtest/gtest.h>
@@ -58,6 +59,23 @@ TEST_F(SceneCamerasTest, PickedIdsStartAtZeroOrOneAndFollowTheLargest)
         ASSERT_TRUE(made.first);
         EXPECT_EQ(made.first->GetCameraID(), 8u);
         EXPECT_EQ(scene->GetCamerasList().size(), 3u);
+    }
+}
+
+// After the last id a camera can have (0xFFFFFFFF is the picking value, and no wider id can
+// be asked for again) there is nothing left to pick: no camera is made, and the picking form's
+// status cannot read as another camera's id or as -1.
+TEST_F(SceneCamerasTest, NoIdLeftToPickMakesNoCamera)
+{
+    for (bool idForm : {true, false}) {
+        SCOPED_TRACE(idForm ? "id form" : "picking form");
+        scene.reset(new OpenScene());
+        ASSERT_EQ(Create(0xFFFFFFFEu).second, 0);
+        IScene::TCameraResult made = idForm ? Create(0xFFFFFFFFu) : Pick();
+        EXPECT_FALSE(made.first);
+        EXPECT_EQ(made.second, -5);
+        EXPECT_EQ(scene->GetCamerasList().size(), 1u);
+        EXPECT_EQ(scene->GetCamera(0xFFFFFFFFu).second, -1);
     }
 }
 
@@ -158,6 +176,7 @@ TEST_F(SceneCamerasTest, GetCameraByIdGoesThroughTheVirtualLookUp)
 
 TEST_F(SceneCamerasTest, DeleteByIdWaitsForOtherHolders)
 {
+    qortest::ScopedCaptureLog logged; // refusals are results only
     EXPECT_EQ(scene->DeleteCamera(3u), -1); // no camera at all
     Create(3);
     pz::shared_ptr<Camera> heldByView = scene->GetCameraAt(3);
@@ -167,6 +186,7 @@ TEST_F(SceneCamerasTest, DeleteByIdWaitsForOtherHolders)
     EXPECT_EQ(scene->DeleteCamera(4u), -1);
     EXPECT_EQ(scene->DeleteCamera(3u), 0);
     EXPECT_EQ(scene->GetCamera(3).second, -1);
+    EXPECT_TRUE(logged.lines().empty());
 }
 
 TEST_F(SceneCamerasTest, ListingCopyHoldsEveryCamera)
