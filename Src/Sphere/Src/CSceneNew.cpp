@@ -69,7 +69,9 @@ void CSceneNew::RemoveEntry(size_t index)
             camera.second->ClearFocusObject();
     }
     // An object focused on the removed one (every object focuses the globe) would otherwise keep
-    // a pointer to it after it is freed.
+    // a pointer to it after it is freed. Every remaining object is asked, not only those the list
+    // focused on its first: a focus set from elsewhere must not dangle either, and knowing which
+    // objects focus the removed one would need each node to count its followers.
     for (auto& object : m_vObjects) {
         if (object->GetFocusObject() == node)
             object->ClearFocusObject();
