@@ -229,6 +229,20 @@ TEST_F(SceneCamerasTest, DeleteByHandleDiscountsTheCallersHandle)
     EXPECT_EQ(other.GetCamera(1).second, 0);
 }
 
+// The caller's handle outlives the deletion; the scene no longer clears that camera's focus when
+// the globe goes, so the camera must not take a pointer to the globe with it.
+TEST_F(SceneCamerasTest, CameraDeletedByHandleKeepsNoFocusOnTheScene)
+{
+    pz::shared_ptr<IGraphicObject> globe = InsertGlobe();
+    pz::shared_ptr<ICamera> mine = Create(1).first;
+    ASSERT_EQ(mine->GetSphere(), globe.get());
+    EXPECT_EQ(scene->DeleteCamera(mine), 0);
+    globe.reset();
+    EXPECT_EQ(scene->RemoveObject(0), 0); // frees the globe
+    EXPECT_EQ(mine->GetFocusObject(), nullptr);
+    EXPECT_EQ(mine->GetSphere(), nullptr);
+}
+
 TEST_F(SceneCamerasTest, CameraThatCannotBeStoredIsNotAnswered)
 {
     Create(1);

@@ -101,6 +101,9 @@ int CSceneNew::DeleteCamera(pz::shared_ptr<ICamera>& camera)
         // The scene's reference and the caller's own.
         if (entry->second.use_count() > 2)
             return -2;
+        // The caller's handle keeps the camera alive, and a removal of its focus object would no
+        // longer clear it here.
+        entry->second->ClearFocusObject();
         m_Cameras.erase(entry);
         return 0;
     }

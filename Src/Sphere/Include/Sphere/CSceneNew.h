@@ -64,6 +64,7 @@ public:
     pz::shared_ptr<ICamera> GetCameraById(unsigned int id) const override;
     int DeleteCamera(unsigned int id) override;
     // The caller's own handle is discounted: refused only while a third holder has the camera.
+    // The camera the caller keeps loses its focus on the scene's objects.
     int DeleteCamera(pz::shared_ptr<ICamera>& camera) override;
     TCameraResult CreateCamera(unsigned int id, const pz::Vec3<double>& position, const pz::Quat<float>& orientation,
                                const char16_t* name) override;
