@@ -4,6 +4,15 @@
 
 namespace qorImpl {
 
+void NameStoreMarker(qor::StoreLocation& location, const char* name)
+{
+    if (qor::IMarker* marker = location.get()) {
+        const qor::String named(name ? name : "");
+        if (named.getConst())
+            qor::RecordResult(marker->SetName(*named));
+    }
+}
+
 bool CStoreLocationReader::AddTo(pz::StructDecoder& parent, uint32 field, TStoreLocations& out)
 {
     CStoreLocationReader* self = this;
@@ -30,16 +39,13 @@ bool CStoreLocationReader::Map(pz::StructDecoder& d, TStoreLocations::iterator i
 
 bool CStoreLocationReader::End(TStoreLocations::iterator it)
 {
-    const char* name = m_Name.GetPtr() ? m_Name.GetPtr() : "";
     const char* text = m_Text.GetPtr() ? m_Text.GetPtr() : "";
     if (qor::IMarker* marker = it->get()) {
         const qor::Coordinates point(m_Latitude, m_Longitude, 0.0);
         if (point.getConst())
             qor::RecordResult(marker->AddCoordinate(*point, -1, 0));
-        const qor::String named(name);
-        if (named.getConst())
-            qor::RecordResult(marker->SetName(*named));
     }
+    NameStoreMarker(*it, m_Name.GetPtr());
     if (qor::IString* own = it->text.get())
         qor::RecordResult(own->Assign(text, -1));
     return true;

@@ -13,6 +13,9 @@ namespace qorImpl {
 using TStringVector = std::vector<qor::String>;
 using TStoreLocations = std::vector<qor::StoreLocation>;
 
+// Names the location's marker from UTF-8 text (null: empty), through the marker's handle.
+void NameStoreMarker(qor::StoreLocation& location, const char* name);
+
 // The record of one store location:
 //   1 int64 identifier, 2 double longitude, 3 double latitude, 4 text marker name,
 //   5 int32 number, 6 text
