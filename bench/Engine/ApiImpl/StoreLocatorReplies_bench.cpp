@@ -2,6 +2,12 @@
 // a request of 10^4 store locations, against libprotobuf's coded stream reading the same bytes
 // (group keys read as tags) into plain structs with std::string names. Both sides check the
 // record count and the last record's values.
+//
+// Where the time goes: ours runs at about 6 times the peer's time. Over a third of it is the
+// marker's name, set through the API handle as every store location reader does: each record
+// makes a qor::String (UTF-8 to UTF-16, one allocation) that the marker turns back into UTF-8,
+// where the peer assigns a std::string. About a quarter is the codec's resumable field loop, and
+// a tenth the four fields registered again for every record, as each binds to its own location.
 #include "support/BenchMain.h"
 #include "support/FakeSdk.h"
 
