@@ -3,11 +3,12 @@
 // (group keys read as tags) into plain structs with std::string names. Both sides check the
 // record count and the last record's values.
 //
-// Where the time goes: ours runs at about 6 times the peer's time. Over a third of it is the
-// marker's name, set through the API handle as every store location reader does: each record
-// makes a qor::String (UTF-8 to UTF-16, one allocation) that the marker turns back into UTF-8,
-// where the peer assigns a std::string. About a quarter is the codec's resumable field loop, and
-// a tenth the four fields registered again for every record, as each binds to its own location.
+// Where the time goes: ours runs at about 5.5 times the peer's time. About a third is the
+// marker's name: the API's strings hold UTF-16, so the record's UTF-8 name is converted into the
+// reply's one reused string, and the test marker converts it back to keep it, where the peer
+// assigns a std::string. About a quarter is the codec's resumable field loop, and a tenth the
+// four fields registered again for every record, as each binds to its own location and the codec
+// passes over a field that the current record's map left out.
 #include "support/BenchMain.h"
 #include "support/FakeSdk.h"
 

@@ -61,8 +61,8 @@ TEST_F(StoreLocatorRepliesTest, GoldenWireBytesOfEachReply)
          std::string("\x03\x0A\x01" "a\x10\x01\x2A\x01N\x30\x01\x04", 12)},
         {"areas", WriteStoreAreasReply({true, "t", {StoreLocationElement{-1, false, 0, 0, false, "", false, 0, false, ""}}, true, 300}),
          std::string("\x03\x0A\x01t\x12\x02\x08\x01\x18\xAC\x02\x04", 12)},
-        {"configuration", WriteStoreConfigurationReply({true, "c", {"deu", "en"}}),
-         std::string("\x03\x0A\x01" "c\x12\x05\x0A\x03" "deu\x12\x04\x0A\x02" "en\x04", 18)},
+        {"configuration", WriteStoreConfigurationReply({true, "c", {{"deu", true, 300}, {"en", false, 0}}}),
+         std::string("\x03\x0A\x01" "c\x12\x08\x0A\x03" "deu\x10\xAC\x02\x12\x04\x0A\x02" "en\x04", 21)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.written, c.golden) << c.what;
@@ -184,28 +184,42 @@ TEST_F(StoreLocatorRepliesTest, AreasDecodeTheirLocationsByTheLocationRecord)
     }
 }
 
-TEST_F(StoreLocatorRepliesTest, ConfigurationListsItsLanguages)
+TEST_F(StoreLocatorRepliesTest, ConfigurationAppendsItsLanguages)
 {
-    // Hand-written: {2 {1 "fra"}, 1 "cfg", 2 {}, 2 {9 1, 1 "it"}}: an empty element is an empty text.
-    const std::string golden("\x03\x12\x05\x0A\x03" "fra\x0A\x03" "cfg\x12\x00\x12\x06\x48\x01\x0A\x02it\x04", 24);
+    // Hand-written: {2 {1 "fra", 2 2^64-1}, 1 "cfg", 2 {}, 2 {9 1, 2 5, 1 "it"}}: an element without
+    // fields is an empty text and 0; the number may come before the text.
+    const std::string golden("\x03\x12\x10\x0A\x03" "fra\x10\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01"
+                             "\x0A\x03" "cfg\x12\x00\x12\x08\x48\x01\x10\x05\x0A\x02it\x04",
+                             37);
     const struct {
         const char* what;
         std::string bytes;
         const char* text;
         std::vector<std::string> languages;
+        std::vector<uint64_t> numbers;
     } cases[] = {
-        {"golden", golden, "cfg", {"fra", "", "it"}},
-        {"written", WriteStoreConfigurationReply({true, "conf", {"deu", "eng-USA"}}), "conf", {"deu", "eng-USA"}},
-        {"no languages", WriteStoreConfigurationReply({false, "", {}}), "", {}},
+        {"golden", golden, "cfg", {"fra", "", "it"}, {0xFFFFFFFFFFFFFFFFu, 0, 5}},
+        {"written", WriteStoreConfigurationReply({true, "conf", {{"deu", true, 1}, {"eng-USA", false, 0}}}), "conf",
+         {"deu", "eng-USA"}, {1, 0}},
+        {"no languages", WriteStoreConfigurationReply({false, "", {}}), "", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        qorImpl::CStoreConfigurationReply reply;
+        // The request's list keeps what it held.
+        qorImpl::TStoreLanguages languages(1);
+        languages[0].text.assign("kept");
+        languages[0].number = 42;
+        qorImpl::CStoreConfigurationReply reply(languages);
         ASSERT_EQ(Decode(reply, c.bytes), pz::eDone);
         EXPECT_EQ(Str(reply.m_Text), c.text);
-        ASSERT_EQ(reply.m_Languages.size(), c.languages.size());
-        for (size_t i = 0; i < c.languages.size(); ++i)
-            EXPECT_EQ(reply.m_Languages[i]->ConvertToString(0, -1), c.languages[i]);
+        ASSERT_EQ(languages.size(), c.languages.size() + 1);
+        EXPECT_EQ(languages[0].text->ConvertToString(0, -1), "kept");
+        EXPECT_EQ(languages[0].number, 42u);
+        for (size_t i = 0; i < c.languages.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(languages[i + 1].text->ConvertToString(0, -1), c.languages[i]);
+            EXPECT_EQ(languages[i + 1].number, c.numbers[i]);
+        }
     }
 }
 

@@ -1201,7 +1201,7 @@ void StoreLocatorReplySeeds()
     StoreConfigurationReply configuration;
     configuration.hasText = true;
     configuration.text = "cfg";
-    configuration.languages = {"deu", "eng-USA", ""};
+    configuration.languages = {{"deu", true, 7}, {"eng-USA", true, 0xFFFFFFFFFFFFFFFFu}, {"", false, 0}};
     seed("configuration", 3, 0, WriteStoreConfigurationReply(configuration));
 }
 

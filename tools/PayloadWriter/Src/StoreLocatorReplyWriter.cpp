@@ -87,9 +87,11 @@ std::string WriteStoreConfigurationReply(const StoreConfigurationReply& reply)
     std::string body;
     if (reply.hasText)
         PutBytes(body, 1, reply.text);
-    for (const std::string& language : reply.languages) {
+    for (const StoreLanguageElement& language : reply.languages) {
         std::string element;
-        PutBytes(element, 1, language);
+        PutBytes(element, 1, language.text);
+        if (language.hasNumber)
+            PutVarIntField(element, 2, language.number);
         PutNested(body, 2, element);
     }
     return Record(body);

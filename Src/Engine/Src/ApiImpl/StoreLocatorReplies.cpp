@@ -32,7 +32,7 @@ bool CStoreQueryReply::map(pz::StructDecoder& d)
 
 bool CStoreQueryReply::end()
 {
-    NameStoreMarker(m_Locations[m_Index], m_Name.GetPtr());
+    NameStoreMarker(m_Locations[m_Index], m_Name.GetPtr(), m_MarkerName);
     ++m_Index;
     return true;
 }
@@ -49,14 +49,17 @@ bool CStoreConfigurationReply::begin(bool&) { return true; }
 bool CStoreConfigurationReply::map(pz::StructDecoder& d)
 {
     return d.add<pz::StringA>(1, m_Text) &&
-           d.add_struct_array<TStringVector>(
-               2, m_Languages, [this](pz::StructDecoder& e, TStringVector::iterator) { return e.add<pz::StringA>(1, m_Language); },
-               [this](TStringVector::iterator it) {
-                   if (qor::IString* own = it->get())
+           d.add_struct_array<TStoreLanguages>(
+               2, m_Languages,
+               [this](pz::StructDecoder& e, TStoreLanguages::iterator it) {
+                   return e.add<pz::StringA>(1, m_Language) && e.add<uint64>(2, it->number);
+               },
+               [this](TStoreLanguages::iterator it) {
+                   if (qor::IString* own = it->text.get())
                        qor::RecordResult(own->Assign(m_Language.GetPtr() ? m_Language.GetPtr() : "", -1));
                    return true;
                },
-               [this](TStringVector::iterator, bool&) {
+               [this](TStoreLanguages::iterator, bool&) {
                    m_Language.SetString("");
                    return true;
                });

@@ -4,13 +4,17 @@
 
 namespace qorImpl {
 
-void NameStoreMarker(qor::StoreLocation& location, const char* name)
+void NameStoreMarker(qor::StoreLocation& location, const char* name, qor::String& scratch)
 {
-    if (qor::IMarker* marker = location.get()) {
-        const qor::String named(name ? name : "");
-        if (named.getConst())
-            qor::RecordResult(marker->SetName(*named));
-    }
+    qor::IMarker* marker = location.get();
+    // A private copy: get() copies first should the marker have kept a share of the last name.
+    qor::IString* text = scratch.get();
+    if (!marker || !text)
+        return;
+    const int assigned = text->Assign(name ? name : "", -1);
+    qor::RecordResult(assigned);
+    if (assigned >= 0)
+        qor::RecordResult(marker->SetName(*text));
 }
 
 bool CStoreLocationReader::AddTo(pz::StructDecoder& parent, uint32 field, TStoreLocations& out)
@@ -45,7 +49,7 @@ bool CStoreLocationReader::End(TStoreLocations::iterator it)
         if (point.getConst())
             qor::RecordResult(marker->AddCoordinate(*point, -1, 0));
     }
-    NameStoreMarker(*it, m_Name.GetPtr());
+    NameStoreMarker(*it, m_Name.GetPtr(), m_MarkerName);
     if (qor::IString* own = it->text.get())
         qor::RecordResult(own->Assign(text, -1));
     return true;

@@ -64,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     default: {
-        qorImpl::CStoreConfigurationReply reply;
+        qorImpl::TStoreLanguages languages;
+        qorImpl::CStoreConfigurationReply reply(languages);
         if (Decode(reply, data, size) == pz::eDone)
-            for (const qor::String& s : reply.m_Languages)
-                Check(s.getConst() != nullptr);
+            for (const qor::StoreLocationLang& l : languages)
+                Check(l.text.getConst() != nullptr);
         break;
     }
     }

@@ -5,7 +5,8 @@
 //   creation:        03 | 0A n text | 04
 //   query:           03 | 0A n text | 10 value (u64) | 2A n name | 30 zz(number) | 04
 //   query in areas:  03 | 0A n text | (12 n location)* | 18 value (u64) | 04
-//   configuration:   03 | 0A n text | (12 n language{0A n code})* | 04
+//   configuration:   03 | 0A n text | (12 n language)* | 04
+//   language:        0A n text | 10 number (u64)
 //   location:        08 zz(identifier) | 11 longitude | 19 latitude (little-endian doubles)
 //                    | 22 n name | 28 zz(number) | 32 n text            (zz: zig-zag varint)
 //
@@ -49,10 +50,16 @@ struct StoreAreasReply {
     uint64_t value = 0;
 };
 
+struct StoreLanguageElement {
+    std::string text;
+    bool hasNumber = false;
+    uint64_t number = 0;
+};
+
 struct StoreConfigurationReply {
     bool hasText = false;
     std::string text;
-    std::vector<std::string> languages;
+    std::vector<StoreLanguageElement> languages;
 };
 
 std::string WriteStoreCreationReply(const std::string& text);

@@ -2,12 +2,14 @@
 // The store locator's replies, each decoded straight into its request's listener object by the
 // struct codec; one class per reply layout. Texts that a request keeps are pz::StringA, locations
 // are the API's values.
+#include <API/StoreLocationLang.h>
 #include <Engine/ApiImpl/StructValueLists.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace qorImpl {
 
@@ -44,6 +46,7 @@ public:
 private:
     TStoreLocations& m_Locations;
     pz::StringA m_Name;
+    qor::String m_MarkerName;
 };
 
 // Store query in areas: 1 text, 2 repeated store location records, 3 u64.
@@ -61,17 +64,24 @@ private:
     CStoreLocationReader m_Reader;
 };
 
-// Store locator configuration: 1 text, 2 repeated language records {1 text code}.
+using TStoreLanguages = std::vector<qor::StoreLocationLang>;
+
+// Store locator configuration: 1 text, 2 repeated language records:
+//   1 text (set when the record ends), 2 u64 number
+// Languages are appended to the request's list, which is not emptied first.
 class CStoreConfigurationReply {
 public:
+    // languages is the request's and outlives the reply.
+    explicit CStoreConfigurationReply(TStoreLanguages& languages) : m_Languages(languages) {}
+
     pz::StringA m_Text;
-    TStringVector m_Languages;
 
     bool begin(bool& skip);
     bool map(pz::StructDecoder& d);
     bool end() { return true; }
 
 private:
+    TStoreLanguages& m_Languages;
     pz::StringA m_Language;
 };
 
