@@ -69,6 +69,7 @@
 #include <PayloadWriter/ElevationTileWriter.h>
 #include <PayloadWriter/ForeignTileWriter.h>
 #include <PayloadWriter/OverlayTileWriter.h>
+#include <PayloadWriter/StoreLocatorReplyWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <PayloadWriter/FdwTilesWriter.h>
@@ -1157,6 +1158,51 @@ void ApiValueSeeds()
         Fail("store locations");
     const pz::BinMem& wire = enc.GetMem();
     Seed("StoreLocations", "reply", std::string(reinterpret_cast<const char*>(wire.GetBuffer()), size_t(wire.GetSize())));
+}
+
+// ---- The store locator's four replies by the payload writer; selector bytes as the target reads
+// them (reply kind, then the query's number of locations) ----
+void StoreLocatorReplySeeds()
+{
+    using namespace payloadwriter;
+    auto seed = [](const char* name, uint8_t kind, uint8_t count, const std::string& reply) {
+        Seed("StoreLocatorReplies", name, std::string{char(kind), char(count)} + reply);
+    };
+    seed("creation", 0, 0, WriteStoreCreationReply("created"));
+    std::vector<StoreQueryRecord> records;
+    for (int i = 0; i < 5; ++i) {
+        StoreQueryRecord r;
+        r.hasText = r.hasValue = r.hasName = r.hasNumber = true;
+        r.text = "t";
+        r.value = uint64_t(1) << (12 * i);
+        r.name = "Store " + std::to_string(i);
+        r.number = -i;
+        records.push_back(r);
+    }
+    seed("query", 1, 5, WriteStoreQueryReply(records));
+    seed("query-more-records-than-locations", 1, 3, WriteStoreQueryReply(records));
+    seed("query-no-locations", 1, 0, WriteStoreQueryReply(records));
+    StoreAreasReply areas;
+    areas.hasText = areas.hasValue = true;
+    areas.text = "areas";
+    areas.value = 77;
+    StoreLocationElement full;
+    full.identifier = -5;
+    full.hasPosition = full.hasName = full.hasNumber = full.hasText = true;
+    full.longitude = 13.4;
+    full.latitude = 52.5;
+    full.name = "Mitte";
+    full.number = 2;
+    full.text = "open";
+    StoreLocationElement bare;
+    bare.identifier = 9;
+    areas.locations = {full, bare};
+    seed("areas", 2, 0, WriteStoreAreasReply(areas));
+    StoreConfigurationReply configuration;
+    configuration.hasText = true;
+    configuration.text = "cfg";
+    configuration.languages = {{"deu", true, 7}, {"eng-USA", true, 0xFFFFFFFFFFFFFFFFu}, {"", false, 0}};
+    seed("configuration", 3, 0, WriteStoreConfigurationReply(configuration));
 }
 
 // ---- The delayed map update's files: remembered decisions and presets as the logic writes and
@@ -2807,6 +2853,12 @@ void OverlayTileSeeds()
     info.declaredLabelCount = 0xFFFFFFFFu;
     Seed("OverlayTile", "counts-too-large", std::string(1, '\x01') + WriteOverlayTile(WriteOverlayTileInfo(info), features));
     Seed("OverlayTile", "cut", std::string(1, '\x01') + WriteOverlayTile(block, features).substr(0, 60));
+    // The GeoJSON form's head without its features field, in both layouts.
+    OverlayDataTile head;
+    head.field1 = 1;
+    head.hasFeatures = false;
+    Seed("OverlayTile", "data-head-no-features", std::string(1, '\x01') + WriteOverlayDataTile(head));
+    Seed("OverlayTile", "data-head-no-features-flat", std::string(1, '\0') + WriteOverlayDataTile(head));
 }
 
 // Tiles for the tile decoder: points, a line and polygons in both layouts, the GeoJSON form with
@@ -2852,6 +2904,13 @@ void TileDecoderSeeds()
     Seed("TileDecoder", "geojson", WriteOverlayDataTile(tile));
     tile.field2 = std::string(33, 'x');
     Seed("TileDecoder", "geojson-field2-too-long", WriteOverlayDataTile(tile));
+    tile.field2 = "abc";
+    tile.hasFeatures = false;
+    Seed("TileDecoder", "geojson-no-features", WriteOverlayDataTile(tile));
+    tile.hasFeatures = true;
+    tile.hasDeclaredFeaturesSize = true;
+    tile.declaredFeaturesSize = features.size() + 4;
+    Seed("TileDecoder", "geojson-features-past-end", WriteOverlayDataTile(tile));
 }
 
 // Provider info records: every field, each one left out, an empty and a cut custom block, and
@@ -3424,6 +3483,7 @@ int main(int argc, char** argv)
     FontSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();
+    StoreLocatorReplySeeds();
     SettingsFileSeeds();
     DelayedMapUpdateSeeds();
     TokenAudienceSeeds();
