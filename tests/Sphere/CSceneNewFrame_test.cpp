@@ -28,18 +28,8 @@ public:
     TObjectList& Objects() { return m_vObjects; }
 };
 
-class SceneFrameTest : public qortest::PlatformTest {
+class SceneFrameTest : public qortest::SceneOfTest<FrameScene> {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        scene.reset(new FrameScene());
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        qortest::PlatformTest::TearDown();
-    }
     // A new object named name, inserted; it writes into the renderer's log.
     StepObject* Add(const std::string& name, bool late = false)
     {
@@ -59,7 +49,6 @@ protected:
     }
 
     qortest::GlobeRenderRecorder renderer;
-    std::unique_ptr<FrameScene> scene;
 };
 
 TEST_F(SceneFrameTest, UpdateStopsAtTheFirstObjectAnsweringFalse)

@@ -24,19 +24,8 @@ public:
     size_t Listeners(int type) { return HasList(type) ? m_Listeners[type].size() : size_t(-1); }
 };
 
-class SceneNoticesTest : public qortest::PlatformTest {
+class SceneNoticesTest : public qortest::SceneOfTest<NoticeScene> {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        scene.reset(new NoticeScene());
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        qortest::PlatformTest::TearDown();
-    }
-    std::unique_ptr<NoticeScene> scene;
     Log log;
 };
 

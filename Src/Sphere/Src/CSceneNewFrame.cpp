@@ -19,6 +19,15 @@ template <class Step> bool ForEachObject(const IScene::TObjectList& objects, Ste
     return true;
 }
 
+// The same walk for steps that never stop it.
+template <class Step> void ForEveryObject(const IScene::TObjectList& objects, Step step)
+{
+    ForEachObject(objects, [&](IGraphicObject& o) {
+        step(o);
+        return true;
+    });
+}
+
 } // namespace
 
 bool CSceneNew::Update(C3DCameraView* view, Camera* camera, NCLabeller* labeller)
@@ -32,10 +41,7 @@ void CSceneNew::UpdateLabels(C3DCameraView* view, Camera* camera, NCLabeller* la
         return;
     // Cleared before the objects run, so that a request one of them raises is kept for the next frame.
     labeller->SetCollectingLabelsState(false);
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
-        o.UpdateLabels(view, camera, labeller);
-        return true;
-    });
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) { o.UpdateLabels(view, camera, labeller); });
 }
 
 void CSceneNew::InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer,
@@ -46,36 +52,26 @@ void CSceneNew::InitGraphics(renderer::IRenderer* renderer, renderer::IFontRende
     // A refused node leaves the set's flag raised and the view out of it: the objects are still
     // initialised now, and again at the view's next call.
     m_InitializedViews.insert(view);
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
-        o.InitGraphics(renderer, fontRenderer, view);
-        return true;
-    });
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) { o.InitGraphics(renderer, fontRenderer, view); });
 }
 
 void CSceneNew::InitStyle(C3DCameraView* view, IStyleContainer* style)
 {
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
-        o.InitStyle(view, style);
-        return true;
-    });
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) { o.InitStyle(view, style); });
 }
 
 bool CSceneNew::UploadDataToGPU(C3DCameraView* view, Camera* camera)
 {
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
-        o.UploadDataToGPU(view, camera);
-        return true;
-    });
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) { o.UploadDataToGPU(view, camera); });
     return true;
 }
 
 bool CSceneNew::Render(renderer::IRenderer* renderer, C3DCameraView* view, Camera* camera)
 {
     // Late objects wait for RenderLateObjects, after the first label batch.
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) {
         if (!o.IsRenderLate())
             o.Render(renderer, view, camera);
-        return true;
     });
     return true;
 }
@@ -85,35 +81,25 @@ bool CSceneNew::RenderLateObjects(renderer::IRenderer* renderer, C3DCameraView* 
     // The late pass may change the projection (stack 0, where the view keeps the perspective);
     // the second label batch after it needs the view's own.
     renderer->PushMatrix(renderer::IRenderer::EMatrix_Projection);
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) {
         if (o.IsRenderLate())
             o.Render(renderer, view, camera);
-        return true;
     });
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
-        o.RenderLateSubObjects(renderer, view, camera);
-        return true;
-    });
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) { o.RenderLateSubObjects(renderer, view, camera); });
     renderer->PopMatrix(renderer::IRenderer::EMatrix_Projection);
     return true;
 }
 
 bool CSceneNew::EraseOldVisibleObjects(C3DCameraView* view, Camera* camera)
 {
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
-        o.EraseOldVisibleObjects(view, camera);
-        return true;
-    });
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) { o.EraseOldVisibleObjects(view, camera); });
     return true;
 }
 
 void CSceneNew::RemoveCameraView(C3DCameraView* view)
 {
     // Every object drops what it keeps for the view, initialised on the scene or not.
-    ForEachObject(m_vObjects, [&](IGraphicObject& o) {
-        o.NotifyCameraViewErased(view);
-        return true;
-    });
+    ForEveryObject(m_vObjects, [&](IGraphicObject& o) { o.NotifyCameraViewErased(view); });
     m_InitializedViews.erase(view);
 }
 
