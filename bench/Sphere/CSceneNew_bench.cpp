@@ -1,6 +1,8 @@
 // The scene's object list against a std::vector<std::shared_ptr<T>> doing the same work: 1,000
 // objects inserted, then removed by id in insertion order (each removal finds the first object of
-// the id and closes the gap). The objects are made once, outside the runs.
+// the id and closes the gap). The objects are made once, outside the runs. The scene's removal
+// also asks every remaining object whether it focuses the removed one, so that none keeps a
+// pointer to it once freed: one more read of each object per removal, which the peer skips.
 #include "support/BenchMain.h"
 
 #include <Sphere/CSceneNew.h>

@@ -33,17 +33,19 @@ template <class F, class G = void (*)()>
 int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F registerAll, bool shortRuns = false,
                     G tearDown = NoTearDown)
 {
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    registerAll();
+    // Flags first: --help exits inside Initialize, which must happen before the platform and the
+    // benchmarks' static state (a GL context, say) exist, or their destructors run at exit.
     std::vector<char*> args(argv, argv + argc);
     char minTime[] = "--benchmark_min_time=0.2";
     if (shortRuns && !args.empty())
         args.insert(args.begin() + 1, minTime);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
+    if (!pz::Platform::Initialize(false)) {
+        std::fprintf(stderr, "platform start-up failed\n");
+        return 1;
+    }
+    registerAll();
     const bool badArguments = benchmark::ReportUnrecognizedArguments(count, args.data());
     if (!badArguments) {
         RatioReporter reporter(peer, ours);

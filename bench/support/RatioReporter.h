@@ -1,7 +1,10 @@
 #pragma once
 // Console output of Google Benchmark plus, at the end, the ratio of each of our runs to its peer:
 // runs named ".../<peer>/..." and ".../<ours>/..." with the rest of the name equal form a pair.
+// With repetitions, each side is its median: the median aggregate when reported, else the median
+// of the repetitions seen.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -25,15 +28,32 @@ public:
 
     void ReportRuns(const std::vector<Run>& reports) override
     {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : reports) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
+                m_Samples[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                m_Medians[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(reports);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        m_Times = m_Medians;
+        for (auto& entry : m_Samples) {
+            if (m_Times.count(entry.first) || entry.second.empty())
+                continue;
+            std::vector<double>& v = entry.second;
+            const std::size_t mid = v.size() / 2;
+            std::nth_element(v.begin(), v.begin() + mid, v.end());
+            double median = v[mid];
+            if (v.size() % 2 == 0)
+                median = (median + *std::max_element(v.begin(), v.begin() + mid)) / 2;
+            m_Times[entry.first] = median;
+        }
         for (const std::string& peer : m_Peers)
             PrintRatios(peer);
     }
@@ -63,6 +83,8 @@ private:
 
     std::vector<std::string> m_Peers;
     std::string m_Ours;
+    std::map<std::string, std::vector<double>> m_Samples;
+    std::map<std::string, double> m_Medians;
     std::map<std::string, double> m_Times;
 };
 

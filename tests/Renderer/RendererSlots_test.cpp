@@ -6,7 +6,7 @@
 #include <Renderer/IShaderManager.h>
 #include <Renderer/ITextureAtlas.h>
 #include <Renderer/Renderer.h>
-#include <cstring>
+#include <support/VtableSlot.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,13 +15,7 @@ namespace RendererSlots_test {
 using renderer::CRenderer;
 using renderer::IRenderer;
 
-template <class F> size_t SlotOf(F member)
-{
-    static_assert(sizeof(F) == 2 * sizeof(void*), "Itanium member function pointer");
-    size_t raw = 0;
-    std::memcpy(&raw, &member, sizeof(raw));
-    return (raw - 1) / sizeof(void*);
-}
+using qortest::SlotOf;
 
 struct Slot {
     size_t slot;

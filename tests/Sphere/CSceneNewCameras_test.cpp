@@ -3,6 +3,7 @@
 // refused while another holder has the camera.
 #include <Sphere/CSceneNew.h>
 #include <Sphere/CSphere.h>
+#include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
 #include <support/SceneTestObjects.h>
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@ protected:
         scene->InsertSceneElement(globe);
         return globe;
     }
-
 };
 
 TEST_F(SceneCamerasTest, PickedIdsStartAtZeroOrOneAndFollowTheLargest)
@@ -59,6 +59,23 @@ TEST_F(SceneCamerasTest, PickedIdsStartAtZeroOrOneAndFollowTheLargest)
         ASSERT_TRUE(made.first);
         EXPECT_EQ(made.first->GetCameraID(), 8u);
         EXPECT_EQ(scene->GetCamerasList().size(), 3u);
+    }
+}
+
+// After the last id a camera can have (0xFFFFFFFF is the picking value, and no wider id can
+// be asked for again) there is nothing left to pick: no camera is made, and the picking form's
+// status cannot read as another camera's id or as -1.
+TEST_F(SceneCamerasTest, NoIdLeftToPickMakesNoCamera)
+{
+    for (bool idForm : {true, false}) {
+        SCOPED_TRACE(idForm ? "id form" : "picking form");
+        scene.reset(new OpenScene());
+        ASSERT_EQ(Create(0xFFFFFFFEu).second, 0);
+        IScene::TCameraResult made = idForm ? Create(0xFFFFFFFFu) : Pick();
+        EXPECT_FALSE(made.first);
+        EXPECT_EQ(made.second, -5);
+        EXPECT_EQ(scene->GetCamerasList().size(), 1u);
+        EXPECT_EQ(scene->GetCamera(0xFFFFFFFFu).second, -1);
     }
 }
 
@@ -159,6 +176,7 @@ TEST_F(SceneCamerasTest, GetCameraByIdGoesThroughTheVirtualLookUp)
 
 TEST_F(SceneCamerasTest, DeleteByIdWaitsForOtherHolders)
 {
+    qortest::ScopedCaptureLog logged; // refusals are results only
     EXPECT_EQ(scene->DeleteCamera(3u), -1); // no camera at all
     Create(3);
     pz::shared_ptr<Camera> heldByView = scene->GetCameraAt(3);
@@ -168,6 +186,7 @@ TEST_F(SceneCamerasTest, DeleteByIdWaitsForOtherHolders)
     EXPECT_EQ(scene->DeleteCamera(4u), -1);
     EXPECT_EQ(scene->DeleteCamera(3u), 0);
     EXPECT_EQ(scene->GetCamera(3).second, -1);
+    EXPECT_TRUE(logged.lines().empty());
 }
 
 TEST_F(SceneCamerasTest, ListingCopyHoldsEveryCamera)
@@ -208,6 +227,20 @@ TEST_F(SceneCamerasTest, DeleteByHandleDiscountsTheCallersHandle)
     EXPECT_EQ(scene->GetCamera(1).second, -1);
     EXPECT_EQ(mine.use_count(), 1); // the caller's handle still holds it
     EXPECT_EQ(other.GetCamera(1).second, 0);
+}
+
+// The caller's handle outlives the deletion; the scene no longer clears that camera's focus when
+// the globe goes, so the camera must not take a pointer to the globe with it.
+TEST_F(SceneCamerasTest, CameraDeletedByHandleKeepsNoFocusOnTheScene)
+{
+    pz::shared_ptr<IGraphicObject> globe = InsertGlobe();
+    pz::shared_ptr<ICamera> mine = Create(1).first;
+    ASSERT_EQ(mine->GetSphere(), globe.get());
+    EXPECT_EQ(scene->DeleteCamera(mine), 0);
+    globe.reset();
+    EXPECT_EQ(scene->RemoveObject(0), 0); // frees the globe
+    EXPECT_EQ(mine->GetFocusObject(), nullptr);
+    EXPECT_EQ(mine->GetSphere(), nullptr);
 }
 
 TEST_F(SceneCamerasTest, CameraThatCannotBeStoredIsNotAnswered)

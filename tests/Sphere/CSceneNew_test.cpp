@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,13 @@ TEST_F(SceneObjectsTest, InsertionFocusesTheFirstObjectAndKeepsDuplicates)
     EXPECT_EQ(a->GetFocusObject(), globe.get());
     EXPECT_EQ(a->GetSphere(), globe.get());
     EXPECT_EQ(scene->GetSceneObjectCount(), 3);
+    // An empty pointer is not listed: every look-up would read through it.
+    MarkViewsInitialised();
+    pz::shared_ptr<IGraphicObject> none;
+    scene->InsertSceneElement(none);
+    EXPECT_EQ(scene->GetSceneObjectCount(), 3);
+    EXPECT_EQ(scene->GetSceneObject(12), nullptr);
+    EXPECT_EQ(scene->InitializedViews().size(), 2u);
     // The list's own reference, twice, and ours.
     EXPECT_EQ(a.use_count(), 3);
 }
@@ -232,6 +240,7 @@ TEST_F(SceneObjectsTest, AddSphereObjectNumbersTheGlobeByTheCount)
     EXPECT_EQ(globe->GetObjectId(), 3);
     EXPECT_EQ(globe->GetFocusObject(), nullptr);
     EXPECT_NE(dynamic_cast<CSphere*>(globe), nullptr);
+    EXPECT_EQ(globe->GetSceneNotifier(), static_cast<ISceneUpdateNotifier*>(scene.get()));
     EXPECT_TRUE(scene->InitializedViews().empty());
 
     // A globe whose Init fails changes nothing.
@@ -328,6 +337,96 @@ TEST_F(SceneObjectsTest, EachInterfaceReachesTheScene)
     EXPECT_EQ(api->GetSceneObjectWithId(2).get(), object.get());
     EXPECT_EQ(focused->GetCurrentZoomLevel(true), -1);
     EXPECT_FALSE(core->RenderLateSubObjects(nullptr, nullptr, nullptr));
+}
+
+// The byte offset of a virtual function's slot in its class's table (the Itanium form of a
+// pointer to a virtual member: one plus the offset).
+template <class F> long SlotOf(F f)
+{
+    static_assert(sizeof(F) == 2 * sizeof(long), "pointer to member of two words");
+    long words[2];
+    std::memcpy(words, &f, sizeof(words));
+    return words[0] - 1;
+}
+
+// Offsets one slot apart, starting at first.
+void ExpectConsecutive(const std::vector<long>& slots, long first, const char* table)
+{
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(slots[i], first + long(i * sizeof(void*))) << table << " entry " << i;
+}
+
+// Callers built against these tables index them by slot, so their order is part of the interface.
+TEST_F(SceneObjectsTest, BasesAndSlotsKeepTheirOrder)
+{
+    using TCreateById = IScene::TCameraResult (IScene::*)(unsigned int, const pz::Vec3<double>&,
+                                                         const pz::Quat<float>&, const char16_t*);
+    using TCreate = IScene::TCameraResult (IScene::*)(const pz::Vec3<double>&, const pz::Quat<float>&,
+                                                     const char16_t*);
+    using TDeleteHandle = int (IScene::*)(pz::shared_ptr<ICamera>&);
+    using TDeleteId = int (IScene::*)(unsigned int);
+    using TGetFirst = IScene::TCameraResult (IScene::*)() const;
+    using TGetId = IScene::TCameraResult (IScene::*)(unsigned int) const;
+    ExpectConsecutive({SlotOf(TCreateById(&IScene::CreateCamera)), SlotOf(TCreate(&IScene::CreateCamera)),
+                       SlotOf(TDeleteHandle(&IScene::DeleteCamera)), SlotOf(TDeleteId(&IScene::DeleteCamera)),
+                       SlotOf(TGetFirst(&IScene::GetCamera)), SlotOf(TGetId(&IScene::GetCamera)),
+                       SlotOf(&IScene::GetCamerasList), SlotOf(&IScene::GetObjectList),
+                       SlotOf(&IScene::GetSceneObjectWithId), SlotOf(&IScene::RemoveObject),
+                       SlotOf(&IScene::SetCustomData), SlotOf(&IScene::GetCustomData)},
+                      0, "IScene");
+    ExpectConsecutive({SlotOf(&ISceneUpdateNotifier::SetUpdateScene), SlotOf(&ISceneUpdateNotifier::SetUpdateDataSet),
+                       SlotOf(&ISceneUpdateNotifier::SetUpdateDataProvider),
+                       SlotOf(&ISceneUpdateNotifier::SetRedrawScene), SlotOf(&ISceneUpdateNotifier::GetLastFrameTime),
+                       SlotOf(&ISceneUpdateNotifier::NotifyObjectHasChanged),
+                       SlotOf(&ISceneUpdateNotifier::ProjectLongLatToObjectSurface),
+                       SlotOf(&ISceneUpdateNotifier::GetDepthTest), SlotOf(&ISceneUpdateNotifier::GetCameraById)},
+                      0, "ISceneUpdateNotifier");
+    // After the zoom level and the two destructor entries.
+    const std::vector<long> core = {
+        SlotOf(&ISceneCore::Update), SlotOf(&ISceneCore::Render), SlotOf(&ISceneCore::RenderLateObjects),
+        SlotOf(&ISceneCore::RenderCamerasPositions), SlotOf(&ISceneCore::UpdateLabels),
+        SlotOf(&ISceneCore::CalcIntersection), SlotOf(&ISceneCore::InitGraphics), SlotOf(&ISceneCore::InitStyle),
+        SlotOf(&ISceneCore::IsObjectInScene), SlotOf(&ISceneCore::EraseOldVisibleObjects),
+        SlotOf(&ISceneCore::GetCameraAt), SlotOf(&ISceneCore::GetSceneObjectCount),
+        SlotOf(&ISceneCore::GetSceneObject), SlotOf(&ISceneCore::GetNearestSceneObject),
+        SlotOf(&ISceneCore::UploadDataToGPU), SlotOf(&ISceneCore::InsertSceneElement),
+        SlotOf(&ISceneCore::RemoveSceneElement), SlotOf(&ISceneCore::UpdateSceneElement),
+        SlotOf(&ISceneCore::RemoveObjectElement), SlotOf(&ISceneCore::MoveElementInsideObject),
+        SlotOf(&ISceneCore::RemoveCameraView), SlotOf(&ISceneCore::RenderLateSubObjects)};
+    ExpectConsecutive(core, 3 * long(sizeof(void*)), "ISceneCore");
+
+    // The scene's own table goes on with the overriders of its other two bases, in this order.
+    using TSceneCreateById = IScene::TCameraResult (CSceneNew::*)(unsigned int, const pz::Vec3<double>&,
+                                                                 const pz::Quat<float>&, const char16_t*);
+    using TSceneCreate = IScene::TCameraResult (CSceneNew::*)(const pz::Vec3<double>&, const pz::Quat<float>&,
+                                                             const char16_t*);
+    using TSceneDeleteHandle = int (CSceneNew::*)(pz::shared_ptr<ICamera>&);
+    using TSceneDeleteId = int (CSceneNew::*)(unsigned int);
+    using TSceneGetFirst = IScene::TCameraResult (CSceneNew::*)() const;
+    using TSceneGetId = IScene::TCameraResult (CSceneNew::*)(unsigned int) const;
+    ExpectConsecutive(
+        {SlotOf(&CSceneNew::SetUpdateScene), SlotOf(&CSceneNew::SetUpdateDataProvider),
+         SlotOf(&CSceneNew::SetUpdateDataSet), SlotOf(&CSceneNew::SetRedrawScene), SlotOf(&CSceneNew::GetLastFrameTime),
+         SlotOf(&CSceneNew::GetCameraById), SlotOf(TSceneDeleteId(&CSceneNew::DeleteCamera)),
+         SlotOf(TSceneDeleteHandle(&CSceneNew::DeleteCamera)), SlotOf(TSceneCreateById(&CSceneNew::CreateCamera)),
+         SlotOf(TSceneCreate(&CSceneNew::CreateCamera)), SlotOf(TSceneGetFirst(&CSceneNew::GetCamera)),
+         SlotOf(TSceneGetId(&CSceneNew::GetCamera)), SlotOf(&CSceneNew::GetCamerasList),
+         SlotOf(&CSceneNew::GetSceneObjectWithId), SlotOf(&CSceneNew::RemoveObject), SlotOf(&CSceneNew::SetCustomData),
+         SlotOf(&CSceneNew::GetCustomData), SlotOf(&CSceneNew::NotifyObjectHasChanged),
+         SlotOf(&CSceneNew::ProjectLongLatToObjectSurface), SlotOf(&CSceneNew::GetDepthTest),
+         SlotOf(&CSceneNew::GetObjectList)},
+        core.back() + long(sizeof(void*)), "CSceneNew");
+
+    // Bases in order: the core first (at the scene's own address), then the notifier, then the
+    // API scene.
+    CSceneNew* whole = scene.get();
+    const char* at = reinterpret_cast<const char*>(whole);
+    const char* core0 = reinterpret_cast<const char*>(static_cast<ISceneCore*>(whole));
+    const char* notifier = reinterpret_cast<const char*>(static_cast<ISceneUpdateNotifier*>(whole));
+    const char* api = reinterpret_cast<const char*>(static_cast<IScene*>(whole));
+    EXPECT_EQ(core0, at);
+    EXPECT_LT(core0, notifier);
+    EXPECT_LT(notifier, api);
 }
 
 } // namespace CSceneNew_test

@@ -36,34 +36,35 @@ TEST(IViewDefaults, NeutralAnswersOfTheBaseInterface)
         long expected;
     };
     const Case cases[] = {
-        {"GetDPI", [&] { return long(v.GetDPI()); }, 96},
-        {"getOptimalTextureQuadSize", [&] { return long(v.getOptimalTextureQuadSize()); }, -1},
+        {"GetDPI", [&] { return long(v.IView::GetDPI()); }, 96},
+        {"getOptimalTextureQuadSize", [&] { return long(v.IView::getOptimalTextureQuadSize()); }, -1},
         {"CreateCustomElementInObject",
-         [&] { return v.CreateCustomElementInObject(customization, 5, 0); }, -1},
-        {"GetListener", [&] { return long(v.GetListener() != nullptr); }, 0},
-        {"RemoveElementFromObject", [&] { return long(v.RemoveElementFromObject(1, 0)); }, 0},
-        {"MoveElementInsideObject", [&] { return long(v.MoveElementInsideObject(1, 2, 0)); }, 0},
+         [&] { return v.IView::CreateCustomElementInObject(customization, 5, 0); }, -1},
+        {"GetListener", [&] { return long(v.IView::GetListener() != nullptr); }, 0},
+        {"RemoveElementFromObject", [&] { return long(v.IView::RemoveElementFromObject(1, 0)); }, 0},
+        {"MoveElementInsideObject", [&] { return long(v.IView::MoveElementInsideObject(1, 2, 0)); }, 0},
         {"GetWorldToScreenAndScreenToWorldFactorsForObject",
-         [&] { return long(v.GetWorldToScreenAndScreenToWorldFactorsForObject(a, b, 0)); }, 0},
+         [&] { return long(v.IView::GetWorldToScreenAndScreenToWorldFactorsForObject(a, b, 0)); }, 0},
         {"ProjectLongLatToObjectSurface",
-         [&] { return long(v.ProjectLongLatToObjectSurface(pz::Vec2<double>(0.0, 0.0), surface, 0)); }, 0},
-        {"HideElementFromObject", [&] { return long(v.HideElementFromObject(true, 1, 0)); }, 0},
-        {"IsElementFromObjectHidden", [&] { return long(v.IsElementFromObjectHidden(1, 0)); }, 0},
-        {"GetLayersByTypeFromObject", [&] { return long(v.GetLayersByTypeFromObject(u"road", layers, 0)); }, 0},
+         [&] { return long(v.IView::ProjectLongLatToObjectSurface(pz::Vec2<double>(0.0, 0.0), surface, 0)); }, 0},
+        {"HideElementFromObject", [&] { return long(v.IView::HideElementFromObject(true, 1, 0)); }, 0},
+        {"IsElementFromObjectHidden", [&] { return long(v.IView::IsElementFromObjectHidden(1, 0)); }, 0},
+        {"GetLayersByTypeFromObject", [&] { return long(v.IView::GetLayersByTypeFromObject(u"road", layers, 0)); }, 0},
         {"IsPointLongLatDegVisibileOnScreen",
-         [&] { return long(v.IsPointLongLatDegVisibileOnScreen(pz::Vec2<double>(0.0, 0.0), 0)); }, 0},
-        {"GetTROLOffscreen", [&] { return long(bool(v.GetTROLOffscreen())); }, 0},
-        {"IsWireFrameMode", [&] { return long(v.IsWireFrameMode()); }, 0},
-        {"IsFreeze", [&] { return long(v.IsFreeze()); }, 0},
+         [&] { return long(v.IView::IsPointLongLatDegVisibileOnScreen(pz::Vec2<double>(0.0, 0.0), 0)); }, 0},
+        {"GetTROLOffscreen", [&] { return long(bool(v.IView::GetTROLOffscreen())); }, 0},
+        {"IsWireFrameMode", [&] { return long(v.IView::IsWireFrameMode()); }, 0},
+        {"IsFreeze", [&] { return long(v.IView::IsFreeze()); }, 0},
         {"GetLayerSymbolProperties",
-         [&] { return long(v.GetLayerSymbolProperties(nullptr, symbol, 0)); }, 0},
-        {"GetVisibleTilesList", [&] { return long(v.GetVisibleTilesList().size()); }, 0},
-        {"GetDrawFPS", [&] { return long(v.GetDrawFPS()); }, 0},
-        {"GetCullerDetail", [&] { return long(v.GetCullerDetail()); }, 0},
-        {"IsObjectFromViewHidden", [&] { return long(v.IsObjectFromViewHidden(nullptr)); }, 0},
-        {"GetCurrentPixeltoMetersConversion", [&] { return long(v.GetCurrentPixeltoMetersConversion(a, 1.0f)); }, 0},
-        {"HasOverlayLayer", [&] { return long(v.HasOverlayLayer(0)); }, 0},
+         [&] { return long(v.IView::GetLayerSymbolProperties(nullptr, symbol, 0)); }, 0},
+        {"GetVisibleTilesList", [&] { return long(v.IView::GetVisibleTilesList().size()); }, 0},
+        {"GetDrawFPS", [&] { return long(v.IView::GetDrawFPS()); }, 0},
+        {"GetCullerDetail", [&] { return long(v.IView::GetCullerDetail()); }, 0},
+        {"IsObjectFromViewHidden", [&] { return long(v.IView::IsObjectFromViewHidden(nullptr)); }, 0},
+        {"GetCurrentPixeltoMetersConversion", [&] { return long(v.IView::GetCurrentPixeltoMetersConversion(a, 1.0f)); }, 0},
+        {"HasOverlayLayer", [&] { return long(v.IView::HasOverlayLayer(0)); }, 0},
     };
+    // Called by qualified name: the interface's own bodies, whatever the simple view overrides.
     for (const Case& c : cases)
         EXPECT_EQ(c.answer(), c.expected) << c.name;
 
@@ -71,7 +72,7 @@ TEST(IViewDefaults, NeutralAnswersOfTheBaseInterface)
     EXPECT_EQ(a, 7.0f);
     EXPECT_EQ(b, 7.0f);
     EXPECT_EQ(surface.z, 3.0);
-    pz::Envelope<int> tiles = v.GetVisibleTilesEnvelope();
+    pz::Envelope<int> tiles = v.IView::GetVisibleTilesEnvelope();
     EXPECT_EQ(tiles.left, 0);
     EXPECT_EQ(tiles.top, 0);
     EXPECT_EQ(tiles.right, 0);

@@ -3,8 +3,7 @@
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/PrimitiveData.h>
 #include <support/GlobeRenderRecorder.h>
-#include <support/MapSchemeFixture.h>
-#include <support/MapTextureScheme.h>
+#include <support/MapTextureAtlasFixture.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -178,24 +177,12 @@ TEST(ZoomWidths, RecordsAndCallersKeepTheirOwnFactor)
     EXPECT_EQ(w1, double(1.0f * (1600.0f / 2500.0f + 1.0f) * 1.11229f));
 }
 
-class LineTextureCoords : public qortest::MapSchemeFixture {
-protected:
-    void TearDown() override
-    {
-        m_pScheme.reset();
-        MapSchemeFixture::TearDown();
-    }
-    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_pScheme;
-    qortest::GlobeRenderRecorder m_renderer;
-};
+class LineTextureCoords : public qortest::MapTextureAtlasTest {};
 
 TEST_F(LineTextureCoords, PairsFromTheTwoWidthColumns)
 {
-    m_pScheme = LoadInstance(qortest::MapTextureScheme::File({}));
-    ASSERT_TRUE(m_pScheme);
     CMapTexture atlas;
-    atlas.SetScreenToWorldFactor(1.0f);
-    atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
+    ASSERT_TRUE(PrepareAtlas(atlas));
 
     PrimitiveDataPolyLine line(1.0f);
     line.SetOuterWidth(6.0f);

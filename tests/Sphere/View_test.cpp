@@ -96,6 +96,12 @@ TEST(ViewCoverage, ContainmentAndOpacity)
     TestView same(10.0f, 10.0f, 20.0f, 20.0f);
     EXPECT_TRUE(same.IsFullyCoveredBy(self));
     EXPECT_TRUE(self.IsFullyCoveredBy(same));
+
+    // A simple view keeps its opacity of 1.0: it hides every view inside its rectangle, and only those.
+    const qortest::NeutralView simple(0.0f, 0.0f, 100.0f, 50.0f);
+    EXPECT_TRUE(self.IsFullyCoveredBy(simple));
+    EXPECT_TRUE(TestView(0.0f, 0.0f, 100.0f, 50.0f).IsFullyCoveredBy(simple));
+    EXPECT_FALSE(TestView(90.0f, 40.0f, 20.0f, 5.0f).IsFullyCoveredBy(simple));
 }
 
 // The listener lists live on the platform's heap.

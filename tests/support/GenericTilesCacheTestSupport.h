@@ -6,10 +6,13 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Utils/Platform.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +155,54 @@ protected:
         return e ? std::make_pair(static_cast<int>(e->m_Type), static_cast<int>(e->m_SysErr)) : std::make_pair(-1, -1);
     }
     static void ClearLastError() { PZ_SET_LAST_ERROR(pz::Exception::eNoError, 0, __FILE__, nullptr); }
+};
+
+// A step that blocks until released, so that a lookup stays open on another thread.
+class HeldLookup {
+public:
+    HeldLookup(dp::cache::CGenericTilesCacheImpl& impl, uint64 tile)
+        : m_thread([this, &impl, tile] {
+              struct Step : dp::cache::CGenericTilesCacheImpl::ITileStep {
+                  HeldLookup* self;
+                  bool Run(dp::cache::CGenericTilesCacheImpl::TStepContext&) override
+                  {
+                      std::unique_lock<std::mutex> lock(self->m_mutex);
+                      self->m_inside = true;
+                      self->m_cond.notify_all();
+                      self->m_cond.wait(lock, [&] { return self->m_release; });
+                      return true;
+                  }
+              } step;
+              step.self = this;
+              m_result = impl.GetTileAccessData(tile, step, false, false);
+              m_done = true;
+          })
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [&] { return m_inside; });
+    }
+    ~HeldLookup() { Finish(); }
+    bool Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_release = true;
+        }
+        m_cond.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_result;
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_inside = false;
+    bool m_release = false;
+    std::atomic<bool> m_done{false};
+    bool m_result = false;
+    std::thread m_thread;
 };
 
 } // namespace qortest

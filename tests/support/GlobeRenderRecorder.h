@@ -1,9 +1,10 @@
 #pragma once
 // qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
-// object, binding, flag, blend and observer calls the globe's drawing code makes ("LoadTexture(256x256
-// 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
-// out increasing ids from 1 (index buffers from 1000) and can be told to refuse textures,
-// framebuffers or vertex and index buffers.
+// object, binding, flag, blend, scissor, viewport, clear and observer calls the globe's drawing
+// code makes ("LoadTexture(256x256 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8",
+// "DeleteTexture(7)", "ResetFlag(4)", "SetClearColor(0x80ff0000)", ...). It hands out increasing
+// ids from 1 (index buffers from 1000) and can be told to refuse textures, framebuffers or vertex
+// and index buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
 #include <Renderer/IShaderManager.h>
@@ -260,6 +261,21 @@ public:
         Note("DeleteBuffer(%d)", int(id));
         return true;
     }
+    void EnableScissors(int32 x, int32 y, int32 w, int32 h) override
+    {
+        Note("EnableScissors(%d,%d,%d,%d)", int(x), int(y), int(w), int(h));
+    }
+    void DisableScissors() override { Note("DisableScissors"); }
+    void SetViewport(int32 x, int32 y, int32 w, int32 h) override
+    {
+        Note("SetViewport(%d,%d,%d,%d)", int(x), int(y), int(w), int(h));
+    }
+    void SetViewport(const pz::Envelope<int32>& r) override
+    {
+        Note("SetViewport(%d,%d,%d,%d)", int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+    }
+    void SetClearColor(renderer::TColor c) override { Note("SetClearColor(0x%08x)", unsigned(c.value)); }
+    void ClearBuffers() override { Note("ClearBuffers"); }
     void SetColor(renderer::TColor c) override { colour = c; }
     renderer::TColor GetColor() const override { return colour; }
     using FakeRenderer::DrawLineStrip;

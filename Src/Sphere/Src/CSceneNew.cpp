@@ -24,7 +24,11 @@ bool CSceneNew::AddSphereObject(pz::Vec3<double>& center, long& id, double radiu
 {
     const pz::shared_ptr<CSphere> globe =
         pz::make_shared<CSphere>(long(m_vObjects.size()), static_cast<ISceneUpdateNotifier*>(this), center, radius);
-    return globe && AddPreparedSphere(globe, id);
+    if (!globe)
+        return false;
+    // The globe keeps the notifier the scene stores, not the one it was made with.
+    globe->SetSceneNotifier(this);
+    return AddPreparedSphere(globe, id);
 }
 
 bool CSceneNew::AddPreparedSphere(const pz::shared_ptr<CSphere>& globe, long& id)
@@ -44,9 +48,12 @@ bool CSceneNew::AddPreparedSphere(const pz::shared_ptr<CSphere>& globe, long& id
 
 void CSceneNew::InsertSceneElement(pz::shared_ptr<IGraphicObject>& object)
 {
+    // Every look-up reads the listed objects: an empty pointer is never listed.
+    if (!object)
+        return;
     // When the list cannot grow it records the failure itself; the other steps run regardless.
     m_vObjects.push_back(object);
-    if (m_vObjects.size() >= 2 && object)
+    if (m_vObjects.size() >= 2)
         object->SetFocusObject(m_vObjects[0].get());
     m_InitializedViews.clear();
 }
@@ -62,7 +69,9 @@ void CSceneNew::RemoveEntry(size_t index)
             camera.second->ClearFocusObject();
     }
     // An object focused on the removed one (every object focuses the globe) would otherwise keep
-    // a pointer to it after it is freed.
+    // a pointer to it after it is freed. Every remaining object is asked, not only those the list
+    // focused on its first: a focus set from elsewhere must not dangle either, and knowing which
+    // objects focus the removed one would need each node to count its followers.
     for (auto& object : m_vObjects) {
         if (object->GetFocusObject() == node)
             object->ClearFocusObject();

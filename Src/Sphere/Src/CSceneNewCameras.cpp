@@ -6,8 +6,12 @@ namespace {
 
 const unsigned int kPickId = 0xFFFFFFFFu;
 
-// The status of a camera that could not be made or stored.
+// The status of a camera that could not be made or stored, or that had no id left to pick.
 const int kCreationFailed = -5;
+
+// A picked id past the last a camera can have: 0xFFFFFFFF is the picking value, and a wider one
+// no unsigned int operation could name again.
+bool NoIdLeft(unsigned long picked) { return picked >= kPickId; }
 
 IScene::TCameraResult Result(const pz::shared_ptr<Camera>& camera, int status)
 {
@@ -46,6 +50,8 @@ IScene::TCameraResult CSceneNew::CreateCamera(unsigned int id, const pz::Vec3<do
                                               const pz::Quat<float>& orientation, const char16_t* name)
 {
     const unsigned long key = id == kPickId ? NextCameraId(0) : id;
+    if (NoIdLeft(key))
+        return Result(pz::shared_ptr<Camera>(), kCreationFailed);
     if (m_Cameras.find(key) != m_Cameras.end())
         return Result(pz::shared_ptr<Camera>(), -4);
     pz::shared_ptr<Camera> camera = MakeCamera(key, position, orientation);
@@ -62,6 +68,9 @@ IScene::TCameraResult CSceneNew::CreateCamera(const pz::Vec3<double>& position, 
                                               const char16_t* name)
 {
     const unsigned long key = NextCameraId(1);
+    // Answering it would give the status -1 or the id of another camera.
+    if (NoIdLeft(key))
+        return Result(pz::shared_ptr<Camera>(), kCreationFailed);
     pz::shared_ptr<Camera> camera = MakeCamera(key, position, orientation);
     if (!camera)
         return Result(camera, kCreationFailed);
@@ -92,6 +101,9 @@ int CSceneNew::DeleteCamera(pz::shared_ptr<ICamera>& camera)
         // The scene's reference and the caller's own.
         if (entry->second.use_count() > 2)
             return -2;
+        // The caller's handle keeps the camera alive, and a removal of its focus object would no
+        // longer clear it here.
+        entry->second->ClearFocusObject();
         m_Cameras.erase(entry);
         return 0;
     }

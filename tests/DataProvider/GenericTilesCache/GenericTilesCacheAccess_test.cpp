@@ -29,6 +29,7 @@ using dp::cache::CGenericTilesCache;
 using dp::cache::CGenericTilesCacheImpl;
 using dp::cache::TCacheParams;
 using qortest::CacheAccess;
+using qortest::HeldLookup;
 using qttools::TTileIdOps64;
 using Bytes = std::vector<unsigned char>;
 
@@ -764,54 +765,6 @@ TEST_F(GenericTilesCacheAccess, ZonesCacheHoldsItsSize)
         std::filesystem::remove(File("cache.bin"));
     }
 }
-
-// A step that blocks until released, so that a lookup stays open on another thread.
-class HeldLookup {
-public:
-    HeldLookup(CGenericTilesCacheImpl& impl, uint64 tile)
-        : m_thread([this, &impl, tile] {
-              struct Step : CGenericTilesCacheImpl::ITileStep {
-                  HeldLookup* self;
-                  bool Run(CGenericTilesCacheImpl::TStepContext&) override
-                  {
-                      std::unique_lock<std::mutex> lock(self->m_mutex);
-                      self->m_inside = true;
-                      self->m_cond.notify_all();
-                      self->m_cond.wait(lock, [&] { return self->m_release; });
-                      return true;
-                  }
-              } step;
-              step.self = this;
-              m_result = impl.GetTileAccessData(tile, step, false, false);
-              m_done = true;
-          })
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [&] { return m_inside; });
-    }
-    ~HeldLookup() { Finish(); }
-    bool Finish()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_release = true;
-        }
-        m_cond.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_result;
-    }
-    bool Done() const { return m_done; }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_inside = false;
-    bool m_release = false;
-    std::atomic<bool> m_done{false};
-    bool m_result = false;
-    std::thread m_thread;
-};
 
 TEST_F(GenericTilesCacheAccess, PinnedZoneMakesFullCacheFail)
 {

@@ -8,6 +8,8 @@
 #include <QTreeTools/QTreeIdOps.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -52,10 +54,10 @@ protected:
         p.m_pageSize = kPage;
         return p;
     }
-    bool Open(CGenericTilesCache& c)
+    bool Open(CGenericTilesCache& c, const TCacheParams& params = Params())
     {
         const std::u16string folder(m_Folder.begin(), m_Folder.end());
-        const bool ok = c.OpenCache(pz::StringW(folder.c_str()), pz::StringW(u"cache"), Params());
+        const bool ok = c.OpenCache(pz::StringW(folder.c_str()), pz::StringW(u"cache"), params);
         if (ok)
             c.GetImpl()->Stop();
         return ok;
@@ -311,6 +313,34 @@ TEST_F(GenericTilesCacheTrim, FreePagesThatCoverTheRequestOnlyRelocate)
     EXPECT_GE(bytes, wanted);
     EXPECT_LT(bytes, 150u * kPage);
     EXPECT_EQ(c.GetStorageDiskSize(), end - bytes);
+    for (uint32 i = 0; i < 1200; ++i)
+        EXPECT_EQ(Intact(c, Tile(i), kOnePage, i, i), i < 100 || i >= 250) << i;
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
+// A tile whose zone cannot be had (every slot of the zones cache pinned by a reader) is not known
+// to be gone: its pages stay its own. The reader lets go once the trim has met the full cache, so
+// that the trim's commit, which waits for it, can end.
+TEST_F(GenericTilesCacheTrim, TileOfAnUnreachableZoneKeepsItsPages)
+{
+    CGenericTilesCache c;
+    TCacheParams params = Params();
+    params.m_zonesCacheSize = 1;
+    ASSERT_TRUE(Open(c, params));
+    Fill(c, 1200);
+    Delete(c, 100, 250);
+    c.GetImpl()->CommitCacheToStorage(false);
+    {
+        qortest::ScopedCaptureLog log;
+        qortest::HeldLookup held(*c.GetImpl(), Tile(0));
+        unsigned long bytes = 0;
+        std::thread trim([&] { TrimToEnd(c, 0.1, 0, false, false, bytes); });
+        for (int i = 0; i < 3000 && log.Matching("cache full").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(log.Matching("cache full").empty());
+        EXPECT_TRUE(held.Finish());
+        trim.join();
+    }
     for (uint32 i = 0; i < 1200; ++i)
         EXPECT_EQ(Intact(c, Tile(i), kOnePage, i, i), i < 100 || i >= 250) << i;
     EXPECT_TRUE(c.IntegrityCheck());

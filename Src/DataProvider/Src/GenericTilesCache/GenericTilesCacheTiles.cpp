@@ -130,13 +130,14 @@ bool CGenericTilesCacheImpl::IsEntryValid(const TTileAccess& entry)
            crc == entry.m_crc;
 }
 
-bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add)
+bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, bool* zoneFull)
 {
     GateRead gate(m_gate);
-    return GetTileAccessData(tileId, step, change, add, TGateHeld());
+    return GetTileAccessData(tileId, step, change, add, TGateHeld(), zoneFull);
 }
 
-bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld)
+bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld,
+                                               bool* zoneFull)
 {
     if (!m_zonesCache)
         return false;
@@ -152,6 +153,8 @@ bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, b
     }
     if (!it.second) {
         GTC_LOG(eError, "<%s><%s> cache full for data %s.", Name());
+        if (zoneFull)
+            *zoneFull = true;
         return false;
     }
     TTZoneTilesInfo& zone = it.second->m_Value;
@@ -293,7 +296,7 @@ bool CGenericTilesCacheImpl::DelCachedTile(uint64 tileId)
     return GetTileAccessData(tileId, step, true, false);
 }
 
-uint32 CGenericTilesCacheImpl::RelCachedTile(uint64 tileId, int64& watch)
+uint32 CGenericTilesCacheImpl::RelCachedTile(uint64 tileId, int64& watch, bool* zoneFull)
 {
     const char* pretty = __PRETTY_FUNCTION__;
     const char* plain = __FUNCTION__;
@@ -321,7 +324,7 @@ uint32 CGenericTilesCacheImpl::RelCachedTile(uint64 tileId, int64& watch)
         m_held.push_back(std::move(old));
         return true;
     });
-    GetTileAccessData(tileId, step, true, false);
+    GetTileAccessData(tileId, step, true, false, zoneFull);
     return pagesRead;
 }
 

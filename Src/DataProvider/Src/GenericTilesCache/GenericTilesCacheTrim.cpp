@@ -281,10 +281,14 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                     orphan = true;
                 } else {
                     int64 watch = candidate;
-                    const uint32 moved = RelCachedTile(tileId, watch);
+                    bool zoneFull = false;
+                    const uint32 moved = RelCachedTile(tileId, watch, &zoneFull);
                     if (moved > 0 && watch == 0) {
                         needed = moved >= needed ? 0 : needed - moved;
                         trim.m_relocatedPages += moved;
+                    } else if (zoneFull) {
+                        // The tile's zone could not be looked at: the page may well be its own.
+                        needed /= 2;
                     } else {
                         {
                             // The relocation may have written: the reading below is the last.

@@ -126,16 +126,30 @@ BinFile::~BinFile() { BinFile::Close(); }
 
 void BinFile::LockOp() const
 {
-    // The platform found this stream busy and waits to get in: let it, within reason. A thread
-    // already inside an operation goes on, one level deeper.
-    if (m_bPlatformWaits.load() && !m_OpSync.IsHeldByCaller()) {
+    // A thread already inside an operation goes on, one level deeper: operations call one another
+    // several times per small read, and a count kept under the lock costs no mutex call.
+    if (m_OpSync.IsHeldByCaller()) {
+        ++m_nOpNesting;
+        return;
+    }
+    // The platform found this stream busy and waits to get in: let it, within reason.
+    if (m_bPlatformWaits.load()) {
         for (int i = 0; i < binfile_detail::kPlatformWaitRounds && m_bPlatformWaits.load(); ++i)
             Thread::NanoSleep(binfile_detail::kPlatformWaitStepUs * 1000ull);
     }
     m_OpSync.StartSync();
 }
 
-void BinFile::UnlockOp() const { m_OpSync.StopSync(); }
+void BinFile::UnlockOp() const
+{
+    // Only the holder unlocks, and while a nested level is counted the lock is held: the levels
+    // balance whichever of the two kinds is undone first.
+    if (m_nOpNesting) {
+        --m_nOpNesting;
+        return;
+    }
+    m_OpSync.StopSync();
+}
 
 bool BinFile::TryLockForPlatform() const
 {

@@ -234,6 +234,18 @@ bool BuffBinFile::SuspendFile()
     return BinFile::SuspendFile();
 }
 
+bool BuffBinFile::FillWindow(long w0, unsigned char* at, unsigned long bytes)
+{
+    // A stream that keeps its position itself serves forward refills from its own window. Through
+    // Qt, a seek drops Qt's read buffer and the read refills all of it (16 KiB) for a window of a
+    // few units: a positional read takes only the window's bytes, after the same flush of pending
+    // writes that Qt's read makes. Every direct transfer seeks first, so the file's position is
+    // left where it was.
+    if (m_bOwnPos)
+        return BinFile::Seek(w0, eSeekStart) && BinFile::Read(at, bytes) == bytes;
+    return BinFile::ReadAt(static_cast<unsigned long>(w0), at, bytes) == bytes;
+}
+
 bool BuffBinFile::PrepareReadWrite(unsigned long& n, bool forRead, bool& direct)
 {
     TOpGuard guard(*this);
@@ -291,8 +303,7 @@ bool BuffBinFile::PrepareReadWrite(unsigned long& n, bool forRead, bool& direct)
         m_pWindow->SeekStart();
         if (bytes) {
             unsigned char* at = m_pWindow->AdvanceWrite(static_cast<unsigned long>(bytes), true);
-            if (!at || !BinFile::Seek(w0, eSeekStart) ||
-                BinFile::Read(at, static_cast<unsigned long>(bytes)) != static_cast<unsigned long>(bytes)) {
+            if (!at || !FillWindow(w0, at, static_cast<unsigned long>(bytes))) {
                 m_pWindow->SetSize(0);
                 m_nWinStart = m_nWinEnd = 0;
                 return false;

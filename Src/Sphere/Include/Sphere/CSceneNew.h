@@ -41,17 +41,20 @@ public:
     void InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer,
                       C3DCameraView* view) override;
     void InitStyle(C3DCameraView* view, IStyleContainer* style) override;
+    bool EraseOldVisibleObjects(C3DCameraView* view, Camera* camera) override;
+    IGraphicObject* GetNearestSceneObject(pz::Vec3<double> position) override;
+    bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
+    // Every object hears the view is erased; then the scene forgets it.
+    void RemoveCameraView(C3DCameraView* view) override;
 
     // --- the object list ---
     bool IsObjectInScene(IGraphicObject* object) override;
-    bool EraseOldVisibleObjects(C3DCameraView* view, Camera* camera) override;
     pz::shared_ptr<Camera> GetCameraAt(unsigned int id) override;
     int GetSceneObjectCount() override { return int(m_vObjects.size()); }
     // Compares the sign-extended id with the objects' 64-bit ids.
     IGraphicObject* GetSceneObject(int id) override;
-    IGraphicObject* GetNearestSceneObject(pz::Vec3<double> position) override;
-    bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
-    // Appended even when already listed; every object but the first focuses the first.
+    // Appended even when already listed; every object but the first focuses the first. An empty
+    // pointer is ignored.
     void InsertSceneElement(pz::shared_ptr<IGraphicObject>& object) override;
     // The first entry of the object goes; cameras and objects focused on it lose their focus.
     void RemoveSceneElement(pz::shared_ptr<IGraphicObject>& object) override;
@@ -59,8 +62,6 @@ public:
     bool RemoveObjectElement(unsigned long elementId, unsigned int objectId, C3DCameraView* view) override;
     bool MoveElementInsideObject(unsigned long elementId, unsigned long otherElementId, unsigned int objectId,
                                  C3DCameraView* view) override;
-    // Every object hears the view is erased; then the scene forgets it.
-    void RemoveCameraView(C3DCameraView* view) override;
 
     // --- the objects' notifier and the API side; this declaration order is the table's ---
     void SetUpdateScene() override;
@@ -72,6 +73,7 @@ public:
     pz::shared_ptr<ICamera> GetCameraById(unsigned int id) const override;
     int DeleteCamera(unsigned int id) override;
     // The caller's own handle is discounted: refused only while a third holder has the camera.
+    // The camera the caller keeps loses its focus on the scene's objects.
     int DeleteCamera(pz::shared_ptr<ICamera>& camera) override;
     TCameraResult CreateCamera(unsigned int id, const pz::Vec3<double>& position, const pz::Quat<float>& orientation,
                                const char16_t* name) override;

@@ -16,8 +16,8 @@ class IGraphicObject;
 class IScene : public pzAlloc {
 public:
     // The camera (first; empty on failure) and the status (second): 0 success, -1 no such
-    // camera, -4 id taken, -5 the camera could not be made, or the new id where the operation
-    // picks it.
+    // camera, -4 id taken, -5 the camera could not be made (or no id was left to pick), or the
+    // new id where the operation picks it.
     using TCameraResult = pz::pair<pz::shared_ptr<ICamera>, int>;
     using TCamerasList = pz::map<unsigned long, pz::shared_ptr<ICamera>>;
     using TObjectList = pz::vector<pz::shared_ptr<IGraphicObject>>;

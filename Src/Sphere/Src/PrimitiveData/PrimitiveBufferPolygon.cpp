@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#include "PrimitiveStorage.h"
+
+using primitive_storage::Grow;
+
 namespace {
 constexpr unsigned kIndexStep = 0x30000;
 constexpr unsigned kFloatStep = 0x50000;
@@ -20,21 +24,6 @@ void PutVertex(float* v, float x, float y, unsigned colour, float u, float t)
     std::memcpy(&v[2], &colour, 4);
     v[3] = u;
     v[4] = t;
-}
-// Grows storage in whole steps until need elements fit; false (storage unchanged) when refused.
-template <class T> bool Grow(T*& storage, unsigned& capacity, uint64_t need, unsigned step)
-{
-    if (need <= capacity)
-        return true;
-    const uint64_t grown = capacity + (need - capacity + step - 1) / step * step;
-    if (grown > 0xFFFFFFFFull)
-        return false;
-    void* p = pz::MemMgr::Instance()->Realloc(storage, (unsigned long)(grown * sizeof(T)));
-    if (!p)
-        return false;
-    storage = static_cast<T*>(p);
-    capacity = unsigned(grown);
-    return true;
 }
 } // namespace
 
@@ -82,12 +71,19 @@ bool PrimitiveBufferPolygon::Reserve(unsigned indices, unsigned floats)
            Grow(m_pVertices, m_nFloatCapacity, uint64_t(m_nFloatsUsed) + floats, kFloatStep);
 }
 
-void PrimitiveBufferPolygon::CloseChunk()
+bool PrimitiveBufferPolygon::CloseChunk()
 {
-    m_Pending = TChunk{m_nFloatsUsed / kFloatsPerVertex, m_nIndexCount};
-    m_Chunks.push_back(m_Pending);
+    const TChunk next{m_nFloatsUsed / kFloatsPerVertex, m_nIndexCount};
+    const size_t before = m_Chunks.size();
+    m_Chunks.push_back(next);
+    // Without its record the new chunk would be drawn with the previous chunk's vertex offset,
+    // so the caller adds nothing; the list's allocation-failed flag tells of the refusal.
+    if (m_Chunks.size() == before)
+        return false;
+    m_Pending = next;
     m_nChunkBase = 0;
     m_nChunkVertices = 0;
+    return true;
 }
 
 void PrimitiveBufferPolygon::AddPolygonToBuffer(PrimitiveDataPolygon* polygon, CMapTexture* atlas,
@@ -116,8 +112,8 @@ void PrimitiveBufferPolygon::AddPolygonToBuffer(PrimitiveDataPolygon* polygon, C
             return;
         }
     }
-    if (m_nChunkVertices + n > kMaxChunkVertices)
-        CloseChunk();
+    if (m_nChunkVertices + n > kMaxChunkVertices && !CloseChunk())
+        return;
     const unsigned addIndices = ownCount ? ownCount : (n >= 3 ? 3 * (n - 2) : 0);
     if (!Reserve(addIndices, kFloatsPerVertex * n))
         return;
@@ -183,8 +179,10 @@ void PrimitiveBufferPolygon::AddAndConvertPolyLineToPolygonBuffer(PrimitiveDataP
         mem->Free(scratch);
         return;
     }
-    if (m_nChunkVertices + m > kMaxChunkVertices)
-        CloseChunk();
+    if (m_nChunkVertices + m > kMaxChunkVertices && !CloseChunk()) {
+        mem->Free(scratch);
+        return;
+    }
     const unsigned addIndices = m >= 3 ? 3 * m - 6 : 0;
     if (!Reserve(addIndices, kFloatsPerVertex * m)) {
         mem->Free(scratch);

@@ -102,8 +102,9 @@ public:
     bool DelCachedTile(uint64 tileId);
     // Rewrites the tile into the lowest free pages; the pages read (0: nothing done). The old
     // pages are held, unchanged, until a commit has written the moved entry, and only then freed;
-    // watch becomes 0 when it names one of them.
-    uint32 RelCachedTile(uint64 tileId, int64& watch);
+    // watch becomes 0 when it names one of them. zoneFull (if given) is set when the tile's zone
+    // could not be had: then nothing is known of the tile.
+    uint32 RelCachedTile(uint64 tileId, int64& watch, bool* zoneFull = nullptr);
     // Whether old pages of moved tiles wait for a commit.
     bool HasHeldPages();
 
@@ -124,8 +125,9 @@ public:
     };
     // The lookup of every tile operation but add. change: the step changes the zone, which is
     // then locked for writing; add: the zone is kept for writing and the step runs also when the
-    // tile is absent (m_index = its insertion point).
-    bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add);
+    // tile is absent (m_index = its insertion point). zoneFull (if given) is set when every slot
+    // of the zones cache is in use, so that the zone could not be looked at.
+    bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, bool* zoneFull = nullptr);
 
     // Maintenance. TrimStorage frees fraction of the page file in calls of at most budgetMs (0: no
     // limit): (false, 0) when the time ran out (call again), else (true, bytes cut off the file).
@@ -237,7 +239,8 @@ private:
     // GetTileAccessData and IsTileCached with the gate already held (it is writers-first, so a
     // second shared hold could wait behind a close for ever).
     struct TGateHeld {};
-    bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld);
+    bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld,
+                           bool* zoneFull = nullptr);
     bool IsTileCachedOpen(uint64 tileId, uint32& size, uint32& stamp);
     static uint32 Now();
     // The run of free pages at the end of the file, in bytes, and the page just below it; under

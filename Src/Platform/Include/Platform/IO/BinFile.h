@@ -221,6 +221,9 @@ protected:
     unsigned long m_nReadWindowLen = 0;
 
     mutable ThreadSync m_OpSync;
+    // Levels of m_OpSync taken by its holder on top of the mutex's own; read and written only by
+    // the holder. Belongs to the object, not to the file: never exchanged.
+    mutable int m_nOpNesting = 0;
     // Set by the platform when it found the stream busy: the next operation waits for it first.
     mutable std::atomic<bool> m_bPlatformWaits{false};
 };

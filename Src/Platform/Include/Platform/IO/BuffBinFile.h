@@ -88,6 +88,8 @@ private:
     // Reopens a suspended file: keeps the window content written while suspended and writes it to
     // the reopened file before a fresh window replaces it.
     bool ReopenWindowed(const char16_t* path, POpenModes mode, POffsetType offsetType);
+    // Reads the window's bytes from w0 on into at; false unless all of them came.
+    bool FillWindow(long w0, unsigned char* at, unsigned long bytes);
     // Makes the window, opens it with room for the capacity.
     bool MakeWindow();
     // On a freshly opened file: takes its length and an empty window at 0; closes on failure.

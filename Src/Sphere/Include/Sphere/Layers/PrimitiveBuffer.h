@@ -72,7 +72,8 @@ public:
 
     // Appends the polygon's own triangles, or a fan when it has none. With a zero offset the
     // record's last point (the closing one) is not used. An index past the points written, or
-    // more points than a chunk holds, rejects the polygon with nothing added.
+    // more points than a chunk holds, rejects the polygon with nothing added; so does a refused
+    // chunk record or storage growth.
     void AddPolygonToBuffer(PrimitiveDataPolygon* polygon, CMapTexture* atlas, pz::Envelope<int>* rect,
                             pz::Vec2<int> offset, bool absolute);
     // Appends the closed outline as a band of half-width width out.
@@ -100,7 +101,8 @@ public:
     unsigned GetStartVertex() const;
 
 private:
-    void CloseChunk();
+    // False, with nothing changed, when the chunk list cannot take the new record.
+    bool CloseChunk();
     bool Reserve(unsigned indices, unsigned floats);
     void FreeStorage();
 
