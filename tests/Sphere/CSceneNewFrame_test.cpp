@@ -204,13 +204,25 @@ TEST_F(SceneFrameTest, WithoutACollectionRequestNoObjectCollectsLabels)
 TEST_F(SceneFrameTest, RemovingAViewTellsEveryObjectEvenIfItNeverInitialised)
 {
     Add("a");
-    Add("b");
+    StepObject* b = Add("b");
     scene->InitGraphics(&renderer, nullptr, View(2));
     Take();
     scene->RemoveCameraView(View(1));
     EXPECT_EQ(Take(), Log({"a.NotifyCameraViewErased", "b.NotifyCameraViewErased"}));
     EXPECT_EQ(scene->InitializedViews().size(), 1u);
     EXPECT_TRUE(Initialised(View(2)));
+
+    // An initialised view is forgotten only after the last object has heard it is erased.
+    std::vector<bool> stillKnown;
+    b->probe = [&](const char* step) {
+        if (std::string(step) == "NotifyCameraViewErased")
+            stillKnown.push_back(Initialised(View(2)));
+    };
+    scene->RemoveCameraView(View(2));
+    b->probe = nullptr;
+    EXPECT_EQ(stillKnown, std::vector<bool>({true}));
+    EXPECT_FALSE(Initialised(View(2)));
+    Take();
 
     // An absent view with no objects: nothing else happens.
     scene->RemoveObject(0);

@@ -2,16 +2,13 @@
 // Scene objects for the scene's frame-step tests: each writes every step it is called for, with its
 // name, into a log the test chooses (a renderer's own log puts them beside its matrix calls), and
 // may answer its Update as told, be drawn late and run a probe inside its steps. A view listener
-// that writes the notices it hears, a frame-time source of a fixed value, and a fixture with a
-// fresh scene of the test's own class.
+// that writes the notices it hears, and a frame-time source of a fixed value.
 #include <Sphere/FrameTimeInfo.h>
 #include <Sphere/IGraphicObject.h>
 #include <Sphere/UpdateNotifier.h>
-#include <support/PlatformFixture.h>
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,22 +86,6 @@ struct FixedFrameTime : FrameTimeInfo {
     explicit FixedFrameTime(double seconds) : seconds(seconds) {}
     double GetLastFrameTime() override { return seconds; }
     double seconds;
-};
-
-// A fresh scene of class S for each test, dropped before the platform stops.
-template <class S> class SceneOfTest : public PlatformTest {
-protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        scene.reset(new S());
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        PlatformTest::TearDown();
-    }
-    std::unique_ptr<S> scene;
 };
 
 } // namespace qortest
