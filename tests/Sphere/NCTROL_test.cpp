@@ -5,7 +5,12 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -202,6 +207,59 @@ TEST_F(NCTROLTest, PolygonsFillWholePixelsBetweenTruncatedCrossings)
               Rows(mask, 0, 8, 0, 12));
 }
 
+// Crossings of an edge whose quotient is negative truncate toward zero (not toward minus infinity):
+// row 2 starts at 10 - 1, not at 10 - 2.
+TEST_F(NCTROLTest, NegativeCrossingsTruncateTowardZero)
+{
+    NCTROL mask;
+    Make(mask, 12, 8);
+    const pz::Vec2<int> tri[] = {{2, 7}, {10, 1}, {10, 7}};
+    mask.Add(tri, 3);
+    EXPECT_EQ("............\n"
+              "............\n"
+              ".........##.\n"
+              "........###.\n"
+              "......#####.\n"
+              ".....######.\n"
+              "....#######.\n"
+              "............\n",
+              Rows(mask, 0, 8, 0, 12));
+}
+
+// Thick lines in every direction: each set pixel lies near the segment, the pixels along its
+// middle are set, and the band is about as wide as asked.
+TEST_F(NCTROLTest, ThickLinesStayAroundTheirSegmentInEveryDirection)
+{
+    const int W = 120, H = 120, cx = 60, cy = 60;
+    for (int step = 0; step < 24; ++step) {
+        const double a = step * 3.14159265358979 / 12;
+        const int x1 = cx + int(std::lround(45 * std::cos(a))), y1 = cy + int(std::lround(45 * std::sin(a)));
+        NCTROL mask;
+        Make(mask, W, H);
+        const pz::Vec2<int> run[] = {{cx, cy}, {x1, y1}};
+        mask.Add(run, 2, 8.0f);
+        const double dx = x1 - cx, dy = y1 - cy, len = std::sqrt(dx * dx + dy * dy);
+        int set = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (!Pixel(mask, x, y))
+                    continue;
+                ++set;
+                const double t = ((x - cx) * dx + (y - cy) * dy) / len;
+                const double d = std::fabs((x - cx) * dy - (y - cy) * dx) / len;
+                // Corners floored to whole pixels and inclusive crossings: up to 2 pixels of slack.
+                ASSERT_LE(d, 4.0 + 2.0) << "pixel " << x << "," << y << " step " << step;
+                ASSERT_GE(t, -2.0) << step;
+                ASSERT_LE(t, len + 2.0) << step;
+            }
+        for (double t = 2; t < len - 2; t += 1)
+            EXPECT_EQ(1, Pixel(mask, int(std::lround(cx + dx * t / len)), int(std::lround(cy + dy * t / len))))
+                << "middle at " << t << " step " << step;
+        EXPECT_GT(set, int(len * 8 * 0.8)) << step;
+        EXPECT_LT(set, int((len + 2) * 10 * 1.2)) << step;
+    }
+}
+
 // A row keeps its first 64 crossings: a comb of 50 teeth crossing one row 100 times fills the
 // first 32 teeth and writes nothing past its buffer.
 TEST_F(NCTROLTest, APolygonRowOfMoreThan64CrossingsKeepsTheFirst64)
@@ -305,6 +363,18 @@ TEST_F(NCTROLTest, OffscreenShowsSetBitsAs0xFF)
     EXPECT_EQ(0, row[7]);
     EXPECT_EQ(0xFF, row[8]);
     EXPECT_EQ(0xFF, row[9]);
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("nctrol_" + std::to_string(::getpid()) + ".bmp")).string();
+    const std::u16string wide(path.begin(), path.end());
+    ASSERT_TRUE(mask.SaveBMP(wide.c_str()));
+    std::ifstream file(path, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    EXPECT_EQ('B', magic[0]);
+    EXPECT_EQ('M', magic[1]);
+    file.close();
+    std::filesystem::remove(path);
 }
 
 } // namespace NCTROL_test
