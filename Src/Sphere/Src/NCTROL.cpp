@@ -321,8 +321,9 @@ bool NCTROL::Intersects(const NTSeg* segs, int count) const
         const int32 dy = int32(RoundHalfAway(double(s.m_dy) * 65536.0));
         const int64 length = RoundHalfAway(double(s.m_length) * 65536.0);
         for (int64 t = 0; t <= length; t += step) {
-            const int px = int32(x + int32((int64(dx) * t) >> 16)) >> 16;
-            const int py = int32(y + int32((int64(dy) * t) >> 16)) >> 16;
+            // Summed in 64 bits: far-off segments must not overflow on their way to being skipped.
+            const int px = int((int64(x) + ((int64(dx) * t) >> 16)) >> 16);
+            const int py = int((int64(y) + ((int64(dy) * t) >> 16)) >> 16);
             if (IsInside(px, py) && Bit(px, py))
                 return true;
         }
