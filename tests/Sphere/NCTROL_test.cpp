@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -104,6 +105,28 @@ TEST_F(NCTROLTest, AttachDrawsOnTheCallersBitmapWithoutOwningIt)
     plain.Detach();
     EXPECT_FALSE(plain.IsValid());
     // Destroying both masks must leave the stack array alone (ASan would report a bad free).
+}
+
+// A zero-width rect keeps the old bitmap but may be taller than it: the clear must stay within the
+// bitmap it has (the guard bytes after the caller's rows show a write past them).
+TEST_F(NCTROLTest, ResetAfterAZeroSideClearsOnlyTheBitmapItKept)
+{
+    uint8 bits[3 * 4 + 8];
+    std::memset(bits, 0xAA, sizeof bits);
+    NCTROL mask;
+    mask.Attach(bits, pz::Offscreen::POffscreenInfo(20, 4, pz::Offscreen::clrDepth2, pz::Offscreen::ctRGB, 0, false));
+    ASSERT_TRUE(mask.Create(Rect(0, 0, 0, 40)));
+    mask.Reset();
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(0, bits[i]) << "row byte " << i;
+    for (size_t i = 12; i < sizeof bits; ++i)
+        EXPECT_EQ(0xAA, bits[i]) << "guard byte " << i;
+    mask.Detach();
+
+    NCTROL owned;
+    Make(owned, 16, 2);
+    ASSERT_TRUE(owned.Create(Rect(0, 0, 0, 5000)));
+    owned.Reset(); // ASan reports a heap overflow if the clear follows the new height
 }
 
 TEST_F(NCTROLTest, ResetClearsOnlyADirtyMaskAndKeepsTheTextsOfAFrameWithoutBits)

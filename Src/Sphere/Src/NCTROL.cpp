@@ -52,6 +52,7 @@ void NCTROL::FreeBits()
     if (m_bits && m_owned)
         pz::MemMgr::Instance()->Free(m_bits);
     m_bits = nullptr;
+    m_bitsSize = 0;
     m_owned = false;
 }
 
@@ -74,9 +75,11 @@ bool NCTROL::Create(const pz::Envelope<int>& rect)
         return false;
     }
     m_stride = int32((width - 1) / 8 + 1);
-    m_bits = static_cast<uint8*>(pz::MemMgr::Instance()->Malloc((unsigned long)(size_t(height) * size_t(m_stride))));
+    const size_t size = size_t(height) * size_t(m_stride);
+    m_bits = static_cast<uint8*>(pz::MemMgr::Instance()->Malloc((unsigned long)size));
     if (!m_bits)
         return false;
+    m_bitsSize = size;
     m_owned = true;
     m_dirty = true;
     return true;
@@ -93,7 +96,7 @@ void NCTROL::Reset()
     if (!m_bits || !m_dirty)
         return;
     m_dirty = false;
-    std::memset(m_bits, 0, size_t(GetHeight()) * size_t(m_stride));
+    std::memset(m_bits, 0, m_bitsSize);
     m_placedTexts.Clear();
 }
 
@@ -110,6 +113,7 @@ void NCTROL::Attach(uint8* bits, const pz::Offscreen::POffscreenInfo& info)
     m_bits = bits;
     m_rect = pz::Envelope<int>(0, 0, info.nWidth, info.nHeight, false);
     m_stride = (std::abs(info.nWidth) + 7) / 8;
+    m_bitsSize = size_t(std::abs(info.nHeight)) * size_t(m_stride);
 }
 
 void NCTROL::Detach() { FreeBits(); }

@@ -110,6 +110,9 @@ private:
     int32 m_stride = 0;
     bool m_dirty = true;
     uint8* m_bits = nullptr;
+    // Bytes of the bitmap as made or attached: a later zero-side rect keeps the bitmap but not its
+    // height, so the clear must not follow the rect.
+    size_t m_bitsSize = 0;
     bool m_owned = false;
     int32 m_penSize = 1;
     pz::Vec2<int> m_cursor = pz::Vec2<int>(0, 0);
