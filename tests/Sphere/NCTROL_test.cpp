@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unistd.h>
 #include <random>
 #include <string>
@@ -306,6 +307,26 @@ TEST_F(NCTROLTest, APolygonRowOfMoreThan64CrossingsKeepsTheFirst64)
         EXPECT_EQ(0, Pixel(mask, 10 * k + 7, 10)) << "gap " << k;
     }
     EXPECT_EQ(1, Pixel(mask, 490, 2)) << "the bar above the teeth crosses the rows only twice";
+}
+
+// Corners far off the screen: an edge from INT_MIN to INT_MAX makes a crossing product beyond 64
+// bits, yet the crossing itself lies between the edge's ends. Row y fills 0 to y.
+TEST_F(NCTROLTest, PolygonCrossingsOfEdgesSpanningTheWholeIntRange)
+{
+    NCTROL mask;
+    Make(mask, 8, 8);
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    const pz::Vec2<int> tri[] = {{hi, hi}, {lo, lo}, {lo, hi}};
+    mask.Add(tri, 3);
+    EXPECT_EQ("#.......\n"
+              "##......\n"
+              "###.....\n"
+              "####....\n"
+              "#####...\n"
+              "######..\n"
+              "#######.\n"
+              "########\n",
+              Rows(mask, 0, 8, 0, 8));
 }
 
 TEST_F(NCTROLTest, ThickLines)

@@ -33,6 +33,8 @@ constexpr int64 kMaxSide = 32768;
 // Crossings a polygon row keeps; the system's polygons are quads, label boxes and arrows.
 constexpr int kMaxCrossings = 64;
 
+typedef __int128 Wide;
+
 int64 RoundHalfAway(double v) { return int64(std::llround(v)); }
 
 int _IntCompare(const void* a, const void* b)
@@ -294,7 +296,10 @@ void NCTROL::DrawPolygon(const pz::Vec2<int>* points, int count)
             const pz::Vec2<int>& pt = points[i];
             if ((y < pt.y) == (y < prev->y))
                 continue;
-            crossings[n++] = int(pt.x + (int64(y) - pt.y) * (int64(prev->x) - pt.x) / (int64(prev->y) - pt.y));
+            // The product of two 33-bit differences may pass 64 bits; the quotient always lies
+            // between the edge's ends.
+            const Wide num = Wide(int64(y) - pt.y) * (int64(prev->x) - pt.x);
+            crossings[n++] = int(pt.x + int64(num / (int64(prev->y) - pt.y)));
         }
         if (n == 2) {
             if (crossings[1] < crossings[0])
