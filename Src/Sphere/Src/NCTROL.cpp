@@ -359,9 +359,11 @@ bool NCTROL::IsOverlapping(const NTSeg* segs, int count, int& flags) const
         }
         if (!m_bits)
             continue;
+        // The first pixel is the rounded start checked above; the walk's later ones truncate.
         float fx = s.m_x, fy = s.m_y;
         for (float dist = 0.0f; dist <= s.m_length; dist += h) {
-            const int px = int(fx), py = int(fy);
+            const bool first = dist == 0.0f;
+            const int px = first ? int(sx) : int(fx), py = first ? int(sy) : int(fy);
             // Both ends are inside, so the walk between them is too, but for rounding at the edge.
             if (IsInside(px, py) && Bit(px, py)) {
                 flags |= 1;
