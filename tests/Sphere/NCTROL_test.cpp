@@ -406,6 +406,20 @@ TEST_F(NCTROLTest, SegmentTests)
     EXPECT_EQ(8, flags) << "no segments, flags untouched";
 }
 
+// A float distance stops growing by 4 at 2^26: the walk of a segment that long, standing still (no
+// direction), must still end (a walk summing its distance never returns; the test's timeout shows it).
+TEST_F(NCTROLTest, AnOverlapWalkBeyondFloatStepsEnds)
+{
+    NCTROL mask;
+    Make(mask, 20, 20);
+    const NTSeg still = {5.0f, 5.0f, 0.0f, 0.0f, 1.0e8f};
+    int flags = 0;
+    EXPECT_FALSE(mask.IsOverlapping(&still, 1, flags));
+    EXPECT_EQ(0, flags);
+    mask.Add(Rect(5, 5, 6, 6));
+    EXPECT_TRUE(mask.IsOverlapping(&still, 1, flags));
+}
+
 TEST_F(NCTROLTest, OffscreenShowsSetBitsAs0xFF)
 {
     NCTROL mask;

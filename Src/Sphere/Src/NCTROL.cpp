@@ -360,9 +360,11 @@ bool NCTROL::IsOverlapping(const NTSeg* segs, int count, int& flags) const
         if (!m_bits)
             continue;
         // The first pixel is the rounded start checked above; the walk's later ones truncate.
+        // The distance is k x h rather than a float sum: the sum of steps of 4 stalls at 2^26,
+        // and a walk that long would never end; below that the two are the same.
         float fx = s.m_x, fy = s.m_y;
-        for (float dist = 0.0f; dist <= s.m_length; dist += h) {
-            const bool first = dist == 0.0f;
+        for (int64 k = 0; float(k) * h <= s.m_length; ++k) {
+            const bool first = k == 0;
             const int px = first ? int(sx) : int(fx), py = first ? int(sy) : int(fy);
             // Both ends are inside, so the walk between them is too, but for rounding at the edge.
             if (IsInside(px, py) && Bit(px, py)) {
