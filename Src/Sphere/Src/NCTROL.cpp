@@ -1,6 +1,7 @@
 // The screen occupancy mask: byte-at-a-time rectangle fills and tests with edge masks, a
 // whole-pixel scanline polygon fill, thick lines as 16.16 fixed-point quadrilaterals.
 #include <Sphere/Labels/NCTROL.h>
+#include <Sphere/Labels/LabelRounding.h>
 
 #include <Platform/Graphics/Offscreen.h>
 
@@ -35,7 +36,7 @@ constexpr int kMaxCrossings = 64;
 
 typedef __int128 Wide;
 
-int64 RoundHalfAway(double v) { return int64(std::llround(v)); }
+using labelmath::RoundHalfAway;
 
 int _IntCompare(const void* a, const void* b)
 {
