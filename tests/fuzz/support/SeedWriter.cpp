@@ -1055,6 +1055,28 @@ void IconSeeds()
                  std::string{char(type | (sizeByte == 0xFF ? 4 : 0)), char(sizeByte)} + blobs[type]);
 }
 
+// ---- Icons into host bitmaps: a PNG and a JPEG into every pixel format, padded and packed ----
+void IconBitmapRenderSeeds()
+{
+    QImage picture(9, 7, QImage::Format_ARGB32);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            picture.setPixel(x, y, qRgba(28 * x, 36 * y, 255 - 28 * x, 100 + 20 * y));
+    auto encoded = [&](const char* format) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
+    };
+    const std::string png = encoded("PNG"), jpeg = encoded("JPG");
+    for (uint8_t format = 0; format < 8; ++format)
+        for (uint8_t alignment : {uint8_t(1), uint8_t(4)})
+            for (bool isJpeg : {false, true})
+                Seed("IconBitmapRender",
+                     std::to_string(format) + "-" + std::to_string(alignment) + (isJpeg ? "-jpeg" : "-png"),
+                     std::string{char(format | (isJpeg ? 8 : 0)), char(alignment), char(0x7B)} + (isJpeg ? jpeg : png));
+}
+
 // ---- The text renderer: range caches and a font file, texts with markers, marks and surrogates ----
 #include "Platform/Graphics/FontFuzzInput.h"
 #include <fstream>
@@ -3421,6 +3443,7 @@ int main(int argc, char** argv)
     FormatterAndBufferSeeds();
     CvgSeeds();
     IconSeeds();
+    IconBitmapRenderSeeds();
     FontSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();
