@@ -4,6 +4,7 @@
 // hit (cached) against a miss (a fresh copy of the icon that has to read the PNG's header), and
 // against QImageReader reading the same size. ns per call.
 #include "support/BenchMain.h"
+#include "support/FixedIconSource.h"
 
 #include <Icon/IconImpl.h>
 #include <Platform/Graphics/Icon.h>
@@ -23,17 +24,6 @@
 namespace {
 
 constexpr int kSide = 48;
-
-class Source : public pz::IconBlobDataSource {
-public:
-    explicit Source(pz::shared_ptr<pz::BlobData> blob) : m_pBlob(blob) {}
-    uint8 DoGetIconBlobDataSourceType() const override { return 1; }
-    uint32 DoGetIconBlobDataUid() const override { return 1; }
-    pz::shared_ptr<pz::BlobData> DoIconGetBlobData() const override { return m_pBlob; }
-
-private:
-    pz::shared_ptr<pz::BlobData> m_pBlob;
-};
 
 // A patterned 48 x 48 picture with an alpha ramp, as PNG bytes of the image layer's writer.
 std::vector<unsigned char>& Png()
@@ -63,8 +53,7 @@ std::vector<unsigned char>& Png()
 pz::Icon PngIcon()
 {
     const std::vector<unsigned char>& bytes = Png();
-    return pz::Icon(pz::make_shared<Source>(
-        pz::make_shared<pz::BlobData>(bytes.data(), unsigned(bytes.size()), pz::BlobData::eBlobPNG, false)));
+    return qortest::FixedBytesIcon(bytes.data(), unsigned(bytes.size()), pz::BlobData::eBlobPNG);
 }
 
 // A 32-bit BGRA API bitmap of packed rows.

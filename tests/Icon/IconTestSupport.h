@@ -2,6 +2,7 @@
 // What the icon tests share: a blob source of fixed bytes, PNG icons of a patterned picture made
 // with the image layer's own PNG writer, and an API bitmap over a test-owned buffer that counts its
 // begin() and end() calls.
+#include "support/FixedIconSource.h"
 #include <API/OpenGLContext.h>
 #include <Platform/Graphics/Icon.h>
 #include <Platform/Graphics/Offscreen.h>
@@ -17,18 +18,7 @@ namespace icons {
 
 using Bytes = std::vector<unsigned char>;
 
-class FixedSource : public pz::IconBlobDataSource {
-public:
-    FixedSource(uint8 type, uint32 uid, pz::shared_ptr<pz::BlobData> blob) : m_nType(type), m_nUid(uid), m_pBlob(blob) {}
-    uint8 DoGetIconBlobDataSourceType() const override { return m_nType; }
-    uint32 DoGetIconBlobDataUid() const override { return m_nUid; }
-    pz::shared_ptr<pz::BlobData> DoIconGetBlobData() const override { return m_pBlob; }
-
-private:
-    uint8 m_nType;
-    uint32 m_nUid;
-    pz::shared_ptr<pz::BlobData> m_pBlob;
-};
+using FixedSource = qortest::FixedIconSource;
 
 // An icon over bytes of a blob type (no bytes: a source that yields none).
 inline pz::Icon IconOf(const Bytes& bytes, pz::BlobData::TBlobType type, uint32 uid = 7, uint8 sourceType = 1)

@@ -1,7 +1,9 @@
 // A resource icon over outside bytes drawn into a host's API bitmap of any pixel format, row
-// alignment and size, the bitmap's rows checked against its own buffer.
+// alignment and size, whose buffer holds exactly the rows it describes.
+#include "support/FixedIconSource.h"
 #include "support/FuzzPlatform.h"
 #include <Icon/IconImpl.h>
+#include <Icon/IconService.h>
 #include <Platform/Graphics/Icon.h>
 #include <Platform/Utils/BlobData.h>
 
@@ -9,24 +11,13 @@
 
 namespace {
 
-class FuzzIconSource : public pz::IconBlobDataSource {
-public:
-    explicit FuzzIconSource(pz::shared_ptr<pz::BlobData> blob) : m_pBlob(blob) {}
-    uint8 DoGetIconBlobDataSourceType() const override { return 1; }
-    uint32 DoGetIconBlobDataUid() const override { return 1; }
-    pz::shared_ptr<pz::BlobData> DoIconGetBlobData() const override { return m_pBlob; }
-
-private:
-    pz::shared_ptr<pz::BlobData> m_pBlob;
-};
-
-// A host bitmap whose buffer holds exactly its rows at 4 bytes a pixel (the largest depth), padded
-// to its alignment: anything written past them is ASan's to find.
+// A host bitmap whose buffer holds exactly its rows in its format's depth, padded to its alignment:
+// anything written past them is ASan's to find.
 class FuzzBitmap : public qor::IBitmap {
 public:
     FuzzBitmap(int w, int h, int encoding, int alignment) : m_nW(w), m_nH(h), m_nEncoding(encoding), m_nAlignment(alignment)
     {
-        const int row = w * 4;
+        const int row = w * int(icon::Service::getColorDepth(encoding)) / 8;
         const int stride = alignment > 1 && row % alignment ? row + alignment - row % alignment : row;
         m_Pixels.resize(std::size_t(stride) * std::size_t(h));
     }
@@ -52,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 3)
         return 0;
     const pz::BlobData::TBlobType type = data[0] & 8 ? pz::BlobData::eBlobJPEG : pz::BlobData::eBlobPNG;
-    pz::shared_ptr<pz::BlobData> blob = pz::make_shared<pz::BlobData>(data + 3, unsigned(size - 3), type, false);
-    const icon::CProtofileIcon icon(pz::Icon(pz::make_shared<FuzzIconSource>(blob)), 31, 0, 0);
+    const icon::CProtofileIcon icon(qortest::FixedBytesIcon(data + 3, unsigned(size - 3), type), 31, 0, 0);
     FuzzBitmap bitmap(data[2] & 15, data[2] >> 4, data[0] & 7, data[1] & 15);
     icon.Render(bitmap);
     icon.GetAspectRatio();

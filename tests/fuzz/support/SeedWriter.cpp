@@ -1031,18 +1031,22 @@ void CvgSeeds()
 // ---- Icons: one blob of each known type (byte 0: type and byScale, byte 1: target size) ----
 #include "support/CVGWriter.h"
 
+// A w x h picture of gradients with some transparency, encoded by Qt in a format ("PNG", "JPG").
+std::string EncodedGradient(int w, int h, const char* format)
+{
+    QImage picture(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, qRgba(240 * x / w, 225 * y / h, 255 - 240 * x / w, 128 + 90 * y / h));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
+}
+
 void IconSeeds()
 {
-    QImage picture(12, 9, QImage::Format_ARGB32);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 12; ++x)
-            picture.setPixel(x, y, qRgba(20 * x, 25 * y, 255 - 20 * x, 128 + 10 * y));
-    auto encoded = [&](const char* format) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, format);
-        return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
-    };
+    auto encoded = [](const char* format) { return EncodedGradient(12, 9, format); };
     qortest::CvgWriter cvg(1);
     cvg.Size(12, 9).FillRect(0, 0, 6, 9, 0x0000FF).FillRect(6, 0, 6, 9, 0xFF0000).End();
     const qortest::CvgWriter::Bytes cvgBytes = cvg.Image();
@@ -1058,17 +1062,7 @@ void IconSeeds()
 // ---- Icons into host bitmaps: a PNG and a JPEG into every pixel format, padded and packed ----
 void IconBitmapRenderSeeds()
 {
-    QImage picture(9, 7, QImage::Format_ARGB32);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x)
-            picture.setPixel(x, y, qRgba(28 * x, 36 * y, 255 - 28 * x, 100 + 20 * y));
-    auto encoded = [&](const char* format) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, format);
-        return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
-    };
-    const std::string png = encoded("PNG"), jpeg = encoded("JPG");
+    const std::string png = EncodedGradient(9, 7, "PNG"), jpeg = EncodedGradient(9, 7, "JPG");
     for (uint8_t format = 0; format < 8; ++format)
         for (uint8_t alignment : {uint8_t(1), uint8_t(4)})
             for (bool isJpeg : {false, true})
