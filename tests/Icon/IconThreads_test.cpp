@@ -6,6 +6,7 @@
 #include <Icon/IconImpl.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,11 +23,42 @@ public:
     std::atomic<int>* m_pGone;
 };
 
-class IconThreadsTest : public qortest::PlatformTest {};
+// The tests' SDK, taking back the objects released on the threads one at a time.
+class LockedSdk : public qortest::FakeSdk {
+public:
+    void Release(qor::IShared* object) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        FakeSdk::Release(object);
+    }
+    int Released()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        return m_Released;
+    }
+
+private:
+    // Recursive: freeing the last container releases its icon from inside Release.
+    std::recursive_mutex m_Mutex;
+};
+
+class IconThreadsTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        qor::SDKPtr = &m_Sdk;
+    }
+    void TearDown() override
+    {
+        qor::SDKPtr = nullptr;
+        PlatformTest::TearDown();
+    }
+    LockedSdk m_Sdk;
+};
 
 TEST_F(IconThreadsTest, ReferencesDroppedOnManyThreadsFreeTheIconOnce)
 {
-    qortest::ScopedFakeSdk sdk;
     std::atomic<int> gone{0};
     auto* icon = new Gone(&gone);
     for (int i = 0; i < kThreads * kRounds; ++i)
@@ -43,12 +75,11 @@ TEST_F(IconThreadsTest, ReferencesDroppedOnManyThreadsFreeTheIconOnce)
     EXPECT_EQ(icon->GetRefCount(), 1) << "the maker's reference is left";
     icon->Release();
     EXPECT_EQ(gone.load(), 1);
-    EXPECT_EQ(sdk->m_Released, 1);
+    EXPECT_EQ(m_Sdk.Released(), 1);
 }
 
 TEST_F(IconThreadsTest, ContainerClonesReleasedOnManyThreadsReleaseTheIconOnce)
 {
-    qortest::ScopedFakeSdk sdk;
     std::atomic<int> gone{0};
     auto* container = new icon::CIconContainer(new Gone(&gone));
     std::vector<std::vector<qor::IIcon*>> clones(kThreads);
@@ -69,6 +100,8 @@ TEST_F(IconThreadsTest, ContainerClonesReleasedOnManyThreadsReleaseTheIconOnce)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(gone.load(), 1);
+    // Every container (the first, the clones and theirs) and the icon went back to the SDK.
+    EXPECT_EQ(m_Sdk.Released(), 1 + 2 * kThreads * kRounds + 1);
 }
 
 } // namespace IconThreads_test
