@@ -124,12 +124,14 @@ uint32 ResourceIconUid(const pz::Icon& icon, unsigned char type, unsigned short 
 uint32 FlagIconUid(const pz::StringA& sIso3)
 {
     PZ_ASSERT(sIso3.GetLength() == 3);
-    // Each letter as a signed byte, as the flag uids of stored data were formed; letters a
-    // shorter code lacks count 0.
+    // c0 + c1 * 256 + c2 * 65536, each letter a signed byte, as the flag uids of stored data were
+    // formed (a multiplication: a negative letter must not be shifted); letters a shorter code
+    // lacks count 0.
+    static const int32 kWeights[3] = {1, 256, 65536};
     const int32 length = int32(sIso3.GetLength());
     int32 packed = 0;
     for (int32 i = 0; i < 3 && i < length; ++i)
-        packed += int32(static_cast<signed char>(sIso3.GetPtr()[i])) << (8 * i);
+        packed += int32(static_cast<signed char>(sIso3.GetPtr()[i])) * kWeights[i];
     return IconUidUtils::CreateCountryFlagIconUid(uint32(packed));
 }
 } // namespace

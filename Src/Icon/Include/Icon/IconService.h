@@ -1,7 +1,8 @@
 #pragma once
-// Stand-in for the icon service and its icon databases until they land here: the one question the
-// SDK asks of them so far. No database is opened yet, so it holds no icon; its owner replaces the
-// bodies in this file.
+// Stand-in for the icon service and its icon databases until they land here: the questions the SDK
+// and the icon handles ask of them so far, and the pixel-format mapping the handles draw with. No
+// database is opened yet, so it holds no icon, and no service registers itself as m_Self; its owner
+// replaces the bodies in this file.
 #include <API/Image.h>
 #include <API/OpenGLContext.h>
 #include <Icon/IconImpl.h>
