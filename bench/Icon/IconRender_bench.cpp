@@ -1,8 +1,9 @@
 // A resource icon over a 48 x 48 PNG drawn into a 32-bit API bitmap (CProtofileIcon::Render:
 // decode into the bitmap's own rows), against Qt loading the same PNG into a QImage and drawing it
 // with QPainter::drawImage into a 48 x 48 ARGB32 image. The aspect ratio of the icon is timed on a
-// hit (cached) against a miss (a fresh copy of the icon that has to read the PNG's header), and
-// against QImageReader reading the same size. ns per call.
+// hit (cached) against a miss (a fresh copy of the icon that has to measure the PNG), and the miss
+// against QImageReader reading the same size. ns per call. The miss costs a whole decode: the
+// image layer's PNG size reader decodes the picture to learn its size.
 #include "support/BenchMain.h"
 #include "support/FixedIconSource.h"
 
@@ -135,8 +136,10 @@ int main(int argc, char** argv)
     return qorbench::RunWithPlatform(argc, argv, "Qt,miss", "icon", [] {
         benchmark::RegisterBenchmark("Render48/Qt/png", QtRender);
         benchmark::RegisterBenchmark("Render48/icon/png", IconRender);
-        benchmark::RegisterBenchmark("AspectRatio48/Qt/png", QtAspect);
+        // The hit against the miss, and the miss against Qt reading the size from the same bytes.
         benchmark::RegisterBenchmark("AspectRatio48/miss/png", IconAspectMiss);
         benchmark::RegisterBenchmark("AspectRatio48/icon/png", IconAspectHit);
+        benchmark::RegisterBenchmark("AspectRatioMiss48/Qt/png", QtAspect);
+        benchmark::RegisterBenchmark("AspectRatioMiss48/icon/png", IconAspectMiss);
     });
 }
