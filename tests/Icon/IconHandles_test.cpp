@@ -306,6 +306,13 @@ public:
     int* m_pGone;
 };
 
+// An icon of which no copy can be made.
+class Unclonable : public IconImpl {
+public:
+    Unclonable() : IconImpl(6) {}
+    qor::IIcon* Clone() const override { return nullptr; }
+};
+
 TEST_F(IconHandlesTest, AnEmptyContainerIsNoIcon)
 {
     const CIconContainer empty;
@@ -362,6 +369,15 @@ TEST_F(IconHandlesTest, ContainerSharesOneHolderAndReleasesOnce)
     EXPECT_EQ(gone, 2);
     EXPECT_FALSE(byValue.IsValid());
     EXPECT_EQ(sdk->m_Released, 3);
+
+    // A holder handed in is shared as it is; an icon that cannot be cloned leaves the container empty.
+    const CIconContainer first(new IconImpl(8));
+    const CIconContainer second(first.GetHolder());
+    EXPECT_EQ(second.GetIcon(), first.GetIcon());
+    CIconContainer refused(new IconImpl(9));
+    EXPECT_EQ(refused.Assign(Unclonable()), -14);
+    EXPECT_FALSE(refused.IsValid());
+    EXPECT_EQ(uint32(refused.GetUid()), 0xFFFFFFFFu);
 }
 
 } // namespace IconHandles_test
