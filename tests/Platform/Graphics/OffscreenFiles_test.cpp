@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <memory>
@@ -496,6 +497,107 @@ TEST_F(ImageFilesTest, QtRoundTripsHeadersAndBuffers)
     EXPECT_EQ(LastError(), pz::Exception::eNotInitialized);
 }
 
+
+// The PNG header reader answers as decoding at 32 bits, ctBGR, padding 1 would: the same
+// description, or false with the description untouched, for pictures of every kind and for bytes
+// the decoder refuses.
+TEST_F(ImageFilesTest, PngHeaderDescribesWhatTheDecodeWouldMake)
+{
+    QImage grey(5, 3, QImage::Format_Grayscale8);
+    grey.fill(7);
+    QImage deep(4, 9, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 20, 30, 40));
+    QImage wide(301, 1, QImage::Format_ARGB32);
+    wide.fill(qRgba(1, 2, 3, 4));
+    const FileBytes png = Encoded(Picture(), "PNG");
+    FileBytes bigGif = {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                        ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    FileBytes smallGif = bigGif;
+    smallGif[6] = smallGif[8] = 1;
+    smallGif[7] = smallGif[9] = 0;
+    const struct {
+        const char* name;
+        FileBytes bytes;
+    } cases[] = {
+        {"rgb", png},
+        {"grey", Encoded(grey, "PNG")},
+        {"palette", Encoded(Picture().convertToFormat(QImage::Format_Indexed8), "PNG")},
+        {"16 bits a channel", Encoded(deep, "PNG")},
+        {"alpha, one row", Encoded(wide, "PNG")},
+        {"JPEG bytes", Encoded(Picture(), "JPG")},
+        {"small GIF", smallGif},
+        {"GIF with a huge screen", bigGif},
+        {"signature only", FileBytes(png.begin(), png.begin() + 8)},
+        {"cut in the header chunk", FileBytes(png.begin(), png.begin() + 20)},
+        {"not an image", FileBytes(64, 'x')},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned char* data = c.bytes.empty() ? png.data() : c.bytes.data();
+        const uint32_t size = uint32_t(c.bytes.size());
+        Img decoded;
+        const bool decodes = decoded.LoadPNG(data, size, Img::otMemory, Img::clrDepthRGBA, Img::ctBGR, 1);
+        Img::POffscreenInfo info;
+        info.nWidth = -7;
+        ASSERT_EQ(Img::LoadPNGHeader(data, size, info), decodes);
+        const Img::POffscreenInfo& want = decoded.GetInfo();
+        EXPECT_EQ(info.nWidth, decodes ? want.nWidth : -7);
+        if (!decodes)
+            continue;
+        EXPECT_EQ(info.nHeight, want.nHeight);
+        EXPECT_EQ(info.ColorDepth, want.ColorDepth);
+        EXPECT_EQ(info.nColorTableSize, want.nColorTableSize);
+        EXPECT_EQ(info.nData, want.nData);
+        EXPECT_EQ(info.pColorTable, nullptr);
+        EXPECT_EQ(info.pSearchTable, nullptr);
+        EXPECT_EQ(info.nLockCount, 0);
+    }
+    Img::POffscreenInfo info;
+    EXPECT_FALSE(Img::LoadPNGHeader(nullptr, 10, info));
+}
+
+// The size comes from the header alone: a PNG cut inside its pixel data does not decode, yet its
+// header is read; a header announcing more pixels than the decoder takes is refused as the decode
+// refuses it.
+TEST_F(ImageFilesTest, PngHeaderReadsNoPixelData)
+{
+    QImage noise(64, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgba(x * 37 % 256, y * 91 % 256, (x * y) % 256, (x + y) % 256));
+    const FileBytes png = Encoded(noise, "PNG");
+    const std::string text(png.begin(), png.end());
+    const std::size_t idat = text.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const FileBytes cut(png.begin(), png.begin() + std::ptrdiff_t(idat + 40));
+    Img img;
+    ASSERT_FALSE(img.LoadPNG(cut.data(), uint32_t(cut.size()), Img::otMemory, Img::clrDepthRGBA, Img::ctBGR, 1));
+    Img::POffscreenInfo info;
+    ASSERT_TRUE(Img::LoadPNGHeader(cut.data(), uint32_t(cut.size()), info));
+    EXPECT_EQ(info.nWidth, 64);
+    EXPECT_EQ(info.nHeight, 48);
+
+    // The header chunk's width and height (bytes 16-23) rewritten, its checksum made again.
+    const auto announcing = [&cut](uint32_t width, uint32_t height) {
+        FileBytes b = cut;
+        for (int i = 0; i < 4; ++i) {
+            b[std::size_t(16 + i)] = uint8_t(width >> (24 - 8 * i));
+            b[std::size_t(20 + i)] = uint8_t(height >> (24 - 8 * i));
+        }
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), b.data() + 12, 17));
+        for (int i = 0; i < 4; ++i)
+            b[std::size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
+        return b;
+    };
+    const FileBytes atLimit = announcing(8192, 8192), overLimit = announcing(8192, 8193);
+    ASSERT_TRUE(Img::LoadPNGHeader(atLimit.data(), uint32_t(atLimit.size()), info));
+    EXPECT_EQ(info.nWidth, 8192);
+    EXPECT_EQ(info.nHeight, 8192);
+    info.nWidth = -7;
+    EXPECT_FALSE(Img::LoadPNGHeader(overLimit.data(), uint32_t(overLimit.size()), info));
+    EXPECT_EQ(info.nWidth, -7);
+}
 TEST_F(ImageFilesTest, MonoImagesKeepTheDefaultTable)
 {
     QImage mono(8, 1, QImage::Format_Mono);
