@@ -2,8 +2,8 @@
 // decode into the bitmap's own rows), against Qt loading the same PNG into a QImage and drawing it
 // with QPainter::drawImage into a 48 x 48 ARGB32 image. The aspect ratio of the icon is timed on a
 // hit (cached) against a miss (a fresh copy of the icon that has to measure the PNG), and the miss
-// against QImageReader reading the same size. ns per call. The miss reads the PNG's header only,
-// as Qt does.
+// against QImageReader reading the same size. ns per call. The miss costs a whole decode: the
+// image layer's PNG size reader decodes the picture to learn its size.
 #include "support/BenchMain.h"
 #include "support/FixedIconSource.h"
 

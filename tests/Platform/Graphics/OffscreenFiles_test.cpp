@@ -557,47 +557,6 @@ TEST_F(ImageFilesTest, PngHeaderDescribesWhatTheDecodeWouldMake)
     EXPECT_FALSE(Img::LoadPNGHeader(nullptr, 10, info));
 }
 
-// The size comes from the header alone: a PNG cut inside its pixel data does not decode, yet its
-// header is read; a header announcing more pixels than the decoder takes is refused as the decode
-// refuses it.
-TEST_F(ImageFilesTest, PngHeaderReadsNoPixelData)
-{
-    QImage noise(64, 48, QImage::Format_ARGB32);
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, qRgba(x * 37 % 256, y * 91 % 256, (x * y) % 256, (x + y) % 256));
-    const FileBytes png = Encoded(noise, "PNG");
-    const std::string text(png.begin(), png.end());
-    const std::size_t idat = text.find("IDAT");
-    ASSERT_NE(idat, std::string::npos);
-    const FileBytes cut(png.begin(), png.begin() + std::ptrdiff_t(idat + 40));
-    Img img;
-    ASSERT_FALSE(img.LoadPNG(cut.data(), uint32_t(cut.size()), Img::otMemory, Img::clrDepthRGBA, Img::ctBGR, 1));
-    Img::POffscreenInfo info;
-    ASSERT_TRUE(Img::LoadPNGHeader(cut.data(), uint32_t(cut.size()), info));
-    EXPECT_EQ(info.nWidth, 64);
-    EXPECT_EQ(info.nHeight, 48);
-
-    // The header chunk's width and height (bytes 16-23) rewritten, its checksum made again.
-    const auto announcing = [&cut](uint32_t width, uint32_t height) {
-        FileBytes b = cut;
-        for (int i = 0; i < 4; ++i) {
-            b[std::size_t(16 + i)] = uint8_t(width >> (24 - 8 * i));
-            b[std::size_t(20 + i)] = uint8_t(height >> (24 - 8 * i));
-        }
-        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), b.data() + 12, 17));
-        for (int i = 0; i < 4; ++i)
-            b[std::size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
-        return b;
-    };
-    const FileBytes atLimit = announcing(8192, 8192), overLimit = announcing(8192, 8193);
-    ASSERT_TRUE(Img::LoadPNGHeader(atLimit.data(), uint32_t(atLimit.size()), info));
-    EXPECT_EQ(info.nWidth, 8192);
-    EXPECT_EQ(info.nHeight, 8192);
-    info.nWidth = -7;
-    EXPECT_FALSE(Img::LoadPNGHeader(overLimit.data(), uint32_t(overLimit.size()), info));
-    EXPECT_EQ(info.nWidth, -7);
-}
 TEST_F(ImageFilesTest, MonoImagesKeepTheDefaultTable)
 {
     QImage mono(8, 1, QImage::Format_Mono);

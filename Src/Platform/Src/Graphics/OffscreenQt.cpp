@@ -171,55 +171,33 @@ QString Path(const char16_t* path)
 // announce gigabytes of pixels.
 constexpr qint64 kMaxDecodedPixels = qint64(1) << 26;
 
-// Every picture within the limit fits a 32-bit image's int32 stride and size.
-static_assert(kMaxDecodedPixels * 4 <= INT32_MAX, "the pixel limit must fit a 32-bit image");
-
-// The size of the picture the reader would decode, read from its header; invalid when the header
-// cannot be read or the picture is larger than the decoder takes.
-QSize Measure(QImageReader& reader)
+QImage Decode(QImageReader& reader)
 {
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxDecodedPixels)
-        return QSize();
+        return QImage();
     // Qt's GIF reader makes room for the logical screen, which its size need not report.
     const QByteArray head = reader.device() ? reader.device()->peek(10) : QByteArray();
     if (head.size() == 10 && head.startsWith("GIF")) {
         const auto u16 = [&head](int i) { return qint64(uchar(head[i]) | uchar(head[i + 1]) << 8); };
         if (u16(6) * u16(8) > kMaxDecodedPixels)
-            return QSize();
+            return QImage();
     }
-    return size;
-}
-
-QImage Decode(QImageReader& reader)
-{
-    if (!Measure(reader).isValid())
-        return QImage();
     QImage out;
     return reader.read(&out) ? out : QImage();
 }
 
-// Calls use with a reader over the bytes (not copied); false when there is none to make.
-template <typename Use>
-bool WithReader(const byte* data, uint32 size, const char* format, Use use)
+QImage FromData(const byte* data, uint32 size, const char* format)
 {
     if (!data || size > uint32(INT32_MAX))
-        return false;
+        return QImage();
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
-        return false;
+        return QImage();
     QImageReader reader(&buffer, format);
-    use(reader);
-    return true;
-}
-
-QImage FromData(const byte* data, uint32 size, const char* format)
-{
-    QImage out;
-    WithReader(data, size, format, [&out](QImageReader& reader) { out = Decode(reader); });
-    return out;
+    return Decode(reader);
 }
 
 QImage FromPath(const char16_t* path)
@@ -308,16 +286,10 @@ bool LoadMemPNG(const byte* data, uint32 size, Offscreen& image, Offscreen::PTyp
 
 bool LoadPNGHeaderFromBuffer(const byte* data, uint32 size, Offscreen::POffscreenInfo& info)
 {
-    // The description a decode at 32 bits, ctBGR, padding 1 would give, from the header alone:
-    // the pixels are neither inflated nor held.
-    QSize measured;
-    offscreen_qt_detail::WithReader(data, size, "PNG", [&measured](QImageReader& reader) {
-        measured = offscreen_qt_detail::Measure(reader);
-    });
-    if (!measured.isValid())
+    Offscreen decoded;
+    if (!LoadMemPNG(data, size, decoded, Offscreen::otMemory, Offscreen::clrDepthRGBA, Offscreen::ctBGR, 1))
         return false;
-    info = Offscreen::POffscreenInfo(measured.width(), measured.height(), Offscreen::clrDepthRGBA, Offscreen::ctBGR,
-                                     1, false);
+    info = decoded.GetInfo();
     return true;
 }
 

@@ -36,8 +36,7 @@ bool LoadPNG(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
              Offscreen::PColorTypes colourType, int32 padding);
 bool LoadMemPNG(const byte* data, uint32 size, Offscreen& image, Offscreen::PTypes type,
                 Offscreen::PColorDepth depth, Offscreen::PColorTypes colourType, int32 padding);
-// The description of the image LoadMemPNG would make at 32 bits, ctBGR, padding 1, read from the
-// header: pixel data is not decoded, so a picture whose pixel data is damaged still has one.
+// Decodes the whole image (32 bits, ctBGR, padding 1) for its description.
 bool LoadPNGHeaderFromBuffer(const byte* data, uint32 size, Offscreen::POffscreenInfo& info);
 bool SavePNG(const char16_t* path, const Offscreen& image);
 bool SaveMemPNG(byte* buffer, uint32& size, const Offscreen& image);
