@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#include "PrimitiveStorage.h"
+
+using primitive_storage::Grow;
+
 namespace {
 constexpr unsigned kIndexStep = 0x30000;
 constexpr unsigned kFloatStep = 0x50000;
@@ -20,21 +24,6 @@ void PutVertex(float* v, float x, float y, unsigned colour, float u, float t)
     std::memcpy(&v[2], &colour, 4);
     v[3] = u;
     v[4] = t;
-}
-// Grows storage in whole steps until need elements fit; false (storage unchanged) when refused.
-template <class T> bool Grow(T*& storage, unsigned& capacity, uint64_t need, unsigned step)
-{
-    if (need <= capacity)
-        return true;
-    const uint64_t grown = capacity + (need - capacity + step - 1) / step * step;
-    if (grown > 0xFFFFFFFFull)
-        return false;
-    void* p = pz::MemMgr::Instance()->Realloc(storage, (unsigned long)(grown * sizeof(T)));
-    if (!p)
-        return false;
-    storage = static_cast<T*>(p);
-    capacity = unsigned(grown);
-    return true;
 }
 } // namespace
 
