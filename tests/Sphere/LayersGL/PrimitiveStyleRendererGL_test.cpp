@@ -104,6 +104,34 @@ std::vector<bool> EdgesOf(const std::vector<bool>& covered)
     return band;
 }
 
+// Each pixel centre inside a triangle of the mesh, in triangle order (later ones overwrite, as GL
+// draws them), with the interpolation of the vertices' float k at that centre.
+void EachPixel(const Mesh& mesh, const std::function<void(int, int, unsigned, const std::function<double(unsigned)>&)>& at)
+{
+    const unsigned n = mesh.floatsPerVertex;
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const unsigned i[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
+        const double x0 = mesh.X(i[0]), y0 = mesh.Y(i[0]), x1 = mesh.X(i[1]), y1 = mesh.Y(i[1]), x2 = mesh.X(i[2]),
+                     y2 = mesh.Y(i[2]);
+        const double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+        if (area == 0)
+            continue;
+        for (int py = 0; py < kSide; ++py)
+            for (int px = 0; px < kSide; ++px) {
+                const double x = px + 0.5, y = py + 0.5;
+                const double b1 = ((x - x0) * (y2 - y0) - (x2 - x0) * (y - y0)) / area;
+                const double b2 = ((x1 - x0) * (y - y0) - (x - x0) * (y1 - y0)) / area;
+                const double b0 = 1 - b1 - b2;
+                if (b0 < 0 || b1 < 0 || b2 < 0)
+                    continue;
+                at(px, py, i[0], [&](unsigned k) {
+                    return b0 * mesh.vertices[i[0] * n + k] + b1 * mesh.vertices[i[1] * n + k] +
+                           b2 * mesh.vertices[i[2] * n + k];
+                });
+            }
+    }
+}
+
 class PrimitiveRenderersGL : public qortest::RendererGLTest {
 protected:
     PrimitiveRenderersGL() : RendererGLTest(kSide) {}
@@ -299,39 +327,20 @@ TEST_F(PrimitiveRenderersGL, BlurredLineRampsItsAlphaAcrossTheBand)
     std::vector<bool> covered(kSide * kSide, false), band;
     std::vector<bool> step(kSide * kSide, false);
     int capPixels = 0;
-    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-        const unsigned i[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
-        const double x0 = mesh.X(i[0]), y0 = mesh.Y(i[0]), x1 = mesh.X(i[1]), y1 = mesh.Y(i[1]), x2 = mesh.X(i[2]),
-                     y2 = mesh.Y(i[2]);
-        const double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-        if (area == 0)
-            continue;
-        for (int py = 0; py < kSide; ++py)
-            for (int px = 0; px < kSide; ++px) {
-                const double x = px + 0.5, y = py + 0.5;
-                const double b1 = ((x - x0) * (y2 - y0) - (x2 - x0) * (y - y0)) / area;
-                const double b2 = ((x1 - x0) * (y - y0) - (x - x0) * (y1 - y0)) / area;
-                const double b0 = 1 - b1 - b2;
-                if (b0 < 0 || b1 < 0 || b2 < 0)
-                    continue;
-                const auto at = [&](unsigned k) {
-                    return b0 * mesh.vertices[i[0] * 7 + k] + b1 * mesh.vertices[i[1] * 7 + k] +
-                           b2 * mesh.vertices[i[2] * 7 + k];
-                };
-                const double blur = at(5), coordinate = at(6);
-                const double f = coordinate <= 1.0 ? (1.0 - std::fabs(0.5 - coordinate) * 2.0) / blur : 0.3;
-                capPixels += coordinate > 1.0;
-                const unsigned c = mesh.Colour(i[0]);
-                unsigned char* p = expected.At(px, py);
-                p[0] = c & 0xFF;
-                p[1] = (c >> 8) & 0xFF;
-                p[2] = (c >> 16) & 0xFF;
-                p[3] = (unsigned char)std::lround(std::min(1.0, std::max(0.0, ((c >> 24) / 255.0) * f)) * 255.0);
-                covered[py * kSide + px] = true;
-                // Where f jumps from the ramp to the caps' 0.3, rounding decides the side.
-                step[py * kSide + px] = step[py * kSide + px] || std::fabs(coordinate - 1.0) < 0.05;
-            }
-    }
+    EachPixel(mesh, [&](int px, int py, unsigned first, const std::function<double(unsigned)>& at) {
+        const double blur = at(5), coordinate = at(6);
+        const double f = coordinate <= 1.0 ? (1.0 - std::fabs(0.5 - coordinate) * 2.0) / blur : 0.3;
+        capPixels += coordinate > 1.0;
+        const unsigned c = mesh.Colour(first);
+        unsigned char* p = expected.At(px, py);
+        p[0] = c & 0xFF;
+        p[1] = (c >> 8) & 0xFF;
+        p[2] = (c >> 16) & 0xFF;
+        p[3] = (unsigned char)std::lround(std::min(1.0, std::max(0.0, ((c >> 24) / 255.0) * f)) * 255.0);
+        covered[py * kSide + px] = true;
+        // Where f jumps from the ramp to the caps' 0.3, rounding decides the side.
+        step[py * kSide + px] = step[py * kSide + px] || std::fabs(coordinate - 1.0) < 0.05;
+    });
     EXPECT_GT(capPixels, 0);
     // The band (about 48 pixels across) and its caps, not the whole framebuffer.
     const long long drawn = std::count(covered.begin(), covered.end(), true);
@@ -347,6 +356,82 @@ TEST_F(PrimitiveRenderersGL, BlurredLineRampsItsAlphaAcrossTheBand)
     EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2));
     line->Release(&Renderer(), true);
     Renderer().DeleteTexture(white);
+}
+
+TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
+{
+    PrimitivesRenderer renderers;
+    renderers.Init(&Renderer());
+    Renderer().SetClearColor(renderer::TColor(0, 0, 0, 0));
+    Renderer().ClearBuffers();
+    TileMatrices();
+    // The pedestrian pattern repeats within its rows of the atlas (the blur value, its bottom).
+    std::unique_ptr<PrimitiveBufferPolyLine> b(new PrimitiveBufferPolyLine);
+    b->SetMarginPointsCreator(&creator);
+    b->Setup(-1, -1, nullptr);
+    const std::vector<P> pts = {{40 * kUnits, 120 * kUnits}, {216 * kUnits, 136 * kUnits}};
+    PrimitiveDataPolyLine line(1.0f);
+    line.SetPoints(pts.data(), unsigned(pts.size()));
+    line.SetOuterWidth(12.0f);
+    line.SetInnerWidth(0.0f);
+    line.SetColors(0xFFFFFFFFu, 0xFFFFFFFFu);
+    const pz::Envelope<int> origin(0, 0, 0, 0, false);
+    b->AddPolyLineToBuffer(&line, 12, true, &origin, CMapTexture::ETexturePedestrian, Atlas());
+    Mesh mesh{{b->GetVertices(true), b->GetVertices(true) + b->GetFloatsUsed(true)},
+              {b->GetIndices(true), b->GetIndices(true) + b->GetIndexSize(true)},
+              7};
+    ASSERT_FALSE(mesh.indices.empty());
+    ASSERT_GT(mesh.vertices[5], 0.0f);
+    ASSERT_TRUE(b->LoadBufferToGPU(&Renderer()));
+    Atlas()->PrepareMapTexture(&Renderer(), 0, 0, 0);
+    Renderer().ResetFlag(R::EFlg_Blend);
+    renderers.RenderBuffer(b.get());
+    Atlas()->UnprepareMapTexture(&Renderer());
+    const qortest::RgbaImage actual = Read();
+
+    // The atlas sampled linearly at (u, fract(v) x blur value): s clamped, t repeating.
+    const qortest::RgbaImage atlasImage = qortest::MapTextureScheme::Atlas(0);
+    const int w = atlasImage.width, h = atlasImage.height;
+    const auto texel = [&](int x, int y, int c) {
+        x = std::min(w - 1, std::max(0, x));
+        y = ((y % h) + h) % h;
+        return double(atlasImage.At(x, y)[c]);
+    };
+    qortest::RgbaImage expected(kSide, kSide, 0, 0, 0, 0);
+    std::vector<bool> covered(kSide * kSide, false), band;
+    std::vector<bool> wrap(kSide * kSide, false);
+    EachPixel(mesh, [&](int px, int py, unsigned first, const std::function<double(unsigned)>& at) {
+        const double v = at(4), blur = at(5);
+        const double s = at(3) * w - 0.5, t = (v - std::floor(v)) * blur * h - 0.5;
+        const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
+        const double a = s - s0, c = t - t0;
+        const unsigned colour = mesh.Colour(first);
+        unsigned char* p = expected.At(px, py);
+        for (int k = 0; k < 4; ++k) {
+            const double sample = (1 - a) * (1 - c) * texel(s0, t0, k) + a * (1 - c) * texel(s0 + 1, t0, k) +
+                                  (1 - a) * c * texel(s0, t0 + 1, k) + a * c * texel(s0 + 1, t0 + 1, k);
+            p[k] = (unsigned char)std::lround(sample * ((colour >> (8 * k)) & 0xFF) / 255.0);
+        }
+        covered[py * kSide + px] = true;
+        // Where fract wraps, the neighbouring pixels sample rows far apart.
+        const double f = v - std::floor(v);
+        wrap[py * kSide + px] = f < 0.06 || f > 0.94;
+    });
+    band = EdgesOf(covered);
+    for (int k = 0; k < kSide * kSide; ++k)
+        band[k] = band[k] || wrap[k];
+    // The pattern shows: dashes and gaps both take room.
+    int opaque = 0, clear = 0;
+    for (int k = 0; k < kSide * kSide; ++k)
+        if (covered[k] && !band[k]) {
+            opaque += actual.px[std::size_t(k) * 4 + 3] > 200;
+            clear += actual.px[std::size_t(k) * 4 + 3] < 50;
+        }
+    EXPECT_GT(opaque, 300);
+    EXPECT_GT(clear, 300);
+    AcceptEdgeBand(actual, expected, band);
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2));
+    b->Release(&Renderer(), true);
 }
 
 TEST_F(PrimitiveRenderersGL, LayerTextureOutlivesTheRenderer)
