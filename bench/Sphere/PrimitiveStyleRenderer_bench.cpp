@@ -153,51 +153,74 @@ void TileMatrices(R* r)
     r->LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
 }
 
-void Primitives(benchmark::State& state)
-{
+// What both sides draw: the engine's renderer over the target (the peer uses it only to build
+// the buffers' client arrays and the atlas), the map scheme and the tile, released before the
+// renderer goes.
+struct Scene {
     qorbench::GLBenchTarget target;
-    std::unique_ptr<R> r = qorbench::MakeTargetRenderer(target, kSide, kSide);
-    if (!r) {
-        state.SkipWithError("no GL");
-        return;
-    }
-    QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
-    const pz::shared_ptr<CMapSchemeResource> scheme = LoadScheme();
+    std::unique_ptr<R> r;
+    pz::shared_ptr<CMapSchemeResource> scheme;
+    std::unique_ptr<CMapTexture> atlas;
+    std::unique_ptr<Tile> tile;
+    uint32 pattern = 0xFFFFFFFFu;
+
+    bool Make(benchmark::State& state)
     {
-        CMapTexture atlas;
-        std::unique_ptr<Tile> tile(new Tile);
-        PrimitivesRenderer renderers;
-        renderers.Init(r.get());
-        r->SetViewport(0, 0, kSide, kSide);
-        if (!tile->Build(r.get(), &atlas)) {
+        r = qorbench::MakeTargetRenderer(target, kSide, kSide);
+        if (!r) {
+            state.SkipWithError("no GL");
+            return false;
+        }
+        scheme = LoadScheme();
+        atlas.reset(new CMapTexture);
+        tile.reset(new Tile);
+        if (!tile->Build(r.get(), atlas.get())) {
             state.SkipWithError("buffers refused");
+            return false;
+        }
+        pattern = PatternTexture(r.get());
+        return true;
+    }
+    ~Scene()
+    {
+        if (!r)
             return;
-        }
-        const uint32 pattern = PatternTexture(r.get());
-        auto* lines = static_cast<PrimitivePolyLineRenderer*>(renderers.GetSpecificPrimitiveRenderer(1));
-        for (auto _ : state) {
-            r->SetClearColor(renderer::TColor(0, 0, 0, 255));
-            r->ClearBuffers();
-            renderers.RenderBuffer(&tile->polygons);
-            TileMatrices(r.get());
-            for (int mode = 0; mode < 3; ++mode) {
-                if (mode < 2) {
-                    atlas.PrepareMapTexture(r.get(), 0, 0, 0);
-                } else {
-                    lines->SetTexture(pattern);
-                }
-                lines->SetShaderMode(TPrimitiveShaderMode(mode));
-                renderers.RenderBuffer(&tile->lines[mode]);
-            }
-            atlas.UnprepareMapTexture(r.get());
-            r->FlushDrawCalls();
-            gl->glFinish();
-        }
         r->DeleteTexture(pattern);
         tile->Release(r.get());
-        atlas.DestroyMapTexture();
+        atlas->DestroyMapTexture();
+        atlas.reset();
+        r->EndFrame();
     }
-    r->EndFrame();
+};
+
+void Primitives(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.Make(state))
+        return;
+    R* r = scene.r.get();
+    QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
+    PrimitivesRenderer renderers;
+    renderers.Init(r);
+    r->SetViewport(0, 0, kSide, kSide);
+    auto* lines = static_cast<PrimitivePolyLineRenderer*>(renderers.GetSpecificPrimitiveRenderer(1));
+    for (auto _ : state) {
+        r->SetClearColor(renderer::TColor(0, 0, 0, 255));
+        r->ClearBuffers();
+        renderers.RenderBuffer(&scene.tile->polygons);
+        TileMatrices(r);
+        for (int mode = 0; mode < 3; ++mode) {
+            if (mode < 2)
+                scene.atlas->PrepareMapTexture(r, 0, 0, 0);
+            else
+                lines->SetTexture(scene.pattern);
+            lines->SetShaderMode(TPrimitiveShaderMode(mode));
+            renderers.RenderBuffer(&scene.tile->lines[mode]);
+        }
+        scene.atlas->UnprepareMapTexture(r);
+        r->FlushDrawCalls();
+        gl->glFinish();
+    }
 }
 
 // The peer's programs: position through one matrix, the vertex colour, and per mode the least
@@ -226,27 +249,17 @@ const char* const kPeerFragments[4] = {
 
 void RawGL(benchmark::State& state)
 {
-    qorbench::GLBenchTarget target;
-    // The engine's renderer builds the buffers' client arrays (and the atlas) only; the timed
-    // frames are plain GL.
-    std::unique_ptr<R> r = qorbench::MakeTargetRenderer(target, kSide, kSide);
-    if (!r) {
-        state.SkipWithError("no GL");
+    Scene scene;
+    if (!scene.Make(state))
         return;
-    }
+    R* r = scene.r.get();
+    Tile* tile = scene.tile.get();
     QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
-    const pz::shared_ptr<CMapSchemeResource> scheme = LoadScheme();
-    CMapTexture atlas;
-    std::unique_ptr<Tile> tile(new Tile);
-    if (!tile->Build(r.get(), &atlas)) {
-        state.SkipWithError("buffers refused");
-        return;
-    }
-    atlas.PrepareMapTexture(r.get(), 0, 0, 0);
+    scene.atlas->PrepareMapTexture(r, 0, 0, 0);
     GLint atlasTexture = 0;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &atlasTexture);
-    atlas.UnprepareMapTexture(r.get());
-    const uint32 pattern = PatternTexture(r.get());
+    scene.atlas->UnprepareMapTexture(r);
+    const uint32 pattern = scene.pattern;
     r->FlushDrawCalls();
 
     std::unique_ptr<QOpenGLShaderProgram> programs[4];
@@ -278,7 +291,7 @@ void RawGL(benchmark::State& state)
     QMatrix4x4 mvp;
     mvp.translate(-1.0f, -1.0f);
     mvp.scale(2.0f / kTile, 2.0f / kTile);
-    target.fbo->bind();
+    scene.target.fbo->bind();
     gl->glViewport(0, 0, kSide, kSide);
     gl->glDisable(GL_DEPTH_TEST);
     gl->glEnable(GL_BLEND);
@@ -325,10 +338,6 @@ void RawGL(benchmark::State& state)
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     gl->glDeleteBuffers(8, buffers);
     programs[0]->release();
-    r->DeleteTexture(pattern);
-    tile->Release(r.get());
-    atlas.DestroyMapTexture();
-    r->EndFrame();
 }
 
 void RegisterAll()

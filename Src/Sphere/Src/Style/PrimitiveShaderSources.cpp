@@ -85,13 +85,16 @@ const char* const kPatternPolyLineFragment = QOR_PRIMITIVE_PREAMBLE QOR_PRECISIO
     "    gl_FragColor = v_color * texture2D(s_texture, v_texCoord);\n"
     "}\n";
 
+#define QOR_POLYLINE_VARYINGS                                                                      \
+    "varying mp vec4 v_color;\n"                                                                   \
+    "varying mp vec2 v_texCoord;\n"                                                                \
+    "varying hp float v_blurValue;\n"                                                              \
+    "varying hp float v_blurCoordinate;\n"
+
 // Shared by the blurred and the default polyline programs.
 const char* const kBlurPolyLineVertex = QOR_PRIMITIVE_PREAMBLE QOR_PRECISION("highp") QOR_POLYLINE_ATTRIBUTES
     "uniform hp mat4 u_mvp;\n"
-    "varying mp vec4 v_color;\n"
-    "varying mp vec2 v_texCoord;\n"
-    "varying hp float v_blurValue;\n"
-    "varying hp float v_blurCoordinate;\n"
+    QOR_POLYLINE_VARYINGS
     "void main()\n"
     "{\n"
     "    gl_Position = u_mvp * a_position * 8.0;\n"
@@ -105,10 +108,7 @@ const char* const kBlurPolyLineVertex = QOR_PRIMITIVE_PREAMBLE QOR_PRECISION("hi
 // end-cap vertices (blur coordinate 10) are drawn at 0.3 alpha.
 const char* const kBlurPolyLineFragment = QOR_PRIMITIVE_PREAMBLE QOR_PRECISION("highp")
     "uniform sampler2D s_texture;\n"
-    "varying mp vec4 v_color;\n"
-    "varying mp vec2 v_texCoord;\n"
-    "varying hp float v_blurValue;\n"
-    "varying hp float v_blurCoordinate;\n"
+    QOR_POLYLINE_VARYINGS
     "void main()\n"
     "{\n"
     "    mp vec4 colour = v_color * texture2D(s_texture, v_texCoord);\n"
@@ -122,10 +122,7 @@ const char* const kBlurPolyLineFragment = QOR_PRIMITIVE_PREAMBLE QOR_PRECISION("
 // within that height.
 const char* const kDefaultPolyLineFragment = QOR_PRIMITIVE_PREAMBLE QOR_PRECISION("highp")
     "uniform sampler2D s_texture;\n"
-    "varying mp vec4 v_color;\n"
-    "varying mp vec2 v_texCoord;\n"
-    "varying hp float v_blurValue;\n"
-    "varying hp float v_blurCoordinate;\n"
+    QOR_POLYLINE_VARYINGS
     "void main()\n"
     "{\n"
     "    if (v_blurValue > 0.0)\n"
@@ -157,6 +154,7 @@ const char* const kDefaultStyleFragment = QOR_PRIMITIVE_PREAMBLE
     "    gl_FragColor = vec4(v_color.rgb, v_color.a * u_opacity);\n"
     "}\n";
 
+#undef QOR_POLYLINE_VARYINGS
 #undef QOR_POLYLINE_ATTRIBUTES
 #undef QOR_PRECISION
 #undef QOR_PRIMITIVE_PREAMBLE
