@@ -11,6 +11,7 @@
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
 #include <Sphere/MapSchemeResource.h>
 #include <support/ImageCompare.h>
+#include <support/MapSchemeFixture.h>
 #include <support/MapTextureScheme.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
@@ -138,20 +139,15 @@ protected:
     void SetUp() override
     {
         RendererGLTest::SetUp();
-        ClearScheme();
+        qortest::ClearMapSchemeStatics();
         creator.SetCosArcMedian(1.f);
     }
     void TearDown() override
     {
         atlas.reset();
         m_pScheme.reset();
-        ClearScheme();
+        qortest::ClearMapSchemeStatics();
         RendererGLTest::TearDown();
-    }
-    static void ClearScheme()
-    {
-        CMapSchemeResource::RemoveCreateCallback();
-        CMapSchemeResource::SetInstance(pz::shared_ptr<CMapSchemeResource>());
     }
     CMapTexture* Atlas()
     {
