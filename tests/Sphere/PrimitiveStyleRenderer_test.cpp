@@ -26,10 +26,16 @@ using R = renderer::IRenderer;
 using P = pz::Vec2<int>;
 using Strings = std::vector<std::string>;
 
-// The recorder with the texture unbinds written down too.
+// The recorder with the texture unbinds written down too, and the model matrix of each draw.
 class Recorder : public qortest::GlobeRenderRecorder {
 public:
     void ResetActiveTexture(TTextureType type) override { Note("ResetActiveTexture(%d)", int(type)); }
+    void Draw(const TMeshDesc& mesh) override
+    {
+        modelAtDraw.push_back(TopMatrix(EMatrix_Model));
+        GlobeRenderRecorder::Draw(mesh);
+    }
+    std::vector<pz::Mat4<float>> modelAtDraw;
 };
 
 // Slots the recording programs give the attributes, and the uniform locations GL answers.
@@ -210,6 +216,33 @@ TEST_F(PrimitiveRenderers, PolygonChunksDrawTheirOwnSpansOfOneBuffer)
         EXPECT_EQ(m.attributeCount, 3);
     }
     EXPECT_EQ(chunks[1].firstVertex, 44000u);
+}
+
+TEST_F(PrimitiveRenderers, ChunkWithoutIndicesIsSkipped)
+{
+    PrimitivesRenderer renderers;
+    renderers.Init(&recorder);
+    // Three fans fill the first chunk to 65,532 vertices; two polygons of two points add no
+    // indices, the second of them in a chunk of its own.
+    std::unique_ptr<PrimitiveBufferPolygon> b(new PrimitiveBufferPolygon);
+    b->Setup(-1, -1, nullptr);
+    pz::Envelope<int> rect(0, 0, 256, 256, false);
+    std::vector<P> pts;
+    for (int i = 0; i < 21844; ++i)
+        pts.emplace_back(i % 256, i / 256);
+    for (unsigned count : {21844u, 21844u, 21844u, 2u, 2u}) {
+        PrimitiveDataPolygon polygon(EPrimitivePolygon);
+        polygon.SetPoints(pts.data(), count);
+        b->AddPolygonToBuffer(&polygon, nullptr, &rect, P(1, 0), false);
+    }
+    ASSERT_EQ(b->GetVBOChunks().size(), 2u);
+    ASSERT_EQ(b->GetVBOChunks()[1].firstIndex, b->GetIndexSize());
+    b->SetMapTexture(&atlas);
+    ASSERT_TRUE(b->LoadBufferToGPU(&recorder));
+    recorder.drawn.clear();
+    renderers.RenderBuffer(b.get());
+    ASSERT_EQ(recorder.drawn.size(), 1u);
+    EXPECT_EQ(recorder.drawn[0].indexCount, int32(b->GetIndexSize()));
 }
 
 TEST_F(PrimitiveRenderers, PolylineMeshUsesFiveAttributesOfStride28)
@@ -402,8 +435,10 @@ TEST_F(PrimitiveRenderers, ModesTexturesAndTranslation)
     EXPECT_EQ(lines->GetTexture(), 0xFFFFFFFFu);
     EXPECT_FALSE(lines->HasTexture());
     EXPECT_EQ(lines->GetShaderMode(), EPrimitiveShaderDefault);
-    // While drawing, the model matrix carried the translation.
-    recorder.log.clear();
+    // While drawing, the model matrix carried the translation; afterwards it is as before.
+    ASSERT_FALSE(recorder.modelAtDraw.empty());
+    EXPECT_EQ(recorder.modelAtDraw.back().m[12], 3.0f);
+    EXPECT_EQ(recorder.modelAtDraw.back().m[13], -4.0f);
     EXPECT_EQ(recorder.TopMatrix(R::EMatrix_Model), pz::Mat4<float>());
 }
 
