@@ -240,41 +240,59 @@ TEST_F(PrimitiveRenderersGL, EveryProgramCompilesAndLinks)
     EXPECT_NE(polygons->FindShader(EPrimitiveShaderBlur)->GetProgramHandle(), CPrimitiveRenderer::kNoProgram);
 }
 
+// Two squares through a polygon buffer: solid over the atlas (mode 0), or through a layer's
+// pattern texture (mode 2), whose texel then gives the colour.
 TEST_F(PrimitiveRenderersGL, TwoSquaresThroughAPolygonBuffer)
 {
-    PrimitivesRenderer renderers;
-    renderers.Init(&Renderer());
-    ClearOpaqueBlack();
-    PrimitiveBufferPolygon b;
-    b.Setup(-1, -1, nullptr);
-    pz::Envelope<int> rect(0, 0, kTile, kTile, false);
-    struct Square {
-        int x, y, side;
-        unsigned colour;
-    } const squares[] = {{20, 30, 90, 0xFF2040E0u}, {140, 120, 70, 0xFF10C060u}};
-    Mesh mesh{{}, {}, 5};
-    for (const Square& s : squares) {
-        const int x = s.x * kUnits, y = s.y * kUnits, d = s.side * kUnits;
-        const P pts[5] = {{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}, {x, y}};
-        PrimitiveDataPolygon polygon(EPrimitivePolygon);
-        polygon.SetPoints(pts, 5);
-        polygon.SetInnerColor(s.colour);
-        b.AddPolygonToBuffer(&polygon, Atlas(), &rect, P(0, 0), false);
+    const unsigned char texel[4] = {10, 200, 90, 255};
+    R::TTextureParam param;
+    param.width = param.height = 1;
+    const void* layers[1] = {texel};
+    const uint32 pattern = Renderer().LoadTexture(param, layers);
+    ASSERT_NE(pattern, 0xFFFFFFFFu);
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured);
+        PrimitivesRenderer renderers;
+        renderers.Init(&Renderer());
+        ClearOpaqueBlack();
+        PrimitiveBufferPolygon b;
+        b.Setup(-1, -1, nullptr);
+        pz::Envelope<int> rect(0, 0, kTile, kTile, false);
+        struct Square {
+            int x, y, side;
+            unsigned colour;
+        } const squares[] = {{20, 30, 90, 0xFF2040E0u}, {140, 120, 70, 0xFF10C060u}};
+        Mesh mesh{{}, {}, 5};
+        for (const Square& s : squares) {
+            const int x = s.x * kUnits, y = s.y * kUnits, d = s.side * kUnits;
+            const P pts[5] = {{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}, {x, y}};
+            PrimitiveDataPolygon polygon(EPrimitivePolygon);
+            polygon.SetPoints(pts, 5);
+            polygon.SetInnerColor(s.colour);
+            b.AddPolygonToBuffer(&polygon, Atlas(), &rect, P(0, 0), false);
+        }
+        mesh.vertices.assign(b.GetVertices(), b.GetVertices() + b.GetFloatsUsed());
+        mesh.indices.assign(b.GetIndices(), b.GetIndices() + b.GetIndexSize());
+        ASSERT_EQ(mesh.indices.size(), 12u);
+        b.SetMapTexture(Atlas());
+        b.SetRect(rect);
+        b.SetTexCoordinate(pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false));
+        ASSERT_TRUE(b.LoadBufferToGPU(&Renderer()));
+        if (textured) {
+            static_cast<PrimitivePolygonRenderer*>(renderers.GetSpecificPrimitiveRenderer(2))->SetTextureID(int(pattern));
+            const unsigned word = 0xFF000000u | unsigned(texel[2]) << 16 | unsigned(texel[1]) << 8 | texel[0];
+            for (std::size_t v = 0; v < mesh.vertices.size(); v += 5)
+                std::memcpy(&mesh.vertices[v + 2], &word, 4);
+        }
+        renderers.RenderBuffer(&b);
+        const qortest::RgbaImage actual = Read();
+        std::vector<bool> covered;
+        qortest::RgbaImage expected = CairoFill({mesh}, covered);
+        AcceptEdgeBand(actual, expected, EdgesOf(covered));
+        EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, textured ? "textured squares" : "solid squares"));
+        b.Release(&Renderer(), true);
     }
-    mesh.vertices.assign(b.GetVertices(), b.GetVertices() + b.GetFloatsUsed());
-    mesh.indices.assign(b.GetIndices(), b.GetIndices() + b.GetIndexSize());
-    ASSERT_EQ(mesh.indices.size(), 12u);
-    b.SetMapTexture(Atlas());
-    b.SetRect(rect);
-    b.SetTexCoordinate(pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false));
-    ASSERT_TRUE(b.LoadBufferToGPU(&Renderer()));
-    renderers.RenderBuffer(&b);
-    const qortest::RgbaImage actual = Read();
-    std::vector<bool> covered;
-    qortest::RgbaImage expected = CairoFill({mesh}, covered);
-    AcceptEdgeBand(actual, expected, EdgesOf(covered));
-    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2));
-    b.Release(&Renderer(), true);
+    Renderer().DeleteTexture(pattern);
 }
 
 TEST_F(PrimitiveRenderersGL, PlainPolylineWithCaps)
