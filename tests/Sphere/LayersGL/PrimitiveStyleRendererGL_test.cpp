@@ -169,15 +169,20 @@ protected:
         Renderer().LoadMatrix(R::EMatrix_View, view);
         Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
     }
+    // A 1 x 1 texture of that RGBA texel; 0xFFFFFFFF when the renderer refuses it.
+    uint32 Texel(const unsigned char (&rgba)[4])
+    {
+        R::TTextureParam param;
+        param.width = param.height = 1;
+        const void* layers[1] = {rgba};
+        return Renderer().LoadTexture(param, layers);
+    }
     // A white texel on unit 1, standing for the atlas the layers bind there.
     uint32 WhiteOnUnit1()
     {
         const unsigned char white[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {white};
         Renderer().SetActiveTextureUnit(1);
-        const uint32 id = Renderer().LoadTexture(param, layers);
+        const uint32 id = Texel(white);
         Renderer().SetActiveTexture(id);
         Renderer().SetActiveTextureUnit(0);
         return id;
@@ -245,10 +250,7 @@ TEST_F(PrimitiveRenderersGL, EveryProgramCompilesAndLinks)
 TEST_F(PrimitiveRenderersGL, TwoSquaresThroughAPolygonBuffer)
 {
     const unsigned char texel[4] = {10, 200, 90, 255};
-    R::TTextureParam param;
-    param.width = param.height = 1;
-    const void* layers[1] = {texel};
-    const uint32 pattern = Renderer().LoadTexture(param, layers);
+    const uint32 pattern = Texel(texel);
     ASSERT_NE(pattern, 0xFFFFFFFFu);
     for (bool textured : {false, true}) {
         SCOPED_TRACE(textured);
@@ -315,6 +317,32 @@ TEST_F(PrimitiveRenderersGL, PlainPolylineWithCaps)
     EXPECT_LT(drawn, 8000);
     AcceptEdgeBand(actual, expected, EdgesOf(covered));
     EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2));
+    line->Release(&Renderer(), true);
+    Renderer().DeleteTexture(white);
+}
+
+// Views on one renderer share the programs by name. The second view's records join programs the
+// first one already prepared; once the first view is gone, the second must still upload its
+// matrix rather than draw with whatever the program last held.
+TEST_F(PrimitiveRenderersGL, SecondViewDrawsAfterTheFirstIsGone)
+{
+    std::unique_ptr<PrimitivesRenderer> first(new PrimitivesRenderer);
+    first->Init(&Renderer());
+    PrimitivesRenderer second;
+    second.Init(&Renderer());
+    first.reset();
+    const uint32 white = WhiteOnUnit1();
+    ClearOpaqueBlack();
+    TileMatrices();
+    Mesh mesh;
+    auto line = Line({{40 * kUnits, 60 * kUnits}, {200 * kUnits, 90 * kUnits}}, 8.0f, 0xFF3080F0u, 0.0f, mesh);
+    ASSERT_FALSE(mesh.indices.empty());
+    second.RenderBuffer(line.get());
+    const qortest::RgbaImage actual = Read();
+    std::vector<bool> covered;
+    qortest::RgbaImage expected = CairoFill({mesh}, covered);
+    AcceptEdgeBand(actual, expected, EdgesOf(covered));
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "second view"));
     line->Release(&Renderer(), true);
     Renderer().DeleteTexture(white);
 }
@@ -451,10 +479,7 @@ TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
 TEST_F(PrimitiveRenderersGL, LayerTextureOutlivesTheRenderer)
 {
     const unsigned char texel[4] = {10, 20, 30, 255};
-    R::TTextureParam param;
-    param.width = param.height = 1;
-    const void* layers[1] = {texel};
-    const uint32 texture = Renderer().LoadTexture(param, layers);
+    const uint32 texture = Texel(texel);
     ASSERT_NE(texture, 0xFFFFFFFFu);
     {
         PrimitivesRenderer renderers;
