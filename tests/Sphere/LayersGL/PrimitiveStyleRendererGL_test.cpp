@@ -133,6 +133,25 @@ void EachPixel(const Mesh& mesh, const std::function<void(int, int, unsigned, co
     }
 }
 
+// GL's linear filter at texel-space (s, t), texel centres at .5; texel(i, j, c) answers channel c
+// of texel (i, j), clamped or wrapped as the texture is.
+double Bilinear(const std::function<double(int, int, int)>& texel, double s, double t, int c)
+{
+    s -= 0.5;
+    t -= 0.5;
+    const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
+    const double a = s - s0, b = t - t0;
+    return (1 - a) * (1 - b) * texel(s0, t0, c) + a * (1 - b) * texel(s0 + 1, t0, c) +
+           (1 - a) * b * texel(s0, t0 + 1, c) + a * b * texel(s0 + 1, t0 + 1, c);
+}
+
+// The vertex colour (RGBA word, red lowest) times the filtered texel, as the line programs draw.
+void Modulate(const std::function<double(int, int, int)>& texel, double s, double t, unsigned colour, unsigned char* p)
+{
+    for (int k = 0; k < 4; ++k)
+        p[k] = (unsigned char)std::lround(Bilinear(texel, s, t, k) * ((colour >> (8 * k)) & 0xFF) / 255.0);
+}
+
 class PrimitiveRenderersGL : public qortest::RendererGLTest {
 protected:
     PrimitiveRenderersGL() : RendererGLTest(kSide) {}
@@ -169,13 +188,22 @@ protected:
         Renderer().LoadMatrix(R::EMatrix_View, view);
         Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
     }
-    // A 1 x 1 texture of that RGBA texel; 0xFFFFFFFF when the renderer refuses it.
-    uint32 Texel(const unsigned char (&rgba)[4])
+    // A side x side texture of those RGBA texels, rows from t = 0; 0xFFFFFFFF when refused.
+    uint32 Texture(int side, const unsigned char* rgba, R::TWrapType wrapT = R::EWrap_ClampToEdge)
     {
         R::TTextureParam param;
-        param.width = param.height = 1;
+        param.width = param.height = side;
+        param.wrapT = wrapT;
         const void* layers[1] = {rgba};
         return Renderer().LoadTexture(param, layers);
+    }
+    uint32 Texel(const unsigned char (&rgba)[4]) { return Texture(1, rgba); }
+    // Transparent black, and what is drawn written as it is: the alpha the programs give shows.
+    void ClearUnblended()
+    {
+        Renderer().SetClearColor(renderer::TColor(0, 0, 0, 0));
+        Renderer().ClearBuffers();
+        Renderer().ResetFlag(R::EFlg_Blend);
     }
     // A white texel on unit 1, standing for the atlas the layers bind there.
     uint32 WhiteOnUnit1()
@@ -204,6 +232,28 @@ protected:
         const pz::Envelope<int> origin(0, 0, 0, 0, false);
         b->AddPolyLineToBuffer(&line, 12, false, &origin,
                                CMapTexture::TTextureType(PrimitiveBufferPolyLine::kNoPatternType), nullptr);
+        mesh.floatsPerVertex = 7;
+        mesh.vertices.assign(b->GetVertices(true), b->GetVertices(true) + b->GetFloatsUsed(true));
+        mesh.indices.assign(b->GetIndices(true), b->GetIndices(true) + b->GetIndexSize(true));
+        EXPECT_TRUE(b->LoadBufferToGPU(&Renderer()));
+        return b;
+    }
+
+    // A white line without caps through pts in a pattern layout of that type, uploaded; the
+    // outer mesh's client data is kept in mesh.
+    std::unique_ptr<PrimitiveBufferPolyLine> PatternLine(const std::vector<P>& pts, float width,
+                                                         CMapTexture::TTextureType type, CMapTexture* atlas, Mesh& mesh)
+    {
+        std::unique_ptr<PrimitiveBufferPolyLine> b(new PrimitiveBufferPolyLine);
+        b->SetMarginPointsCreator(&creator);
+        b->Setup(-1, -1, nullptr);
+        PrimitiveDataPolyLine line(1.0f);
+        line.SetPoints(pts.data(), unsigned(pts.size()));
+        line.SetOuterWidth(width);
+        line.SetInnerWidth(0.0f);
+        line.SetColors(0xFFFFFFFFu, 0xFFFFFFFFu);
+        const pz::Envelope<int> origin(0, 0, 0, 0, false);
+        b->AddPolyLineToBuffer(&line, 12, true, &origin, type, atlas);
         mesh.floatsPerVertex = 7;
         mesh.vertices.assign(b->GetVertices(true), b->GetVertices(true) + b->GetFloatsUsed(true));
         mesh.indices.assign(b->GetIndices(true), b->GetIndices(true) + b->GetIndexSize(true));
@@ -297,6 +347,60 @@ TEST_F(PrimitiveRenderersGL, TwoSquaresThroughAPolygonBuffer)
     Renderer().DeleteTexture(pattern);
 }
 
+// The pattern program samples where the clip-space position times 8 points, (8 x, -8 y): a 2 x 2
+// texture, clamped at its edges, spans the 16 pixels right of and above the centre and its edge
+// texels fill the rest of the square; the texel's alpha is multiplied by the vertex alpha.
+TEST_F(PrimitiveRenderersGL, PatternPolygonSamplesAtEightTimesItsClipPosition)
+{
+    const unsigned char texels[16] = {250, 20, 20, 255, 20, 250, 20, 255, 20, 20, 250, 200, 240, 240, 30, 255};
+    const uint32 pattern = Texture(2, texels);
+    ASSERT_NE(pattern, 0xFFFFFFFFu);
+    PrimitivesRenderer renderers;
+    renderers.Init(&Renderer());
+    ClearUnblended();
+    PrimitiveBufferPolygon b;
+    b.Setup(-1, -1, nullptr);
+    pz::Envelope<int> rect(0, 0, kTile, kTile, false);
+    const int x = 96 * kUnits, d = 80 * kUnits;
+    const P pts[5] = {{x, x}, {x + d, x}, {x + d, x + d}, {x, x + d}, {x, x}};
+    PrimitiveDataPolygon polygon(EPrimitivePolygon);
+    polygon.SetPoints(pts, 5);
+    polygon.SetInnerColor(0x80FFFFFFu);
+    b.AddPolygonToBuffer(&polygon, nullptr, &rect, P(0, 0), false);
+    Mesh mesh{{b.GetVertices(), b.GetVertices() + b.GetFloatsUsed()}, {b.GetIndices(), b.GetIndices() + b.GetIndexSize()}, 5};
+    b.SetRect(rect);
+    b.SetTexCoordinate(pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false));
+    ASSERT_TRUE(b.LoadBufferToGPU(&Renderer()));
+    static_cast<PrimitivePolygonRenderer*>(renderers.GetSpecificPrimitiveRenderer(2))->SetTextureID(int(pattern));
+    renderers.RenderBuffer(&b);
+    const qortest::RgbaImage actual = Read();
+
+    std::vector<bool> covered;
+    CairoFill({mesh}, covered);
+    const auto texel = [&](int i, int j, int c) {
+        i = std::min(1, std::max(0, i));
+        j = std::min(1, std::max(0, j));
+        return double(texels[(j * 2 + i) * 4 + c]);
+    };
+    qortest::RgbaImage expected(kSide, kSide, 0, 0, 0, 0);
+    for (int py = 0; py < kSide; ++py)
+        for (int px = 0; px < kSide; ++px) {
+            if (!covered[py * kSide + px])
+                continue;
+            const double cx = (px + 0.5) * 2.0 / kSide - 1.0, cy = 1.0 - (py + 0.5) * 2.0 / kSide;
+            const double s = 8.0 * cx * 2, t = -8.0 * cy * 2;
+            unsigned char* p = expected.At(px, py);
+            for (int k = 0; k < 4; ++k) {
+                const double sample = Bilinear(texel, s, t, k);
+                p[k] = (unsigned char)std::lround(k == 3 ? sample * 0x80 / 255.0 : sample);
+            }
+        }
+    AcceptEdgeBand(actual, expected, EdgesOf(covered));
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "pattern polygon"));
+    b.Release(&Renderer(), true);
+    Renderer().DeleteTexture(pattern);
+}
+
 TEST_F(PrimitiveRenderersGL, PlainPolylineWithCaps)
 {
     PrimitivesRenderer renderers;
@@ -352,9 +456,7 @@ TEST_F(PrimitiveRenderersGL, BlurredLineRampsItsAlphaAcrossTheBand)
     PrimitivesRenderer renderers;
     renderers.Init(&Renderer());
     const uint32 white = WhiteOnUnit1();
-    Renderer().SetClearColor(renderer::TColor(0, 0, 0, 0));
-    Renderer().ClearBuffers();
-    Renderer().ResetFlag(R::EFlg_Blend);
+    ClearUnblended();
     TileMatrices();
     Mesh mesh;
     auto line = Line({{50 * kUnits, 128 * kUnits}, {206 * kUnits, 128 * kUnits}}, 24.0f, 0xFFC08040u, 1.0f,
@@ -408,23 +510,11 @@ TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
     Renderer().ClearBuffers();
     TileMatrices();
     // The pedestrian pattern repeats within its rows of the atlas (the blur value, its bottom).
-    std::unique_ptr<PrimitiveBufferPolyLine> b(new PrimitiveBufferPolyLine);
-    b->SetMarginPointsCreator(&creator);
-    b->Setup(-1, -1, nullptr);
-    const std::vector<P> pts = {{40 * kUnits, 120 * kUnits}, {216 * kUnits, 136 * kUnits}};
-    PrimitiveDataPolyLine line(1.0f);
-    line.SetPoints(pts.data(), unsigned(pts.size()));
-    line.SetOuterWidth(12.0f);
-    line.SetInnerWidth(0.0f);
-    line.SetColors(0xFFFFFFFFu, 0xFFFFFFFFu);
-    const pz::Envelope<int> origin(0, 0, 0, 0, false);
-    b->AddPolyLineToBuffer(&line, 12, true, &origin, CMapTexture::ETexturePedestrian, Atlas());
-    Mesh mesh{{b->GetVertices(true), b->GetVertices(true) + b->GetFloatsUsed(true)},
-              {b->GetIndices(true), b->GetIndices(true) + b->GetIndexSize(true)},
-              7};
+    Mesh mesh;
+    auto b = PatternLine({{40 * kUnits, 120 * kUnits}, {216 * kUnits, 136 * kUnits}}, 12.0f,
+                         CMapTexture::ETexturePedestrian, Atlas(), mesh);
     ASSERT_FALSE(mesh.indices.empty());
     ASSERT_GT(mesh.vertices[5], 0.0f);
-    ASSERT_TRUE(b->LoadBufferToGPU(&Renderer()));
     Atlas()->PrepareMapTexture(&Renderer(), 0, 0, 0);
     Renderer().ResetFlag(R::EFlg_Blend);
     renderers.RenderBuffer(b.get());
@@ -444,16 +534,8 @@ TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
     std::vector<bool> wrap(kSide * kSide, false);
     EachPixel(mesh, [&](int px, int py, unsigned first, const std::function<double(unsigned)>& at) {
         const double v = at(4), blur = at(5);
-        const double s = at(3) * w - 0.5, t = (v - std::floor(v)) * blur * h - 0.5;
-        const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
-        const double a = s - s0, c = t - t0;
-        const unsigned colour = mesh.Colour(first);
-        unsigned char* p = expected.At(px, py);
-        for (int k = 0; k < 4; ++k) {
-            const double sample = (1 - a) * (1 - c) * texel(s0, t0, k) + a * (1 - c) * texel(s0 + 1, t0, k) +
-                                  (1 - a) * c * texel(s0, t0 + 1, k) + a * c * texel(s0 + 1, t0 + 1, k);
-            p[k] = (unsigned char)std::lround(sample * ((colour >> (8 * k)) & 0xFF) / 255.0);
-        }
+        const double s = at(3) * w, t = (v - std::floor(v)) * blur * h;
+        Modulate(texel, s, t, mesh.Colour(first), expected.At(px, py));
         covered[py * kSide + px] = true;
         // Where fract wraps, the neighbouring pixels sample rows far apart.
         const double f = v - std::floor(v);
@@ -474,6 +556,52 @@ TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
     AcceptEdgeBand(actual, expected, band);
     EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2));
     b->Release(&Renderer(), true);
+}
+
+// A patterned line in mode 2 through a layer's texture: colour times the texel at (u, 1 - v),
+// s clamped, t repeating, against the texture sampled here.
+TEST_F(PrimitiveRenderersGL, PatternLineSamplesItsTextureUpsideDown)
+{
+    const unsigned char texels[16] = {250, 30, 30, 255, 30, 250, 30, 255, 30, 30, 250, 255, 240, 240, 30, 180};
+    const uint32 pattern = Texture(2, texels, R::EWrap_Repeat);
+    ASSERT_NE(pattern, 0xFFFFFFFFu);
+    PrimitivesRenderer renderers;
+    renderers.Init(&Renderer());
+    ClearUnblended();
+    TileMatrices();
+    Mesh mesh;
+    auto b = PatternLine({{40 * kUnits, 100 * kUnits}, {216 * kUnits, 150 * kUnits}}, 16.0f,
+                         CMapTexture::ETextureConstruction, nullptr, mesh);
+    ASSERT_FALSE(mesh.indices.empty());
+    auto* lines = static_cast<PrimitivePolyLineRenderer*>(renderers.GetSpecificPrimitiveRenderer(1));
+    lines->SetShaderMode(EPrimitiveShaderPattern);
+    lines->SetTexture(pattern);
+    renderers.RenderBuffer(b.get());
+    const qortest::RgbaImage actual = Read();
+
+    const auto texel = [&](int i, int j, int c) {
+        i = std::min(1, std::max(0, i));
+        j = ((j % 2) + 2) % 2;
+        return double(texels[(j * 2 + i) * 4 + c]);
+    };
+    qortest::RgbaImage expected(kSide, kSide, 0, 0, 0, 0);
+    std::vector<bool> covered(kSide * kSide, false);
+    double vMin = 1e9, vMax = -1e9;
+    EachPixel(mesh, [&](int px, int py, unsigned first, const std::function<double(unsigned)>& at) {
+        const double u = at(3), v = 1.0 - at(4);
+        vMin = std::min(vMin, v);
+        vMax = std::max(vMax, v);
+        const double s = u * 2, t = v * 2;
+        Modulate(texel, s, t, mesh.Colour(first), expected.At(px, py));
+        covered[py * kSide + px] = true;
+    });
+    // Along the line v runs over the texture's height: both rows show, so a missing flip would.
+    EXPECT_GT(vMax - vMin, 0.9);
+    AcceptEdgeBand(actual, expected, EdgesOf(covered));
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "pattern line"));
+    EXPECT_FALSE(lines->HasTexture());
+    b->Release(&Renderer(), true);
+    Renderer().DeleteTexture(pattern);
 }
 
 TEST_F(PrimitiveRenderersGL, LayerTextureOutlivesTheRenderer)
