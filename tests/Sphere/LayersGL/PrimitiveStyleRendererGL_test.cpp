@@ -451,6 +451,34 @@ TEST_F(PrimitiveRenderersGL, SecondViewDrawsAfterTheFirstIsGone)
     Renderer().DeleteTexture(white);
 }
 
+// A lost context drops every program and buffer: the next draw makes the programs again and the
+// line, uploaded again, comes out as before.
+TEST_F(PrimitiveRenderersGL, LineDrawsAgainAfterALostContext)
+{
+    PrimitivesRenderer renderers;
+    renderers.Init(&Renderer());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round)
+            Renderer().ResetContext(true);
+        const uint32 white = WhiteOnUnit1();
+        ClearOpaqueBlack();
+        TileMatrices();
+        Mesh mesh;
+        auto line = Line({{30 * kUnits, 200 * kUnits}, {220 * kUnits, 40 * kUnits}}, 8.0f, 0xFF20D0A0u, 0.0f, mesh);
+        ASSERT_FALSE(mesh.indices.empty());
+        renderers.RenderBuffer(line.get());
+        EXPECT_FALSE(renderers.NeedsInit());
+        const qortest::RgbaImage actual = Read();
+        std::vector<bool> covered;
+        qortest::RgbaImage expected = CairoFill({mesh}, covered);
+        AcceptEdgeBand(actual, expected, EdgesOf(covered));
+        EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "line after a lost context"));
+        line->Release(&Renderer(), true);
+        Renderer().DeleteTexture(white);
+    }
+}
+
 TEST_F(PrimitiveRenderersGL, BlurredLineRampsItsAlphaAcrossTheBand)
 {
     PrimitivesRenderer renderers;
