@@ -261,6 +261,16 @@ protected:
         return b;
     }
 
+    // The framebuffer against cairo filling the mesh's triangles, outside a band along the edges.
+    ::testing::AssertionResult MatchesCairo(const Mesh& mesh, const char* name)
+    {
+        const qortest::RgbaImage actual = Read();
+        std::vector<bool> covered;
+        qortest::RgbaImage expected = CairoFill({mesh}, covered);
+        AcceptEdgeBand(actual, expected, EdgesOf(covered));
+        return qortest::ImagesMatch(actual, expected, 2, name);
+    }
+
     qortest::FileScratch m_dir;
     pz::shared_ptr<CMapSchemeResource> m_pScheme;
     std::unique_ptr<CMapTexture> atlas;
@@ -337,11 +347,7 @@ TEST_F(PrimitiveRenderersGL, TwoSquaresThroughAPolygonBuffer)
                 std::memcpy(&mesh.vertices[v + 2], &word, 4);
         }
         renderers.RenderBuffer(&b);
-        const qortest::RgbaImage actual = Read();
-        std::vector<bool> covered;
-        qortest::RgbaImage expected = CairoFill({mesh}, covered);
-        AcceptEdgeBand(actual, expected, EdgesOf(covered));
-        EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, textured ? "textured squares" : "solid squares"));
+        EXPECT_TRUE(MatchesCairo(mesh, textured ? "textured squares" : "solid squares"));
         b.Release(&Renderer(), true);
     }
     Renderer().DeleteTexture(pattern);
@@ -442,11 +448,7 @@ TEST_F(PrimitiveRenderersGL, SecondViewDrawsAfterTheFirstIsGone)
     auto line = Line({{40 * kUnits, 60 * kUnits}, {200 * kUnits, 90 * kUnits}}, 8.0f, 0xFF3080F0u, 0.0f, mesh);
     ASSERT_FALSE(mesh.indices.empty());
     second.RenderBuffer(line.get());
-    const qortest::RgbaImage actual = Read();
-    std::vector<bool> covered;
-    qortest::RgbaImage expected = CairoFill({mesh}, covered);
-    AcceptEdgeBand(actual, expected, EdgesOf(covered));
-    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "second view"));
+    EXPECT_TRUE(MatchesCairo(mesh, "second view"));
     line->Release(&Renderer(), true);
     Renderer().DeleteTexture(white);
 }
@@ -469,11 +471,7 @@ TEST_F(PrimitiveRenderersGL, LineDrawsAgainAfterALostContext)
         ASSERT_FALSE(mesh.indices.empty());
         renderers.RenderBuffer(line.get());
         EXPECT_FALSE(renderers.NeedsInit());
-        const qortest::RgbaImage actual = Read();
-        std::vector<bool> covered;
-        qortest::RgbaImage expected = CairoFill({mesh}, covered);
-        AcceptEdgeBand(actual, expected, EdgesOf(covered));
-        EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "line after a lost context"));
+        EXPECT_TRUE(MatchesCairo(mesh, "line after a lost context"));
         line->Release(&Renderer(), true);
         Renderer().DeleteTexture(white);
     }
