@@ -271,6 +271,22 @@ protected:
         return qortest::ImagesMatch(actual, expected, 2, name);
     }
 
+    // A plain line of width 8 through pts drawn by renderers in mode 0 over a white atlas, against
+    // cairo's fill of its triangles.
+    void ExpectPlainLine(PrimitivesRenderer& renderers, const std::vector<P>& pts, const char* name)
+    {
+        const uint32 white = WhiteOnUnit1();
+        ClearOpaqueBlack();
+        TileMatrices();
+        Mesh mesh;
+        auto line = Line(pts, 8.0f, 0xFF20D0A0u, 0.0f, mesh);
+        EXPECT_FALSE(mesh.indices.empty());
+        renderers.RenderBuffer(line.get());
+        EXPECT_TRUE(MatchesCairo(mesh, name));
+        line->Release(&Renderer(), true);
+        Renderer().DeleteTexture(white);
+    }
+
     qortest::FileScratch m_dir;
     pz::shared_ptr<CMapSchemeResource> m_pScheme;
     std::unique_ptr<CMapTexture> atlas;
@@ -441,16 +457,7 @@ TEST_F(PrimitiveRenderersGL, SecondViewDrawsAfterTheFirstIsGone)
     PrimitivesRenderer second;
     second.Init(&Renderer());
     first.reset();
-    const uint32 white = WhiteOnUnit1();
-    ClearOpaqueBlack();
-    TileMatrices();
-    Mesh mesh;
-    auto line = Line({{40 * kUnits, 60 * kUnits}, {200 * kUnits, 90 * kUnits}}, 8.0f, 0xFF3080F0u, 0.0f, mesh);
-    ASSERT_FALSE(mesh.indices.empty());
-    second.RenderBuffer(line.get());
-    EXPECT_TRUE(MatchesCairo(mesh, "second view"));
-    line->Release(&Renderer(), true);
-    Renderer().DeleteTexture(white);
+    ExpectPlainLine(second, {{40 * kUnits, 60 * kUnits}, {200 * kUnits, 90 * kUnits}}, "second view");
 }
 
 // A lost context drops every program and buffer: the next draw makes the programs again and the
@@ -463,17 +470,8 @@ TEST_F(PrimitiveRenderersGL, LineDrawsAgainAfterALostContext)
         SCOPED_TRACE(round);
         if (round)
             Renderer().ResetContext(true);
-        const uint32 white = WhiteOnUnit1();
-        ClearOpaqueBlack();
-        TileMatrices();
-        Mesh mesh;
-        auto line = Line({{30 * kUnits, 200 * kUnits}, {220 * kUnits, 40 * kUnits}}, 8.0f, 0xFF20D0A0u, 0.0f, mesh);
-        ASSERT_FALSE(mesh.indices.empty());
-        renderers.RenderBuffer(line.get());
+        ExpectPlainLine(renderers, {{30 * kUnits, 200 * kUnits}, {220 * kUnits, 40 * kUnits}}, "line after a lost context");
         EXPECT_FALSE(renderers.NeedsInit());
-        EXPECT_TRUE(MatchesCairo(mesh, "line after a lost context"));
-        line->Release(&Renderer(), true);
-        Renderer().DeleteTexture(white);
     }
 }
 
