@@ -42,6 +42,24 @@ pz::StringW Wide(const std::string& s)
     return pz::StringW(w.c_str());
 }
 
+void SetReadCounters(benchmark::State& state, uint32 bytes)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.counters["ns/read"] = benchmark::Counter(double(state.iterations()) * (bytes / kPiece),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Reads the stream from its start to the end in kPiece pieces; the bytes read.
+size_t StdioReadAll(FILE* f)
+{
+    byte buf[kPiece];
+    std::fseek(f, 0, SEEK_SET);
+    size_t total = 0;
+    while (size_t n = std::fread(buf, 1, kPiece, f))
+        total += n;
+    return total;
+}
+
 void BM_CacheRead(benchmark::State& state)
 {
     const uint32 chunks = static_cast<uint32>(state.range(0));
@@ -66,9 +84,7 @@ void BM_CacheRead(benchmark::State& state)
             total += n;
         benchmark::DoNotOptimize(total);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
-    state.counters["ns/read"] = benchmark::Counter(double(state.iterations()) * (data.size() / kPiece),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SetReadCounters(state, static_cast<uint32>(data.size()));
     cache.Close();
 }
 
@@ -85,17 +101,9 @@ void BM_StdioRead(benchmark::State& state)
         return;
     }
     std::fflush(f);
-    byte buf[kPiece];
-    for (auto _ : state) {
-        std::fseek(f, 0, SEEK_SET);
-        size_t total = 0;
-        while (size_t n = std::fread(buf, 1, kPiece, f))
-            total += n;
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
-    state.counters["ns/read"] = benchmark::Counter(double(state.iterations()) * (data.size() / kPiece),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StdioReadAll(f));
+    SetReadCounters(state, static_cast<uint32>(data.size()));
     std::fclose(f);
     std::remove(path.c_str());
 }
@@ -118,12 +126,6 @@ std::string SharedFile()
     return path;
 }
 
-void SetReadCounters(benchmark::State& state, uint32 bytes)
-{
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-    state.counters["ns/read"] = benchmark::Counter(double(state.iterations()) * (bytes / kPiece),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void BM_BuffFileRead(benchmark::State& state)
 {
@@ -155,14 +157,8 @@ void BM_StdioFileRead(benchmark::State& state)
             std::fclose(f);
         return;
     }
-    byte buf[kPiece];
-    for (auto _ : state) {
-        std::fseek(f, 0, SEEK_SET);
-        size_t total = 0;
-        while (size_t n = std::fread(buf, 1, kPiece, f))
-            total += n;
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StdioReadAll(f));
     SetReadCounters(state, kFileBytes);
     std::fclose(f);
 }

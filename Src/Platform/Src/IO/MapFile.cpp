@@ -508,38 +508,32 @@ bool MapFile::Map(unsigned long offset, unsigned long size)
         mapfile_detail::MakeRegistryKey(m_File->m_Path, key);
         auto it = m_Registry->m_Files.lower_bound(key);
         const bool found = it != m_Registry->m_Files.end() && !PPathLess()(key, it->first);
-        if (!found) {
-            if (!OwnFile()) {
-                m_Registry.reset();
-                return false;
-            }
-            BinMem view = m_File->Map(0, size);
-            if (view.IsOpen()) {
-                SetView(view.GetBuffer(), static_cast<unsigned long>(view.GetSize()));
-                m_Registry->m_Files.insert(PSharedMapFileData::TMap::value_type(key, m_File));
-                if (m_Registry->m_Files.is_alloc_failed()) {
-                    // Not registered: keep the mapping as a private one.
-                    m_Registry.reset();
-                }
-            } else
-                m_Registry.reset();
-        } else if (mapfile_detail::ShowsFileNow(*it->second, m_File->m_nFd, length)) {
+        if (found && mapfile_detail::ShowsFileNow(*it->second, m_File->m_nFd, length)) {
             m_File = it->second;
             SetView(m_File->m_pMapAddr, static_cast<unsigned long>(m_File->m_nMapLen));
-        } else {
-            // The entry maps a file that was since replaced, or cut or grown through another
-            // handle: its bytes or its length are no longer this file's. Later readers share a
-            // mapping of the file as it is; holders of the old one keep theirs.
-            if (!OwnFile()) {
+            return BinMem::IsOpen();
+        }
+        // Not registered yet, or the entry maps a file that was since replaced, or cut or grown
+        // through another handle: its bytes or its length are no longer this file's. Later
+        // readers then share a mapping of the file as it is; holders of the old one keep theirs.
+        if (!OwnFile()) {
+            m_Registry.reset();
+            return false;
+        }
+        BinMem view = m_File->Map(0, size);
+        if (!view.IsOpen()) {
+            m_Registry.reset();
+            return false;
+        }
+        SetView(view.GetBuffer(), static_cast<unsigned long>(view.GetSize()));
+        if (found)
+            it->second = m_File;
+        else {
+            m_Registry->m_Files.insert(PSharedMapFileData::TMap::value_type(key, m_File));
+            if (m_Registry->m_Files.is_alloc_failed()) {
+                // Not registered: keep the mapping as a private one.
                 m_Registry.reset();
-                return false;
             }
-            BinMem view = m_File->Map(0, size);
-            if (view.IsOpen()) {
-                SetView(view.GetBuffer(), static_cast<unsigned long>(view.GetSize()));
-                it->second = m_File;
-            } else
-                m_Registry.reset();
         }
         return BinMem::IsOpen();
     }
