@@ -363,6 +363,16 @@ TEST_F(GltfReading, RefusedContainersLoadNothing)
     EXPECT_EQ(m_file->GetNrOfMeshParts(BufferTypeMain), 0);
 }
 
+// tinygltf throws on some malformed buffer lists; the reader answers false instead.
+TEST_F(GltfReading, ExceptionsOfTheParserAreARefusal)
+{
+    GlbWriter w;
+    w.AddMesh({Triangle(w)});
+    w.doc["buffers"] = {{{"byteLength", 0}}, {{"name", "second"}}};
+    EXPECT_FALSE(Load(w));
+    EXPECT_EQ(m_file->GetNrOfMeshParts(BufferTypeMain), 0);
+}
+
 // A URI inside the model names a file of the model's choosing: the reader opens none.
 TEST_F(GltfReading, BufferUrisDoNotOpenFiles)
 {

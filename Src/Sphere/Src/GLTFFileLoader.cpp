@@ -276,9 +276,15 @@ bool GLTFMeshFile::LoadFromFile()
     std::string err, warn;
     const unsigned char* data = bytes.GetBuffer();
     static const unsigned char kNoBytes = 0;
-    if (!loader.LoadBinaryFromMemory(&model, &err, &warn, data ? data : &kNoBytes, unsigned(bytes.GetSize()), "",
-                                     tinygltf::REQUIRE_VERSION))
+    // tinygltf lets some JSON errors (a value of the wrong type) escape as exceptions: for the
+    // caller they are a refused model like any other.
+    try {
+        if (!loader.LoadBinaryFromMemory(&model, &err, &warn, data ? data : &kNoBytes, unsigned(bytes.GetSize()), "",
+                                         tinygltf::REQUIRE_VERSION))
+            return false;
+    } catch (...) {
         return false;
+    }
 
     PartList& parts = m_meshParts[BufferTypeMain];
     for (const tinygltf::Mesh& mesh : model.meshes) {
