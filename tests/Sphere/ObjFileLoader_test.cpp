@@ -89,33 +89,33 @@ TEST_F(ObjReading, LaterShapesAreIndexOnlyPartsOverPartZero)
         EXPECT_LT(i, 4);
 }
 
-// Without "vn" each normal points towards its position (the origin's stays 0); without "vt"
-// u = v = 0 and the normal stays at floats 5 to 7.
-TEST_F(ObjReading, WithoutNormalsOrUVsTheNormalPointsTowardsThePosition)
+// What the corners write into the vertices they name: without "vn" each normal points towards
+// its position (the origin's stays 0); without "vt" u = v = 0 and the normal stays at floats 5 to
+// 7; a shared position keeps the later face's values; a corner without its own index falls back
+// to the position's number, which past the file's texture coordinates or normals reads as 0
+// instead of past their arrays.
+TEST_F(ObjReading, CornersWriteTheirVertices)
 {
-    ASSERT_TRUE(Load("v 3 0 4\nv 0 0 0\nv 0 2 0\nf 1 2 3\n"));
-    EXPECT_EQ(Vertex(0), (std::vector<float>{3, 0, 4, 0, 0, 0.6f, 0, 0.8f}));
-    EXPECT_EQ(Vertex(1), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Vertex(2), (std::vector<float>{0, 2, 0, 0, 0, 0, 1, 0}));
-}
-
-TEST_F(ObjReading, ASharedPositionKeepsTheLaterFacesValues)
-{
-    ASSERT_TRUE(Load("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0.25 0.25\nvt 0.75 0.5\nvn 0 0 1\nvn 1 0 0\n"
-                     "f 1/1/1 2/1/1 3/1/1\nf 2/2/2 4/2/2 3/2/2\n"));
-    EXPECT_EQ(Vertex(0), (std::vector<float>{0, 0, 0, 0.25f, 0.75f, 0, 0, 1}));
-    EXPECT_EQ(Vertex(1), (std::vector<float>{1, 0, 0, 0.75f, 0.5f, 1, 0, 0}));
-    EXPECT_EQ(Vertex(2), (std::vector<float>{0, 1, 0, 0.75f, 0.5f, 1, 0, 0}));
-}
-
-// A corner without its own index falls back to the position's number; past the file's texture
-// coordinates or normals that reads as 0 instead of past their arrays.
-TEST_F(ObjReading, AFallbackPastTheFilesUVsAndNormalsGivesZero)
-{
-    ASSERT_TRUE(Load("v 1 0 0\nv 0 1 0\nv 0 0 1\nvt 0.5 0.25\nvn 0 0 1\nf 1 2 3\n"));
-    EXPECT_EQ(Vertex(0), (std::vector<float>{1, 0, 0, 0.5f, 0.75f, 0, 0, 1}));
-    EXPECT_EQ(Vertex(1), (std::vector<float>{0, 1, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Vertex(2), (std::vector<float>{0, 0, 1, 0, 0, 0, 0, 0}));
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::vector<float>> vertices;
+    };
+    const Case cases[] = {
+        {"no normals", "v 3 0 4\nv 0 0 0\nv 0 2 0\nf 1 2 3\n",
+         {{3, 0, 4, 0, 0, 0.6f, 0, 0.8f}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0, 1, 0}}},
+        {"shared", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0.25 0.25\nvt 0.75 0.5\nvn 0 0 1\nvn 1 0 0\n"
+                   "f 1/1/1 2/1/1 3/1/1\nf 2/2/2 4/2/2 3/2/2\n",
+         {{0, 0, 0, 0.25f, 0.75f, 0, 0, 1}, {1, 0, 0, 0.75f, 0.5f, 1, 0, 0}, {0, 1, 0, 0.75f, 0.5f, 1, 0, 0}}},
+        {"fallback", "v 1 0 0\nv 0 1 0\nv 0 0 1\nvt 0.5 0.25\nvn 0 0 1\nf 1 2 3\n",
+         {{1, 0, 0, 0.5f, 0.75f, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(Load(k.text));
+        for (size_t v = 0; v < k.vertices.size(); ++v)
+            EXPECT_EQ(Vertex(int(v)), k.vertices[v]) << "vertex " << v;
+    }
 }
 
 TEST_F(ObjReading, FilesWithoutPositionsOrFacesGiveNoPart)

@@ -173,6 +173,27 @@ void UniteBounds(pz::Vec3<double>& lo, pz::Vec3<double>& hi, const PrimitiveBoun
     hi.z = std::max(hi.z, double(b.max[2]));
 }
 
+// A float vector attribute of n components into to; another form is skipped with its text. The
+// message that drops the primitive, or null.
+const char* ReadVectors(const tinygltf::Model& model, int accessorIndex, int n, const char* otherType,
+                        const char* otherComponent, std::vector<float>& to)
+{
+    const tinygltf::Accessor& accessor = model.accessors[size_t(accessorIndex)];
+    if (accessor.type != n) {
+        Report(otherType);
+        return nullptr;
+    }
+    if (accessor.componentType != 5126) {
+        Report(otherComponent);
+        return nullptr;
+    }
+    AccessorData data;
+    if (const char* fault = FindAccessorData(model, accessorIndex, data))
+        return fault;
+    AppendFloats(data, n, to);
+    return nullptr;
+}
+
 // The attributes of a triangle primitive into rec; the message that drops it, or null.
 const char* ReadAttributes(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
                            MeshStruct<float>& rec, PrimitiveBounds& bounds)
@@ -184,45 +205,27 @@ const char* ReadAttributes(const tinygltf::Model& model, const tinygltf::Primiti
             continue;
         if (attribute.second < 0 || size_t(attribute.second) >= model.accessors.size())
             return kOutOfRange;
-        const tinygltf::Accessor& accessor = model.accessors[size_t(attribute.second)];
-        const bool floats = accessor.componentType == 5126;
-        AccessorData data;
         if (position) {
+            const tinygltf::Accessor& accessor = model.accessors[size_t(attribute.second)];
             if (accessor.minValues.size() < 3 || accessor.maxValues.size() < 3)
                 return kNoBounds;
             for (int c = 0; c < 3; ++c) {
                 bounds.min[c] = float(accessor.minValues[size_t(c)]);
                 bounds.max[c] = float(accessor.maxValues[size_t(c)]);
             }
-            if (accessor.type != 3 || !floats)
+            if (accessor.type != 3 || accessor.componentType != 5126)
                 continue;
+            AccessorData data;
             if (const char* fault = FindAccessorData(model, attribute.second, data))
                 return fault;
             AppendFloats(data, 3, rec.positions);
         } else if (uv) {
-            if (accessor.type != 2) {
-                Report("unrecognized vector type for UV");
-                continue;
-            }
-            if (!floats) {
-                Report("unrecognized component type for UV");
-                continue;
-            }
-            if (const char* fault = FindAccessorData(model, attribute.second, data))
+            if (const char* fault = ReadVectors(model, attribute.second, 2, "unrecognized vector type for UV",
+                                                "unrecognized component type for UV", rec.texcoords))
                 return fault;
-            AppendFloats(data, 2, rec.texcoords);
-        } else {
-            if (accessor.type != 3) {
-                Report("Unhandeled vector type for normal\n");
-                continue;
-            }
-            if (!floats) {
-                Report("Unhandeled component type for normal\n");
-                continue;
-            }
-            if (const char* fault = FindAccessorData(model, attribute.second, data))
-                return fault;
-            AppendFloats(data, 3, rec.normals);
+        } else if (const char* fault = ReadVectors(model, attribute.second, 3, "Unhandeled vector type for normal\n",
+                                                   "Unhandeled component type for normal\n", rec.normals)) {
+            return fault;
         }
     }
     const size_t vertices = rec.positions.size() / 3;
