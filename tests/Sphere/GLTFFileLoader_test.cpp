@@ -226,6 +226,18 @@ TEST_F(GltfReading, ImagesUsagesAndRotationsFollowTheirNumbers)
     EXPECT_EQ((std::vector<float>{q->x, q->y, q->z, q->w}), (std::vector<float>{0.0f, 0.5f, 0.0f, 0.8660254f}));
 }
 
+// tinygltf refuses the model when an image does not decode; the image's entry stays, empty.
+TEST_F(GltfReading, AnImageThatDoesNotDecodeRefusesTheModel)
+{
+    GlbWriter w;
+    w.AddImage("not a picture at all", "image/png");
+    w.AddMesh({Triangle(w)});
+    EXPECT_FALSE(Load(w));
+    EXPECT_EQ(m_file->GetNrOfMeshParts(BufferTypeMain), 0);
+    ASSERT_EQ(m_file->GetOffscreenMapSize(), 1);
+    EXPECT_FALSE(m_file->GetOffscreenWithIndex(0)->IsValid());
+}
+
 // The six texts exactly, line breaks included; a primitive whose normals are unreadable is then
 // dropped for lack of them, and a line primitive for indices past its (absent) vertices.
 TEST_F(GltfReading, WritesTheStandardErrorTexts)
