@@ -238,6 +238,18 @@ TEST_F(GltfReading, AnImageThatDoesNotDecodeRefusesTheModel)
     EXPECT_FALSE(m_file->GetOffscreenWithIndex(0)->IsValid());
 }
 
+// An image's view reaching past its buffer would have the decoder read past it: the model is
+// refused, although the picture itself would decode from its first bytes.
+TEST_F(GltfReading, AnImageViewPastItsBufferRefusesTheModel)
+{
+    GlbWriter w;
+    w.AddMesh({Triangle(w)});
+    const int image = w.AddImage(Encoded(Filled(4, 5, qRgb(10, 200, 10)), "PNG"), "image/png");
+    w.doc["bufferViews"][int(w.doc["images"][image]["bufferView"])]["byteLength"] = w.bin.size() + 4096;
+    EXPECT_FALSE(Load(w));
+    EXPECT_EQ(m_stderr, "image range outside its buffer, ignoring model\n");
+}
+
 // The six texts exactly, line breaks included; a primitive whose normals are unreadable is then
 // dropped for lack of them, and a line primitive for indices past its (absent) vertices.
 TEST_F(GltfReading, WritesTheStandardErrorTexts)

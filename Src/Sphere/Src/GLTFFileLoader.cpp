@@ -131,6 +131,18 @@ const char* FindAccessorData(const tinygltf::Model& model, int accessorIndex, Ac
     return nullptr;
 }
 
+bool ImageViewInsideBuffer(const tinygltf::Model& model, int viewIndex)
+{
+    if (size_t(viewIndex) >= model.bufferViews.size())
+        return false;
+    const tinygltf::BufferView& view = model.bufferViews[size_t(viewIndex)];
+    if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size())
+        return false;
+    size_t end = 0;
+    return !__builtin_add_overflow(view.byteOffset, view.byteLength, &end) &&
+           end <= model.buffers[size_t(view.buffer)].data.size();
+}
+
 void AppendFloats(const AccessorData& data, int components, std::vector<float>& to)
 {
     to.reserve(to.size() + data.count * size_t(components));
@@ -281,13 +293,17 @@ bool GLTFMeshFile::LoadFromFile()
     static const unsigned char kNoBytes = 0;
     // tinygltf lets some JSON errors (a value of the wrong type) escape as exceptions: for the
     // caller they are a refused model like any other.
+    m_parsing = &model;
+    bool parsed = false;
     try {
-        if (!loader.LoadBinaryFromMemory(&model, &err, &warn, data ? data : &kNoBytes, unsigned(bytes.GetSize()), "",
-                                         tinygltf::REQUIRE_VERSION))
-            return false;
+        parsed = loader.LoadBinaryFromMemory(&model, &err, &warn, data ? data : &kNoBytes, unsigned(bytes.GetSize()),
+                                             "", tinygltf::REQUIRE_VERSION);
     } catch (...) {
-        return false;
+        parsed = false;
     }
+    m_parsing = nullptr;
+    if (!parsed)
+        return false;
 
     PartList& parts = m_meshParts[BufferTypeMain];
     for (const tinygltf::Mesh& mesh : model.meshes) {
@@ -414,8 +430,14 @@ bool GLTFMeshFile::staticLoadImageData(tinygltf::Image* image, int imageIndex, s
                                        int requestedWidth, int requestedHeight, const unsigned char* bytes, int size,
                                        void* userData)
 {
+    GLTFMeshFile* self = static_cast<GLTFMeshFile*>(userData);
+    // tinygltf hands over an image's buffer view without comparing it with its buffer.
+    if (image->bufferView >= 0 && self->m_parsing && !ImageViewInsideBuffer(*self->m_parsing, image->bufferView)) {
+        Report("image range outside its buffer, ignoring model\n");
+        return false;
+    }
     const int kind = image->mimeType == "image/jpeg" ? 0 : image->mimeType == "image/png" ? 1 : 2;
-    return static_cast<GLTFMeshFile*>(userData)->LoadImageDataImpl(kind, imageIndex, err, warn, requestedWidth,
+    return self->LoadImageDataImpl(kind, imageIndex, err, warn, requestedWidth,
                                                                    requestedHeight, bytes, size);
 }
 

@@ -10,6 +10,7 @@
 
 namespace tinygltf {
 struct Image;
+class Model;
 }
 
 class GLTFMeshFile : public MeshPartsFile {
@@ -41,4 +42,6 @@ private:
     pz::map<int, pz::Offscreen> m_offscreens;
     pz::map<int, pz::map<TextureUsage, int>> m_textureUsages;
     pz::map<int, pz::Quat<float>> m_orientations;
+    // The model being parsed, for the image loader's check of an image's buffer view.
+    const tinygltf::Model* m_parsing = nullptr;
 };
