@@ -5,12 +5,19 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSceneNew.h>
+#include <Sphere/CSphere.h>
 #include <Sphere/CameraUtils.h>
+#include <Sphere/Culler.h>
+#include <Sphere/Layers/CLayerFactory.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/IViewListener.h>
 #include <Sphere/SceneView.h>
 #include <Sphere/TouchHandler.h>
 #include <support/FakeLabeller.h>
 #include <support/FakeRenderer.h>
+#include <support/GlobeRenderRecorder.h>
+#include <support/RecordingGL.h>
+#include <support/TileRenderFakes.h>
 #include <support/PlatformFixture.h>
 #include <support/SceneTestObjects.h>
 #include <gtest/gtest.h>
@@ -532,6 +539,50 @@ TEST_F(SceneViewLife, NoticesArePassedOnWithoutTheirDetail)
     }
     for (Type t : {UpdateListener::eUpdateScene, UpdateListener::eRedrawScene, UpdateListener::eUpdateData})
         view.UnregisterUpdateListener(&heard, t);
+}
+
+// A layer that counts how often it drops what it cached from the style.
+struct CleaningLayer : qortest::TileLayer {
+    int cleaned = 0;
+    void CleanCachedLayerProperties() override { ++cleaned; }
+};
+
+TEST_F(SceneViewLife, CullerDetailSetsTheGlobesFactorAndCleansEveryLayer)
+{
+    struct Case {
+        int detail;
+        float factor;
+    };
+    const Case cases[] = {{1, 1.5f}, {0, 1.0f}, {2, 2.0f}, {5, 2.0f}};
+    qortest::RecordingGL gl;
+    qortest::GlobeRenderRecorder globeRenderer;
+    LogScene& scene = *scenes[0];
+    scene.Init();
+    pz::shared_ptr<Camera> camera = NewCamera(scene);
+    CSphere* globe = static_cast<CSphere*>(scene.GetSceneObject(int(scene.SphereId())));
+    ASSERT_NE(globe, nullptr);
+    ASSERT_EQ(camera->GetSphere(), globe);
+    views.emplace_back(new LogView(640, 480, &scene, &globeRenderer, 1.0, &log));
+    LogView& view = *views.back();
+    view.Init(&globeRenderer, nullptr, camera, 96);
+    CSphereDataCameraSpecific* state = globe->GetSphereDataCameraSpecific(view.GetCameraView().get());
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->GetLayerFactory());
+    pz::shared_ptr<CleaningLayer> layers[2] = {pz::make_shared<CleaningLayer>(), pz::make_shared<CleaningLayer>()};
+    for (auto& layer : layers)
+        state->GetLayerFactory()->GetVisibleLayers()->push_back(layer);
+    for (const Case& c : cases) {
+        for (auto& layer : layers)
+            layer->cleaned = 0;
+        view.SetCullerDetail(IView::eViewDetail(c.detail));
+        EXPECT_EQ(globe->GetReferenceAltitudeFactor(), c.factor) << c.detail;
+        EXPECT_EQ(int(view.GetCullerDetail()), c.detail);
+        for (auto& layer : layers)
+            EXPECT_EQ(layer->cleaned, 1) << c.detail;
+        EXPECT_TRUE(state->GetCuller()->IsForced()) << c.detail;
+    }
+    state->GetLayerFactory()->GetVisibleLayers()->clear();
+    Drop(view);
 }
 
 // The camera stands at (1.5, 0, 0), the view 1280 x 720 at ratio 2.
