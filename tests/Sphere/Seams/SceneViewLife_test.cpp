@@ -10,6 +10,7 @@
 #include <Sphere/Culler.h>
 #include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/SphereViewState.h>
+#include <Sphere/ICameraTrackingObserver.h>
 #include <Sphere/IViewListener.h>
 #include <Sphere/SceneView.h>
 #include <Sphere/TouchHandler.h>
@@ -59,6 +60,7 @@ public:
         view.m_bRedraw = false;
     }
     void SetStyle(const pz::shared_ptr<CStyleContainer>& style) { view.m_StyleContainer = style; }
+    void SetTracking(ICameraTrackingObserver* o) { view.m_pTouchTrackingObserver = o; }
 };
 
 namespace {
@@ -366,6 +368,41 @@ TEST_F(SceneViewLife, SecondCameraOfTheSceneKeepsTheCameraViewAndFreesTheFirst)
     Drop(view);
     EXPECT_EQ(c1->GetCollisionCheck(), nullptr);
     EXPECT_EQ(c2->GetCollisionCheck(), nullptr);
+}
+
+struct Tracking : ICameraTrackingObserver {
+    bool OnTrackingModeRequest(ERequest, pz::pair<double, double>&) override { return true; }
+    void OnEnterManuallyAdjustedTracking() override {}
+    void OnExitManuallyAdjustedTracking() override {}
+    void OnEnterTracking() override {}
+    void OnExitTracking() override {}
+};
+
+bool Tracks(Camera& camera, ICameraTrackingObserver* o)
+{
+    for (ICameraTrackingObserver* present : camera.GetTrackTouchControllers())
+        if (present == o)
+            return true;
+    return false;
+}
+
+TEST_F(SceneViewLife, TouchTrackingObserverFollowsTheCamera)
+{
+    LogScene &s1 = *scenes[0], &s2 = *scenes[1];
+    pz::shared_ptr<Camera> c1 = NewCamera(s1), c2 = NewCamera(s1), c3 = NewCamera(s2);
+    LogView& view = NewView(s1, c1);
+    Tracking tracking;
+    SceneViewProbe(view).SetTracking(&tracking);
+    view.GetCameraView()->RegisterTouchTrackListener(&tracking);
+    view.ChangeCamera(c2);
+    // Put on the camera the view now shows.
+    EXPECT_TRUE(Tracks(*c2, &tracking));
+    view.ChangeCamera(c3);
+    EXPECT_FALSE(Tracks(*c2, &tracking));
+    EXPECT_TRUE(Tracks(*c3, &tracking));
+    Drop(view);
+    EXPECT_FALSE(Tracks(*c3, &tracking));
+    c1->GetTrackTouchControllers().clear();
 }
 
 TEST_F(SceneViewLife, CameraOfAnotherSceneReinitialisesAndLeavesTheOldSceneClean)
