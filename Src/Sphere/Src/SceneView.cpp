@@ -415,10 +415,12 @@ int SceneView::StateChangedByObject(IGraphicObject* object, UpdateListener::Type
 {
     if (!object || !m_CameraView)
         return 0;
-    const pz::Mat4<float> mvp = m_CameraView->GetMVP();
+    // Read in place: a converted copy on every report cost as much as the rest of the test, and
+    // a computed matrix has its first non-zero element within the first few.
+    const pz::Mat4<double>& mvp = m_CameraView->GetMVPd();
     bool zero = true;
     for (int i = 0; i < 16 && zero; ++i)
-        zero = mvp.m[i] == 0.0f;
+        zero = mvp.m[i] == 0.0;
     if (zero)
         return 0;
     C3DCameraView* view = m_CameraView.get();

@@ -109,6 +109,7 @@ public:
     const pz::Mat4<float>& GetDrawingPerspective() const { return m_drawingPerspective; }
     const pz::Mat4<double>& GetModelViewd() const { return m_modelView; }
     const pz::Mat4<double>& GetPerspectived() const { return m_perspective; }
+    const pz::Mat4<double>& GetMVPd() const { return m_mvp; }
     NCFrustumClip* GetFrustum() const { return m_frustum; }
     bool IsPointVisible(const pz::Vec3<double>& p) const;
 
