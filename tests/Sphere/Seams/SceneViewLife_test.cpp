@@ -325,6 +325,8 @@ TEST_F(SceneViewLife, ResizeTruncatesAndRenewsLabellerTouchAndGestures)
     NCLabeller* labeller = view.GetLabeller();
     CTouchController* touch = view.GetTouchController();
     GestureHandler* gestures = view.GetGestureHandler();
+    // A finger down across the resize.
+    touch->OnNewInputEvent(eTchDown, 1, 10, 10);
     probe.ClearFlags();
     log.clear();
     view.Resize(10.7f, 20.2f, 300.9f, 200.5f, 2);
@@ -338,8 +340,29 @@ TEST_F(SceneViewLife, ResizeTruncatesAndRenewsLabellerTouchAndGestures)
     EXPECT_EQ(view.GetCameraView()->GetViewSizes(), pz::Vec2<int>(300, 200));
     EXPECT_NE(view.GetLabeller(), labeller);
     EXPECT_NE(view.GetTouchController(), touch);
+    // The new controller is made from the old one: the finger and the observer go on.
+    EXPECT_EQ(view.GetTouchController()->GetPointerCount(), 1u);
+    const pz::vector<ITouchControllerObserver*>& observers = view.GetTouchController()->GetObservers();
+    ASSERT_EQ(observers.size(), 1u);
+    EXPECT_EQ(observers[0], static_cast<ITouchControllerObserver*>(&view));
+    EXPECT_EQ(view.GetTouchController()->GetPixelFactor(), 2.0);
     EXPECT_NE(view.GetGestureHandler(), gestures);
     EXPECT_TRUE(view.IsForceUpdateRaised());
+}
+
+// A view of the screen controller may be resized before it gets its camera.
+TEST_F(SceneViewLife, ResizeBeforeACameraThenAttachingOne)
+{
+    LogScene& scene = *scenes[0];
+    views.emplace_back(new LogView(640, 480, nullptr, &renderer, 1.0, &log));
+    LogView& view = *views.back();
+    view.Resize(0, 0, 320.5f, 240.5f, 1);
+    EXPECT_FALSE(view.GetCameraView());
+    EXPECT_NE(view.GetLabeller(), nullptr);
+    EXPECT_EQ(view.AttachCamera(NewCamera(scene)), 0);
+    ASSERT_TRUE(view.GetCameraView());
+    EXPECT_EQ(view.GetCameraView()->GetViewSizes(), pz::Vec2<int>(320, 240));
+    Drop(view);
 }
 
 TEST_F(SceneViewLife, SecondCameraOfTheSceneKeepsTheCameraViewAndFreesTheFirst)
