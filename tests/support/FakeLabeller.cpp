@@ -2,6 +2,8 @@
 
 #include <Sphere/Labels/NCLabeller.h>
 
+#include <string>
+
 namespace {
 
 qortest::ScopedFakeLabeller* g_pFake = nullptr;
@@ -39,3 +41,12 @@ void NCLabeller::SetCollectingLabelsState(bool needed)
     if (g_pFake)
         g_pFake->collectingNeeded = needed;
 }
+
+void NCLabeller::Init(renderer::IRenderer*, renderer::IFontRenderer*, pz::Envelope<int>& screen, int dpi,
+                      int pixelRatio)
+{
+    Note("Init(" + std::to_string(screen.left) + "," + std::to_string(screen.top) + "," + std::to_string(screen.right) +
+         "," + std::to_string(screen.bottom) + "," + std::to_string(dpi) + "," + std::to_string(pixelRatio) + ")");
+}
+
+void NCLabeller::ResetLabelsHeight(unsigned long tileId) { Note("ResetLabelsHeight(" + std::to_string(tileId) + ")"); }

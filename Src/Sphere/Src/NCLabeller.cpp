@@ -7,3 +7,7 @@ void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) {}
 bool NCLabeller::IsCollectingLabelsNeeded() { return false; }
 
 void NCLabeller::SetCollectingLabelsState(bool) {}
+
+void NCLabeller::Init(renderer::IRenderer*, renderer::IFontRenderer*, pz::Envelope<int>&, int, int) {}
+
+void NCLabeller::ResetLabelsHeight(unsigned long) {}

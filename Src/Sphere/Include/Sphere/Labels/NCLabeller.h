@@ -3,14 +3,26 @@
 // label issues complete the class in place; until then a labeller places nothing, never asks for
 // label collection and ComputeLevelFactor leaves it as it is.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
 
 class CSphereDataCameraSpecific;
+namespace renderer {
+class IFontRenderer;
+class IRenderer;
+} // namespace renderer
 
 class NCLabeller : public pzAlloc {
 public:
     NCLabeller() = default;
     NCLabeller(const NCLabeller&) = delete;
     NCLabeller& operator=(const NCLabeller&) = delete;
+
+    // Binds the labeller to the view's renderers, its screen rectangle in pixels, its density and
+    // its whole pixel ratio; none is owned.
+    void Init(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, pz::Envelope<int>& screen, int dpi,
+              int pixelRatio);
+    // Recomputes the label heights of one tile after new elevation data.
+    void ResetLabelsHeight(unsigned long tileId);
 
     // Derives the frame's label size factor from the view's state (its screen-to-world factor);
     // the state is not owned and may be null.
