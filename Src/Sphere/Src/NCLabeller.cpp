@@ -2,3 +2,5 @@
 #include <Sphere/Labels/NCLabeller.h>
 
 void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) {}
+
+void NCLabeller::EraseComponentLabels(const pz::shared_ptr<IGraphicComponent>&) {}

@@ -1,0 +1,70 @@
+// The layer factory's buffer builds on the worker pool across frames: a component is never built
+// twice at once, and borrowed buildings are given back only once their build has finished (run
+// under ThreadSanitizer too).
+#include <support/LayerFactoryFixture.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+namespace LayerFactoryThreads_test {
+
+using qortest::CountingBuildComponent;
+using qortest::ScriptLayer;
+
+class LayerFactoryThreads : public qortest::LayerFactoryTest {};
+
+TEST_F(LayerFactoryThreads, AComponentStillBuildingIsNotPostedAgain)
+{
+    qortest::BuildGate gate;
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    const uint64 tile = Id(1200, 1300, 12);
+    stash.best[tile] = tile;
+    stash.fresh.insert(tile); // the provider restarts the tile's load every frame
+    stash.gate = &gate;
+    AddTile(tile);
+    Load(); // the build starts and waits at the gate
+    CountingBuildComponent& c = *stash.components[tile];
+    Load();
+    Load();
+    EXPECT_FALSE(c.m_bBuffersRequested) << "left queued for a later frame";
+    gate.Open();
+    c.WaitSessionGPU();
+    EXPECT_EQ(1, c.maxBuilding.load()) << "two builds ran on the same buffers at once";
+    EXPECT_EQ(1, c.builds.load());
+    Load(); // finished: posted again
+    c.WaitSessionGPU();
+    EXPECT_EQ(2, c.builds.load());
+    EXPECT_EQ(1, c.maxBuilding.load());
+}
+
+TEST_F(LayerFactoryThreads, BorrowedBuildingsAreReleasedAfterTheirBuildAndRebuilt)
+{
+    ScriptLayer& buildings = AddLayer(1, 4);
+    ScriptLayer& elevation = AddLayer(2, 5);
+    CLayerFactoryProbe::SetElevationLayer(*m_factory, &elevation, true);
+    qortest::ScriptStash& stash = buildings.Stash();
+    const uint64 first = Id(1200, 1300, 12), second = Id(1201, 1300, 12), parent = Parent(first);
+    stash.best[parent] = parent;
+    stash.sleepMs = 100; // still building when the next tile borrows it
+    m_view->moving = true;
+    AddTile(first);
+    Load();
+    CountingBuildComponent& lent = *stash.components[parent];
+    while (lent.building.load() == 0 && lent.builds.load() == 0)
+        std::this_thread::yield();
+    // A second tile borrows the same component while its build runs.
+    stash.empties.clear();
+    AddTile(second);
+    Tiles()[0]->GetGraphicComponents().clear();
+    Load();
+    lent.WaitSessionGPU();
+    EXPECT_EQ(0, lent.releasesWhileBuilding.load()) << "given back while a worker filled its buffers";
+    EXPECT_GE(lent.releases, 2);
+    EXPECT_EQ(2, lent.builds.load()) << "rebuilt after each release";
+    EXPECT_EQ(lent.m_pLayer, &buildings);
+}
+
+} // namespace LayerFactoryThreads_test
+} // namespace
