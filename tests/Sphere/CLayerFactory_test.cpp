@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -343,6 +344,67 @@ TEST_F(LayerFactoryLabels, EachComponentOnceInAddressOrderAndFallbacksOnlyWhenNo
     ASSERT_EQ(2u, order.size());
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     Tiles().clear();
+}
+
+class LayerFactoryTextureSize : public qortest::LayerFactoryTest {
+protected:
+    // The tile's screen perimeter as the factory measures it: the envelope's corners on the unit
+    // sphere, projected, |dx| + |dy| along the four edges.
+    int Perimeter(const pz::Envelope<int>& r)
+    {
+        const pz::Vec2<int> corners[4] = {pz::Vec2<int>(r.left, r.top), pz::Vec2<int>(r.right, r.top),
+                                          pz::Vec2<int>(r.right, r.bottom), pz::Vec2<int>(r.left, r.bottom)};
+        pz::Vec2<double> screen[4];
+        for (int i = 0; i < 4; ++i)
+            screen[i] = m_view->TransformToScreen(m_globe->TransformShiftedToCartesian(corners[i]), nullptr);
+        double sum = 0;
+        for (int i = 0; i < 4; ++i)
+            sum += std::fabs(screen[(i + 1) % 4].x - screen[i].x) + std::fabs(screen[(i + 1) % 4].y - screen[i].y);
+        return int(sum);
+    }
+    // A square round the point under the camera whose perimeter is the target; empty when the
+    // search cannot meet it.
+    bool EnvelopeOfPerimeter(int target, pz::Envelope<int>& out)
+    {
+        int lo = 1, hi = 2000000;
+        while (lo <= hi) {
+            const int half = lo + (hi - lo) / 2;
+            pz::Envelope<int> e(-half, -half, half, half, false);
+            const int p = Perimeter(e);
+            if (p == target) {
+                out = e;
+                return true;
+            }
+            if (p < target)
+                lo = half + 1;
+            else
+                hi = half - 1;
+        }
+        return false;
+    }
+};
+
+TEST_F(LayerFactoryTextureSize, KeepsItsSizeInTheBandElseTakesTheThresholds)
+{
+    PlaceCamera(0, 0, 20000);
+    struct Case {
+        int current, perimeter, expected;
+    } cases[] = {
+        {256, 1100, 256}, {256, 1400, 512}, {512, 900, 256}, {0, 2052, 1024}, {0, 2051, 512},
+        {0, 1028, 512},   {0, 1027, 256},   {0, 516, 256},   {0, 515, 128},   {1024, 3000, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.current) + " at perimeter " + std::to_string(c.perimeter));
+        pz::Envelope<int> e;
+        ASSERT_TRUE(EnvelopeOfPerimeter(c.perimeter, e));
+        pz::shared_ptr<CTileRender> tile = AddTile(Id(0, 0, 12));
+        tile->Init(e);
+        if (c.current)
+            tile->UploadComponents(c.current);
+        ASSERT_EQ(c.current, tile->GetTextureSize());
+        EXPECT_EQ(c.expected, m_factory->GetTileTextureSize(tile, m_view.get()));
+        Tiles().clear();
+    }
 }
 
 class LayerFactoryRender : public qortest::LayerFactoryTest {};

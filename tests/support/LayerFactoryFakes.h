@@ -106,9 +106,11 @@ public:
     void ReleaseAllComponents() override {}
     bool IsTileCached(uint64 key, uint64& cacheId) override
     {
-        cacheAsks.push_back(key);
-        if (provider)
-            flagsSeen.push_back(provider->GetBestTileFlags());
+        if (record) {
+            cacheAsks.push_back(key);
+            if (provider)
+                flagsSeen.push_back(provider->GetBestTileFlags());
+        }
         auto found = best.find(key);
         cacheId = found == best.end() ? 0 : found->second;
         return cacheId != 0 && cacheId == key;
@@ -116,7 +118,7 @@ public:
     bool IsTileExpected(uint64 id) const override { return expected.count(id) != 0; }
     bool GetComponentS(pz::shared_ptr<IGraphicComponent>& out, uint64 id, bool noLoad) override
     {
-        if (!noLoad)
+        if (!noLoad && record)
             loads.push_back(id);
         auto given = preset.find(id);
         if (given != preset.end()) {
@@ -147,8 +149,9 @@ public:
     }
     bool IsComponentLoaded(uint64 id, bool releaseStale) override
     {
-        loadedAsks.push_back({id, releaseStale});
-        return loaded.count(id) != 0;
+        if (record)
+            loadedAsks.push_back({id, releaseStale});
+        return !noneLoaded && loaded.count(id) != 0;
     }
     void SetDataProvider(const pz::shared_ptr<dp::CDataProvider>& p) override { m_pDataProvider = p; }
     dp::CDataProvider* GetDataProvider() const override { return provider.get(); }
@@ -170,6 +173,8 @@ public:
     int cleans = 0;
     BuildGate* gate = nullptr;
     int sleepMs = 0;
+    bool noneLoaded = false; // IsComponentLoaded answers false for every tile
+    bool record = true;      // off: the asks are not written down (a benchmark's frames)
 };
 
 class NoLabels : public ILabelCollector {
