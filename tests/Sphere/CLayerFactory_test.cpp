@@ -201,10 +201,7 @@ TEST_F(LayerFactoryLoad, ZoomWindowsHiddenLayersAndSlots)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptLayer& layer = AddLayer(2, 3, int(c.styles.size()));
-        for (size_t k = 0; k < c.styles.size(); ++k)
-            for (auto& v : c.styles[k])
-                StyleOf(layer, k).UInt32(v.first, v.second);
+        ScriptLayer& layer = AddLayerWithStyles(c.styles);
         layer.m_bHidden = c.hidden;
         if (c.slotBeyond)
             layer.m_componentSlot = 1;
@@ -425,10 +422,7 @@ TEST_F(LayerFactoryRender, SortsTilesDescendingAndPostRendersInTheWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptLayer& layer = AddLayer(2, 3, int(c.styles.size()));
-        for (size_t k = 0; k < c.styles.size(); ++k)
-            for (auto& v : c.styles[k])
-                StyleOf(layer, k).UInt32(v.first, v.second);
+        ScriptLayer& layer = AddLayerWithStyles(c.styles);
         State()->SetMapZoomRange(c.z);
         m_factory->Render(m_view.get(), m_camera.get(), nullptr);
         EXPECT_EQ(c.posts, layer.postRenders);

@@ -9,6 +9,7 @@
 #include <Sphere/Layers/GraphicStash.h>
 #include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/Layers/RenderLayer.h>
+#include <support/TileRenderFakes.h>
 
 #include <atomic>
 #include <chrono>
@@ -95,15 +96,9 @@ public:
     int sleepMs = 0;           // a slow build
 };
 
-class ScriptStash : public IGraphicStash {
+// The tile render target's stash, answering from the script.
+class ScriptStash : public TileStash {
 public:
-    void OnNewTileData(dp::TTileId, bool, bool) override {}
-    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
-    void OnDatasetReady(bool) override {}
-    void CheckDataValidity() override {}
-    void CleanAllDataset() override {}
-    void ReleaseComponent(uint64) override {}
-    void ReleaseAllComponents() override {}
     bool IsTileCached(uint64 key, uint64& cacheId) override
     {
         if (record) {
@@ -153,12 +148,8 @@ public:
             loadedAsks.push_back({id, releaseStale});
         return !noneLoaded && loaded.count(id) != 0;
     }
-    void SetDataProvider(const pz::shared_ptr<dp::CDataProvider>& p) override { m_pDataProvider = p; }
-    dp::CDataProvider* GetDataProvider() const override { return provider.get(); }
-    void SetCameraSphere(CSphereDataCameraSpecific*) override {}
     void CleanUnusedComponents() override { ++cleans; }
 
-    pz::shared_ptr<IdProvider> provider;
     std::map<uint64, uint64> best; // key -> best loadable id
     std::set<uint64> loaded;       // IsComponentLoaded answers true
     std::set<uint64> fresh;        // GetComponentS reports a new load

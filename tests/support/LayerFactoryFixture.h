@@ -100,6 +100,15 @@ protected:
         return *layer;
     }
     StyleNode& StyleOf(ScriptLayer& layer, size_t k = 0) { return static_cast<StyleNode&>(*(*layer.m_pStyles)[k]); }
+    // A layer of provider 2/3 with one container per entry, each holding its uint32 values.
+    ScriptLayer& AddLayerWithStyles(const std::vector<std::vector<std::pair<long, unsigned>>>& styles)
+    {
+        ScriptLayer& layer = AddLayer(2, 3, int(styles.size()));
+        for (size_t k = 0; k < styles.size(); ++k)
+            for (auto& v : styles[k])
+                StyleOf(layer, k).UInt32(v.first, v.second);
+        return layer;
+    }
     NCLabeller& Labeller() { return *m_labellerHolder; }
     void Load() { m_factory->Load(m_camera.get(), m_view.get(), &Labeller()); }
     // Every session the frame started has finished.
