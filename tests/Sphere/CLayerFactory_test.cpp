@@ -340,6 +340,9 @@ TEST_F(LayerFactoryLabels, EachComponentOnceInAddressOrderAndFallbacksOnlyWhenNo
         order.push_back(pz::shared_ptr<IGraphicComponent>(w).get());
     ASSERT_EQ(2u, order.size());
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    // The next frame's label step starts afresh rather than growing the list frame by frame.
+    Labeller().ComputeLevelFactor(State());
+    EXPECT_TRUE(Labeller().GetCollectedComponents().empty());
     Tiles().clear();
 }
 

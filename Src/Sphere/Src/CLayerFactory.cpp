@@ -258,7 +258,7 @@ void CLayerFactory::Load(Camera*, C3DCameraView* view, NCLabeller* labeller)
             borrower->m_parent = source;
             if (borrower->m_tile) {
                 if (labeller)
-                    labeller->EraseComponentLabels(borrower);
+                    labeller->EraseComponentLabels(borrower.get());
                 borrower->Release(true);
             }
             borrower->m_tile = pz::shared_ptr<dp::ITile>();
@@ -281,10 +281,9 @@ void CLayerFactory::Load(Camera*, C3DCameraView* view, NCLabeller* labeller)
     }
 
     for (auto& tile : tiles) {
-        if (tile->IsElevationOnly() || tile->HasMeshCreated())
-            continue;
-        // A mesh still being built (a frame without its texture step) is not started twice.
-        if (IsSessionRunning(tile->GetMeshSession()))
+        // A mesh still being built (a frame without its texture step) is neither read nor
+        // started twice.
+        if (tile->IsElevationOnly() || IsSessionRunning(tile->GetMeshSession()) || tile->HasMeshCreated())
             continue;
         pz::shared_ptr<int[]> grid;
         int division = 0;

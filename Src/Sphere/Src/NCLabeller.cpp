@@ -1,6 +1,7 @@
 // The label placer's neutral body until the label issues land.
 #include <Sphere/Labels/NCLabeller.h>
 
-void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) {}
+// Nothing places the collected components yet: without this the list would grow every frame.
+void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) { m_collected.clear(); }
 
-void NCLabeller::EraseComponentLabels(const pz::shared_ptr<IGraphicComponent>&) {}
+void NCLabeller::EraseComponentLabels(IGraphicComponent*) {}

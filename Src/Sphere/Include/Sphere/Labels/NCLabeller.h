@@ -18,10 +18,11 @@ public:
     NCLabeller(const NCLabeller&) = delete;
     NCLabeller& operator=(const NCLabeller&) = delete;
     // Derives the frame's label size factor from the view's state (its screen-to-world factor);
-    // the state is not owned and may be null.
+    // the state is not owned and may be null. It starts each frame's label step: until the
+    // placement consumes the collected components, the last frame's are forgotten here.
     void ComputeLevelFactor(CSphereDataCameraSpecific* state);
     // Drops the labels placed from the component (a tile that now borrows another's).
-    void EraseComponentLabels(const pz::shared_ptr<IGraphicComponent>& component);
+    void EraseComponentLabels(IGraphicComponent* component);
 
     // Label-space reservations registered by turn-arrow components, emptied before each collection.
     pz::vector<pz::weak_ptr<ITrolReserve>>& GetReservations() { return m_reservations; }
