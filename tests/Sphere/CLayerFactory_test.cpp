@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -408,6 +409,64 @@ TEST_F(LayerFactoryTextureSize, KeepsItsSizeInTheBandElseTakesTheThresholds)
 }
 
 class LayerFactoryRender : public qortest::LayerFactoryTest {};
+
+// Also writes down the state calls the globe's recorder leaves out; its viewport is (10, 20) 300 x 400.
+class StateOrderRecorder : public qortest::GlobeRenderRecorder {
+public:
+    void SetCullMode(TCullMode mode) override { log.push_back("SetCullMode(" + std::to_string(int(mode)) + ")"); }
+    void SetColor(renderer::TColor c) override
+    {
+        GlobeRenderRecorder::SetColor(c);
+        char text[32];
+        std::snprintf(text, sizeof text, "SetColor(0x%08x)", unsigned(c.value));
+        log.push_back(text);
+    }
+    void EnableDrawCallBatching() override
+    {
+        GlobeRenderRecorder::EnableDrawCallBatching();
+        log.push_back("EnableDrawCallBatching");
+    }
+    void DisableDrawCallBatching() override
+    {
+        GlobeRenderRecorder::DisableDrawCallBatching();
+        log.push_back("DisableDrawCallBatching");
+    }
+    void GetViewport(pz::Envelope<int32>& rect) const override
+    {
+        rect.left = 10;
+        rect.top = 20;
+        rect.right = 310;
+        rect.bottom = 420;
+        const_cast<StateOrderRecorder*>(this)->log.push_back("GetViewport");
+    }
+    void LoadDefaultState() override { log.push_back("LoadDefaultState"); }
+};
+
+class NotingLayer : public ScriptLayer {
+public:
+    explicit NotingLayer(std::vector<std::string>& log) : m_log(log) {}
+    void PostRenderOnScreen(C3DCameraView*, Camera*) override { m_log.push_back("PostRenderOnScreen"); }
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(LayerFactoryRender, RendererCallsInTheirOrder)
+{
+    StateOrderRecorder recorder;
+    m_factory->Init(m_globe.get(), State(), &recorder, nullptr, nullptr);
+    pz::shared_ptr<NotingLayer> layer = pz::make_shared<NotingLayer>(recorder.log);
+    layer->m_pCameraSpecific = State();
+    m_factory->GetVisibleLayers()->push_back(layer);
+    recorder.log.clear();
+    m_factory->Render(m_view.get(), m_camera.get(), nullptr);
+    const std::vector<std::string> expected = {
+        "ResetFlag(4)", "SetFlag(2)", "SetCullMode(0)", "SetColor(0xffffffff)", "SetFlag(4)",
+        "EnableDrawCallBatching", "DisableDrawCallBatching", "ResetFlag(4)", "GetViewport",
+        "SetColor(0xffffffff)", "EnableShaderAutoselect", "SetViewport(10,20,300,400)", "SetViewport(10,20,300,400)",
+        "PostRenderOnScreen", "LoadDefaultState"};
+    EXPECT_EQ(expected, recorder.log);
+    m_factory->GetVisibleLayers()->clear();
+    m_factory->Init(m_globe.get(), State(), m_renderer.get(), nullptr, nullptr);
+}
 
 TEST_F(LayerFactoryRender, SortsTilesDescendingAndPostRendersInTheWindow)
 {
