@@ -4,6 +4,7 @@
 #include <support/LayerFactoryFixture.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -64,6 +65,37 @@ TEST_F(LayerFactoryThreads, BorrowedBuildingsAreReleasedAfterTheirBuildAndRebuil
     EXPECT_GE(lent.releases, 2);
     EXPECT_EQ(2, lent.builds.load()) << "rebuilt after each release";
     EXPECT_EQ(lent.m_pLayer, &buildings);
+}
+
+TEST_F(LayerFactoryThreads, ProviderFlagsChangeBitByBitWhileCacheThreadsRead)
+{
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    stash.record = false;
+    const uint64 tile = Id(1200, 1300, 12);
+    stash.best[Parent(tile)] = Parent(tile);
+    stash.best[tile] = tile;
+    stash.provider->SetBestTileFlagBits(16, true); // a bit the factory does not own
+    AddTile(tile);
+    std::atomic<bool> done{false};
+    std::atomic<int> lost{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const int32 flags = stash.provider->GetBestTileFlags();
+            if ((flags & 17) != 17)
+                ++lost;
+        }
+    });
+    for (int frame = 0; frame < 200; ++frame) {
+        m_view->moving = frame % 2 == 0; // dragging, then at rest
+        Tiles()[0]->GetGraphicComponents().clear();
+        Load();
+    }
+    done = true;
+    reader.join();
+    WaitAll();
+    EXPECT_EQ(0, lost.load()) << "other bits of the word were lost";
+    EXPECT_EQ(17, stash.provider->GetBestTileFlags()) << "at rest the interaction bit is clear";
 }
 
 } // namespace LayerFactoryThreads_test
