@@ -63,7 +63,7 @@ struct Tile {
 
     bool Build(R* r, CMapTexture* atlas)
     {
-        std::mt19937 rng(30102);
+        std::mt19937 rng(7);
         std::uniform_int_distribution<int> at(0, kTile - 20 * kUnits), side(2 * kUnits, 12 * kUnits);
         polygons.Setup(-1, -1, nullptr);
         pz::Envelope<int> rect(0, 0, kTile, kTile, false);

@@ -78,6 +78,23 @@ protected:
         EXPECT_TRUE(b->LoadBufferToGPU(&recorder));
         return b;
     }
+    // Polygons of the given point counts over a grid of points, not uploaded: big ones fill chunks.
+    std::unique_ptr<PrimitiveBufferPolygon> Fans(const std::vector<unsigned>& counts)
+    {
+        std::unique_ptr<PrimitiveBufferPolygon> b(new PrimitiveBufferPolygon);
+        b->Setup(-1, -1, nullptr);
+        pz::Envelope<int> rect(0, 0, 256, 256, false);
+        std::vector<P> pts;
+        for (unsigned i = 0; i < *std::max_element(counts.begin(), counts.end()); ++i)
+            pts.emplace_back(int(i % 256), int(i / 256));
+        for (unsigned count : counts) {
+            PrimitiveDataPolygon polygon(EPrimitivePolygon);
+            polygon.SetPoints(pts.data(), count);
+            polygon.SetInnerColor(0xFF0000FFu);
+            b->AddPolygonToBuffer(&polygon, nullptr, &rect, P(1, 0), false);
+        }
+        return b;
+    }
     // A two-point polyline buffer, uploaded.
     std::unique_ptr<PrimitiveBufferPolyLine> Line()
     {
@@ -147,6 +164,45 @@ TEST_F(PrimitiveRenderers, ProgramsAreMadeInModeOrderAndRegisteredOnce)
     EXPECT_EQ(polygons->GetShaderMode(), EPrimitiveShaderDefault);
 }
 
+// One text serves GLSL ES and desktop GLSL: every source opens with the precision-word macros;
+// the polyline stages also fix their float precision under GL_ES.
+TEST_F(PrimitiveRenderers, SourcesOpenWithThePrecisionPreamble)
+{
+    PrimitivesRenderer renderers;
+    renderers.Init(&recorder);
+    renderers.GetSpecificPrimitiveRenderer(2)->SetShaderMode(EPrimitiveShaderBlur);
+    renderers.GetSpecificPrimitiveRenderer(2)->InitShader(&recorder, nullptr);
+    const std::string preamble = "#ifdef GL_ES\n#define lp lowp\n#define mp mediump\n#define hp highp\n"
+                                 "#else\n#define lp\n#define mp\n#define hp\n#endif\n";
+    const std::string high = "precision highp float;", medium = "precision mediump float;";
+    struct Case {
+        const char* program;
+        std::string vertexPrecision, fragmentPrecision; // empty: none declared
+    } const cases[] = {
+        {"polygonShader", "", ""},
+        {"texturedPolygonShader", "", ""},
+        {"PatternPolyLineShader", high, medium},
+        {"BlurPolyLineShader", high, high},
+        {"DefaultPolyLineShader", high, high},
+        {"defaultStylePrimitiveShader", "", ""},
+    };
+    ASSERT_EQ(recorder.shaders.sources.size(), 6u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        ASSERT_EQ(recorder.shaders.sources.count(c.program), 1u);
+        const std::pair<std::string, std::string>& src = recorder.shaders.sources.at(c.program);
+        const std::pair<const std::string*, const std::string*> stages[] = {{&src.first, &c.vertexPrecision},
+                                                                            {&src.second, &c.fragmentPrecision}};
+        for (const auto& stage : stages) {
+            EXPECT_EQ(stage.first->compare(0, preamble.size(), preamble), 0) << *stage.first;
+            if (stage.second->empty())
+                EXPECT_EQ(stage.first->find("precision "), std::string::npos) << *stage.first;
+            else
+                EXPECT_NE(stage.first->find(*stage.second), std::string::npos) << *stage.first;
+        }
+    }
+}
+
 TEST_F(PrimitiveRenderers, RefusedProgramKeepsNoHandleAndDrawsNothing)
 {
     recorder.shaders.refuse = {"DefaultPolyLineShader"};
@@ -168,18 +224,8 @@ TEST_F(PrimitiveRenderers, PolygonChunksDrawTheirOwnSpansOfOneBuffer)
     PrimitivesRenderer renderers;
     renderers.Init(&recorder);
     // Three polygons of 22,000 points: the third opens a second chunk (65,535 vertices at most).
-    std::unique_ptr<PrimitiveBufferPolygon> b(new PrimitiveBufferPolygon);
-    b->Setup(-1, -1, nullptr);
+    auto b = Fans({22000u, 22000u, 22000u});
     pz::Envelope<int> rect(0, 0, 256, 256, false);
-    std::vector<P> pts;
-    for (int i = 0; i < 22000; ++i)
-        pts.emplace_back(i % 256, i / 256);
-    for (int k = 0; k < 3; ++k) {
-        PrimitiveDataPolygon polygon(EPrimitivePolygon);
-        polygon.SetPoints(pts.data(), unsigned(pts.size()));
-        polygon.SetInnerColor(0xFF0000FFu);
-        b->AddPolygonToBuffer(&polygon, nullptr, &rect, P(1, 0), false);
-    }
     const auto chunks = b->GetVBOChunks();
     ASSERT_EQ(chunks.size(), 2u);
     const unsigned indices = b->GetIndexSize();
@@ -224,17 +270,7 @@ TEST_F(PrimitiveRenderers, ChunkWithoutIndicesIsSkipped)
     renderers.Init(&recorder);
     // Three fans fill the first chunk to 65,532 vertices; two polygons of two points add no
     // indices, the second of them in a chunk of its own.
-    std::unique_ptr<PrimitiveBufferPolygon> b(new PrimitiveBufferPolygon);
-    b->Setup(-1, -1, nullptr);
-    pz::Envelope<int> rect(0, 0, 256, 256, false);
-    std::vector<P> pts;
-    for (int i = 0; i < 21844; ++i)
-        pts.emplace_back(i % 256, i / 256);
-    for (unsigned count : {21844u, 21844u, 21844u, 2u, 2u}) {
-        PrimitiveDataPolygon polygon(EPrimitivePolygon);
-        polygon.SetPoints(pts.data(), count);
-        b->AddPolygonToBuffer(&polygon, nullptr, &rect, P(1, 0), false);
-    }
+    auto b = Fans({21844u, 21844u, 21844u, 2u, 2u});
     ASSERT_EQ(b->GetVBOChunks().size(), 2u);
     ASSERT_EQ(b->GetVBOChunks()[1].firstIndex, b->GetIndexSize());
     b->SetMapTexture(&atlas);
@@ -359,6 +395,11 @@ TEST_F(PrimitiveRenderers, UniformsUploadInOrderOnlyWhenDirty)
     PrepareAndUpload("DefaultPolyLineShader", false);
     EXPECT_EQ(Uploads(), Strings{"u_color"});
     EXPECT_EQ(recorder.Of("u_color")[0], "u_color=0.200000003,0,1,0.501960814");
+    // A uniform the program lacks (location -1) is never uploaded, not even when forced.
+    gl.script.uniformLocations.erase("s_texture");
+    recorder.log.clear();
+    PrepareAndUpload("DefaultPolyLineShader", true);
+    EXPECT_EQ(Uploads(), (Strings{"u_mvp", "u_color", "u_opacity"}));
 }
 
 TEST_F(PrimitiveRenderers, PolygonTransformsMapTheWindowIntoClipSpace)
@@ -507,6 +548,22 @@ TEST_F(PrimitiveRenderers, InitShaderMakesTheDefaultStyleProgram)
     recorder.log.clear();
     PrepareAndUpload("defaultStylePrimitiveShader", false);
     EXPECT_EQ(recorder.Of("u_opacity"), Strings{"u_opacity=0.25"});
+}
+
+// A record given another program leaves the one it had: that program must not keep calling a
+// record that now resolves another program's locations, nor hold it once the record is gone.
+TEST_F(PrimitiveRenderers, RecordMadeAgainLeavesItsOldProgram)
+{
+    PrimitivesRenderer renderers;
+    renderers.Init(&recorder);
+    CPrimitiveRenderer* polygons = renderers.GetSpecificPrimitiveRenderer(2);
+    ASSERT_EQ(recorder.shaders.Program("polygonShader")->GetListeners().size(), 1u);
+    polygons->InitShader(&recorder, nullptr); // the current mode, 0
+    EXPECT_TRUE(recorder.shaders.Program("polygonShader")->GetListeners().empty());
+    EXPECT_EQ(recorder.shaders.Program("defaultStylePrimitiveShader")->GetListeners().size(), 1u);
+    // The same program asked for again keeps its listener.
+    polygons->InitShader(&recorder, nullptr);
+    EXPECT_EQ(recorder.shaders.Program("defaultStylePrimitiveShader")->GetListeners().size(), 1u);
 }
 
 } // namespace PrimitiveStyleRenderer_test

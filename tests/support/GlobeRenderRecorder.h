@@ -67,6 +67,7 @@ public:
     std::map<int32, std::string> uniformNames;    // location -> name, for the log
     std::map<std::string, int32> attributes;      // attribute indices every program answers first
     std::map<std::string, std::unique_ptr<GlobeShaderProgram>> programs;
+    std::map<std::string, std::pair<std::string, std::string>> sources; // name -> (vertex, fragment) last asked
 
     GlobeShaderProgram* Program(const std::string& name) const
     {
@@ -80,6 +81,9 @@ public:
     {
         const std::string name = desc.name.GetString();
         m_log.push_back("CreateProgram(" + name + ")");
+        const auto text = [](const char* source) { return std::string(source ? source : ""); };
+        sources[name] = {text(desc.vertexShader ? desc.vertexShader->GetSource() : nullptr),
+                         text(desc.fragmentShader ? desc.fragmentShader->GetSource() : nullptr)};
         std::unique_ptr<GlobeShaderProgram>& slot = programs[name];
         if (!slot) {
             if (refuse.count(name)) {

@@ -133,6 +133,25 @@ void EachPixel(const Mesh& mesh, const std::function<void(int, int, unsigned, co
     }
 }
 
+// GL's linear filter at texel-space (s, t), texel centres at .5; texel(i, j, c) answers channel c
+// of texel (i, j), clamped or wrapped as the texture is.
+double Bilinear(const std::function<double(int, int, int)>& texel, double s, double t, int c)
+{
+    s -= 0.5;
+    t -= 0.5;
+    const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
+    const double a = s - s0, b = t - t0;
+    return (1 - a) * (1 - b) * texel(s0, t0, c) + a * (1 - b) * texel(s0 + 1, t0, c) +
+           (1 - a) * b * texel(s0, t0 + 1, c) + a * b * texel(s0 + 1, t0 + 1, c);
+}
+
+// The vertex colour (RGBA word, red lowest) times the filtered texel, as the line programs draw.
+void Modulate(const std::function<double(int, int, int)>& texel, double s, double t, unsigned colour, unsigned char* p)
+{
+    for (int k = 0; k < 4; ++k)
+        p[k] = (unsigned char)std::lround(Bilinear(texel, s, t, k) * ((colour >> (8 * k)) & 0xFF) / 255.0);
+}
+
 class PrimitiveRenderersGL : public qortest::RendererGLTest {
 protected:
     PrimitiveRenderersGL() : RendererGLTest(kSide) {}
@@ -169,15 +188,29 @@ protected:
         Renderer().LoadMatrix(R::EMatrix_View, view);
         Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
     }
+    // A side x side texture of those RGBA texels, rows from t = 0; 0xFFFFFFFF when refused.
+    uint32 Texture(int side, const unsigned char* rgba, R::TWrapType wrapT = R::EWrap_ClampToEdge)
+    {
+        R::TTextureParam param;
+        param.width = param.height = side;
+        param.wrapT = wrapT;
+        const void* layers[1] = {rgba};
+        return Renderer().LoadTexture(param, layers);
+    }
+    uint32 Texel(const unsigned char (&rgba)[4]) { return Texture(1, rgba); }
+    // Transparent black, and what is drawn written as it is: the alpha the programs give shows.
+    void ClearUnblended()
+    {
+        Renderer().SetClearColor(renderer::TColor(0, 0, 0, 0));
+        Renderer().ClearBuffers();
+        Renderer().ResetFlag(R::EFlg_Blend);
+    }
     // A white texel on unit 1, standing for the atlas the layers bind there.
     uint32 WhiteOnUnit1()
     {
         const unsigned char white[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {white};
         Renderer().SetActiveTextureUnit(1);
-        const uint32 id = Renderer().LoadTexture(param, layers);
+        const uint32 id = Texel(white);
         Renderer().SetActiveTexture(id);
         Renderer().SetActiveTextureUnit(0);
         return id;
@@ -204,6 +237,54 @@ protected:
         mesh.indices.assign(b->GetIndices(true), b->GetIndices(true) + b->GetIndexSize(true));
         EXPECT_TRUE(b->LoadBufferToGPU(&Renderer()));
         return b;
+    }
+
+    // A white line without caps through pts in a pattern layout of that type, uploaded; the
+    // outer mesh's client data is kept in mesh.
+    std::unique_ptr<PrimitiveBufferPolyLine> PatternLine(const std::vector<P>& pts, float width,
+                                                         CMapTexture::TTextureType type, CMapTexture* atlas, Mesh& mesh)
+    {
+        std::unique_ptr<PrimitiveBufferPolyLine> b(new PrimitiveBufferPolyLine);
+        b->SetMarginPointsCreator(&creator);
+        b->Setup(-1, -1, nullptr);
+        PrimitiveDataPolyLine line(1.0f);
+        line.SetPoints(pts.data(), unsigned(pts.size()));
+        line.SetOuterWidth(width);
+        line.SetInnerWidth(0.0f);
+        line.SetColors(0xFFFFFFFFu, 0xFFFFFFFFu);
+        const pz::Envelope<int> origin(0, 0, 0, 0, false);
+        b->AddPolyLineToBuffer(&line, 12, true, &origin, type, atlas);
+        mesh.floatsPerVertex = 7;
+        mesh.vertices.assign(b->GetVertices(true), b->GetVertices(true) + b->GetFloatsUsed(true));
+        mesh.indices.assign(b->GetIndices(true), b->GetIndices(true) + b->GetIndexSize(true));
+        EXPECT_TRUE(b->LoadBufferToGPU(&Renderer()));
+        return b;
+    }
+
+    // The framebuffer against cairo filling the mesh's triangles, outside a band along the edges.
+    ::testing::AssertionResult MatchesCairo(const Mesh& mesh, const char* name)
+    {
+        const qortest::RgbaImage actual = Read();
+        std::vector<bool> covered;
+        qortest::RgbaImage expected = CairoFill({mesh}, covered);
+        AcceptEdgeBand(actual, expected, EdgesOf(covered));
+        return qortest::ImagesMatch(actual, expected, 2, name);
+    }
+
+    // A plain line of width 8 through pts drawn by renderers in mode 0 over a white atlas, against
+    // cairo's fill of its triangles.
+    void ExpectPlainLine(PrimitivesRenderer& renderers, const std::vector<P>& pts, const char* name)
+    {
+        const uint32 white = WhiteOnUnit1();
+        ClearOpaqueBlack();
+        TileMatrices();
+        Mesh mesh;
+        auto line = Line(pts, 8.0f, 0xFF20D0A0u, 0.0f, mesh);
+        EXPECT_FALSE(mesh.indices.empty());
+        renderers.RenderBuffer(line.get());
+        EXPECT_TRUE(MatchesCairo(mesh, name));
+        line->Release(&Renderer(), true);
+        Renderer().DeleteTexture(white);
     }
 
     qortest::FileScratch m_dir;
@@ -240,41 +321,106 @@ TEST_F(PrimitiveRenderersGL, EveryProgramCompilesAndLinks)
     EXPECT_NE(polygons->FindShader(EPrimitiveShaderBlur)->GetProgramHandle(), CPrimitiveRenderer::kNoProgram);
 }
 
+// Two squares through a polygon buffer: solid over the atlas (mode 0), or through a layer's
+// pattern texture (mode 2), whose texel then gives the colour.
 TEST_F(PrimitiveRenderersGL, TwoSquaresThroughAPolygonBuffer)
 {
+    const unsigned char texel[4] = {10, 200, 90, 255};
+    const uint32 pattern = Texel(texel);
+    ASSERT_NE(pattern, 0xFFFFFFFFu);
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured);
+        PrimitivesRenderer renderers;
+        renderers.Init(&Renderer());
+        ClearOpaqueBlack();
+        PrimitiveBufferPolygon b;
+        b.Setup(-1, -1, nullptr);
+        pz::Envelope<int> rect(0, 0, kTile, kTile, false);
+        struct Square {
+            int x, y, side;
+            unsigned colour;
+        } const squares[] = {{20, 30, 90, 0xFF2040E0u}, {140, 120, 70, 0xFF10C060u}};
+        Mesh mesh{{}, {}, 5};
+        for (const Square& s : squares) {
+            const int x = s.x * kUnits, y = s.y * kUnits, d = s.side * kUnits;
+            const P pts[5] = {{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}, {x, y}};
+            PrimitiveDataPolygon polygon(EPrimitivePolygon);
+            polygon.SetPoints(pts, 5);
+            polygon.SetInnerColor(s.colour);
+            b.AddPolygonToBuffer(&polygon, Atlas(), &rect, P(0, 0), false);
+        }
+        mesh.vertices.assign(b.GetVertices(), b.GetVertices() + b.GetFloatsUsed());
+        mesh.indices.assign(b.GetIndices(), b.GetIndices() + b.GetIndexSize());
+        ASSERT_EQ(mesh.indices.size(), 12u);
+        b.SetMapTexture(Atlas());
+        b.SetRect(rect);
+        b.SetTexCoordinate(pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false));
+        ASSERT_TRUE(b.LoadBufferToGPU(&Renderer()));
+        if (textured) {
+            static_cast<PrimitivePolygonRenderer*>(renderers.GetSpecificPrimitiveRenderer(2))->SetTextureID(int(pattern));
+            const unsigned word = 0xFF000000u | unsigned(texel[2]) << 16 | unsigned(texel[1]) << 8 | texel[0];
+            for (std::size_t v = 0; v < mesh.vertices.size(); v += 5)
+                std::memcpy(&mesh.vertices[v + 2], &word, 4);
+        }
+        renderers.RenderBuffer(&b);
+        EXPECT_TRUE(MatchesCairo(mesh, textured ? "textured squares" : "solid squares"));
+        b.Release(&Renderer(), true);
+    }
+    Renderer().DeleteTexture(pattern);
+}
+
+// The pattern program samples where the clip-space position times 8 points, (8 x, -8 y): a 2 x 2
+// texture, clamped at its edges, spans the 16 pixels right of and above the centre and its edge
+// texels fill the rest of the square; the texel's alpha is multiplied by the vertex alpha.
+TEST_F(PrimitiveRenderersGL, PatternPolygonSamplesAtEightTimesItsClipPosition)
+{
+    const unsigned char texels[16] = {250, 20, 20, 255, 20, 250, 20, 255, 20, 20, 250, 200, 240, 240, 30, 255};
+    const uint32 pattern = Texture(2, texels);
+    ASSERT_NE(pattern, 0xFFFFFFFFu);
     PrimitivesRenderer renderers;
     renderers.Init(&Renderer());
-    ClearOpaqueBlack();
+    ClearUnblended();
     PrimitiveBufferPolygon b;
     b.Setup(-1, -1, nullptr);
     pz::Envelope<int> rect(0, 0, kTile, kTile, false);
-    struct Square {
-        int x, y, side;
-        unsigned colour;
-    } const squares[] = {{20, 30, 90, 0xFF2040E0u}, {140, 120, 70, 0xFF10C060u}};
-    Mesh mesh{{}, {}, 5};
-    for (const Square& s : squares) {
-        const int x = s.x * kUnits, y = s.y * kUnits, d = s.side * kUnits;
-        const P pts[5] = {{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}, {x, y}};
-        PrimitiveDataPolygon polygon(EPrimitivePolygon);
-        polygon.SetPoints(pts, 5);
-        polygon.SetInnerColor(s.colour);
-        b.AddPolygonToBuffer(&polygon, Atlas(), &rect, P(0, 0), false);
-    }
-    mesh.vertices.assign(b.GetVertices(), b.GetVertices() + b.GetFloatsUsed());
-    mesh.indices.assign(b.GetIndices(), b.GetIndices() + b.GetIndexSize());
-    ASSERT_EQ(mesh.indices.size(), 12u);
-    b.SetMapTexture(Atlas());
+    const int x = 96 * kUnits, d = 80 * kUnits;
+    const P pts[5] = {{x, x}, {x + d, x}, {x + d, x + d}, {x, x + d}, {x, x}};
+    PrimitiveDataPolygon polygon(EPrimitivePolygon);
+    polygon.SetPoints(pts, 5);
+    polygon.SetInnerColor(0x80FFFFFFu);
+    b.AddPolygonToBuffer(&polygon, nullptr, &rect, P(0, 0), false);
+    Mesh mesh{{b.GetVertices(), b.GetVertices() + b.GetFloatsUsed()}, {b.GetIndices(), b.GetIndices() + b.GetIndexSize()}, 5};
     b.SetRect(rect);
     b.SetTexCoordinate(pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false));
     ASSERT_TRUE(b.LoadBufferToGPU(&Renderer()));
+    static_cast<PrimitivePolygonRenderer*>(renderers.GetSpecificPrimitiveRenderer(2))->SetTextureID(int(pattern));
     renderers.RenderBuffer(&b);
     const qortest::RgbaImage actual = Read();
+
     std::vector<bool> covered;
-    qortest::RgbaImage expected = CairoFill({mesh}, covered);
+    CairoFill({mesh}, covered);
+    const auto texel = [&](int i, int j, int c) {
+        i = std::min(1, std::max(0, i));
+        j = std::min(1, std::max(0, j));
+        return double(texels[(j * 2 + i) * 4 + c]);
+    };
+    qortest::RgbaImage expected(kSide, kSide, 0, 0, 0, 0);
+    for (int py = 0; py < kSide; ++py)
+        for (int px = 0; px < kSide; ++px) {
+            if (!covered[py * kSide + px])
+                continue;
+            const double cx = (px + 0.5) * 2.0 / kSide - 1.0, cy = 1.0 - (py + 0.5) * 2.0 / kSide;
+            const double s = 8.0 * cx * 2, t = -8.0 * cy * 2;
+            unsigned char* p = expected.At(px, py);
+            for (int k = 0; k < 4; ++k) {
+                const double sample = Bilinear(texel, s, t, k);
+                p[k] = (unsigned char)std::lround(k == 3 ? sample * 0x80 / 255.0 : sample);
+            }
+        }
     AcceptEdgeBand(actual, expected, EdgesOf(covered));
-    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2));
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "pattern polygon"));
     b.Release(&Renderer(), true);
+    Renderer().DeleteTexture(pattern);
 }
 
 TEST_F(PrimitiveRenderersGL, PlainPolylineWithCaps)
@@ -301,14 +447,40 @@ TEST_F(PrimitiveRenderersGL, PlainPolylineWithCaps)
     Renderer().DeleteTexture(white);
 }
 
+// Views on one renderer share the programs by name. The second view's records join programs the
+// first one already prepared; once the first view is gone, the second must still upload its
+// matrix rather than draw with whatever the program last held.
+TEST_F(PrimitiveRenderersGL, SecondViewDrawsAfterTheFirstIsGone)
+{
+    std::unique_ptr<PrimitivesRenderer> first(new PrimitivesRenderer);
+    first->Init(&Renderer());
+    PrimitivesRenderer second;
+    second.Init(&Renderer());
+    first.reset();
+    ExpectPlainLine(second, {{40 * kUnits, 60 * kUnits}, {200 * kUnits, 90 * kUnits}}, "second view");
+}
+
+// A lost context drops every program and buffer: the next draw makes the programs again and the
+// line, uploaded again, comes out as before.
+TEST_F(PrimitiveRenderersGL, LineDrawsAgainAfterALostContext)
+{
+    PrimitivesRenderer renderers;
+    renderers.Init(&Renderer());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round)
+            Renderer().ResetContext(true);
+        ExpectPlainLine(renderers, {{30 * kUnits, 200 * kUnits}, {220 * kUnits, 40 * kUnits}}, "line after a lost context");
+        EXPECT_FALSE(renderers.NeedsInit());
+    }
+}
+
 TEST_F(PrimitiveRenderersGL, BlurredLineRampsItsAlphaAcrossTheBand)
 {
     PrimitivesRenderer renderers;
     renderers.Init(&Renderer());
     const uint32 white = WhiteOnUnit1();
-    Renderer().SetClearColor(renderer::TColor(0, 0, 0, 0));
-    Renderer().ClearBuffers();
-    Renderer().ResetFlag(R::EFlg_Blend);
+    ClearUnblended();
     TileMatrices();
     Mesh mesh;
     auto line = Line({{50 * kUnits, 128 * kUnits}, {206 * kUnits, 128 * kUnits}}, 24.0f, 0xFFC08040u, 1.0f,
@@ -362,23 +534,11 @@ TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
     Renderer().ClearBuffers();
     TileMatrices();
     // The pedestrian pattern repeats within its rows of the atlas (the blur value, its bottom).
-    std::unique_ptr<PrimitiveBufferPolyLine> b(new PrimitiveBufferPolyLine);
-    b->SetMarginPointsCreator(&creator);
-    b->Setup(-1, -1, nullptr);
-    const std::vector<P> pts = {{40 * kUnits, 120 * kUnits}, {216 * kUnits, 136 * kUnits}};
-    PrimitiveDataPolyLine line(1.0f);
-    line.SetPoints(pts.data(), unsigned(pts.size()));
-    line.SetOuterWidth(12.0f);
-    line.SetInnerWidth(0.0f);
-    line.SetColors(0xFFFFFFFFu, 0xFFFFFFFFu);
-    const pz::Envelope<int> origin(0, 0, 0, 0, false);
-    b->AddPolyLineToBuffer(&line, 12, true, &origin, CMapTexture::ETexturePedestrian, Atlas());
-    Mesh mesh{{b->GetVertices(true), b->GetVertices(true) + b->GetFloatsUsed(true)},
-              {b->GetIndices(true), b->GetIndices(true) + b->GetIndexSize(true)},
-              7};
+    Mesh mesh;
+    auto b = PatternLine({{40 * kUnits, 120 * kUnits}, {216 * kUnits, 136 * kUnits}}, 12.0f,
+                         CMapTexture::ETexturePedestrian, Atlas(), mesh);
     ASSERT_FALSE(mesh.indices.empty());
     ASSERT_GT(mesh.vertices[5], 0.0f);
-    ASSERT_TRUE(b->LoadBufferToGPU(&Renderer()));
     Atlas()->PrepareMapTexture(&Renderer(), 0, 0, 0);
     Renderer().ResetFlag(R::EFlg_Blend);
     renderers.RenderBuffer(b.get());
@@ -398,16 +558,8 @@ TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
     std::vector<bool> wrap(kSide * kSide, false);
     EachPixel(mesh, [&](int px, int py, unsigned first, const std::function<double(unsigned)>& at) {
         const double v = at(4), blur = at(5);
-        const double s = at(3) * w - 0.5, t = (v - std::floor(v)) * blur * h - 0.5;
-        const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
-        const double a = s - s0, c = t - t0;
-        const unsigned colour = mesh.Colour(first);
-        unsigned char* p = expected.At(px, py);
-        for (int k = 0; k < 4; ++k) {
-            const double sample = (1 - a) * (1 - c) * texel(s0, t0, k) + a * (1 - c) * texel(s0 + 1, t0, k) +
-                                  (1 - a) * c * texel(s0, t0 + 1, k) + a * c * texel(s0 + 1, t0 + 1, k);
-            p[k] = (unsigned char)std::lround(sample * ((colour >> (8 * k)) & 0xFF) / 255.0);
-        }
+        const double s = at(3) * w, t = (v - std::floor(v)) * blur * h;
+        Modulate(texel, s, t, mesh.Colour(first), expected.At(px, py));
         covered[py * kSide + px] = true;
         // Where fract wraps, the neighbouring pixels sample rows far apart.
         const double f = v - std::floor(v);
@@ -430,13 +582,56 @@ TEST_F(PrimitiveRenderersGL, DashPathLineThroughTheAtlas)
     b->Release(&Renderer(), true);
 }
 
+// A patterned line in mode 2 through a layer's texture: colour times the texel at (u, 1 - v),
+// s clamped, t repeating, against the texture sampled here.
+TEST_F(PrimitiveRenderersGL, PatternLineSamplesItsTextureUpsideDown)
+{
+    const unsigned char texels[16] = {250, 30, 30, 255, 30, 250, 30, 255, 30, 30, 250, 255, 240, 240, 30, 180};
+    const uint32 pattern = Texture(2, texels, R::EWrap_Repeat);
+    ASSERT_NE(pattern, 0xFFFFFFFFu);
+    PrimitivesRenderer renderers;
+    renderers.Init(&Renderer());
+    ClearUnblended();
+    TileMatrices();
+    Mesh mesh;
+    auto b = PatternLine({{40 * kUnits, 100 * kUnits}, {216 * kUnits, 150 * kUnits}}, 16.0f,
+                         CMapTexture::ETextureConstruction, nullptr, mesh);
+    ASSERT_FALSE(mesh.indices.empty());
+    auto* lines = static_cast<PrimitivePolyLineRenderer*>(renderers.GetSpecificPrimitiveRenderer(1));
+    lines->SetShaderMode(EPrimitiveShaderPattern);
+    lines->SetTexture(pattern);
+    renderers.RenderBuffer(b.get());
+    const qortest::RgbaImage actual = Read();
+
+    const auto texel = [&](int i, int j, int c) {
+        i = std::min(1, std::max(0, i));
+        j = ((j % 2) + 2) % 2;
+        return double(texels[(j * 2 + i) * 4 + c]);
+    };
+    qortest::RgbaImage expected(kSide, kSide, 0, 0, 0, 0);
+    std::vector<bool> covered(kSide * kSide, false);
+    double vMin = 1e9, vMax = -1e9;
+    EachPixel(mesh, [&](int px, int py, unsigned first, const std::function<double(unsigned)>& at) {
+        const double u = at(3), v = 1.0 - at(4);
+        vMin = std::min(vMin, v);
+        vMax = std::max(vMax, v);
+        const double s = u * 2, t = v * 2;
+        Modulate(texel, s, t, mesh.Colour(first), expected.At(px, py));
+        covered[py * kSide + px] = true;
+    });
+    // Along the line v runs over the texture's height: both rows show, so a missing flip would.
+    EXPECT_GT(vMax - vMin, 0.9);
+    AcceptEdgeBand(actual, expected, EdgesOf(covered));
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "pattern line"));
+    EXPECT_FALSE(lines->HasTexture());
+    b->Release(&Renderer(), true);
+    Renderer().DeleteTexture(pattern);
+}
+
 TEST_F(PrimitiveRenderersGL, LayerTextureOutlivesTheRenderer)
 {
     const unsigned char texel[4] = {10, 20, 30, 255};
-    R::TTextureParam param;
-    param.width = param.height = 1;
-    const void* layers[1] = {texel};
-    const uint32 texture = Renderer().LoadTexture(param, layers);
+    const uint32 texture = Texel(texel);
     ASSERT_NE(texture, 0xFFFFFFFFu);
     {
         PrimitivesRenderer renderers;

@@ -56,6 +56,9 @@ template <class T> void CPrimitiveRenderer::PrimitiveShader::Assign(TUniform<T>&
 bool CPrimitiveRenderer::PrimitiveShader::Init(const char* fragmentSource, const char* vertexSource,
                                                IRenderer* renderer, const char* name)
 {
+    renderer::IShaderProgram* const former = m_pProgram;
+    const uint32 formerHandle = m_nProgram;
+    IShaderManager* const formerManager = m_pRenderer && former ? m_pRenderer->GetShaderManager() : nullptr;
     m_pRenderer = renderer;
     m_pProgram = nullptr;
     m_nProgram = kNoProgram;
@@ -64,8 +67,15 @@ bool CPrimitiveRenderer::PrimitiveShader::Init(const char* fragmentSource, const
         fragmentSource = primitive_shaders::kDefaultStyleFragment;
     }
     IShaderManager* manager = renderer ? renderer->GetShaderManager() : nullptr;
-    if (!manager)
+    // A program this record no longer uses would go on calling it, and hold it after its death.
+    const auto leaveFormer = [&](const renderer::IShaderProgram* kept) {
+        if (formerManager && former != kept && former->RemoveListener(this))
+            formerManager->UnloadProgram(formerHandle, false);
+    };
+    if (!manager) {
+        leaveFormer(nullptr);
         return false;
+    }
     const CGenericVertexShader vertexShader(vertexSource);
     const CGenericFragmentShader fragmentShader(fragmentSource);
     IShaderManager::TShaderProgramDesc desc;
@@ -74,6 +84,7 @@ bool CPrimitiveRenderer::PrimitiveShader::Init(const char* fragmentSource, const
     desc.vertexShader = &vertexShader;
     desc.fragmentShader = &fragmentShader;
     renderer::IShaderProgram* program = manager->CreateProgram(desc);
+    leaveFormer(program);
     if (!program)
         return false;
     m_pProgram = program;
@@ -101,6 +112,9 @@ bool CPrimitiveRenderer::PrimitiveShader::Init(const char* fragmentSource, const
         manager->ResetActiveProgram();
     else
         manager->SetActiveProgramId(previous);
+    // A program found by name (another view's) was prepared before this record joined it, and
+    // the manager resolves only on first use: left unresolved, this record would never upload.
+    UpdateUniformLocations(m_nProgram);
     return true;
 }
 

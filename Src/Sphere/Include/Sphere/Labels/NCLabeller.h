@@ -1,7 +1,8 @@
 #pragma once
-// Seam for the label placer of a view: only what the globe's frame steps and the layer factory
-// call. The label issues complete the class in place; until then a labeller places nothing,
-// ComputeLevelFactor leaves it as it is, and it only keeps the lists the factory hands it.
+// Seam for the label placer of a view: only what the globe's and the scene's frame steps and the
+// layer factory call. The label issues complete the class in place; until then a labeller places
+// nothing, never asks for label collection, ComputeLevelFactor leaves it as it is, and it only
+// keeps the lists the factory hands it.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_set.h>
@@ -21,6 +22,11 @@ public:
     // the state is not owned and may be null. It starts each frame's label step: until the
     // placement consumes the collected components, the last frame's are forgotten here.
     void ComputeLevelFactor(CSphereDataCameraSpecific* state);
+    // Whether labels must be collected this frame.
+    bool IsCollectingLabelsNeeded();
+    // Sets (true) or clears (false) the request to collect labels.
+    void SetCollectingLabelsState(bool needed);
+
     // Drops the labels placed from the component (a tile that now borrows another's).
     void EraseComponentLabels(IGraphicComponent* component);
 
