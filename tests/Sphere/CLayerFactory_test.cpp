@@ -2,7 +2,9 @@
 // answers are neutral; with scripted layers and tiles, the frame steps choose components, start
 // their work, collect labels, size textures and draw in their fixed order.
 #include <Sphere/GLESAtmosphereRenderer.h>
+#include <Sphere/ISceneUpdateNotifier.h>
 #include <Sphere/Layers/CLayerFactory.h>
+#include <Sphere/SphereViewState.h>
 #include <support/LayerFactoryFixture.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -275,6 +277,29 @@ TEST_F(LayerFactoryLoad, ThreeDimensionalMapWithoutElevationLayerBuildsFlat)
     WaitAll();
     EXPECT_TRUE(tile->HasMeshCreated());
     EXPECT_EQ(0, tile->GetOriginalDivision());
+}
+
+class CountingNotifier : public ISceneUpdateNotifier {
+public:
+    void SetUpdateDataProvider() override { ++updates; }
+    int updates = 0;
+};
+
+TEST_F(LayerFactoryLoad, OnlyAMovingFrameAsksForTheNextOne)
+{
+    CountingNotifier notifier;
+    CSphereDataCameraSpecific state(&notifier, m_globe.get(), nullptr);
+    state.Init(m_renderer.get(), nullptr);
+    CLayerFactory& factory = *state.GetLayerFactory();
+    factory.Init(m_globe.get(), &state, m_renderer.get(), nullptr, &notifier);
+    for (bool moving : {false, true, false}) {
+        SCOPED_TRACE(moving ? "moving" : "at rest");
+        m_view->moving = moving;
+        const int before = notifier.updates;
+        factory.Load(m_camera.get(), m_view.get(), &Labeller());
+        EXPECT_EQ(moving ? before + 1 : before, notifier.updates);
+        EXPECT_TRUE(CLayerFactoryProbe::IsLoaded(factory));
+    }
 }
 
 class LayerFactoryLabels : public qortest::LayerFactoryTest {};

@@ -40,6 +40,30 @@ TEST_F(LayerFactoryThreads, AComponentStillBuildingIsNotPostedAgain)
     EXPECT_EQ(1, c.maxBuilding.load());
 }
 
+TEST_F(LayerFactoryThreads, AComponentQueuedTwiceInOneFrameIsPostedOnceAndStaysRequested)
+{
+    qortest::BuildGate gate;
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    const uint64 first = Id(1200, 1300, 12), second = Id(1201, 1300, 12), parent = Parent(first);
+    stash.best[parent] = parent;
+    stash.fresh.insert(parent); // both borrowers find the parent's load just started
+    stash.gate = &gate;
+    m_view->moving = true;
+    AddTile(first);
+    AddTile(second);
+    Load();
+    CountingBuildComponent& lent = *stash.components[parent];
+    EXPECT_TRUE(lent.m_bBuffersRequested) << "its one build is running";
+    gate.Open();
+    lent.WaitSessionGPU();
+    EXPECT_EQ(1, lent.builds.load());
+    stash.fresh.clear();
+    Load(); // built and current: not queued again
+    lent.WaitSessionGPU();
+    EXPECT_EQ(1, lent.builds.load()) << "rebuilt for nothing";
+}
+
 TEST_F(LayerFactoryThreads, BorrowedBuildingsAreReleasedAfterTheirBuildAndRebuilt)
 {
     ScriptLayer& buildings = AddLayer(1, 4);

@@ -4,6 +4,7 @@
 // a test program that defines these members itself never pulls a second copy from the library.
 #include <Sphere/Layers/CLayerFactory.h>
 
+#include <Platform/STL/stl_set.h>
 #include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
@@ -267,8 +268,10 @@ void CLayerFactory::Load(Camera*, C3DCameraView* view, NCLabeller* labeller)
         }
     }
 
+    // A component queued twice this frame (its load restarted for two tiles) is posted once.
+    pz::set<IGraphicComponent*> posted;
     for (auto& component : build) {
-        if (!component->m_tile)
+        if (!component->m_tile || !posted.insert(component.get()).second)
             continue;
         // Posting anew while the last build still runs would build the same buffers twice at
         // once: the component stays unrequested and the next Load queues it again.
