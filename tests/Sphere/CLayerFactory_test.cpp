@@ -433,6 +433,18 @@ TEST_F(LayerFactoryTextureSize, KeepsItsSizeInTheBandElseTakesTheThresholds)
     }
 }
 
+TEST_F(LayerFactoryTextureSize, UnprojectableCornersGiveTheSmallestSize)
+{
+    // The view's matrices are not computed yet: every corner projects to NaN.
+    pz::shared_ptr<CTileRender> tile = AddTile(Id(0, 0, 12));
+    for (int current : {0, 256}) {
+        SCOPED_TRACE(current);
+        if (current)
+            tile->UploadComponents(current);
+        EXPECT_EQ(128, m_factory->GetTileTextureSize(tile, m_view.get()));
+    }
+}
+
 class LayerFactoryRender : public qortest::LayerFactoryTest {};
 
 // Also writes down the state calls the globe's recorder leaves out; its viewport is (10, 20) 300 x 400.

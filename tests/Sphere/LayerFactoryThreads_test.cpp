@@ -91,6 +91,33 @@ TEST_F(LayerFactoryThreads, BorrowedBuildingsAreReleasedAfterTheirBuildAndRebuil
     EXPECT_EQ(lent.m_pLayer, &buildings);
 }
 
+TEST_F(LayerFactoryThreads, ATileThatNowBorrowsGivesBackItsOwnBuffersOnlyAfterTheirBuild)
+{
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    const uint64 tile = Id(1200, 1300, 12), parent = Parent(tile);
+    stash.best[tile] = tile;
+    stash.best[parent] = parent;
+    stash.sleepMs = 100;
+    AddTile(tile);
+    Load(); // at rest: the tile's own component is built
+    pz::shared_ptr<CountingBuildComponent> own = stash.components[tile];
+    while (own->building.load() == 0 && own->builds.load() == 0)
+        std::this_thread::yield();
+    // In a flight the tile keys on its parent; the stash's empty component for it is the one
+    // still being built.
+    stash.empties[tile] = own;
+    m_view->moving = true;
+    m_view->continuous = true;
+    Load();
+    EXPECT_EQ(own.get(), Entry(0).get());
+    EXPECT_EQ(stash.components[parent].get(), own->m_parent.get());
+    EXPECT_FALSE(own->m_tile);
+    EXPECT_GE(own->releases, 1);
+    EXPECT_EQ(0, own->releasesWhileBuilding.load()) << "given back while a worker filled its buffers";
+    WaitAll();
+}
+
 TEST_F(LayerFactoryThreads, ProviderFlagsChangeBitByBitWhileCacheThreadsRead)
 {
     ScriptLayer& layer = AddLayer(2, 3);

@@ -18,6 +18,7 @@
 #include <Sphere/TileRender.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -260,7 +261,8 @@ void CLayerFactory::Load(Camera*, C3DCameraView* view, NCLabeller* labeller)
             if (borrower->m_tile) {
                 if (labeller)
                     labeller->EraseComponentLabels(borrower.get());
-                borrower->Release(true);
+                // The tile's own component may still be building from an earlier frame.
+                IGraphicStash::ReleaseData(*borrower);
             }
             borrower->m_tile = pz::shared_ptr<dp::ITile>();
             GrowList(list, slot, m_visibleLayers.size());
@@ -420,7 +422,9 @@ int CLayerFactory::GetTileTextureSize(pz::shared_ptr<CTileRender> tile, C3DCamer
         const pz::Vec2<double>& b = screen[(i + 1) % 4];
         sum += std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
     }
-    const int perimeter = int(sum);
+    // Corners the view cannot project (NaN) count as no size; a perimeter beyond int stays
+    // the largest, rather than wrapping.
+    const int perimeter = !(sum >= 0) ? 0 : sum >= double(INT_MAX) ? INT_MAX : int(sum);
     const int q = perimeter / 4;
     if (current <= q && 1.25 * current > q)
         return current;
