@@ -266,6 +266,8 @@ TEST_F(LayerFactoryLoad, ElevationOnlyTilesAndMeshes)
     EXPECT_TRUE(plain->HasMeshCreated());
     EXPECT_EQ(4, plain->GetOriginalDivision()) << "the grid's own division";
     EXPECT_EQ(7, borrower->GetOriginalDivision()) << "a borrowed grid keeps its original division";
+    EXPECT_EQ(4, plain->GetMeshDivision()) << "the mesh follows the elevation grid";
+    EXPECT_EQ(4, borrower->GetMeshDivision());
 }
 
 TEST_F(LayerFactoryLoad, ThreeDimensionalMapWithoutElevationLayerBuildsFlat)
