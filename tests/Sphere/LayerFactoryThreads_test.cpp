@@ -118,6 +118,23 @@ TEST_F(LayerFactoryThreads, ATileThatNowBorrowsGivesBackItsOwnBuffersOnlyAfterTh
     WaitAll();
 }
 
+TEST_F(LayerFactoryThreads, LabelsAreCollectedOnlyOnceTheBuildHasFinished)
+{
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    const uint64 tile = Id(1200, 1300, 12);
+    stash.best[tile] = tile;
+    stash.sleepMs = 50;
+    AddTile(tile);
+    Load();
+    CountingBuildComponent& c = *stash.components[tile];
+    m_factory->CollectLabels(m_view.get(), m_camera.get(), &Labeller());
+    c.WaitSessionCollectLabels();
+    EXPECT_EQ(1, c.builds.load());
+    EXPECT_EQ(1, c.collects.load());
+    EXPECT_EQ(0, c.collectsWhileBuilding.load()) << "labels read buffers a worker was filling";
+}
+
 TEST_F(LayerFactoryThreads, ProviderFlagsChangeBitByBitWhileCacheThreadsRead)
 {
     ScriptLayer& layer = AddLayer(2, 3);
