@@ -5,6 +5,7 @@
 #include <Sphere/ISceneUpdateNotifier.h>
 #include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/SphereViewState.h>
+#include <support/CaptureLog.h>
 #include <support/LayerFactoryFixture.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -275,8 +276,12 @@ TEST_F(LayerFactoryLoad, ThreeDimensionalMapWithoutElevationLayerBuildsFlat)
     AddLayer(2, 3);
     CLayerFactoryProbe::SetElevationLayer(*m_factory, nullptr, true);
     pz::shared_ptr<CTileRender> tile = AddTile(kTile);
-    Load();
-    WaitAll();
+    {
+        qortest::ScopedCaptureLog log;
+        Load();
+        WaitAll();
+        EXPECT_EQ(1u, log.Matching("m_pElevationLayer").size());
+    }
     EXPECT_TRUE(tile->HasMeshCreated());
     EXPECT_EQ(0, tile->GetOriginalDivision());
 }
