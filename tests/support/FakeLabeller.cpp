@@ -27,7 +27,13 @@ ScopedFakeLabeller* ScopedFakeLabeller::Current() { return g_pFake; }
 
 } // namespace qortest
 
-void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) { Note("ComputeLevelFactor"); }
+void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*)
+{
+    Note("ComputeLevelFactor");
+    m_collected.clear();
+}
+
+void NCLabeller::EraseComponentLabels(IGraphicComponent*) { Note("EraseComponentLabels"); }
 
 bool NCLabeller::IsCollectingLabelsNeeded()
 {

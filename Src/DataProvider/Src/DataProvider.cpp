@@ -480,7 +480,8 @@ bool CDataProvider::IsTileCached(TTileId id, TTileId& best)
     const bool wasReduced = Reduce(reduced);
     const TTileId c = MakeCacheTileId(reduced);
     uint32 scratch = 0;
-    const TTileId b = m_cache->GetBestLoadableTileId(c, m_paramId, scratch, m_bestTileFlags);
+    const int32 flags = m_bestTileFlags.load(std::memory_order_relaxed); // one word per lookup
+    const TTileId b = m_cache->GetBestLoadableTileId(c, m_paramId, scratch, flags);
     if (b == 0)
         return false;
     best = UnMakeCacheTileId(b);

@@ -2,7 +2,10 @@
 // a test program may define these members itself (tests/support/FakeLabeller.cpp).
 #include <Sphere/Labels/NCLabeller.h>
 
-void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) {}
+// Nothing places the collected components yet: without this the list would grow every frame.
+void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) { m_collected.clear(); }
+
+void NCLabeller::EraseComponentLabels(IGraphicComponent*) {}
 
 bool NCLabeller::IsCollectingLabelsNeeded() { return false; }
 

@@ -162,6 +162,18 @@ public:
     void SetOfflineDataGrabberPreferences(uint32 level, uint32 maxTiles);
     bool IsOfflineDataGrabberEnabled() const { return m_grabberMaxLevel != 0; }
 
+    // Sets or clears bits of the flags the cache lookups are asked with, atomically: other bits
+    // and readers on other threads see either the old or the new word.
+    void SetBestTileFlagBits(int32 bits, bool set)
+    {
+        if (set)
+            m_bestTileFlags.fetch_or(bits, std::memory_order_relaxed);
+        else
+            m_bestTileFlags.fetch_and(~bits, std::memory_order_relaxed);
+    }
+    // The flags GetBestLoadableTileId is asked with.
+    int32 GetBestTileFlags() const { return m_bestTileFlags.load(std::memory_order_relaxed); }
+
 protected:
     // Now for the stamp choice: UTC seconds since 1970, as the stamps count them.
     virtual int32 GetStampNow() const;
@@ -169,8 +181,6 @@ protected:
     bool Reduce(TTileId& id);
     const pz::shared_ptr<cache::ICache>& GetCache() const { return m_cache; }
     const pz::vector<IListener*>& GetListeners() const { return m_listeners; }
-    // The flags GetBestLoadableTileId is asked with.
-    int32 GetBestTileFlags() const { return m_bestTileFlags; }
 
 private:
     // The cache reports gathered since the last dispatch, on the API thread.
@@ -190,7 +200,8 @@ private:
 
     TSourceId m_sourceId = 255;
     TParamId m_paramId = 0;
-    int32 m_bestTileFlags = 1;
+    // Written by the render thread (the layer factory) while provider and cache threads read it.
+    std::atomic<int32> m_bestTileFlags{1};
     pz::vector<IListener*> m_listeners;
     pz::map<TTileId, TTilePtr> m_tiles;
     pz::ThreadSync m_updateSync;

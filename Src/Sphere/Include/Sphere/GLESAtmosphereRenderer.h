@@ -54,6 +54,10 @@ public:
     uint8 GetAttributeTextureGround() const;
 
     bool IsEnabled() const { return m_bEnabled; }
+    // Whether the ground under the sky is plain map rather than satellite imagery; set each frame
+    // by the layer factory.
+    void SetGround(bool ground) { m_bGround = ground; }
+    bool IsGround() const { return m_bGround; }
     float GetGroundMultiplier() const { return m_groundMultiplier; }
     uint32 GetDomeBuffer() const { return m_domeBuffer; }
     int GetDomeVertexCount() const { return m_domeVertexCount; }
@@ -138,6 +142,7 @@ private:
     uint32 m_domeBuffer = 0xFFFFFFFF;
     int m_domeVertexCount = kDomeVertices;
     bool m_bEnabled = true;
+    bool m_bGround = false;
     float m_groundMultiplier = 0.0f;
     uint32 m_rampTexture = 0xFFFFFFFF;
     TProgram m_programs[eProgramCount];

@@ -1,21 +1,22 @@
 #pragma once
-// Seam for the layer framework's per-view layer factory: the render layers of one camera view of
-// the globe and the frame steps that load, draw and drop their tile components. Only what the
-// globe and its per-view state call; the layer-framework issues fill in the bodies and the
-// callers do not change. Until then a factory has no layers: queries answer empty, 0 or false and
-// the frame steps do nothing.
+// The per-view layer factory: the render layers of one camera view of the globe and the frame
+// steps that load, draw and drop their tile components. Layer creation from a style and the
+// terrain queries are still neutral: without them a factory has no layers, and those queries
+// answer empty, 0 or false.
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
 #include <Sphere/ICollisionCheck.h>
+#include <Sphere/Layers/PrimitiveStyleRenderer.h>
 #include <Sphere/Layers/RenderLayer.h>
 
 class Camera;
 class C3DCameraView;
 class CSphere;
 class CSphereDataCameraSpecific;
+class CCuller;
 class CTileRender;
 class GLESAtmosphereRenderer;
 class ILayerCustomization;
@@ -86,7 +87,45 @@ public:
     // in CLayerFactoryOverlays.cpp.
     bool HasOverlayLayer(unsigned int) const;
 
+    // One entry of the style's layer list: the id and its stacked style containers.
+    struct IdStackedStyle {
+        long m_id = 0;
+        pz::vector<IStyleContainer*> m_styles;
+    };
+
 private:
-    pz::vector<pz::shared_ptr<IRenderLayer>> m_visibleLayers;
-    pz::map<long, const ILayerCustomization*> m_customLayers;
+    // The style operations fill the layers; a test stands in for them.
+    friend class CLayerFactoryProbe;
+
+    pz::vector<IdStackedStyle> m_layerStyleGroups;
+    pz::vector<IdStackedStyle> m_customStyleGroups;
+    pz::vector<pz::shared_ptr<IRenderLayer>> m_visibleLayers; // the only owning list, drawing order
+    pz::map<long, const ILayerCustomization*> m_customLayers; // not owned
+    pz::map<unsigned, IRenderLayer*> m_overlayLayers;         // not owned
+    pz::shared_ptr<CCuller> m_culler;
+    renderer::IRenderer* m_pRenderer = nullptr;    // not owned
+    CSphere* m_pSphere = nullptr;                  // not owned
+    MapOperations* m_pMapOperations = nullptr;     // not owned
+    int32 m_layerCount = 0;                        // next creation index and component slot
+    bool m_b3DMap = false;
+    bool m_bSatelliteMap = false;
+    IRenderLayer* m_pElevationLayer = nullptr;        // an elevation layer; not owned
+    IRenderLayer* m_pElevationTextureLayer = nullptr; // not owned
+    CSphereDataCameraSpecific* m_pCameraSpecific = nullptr; // not owned
+    PrimitivesRenderer m_primitivesRenderer;
+    ISceneUpdateNotifier* m_pNotifier = nullptr; // not owned
+    pz::shared_ptr<ILabelCollector> m_nodesCollector;
+    pz::shared_ptr<ILabelCollector> m_streetsCollector;
+    pz::shared_ptr<ILabelCollector> m_areasCollector;
+    pz::shared_ptr<ILabelCollector> m_shieldsCollector;
+    pz::shared_ptr<ILabelCollector> m_countriesCollector;
+    pz::shared_ptr<ILabelCollector> m_symbolsCollector;
+    pz::shared_ptr<ILabelCollector> m_bubblesCollector;
+    pz::shared_ptr<ILabelCollector> m_symbolGroupsCollector;
+    pz::shared_ptr<ILabelCollector> m_dsSymbolGroupsCollector;
+    pz::shared_ptr<ILabelCollector> m_turnArrowsCollector;
+    bool m_bLoaded = false;
+    bool m_bAtmosphere = false;
+    bool m_bWireframe = false;
+    bool m_bLightBackground = true;
 };
