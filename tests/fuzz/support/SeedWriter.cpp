@@ -2646,6 +2646,21 @@ void MapSchemeLanguageSeeds()
 
 // Blob sections of the map scheme writer: the built-in shape's first blobs (vector graphics and
 // PNG-like bytes), the same cut in its second blob, and one long blob with a two-byte length.
+// Style-embedded icons: each kind byte before a CVG image of the tests' writer, a bare kind and
+// an unknown one.
+void CustomIconDataSeeds()
+{
+    qortest::CvgWriter w(1, true);
+    w.Size(8, 8).FillRect(1, 1, 6, 6, 0x224466).End();
+    const qortest::CvgWriter::Bytes image = w.Image();
+    const std::string body(image.begin(), image.end());
+    Seed("CustomIconData", "cvg", std::string(1, '\x05') + body);
+    Seed("CustomIconData", "png-kind", std::string(1, '\x02') + body);
+    Seed("CustomIconData", "jpeg-kind", std::string(1, '\x01') + body);
+    Seed("CustomIconData", "kind-only", std::string(1, '\x02'));
+    Seed("CustomIconData", "unknown-kind", std::string(1, '\x07') + body);
+}
+
 void MapSchemeBlobsSeeds()
 {
     const mapschemewriter::TMapScheme shaped = mapschemewriter::GenerateBuiltInShape(1);
@@ -3525,6 +3540,7 @@ int main(int argc, char** argv)
     StyleFileSeeds();
     MapSchemeSeeds();
     MapSchemeBlobsSeeds();
+    CustomIconDataSeeds();
     MapSchemeLanguageSeeds();
     LayerUtilsSeeds();
     CameraStateSeeds();
