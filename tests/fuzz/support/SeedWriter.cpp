@@ -1032,18 +1032,22 @@ void CvgSeeds()
 // ---- Icons: one blob of each known type (byte 0: type and byScale, byte 1: target size) ----
 #include "support/CVGWriter.h"
 
+// A w x h picture of gradients with some transparency, encoded by Qt in a format ("PNG", "JPG").
+std::string EncodedGradient(int w, int h, const char* format)
+{
+    QImage picture(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, qRgba(240 * x / w, 225 * y / h, 255 - 240 * x / w, 128 + 90 * y / h));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
+}
+
 void IconSeeds()
 {
-    QImage picture(12, 9, QImage::Format_ARGB32);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 12; ++x)
-            picture.setPixel(x, y, qRgba(20 * x, 25 * y, 255 - 20 * x, 128 + 10 * y));
-    auto encoded = [&](const char* format) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, format);
-        return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
-    };
+    auto encoded = [](const char* format) { return EncodedGradient(12, 9, format); };
     qortest::CvgWriter cvg(1);
     cvg.Size(12, 9).FillRect(0, 0, 6, 9, 0x0000FF).FillRect(6, 0, 6, 9, 0xFF0000).End();
     const qortest::CvgWriter::Bytes cvgBytes = cvg.Image();
@@ -1054,6 +1058,18 @@ void IconSeeds()
         for (uint8_t sizeByte : {uint8_t(0x9C), uint8_t(0x10), uint8_t(0xFF)})
             Seed("Icon", std::string(names[type]) + "-" + std::to_string(sizeByte),
                  std::string{char(type | (sizeByte == 0xFF ? 4 : 0)), char(sizeByte)} + blobs[type]);
+}
+
+// ---- Icons into host bitmaps: a PNG and a JPEG into every pixel format, padded and packed ----
+void IconBitmapRenderSeeds()
+{
+    const std::string png = EncodedGradient(9, 7, "PNG"), jpeg = EncodedGradient(9, 7, "JPG");
+    for (uint8_t format = 0; format < 8; ++format)
+        for (uint8_t alignment : {uint8_t(1), uint8_t(4)})
+            for (bool isJpeg : {false, true})
+                Seed("IconBitmapRender",
+                     std::to_string(format) + "-" + std::to_string(alignment) + (isJpeg ? "-jpeg" : "-png"),
+                     std::string{char(format | (isJpeg ? 8 : 0)), char(alignment), char(0x7B)} + (isJpeg ? jpeg : png));
 }
 
 // ---- The text renderer: range caches and a font file, texts with markers, marks and surrogates ----
@@ -3495,6 +3511,7 @@ int main(int argc, char** argv)
     FormatterAndBufferSeeds();
     CvgSeeds();
     IconSeeds();
+    IconBitmapRenderSeeds();
     FontSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();
