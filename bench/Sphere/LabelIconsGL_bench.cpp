@@ -4,6 +4,7 @@
 // frames end with glFinish. Runs under Xvfb (xvfb-run -a) in an OpenGL ES context.
 #include "support/GLBench.h"
 #include "support/QuickBench.h"
+#include "support/SkyTilePrograms.h"
 
 #include <Icon/IconImpl.h>
 #include <Renderer/IRenderer.h>
@@ -140,14 +141,7 @@ void Raw(benchmark::State& state)
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x)
                 texels[std::size_t(y) * texW + std::size_t(p * kSide + x)] = Pixel(p, x, y);
-    GLuint texture = 0;
-    gl.glGenTextures(1, &texture);
-    gl.glBindTexture(GL_TEXTURE_2D, texture);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texW, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    const GLuint texture = qorbench::MakeSkyTileTexture(gl, texW, kSide, GL_RGBA, texels.data());
     std::vector<float> pos, uv;
     for (const TPlaced& p : Places()) {
         const float l = float(p.x), t = float(p.y), r = l + kSide, b = t + kSide;
