@@ -3,6 +3,7 @@
 #include <Icon/IconImpl.h>
 #include <Platform/Graphics/Icon.h>
 #include <Renderer/IRenderer.h>
+#include <support/CaptureLog.h>
 #include <support/LabelAtlasDoubles.h>
 #include <support/NullFontRenderer.h>
 #include <support/PlatformFixture.h>
@@ -182,14 +183,29 @@ TEST_F(SymbolRendererFixture, LeastRecentlyUsedIconGoesFirst)
     EXPECT_EQ(icons[1]->renders, 2);
 }
 
+TEST_F(SymbolRendererFixture, CustomNumberOfAPlainIconIsAssertedAndKeyed)
+{
+    qortest::ScopedCaptureLog log;
+    PaintedIcon icon(15, qortest::SolidPaint);
+    pz::Envelope<float> rect;
+    TIconAtlasType type = eIconColoured;
+    EXPECT_EQ(owned->GetTextureFromCache_Atlas(icon, rect, type, 8, 8, 2), gl.last->GetTextureId());
+    EXPECT_EQ(log.Matching("!nCustom").size(), 1u);
+    // The custom number is part of the key: custom 0 is another entry.
+    Lookup(icon, 8, 8);
+    EXPECT_EQ(icon.renders, 2);
+}
+
 TEST_F(SymbolRendererFixture, UnrenderableIconWithoutFallbackCachesNothing)
 {
+    qortest::ScopedCaptureLog log;
     // No icon service: the fallback icon cannot be drawn either.
     PaintedIcon broken(9, nullptr);
     EXPECT_EQ(Lookup(broken, 8, 8), 0xFFFFFFFFu);
     EXPECT_EQ(Lookup(broken, 8, 8), 0xFFFFFFFFu);
     EXPECT_EQ(broken.renders, 2);
     EXPECT_TRUE(gl.atlases.added.empty());
+    EXPECT_EQ(log.Matching("off != nullptr && off->GetColorDepth() == pz::Offscreen::clrDepthRGBA").size(), 2u);
 }
 
 TEST_F(SymbolRendererFixture, RefusedImageCachesNothing)
