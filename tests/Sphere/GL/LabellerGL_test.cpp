@@ -1,10 +1,13 @@
-// Label icons under real GL: icons queued as draw commands go through the label atlas and the
-// labeller's ordinary batch into a 256 x 128 framebuffer, against the same pictures composed on
-// the CPU at the same rectangles.
+// Labels under real GL: three icons and two texts queued as draw commands go through the label
+// atlas and the labeller's ordinary batch into a 256 x 128 framebuffer, against the same pictures
+// composed on the CPU at the same rectangles over the same texts drawn straight by the text
+// renderer in screen pixels.
 #include <Sphere/Labels/CSymbolRenderer.h>
 #include <Sphere/Labels/NCLabeller.h>
+#include <Renderer/FontRenderer.h>
 #include <support/LabelAtlasDoubles.h>
-#include <support/RendererGLTest.h>
+#include <Renderer/ScreenRenderer.h>
+#include <support/FontRendererGLTest.h>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +16,24 @@ namespace LabellerGL_test {
 
 constexpr int kWidth = 256, kHeight = 128;
 
-class LabellerGL : public qortest::RendererGLTest {
+class LabellerGL : public qortest::FontRendererGLTest {
 protected:
-    LabellerGL() : RendererGLTest(kWidth, kHeight) {}
+    LabellerGL() : FontRendererGLTest(kWidth, kHeight) {}
 };
+
+struct PlacedText {
+    const char16_t* text;
+    double x, y;
+    uint8 size;
+};
+
+renderer::IFontRenderer::TTextState TextState(uint8 size)
+{
+    renderer::IFontRenderer::TTextState state = RenderCommand::MakeDefaultTextState();
+    state.m_color = renderer::TColor(255, 255, 255, 255);
+    state.m_fontSize = size;
+    return state;
+}
 
 struct PlacedIcon {
     uint32 uid;
@@ -36,7 +53,7 @@ void Blend(qortest::RgbaImage& image, int x, int y, uint32 rgba)
     }
 }
 
-TEST_F(LabellerGL, IconsDrawnThroughTheAtlasMatchTheirPictures)
+TEST_F(LabellerGL, IconsAndTextsMatchTheirReferences)
 {
     const PlacedIcon icons[] = {
         // A gradient with a transparent left column: drawn in its own colours.
@@ -49,11 +66,37 @@ TEST_F(LabellerGL, IconsDrawnThroughTheAtlasMatchTheirPictures)
         {603, [](int x, int y) { return (x > 2 && x < 29 && y > 2 && y < 13) ? 0xFFFFFFFFu : 0x00FFFFFFu; }, 150, 90,
          32, 16, 0xFF00C000u},
     };
+    const PlacedText texts[] = {{u"Oslo", 120.0, 30.0, 16}, {u"Bergen", 20.0, 100.0, 12}};
+    ASSERT_TRUE(m_text->Construct(&Renderer()));
+
+    // The texts drawn straight in pixels: the reference under the icons.
+    {
+        NCScreenRenderer screen(&Renderer(), m_text.get());
+        ClearOpaqueBlack();
+        screen.LoadMatrices();
+        m_text->SetSubPixelFactor(8.0f);
+        m_text->SetTextCoordinateRequirements({-4000.0f, 4000.0f, 0.0625f});
+        Renderer().SetFlag(renderer::IRenderer::EFlg_TextureAlpha | renderer::IRenderer::EFlg_Blend);
+        for (const PlacedText& t : texts) {
+            m_text->SetTextState(TextState(t.size));
+            const renderer::IFontRenderer::TPosition at{float(t.x), float(t.y)};
+            m_text->DrawString(t.text, at, pz::Vec2<float>(1.0f, 0.0f), 0, -1.0f);
+        }
+        Renderer().ResetFlags();
+    }
+    qortest::RgbaImage expected = Read();
+
     NCLabeller labeller;
     pz::Envelope<int> rect(0, 0, kWidth, kHeight, false);
-    labeller.Init(&Renderer(), nullptr, rect, 96, 1);
+    labeller.Init(&Renderer(), m_text.get(), rect, 96, 1);
+    for (const PlacedText& t : texts) {
+        RenderCommand command;
+        command.m_text = pz::StringW(t.text);
+        command.m_textPosition = pz::Vec2<double>(t.x, t.y);
+        command.m_textState = TextState(t.size);
+        labeller.GetCommands().push_back(command);
+    }
     std::vector<pz::shared_ptr<qortest::PaintedIcon>> held;
-    qortest::RgbaImage expected(kWidth, kHeight, 0, 0, 0, 255);
     for (const PlacedIcon& p : icons) {
         held.push_back(pz::make_shared<qortest::PaintedIcon>(p.uid, p.paint));
         RenderCommand command;
@@ -81,9 +124,16 @@ TEST_F(LabellerGL, IconsDrawnThroughTheAtlasMatchTheirPictures)
     labeller.ExecuteBatchLabelsRendering(true);
     qortest::RgbaImage actual = Read();
     // Only colour is compared: the framebuffer's alpha follows the blend function.
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            actual.At(x, y)[3] = 255;
+    for (qortest::RgbaImage* image : {&actual, &expected})
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                image->At(x, y)[3] = 255;
+    // The texts are there at all.
+    long lit = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 110; x < 200; ++x)
+            lit += expected.At(x, y)[0] > 128;
+    EXPECT_GT(lit, 20);
     EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2));
 }
 
