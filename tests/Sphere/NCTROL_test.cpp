@@ -390,9 +390,34 @@ TEST_F(NCTROLTest, SegmentTests)
     const NTSeg clear = {0.0f, 2.0f, 1.0f, 0.0f, 90.0f};
     EXPECT_FALSE(mask.IsOverlapping(&clear, 1, flags));
     EXPECT_EQ(0, flags);
+    // The walk starts on the rounded start pixel; the later ones are truncated.
+    NCTROL dot;
+    Make(dot, 20, 20);
+    dot.Add(Rect(10, 10, 11, 11));
+    const NTSeg roundsUp = {9.6f, 10.4f, 0.0f, 1.0f, 3.0f};
+    flags = 0;
+    EXPECT_TRUE(dot.IsOverlapping(&roundsUp, 1, flags)) << "(9.6, 10.4) tests pixel (10, 10) first";
+    EXPECT_EQ(1, flags);
+    const NTSeg truncatedLater = {10.6f, 6.6f, 0.0f, 1.0f, 4.0f};
+    flags = 0;
+    EXPECT_TRUE(dot.IsOverlapping(&truncatedLater, 1, flags)) << "(11, 7), then (10.6, 10.6) truncated to (10, 10)";
     flags = 8;
     EXPECT_FALSE(mask.IsOverlapping(&along, 0, flags));
     EXPECT_EQ(8, flags) << "no segments, flags untouched";
+}
+
+// A float distance stops growing by 4 at 2^26: the walk of a segment that long, standing still (no
+// direction), must still end (a walk summing its distance never returns; the test's timeout shows it).
+TEST_F(NCTROLTest, AnOverlapWalkBeyondFloatStepsEnds)
+{
+    NCTROL mask;
+    Make(mask, 20, 20);
+    const NTSeg still = {5.0f, 5.0f, 0.0f, 0.0f, 1.0e8f};
+    int flags = 0;
+    EXPECT_FALSE(mask.IsOverlapping(&still, 1, flags));
+    EXPECT_EQ(0, flags);
+    mask.Add(Rect(5, 5, 6, 6));
+    EXPECT_TRUE(mask.IsOverlapping(&still, 1, flags));
 }
 
 TEST_F(NCTROLTest, OffscreenShowsSetBitsAs0xFF)

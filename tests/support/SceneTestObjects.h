@@ -1,7 +1,8 @@
 #pragma once
 // Scene objects and a scene for the scene's tests: an object that writes its destruction, its
 // texture drops and its layer calls into a shared log, a globe whose Init fails, and a scene that
-// lets a test hand it a prepared globe and see its initialised views, made fresh for each test.
+// lets a test hand it a prepared globe and see its initialised views, made fresh for each test
+// (of the test's own class when it opens more).
 #include <Sphere/CSceneNew.h>
 #include <Sphere/CSphere.h>
 #include <support/PlatformFixture.h>
@@ -68,13 +69,14 @@ public:
     long SphereId() const { return m_nSphereId; }
 };
 
-// A fresh open scene for each test, dropped before the platform stops.
-class SceneTest : public PlatformTest {
+// A fresh scene of class S (an open scene or one derived from it) for each test, dropped before
+// the platform stops.
+template <class S> class SceneOfTest : public PlatformTest {
 protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        scene.reset(new OpenScene());
+        scene.reset(new S());
     }
     void TearDown() override
     {
@@ -82,7 +84,9 @@ protected:
         PlatformTest::TearDown();
     }
 
-    std::unique_ptr<OpenScene> scene;
+    std::unique_ptr<S> scene;
 };
+
+using SceneTest = SceneOfTest<OpenScene>;
 
 } // namespace qortest

@@ -1,5 +1,6 @@
 // Label item defaults: the visibility test, the hit test and the component record.
 #include <Sphere/Labels/ILabelItem.h>
+#include <Sphere/Labels/LabelRounding.h>
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CSphere.h>
@@ -17,7 +18,7 @@ constexpr int kUnknownElevation = int(0x80000000);
 // Latitude factor floor of the hit box, so that boxes near the poles keep some height.
 constexpr float kMinLatitudeFactor = 0.34f;
 
-int64 RoundHalfAway(double v) { return int64(std::llround(v)); }
+using labelmath::RoundHalfAway;
 
 bool Touch(int64 aMin, int64 aMax, int64 bMin, int64 bMax) { return aMin <= bMax && bMin <= aMax; }
 

@@ -1,5 +1,5 @@
-// The label placement manager of a view. Out of the unity batches: the label seams of test
-// programs replace this object whole.
+// The label placement manager of a view. Out of the unity batches, so that a test program may
+// define every member itself (tests/support/FakeLabeller.cpp) and the linker never pulls this object.
 #include <Sphere/Labels/NCLabeller.h>
 
 #include <Platform/STL/stl_algo.h>
@@ -117,6 +117,10 @@ void NCLabeller::PrepareUpdate()
     m_visibleItems.clear();
     m_placedItems.clear();
 }
+
+bool NCLabeller::IsCollectingLabelsNeeded() { return m_collectingNeeded; }
+
+void NCLabeller::SetCollectingLabelsState(bool needed) { m_collectingNeeded = needed; }
 
 void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific* state)
 {

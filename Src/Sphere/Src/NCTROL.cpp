@@ -1,6 +1,7 @@
 // The screen occupancy mask: byte-at-a-time rectangle fills and tests with edge masks, a
 // whole-pixel scanline polygon fill, thick lines as 16.16 fixed-point quadrilaterals.
 #include <Sphere/Labels/NCTROL.h>
+#include <Sphere/Labels/LabelRounding.h>
 
 #include <Platform/Graphics/Offscreen.h>
 
@@ -35,7 +36,7 @@ constexpr int kMaxCrossings = 64;
 
 typedef __int128 Wide;
 
-int64 RoundHalfAway(double v) { return int64(std::llround(v)); }
+using labelmath::RoundHalfAway;
 
 int _IntCompare(const void* a, const void* b)
 {
@@ -359,9 +360,13 @@ bool NCTROL::IsOverlapping(const NTSeg* segs, int count, int& flags) const
         }
         if (!m_bits)
             continue;
+        // The first pixel is the rounded start checked above; the walk's later ones truncate.
+        // The distance is k x h rather than a float sum: the sum of steps of 4 stalls at 2^26,
+        // and a walk that long would never end; below that the two are the same.
         float fx = s.m_x, fy = s.m_y;
-        for (float dist = 0.0f; dist <= s.m_length; dist += h) {
-            const int px = int(fx), py = int(fy);
+        for (int64 k = 0; float(k) * h <= s.m_length; ++k) {
+            const bool first = k == 0;
+            const int px = first ? int(sx) : int(fx), py = first ? int(sy) : int(fy);
             // Both ends are inside, so the walk between them is too, but for rounding at the edge.
             if (IsInside(px, py) && Bit(px, py)) {
                 flags |= 1;

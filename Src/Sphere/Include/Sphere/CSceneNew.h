@@ -23,20 +23,28 @@ public:
     CSceneNew(const CSceneNew&) = delete;
     CSceneNew& operator=(const CSceneNew&) = delete;
 
-    // --- frame steps, change notices and spatial queries: neutral until they are built ---
+    // --- frame steps, each over the object list in list order (spatial queries: neutral until
+    // they are built). An object's step must not change the list. ---
+    // Stops at the first object that answers false and answers false; true for an empty scene.
     bool Update(C3DCameraView* view, Camera* camera, NCLabeller* labeller) override;
+    // The objects without the late-render flag; always true.
     bool Render(renderer::IRenderer* renderer, C3DCameraView* view, Camera* camera) override;
+    // Inside a push and pop of projection stack 0: the late objects, then every object's late
+    // sub-objects; always true.
     bool RenderLateObjects(renderer::IRenderer* renderer, C3DCameraView* view, Camera* camera) override;
     void RenderCamerasPositions(renderer::IRenderer* renderer, Camera* camera) override;
+    // Only when the labeller asks for collection, whose request is cleared first.
     void UpdateLabels(C3DCameraView* view, Camera* camera, NCLabeller* labeller) override;
     bool CalcIntersection(const pz::Vec3<double>& start, const pz::Vec3<double>& end, pz::Vec3<double>& hit,
                           IGraphicObject*& object, C3DCameraView* view) override;
+    // Every object, the first time for the view since the list last changed.
     void InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer,
                       C3DCameraView* view) override;
     void InitStyle(C3DCameraView* view, IStyleContainer* style) override;
     bool EraseOldVisibleObjects(C3DCameraView* view, Camera* camera) override;
     IGraphicObject* GetNearestSceneObject(pz::Vec3<double> position) override;
     bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
+    // Every object hears the view is erased; then the scene forgets it.
     void RemoveCameraView(C3DCameraView* view) override;
 
     // --- the object list ---
@@ -60,6 +68,7 @@ public:
     void SetUpdateDataProvider() override;
     void SetUpdateDataSet(unsigned long dataSet, unsigned long detail) override;
     void SetRedrawScene() override;
+    // The frame-time source's last frame time; 0 without a source.
     float GetLastFrameTime() override;
     pz::shared_ptr<ICamera> GetCameraById(unsigned int id) const override;
     int DeleteCamera(unsigned int id) override;
@@ -91,6 +100,10 @@ public:
     bool AddSphereObject(pz::Vec3<double>& center, long& id, double radius);
     // Borrowed; null outside [0, count).
     IGraphicObject* GetSceneObjectAt(int index);
+    // Not called by the frame: the scene draws no sprites (answers true) and picks no visible
+    // objects (the list is left as it is).
+    bool RenderPlanetSprites(renderer::IRenderer* renderer);
+    void FindVisibleObjects(pz::vector<pz::shared_ptr<IGraphicObject>>& objects, C3DCameraView* view);
 
 protected:
     using TCameras = pz::map<unsigned long, pz::shared_ptr<Camera>>;

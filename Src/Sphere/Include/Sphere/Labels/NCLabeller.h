@@ -3,6 +3,8 @@
 // them by priority and by their last placement, places them greedily on the occupancy masks, and
 // draws the commands the placed labels queued in two batches around the scene's late objects.
 // Collection tasks reach it only under its locks; everything else runs on the render thread.
+// The out-of-line members live in NCLabeller.cpp, out of the unity batches, so that a test program
+// may replace them all (tests/support/FakeLabeller.cpp).
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Matrices/Matrix4.h>
@@ -64,8 +66,10 @@ public:
     // ---- Frame, in the scene view's order ----
     // A collection is due; the visible and placed lists start empty.
     void PrepareUpdate();
-    bool IsCollectingLabelsNeeded() const { return m_collectingNeeded; }
-    void SetCollectingLabelsState(bool needed) { m_collectingNeeded = needed; }
+    // Whether labels must be collected this frame.
+    bool IsCollectingLabelsNeeded();
+    // Sets (true) or clears (false) the request to collect labels.
+    void SetCollectingLabelsState(bool needed);
     // The label size factors of this frame from the view's state (not owned; null leaves them).
     void ComputeLevelFactor(CSphereDataCameraSpecific* state);
     // Waits for every collection task still alive, then lets each collecting layer finish.

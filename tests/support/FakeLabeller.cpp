@@ -1,0 +1,81 @@
+#include "support/FakeLabeller.h"
+
+#include <Sphere/Labels/NCLabeller.h>
+
+namespace {
+
+qortest::ScopedFakeLabeller* g_pFake = nullptr;
+
+// The installed fake's log, or nothing when none is installed.
+void Note(const std::string& call)
+{
+    if (g_pFake && g_pFake->log)
+        g_pFake->log->push_back(call);
+}
+
+} // namespace
+
+namespace qortest {
+
+ScopedFakeLabeller::ScopedFakeLabeller() : m_previous(g_pFake) { g_pFake = this; }
+
+ScopedFakeLabeller::~ScopedFakeLabeller() { g_pFake = m_previous; }
+
+ScopedFakeLabeller* ScopedFakeLabeller::Current() { return g_pFake; }
+
+} // namespace qortest
+
+void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) { Note("ComputeLevelFactor"); }
+
+bool NCLabeller::IsCollectingLabelsNeeded()
+{
+    Note("IsCollectingLabelsNeeded");
+    return g_pFake && g_pFake->collectingNeeded;
+}
+
+void NCLabeller::SetCollectingLabelsState(bool needed)
+{
+    Note(std::string("SetCollectingLabelsState(") + (needed ? "1" : "0") + ")");
+    if (g_pFake)
+        g_pFake->collectingNeeded = needed;
+}
+
+// The rest of the class, neutral: nothing is placed, measured or drawn, so that the library's
+// object is never pulled in beside these definitions.
+NCLabeller::NCLabeller() {}
+NCLabeller::~NCLabeller() {}
+void NCLabeller::Init(renderer::IRenderer*, renderer::IFontRenderer*, pz::Envelope<int>&, int, int) {}
+void NCLabeller::SetViewSize(pz::Envelope<int>&) {}
+void NCLabeller::PrepareUpdate() {}
+void NCLabeller::EndCollecting(C3DCameraView*, Camera*) {}
+void NCLabeller::EraseLabelsFromPreviousFrame(C3DCameraView*) {}
+void NCLabeller::UpdateElapsedTime() {}
+void NCLabeller::PrepareRenderBatch(C3DCameraView*, Camera*) {}
+void NCLabeller::ExecuteBatchLabelsRendering(bool) {}
+void NCLabeller::AddVisibleItem(ILabelItem*, TComponentLabels*) {}
+void NCLabeller::ReserveTrol(pz::shared_ptr<ITrolReserve>) {}
+void NCLabeller::ClearReservers() {}
+void NCLabeller::AddPendingComponent(const pz::shared_ptr<IGraphicComponent>&) {}
+void NCLabeller::SortVisibleLabels(TLabelPairs&) {}
+bool NCLabeller::LabelPrecedes(const TLabelPair&, const TLabelPair&) { return false; }
+void NCLabeller::ResetLabelsHeight(uint64) {}
+void NCLabeller::EraseComponentLabels(IGraphicComponent*) {}
+void NCLabeller::EraseExpiredLabels() {}
+void NCLabeller::ClearLabelsList() {}
+void NCLabeller::RemoveGroupElement(int) {}
+void NCLabeller::TrolAdd(const pz::Envelope<int>&) {}
+void NCLabeller::TrolAdd(pz::Vec2<int>*, int) {}
+bool NCLabeller::TrolIntersects(const pz::Envelope<int>&) const { return false; }
+bool NCLabeller::TrolIntersects(const NTSeg*, int) const { return false; }
+bool NCLabeller::IsOverlapping(const NTSeg*, int, int&) const { return false; }
+NTSOL* NCLabeller::GetPlacedScreenItems() { return nullptr; }
+float NCLabeller::GetTextWidth(const char16_t*, int, float*) { return 0.0f; }
+bool NCLabeller::GetLabelTextAllowance(pz::Vec2<double>&, const char16_t*, int) const { return true; }
+void NCLabeller::AddLabelText(pz::Vec2<double>&, const char16_t*, int) {}
+uint32 NCLabeller::TextKey(const char16_t*) { return 0; }
+void NCLabeller::CreateMasks(const pz::Envelope<int>&) {}
+void NCLabeller::PrepareMatrices() {}
+void NCLabeller::DrawCommands(pz::vector<RenderCommand>&, bool) {}
+void NCLabeller::PlaceCountryLabels(C3DCameraView*, Camera*) {}
+bool NCLabeller::PlaceLabel(const TLabelPair&, C3DCameraView*, Camera*) { return false; }
+void NCLabeller::DeleteRecord(TComponentLabels*) {}
