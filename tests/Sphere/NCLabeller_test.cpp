@@ -124,7 +124,15 @@ public:
             s.m_fontSize = 77;
             fonts->SetTextState(s);
         }
-        (void)labeller;
+        if (queue) {
+            RenderCommand ordinary;
+            ordinary.m_text = pz::StringW(u"ordinary");
+            ordinary.m_textWidth = 40.0f;
+            labeller->GetCommands().push_back(ordinary);
+            RenderCommand top = ordinary;
+            top.m_text = pz::StringW(u"top");
+            labeller->GetTopCommands().push_back(top);
+        }
         return places;
     }
     int GetPriority() const override { return m_priority; }
@@ -138,6 +146,7 @@ public:
     bool visible = true;
     bool places = true;
     bool forceLast = false;
+    bool queue = false; // queues an ordinary and a top text command when placed
     int resets = 0;
     renderer::IFontRenderer* fonts = nullptr;
 
@@ -493,6 +502,21 @@ TEST_F(LabellerTest, IconCommandsAreTintedOnlyWhenWhite)
     ASSERT_EQ(gl.quadColours.size(), 2u);
     EXPECT_EQ(gl.quadColours[0], 0x80332211u); // the command colour as the renderer's RGBA word
     EXPECT_EQ(gl.quadColours[1], 0x80FFFFFFu); // white with the command alpha
+}
+
+TEST_F(LabellerTest, FrameDrawsTheOrdinaryBatchBeforeTheLateObjectsAndTheTopListAfter)
+{
+    AddLabel("queues")->queue = true;
+    labeller->EndCollecting(m_view.get(), m_camera.get());
+    labeller->EraseLabelsFromPreviousFrame(m_view.get());
+    labeller->UpdateElapsedTime();
+    Pass();
+    labeller->ExecuteBatchLabelsRendering(true);
+    fonts.drawn.push_back("late objects");
+    labeller->ExecuteBatchLabelsRendering(false);
+    EXPECT_EQ(fonts.drawn, (Log{"ordinary 40", "late objects", "top -1"}));
+    // The fade clock is the wall clock in milliseconds.
+    EXPECT_GT(labeller->GetElapsedTime(), int64(1700000000000));
 }
 
 // ---- Erasing ----
