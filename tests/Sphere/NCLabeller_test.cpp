@@ -114,7 +114,11 @@ public:
 class TestLabel : public ILabelItem {
 public:
     TestLabel(Log& log, std::string name, int priority = 0) : m_log(log), m_name(std::move(name)), m_priority(priority) {}
-    bool Preprocess(IRenderLayer*, Camera*, C3DCameraView*, unsigned int) override { return visible; }
+    bool Preprocess(IRenderLayer*, Camera*, C3DCameraView*, unsigned int level) override
+    {
+        lastLevel = level;
+        return visible;
+    }
     bool PrepareForRender(C3DCameraView*, Camera*, NCLabeller* labeller, IRenderLayer*) override
     {
         m_log.push_back(m_name);
@@ -147,6 +151,7 @@ public:
     bool places = true;
     bool forceLast = false;
     bool queue = false; // queues an ordinary and a top text command when placed
+    unsigned int lastLevel = 99;
     int resets = 0;
     renderer::IFontRenderer* fonts = nullptr;
 
@@ -373,6 +378,27 @@ TEST_F(LabellerTest, PlacedListIsReplacedUnchangedUntilPrepareUpdate)
     EXPECT_TRUE(labeller->IsCollectingLabelsNeeded());
     EXPECT_TRUE(labeller->GetVisibleLabels().empty());
     EXPECT_TRUE(labeller->GetPlacedItems().empty());
+}
+
+TEST_F(LabellerTest, LabelsAreTestedAtTheirComponentsTileLevel)
+{
+    struct Case {
+        uint64 tileId;
+        unsigned int level;
+    } cases[] = {
+        {0x80000000u, 12},                           // marker already in bit 31
+        {0x20000000u, 11},                           // one 2-bit shift
+        {0x00000080u, 0},                            // twelve shifts
+        {uint64(3) << 60 | 0x80000000u, 15},         // three levels beyond 12
+    };
+    std::vector<TestLabel*> labels;
+    for (const Case& c : cases) {
+        labels.push_back(AddLabel("l"));
+        components.back()->m_tileId = c.tileId;
+    }
+    Pass();
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(labels[i]->lastLevel, cases[i].level) << std::hex << cases[i].tileId;
 }
 
 TEST_F(LabellerTest, LabelOfAGoneComponentIsNotPlaced)
