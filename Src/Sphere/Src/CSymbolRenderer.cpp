@@ -128,7 +128,8 @@ uint32 CSymbolRenderer::GetTextureFromCache_Atlas(const qor::IIcon& icon, pz::En
         return m_atlas->GetTextureId();
 
     icon::CBitmapImpl image;
-    if (width <= 0 || height <= 0 || !RenderIcon(icon, width, height, custom, image) || !AddToAtlas(image, key, entry)) {
+    if (width <= 0 || height <= 0 || !RenderIcon(icon, width, height, custom, image) ||
+        !AddToAtlas(image, key, entry)) {
         if (entry)
             m_cache.erase(entry);
         return kNoTexture;

@@ -127,7 +127,8 @@ void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific* state)
     if (!state)
         return;
     const float f = 32.0f * state->GetScreenToWorldFactor();
-    const int side = std::min(std::abs(m_viewRect.right - m_viewRect.left), std::abs(m_viewRect.bottom - m_viewRect.top));
+    const int side =
+        std::min(std::abs(m_viewRect.right - m_viewRect.left), std::abs(m_viewRect.bottom - m_viewRect.top));
     m_labelsFactor.m_near = 5.0f * f;
     m_labelsFactor.m_far = float(side >> 1) * f;
     m_labelsFactor.m_unit = f;
