@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -561,6 +562,32 @@ TEST_F(LabellerTest, ExpiredRecordsLeaveBothListsInOrder)
     ASSERT_EQ(labeller->GetVisibleLabels().size(), 2u);
     EXPECT_EQ(labeller->GetVisibleLabels()[1].second, records[2]);
     EXPECT_EQ(labeller->GetLabelsList().size(), 2u);
+}
+
+// A data tile whose update request arrives after a number of questions, as one set by a loader
+// thread in the middle of the erase would.
+class LateUpdateTile : public dp::ITile {
+public:
+    explicit LateUpdateTile(int answersBefore) : ITile(dp::TTileId(1)), m_left(answersBefore) {}
+    bool IsUpdateNeeded() const override { return m_left-- <= 0; }
+
+private:
+    mutable int m_left;
+};
+
+TEST_F(LabellerTest, ARecordThatExpiresDuringTheEraseLeavesNoPairBehind)
+{
+    AddLabel("a", 2);
+    AddLabel("late", 1);
+    Pass();
+    // Asked once for each list's pair, then expired.
+    components[1]->m_tile = pz::shared_ptr<dp::ITile>(pz::make_shared<LateUpdateTile>(2));
+    labeller->EraseExpiredLabels();
+    const pz::vector<TComponentLabels*>& list = labeller->GetLabelsList();
+    const NCLabeller::TLabelPairs* lists[] = {&labeller->GetPlacedItems(), &labeller->GetVisibleLabels()};
+    for (const NCLabeller::TLabelPairs* pairs : lists)
+        for (const NCLabeller::TLabelPair& pair : *pairs)
+            EXPECT_NE(std::find(list.begin(), list.end(), pair.second), list.end()) << "a pair of a deleted record";
 }
 
 TEST_F(LabellerTest, EraseComponentLabelsKeepsPairsItCannotLock)

@@ -385,15 +385,28 @@ void NCLabeller::SortVisibleLabels(TLabelPairs& items) { pz::hsort(items.begin()
 
 void NCLabeller::EraseExpiredLabels()
 {
-    auto expired = [](const TLabelPair& pair) { return pair.second->IsExpired(); };
-    RemoveIf(m_placedItems, expired);
-    RemoveIf(m_visibleItems, expired);
-    RemoveIf(m_labelsList, [](TComponentLabels* record) {
+    // Each record's expiry is read once: a component released, or a tile marked for update, on
+    // another thread in the middle of the erase must not leave pairs of a deleted record behind.
+    m_expiredRecords.clear();
+    RemoveIf(m_labelsList, [this](TComponentLabels* record) {
         if (!record->IsExpired())
             return false;
-        DeleteRecord(record);
-        return true;
+        const std::size_t before = m_expiredRecords.size();
+        m_expiredRecords.push_back(record);
+        // Not noted (no memory): the record stays until the next erase.
+        return m_expiredRecords.size() > before;
     });
+    if (!m_expiredRecords.empty()) {
+        std::sort(m_expiredRecords.begin(), m_expiredRecords.end());
+        auto expired = [this](const TLabelPair& pair) {
+            return std::binary_search(m_expiredRecords.begin(), m_expiredRecords.end(), pair.second);
+        };
+        RemoveIf(m_placedItems, expired);
+        RemoveIf(m_visibleItems, expired);
+        for (TComponentLabels* record : m_expiredRecords)
+            DeleteRecord(record);
+        m_expiredRecords.clear();
+    }
     for (std::size_t i = 0; i < m_groups.size();) {
         if (m_groups[i]->IsExpired())
             m_groups.erase(m_groups.begin() + std::ptrdiff_t(i));

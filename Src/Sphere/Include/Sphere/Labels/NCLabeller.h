@@ -172,6 +172,7 @@ private:
     // Sorted by key, equal keys in insertion order; cleared, not freed, every pass.
     pz::vector<TPlacedText> m_placedTexts;
     pz::vector<TComponentLabels*> m_labelsList;
+    pz::vector<TComponentLabels*> m_expiredRecords; // scratch of EraseExpiredLabels
     TLabelPairs m_visibleItems;
     TLabelPairs m_placedItems;
     pz::Mat4<float> m_projection;
