@@ -73,7 +73,7 @@ TEST_F(LabelThreadsTest, PoolTasksAddVisibleItemsDuringAFrame)
     std::vector<pz::shared_ptr<qortest::BareComponent>> components;
     for (int t = 0; t < kTasks; ++t) {
         components.push_back(pz::make_shared<qortest::BareComponent>(nullptr, pz::Envelope<int>()));
-        labeller.AddPendingComponent(pz::shared_ptr<IGraphicComponent>(components.back()));
+        labeller.GetCollectedComponents().push_back(pz::weak_ptr<IGraphicComponent>(components.back()));
     }
     for (int t = 0; t < kTasks; ++t) {
         pz::shared_ptr<IGraphicComponent> component(components[std::size_t(t)]);

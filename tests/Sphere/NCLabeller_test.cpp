@@ -647,10 +647,10 @@ TEST_F(LabellerTest, EndCollectingFinishesEachCollectingLayerOnce)
     PlainLayer layer;
     layer.m_pLabelCollector = pz::shared_ptr<ILabelCollector>(pz::make_shared<FinishingCollector>(log));
     components.push_back(pz::make_shared<qortest::BareComponent>(&gl, pz::Envelope<int>(0, 0, 1, 1, false)));
-    labeller->AddPendingComponent(pz::shared_ptr<IGraphicComponent>(components.back()));
+    labeller->GetCollectedComponents().push_back(pz::weak_ptr<IGraphicComponent>(components.back()));
     pz::set<IRenderLayer*> layers;
     layers.insert(&layer);
-    labeller->SetCollectingLayers(layers);
+    labeller->SetLabelledLayers(layers);
     labeller->EndCollecting(m_view.get(), m_camera.get());
     labeller->EndCollecting(m_view.get(), m_camera.get());
     EXPECT_EQ(log, Log{"finish"});

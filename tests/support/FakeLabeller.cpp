@@ -25,7 +25,14 @@ ScopedFakeLabeller* ScopedFakeLabeller::Current() { return g_pFake; }
 
 } // namespace qortest
 
-void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*) { Note("ComputeLevelFactor"); }
+// Nothing consumes the collected components here: without this the list would grow every frame.
+void NCLabeller::ComputeLevelFactor(CSphereDataCameraSpecific*)
+{
+    Note("ComputeLevelFactor");
+    GetCollectedComponents().clear();
+}
+
+void NCLabeller::EraseComponentLabels(IGraphicComponent*) { Note("EraseComponentLabels"); }
 
 bool NCLabeller::IsCollectingLabelsNeeded()
 {
@@ -54,12 +61,9 @@ void NCLabeller::PrepareRenderBatch(C3DCameraView*, Camera*) {}
 void NCLabeller::ExecuteBatchLabelsRendering(bool) {}
 void NCLabeller::AddVisibleItem(ILabelItem*, TComponentLabels*) {}
 void NCLabeller::ReserveTrol(pz::shared_ptr<ITrolReserve>) {}
-void NCLabeller::ClearReservers() {}
-void NCLabeller::AddPendingComponent(const pz::shared_ptr<IGraphicComponent>&) {}
 void NCLabeller::SortVisibleLabels(TLabelPairs&) {}
 bool NCLabeller::LabelPrecedes(const TLabelPair&, const TLabelPair&) { return false; }
 void NCLabeller::ResetLabelsHeight(uint64) {}
-void NCLabeller::EraseComponentLabels(IGraphicComponent*) {}
 void NCLabeller::EraseExpiredLabels() {}
 void NCLabeller::ClearLabelsList() {}
 void NCLabeller::RemoveGroupElement(int) {}

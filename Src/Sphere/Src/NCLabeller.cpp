@@ -344,17 +344,6 @@ void NCLabeller::ReserveTrol(pz::shared_ptr<ITrolReserve> reserver)
     m_reservers.push_back(pz::weak_ptr<ITrolReserve>(reserver));
 }
 
-void NCLabeller::ClearReservers()
-{
-    pz::ThreadSyncLock lock(m_reserveSync);
-    m_reservers.clear();
-}
-
-void NCLabeller::AddPendingComponent(const pz::shared_ptr<IGraphicComponent>& component)
-{
-    m_pendingComponents.push_back(pz::weak_ptr<IGraphicComponent>(component));
-}
-
 // ---- Order ----
 
 bool NCLabeller::LabelPrecedes(const TLabelPair& a, const TLabelPair& b)

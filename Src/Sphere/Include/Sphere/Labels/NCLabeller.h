@@ -87,14 +87,16 @@ public:
     pz::ThreadSync& GetCollectSync() { return m_collectSync; }
     void AddVisibleItem(ILabelItem* item, TComponentLabels* record);
     void ReserveTrol(pz::shared_ptr<ITrolReserve> reserver);
-    void ClearReservers();
     void AddGroupLabel(pz::shared_ptr<IGroupLabel> group) { m_groups.push_back(group); }
     pz::deque<pz::shared_ptr<ILabelItem>>& GetCountryLabels() { return m_countryLabels; }
     pz::deque<pz::shared_ptr<IGroupLabel>>& GetGroups() { return m_groups; }
-    // The layer factory's record of one collection: the components whose task it posted and the
-    // layers whose collectors took part.
-    void AddPendingComponent(const pz::shared_ptr<IGraphicComponent>& component);
-    void SetCollectingLayers(const pz::set<IRenderLayer*>& layers) { m_collectingLayers = layers; }
+    // The layer factory's record of one collection, kept on the render thread before it posts the
+    // tasks: the reservations it empties first, the components whose task it posts and the layers
+    // whose collectors take part. EndCollecting consumes the last two.
+    pz::vector<pz::weak_ptr<ITrolReserve>>& GetReservations() { return m_reservers; }
+    pz::vector<pz::weak_ptr<IGraphicComponent>>& GetCollectedComponents() { return m_pendingComponents; }
+    void SetLabelledLayers(const pz::set<IRenderLayer*>& layers) { m_collectingLayers = layers; }
+    const pz::set<IRenderLayer*>& GetLabelledLayers() const { return m_collectingLayers; }
 
     // ---- Queries and maintenance ----
     TLabelPairs& GetVisibleLabels() { return m_visibleItems; }
