@@ -2,6 +2,8 @@
 
 #include <Sphere/Labels/NCLabeller.h>
 
+#include <string>
+
 namespace {
 
 qortest::ScopedFakeLabeller* g_pFake = nullptr;
@@ -47,11 +49,19 @@ void NCLabeller::SetCollectingLabelsState(bool needed)
         g_pFake->collectingNeeded = needed;
 }
 
+void NCLabeller::Init(renderer::IRenderer*, renderer::IFontRenderer*, pz::Envelope<int>& screen, int dpi,
+                      int pixelRatio)
+{
+    Note("Init(" + std::to_string(screen.left) + "," + std::to_string(screen.top) + "," + std::to_string(screen.right) +
+         "," + std::to_string(screen.bottom) + "," + std::to_string(dpi) + "," + std::to_string(pixelRatio) + ")");
+}
+
+void NCLabeller::ResetLabelsHeight(uint64 tileId) { Note("ResetLabelsHeight(" + std::to_string(tileId) + ")"); }
+
 // The rest of the class, neutral: nothing is placed, measured or drawn, so that the library's
 // object is never pulled in beside these definitions.
 NCLabeller::NCLabeller() {}
 NCLabeller::~NCLabeller() {}
-void NCLabeller::Init(renderer::IRenderer*, renderer::IFontRenderer*, pz::Envelope<int>&, int, int) {}
 void NCLabeller::SetViewSize(pz::Envelope<int>&) {}
 void NCLabeller::PrepareUpdate() {}
 void NCLabeller::EndCollecting(C3DCameraView*, Camera*) {}
@@ -63,7 +73,6 @@ void NCLabeller::AddVisibleItem(ILabelItem*, TComponentLabels*) {}
 void NCLabeller::ReserveTrol(pz::shared_ptr<ITrolReserve>) {}
 void NCLabeller::SortVisibleLabels(TLabelPairs&) {}
 bool NCLabeller::LabelPrecedes(const TLabelPair&, const TLabelPair&) { return false; }
-void NCLabeller::ResetLabelsHeight(uint64) {}
 void NCLabeller::EraseExpiredLabels() {}
 void NCLabeller::ClearLabelsList() {}
 void NCLabeller::RemoveGroupElement(int) {}
