@@ -229,6 +229,23 @@ TEST_F(SymbolRendererFixture, ReportedAtlasResetEmptiesTheCache)
     EXPECT_EQ(first.renders, 2);
 }
 
+TEST_F(SymbolRendererFixture, TheIconAddedAtAResetKeepsItsPlace)
+{
+    PaintedIcon first(11, qortest::SolidPaint), second(12, qortest::SolidPaint);
+    Lookup(first, 8, 8);
+    gl.atlases.reportResetNext = true;
+    const pz::Envelope<float> placed(2.0f / 1024.0f, 0.0f, 3.0f / 1024.0f, 0.5f, false);
+    for (int pass = 0; pass < 2; ++pass) { // the reset lookup, then the cache hit
+        pz::Envelope<float> rect(0.0f);
+        TIconAtlasType type = eIconColoured;
+        EXPECT_EQ(owned->GetTextureFromCache_Atlas(second, rect, type, 8, 8, 0), gl.last->GetTextureId());
+        EXPECT_EQ(rect.left, placed.left) << "pass " << pass;
+        EXPECT_EQ(rect.right, placed.right) << "pass " << pass;
+        EXPECT_EQ(rect.bottom, placed.bottom) << "pass " << pass;
+    }
+    EXPECT_EQ(second.renders, 1);
+}
+
 TEST_F(SymbolRendererFixture, ContextResetEmptiesTheCacheAndMakesANewAtlas)
 {
     PaintedIcon icon(13, qortest::SolidPaint);

@@ -177,10 +177,11 @@ bool CSymbolRenderer::AddToAtlas(const pz::Offscreen& image, int64 key, TCache::
     if (reset) {
         // Every rectangle placed before is void.
         m_cache.clear();
-        if (!m_cache.cache(key, entry, true) || !entry) {
-            entry = nullptr;
+        // The key misses now and takes a fresh slot, filled below like any new entry.
+        entry = nullptr;
+        m_cache.cache(key, entry, true);
+        if (!entry)
             return true;
-        }
     }
     entry->m_Value.m_textureRect = coords;
     entry->m_Value.m_atlasType = whiteness == kTransparentWhite ? eIconWhite : eIconColoured;
