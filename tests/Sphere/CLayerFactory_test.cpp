@@ -373,8 +373,8 @@ TEST_F(LayerFactoryLabels, EachComponentOnceInAddressOrderAndFallbacksOnlyWhenNo
         order.push_back(pz::shared_ptr<IGraphicComponent>(w).get());
     ASSERT_EQ(2u, order.size());
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-    // The next frame's label step starts afresh rather than growing the list frame by frame.
-    Labeller().ComputeLevelFactor(State());
+    // The labeller's end of collection consumes the list, so it never grows frame by frame.
+    Labeller().EndCollecting(m_view.get(), m_camera.get());
     EXPECT_TRUE(Labeller().GetCollectedComponents().empty());
     Tiles().clear();
 }
