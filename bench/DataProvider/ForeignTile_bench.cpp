@@ -65,7 +65,7 @@ void Ours(benchmark::State& state)
     pz::shared_ptr<BenchProvider> provider = pz::make_shared<BenchProvider>();
     pz::BinMem bytes(const_cast<char*>(payload.data()), static_cast<unsigned long>(payload.size()), false);
     TLabelText rule;
-    rule.m_key = u"name";
+    rule.m_text1 = u"name";
     pz::vector<TLabelText> rules;
     rules.push_back(rule);
     size_t found = 0;

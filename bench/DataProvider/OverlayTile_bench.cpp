@@ -96,8 +96,8 @@ void Ours(benchmark::State& state)
     pz::shared_ptr<BenchProvider> provider = Provider();
     pz::BinMem bytes(const_cast<char*>(tile.bytes.data()), static_cast<unsigned long>(tile.bytes.size()), false);
     TLabelText rule;
-    rule.m_mode = 0;
-    rule.m_key = u"name";
+    rule.m_concatenate = 0;
+    rule.m_text1 = u"name";
     pz::vector<TLabelText> rules;
     rules.push_back(rule);
     size_t found = 0;

@@ -334,8 +334,8 @@ TEST_F(ForeignDataTileTest, EqualKeyOffsetsShareOneText)
     Process({a, b}, {"name", "X"});
     ASSERT_EQ(m_pTile->GetData().size(), 2u);
     TLabelText rule;
-    rule.m_mode = 0;
-    rule.m_key = u"name";
+    rule.m_concatenate = 0;
+    rule.m_text1 = u"name";
     for (const pz::shared_ptr<Data>& d : m_pTile->GetData()) {
         ASSERT_EQ(d->GetKeyOffsets().size(), 1u);
         pz::StringA key;

@@ -316,15 +316,15 @@ TEST_F(ForeignDatabaseProviderTest, LabelRules)
 {
     auto literal = [](int mode, const char16_t* text) {
         TLabelText r;
-        r.m_mode = mode;
-        r.m_text = text;
+        r.m_concatenate = mode;
+        r.m_text2 = text;
         return r;
     };
     auto lookup = [](int mode, const char16_t* key, bool showKey = false) {
         TLabelText r;
-        r.m_mode = mode;
-        r.m_key = key;
-        r.m_showKey = showKey;
+        r.m_concatenate = mode;
+        r.m_text1 = key;
+        r.m_partKind = showKey;
         return r;
     };
     const struct Case {
@@ -363,11 +363,11 @@ TEST_F(ForeignDatabaseProviderTest, ASetLabelNeverChanges)
     });
     const pz::shared_ptr<Data> data = WithPairs({{"name", "X"}});
     TLabelText rule;
-    rule.m_key = u"name";
+    rule.m_text1 = u"name";
     data->UpdateLabelText(pz::vector<TLabelText>{rule});
     EXPECT_EQ(Utf8(data->GetLabelText()), "X");
-    rule.m_key.SetString(u"");
-    rule.m_text = u"B";
+    rule.m_text1.SetString(u"");
+    rule.m_text2 = u"B";
     data->UpdateLabelText(pz::vector<TLabelText>{rule});
     data->UpdateLabelText(pz::StringA("expr"));
     EXPECT_EQ(Utf8(data->GetLabelText()), "X");
@@ -393,22 +393,22 @@ TEST_F(ForeignDatabaseProviderTest, SymbolCustomizationBuildsTheLabel)
 {
     InstallKeyEvaluator();
     TLabelText rule;
-    rule.m_key = u"b";
+    rule.m_text1 = u"b";
     for (const bool withExpression : {true, false}) {
         SCOPED_TRACE(withExpression);
         const pz::shared_ptr<Data> data = WithPairs({{"a", "ByExpression"}, {"b", "ByRules"}});
         const pz::shared_ptr<Provider::CSymbol> symbol = m_pProvider->CreateSymbol(data);
         TSymbolProperties style;
-        style.m_labelTexts.push_back(rule);
+        style.m_textParts.push_back(rule);
         if (withExpression)
-            style.m_labelExpression = u"a";
+            style.m_defaultText = u"a";
         m_pProvider->m_symbolCustomization.UpdateProperties(*symbol, 3, style);
         EXPECT_EQ(Utf8(symbol->GetText()), withExpression ? "ByExpression" : "ByRules");
     }
     // Any other item is left alone.
     const pz::shared_ptr<Data> data = WithPairs({{"b", "X"}});
     TSymbolProperties style;
-    style.m_labelTexts.push_back(rule);
+    style.m_textParts.push_back(rule);
     EXPECT_FALSE(m_pProvider->UpdateLabel(*m_pProvider->CreatePolyline(data), style));
     EXPECT_TRUE(m_pProvider->UpdateLabel(*m_pProvider->CreateSymbol(data), style));
     EXPECT_EQ(Utf8(data->GetLabelText()), "X");

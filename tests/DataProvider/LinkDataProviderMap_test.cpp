@@ -1,5 +1,6 @@
 #include <DBTools/WGS84Utils.h>
 #include <DataProvider/DataProviderController.h>
+#include <DataProvider/InfoToolRoadChoice.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/UpperLinkWriter.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -438,6 +440,131 @@ TEST_F(NearestLinkWalkTest, TheNearestOfALinksSegmentsIsKept)
         EXPECT_EQ(heard[0].distance, k.distance) << k.what;
         m_Providers.clear();
     }
+}
+
+// The information tool's road rules as the walk's callbacks.
+class InfoToolRoadChoiceTest : public NearestLinkWalkTest {
+protected:
+    // Parallel roads north of a tile corner, offsets 10, 20, 30, 40 at 3000, 1000, 2000 and 1000
+    // units, and 50 with one vertex (no candidate); the tap lies south of them all.
+    void SetUp() override
+    {
+        NearestLinkWalkTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Tile = EnvelopeOf(0x80);
+        const pz::Vec2<int> a(m_Tile.left + 1000, m_Tile.top + 1000);
+        const pz::Vec2<int> east(100000, 0);
+        auto road = [&](int dy, uint32 offset) {
+            return HandLink({a + pz::Vec2<int>(0, dy), a + pz::Vec2<int>(0, dy) + east}, 0, offset);
+        };
+        Provide(1, 1, {{0x80, {road(3000, 10), road(1000, 20), road(2000, 30), road(1000, 40), {{a}, 0, 50}}}});
+        const pz::Vec2<int> pa = m_pWgs->TransformWGS84ToPixel(a);
+        m_Tap = pz::Vec2<int>(pa.x + 500, pa.y - 500);
+        for (const Heard& h : Walk(false, m_Tile, m_Tap))
+            m_Distances.push_back(h.distance);
+        m_Roads.clear();
+        pz::Vec2<int> point;
+        uint32 distance = 0;
+        dp::GetNearestLinkForInfoTool(*m_pController, *m_pWgs, false, m_Tile, m_Tap, point, distance,
+                                      [&](const CLinkData& link) { m_Roads.push_back(&link); });
+    }
+    uint32 OffsetOf(const CLinkData* road) const { return road ? road->GetDrawLink().m_uiOffset : 0u; }
+
+    pz::Envelope<int> m_Tile;
+    pz::Vec2<int> m_Tap;
+    std::vector<uint32> m_Distances;
+    std::vector<const CLinkData*> m_Roads;
+};
+
+TEST_F(InfoToolRoadChoiceTest, FirstPassKeepsTheEarliestNearestRoad)
+{
+    ASSERT_EQ(m_Roads.size(), 5u);
+    // 1000 units nearer or farther than the rest; 20 and 40 lie alike.
+    ASSERT_EQ(m_Distances[1], m_Distances[3]);
+    ASSERT_LT(m_Distances[1], m_Distances[2]);
+    ASSERT_LT(m_Distances[2], m_Distances[0]);
+    ASSERT_EQ(m_Distances[4], dp::CInfoToolRoadChoice::kNoDistance);
+    dp::CInfoToolRoadChoice choice;
+    dp::GetNearestLinkForInfoTool(*m_pController, *m_pWgs, false, m_Tile, m_Tap, choice.m_Candidate,
+                                  choice.m_CandidateDistance,
+                                  [&](const CLinkData& link) { choice.NearestRoad(link); });
+    EXPECT_EQ(OffsetOf(choice.GetRoad()), 20u);
+    EXPECT_EQ(choice.GetNearestDistance(), m_Distances[1]);
+    EXPECT_EQ(choice.GetContinuationDistance(), dp::CInfoToolRoadChoice::kNoDistance);
+
+    // A road without a candidate is never taken, even by an empty choice.
+    dp::CInfoToolRoadChoice none;
+    none.NearestRoad(*m_Roads[4]);
+    EXPECT_EQ(none.GetRoad(), nullptr);
+}
+
+TEST_F(InfoToolRoadChoiceTest, SecondPassTakesOnlyANearlyStraightContinuation)
+{
+    ASSERT_EQ(m_Roads.size(), 5u);
+    // N at the origin, T 1000 west of it: a straight continuation runs east.
+    const pz::Vec2<int> n(0, 0), t(-1000, 0);
+    auto limitFor = [&](const pz::Vec2<int>& c) {
+        return uint32((pz::Geometry2D<int>::Distance(t, c) + 1) / 2);
+    };
+    const struct {
+        const char* what;
+        pz::Vec2<int> tap, candidate;
+        int limitShift; // added to the rounded half distance T-C
+        bool taken;
+    } cases[] = {
+        {"sine 0.3", t, {954, -300}, 0, true},
+        {"sine -0.3", t, {954, 300}, 0, true},
+        {"sine 0.5", t, {866, -500}, 0, false},
+        {"sine -0.5", t, {866, 500}, 0, false},
+        {"straight", t, {1000, 0}, 0, true},
+        {"one beyond the limit", t, {954, -300}, -1, false},
+        {"candidate at N", t, n, 0, false},
+        {"tap at N", n, {1000, 0}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!(c.candidate == n) && !(c.tap == n)) {
+            ASSERT_NEAR(pz::Geometry2D<int>::PolyPointAngle_Sin(t, n, c.candidate), -c.candidate.y / 1000.0, 0.001);
+        }
+        dp::CInfoToolRoadChoice choice;
+        choice.m_Candidate = n;
+        choice.m_CandidateDistance = 50;
+        choice.NearestRoad(*m_Roads[0]);
+        ASSERT_EQ(choice.GetRoad(), m_Roads[0]);
+        choice.BeginContinuation(c.tap, uint32(int64(limitFor(c.candidate)) + c.limitShift));
+        // This pass measures from its own start: a candidate farther than the first pass's is taken.
+        choice.m_Candidate = c.candidate;
+        choice.m_CandidateDistance = 1000;
+        choice.ContinuingRoad(*m_Roads[1]);
+        EXPECT_EQ(choice.GetRoad(), c.taken ? m_Roads[1] : m_Roads[0]);
+        EXPECT_EQ(choice.GetContinuationDistance(), c.taken ? 1000u : dp::CInfoToolRoadChoice::kNoDistance);
+        EXPECT_EQ(choice.GetNearestPoint(), n);
+    }
+}
+
+TEST_F(InfoToolRoadChoiceTest, SecondPassKeepsItsNearestCandidate)
+{
+    ASSERT_EQ(m_Roads.size(), 5u);
+    dp::CInfoToolRoadChoice choice;
+    choice.m_Candidate = pz::Vec2<int>(0, 0);
+    choice.m_CandidateDistance = 5;
+    choice.NearestRoad(*m_Roads[0]);
+    choice.BeginContinuation(pz::Vec2<int>(-1000, 0), 100000);
+    const struct {
+        pz::Vec2<int> candidate;
+        uint32 distance;
+    } heard[] = {{{1000, 10}, 900}, {{1200, -20}, 400}, {{900, 0}, 400}, {{800, 5}, 700}};
+    for (size_t i = 0; i < 4; ++i) {
+        choice.m_Candidate = heard[i].candidate;
+        choice.m_CandidateDistance = heard[i].distance;
+        choice.ContinuingRoad(*m_Roads[i + 1]);
+    }
+    EXPECT_EQ(choice.GetRoad(), m_Roads[2]);
+    EXPECT_EQ(choice.GetContinuationPoint(), pz::Vec2<int>(1200, -20));
+    EXPECT_EQ(choice.GetContinuationDistance(), 400u);
+    // The first pass's best stays N for the rest of the pass.
+    EXPECT_EQ(choice.GetNearestPoint(), pz::Vec2<int>(0, 0));
 }
 
 } // namespace LinkDataProviderMap_test

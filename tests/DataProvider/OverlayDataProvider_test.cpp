@@ -153,7 +153,7 @@ TEST_F(OverlayDataProviderTest, SymbolCustomizationAsksTheListenerForTheLabel)
     Provider& p = Make();
     FakeOverlayListener listener;
     TSymbolProperties properties;
-    properties.m_labelExpression = u"expr";
+    properties.m_defaultText = u"expr";
     const dp::ITileObject item;
     p.GetSymbolLayerCustomization()->UpdateProperties(item, 3, properties);
     EXPECT_TRUE(listener.Journal().empty()) << "no listener, no call";

@@ -522,10 +522,10 @@ TEST_F(LabelTest, LabelsFromExpressionsAndRules)
 {
     auto Rule = [](int32 mode, bool showKey, const char16_t* key, const char16_t* text) {
         TLabelText r;
-        r.m_mode = mode;
-        r.m_showKey = showKey;
-        r.m_key = key;
-        r.m_text = text;
+        r.m_concatenate = mode;
+        r.m_partKind = showKey;
+        r.m_text1 = key;
+        r.m_text2 = text;
         return r;
     };
     const struct {
@@ -565,12 +565,12 @@ TEST_F(LabelTest, FallbackTakesPairZeroAndASetLabelNeverChanges)
     f.values = {At(4), At(3)};
     pz::shared_ptr<Item> item = First({f});
     TLabelText rule;
-    rule.m_showKey = true;
-    rule.m_key = u"shop";
+    rule.m_partKind = true;
+    rule.m_text1 = u"shop";
     EXPECT_TRUE(item->UpdateLabelText(pz::vector<TLabelText>{rule}));
     EXPECT_EQ(OverlayUtf8(item->GetLabelText()), "ref: B");
     EXPECT_TRUE(item->UpdateLabelText(pz::StringW(u"name")));
-    rule.m_key = u"name";
+    rule.m_text1 = u"name";
     EXPECT_TRUE(item->UpdateLabelText(pz::vector<TLabelText>{rule}));
     EXPECT_EQ(OverlayUtf8(item->GetLabelText()), "ref: B") << "a set label never changes";
 }

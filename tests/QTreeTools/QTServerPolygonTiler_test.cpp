@@ -7,6 +7,8 @@
 
 #include <Platform/Math/Geometry2D.h>
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -230,6 +232,28 @@ TEST_F(ServerTiler, PiecesSortByIdDescendingUnsigned)
     EXPECT_EQ(5u, tile.m_polygons[2].m_id);
     EXPECT_TRUE(tile.m_polygons[1].m_points.empty());
     EXPECT_EQ(piece.size(), tile.m_polygons[2].m_points.size());
+
+    // Ids compared unsigned, also past the 16 polygons below which the sort only inserts.
+    const struct {
+        std::vector<uint32> ids;
+    } cases[] = {
+        {{2u, 4000000000u, 7u}},
+        {{5u, 0xFFFFFFFFu, 0u, 0x80000000u, 0x7FFFFFFFu, 3u, 4000000000u, 9u, 9u, 1u, 2u, 12u, 0x80000001u, 6u, 8u,
+          10u, 11u, 4u, 7u, 13u, 2147483647u, 3000000000u, 14u, 15u, 16u, 17u}},
+    };
+    for (const auto& c : cases) {
+        CQTServerTile many;
+        for (uint32 id : c.ids)
+            many.AddPolygon(piece.data(), int(piece.size()), id);
+        many.SortPolygonsByIdDescending();
+        std::vector<uint32> expected = c.ids;
+        std::sort(expected.begin(), expected.end(), std::greater<uint32>());
+        ASSERT_EQ(many.m_polygons.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(many.m_polygons[k].m_id, expected[k]) << k;
+            EXPECT_EQ(many.m_polygons[k].m_points.size(), piece.size()) << k;
+        }
+    }
 
     CQTServerTile copy;
     copy.AddEmptyPolygon(1);

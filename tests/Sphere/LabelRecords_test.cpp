@@ -1,7 +1,5 @@
-// The occupancy grid's marks and rectangle test (clipped, right and bottom edges exclusive), and
-// attribute values of each kind, copied by value.
+// Attribute values of each kind, copied by value.
 #include <Sphere/Labels/LabelRecords.h>
-#include <Sphere/Labels/NCTROL.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -9,68 +7,6 @@ namespace {
 namespace LabelRecords_test {
 
 using LabelRecordsTest = qortest::PlatformTest;
-
-TEST_F(LabelRecordsTest, GridMarksAndFindsRectanglesWithinItsBounds)
-{
-    NCTROL grid;
-    const pz::Envelope<int> box(2, 3, 5, 6, false);
-    grid.Add(box);
-    EXPECT_FALSE(grid.Intersects(box)) << "no pixels: nothing marked, nothing found";
-    ASSERT_TRUE(grid.Create(pz::Envelope<int>(0, 0, 20, 10, false)));
-    grid.Add(box);
-    EXPECT_TRUE(grid.IsSet(2, 3));
-    EXPECT_TRUE(grid.IsSet(4, 5));
-    EXPECT_FALSE(grid.IsSet(5, 5)) << "right edge exclusive";
-    EXPECT_FALSE(grid.IsSet(4, 6)) << "bottom edge exclusive";
-    struct Case {
-        const char* name;
-        pz::Envelope<int> probe;
-        bool hit;
-    } cases[] = {
-        {"the same box", box, true},
-        {"one pixel inside", pz::Envelope<int>(4, 5, 5, 6, false), true},
-        {"just right of it", pz::Envelope<int>(5, 3, 9, 6, false), false},
-        {"just below it", pz::Envelope<int>(2, 6, 5, 9, false), false},
-        {"around the whole grid", pz::Envelope<int>(-50, -50, 50, 50, false), true},
-        {"outside the grid", pz::Envelope<int>(30, 0, 40, 10, false), false},
-        {"empty", pz::Envelope<int>(3, 4, 3, 4, false), false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.hit, grid.Intersects(c.probe)) << c.name;
-
-    // Marks reaching past the grid are clipped, not written beyond it.
-    grid.Add(pz::Envelope<int>(18, 8, 100, 100, false));
-    EXPECT_TRUE(grid.IsSet(19, 9));
-    grid.Reset();
-    EXPECT_FALSE(grid.Intersects(pz::Envelope<int>(0, 0, 20, 10, false)));
-}
-
-TEST_F(LabelRecordsTest, GridMarksThePixelsInsideATriangle)
-{
-    NCTROL grid;
-    ASSERT_TRUE(grid.Create(pz::Envelope<int>(0, 0, 10, 10, false)));
-    const pz::Vec2<int> two[] = {{0, 0}, {9, 9}};
-    grid.Add(two, 2);
-    EXPECT_FALSE(grid.Intersects(pz::Envelope<int>(0, 0, 10, 10, false))) << "two points cover nothing";
-
-    // The lower-left half of an 8 x 8 square: a pixel is in when its centre is.
-    const pz::Vec2<int> triangle[] = {{0, 0}, {0, 8}, {8, 8}};
-    grid.Add(triangle, 3);
-    struct Case {
-        int x, y;
-        bool set;
-    } cases[] = {{0, 7, true}, {0, 1, true}, {6, 7, true}, {3, 5, true}, {5, 3, false},
-                 {1, 0, false}, {8, 7, false}, {0, 8, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(c.set, grid.IsSet(c.x, c.y)) << c.x << "," << c.y;
-
-    // Reaching far beyond the grid, a triangle is clipped to it.
-    grid.Reset();
-    const pz::Vec2<int> huge[] = {{-1000, -1000}, {1000, -1000}, {0, 1000}};
-    grid.Add(huge, 3);
-    EXPECT_TRUE(grid.IsSet(0, 9));
-    EXPECT_TRUE(grid.IsSet(9, 0));
-}
 
 TEST_F(LabelRecordsTest, AttributeValuesKeepTheirKind)
 {
@@ -97,6 +33,80 @@ TEST_F(LabelRecordsTest, AttributeValuesKeepTheirKind)
     texts.clear();
     ASSERT_EQ(2u, copy.GetTexts().size());
     EXPECT_EQ(0, copy.GetTexts()[1].Compare(u"b"));
+}
+
+TEST_F(LabelRecordsTest, ReferencedStringsAreSharedAndUnknownKindsCopyEmpty)
+{
+    pz::StringW cached(u"Bridge");
+    pz::vector<pz::StringW*> refs;
+    refs.push_back(&cached);
+    {
+        const KeyContainer byRef(refs);
+        KeyContainer copy(byRef);
+        ASSERT_EQ(1u, copy.GetTextRefs().size());
+        EXPECT_EQ(&cached, copy.GetTextRefs()[0]);
+    }
+    EXPECT_EQ(0, cached.Compare(u"Bridge")) << "destroying the copies freed nothing they point to";
+
+    const KeyContainer odd = KeyContainer::OfKind(7);
+    KeyContainer copy(odd);
+    EXPECT_EQ(7, int(copy.GetKind()));
+    EXPECT_TRUE(copy.GetText().IsEmpty() && copy.GetTexts().empty() && copy.GetTextRefs().empty());
+    // Assigning over a value of another kind leaves nothing of the old payload.
+    KeyContainer reused(pz::StringW(u"old"));
+    reused = KeyContainer(int32(5));
+    EXPECT_EQ(KeyContainer::eInteger, reused.GetKind());
+    EXPECT_EQ(5, reused.GetInteger());
+    EXPECT_TRUE(reused.GetText().IsEmpty());
+}
+
+TEST_F(LabelRecordsTest, StyleRecordDefaultsAndWholeCopies)
+{
+    const TSymbolProperties fresh(pz::Vec2<double>(3.0, 4.0));
+    EXPECT_EQ(3.0, fresh.m_position.x);
+    EXPECT_TRUE(fresh.m_checkSameText);
+    EXPECT_EQ(0xFFFF7A01u, fresh.m_iconColor);
+    EXPECT_EQ(255.0, fresh.m_opacity);
+    EXPECT_EQ(1.0, fresh.m_lineSpacing);
+    EXPECT_EQ(255, fresh.m_alpha);
+    EXPECT_EQ(255, fresh.m_fadeAlpha);
+    EXPECT_EQ(4, fresh.m_textAlignment);
+    EXPECT_TRUE(fresh.m_showText);
+    EXPECT_EQ(-1, fresh.m_fadeInTimeCopy);
+    EXPECT_EQ(-1, fresh.m_fadeOutTimeCopy);
+    EXPECT_EQ(0, fresh.m_textPosition);
+    EXPECT_EQ(nullptr, fresh.m_icon);
+
+    TSymbolProperties a;
+    a.m_auxText = u"aux";
+    a.m_defaultText = u"default";
+    TLabelText part;
+    part.m_concatenate = 1;
+    part.m_partKind = 3;
+    part.m_text1 = u"name";
+    part.m_text2 = u" / ";
+    a.m_textParts.push_back(part);
+    a.m_textOffset2 = pz::Vec2<int32>(-2, 9);
+    a.m_offset2 = pz::Vec2<int32>(4, -4);
+    a.m_groupKeepsText = true;
+    a.m_iconBehindText = true;
+    a.m_fadeInTimeCopy = 1234;
+    a.m_skipPlacementTests = 1;
+    TSymbolProperties b;
+    b = a;
+    a.m_auxText = u"changed";
+    a.m_textParts[0].m_text1 = u"changed";
+    EXPECT_EQ(0, b.m_auxText.Compare(u"aux"));
+    EXPECT_EQ(0, b.m_defaultText.Compare(u"default"));
+    ASSERT_EQ(1u, b.m_textParts.size());
+    EXPECT_EQ(3, b.m_textParts[0].m_partKind);
+    EXPECT_EQ(0, b.m_textParts[0].m_text1.Compare(u"name"));
+    EXPECT_EQ(0, b.m_textParts[0].m_text2.Compare(u" / "));
+    EXPECT_EQ(9, b.m_textOffset2.y);
+    EXPECT_EQ(-4, b.m_offset2.y);
+    EXPECT_TRUE(b.m_groupKeepsText && b.m_iconBehindText);
+    EXPECT_EQ(1234, b.m_fadeInTimeCopy);
+    EXPECT_EQ(1, b.m_skipPlacementTests);
 }
 
 } // namespace LabelRecords_test

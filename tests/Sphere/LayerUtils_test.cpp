@@ -113,16 +113,16 @@ TEST(LayerRecords, NewRecordsHoldTheDefaults)
     const TSymbolProperties symbol(pz::Vec2<double>(1.5, -2.0));
     EXPECT_EQ(symbol.m_position.x, 1.5);
     EXPECT_EQ(symbol.m_position.y, -2.0);
-    EXPECT_EQ(symbol.m_backgroundColor, 0xFFFF7A01u);
+    EXPECT_EQ(symbol.m_iconColor, 0xFFFF7A01u);
     EXPECT_EQ(symbol.m_opacity, 255.0);
-    EXPECT_EQ(symbol.m_opacityByte, 255);
-    EXPECT_EQ(symbol.m_value44, 1.0);
-    EXPECT_EQ(symbol.m_value60, 4);
-    EXPECT_EQ(symbol.m_value45, 0.0);
-    EXPECT_EQ(symbol.m_textPosition, 0u);
-    EXPECT_FALSE(symbol.m_flag62);
-    EXPECT_EQ(symbol.m_value72, 0u);
-    EXPECT_TRUE(symbol.m_labelTexts.empty());
+    EXPECT_EQ(symbol.m_alpha, 255);
+    EXPECT_EQ(symbol.m_lineSpacing, 1.0);
+    EXPECT_EQ(symbol.m_textAlignment, 4);
+    EXPECT_EQ(symbol.m_charsPerLine, 0.0);
+    EXPECT_EQ(symbol.m_textPosition, 0);
+    EXPECT_FALSE(symbol.m_iconIgnorePlacement);
+    EXPECT_EQ(symbol.m_textPlacement, 0);
+    EXPECT_TRUE(symbol.m_textParts.empty());
 }
 
 TEST_F(LayerUtilsTest, LineTakesEveryComponent)
@@ -179,7 +179,7 @@ TEST_F(LayerUtilsTest, AbsentPropertiesKeepTheMembersAndNoPaintPropertiesReadNot
     polygon.m_outlineOpacity = 3;
     TSymbolProperties symbol;
     symbol.m_textSize = 2.5;
-    symbol.m_value72 = 5;
+    symbol.m_textPlacement = 5;
     // Paint properties holding only a width: nothing else changes.
     IStyleContainer* layer = LoadPaint({Prop(29, "4")});
     CLayerUtils::GetLineProperties(layer, line, 1);
@@ -198,9 +198,9 @@ TEST_F(LayerUtilsTest, AbsentPropertiesKeepTheMembersAndNoPaintPropertiesReadNot
     EXPECT_FALSE(CLayerUtils::GetLineProperties(nullptr, line, 1));
     CLayerUtils::GetSymbolProperties(symbol, layer, 1, 160);
     EXPECT_EQ(symbol.m_textSize, 2.5);
-    EXPECT_EQ(symbol.m_value72, 5u);
-    EXPECT_TRUE(symbol.m_labelTexts.empty());
-    EXPECT_TRUE(symbol.m_labelExpression.IsEmpty());
+    EXPECT_EQ(symbol.m_textPlacement, 5);
+    EXPECT_TRUE(symbol.m_textParts.empty());
+    EXPECT_TRUE(symbol.m_defaultText.IsEmpty());
 }
 
 TEST_F(LayerUtilsTest, PolygonTakesEveryComponent)
@@ -232,34 +232,34 @@ TEST_F(LayerUtilsTest, SymbolTakesEveryComponent)
               Prop(67, "true"), Prop(72, "6"), Prop(102, "4")});
     TSymbolProperties symbol;
     CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
-    EXPECT_EQ(symbol.m_backgroundColor, 1u);
+    EXPECT_EQ(symbol.m_iconColor, 1u);
     EXPECT_EQ(symbol.m_opacity, 128.0); // 127.5 rounded up
-    EXPECT_EQ(symbol.m_opacityByte, 128);
+    EXPECT_EQ(symbol.m_alpha, 128);
     EXPECT_EQ(symbol.m_textColor, 2u);
-    EXPECT_EQ(symbol.m_textHaloColor, 3u);
-    EXPECT_EQ(symbol.m_textHaloWidth, 1.5);
-    EXPECT_EQ(symbol.m_value44, 0.25);
-    EXPECT_EQ(symbol.m_value45, 4.5);
-    EXPECT_EQ(symbol.m_value46, 5.5);
-    EXPECT_EQ(symbol.m_value47, 6.5);
-    EXPECT_EQ(symbol.m_value48, 7.5);
-    EXPECT_EQ(symbol.m_value49, 8.5);
-    EXPECT_EQ(symbol.m_value55, -3); // toward zero
-    EXPECT_EQ(symbol.m_value56, 3);
-    EXPECT_EQ(symbol.m_value57, 0);
-    EXPECT_EQ(symbol.m_value58, 9);
-    EXPECT_EQ(symbol.m_value60, 0xFF); // the low 8 bits of 0x1FF
-    EXPECT_EQ(symbol.m_textPosition, 9u);
-    EXPECT_EQ(symbol.m_value101, 77u);
-    EXPECT_TRUE(symbol.m_flag62 && symbol.m_flag63 && symbol.m_flag64 && symbol.m_flag65 && symbol.m_flag66 &&
-                symbol.m_flag67);
-    EXPECT_EQ(symbol.m_value72, 6u);
-    EXPECT_EQ(symbol.m_secondColor, 4u);
+    EXPECT_EQ(symbol.m_textOutlineColor, 3u);
+    EXPECT_EQ(symbol.m_textOutlineWidth, 1.5);
+    EXPECT_EQ(symbol.m_lineSpacing, 0.25);
+    EXPECT_EQ(symbol.m_charsPerLine, 4.5);
+    EXPECT_EQ(symbol.m_textRotation, 5.5);
+    EXPECT_EQ(symbol.m_styleNumber, 6.5);
+    EXPECT_EQ(symbol.m_iconMargin, 7.5);
+    EXPECT_EQ(symbol.m_textMargin, 8.5);
+    EXPECT_EQ(symbol.m_textOffset.x, -3); // toward zero
+    EXPECT_EQ(symbol.m_textOffset.y, 3);
+    EXPECT_EQ(symbol.m_offset1.x, 0);
+    EXPECT_EQ(symbol.m_offset1.y, 9);
+    EXPECT_EQ(symbol.m_textAlignment, 0xFF); // the low 8 bits of 0x1FF
+    EXPECT_EQ(symbol.m_textPosition, 9);
+    EXPECT_EQ(symbol.m_textStyle, 77u);
+    EXPECT_TRUE(symbol.m_iconIgnorePlacement && symbol.m_textIgnorePlacement && symbol.m_textMandatory && symbol.m_styleFlag1 && symbol.m_styleFlag2 &&
+                symbol.m_iconMandatory);
+    EXPECT_EQ(symbol.m_textPlacement, 6);
+    EXPECT_EQ(symbol.m_textBackgroundColor, 4u);
 
     // Without 72 the member is 0 whatever it held.
     layer = LoadPaint({Prop(35, "2")});
     CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
-    EXPECT_EQ(symbol.m_value72, 0u);
+    EXPECT_EQ(symbol.m_textPlacement, 0);
 }
 
 // Values beyond 32 bits saturate before they become integers; the opacity copy is the low byte
@@ -282,10 +282,10 @@ TEST_F(LayerUtilsTest, SymbolIntegersSaturateBeyondInt32)
         IStyleContainer* layer = LoadPaint({Prop(57, c.value57), Prop(58, c.value58), Prop(24, c.opacity)});
         TSymbolProperties symbol;
         CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
-        EXPECT_EQ(symbol.m_value57, c.expected57) << c.name;
-        EXPECT_EQ(symbol.m_value58, c.expected58) << c.name;
+        EXPECT_EQ(symbol.m_offset1.x, c.expected57) << c.name;
+        EXPECT_EQ(symbol.m_offset1.y, c.expected58) << c.name;
         EXPECT_EQ(symbol.m_opacity, c.expectedOpacity) << c.name;
-        EXPECT_EQ(symbol.m_opacityByte, c.expectedByte) << c.name;
+        EXPECT_EQ(symbol.m_alpha, c.expectedByte) << c.name;
     }
 }
 
@@ -320,8 +320,8 @@ TEST_F(LayerUtilsTest, SizesBecomePixelsWithTheFactors)
 TEST_F(LayerUtilsTest, TextExpressions)
 {
     struct TPart {
-        int32 mode;
-        bool showKey;
+        int32 concatenate;
+        int partKind; // the whole low byte of 70
         const char* key;
         const char* text;
     };
@@ -338,40 +338,40 @@ TEST_F(LayerUtilsTest, TextExpressions)
          R"("96:string": "{name}", "69:string": "Concatenate", "94:nested": [{"95:nested": [
              {"1:uint32": 5, "70:uint32": 1, "71:string": "b"}, {"1:uint32": 2, "72:string": "a"},
              {"1:uint32": 3, "70:uint32": 1}]}])",
-         false, "{name}", {{1, false, "", "a"}, {1, true, "b", ""}}},
+         false, "{name}", {{1, 0, "", "a"}, {1, 1, "b", ""}}},
         {"first", R"("69:string": "first", "94:nested": [{"95:nested": [{"1:uint32": 1, "70:uint32": 256, "71:string": "k"}]}])",
-         false, "", {{0, false, "k", ""}}},
+         false, "", {{0, 0, "k", ""}}},
         {"switched off by 68", R"("68:uint32": 1, "96:string": "x", "94:nested": [{"95:nested": [{"1:uint32": 1, "71:string": "k"}]}])",
          false, "", {}},
-        {"68 zero", R"("68:uint32": 0, "96:string": "x")", false, "x", {{0, false, "", ""}}},
+        {"68 zero", R"("68:uint32": 0, "96:string": "x")", false, "x", {{0, 0, "", ""}}},
         {"parts held already", R"("96:string": "x", "94:nested": [{"95:nested": [{"1:uint32": 1, "71:string": "k"}]}])",
-         true, "", {{0, false, "old", ""}}},
+         true, "", {{0, 0, "old", ""}}},
         {"two empty parts", R"("94:nested": [{"95:nested": [{"1:uint32": 1}, {"1:uint32": 2, "70:uint32": 3}]}])", false,
-         "", {{0, true, "", ""}}},
+         "", {{0, 3, "", ""}}},
         {"two empty parts concatenated",
          R"("69:string": "CONCATENATE", "94:nested": [{"95:nested": [{"1:uint32": 1}, {"1:uint32": 2}]}])", false, "", {}},
-        {"no parts", R"("96:string": "")", false, "", {{0, false, "", ""}}},
-        {"an empty 96 keeps the expression text", R"("96:string": "")", false, "old", {{0, false, "", ""}}, u"old"},
+        {"no parts", R"("96:string": "")", false, "", {{0, 0, "", ""}}},
+        {"an empty 96 keeps the expression text", R"("96:string": "")", false, "old", {{0, 0, "", ""}}, u"old"},
     };
     for (const Case& c : cases) {
         IStyleContainer* layer =
             LoadPaint({Prop(35, "1")}, c.expression.empty() ? "" : "\"93:nested\": [{" + c.expression + "}]");
         TSymbolProperties symbol;
-        symbol.m_labelExpression = c.expressionBefore;
+        symbol.m_defaultText = c.expressionBefore;
         if (c.preset) {
             TLabelText old;
-            old.m_key = u"old";
-            symbol.m_labelTexts.push_back(old);
+            old.m_text1 = u"old";
+            symbol.m_textParts.push_back(old);
         }
         CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
-        EXPECT_EQ(std::string(pz::StringA(symbol.m_labelExpression).GetPtr()), c.expressionText) << c.name;
-        ASSERT_EQ(symbol.m_labelTexts.size(), c.parts.size()) << c.name;
+        EXPECT_EQ(std::string(pz::StringA(symbol.m_defaultText).GetPtr()), c.expressionText) << c.name;
+        ASSERT_EQ(symbol.m_textParts.size(), c.parts.size()) << c.name;
         for (size_t i = 0; i < c.parts.size(); ++i) {
-            const TLabelText& got = symbol.m_labelTexts[i];
-            EXPECT_EQ(got.m_mode, c.parts[i].mode) << c.name << " " << i;
-            EXPECT_EQ(got.m_showKey, c.parts[i].showKey) << c.name << " " << i;
-            EXPECT_EQ(std::string(pz::StringA(got.m_key).GetPtr()), c.parts[i].key) << c.name << " " << i;
-            EXPECT_EQ(std::string(pz::StringA(got.m_text).GetPtr()), c.parts[i].text) << c.name << " " << i;
+            const TLabelText& got = symbol.m_textParts[i];
+            EXPECT_EQ(got.m_concatenate, c.parts[i].concatenate) << c.name << " " << i;
+            EXPECT_EQ(int(got.m_partKind), c.parts[i].partKind) << c.name << " " << i;
+            EXPECT_EQ(std::string(pz::StringA(got.m_text1).GetPtr()), c.parts[i].key) << c.name << " " << i;
+            EXPECT_EQ(std::string(pz::StringA(got.m_text2).GetPtr()), c.parts[i].text) << c.name << " " << i;
         }
     }
 }
@@ -391,11 +391,11 @@ TEST_F(LayerUtilsTest, TheEmptyPartTakesOnlyTheLastParts70)
     static_cast<CStyleContainer*>(parts)->InsertKeyValue(2, bare);
     TSymbolProperties symbol;
     CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
-    ASSERT_EQ(symbol.m_labelTexts.size(), 1u);
-    EXPECT_EQ(symbol.m_labelTexts[0].m_mode, 0);
-    EXPECT_FALSE(symbol.m_labelTexts[0].m_showKey);
-    EXPECT_TRUE(symbol.m_labelTexts[0].m_key.IsEmpty());
-    EXPECT_TRUE(symbol.m_labelTexts[0].m_text.IsEmpty());
+    ASSERT_EQ(symbol.m_textParts.size(), 1u);
+    EXPECT_EQ(symbol.m_textParts[0].m_concatenate, 0);
+    EXPECT_EQ(0, symbol.m_textParts[0].m_partKind);
+    EXPECT_TRUE(symbol.m_textParts[0].m_text1.IsEmpty());
+    EXPECT_TRUE(symbol.m_textParts[0].m_text2.IsEmpty());
 }
 
 TEST_F(LayerUtilsTest, IconsById)

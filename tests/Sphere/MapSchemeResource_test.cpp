@@ -162,6 +162,44 @@ TEST_F(MapSchemeResourceTest, KeyedLookupsFindTheIdOrTheDefaultOfTheirKind)
     }
 }
 
+// Chains arriving 7, 3, 5 and textures in reverse byte order: after the end step both are held
+// sorted and every one is found by halving.
+TEST_F(MapSchemeResourceTest, TheEndStepSortsChainsAndTexturesForTheLookups)
+{
+    msw::TMapScheme m;
+    m.blobs = std::vector<std::string>{"icon"};
+    m.schemes.resize(1);
+    m.schemes[0].id = std::string("day");
+    m.schemes[0].chains = {Chain(7, 0), Chain(3, msw::kNoBlob), Chain(5, 0)};
+    for (const char* id : {"pedestrian", "links_no_caps", "bridge_construction"}) {
+        msw::TTexture texture;
+        texture.id = std::string(id);
+        texture.image = 0;
+        m.textures.push_back(texture);
+    }
+    // The process-wide instance is made again only once the fixture's is gone.
+    m_pResource.reset();
+    pz::shared_ptr<CMapSchemeResource> resource = LoadInstance(msw::WriteMapScheme(m));
+    ASSERT_TRUE(resource);
+    const TData& data = *resource->GetData();
+    const uint32_t ids[] = {3, 5, 7};
+    ASSERT_EQ(data.m_Schemes[0].m_ChainInfos.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(data.m_Schemes[0].m_ChainInfos[k].m_Id, ids[k]);
+        EXPECT_EQ(resource->GetScheme(0).GetChainInfo(ids[k]).GetId(), ids[k]);
+        EXPECT_EQ(resource->GetScheme(0).GetChainInfo(ids[k]).HasIcon(), ids[k] != 3);
+    }
+    const char* const names[] = {"bridge_construction", "links_no_caps", "pedestrian"};
+    ASSERT_EQ(data.m_Textures.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_STREQ(data.m_Textures[k].m_Id.GetString(), names[k]);
+        const CTexture* found = resource->GetTexture(names[k]);
+        ASSERT_NE(found, nullptr) << names[k];
+        EXPECT_STREQ(found->GetId().GetString(), names[k]);
+    }
+    resource.reset();
+}
+
 TEST_F(MapSchemeResourceTest, DarkeningFactorsByFlag)
 {
     const CLinkInfo& none = Day().GetLinkInfo();

@@ -69,6 +69,7 @@ TEST_F(RenderContainerTest, OnePerRendererBuiltPoolFirstAtmosphereLast)
         ASSERT_NE(ops, nullptr);
         EXPECT_EQ(ops->GetFBOPoolMgr(), container->GetFBOPoolMgr());
         EXPECT_EQ(ops->GetMarginPointsCreator(), container->GetMarginPointsCreator());
+        EXPECT_EQ(ops->GetMapTexture(), container->GetMapTexture());
 
         sphere.InitGraphics(&second, nullptr, c);
         RenderContainer* other = sphere.GetRenderContainer(&second);

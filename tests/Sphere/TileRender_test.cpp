@@ -641,7 +641,7 @@ TEST_F(TileRenderTest, TrolDataMadeOncePerRecord)
     ASSERT_NE(nullptr, first->GetTrol());
     EXPECT_EQ(256, first->GetTrol()->GetWidth());
     EXPECT_EQ(256, first->GetTrol()->GetHeight());
-    EXPECT_EQ(1, first->GetTrol()->GetDPI());
+    EXPECT_FALSE(first->GetTrol()->IsDirty()) << "made and cleared";
     // Tile 0x80000000 is column 0, row 0 of level 12: the grid's top-left corner, 46,880 units
     // (1,152,122,880 / (6 << 12)) a side.
     const int64* map = first->GetTextureMap();

@@ -189,10 +189,23 @@ void MapOperations::Init(CMapTexture* texture, CMarginPointsCreator* margins, NC
     m_pFBOPoolMgr = pool;
 }
 
+CMapTexture* MapOperations::GetMapTexture() const { return m_pMapTexture; }
+
 CMarginPointsCreator* MapOperations::GetMarginPointsCreator() const { return m_pMarginPointsCreator; }
 
 NCFBOPoolMgr* MapOperations::GetFBOPoolMgr() const { return m_pFBOPoolMgr; }
 
-// The conditions' evaluation comes with the condition checker's own work; until then every
-// object passes, as without a filter.
-bool MapOperations::CheckFilter(const TFilterAttributes&, MasterFilter&) { return true; }
+bool MapOperations::CheckFilter(const TFilterAttributes& attributes, MasterFilter& filter)
+{
+    return m_conditionChecker.CheckFilter(attributes, filter);
+}
+
+// The recording operations know no layer types: the seam tests build no layers.
+LayerTypeInfo MapOperations::GetLayerTypeInfo(const pz::StringW&, const pz::StringW&, unsigned) const
+{
+    return LayerTypeInfo();
+}
+
+void MapOperations::InsertLayerTypeInfo(pz::StringW&, LayerTypeInfo&) {}
+
+bool MapOperations::RemoveLayerTypeInfo(pz::StringW&) { return false; }

@@ -24,7 +24,11 @@ namespace qortest {
 // made after each other get slots 0 to 7).
 class GlobeShaderProgram : public renderer::IShaderProgram {
 public:
-    GlobeShaderProgram(const std::string& name, uint32 handle, int32 base) : m_name(name), m_handle(handle), m_base(base) {}
+    GlobeShaderProgram(const std::string& name, uint32 handle, int32 base,
+                       const std::map<std::string, int32>* named = nullptr)
+        : m_name(name), m_handle(handle), m_base(base), m_named(named)
+    {
+    }
     const char* GetName() const override { return m_name.c_str(); }
     uint32 GetHandle() const override { return m_handle; }
     const TListeners& GetListeners() const override { return m_listeners; }
@@ -41,6 +45,8 @@ public:
     int32 GetAttributeIndex(const char* name) const override
     {
         const std::string n = name ? name : "";
+        if (m_named && m_named->count(n))
+            return m_named->at(n);
         return n == "a_position" ? m_base : n == "a_texture" ? m_base + 1 : -1;
     }
 
@@ -48,6 +54,7 @@ private:
     std::string m_name;
     uint32 m_handle;
     int32 m_base;
+    const std::map<std::string, int32>* m_named;
     TListeners m_listeners;
     renderer::TShaderAttribute m_attribute;
 };
@@ -58,7 +65,9 @@ public:
 
     std::set<std::string> refuse;                 // program names that do not build
     std::map<int32, std::string> uniformNames;    // location -> name, for the log
+    std::map<std::string, int32> attributes;      // attribute indices every program answers first
     std::map<std::string, std::unique_ptr<GlobeShaderProgram>> programs;
+    std::map<std::string, std::pair<std::string, std::string>> sources; // name -> (vertex, fragment) last asked
 
     GlobeShaderProgram* Program(const std::string& name) const
     {
@@ -72,13 +81,16 @@ public:
     {
         const std::string name = desc.name.GetString();
         m_log.push_back("CreateProgram(" + name + ")");
+        const auto text = [](const char* source) { return std::string(source ? source : ""); };
+        sources[name] = {text(desc.vertexShader ? desc.vertexShader->GetSource() : nullptr),
+                         text(desc.fragmentShader ? desc.fragmentShader->GetSource() : nullptr)};
         std::unique_ptr<GlobeShaderProgram>& slot = programs[name];
         if (!slot) {
             if (refuse.count(name)) {
                 programs.erase(name);
                 return nullptr;
             }
-            slot.reset(new GlobeShaderProgram(name, m_nextHandle, int32((m_nextHandle - 100) % 4) * 2));
+            slot.reset(new GlobeShaderProgram(name, m_nextHandle, int32((m_nextHandle - 100) % 4) * 2, &attributes));
             ++m_nextHandle;
         }
         if (desc.listener)

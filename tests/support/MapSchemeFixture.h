@@ -10,6 +10,13 @@
 
 namespace qortest {
 
+// No process-wide map scheme instance and no create callback.
+inline void ClearMapSchemeStatics()
+{
+    mapcustomization::CMapSchemeResource::RemoveCreateCallback();
+    mapcustomization::CMapSchemeResource::SetInstance(pz::shared_ptr<mapcustomization::CMapSchemeResource>());
+}
+
 class MapSchemeFixture : public PlatformTest {
 protected:
     void SetUp() override
@@ -22,11 +29,7 @@ protected:
         ClearMapSchemeStatics();
         PlatformTest::TearDown();
     }
-    static void ClearMapSchemeStatics()
-    {
-        mapcustomization::CMapSchemeResource::RemoveCreateCallback();
-        mapcustomization::CMapSchemeResource::SetInstance(pz::shared_ptr<mapcustomization::CMapSchemeResource>());
-    }
+    static void ClearMapSchemeStatics() { qortest::ClearMapSchemeStatics(); }
     // Writes bytes as name in the scratch folder; the path as the loader takes it.
     std::u16string SchemeFile(const std::string& bytes, const std::string& name = "MapScheme.proto")
     {

@@ -158,7 +158,7 @@ public:
     }
     bool UpdateLabel(const dp::ITileObject&, TSymbolProperties& properties) override
     {
-        Add("label " + std::string(pz::StringA(properties.m_labelExpression).GetPtr()));
+        Add("label " + std::string(pz::StringA(properties.m_defaultText).GetPtr()));
         return true;
     }
     bool OverlayDataProcessExceptions(const dp::ITileObject&, pz::Size<int>& size) override

@@ -47,30 +47,30 @@ bool CFdwData::UpdateLabelText(const pz::vector<TLabelText>& rules) const
     pz::StringW text;
     bool done = false;
     for (const TLabelText& rule : rules) {
-        if (rule.m_key.IsEmpty()) {
+        if (rule.m_text1.IsEmpty()) {
             // An empty literal adds nothing and ends nothing.
-            if (!rule.m_text.IsEmpty()) {
-                text += rule.m_text.GetPtr();
-                done = rule.m_mode == 0;
+            if (!rule.m_text2.IsEmpty()) {
+                text += rule.m_text2.GetPtr();
+                done = rule.m_concatenate == 0;
             }
         } else {
             for (size_t i = 0; i < pairs && !done; ++i) {
                 pz::StringA key, value;
                 GetPair(i, key, value);
-                if (value.IsEmpty() || pz::StringW(key).Compare(rule.m_key.GetPtr()) != 0)
+                if (value.IsEmpty() || pz::StringW(key).Compare(rule.m_text1.GetPtr()) != 0)
                     continue;
-                text += LabelPiece(rule.m_showKey, key, value).GetPtr();
-                done = rule.m_mode == 0;
+                text += LabelPiece(rule.m_partKind != 0, key, value).GetPtr();
+                done = rule.m_concatenate == 0;
             }
         }
         if (done)
             break;
     }
-    if (rules[0].m_mode == 0 && pairs > 0 && text.IsEmpty()) {
+    if (rules[0].m_concatenate == 0 && pairs > 0 && text.IsEmpty()) {
         pz::StringA key, value;
         GetPair(0, key, value);
         if (!value.IsEmpty())
-            text += LabelPiece(rules[0].m_showKey, key, value).GetPtr();
+            text += LabelPiece(rules[0].m_partKind != 0, key, value).GetPtr();
     }
     // Appended as they are: no formatting step, so a "%" stays a "%".
     if (!text.IsEmpty())

@@ -71,9 +71,9 @@ bool CForeignDatabaseProvider::UpdateLabel(const ITileObject& item, TSymbolPrope
     const auto* symbol = dynamic_cast<const CForeignTile::CFdwSymbolTile::CFdwSymbol*>(&item);
     if (!symbol || !symbol->GetData())
         return false;
-    if (!properties.m_labelExpression.IsEmpty())
-        return symbol->GetData()->UpdateLabelText(pz::StringA(properties.m_labelExpression));
-    return symbol->GetData()->UpdateLabelText(properties.m_labelTexts);
+    if (!properties.m_defaultText.IsEmpty())
+        return symbol->GetData()->UpdateLabelText(pz::StringA(properties.m_defaultText));
+    return symbol->GetData()->UpdateLabelText(properties.m_textParts);
 }
 
 pz::shared_ptr<CDataProvider> CForeignDatabaseProvider::CFdwCustomization::GetDataProvider() const

@@ -286,10 +286,10 @@ bool CItem::UpdateLabelText(const pz::vector<TLabelText>& rules) const
     pz::StringW text;
     bool done = false;
     for (const TLabelText& rule : rules) {
-        if (rule.m_key.IsEmpty()) {
-            if (!rule.m_text.IsEmpty())
-                text += rule.m_text.GetPtr();
-            if (rule.m_mode == 0) {
+        if (rule.m_text1.IsEmpty()) {
+            if (!rule.m_text2.IsEmpty())
+                text += rule.m_text2.GetPtr();
+            if (rule.m_concatenate == 0) {
                 done = true;
                 break;
             }
@@ -297,20 +297,20 @@ bool CItem::UpdateLabelText(const pz::vector<TLabelText>& rules) const
         }
         for (uint32 i = 0; i < m_keyOffsets.size() && !done; ++i) {
             pz::StringA key, value;
-            if (!GetKeyStringAtIdx(i, key) || pz::StringW(key).Compare(rule.m_key.GetPtr()) != 0 ||
+            if (!GetKeyStringAtIdx(i, key) || pz::StringW(key).Compare(rule.m_text1.GetPtr()) != 0 ||
                 !GetValStringAtIdx(i, value) || value.IsEmpty())
                 continue;
-            text += LabelPiece(rule.m_showKey, key, value).GetPtr();
-            done = rule.m_mode == 0;
+            text += LabelPiece(rule.m_partKind != 0, key, value).GetPtr();
+            done = rule.m_concatenate == 0;
         }
         if (done)
             break;
     }
-    if (!done && rules[0].m_mode == 0 && !m_keyOffsets.empty() && text.IsEmpty()) {
+    if (!done && rules[0].m_concatenate == 0 && !m_keyOffsets.empty() && text.IsEmpty()) {
         pz::StringA key, value;
         if (GetValStringAtIdx(0, value) && !value.IsEmpty()) {
             GetKeyStringAtIdx(0, key);
-            text += LabelPiece(rules[0].m_showKey, key, value).GetPtr();
+            text += LabelPiece(rules[0].m_partKind != 0, key, value).GetPtr();
         }
     }
     if (!text.IsEmpty())

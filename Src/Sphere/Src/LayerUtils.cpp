@@ -87,6 +87,10 @@ template <class R> constexpr TField<R> U32(int c, uint32 R::*m) { return {c, ESt
 template <class R> constexpr TField<R> Flag(int c, bool R::*m) { return {c, EStore::Plain, nullptr, nullptr, m, nullptr, nullptr}; }
 template <class R> constexpr TField<R> Int(int c, int32 R::*m) { return {c, EStore::Truncate, nullptr, nullptr, nullptr, m, nullptr}; }
 template <class R> constexpr TField<R> Byte(int c, uint8 R::*m) { return {c, EStore::LowByte, nullptr, nullptr, nullptr, nullptr, m}; }
+// A uint32 component kept in a signed member, bit for bit.
+template <class R> constexpr TField<R> Signed(int c, int32 R::*m) { return {c, EStore::Plain, nullptr, nullptr, nullptr, m, nullptr}; }
+// A flag component kept in a byte (0 or 1).
+template <class R> constexpr TField<R> Flag(int c, uint8 R::*m) { return {c, EStore::Plain, nullptr, nullptr, nullptr, nullptr, m}; }
 
 // Evaluates one property of the paint properties into its member; the property missing (or
 // giving no value) leaves the member as it was. Returns whether it was present and the
@@ -112,10 +116,14 @@ template <class R> bool Evaluate(IStyleContainer* paint, const TField<R>& field,
         break;
     }
     case EStopsKind::UInt32: {
-        unsigned int v = field.byte ? static_cast<unsigned int>(out.*field.byte) : out.*field.u;
+        unsigned int v = field.byte ? static_cast<unsigned int>(out.*field.byte)
+                         : field.i  ? static_cast<unsigned int>(out.*field.i)
+                                    : out.*field.u;
         found = IStyleContainer::ComputeUINT32ValueFromStops(v, stops, source.value, zoom, kDefaultEasing);
         if (field.byte)
             out.*field.byte = static_cast<uint8>(v & 0xFF);
+        else if (field.i)
+            out.*field.i = static_cast<int32>(v);
         else
             out.*field.u = v;
         break;
@@ -124,7 +132,13 @@ template <class R> bool Evaluate(IStyleContainer* paint, const TField<R>& field,
         found = IStyleContainer::ComputeColorUINT32ValueFromStops(out.*field.u, stops, source.value, zoom, kDefaultEasing);
         break;
     case EStopsKind::Bool:
-        found = IStyleContainer::ComputeBOOLValueFromStops(out.*field.b, stops, source.value, zoom, kDefaultEasing);
+        if (field.byte) {
+            bool v = out.*field.byte != 0;
+            found = IStyleContainer::ComputeBOOLValueFromStops(v, stops, source.value, zoom, kDefaultEasing);
+            out.*field.byte = v ? 1 : 0;
+        } else {
+            found = IStyleContainer::ComputeBOOLValueFromStops(out.*field.b, stops, source.value, zoom, kDefaultEasing);
+        }
         break;
     }
     return true;
@@ -155,30 +169,45 @@ const TField<P> kPolygonFields[] = {
 };
 
 using S = TSymbolProperties;
-// Component 72 is not here: it is read into a value that starts at 0 (GetSymbolProperties).
+// Component 72 is not here: it is read into a value that starts at 0 (GetSymbolProperties); nor
+// are the offset pairs 55 to 58 (kOffsetFields).
 const TField<S> kSymbolFields[] = {
-    U32(21, &S::m_backgroundColor), Dbl(24, &S::m_opacity, EStore::Opacity),
-    U32(35, &S::m_textColor),       Dbl(36, &S::m_textSize),
-    U32(39, &S::m_textHaloColor),   Dbl(40, &S::m_textHaloWidth),
-    Dbl(44, &S::m_value44),         Dbl(45, &S::m_value45),
-    Dbl(46, &S::m_value46),         Dbl(47, &S::m_value47),
-    Dbl(48, &S::m_value48),         Dbl(49, &S::m_value49),
-    Int(55, &S::m_value55),         Int(56, &S::m_value56),
-    Int(57, &S::m_value57),         Int(58, &S::m_value58),
-    Dbl(59, &S::m_iconSize),        Byte(60, &S::m_value60),
-    U32(61, &S::m_textPosition),    U32(101, &S::m_value101),
-    Flag(62, &S::m_flag62),         Flag(63, &S::m_flag63),
-    Flag(64, &S::m_flag64),         Flag(65, &S::m_flag65),
-    Flag(66, &S::m_flag66),         Flag(67, &S::m_flag67),
-    U32(102, &S::m_secondColor),
+    U32(21, &S::m_iconColor),        Dbl(24, &S::m_opacity, EStore::Opacity),
+    U32(35, &S::m_textColor),        Dbl(36, &S::m_textSize),
+    U32(39, &S::m_textOutlineColor), Dbl(40, &S::m_textOutlineWidth),
+    Dbl(44, &S::m_lineSpacing),      Dbl(45, &S::m_charsPerLine),
+    Dbl(46, &S::m_textRotation),     Dbl(47, &S::m_styleNumber),
+    Dbl(48, &S::m_iconMargin),       Dbl(49, &S::m_textMargin),
+    Dbl(59, &S::m_iconSize),         Byte(60, &S::m_textAlignment),
+    Signed(61, &S::m_textPosition),  U32(101, &S::m_textStyle),
+    Flag(62, &S::m_iconIgnorePlacement), Flag(63, &S::m_textIgnorePlacement),
+    Flag(64, &S::m_textMandatory),   Flag(65, &S::m_styleFlag1),
+    Flag(66, &S::m_styleFlag2),      Flag(67, &S::m_iconMandatory),
+    U32(102, &S::m_textBackgroundColor),
 };
+
+// The record's offsets are (x, y) pairs: their components go through this stand-in.
+struct TOffsets {
+    int32 textX, textY, iconX, iconY;
+};
+const TField<TOffsets> kOffsetFields[] = {
+    Int(55, &TOffsets::textX), Int(56, &TOffsets::textY), Int(57, &TOffsets::iconX), Int(58, &TOffsets::iconY),
+};
+
+void ReadOffsets(IStyleContainer* paint, TSymbolProperties& out, int zoom)
+{
+    TOffsets offsets{out.m_textOffset.x, out.m_textOffset.y, out.m_offset1.x, out.m_offset1.y};
+    EvaluateAll(paint, kOffsetFields, offsets, zoom);
+    out.m_textOffset = pz::Vec2<int32>(offsets.textX, offsets.textY);
+    out.m_offset1 = pz::Vec2<int32>(offsets.iconX, offsets.iconY);
+}
 
 // The parts of the layer's text expression, unless out has parts already or the expression is
 // switched off (component 68 non-zero).
 void ReadTextExpression(IStyleContainer* layer, TSymbolProperties& out)
 {
     IStyleContainer* expression = layer->GetStyleAtId(kTextExpression);
-    if (!expression || !out.m_labelTexts.empty())
+    if (!expression || !out.m_textParts.empty())
         return;
     unsigned int off = 0;
     expression->GetUInt32Value(68, off);
@@ -186,7 +215,7 @@ void ReadTextExpression(IStyleContainer* layer, TSymbolProperties& out)
         return;
     pz::StringW text;
     if (expression->GetStringValue(96, text) && !text.IsEmpty())
-        out.m_labelExpression = text;
+        out.m_defaultText = text;
     pz::StringW op;
     expression->GetStringValue(69, op);
     const int32 concatenate = op.CompareNoCase(u"concatenate") == 0 ? 1 : 0;
@@ -200,20 +229,20 @@ void ReadTextExpression(IStyleContainer* layer, TSymbolProperties& out)
             showKey = 0;
             part->GetUInt32Value(70, showKey);
             TLabelText label;
-            part->GetStringValue(71, label.m_key);
-            part->GetStringValue(72, label.m_text);
-            if (label.m_key.IsEmpty() && label.m_text.IsEmpty())
+            part->GetStringValue(71, label.m_text1);
+            part->GetStringValue(72, label.m_text2);
+            if (label.m_text1.IsEmpty() && label.m_text2.IsEmpty())
                 continue;
-            label.m_mode = concatenate;
-            label.m_showKey = (showKey & 0xFF) != 0;
-            out.m_labelTexts.push_back(label);
+            label.m_concatenate = concatenate;
+            label.m_partKind = static_cast<uint8>(showKey & 0xFF);
+            out.m_textParts.push_back(label);
             appended = true;
         }
     }
     if (!appended && !concatenate) {
         TLabelText empty;
-        empty.m_showKey = (showKey & 0xFF) != 0;
-        out.m_labelTexts.push_back(empty);
+        empty.m_partKind = static_cast<uint8>(showKey & 0xFF);
+        out.m_textParts.push_back(empty);
     }
 }
 
@@ -254,6 +283,7 @@ void CLayerUtils::GetSymbolProperties(TSymbolProperties& out, IStyleContainer* l
     if (!paint)
         return;
     EvaluateAll(paint, kSymbolFields, out, zoom);
+    ReadOffsets(paint, out, zoom);
     // Read into a value of its own, not into the record: a layer without it gives 0 whatever the
     // record held.
     unsigned int value72 = 0;
@@ -263,8 +293,8 @@ void CLayerUtils::GetSymbolProperties(TSymbolProperties& out, IStyleContainer* l
                                                      kDefaultEasing);
     }
     ReadTextExpression(layer, out);
-    out.m_opacityByte = static_cast<uint8>(pz::SaturateToInt32(out.m_opacity) & 0xFF);
-    out.m_value72 = value72;
+    out.m_alpha = static_cast<uint8>(pz::SaturateToInt32(out.m_opacity) & 0xFF);
+    out.m_textPlacement = static_cast<int32>(value72);
     const TStyleSizeFactors factors = CStyleSizeFactors::Get();
     out.m_iconSize = ToPixels(out.m_iconSize, dpi, factors.m_icon);
     out.m_textSize = ToPixels(out.m_textSize, dpi, factors.m_font);

@@ -28,6 +28,23 @@ struct UpdateNotifier::Walk {
     UpdateListener* inlineSnapshot[kInlineSnapshot];
 };
 
+struct UpdateNotifier::Notice {
+    UpdateListener::Type type;
+    unsigned long value;
+    long detail;
+    bool byObject; // told through StateChangedByObject
+    IGraphicObject* object;
+    int objectValue;
+
+    void Tell(UpdateListener* listener) const
+    {
+        if (byObject)
+            listener->StateChangedByObject(object, type, objectValue);
+        else
+            listener->StateChanged(type, value, detail);
+    }
+};
+
 pz::vector<UpdateListener*>* UpdateNotifier::ListOf(UpdateListener::Type type)
 {
     auto pos = m_Listeners.lower_bound(type);
@@ -78,7 +95,17 @@ void UpdateNotifier::BeforeChange(const pz::vector<UpdateListener*>* list)
 
 void UpdateNotifier::NotifyListeners(UpdateListener::Type type, unsigned long value, long detail)
 {
-    pz::vector<UpdateListener*>* list = ListOf(type);
+    Notify(Notice{type, value, detail, false, nullptr, 0});
+}
+
+void UpdateNotifier::NotifyListenersByObject(IGraphicObject* object, UpdateListener::Type type, int value)
+{
+    Notify(Notice{type, 0, 0, true, object, value});
+}
+
+void UpdateNotifier::Notify(const Notice& notice)
+{
+    pz::vector<UpdateListener*>* list = ListOf(notice.type);
     if (!list)
         return;
     // The walk runs over the listeners present when the notice starts, so that one registering
@@ -91,7 +118,7 @@ void UpdateNotifier::NotifyListeners(UpdateListener::Type type, unsigned long va
     walk.snapshot = nullptr;
     walk.changed = false;
     if (walk.n <= kInlineSnapshot) {
-        Run(walk, type, value, detail);
+        Run(walk, notice);
     } else {
         // Too long for the stack: copied up front, since a copy refused halfway through the walk
         // could no longer drop the notice whole.
@@ -100,13 +127,13 @@ void UpdateNotifier::NotifyListeners(UpdateListener::Type type, unsigned long va
         if (snapshot.size() != walk.n)
             return; // refused: the notice is dropped, the vector's flag raised
         walk.snapshot = snapshot.begin();
-        Run(walk, type, value, detail);
+        Run(walk, notice);
     }
     if (m_RenderUpdateCallback.obj_ref())
         m_RenderUpdateCallback();
 }
 
-void UpdateNotifier::Run(Walk& walk, UpdateListener::Type type, unsigned long value, long detail)
+void UpdateNotifier::Run(Walk& walk, const Notice& notice)
 {
     walk.outer = m_Walks.top;
     m_Walks.top = &walk;
@@ -123,7 +150,7 @@ void UpdateNotifier::Run(Walk& walk, UpdateListener::Type type, unsigned long va
             if (live < CountOf(walk.snapshot + i, walk.snapshot + walk.n, listener))
                 continue;
         }
-        listener->StateChanged(type, value, detail);
+        notice.Tell(listener);
     }
     m_Walks.top = walk.outer;
 }

@@ -79,7 +79,7 @@ public:
     void end() override {}
     qor::SizeType<int> size() const override { return {}; }
     int alignment() const override { return 4; }
-    void adjustSize(const qor::SizeType<int>&) override {}
+    qor::SizeType<int> adjustSize(const qor::SizeType<int>&) override { return size(); }
 };
 
 class MinimalPlayer : public qor::ISoundPlayer {
@@ -164,7 +164,7 @@ public:
     int Assign(const qor::IIcon& other) override { return m_Uid = other.GetUid(), 0; }
     int Render(qor::IBitmap& bitmap) const override { return m_Rendered.push_back(&bitmap), 0; }
     qor::SizeType<int> GetSize() const override { return {16, 16}; }
-    float GetAspectRatio() const override { return 1.0f; }
+    std::pair<float, float> GetAspectRatio() const override { return {1.0f, 1.0f}; }
     qor::IIcon* Clone() const override { return new UidIcon(m_Uid); }
 
     int m_Uid;

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <memory>
@@ -494,6 +495,66 @@ TEST_F(ImageFilesTest, QtRoundTripsHeadersAndBuffers)
     ClearError();
     EXPECT_FALSE(none.SavePNG(PathOf("n.png").c_str()));
     EXPECT_EQ(LastError(), pz::Exception::eNotInitialized);
+}
+
+
+// The PNG header reader answers as decoding at 32 bits, ctBGR, padding 1 would: the same
+// description, or false with the description untouched, for pictures of every kind and for bytes
+// the decoder refuses.
+TEST_F(ImageFilesTest, PngHeaderDescribesWhatTheDecodeWouldMake)
+{
+    QImage grey(5, 3, QImage::Format_Grayscale8);
+    grey.fill(7);
+    QImage deep(4, 9, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 20, 30, 40));
+    QImage wide(301, 1, QImage::Format_ARGB32);
+    wide.fill(qRgba(1, 2, 3, 4));
+    const FileBytes png = Encoded(Picture(), "PNG");
+    FileBytes bigGif = {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                        ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    FileBytes smallGif = bigGif;
+    smallGif[6] = smallGif[8] = 1;
+    smallGif[7] = smallGif[9] = 0;
+    const struct {
+        const char* name;
+        FileBytes bytes;
+    } cases[] = {
+        {"rgb", png},
+        {"grey", Encoded(grey, "PNG")},
+        {"palette", Encoded(Picture().convertToFormat(QImage::Format_Indexed8), "PNG")},
+        {"16 bits a channel", Encoded(deep, "PNG")},
+        {"alpha, one row", Encoded(wide, "PNG")},
+        {"JPEG bytes", Encoded(Picture(), "JPG")},
+        {"small GIF", smallGif},
+        {"GIF with a huge screen", bigGif},
+        {"signature only", FileBytes(png.begin(), png.begin() + 8)},
+        {"cut in the header chunk", FileBytes(png.begin(), png.begin() + 20)},
+        {"not an image", FileBytes(64, 'x')},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned char* data = c.bytes.empty() ? png.data() : c.bytes.data();
+        const uint32_t size = uint32_t(c.bytes.size());
+        Img decoded;
+        const bool decodes = decoded.LoadPNG(data, size, Img::otMemory, Img::clrDepthRGBA, Img::ctBGR, 1);
+        Img::POffscreenInfo info;
+        info.nWidth = -7;
+        ASSERT_EQ(Img::LoadPNGHeader(data, size, info), decodes);
+        const Img::POffscreenInfo& want = decoded.GetInfo();
+        EXPECT_EQ(info.nWidth, decodes ? want.nWidth : -7);
+        if (!decodes)
+            continue;
+        EXPECT_EQ(info.nHeight, want.nHeight);
+        EXPECT_EQ(info.ColorDepth, want.ColorDepth);
+        EXPECT_EQ(info.nColorTableSize, want.nColorTableSize);
+        EXPECT_EQ(info.nData, want.nData);
+        EXPECT_EQ(info.pColorTable, nullptr);
+        EXPECT_EQ(info.pSearchTable, nullptr);
+        EXPECT_EQ(info.nLockCount, 0);
+    }
+    Img::POffscreenInfo info;
+    EXPECT_FALSE(Img::LoadPNGHeader(nullptr, 10, info));
 }
 
 TEST_F(ImageFilesTest, MonoImagesKeepTheDefaultTable)

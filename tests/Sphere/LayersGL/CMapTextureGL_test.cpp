@@ -5,6 +5,7 @@
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/MapSchemeResource.h>
 #include <support/ImageCompare.h>
+#include <support/MapSchemeFixture.h>
 #include <support/MapTextureScheme.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
@@ -22,18 +23,13 @@ protected:
     void SetUp() override
     {
         RendererGLTest::SetUp();
-        ClearScheme();
+        qortest::ClearMapSchemeStatics();
     }
     void TearDown() override
     {
         m_pScheme.reset();
-        ClearScheme();
+        qortest::ClearMapSchemeStatics();
         RendererGLTest::TearDown();
-    }
-    static void ClearScheme()
-    {
-        CMapSchemeResource::RemoveCreateCallback();
-        CMapSchemeResource::SetInstance(pz::shared_ptr<CMapSchemeResource>());
     }
     // The texture's pixels, row 0 first as uploaded.
     qortest::RgbaImage ReadTexture(uint32 id, int width, int height)

@@ -133,6 +133,14 @@ TEST_F(TileGeojsonTest, DataTileGoldenBothWays)
     EXPECT_EQ(data.m_field4, 2u);
     EXPECT_EQ(data.m_featuresInfo.m_offset, 14);
     EXPECT_EQ(data.m_featuresInfo.m_size, 2u);
+
+    // A head whose features section is missing or empty is no head.
+    for (const std::string& head : {std::string("\x03\x08\x01\x20\x02\x04", 6), std::string("\x03\x1A\x00\x04", 4)}) {
+        tb::TData none;
+        std::unique_ptr<pz::StructDecoder> d(pz::StructDecoder::create(none));
+        pz::BinMem bytes(const_cast<char*>(head.data()), static_cast<unsigned long>(head.size()), false);
+        EXPECT_NE(d->decode_all(bytes), pz::eDone) << head.size();
+    }
 }
 
 TEST_F(TileGeojsonTest, FeaturesBecomeAbsoluteDegrees)
@@ -252,6 +260,15 @@ TEST_F(TileGeojsonTest, FailuresAreLoggedAndLeaveTheOutput)
     const std::string one = WriteOverlayFeatures({Feature(1, {{5, 7}})});
     std::string headCut = Tile(one);
     headCut.pop_back();
+    OverlayDataTile noSection;
+    noSection.hasFeatures = false;
+    // The section's place ends one byte after the tile: its count also covers the 3 bytes of
+    // field 4 and the end key that follow the features.
+    OverlayDataTile pastEnd;
+    pastEnd.features = one;
+    pastEnd.hasDeclaredFeaturesSize = true;
+    pastEnd.declaredFeaturesSize = one.size() + 3 + 1;
+    ASSERT_EQ(WriteOverlayDataTile(pastEnd).size(), 5 + 1 + 2 + 2 + one.size() + 3);
     const struct {
         const char* name;
         std::string info, tile;
@@ -266,7 +283,11 @@ TEST_F(TileGeojsonTest, FailuresAreLoggedAndLeaveTheOutput)
         {"head field 2 of 33 bytes", info, Tile(one, std::string(33, 'x')), false, nullptr},
         {"head field 2 of 32 bytes", info, Tile(one, std::string(32, 'x')), true, nullptr},
         {"only the 5 head bytes", info, std::string(5, '\0'), false, nullptr},
-        {"no features", info, Tile(""), false, "<tb::DecodeTileToGeojson> tile decoding failed"},
+        {"empty features section", info, Tile(""), false, nullptr},
+        {"no features section", info, WriteOverlayDataTile(noSection), false, nullptr},
+        {"features section one byte past the tile", info, WriteOverlayDataTile(pastEnd), false, nullptr},
+        {"features that do not decode", info, Tile(std::string("\x03\x30\x05\x04", 4)), false,
+         "<tb::DecodeTileToGeojson> tile decoding failed"},
         {"only featureless features", info, Tile(WriteOverlayFeatures({Feature(1, {})})), false, nullptr},
         {"a failing feature after a good one", info, Tile(one + std::string("\x03\x30\x05\x04", 4)), true,
          "<tb::DecodeTileToGeojson> tile decoding failed"},

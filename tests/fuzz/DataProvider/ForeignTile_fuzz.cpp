@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(uint64(foreign.GetStringPool().GetSize()) <= size);
 
     TLabelText literal, lookup;
-    literal.m_text = u"%s";
-    lookup.m_mode = 1;
-    lookup.m_showKey = true;
-    lookup.m_key = u"name";
+    literal.m_text2 = u"%s";
+    lookup.m_concatenate = 1;
+    lookup.m_partKind = 1;
+    lookup.m_text1 = u"name";
     pz::vector<TLabelText> rules;
     rules.push_back(literal);
     rules.push_back(lookup);
@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const pz::shared_ptr<dp::CForeignDatabaseProvider::CSymbol> symbol = provider->CreateSymbol(item);
         (void)symbol->GetPos();
         TSymbolProperties style;
-        style.m_labelExpression = u"name";
+        style.m_defaultText = u"name";
         provider->m_symbolCustomization.UpdateProperties(*symbol, 0, style);
         item->UpdateLabelText(rules);
-        rules[0].m_mode = 0;
-        rules[0].m_text.SetString(u"");
+        rules[0].m_concatenate = 0;
+        rules[0].m_text2.SetString(u"");
         item->UpdateLabelText(rules);
         Check(symbol->GetText() != nullptr);
     }

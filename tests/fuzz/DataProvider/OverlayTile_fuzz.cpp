@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(item->GetCoordinates() != nullptr);
         (void)item->GetCentreCoord();
         TLabelText rule;
-        rule.m_mode = 1;
-        rule.m_showKey = true;
-        rule.m_key = u"k";
+        rule.m_concatenate = 1;
+        rule.m_partKind = 1;
+        rule.m_text1 = u"k";
         item->UpdateLabelText(pz::vector<TLabelText>{rule});
         Check(item->GetLabelText() != nullptr && item->GetDefaultLabelString() != nullptr);
     }

@@ -69,6 +69,7 @@
 #include <PayloadWriter/ElevationTileWriter.h>
 #include <PayloadWriter/ForeignTileWriter.h>
 #include <PayloadWriter/OverlayTileWriter.h>
+#include <PayloadWriter/StoreLocatorReplyWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <PayloadWriter/FdwTilesWriter.h>
@@ -1033,18 +1034,22 @@ void CvgSeeds()
 // ---- Icons: one blob of each known type (byte 0: type and byScale, byte 1: target size) ----
 #include "support/CVGWriter.h"
 
+// A w x h picture of gradients with some transparency, encoded by Qt in a format ("PNG", "JPG").
+std::string EncodedGradient(int w, int h, const char* format)
+{
+    QImage picture(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixel(x, y, qRgba(240 * x / w, 225 * y / h, 255 - 240 * x / w, 128 + 90 * y / h));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
+}
+
 void IconSeeds()
 {
-    QImage picture(12, 9, QImage::Format_ARGB32);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 12; ++x)
-            picture.setPixel(x, y, qRgba(20 * x, 25 * y, 255 - 20 * x, 128 + 10 * y));
-    auto encoded = [&](const char* format) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, format);
-        return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
-    };
+    auto encoded = [](const char* format) { return EncodedGradient(12, 9, format); };
     qortest::CvgWriter cvg(1);
     cvg.Size(12, 9).FillRect(0, 0, 6, 9, 0x0000FF).FillRect(6, 0, 6, 9, 0xFF0000).End();
     const qortest::CvgWriter::Bytes cvgBytes = cvg.Image();
@@ -1055,6 +1060,18 @@ void IconSeeds()
         for (uint8_t sizeByte : {uint8_t(0x9C), uint8_t(0x10), uint8_t(0xFF)})
             Seed("Icon", std::string(names[type]) + "-" + std::to_string(sizeByte),
                  std::string{char(type | (sizeByte == 0xFF ? 4 : 0)), char(sizeByte)} + blobs[type]);
+}
+
+// ---- Icons into host bitmaps: a PNG and a JPEG into every pixel format, padded and packed ----
+void IconBitmapRenderSeeds()
+{
+    const std::string png = EncodedGradient(9, 7, "PNG"), jpeg = EncodedGradient(9, 7, "JPG");
+    for (uint8_t format = 0; format < 8; ++format)
+        for (uint8_t alignment : {uint8_t(1), uint8_t(4)})
+            for (bool isJpeg : {false, true})
+                Seed("IconBitmapRender",
+                     std::to_string(format) + "-" + std::to_string(alignment) + (isJpeg ? "-jpeg" : "-png"),
+                     std::string{char(format | (isJpeg ? 8 : 0)), char(alignment), char(0x7B)} + (isJpeg ? jpeg : png));
 }
 
 // ---- The text renderer: range caches and a font file, texts with markers, marks and surrogates ----
@@ -1159,6 +1176,51 @@ void ApiValueSeeds()
         Fail("store locations");
     const pz::BinMem& wire = enc.GetMem();
     Seed("StoreLocations", "reply", std::string(reinterpret_cast<const char*>(wire.GetBuffer()), size_t(wire.GetSize())));
+}
+
+// ---- The store locator's four replies by the payload writer; selector bytes as the target reads
+// them (reply kind, then the query's number of locations) ----
+void StoreLocatorReplySeeds()
+{
+    using namespace payloadwriter;
+    auto seed = [](const char* name, uint8_t kind, uint8_t count, const std::string& reply) {
+        Seed("StoreLocatorReplies", name, std::string{char(kind), char(count)} + reply);
+    };
+    seed("creation", 0, 0, WriteStoreCreationReply("created"));
+    std::vector<StoreQueryRecord> records;
+    for (int i = 0; i < 5; ++i) {
+        StoreQueryRecord r;
+        r.hasText = r.hasValue = r.hasName = r.hasNumber = true;
+        r.text = "t";
+        r.value = uint64_t(1) << (12 * i);
+        r.name = "Store " + std::to_string(i);
+        r.number = -i;
+        records.push_back(r);
+    }
+    seed("query", 1, 5, WriteStoreQueryReply(records));
+    seed("query-more-records-than-locations", 1, 3, WriteStoreQueryReply(records));
+    seed("query-no-locations", 1, 0, WriteStoreQueryReply(records));
+    StoreAreasReply areas;
+    areas.hasText = areas.hasValue = true;
+    areas.text = "areas";
+    areas.value = 77;
+    StoreLocationElement full;
+    full.identifier = -5;
+    full.hasPosition = full.hasName = full.hasNumber = full.hasText = true;
+    full.longitude = 13.4;
+    full.latitude = 52.5;
+    full.name = "Mitte";
+    full.number = 2;
+    full.text = "open";
+    StoreLocationElement bare;
+    bare.identifier = 9;
+    areas.locations = {full, bare};
+    seed("areas", 2, 0, WriteStoreAreasReply(areas));
+    StoreConfigurationReply configuration;
+    configuration.hasText = true;
+    configuration.text = "cfg";
+    configuration.languages = {{"deu", true, 7}, {"eng-USA", true, 0xFFFFFFFFFFFFFFFFu}, {"", false, 0}};
+    seed("configuration", 3, 0, WriteStoreConfigurationReply(configuration));
 }
 
 // ---- The delayed map update's files: remembered decisions and presets as the logic writes and
@@ -2602,6 +2664,21 @@ void MapSchemeLanguageSeeds()
 
 // Blob sections of the map scheme writer: the built-in shape's first blobs (vector graphics and
 // PNG-like bytes), the same cut in its second blob, and one long blob with a two-byte length.
+// Style-embedded icons: each kind byte before a CVG image of the tests' writer, a bare kind and
+// an unknown one.
+void CustomIconDataSeeds()
+{
+    qortest::CvgWriter w(1, true);
+    w.Size(8, 8).FillRect(1, 1, 6, 6, 0x224466).End();
+    const qortest::CvgWriter::Bytes image = w.Image();
+    const std::string body(image.begin(), image.end());
+    Seed("CustomIconData", "cvg", std::string(1, '\x05') + body);
+    Seed("CustomIconData", "png-kind", std::string(1, '\x02') + body);
+    Seed("CustomIconData", "jpeg-kind", std::string(1, '\x01') + body);
+    Seed("CustomIconData", "kind-only", std::string(1, '\x02'));
+    Seed("CustomIconData", "unknown-kind", std::string(1, '\x07') + body);
+}
+
 void MapSchemeBlobsSeeds()
 {
     const mapschemewriter::TMapScheme shaped = mapschemewriter::GenerateBuiltInShape(1);
@@ -2809,6 +2886,12 @@ void OverlayTileSeeds()
     info.declaredLabelCount = 0xFFFFFFFFu;
     Seed("OverlayTile", "counts-too-large", std::string(1, '\x01') + WriteOverlayTile(WriteOverlayTileInfo(info), features));
     Seed("OverlayTile", "cut", std::string(1, '\x01') + WriteOverlayTile(block, features).substr(0, 60));
+    // The GeoJSON form's head without its features field, in both layouts.
+    OverlayDataTile head;
+    head.field1 = 1;
+    head.hasFeatures = false;
+    Seed("OverlayTile", "data-head-no-features", std::string(1, '\x01') + WriteOverlayDataTile(head));
+    Seed("OverlayTile", "data-head-no-features-flat", std::string(1, '\0') + WriteOverlayDataTile(head));
 }
 
 // Tiles for the tile decoder: points, a line and polygons in both layouts, the GeoJSON form with
@@ -2854,6 +2937,13 @@ void TileDecoderSeeds()
     Seed("TileDecoder", "geojson", WriteOverlayDataTile(tile));
     tile.field2 = std::string(33, 'x');
     Seed("TileDecoder", "geojson-field2-too-long", WriteOverlayDataTile(tile));
+    tile.field2 = "abc";
+    tile.hasFeatures = false;
+    Seed("TileDecoder", "geojson-no-features", WriteOverlayDataTile(tile));
+    tile.hasFeatures = true;
+    tile.hasDeclaredFeaturesSize = true;
+    tile.declaredFeaturesSize = features.size() + 4;
+    Seed("TileDecoder", "geojson-features-past-end", WriteOverlayDataTile(tile));
 }
 
 // Provider info records: every field, each one left out, an empty and a cut custom block, and
@@ -3477,9 +3567,11 @@ int main(int argc, char** argv)
     FormatterAndBufferSeeds();
     CvgSeeds();
     IconSeeds();
+    IconBitmapRenderSeeds();
     FontSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();
+    StoreLocatorReplySeeds();
     SettingsFileSeeds();
     DelayedMapUpdateSeeds();
     TokenAudienceSeeds();
@@ -3521,6 +3613,7 @@ int main(int argc, char** argv)
     StyleFileSeeds();
     MapSchemeSeeds();
     MapSchemeBlobsSeeds();
+    CustomIconDataSeeds();
     MapSchemeLanguageSeeds();
     LayerUtilsSeeds();
     CameraStateSeeds();

@@ -100,7 +100,15 @@ std::string WriteOverlayDataTile(const OverlayDataTile& tile)
     PutVarInt(record, tile.field1);
     if (!tile.field2.empty())
         PutNested(record, 2, tile.field2);
-    PutNested(record, 3, tile.features);
+    if (tile.hasFeatures) {
+        if (tile.hasDeclaredFeaturesSize) {
+            PutKey(record, 3, 2);
+            PutVarInt(record, tile.declaredFeaturesSize);
+            record += tile.features;
+        } else {
+            PutNested(record, 3, tile.features);
+        }
+    }
     PutKey(record, 4, 0);
     PutVarInt(record, tile.field4);
     record.push_back(kRecordEnd);

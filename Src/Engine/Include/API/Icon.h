@@ -3,6 +3,8 @@
 #include <API/Geometry.h>
 #include <API/Shared.h>
 
+#include <utility>
+
 namespace qor {
 
 class IBitmap;
@@ -18,7 +20,8 @@ public:
     virtual int Render(IAdjustableBitmap& bitmap, const void* data) const;
     virtual int Render(IBitmap& bitmap, const void* data) const { return (void)data, Render(bitmap); }
     virtual SizeType<int> GetSize() const = 0;
-    virtual float GetAspectRatio() const = 0;
+    // (x factor, y factor): the longer side's factor is the ratio of the sides, the other's 1.
+    virtual std::pair<float, float> GetAspectRatio() const = 0;
     virtual bool IsValid() const { return GetUid() != -1; }
     virtual IIcon* Clone() const = 0;
     // Icons are equal by uid, whatever object holds them.

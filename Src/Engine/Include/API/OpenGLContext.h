@@ -42,7 +42,8 @@ public:
     virtual void end() = 0;
     virtual SizeType<int> size() const = 0;
     virtual int alignment() const = 0;
-    virtual void adjustSize(const SizeType<int>& size) = 0;
+    // Asks for a new size; the size the bitmap now has (a bitmap that cannot change keeps its own).
+    virtual SizeType<int> adjustSize(const SizeType<int>& size) = 0;
     // -1: no resolution known.
     virtual int getDpi() const { return -1; }
 };

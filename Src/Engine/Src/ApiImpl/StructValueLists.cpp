@@ -4,6 +4,19 @@
 
 namespace qorImpl {
 
+void NameStoreMarker(qor::StoreLocation& location, const char* name, qor::String& scratch)
+{
+    qor::IMarker* marker = location.get();
+    // A private copy: get() copies first should the marker have kept a share of the last name.
+    qor::IString* text = scratch.get();
+    if (!marker || !text)
+        return;
+    const int assigned = text->Assign(name ? name : "", -1);
+    qor::RecordResult(assigned);
+    if (assigned >= 0)
+        qor::RecordResult(marker->SetName(*text));
+}
+
 bool CStoreLocationReader::AddTo(pz::StructDecoder& parent, uint32 field, TStoreLocations& out)
 {
     CStoreLocationReader* self = this;
@@ -30,16 +43,13 @@ bool CStoreLocationReader::Map(pz::StructDecoder& d, TStoreLocations::iterator i
 
 bool CStoreLocationReader::End(TStoreLocations::iterator it)
 {
-    const char* name = m_Name.GetPtr() ? m_Name.GetPtr() : "";
     const char* text = m_Text.GetPtr() ? m_Text.GetPtr() : "";
     if (qor::IMarker* marker = it->get()) {
         const qor::Coordinates point(m_Latitude, m_Longitude, 0.0);
         if (point.getConst())
             qor::RecordResult(marker->AddCoordinate(*point, -1, 0));
-        const qor::String named(name);
-        if (named.getConst())
-            qor::RecordResult(marker->SetName(*named));
     }
+    NameStoreMarker(*it, m_Name.GetPtr(), m_MarkerName);
     if (qor::IString* own = it->text.get())
         qor::RecordResult(own->Assign(text, -1));
     return true;

@@ -41,7 +41,7 @@ constexpr const char16_t* kMarkerName = u"marked";
 // The kinds of the other downloaded files, after the caches' own.
 constexpr const char16_t* kOtherKinds[] = {u"evt2", u"tile", u"update", u"info", u"list", u"part"};
 
-template <class... A> void Log(pz::Log::LogLevel level, const char* function, int line, const char* format, A&&... args)
+template <class... A> void StorageLog(pz::Log::LogLevel level, const char* function, int line, const char* format, A&&... args)
 {
     pz::LogHelper(level, __FILE__, line, "SDK").LogA(format, "SDK", function, std::forward<A>(args)...);
 }
@@ -184,7 +184,7 @@ bool COnlineDataStorage::Init()
     qor::ISdk* sdk = qorImpl::SDK::GetServicesManager();
     const int policy = sdk ? static_cast<int>(sdk->GetDataSavePolicy()) : -1;
     bool allowSwitch = policy >= 2 && policy <= 4;
-    Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__, "<%s><%s> Use external: %d, allow switch: %d", int(useExternal),
+    StorageLog(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__, "<%s><%s> Use external: %d, allow switch: %d", int(useExternal),
         int(allowSwitch));
 
     const pz::StringW external = TilesFolder(pz::System::eResData);
@@ -204,23 +204,23 @@ bool COnlineDataStorage::Init()
             const int64 free = FreeSpace(preferred.GetString());
             if (Room(free) < kStartupSpace) {
                 const char* format = "<%s><%s> Init online storage: Not enough free space on %s ( %.2f MB, needed %.2f MB )";
-                Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, preferred, FreeMB(free), MB(kStartupSpace));
+                StorageLog(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, preferred, FreeMB(free), MB(kStartupSpace));
                 const int64 otherFree = FreeSpace(other.GetString());
                 if (Room(otherFree) >= kStartupSpace)
                     m_path = other;
                 else
-                    Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, other, FreeMB(otherFree), MB(kStartupSpace));
+                    StorageLog(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, other, FreeMB(otherFree), MB(kStartupSpace));
             }
         }
     }
     if (m_path.IsEmpty()) {
         if (!allowSwitch) {
-            Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Failed: Empty path");
+            StorageLog(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Failed: Empty path");
             return false;
         }
         m_path = other;
         if (m_path.IsEmpty()) {
-            Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Failed: Empty paths");
+            StorageLog(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Failed: Empty paths");
             return false;
         }
     }
@@ -236,7 +236,7 @@ bool COnlineDataStorage::Init()
         pz::BinFile file;
         file.Open(marker.GetString(), pz::BinFile::eWrite);
     }
-    Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__, "<%s><%s> Init online storage: select path %s, free space %.2f MB",
+    StorageLog(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__, "<%s><%s> Init online storage: select path %s, free space %.2f MB",
         m_path, FreeMB(FreeSpace(m_path.GetString())));
 
     Start(kWatchPeriodMs, false, false);
@@ -311,7 +311,7 @@ void COnlineDataStorage::TimerEvent()
     } else if (state == WaitForSpace) {
         const int64 free = FreeSpace(m_path.GetString());
         if (Room(free) > kLowSpace) {
-            Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
+            StorageLog(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
                 "<%s><%s> Online storage detected free space %.2f MB. Set read/write mode", FreeMB(free));
             SetStorageState(ReadWrite);
             qorImpl::CMapView::RefreshAllActiveViews();
@@ -341,7 +341,7 @@ void COnlineDataStorage::CleanUp()
         pz::ThreadSyncLock lock(m_sync);
         if (m_state != ReadWrite)
             return;
-        Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__,
+        StorageLog(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__,
             "<%s><%s> Online storage clean-up requested ( switch to read-only )");
         StoreState(ReadOnly);
     }
@@ -477,7 +477,7 @@ void COnlineDataStorage::AsyncCleanUp(pz::shared_ptr<TCleanUpState> state)
     if (!state || !state->files)
         return;
     if (!state->begun) {
-        Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, "<%s><%s> Begin storage clean-up");
+        StorageLog(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, "<%s><%s> Begin storage clean-up");
         state->begun = true;
         state->startTime = pz::Time(pz::MultiTimer::Now());
     }
@@ -525,7 +525,7 @@ void COnlineDataStorage::FinishCleanUp(TCleanUpState& state)
         static_cast<unsigned long>((pz::MultiTimer::Now() - state.startTime.GetTime()) / 1000);
     const double freedMB = static_cast<double>(freed) / kMB;
     if (Room(FreeSpace(m_path.GetString())) <= kLowSpace) {
-        Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
+        StorageLog(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
             "<%s><%s> Online data storage ran out of disk space on %s ( freed %.2f MB in %lu ms / %u steps ) ! Set "
             "\"wait for space\" mode",
             m_path, freedMB, elapsed, state.steps);
@@ -534,7 +534,7 @@ void COnlineDataStorage::FinishCleanUp(TCleanUpState& state)
                 .OnWorldwideRoadMapSupportDisabled(qor::IOffboardListener::NeedMoreDiskSpace, false);
         SetStorageState(WaitForSpace);
     } else {
-        Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__,
+        StorageLog(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__,
             "<%s><%s> Online storage cleaned-up ( freed %.2f MB in %lu ms / %u steps ). Set read/write mode", freedMB,
             elapsed, state.steps);
         SetStorageState(ReadWrite);

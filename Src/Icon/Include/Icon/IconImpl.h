@@ -1,76 +1,139 @@
 #pragma once
-// Stand-in for the engine's icon objects until the icon service lands here: icons of the icon
-// database by id and icons over a resource's image, each identified by its id. They draw nothing
-// yet; their owner replaces the bodies in this file.
+// The engine's icon handles: every qor::IIcon the engine makes is an icon::IIconBase, which tells
+// its concrete class through the downcasts instead of a dynamic_cast. IconImpl is an icon of the
+// icon database known by its uid, drawn by the icon service; CProtofileIcon draws a resource's
+// blob (pz::Icon). Handles hold no locks: the API's reference count is atomic, drawing is not.
 #include <API/Icon.h>
 #include <Icon/IconUidUtils.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Graphics/Icon.h>
 #include <Platform/Strings/DString.h>
 
+#include <utility>
+
+namespace pz {
+class Offscreen;
+}
+
+namespace qorImpl {
+class CLaneIcon;
+class CTurnAGIcon;
+class CSignpostIcon;
+} // namespace qorImpl
+
 namespace icon {
 
-// What every icon object shares until they draw: an id and nothing to render.
-class TIconStub : public qor::IIcon, public pzAlloc {
+class StreamIconImpl;
+class IconImpl;
+class CIconContainer;
+class CProtofileIcon;
+
+// The uid of no icon.
+constexpr uint32 kNoIconUid = 0xFFFFFFFFu;
+
+// The common base. The downcasts come after qor::IIcon's operations, in this order; each is null
+// but in the one class it names.
+class IIconBase : public qor::IIcon, public pzAlloc {
 public:
-    explicit TIconStub(unsigned id) : m_nUid(id) {}
-    int GetType() const override { return static_cast<int>(IconUidUtils::GetTypeFromIconUid(m_nUid)); }
-    int GetUid() const override { return static_cast<int>(m_nUid); }
-    int Assign(const qor::IIcon& other) override
-    {
-        m_nUid = static_cast<unsigned>(other.GetUid());
-        return 0;
-    }
-    int Render(qor::IBitmap&) const override { return -45; }
-    qor::SizeType<int> GetSize() const override { return qor::SizeType<int>(); }
-    float GetAspectRatio() const override { return 1.f; }
-    qor::IIcon* Clone() const override { return new TIconStub(m_nUid); }
+    // 0, a plain image; the instruction images answer their own codes.
+    int GetType() const override { return 0; }
+
+    virtual const StreamIconImpl* GetStreamIconImpl() const { return nullptr; }
+    virtual const IconImpl* GetIconImpl() const { return nullptr; }
+    virtual const CIconContainer* GetIconContainer() const { return nullptr; }
+    virtual const qorImpl::CLaneIcon* GetLaneIcon() const { return nullptr; }
+    virtual const qorImpl::CTurnAGIcon* GetAGIcon() const { return nullptr; }
+    virtual const qorImpl::CSignpostIcon* GetSignpostIcon() const { return nullptr; }
+    virtual const CProtofileIcon* GetProtofileIcon() const { return nullptr; }
+
+    // The same downcasts of any engine icon; null for null.
+    static const StreamIconImpl* GetStreamIconImpl(const qor::IIcon* icon);
+    static const IconImpl* GetIconImpl(const qor::IIcon* icon);
+    static const CIconContainer* GetIconContainer(const qor::IIcon* icon);
+    static const qorImpl::CLaneIcon* GetLaneIcon(const qor::IIcon* icon);
+    static const qorImpl::CTurnAGIcon* GetAGIcon(const qor::IIcon* icon);
+    static const qorImpl::CSignpostIcon* GetSignpostIcon(const qor::IIcon* icon);
+    static const CProtofileIcon* GetProtofileIcon(const qor::IIcon* icon);
+};
+
+// An icon that computes its aspect ratio once: the longer side's factor is the ratio of the sides,
+// the other's 1.
+class IAspectRatioIcon : public IIconBase {
+public:
+    // (1, 1) for an invalid icon, computed again next time; (1, 1) cached for a 0 x 0 one.
+    std::pair<float, float> GetAspectRatio() const override;
+    // Takes the other icon's aspect ratio into the cache and nothing else.
+    int Assign(const qor::IIcon& other) override;
 
 protected:
-    unsigned m_nUid;
+    // Both 0 until computed; a NaN x factor counts as computed.
+    mutable std::pair<float, float> m_AspectRatio {0.0f, 0.0f};
 };
 
-// An icon of the icon database.
-class IconImpl : public TIconStub {
+// An icon of the icon database, drawn and measured by the icon service.
+class IconImpl : public IAspectRatioIcon {
 public:
-    explicit IconImpl(unsigned id) : TIconStub(id) {}
-};
+    explicit IconImpl(unsigned int uid) : m_nUid(uid) {}
 
-// An icon over a resource's image, its id built from the kind and categories, or from the
-// three-letter code as a country flag.
-class CProtofileIcon : public TIconStub {
-public:
-    // No icon.
-    CProtofileIcon() : TIconStub(0xFFFFFFFFu) {}
-    CProtofileIcon(const pz::Icon& icon, unsigned char kind, unsigned short main, unsigned short sub)
-        : TIconStub(IconUidUtils::MakeCategoryIconUid(kind, main, sub)), m_icon(icon)
-    {
-    }
-    CProtofileIcon(const pz::Icon& icon, const pz::StringA& alpha3) : TIconStub(FlagUid(alpha3)), m_icon(icon) {}
-
-    // Whether the icon has image data.
-    bool IsValid() const override { return m_icon.IsValid(); }
-    const pz::Icon& GetIcon() const { return m_icon; }
-    // The image goes with the id: another kind of icon leaves this one without image.
-    int Assign(const qor::IIcon& other) override
-    {
-        TIconStub::Assign(other);
-        const CProtofileIcon* icon = dynamic_cast<const CProtofileIcon*>(&other);
-        m_icon = icon ? icon->m_icon : pz::Icon();
-        return 0;
-    }
-    qor::IIcon* Clone() const override { return new CProtofileIcon(*this); }
+    void Set(unsigned int uid) { m_nUid = uid; }
+    int GetUid() const override { return int(m_nUid); }
+    // Takes the other's uid and aspect ratio.
+    int Assign(const qor::IIcon& other) override;
+    // -15 for a bitmap with a side of 0 or less, an invalid uid or no icon service; else the
+    // service's result.
+    int Render(qor::IBitmap& bitmap) const override;
+    using IIconBase::Render;
+    // The service's size; 50 x 50 without a service or when it fails.
+    qor::SizeType<int> GetSize() const override;
+    // Same uid and aspect ratio.
+    qor::IIcon* Clone() const override;
+    const IconImpl* GetIconImpl() const override { return this; }
+    using IIconBase::GetIconImpl;
 
 private:
-    static unsigned FlagUid(const pz::StringA& alpha3)
-    {
-        unsigned packed = 0;
-        for (unsigned i = 0; i < 3 && i < alpha3.GetLength(); ++i)
-            packed |= static_cast<unsigned>(static_cast<unsigned char>(alpha3.GetPtr()[i])) << (8 * i);
-        return 3u << 27 | packed;
-    }
+    unsigned int m_nUid;
+};
 
-    pz::Icon m_icon;
+// An icon over a resource blob. Copies share the blob source.
+class CProtofileIcon : public IAspectRatioIcon {
+public:
+    // No blob, uid 0xFFFFFFFF.
+    CProtofileIcon();
+    // The uid by type: 6, 7, 8, 11, 12 from the blob's uuid, 10 from category << 16 | subcategory,
+    // any other by CreateMainAndSubcategoryIconUid.
+    CProtofileIcon(const pz::Icon& icon, unsigned char type, unsigned short category, unsigned short subcategory);
+    // A country flag (type 3) of a three-letter code.
+    CProtofileIcon(const pz::Icon& icon, const pz::StringA& iso3);
+    CProtofileIcon(const CProtofileIcon& other) = default;
+    // Shares the blob, copies the uid; this icon's aspect ratio stays.
+    CProtofileIcon& operator=(const CProtofileIcon& other);
+    // Take the blob over (the source is left without one) and copy the uid.
+    CProtofileIcon(CProtofileIcon&& other) noexcept;
+    CProtofileIcon& operator=(CProtofileIcon&& other) noexcept;
+
+    int GetUid() const override { return int(m_nUid); }
+    // The blob source's uuid.
+    uint64 GetUuid() const { return m_Icon.GetUuid(); }
+    qor::SizeType<int> GetSize() const override;
+    // The blob source yields bytes.
+    bool IsValid() const override { return m_Icon.IsValid(); }
+    // The aspect ratio, the uid and, from another resource icon, its blob: a copied icon stays
+    // drawable (another kind of icon leaves this one without blob).
+    int Assign(const qor::IIcon& other) override;
+    // Draws the blob over the whole image.
+    bool Render(pz::Offscreen& image) const;
+    // -15 for a bitmap with a side of 0 or less; -4 when the blob cannot be drawn into it.
+    int Render(qor::IBitmap& bitmap) const override;
+    using IIconBase::Render;
+    qor::IIcon* Clone() const override;
+    const CProtofileIcon* GetProtofileIcon() const override { return this; }
+    using IIconBase::GetProtofileIcon;
+
+    const pz::Icon& GetIcon() const { return m_Icon; }
+
+private:
+    pz::Icon m_Icon;
+    unsigned int m_nUid;
 };
 
 } // namespace icon

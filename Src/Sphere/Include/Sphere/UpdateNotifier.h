@@ -41,6 +41,8 @@ public:
     // skipping those unregistered meanwhile; then the render-update callback when set. Without a
     // list for type one is made empty; when that is refused the notice is dropped.
     void NotifyListeners(UpdateListener::Type type, unsigned long value, long detail);
+    // The same walk with StateChangedByObject(object, type, value) in place of StateChanged.
+    void NotifyListenersByObject(IGraphicObject* object, UpdateListener::Type type, int value);
     // Called after every notification; an empty function removes it.
     void SetRenderUpdateCallback(const pz::function<void>& callback) { m_RenderUpdateCallback = callback; }
 
@@ -52,13 +54,17 @@ private:
     // A notice in progress. It reads its list in place until the list first changes; the change
     // first copies the list, as it was when the notice started, into snapshot.
     struct Walk;
+    // One notice: its type and what each listener is told.
+    struct Notice;
 
     // The list of type, made empty when missing; null when its node is refused.
     pz::vector<UpdateListener*>* ListOf(UpdateListener::Type type);
     // Called before list changes: the notices walking it keep what they started with.
     void BeforeChange(const pz::vector<UpdateListener*>* list);
-    // StateChanged on the listeners of walk that its list still holds.
-    void Run(Walk& walk, UpdateListener::Type type, unsigned long value, long detail);
+    // The walk of a notice over the list of its type, then the render-update callback.
+    void Notify(const Notice& notice);
+    // The notice told to the listeners of walk that its list still holds.
+    void Run(Walk& walk, const Notice& notice);
 
     // The innermost notice in progress, on its caller's stack. A copy of the notifier starts with
     // none: the notices belong to the original.

@@ -1,23 +1,9 @@
 // Icons over outside bytes: any bytes under each of the four known blob types, measured and
 // rendered into 16-, 24- and 32-bit targets of a few sizes.
+#include "support/FixedIconSource.h"
 #include "support/FuzzPlatform.h"
 #include <Platform/Graphics/Icon.h>
 #include <Platform/Graphics/Offscreen.h>
-
-namespace {
-
-class FuzzIconSource : public pz::IconBlobDataSource {
-public:
-    explicit FuzzIconSource(pz::shared_ptr<pz::BlobData> blob) : m_pBlob(blob) {}
-    uint8 DoGetIconBlobDataSourceType() const override { return 1; }
-    uint32 DoGetIconBlobDataUid() const override { return 1; }
-    pz::shared_ptr<pz::BlobData> DoIconGetBlobData() const override { return m_pBlob; }
-
-private:
-    pz::shared_ptr<pz::BlobData> m_pBlob;
-};
-
-} // namespace
 
 // Byte 0: blob type (bits 0-1), byScale (bit 2); byte 1: target width and height (nibbles, 1 to 16
 // and 0 for an empty target); the rest is the blob.
@@ -31,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const pz::BlobData::TBlobType type = kTypes[data[0] & 3];
     const bool byScale = (data[0] & 4) != 0;
     const int w = data[1] & 15, h = data[1] >> 4;
-    pz::shared_ptr<pz::BlobData> blob = pz::make_shared<pz::BlobData>(data + 2, unsigned(size - 2), type, false);
-    const pz::Icon icon(pz::make_shared<FuzzIconSource>(blob));
+    const pz::Icon icon = qortest::FixedBytesIcon(data + 2, unsigned(size - 2), type);
     icon.GetSize();
     for (pz::Offscreen::PColorDepth depth :
          {pz::Offscreen::clrDepth64k, pz::Offscreen::clrDepthRGB, pz::Offscreen::clrDepthRGBA}) {

@@ -68,12 +68,17 @@ std::string WriteOverlayTile(const std::string& info, const std::string& feature
 
 // A tile as its GeoJSON conversion reads it: 5 leading bytes, then one record
 //   03 | 08 field1 | 12 n field2 | 1A n features | 20 field4 | 04
-// with the feature records as field 3. An empty field2 is left out.
+// with the feature records as field 3. An empty field2 is left out; without hasFeatures so is
+// field 3, and declaredFeaturesSize (when set) is written as field 3's byte count in place of the
+// true one, so that tests can point the section past the tile.
 struct OverlayDataTile {
     std::string head = std::string(5, '\0');
     uint64_t field1 = 0;
     std::string field2;
+    bool hasFeatures = true;
     std::string features;
+    bool hasDeclaredFeaturesSize = false;
+    uint64_t declaredFeaturesSize = 0;
     uint64_t field4 = 0;
 };
 std::string WriteOverlayDataTile(const OverlayDataTile& tile);

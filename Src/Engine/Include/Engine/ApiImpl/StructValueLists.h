@@ -13,6 +13,11 @@ namespace qorImpl {
 using TStringVector = std::vector<qor::String>;
 using TStoreLocations = std::vector<qor::StoreLocation>;
 
+// Names the location's marker from UTF-8 text (null: empty), through the marker's handle. scratch
+// carries the text to the marker and is reused from record to record, so that a warm reply makes
+// no string per record; left unnamed when the text cannot be held.
+void NameStoreMarker(qor::StoreLocation& location, const char* name, qor::String& scratch);
+
 // The record of one store location:
 //   1 int64 identifier, 2 double longitude, 3 double latitude, 4 text marker name,
 //   5 int32 number, 6 text
@@ -33,6 +38,7 @@ private:
     double m_Longitude = 0.0;
     pz::StringA m_Name;
     pz::StringA m_Text;
+    qor::String m_MarkerName;
 };
 
 } // namespace qorImpl

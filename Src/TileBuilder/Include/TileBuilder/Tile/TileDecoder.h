@@ -89,7 +89,8 @@ struct TGeojsonFeat {
 };
 
 // The record that holds a GeoJSON tile's features after its 5 leading bytes: field 3 is the
-// features section, whose place is recorded and whose bytes are passed over.
+// features section, whose place is recorded and whose bytes are passed over (so a place running
+// past the stream fails the record).
 struct TData {
     uint64 m_field1 = 0;
     pz::TextA<33> m_field2; // read only to be bounded: a value over 32 bytes fails the record
@@ -97,7 +98,8 @@ struct TData {
     pz::StructInfoDecoder m_featuresInfo;
 
     bool begin(bool& skip);
-    bool end() { return true; }
+    // A head without a features section of some size has no tile to decode: it fails.
+    bool end() { return m_featuresInfo.m_size != 0; }
     bool map(pz::StructDecoder& decoder);
 };
 

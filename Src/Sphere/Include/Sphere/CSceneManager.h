@@ -1,0 +1,25 @@
+#pragma once
+// Makes the scenes and keeps each alive for its own whole life, in creation order; the main
+// controller gives each its id and keeps its own map of them.
+#include <Sphere/CSceneNew.h>
+
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_vector.h>
+
+class CSceneManager {
+public:
+    CSceneManager() = default;
+    ~CSceneManager() = default;
+
+    void Init() { m_bInitialized = true; }
+    bool IsInitialized() const { return m_bInitialized; }
+    void Update() {}
+    // A new empty scene (not initialised); empty when it cannot be made. Still answered when the
+    // list cannot record it.
+    pz::shared_ptr<CSceneNew> CreateScene(int id);
+    const pz::vector<pz::shared_ptr<CSceneNew>>& GetScenes() const { return m_vScenes; }
+
+private:
+    pz::vector<pz::shared_ptr<CSceneNew>> m_vScenes;
+    bool m_bInitialized = false;
+};
