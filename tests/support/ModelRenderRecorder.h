@@ -29,6 +29,14 @@ public:
     {
         return const_cast<ModelShaderRecorder*>(&modelShaders);
     }
+    // The last matrix loaded into each stack (projection, view, model).
+    pz::Mat4<float> loaded[3];
+    void LoadMatrix(TMatrixType type, const pz::Mat4<float>& m) override
+    {
+        if (unsigned(type) < 3)
+            loaded[type] = m;
+        GlobeRenderRecorder::LoadMatrix(type, m);
+    }
     // The number of log entries that begin with prefix.
     std::size_t Count(const std::string& prefix) const { return Of(prefix).size(); }
 };
