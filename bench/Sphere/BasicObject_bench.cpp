@@ -13,13 +13,13 @@
 #include <Sphere/ObjLoaderFromFileToGPU.h>
 #include <Sphere/ObjMeshFile.h>
 #include <Sphere/ShaderContainer.h>
+#include <support/CubeObj.h>
 
 #include <QOpenGLShaderProgram>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,31 +43,6 @@ const char kFragment[] = "uniform highp vec4 uColor; varying highp float vLight;
 struct SeeingNotifier : ISceneUpdateNotifier {
     bool GetDepthTest(Camera*, pz::Vec3<double>&, int) override { return true; }
 };
-
-// The cube as OBJ text, four positions a face.
-std::string CubeObj()
-{
-    std::ostringstream obj, f;
-    for (int k = 0; k < 6; ++k) {
-        const int a = k / 2, b = (a + 1) % 3, c = (a + 2) % 3;
-        const double s = k % 2 ? -1 : 1;
-        const double corners[4][2] = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
-        for (int i = 0; i < 4; ++i) {
-            double p[3];
-            p[a] = 0.5 * s;
-            p[b] = corners[i][0] * s;
-            p[c] = corners[i][1];
-            obj << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
-        }
-        double n[3] = {0, 0, 0};
-        n[a] = s;
-        obj << "vn " << n[0] << " " << n[1] << " " << n[2] << "\n";
-        const int v0 = 4 * k + 1;
-        f << "f " << v0 << "//" << k + 1 << " " << v0 + 1 << "//" << k + 1 << " " << v0 + 2 << "//" << k + 1 << "\n";
-        f << "f " << v0 << "//" << k + 1 << " " << v0 + 2 << "//" << k + 1 << " " << v0 + 3 << "//" << k + 1 << "\n";
-    }
-    return obj.str() + f.str();
-}
 
 // Two views of one camera 0.3 radii over (0, 0); objects on a 40 x 25 grid around it.
 struct Scene {
@@ -112,7 +87,7 @@ void Ours(benchmark::State& state)
     }
     R& r = *renderer;
     SeeingNotifier notifier;
-    const std::string text = CubeObj();
+    const std::string text = qortest::CubeObj();
     pz::BinMem bytes;
     bytes.Write(text.data(), (unsigned long)text.size());
     pz::shared_ptr<ShaderContainer> lit = pz::make_shared<ShaderContainer>(kVertex, kFragment, "worldDefaultObjectLight");
@@ -172,7 +147,7 @@ void RawGL(benchmark::State& state)
     }
     QOpenGLFunctions& gl = *qorbench::GLBenchTarget::TheGL()->functions();
     // The same cube data as the OBJ reader makes.
-    const std::string text = CubeObj();
+    const std::string text = qortest::CubeObj();
     pz::BinMem bytes;
     bytes.Write(text.data(), (unsigned long)text.size());
     ObjMeshFile file(bytes);

@@ -9,6 +9,8 @@
 #include <Sphere/ShaderContainer.h>
 #include <Sphere/TextureContainer.h>
 
+#include "BufferAttribute.h"
+
 #include <Renderer/IRenderer.h>
 #include <Renderer/IShaderManager.h>
 #include <Renderer/IShaderProgram.h>
@@ -19,19 +21,7 @@ namespace basic_object_render {
 
 using R = renderer::IRenderer;
 
-// Floats at a byte offset of a vertex buffer.
-R::TAttributeDesc BufferFloats(uint8 kind, int32 size, int32 strideBytes, uintptr_t offset, uint32 buffer)
-{
-    R::TAttributeDesc a;
-    a.kind = kind;
-    a.upload.size = size;
-    a.upload.type = renderer::ESto_Float;
-    a.upload.normalized = false;
-    a.upload.stride = strideBytes;
-    a.upload.data = reinterpret_cast<const void*>(offset);
-    a.buffer = buffer;
-    return a;
-}
+using sphere_mesh::BufferFloats;
 
 pz::Quat<float> ToFloat(const pz::Quat<double>& q)
 {

@@ -11,6 +11,7 @@
 #include <Sphere/ShaderContainer.h>
 #include <Sphere/TextureContainer.h>
 #include <Platform/Graphics/Offscreen.h>
+#include <support/CubeObj.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,43 +64,6 @@ struct SeeingNotifier : ISceneUpdateNotifier {
     bool GetDepthTest(Camera*, pz::Vec3<double>&, int) override { return true; }
 };
 
-// The unit cube, four positions per face so that each face has its own normal and texture
-// coordinates.
-std::string CubeObj()
-{
-    struct Face {
-        int axis;
-        double sign;
-    };
-    const Face faces[6] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}};
-    std::ostringstream obj, vt, vn, f;
-    vt << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
-    for (int k = 0; k < 6; ++k) {
-        const int a = faces[k].axis, b = (a + 1) % 3, c = (a + 2) % 3;
-        const double s = faces[k].sign;
-        const double corners[4][2] = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
-        for (int i = 0; i < 4; ++i) {
-            double p[3];
-            p[a] = 0.5 * s;
-            p[b] = corners[i][0] * s;
-            p[c] = corners[i][1];
-            obj << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
-        }
-        double n[3] = {0, 0, 0};
-        n[a] = s;
-        vn << "vn " << n[0] << " " << n[1] << " " << n[2] << "\n";
-        const int v0 = 4 * k + 1;
-        for (int t : {0, 2}) {
-            const int i0 = 0, i1 = t == 0 ? 1 : 2, i2 = t == 0 ? 2 : 3;
-            f << "f";
-            for (int i : {i0, i1, i2})
-                f << " " << v0 + i << "/" << i + 1 << "/" << k + 1;
-            f << "\n";
-        }
-    }
-    return obj.str() + vt.str() + vn.str() + f.str();
-}
-
 // Element (r, c) of a matrix stored in OpenGL's column order.
 double At(const pz::Mat4<double>& m, int r, int c)
 {
@@ -144,7 +107,7 @@ protected:
                 for (int ch = 0; ch < 3; ++ch)
                     m_texture->GetImage()[y * m_texture->GetStride() + 3 * x + ch] = texels[y][x][ch];
 
-        const std::string text = CubeObj();
+        const std::string text = qortest::CubeObj();
         pz::BinMem bytes;
         bytes.Write(text.data(), (unsigned long)text.size());
         m_mesh = pz::make_shared<ObjLoaderFromFileToGPU>(pz::shared_ptr<MeshObjectFile>(pz::make_shared<ObjMeshFile>(bytes)));
