@@ -309,6 +309,16 @@ TEST_F(BasicObjectRender, PartsOnRefusedBuffersAreSkipped)
     Frame(m_r, m_view.get());
     EXPECT_EQ(Draws(m_r), 0u);
     EXPECT_EQ(m_r.Count("PopMatrix"), 2u) << "the frame is still closed";
+
+    // An index buffer refused alone: the indices would be read from address 0.
+    struct IndexRefuser : qortest::ModelRenderRecorder {
+        uint32 CreateIndexBuffer(const void*, uint32) override { return 0xFFFFFFFF; }
+    } r;
+    Model(kTwoParts);
+    Frame(r, m_view.get());
+    EXPECT_EQ(r.Count("CreateVertexBuffer"), 1u);
+    EXPECT_EQ(Draws(r), 0u);
+    m_node.reset(); // it leaves r's listeners while r lives
 }
 
 TEST_F(BasicObjectRender, GPUStateGoesWithTheLastViewOfARenderer)
