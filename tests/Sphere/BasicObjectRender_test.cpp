@@ -286,6 +286,19 @@ TEST_F(BasicObjectRender, BoxCornersFillOnlyTheArraysGiven)
     pz::Vec3<double> top[4];
     ASSERT_TRUE(m_node->GetBBoxCorners(top, nullptr, m_view.get()));
     EXPECT_NEAR(top[0].z, k, 1e-12);
+
+    // Turned, the corners turn as the drawn model does: the world orientation acts on the model
+    // before it is placed.
+    pz::Quat<double> q;
+    q.FromAxisAngle(0.7, pz::Vec3<double>(0.0, 0.6, 0.8));
+    m_node->SceneNode::SetOrientation(q);
+    pz::Mat4<double> turn = pz::Mat4<double>::Ident();
+    turn.ApplyRotation(q, false);
+    ASSERT_TRUE(m_node->GetBBoxCorners(top, bottom, m_view.get()));
+    const pz::Vec3<double> corner = pz::Vec3<double>(1, 0, 0) + turn * pz::Vec3<double>(-k, 0, k);
+    EXPECT_NEAR(top[0].x, corner.x, 1e-12);
+    EXPECT_NEAR(top[0].y, corner.y, 1e-12);
+    EXPECT_NEAR(top[0].z, corner.z, 1e-12);
 }
 
 // A box without extent: 1 / 0 would reach the matrices and the integer screen rectangle.
