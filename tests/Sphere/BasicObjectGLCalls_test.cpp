@@ -62,9 +62,12 @@ TEST_F(ModelGLCalls, TheImagesDepthDecidesTheFormatReachingGL)
         EXPECT_NE(uploads[0].find(std::string(", ") + c.format + ", GL_UNSIGNED_BYTE"), std::string::npos)
             << c.name << ": " << uploads[0];
     }
+    std::unique_ptr<ShaderContainer> shader(new ShaderContainer("void main(){}", "void main(){}", "lit"));
+    ASSERT_NE(shader->GetShaderProgram(&B()), nullptr);
     gl.ClearCalls();
     cases[0].texture.reset();
     cases[1].texture.reset();
+    shader.reset();
     EXPECT_EQ(gl.Calls(), Strings{}) << "no GL call from a destructor";
 }
 
