@@ -4,6 +4,8 @@
 // the peak resident memory that one load adds (the kernel's high-water mark, reset per load).
 #include "support/BenchMain.h"
 
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
 #include <Sphere/GLTFMeshFile.h>
 #include <Sphere/ObjMeshFile.h>
 #include <support/GlbWriter.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -106,6 +109,28 @@ struct Model {
     }
 };
 
+// The application folders of the run: mesh files look their models up under them.
+const std::string& AppRoot()
+{
+    static const std::string root = "/tmp/qor-mesh-" + std::to_string(getpid());
+    return root;
+}
+
+// The models' folder, relative to the application's data folder.
+const char* const kModels = "Models/";
+
+bool InstallAppRoot()
+{
+    std::error_code error;
+    std::filesystem::create_directories(AppRoot() + "/res", error);
+    std::filesystem::create_directories(AppRoot() + "/data/" + kModels, error);
+    const std::u16string res = QString::fromStdString(AppRoot() + "/res").toStdU16String();
+    const std::u16string data = QString::fromStdString(AppRoot() + "/data").toStdU16String();
+    return !error && pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(res.c_str(), false, data.c_str(), true);
+}
+
+std::string ModelName(bool glb, size_t megabytes) { return "mesh-" + std::to_string(megabytes) + (glb ? ".glb" : ".obj"); }
+
 // Made once per format and size, kept for the program's length.
 const Model& ModelFile(bool glb, size_t megabytes)
 {
@@ -114,7 +139,7 @@ const Model& ModelFile(bool glb, size_t megabytes)
     if (!m) {
         m = std::make_unique<Model>();
         const std::string bytes = glb ? Glb(megabytes << 20) : Obj(megabytes << 20);
-        m->path = "/tmp/qor-mesh-" + std::to_string(getpid()) + "-" + std::to_string(megabytes) + (glb ? ".glb" : ".obj");
+        m->path = AppRoot() + "/data/" + kModels + ModelName(glb, megabytes);
         if (std::ofstream(m->path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size())))
             m->size = bytes.size();
     }
@@ -139,6 +164,7 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// load takes the model's full path and its path relative to the application's data folder.
 template <class Load> void Run(benchmark::State& state, bool glb, Load load)
 {
     const Model& model = ModelFile(glb, size_t(state.range(0)));
@@ -146,11 +172,12 @@ template <class Load> void Run(benchmark::State& state, bool glb, Load load)
         state.SkipWithError("model file not written");
         return;
     }
+    const std::string relative = kModels + ModelName(glb, size_t(state.range(0)));
     long peak = 0;
     for (auto _ : state) {
         ResetPeak();
         const long before = StatusKiB("VmRSS:");
-        if (!load(model.path)) {
+        if (!load(model.path, relative)) {
             state.SkipWithError("load failed");
             return;
         }
@@ -160,9 +187,9 @@ template <class Load> void Run(benchmark::State& state, bool glb, Load load)
     state.counters["peakRSS_MB"] = double(peak) / 1024.0;
 }
 
-bool Ours(bool glb, const std::string& path)
+bool Ours(bool glb, const std::string& relative)
 {
-    const QString qpath = QString::fromStdString(path);
+    const QString qpath = QString::fromStdString(relative);
     std::unique_ptr<MeshObjectFile> file;
     if (glb)
         file = std::make_unique<GLTFMeshFile>(pz::BinMem());
@@ -174,7 +201,7 @@ bool Ours(bool glb, const std::string& path)
     return ok;
 }
 
-bool AssimpLoad(const std::string& path)
+bool AssimpLoad(const std::string& path, const std::string&)
 {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
@@ -188,7 +215,11 @@ bool AssimpLoad(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "assimp", "pz", [] {
+    return qorbench::RunWithPlatform(
+        argc, argv, "assimp", "pz",
+        [] {
+        if (!InstallAppRoot())
+            std::fprintf(stderr, "application folders under %s not set\n", AppRoot().c_str());
         for (bool glb : {true, false}) {
             const std::string format = glb ? "glb" : "obj";
             benchmark::RegisterBenchmark(("load_" + format + "/assimp").c_str(),
@@ -198,12 +229,16 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             benchmark::RegisterBenchmark(("load_" + format + "/pz").c_str(), [glb](benchmark::State& s) {
-                Run(s, glb, [glb](const std::string& path) { return Ours(glb, path); });
+                Run(s, glb, [glb](const std::string&, const std::string& relative) { return Ours(glb, relative); });
             })
                 ->Arg(10)
                 ->Arg(50)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
-    });
+        },
+        false, [] {
+            std::error_code error;
+            std::filesystem::remove_all(AppRoot(), error);
+        });
 }

@@ -4,11 +4,16 @@
 // are dropped instead of being read past their buffers.
 #include <Sphere/GLTFMeshFile.h>
 
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+
 #include <support/GlbWriter.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QImage>
 
 #include <cstdio>
@@ -411,27 +416,61 @@ TEST_F(GltfReading, BufferUrisDoNotOpenFiles)
     EXPECT_FALSE(Load(w));
     EXPECT_EQ(m_file->GetNrOfMeshParts(BufferTypeMain), 0);
     std::remove(path.c_str());
+
+    // An image named by a file URI is skipped: the model loads with no image decoded.
+    const std::string picture = ::testing::TempDir() + "GltfOutsideImage.png";
+    {
+        const std::string png = Encoded(Filled(2, 2, qRgb(9, 9, 9)), "PNG");
+        std::ofstream out(picture, std::ios::binary);
+        out.write(png.data(), std::streamsize(png.size()));
+    }
+    GlbWriter withImage;
+    withImage.AddMesh({Triangle(withImage)});
+    withImage.doc["images"] = {{{"uri", picture}}};
+    EXPECT_TRUE(Load(withImage)) << m_stderr;
+    EXPECT_EQ(m_file->GetNrOfMeshParts(BufferTypeMain), 1);
+    EXPECT_EQ(m_file->GetOffscreenMapSize(), 0);
+    std::remove(picture.c_str());
 }
 
-TEST_F(GltfReading, ASetPathIsReadInsteadOfTheBytes)
+// A set path is looked up under the application's folders and read instead of the held bytes;
+// a file elsewhere on disk, even named by its full path, is not read.
+TEST_F(GltfReading, ASetPathIsReadFromTheApplicationFoldersOnly)
 {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath("res") && dir.mkpath("data/Data/Res/Obj") && dir.mkpath("elsewhere"));
+    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(
+        dir.filePath("res").toStdU16String().c_str(), false, dir.filePath("data").toStdU16String().c_str(), true));
     GlbWriter w;
     w.AddMesh({Triangle(w)});
-    const std::string path = ::testing::TempDir() + "GltfModel.glb";
-    {
-        const std::string bytes = w.Bytes();
-        std::ofstream out(path, std::ios::binary);
+    const std::string bytes = w.Bytes();
+    for (const char* name : {"data/Data/Res/Obj/model.glb", "elsewhere/model.glb"}) {
+        std::ofstream out(dir.filePath(name).toStdString(), std::ios::binary);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
-    GLTFMeshFile file(Held("held bytes that are no model"));
-    const QString qpath = QString::fromStdString(path);
-    file.SetFilePath(reinterpret_cast<const char16_t*>(qpath.utf16()));
-    EXPECT_TRUE(file.LoadFromFile());
-    EXPECT_EQ(file.GetNrOfMeshParts(BufferTypeMain), 1);
-    GLTFMeshFile missing(Held(w.Bytes()));
-    missing.SetFilePath(u"/nonexistent/folder/model.glb");
-    EXPECT_FALSE(missing.LoadFromFile());
-    std::remove(path.c_str());
+    struct Case {
+        std::u16string path;
+        bool read;
+    };
+    const Case cases[] = {
+        {u"Data/Res/Obj/model.glb", true},
+        {u"\\Data\\Res\\Obj\\model.glb", true},
+        {dir.filePath("data/Data/Res/Obj/model.glb").toStdU16String(), true},
+        {dir.filePath("elsewhere/model.glb").toStdU16String(), false},
+        {u"Data/Res/Obj/missing.glb", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QString::fromStdU16String(k.path).toStdString());
+        GLTFMeshFile file(Held(k.read ? "held bytes that are no model" : bytes));
+        file.SetFilePath(k.path.c_str());
+        EXPECT_EQ(file.LoadFromFile(), k.read);
+        EXPECT_EQ(file.GetNrOfMeshParts(BufferTypeMain), k.read ? 1 : 0);
+        // Read once: a second call leaves the parts as they are, although the file is still there.
+        EXPECT_FALSE(file.LoadFromFile());
+        EXPECT_EQ(file.GetNrOfMeshParts(BufferTypeMain), k.read ? 1 : 0);
+    }
 }
 
 } // namespace GLTFFileLoader_test

@@ -57,6 +57,9 @@ TEST_P(FreshMeshFile, KeepsItsOwnCopyOfTheBytes)
         file.reset(GetParam().make(bytes));
         bytes.Close();
     }
+    // A look-up of a type never filled adds no entry, which the OBJ reader would take for a model
+    // already read.
+    EXPECT_EQ(file->GetNrOfMeshParts(BufferType(7)), 0);
     // Only the OBJ reader can read OBJ text: the glTF one must refuse it without harm.
     const bool obj = std::string(GetParam().name) == "Obj";
     EXPECT_EQ(file->LoadFromFile(), obj);

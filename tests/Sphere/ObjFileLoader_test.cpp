@@ -126,6 +126,12 @@ TEST_F(ObjReading, FilesWithoutPositionsOrFacesGiveNoPart)
     ASSERT_TRUE(Load("v 1 2 3\nv -1 0 5\n"));
     EXPECT_EQ(Parts(), 0);
     EXPECT_EQ(Bounds(), (std::vector<double>{-1, 0, 3, 1, 2, 5}));
+    // Lines and points are shapes to tinyobjloader, but they have no face to draw.
+    for (const char* text : {"v 0 0 0\nv 1 0 0\nl 1 2\n", "v 0 0 0\np 1\n"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(Load(text));
+        EXPECT_EQ(Parts(), 0);
+    }
 }
 
 // 16-bit indices cannot address more positions than 65,536.

@@ -278,6 +278,9 @@ GLTFMeshFile::~GLTFMeshFile() = default;
 
 bool GLTFMeshFile::LoadFromFile()
 {
+    // Parts are read once: a file set by path would otherwise add its parts again on every call.
+    if (!m_meshParts.empty())
+        return false;
     pz::BinMem bytes = m_filePath.IsEmpty() ? TakeHeldBytes() : pz::BinMem();
     if (!m_filePath.IsEmpty() && !ReadModelFile(bytes))
         return false;

@@ -77,10 +77,11 @@ pz::BinMem MeshObjectFile::TakeHeldBytes() { return pz::BinMem(std::move(m_fileD
 
 bool MeshObjectFile::ReadModelFile(pz::BinMem& out) const
 {
-    // A path outside the application's folders finds no match there and is opened as given.
+    // Models are looked up under the application's folders only: a path found in neither is no
+    // model, rather than a file opened wherever the path points.
     pz::StringW resolved;
     if (!pz::System::GetAppropriateFilePath(m_filePath.GetString(), resolved) || resolved.IsEmpty())
-        resolved = m_filePath;
+        return false;
     pz::BinFile file;
     if (!file.Open(resolved.GetString(), pz::BinFile::eRead))
         return false;

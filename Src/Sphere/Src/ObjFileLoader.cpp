@@ -98,7 +98,11 @@ bool ObjMeshFile::LoadFromFile()
         m_minVertex = pz::Vec3<double>(lo[0], lo[1], lo[2]);
         m_maxVertex = pz::Vec3<double>(hi[0], hi[1], hi[2]);
     }
-    // Without a face there is nothing to draw.
+    // Lines and points come as shapes without a face corner: there is nothing of them to draw,
+    // and without a face at all the model has no part.
+    shapes.erase(std::remove_if(shapes.begin(), shapes.end(),
+                                [](const tinyobj::shape_t& shape) { return shape.mesh.indices.empty(); }),
+                 shapes.end());
     if (shapes.empty())
         return true;
 

@@ -3527,6 +3527,7 @@ void MeshModelSeeds()
                    "f 1/1/1 2/1/1 3/1/1\nf 2/2/2 4/2/2 3/2/2\n"},
         {"fallback", "v 1 0 0\nv 0 1 0\nv 0 0 1\nvt 0.5 0.25\nvn 0 0 1\nf 1 2 3\n"},
         {"past", "v 0 0 0\nv 1 0 0\nv 0 1 0\no a\nf 1 2 7\no b\nf 3 2 1\n"},
+        {"lines", "v 0 0 0\nv 1 0 0\nl 1 2\nv 0 1 0\np 3\nf 1 2 3\n"},
     };
     for (const auto& o : objs)
         Seed("ObjModel", o[0], o[1]);

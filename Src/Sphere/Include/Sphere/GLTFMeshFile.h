@@ -19,7 +19,7 @@ public:
     ~GLTFMeshFile() override;
 
     // True when tinygltf accepted the model. Consumes the held bytes: a second call fails and
-    // keeps what the first one read.
+    // keeps what the first one read, a model read from a set path included.
     bool LoadFromFile() override;
     void Discard() override {}
 

@@ -76,7 +76,8 @@ public:
     virtual pz::Offscreen* GetOffscreenByTextureUsage(int usage, int part);
     virtual const pz::Quat<float>* GetOrientationForMeshPart(int part);
 
-    // Reads the model from this file instead of the held bytes on the next LoadFromFile.
+    // Reads the model from this file instead of the held bytes on the next LoadFromFile; the path
+    // is looked up under the application's resource and data folders.
     void SetFilePath(const char16_t* path) { m_filePath = path; }
     const pz::Vec3<double>& GetMinVertex() const { return m_minVertex; }
     const pz::Vec3<double>& GetMaxVertex() const { return m_maxVertex; }
@@ -84,7 +85,8 @@ public:
 protected:
     // The held bytes, taken out of the member (which is left empty).
     pz::BinMem TakeHeldBytes();
-    // The whole file at m_filePath into out; false when it cannot be opened or read whole.
+    // The whole file at m_filePath, found under the application's folders, into out; false when it
+    // is found in neither or cannot be opened or read whole.
     bool ReadModelFile(pz::BinMem& out) const;
 
     pz::Vec3<double> m_minVertex;
