@@ -2,6 +2,8 @@
 // renderer, refusals and undecodable bytes, forgetting a renderer and deleting its texture.
 #include <Sphere/TextureContainer.h>
 #include <Platform/Graphics/Offscreen.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
 #include <support/ModelRenderRecorder.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -38,15 +40,22 @@ protected:
         EXPECT_TRUE(Image().SaveBMP(bytes));
         return bytes;
     }
+    // Application folders of the test's own with the picture under the data folder's
+    // "Data/Res" and a copy outside them; answers the picture's path relative to the folders.
     std::u16string BmpFile()
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qor-tex-XXXXXX").string();
         EXPECT_NE(nullptr, mkdtemp(tmpl.data()));
         m_folder = tmpl;
-        const std::string path = m_folder + "/t.bmp";
-        EXPECT_TRUE(Image().SaveBMP(std::u16string(path.begin(), path.end()).c_str()));
-        return std::u16string(path.begin(), path.end());
+        for (const char* sub : {"/res", "/data/Data/Res", "/elsewhere"})
+            std::filesystem::create_directories(m_folder + sub);
+        const std::u16string res = U16(m_folder + "/res"), data = U16(m_folder + "/data");
+        EXPECT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(res.c_str(), false, data.c_str(), true));
+        for (const char* name : {"/data/Data/Res/t.bmp", "/elsewhere/t.bmp"})
+            EXPECT_TRUE(Image().SaveBMP(U16(m_folder + name).c_str()));
+        return u"Data/Res/t.bmp";
     }
+    static std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
     std::unique_ptr<pz::Offscreen> m_image;
     std::string m_folder;
 };
@@ -96,6 +105,31 @@ TEST_F(TextureContainerTest, UnloadableSourcesGiveNoTextureAndRecordNothing)
     r.refuseTextures = false;
     EXPECT_EQ(image.GetTexture(&r), 1u);
     EXPECT_EQ(r.Count("LoadTexture"), 2u);
+}
+
+// A picture path is looked up under the application's folders; a file elsewhere on disk, even
+// named by its full path, is not read.
+TEST_F(TextureContainerTest, APathIsReadFromTheApplicationFoldersOnly)
+{
+    BmpFile();
+    struct Case {
+        std::u16string path;
+        bool read;
+    };
+    const Case cases[] = {
+        {u"Data/Res/t.bmp", true},
+        {u"\\Data\\Res\\t.bmp", true},
+        {U16(m_folder + "/data/Data/Res/t.bmp"), true},
+        {U16(m_folder + "/elsewhere/t.bmp"), false},
+        {u"Data/Res/missing.bmp", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.path.begin(), k.path.end()));
+        qortest::ModelRenderRecorder r;
+        TextureContainer texture(k.path.c_str());
+        EXPECT_EQ(texture.GetTexture(&r), k.read ? 1u : 0xFFFFFFFFu);
+        EXPECT_EQ(r.Count("LoadTexture"), k.read ? 1u : 0u);
+    }
 }
 
 TEST_F(TextureContainerTest, RemoveRendererForgetsWithoutDeletingAndDeleteDeletes)

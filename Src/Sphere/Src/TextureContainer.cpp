@@ -27,10 +27,11 @@ bool TextureContainer::LoadTexture(renderer::IRenderer* renderer)
                 !decoded->Load(stream, pz::Offscreen::otMemory, pz::Offscreen::clrDepthRGBA, pz::Offscreen::PColorTypes(0), 1))
                 return false;
         } else {
+            // Pictures are looked up under the application's folders only: a path found in
+            // neither is no texture, rather than a file opened wherever the path points.
             pz::StringW resolved;
-            // A path outside the application's folders is taken as given.
-            if (!pz::System::GetAppropriateFilePath(m_path.GetPtr(), resolved))
-                resolved = m_path;
+            if (!pz::System::GetAppropriateFilePath(m_path.GetPtr(), resolved) || resolved.IsEmpty())
+                return false;
             if (decoded->Load(resolved.GetPtr(), pz::Offscreen::otMemory, pz::Offscreen::clrDepthRGB,
                               pz::Offscreen::PColorTypes(0), 1) == 0)
                 return false;

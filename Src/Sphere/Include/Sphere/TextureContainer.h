@@ -19,6 +19,7 @@ class TextureContainer : public pzAlloc {
 public:
     static constexpr uint32 kNoTexture = 0xFFFFFFFF;
 
+    // Looked up under the application's folders only.
     explicit TextureContainer(const char16_t* path);
     // Borrowed: the image must outlive every upload; it is never freed here.
     explicit TextureContainer(pz::Offscreen* image);
