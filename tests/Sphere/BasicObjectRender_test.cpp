@@ -267,6 +267,22 @@ TEST_F(BasicObjectRender, TexturesBindPerPartAndAPartBeyondTheModelNeverBinds)
         << "part 1's units in ascending order";
 }
 
+// Drawing leaves the texture table as it was: once the last texture is deleted the node draws
+// with the plain program again.
+TEST_F(BasicObjectRender, DeletingTheLastTextureDrawsUntexturedAgain)
+{
+    Model(kTwoParts);
+    m_image.reset(new pz::Offscreen(2, 2, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 0));
+    m_node->AddTexture(0, pz::make_shared<TextureContainer>(m_image.get()), 0);
+    Frame(m_r, m_view.get());
+    ASSERT_EQ(Draws(m_r), 2u);
+    EXPECT_EQ(m_node->m_textures.size(), 1u) << "the draw adds no entry for part 1";
+    m_node->DelTextures(0, 0);
+    EXPECT_TRUE(m_node->m_textures.empty());
+    Frame(m_r, m_view.get());
+    ASSERT_NE(m_r.modelShaders.Program("worldDefaultObjectLight"), nullptr) << "the plain program is used";
+}
+
 // Top and bottom faces of the quad at (1, 0, 0): position + corner / (2 sqrt 2), orientation identity.
 TEST_F(BasicObjectRender, BoxCornersFillOnlyTheArraysGiven)
 {

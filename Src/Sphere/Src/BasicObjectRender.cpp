@@ -297,8 +297,11 @@ bool BasicObject::Render(renderer::IRenderer* renderer, C3DCameraView* view, Cam
         }
         mesh.vertexCount = part.m_verticesArraySize;
 
-        if (textured) {
-            for (const auto& unit : m_textures[k]) {
+        // Looked up, not indexed: an entry made here would keep the node textured after its
+        // last texture is deleted.
+        const auto partTextures = m_textures.find(k);
+        if (textured && partTextures != m_textures.end()) {
+            for (const auto& unit : partTextures->second) {
                 renderer->SetActiveTextureUnit(unit.first);
                 renderer->SetActiveTexture(unit.second ? unit.second->GetTexture(renderer) : TextureContainer::kNoTexture);
             }
