@@ -67,6 +67,10 @@ protected:
     {
         m_node.reset();
         m_mesh = pz::shared_ptr<ObjLoaderFromFileToGPU>();
+        m_lit = m_textured = pz::shared_ptr<ShaderContainer>();
+        // The recorders' programs hold engine memory: freed before the platform goes.
+        m_r.modelShaders.Forget();
+        m_r2.modelShaders.Forget();
         m_image.reset();
         m_second.reset();
         qortest::CameraViewTest::TearDown();
