@@ -223,6 +223,21 @@ TEST_F(BasicObjectRender, AutoScaleTimesTheAspectBecomesTheScale)
     EXPECT_DOUBLE_EQ(m_node->GetScale(), 1.0);
 }
 
+// A model that stands only upright (dx = dz = 0) has the aspect of a square footprint, not
+// 0 / 0: the scale and the box corners stay finite.
+TEST_F(BasicObjectRender, AutoScaleOfAnUprightModelStaysFinite)
+{
+    Model("v 0 0 0\nv 0 1 0\nv 0 0.5 0\nf 1 2 3\n");
+    m_node->RegisterAutoScaleFunction([](const ICamera*, const IView*, const pz::Vec3<double>&) { return 2.0; });
+    Frame(m_r, m_view.get());
+    ASSERT_EQ(Draws(m_r), 1u);
+    EXPECT_DOUBLE_EQ(m_node->GetScale(), 2.0);
+    pz::Vec3<double> corners[8];
+    ASSERT_TRUE(m_node->GetBBoxCorners(corners, corners + 4, m_view.get()));
+    for (const pz::Vec3<double>& c : corners)
+        EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+}
+
 // min.y = -0.5 after scaling (box diagonal 3, scale 3): the node is drawn 0.5 further out along
 // its position, as the view translation shows.
 TEST_F(BasicObjectRender, LowestPointIsLiftedOntoTheSurface)

@@ -110,6 +110,10 @@ double BasicObject::AutoScale(const ICamera* camera, C3DCameraView* view, const 
     const double s = m_AutoScaleFunction(camera, view ? view->GetParentView() : nullptr, p);
     const double dx = max.x - min.x;
     const double dz = max.z - min.z;
+    // An upright model without footprint (dx = dz = 0) takes the aspect of equal sides, 1,
+    // instead of 0 / 0.
+    if (dx == 0.0 && dz == 0.0)
+        return s;
     return s * (dz > dx ? dx / dz : dz / dx);
 }
 
