@@ -2,6 +2,7 @@
 // of the drawn model, textures per part, the draw description, GPU state per renderer across
 // erased views and lost contexts, refused buffers, and models without extent.
 #include <Sphere/BasicObject.h>
+#include <Sphere/GLTFMeshFile.h>
 #include <Sphere/ISceneUpdateNotifier.h>
 #include <Sphere/ObjLoaderFromFileToGPU.h>
 #include <Sphere/ObjMeshFile.h>
@@ -11,7 +12,11 @@
 #include <support/CameraViewFixture.h>
 #include <support/ModelRenderRecorder.h>
 #include <support/RecordingGL.h>
+#include <support/GlbWriter.h>
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
 
 #include <cmath>
 #include <memory>
@@ -391,6 +396,40 @@ TEST_F(BasicObjectRender, GPUStateGoesWithTheLastViewOfARenderer)
     EXPECT_EQ(m_r.Count("UnloadProgram"), 1u);
     EXPECT_EQ(m_r.Of("UnloadProgram").back().back(), ')');
     EXPECT_NE(m_r.Of("UnloadProgram").back().find(",0)"), std::string::npos) << "the GL program goes too";
+}
+
+// The model's own picture is uploaded again once the context that held it is gone: the
+// texture of the lost context is not bound in the new one.
+TEST_F(BasicObjectRender, EmbeddedImageIsUploadedAgainAfterALostContext)
+{
+    qortest::GlbWriter w;
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 10, 10));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const int texture = w.AddTexture(w.AddImage(std::string(png.constData(), size_t(png.size())), "image/png"));
+    const nlohmann::json attributes = {{"POSITION", w.AddFloats({-1, 0, -1, 1, 0, -1, 1, 0, 1}, 3, true)},
+                                       {"NORMAL", w.AddFloats({0, 1, 0, 0, 1, 0, 0, 1, 0}, 3)},
+                                       {"TEXCOORD_0", w.AddFloats({0, 0, 1, 0, 1, 1}, 2)}};
+    w.AddMesh({{{"attributes", attributes}, {"indices", w.AddIndices16({0, 1, 2})}, {"mode", 4}}});
+    w.doc["materials"] = {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}}}}};
+    const std::string bytes = w.Bytes();
+    pz::BinMem held;
+    held.Write(bytes.data(), (unsigned long)bytes.size());
+    m_mesh = pz::make_shared<ObjLoaderFromFileToGPU>(pz::shared_ptr<MeshObjectFile>(pz::make_shared<GLTFMeshFile>(held)));
+    m_node->SetMeshSource(m_mesh);
+
+    Frame(m_r, m_view.get());
+    ASSERT_EQ(Draws(m_r), 1u);
+    ASSERT_EQ(m_r.Count("LoadTexture"), 1u);
+    m_node->ContextReset();
+    m_r.modelShaders.Forget();
+    Frame(m_r, m_view.get());
+    EXPECT_EQ(Draws(m_r), 2u);
+    EXPECT_EQ(m_r.Count("LoadTexture"), 2u) << "uploaded anew in the new context";
+    EXPECT_EQ(m_r.Count("DeleteTexture"), 0u) << "the old texture went with its context";
 }
 
 TEST_F(BasicObjectRender, ContextResetForgetsWithoutGLCalls)

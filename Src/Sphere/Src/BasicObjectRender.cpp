@@ -154,12 +154,16 @@ void BasicObject::InitObject(renderer::IRenderer* renderer)
             pz::Offscreen* image = file->GetOffscreenByTextureUsage(BaseColor, i);
             if (!image)
                 continue;
-            // A container over this image already (another renderer loaded first) keeps its ids.
+            // A container over this image already (another renderer loaded first) keeps the other
+            // renderers' ids. This renderer has just loaded the model anew, so an id it still has
+            // belongs to an earlier load, possibly of a lost context: it uploads again.
             auto part = m_textures.find(i);
             if (part != m_textures.end()) {
                 auto unit = part->second.find(0);
-                if (unit != part->second.end() && unit->second && unit->second->IsImage(image))
+                if (unit != part->second.end() && unit->second && unit->second->IsImage(image)) {
+                    unit->second->RemoveRenderer(renderer);
                     continue;
+                }
             }
             AddTexture(0, pz::make_shared<TextureContainer>(image), i);
         }
