@@ -4,7 +4,15 @@
 #include <Sphere/CameraUtils.h>
 #include <Sphere/IView.h>
 
+#include <Sphere/CCamera.h>
 #include <Sphere/ISceneUpdateNotifier.h>
+#include <Sphere/ObjLoaderFromFileToGPU.h>
+#include <Sphere/ShaderContainer.h>
+#include <Sphere/TextureContainer.h>
+
+#include <Renderer/IRenderer.h>
+#include <Renderer/IShaderManager.h>
+#include <Renderer/IShaderProgram.h>
 
 #include <Platform/Math/SaturatingCast.h>
 
@@ -89,9 +97,64 @@ void BasicObject::SetScale(double s)
     }
 }
 
-bool BasicObject::GetBBoxCorners(pz::Vec3<double>* lower, pz::Vec3<double>* upper, C3DCameraView* view) const
+bool BasicObject::BoxDiagonal(const pz::Vec3<double>& min, const pz::Vec3<double>& max, double& diagonal) const
 {
-    return IGraphicObject::GetBBoxCorners(lower, upper, view);
+    diagonal = (max - min).Length();
+    return std::isfinite(diagonal) && diagonal > 0.0;
+}
+
+double BasicObject::AutoScale(const ICamera* camera, C3DCameraView* view, const pz::Vec3<double>& p) const
+{
+    const pz::Vec3<double>& min = m_pMeshSource->GetMinVertexValue();
+    const pz::Vec3<double>& max = m_pMeshSource->GetMaxVertexValue();
+    const double s = m_AutoScaleFunction(camera, view ? view->GetParentView() : nullptr, p);
+    const double dx = max.x - min.x;
+    const double dz = max.z - min.z;
+    // An upright model without footprint (dx = dz = 0) takes the aspect of equal sides, 1,
+    // instead of 0 / 0.
+    if (dx == 0.0 && dz == 0.0)
+        return s;
+    return s * (dz > dx ? dx / dz : dz / dx);
+}
+
+bool BasicObject::GetBBoxCorners(pz::Vec3<double>* top, pz::Vec3<double>* bottom, C3DCameraView* view) const
+{
+    pz::Vec3<double> min, max;
+    if (!GetBBox(min, max))
+        return false;
+    // A box without extent would scale by 1 / 0 and put infinite corners on the screen.
+    double d = 0.0;
+    if (!BoxDiagonal(min, max, d))
+        return false;
+    double f = 1.0;
+    if (m_AutoScaleFunction.obj_ref()) {
+        const ICamera* camera = view ? view->GetCamera() : nullptr;
+        IView* parent = view ? view->GetParentView() : nullptr;
+        pz::shared_ptr<ICamera> byId;
+        if (m_pSceneNotifier && parent) {
+            byId = m_pSceneNotifier->GetCameraById(static_cast<unsigned int>(parent->GetCameraID()));
+            if (byId)
+                camera = byId.get();
+        }
+        f = AutoScale(camera, view, m_vPosition);
+    }
+    pz::Mat4<double> r = pz::Mat4<double>::Ident();
+    r.ApplyScaling(pz::Vec4<double>(f / d, f / d, f / d, 1.0), false);
+    r.ApplyRotation(m_qOrientation, true);
+    // Corners are row vectors: corner x R.
+    pz::Mat4<double> rt;
+    r.Transpose(rt);
+    const double zs[2] = {max.z, min.z};
+    pz::Vec3<double>* out[2] = {top, bottom};
+    for (int face = 0; face < 2; ++face) {
+        if (!out[face])
+            continue;
+        const pz::Vec3<double> corners[4] = {{min.x, max.y, zs[face]}, {max.x, max.y, zs[face]},
+                                             {min.x, min.y, zs[face]}, {max.x, min.y, zs[face]}};
+        for (int i = 0; i < 4; ++i)
+            out[face][i] = m_vPosition + rt * corners[i];
+    }
+    return true;
 }
 
 void BasicObject::BBoxCorners(pz::Vec3<double>* corners, C3DCameraView* view) const

@@ -20,6 +20,8 @@
 #include <Sphere/MeshCreator.h>
 #include <Sphere/StyleContainer.h>
 
+#include "BufferAttribute.h"
+
 #include <cmath>
 #include <memory>
 
@@ -70,14 +72,7 @@ bool IsBuildingLayer(IRenderLayer* layer)
 // Floats read from a vertex buffer at a byte offset.
 R::TAttributeDesc FloatAttribute(uint8 kind, int32 size, int32 stride, uintptr_t offset, uint32 buffer)
 {
-    R::TAttributeDesc attribute;
-    attribute.kind = kind;
-    attribute.upload.size = size;
-    attribute.upload.type = renderer::ESto_Float;
-    attribute.upload.stride = stride;
-    attribute.upload.data = reinterpret_cast<const void*>(offset);
-    attribute.buffer = buffer;
-    return attribute;
+    return sphere_mesh::BufferFloats(kind, size, stride, offset, buffer);
 }
 
 void FlatDivisionFor(int level, int& d)
