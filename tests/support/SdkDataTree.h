@@ -4,6 +4,7 @@
 // listener. While the SDK runs over the tree, a ScopedMapListStorage is the map reader's storage.
 #include "Platform/IO/FileTestUtil.h"
 #include "support/CountriesResource.h"
+#include "support/IconDbSamples.h"
 #include "support/TranslationsResource.h"
 #include "support/WorldMapDBTestSupport.h"
 #include <API/ApiCallLogger.h>
@@ -23,8 +24,7 @@ namespace qortest {
 
 inline void MakeSdkDataTree(const std::string& root)
 {
-    static const char* const kRequired[] = {"Data/Res/Icon.db",
-                                            "Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
+    static const char* const kRequired[] = {"Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
                                             "Data/Res/Traffic.proto",      "Data/Res/Renderer/Fonts2.chf",
                                             "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic1.style",
                                             "Data/Res/Weather.proto"};
@@ -33,6 +33,8 @@ inline void MakeSdkDataTree(const std::string& root)
         std::filesystem::create_directories(path.parent_path());
         WriteText(path.string(), "x");
     }
+    // The read-only icon database is opened at start-up: the stand-in icons.
+    WriteStandInIconDb((std::filesystem::path(root) / "Data/Res/Icon.db").string());
     WriteTranslationsFile((std::filesystem::path(root) / "Data/Res/Translations.proto").string(), SampleTranslations());
     WriteCountriesFile((std::filesystem::path(root) / "Data/Res/Countries.proto").string(), SampleCountries());
     const std::filesystem::path maps = std::filesystem::path(root) / "Data/Maps";

@@ -79,7 +79,7 @@ int IconImpl::Render(qor::IBitmap& bitmap) const
 {
     if (const int refused = CheckRenderBitmap(bitmap, PZ_FUNC_NAME))
         return refused;
-    const Service* service = Service::m_Self;
+    Service* service = Service::m_Self;
     if (!IsValid() || !service)
         return -15;
     return service->Render(bitmap, *this);
@@ -88,7 +88,7 @@ int IconImpl::Render(qor::IBitmap& bitmap) const
 qor::SizeType<int> IconImpl::GetSize() const
 {
     qor::SizeType<int> size;
-    if (const Service* service = Service::m_Self)
+    if (Service* service = Service::m_Self)
         if (service->GetSize(size, *this) == 0)
             return size;
     return {50, 50};

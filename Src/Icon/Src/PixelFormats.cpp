@@ -1,9 +1,7 @@
-// The pixel-format mapping of the icon service, and its process-wide pointer.
+// The pixel-format mapping of the icon service.
 #include <Icon/IconService.h>
 
 namespace icon {
-
-Service* Service::m_Self = nullptr;
 
 namespace {
 struct TPixelFormat {

@@ -28,6 +28,12 @@ public:
         return 0;
     }
     mutable int m_Asked = 0;
+    // The rest of the database plays no part here.
+    int GetIconByIndex(qor::IIcon*& out, int) const override { return out = nullptr, -12; }
+    int GetIconCount() const override { return 0; }
+    int Import(qor::IIcon*& out, const qor::IDataBuffer&, int) override { return out = nullptr, -17; }
+    int Import(const qor::IString&) override { return -17; }
+    int Remove(unsigned int) override { return -11; }
 };
 
 class RenderSettingsTest : public qortest::FakeSdkTest {

@@ -298,8 +298,9 @@ protected:
             R<qor::ISoundPlayingPreferences>("ISoundPlayingPreferences", New, -45, Null),
             R<qor::ISoundSessionRequestPreferences>("ISoundSessionRequestPreferences", New, -45, Null),
             R<qor::IIcon>("IIcon", New, 0, Obj),
-            R<qor::IIcon>("IIcon from bytes", Produced, -45, Same, std::cref(*data), 0),
-            R<qor::IIcon>("IIcon from a file", Produced, -45, Same, std::cref(*key)),
+            // Bytes that are no BMP, and a path to no file.
+            R<qor::IIcon>("IIcon from bytes", Produced, -15, Same, std::cref(*data), 0),
+            R<qor::IIcon>("IIcon from a file", Produced, -11, Same, std::cref(*key)),
             R<qor::IAlarmService>("IAlarmService", New, 0, Obj),
             R<qor::IMapDownloaderService>("IMapDownloaderService", New, 0, Obj),
             R<IList<qor::ICircleGeographicArea>>("IList<ICircleGeographicArea>", List, 0, Obj),

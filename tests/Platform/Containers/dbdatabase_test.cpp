@@ -219,6 +219,33 @@ TEST_F(DbDatabase, WorkingCopyIsPublishedOnlyByAFlush)
     EXPECT_NE(ReadText(real), before);
 }
 
+TEST_F(DbDatabase, AFileWhosePathCouldNotBeKeptIsNotDeleted)
+{
+    FileScratch dir;
+    const std::string real = dir / "kept.db";
+    {
+        pz::dbdatabase<int> db;
+        ASSERT_TRUE(AttachFile(db, real, true));
+        db.close(true);
+    }
+    const std::string before = ReadText(real);
+    {
+        pz::dbdatabase<int> db;
+        pz::BinFile* f = new pz::BinFile();
+        const std::u16string path = U16(real);
+        ASSERT_TRUE(f->Open(path.c_str(), pz::BinFile::eRead));
+        {
+            // The copy of the path is refused: the file is the real one, not a working copy.
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(1));
+            db.attach(f, pz::dbdatabase<int>::eFile, true, path.c_str(), 0);
+            ASSERT_GE(faults.Refused(), 1u);
+        }
+        db.close(false);
+    }
+    ASSERT_TRUE(Exists(real));
+    EXPECT_EQ(ReadText(real), before);
+}
+
 } // namespace
 
 } // namespace dbdatabase_test

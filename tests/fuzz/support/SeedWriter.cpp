@@ -1074,6 +1074,38 @@ void IconBitmapRenderSeeds()
                      std::string{char(format | (isJpeg ? 8 : 0)), char(alignment), char(0x7B)} + (isJpeg ? jpeg : png));
 }
 
+// ---- Icon databases written by the icon database writer, and image bytes for the import ----
+#include "support/IconDbSamples.h"
+
+void IconDatabaseSeeds()
+{
+    const std::string png = EncodedGradient(6, 5, "PNG");
+    const std::string gif = "GIF89a" + std::string(20, '\0');
+    const std::vector<std::pair<const char*, std::vector<icondbwriter::IconRecord>>> files = {
+        {"empty", {}},
+        {"cvg", {qortest::CvgRecord(4083), qortest::CvgRecord(4084, 23.5, 12)}},
+        {"mixed", {qortest::CvgRecord(4083), qortest::PixelRecord(4090, 2, png, 6, 5),
+                   qortest::PixelRecord(4091, 3, gif, 3, 3), qortest::PixelRecord(int32_t((5u << 27) | 9), 2, png, 6, 5)}},
+        {"tree", qortest::StandInIcons()},
+    };
+    const std::string path = qorfuzz::ScratchPath("seed-icons.db");
+    for (const auto& f : files) {
+        std::string error;
+        if (!icondbwriter::WriteIconDb(path, f.second, error)) {
+            Fail("icon database");
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        Seed("IconDatabase", f.first, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    const std::string jpeg = EncodedGradient(6, 5, "JPG");
+    Seed("IconBytes", "png", std::string(1, char(0x32)) + png);
+    Seed("IconBytes", "jpeg", std::string(1, char(0x11)) + jpeg);
+    Seed("IconBytes", "gif", std::string(1, char(0x63)) + gif);
+    Seed("IconBytes", "cvg", std::string(1, char(0x04)) + qortest::SampleCvg(5));
+    Seed("IconBytes", "svg", std::string(1, char(0x05)) + "<?xml version=\"1.0\"?><svg></svg>");
+}
+
 // ---- The text renderer: range caches and a font file, texts with markers, marks and surrogates ----
 #include "Platform/Graphics/FontFuzzInput.h"
 #include <fstream>
@@ -3569,6 +3601,7 @@ int main(int argc, char** argv)
     CvgSeeds();
     IconSeeds();
     IconBitmapRenderSeeds();
+    IconDatabaseSeeds();
     FontSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();

@@ -135,7 +135,7 @@ icon::Service* SDK::GetIconDatabase()
     return Held(&TCollection::m_pIconService);
 }
 
-icon::DB::Service* SDK::GetIconDatabaseI()
+qor::IIconDatabase* SDK::GetIconDatabaseI()
 {
     return GetIconDatabase();
 }

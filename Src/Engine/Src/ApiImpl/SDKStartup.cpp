@@ -441,7 +441,10 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
         pz::StringW rwPath;
         if (!pz::System::GetAppropriateFilePath(u"Data\\Res\\RWIcon.db", rwPath)) {
             pz::System::GetAppResBasePath(rwPath, pz::System::eResResource, true);
-            rwPath.Append(u"Data\\Res\\RWIcon.db");
+            // A path whose base or name could not be made would name the working folder or the
+            // base folder itself, and the writable database would be made there.
+            if (rwPath.GetLength() == 0 || !rwPath.Append(u"Data\\Res\\RWIcon.db"))
+                return -14;
         }
         r.m_pIconService.reset(sdk_internal::MakeService<icon::Service>(&SDK::CreateIconFromIconUid));
         if (!r.m_pIconService)

@@ -190,7 +190,7 @@ public:
     static bool IsValid();
     static qor::ISdk* GetServicesManager();
     static pz::shared_ptr<CWorldMapDB> GetMapMgr();
-    static icon::DB::Service* GetIconDatabaseI();
+    static qor::IIconDatabase* GetIconDatabaseI();
     static CLandmarkStoreMgr* GetLandmarkService();
     // The position service's default position provider; null without one.
     static esm::newdp::PositionProvider* GetDefPositionProvider();

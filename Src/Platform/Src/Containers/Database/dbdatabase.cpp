@@ -240,7 +240,9 @@ template <class O> void dbdatabase<O>::close(bool flush)
         if (m_pStream) {
             BinFile* f = m_nKind == eFile ? DbFileStream(m_pStream) : nullptr;
             StringW working;
-            if (f && pz::wcscmp(f->GetPath(), m_Path.GetString()) != 0)
+            // Without the real path (its copy may have been refused) the stream cannot be told
+            // from the real file, which is never deleted.
+            if (f && m_Path.GetLength() > 0 && pz::wcscmp(f->GetPath(), m_Path.GetString()) != 0)
                 working = f->GetPath();
             m_pStream->Close();
             // An unflushed working copy is discarded.

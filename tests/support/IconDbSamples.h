@@ -1,0 +1,79 @@
+#pragma once
+// Stand-in icons for icon database files: a small CVG (a filled square of a colour taken from
+// the key, of a natural size w x h) for every built-in key the engine's later parts ask for, and
+// the record of encoded pixel-image bytes. Files are written by the icon database writer.
+#include "support/CVGWriter.h"
+#include <IconDbWriter/IconDbWriter.h>
+
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+inline std::string SampleCvg(uint32_t colour, double w = 24, double h = 24)
+{
+    CvgWriter cvg;
+    cvg.Size(w, h).FillRect(0, 0, w, h, colour & 0xFFFFFF).End();
+    const CvgWriter::Bytes bytes = cvg.Image();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline icondbwriter::IconRecord CvgRecord(int32_t key, double w = 24, double h = 24)
+{
+    icondbwriter::IconRecord r;
+    r.key = key;
+    r.kind = 0x15;
+    r.bytes = SampleCvg(uint32_t(key) * 2654435761u, w, h);
+    return r;
+}
+
+// A version-1 record of pixel-image bytes with its stored size.
+inline icondbwriter::IconRecord PixelRecord(int32_t key, int type, const std::string& bytes, int w, int h)
+{
+    icondbwriter::IconRecord r;
+    r.key = key;
+    r.kind = uint8_t(0x10 | type);
+    r.width = w;
+    r.height = h;
+    r.bytes = bytes;
+    return r;
+}
+
+// The built-in keys the engine asks for: 4083-4136, 4095, 6069, 6070, 16043, 24257-24267,
+// 28000-28233, 44001-44007, 54002.
+inline std::vector<int32_t> StandInIconKeys()
+{
+    std::vector<int32_t> keys;
+    for (int32_t k = 4083; k <= 4136; ++k)
+        keys.push_back(k);
+    for (int32_t k : {6069, 6070, 16043})
+        keys.push_back(k);
+    for (int32_t k = 24257; k <= 24267; ++k)
+        keys.push_back(k);
+    for (int32_t k = 28000; k <= 28233; ++k)
+        keys.push_back(k);
+    for (int32_t k = 44001; k <= 44007; ++k)
+        keys.push_back(k);
+    keys.push_back(54002);
+    return keys;
+}
+
+inline std::vector<icondbwriter::IconRecord> StandInIcons()
+{
+    std::vector<icondbwriter::IconRecord> icons;
+    for (int32_t k : StandInIconKeys())
+        icons.push_back(CvgRecord(k));
+    return icons;
+}
+
+// Writes the stand-in read-only database; false (with the writer's message) on failure.
+inline bool WriteStandInIconDb(const std::string& path, std::string* error = nullptr)
+{
+    std::string e;
+    const bool ok = icondbwriter::WriteIconDb(path, StandInIcons(), e);
+    if (error)
+        *error = e;
+    return ok;
+}
+
+} // namespace qortest
