@@ -36,7 +36,10 @@ bool OpenResource(Service::CResource& r, const char16_t* path, bool create, bool
         delete file;
         return false;
     }
-    r.m_Database.attach(file, pz::dbdatabase<int>::eFile, readOnly && !create, path, 0);
+    if (!r.m_Database.attach(file, pz::dbdatabase<int>::eFile, readOnly && !create, path, 0)) {
+        delete file;
+        return false;
+    }
     if (create)
         return r.m_Database._flush_header(*file, 0) &&
                r.m_Table.create(r.m_Database, kTableName, 0, true, false, 0, 0, false) &&

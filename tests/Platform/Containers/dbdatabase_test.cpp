@@ -8,6 +8,8 @@
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
 
+#include <filesystem>
+
 namespace {
 namespace dbdatabase_test {
 
@@ -178,6 +180,37 @@ TEST_F(DbDatabase, FlushFailuresAreType7)
     EXPECT_FALSE(ro._flush(false, false));
     EXPECT_EQ(LastError().m_Type, pz::Exception::eFileAccess);
     EXPECT_EQ(LastError().m_Line, 957u);
+}
+
+// A refused path copy once left the path empty: the database then took its own file for a
+// working copy and deleted it on close.
+TEST_F(DbDatabase, RefusedPathCopyKeepsTheFile)
+{
+    FileScratch dir;
+    const std::string path = dir / "icons.db";
+    {
+        pz::dbdatabase<int> db;
+        ASSERT_TRUE(AttachFile(db, path, true));
+        db.close(true);
+    }
+    const std::string before = ReadText(path);
+    {
+        pz::dbdatabase<int> db;
+        pz::BinFile* f = new pz::BinFile();
+        const std::u16string p = U16(path);
+        ASSERT_TRUE(f->Open(p.c_str(), pz::BinFile::eRead));
+        bool attached = true;
+        {
+            ScopedHeapFaults faults(ScopedHeapFaults::Kth(1));
+            attached = db.attach(f, pz::dbdatabase<int>::eFile, true, p.c_str(), 0);
+        }
+        EXPECT_FALSE(attached);
+        if (!attached)
+            delete f;
+        db.close(false);
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadText(path), before);
 }
 
 TEST_F(DbDatabase, WorkingCopyIsPublishedOnlyByAFlush)

@@ -32,14 +32,18 @@ template <class O> dbdatabase<O>::dbdatabase()
 
 template <class O> dbdatabase<O>::~dbdatabase() { close(true); }
 
-template <class O> void dbdatabase<O>::attach(Stream* s, int kind, bool readOnly, const wchar* path, O base)
+template <class O> bool dbdatabase<O>::attach(Stream* s, int kind, bool readOnly, const wchar* path, O base)
 {
     PZ_ASSERT(m_pStream == nullptr);
+    if (!m_Path.SetString(path ? path : u"")) {
+        m_Path.Empty();
+        return false;
+    }
     m_pStream = s;
     m_nKind = s ? kind : eNoStream;
     _read_only = readOnly;
-    m_Path = path ? path : u"";
     m_nBase = base;
+    return true;
 }
 
 template <class O> bool dbdatabase<O>::_flush_header(Stream& s, uint32 count)

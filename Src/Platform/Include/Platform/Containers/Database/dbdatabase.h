@@ -59,8 +59,9 @@ public:
     virtual bool flush_extra_header(Stream&) { return true; }
 
     // Takes ownership of an open stream while closed; path is the real file path (a working
-    // copy is published there by _flush(.., true)).
-    void attach(Stream* s, int kind, bool readOnly, const wchar* path, offset_type base);
+    // copy is published there by _flush(.., true)). False, the stream not taken, when the path
+    // cannot be kept: an empty one would make close() take the real file for a working copy.
+    bool attach(Stream* s, int kind, bool readOnly, const wchar* path, offset_type base);
 
     bool _flush_header(Stream& s, uint32 count);
     bool _load_header(Stream& s, uint32& count);
