@@ -151,6 +151,14 @@ TEST_F(LayerFactoryTerrainTest, ALayerWithoutStyleContainersIsNeverDropped)
     }
 }
 
+TEST_F(LayerFactoryTerrainTest, The3DFlagIsClearedWithoutAnElevationLayer)
+{
+    AddElevation(10, 0);
+    CLayerFactoryProbe::SetElevationLayer(*m_factory, nullptr, true);
+    AtZoom(9);
+    EXPECT_FALSE(m_factory->Is3DMap());
+}
+
 TEST_F(LayerFactoryTerrainTest, FlagsFollowTheFactory)
 {
     EXPECT_FALSE(m_factory->Is3DMap());

@@ -540,8 +540,10 @@ void CLayerFactory::HandleElevationLayer()
                 break;
             adopted = layer.get();
         }
-        if (!adopted)
+        if (!adopted) {
+            m_b3DMap = false; // the flag never outlives the layer
             return;
+        }
     }
     m_pElevationLayer = adopted;
     m_b3DMap = adopted != nullptr;
