@@ -140,7 +140,7 @@ void LoadWithPz(benchmark::State& state)
     }
     const pz::StringW path(file.path.c_str());
     for (auto _ : state) {
-        SceneView view;
+        SceneView view(0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false);
         unsigned long id = 0;
         const IStyleContainer* layers = nullptr;
         if (view.SetStyleFromProtoFile(path.GetString(), true, &id) == 0) {

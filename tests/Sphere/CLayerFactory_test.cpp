@@ -2,7 +2,10 @@
 // answers are neutral; with scripted layers and tiles, the frame steps choose components, start
 // their work, collect labels, size textures and draw in their fixed order.
 #include <Sphere/GLESAtmosphereRenderer.h>
+#include <Sphere/ISceneUpdateNotifier.h>
 #include <Sphere/Layers/CLayerFactory.h>
+#include <Sphere/SphereViewState.h>
+#include <support/CaptureLog.h>
 #include <support/LayerFactoryFixture.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -264,6 +267,8 @@ TEST_F(LayerFactoryLoad, ElevationOnlyTilesAndMeshes)
     EXPECT_TRUE(plain->HasMeshCreated());
     EXPECT_EQ(4, plain->GetOriginalDivision()) << "the grid's own division";
     EXPECT_EQ(7, borrower->GetOriginalDivision()) << "a borrowed grid keeps its original division";
+    EXPECT_EQ(4, plain->GetMeshDivision()) << "the mesh follows the elevation grid";
+    EXPECT_EQ(4, borrower->GetMeshDivision());
 }
 
 TEST_F(LayerFactoryLoad, ThreeDimensionalMapWithoutElevationLayerBuildsFlat)
@@ -271,10 +276,37 @@ TEST_F(LayerFactoryLoad, ThreeDimensionalMapWithoutElevationLayerBuildsFlat)
     AddLayer(2, 3);
     CLayerFactoryProbe::SetElevationLayer(*m_factory, nullptr, true);
     pz::shared_ptr<CTileRender> tile = AddTile(kTile);
-    Load();
-    WaitAll();
+    {
+        qortest::ScopedCaptureLog log;
+        Load();
+        WaitAll();
+        EXPECT_EQ(1u, log.Matching("m_pElevationLayer").size());
+    }
     EXPECT_TRUE(tile->HasMeshCreated());
     EXPECT_EQ(0, tile->GetOriginalDivision());
+}
+
+class CountingNotifier : public ISceneUpdateNotifier {
+public:
+    void SetUpdateDataProvider() override { ++updates; }
+    int updates = 0;
+};
+
+TEST_F(LayerFactoryLoad, OnlyAMovingFrameAsksForTheNextOne)
+{
+    CountingNotifier notifier;
+    CSphereDataCameraSpecific state(&notifier, m_globe.get(), nullptr);
+    state.Init(m_renderer.get(), nullptr);
+    CLayerFactory& factory = *state.GetLayerFactory();
+    factory.Init(m_globe.get(), &state, m_renderer.get(), nullptr, &notifier);
+    for (bool moving : {false, true, false}) {
+        SCOPED_TRACE(moving ? "moving" : "at rest");
+        m_view->moving = moving;
+        const int before = notifier.updates;
+        factory.Load(m_camera.get(), m_view.get(), &Labeller());
+        EXPECT_EQ(moving ? before + 1 : before, notifier.updates);
+        EXPECT_TRUE(CLayerFactoryProbe::IsLoaded(factory));
+    }
 }
 
 class LayerFactoryLabels : public qortest::LayerFactoryTest {};
@@ -341,8 +373,8 @@ TEST_F(LayerFactoryLabels, EachComponentOnceInAddressOrderAndFallbacksOnlyWhenNo
         order.push_back(pz::shared_ptr<IGraphicComponent>(w).get());
     ASSERT_EQ(2u, order.size());
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-    // The next frame's label step starts afresh rather than growing the list frame by frame.
-    Labeller().ComputeLevelFactor(State());
+    // The labeller's end of collection consumes the list, so it never grows frame by frame.
+    Labeller().EndCollecting(m_view.get(), m_camera.get());
     EXPECT_TRUE(Labeller().GetCollectedComponents().empty());
     Tiles().clear();
 }
@@ -405,6 +437,18 @@ TEST_F(LayerFactoryTextureSize, KeepsItsSizeInTheBandElseTakesTheThresholds)
         ASSERT_EQ(c.current, tile->GetTextureSize());
         EXPECT_EQ(c.expected, m_factory->GetTileTextureSize(tile, m_view.get()));
         Tiles().clear();
+    }
+}
+
+TEST_F(LayerFactoryTextureSize, UnprojectableCornersGiveTheSmallestSize)
+{
+    // The view's matrices are not computed yet: every corner projects to NaN.
+    pz::shared_ptr<CTileRender> tile = AddTile(Id(0, 0, 12));
+    for (int current : {0, 256}) {
+        SCOPED_TRACE(current);
+        if (current)
+            tile->UploadComponents(current);
+        EXPECT_EQ(128, m_factory->GetTileTextureSize(tile, m_view.get()));
     }
 }
 

@@ -40,6 +40,30 @@ TEST_F(LayerFactoryThreads, AComponentStillBuildingIsNotPostedAgain)
     EXPECT_EQ(1, c.maxBuilding.load());
 }
 
+TEST_F(LayerFactoryThreads, AComponentQueuedTwiceInOneFrameIsPostedOnceAndStaysRequested)
+{
+    qortest::BuildGate gate;
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    const uint64 first = Id(1200, 1300, 12), second = Id(1201, 1300, 12), parent = Parent(first);
+    stash.best[parent] = parent;
+    stash.fresh.insert(parent); // both borrowers find the parent's load just started
+    stash.gate = &gate;
+    m_view->moving = true;
+    AddTile(first);
+    AddTile(second);
+    Load();
+    CountingBuildComponent& lent = *stash.components[parent];
+    EXPECT_TRUE(lent.m_bBuffersRequested) << "its one build is running";
+    gate.Open();
+    lent.WaitSessionGPU();
+    EXPECT_EQ(1, lent.builds.load());
+    stash.fresh.clear();
+    Load(); // built and current: not queued again
+    lent.WaitSessionGPU();
+    EXPECT_EQ(1, lent.builds.load()) << "rebuilt for nothing";
+}
+
 TEST_F(LayerFactoryThreads, BorrowedBuildingsAreReleasedAfterTheirBuildAndRebuilt)
 {
     ScriptLayer& buildings = AddLayer(1, 4);
@@ -65,6 +89,50 @@ TEST_F(LayerFactoryThreads, BorrowedBuildingsAreReleasedAfterTheirBuildAndRebuil
     EXPECT_GE(lent.releases, 2);
     EXPECT_EQ(2, lent.builds.load()) << "rebuilt after each release";
     EXPECT_EQ(lent.m_pLayer, &buildings);
+}
+
+TEST_F(LayerFactoryThreads, ATileThatNowBorrowsGivesBackItsOwnBuffersOnlyAfterTheirBuild)
+{
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    const uint64 tile = Id(1200, 1300, 12), parent = Parent(tile);
+    stash.best[tile] = tile;
+    stash.best[parent] = parent;
+    stash.sleepMs = 100;
+    AddTile(tile);
+    Load(); // at rest: the tile's own component is built
+    pz::shared_ptr<CountingBuildComponent> own = stash.components[tile];
+    while (own->building.load() == 0 && own->builds.load() == 0)
+        std::this_thread::yield();
+    // In a flight the tile keys on its parent; the stash's empty component for it is the one
+    // still being built.
+    stash.empties[tile] = own;
+    m_view->moving = true;
+    m_view->continuous = true;
+    Load();
+    EXPECT_EQ(own.get(), Entry(0).get());
+    EXPECT_EQ(stash.components[parent].get(), own->m_parent.get());
+    EXPECT_FALSE(own->m_tile);
+    EXPECT_GE(own->releases, 1);
+    EXPECT_EQ(0, own->releasesWhileBuilding.load()) << "given back while a worker filled its buffers";
+    WaitAll();
+}
+
+TEST_F(LayerFactoryThreads, LabelsAreCollectedOnlyOnceTheBuildHasFinished)
+{
+    ScriptLayer& layer = AddLayer(2, 3);
+    qortest::ScriptStash& stash = layer.Stash();
+    const uint64 tile = Id(1200, 1300, 12);
+    stash.best[tile] = tile;
+    stash.sleepMs = 50;
+    AddTile(tile);
+    Load();
+    CountingBuildComponent& c = *stash.components[tile];
+    m_factory->CollectLabels(m_view.get(), m_camera.get(), &Labeller());
+    c.WaitSessionCollectLabels();
+    EXPECT_EQ(1, c.builds.load());
+    EXPECT_EQ(1, c.collects.load());
+    EXPECT_EQ(0, c.collectsWhileBuilding.load()) << "labels read buffers a worker was filling";
 }
 
 TEST_F(LayerFactoryThreads, ProviderFlagsChangeBitByBitWhileCacheThreadsRead)

@@ -40,6 +40,7 @@ void RecordSources(IStyleContainer* sources)
 
 class RecordingView : public SceneView {
 public:
+    RecordingView() : SceneView(0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false) {}
     void SetForceRedrawFlag() override { m_Calls.push_back("redraw"); }
     std::vector<std::string> m_Calls;
 

@@ -16,6 +16,7 @@
 #include <Platform/Threads/ThreadsPool.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
+#include <support/RecordingGL.h>
 #include <support/TileRenderFakes.h>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,8 @@ protected:
         m_renderer.reset();
         qortest::PlatformTest::TearDown();
     }
+    // A view state's layer factory compiles its primitive shaders: GL calls without a context.
+    qortest::RecordingGL m_gl;
     std::unique_ptr<qortest::GlobeRenderRecorder> m_renderer;
     std::unique_ptr<CSphere> m_globe;
     std::unique_ptr<NCFBOPoolMgr> m_pool;

@@ -84,6 +84,8 @@ public:
     }
     void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, NCLabeller*) override
     {
+        if (building.load() != 0)
+            ++collectsWhileBuilding;
         ++collects;
     }
     std::atomic<int> builds{0};
@@ -91,6 +93,7 @@ public:
     std::atomic<int> maxBuilding{0};
     std::atomic<int> collects{0};
     std::atomic<int> releasesWhileBuilding{0};
+    std::atomic<int> collectsWhileBuilding{0};
     int releases = 0;
     BuildGate* gate = nullptr; // not owned; builds wait for it when set
     int sleepMs = 0;           // a slow build

@@ -4,6 +4,7 @@
 // a test program that defines these members itself never pulls a second copy from the library.
 #include <Sphere/Layers/CLayerFactory.h>
 
+#include <Platform/STL/stl_set.h>
 #include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
@@ -19,6 +20,7 @@
 #include <Sphere/TileRender.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -281,7 +283,8 @@ void CLayerFactory::Load(Camera*, C3DCameraView* view, NCLabeller* labeller)
             if (borrower->m_tile) {
                 if (labeller)
                     labeller->EraseComponentLabels(borrower.get());
-                borrower->Release(true);
+                // The tile's own component may still be building from an earlier frame.
+                IGraphicStash::ReleaseData(*borrower);
             }
             borrower->m_tile = pz::shared_ptr<dp::ITile>();
             GrowList(list, slot, m_visibleLayers.size());
@@ -289,8 +292,10 @@ void CLayerFactory::Load(Camera*, C3DCameraView* view, NCLabeller* labeller)
         }
     }
 
+    // A component queued twice this frame (its load restarted for two tiles) is posted once.
+    pz::set<IGraphicComponent*> posted;
     for (auto& component : build) {
-        if (!component->m_tile)
+        if (!component->m_tile || !posted.insert(component.get()).second)
             continue;
         // Posting anew while the last build still runs would build the same buffers twice at
         // once: the component stays unrequested and the next Load queues it again.
@@ -439,7 +444,9 @@ int CLayerFactory::GetTileTextureSize(pz::shared_ptr<CTileRender> tile, C3DCamer
         const pz::Vec2<double>& b = screen[(i + 1) % 4];
         sum += std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
     }
-    const int perimeter = int(sum);
+    // Corners the view cannot project (NaN) count as no size; a perimeter beyond int stays
+    // the largest, rather than wrapping.
+    const int perimeter = !(sum >= 0) ? 0 : sum >= double(INT_MAX) ? INT_MAX : int(sum);
     const int q = perimeter / 4;
     if (current <= q && 1.25 * current > q)
         return current;

@@ -257,6 +257,73 @@ TEST_F(BinMapFileTest, WholeReadOnlyWindowsShareOneMapping)
     EXPECT_EQ(stat.begin()->second, 2u);
 }
 
+TEST_F(BinMapFileTest, WholeReadOnlyWindowFollowsARewrittenFile)
+{
+    // A reader that still shows the file as it was must not lend its mapping to a later one: the
+    // file replaced by another of the same length, grown in place, or cut in place.
+    struct Case {
+        const char* name;
+        size_t before, after;
+        bool replace;
+    } cases[] = {
+        {"replaced", 3000, 3000, true},
+        {"grown", 3000, 8000, false},
+        {"cut", 8000, 3000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(Pattern(c.before), c.name);
+        BinMapFile first;
+        ASSERT_TRUE(Open(first, path, BinFile::eRead, 0, 1));
+        char head[4];
+        ASSERT_EQ(first.Read(head, 4), 4u);
+
+        std::string now(c.after, '\0');
+        for (size_t i = 0; i < now.size(); ++i)
+            now[i] = static_cast<char>('a' + i % 23);
+        if (c.replace) {
+            const std::string other = File(now, "other.bin");
+            ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+        } else
+            qortest::WriteText(path, now); // truncates and writes the same file
+
+        BinMapFile later;
+        ASSERT_TRUE(Open(later, path, BinFile::eRead, 0, 1));
+        ASSERT_EQ(later.GetSize(), static_cast<long>(c.after));
+        std::string got(c.after, '\0');
+        EXPECT_EQ(later.Read(&got[0], static_cast<unsigned long>(got.size())), c.after);
+        EXPECT_TRUE(got == now);
+
+        BinMapFile third; // shares the later mapping, which shows the file as it is
+        ASSERT_TRUE(Open(third, path, BinFile::eRead, 0, 1));
+        unsigned char *pl = nullptr, *pt = nullptr;
+        ASSERT_TRUE(later.SeekStart());
+        ASSERT_EQ(later.GetReadBuff(&pl, 1), 1u);
+        ASSERT_EQ(third.GetReadBuff(&pt, 1), 1u);
+        EXPECT_EQ(pl, pt);
+    }
+}
+
+TEST_F(BinMapFileTest, ReadsStopAtACutSize)
+{
+    const std::string path = File(Pattern(100));
+    BinMapFile s;
+    ASSERT_TRUE(Open(s, path, BinFile::eReadWrite, 0, 1));
+    ASSERT_TRUE(s.SetSize(50));
+    char buf[16];
+    ASSERT_TRUE(s.Seek(60, Stream::eSeekStart));
+    EXPECT_EQ(s.Read(buf, 4), 0u);
+    int v = 0;
+    ASSERT_TRUE(s.Seek(48, Stream::eSeekStart));
+    EXPECT_FALSE(s.Read(v));
+    EXPECT_EQ(s.Read(buf, 16), 2u);
+    unsigned char* out = nullptr;
+    EXPECT_EQ(s.GetReadBuff(&out, 0), 0u);
+    BinMem copy;
+    EXPECT_TRUE(s.CopyTo(copy, 0, 0, 0));
+    EXPECT_EQ(copy.GetSize(), 50);
+}
+
 TEST_F(BinMapFileTest, ZeroCopyBuffersAndCopy)
 {
     const std::string path = m_Scratch / "zc.bin";

@@ -441,6 +441,56 @@ TEST_F(BuffBinFileTest, TypedAndStringRoundTrip)
     EXPECT_EQ(ReadText(P("f")).size(), 4u + 4u + 3u + 8u);
 }
 
+// Bytes this process has read from files so far (read and pread alike), or -1.
+long long ProcessReadBytes()
+{
+    FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f)
+        return -1;
+    long long v = -1;
+    char key[32];
+    long long n = 0;
+    while (std::fscanf(f, "%31s %lld", key, &n) == 2)
+        if (std::strcmp(key, "rchar:") == 0) {
+            v = n;
+            break;
+        }
+    std::fclose(f);
+    return v;
+}
+
+TEST_F(BuffBinFileTest, SequentialSmallReadsReadTheFileOnce)
+{
+    // A read-only stream over a regular file; the centred refills must not read again what the
+    // window already held. 64-byte pieces, a window that is not a multiple of the storage unit
+    // and one of the largest size the users ask for.
+    const std::string big = Pattern(1 << 18);
+    WriteText(P("big"), big);
+    for (const unsigned long window : {1024ul, 1500ul, 16384ul}) {
+        SCOPED_TRACE(window);
+        BuffBinFile file;
+        ASSERT_TRUE(file.Open(W("big").c_str(), BinFile::eRead, window));
+        const long long before = ProcessReadBytes();
+        std::string got;
+        char piece[64];
+        while (const unsigned long n = file.Read(piece, sizeof piece))
+            got.append(piece, n);
+        const long long read = ProcessReadBytes() - before;
+        EXPECT_TRUE(got == big);
+        if (before >= 0) {
+            EXPECT_LE(read, static_cast<long long>(big.size()) * 5 / 4) << "bytes read from the file";
+        }
+
+        // Going back and forth over the window edges answers the file's bytes.
+        for (const long at : {5000l, 4000l, 100l, 20000l, 19000l, 262000l, 3l}) {
+            ASSERT_TRUE(file.Seek(at, BinFile::eSeekStart));
+            const unsigned long n = file.Read(piece, sizeof piece);
+            ASSERT_EQ(n, std::min<unsigned long>(64, big.size() - at));
+            EXPECT_EQ(std::string(piece, n), big.substr(at, n)) << at;
+        }
+    }
+}
+
 } // namespace
 
 } // namespace BuffBinFile_test

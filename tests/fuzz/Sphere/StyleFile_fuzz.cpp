@@ -20,6 +20,7 @@ void CountSources(IStyleContainer*) { ++g_nHandedOn; }
 
 class CountingView : public SceneView {
 public:
+    CountingView() : SceneView(0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false) {}
     void SetForceRedrawFlag() override { ++g_nHandedOn; }
 
 protected:

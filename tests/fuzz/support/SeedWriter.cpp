@@ -79,6 +79,8 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
 #include <Sphere/CCamera.h>
+#include <Platform/Graphics/QtImage.h>
+#include <support/GlbWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -3476,6 +3478,61 @@ void CameraStateSeeds()
     Seed("CameraState", "bare.blob", std::string("\x03\x04", 2));
 }
 
+// Binary glTF models by the tests' GLB writer (one triangle in its forms, two meshes with
+// materials, rotations and an image) and the OBJ texts of the tests.
+void MeshModelSeeds()
+{
+    using nlohmann::json;
+    const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 2, 3, 1, 1, 0, 2, 2, 0};
+    const std::vector<float> normals = {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1};
+    const std::vector<float> uvs = {0.25f, 0.5f, 0.75f, 1.0f, 0.125f, 0.0f, 1, 1, 0, 1};
+    auto primitive = [&](qortest::GlbWriter& w, int mode, bool wide) {
+        json attributes = {{"POSITION", w.AddFloats(positions, 3, true)},
+                           {"NORMAL", w.AddFloats(normals, 3)},
+                           {"TEXCOORD_0", w.AddFloats(uvs, 2)}};
+        const int indices = wide ? w.AddIndices32({0, 1, 2, 65539, 65540}) : w.AddIndices16({0, 1, 2, 3, 4});
+        return json{{"attributes", attributes}, {"indices", indices}, {"mode", mode}};
+    };
+    const struct {
+        const char* name;
+        int mode;
+        bool wide;
+    } forms[] = {{"triangles", 4, false}, {"wide", 4, true}, {"strip", 5, false}, {"fan", 6, false}, {"lines", 1, false}};
+    for (const auto& f : forms) {
+        qortest::GlbWriter w;
+        w.AddMesh({primitive(w, f.mode, f.wide)});
+        Seed("GlbModel", f.name, w.Bytes());
+    }
+    qortest::GlbWriter w;
+    Offscreen image;
+    BinMem png;
+    if (!image.Create(2, 2, Offscreen::clrDepthRGBA, Offscreen::ctRGB, 1) || !pz::png::SaveMemPNG(png, image))
+        Fail("mesh model image");
+    const int png0 = w.AddImage(Bytes(png), "image/png");
+    w.AddImage(Bytes(png), "");
+    w.AddTexture(png0);
+    w.AddMesh({primitive(w, 4, false), primitive(w, 5, true)});
+    w.AddMesh({primitive(w, 6, false)});
+    w.doc["materials"] = json::array({{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}},
+                                      {{"normalTexture", {{"index", 0}}}, {"emissiveTexture", {{"texCoord", 0}}}}});
+    w.doc["nodes"] = json::array({{{"mesh", 0}, {"rotation", {0.0, 0.5, 0.0, 0.8660254}}}, {{"mesh", 1}}});
+    Seed("GlbModel", "materials", w.Bytes());
+
+    const char* const objs[][2] = {
+        {"quad", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 1 0\n"
+                 "f 1/1/1 2/2/1 3/3/1\nf 4/4/1 1/1/1 3/3/1\n"},
+        {"shapes", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\no first\nf 1 2 3\no second\nf 1 3 4 2\n"},
+        {"no-normals", "v 3 0 4\nv 0 0 0\nv 0 2 0\nf 1 2 3\n"},
+        {"shared", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0.25 0.25\nvt 0.75 0.5\nvn 0 0 1\nvn 1 0 0\n"
+                   "f 1/1/1 2/1/1 3/1/1\nf 2/2/2 4/2/2 3/2/2\n"},
+        {"fallback", "v 1 0 0\nv 0 1 0\nv 0 0 1\nvt 0.5 0.25\nvn 0 0 1\nf 1 2 3\n"},
+        {"past", "v 0 0 0\nv 1 0 0\nv 0 1 0\no a\nf 1 2 7\no b\nf 3 2 1\n"},
+        {"lines", "v 0 0 0\nv 1 0 0\nl 1 2\nv 0 1 0\np 3\nf 1 2 3\n"},
+    };
+    for (const auto& o : objs)
+        Seed("ObjModel", o[0], o[1]);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3581,5 +3638,6 @@ int main(int argc, char** argv)
     ServiceDataSeeds();
     OverlayInfoBodySeeds();
     OverlayInfoStreamSeeds();
+    MeshModelSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -246,6 +246,24 @@ bool BuffBinFile::FillWindow(long w0, unsigned char* at, unsigned long bytes)
     return BinFile::ReadAt(static_cast<unsigned long>(w0), at, bytes) == bytes;
 }
 
+long BuffBinFile::KeepOverlap(long w0, long bytes)
+{
+    // The centred window starts before the position, where the file stream's own read window
+    // stands: reading those bytes again would seek it back, which drops its window (bytes before
+    // the position may have changed through another handle) and refills all of it. The clean
+    // window was read from the file and is what a read in it answers, so the new window takes
+    // the part they share from it and reads only what lies beyond, going on forward.
+    if (!m_bOwnPos || m_bDirty || !m_nWinEnd || w0 < m_nWinStart)
+        return 0;
+    const long held = m_pWindow->GetSize();
+    const long from = w0 - m_nWinStart;
+    if (from >= held || !m_pWindow->GetBuffer())
+        return 0;
+    const long kept = held - from < bytes ? held - from : bytes;
+    std::memmove(m_pWindow->GetBuffer(), m_pWindow->GetBuffer() + from, static_cast<size_t>(kept));
+    return kept;
+}
+
 bool BuffBinFile::PrepareReadWrite(unsigned long& n, bool forRead, bool& direct)
 {
     TOpGuard guard(*this);
@@ -299,11 +317,16 @@ bool BuffBinFile::PrepareReadWrite(unsigned long& n, bool forRead, bool& direct)
         long bytes = m_nSize >= w1 ? C : m_nSize - w0;
         if (bytes < 0)
             bytes = 0;
+        long kept = KeepOverlap(w0, bytes);
+        const unsigned char* const held = m_pWindow->GetBuffer();
         m_pWindow->SetSize(0);
         m_pWindow->SeekStart();
         if (bytes) {
             unsigned char* at = m_pWindow->AdvanceWrite(static_cast<unsigned long>(bytes), true);
-            if (!at || !FillWindow(w0, at, static_cast<unsigned long>(bytes))) {
+            if (at != held) // a buffer that moved kept nothing
+                kept = 0;
+            if (!at || (bytes > kept &&
+                        !FillWindow(w0 + kept, at + kept, static_cast<unsigned long>(bytes - kept)))) {
                 m_pWindow->SetSize(0);
                 m_nWinStart = m_nWinEnd = 0;
                 return false;

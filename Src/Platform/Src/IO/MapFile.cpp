@@ -21,6 +21,18 @@ namespace pz {
 
 namespace mapfile_detail {
 
+// Whether a registry entry's mapping still shows the file open on fd: the same file, mapped
+// whole at its current length.
+bool ShowsFileNow(const MapFile::PMapFileImpl& entry, int fd, long length)
+{
+    struct stat a, b;
+    if (!entry.m_pMapAddr || length < 0 || entry.m_nMapLen != static_cast<uint64>(length))
+        return false;
+    if (::fstat(entry.m_nFd, &a) != 0 || ::fstat(fd, &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 const char* const kMapFileSrc = "Src/Platform/Src/IO/MapFileStream";
 constexpr uint32 kRegistryKeyUnits = 4096;
 // mlock2's flag for pinning pages as they are first touched.
@@ -496,24 +508,32 @@ bool MapFile::Map(unsigned long offset, unsigned long size)
         mapfile_detail::MakeRegistryKey(m_File->m_Path, key);
         auto it = m_Registry->m_Files.lower_bound(key);
         const bool found = it != m_Registry->m_Files.end() && !PPathLess()(key, it->first);
-        if (!found) {
-            if (!OwnFile()) {
-                m_Registry.reset();
-                return false;
-            }
-            BinMem view = m_File->Map(0, size);
-            if (view.IsOpen()) {
-                SetView(view.GetBuffer(), static_cast<unsigned long>(view.GetSize()));
-                m_Registry->m_Files.insert(PSharedMapFileData::TMap::value_type(key, m_File));
-                if (m_Registry->m_Files.is_alloc_failed()) {
-                    // Not registered: keep the mapping as a private one.
-                    m_Registry.reset();
-                }
-            } else
-                m_Registry.reset();
-        } else {
+        if (found && mapfile_detail::ShowsFileNow(*it->second, m_File->m_nFd, length)) {
             m_File = it->second;
             SetView(m_File->m_pMapAddr, static_cast<unsigned long>(m_File->m_nMapLen));
+            return BinMem::IsOpen();
+        }
+        // Not registered yet, or the entry maps a file that was since replaced, or cut or grown
+        // through another handle: its bytes or its length are no longer this file's. Later
+        // readers then share a mapping of the file as it is; holders of the old one keep theirs.
+        if (!OwnFile()) {
+            m_Registry.reset();
+            return false;
+        }
+        BinMem view = m_File->Map(0, size);
+        if (!view.IsOpen()) {
+            m_Registry.reset();
+            return false;
+        }
+        SetView(view.GetBuffer(), static_cast<unsigned long>(view.GetSize()));
+        if (found)
+            it->second = m_File;
+        else {
+            m_Registry->m_Files.insert(PSharedMapFileData::TMap::value_type(key, m_File));
+            if (m_Registry->m_Files.is_alloc_failed()) {
+                // Not registered: keep the mapping as a private one.
+                m_Registry.reset();
+            }
         }
         return BinMem::IsOpen();
     }

@@ -60,6 +60,8 @@ public:
     void SetParentView(IView* view) { m_parentView = view; }
     IView* GetParentView() const { return m_parentView; }
     Camera* GetCamera() const override { return m_camera.get(); }
+    // The view looks through another camera from now on, keeping its own state.
+    void SetCamera(const pz::shared_ptr<Camera>& camera) { m_camera = camera; }
     int GetViewId() const { return m_viewId; }
 
     // --- sizes and fields of view (w, h = view size; v = half vertical field of view) ---
@@ -107,6 +109,7 @@ public:
     const pz::Mat4<float>& GetDrawingPerspective() const { return m_drawingPerspective; }
     const pz::Mat4<double>& GetModelViewd() const { return m_modelView; }
     const pz::Mat4<double>& GetPerspectived() const { return m_perspective; }
+    const pz::Mat4<double>& GetMVPd() const { return m_mvp; }
     NCFrustumClip* GetFrustum() const { return m_frustum; }
     bool IsPointVisible(const pz::Vec3<double>& p) const;
 

@@ -70,6 +70,10 @@ public:
     virtual void RemoveCameraView(C3DCameraView*) {}
     virtual bool RenderLateSubObjects(renderer::IRenderer*, C3DCameraView*, Camera*) { return false; }
 
+    // The view whose last frame time the scene answers; borrowed, null for none.
+    void SetFrameTimeInfo(FrameTimeInfo* source) { m_pFrameTimeInfo = source; }
+    FrameTimeInfo* GetFrameTimeInfo() const { return m_pFrameTimeInfo; }
+
 protected:
     // The frame-time source of the view last initialised on the scene; borrowed, null until then.
     FrameTimeInfo* m_pFrameTimeInfo = nullptr;

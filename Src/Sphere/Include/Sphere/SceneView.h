@@ -1,40 +1,210 @@
 #pragma once
-// Stand-in for the scene view of the scene layer until it lands here: so far only its map style,
-// loaded from a style file or buffer into the view's style holder and handed on. The view's
-// labeller, scene and frame flags are not here yet: ClearLabelsList, InitStyle and
-// SetForceRedrawFlag stand for them and do nothing; their owner replaces the bodies in this file.
-#include <Platform/STL/shared_ptr.h>
+// The view that shows a scene through one camera. It owns what is per view: the camera view, the
+// labeller, the touch controller, the gesture handler, its copy of the map style and the GL objects
+// of its own framebuffer; it shares its camera with the scene and borrows the rest.
+//
+// Its frame, input, picking and transform operations answer neutrally here until the issues that
+// build them land; the style loaders hand their result on through ClearLabelsList and InitStyle,
+// which stay neutral until the scene's style step connects them.
+#include <Sphere/ICollisionCheck.h>
+#include <Sphere/ITouchControllerObserver.h>
+#include <Sphere/IViewTouchController.h>
 #include <Sphere/StyleContainer.h>
+#include <Sphere/View.h>
 
+#include <Renderer/RenderingListener.h>
+
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/map.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/STL/unique_ptr.h>
+#include <Platform/Types.h>
+
+#include <initializer_list>
+
+class CTouchController;
+class GestureHandler;
+class IScreenSize;
+class NCLabeller;
 namespace pz {
 class Stream;
 }
 
-class SceneView {
+class SceneView : public View,
+                  public IViewTouchController,
+                  public ITouchControllerObserver,
+                  public ICollisionCheck,
+                  public renderer::IRenderingListener {
 public:
-    virtual ~SceneView() = default;
+    // The scene may be null (a view of the screen controller gets its camera and scene through
+    // AttachCamera); registers with the renderer when there is one.
+    SceneView(unsigned int id, float x, float y, float width, float height, ISceneCore* scene,
+              renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, int dpi, double pixelRatio,
+              IScreenSize* screenSize, bool verticalFlip);
+    ~SceneView() override;
+    SceneView(const SceneView&) = delete;
+    SceneView& operator=(const SceneView&) = delete;
 
+    // Makes the per-view objects for the camera and registers the view with the camera (type 0)
+    // and the scene (types 0, 1, 2).
+    void Init(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, pz::shared_ptr<Camera> camera,
+              int dpi);
+
+    // --- style (the loaders) ---
     // Loads a style file: 0 on success; -3 when the file cannot be opened; -1 when a style id is
     // asked for and the header cannot be read (the current style stays), or when the style does
     // not decode completely (the view is then left without a style root and nothing is handed on).
-    virtual int SetStyleFromProtoFile(const char16_t* path, bool pathIsFinal, unsigned long* styleId);
+    int SetStyleFromProtoFile(const char16_t* path, bool pathIsFinal, unsigned long* styleId) override;
     // The same over the caller's bytes, which are not copied: 0 or -1.
-    virtual int SetStyleFromProtoBuffer(const unsigned char* data, int length, unsigned long* styleId);
+    int SetStyleFromProtoBuffer(const unsigned char* data, int length, unsigned long* styleId) override;
     // Replaces the style holder by a new one decoded from the stream at its position (the path is
     // not used); a null stream leaves the new holder empty.
     void ReadProto(const char16_t* path, pz::Stream* stream);
-
-    // The style holder, whose child 0 is the style root; null before the first load.
-    IStyleContainer* GetStyleContainer() const { return m_StyleContainer.get(); }
+    // Empties the labeller's list, hands the style to the scene for this view, forces an update.
+    void SetStyle(IStyleContainer* style);
+    // The style holder, whose child 0 is the style root; null before the first load or clone.
+    virtual IStyleContainer* GetStyleContainer() const { return m_StyleContainer.get(); }
     pz::shared_ptr<CStyleContainer> GetCStyleContainer() const { return m_StyleContainer; }
 
-    // The view is drawn again at the next frame.
-    virtual void SetForceRedrawFlag() {}
+    // --- flags ---
+    void SetForceRedrawFlag() override { m_bRedraw = true; }
+    void SetForceUpdateFlag() override;
+    void SetForceReloadFlag() override;
+    void SetForceCollectFlag() override { m_bForceCollect = true; }
+    void SetCullerUpdate() override;
+    void SetOpacity(float opacity) override { m_fOpacity = opacity; }
+    float GetOpacity() const override { return m_fOpacity; }
+
+    // --- camera ---
+    // Hands the camera to ChangeCamera; answers 0.
+    int AttachCamera(pz::shared_ptr<ICamera> camera) override;
+    // Within the view's scene only the camera and the gesture handler change; a camera of another
+    // scene moves the view to that scene and initialises it anew. Answers 1; a camera without a
+    // scene changes nothing.
+    int ChangeCamera(pz::shared_ptr<Camera> camera);
+    // The view keeps no camera; the camera no longer reaches the view. Answers 0.
+    int DetachCamera() override;
+    pz::shared_ptr<ICamera> GetCamera() const override;
+    pz::shared_ptr<C3DCameraView> GetCameraView() const override { return m_CameraView; }
+    int GetCameraID() const override;
+    int GetCameraViewID() const override;
+    pz::Vec2<int> GetViewSizes() const override;
+    int GetDPI() const override;
+    void SetFocusViewport(pz::Envelope<int> viewport) override;
+    // Takes the source's camera, its object-0 custom elements not yet here and a copy of its style.
+    void CloneView(pz::shared_ptr<IView> source) override;
+    void Resize(float x, float y, float width, float height, float pixelRatio) override;
+
+    // --- owner hooks ---
+    void SetCustomData(void* data, IViewListener* listener) override;
+    void* GetCustomData() const override { return m_pCustomData; }
+    IViewListener* GetListener() const override { return m_pListener; }
+    void RegisterRenderUpdateListener(pz::function<void> callback) override { SetRenderUpdateCallback(callback); }
+    void RegisterPreRenderCallback(pz::function<void> callback) override { m_PreRenderCallback = callback; }
+
+    // --- notices ---
+    // A label-height data set resets that tile's label heights; types 0 and 1 raise the update and
+    // redraw flags. Every notice goes on to the view's listeners without its detail.
+    void StateChanged(UpdateListener::Type type, unsigned long value, long detail) override;
+    // Passes an object's change on only when the object is visible and its screen position moved
+    // beyond the threshold (0.5 logical pixels at rest, 0.01 in continuous motion), or the owner
+    // asked for a frame because of it.
+    int StateChangedByObject(IGraphicObject* object, UpdateListener::Type type, int value) override;
+
+    // --- detail levels ---
+    void SetCullerDetail(eViewDetail detail) override;
+    void SetVerticalFOVDetail(eViewDetail detail) override;
+    eViewDetail GetCullerDetail() override { return m_nCullerDetail; }
+    // The globe's reference altitude factor; the visible layers drop what they cached from it.
+    void SetReferenceAltitudeFactor(float factor);
+
+    // --- elements of the scene's objects, through this view's camera view ---
+    bool RemoveElementFromObject(unsigned long element, unsigned int object) override;
+    bool MoveElementInsideObject(unsigned long element, unsigned long before, unsigned int object) override;
+    // -1 when no object has the id.
+    long CreateCustomElementInObject(ILayerCustomization const& customization, long id, unsigned int object) override;
+    bool GetWorldToScreenAndScreenToWorldFactorsForObject(float& worldToScreen, float& screenToWorld,
+                                                          unsigned int object) const override;
+    // Null when no object has the id.
+    IGraphicObject::TCustomElementsMap* GetCustomElementsInObjectMap(unsigned int object) const override;
+    bool HideElementFromObject(bool hide, unsigned long element, unsigned int object) override;
+    bool IsElementFromObjectHidden(unsigned long element, unsigned int object) override;
+    bool GetLayersByTypeFromObject(char16_t const* type, pz::vector<unsigned long>& out, unsigned int object) override;
+
+    // --- globe and labels ---
+    bool HasOverlayLayer(unsigned int id) const override;
+    unsigned int GetId() const { return m_nId; }
+    NCLabeller* GetLabeller() const { return m_Labeller.get(); }
+    CTouchController* GetTouchController() const { return m_TouchController.get(); }
+    GestureHandler* GetGestureHandler() const { return m_GestureHandler.get(); }
+
+    // --- frame (neutral until the frame issue lands) ---
+    // The view's framebuffer, its colour texture and depth buffer go back to the renderer.
+    void DeleteBuffers();
+    void ContextReset() override {}
+
+    // --- neutral until their issues land ---
+    float GetAltitudeForZoomLevel(float, bool) const override { return 0.0f; }
+    float GetZoomLevelForAltitude(float, bool) const override { return 0.0f; }
+    float GetCurrentDirectionalZoomLevel() const override { return m_fDirectionalZoomLevel; }
+    float GetTrackingZoomAspect() const override { return m_fTrackingZoomAspect; }
+    void SetCurrentDirectionalZoomLevel(float, int, pz::Vec2<double>*, ICameraMovementEventCompletedCallback*) override {}
+    float GetCurrentZoomLevel(bool) const override { return 0.0f; }
+    void SetCurrentZoomLevel(float, int, ICameraMovementEventCompletedCallback*, pz::Vec2<double>*) override {}
+    double GetSmallerFov() const override { return 0.0; }
+    double GetViewAspect() const override { return 1.0; }
+    pz::Vec3<double> TransformScreenCordinatesToLatLongAltCoordinates(pz::Vec2<int> const&) override
+    {
+        return pz::Vec3<double>(0.0, 0.0, 0.0);
+    }
+    pz::Vec2<double> TransformLongLatRadToScreenCoordinates(pz::Vec3<double> const&) override
+    {
+        return pz::Vec2<double>(0.0, 0.0);
+    }
+    void GetSelectedLabel(pz::Envelope<int>, pz::Envelope<int>,
+                          pz::function<void, ILabelItem*, unsigned int, unsigned int>) override
+    {
+    }
+    pz::shared_ptr<IGraphicObject> GetSelectedObject(pz::Envelope<int>) override { return {}; }
+    void ParseGroupLabelItems(
+        pz::function<bool, dp::ITileObject const*, dp::ITileObject const*, unsigned int, unsigned int>) override
+    {
+    }
+    void HighlightLabel(ILabelItem*, bool) override {}
+    void CleanLabels() override {}
+    int GetSelectedLayer(pz::Vec2<float>) override { return -1; }
+    void Set2DBuildings(bool) override {}
+    void GetSelectedMapLayersID(pz::Vec2<int>, pz::Vec2<int>,
+                                pz::vector<pz::pair<unsigned int, pz::StringW>>&) override
+    {
+    }
+    renderer::NCScreenRenderer* GetScreenRenderer() override { return nullptr; }
+    void Pan(pz::Vec2<int>, pz::Vec2<int>) override {}
+    void Pan(pz::Vec2<float>) override {}
+    void LinearSwipe(int, int, double, ICameraMovementEventCompletedCallback*) override {}
+    void LinearSwipe(float, float, ICameraMovementEventCompletedCallback*) override {}
+    void RotatingZoomingPinchSwipe(pz::Vec2<int>, double, double, ICameraMovementEventCompletedCallback*) override {}
+    void AutoTilt(pz::Vec2<float>, bool, double, int, ICameraView::easingType,
+                  ICameraMovementEventCompletedCallback*) override
+    {
+    }
+    bool IsMoving() const override { return false; }
+    bool HandleKeyboardEvent(qor::EKey, qor::EKeyAction) override { return false; }
+    bool IsNorthFixed() const override { return false; }
+    void SetNorthFixed() override {}
+    void ClearNorthFixed() override {}
+    bool IsTouchGestureEnabled(IView::touchGestures) const override { return false; }
+    int GetTouchGesturesStates() const override { return 0; }
+    void SetTouchGesturesStates(int) override {}
+    void SetTouchGestureEnabledState(int, bool) override {}
+    int mm2pix(double) const override { return 0; }
+    double pix2mm(int) const override { return 0.0; }
 
 protected:
-    // The view's labeller empties its label list.
+    // Hand-offs of a loaded style: the labeller empties its label list; the scene takes the style
+    // for this view.
     virtual void ClearLabelsList() {}
-    // The scene takes the new style root for this view.
     virtual void InitStyle(IStyleContainer* root) { (void)root; }
 
 private:
@@ -44,5 +214,57 @@ private:
     // decode through it, so that a failure is logged under ReadProto's name whichever loader ran.
     int ReadProto(pz::Stream* stream);
 
+    // A new labeller over the view's size at the given pixel ratio (Init and Resize).
+    void MakeLabeller(double pixelRatio);
+    // A new gesture handler over the current camera, camera view and touch controller.
+    void MakeGestureHandler();
+    // The listener registrations on a notifier, in the order given.
+    void Unregister(UpdateNotifier& notifier, std::initializer_list<UpdateListener::Type> types);
+    // The camera's collision checker and the scene's frame-time source stop naming this view.
+    void ReleaseCameraCheck(Camera* camera);
+    void ReleaseSceneFrameTime(ISceneCore* scene);
+    // The scene's object of the id, null without a scene or such an object.
+    IGraphicObject* ObjectOf(unsigned int object) const;
+
+    unsigned int m_nId;
+    renderer::IRenderer* m_pRenderer;
+    renderer::IFontRenderer* m_pFontRenderer;
+    pz::shared_ptr<NCLabeller> m_Labeller;
     pz::shared_ptr<CStyleContainer> m_StyleContainer;
+    pz::shared_ptr<CTouchController> m_TouchController;
+    int m_nFramebuffer = -1;
+    int m_nColorTexture = -1;
+    int m_nDepthBuffer = -1;
+    // The framebuffer has no stencil attachment; kept for its readers.
+    int m_nStencilBuffer = -1;
+    pz::unique_ptr<GestureHandler> m_GestureHandler;
+    int m_nForcedUpdate = -1;
+    int m_nContinuousFrames = 0;
+    // Nothing is cached before the first frame, so nothing is stale.
+    bool m_bFramebufferStale = false;
+    bool m_bForceCollect = false;
+    float m_fOpacity = 1.0f;
+    IViewListener* m_pListener = nullptr;
+    void* m_pCustomData = nullptr;
+    IScreenSize* m_pScreenSize;
+    pz::function<void> m_PreRenderCallback;
+    float m_fScissorLeft = 0.0f;
+    float m_fScissorTop = 0.0f;
+    float m_fScissorWidth = 1.0f;
+    float m_fScissorHeight = 1.0f;
+    pz::map<IGraphicObject*, pz::Vec2<double>> m_ObjectScreenPositions;
+    ICameraTrackingObserver* m_pTouchTrackingObserver = nullptr;
+    pz::Vec2<int> m_FPSPosition{0, 0};
+    uint64 m_nLastFPSTime = ~uint64(0);
+    double m_dFPSSum = 0.0;
+    double m_dMinFPS = 100.0;
+    uint64 m_nFPSCount = 0;
+    eViewDetail m_nCullerDetail = eViewDetailLow;
+    double m_dLastHeading = -360.0;
+    float m_fDirectionalZoomLevel = -1.0f;
+    float m_fTrackingZoomAspect = 1.0f;
+    bool m_bVerticalFlip;
+
+    // Reads the state that has no accessor (tests).
+    friend class SceneViewProbe;
 };

@@ -90,6 +90,9 @@ private:
     bool ReopenWindowed(const char16_t* path, POpenModes mode, POffsetType offsetType);
     // Reads the window's bytes from w0 on into at; false unless all of them came.
     bool FillWindow(long w0, unsigned char* at, unsigned long bytes);
+    // Moves the bytes the loaded clean window shares with a new one starting at w0 to its front;
+    // answers how many of the new window's first bytes they are.
+    long KeepOverlap(long w0, long bytes);
     // Makes the window, opens it with room for the capacity.
     bool MakeWindow();
     // On a freshly opened file: takes its length and an empty window at 0; closes on failure.

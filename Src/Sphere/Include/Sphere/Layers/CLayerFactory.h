@@ -89,6 +89,9 @@ public:
     // Custom layers by custom id; never null.
     pz::map<long, const ILayerCustomization*>* GetCustomLayersMap();
     bool GetLayersByType(const char16_t*, pz::vector<unsigned long>&);
+    // Whether an overlay layer was made for the parameter id (the scene view asks); its body lives
+    // in CLayerFactoryOverlays.cpp.
+    bool HasOverlayLayer(unsigned int) const;
 
     // One entry of the style's layer list: the id and its stacked style containers.
     struct IdStackedStyle {
