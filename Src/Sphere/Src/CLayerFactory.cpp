@@ -637,7 +637,7 @@ int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>& position, const pz
     // The bare sphere; far positions are clamped, since the cast of an out-of-range value is undefined.
     const double offset = (1.0 - position.Length()) * kRadiusToHeight;
     if (!(offset > -2147483648.0))
-        return int(0x80000000);
+        return INT_MIN;
     return offset >= 2147483647.0 ? 2147483647 : int(offset);
 }
 
