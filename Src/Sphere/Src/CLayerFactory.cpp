@@ -6,7 +6,6 @@
 
 #include <Platform/STL/stl_set.h>
 #include <Platform/Utils/System.h>
-#include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/C3DCameraView.h>
@@ -607,8 +606,9 @@ int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnP
             const int level = int(qttools::TTileIdOps64::GetLevel64(tile->GetId()));
             if (level <= bestLevel || IsSessionRunning(tile->GetMeshSession()) || !tile->HasMeshCreated())
                 continue;
-            pz::Envelope<int> envelope;
-            qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(tile->GetId(), envelope);
+            // The envelope the tile was made with from its id, which its mesh also spans; computing
+            // it anew per tile and point cost half of each query.
+            const pz::Envelope<int>& envelope = tile->GetRectEnclosing();
             const int minX = std::min(envelope.left, envelope.right), maxX = std::max(envelope.left, envelope.right);
             const int minY = std::min(envelope.top, envelope.bottom), maxY = std::max(envelope.top, envelope.bottom);
             if (point.x < minX || point.x >= maxX || point.y < minY || point.y >= maxY)
