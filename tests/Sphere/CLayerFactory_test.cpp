@@ -34,7 +34,7 @@ TEST_F(CLayerFactoryTest, NoLayersAndNoTerrain)
     int lo = 5, hi = 6;
     unsigned long tile = 7;
     EXPECT_FALSE(factory.GetAABox(1, lo, hi, tile));
-    EXPECT_EQ(factory.GetCollisionOffset(pz::Vec3<double>(0, 0, 2), nullptr, nullptr, 1e-5), 2147483647);
+    EXPECT_EQ(factory.GetCollisionOffset(pz::Vec3<double>(0, 0, 2), nullptr, nullptr, 1e-5), -203872000);
     pz::vector<unsigned long> ids;
     EXPECT_FALSE(factory.GetLayersByType(u"atmosphere", ids));
     EXPECT_TRUE(ids.empty());

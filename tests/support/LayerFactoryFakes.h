@@ -201,5 +201,6 @@ public:
         f.m_b3DMap = is3D;
     }
     static void SetSatellite(CLayerFactory& f, bool satellite) { f.m_bSatelliteMap = satellite; }
+    static IRenderLayer* ElevationLayer(const CLayerFactory& f) { return f.m_pElevationLayer; }
     static bool IsLoaded(const CLayerFactory& f) { return f.m_bLoaded; }
 };

@@ -81,7 +81,12 @@ protected:
     // style container unless told otherwise, and a label collector.
     ScriptLayer& AddLayer(int source = -1, int param = 0, int styles = 1)
     {
-        pz::shared_ptr<ScriptLayer> layer = pz::make_shared<ScriptLayer>();
+        return AddLayerOf<ScriptLayer>(source, param, styles);
+    }
+    template <class Layer>
+    Layer& AddLayerOf(int source = -1, int param = 0, int styles = 1)
+    {
+        pz::shared_ptr<Layer> layer = pz::make_shared<Layer>();
         pz::shared_ptr<ScriptStash> stash = pz::make_shared<ScriptStash>();
         if (source >= 0)
             stash->provider = IdProvider::Make(dp::TSourceId(source), dp::TParamId(param));
@@ -99,7 +104,7 @@ protected:
         CLayerFactoryProbe::SetLayerCount(*m_factory, int32(m_factory->GetVisibleLayers()->size()));
         return *layer;
     }
-    StyleNode& StyleOf(ScriptLayer& layer, size_t k = 0) { return static_cast<StyleNode&>(*(*layer.m_pStyles)[k]); }
+    StyleNode& StyleOf(IRenderLayer& layer, size_t k = 0) { return static_cast<StyleNode&>(*(*layer.m_pStyles)[k]); }
     // A layer of provider 2/3 with one container per entry, each holding its uint32 values.
     ScriptLayer& AddLayerWithStyles(const std::vector<std::vector<std::pair<long, unsigned>>>& styles)
     {

@@ -1,6 +1,6 @@
 // The layer factory: the frame steps that choose each visible tile's components, start their
-// buffer, mesh and label work on the worker pool and draw them. Layer creation from a style and
-// the terrain queries are still neutral here. This file stays out of the unity batches, so that
+// buffer, mesh and label work on the worker pool and draw them, and the terrain queries over the
+// tile meshes and the elevation layer. Layer creation from a style is still neutral here. This file stays out of the unity batches, so that
 // a test program that defines these members itself never pulls a second copy from the library.
 #include <Sphere/Layers/CLayerFactory.h>
 
@@ -12,6 +12,7 @@
 #include <Sphere/CSphere.h>
 #include <Sphere/Culler.h>
 #include <Sphere/GLESAtmosphereRenderer.h>
+#include <Sphere/Layers/ElevationLayer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
@@ -33,6 +34,11 @@ constexpr int32 kInteractingFlag = 4;
 constexpr int kNoFallbackLevel = 2147483647;
 // 1 / (32 x 6,371,000): terrain heights in 1/32 m to unit-sphere radii.
 constexpr double kHeightToRadius = 4.905038455501491e-9;
+// 32 x 6,371,000: unit-sphere radii to 1/32 m.
+constexpr double kRadiusToHeight = 203872000.0;
+// The elevation provider's data set.
+constexpr dp::TSourceId kElevationSource = 2;
+constexpr dp::TParamId kElevationParam = 3;
 
 // Stands in for the label collectors of the layer kinds not built yet: it collects nothing.
 class CEmptyLabelCollector : public ILabelCollector {
@@ -75,6 +81,21 @@ bool IsInZoomWindow(const IRenderLayer& layer, int z)
     if (int32(minimum) > z)
         return false;
     return maximum == 0 || uint32(z) <= maximum;
+}
+
+bool HasStyleContainers(const IRenderLayer& layer)
+{
+    const pz::vector<IStyleContainer*>* styles = layer.GetStyles();
+    return styles && !styles->empty() && (*styles)[0];
+}
+
+// A shown layer over the elevation provider's data, with its style: it may feed the tile meshes.
+bool IsQualifyingElevationLayer(const IRenderLayer& layer)
+{
+    if (layer.m_bHidden || !layer.m_pStash || !HasStyleContainers(layer))
+        return false;
+    const dp::CDataProvider* provider = layer.m_pStash->GetDataProvider();
+    return provider && provider->GetSourceId() == kElevationSource && provider->GetParamId() == kElevationParam;
 }
 
 bool HasTileNeedingUpdate(const IGraphicComponent& component)
@@ -508,7 +529,38 @@ void CLayerFactory::ClearComponents()
     }
 }
 
-void CLayerFactory::HandleElevationLayer() {}
+void CLayerFactory::HandleElevationLayer()
+{
+    const int z = m_pCameraSpecific ? m_pCameraSpecific->GetMapZoomRange() : 0;
+    IRenderLayer* adopted = nullptr;
+    if (m_pElevationLayer) {
+        // Without style containers the layer has no window to leave.
+        if (!HasStyleContainers(*m_pElevationLayer) || IsInZoomWindow(*m_pElevationLayer, z))
+            return;
+    } else {
+        // A later layer in its window wins over an earlier one; one out of its window ends the scan.
+        for (auto& layer : m_visibleLayers) {
+            if (!layer || !IsQualifyingElevationLayer(*layer))
+                continue;
+            if (!IsInZoomWindow(*layer, z))
+                break;
+            adopted = layer.get();
+        }
+        if (!adopted) {
+            m_b3DMap = false; // the flag never outlives the layer
+            return;
+        }
+    }
+    m_pElevationLayer = adopted;
+    m_b3DMap = adopted != nullptr;
+    // The meshes follow the terrain, or lie flat again, only once rebuilt with fresh components.
+    if (!m_culler)
+        return;
+    for (auto& tile : m_culler->GetVisTiles()) {
+        tile->SetRedraw(true);
+        tile->GetGraphicComponents().clear();
+    }
+}
 
 void CLayerFactory::TriggerTextureRegeneration(unsigned long tileId)
 {
@@ -523,14 +575,70 @@ void CLayerFactory::TriggerTextureRegeneration(unsigned long tileId)
     }
 }
 
-bool CLayerFactory::GetAABox(unsigned long, int&, int&, unsigned long&) { return false; }
-
-int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool, bool) { return 0; }
-
-int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*,
-                                      double)
+IElevationLayer* CLayerFactory::GetTerrainLayer() const
 {
-    return 2147483647;
+    return m_b3DMap ? dynamic_cast<IElevationLayer*>(m_pElevationLayer) : nullptr;
+}
+
+bool CLayerFactory::GetAABox(unsigned long tileId, int& minimum, int& maximum, unsigned long& sourceTileId)
+{
+    PZ_ASSERT(m_b3DMap && m_pElevationLayer);
+    IElevationLayer* terrain = GetTerrainLayer();
+    if (!terrain) {
+        minimum = 0;
+        maximum = 0;
+        return false;
+    }
+    return terrain->GetAABox(tileId, minimum, maximum, sourceTileId);
+}
+
+int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnPointMode mode, bool flag,
+                                       bool localCache)
+{
+    if (!m_b3DMap || !m_pElevationLayer)
+        return 0;
+    if (mode != eElevationOnPointNearestVertexRaised && m_culler) {
+        // The deepest built mesh holding the point; envelopes are half-open, so a shared edge
+        // belongs to the tile it starts. Level 0 is too coarse to stand for the terrain.
+        CTileRender* best = nullptr;
+        int bestLevel = 0;
+        for (auto& tile : m_culler->GetVisTiles()) {
+            const int level = int(qttools::TTileIdOps64::GetLevel64(tile->GetId()));
+            if (level <= bestLevel || IsSessionRunning(tile->GetMeshSession()) || !tile->HasMeshCreated())
+                continue;
+            // The envelope the tile was made with from its id, which its mesh also spans; computing
+            // it anew per tile and point cost half of each query.
+            const pz::Envelope<int>& envelope = tile->GetRectEnclosing();
+            const int minX = std::min(envelope.left, envelope.right), maxX = std::max(envelope.left, envelope.right);
+            const int minY = std::min(envelope.top, envelope.bottom), maxY = std::max(envelope.top, envelope.bottom);
+            if (point.x < minX || point.x >= maxX || point.y < minY || point.y >= maxY)
+                continue;
+            best = tile.get();
+            bestLevel = level;
+        }
+        if (best) {
+            const int32 height = best->GetHeightFromMesh(point);
+            if (height != CTileRender::kNoHeight)
+                return height;
+        }
+    }
+    IElevationLayer* terrain = GetTerrainLayer();
+    if (!terrain)
+        return 0;
+    return localCache ? terrain->GetElevationOnPointLocalCache(point, mode)
+                      : terrain->GetElevationOnPoint(point, mode, flag);
+}
+
+int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>& position, const pz::Vec3<double>* a,
+                                      const pz::Vec3<double>* b, double d)
+{
+    if (IElevationLayer* terrain = GetTerrainLayer())
+        return terrain->GetCollisionOffset(position, a, b, d);
+    // The bare sphere; far positions are clamped, since the cast of an out-of-range value is undefined.
+    const double offset = (1.0 - position.Length()) * kRadiusToHeight;
+    if (!(offset > -2147483648.0))
+        return INT_MIN;
+    return offset >= 2147483647.0 ? 2147483647 : int(offset);
 }
 
 bool CLayerFactory::RemoveLayer(long) { return false; }

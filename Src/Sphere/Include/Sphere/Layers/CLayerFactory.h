@@ -1,8 +1,8 @@
 #pragma once
 // The per-view layer factory: the render layers of one camera view of the globe and the frame
-// steps that load, draw and drop their tile components. Layer creation from a style and the
-// terrain queries are still neutral: without them a factory has no layers, and those queries
-// answer empty, 0 or false.
+// steps that load, draw and drop their tile components, and the terrain questions answered from
+// the tile meshes and the elevation layer. Layer creation from a style is still neutral: without
+// it a factory has no layers.
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/map.h>
@@ -19,6 +19,7 @@ class CSphereDataCameraSpecific;
 class CCuller;
 class CTileRender;
 class GLESAtmosphereRenderer;
+class IElevationLayer;
 class ILayerCustomization;
 class ISceneUpdateNotifier;
 class IStyleContainer;
@@ -62,15 +63,20 @@ public:
 
     // The texture size of a tile this frame; 0 without layers.
     int GetTileTextureSize(pz::shared_ptr<CTileRender>, C3DCameraView*);
+    // Adopts or drops the elevation layer for the view's zoom level; a change makes every visible
+    // tile rebuild its components and mesh.
     void HandleElevationLayer();
     // Forgets the components of one visible tile, or of all (all ones).
     void TriggerTextureRegeneration(unsigned long);
 
-    // The tile's elevation range in 1/32 m; false without an elevation layer.
+    // The tile's elevation range in 1/32 m and the tile whose data gave it; without an elevation
+    // layer false, both heights 0 and the source id unchanged.
     bool GetAABox(unsigned long, int&, int&, unsigned long&);
-    // The terrain height at a shifted point in 1/32 m; 0 on a flat map.
+    // The terrain height at a shifted point in 1/32 m, from the deepest built tile mesh holding it
+    // (but in mode 2) or else the elevation layer (its local cache on the last flag); 0 on a flat map.
     int GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool, bool);
-    // The camera collision offset against the terrain; 2147483647 when nothing is near.
+    // How far the position lies below the terrain in 1/32 m, negative above it; on a flat map
+    // against the sphere.
     int GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*, double);
 
     // Layer management by layer id.
@@ -96,6 +102,9 @@ public:
 private:
     // The style operations fill the layers; a test stands in for them.
     friend class CLayerFactoryProbe;
+
+    // The elevation layer of a 3D map as the terrain source; null on a flat map.
+    IElevationLayer* GetTerrainLayer() const;
 
     pz::vector<IdStackedStyle> m_layerStyleGroups;
     pz::vector<IdStackedStyle> m_customStyleGroups;
