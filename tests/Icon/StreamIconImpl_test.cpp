@@ -1,4 +1,5 @@
 #include "Icon/IconTestSupport.h"
+#include "support/FakeSdk.h"
 #include "support/IconDbSamples.h"
 #include "support/PlatformFixture.h"
 #include <Icon/StreamIconImpl.h>
@@ -72,6 +73,7 @@ protected:
         return std::u16string(path.begin(), path.end());
     }
     std::filesystem::path m_Dir;
+    qortest::ScopedFakeSdk m_Sdk; // which frees the released icons
 };
 
 TEST_F(StreamIconTest, ProduceFromBytesByFormat)

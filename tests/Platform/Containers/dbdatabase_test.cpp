@@ -270,7 +270,8 @@ TEST_F(DbDatabase, AFileWhosePathCouldNotBeKeptIsNotDeleted)
         {
             // The copy of the path is refused: the file is the real one, not a working copy.
             qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(1));
-            db.attach(f, pz::dbdatabase<int>::eFile, true, path.c_str(), 0);
+            if (!db.attach(f, pz::dbdatabase<int>::eFile, true, path.c_str(), 0))
+                delete f; // a refused attach leaves the stream to its caller
             ASSERT_GE(faults.Refused(), 1u);
         }
         db.close(false);

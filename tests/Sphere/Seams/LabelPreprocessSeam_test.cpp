@@ -35,6 +35,7 @@ protected:
     void TearDown() override
     {
         m_layer.m_pCameraSpecific = nullptr;
+        m_label.reset(); // while the platform's heap still runs
         qortest::GlobeViewTest::TearDown();
     }
     Label& Fresh(double lon, double lat)
