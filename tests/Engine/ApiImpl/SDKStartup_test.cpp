@@ -266,6 +266,18 @@ TEST_F(SdkStartupTest, FoldersUnderEachWritableRootAndNoTestFileLeft)
     EXPECT_FALSE(fs::exists(fs::path(m_Args.phone) / "Data/XQcrashlogs"));
 }
 
+// A first start makes the writable icon database inside the resource root's Data/Res folder; the
+// name's generic separators never end up in a file name.
+TEST_F(SdkStartupTest, TheWritableIconDatabaseIsMadeInTheResourceFolder)
+{
+    ASSERT_FALSE(fs::exists(fs::path(m_Args.phone) / "Data/Res/RWIcon.db"));
+    ASSERT_EQ(m_Args.Create().second, 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(m_Args.phone) / "Data/Res/RWIcon.db"));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_Args.phone))
+        EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+    ReleaseSdk();
+}
+
 TEST_F(SdkStartupTest, LanguagesDefaultToEnglishAndBadOnesFail)
 {
     const struct {
