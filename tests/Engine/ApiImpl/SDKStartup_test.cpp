@@ -276,6 +276,18 @@ TEST_F(SdkStartupTest, TheWritableIconDatabaseIsMadeInTheResourceFolder)
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_Args.phone))
         EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
     ReleaseSdk();
+
+    // A damaged one stops the start-up and stays as it was: neither set aside nor made anew.
+    const std::string file = (fs::path(m_Args.phone) / "Data/Res/RWIcon.db").string();
+    const std::string junk(200, 'q');
+    qortest::WriteText(file, junk);
+    qortest::RecordingLogger logger;
+    SdkArgs args = m_Args;
+    args.logger = &logger;
+    EXPECT_EQ(args.Create(), std::make_pair(static_cast<qor::ISdk*>(nullptr), -6));
+    EXPECT_TRUE(logger.Has(pz::Log::eFatal, "<SDK><Startup> RW icon resource init failed from "));
+    EXPECT_EQ(qortest::ReadText(file), junk);
+    EXPECT_FALSE(fs::exists(file + ".bad"));
 }
 
 TEST_F(SdkStartupTest, LanguagesDefaultToEnglishAndBadOnesFail)
