@@ -499,11 +499,18 @@ TEST_F(SceneViewInput, CameraPlacementKeepsOrSetsTheDistanceAndAutoCentres)
     const pz::Vec2<double> lonLat = camera->GetLonLatDeg(false);
     EXPECT_NEAR(lonLat.x, 0.0, 1e-9);
     EXPECT_NEAR(lonLat.y, 0.0, 1e-9);
+    // Then the auto-centre: over 1000 ms with easing 10, the camera staying where it was put.
+    EXPECT_EQ(camera->GetFlightStatus(), ICameraView::eAutoCenter);
+    EXPECT_EQ(camera->m_animDurationMs, 1000);
+    EXPECT_EQ(int(camera->m_animEasing), 10);
+    EXPECT_EQ(camera->m_animTargetPosition, p);
 
     const double r = camera->GetPosition().Length();
     EXPECT_TRUE(view->SetLatitude(30.0));
     EXPECT_NEAR(camera->GetPosition().Length(), r, 1e-12);
     EXPECT_NEAR(camera->GetLonLatDeg(false).y, 30.0, 1e-9);
+    EXPECT_NEAR(camera->GetLonLatDeg(false).x, 0.0, 1e-9);
+    EXPECT_EQ(camera->GetFlightStatus(), ICameraView::eAutoCenter);
     EXPECT_TRUE(view->SetLongitude(-45.0));
     EXPECT_NEAR(camera->GetPosition().Length(), r, 1e-12);
     EXPECT_NEAR(camera->GetLonLatDeg(false).x, -45.0, 1e-9);
