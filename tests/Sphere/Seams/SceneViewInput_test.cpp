@@ -36,10 +36,15 @@ using Calls = std::vector<std::string>;
 using P = pz::Vec2<int>;
 constexpr int kAllButMaster = 0x7FFFFFFF;
 
-// The points a touch controller reports, seen by an extra observer.
+// The points a touch controller reports, seen by an extra observer; a press first stops any swipe,
+// which is when the camera's collision checker is read.
 struct MoveListener : ITouchControllerObserver {
+    explicit MoveListener(const Camera& c) : camera(c) {}
+    const Camera& camera;
     std::vector<P> downs;
+    std::vector<ICollisionCheck*> checkerOnPress;
     void OnMove(P down, P, P) override { downs.push_back(down); }
+    void StopSwipe() override { checkerOnPress.push_back(camera.GetCollisionCheck()); }
 };
 
 class SceneViewInput : public qortest::PlatformTest {
@@ -208,6 +213,19 @@ TEST_F(SceneViewInput, SwipeInOrbitDriveStartsNothingButAStopSwipeStopsOutsideTr
     EXPECT_FALSE(camera->IsSwipeFlight());
     EXPECT_EQ(camera->GetFlightStatus(), ICameraView::eIdle);
 
+    // Without the flag a running flight stays; with it, the flight is cancelled, not completed.
+    WithGlobe();
+    qortest::RecordingMovementCallback done;
+    CameraView().AutoCenterEarth(1000, ICameraView::EasingLinear, &done);
+    ASSERT_EQ(camera->GetFlightStatus(), ICameraView::eAutoCenter);
+    Observer().StopSwipe();
+    EXPECT_EQ(camera->GetFlightStatus(), ICameraView::eAutoCenter);
+    EXPECT_EQ(done.told, Calls{});
+    camera->SetSwipeFlight(true);
+    Observer().StopSwipe();
+    EXPECT_EQ(camera->GetFlightStatus(), ICameraView::eIdle);
+    EXPECT_EQ(done.told, Calls{"canceled"});
+
     // A pinch swipe skipped in continuous motion sets the flag too.
     Orbit(true);
     Observer().OnPinchSwipe(P(1, 1), 1.0, 0.0);
@@ -232,23 +250,29 @@ TEST_F(SceneViewInput, PinchFlagIsTrueOnlyForTheNoPivotPoint)
 TEST_F(SceneViewInput, RawEventsTakeTheCameraAndCountYFromTheBottom)
 {
     camera->SetCollisionCheck(nullptr);
-    MoveListener listener;
+    MoveListener twice(*camera), once(*camera);
     // Registered twice, heard twice: no duplicate check.
-    view->RegisterTouchEventListener(&listener);
-    view->RegisterTouchEventListener(&listener);
+    view->RegisterTouchEventListener(&twice);
+    view->RegisterTouchEventListener(&twice);
+    view->RegisterTouchEventListener(&once);
     view->ProcessNewTouchEvent(TTchEvt(0), 1, 100, 20);
     EXPECT_EQ(camera->GetCollisionCheck(), static_cast<ICollisionCheck*>(view.get()));
+    // The view took the camera before the controller told anyone of the press.
+    ASSERT_EQ(once.checkerOnPress.size(), 1u);
+    EXPECT_EQ(once.checkerOnPress[0], static_cast<ICollisionCheck*>(view.get()));
     for (int x = 120; x <= 400; x += 40) {
         clock->Advance(20);
         view->ProcessNewTouchEvent(TTchEvt(1), 1, x, 20);
     }
     view->ProcessNewTouchEvent(TTchEvt(2), 1, 400, 20);
-    ASSERT_FALSE(listener.downs.empty());
-    EXPECT_EQ(listener.downs.size() % 2, 0u);
-    for (const P& down : listener.downs)
+    ASSERT_FALSE(once.downs.empty());
+    EXPECT_EQ(twice.downs.size(), 2 * once.downs.size());
+    EXPECT_EQ(twice.checkerOnPress.size(), 2u);
+    for (const P& down : once.downs)
         EXPECT_EQ(down.y, 700);
-    view->UnregisterTouchEventListener(&listener);
-    view->UnregisterTouchEventListener(&listener);
+    view->UnregisterTouchEventListener(&twice);
+    view->UnregisterTouchEventListener(&twice);
+    view->UnregisterTouchEventListener(&once);
 }
 
 TEST_F(SceneViewInput, GestureMaskGoesThroughTheCameraView)

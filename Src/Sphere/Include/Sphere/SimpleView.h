@@ -105,7 +105,6 @@ public:
     void ClearNorthFixed() override {}
     void RegisterTouchEventListener(ITouchControllerObserver* observer) override;
     void UnregisterTouchEventListener(ITouchControllerObserver* observer) override;
-    // The gesture mask lives on the camera view; without one nothing is enabled.
 
     // Clears the rectangle with the background colour and calls the drawing callback; nothing when
     // the rectangle is below one pixel.
