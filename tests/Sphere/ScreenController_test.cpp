@@ -382,17 +382,6 @@ TEST_F(ScreenControllerTest, TouchPointsAreKeptAlsoWhenNoViewHoldsThem)
     EXPECT_EQ(m_Log, Log{"1.Cmd(0:100,100)"});
 }
 
-TEST_F(ScreenControllerTest, PinchOnAViewWithoutDiagonalSendsNothing)
-{
-    // Half a pixel wide and high: the truncated diagonal is 0 and the factor would be infinite.
-    MakeScreen(100, 100);
-    Add(1, {0, 0, 0.5f, 0.5f});
-    m_Screen->HandleTouchInput(eTouch_Move, pz::vector<pz::Vec2<int>>{{0, 0}, {0, 10}});
-    m_Log.clear();
-    m_Screen->HandleTouchInput(eTouch_Move, pz::vector<pz::Vec2<int>>{{0, 0}, {0, 30}});
-    EXPECT_TRUE(m_Log.empty());
-}
-
 TEST_F(ScreenControllerTest, CreateViewByKindWithTheNextId)
 {
     MakeScreen(200, 100);

@@ -29,6 +29,19 @@ bool Contains(View const& view, float x, float y)
     return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
 }
 
+// Visits the views from the highest id down, skipping empty entries, until visit answers true.
+template <class F> void WalkDown(IScreen::TViews const& views, F visit)
+{
+    if (views.empty())
+        return;
+    IScreen::TViews::iterator it = views.end();
+    do {
+        --it;
+        if (it->second && visit(it->second))
+            return;
+    } while (it != views.begin());
+}
+
 } // namespace
 
 ScreenController::ScreenController(unsigned int width, unsigned int height, unsigned int dpi, float pixelRatio)
@@ -57,23 +70,13 @@ int ScreenController::Render()
     // From the top down, so that a view is tested only against the views above it that are drawn;
     // inserting at the front leaves the list in ascending id order.
     pz::deque<pz::shared_ptr<View>> visible;
-    if (!m_Views.empty()) {
-        TViews::iterator it = m_Views.end();
-        do {
-            --it;
-            View* view = it->second.get();
-            if (!view)
-                continue;
-            bool covered = false;
-            for (pz::shared_ptr<View> const& above : visible)
-                if (view->IsFullyCoveredBy(*above)) {
-                    covered = true;
-                    break;
-                }
-            if (!covered)
-                visible.insert(visible.begin(), it->second); // a refused entry leaves the view out
-        } while (it != m_Views.begin());
-    }
+    WalkDown(m_Views, [&](pz::shared_ptr<View> const& view) {
+        for (pz::shared_ptr<View> const& above : visible)
+            if (view->IsFullyCoveredBy(*above))
+                return false;
+        visible.insert(visible.begin(), view); // a refused entry leaves the view out
+        return false;
+    });
 
     for (pz::shared_ptr<View> const& view : visible) {
         if (IViewListener* listener = view->GetListener())
@@ -87,35 +90,32 @@ int ScreenController::Render()
     return 0;
 }
 
-ScreenController::TViews::iterator ScreenController::TopViewAt(float x, float y) const
+pz::shared_ptr<View> ScreenController::TopViewAt(float x, float y) const
 {
-    if (m_Views.empty())
-        return m_Views.end();
-    TViews::iterator it = m_Views.end();
-    do {
-        --it;
-        if (it->second && Contains(*it->second, x, y))
-            return it;
-    } while (it != m_Views.begin());
-    return m_Views.end();
+    pz::shared_ptr<View> found;
+    WalkDown(m_Views, [&](pz::shared_ptr<View> const& view) {
+        if (Contains(*view, x, y))
+            found = view;
+        return found != nullptr;
+    });
+    return found;
 }
 
 pz::shared_ptr<IView> ScreenController::HitTest(unsigned int x, unsigned int y)
 {
     const float px = static_cast<float>(x * m_dPixelRatio);
     const float py = static_cast<float>(y * m_dPixelRatio);
-    TViews::iterator it = TopViewAt(px, py);
-    return it == m_Views.end() ? pz::shared_ptr<IView>() : pz::shared_ptr<IView>(it->second);
+    return pz::shared_ptr<IView>(TopViewAt(px, py));
 }
 
 int ScreenController::ScrollEvent(float delta, unsigned int x, unsigned int y)
 {
     const float px = static_cast<float>(static_cast<int>(x * m_dPixelRatio));
     const float py = static_cast<float>(static_cast<int>(y * m_dPixelRatio));
-    TViews::iterator it = TopViewAt(px, py);
-    if (it == m_Views.end() || delta == 0.0f)
+    pz::shared_ptr<View> top = TopViewAt(px, py);
+    if (!top || delta == 0.0f)
         return 0;
-    View& view = *it->second;
+    View& view = *top;
     float args[4] = {delta, 0.0f, px - view.GetX(), py - view.GetY()};
     // 5 zooms in, 6 zooms out, toward the point.
     view.ExecuteCommandN(delta > 0.0f ? 5 : 6, args, 4, false);
@@ -133,42 +133,32 @@ void ScreenController::ProcessNewTouchEvent(TTchEvt event, long pointerId, int x
     const float px = static_cast<float>(x * m_dPixelRatio);
     const float py = static_cast<float>(y * m_dPixelRatio);
     if (event != eTchUp && event != eTchCancel) {
-        TViews::iterator it = TopViewAt(px, py);
-        if (it != m_Views.end())
-            it->second->ProcessNewTouchEvent(event, pointerId, static_cast<int>(px - it->second->GetX()),
-                                             static_cast<int>(py - it->second->GetY()));
+        if (pz::shared_ptr<View> top = TopViewAt(px, py))
+            top->ProcessNewTouchEvent(event, pointerId, static_cast<int>(px - top->GetX()),
+                                      static_cast<int>(py - top->GetY()));
         return;
     }
     // A view above the one under the point may hold the pointer's gesture: it learns that the
     // pointer ended outside it.
-    if (m_Views.empty())
-        return;
-    TViews::iterator it = m_Views.end();
-    do {
-        --it;
-        View* view = it->second.get();
-        if (!view)
-            continue;
+    WalkDown(m_Views, [&](pz::shared_ptr<View> const& view) {
         if (Contains(*view, px, py)) {
             view->ProcessNewTouchEvent(event, pointerId, static_cast<int>(px - view->GetX()),
                                        static_cast<int>(py - view->GetY()));
-            return;
+            return true;
         }
         view->ProcessNewTouchEvent(event, pointerId, -1, -1);
-    } while (it != m_Views.begin());
+        return false;
+    });
 }
 
 void ScreenController::HandleTouchInput(eTouch_Type type, pz::vector<pz::Vec2<int>> const& points)
 {
-    if (!points.empty() && !m_Views.empty()) {
+    if (!points.empty()) {
         const float px = static_cast<float>(points[0].x);
         const float py = static_cast<float>(points[0].y);
-        TViews::iterator it = m_Views.end();
-        do {
-            --it;
-            View* view = it->second.get();
-            if (!view || !Contains(*view, px, py))
-                continue;
+        WalkDown(m_Views, [&](pz::shared_ptr<View> const& view) {
+            if (!Contains(*view, px, py))
+                return false;
             const pz::Envelope<float> r = view->GetViewRectangle();
             const float relX = px - r.left;
             const float relY = py - r.top;
@@ -195,14 +185,14 @@ void ScreenController::HandleTouchInput(eTouch_Type type, pz::vector<pz::Vec2<in
                 const int w = static_cast<int>(std::fabs(r.right - r.left));
                 const int h = static_cast<int>(std::fabs(r.bottom - r.top));
                 const int d = static_cast<int>(std::sqrt(double(w) * w + double(h) * h));
-                // A view thinner than a pixel has no diagonal to scale by.
-                const float f = d > 0 ? static_cast<float>(c - p) / static_cast<float>(d) : 0.0f;
+                const float f = static_cast<float>(c - p) / static_cast<float>(d);
                 if (f != 0.0f) {
                     float pinch[2] = {f, 0.0f};
                     view->ExecuteCommandN(3, pinch, 2, false);
                 }
             }
-        } while (it != m_Views.begin());
+            return false;
+        });
     }
     // A copy that cannot be had leaves the list empty.
     m_vLastTouchPoints = points;

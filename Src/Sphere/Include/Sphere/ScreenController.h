@@ -70,8 +70,8 @@ public:
     int RemoveSceneView(int) { return 1; }
 
 private:
-    // The topmost view whose plain rectangle holds the device point (half-open), or end().
-    TViews::iterator TopViewAt(float x, float y) const;
+    // The topmost view whose plain rectangle holds the device point (half-open), or empty.
+    pz::shared_ptr<View> TopViewAt(float x, float y) const;
     // Stores a new view with its size ratios; false when no entry can be had.
     bool Store(unsigned int id, pz::shared_ptr<View> const& view, float x, float y, float width, float height);
     pz::shared_ptr<View> MakeSceneView(unsigned int id, float x, float y, float width, float height);
