@@ -6,6 +6,8 @@
 
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/IconData.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/SphereViewState.h>
@@ -13,6 +15,7 @@
 #include <support/CaptureLog.h>
 #include <support/DataProviderTestSupport.h>
 #include <support/FakeRenderer.h>
+#include <support/NeutralView.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 
@@ -369,6 +372,44 @@ TEST_F(LinksLayerTest, NeighboursAreVisitedLeftRightTopBottomWithFallbacks)
         keep.clear();
         m_layer->m_pStash->CleanUnusedComponents();
     }
+}
+
+// With a view, neighbours need its parent view to keep culler detail; the base view keeps none.
+TEST_F(LinksLayerTest, AViewDrawsNeighboursOnlyWhenItsParentKeepsDetail)
+{
+    class DetailView : public qortest::NeutralView {
+    public:
+        explicit DetailView(eViewDetail detail) : m_detail(detail) {}
+        eViewDetail GetCullerDetail() override { return m_detail; }
+        eViewDetail m_detail;
+    };
+    Load({}, "");
+    const pz::shared_ptr<IGraphicComponent> left = Component(4, 5, 14, true);
+    const pz::shared_ptr<IGraphicComponent> tile = Component(5, 5, 14, true);
+    tile->Upload();
+    C3DCameraView view(pz::make_shared<Camera>());
+    qortest::NeutralView neutral;
+    DetailView low(IView::eViewDetailLow), medium(IView::eViewDetailMedium), high(IView::eViewDetailHigh);
+    struct Case {
+        const char* name;
+        IView* parent;
+        size_t draws;
+    };
+    const Case cases[] = {
+        {"no parent view", nullptr, 1}, {"a base view", &neutral, 1}, {"detail 0", &low, 1},
+        {"detail 1", &medium, 2},       {"detail 2", &high, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.SetParentView(c.parent);
+        m_renderer.matrix1.clear();
+        m_layer->RenderTextureStep(tile, CLayerLinks::eStepInner, &view);
+        EXPECT_EQ(m_renderer.matrix1.size(), c.draws);
+    }
+    view.SetParentView(nullptr);
+    m_renderer.matrix1.clear();
+    m_layer->RenderToTexture(256, tile, nullptr, nullptr);
+    EXPECT_EQ(m_renderer.matrix1.size(), 6u) << "three steps, each with the left neighbour";
 }
 
 using LinksLayerCollectors = qortest::PlatformTest;

@@ -252,5 +252,29 @@ TEST_F(LinksLayerGL, CasingsLieBelowFillsAndElevatedLinksAboveBoth)
     EXPECT_EQ(at(200, kSide - 1 - 60), kBridgeFill);
 }
 
+// Each buffer is drawn with its own translation: a buffer shifted by 40 pixels, then one without
+// a shift, which must not inherit the first one's.
+TEST_F(LinksLayerGL, EveryBufferDrawsWithItsOwnTranslation)
+{
+    constexpr unsigned kShifted = 0xFF0000C0u, kPlain = 0xFF00C000u;
+    const auto tile = Tile(8, 8, 12, {{{20, 60}, {236, 60}}}, 30.0f, kShifted, 0.0f, kShifted, false, nullptr, 0);
+    const auto other = Tile(9, 8, 12, {{{20, 180}, {236, 180}}}, 30.0f, kPlain, 0.0f, kPlain, false, nullptr, 0);
+    auto& links = static_cast<CVBOLinks&>(*tile);
+    const double units = double(tile->m_envelope.right - tile->m_envelope.left) / kSide;
+    links.m_vPolylineBuffers[0]->SetTranslateValue(pz::Vec2<float>(0.0f, float(40 * units)));
+    links.m_vPolylineBuffers.push_back(static_cast<CVBOLinks&>(*other).m_vPolylineBuffers[0]);
+    static_cast<CVBOLinks&>(*other).m_vPolylineBuffers.clear();
+    const qortest::RgbaImage image = Draw(tile);
+    const auto at = [&](int x, int y) {
+        const unsigned char* p = &image.px[std::size_t(y * kSide + x) * 4];
+        return unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | 0xFF000000u;
+    };
+    // Rows of the image run from the top; the tile's y from the bottom.
+    EXPECT_EQ(at(128, kSide - 1 - 100), kShifted) << "shifted by 40";
+    EXPECT_EQ(at(128, kSide - 1 - 60), 0xFF000000u) << "not at its own place";
+    EXPECT_EQ(at(128, kSide - 1 - 180), kPlain) << "the next buffer unshifted";
+    EXPECT_EQ(at(128, kSide - 1 - 220), 0xFF000000u);
+}
+
 } // namespace LinksLayerGL_test
 } // namespace
