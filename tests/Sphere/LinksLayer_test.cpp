@@ -60,8 +60,13 @@ public:
         deleted.push_back(texture);
         return true;
     }
+    bool DeleteBuffer(uint32 buffer) override
+    {
+        deletedBuffers.push_back(buffer);
+        return true;
+    }
     std::vector<pz::Mat4<float>> matrix0, matrix1;
-    std::vector<uint32> colours, deleted;
+    std::vector<uint32> colours, deleted, deletedBuffers;
     std::vector<Texture> made;
     int pushes[2] = {0, 0}, pops[2] = {0, 0};
 };
@@ -410,6 +415,33 @@ TEST_F(LinksLayerTest, AViewDrawsNeighboursOnlyWhenItsParentKeepsDetail)
     m_renderer.matrix1.clear();
     m_layer->RenderToTexture(256, tile, nullptr, nullptr);
     EXPECT_EQ(m_renderer.matrix1.size(), 6u) << "three steps, each with the left neighbour";
+}
+
+// A release gives the buffers' GL objects back and asks for a new build; after a lost context
+// the objects are only forgotten.
+TEST_F(LinksLayerTest, ReleaseEmptiesTheBuffersAndAsksForABuild)
+{
+    Load({}, "");
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "context lost" : "released");
+        pz::shared_ptr<IGraphicComponent> tile = Component(5, 5, 14, true);
+        auto& links = static_cast<CVBOLinks&>(*tile);
+        auto buffer = pz::make_shared<PrimitiveBufferPolyLine>();
+        buffer->m_nVertexBuffer = 41;
+        links.m_vPolylineBuffers.push_back(buffer);
+        links.m_vPolylineBuffers.push_back(pz::shared_ptr<PrimitiveBufferPolyLine>());
+        tile->m_bBuffersRequested = true;
+        m_renderer.deletedBuffers.clear();
+        if (lost)
+            links.ContextReset();
+        else
+            links.Release(true);
+        EXPECT_TRUE(links.m_vPolylineBuffers.empty());
+        EXPECT_FALSE(tile->m_bBuffersRequested);
+        EXPECT_EQ(m_renderer.deletedBuffers, lost ? std::vector<uint32>{} : std::vector<uint32>{41});
+        tile.reset();
+        m_layer->m_pStash->CleanUnusedComponents();
+    }
 }
 
 using LinksLayerCollectors = qortest::PlatformTest;

@@ -204,9 +204,8 @@ void CLayerLinks::RenderToTexture(int size, const pz::shared_ptr<IGraphicCompone
     RenderTextureStep(component, eStepMixed, view);
 }
 
-int32 CLayerLinks::PatternTexture(uint32 iconId, bool& invalid)
+int32 CLayerLinks::PatternTexture(uint32 iconId)
 {
-    invalid = false;
     const auto known = m_textures.find(iconId);
     if (known != m_textures.end())
         return int32(known->second);
@@ -219,10 +218,8 @@ int32 CLayerLinks::PatternTexture(uint32 iconId, bool& invalid)
     const icon::CProtofileIcon icon(pz::Icon(pz::shared_ptr<pz::IconBlobDataSource>(pz::make_shared<CustomIconData>(
                                         pz::shared_ptr<pz::Stream>(bytes), iconId))),
                                     31, 0, 0);
-    if (!icon.IsValid()) {
-        invalid = true;
+    if (!icon.IsValid())
         return -1;
-    }
     const qor::SizeType<int> size = icon.GetSize();
     int32 width = size.width;
     int32 height = size.height;
@@ -276,8 +273,7 @@ void CLayerLinks::UpdateLayerDataFromStyle()
             IStyleContainer::ComputeUINT32ValueFromStops(iconId, stops, 56, zoom, 0);
         if (iconId == 0xFFFFFFFFu)
             continue;
-        bool invalid = false;
-        entry.m_textureId = PatternTexture(iconId, invalid);
+        entry.m_textureId = PatternTexture(iconId);
     }
 }
 

@@ -236,6 +236,17 @@ TEST_F(LinksLayerGL, CasingsLieBelowFillsAndElevatedLinksAboveBoth)
     };
     join(Tile(9, 8, 12, {{{128, 20}, {128, 236}}}, 90.0f, kCasing, 42.0f, kFill, false, nullptr, 0));
     join(Tile(10, 8, 12, {{{200, 20}, {200, 236}}}, 90.0f, kBridgeCasing, 42.0f, kBridgeFill, true, nullptr, 0));
+    {
+        // Step 2 of a tile without elevated links draws nothing.
+        const auto plain = Tile(11, 8, 12, {{{20, 128}, {236, 128}}}, 90.0f, kCasing, 42.0f, kFill, false, nullptr, 0);
+        ClearOpaqueBlack();
+        m_layer->RenderTextureStep(plain, CLayerLinks::eStepMixed, nullptr);
+        const qortest::RgbaImage empty = Read();
+        long drawn = 0;
+        for (std::size_t i = 0; i < empty.px.size(); i += 4)
+            drawn += empty.px[i] != 0 || empty.px[i + 1] != 0 || empty.px[i + 2] != 0;
+        EXPECT_EQ(drawn, 0);
+    }
     const qortest::RgbaImage image = Draw(tile);
     const auto at = [&](int x, int y) {
         const unsigned char* p = &image.px[std::size_t(y * kSide + x) * 4];

@@ -58,8 +58,8 @@ public:
 
 private:
     // The pattern texture of the icon, made once per icon id; -1 when the icon has no bytes, is
-    // no valid icon (invalid set) or its texture cannot be made.
-    int32 PatternTexture(uint32 iconId, bool& invalid);
+    // no valid icon or its texture cannot be made.
+    int32 PatternTexture(uint32 iconId);
 
     PrimitivePolyLineRenderer m_lineRenderer;
     TPropertiesCache m_lineProperties;
