@@ -13,6 +13,7 @@
 #include <Sphere/Culler.h>
 #include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/Layers/ElevationLayer.h>
+#include <Sphere/Layers/LinksLayer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
@@ -138,10 +139,11 @@ void CLayerFactory::Init(CSphere* sphere, CSphereDataCameraSpecific* viewState, 
     m_pMapOperations = mapOperations;
     m_pNotifier = notifier;
     m_primitivesRenderer.Init(renderer);
-    // Until the label layers bring their own, each kind of collector collects nothing.
+    // Until the label layers bring their own, each kind of collector collects nothing; the road
+    // layer makes the street-name and road-shield collectors.
     m_nodesCollector = ProduceEmptyCollector();
-    m_streetsCollector = ProduceEmptyCollector();
-    m_shieldsCollector = ProduceEmptyCollector();
+    m_streetsCollector = CLayerLinks::ProduceStreetsLabelsCollector();
+    m_shieldsCollector = CLayerLinks::ProduceShieldsLabelsCollector();
     m_areasCollector = ProduceEmptyCollector();
     m_countriesCollector = ProduceEmptyCollector();
     m_symbolsCollector = ProduceEmptyCollector();
