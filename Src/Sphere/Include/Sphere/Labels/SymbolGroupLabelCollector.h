@@ -1,18 +1,5 @@
 #pragma once
 // The label collector of symbol-group layers; it keeps the group labels in the layer's queue.
-// The label placement fills in its collecting; until then it makes no labels.
-#include <Sphere/Labels/ILabelCollector.h>
+#include <Sphere/Labels/PendingLabelCollector.h>
 
-class CSymbolGroupLabelCollector : public ILabelCollector {
-public:
-    void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>& component, C3DCameraView* view, NCLabeller* labeller,
-                              pz::shared_ptr<dp::ITile>& tile, IRenderLayer* layer, bool labelsCollected) override
-    {
-        (void)component;
-        (void)view;
-        (void)labeller;
-        (void)tile;
-        (void)layer;
-        (void)labelsCollected;
-    }
-};
+class CSymbolGroupLabelCollector : public CPendingLabelCollector {};
