@@ -4,6 +4,7 @@
 #include <Sphere/Layers/LayerSymbol.h>
 
 #include <Icon/IconImpl.h>
+#include <Icon/IconUidUtils.h>
 #include <Sphere/IconData.h>
 #include <Sphere/SphereViewState.h>
 #include <support/FakeRenderer.h>
@@ -72,6 +73,9 @@ TEST_F(StashSymbolTest, EveryCallMakesANewIconOfTheSamePicture)
     EXPECT_TRUE(first->IsValid());
     EXPECT_EQ(first->GetUid(), second->GetUid());
     EXPECT_EQ(first->GetUuid(), second->GetUuid());
+    // A style-embedded blob (source 30) under the style's icon id, in an icon of a view's style.
+    EXPECT_EQ(uint64(30) << 56 | kIconId, first->GetUuid());
+    EXPECT_EQ(int(IconUidUtils::CreateIconUid(12, kIconId)), first->GetUid());
     EXPECT_EQ(3, first->GetSize().width);
     EXPECT_EQ(2, first->GetSize().height);
     EXPECT_EQ(first->GetSize().width, second->GetSize().width);
