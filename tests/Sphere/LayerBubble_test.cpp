@@ -65,8 +65,10 @@ TEST_F(LayerBubbleTest, RegistersAsListenerDrawsNothingAndKeepsTheCollector)
     EXPECT_EQ(provider.get(), layer->m_pStash->GetDataProvider());
     EXPECT_FALSE(layer->IsSelectable());
 
-    pz::shared_ptr<IGraphicComponent> component = pz::make_shared<qortest::BareComponent>(&m_renderer, pz::Envelope<int>());
+    pz::shared_ptr<qortest::PassRecordingComponent> component =
+        pz::make_shared<qortest::PassRecordingComponent>(&m_renderer, pz::Envelope<int>());
     layer->RenderToTexture(128, component, nullptr, nullptr);
+    EXPECT_TRUE(component->passes.empty()) << "labels only: the component is not asked to draw";
     EXPECT_TRUE(m_renderer.deleted.empty());
 
     renderer::IRenderingListener* listener = layer.get();

@@ -31,13 +31,6 @@ public:
     std::vector<Call> calls;
 };
 
-class CountingComponent : public qortest::BareComponent {
-public:
-    using qortest::BareComponent::BareComponent;
-    void Render(int pass) override { passes.push_back(pass); }
-    std::vector<int> passes;
-};
-
 using LayerNodesTest = qortest::PlatformTest;
 
 TEST_F(LayerNodesTest, RendersPassZeroOfTheComponent)
@@ -49,7 +42,8 @@ TEST_F(LayerNodesTest, RendersPassZeroOfTheComponent)
     ASSERT_NE(nullptr, dynamic_cast<CStashNodes*>(layer.m_pStash.get()));
     EXPECT_EQ(nullptr, layer.m_pStash->GetDataProvider()) << "the factory attaches the map's";
 
-    pz::shared_ptr<CountingComponent> component = pz::make_shared<CountingComponent>(&renderer, pz::Envelope<int>());
+    pz::shared_ptr<qortest::PassRecordingComponent> component =
+        pz::make_shared<qortest::PassRecordingComponent>(&renderer, pz::Envelope<int>());
     layer.RenderToTexture(256, component, nullptr, nullptr);
     EXPECT_EQ(std::vector<int>{0}, component->passes);
     layer.RenderToTexture(256, pz::shared_ptr<IGraphicComponent>(), nullptr, nullptr);

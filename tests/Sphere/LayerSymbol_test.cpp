@@ -26,14 +26,6 @@
 namespace {
 namespace LayerSymbol_test {
 
-// Counts the passes it is asked to draw.
-class CountingComponent : public qortest::BareComponent {
-public:
-    using qortest::BareComponent::BareComponent;
-    void Render(int pass) override { passes.push_back(pass); }
-    std::vector<int> passes;
-};
-
 class LayerSymbolTest : public qortest::PlatformTest {
 protected:
     void TearDown() override
@@ -83,7 +75,8 @@ TEST_F(LayerSymbolTest, SymbolLayersKeepTheirCollectorAndAStashOverTheProvider)
         EXPECT_EQ(0, layer.GetLayerType());
 
         // Labels only: the component is not asked to draw.
-        pz::shared_ptr<CountingComponent> component = pz::make_shared<CountingComponent>(&m_renderer, pz::Envelope<int>());
+        pz::shared_ptr<qortest::PassRecordingComponent> component =
+            pz::make_shared<qortest::PassRecordingComponent>(&m_renderer, pz::Envelope<int>());
         layer.RenderToTexture(256, component, nullptr, nullptr);
         EXPECT_TRUE(component->passes.empty());
     }

@@ -90,6 +90,18 @@ TEST_F(StashSymbolTest, NoStyleNoIconSubStyleOrNoBytesGiveNoIcon)
     EXPECT_FALSE(MakeLayer(true, kIconId).GetItemStyleIcon(5)) << "no icon data in the view";
 }
 
+TEST_F(StashSymbolTest, IconIdZeroFetchesNoBytes)
+{
+    // Icon 0 has a picture, but a style whose stops give 0 names no icon.
+    static_cast<qortest::BlobStyleNode&>(m_icons->Child(0)).Binary(59, qortest::PngIconBytes(2, 2, 0xFF0000FFu));
+    m_nodes.push_back(pz::make_shared<qortest::StyleNode>());
+    m_nodes.back()->Child(20).Child(41).Child(42).Child(0).UInt32(56, 0);
+    m_styles.push_back(m_nodes.back().get());
+    m_layer.reset(new CLayerSymbol(nullptr, &m_renderer, m_view.get(), nullptr, nullptr, m_customization, m_collector,
+                                   &m_styles));
+    EXPECT_FALSE(static_cast<CStashSymbol&>(*m_layer->m_pStash).GetItemStyleIcon(5));
+}
+
 TEST_F(StashSymbolTest, ExpressionComesFromTheRecordsOrIsComputedWithoutStoring)
 {
     CStashSymbol& stash = MakeLayer(true, 0);
