@@ -1,6 +1,6 @@
 // The stashes of the raster-like layers: what Preprocess hands each kind of component, what
 // every component carries from its stash, and how the pool-backed components give back their
-// GL objects.
+// GL objects to the pool.
 #include <Sphere/Layers/LayerStashes.h>
 #include <Sphere/Layers/StashBackground.h>
 
@@ -13,9 +13,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 namespace LayerStashes_test {
+
+using R = renderer::IRenderer;
 
 CSphere* const kGlobe = reinterpret_cast<CSphere*>(0x5A0);
 
@@ -115,20 +118,26 @@ TEST_F(LayerStashesTest, EveryComponentCarriesTheRendererAndItsOwnTileEnvelope)
     }
 }
 
-TEST_F(LayerStashesTest, PoolComponentsAlwaysForgetTheirTexture)
+TEST_F(LayerStashesTest, PoolComponentsGiveBackTheirTextureOnlyWhenAsked)
 {
     m_pool->SetRenderer(&m_renderer);
+    const pz::Vec2<int> size(256, 256);
     for (bool giveBack : {false, true}) {
         SCOPED_TRACE(giveBack);
         m_renderer.deleted.clear();
         CRasterLayerTexture raster(&m_renderer, pz::Envelope<int>());
         EXPECT_EQ(CRasterLayerTexture::kNoTexture, raster.m_textureId);
         raster.SetFBOPoolMgr(m_pool.get());
-        raster.m_textureId = 0;
+        const uint32 texture = m_pool->GetTexture(size, R::EClr_RGBA32_8_8_8_8, R::EFilter_Nearest).textureId;
+        ASSERT_TRUE(NCFBOPoolMgr::IsValidId(texture));
+        const size_t held = m_pool->Textures().size();
+        raster.m_textureId = texture;
         raster.Release(giveBack);
         EXPECT_EQ(CRasterLayerTexture::kNoTexture, raster.m_textureId) << "always forgotten";
+        EXPECT_EQ(held - (giveBack ? 1 : 0), m_pool->Textures().size());
+        EXPECT_EQ(giveBack ? std::vector<uint32>{texture} : std::vector<uint32>{}, m_renderer.deleted);
         raster.Release(true);
-        EXPECT_EQ(CRasterLayerTexture::kNoTexture, raster.m_textureId);
+        EXPECT_EQ(held - (giveBack ? 1 : 0), m_pool->Textures().size()) << "nothing held, nothing given";
     }
     // A background component never takes a texture and starts with a placeholder tile that
     // needs no update.
@@ -137,12 +146,16 @@ TEST_F(LayerStashesTest, PoolComponentsAlwaysForgetTheirTexture)
     EXPECT_NE(nullptr, dynamic_cast<CBackgroundTile*>(background.m_tile.get()));
     EXPECT_FALSE(background.m_tile->IsUpdateNeeded());
     EXPECT_EQ(CBackgroundLayerTexture::kNoTexture, background.m_textureId);
+    background.SetFBOPoolMgr(m_pool.get());
+    const size_t held = m_pool->Textures().size();
     background.Release(true);
     EXPECT_EQ(CBackgroundLayerTexture::kNoTexture, background.m_textureId);
+    EXPECT_EQ(held, m_pool->Textures().size());
 }
 
 TEST_F(LayerStashesTest, ElevationComponentListensToTheRendererAndForgetsItsObjects)
 {
+    m_pool->SetRenderer(&m_renderer);
     {
         CElevationData data(&m_renderer, pz::Envelope<int>());
         ASSERT_EQ(1u, m_renderer.registered.size());
@@ -160,12 +173,29 @@ TEST_F(LayerStashesTest, ElevationComponentListensToTheRendererAndForgetsItsObje
         EXPECT_EQ(CElevationData::kNoObject, data.m_heightTextureId);
         EXPECT_EQ(CElevationData::kNoObject, data.m_framebufferId);
 
-        data.m_framebufferId = 12;
+        // Without the flag the height texture stays in the pool; the framebuffer goes back.
+        const pz::Vec2<int> size(64, 64);
+        const uint32 height = m_pool->GetTexture(size, R::EClr_RGBA32_8_8_8_8, R::EFilter_Nearest).textureId;
+        const NCFBOPoolMgr::TFBOItem fbo = m_pool->GetFramebuffer(size, R::EClr_RGBA32_8_8_8_8, R::EFilter_Nearest);
+        ASSERT_TRUE(NCFBOPoolMgr::IsValidId(fbo.framebufferId));
+        ASSERT_EQ(1u, m_pool->Textures().size());
+        ASSERT_EQ(1u, m_pool->Framebuffers().size());
+        data.m_heightTextureId = height;
+        data.m_framebufferId = fbo.framebufferId;
+        data.m_framebufferTextureId = fbo.textureId;
         data.m_bBuffersRequested = true;
         data.SetFBOPoolMgr(m_pool.get());
         data.Release(false);
+        EXPECT_EQ(CElevationData::kNoObject, data.m_heightTextureId);
         EXPECT_EQ(CElevationData::kNoObject, data.m_framebufferId) << "the framebuffer goes whatever the flag";
+        EXPECT_EQ(1u, m_pool->Textures().size());
+        EXPECT_TRUE(m_pool->Framebuffers().empty());
+        EXPECT_EQ(std::vector<uint32>{fbo.framebufferId}, m_renderer.deletedFramebuffers);
         EXPECT_FALSE(data.m_bBuffersRequested);
+
+        data.m_heightTextureId = height;
+        data.Release(true);
+        EXPECT_TRUE(m_pool->Textures().empty()) << "with the flag the height texture goes back too";
         EXPECT_TRUE(m_renderer.unregistered.empty());
     }
     ASSERT_EQ(1u, m_renderer.unregistered.size());
