@@ -1,0 +1,495 @@
+#include <Sphere/Labels/CSymbolRenderer.h>
+
+#include <Icon/IconImpl.h>
+#include <Sphere/Labels/ILabelItem.h>
+#include <Sphere/Labels/LabelRecords.h>
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Labels/NCTROL.h>
+#include <support/LabelAtlasDoubles.h>
+#include <support/NullFontRenderer.h>
+#include <support/PlatformFixture.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ScreenRenderer : public qortest::AtlasRenderer {
+public:
+    void GetViewport(int32& x, int32& y, int32& w, int32& h) const override { x = 0, y = 0, w = 800, h = 600; }
+    void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 800, 600, false); }
+};
+
+// 10 pixels a character, line height 12, descent 3.
+class FixedFonts : public qortest::NullFontRenderer {
+public:
+    int GetTextWidth(const char16_t* text, int count, int*, bool) override
+    {
+        if (count < 0)
+            for (count = 0; text[count]; ++count) {
+            }
+        return 10 * count;
+    }
+    int GetTextHeight() override { return 12; }
+    int GetTextDescent() override { return 3; }
+    int GetTextAscent() override { return 9; }
+};
+
+// An icon that counts its live copies, so that a leaked or doubly freed clone shows.
+class CountingIcon : public qor::IIcon {
+public:
+    explicit CountingIcon(int uid) : m_uid(uid) { ++live; }
+    ~CountingIcon() override { --live; }
+    int GetType() const override { return 0; }
+    int GetUid() const override { return m_uid; }
+    int Assign(const qor::IIcon&) override { return 0; }
+    int Render(qor::IBitmap&) const override { return 0; }
+    qor::SizeType<int> GetSize() const override { return qor::SizeType<int>(); }
+    std::pair<float, float> GetAspectRatio() const override { return std::pair<float, float>(1.0f, 1.0f); }
+    qor::IIcon* Clone() const override { return new CountingIcon(m_uid); }
+    int getPointerManagement() const override { return 1; }
+    static int live;
+
+private:
+    int m_uid;
+};
+int CountingIcon::live = 0;
+
+class Item : public ISelectableLabel {
+public:
+    bool PrepareForRender(C3DCameraView*, Camera*, NCLabeller*, IRenderLayer*) override { return false; }
+    bool IsSelectable() const override { return true; }
+    void Clear()
+    {
+        m_text = pz::StringW();
+        m_textSize = -1;
+        m_placementRank = 0;
+        m_flags = 0;
+        m_lastTextPosition = 0;
+        m_highlighted = 0;
+        m_fadeInTime = m_fadeOutTime = -1;
+        m_iconSize = 0;
+        m_textRect = pz::Envelope<int>();
+    }
+};
+
+class SymbolPlacement : public qortest::PlatformTest {
+public: // the case tables set the fixture up
+
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        labeller.reset(new NCLabeller);
+        pz::Envelope<int> rect(0, 0, 800, 600, false);
+        // 254 dpi: p = 10 pixels a millimetre.
+        labeller->Init(&gl, &fonts, rect, 254, 1);
+        symbols = labeller->GetSymbolRenderer();
+        ASSERT_NE(symbols, nullptr);
+        props = TSymbolProperties();
+        item.Clear();
+        props.m_position = pz::Vec2<double>(400, 300);
+        props.m_iconSize = 20;
+        props.m_textSize = 14;
+        props.m_checkSameText = false;
+        item.m_text = pz::StringW(u"Abc");
+    }
+    void TearDown() override
+    {
+        labeller->GetCommands().clear();
+        labeller->GetTopCommands().clear();
+        labeller.reset();
+        // The strings come from the platform's allocator, which reports what outlives it.
+        props = TSymbolProperties();
+        item.Clear();
+        PlatformTest::TearDown();
+    }
+    bool Place(bool requireBoth = false, bool fade = false, pz::Envelope<float> box = pz::Envelope<float>())
+    {
+        return symbols->PrepareRenderSymbol(props, &item, labeller.get(), nullptr, nullptr, nullptr, requireBoth,
+                                            fade, box);
+    }
+    void Block(int l, int t, int r, int b) { labeller->TrolAdd(pz::Envelope<int>(l, t, r, b, false)); }
+    size_t Queued() { return labeller->GetCommands().size() + labeller->GetTopCommands().size(); }
+    static std::string Text(const RenderCommand& c)
+    {
+        std::string s;
+        for (const char16_t* p = c.m_text.GetPtr(); *p; ++p)
+            s += char(*p);
+        return s;
+    }
+
+    ScreenRenderer gl;
+    FixedFonts fonts;
+    std::unique_ptr<NCLabeller> labeller;
+    CSymbolRenderer* symbols = nullptr;
+    TSymbolProperties props;
+    Item item;
+    icon::IconImpl pin{6000};
+};
+
+// ---- Refusals ----
+
+TEST_F(SymbolPlacement, RefusesAndQueuesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*setUp)(SymbolPlacement&);
+        bool requireBoth;
+        bool fade;
+    } cases[] = {
+        {"font size 0", [](SymbolPlacement& t) { t.props.m_textSize = 0; }, false, false},
+        {"requireBoth without text", [](SymbolPlacement& t) { t.props.m_showText = false; }, true, false},
+        {"icon place taken", [](SymbolPlacement& t) { t.Block(400, 300, 401, 301); }, false, false},
+        {"icon place taken, requireBoth", [](SymbolPlacement& t) { t.Block(400, 300, 401, 301); }, true, false},
+        {"nothing shown",
+         [](SymbolPlacement& t) {
+             t.props.m_icon = nullptr;
+             t.item.m_text = pz::StringW();
+         },
+         false, false},
+        {"mandatory text blocked",
+         [](SymbolPlacement& t) {
+             t.props.m_textMandatory = true;
+             t.props.m_textPosition = 1;
+             t.Block(400, 370, 401, 371);
+         },
+         false, false},
+        {"fade-out ended",
+         [](SymbolPlacement& t) {
+             t.item.m_flags |= ILabelItem::eFadingOut;
+             t.item.m_fadeInTime = t.labeller->GetElapsedTime() - 10;
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        props.m_icon = &pin;
+        c.setUp(*this);
+        EXPECT_FALSE(Place(c.requireBoth, c.fade)) << c.name;
+        EXPECT_EQ(Queued(), 0u) << c.name;
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(SymbolPlacement, MandatoryTextBlockedButOptionalTextLeavesTheIcon)
+{
+    props.m_icon = &pin;
+    props.m_textPosition = 1;
+    Block(400, 370, 401, 371); // inside the text's margin only
+    EXPECT_TRUE(Place());
+    ASSERT_EQ(Queued(), 1u);
+    EXPECT_TRUE(labeller->GetCommands()[0].m_icon);
+}
+
+// ---- Margins ----
+
+TEST_F(SymbolPlacement, MarginsFromDpiAndRank)
+{
+    // Icon 390..410; margin p + 2 = 12 ranked, (int)(12 x 2.5) = 30 new; text alone (position 9,
+    // "Abc" 30 x 13 around the anchor) (p + 2) x 2 = 24 ranked, x 5 = 60 new.
+    struct Case {
+        bool icon;
+        uint16 rank;
+        int blockX;
+        double ownMargin;
+        bool placed;
+    } cases[] = {
+        {true, 0, 439, 0, false},  {true, 0, 440, 0, true},   {true, 1, 421, 0, false}, {true, 1, 422, 0, true},
+        {true, 0, 439, 5, true},   {true, 0, 414, 5, false},  {false, 0, 474, 0, false}, {false, 0, 475, 0, true},
+        {false, 1, 438, 0, false}, {false, 1, 439, 0, true},  {false, 0, 419, 4, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        item.m_placementRank = c.rank;
+        if (c.icon) {
+            props.m_icon = &pin;
+            props.m_showText = false;
+            props.m_iconMargin = c.ownMargin;
+        } else {
+            props.m_textMargin = c.ownMargin;
+        }
+        Block(c.blockX, 299, c.blockX + 1, 301); // two rows: the mask tests every other row
+        EXPECT_EQ(Place(), c.placed) << c.icon << " rank " << c.rank << " x " << c.blockX << " own " << c.ownMargin;
+        TearDown();
+    }
+    SetUp();
+}
+
+// ---- Positions ----
+
+TEST_F(SymbolPlacement, NoIconCentresTheText)
+{
+    ASSERT_TRUE(Place());
+    EXPECT_EQ(props.m_textPosition, 9);
+    EXPECT_EQ(props.m_textAlignment, 4);
+    ASSERT_EQ(labeller->GetCommands().size(), 1u);
+    EXPECT_EQ(labeller->GetCommands()[0].m_textPosition.x, 400.0);
+}
+
+TEST_F(SymbolPlacement, StandingIconSitsOnTheAnchor)
+{
+    icon::IconImpl standing(6035);
+    props.m_icon = &standing;
+    props.m_textPosition = 1;
+    ASSERT_TRUE(Place());
+    EXPECT_EQ(item.GetAnchorMode(), 1);
+    ASSERT_GE(labeller->GetCommands().size(), 2u);
+    const pz::Envelope<float> r = labeller->GetCommands()[0].m_screenRect;
+    EXPECT_EQ(r, pz::Envelope<float>(390, 280, 410, 300, false));
+    // The text stands below the icon's visual centre (y 290): its line 300..313, not 310..323.
+    EXPECT_EQ(props.m_position.y, 300.0);
+    EXPECT_EQ(labeller->GetCommands()[1].m_textPosition.y, 306.5);
+}
+
+class SymbolSplit : public SymbolPlacement {
+protected:
+    TTextSplit Split(const char16_t* text, pz::Envelope<float>* rect = nullptr)
+    {
+        TTextSplit split;
+        pz::Envelope<float> r;
+        props.m_textPosition = 9;
+        symbols->GetTextRectangleByPosition(r, text, props, nullptr, split, &item, 0, pz::Size<float>(1, 1));
+        if (rect)
+            *rect = r;
+        return split;
+    }
+};
+
+TEST_F(SymbolSplit, LinesBreakAtTheLastSpaceBeforeTheLimit)
+{
+    struct Case {
+        const char16_t* text;
+        std::vector<int> ends;
+        bool truncated;
+    } cases[] = {
+        {u"Saint Petersburg Central Station", {5, 16, 32}, false},
+        {u"Llanfairpwllgwyngyllgogerychwyrndrobwll", {39}, false},
+        {u"Short name", {10}, false},
+        {u"Ab\bCd", {2, 5}, false},
+        {u"Aaaa\bBbbb\bCccc\bDddd", {4, 9, 14}, true},
+        {u"", {}, false},
+    };
+    for (const Case& c : cases) {
+        const TTextSplit s = Split(c.text);
+        EXPECT_EQ(std::vector<int>(s.m_lineEnds, s.m_lineEnds + s.m_lineCount), c.ends);
+        EXPECT_EQ(s.m_truncated, c.truncated);
+    }
+}
+
+TEST_F(SymbolSplit, RectangleFromLongestLine)
+{
+    pz::Envelope<float> r;
+    Split(u"Saint Petersburg Central Station", &r);
+    // 15 characters x 10, three lines of 12 + 1.
+    EXPECT_EQ(r, pz::Envelope<float>(325, 280.5f, 475, 319.5f, false));
+}
+
+TEST_F(SymbolPlacement, FourLinesShowThreeWithFullStops)
+{
+    item.m_text = pz::StringW(u"Aaaa\bBbbb\bCccc\bDddd");
+    ASSERT_TRUE(Place());
+    std::vector<std::string> lines;
+    for (const RenderCommand& c : labeller->GetCommands())
+        lines.push_back(Text(c));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Aaaa", "Bbbb", "C..."}));
+}
+
+TEST_F(SymbolSplit, CandidatesInOrderAndTheAlignmentOfTheLastTried)
+{
+    props.m_icon = &pin;
+    TTextSplit split;
+    pz::Envelope<float> r;
+    auto pick = [&]() {
+        r = pz::Envelope<float>();
+        split = TTextSplit();
+        symbols->GetTextRectangleByPosition(r, u"Abc", props, labeller->GetTrol(), split, &item, 0,
+                                            pz::Size<float>(1, 1));
+    };
+    pick();
+    EXPECT_EQ(props.m_textPosition, 1);
+    EXPECT_EQ(item.m_lastTextPosition, 1);
+    EXPECT_EQ(props.m_textAlignment, 5);
+    EXPECT_EQ(r, pz::Envelope<float>(385, 310, 415, 323, false));
+
+    // Below taken: above is next.
+    props.m_textPosition = 0;
+    item.m_lastTextPosition = 0;
+    Block(399, 315, 401, 317);
+    pick();
+    EXPECT_EQ(props.m_textPosition, 2);
+    EXPECT_EQ(props.m_textAlignment, 3);
+
+    // Everything taken: nothing changes but the alignment of the last candidate, 8 (0): position
+    // 9 is no candidate beside a valid icon.
+    props.m_textPosition = 0;
+    item.m_lastTextPosition = 0;
+    Block(0, 0, 800, 600);
+    pick();
+    EXPECT_EQ(r, pz::Envelope<float>());
+    EXPECT_EQ(props.m_textPosition, 0);
+    EXPECT_EQ(item.m_lastTextPosition, 0);
+    EXPECT_EQ(props.m_textAlignment, 0);
+
+    // Without an icon 9 is tried last and sets 4.
+    props.m_icon = nullptr;
+    pick();
+    EXPECT_EQ(props.m_textAlignment, 4);
+}
+
+TEST_F(SymbolSplit, FixedAndRememberedPositionsAreTheOnlyCandidates)
+{
+    props.m_icon = &pin;
+    // Position 3 (right, 416..446) taken, all else free.
+    Block(430, 299, 431, 301);
+    props.m_textAlignment = 11;
+    props.m_textPosition = 3;
+    pz::Envelope<float> r;
+    TTextSplit split;
+    symbols->GetTextRectangleByPosition(r, u"Abc", props, labeller->GetTrol(), split, &item, 0, pz::Size<float>(1, 1));
+    EXPECT_EQ(r, pz::Envelope<float>());
+    EXPECT_EQ(props.m_textAlignment, 11); // a fixed position keeps the style's alignment
+
+    props.m_textPosition = 0;
+    item.m_lastTextPosition = 3;
+    split = TTextSplit();
+    symbols->GetTextRectangleByPosition(r, u"Abc", props, labeller->GetTrol(), split, &item, 0, pz::Size<float>(1, 1));
+    EXPECT_EQ(r, pz::Envelope<float>());
+    EXPECT_EQ(item.m_lastTextPosition, 3);
+    EXPECT_EQ(props.m_textAlignment, 1);
+
+    // A remembered 9 is not kept: the search starts again at 1.
+    item.m_lastTextPosition = 9;
+    split = TTextSplit();
+    symbols->GetTextRectangleByPosition(r, u"Abc", props, labeller->GetTrol(), split, &item, 0, pz::Size<float>(1, 1));
+    EXPECT_EQ(props.m_textPosition, 1);
+}
+
+// ---- Fading ----
+
+TEST_F(SymbolPlacement, FadeTimesStartAndFadeOutRunsFromTheReference)
+{
+    const int64 now = labeller->GetElapsedTime();
+    ASSERT_TRUE(Place(false, true));
+    EXPECT_EQ(item.m_fadeOutTime, now + 250);
+    EXPECT_EQ(item.m_fadeInTime, now + 300);
+    EXPECT_EQ(labeller->GetCommands()[0].m_textState.m_color.Alpha(), 0);
+
+    SetUp();
+    item.m_flags |= ILabelItem::eFadingOut;
+    item.m_fadeInTime = now + 150;
+    props.m_alpha = 200;
+    ASSERT_TRUE(Place(false, true));
+    EXPECT_EQ(labeller->GetCommands()[0].m_textState.m_color.Alpha(), 120);
+    EXPECT_TRUE(props.m_fadingOut);
+}
+
+TEST_F(SymbolPlacement, LabelsWithoutTheFadingOutBitVanishAtOnce)
+{
+    // Only country labels set the bit; a label shown last frame whose place is now taken is gone.
+    item.m_placementRank = 3;
+    item.m_fadeInTime = labeller->GetElapsedTime() - 1000;
+    Block(0, 0, 800, 600);
+    EXPECT_FALSE(Place(false, true));
+    EXPECT_EQ(Queued(), 0u);
+}
+
+// ---- Commands ----
+
+TEST_F(SymbolPlacement, IconCommandHoldsAReleasedClone)
+{
+    {
+        CountingIcon icon(6000);
+        props.m_icon = &icon;
+        props.m_fadeAlpha = 0x80;
+        props.m_showText = false;
+        ASSERT_TRUE(Place());
+        ASSERT_EQ(labeller->GetCommands().size(), 1u);
+        const RenderCommand& c = labeller->GetCommands()[0];
+        EXPECT_EQ(c.m_color, 0x80FFFFFFu);
+        EXPECT_NE(c.m_icon.get(), &icon);
+        EXPECT_EQ(CountingIcon::live, 2);
+        EXPECT_EQ(c.m_screenRect, pz::Envelope<float>(390, 290, 410, 310, false));
+        labeller->GetCommands().clear();
+        EXPECT_EQ(CountingIcon::live, 1);
+    }
+    EXPECT_EQ(CountingIcon::live, 0);
+}
+
+TEST_F(SymbolPlacement, BehindTextIconIsTheSquareAroundTheText)
+{
+    props.m_icon = &pin;
+    props.m_iconBehindText = true;
+    props.m_textPosition = 1;
+    ASSERT_TRUE(Place());
+    // Text 385..415 x 310..323: half side 15 + 2 about (400, 316.5).
+    EXPECT_EQ(labeller->GetCommands()[0].m_screenRect, pz::Envelope<float>(383, 299.5f, 417, 333.5f, false));
+}
+
+TEST_F(SymbolPlacement, LinesAnchorsAndBackgroundBox)
+{
+    item.m_text = pz::StringW(u"Saint\bPetersburg");
+    props.m_textBackgroundColor = 0x7F123456;
+    props.m_fadeAlpha = 0xC0;
+    props.m_textColor = 0x00112233;
+    props.m_alpha = 0xA0;
+    ASSERT_TRUE(Place());
+    const pz::vector<RenderCommand>& list = labeller->GetCommands();
+    ASSERT_EQ(list.size(), 3u);
+    // Text 100 x 26 about (400, 300); the union (350, 287, 450, 312) grows by 2 x 3, then 3.
+    EXPECT_EQ(icon::IIconBase::GetIconImpl(list[0].m_icon.get())->GetUid(), 4095);
+    EXPECT_EQ(list[0].m_screenRect, pz::Envelope<float>(350, 287, 450, 321, false));
+    EXPECT_EQ(list[0].m_color, 0xC0123456u);
+    EXPECT_EQ(Text(list[1]), "Saint");
+    EXPECT_EQ(list[1].m_textPosition.y, 293.5);
+    EXPECT_EQ(Text(list[2]), "Petersburg");
+    EXPECT_EQ(list[2].m_textPosition.y, 305.5);
+    EXPECT_EQ(list[1].m_textState.m_color.value, 0xA0112233u);
+    EXPECT_EQ(item.m_textRect, pz::Envelope<int>(350, 287, 450, 321, false));
+    // The union is taken on the mask.
+    EXPECT_TRUE(labeller->TrolIntersects(pz::Envelope<int>(440, 315, 441, 316, false)));
+}
+
+TEST_F(SymbolPlacement, HighlightedColoursAndTheTopList)
+{
+    item.m_highlighted = 1;
+    props.m_textIgnorePlacement = 1;
+    ASSERT_TRUE(Place());
+    EXPECT_TRUE(labeller->GetCommands().empty());
+    ASSERT_EQ(labeller->GetTopCommands().size(), 1u);
+    EXPECT_EQ(labeller->GetTopCommands()[0].m_textState.m_color.value, 0xFFFF8C2Eu);
+    EXPECT_EQ(labeller->GetTopCommands()[0].m_textState.m_outlineColor.value, 0xFFFFFFFFu);
+    // Ignoring placement, the text takes no place.
+    EXPECT_FALSE(labeller->TrolIntersects(pz::Envelope<int>(399, 299, 401, 301, false)));
+}
+
+// ---- Group bubble ----
+
+TEST_F(SymbolPlacement, GroupBubble)
+{
+    props.m_alpha = 0x90;
+    const pz::Envelope<int> r = symbols->DisplayGroupIcon(pz::StringW(u"12"), pz::Vec2<float>(100, 100), props,
+                                                          labeller.get());
+    // r = max(20 / 2, 12 / 2) = 10, grown by round(3) = 13.
+    EXPECT_EQ(r, pz::Envelope<int>(87, 87, 113, 113, false));
+    const pz::vector<RenderCommand>& list = labeller->GetCommands();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(icon::IIconBase::GetIconImpl(list[0].m_icon.get())->GetUid(), 6070);
+    EXPECT_EQ(list[0].m_color, 0x90FFFFFFu);
+    EXPECT_EQ(Text(list[1]), "12");
+    EXPECT_EQ(list[1].m_textState.m_color.value, 0x90000000u);
+    EXPECT_EQ(list[1].m_textState.m_outlineColor.value, 0x90FFFFFFu);
+    EXPECT_EQ(list[1].m_textState.m_outlineWidth, 1.0f);
+    EXPECT_EQ(list[1].m_textState.GetAnchor(), 4u);
+    EXPECT_FALSE(labeller->TrolIntersects(r));
+
+    labeller->GetCommands().clear();
+    EXPECT_EQ(symbols->DisplayGroupIcon(pz::StringW(u"12"), pz::Vec2<float>(10, 100), props, labeller.get()),
+              pz::Envelope<int>());
+    EXPECT_EQ(Queued(), 0u);
+}
+
+} // namespace
