@@ -86,6 +86,9 @@ public: // the case tables set the fixture up
         pz::Envelope<int> rect(0, 0, 800, 600, false);
         // 254 dpi: p = 10 pixels a millimetre.
         labeller->Init(&gl, &fonts, rect, 254, 1);
+        // A new mask's bits are not cleared; a placement pass starts with a clear one.
+        labeller->TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false));
+        labeller->GetTrol()->Reset();
         symbols = labeller->GetSymbolRenderer();
         ASSERT_NE(symbols, nullptr);
         props = TSymbolProperties();
