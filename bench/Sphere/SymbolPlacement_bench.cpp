@@ -12,7 +12,7 @@
 #include <Sphere/Labels/LabelRecords.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Labels/NCTROL.h>
-#include <support/NullFontRenderer.h>
+#include <support/TenPixelFonts.h>
 
 #include <mapnik/feature.hpp>
 #include <mapnik/label_collision_detector.hpp>
@@ -28,20 +28,8 @@
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kLabels = 5000, kNames = 100000;
-constexpr float kAdvance = 10.0f, kLineHeight = 12.0f, kIconSize = 20.0f;
-
-class FixedFonts : public qortest::NullFontRenderer {
-public:
-    int GetTextWidth(const char16_t* text, int count, int*, bool) override
-    {
-        if (count < 0)
-            for (count = 0; text[count]; ++count) {
-            }
-        return int(kAdvance) * count;
-    }
-    int GetTextHeight() override { return int(kLineHeight); }
-    int GetTextDescent() override { return 3; }
-};
+constexpr float kAdvance = qortest::TenPixelFonts::kAdvance, kLineHeight = qortest::TenPixelFonts::kLineHeight;
+constexpr float kIconSize = 20.0f;
 
 class Item : public ILabelItem {
 public:
@@ -88,7 +76,7 @@ struct TOurs {
         items.clear();
         labeller.reset();
     }
-    FixedFonts fonts;
+    qortest::TenPixelFonts fonts;
     std::unique_ptr<NCLabeller> labeller;
     std::vector<std::unique_ptr<Item>> items;
     icon::IconImpl pin{6000};

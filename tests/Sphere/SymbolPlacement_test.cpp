@@ -6,7 +6,7 @@
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Labels/NCTROL.h>
 #include <support/LabelAtlasDoubles.h>
-#include <support/NullFontRenderer.h>
+#include <support/TenPixelFonts.h>
 #include <support/PlatformFixture.h>
 
 #include <gtest/gtest.h>
@@ -21,21 +21,6 @@ class ScreenRenderer : public qortest::AtlasRenderer {
 public:
     void GetViewport(int32& x, int32& y, int32& w, int32& h) const override { x = 0, y = 0, w = 800, h = 600; }
     void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 800, 600, false); }
-};
-
-// 10 pixels a character, line height 12, descent 3.
-class FixedFonts : public qortest::NullFontRenderer {
-public:
-    int GetTextWidth(const char16_t* text, int count, int*, bool) override
-    {
-        if (count < 0)
-            for (count = 0; text[count]; ++count) {
-            }
-        return 10 * count;
-    }
-    int GetTextHeight() override { return 12; }
-    int GetTextDescent() override { return 3; }
-    int GetTextAscent() override { return 9; }
 };
 
 // An icon that counts its live copies, so that a leaked or doubly freed clone shows.
@@ -57,6 +42,21 @@ private:
     int m_uid;
 };
 int CountingIcon::live = 0;
+
+// Writes down each string drawn at once, with its top-left corner.
+class DrawnFonts : public qortest::TenPixelFonts {
+public:
+    void DrawString(const char16_t* text, const TPosition& at, const pz::Vec2<float>&, int, float) override
+    {
+        std::string s;
+        for (; *text; ++text)
+            s += char(*text);
+        drawn.push_back(s + "@" + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)));
+        colour = GetTextState().m_color.value;
+    }
+    std::vector<std::string> drawn;
+    uint32 colour = 0;
+};
 
 class Item : public ISelectableLabel {
 public:
@@ -125,7 +125,7 @@ public: // the case tables set the fixture up
     }
 
     ScreenRenderer gl;
-    FixedFonts fonts;
+    DrawnFonts fonts;
     std::unique_ptr<NCLabeller> labeller;
     CSymbolRenderer* symbols = nullptr;
     TSymbolProperties props;
@@ -493,6 +493,46 @@ TEST_F(SymbolPlacement, GroupBubble)
     EXPECT_EQ(symbols->DisplayGroupIcon(pz::StringW(u"12"), pz::Vec2<float>(10, 100), props, labeller.get()),
               pz::Envelope<int>());
     EXPECT_EQ(Queued(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Text drawn at once ----
+
+TEST_F(SymbolPlacement, SymbolTextDrawnInBalancedLinesBelowTheIcon)
+{
+    const pz::Envelope<float> icon(390, 290, 410, 310, false);
+    props.m_textPosition = 1;
+    props.m_textColor = 0x11223344;
+    props.m_alpha = 0x80;
+    props.m_textOffset = pz::Vec2<int32>(1, 2);
+    pz::Envelope<float> out(1, 1, 1, 1, false);
+    ASSERT_TRUE(symbols->DrawSymbolText(u"Rio de Janeiro", props, icon, out, labeller->GetTrol(),
+                                        pz::Vec2<float>(1, 0)));
+    // Width 140, target (int)(140 x 1.4 / 2) = 98: "Rio de" (50) + "Janeiro" (70) passes it. The
+    // first line hangs from the icon's bottom + ascent, the next 9 + 6 lower.
+    EXPECT_EQ(fonts.drawn, (std::vector<std::string>{"Rio de@371,321", "Janeiro@366,336"}));
+    EXPECT_EQ(out, pz::Envelope<float>(365, 319, 435, 346, false));
+    // An opacity of 255 stands for the text alpha: 0x11 x 0x80 / 255.
+    EXPECT_EQ(fonts.colour, 0x08223344u);
+}
+
+TEST_F(SymbolPlacement, SymbolTextRefusedWhenALineDoesNotFit)
+{
+    const pz::Envelope<float> icon(390, 290, 410, 310, false);
+    props.m_textPosition = 1;
+    pz::Envelope<float> out;
+    Block(430, 340, 440, 344); // beside "Janeiro" only
+    EXPECT_FALSE(symbols->DrawSymbolText(u"Rio de Janeiro", props, icon, out, labeller->GetTrol(),
+                                         pz::Vec2<float>(1, 0)));
+    const pz::Envelope<float> low(390, 570, 410, 590, false);
+    EXPECT_FALSE(symbols->DrawSymbolText(u"Oslo", props, low, out, nullptr, pz::Vec2<float>(1, 0)));
+    props.m_charsPerLine = 1; // every word of more than 3 characters its own line
+    EXPECT_FALSE(symbols->DrawSymbolText(u"Aaaa Bbbb Cccc Dddd Eeee Ffff", props, icon, out, nullptr,
+                                         pz::Vec2<float>(1, 0)));
+    EXPECT_TRUE(fonts.drawn.empty());
 }
 
 } // namespace

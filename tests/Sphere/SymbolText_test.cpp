@@ -2,7 +2,7 @@
 
 #include <support/CaptureLog.h>
 #include <support/LabelAtlasDoubles.h>
-#include <support/NullFontRenderer.h>
+#include <support/TenPixelFonts.h>
 #include <support/PlatformFixture.h>
 
 #include <gtest/gtest.h>
@@ -12,18 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Every character 10 pixels wide.
-class TenPixelFonts : public qortest::NullFontRenderer {
-public:
-    int GetTextWidth(const char16_t* text, int count, int*, bool) override
-    {
-        if (count < 0)
-            for (count = 0; text[count]; ++count) {
-            }
-        return 10 * count;
-    }
-};
 
 std::vector<std::string> Narrow(const pz::vector<pz::StringW>& words)
 {
@@ -136,7 +124,7 @@ protected:
         return Narrow(words);
     }
     qortest::AtlasRenderer gl;
-    TenPixelFonts fonts;
+    qortest::TenPixelFonts fonts;
     std::unique_ptr<CSymbolRenderer> symbols;
 };
 

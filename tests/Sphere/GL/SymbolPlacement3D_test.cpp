@@ -11,25 +11,12 @@
 #include <Sphere/Layers/RenderLayer.h>
 #include <support/FakeLayerFactory.h>
 #include <support/GlobeViewFixture.h>
-#include <support/NullFontRenderer.h>
+#include <support/TenPixelFonts.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 namespace SymbolPlacement3D_test {
-
-class FixedFonts : public qortest::NullFontRenderer {
-public:
-    int GetTextWidth(const char16_t* text, int count, int*, bool) override
-    {
-        if (count < 0)
-            for (count = 0; text[count]; ++count) {
-            }
-        return 10 * count;
-    }
-    int GetTextHeight() override { return 12; }
-    int GetTextDescent() override { return 3; }
-};
 
 class Item : public ILabelItem {
 public:
@@ -55,7 +42,7 @@ protected:
 TEST_F(SymbolPlacement3D, TextIsHiddenWithAnIconBehindTheGlobe)
 {
     ASSERT_TRUE(State()->Is3DMap());
-    FixedFonts fonts;
+    qortest::TenPixelFonts fonts;
     PlainLayer layer;
     layer.m_pCameraSpecific = State();
     icon::IconImpl pin(6000);
