@@ -536,3 +536,25 @@ TEST_F(SymbolPlacement, SymbolTextRefusedWhenALineDoesNotFit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SymbolPlacement, ContentBoxStretchesTheIconAroundItsText)
+{
+    props.m_icon = &pin;
+    props.m_textPosition = 9;
+    props.m_textStyle = 6;
+    // The text takes the middle of the shield: 10 % in from the sides, 20 % from top and bottom.
+    ASSERT_TRUE(Place(true, false, pz::Envelope<float>(0.1f, 0.2f, 0.9f, 0.8f, false)));
+    ASSERT_EQ(labeller->GetCommands().size(), 2u);
+    // Text 30 x 13 about (400, 300): W 30, H 13.
+    const pz::Envelope<float> r = labeller->GetCommands()[0].m_screenRect;
+    EXPECT_NEAR(r.left, 382.0f, 1e-3);
+    EXPECT_NEAR(r.right, 418.0f, 1e-3);
+    EXPECT_NEAR(r.top, 290.9f, 1e-3);
+    EXPECT_NEAR(r.bottom, 309.1f, 1e-3);
+    // A shield's text is drawn in style 1 whatever the style says.
+    EXPECT_EQ(labeller->GetCommands()[1].m_textState.GetStyle(), 1u);
+}
+
+} // namespace
