@@ -145,6 +145,7 @@ TEST_F(SymbolPlacement, RefusesAndQueuesNothing)
     } cases[] = {
         {"font size 0", [](SymbolPlacement& t) { t.props.m_textSize = 0; }, false, false},
         {"requireBoth without text", [](SymbolPlacement& t) { t.props.m_showText = false; }, true, false},
+        {"requireBoth without icon", [](SymbolPlacement& t) { t.props.m_icon = nullptr; }, true, false},
         {"icon place taken", [](SymbolPlacement& t) { t.Block(400, 300, 401, 301); }, false, false},
         {"icon place taken, requireBoth", [](SymbolPlacement& t) { t.Block(400, 300, 401, 301); }, true, false},
         {"nothing shown",
@@ -158,6 +159,12 @@ TEST_F(SymbolPlacement, RefusesAndQueuesNothing)
              t.props.m_textMandatory = true;
              t.props.m_textPosition = 1;
              t.Block(400, 370, 401, 371);
+         },
+         false, false},
+        {"mandatory icon missing",
+         [](SymbolPlacement& t) {
+             t.props.m_icon = nullptr;
+             t.props.m_iconMandatory = true;
          },
          false, false},
         {"fade-out ended",
@@ -220,6 +227,34 @@ TEST_F(SymbolPlacement, MarginsFromDpiAndRank)
         TearDown();
     }
     SetUp();
+}
+
+TEST_F(SymbolPlacement, NearbySameTextShowsOnlyTheIcon)
+{
+    props.m_checkSameText = true;
+    ASSERT_TRUE(Place());
+    // The same name 200 px lower, clear of the first on the mask: its text is refused, and
+    // without an icon nothing is left; beside an icon the icon alone stays.
+    const TSymbolProperties second = [&] {
+        TSymbolProperties p = props;
+        p.m_position = pz::Vec2<double>(400, 500);
+        p.m_textPosition = 0;
+        return p;
+    }();
+    labeller->GetCommands().clear();
+    props = second;
+    EXPECT_FALSE(Place());
+    props = second;
+    props.m_icon = &pin;
+    ASSERT_TRUE(Place());
+    ASSERT_EQ(Queued(), 1u);
+    EXPECT_TRUE(labeller->GetCommands()[0].m_icon);
+    // Another name nearby is shown.
+    labeller->GetCommands().clear();
+    props = second;
+    props.m_position = pz::Vec2<double>(150, 500);
+    item.m_text = pz::StringW(u"Xyz");
+    EXPECT_TRUE(Place());
 }
 
 // ---- Positions ----
@@ -369,6 +404,21 @@ TEST_F(SymbolSplit, FixedAndRememberedPositionsAreTheOnlyCandidates)
     split = TTextSplit();
     symbols->GetTextRectangleByPosition(r, u"Abc", props, labeller->GetTrol(), split, &item, 0, pz::Size<float>(1, 1));
     EXPECT_EQ(props.m_textPosition, 1);
+}
+
+TEST_F(SymbolSplit, ZeroSizeCandidatesAreNeverChosen)
+{
+    // A lone forced break makes one line of no characters: every candidate is 0 wide. Without
+    // placement tests nothing else would refuse them.
+    props.m_icon = &pin;
+    props.m_skipPlacementTests = true;
+    pz::Envelope<float> r;
+    TTextSplit split;
+    symbols->GetTextRectangleByPosition(r, u"\b", props, labeller->GetTrol(), split, &item, 0, pz::Size<float>(1, 1));
+    EXPECT_EQ(split.m_lineCount, 1);
+    EXPECT_EQ(r, pz::Envelope<float>());
+    EXPECT_EQ(props.m_textPosition, 0);
+    EXPECT_EQ(item.m_lastTextPosition, 0);
 }
 
 // ---- Fading ----

@@ -105,7 +105,9 @@ public:
     // ---- Placement and queuing ----
     // Places one label's icon and text and queues their commands; true when anything was queued.
     // requireBoth: icon and text together or not at all. contentBox: the fractions of the icon
-    // the text occupies (road shields), all zero for ordinary labels.
+    // the text occupies (road shields), all zero for ordinary labels. properties is the label's
+    // own working copy: the chosen text position and alignment, the faded alphas and colours are
+    // written into it, so a style record shared by several labels must be copied per label.
     bool PrepareRenderSymbol(TSymbolProperties& properties, ILabelItem* item, NCLabeller* labeller,
                              IRenderLayer* layer, Camera* camera, C3DCameraView* view, bool requireBoth, bool fade,
                              pz::Envelope<float> contentBox);
