@@ -17,6 +17,9 @@
 #include <Sphere/MapSchemeResource.h>
 #include <Sphere/SphereViewState.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr char16_t kBreakChar = 0x0008; // a forced line break inside a label text

@@ -9,6 +9,7 @@
 #include <Sphere/Labels/NCTROL.h>
 #include <Sphere/SphereViewState.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

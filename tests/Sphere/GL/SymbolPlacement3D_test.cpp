@@ -45,6 +45,17 @@ protected:
         qortest::GlobeViewTest::SetUp();
         PlaceCamera(10, 20, 2000000);
     }
+    // A pin with a three-letter name below it, anchored at the view's centre.
+    static TSymbolProperties PinBelow(icon::IconImpl& pin)
+    {
+        TSymbolProperties props(pz::Vec2<double>(300, 400));
+        props.m_icon = &pin;
+        props.m_iconSize = 20;
+        props.m_textSize = 12;
+        props.m_checkSameText = false;
+        props.m_textPosition = 1;
+        return props;
+    }
     qortest::ScopedFakeLayerFactory m_fake;
 };
 
@@ -65,12 +76,7 @@ TEST_F(SymbolPlacement3D, TextIsHiddenWithAnIconBehindTheGlobe)
         labeller.Init(nullptr, &fonts, rect, 96, 1);
         labeller.TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false));
         labeller.GetTrol()->Reset();
-        TSymbolProperties props(pz::Vec2<double>(300, 400));
-        props.m_icon = &pin;
-        props.m_iconSize = 20;
-        props.m_textSize = 12;
-        props.m_checkSameText = false;
-        props.m_textPosition = 1;
+        TSymbolProperties props = PinBelow(pin);
         Item item;
         item.m_text = pz::StringW(u"Abc");
         item.m_point3D = behind ? front * -1.0 : front;
@@ -112,12 +118,7 @@ TEST_F(SymbolPlacement3D, FadingAsksForAnotherFrameUntilItEnds)
         pz::Envelope<int> rect(0, 0, 600, 800, false);
         labeller.Init(nullptr, &fonts, rect, 96, 1);
         labeller.GetTrol()->Reset();
-        TSymbolProperties props(pz::Vec2<double>(300, 400));
-        props.m_icon = &pin;
-        props.m_iconSize = 20;
-        props.m_textSize = 12;
-        props.m_checkSameText = false;
-        props.m_textPosition = 1;
+        TSymbolProperties props = PinBelow(pin);
         props.m_alpha = 200;
         Item item;
         item.m_text = pz::StringW(u"Abc");
