@@ -309,6 +309,8 @@ TEST_F(SymbolSplit, LinesBreakAtTheLastSpaceBeforeTheLimit)
         {u"Short name", {10}, false},
         {u"Ab\bCd", {2, 5}, false},
         {u"Aaaa\bBbbb\bCccc\bDddd", {4, 9, 14}, true},
+        {u"Aaaa\bBbbb\bCccc\b", {4, 9, 14}, false},
+        {u"Aaaa\bBbbb\bCccc\b ", {4, 9, 14}, true},
         {u"", {}, false},
     };
     for (const Case& c : cases) {
@@ -328,12 +330,25 @@ TEST_F(SymbolSplit, RectangleFromLongestLine)
 
 TEST_F(SymbolPlacement, FourLinesShowThreeWithFullStops)
 {
-    item.m_text = pz::StringW(u"Aaaa\bBbbb\bCccc\bDddd");
-    ASSERT_TRUE(Place());
-    std::vector<std::string> lines;
-    for (const RenderCommand& c : labeller->GetCommands())
-        lines.push_back(Text(c));
-    EXPECT_EQ(lines, (std::vector<std::string>{"Aaaa", "Bbbb", "C..."}));
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {u"Aaaa\bBbbb\bCccc\bDddd", {"Aaaa", "Bbbb", "C..."}},
+        // A break after the third line leaves nothing out.
+        {u"Aaaa\bBbbb\bCccc\b", {"Aaaa", "Bbbb", "Cccc"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        item.m_text = pz::StringW(c.text);
+        ASSERT_TRUE(Place());
+        std::vector<std::string> lines;
+        for (const RenderCommand& command : labeller->GetCommands())
+            lines.push_back(Text(command));
+        EXPECT_EQ(lines, c.lines);
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(SymbolSplit, CandidatesInOrderAndTheAlignmentOfTheLastTried)

@@ -143,7 +143,8 @@ void CSymbolRenderer::GetTextRectangleByPosition(pz::Envelope<float>& textRect, 
     if (!stopped) {
         const int length = i;
         if (split.m_lineCount == kMaxLines) {
-            split.m_truncated = true;
+            // A break closing the third line leaves nothing over: the name fits as it is.
+            split.m_truncated = length > lineStart;
         } else if (length - lineStart > maxChars && candidate > lineStart) {
             split.m_lineEnds[split.m_lineCount++] = candidate - 1;
             if (length > candidate) {
