@@ -24,27 +24,7 @@ using esm::datatypes::ELaneDirection;
 using esm::datatypes::ELaneSeparator;
 using qorImpl::CLaneIcon;
 
-// Natural widths of the stand-in pieces (all 24 high): the base lane 10, dividers 4, the lane
-// without directions 12, the type-4 lane 16, the shapes 12 to 18 by id.
-bool IsDivider(int id)
-{
-    for (int d : {4108, 4085, 4125, 4095, 4090, 4099, 4103, 4113, 4117, 4121, 4123, 4127, 4129})
-        if (id == d)
-            return true;
-    return false;
-}
-int StandInWidth(int id)
-{
-    if (id == 24257)
-        return 10;
-    if (IsDivider(id))
-        return 4;
-    if (id == 4131)
-        return 12;
-    if (id == 4132)
-        return 16;
-    return 12 + (id % 4) * 2;
-}
+using qortest::LaneStandInWidth;
 
 struct FakeDirection : esm::datatypes::ILaneDirection {
     ELaneDirection direction;
@@ -164,10 +144,7 @@ protected:
         SdkObjectTest::SetUp();
         m_Dir = fs::temp_directory_path() / ("qor-laneicon-" + std::to_string(::getpid()));
         fs::create_directories(m_Dir);
-        std::vector<icondbwriter::IconRecord> icons;
-        for (int id = 4083; id <= 4136; ++id)
-            icons.push_back(qortest::CvgRecord(id, StandInWidth(id), 24));
-        icons.push_back(qortest::CvgRecord(24257, StandInWidth(24257), 24));
+        const std::vector<icondbwriter::IconRecord> icons = qortest::LaneStandInIcons();
         std::string error;
         const std::string path = (m_Dir / "ro.db").string();
         ASSERT_TRUE(icondbwriter::WriteIconDb(path, icons, error)) << error;
@@ -238,25 +215,25 @@ TEST_F(LaneIconTest, RequiredWidthOfLaneSets)
         int width;
     };
     const std::vector<Case> cases = {
-        {"one straight lane is its column-A shape", {Lane({{0}})}, StandInWidth(4083)},
+        {"one straight lane is its column-A shape", {Lane({{0}})}, LaneStandInWidth(4083)},
         // Lane 1 in mode 2: 4084 sticks out by half its extra width on both sides, 4088 to the
         // right; lane 2 alone in column B.
         {"{0, 1} and {1}",
          {Lane({{0}, {1}}), Lane({{1}})},
-         (StandInWidth(4084) - w) / 2 + w + std::max((StandInWidth(4084) - w) / 2, StandInWidth(4088) - w) + 2 + w +
-             StandInWidth(4087) - w},
+         (LaneStandInWidth(4084) - w) / 2 + w + std::max((LaneStandInWidth(4084) - w) / 2, LaneStandInWidth(4088) - w) + 2 + w +
+             LaneStandInWidth(4087) - w},
         {"{3, -3} is mode 4 beside another lane",
          {Lane({{3}, {-3}}), Lane({{0}})},
-         (StandInWidth(4135) - w) + w + (StandInWidth(4133) - w) + 2 + w + (StandInWidth(4084) - w) / 2 * 2},
+         (LaneStandInWidth(4135) - w) + w + (LaneStandInWidth(4133) - w) + 2 + w + (LaneStandInWidth(4084) - w) / 2 * 2},
         {"{3, 0} is mode 3",
          {Lane({{3}, {0}}), Lane({{0}})},
-         (StandInWidth(4084) - w) / 2 + w + std::max(StandInWidth(4098) - w, (StandInWidth(4084) - w) / 2) + 2 + w +
-             (StandInWidth(4084) - w) / 2 * 2},
-        {"lane type 4 whatever its directions", {Lane({{0}, {1}}, 0, {0, 4})}, StandInWidth(4132)},
-        {"no directions", {Lane({})}, StandInWidth(4131)},
-        {"a divider adds its width and 6", {Lane({{0}}, 2)}, StandInWidth(4083) + StandInWidth(4085) + 6},
-        {"an invalid separator adds nothing", {Lane({{0}}, -1)}, StandInWidth(4083)},
-        {"two single lanes with 2 between", {Lane({{1}}), Lane({{-1}})}, StandInWidth(4086) + 2 + StandInWidth(4104)},
+         (LaneStandInWidth(4084) - w) / 2 + w + std::max(LaneStandInWidth(4098) - w, (LaneStandInWidth(4084) - w) / 2) + 2 + w +
+             (LaneStandInWidth(4084) - w) / 2 * 2},
+        {"lane type 4 whatever its directions", {Lane({{0}, {1}}, 0, {0, 4})}, LaneStandInWidth(4132)},
+        {"no directions", {Lane({})}, LaneStandInWidth(4131)},
+        {"a divider adds its width and 6", {Lane({{0}}, 2)}, LaneStandInWidth(4083) + LaneStandInWidth(4085) + 6},
+        {"an invalid separator adds nothing", {Lane({{0}}, -1)}, LaneStandInWidth(4083)},
+        {"two single lanes with 2 between", {Lane({{1}}), Lane({{-1}})}, LaneStandInWidth(4086) + 2 + LaneStandInWidth(4104)},
         {"a lane that cannot be measured", {Lane({{0}, {6}})}, 0},
         {"no lanes", {}, 0},
     };
@@ -274,8 +251,8 @@ TEST_F(LaneIconTest, LaneExtentsAndMode)
     ASSERT_TRUE(image.GetLaneIconWidth(Lane({{3}, {-3}, {4}}), false, left, right, base, &mode));
     EXPECT_EQ(mode, 4);
     EXPECT_EQ(base, 10);
-    EXPECT_EQ(left, StandInWidth(4135) - 10);
-    EXPECT_EQ(right, std::max(StandInWidth(4133), StandInWidth(4134)) - 10);
+    EXPECT_EQ(left, LaneStandInWidth(4135) - 10);
+    EXPECT_EQ(right, std::max(LaneStandInWidth(4133), LaneStandInWidth(4134)) - 10);
     ASSERT_TRUE(image.GetLaneIconWidth(Lane({{-3}, {1}}), false, left, right, base, &mode));
     EXPECT_EQ(mode, 3);
     mode = 0;
@@ -283,7 +260,7 @@ TEST_F(LaneIconTest, LaneExtentsAndMode)
     EXPECT_EQ(mode, 0) << "a single-picture lane has no mode";
     EXPECT_EQ(left, 0);
     EXPECT_EQ(base, 0);
-    EXPECT_EQ(right, StandInWidth(4132));
+    EXPECT_EQ(right, LaneStandInWidth(4132));
     EXPECT_FALSE(image.GetLaneIconWidth(Lane({{0}, {7}}), false, left, right, base, &mode));
 }
 
@@ -322,7 +299,7 @@ TEST_F(LaneIconTest, RenderRefusals)
         // The width is fitted before the missing settings are noticed.
         FakeBitmap adjustable(5, 48, 6, 4, FakeBitmap::Fit::TakesWidth);
         EXPECT_EQ(image.Render(adjustable, nullptr), -15);
-        EXPECT_EQ(adjustable.size().width, StandInWidth(4083) * 48 / 24);
+        EXPECT_EQ(adjustable.size().width, LaneStandInWidth(4083) * 48 / 24);
         EXPECT_EQ(adjustable.begun, adjustable.ended);
     }
     {
@@ -347,7 +324,7 @@ TEST_F(LaneIconTest, WidthFitSettlesOrStopsAfterEightRounds)
     image.SetLaneInfo(Lanes({Lane({{0}})}));
     FakeBitmap takes(3, 48, 6, 4, FakeBitmap::Fit::TakesWidth);
     EXPECT_EQ(image.Render(takes, &kColours), 0);
-    EXPECT_EQ(takes.size().width, StandInWidth(4083) * 2);
+    EXPECT_EQ(takes.size().width, LaneStandInWidth(4083) * 2);
     EXPECT_LE(takes.adjusts, 2);
 
     FakeBitmap oscillating(3, 24, 6, 4, FakeBitmap::Fit::Oscillates);
@@ -481,7 +458,7 @@ TEST_F(LaneIconTest, PlainBitmapScalesThePicture)
 {
     CLaneIcon image;
     image.SetLaneInfo(Lanes({Lane({{1, true}}), Lane({{-1}})}));
-    const int required = StandInWidth(4086) + 2 + StandInWidth(4104);
+    const int required = LaneStandInWidth(4086) + 2 + LaneStandInWidth(4104);
     FakeBitmap bitmap(2 * required + 1, 48);
     ASSERT_EQ(image.Render(static_cast<qor::IAdjustableBitmap&>(bitmap), &kColours), 0);
     EXPECT_EQ(bitmap.size().width, 2 * required + 1);
