@@ -17,7 +17,7 @@ class Service;
 
 namespace qorImpl {
 
-// The settings of Render(IAdjustableBitmap&, settings).
+// The settings of Render(IAdjustableBitmap&, settings): colour values with red in the low byte.
 struct TLaneImageColors {
     uint32_t background;
     // Directions the route uses.
