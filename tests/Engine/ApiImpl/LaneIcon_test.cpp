@@ -93,6 +93,8 @@ public:
     qor::EPixelFormat encoding() const override { return qor::EPixelFormat(m_Encoding); }
     qor::RectType<int> viewport() const override
     {
+        if (m_Viewport.width > 0)
+            return m_Viewport;
         return m_EmptyViewport ? qor::RectType<int>{} : qor::RectType<int>{0, 0, m_Size.width, m_Size.height};
     }
     void* begin() override { return ++begun, noPixels || m_Pixels.empty() ? nullptr : m_Pixels.data(); }
@@ -115,9 +117,12 @@ public:
                                m_BytesPerPixel == 4 ? qortest::PixelFormat::BGRX32 : qortest::PixelFormat::RGB24);
     }
 
+    const std::vector<unsigned char>& Pixels() const { return m_Pixels; }
+
     int begun = 0, ended = 0, adjusts = 0;
     bool noPixels = false;
     bool m_EmptyViewport = false;
+    qor::RectType<int> m_Viewport{};  // given one, answered instead of the whole bitmap
 
 private:
     void Resize(int w, int h)
@@ -419,6 +424,9 @@ TEST_F(LaneIconTest, PiecesLandInTheirColumnsWithTheirColours)
     const uint32_t A = kActive, I = kInactive;
     const std::vector<Case> cases = {
         {"one lane", {Lane({{0, true}})}, false, 18, {{0, 18, A}}},
+        // The selected direction comes first in the list and is still drawn last: 4088 [1, 13)
+        // under 4084 [0, 12).
+        {"selected listed first", {Lane({{0, true}, {1}})}, false, 13, {{1, 13, I}, {0, 12, A}}},
         // {0, 1 selected} with divider 2 on its right, {1 selected} alone in column B, a type-4
         // lane: 4084 [0, 12) under 4088 [1, 13), 4085 [17, 21), 4087 [25, 43), 4132 [45, 61).
         {"three lanes",
@@ -447,10 +455,27 @@ TEST_F(LaneIconTest, PiecesLandInTheirColumnsWithTheirColours)
             EXPECT_EQ(bitmap.begun, bitmap.ended);
             // Within 1: the blend's rounding of an opaque piece.
             EXPECT_TRUE(qortest::ImagesMatch(bitmap.Image(), Expected(c.required + 1, 24, c.spans), 1,
-                                             std::string("LaneIcon_") + std::to_string(c.lanes.size()) + "_" +
+                                             std::string("LaneIcon_") + std::to_string(&c - cases.data()) + "_" +
                                                  std::to_string(bytes * 8)));
         }
     }
+}
+
+// A viewport narrower than the bitmap: the pieces, scaled to the bitmap's width, reach past the
+// picture's right edge and are blended only where they overlap it.
+TEST_F(LaneIconTest, PiecesPastTheRightEdgeAreCut)
+{
+    CLaneIcon image;
+    image.SetLaneInfo(Lanes({Lane({{0, true}})}));
+    FakeBitmap bitmap(37, 24);
+    bitmap.m_Viewport = {0, 0, 10, 24};
+    ASSERT_EQ(image.Render(bitmap, &kColours), 0);
+    // The picture's rows are 10 pixels of 4 bytes; the piece is 36 wide.
+    const std::vector<unsigned char>& pixels = bitmap.Pixels();
+    EXPECT_TRUE(qortest::ImagesMatch(qortest::ToRgba(pixels.data(), 10, 24, 40, qortest::PixelFormat::BGRX32),
+                                     Expected(10, 24, {{0, 10, kActive}}), 1, "LaneIcon_cut"));
+    for (size_t i = 24 * 40; i < pixels.size(); ++i)
+        ASSERT_EQ(pixels[i], 0xA5) << "byte " << i << " lies outside the picture";
 }
 
 // A plain bitmap keeps its width: the picture is scaled to it.
