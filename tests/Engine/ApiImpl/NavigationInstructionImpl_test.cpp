@@ -144,6 +144,9 @@ TEST_F(InstructionRecordsTest, SignpostItemHashBitLayout)
     EXPECT_EQ(CSignpostItem(sign).GetHash(), low | fields);
     sign.sameLevel = true;
     EXPECT_EQ(CSignpostItem(sign).GetHash(), low | fields | 1ull << 32);
+    sign.sameLevel = false, sign.ambiguity = true;
+    EXPECT_EQ(CSignpostItem(sign).GetHash(), low | fields | 1ull << 32);
+    sign.ambiguity = false;
     // Wide values spill into their neighbours' bits.
     sign.sameLevel = false, sign.type = 0x1ff;
     EXPECT_EQ(CSignpostItem(sign).GetHash(), low | (fields | 0x1ffull << 33));
