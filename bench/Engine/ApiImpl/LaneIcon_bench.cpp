@@ -2,10 +2,11 @@
 // arrows over unselected ones) drawn 24, 48 and 96 px high into 32-bit bitmaps that take the
 // picture's width, with a warm icon service, against cairo compositing the same nine pieces
 // (ARGB32 surfaces loaded from PNGs, CAIRO_OPERATOR_OVER) at the same places over the same
-// background. µs per image. Ours recolours every piece on every render (ReplaceDominantColor, a
-// vector scan for the largest value and a table look-up per pixel: about a third of the time at
-// 96 px) where cairo's pieces come coloured; the rest is the per-pixel alpha blend and the
-// background fill, both scalar, where cairo copies opaque pieces with vector code.
+// background. µs per image. Ours draws every piece into a scratch image and recolours it on
+// every render (ReplaceDominantColor, a vector scan for the largest value and a table look-up
+// per pixel: about a third of the time at 96 px) where cairo's pieces come drawn and coloured;
+// the rest is the alpha blend of every pixel and the three-byte fills (ProgressiveFill24), where
+// cairo copies its opaque pieces.
 #include "support/BenchMain.h"
 #include "support/FakeSdkServices.h"
 #include "support/IconDbSamples.h"

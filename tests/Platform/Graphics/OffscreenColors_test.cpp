@@ -157,20 +157,23 @@ TEST_F(OffscreenColors, ReplaceDominantColorMatchesThePlainForm)
                     EXPECT_EQ(Rows(img), PlainDominant(before, bpp, type == Img::ctBGR, colour));
                 }
 
-    // Every dominant value against every largest value.
+    // Every dominant value against every largest value, in a small image (its shades made as
+    // values are met) and a large one (the whole table made first).
     for (Img::PColorDepth depth : {Img::clrDepthRGB, Img::clrDepthRGBA})
-        for (int m = 1; m < 256; ++m) {
-            const int bpp = depth == Img::clrDepthRGB ? 3 : 4;
-            Bytes row(size_t(256 * bpp), 0);
-            for (int v = 0; v < 256; ++v) {
-                row[size_t(v * bpp + 1)] = (unsigned char)std::min(v, m);
-                row[size_t(v * bpp)] = (unsigned char)(std::min(v, m) / 2);
+        for (int m = 1; m < 256; ++m)
+            for (const int rows : {1, 8}) {
+                const int bpp = depth == Img::clrDepthRGB ? 3 : 4, width = rows == 1 ? m + 1 : 256;
+                Bytes row(size_t(width * bpp), 0);
+                for (int v = 0; v < width; ++v) {
+                    row[size_t(v * bpp + 1)] = (unsigned char)std::min(v, m);
+                    row[size_t(v * bpp)] = (unsigned char)(std::min(v, m) / 2);
+                }
+                const std::vector<Bytes> before(size_t(rows), row);
+                Img img;
+                Make(img, width, rows, depth, Img::ctRGB, 1, before);
+                ASSERT_TRUE(img.ReplaceDominantColor(0xC380FF));
+                ASSERT_EQ(Rows(img), PlainDominant(before, bpp, false, 0xC380FF)) << "largest " << m << ", rows " << rows;
             }
-            Img img;
-            Make(img, 256, 1, depth, Img::ctRGB, 1, {row});
-            ASSERT_TRUE(img.ReplaceDominantColor(0xC380FF));
-            ASSERT_EQ(Rows(img), PlainDominant({row}, bpp, false, 0xC380FF)) << "largest " << m;
-        }
 }
 
 TEST_F(OffscreenColors, ProcessColors24)

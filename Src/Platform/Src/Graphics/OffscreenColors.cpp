@@ -73,10 +73,11 @@ template <int32 Step> int32 RowMaxBytes(const byte* row, int32 width)
     __m128i acc = _mm_setzero_si128();
     for (; j + 16 <= n; j += 16)
         acc = _mm_max_epu8(acc, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), colourBytes));
-    alignas(16) byte lanes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-    for (const byte b : lanes)
-        m = std::max(m, int32(b));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 4));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 2));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 1));
+    m = _mm_cvtsi128_si32(acc) & 0xFF;
 #endif
     for (; j < n; ++j)
         if (Step == 3 || j % 4 != 3)
@@ -84,21 +85,56 @@ template <int32 Step> int32 RowMaxBytes(const byte* row, int32 width)
     return m;
 }
 
-// Calls fn(v, (v x 1024) / m) for v = 0..m, m being 1..255: the recolouring's factor for every
-// value an image can hold, stepped by 1024 / m with its remainder carried, so that an image is
-// recoloured through a table without a division per pixel.
-template <class Fn> void ForShades(int32 m, Fn fn)
-{
-    const int32 q = 1024 / m, r = 1024 % m;
-    for (int32 v = 0, f = 0, rem = 0; v <= m; ++v) {
-        fn(v, f);
-        f += q;
-        rem += r;
-        if (rem >= m) {
-            ++f;
-            rem -= m;
+// The recoloured pixel make(v, (v x 1024) / m) for each dominant value v of an image whose
+// largest value is m (no pixel holds more, so v is 0..m), so that no pixel costs a division. An
+// image of at least 8 pixels per entry has the whole table made first, each factor stepped from
+// the last by 1024 / m with the remainder carried; a smaller one (an icon holds few distinct
+// values) makes an entry with one division when its value is first met, a check that costs each
+// pixel about an eighth of making an entry. A made value never has all 32 bits set, which marks
+// an unmade entry.
+template <class Make> class TShades {
+public:
+    TShades(int32 m, int64 pixels, Make make) : m_Max(m), m_Make(make), m_Whole(pixels >= 8 * int64(m + 1))
+    {
+        if (!m_Whole) {
+            std::memset(m_Values, 0xFF, sizeof m_Values);
+            return;
+        }
+        const int32 q = 1024 / m, r = 1024 % m;
+        for (int32 v = 0, f = 0, rem = 0; v <= m; ++v) {
+            m_Values[v] = m_Make(v, f);
+            f += q;
+            rem += r;
+            if (rem >= m) {
+                ++f;
+                rem -= m;
+            }
         }
     }
+    // Calls fn with the look-up that suits the table: fn(lookup), lookup(v) giving the shade.
+    template <class Fn> void With(Fn fn)
+    {
+        if (m_Whole)
+            fn([this](int32 v) { return m_Values[v]; });
+        else
+            fn([this](int32 v) {
+                uint32& e = m_Values[v];
+                if (e == kUnmade)
+                    e = m_Make(v, (v * 1024) / m_Max);
+                return e;
+            });
+    }
+
+private:
+    static constexpr uint32 kUnmade = 0xFFFFFFFFu;
+    int32 m_Max;
+    Make m_Make;
+    bool m_Whole;
+    uint32 m_Values[256];
+};
+template <class Make> TShades<Make> MakeShades(int32 m, int64 pixels, Make make)
+{
+    return TShades<Make>(m, pixels, make);
 }
 
 inline bool ScrollDepthOk(const Offscreen& img) { return obd::IsWorkerDepth(img.GetColorDepth()); }
@@ -260,31 +296,35 @@ bool Offscreen::ReplaceDominantColor(uint32 colour)
         return true;
     const uint32 c = obd::StoredOrder(colour, GetColorType());
     const int32 c0 = int32(c & 0xFF), c1 = int32((c >> 8) & 0xFF), c2 = int32((c >> 16) & 0xFF);
-    // A pixel's colour bytes as one stored word per dominant value, all of which lie in 0..maxV
-    // (the scan saw every row or the top value); a 32-bit pixel keeps its alpha byte.
-    uint32 shade[256];
-    occ::ForShades(maxV, [&](int32 v, int32 f) {
+    // A pixel's three colour bytes as one stored word; a 32-bit pixel keeps its alpha byte.
+    auto shades = occ::MakeShades(maxV, int64(width) * height, [c0, c1, c2](int32, int32 f) {
         const byte b[4] = {byte((c0 * f) >> 10), byte((c1 * f) >> 10), byte((c2 * f) >> 10), 0};
-        std::memcpy(&shade[v], b, 4);
+        uint32 v;
+        std::memcpy(&v, b, 4);
+        return v;
     });
-    if (step == 4) {
-        const byte alphaBytes[4] = {0, 0, 0, 0xFF};
-        uint32 alpha;
-        std::memcpy(&alpha, alphaBytes, 4);
-        obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
-            for (int32 i = 0; i < width; ++i, d += 4) {
-                uint32 px;
-                std::memcpy(&px, d, 4);
-                px = (px & alpha) | shade[d[dominant]];
-                std::memcpy(d, &px, 4);
-            }
-        });
-    } else {
-        obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
-            for (int32 i = 0; i < width; ++i, d += 3)
-                std::memcpy(d, &shade[d[dominant]], 3);
-        });
-    }
+    shades.With([&](auto shade) {
+        if (step == 4) {
+            const byte alphaBytes[4] = {0, 0, 0, 0xFF};
+            uint32 alpha;
+            std::memcpy(&alpha, alphaBytes, 4);
+            obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
+                for (int32 i = 0; i < width; ++i, d += 4) {
+                    uint32 px;
+                    std::memcpy(&px, d, 4);
+                    px = (px & alpha) | shade(d[dominant]);
+                    std::memcpy(d, &px, 4);
+                }
+            });
+        } else {
+            obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
+                for (int32 i = 0; i < width; ++i, d += 3) {
+                    const uint32 v = shade(d[dominant]);
+                    std::memcpy(d, &v, 3);
+                }
+            });
+        }
+    });
     return true;
 }
 
@@ -312,12 +352,15 @@ void Offscreen::ReplaceDominantColor16(uint32 colour)
         return;
     const uint32 c = obd::StoredOrder(colour, GetColorType());
     const int32 c0 = int32(c & 0xFF), c1 = int32((c >> 8) & 0xFF), c2 = int32((c >> 16) & 0xFF);
-    uint16 shade[256];
-    occ::ForShades(maxV, [&](int32 v, int32 f) { shade[v] = obd::Pack((c0 * f) >> 10, (c1 * f) >> 10, (c2 * f) >> 10); });
-    obd::ForRows(*this, 0, 0, height, [&](byte* db, int32) {
-        uint16* d = reinterpret_cast<uint16*>(db);
-        for (int32 i = 0; i < width; ++i)
-            d[i] = shade[obd::Field(d[i], dominant)];
+    auto shades = occ::MakeShades(maxV, int64(width) * height, [c0, c1, c2](int32, int32 f) {
+        return uint32(obd::Pack((c0 * f) >> 10, (c1 * f) >> 10, (c2 * f) >> 10));
+    });
+    shades.With([&](auto shade) {
+        obd::ForRows(*this, 0, 0, height, [&](byte* db, int32) {
+            uint16* d = reinterpret_cast<uint16*>(db);
+            for (int32 i = 0; i < width; ++i)
+                d[i] = uint16(shade(obd::Field(d[i], dominant)));
+        });
     });
 }
 
