@@ -1,0 +1,82 @@
+#pragma once
+// qortest::QueryObject: a scene object whose answers to the scene's and the view's geometric
+// questions a test sets (a ray hit with its point, a centre, a radius, a surface point, an
+// altitude, a collision offset) and which writes every question into a shared log with its
+// arguments and the object id last ("hit 7", "project (10,20) mode 0 7", "collision (1,2,3) axes 7").
+#include <Sphere/IGraphicObject.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+class QueryObject : public IGraphicObject {
+public:
+    QueryObject(long id, std::shared_ptr<std::vector<std::string>> log) : IGraphicObject(id), m_log(std::move(log)) {}
+
+    bool hits = false;
+    pz::Vec3<double> hitPoint{0, 0, 0};
+    double radius = 0;
+    // Written by ProjectLongLatOnObjectSurface; left alone when unset (a projection that fails).
+    bool projects = true;
+    pz::Vec3<double> surfacePoint{0, 0, 0};
+    int altitude = 0;
+    bool elevation = false;
+    int collisionOffset = 0;
+
+    void SetCentre(const pz::Vec3<double>& c) { m_vPosition = c; }
+
+    bool CalcIntersectionWithMesh(const pz::Vec3<double>&, const pz::Vec3<double>&, pz::Vec3<double>& hit,
+                                  C3DCameraView*) override
+    {
+        Write("hit");
+        if (hits)
+            hit = hitPoint;
+        return hits;
+    }
+    double GetRadius() override { return radius; }
+    void ProjectLongLatOnObjectSurface(C3DCameraView*, const pz::Vec2<double>& lonLat, pz::Vec3<double>& out,
+                                       eElevationOnPointMode mode) override
+    {
+        std::ostringstream line;
+        line << "project (" << lonLat.x << ',' << lonLat.y << ") mode " << int(mode);
+        Write(line.str());
+        if (projects)
+            out = surfacePoint;
+    }
+    int GetAltitudeForCoordinates(C3DCameraView*, const pz::Vec2<double>& lonLat, bool modeIsZero,
+                                  bool flag) override
+    {
+        std::ostringstream line;
+        line << "altitude (" << lonLat.x << ',' << lonLat.y << ") " << modeIsZero << ' ' << flag;
+        Write(line.str());
+        return altitude;
+    }
+    bool HasElevation(C3DCameraView*) override
+    {
+        Write("elevation");
+        return elevation;
+    }
+    int GetCollisionOffset(C3DCameraView*, const pz::Vec3<double>* position, const pz::Vec3<double>* axes) override
+    {
+        std::ostringstream line;
+        line << "collision";
+        if (position)
+            line << " (" << position->x << ',' << position->y << ',' << position->z << ')';
+        line << (axes ? " axes" : " null");
+        Write(line.str());
+        return collisionOffset;
+    }
+
+private:
+    void Write(const std::string& what)
+    {
+        if (m_log)
+            m_log->push_back(what + " " + std::to_string(m_nObjectId));
+    }
+    std::shared_ptr<std::vector<std::string>> m_log;
+};
+
+} // namespace qortest
