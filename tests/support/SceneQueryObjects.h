@@ -5,6 +5,7 @@
 // arguments and the object id last ("hit 7", "project (10,20) mode 0 7", "collision (1,2,3) axes 7").
 #include <Sphere/IGraphicObject.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,10 +29,15 @@ public:
 
     void SetCentre(const pz::Vec3<double>& c) { m_vPosition = c; }
 
-    bool CalcIntersectionWithMesh(const pz::Vec3<double>&, const pz::Vec3<double>&, pz::Vec3<double>& hit,
+    // The last segment asked.
+    pz::Vec3<double> start{NAN, NAN, NAN}, end{NAN, NAN, NAN};
+
+    bool CalcIntersectionWithMesh(const pz::Vec3<double>& from, const pz::Vec3<double>& to, pz::Vec3<double>& hit,
                                   C3DCameraView*) override
     {
         Write("hit");
+        start = from;
+        end = to;
         if (hits)
             hit = hitPoint;
         return hits;
