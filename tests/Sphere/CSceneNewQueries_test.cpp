@@ -35,11 +35,7 @@ protected:
     }
     qortest::QueryObject* Add(long id, const V3& centre = V3(0, 0, 0))
     {
-        pz::shared_ptr<qortest::QueryObject> object = pz::make_shared<qortest::QueryObject>(id, log);
-        object->SetCentre(centre);
-        pz::shared_ptr<IGraphicObject> entry = object;
-        scene->InsertSceneElement(entry);
-        return object.get();
+        return qortest::AddQueryObject(*scene, id, centre, log);
     }
 
     std::shared_ptr<Log> log = std::make_shared<Log>();

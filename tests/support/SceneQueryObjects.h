@@ -3,6 +3,7 @@
 // questions a test sets (a ray hit with its point, a centre, a radius, a surface point, an
 // altitude, a collision offset) and which writes every question into a shared log with its
 // arguments and the object id last ("hit 7", "project (10,20) mode 0 7", "collision (1,2,3) axes 7").
+#include <Sphere/CSceneNew.h>
 #include <Sphere/IGraphicObject.h>
 
 #include <cmath>
@@ -84,5 +85,16 @@ private:
     }
     std::shared_ptr<std::vector<std::string>> m_log;
 };
+
+// A query object of the id at centre appended to the scene (which holds it), logging into log.
+inline QueryObject* AddQueryObject(CSceneNew& scene, long id, const pz::Vec3<double>& centre,
+                                   std::shared_ptr<std::vector<std::string>> log)
+{
+    pz::shared_ptr<QueryObject> object = pz::make_shared<QueryObject>(id, std::move(log));
+    object->SetCentre(centre);
+    pz::shared_ptr<IGraphicObject> entry = object;
+    scene.InsertSceneElement(entry);
+    return object.get();
+}
 
 } // namespace qortest

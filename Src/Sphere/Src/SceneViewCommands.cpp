@@ -45,6 +45,9 @@ void SceneView::ExecuteCommandN(int command, float* arguments, int count, bool)
         count = 0;
     const auto has = [&](int n) { return count >= n; };
     C3DCameraView* cameraView = m_CameraView.get();
+    // The camera view's own steps.
+    if (command >= 8 && command <= 19 && !cameraView)
+        return;
     switch (command) {
     case 0:
         if (has(2)) {
@@ -63,52 +66,40 @@ void SceneView::ExecuteCommandN(int command, float* arguments, int count, bool)
         ZoomStep(command, arguments, count);
         break;
     case 8:
-        if (cameraView)
-            cameraView->FlyToCancel();
+        cameraView->FlyToCancel();
         break;
     case 9:
-        if (cameraView)
-            cameraView->RollLeft(0);
+        cameraView->RollLeft(0);
         break;
     case 10:
-        if (cameraView)
-            cameraView->RollRight(0);
+        cameraView->RollRight(0);
         break;
     case 11:
-        if (cameraView)
-            cameraView->PitchUp(0);
+        cameraView->PitchUp(0);
         break;
     case 12:
-        if (cameraView)
-            cameraView->PitchDown(0);
+        cameraView->PitchDown(0);
         break;
     case 13:
-        if (cameraView)
-            cameraView->HeadingLeft(0);
+        cameraView->HeadingLeft(0);
         break;
     case 14:
-        if (cameraView)
-            cameraView->HeadingRight(0);
+        cameraView->HeadingRight(0);
         break;
     case 15:
-        if (cameraView)
-            cameraView->HeadingLeftAlongHorizon(0);
+        cameraView->HeadingLeftAlongHorizon(0);
         break;
     case 16:
-        if (cameraView)
-            cameraView->HeadingRightAlongHorizon(0);
+        cameraView->HeadingRightAlongHorizon(0);
         break;
     case 17:
-        if (cameraView)
-            cameraView->FlyPilotedSpeedZero();
+        cameraView->FlyPilotedSpeedZero();
         break;
     case 18:
-        if (cameraView)
-            cameraView->FlyPilotedSpeedDown(0);
+        cameraView->FlyPilotedSpeedDown(0);
         break;
     case 19:
-        if (cameraView)
-            cameraView->FlyPilotedSpeedUp(0);
+        cameraView->FlyPilotedSpeedUp(0);
         break;
     case 20:
         if (m_Camera && has(4)) {

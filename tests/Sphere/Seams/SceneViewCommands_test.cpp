@@ -94,6 +94,22 @@ struct Rig {
     qortest::RecordingGestureHandler* handler = nullptr;
 };
 
+// A fresh folder under /tmp as the working folder while it lives, then the old one again.
+struct ScopedWorkingFolder {
+    ScopedWorkingFolder()
+    {
+        made = mkdtemp(folder) != nullptr && getcwd(previous, sizeof previous) != nullptr && chdir(folder) == 0;
+    }
+    ~ScopedWorkingFolder()
+    {
+        if (made && chdir(previous) == 0)
+            rmdir(folder);
+    }
+    char folder[32] = "/tmp/qor_commands_XXXXXX";
+    char previous[4096] = {};
+    bool made = false;
+};
+
 class SceneViewCommands : public qortest::PlatformTest {
 protected:
     void SetUp() override
@@ -223,11 +239,8 @@ TEST_F(SceneViewCommands, StepsMoveTheCamera)
 
 TEST_F(SceneViewCommands, WithoutAGestureHandlerNothingHappensNotEvenTheStoredNumber)
 {
-    char folder[] = "/tmp/qor_commands_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder), 0);
+    ScopedWorkingFolder here;
+    ASSERT_TRUE(here.made);
     Rig rig(renderer, true, ICameraView::eIdle), twin(renderer, true, ICameraView::eIdle);
     rig.handler = twin.handler = nullptr;
     SceneViewInputProbe::SetHandler(*twin.view, nullptr);
@@ -240,8 +253,6 @@ TEST_F(SceneViewCommands, WithoutAGestureHandlerNothingHappensNotEvenTheStoredNu
     EXPECT_EQ(rig.State(), twin.State());
     struct stat info;
     EXPECT_NE(stat("d:\\camera.txt", &info), 0); // command 24 saved nothing
-    ASSERT_EQ(chdir(previous), 0);
-    rmdir(folder);
 }
 
 TEST_F(SceneViewCommands, CommandsNotGivenTheArgumentsTheyReadOnlyStoreTheNumber)
@@ -315,11 +326,8 @@ TEST_F(SceneViewCommands, FlightOfUnderOneMillisecondPlacesTheCameraAtOnce)
 
 TEST_F(SceneViewCommands, CameraFileRoundTripsUnderItsFixedRelativeName)
 {
-    char folder[] = "/tmp/qor_camera_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder), 0);
+    ScopedWorkingFolder here;
+    ASSERT_TRUE(here.made);
     {
         Rig rig(renderer, true, ICameraView::eIdle);
         const V3 saved = rig.camera->GetPosition();
@@ -341,8 +349,6 @@ TEST_F(SceneViewCommands, CameraFileRoundTripsUnderItsFixedRelativeName)
         EXPECT_EQ(rig.handler->m_lastCommand, 25);
         std::remove("d:\\camera.txt");
     }
-    ASSERT_EQ(chdir(previous), 0);
-    rmdir(folder);
 }
 
 } // namespace SceneViewCommands_test

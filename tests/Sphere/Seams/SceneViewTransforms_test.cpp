@@ -61,11 +61,7 @@ protected:
     }
     qortest::QueryObject* Add(long id, const V3& centre = V3(0, 0, 0))
     {
-        pz::shared_ptr<qortest::QueryObject> object = pz::make_shared<qortest::QueryObject>(id, log);
-        object->SetCentre(centre);
-        pz::shared_ptr<IGraphicObject> entry = object;
-        scene->InsertSceneElement(entry);
-        return object.get();
+        return qortest::AddQueryObject(*scene, id, centre, log);
     }
     // A 1280 x 720 device-pixel view at the pixel ratio; its camera 1000 km over (0, 0) looking
     // straight down at the unit globe, which it focuses when the scene has one.
