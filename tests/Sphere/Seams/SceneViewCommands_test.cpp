@@ -120,6 +120,7 @@ protected:
     void TearDown() override
     {
         clock.reset();
+        renderer.shaders.Forget(); // the globe's programs keep their listener sets on the platform heap
         qortest::PlatformTest::TearDown();
     }
     // Frames of 20 ms on each rig given.

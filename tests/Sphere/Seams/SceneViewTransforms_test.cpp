@@ -57,6 +57,7 @@ protected:
         camera = pz::shared_ptr<Camera>();
         scene.reset();
         clock.reset();
+        renderer.shaders.Forget(); // the globe's programs keep their listener sets on the platform heap
         qortest::PlatformTest::TearDown();
     }
     qortest::QueryObject* Add(long id, const V3& centre = V3(0, 0, 0))
@@ -145,6 +146,8 @@ TEST_F(SceneViewTransforms, GeographicPointGoesThroughObjectZerosSurfaceToTheScr
 {
     for (double ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
+        // The view of the last round borrows the scene: it goes first.
+        view.reset();
         scene.reset(new CSceneNew(0));
         Add(1)->surfacePoint = V3(5, 5, 5);
         qortest::QueryObject* zero = Add(0);
