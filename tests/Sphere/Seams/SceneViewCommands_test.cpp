@@ -315,14 +315,23 @@ TEST_F(SceneViewCommands, WheelStepsInOrbitDriveMoveTheOrbitOneCentimetrePerUnit
 
 TEST_F(SceneViewCommands, FlightOfUnderOneMillisecondPlacesTheCameraAtOnce)
 {
-    Rig rig(renderer, true, ICameraView::eIdle);
-    float args[4] = {10, 20, 2.5f, 0.9f};
-    rig.view->ExecuteCommandN(20, args, 4, false);
-    const V3& p = rig.camera->GetPosition();
-    const V2 lonLat = CameraUtils::XYZUnitVecToLonLatDeg(p, false);
-    EXPECT_NEAR(lonLat.x, 10, 1e-6);
-    EXPECT_NEAR(lonLat.y, 20, 1e-6);
-    EXPECT_NEAR((p.Length() - 1) * kEarthM, 2500, 1e-3);
+    // The altitude is a2 x 1000 in single precision: 1000.0001f makes 1000000.125 there, not the
+    // 1000000.1220703125 of a double product.
+    const struct {
+        float a2;
+        double metres;
+    } rows[] = {{2.5f, 2500}, {1000.0001f, 1000000.125}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.a2);
+        Rig rig(renderer, true, ICameraView::eIdle);
+        float args[4] = {10, 20, row.a2, 0.9f};
+        rig.view->ExecuteCommandN(20, args, 4, false);
+        const V3& p = rig.camera->GetPosition();
+        const V2 lonLat = CameraUtils::XYZUnitVecToLonLatDeg(p, false);
+        EXPECT_NEAR(lonLat.x, 10, 1e-6);
+        EXPECT_NEAR(lonLat.y, 20, 1e-6);
+        EXPECT_NEAR((p.Length() - 1) * kEarthM, row.metres, 1e-4);
+    }
 }
 
 TEST_F(SceneViewCommands, CameraFileRoundTripsUnderItsFixedRelativeName)

@@ -94,10 +94,11 @@ protected:
 TEST_F(SceneViewTransforms, ScreenPointTimesThePixelRatioIsTheRayAskedOfTheScene)
 {
     qortest::QueryObject* object = Add(0);
-    MakeView(2.0);
+    // A fractional device pixel stays fractional.
+    MakeView(1.5);
     view->TransformScreenCordinatesToLatLongAltCoordinates(pz::Vec2<int>(101, 57));
     V3 start, end;
-    CameraView().GetRay(pz::Vec2<float>(202, 114), start, end);
+    CameraView().GetRay(pz::Vec2<float>(151.5f, 85.5f), start, end);
     EXPECT_EQ(object->start, start);
     EXPECT_EQ(object->end, end);
 }
