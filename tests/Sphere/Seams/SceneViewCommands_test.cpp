@@ -94,7 +94,8 @@ struct Rig {
     qortest::RecordingGestureHandler* handler = nullptr;
 };
 
-// A fresh folder under /tmp as the working folder while it lives, then the old one again.
+// A fresh folder under /tmp as the working folder while it lives, then the old one again; the
+// camera file a failed check left behind goes with it.
 struct ScopedWorkingFolder {
     ScopedWorkingFolder()
     {
@@ -102,7 +103,10 @@ struct ScopedWorkingFolder {
     }
     ~ScopedWorkingFolder()
     {
-        if (made && chdir(previous) == 0)
+        if (!made)
+            return;
+        std::remove("d:\\camera.txt");
+        if (chdir(previous) == 0)
             rmdir(folder);
     }
     char folder[32] = "/tmp/qor_commands_XXXXXX";
@@ -357,7 +361,6 @@ TEST_F(SceneViewCommands, CameraFileRoundTripsUnderItsFixedRelativeName)
         EXPECT_NEAR(std::fabs(q.x * orientation.x + q.y * orientation.y + q.z * orientation.z + q.w * orientation.w),
                     1, 1e-9);
         EXPECT_EQ(rig.handler->m_lastCommand, 25);
-        std::remove("d:\\camera.txt");
     }
 }
 
