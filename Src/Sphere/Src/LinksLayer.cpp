@@ -17,6 +17,8 @@
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/MapOperations.h>
+#include <Sphere/Layers/PatternTexture.h>
+#include <Sphere/Layers/TileMatrix.h>
 #include <Sphere/Layers/PrimitiveData.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
@@ -33,8 +35,6 @@ constexpr uint32 kNoTexture = PrimitivePolyLineRenderer::kNoTexture;
 constexpr uint32 kNeighbourMinLevel = 12;
 
 uint32 LevelOf(uint64 tileId) { return TTileIdOps64::GetLevel64(tileId); }
-
-bool IsPowerOfTwo(int32 n) { return n > 0 && (n & (n - 1)) == 0; }
 
 } // namespace
 
@@ -209,36 +209,8 @@ int32 CLayerLinks::PatternTexture(uint32 iconId)
     const auto known = m_textures.find(iconId);
     if (known != m_textures.end())
         return int32(known->second);
-    if (!m_pCameraSpecific || !m_pRenderer)
-        return -1;
-    const pz::shared_ptr<IconData>& icons = m_pCameraSpecific->GetIconDataContainer();
-    auto bytes = pz::make_shared<pz::BinMem>();
-    if (!icons || !bytes || !icons->GetIconData(iconId, *bytes) || bytes->GetSize() == 0)
-        return -1;
-    const icon::CProtofileIcon icon(pz::Icon(pz::shared_ptr<pz::IconBlobDataSource>(pz::make_shared<CustomIconData>(
-                                        pz::shared_ptr<pz::Stream>(bytes), iconId))),
-                                    31, 0, 0);
-    if (!icon.IsValid())
-        return -1;
-    const qor::SizeType<int> size = icon.GetSize();
-    int32 width = size.width;
-    int32 height = size.height;
-    // The pattern repeats, which needs power-of-two sides.
-    if (!IsPowerOfTwo(width))
-        width = int32(GetNearestPowerOfTwo(uint64(width > 0 ? width : 0)));
-    if (!IsPowerOfTwo(height))
-        height = int32(GetNearestPowerOfTwo(uint64(height > 0 ? height : 0)));
-    pz::Offscreen pixels;
-    if (width <= 0 || height <= 0 || !pixels.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1))
-        return -1;
-    icon.Render(pixels);
-    renderer::IRenderer::TTextureParam param;
-    param.width = pixels.GetWidth();
-    param.height = pixels.GetHeight();
-    param.wrapS = renderer::IRenderer::TWrapType(0);
-    param.wrapT = renderer::IRenderer::TWrapType(0);
-    const uint32 texture = m_pRenderer->LoadTexture(param, &pixels);
-    if (texture == kNoTexture)
+    uint32 texture = kNoTexture;
+    if (MakePatternTexture(m_pRenderer, m_pCameraSpecific, iconId, texture) != EPatternTexture::eMade)
         return -1;
     m_textures[iconId] = texture;
     return int32(texture);
@@ -305,23 +277,8 @@ void CLayerLinks::ContextReset()
 
 void CLayerLinks::PrepareTileMatrix(const pz::Envelope<int>& sourceEnvelope, const pz::Envelope<float>& window)
 {
-    if (!m_pRenderer)
-        return;
-    m_pRenderer->SetColor(renderer::TColor(0xFFFFFFFFu));
-    CMapTexture* atlas = m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr;
-    if (atlas && m_pRenderer->GetActiveTexture(renderer::IRenderer::ETex_2D) == kNoTexture)
-        atlas->PrepareMapTexture(m_pRenderer, 0, 0, 0);
-    pz::Mat4<float> identity;
-    identity.Identity();
-    m_pRenderer->LoadMatrix(renderer::IRenderer::TMatrixType(0), identity);
-    const float w = float(std::abs(sourceEnvelope.right - sourceEnvelope.left));
-    const float dx = std::fabs(window.right - window.left);
-    const float dy = std::fabs(window.bottom - window.top);
-    pz::Mat4<float> mapping = identity;
-    mapping.m[0] = mapping.m[5] = 1.0f / (w * 0.5f * dx);
-    mapping.m[12] = -1.0f - (1.0f / dx) * 2.0f * window.left;
-    mapping.m[13] = -1.0f - (1.0f / dy) * 2.0f * window.top;
-    m_pRenderer->LoadMatrix(renderer::IRenderer::TMatrixType(1), mapping);
+    LoadTileMatrices(m_pRenderer, m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr, sourceEnvelope,
+                     window);
 }
 
 void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& component, TDrawStep step,

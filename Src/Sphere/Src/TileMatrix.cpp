@@ -1,0 +1,30 @@
+#include <Sphere/Layers/TileMatrix.h>
+
+#include <Platform/Math/Matrices/Matrix4.h>
+#include <Renderer/IRenderer.h>
+#include <Sphere/Layers/CMapTexture.h>
+#include <Sphere/Layers/PrimitiveStyleRenderer.h>
+
+#include <cmath>
+#include <cstdlib>
+
+void LoadTileMatrices(renderer::IRenderer* renderer, CMapTexture* atlas, const pz::Envelope<int>& source,
+                      const pz::Envelope<float>& window)
+{
+    if (!renderer)
+        return;
+    renderer->SetColor(renderer::TColor(0xFFFFFFFFu));
+    if (atlas && renderer->GetActiveTexture(renderer::IRenderer::ETex_2D) == PrimitivePolyLineRenderer::kNoTexture)
+        atlas->PrepareMapTexture(renderer, 0, 0, 0);
+    pz::Mat4<float> identity;
+    identity.Identity();
+    renderer->LoadMatrix(renderer::IRenderer::TMatrixType(0), identity);
+    const float w = float(std::abs(source.right - source.left));
+    const float dx = std::fabs(window.right - window.left);
+    const float dy = std::fabs(window.bottom - window.top);
+    pz::Mat4<float> mapping = identity;
+    mapping.m[0] = mapping.m[5] = 1.0f / (w * 0.5f * dx);
+    mapping.m[12] = -1.0f - (1.0f / dx) * 2.0f * window.left;
+    mapping.m[13] = -1.0f - (1.0f / dy) * 2.0f * window.top;
+    renderer->LoadMatrix(renderer::IRenderer::TMatrixType(1), mapping);
+}

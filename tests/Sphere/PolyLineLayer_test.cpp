@@ -1,0 +1,310 @@
+// The polyline layer: its one buffer per tile, the texture coordinates per line width, the
+// neighbours each pass visits, the fallback windows, the style cache and the context loss, over a
+// renderer that records what it is asked.
+#include <Sphere/Layers/PolyLineLayer.h>
+
+#include "../../Src/Sphere/Src/PolyLineComponent.h"
+
+#include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/Layers/CMapTexture.h>
+#include <Sphere/Layers/CMarginPointsCreator.h>
+#include <Sphere/SphereViewState.h>
+#include <support/FakeRenderer.h>
+#include <support/GenericTilesTestSupport.h>
+#include <support/GlobeRenderRecorder.h>
+#include <support/MapSchemeFixture.h>
+#include <support/MapTextureScheme.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace PolyLineLayer_test {
+
+using qttools::TTileIdOps64;
+using qortest::ListPolygon;
+using qortest::ListPolylineTile;
+
+class CountingRenderer : public qortest::FakeRenderer {
+public:
+    void LoadMatrix(TMatrixType type, const pz::Mat4<float>& matrix) override
+    {
+        if (type == 1)
+            windows.push_back(matrix);
+    }
+    bool PushMatrix(TMatrixType) override { return true; }
+    void PopMatrix(TMatrixType) override {}
+    bool DeleteTexture(uint32 texture) override
+    {
+        deleted.push_back(texture);
+        return true;
+    }
+    std::vector<pz::Mat4<float>> windows; // one per tile drawn
+    std::vector<uint32> deleted;
+};
+
+// Per item (keyed by its first vertex's x): widths, opacity and the other settings.
+class LinesCustomization : public ILayerCustomization {
+public:
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override { return {}; }
+    pz::StringA GetType() const override { return pz::StringA("lines"); }
+    int GetDataType() const override { return 2; }
+    void PrepareRendering(renderer::IRenderer*) const override { ++prepared; }
+    void UpdateProperties(const dp::ITileObject& item, unsigned, TProperties& properties) const override
+    {
+        auto& line = static_cast<const dp::CPolylineDataProvider::CPolylineTile::CPolyline&>(item);
+        const auto found = looks.find(line.GetVertices()[0].x);
+        if (found != looks.end())
+            static_cast<TLineProperties&>(properties) = found->second;
+    }
+    std::map<int, TLineProperties> looks;
+    mutable int prepared = 0;
+};
+
+TLineProperties Look(double outer, double inner)
+{
+    TLineProperties p;
+    p.m_totalWidth = outer;
+    p.m_width = inner;
+    p.m_color = 0x112233;
+    p.m_borderColor = 0x445566;
+    return p;
+}
+
+ListPolygon Line(int x0, int count = 3)
+{
+    std::vector<pz::Vec2<int>> v;
+    for (int i = 0; i < count; ++i)
+        v.emplace_back(x0 + 100 * i, 500 + 30 * i);
+    return ListPolygon(v);
+}
+
+class PolyLineLayerTest : public qortest::MapSchemeFixture {
+protected:
+    void SetUp() override
+    {
+        qortest::MapSchemeFixture::SetUp();
+        m_state.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
+        m_state->SetMapZoomRange(14);
+        m_layer.reset(new CLayerPolyline(nullptr, &m_renderer, m_state.get(), nullptr, nullptr, m_custom, nullptr));
+    }
+    void TearDown() override
+    {
+        m_kept.clear();
+        m_layer.reset();
+        m_state.reset();
+        m_atlas.reset();
+        m_pScheme.reset();
+        qortest::MapSchemeFixture::TearDown();
+    }
+    CVBOPolyLine& Component(uint32 column, uint32 row, uint32 level, std::vector<ListPolygon>* items)
+    {
+        pz::shared_ptr<IGraphicComponent> out;
+        const uint64 id = TTileIdOps64::BuildID64(column, row, level);
+        m_layer->CreateEmptyComponent(out, id);
+        EXPECT_TRUE(out);
+        out->m_tileId = id;
+        if (items)
+            out->m_tile = pz::make_shared<ListPolylineTile>(*items);
+        static_cast<CVBOPolyLine&>(*out).m_pMarginPointsCreator = &m_margins;
+        m_kept.push_back(out);
+        return static_cast<CVBOPolyLine&>(*out);
+    }
+    // The outer mesh's floats of a tile of these lines, built with the atlas.
+    std::vector<float> OuterFloats(std::vector<ListPolygon> items, uint32 column)
+    {
+        CVBOPolyLine& c = Component(column, 7, 14, &items);
+        if (!m_atlas) {
+            m_pScheme = LoadInstance(qortest::MapTextureScheme::File({}));
+            m_atlas.reset(new CMapTexture);
+            m_atlas->PrepareMapTexture(&m_recorder, 0, 0, 0);
+            m_atlas->SetScreenToWorldFactor(1.0f);
+        }
+        c.m_pMapTexture = m_atlas.get();
+        EXPECT_TRUE(c.Build());
+        const float* f = c.m_pLineBuffer->GetVertices(true);
+        return std::vector<float>(f, f + c.m_pLineBuffer->GetFloatsUsed(true));
+    }
+
+    CountingRenderer m_renderer;
+    LinesCustomization m_custom;
+    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_pScheme;
+    qortest::GlobeRenderRecorder m_recorder;
+    std::unique_ptr<CMapTexture> m_atlas;
+    CMarginPointsCreator m_margins;
+    std::unique_ptr<CSphereDataCameraSpecific> m_state;
+    std::unique_ptr<CLayerPolyline> m_layer;
+    std::vector<pz::shared_ptr<IGraphicComponent>> m_kept;
+};
+
+TEST_F(PolyLineLayerTest, OneBufferPerTileSetUpByTheFirstDrawableItem)
+{
+    m_custom.looks[1000] = Look(4, 2);
+    m_custom.looks[1000].m_gap = 3;
+    m_custom.looks[2000] = Look(4, 2);
+    std::vector<ListPolygon> items{Line(10, 1), Line(1000, 3), Line(20, 1), Line(2000, 4)};
+    CVBOPolyLine& c = Component(3, 3, 14, &items);
+    ASSERT_TRUE(c.Build());
+    ASSERT_TRUE(c.m_pLineBuffer);
+    EXPECT_TRUE(c.m_pLineBuffer->IsSetup());
+    EXPECT_TRUE(c.m_pLineBuffer->GetGapAndDash()) << "the first item's gap";
+    EXPECT_GT(c.m_pLineBuffer->GetFloatsUsed(true), 0u);
+    EXPECT_FALSE(c.Build()) << "built once until a release";
+    c.Release(false);
+    EXPECT_FALSE(c.m_pLineBuffer);
+    EXPECT_TRUE(c.Build());
+
+    // No item of two vertices: a buffer never set up, that draws nothing and is not built again.
+    std::vector<ListPolygon> shortOnes{Line(10, 1), ListPolygon({})};
+    CVBOPolyLine& e = Component(4, 3, 14, &shortOnes);
+    ASSERT_TRUE(e.Build());
+    ASSERT_TRUE(e.m_pLineBuffer);
+    EXPECT_FALSE(e.m_pLineBuffer->IsSetup());
+    EXPECT_FALSE(e.Build());
+    CVBOPolyLine& none = Component(5, 3, 14, nullptr);
+    EXPECT_FALSE(none.Build()) << "no tile";
+}
+
+TEST_F(PolyLineLayerTest, WidthsAndOpacityDecideWhatIsDrawn)
+{
+    struct TCase {
+        double outer, inner, opacity;
+        bool drawn;
+        unsigned outerColour; // of the outer mesh's first vertex
+    } cases[] = {
+        {0, 3, 255.0, true, 0xFF112233u}, // one band in the inner colour
+        {0, 0, 255.0, false, 0},
+        {6, 2, 127.9, true, 0x7F445566u}, // alpha truncated
+    };
+    uint32 column = 1;
+    for (const TCase& t : cases) {
+        m_custom.looks[1000] = Look(t.outer, t.inner);
+        m_custom.looks[1000].m_opacity = t.opacity;
+        std::vector<ListPolygon> items{Line(1000)};
+        CVBOPolyLine& c = Component(column++, 9, 14, &items);
+        ASSERT_TRUE(c.Build());
+        const unsigned used = c.m_pLineBuffer->GetFloatsUsed(true);
+        EXPECT_EQ(used > 0, t.drawn) << t.outer << " " << t.inner;
+        if (used > 0) {
+            uint32 colour;
+            std::memcpy(&colour, &c.m_pLineBuffer->GetVertices(true)[2], 4);
+            EXPECT_EQ(colour, t.outerColour) << t.outer << " " << t.inner;
+        }
+    }
+}
+
+// Each width pair has its own atlas column: a line after one of another width is built exactly as
+// it is alone.
+TEST_F(PolyLineLayerTest, TextureCoordinatesFollowEachLinesWidths)
+{
+    m_custom.looks[1000] = Look(2, 1);
+    m_custom.looks[3000] = Look(12, 6);
+    const std::vector<float> narrow = OuterFloats({Line(1000)}, 1);
+    const std::vector<float> wide = OuterFloats({Line(3000)}, 2);
+    ASSERT_FALSE(narrow.empty());
+    ASSERT_EQ(narrow.size(), wide.size());
+    bool differ = false;
+    for (size_t i = 0; i < wide.size(); i += PrimitiveBufferPolyLine::kFloatsPerVertex)
+        differ = differ || narrow[i + 3] != wide[i + 3] || narrow[i + 4] != wide[i + 4];
+    ASSERT_TRUE(differ) << "the two widths take two atlas columns";
+    const std::vector<float> both = OuterFloats({Line(1000), Line(3000)}, 3);
+    ASSERT_EQ(both.size(), narrow.size() + wide.size());
+    const std::vector<float> tail(both.begin() + long(narrow.size()), both.end());
+    // u and v are words 3 and 4 of each vertex.
+    for (size_t i = 0; i < wide.size(); i += PrimitiveBufferPolyLine::kFloatsPerVertex) {
+        EXPECT_FLOAT_EQ(tail[i + 3], wide[i + 3]) << i;
+        EXPECT_FLOAT_EQ(tail[i + 4], wide[i + 4]) << i;
+    }
+}
+
+TEST_F(PolyLineLayerTest, NeighboursDrawnByColumnRowAndDataLevel)
+{
+    std::vector<ListPolygon> items{Line(1000)};
+    struct TCase {
+        uint32 x, y;
+        size_t draws; // per pass: the tile and its neighbours that have data of its level
+    } cases[] = {
+        {0, 5, 1},          // column 0: only its own lines
+        {3, 0, 1 + 3},      // row 0: left, right, bottom
+        {3, 5, 1 + 4},
+        {(1u << 14) - 1, 5, 1 + 3}, // the last column has no right neighbour
+    };
+    for (const TCase& t : cases) {
+        m_kept.clear();
+        m_layer->m_pStash->CleanUnusedComponents();
+        CVBOPolyLine& own = Component(t.x, t.y, 14, &items);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if ((dx == 0) != (dy == 0) && int64(t.x) + dx >= 0 && int64(t.y) + dy >= 0 &&
+                    int64(t.x) + dx < (1 << 14))
+                    Component(uint32(int64(t.x) + dx), uint32(int64(t.y) + dy), 14, &items);
+        m_renderer.windows.clear();
+        m_layer->RenderToTexture(256, m_kept[0], nullptr, nullptr);
+        EXPECT_EQ(m_renderer.windows.size(), 2 * t.draws) << t.x << "," << t.y;
+        (void)own;
+    }
+
+    // A neighbour drawing through a coarser fallback shows data of another level: not drawn.
+    m_kept.clear();
+    m_layer->m_pStash->CleanUnusedComponents();
+    Component(3, 5, 14, &items);
+    CVBOPolyLine& parent = Component(1, 2, 13, &items);
+    CVBOPolyLine& left = Component(2, 5, 14, nullptr);
+    left.m_parent = m_kept[1];
+    (void)parent;
+    m_renderer.windows.clear();
+    m_layer->RenderOutersToTexture(m_kept[0], nullptr);
+    EXPECT_EQ(m_renderer.windows.size(), 1u);
+}
+
+TEST_F(PolyLineLayerTest, FetchingAnAbsentNeighbourLeavesAnEntryTheCleanupErases)
+{
+    std::vector<ListPolygon> items{Line(1000)};
+    Component(3, 5, 14, &items);
+    const auto& entries = m_layer->m_pStash->GetComponents();
+    const uint64 right = TTileIdOps64::BuildID64(4, 5, 14);
+    EXPECT_EQ(entries.count(right), 0u);
+    m_layer->RenderOutersToTexture(m_kept[0], nullptr);
+    ASSERT_EQ(entries.count(right), 1u) << "the fetch leaves an entry";
+    EXPECT_FALSE(entries.find(right)->second);
+    m_layer->m_pStash->CleanUnusedComponents();
+    EXPECT_EQ(entries.count(right), 0u);
+    EXPECT_EQ(entries.size(), 1u) << "the held tile stays";
+}
+
+TEST_F(PolyLineLayerTest, FallbackWindowOfATileTwoLevelsBelow)
+{
+    std::vector<ListPolygon> items{Line(1000)};
+    Component(1, 0, 12, &items);
+    CVBOPolyLine& c = Component(5, 2, 14, nullptr);
+    c.m_parent = m_kept[0];
+    EXPECT_FALSE(c.UploadBuffer());
+    EXPECT_FLOAT_EQ(c.m_textureWindow.left, 0.25f);
+    EXPECT_FLOAT_EQ(c.m_textureWindow.top, 0.5f);
+    EXPECT_FLOAT_EQ(c.m_textureWindow.right, 0.5f);
+    EXPECT_FLOAT_EQ(c.m_textureWindow.bottom, 0.75f);
+}
+
+TEST_F(PolyLineLayerTest, WithoutStyleOnlyTheCustomizationIsPrepared)
+{
+    m_layer->UpdateLayerDataFromStyle();
+    EXPECT_EQ(m_custom.prepared, 1);
+    EXPECT_EQ(m_layer->GetCachedLevelCount(), 0u);
+}
+
+// After a lost context the pattern ids may name another owner's texture: none is deleted at the end.
+TEST_F(PolyLineLayerTest, ContextLossForgetsThePatternTextures)
+{
+    m_layer->m_textures[7] = 101;
+    m_layer->ContextReset();
+    m_layer.reset();
+    EXPECT_TRUE(m_renderer.deleted.empty());
+    m_layer.reset(new CLayerPolyline(nullptr, &m_renderer, m_state.get(), nullptr, nullptr, m_custom, nullptr));
+    m_layer->m_textures[7] = 102;
+    m_layer.reset();
+    EXPECT_EQ(m_renderer.deleted, std::vector<uint32>{102});
+}
+
+} // namespace PolyLineLayer_test
