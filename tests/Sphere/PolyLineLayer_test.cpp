@@ -8,12 +8,16 @@
 #include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
+#include <Sphere/IconData.h>
 #include <Sphere/SphereViewState.h>
+#include <Sphere/StyleContainer.h>
 #include <support/FakeRenderer.h>
 #include <support/GenericTilesTestSupport.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/MapSchemeFixture.h>
+#include <support/LineStyleSupport.h>
 #include <support/MapTextureScheme.h>
+#include <support/StyleTreeSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,11 @@ public:
     }
     bool PushMatrix(TMatrixType) override { return true; }
     void PopMatrix(TMatrixType) override {}
+    uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen*) override
+    {
+        made.push_back({param.width, param.height});
+        return uint32(100 + made.size());
+    }
     bool DeleteTexture(uint32 texture) override
     {
         deleted.push_back(texture);
@@ -43,6 +52,7 @@ public:
     }
     std::vector<pz::Mat4<float>> windows; // one per tile drawn
     std::vector<uint32> deleted;
+    std::vector<std::pair<int, int>> made;
 };
 
 // Per item (keyed by its first vertex's x): widths, opacity and the other settings.
@@ -95,6 +105,8 @@ protected:
         m_kept.clear();
         m_layer.reset();
         m_state.reset();
+        pz::vector<IStyleContainer*>().swap(m_styles);
+        m_holder.reset();
         m_atlas.reset();
         m_pScheme.reset();
         qortest::MapSchemeFixture::TearDown();
@@ -111,6 +123,17 @@ protected:
         static_cast<CVBOPolyLine&>(*out).m_pMarginPointsCreator = &m_margins;
         m_kept.push_back(out);
         return static_cast<CVBOPolyLine&>(*out);
+    }
+    // A layer of these style containers (the first is the one read) and icons.
+    void LoadStyle(const std::vector<qortest::TLayerStyle>& layers, const std::string& icons)
+    {
+        IStyleContainer* set = qortest::LoadStyleAt(qortest::StyleJson(layers, icons), m_holder, {5, 1, 8});
+        ASSERT_NE(set, nullptr);
+        m_styles.clear();
+        for (const qortest::TLayerStyle& l : layers)
+            m_styles.push_back(set->GetStyleAtId(l.id));
+        m_state->GetIconDataContainer() = pz::make_shared<IconData>(m_holder->GetStyleAtId(0)->GetStyleAtId(98));
+        m_layer.reset(new CLayerPolyline(nullptr, &m_renderer, m_state.get(), nullptr, nullptr, m_custom, &m_styles));
     }
     // The outer mesh's floats of a tile of these lines, built with the atlas.
     std::vector<float> OuterFloats(std::vector<ListPolygon> items, uint32 column)
@@ -135,6 +158,8 @@ protected:
     std::unique_ptr<CMapTexture> m_atlas;
     CMarginPointsCreator m_margins;
     std::unique_ptr<CSphereDataCameraSpecific> m_state;
+    pz::shared_ptr<CStyleContainer> m_holder;
+    pz::vector<IStyleContainer*> m_styles;
     std::unique_ptr<CLayerPolyline> m_layer;
     std::vector<pz::shared_ptr<IGraphicComponent>> m_kept;
 };
@@ -274,6 +299,33 @@ TEST_F(PolyLineLayerTest, FetchingAnAbsentNeighbourLeavesAnEntryTheCleanupErases
     EXPECT_EQ(entries.size(), 1u) << "the held tile stays";
 }
 
+// Every buffer sets its own translation, (0, 0) included, in both passes.
+TEST_F(PolyLineLayerTest, AnUntranslatedBufferAfterAnOffsetOneDrawsUntranslated)
+{
+    PrimitivesRenderer primitives;
+    m_layer->m_pPrimitivesRenderer = &primitives;
+    auto* lines = static_cast<PrimitivePolyLineRenderer*>(primitives.GetSpecificPrimitiveRenderer(1));
+    m_custom.looks[1000] = Look(4, 2);
+    m_custom.looks[1000].m_value55 = 5;
+    m_custom.looks[1000].m_value56 = -7;
+    m_custom.looks[2000] = Look(4, 2);
+    std::vector<ListPolygon> shifted{Line(1000)}, plain{Line(2000)};
+    CVBOPolyLine& a = Component(3, 3, 14, &shifted);
+    CVBOPolyLine& b = Component(4, 3, 14, &plain);
+    ASSERT_TRUE(a.Build());
+    ASSERT_TRUE(b.Build());
+    for (int pass : {0, 1}) {
+        a.Render(pass);
+        EXPECT_FLOAT_EQ(lines->GetTranslateValue().x, 5.0f) << pass;
+        EXPECT_FLOAT_EQ(lines->GetTranslateValue().y, -7.0f) << pass;
+        EXPECT_EQ(lines->GetPolyLineType(), pass == 0 ? ePolyLineOuter : ePolyLineInner);
+        b.Render(pass);
+        EXPECT_FLOAT_EQ(lines->GetTranslateValue().x, 0.0f) << pass;
+        EXPECT_FLOAT_EQ(lines->GetTranslateValue().y, 0.0f) << pass;
+    }
+    m_layer->m_pPrimitivesRenderer = nullptr;
+}
+
 TEST_F(PolyLineLayerTest, FallbackWindowOfATileTwoLevelsBelow)
 {
     std::vector<ListPolygon> items{Line(1000)};
@@ -285,6 +337,47 @@ TEST_F(PolyLineLayerTest, FallbackWindowOfATileTwoLevelsBelow)
     EXPECT_FLOAT_EQ(c.m_textureWindow.top, 0.5f);
     EXPECT_FLOAT_EQ(c.m_textureWindow.right, 0.5f);
     EXPECT_FLOAT_EQ(c.m_textureWindow.bottom, 0.75f);
+}
+
+TEST_F(PolyLineLayerTest, StyleOfTheFirstContainerFromValue52OnWithOneTexturePerIcon)
+{
+    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(100, 64) +
+                              "\"}, {\"1:uint32\": 8, \"59:binary\": \"02414243\"}";
+    LoadStyle({{3, 15, 7}, {4, -1, 8}}, icons);
+    m_state->SetMapZoomRange(14);
+    m_layer->UpdateLayerDataFromStyle();
+    EXPECT_EQ(m_layer->GetCachedLevelCount(), 0u) << "below value 52";
+    EXPECT_EQ(m_custom.prepared, 0);
+
+    for (int zoom : {15, 16}) {
+        m_state->SetMapZoomRange(zoom);
+        m_layer->UpdateLayerDataFromStyle();
+        TLineProperties p;
+        ASSERT_TRUE(m_layer->GetLineProperties(zoom, p)) << zoom;
+        EXPECT_EQ(p.m_textureId, 101) << zoom;
+        EXPECT_GT(p.m_width, 0.0);
+    }
+    EXPECT_EQ(m_custom.prepared, 2);
+    ASSERT_EQ(m_renderer.made.size(), 1u) << "two zooms, one icon, one texture";
+    EXPECT_EQ(m_renderer.made[0], std::make_pair(128, 64));
+    EXPECT_EQ(m_layer->GetCachedLevelCount(), 2u) << "one entry per zoom; the second container is not read";
+}
+
+TEST_F(PolyLineLayerTest, IconIdZeroKeepsTheTextureAndAnInvalidIconEndsTheUpdate)
+{
+    const std::string icons = "{\"1:uint32\": 8, \"59:binary\": \"02414243\"}";
+    LoadStyle({{3, -1, 0}}, icons);
+    m_layer->UpdateLayerDataFromStyle();
+    TLineProperties p;
+    ASSERT_TRUE(m_layer->GetLineProperties(14, p));
+    EXPECT_EQ(p.m_textureId, -1);
+    EXPECT_EQ(m_custom.prepared, 1);
+
+    LoadStyle({{3, -1, 8}}, icons);
+    m_custom.prepared = 0;
+    m_layer->UpdateLayerDataFromStyle();
+    EXPECT_EQ(m_custom.prepared, 0) << "an icon that is no image ends the update";
+    EXPECT_TRUE(m_renderer.made.empty());
 }
 
 TEST_F(PolyLineLayerTest, WithoutStyleOnlyTheCustomizationIsPrepared)

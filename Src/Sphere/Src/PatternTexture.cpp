@@ -28,9 +28,12 @@ EPatternTexture MakePatternTexture(renderer::IRenderer* renderer, CSphereDataCam
     const icon::CProtofileIcon icon(pz::Icon(pz::shared_ptr<pz::IconBlobDataSource>(pz::make_shared<CustomIconData>(
                                         pz::shared_ptr<pz::Stream>(bytes), iconId))),
                                     31, 0, 0);
-    if (!icon.IsValid())
+    // An image that does not decode has no size: it cannot be opened either.
+    qor::SizeType<int> size{};
+    if (icon.IsValid())
+        size = icon.GetSize();
+    if (size.width <= 0 || size.height <= 0)
         return EPatternTexture::eInvalid;
-    const qor::SizeType<int> size = icon.GetSize();
     int32 width = size.width;
     int32 height = size.height;
     // The pattern repeats, which needs power-of-two sides.
@@ -39,7 +42,7 @@ EPatternTexture MakePatternTexture(renderer::IRenderer* renderer, CSphereDataCam
     if (!IsPowerOfTwo(height))
         height = int32(IRenderLayerWithTexture::GetNearestPowerOfTwo(uint64(height > 0 ? height : 0)));
     pz::Offscreen pixels;
-    if (width <= 0 || height <= 0 || !pixels.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1))
+    if (!pixels.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1))
         return EPatternTexture::eNotLoaded;
     icon.Render(pixels);
     renderer::IRenderer::TTextureParam param;

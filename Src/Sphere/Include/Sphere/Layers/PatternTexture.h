@@ -11,7 +11,7 @@ class IRenderer;
 enum class EPatternTexture : int {
     eMade = 0,      // texture holds the new GL texture
     eNoBytes = 1,   // the view has no icon of that id, or it is empty
-    eInvalid = 2,   // the bytes are no icon
+    eInvalid = 2,   // the bytes are no icon, or one that does not decode
     eNotLoaded = 3, // the offscreen or the GL texture could not be made
 };
 
