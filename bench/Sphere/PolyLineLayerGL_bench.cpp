@@ -1,0 +1,296 @@
+// Frame time of 9 polyline tiles (a 3 x 3 block at level 14, each 2,000 polylines of 50 points
+// built by the polyline layer into its one buffer) drawn by the layer into a 256 x 256
+// framebuffer, outer pass then inner pass, each with the four neighbouring tiles' lines, against
+// raw GL drawing the same vertex and index arrays once per tile (outer, then inner) with one
+// minimal program. The build of the tiles is timed as its own line. Each frame ends with
+// glFinish. Runs under Xvfb (xvfb-run -a) in an OpenGL ES context.
+#include "support/GLBench.h"
+#include "support/RendererBench.h"
+
+#include "../../Src/Sphere/Src/PolyLineComponent.h"
+
+#include <QTreeTools/QTreeIdOps.h>
+#include <Renderer/IRenderer.h>
+#include <Sphere/Layers/CMarginPointsCreator.h>
+#include <Sphere/Layers/PolyLineLayer.h>
+#include <Sphere/Layers/PrimitiveBufferPolyLine.h>
+#include <Sphere/Layers/PrimitiveStyleRenderer.h>
+#include <Sphere/SphereViewState.h>
+#include <support/GenericTilesTestSupport.h>
+
+#include <QMatrix4x4>
+#include <QOpenGLShaderProgram>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using R = renderer::IRenderer;
+using qttools::TTileIdOps64;
+
+constexpr int kSide = 256, kGrid = 3, kLines = 2000, kPoints = 50;
+constexpr uint32 kColumn = 100, kRow = 40;
+
+class BenchCustomization : public ILayerCustomization {
+public:
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override { return {}; }
+    pz::StringA GetType() const override { return pz::StringA("bench"); }
+    int GetDataType() const override { return 2; }
+    void UpdateProperties(unsigned, TProperties& properties) const override
+    {
+        auto& p = static_cast<TLineProperties&>(properties);
+        p.m_totalWidth = 12;
+        p.m_width = 6;
+        p.m_color = 0x30C0F0;
+        p.m_borderColor = 0x404040;
+    }
+};
+
+struct MeshData {
+    std::vector<float> vertices;
+    std::vector<unsigned short> indices;
+    std::vector<std::pair<unsigned, unsigned>> chunks; // first vertex, first index
+};
+
+struct Scene {
+    qorbench::GLBenchTarget target;
+    std::unique_ptr<R> r;
+    std::unique_ptr<CMarginPointsCreator> creator;
+    std::unique_ptr<PrimitivesRenderer> primitives;
+    std::unique_ptr<CSphereDataCameraSpecific> view;
+    BenchCustomization customization;
+    std::unique_ptr<CLayerPolyline> layer;
+    std::vector<pz::shared_ptr<IGraphicComponent>> tiles;
+    std::vector<MeshData> outer, inner; // per tile
+    uint32 white = 0xFFFFFFFFu;
+
+    bool Make(benchmark::State& state)
+    {
+        r = qorbench::MakeTargetRenderer(target, kSide, kSide);
+        if (!r) {
+            state.SkipWithError("no GL");
+            return false;
+        }
+        creator.reset(new CMarginPointsCreator);
+        creator->SetCosArcMedian(1.f);
+        primitives.reset(new PrimitivesRenderer);
+        primitives->Init(r.get());
+        view.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
+        view->SetMapZoomRange(14);
+        layer.reset(new CLayerPolyline(nullptr, r.get(), view.get(), primitives.get(), nullptr, customization, nullptr));
+        // A white texel on unit 1 stands for the line-pattern atlas.
+        const unsigned char texel[4] = {255, 255, 255, 255};
+        R::TTextureParam param;
+        param.width = param.height = 1;
+        const void* layers[1] = {texel};
+        r->SetActiveTextureUnit(1);
+        white = r->LoadTexture(param, layers);
+        r->SetActiveTexture(white);
+        r->SetActiveTextureUnit(0);
+
+        std::mt19937 rng(11);
+        for (uint32 j = 0; j < kGrid; ++j)
+            for (uint32 i = 0; i < kGrid; ++i) {
+                const uint64 id = TTileIdOps64::BuildID64(kColumn + i, kRow + j, 14);
+                pz::shared_ptr<IGraphicComponent> tile;
+                layer->CreateEmptyComponent(tile, id);
+                if (!tile) {
+                    state.SkipWithError("no component");
+                    return false;
+                }
+                tile->m_tileId = id;
+                const pz::Envelope<int>& e = tile->m_envelope;
+                const int w = e.right - e.left;
+                std::uniform_int_distribution<int> at(0, w), step(-w / 64, w / 64);
+                std::vector<qortest::ListPolygon> items;
+                items.reserve(kLines);
+                for (int k = 0; k < kLines; ++k) {
+                    std::vector<pz::Vec2<int>> pts;
+                    pz::Vec2<int> p(e.left + at(rng), e.top + at(rng));
+                    for (int n = 0; n < kPoints; ++n) {
+                        pts.push_back(p);
+                        p = pz::Vec2<int>(p.x + step(rng), p.y + step(rng));
+                    }
+                    items.emplace_back(std::move(pts));
+                }
+                tile->m_tile = pz::make_shared<qortest::ListPolylineTile>(std::move(items));
+                static_cast<CVBOPolyLine&>(*tile).m_pMarginPointsCreator = creator.get();
+                tiles.push_back(tile);
+            }
+        return true;
+    }
+    // Builds every tile's buffer; with keep, copies the meshes for the raw-GL peer and uploads.
+    bool Build(bool keep)
+    {
+        for (const auto& tile : tiles) {
+            auto& lines = static_cast<CVBOPolyLine&>(*tile);
+            lines.Release(true);
+            if (!lines.Build() || !lines.m_pLineBuffer)
+                return false;
+            if (!keep)
+                continue;
+            const PrimitiveBufferPolyLine& buffer = *lines.m_pLineBuffer;
+            for (bool isOuter : {true, false}) {
+                MeshData d{{buffer.GetVertices(isOuter), buffer.GetVertices(isOuter) + buffer.GetFloatsUsed(isOuter)},
+                           {buffer.GetIndices(isOuter), buffer.GetIndices(isOuter) + buffer.GetIndexSize(isOuter)},
+                           {}};
+                for (const auto& c : buffer.GetVBOChunks(isOuter))
+                    d.chunks.emplace_back(c.firstFloat / 7, c.firstIndex);
+                (isOuter ? outer : inner).push_back(d);
+            }
+            tile->Upload();
+        }
+        return true;
+    }
+    ~Scene()
+    {
+        if (!r)
+            return;
+        tiles.clear();
+        layer.reset();
+        primitives.reset();
+        r->DeleteTexture(white);
+        r->EndFrame();
+    }
+};
+
+void BuildTiles(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.Make(state))
+        return;
+    for (auto _ : state)
+        if (!scene.Build(false))
+            state.SkipWithError("build");
+    state.SetItemsProcessed(state.iterations() * kGrid * kGrid);
+}
+
+void Layer(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.Make(state) || !scene.Build(true))
+        return;
+    R* r = scene.r.get();
+    QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
+    r->SetViewport(0, 0, kSide, kSide);
+    for (auto _ : state) {
+        for (const auto& tile : scene.tiles) {
+            r->SetClearColor(renderer::TColor(0, 0, 0, 255));
+            r->ClearBuffers();
+            scene.layer->RenderToTexture(kSide, tile, nullptr, nullptr);
+        }
+        r->FlushDrawCalls();
+        gl->glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kGrid * kGrid);
+}
+
+const char* const kVertex =
+    "attribute highp vec4 a_position; attribute mediump vec2 a_texCoord; attribute mediump vec4 a_color;\n"
+    "uniform highp mat4 u_mvp; varying mediump vec4 v_color; varying mediump vec2 v_texCoord;\n"
+    "void main() { gl_Position = u_mvp * a_position; v_color = a_color; v_texCoord = a_texCoord; }\n";
+const char* const kFragment = "uniform sampler2D s_texture; varying mediump vec4 v_color; varying mediump vec2 v_texCoord;\n"
+                              "void main() { gl_FragColor = v_color * texture2D(s_texture, v_texCoord); }\n";
+
+void RawGL(benchmark::State& state)
+{
+    Scene scene;
+    if (!scene.Make(state) || !scene.Build(true))
+        return;
+    QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
+    scene.r->FlushDrawCalls();
+    QOpenGLShaderProgram program;
+    program.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertex);
+    program.addShaderFromSourceCode(QOpenGLShader::Fragment, kFragment);
+    program.bindAttributeLocation("a_position", 0);
+    program.bindAttributeLocation("a_texCoord", 1);
+    program.bindAttributeLocation("a_color", 2);
+    if (!program.link()) {
+        state.SkipWithError("peer program");
+        return;
+    }
+    const std::size_t n = scene.tiles.size();
+    std::vector<GLuint> buffers(4 * n);
+    gl->glGenBuffers(GLsizei(buffers.size()), buffers.data());
+    for (std::size_t t = 0; t < n; ++t)
+        for (int k = 0; k < 2; ++k) {
+            const MeshData& m = k ? scene.inner[t] : scene.outer[t];
+            gl->glBindBuffer(GL_ARRAY_BUFFER, buffers[4 * t + 2 * std::size_t(k)]);
+            gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * 4), m.vertices.data(), GL_STATIC_DRAW);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[4 * t + 2 * std::size_t(k) + 1]);
+            gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * 2), m.indices.data(),
+                             GL_STATIC_DRAW);
+        }
+    const float w = float(scene.tiles[0]->m_envelope.right - scene.tiles[0]->m_envelope.left);
+    QMatrix4x4 mvp;
+    mvp.translate(-1.0f, -1.0f);
+    mvp.scale(2.0f / w, 2.0f / w);
+    scene.target.fbo->bind();
+    gl->glViewport(0, 0, kSide, kSide);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    program.bind();
+    program.setUniformValue("u_mvp", mvp);
+    program.setUniformValue("s_texture", 1);
+    gl->glActiveTexture(GL_TEXTURE1);
+    gl->glBindTexture(GL_TEXTURE_2D, scene.white);
+    gl->glActiveTexture(GL_TEXTURE0);
+    const GLsizei stride = 7 * 4;
+    for (auto _ : state) {
+        for (std::size_t t = 0; t < n; ++t) {
+            gl->glClearColor(0, 0, 0, 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+            for (int k = 0; k < 2; ++k) {
+                const MeshData& m = k ? scene.inner[t] : scene.outer[t];
+                gl->glBindBuffer(GL_ARRAY_BUFFER, buffers[4 * t + 2 * std::size_t(k)]);
+                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[4 * t + 2 * std::size_t(k) + 1]);
+                for (GLuint a = 0; a < 3; ++a)
+                    gl->glEnableVertexAttribArray(a);
+                for (std::size_t c = 0; c < m.chunks.size(); ++c) {
+                    const unsigned first = m.chunks[c].first, g = m.chunks[c].second;
+                    const unsigned end = c + 1 < m.chunks.size() ? m.chunks[c + 1].second : unsigned(m.indices.size());
+                    if (end <= g)
+                        continue;
+                    const std::uintptr_t base = std::uintptr_t(first) * stride;
+                    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base));
+                    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + 12));
+                    gl->glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                              reinterpret_cast<const void*>(base + 8));
+                    gl->glDrawElements(GL_TRIANGLES, GLsizei(end - g), GL_UNSIGNED_SHORT,
+                                       reinterpret_cast<const void*>(std::uintptr_t(2u * g)));
+                }
+                for (GLuint a = 0; a < 3; ++a)
+                    gl->glDisableVertexAttribArray(a);
+            }
+        }
+        gl->glFinish();
+    }
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl->glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
+    program.release();
+    state.SetItemsProcessed(state.iterations() * kGrid * kGrid);
+}
+
+void RegisterAll()
+{
+    if (!qorbench::MakeGLBenchContextCurrent())
+        return;
+    benchmark::RegisterBenchmark("PolylineTiles/raw-gl/9 tiles", RawGL)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PolylineTiles/polyline-layer/9 tiles", Layer)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PolylineTiles/polyline-layer-build/9 tiles", BuildTiles)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithGLES(argc, argv, "raw-gl", "polyline-layer", RegisterAll);
+}
