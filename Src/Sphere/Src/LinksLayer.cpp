@@ -66,22 +66,10 @@ bool CVBOLinks::UploadBuffers()
     }
     if (!m_parent)
         return false;
-    uint32 x, y, level, parentLevel, px, py;
-    if (!TTileIdOps64::UnbuildID64(m_tileId, x, y, level) ||
-        !TTileIdOps64::UnbuildID64(m_parent->m_tileId, px, py, parentLevel))
-        return false;
-    const int lvlDiff = int(level) - int(parentLevel);
-    PZ_ASSERT(lvlDiff >= 0);
+    bool deeper = false;
     // A deeper fallback has no window in this tile: nothing of it is drawn.
-    if (lvlDiff < 0) {
+    if (!FallbackWindow(m_tileId, m_parent->m_tileId, m_textureWindow, deeper) && deeper)
         m_textureWindow = pz::Envelope<float>();
-        return false;
-    }
-    const uint32 cells = 1u << lvlDiff;
-    const float size = 1.0f / float(cells);
-    const float left = float(x % cells) / float(cells);
-    const float top = float(y % cells) / float(cells);
-    m_textureWindow = pz::Envelope<float>(left, top, left + size, top + size, false);
     return false;
 }
 

@@ -81,23 +81,11 @@ bool CVBOPolyLine::UploadBuffer()
     }
     if (!m_parent)
         return false;
-    uint32 x, y, level, parentColumn, parentRow, parentLevel;
-    if (!TTileIdOps64::UnbuildID64(m_tileId, x, y, level) ||
-        !TTileIdOps64::UnbuildID64(m_parent->m_tileId, parentColumn, parentRow, parentLevel))
-        return false;
-    const int lvlDiff = int(level) - int(parentLevel);
-    PZ_ASSERT(lvlDiff >= 0);
+    bool deeper = false;
     // A deeper fallback covers only part of this tile: drawn whole rather than through a window
     // of negative size.
-    if (lvlDiff < 0) {
+    if (!FallbackWindow(m_tileId, m_parent->m_tileId, m_textureWindow, deeper) && deeper)
         m_textureWindow = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
-        return false;
-    }
-    const uint32 cells = 1u << lvlDiff;
-    const float size = 1.0f / float(cells);
-    const float left = float(x % cells) * size;
-    const float top = float(y % cells) * size;
-    m_textureWindow = pz::Envelope<float>(left, top, left + size, top + size, false);
     return false;
 }
 

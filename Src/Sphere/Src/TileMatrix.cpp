@@ -1,6 +1,8 @@
 #include <Sphere/Layers/TileMatrix.h>
 
 #include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Utils/System.h>
+#include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
@@ -27,4 +29,25 @@ void LoadTileMatrices(renderer::IRenderer* renderer, CMapTexture* atlas, const p
     mapping.m[12] = -1.0f - (1.0f / dx) * 2.0f * window.left;
     mapping.m[13] = -1.0f - (1.0f / dy) * 2.0f * window.top;
     renderer->LoadMatrix(renderer::IRenderer::TMatrixType(1), mapping);
+}
+
+bool FallbackWindow(uint64 tileId, uint64 fallbackId, pz::Envelope<float>& window, bool& deeper)
+{
+    deeper = false;
+    uint32 x, y, level, fallbackColumn, fallbackRow, fallbackLevel;
+    if (!qttools::TTileIdOps64::UnbuildID64(tileId, x, y, level) ||
+        !qttools::TTileIdOps64::UnbuildID64(fallbackId, fallbackColumn, fallbackRow, fallbackLevel))
+        return false;
+    const int lvlDiff = int(level) - int(fallbackLevel);
+    PZ_ASSERT(lvlDiff >= 0);
+    if (lvlDiff < 0) {
+        deeper = true;
+        return false;
+    }
+    const uint32 cells = 1u << lvlDiff;
+    const float size = 1.0f / float(cells);
+    const float left = float(x % cells) * size;
+    const float top = float(y % cells) * size;
+    window = pz::Envelope<float>(left, top, left + size, top + size, false);
+    return true;
 }
