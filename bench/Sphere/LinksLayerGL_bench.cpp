@@ -21,6 +21,7 @@
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
 
 #include <benchmark/benchmark.h>
+#include <support/WhiteAtlasTexel.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -65,15 +66,7 @@ struct Scene {
         primitives.reset(new PrimitivesRenderer);
         primitives->Init(r.get());
         layer.reset(new CLayerLinks(nullptr, r.get(), nullptr, primitives.get(), nullptr, nullptr));
-        // A white texel on unit 1 stands for the line-pattern atlas.
-        const unsigned char texel[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {texel};
-        r->SetActiveTextureUnit(1);
-        white = r->LoadTexture(param, layers);
-        r->SetActiveTexture(white);
-        r->SetActiveTextureUnit(0);
+        white = qortest::BindWhiteAtlasTexel(*r);
 
         std::mt19937 rng(11);
         const uint32 level = 14;

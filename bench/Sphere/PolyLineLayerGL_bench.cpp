@@ -20,6 +20,7 @@
 #include <support/GenericTilesTestSupport.h>
 
 #include <benchmark/benchmark.h>
+#include <support/WhiteAtlasTexel.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -78,15 +79,7 @@ struct Scene {
         view.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
         view->SetMapZoomRange(14);
         layer.reset(new CLayerPolyline(nullptr, r.get(), view.get(), primitives.get(), nullptr, customization, nullptr));
-        // A white texel on unit 1 stands for the line-pattern atlas.
-        const unsigned char texel[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {texel};
-        r->SetActiveTextureUnit(1);
-        white = r->LoadTexture(param, layers);
-        r->SetActiveTexture(white);
-        r->SetActiveTextureUnit(0);
+        white = qortest::BindWhiteAtlasTexel(*r);
 
         std::mt19937 rng(11);
         for (uint32 j = 0; j < kGrid; ++j)

@@ -351,12 +351,7 @@ void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& com
                         TTileIdOps64::BuildParentId64(fallbackId, common))
                         continue;
                 }
-                const pz::Envelope<int>& c = own.m_envelope;
-                const pz::Envelope<int>& n = source->m_envelope;
-                const float w = float(std::abs(n.right - n.left));
-                const pz::Envelope<float> window(float(c.left - n.left) / w, float(c.top - n.top) / w,
-                                                 float(c.right - n.left) / w, float(c.bottom - n.top) / w, false);
-                PrepareTileMatrix(n, window);
+                PrepareTileMatrix(source->m_envelope, WindowInSource(own.m_envelope, source->m_envelope));
                 candidate->Render(step);
             }
         }

@@ -433,12 +433,7 @@ void CLayerPolyline::RenderPass(const pz::shared_ptr<IGraphicComponent>& compone
             IGraphicComponent* N = found->m_tile ? found.get() : found->m_parent.get();
             if (!N || LevelOf(N->m_tileId) != dataLevel)
                 continue;
-            const pz::Envelope<int>& c = C.m_envelope;
-            const pz::Envelope<int>& e = N->m_envelope;
-            const float w = float(std::abs(e.right - e.left));
-            const pz::Envelope<float> window(float(c.left - e.left) / w, float(c.top - e.top) / w,
-                                             float(c.right - e.left) / w, float(c.bottom - e.top) / w, false);
-            PrepareTileMatrix(e, window);
+            PrepareTileMatrix(N->m_envelope, WindowInSource(C.m_envelope, N->m_envelope));
             N->Render(pass);
         }
     }

@@ -51,3 +51,10 @@ bool FallbackWindow(uint64 tileId, uint64 fallbackId, pz::Envelope<float>& windo
     window = pz::Envelope<float>(left, top, left + size, top + size, false);
     return true;
 }
+
+pz::Envelope<float> WindowInSource(const pz::Envelope<int>& target, const pz::Envelope<int>& source)
+{
+    const float w = float(std::abs(source.right - source.left));
+    return pz::Envelope<float>(float(target.left - source.left) / w, float(target.top - source.top) / w,
+                               float(target.right - source.left) / w, float(target.bottom - source.top) / w, false);
+}

@@ -14,6 +14,7 @@
 #include <support/GenericTilesTestSupport.h>
 #include <support/ImageCompare.h>
 #include <support/RendererGLTest.h>
+#include <support/WhiteAtlasTexel.h>
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -106,15 +107,7 @@ protected:
         m_state->SetMapZoomRange(14);
         m_layer.reset(new CLayerPolyline(nullptr, &Renderer(), m_state.get(), m_primitives.get(), nullptr, m_custom,
                                          nullptr));
-        // A white texel on unit 1 stands for the line-pattern atlas.
-        const unsigned char white[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {white};
-        Renderer().SetActiveTextureUnit(1);
-        m_white = Renderer().LoadTexture(param, layers);
-        Renderer().SetActiveTexture(m_white);
-        Renderer().SetActiveTextureUnit(0);
+        m_white = qortest::BindWhiteAtlasTexel(Renderer());
     }
     void TearDown() override
     {

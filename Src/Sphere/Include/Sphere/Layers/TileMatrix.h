@@ -18,3 +18,8 @@ void LoadTileMatrices(renderer::IRenderer* renderer, CMapTexture* atlas, const p
 // False, with the window untouched, when an id does not decode or the fallback is deeper than
 // the tile (logged as "lvlDiff >= 0").
 bool FallbackWindow(uint64 tileId, uint64 fallbackId, pz::Envelope<float>& window, bool& deeper);
+
+// The target tile's rectangle in fractions of the source tile (integer differences, divided in
+// single precision): the window through which the source tile's geometry is drawn into the
+// target's texture.
+pz::Envelope<float> WindowInSource(const pz::Envelope<int>& target, const pz::Envelope<int>& source);
