@@ -122,6 +122,11 @@ protected:
     // The tile's component built from one line from x0 to x1 at row y (pixels of the left tile).
     CVBOPolyLine& Tile(uint32 column, const pz::Envelope<int>& leftTile, double x0, double x1, double y)
     {
+        return Tile(column, leftTile, x0, y, x1, y);
+    }
+    // The same from (x0, y0) to (x1, y1).
+    CVBOPolyLine& Tile(uint32 column, const pz::Envelope<int>& leftTile, double x0, double y0, double x1, double y1)
+    {
         pz::shared_ptr<IGraphicComponent> tile;
         const uint64 id = TTileIdOps64::BuildID64(column, 40, 14);
         m_layer->CreateEmptyComponent(tile, id);
@@ -133,7 +138,7 @@ protected:
                                  leftTile.top + int(std::lround((kSide - py) * units)));
         };
         tile->m_tile = pz::make_shared<qortest::ListPolylineTile>(
-            std::vector<qortest::ListPolygon>{qortest::ListPolygon({at(x0, y), at(x1, y)})});
+            std::vector<qortest::ListPolygon>{qortest::ListPolygon({at(x0, y0), at(x1, y1)})});
         auto& lines = static_cast<CVBOPolyLine&>(*tile);
         lines.m_pMarginPointsCreator = m_creator.get();
         EXPECT_TRUE(lines.Build());
@@ -217,6 +222,39 @@ TEST_F(PolyLineLayerGL, TwinLineAcrossATileEdgeMatchesCairoStrokes)
     EXPECT_TRUE(qortest::ImagesMatch(leftImage, acceptEdges(leftImage), 2, "twin line, left tile"));
     const qortest::RgbaImage rightImage = Draw(m_tiles[1]);
     EXPECT_TRUE(qortest::ImagesMatch(rightImage, acceptEdges(rightImage), 2, "twin line, right tile"));
+}
+
+// The outer pass of the tile and of its neighbours ends before the inner pass starts: where the
+// neighbour's line crosses the tile's own, the border of one never covers the inner part of the
+// other.
+TEST_F(PolyLineLayerGL, NoBorderOverAnotherLinesInnerPart)
+{
+    pz::Envelope<int> left;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(TTileIdOps64::BuildID64(100, 40, 14), left);
+    const double units = double(left.right - left.left) / kSide;
+    m_custom.look.m_color = kInner & 0xFFFFFF;
+    m_custom.look.m_borderColor = kOuter & 0xFFFFFF;
+    m_custom.look.m_totalWidth = 60;
+    m_custom.look.m_width = 24;
+    // Own: a horizontal line through the tile; the right neighbour's: a vertical one at x = 200.
+    CVBOPolyLine& own = Tile(100, left, -300, 128, 700, 128);
+    CVBOPolyLine& next = Tile(101, left, 200, -300, 200, 600);
+    const Band outer = Measure(*own.m_pLineBuffer, true, units, 0, true);
+    const Band inner = Measure(*own.m_pLineBuffer, false, units, 0, true);
+    ASSERT_GT(outer.width, inner.width + 8);
+    own.Upload();
+    next.Upload();
+    const qortest::RgbaImage image = Draw(m_tiles[0]);
+    const auto at = [&](int x, int y) {
+        const unsigned char* p = &image.px[std::size_t(y * kSide + x) * 4];
+        return unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | 0xFF000000u;
+    };
+    // Inside the neighbour's border and the own line's inner part, and the other way round.
+    const int border = int((inner.width + outer.width) / 4);
+    EXPECT_EQ(at(200 + border, 128), kInner) << "the own inner part over the neighbour's border";
+    EXPECT_EQ(at(100, 128 + border), kOuter) << "the own border";
+    EXPECT_EQ(at(200, 128 + border), kInner) << "the neighbour's inner part over the own border";
+    EXPECT_EQ(at(200 + border, 20), kOuter) << "the neighbour's border";
 }
 
 } // namespace PolyLineLayerGL_test
