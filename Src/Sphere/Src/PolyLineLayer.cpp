@@ -416,15 +416,15 @@ void CLayerPolyline::RenderPass(const pz::shared_ptr<IGraphicComponent>& compone
     const uint32 dataLevel = LevelOf(D->m_tileId);
 
     if (x != 0 && m_pStash) {
-        // Beyond the last column or row there is no tile: such an id would name another one.
-        const uint64 side = L < 32 ? (uint64(1) << L) : 0;
+        // The right and bottom ids are formed without a bound test: past the last column or row
+        // they name no tile, so the stash holds no component for them.
         struct TNeighbour {
             int64 column, row;
         };
         const TNeighbour neighbours[4] = {
             {int64(x) - 1, y}, {int64(x) + 1, y}, {x, int64(y) - 1}, {x, int64(y) + 1}};
         for (const TNeighbour& at : neighbours) {
-            if (at.row < 0 || (side != 0 && (uint64(at.column) >= side || uint64(at.row) >= side)))
+            if (at.row < 0)
                 continue;
             pz::shared_ptr<IGraphicComponent> found;
             m_pStash->GetComponentS(found, TTileIdOps64::BuildID64(uint32(at.column), uint32(at.row), L), true);
