@@ -1,0 +1,385 @@
+// The buildings layer: vertex layout, chunks of 16-bit indices, strips, the altitude from five
+// terrain samples, the roof stagger, the drawing-mode choice and the gradient texture.
+#include <DataProvider/BuildingDataProvider.h>
+#include <Sphere/CSphere.h>
+#include <Sphere/Layers/BuildingsLayer.h>
+#include <support/ElevationLayerFakes.h>
+#include <support/LayerFactoryFixture.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+namespace BuildingsLayer_test {
+
+using TTile = dp::CBuildingDataProvider::CBuildingTile;
+
+struct TBuildingDesc {
+    pz::Envelope<int> box;
+    std::vector<pz::Vec2<int>> points;
+    std::vector<uint16> strip;
+    std::vector<uint16> skips;
+};
+
+// Answers heights from a function of the point; records every query.
+class SampledElevation : public qortest::GridElevationLayer {
+public:
+    int GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnPointMode mode, bool flag) override
+    {
+        samples.push_back(point);
+        modes.push_back(int(mode) * 2 + (flag ? 1 : 0));
+        return height ? height(point) : INT_MIN;
+    }
+    std::function<int(const pz::Vec2<int>&)> height;
+    std::vector<pz::Vec2<int>> samples;
+    std::vector<int> modes;
+};
+
+class BuildingsLayerTest : public qortest::LayerFactoryTest {
+protected:
+    void SetUp() override
+    {
+        qortest::LayerFactoryTest::SetUp();
+        m_tileId = Id(2000, 1000, 12);
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(m_tileId, m_envelope);
+        m_styles.push_back(&m_style);
+    }
+    void TearDown() override
+    {
+        m_components.clear();
+        m_layer.reset();
+        qortest::LayerFactoryTest::TearDown();
+    }
+    CLayerBuildings& MakeLayer()
+    {
+        m_layer.reset(new CLayerBuildings(m_globe.get(), m_renderer.get(), State(), nullptr, nullptr, &m_styles));
+        return *m_layer;
+    }
+    SampledElevation& Terrain3D()
+    {
+        SampledElevation& layer = AddLayerOf<SampledElevation>(2, 3, 1);
+        CLayerFactoryProbe::SetElevationLayer(*m_factory, &layer, true);
+        return layer;
+    }
+    // A tile of the given buildings, from the provider's own tile and arena.
+    pz::shared_ptr<dp::ITile> MakeTile(const std::vector<TBuildingDesc>& buildings, bool clipped = false)
+    {
+        pz::shared_ptr<TTile> tile = pz::make_shared<TTile>(dp::TTileId(m_tileId));
+        EXPECT_TRUE(tile->Resize(uint32(buildings.size())));
+        for (const TBuildingDesc& d : buildings) {
+            DBReader::TOutlineDrawBuilding* b = tile->NewOutlineBuilding();
+            b->m_rcBoundingBox = d.box;
+            b->m_pVertices = static_cast<pz::Vec2<int>*>(tile->Alloc(uint32(d.points.size() * sizeof(pz::Vec2<int>))));
+            memcpy(b->m_pVertices, d.points.data(), d.points.size() * sizeof(pz::Vec2<int>));
+            b->m_unVerticesCount = uint16(d.points.size());
+            if (!d.strip.empty()) {
+                b->m_pIndices = static_cast<uint16*>(tile->Alloc(uint32(d.strip.size() * 2)));
+                memcpy(b->m_pIndices, d.strip.data(), d.strip.size() * 2);
+                b->m_unIndicesCount = uint16(d.strip.size());
+            }
+            if (!d.skips.empty()) {
+                b->m_pEdgeSkips = static_cast<uint16*>(tile->Alloc(uint32(d.skips.size() * 2)));
+                memcpy(b->m_pEdgeSkips, d.skips.data(), d.skips.size() * 2);
+                b->m_unEdgeSkipsCount = uint16(d.skips.size());
+            }
+        }
+        tile->SetTileClipFlag(clipped);
+        return pz::shared_ptr<dp::ITile>(tile);
+    }
+    CVBOBuildings& Component(const std::vector<TBuildingDesc>& buildings, bool clipped = false)
+    {
+        pz::shared_ptr<CVBOBuildings> c = pz::make_shared<CVBOBuildings>(m_renderer.get(), m_envelope);
+        c->m_tileId = m_tileId;
+        c->m_tile = MakeTile(buildings, clipped);
+        c->m_pLayer = m_layer.get();
+        c->SetSphere(m_globe.get());
+        m_components.push_back(c);
+        return *c;
+    }
+    // A square of side s at (x, y) inside the tile, its wall-and-roof strip.
+    TBuildingDesc Square(int x, int y, int s = 40) const
+    {
+        TBuildingDesc d;
+        d.box = pz::Envelope<int>(m_envelope.left + x, m_envelope.top + y, m_envelope.left + x + s,
+                                  m_envelope.top + y + s, false);
+        d.points = {pz::Vec2<int>(0, 0), pz::Vec2<int>(s, 0), pz::Vec2<int>(s, s), pz::Vec2<int>(0, s)};
+        d.strip = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 1, 1, 3, 7, 5};
+        return d;
+    }
+    TBuildingDesc Ring(int n) const
+    {
+        TBuildingDesc d;
+        d.box = pz::Envelope<int>(m_envelope.left + 10, m_envelope.top + 10, m_envelope.left + 10 + n,
+                                  m_envelope.top + 20, false);
+        for (int i = 0; i < n; ++i)
+            d.points.push_back(pz::Vec2<int>(i, i % 2 * 10));
+        d.strip = {0, 1, 2, 3};
+        return d;
+    }
+    pz::Vec3<double> Absolute(const CVBOBuildings& c, int vertex) const
+    {
+        const float* v = c.GetVertexData().data() + 4 * vertex;
+        const pz::Vec3<double>& o = c.GetTileCentre();
+        return pz::Vec3<double>(double(v[0]) + o.x, double(v[1]) + o.y, double(v[2]) + o.z);
+    }
+    static std::vector<uint8_t> TexBytes(const CVBOBuildings& c, int vertex)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(c.GetVertexData().data() + 4 * vertex + 3);
+        return std::vector<uint8_t>(p, p + 4);
+    }
+
+    uint64 m_tileId = 0;
+    pz::Envelope<int> m_envelope;
+    qortest::StyleNode m_style;
+    pz::vector<IStyleContainer*> m_styles;
+    std::unique_ptr<CLayerBuildings> m_layer;
+    std::vector<pz::shared_ptr<CVBOBuildings>> m_components;
+};
+
+TEST_F(BuildingsLayerTest, VolumeVerticesAreGroundThenRoofRelativeToTheTileCentre)
+{
+    MakeLayer();
+    CVBOBuildings& c = Component({Square(100, 200)});
+    ASSERT_TRUE(c.BuildBuffers());
+    EXPECT_FALSE(c.IsFlat());
+    EXPECT_EQ(c.GetFloatsUsed(), 4 * 8);
+    const std::vector<uint8_t> ground = {0x00, 0x00, 0xFF, 0xFF}, roof = {0x00, 0x00, 0x40, 0x00};
+    const TBuildingDesc d = Square(100, 200);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(TexBytes(c, 2 * i), ground) << i;
+        EXPECT_EQ(TexBytes(c, 2 * i + 1), roof) << i;
+        const pz::Vec3<double> p = m_globe->TransformShiftedToCartesian(
+            pz::Vec2<int>(d.box.left + d.points[size_t(i)].x, d.box.top + d.points[size_t(i)].y));
+        const pz::Vec3<double> g = Absolute(c, 2 * i);
+        // 2D view: ground exactly on the unit sphere, along the point's direction.
+        EXPECT_NEAR(g.Length(), 1.0, 1e-7);
+        EXPECT_NEAR(g.x, p.x / p.Length(), 1e-7);
+        EXPECT_NEAR(g.y, p.y / p.Length(), 1e-7);
+        EXPECT_NEAR(g.z, p.z / p.Length(), 1e-7);
+        // Roof of building 0: 3 m = 96 units, staggered by -1.875 and truncated: 94.
+        EXPECT_NEAR(Absolute(c, 2 * i + 1).Length(), 1.0 + 94 * 4.905038455501491e-9, 1e-9);
+    }
+    // Volume strips are copied unchanged.
+    const std::vector<unsigned short> strip(c.GetIndexData(false).begin(), c.GetIndexData(false).begin() + 15);
+    EXPECT_EQ(strip, std::vector<unsigned short>(d.strip.begin(), d.strip.end()));
+    EXPECT_EQ(c.GetIndexSize(false), 15);
+    EXPECT_EQ(c.GetVBOChunks().size(), 1u);
+}
+
+TEST_F(BuildingsLayerTest, FlatVerticesCarryRoofCoordinatesAndTriangleLists)
+{
+    m_style.Child(20).UInt32(100, 0);
+    m_style.Child(20).Child(27);
+    MakeLayer();
+    EXPECT_EQ(m_layer->GetLayerType(), 1);
+    TBuildingDesc d = Square(0, 0);
+    d.strip = {0x03, 0x05, 0x07, 0x02};
+    d.skips = {3};
+    CVBOBuildings& c = Component({d});
+    ASSERT_TRUE(c.BuildBuffers());
+    EXPECT_TRUE(c.IsFlat());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(TexBytes(c, i), (std::vector<uint8_t>{0x00, 0x00, 0x40, 0x00})) << i;
+        EXPECT_NEAR(Absolute(c, i).Length(), 1.0, 1e-7);
+    }
+    ASSERT_EQ(c.GetIndexSize(false), 3);
+    EXPECT_EQ(std::vector<unsigned short>(c.GetIndexData(false).begin(), c.GetIndexData(false).begin() + 3),
+              (std::vector<unsigned short>{1, 2, 3}));
+    ASSERT_EQ(c.GetIndexSize(true), 6);
+    EXPECT_EQ(std::vector<unsigned short>(c.GetIndexData(true).begin(), c.GetIndexData(true).begin() + 6),
+              (std::vector<unsigned short>{0, 1, 1, 2, 2, 3}));
+    EXPECT_EQ(m_layer->GetDrawingMode(), CLayerBuildings::eModeVolumes);
+}
+
+TEST_F(BuildingsLayerTest, StripWindowsOfThreeRoofIndicesPairwiseDifferent)
+{
+    struct Case {
+        std::vector<uint16> strip;
+        std::vector<unsigned short> triangles;
+    } cases[] = {
+        {{0x03, 0x05, 0x07, 0x02}, {1, 2, 3}},
+        {{0x03, 0x03, 0x05}, {}},
+        {{0x03, 0x05, 0x03}, {}},
+        {{0x01, 0x03}, {}},
+        {{0x01, 0x03, 0x05, 0x07}, {0, 1, 2, 1, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        pz::vector<unsigned short> out;
+        CVBOBuildings::StripToTriangles(c.strip.data(), int(c.strip.size()), out);
+        EXPECT_EQ(std::vector<unsigned short>(out.begin(), out.end()), c.triangles) << c.strip.size();
+    }
+}
+
+TEST_F(BuildingsLayerTest, ThirtyThreeThousandPointsMakeTwoChunks)
+{
+    MakeLayer();
+    std::vector<TBuildingDesc> buildings(33, Ring(1000));
+    CVBOBuildings& c = Component(buildings);
+    ASSERT_TRUE(c.BuildBuffers());
+    // 32 buildings fill 64,000 slots; the 33rd would pass 65,535.
+    ASSERT_EQ(c.GetVBOChunks().size(), 2u);
+    EXPECT_EQ(c.GetVBOChunks()[0], pz::make_pair(0, 0));
+    EXPECT_EQ(c.GetVBOChunks()[1], pz::make_pair(64000, 32 * 4));
+    // Growth in whole steps: 264,000 floats need two steps of 0x40000.
+    EXPECT_EQ(c.GetVertexData().size(), size_t(2 * 0x40000));
+    EXPECT_EQ(c.GetIndexData(false).size(), size_t(0x20000));
+    for (int i = 0; i < c.GetIndexSize(false); ++i) {
+        const int chunk = i < c.GetVBOChunks()[1].second ? 0 : 1;
+        EXPECT_LT(c.GetVBOChunks()[size_t(chunk)].first + c.GetIndexData(false)[size_t(i)], 33 * 2000);
+    }
+    EXPECT_EQ(c.GetIndexData(false)[32 * 4], 0); // rebased on its chunk
+}
+
+TEST_F(BuildingsLayerTest, BadBuildingsAreSkippedAndTheOthersStillDraw)
+{
+    MakeLayer();
+    TBuildingDesc outOfRange = Square(0, 0);
+    outOfRange.strip = {0, 1, 8}; // 2 n = 8
+    TBuildingDesc huge = Ring(40000);
+    CVBOBuildings& c = Component({outOfRange, huge, Square(100, 100)});
+    ASSERT_TRUE(c.BuildBuffers());
+    EXPECT_EQ(c.GetFloatsUsed(), 4 * 8);
+    EXPECT_EQ(c.GetIndexSize(false), 15);
+    EXPECT_EQ(c.GetIndexData(false)[0], 0);
+}
+
+TEST_F(BuildingsLayerTest, AltitudeFromFiveClippedSamples)
+{
+    SampledElevation& terrain = Terrain3D();
+    MakeLayer();
+    CVBOBuildings& c = Component({});
+    // A box over the right and bottom edges, and one over the left and top edges.
+    const pz::Envelope<int>& e = m_envelope;
+    terrain.height = [&](const pz::Vec2<int>& p) { return p.x == e.left ? 500 : 320 + (p.y - e.top) % 7; };
+    int spread = -5;
+    pz::Envelope<int> over(e.right - 100, e.bottom - 50, e.right + 100, e.bottom + 50, false);
+    const int low = c.GetAltitude(over, spread);
+    ASSERT_EQ(terrain.samples.size(), 5u);
+    const int l = e.right - 100, t = e.bottom - 50, r = e.right - 1, b = e.bottom - 1;
+    const std::vector<pz::Vec2<int>> expected = {pz::Vec2<int>((l + r) / 2, (t + b) / 2), pz::Vec2<int>(l, t),
+                                                 pz::Vec2<int>(r, t), pz::Vec2<int>(l, b), pz::Vec2<int>(r, b)};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(terrain.samples[i].x, expected[i].x) << i;
+        EXPECT_EQ(terrain.samples[i].y, expected[i].y) << i;
+        EXPECT_EQ(terrain.modes[i], 2 * 2 + 1) << i; // mode 2, flag true
+    }
+    int lowest = INT_MAX, highest = INT_MIN;
+    for (auto& p : expected) {
+        lowest = std::min(lowest, terrain.height(p));
+        highest = std::max(highest, terrain.height(p));
+    }
+    EXPECT_EQ(low, lowest);
+    EXPECT_EQ(spread, highest - lowest);
+
+    terrain.samples.clear();
+    pz::Envelope<int> left(e.left - 100, e.top - 100, e.left + 10, e.top + 10, false);
+    EXPECT_EQ(c.GetAltitude(left, spread), 320);
+    EXPECT_EQ(terrain.samples[1].x, e.left);
+    EXPECT_EQ(terrain.samples[1].y, e.top);
+    EXPECT_EQ(spread, 500 - 320);
+
+    // No value anywhere, and a centre above the search's start.
+    terrain.height = nullptr;
+    EXPECT_EQ(c.GetAltitude(left, spread), -1);
+    EXPECT_EQ(spread, 0);
+    // Heights at or above the search's start (8,912 m) count as none.
+    terrain.height = [](const pz::Vec2<int>&) { return 300000; };
+    EXPECT_EQ(c.GetAltitude(left, spread), -1);
+    EXPECT_EQ(spread, 0);
+}
+
+TEST_F(BuildingsLayerTest, TwoDViewStandsOnTheSphere)
+{
+    MakeLayer();
+    CVBOBuildings& c = Component({});
+    int spread = 7;
+    EXPECT_EQ(c.GetAltitude(m_envelope, spread), 0);
+    EXPECT_EQ(spread, 0);
+}
+
+TEST_F(BuildingsLayerTest, RoofsStaggerOverConsecutiveBuildings)
+{
+    SampledElevation& terrain = Terrain3D();
+    terrain.height = [](const pz::Vec2<int>&) { return 3200; };
+    MakeLayer();
+    CVBOBuildings& c = Component({Square(0, 0), Square(100, 0), Square(200, 0)});
+    ASSERT_TRUE(c.BuildBuffers());
+    const double unit = 4.905038455501491e-9;
+    const int roofs[3] = {3200 + 96 - 2, 3200 + 96, 3200 + 96 - 2}; // -1.875, 0.125, -1.75 truncated
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(Absolute(c, 8 * k).Length(), 1.0 + 3200 * unit, 1e-9) << k;
+        EXPECT_NEAR(Absolute(c, 8 * k + 1).Length(), 1.0 + roofs[k] * unit, 1e-9) << k;
+    }
+}
+
+TEST_F(BuildingsLayerTest, DrawingModeIsDecidedOnce)
+{
+    struct Case {
+        bool styleFlat;
+        std::vector<std::pair<bool, bool>> builds; // (is3D, clipped)
+        int mode;
+        int layerType;
+    } cases[] = {
+        {false, {{false, false}}, 1, 0},
+        {true, {{false, true}}, 2, 1},
+        {true, {{false, false}, {false, true}}, 1, 1},
+        {true, {{true, false}}, 1, 0},
+        {true, {{true, true}, {true, false}}, 2, 0},
+    };
+    for (const Case& k : cases) {
+        qortest::StyleNode style;
+        if (k.styleFlat)
+            style.Child(20).UInt32(100, 0);
+        pz::vector<IStyleContainer*> styles;
+        styles.push_back(&style);
+        CLayerBuildings layer(m_globe.get(), m_renderer.get(), State(), nullptr, nullptr, &styles);
+        for (auto& b : k.builds)
+            layer.ChooseMode(b.first, b.second);
+        EXPECT_EQ(layer.GetDrawingMode(), k.mode);
+        EXPECT_EQ(layer.GetLayerType(), k.layerType);
+    }
+}
+
+TEST_F(BuildingsLayerTest, GradientAlphaCurveAndDarkenedRows)
+{
+    for (int r = 0; r <= 9; ++r)
+        EXPECT_EQ(CLayerBuildings::GradientAlpha(r), 180) << r;
+    EXPECT_EQ(CLayerBuildings::GradientAlpha(48), 175);
+    EXPECT_EQ(CLayerBuildings::GradientAlpha(160), 129);
+    EXPECT_EQ(CLayerBuildings::GradientAlpha(224), 53);
+    for (int r = 233; r < 256; ++r)
+        EXPECT_EQ(CLayerBuildings::GradientAlpha(r), 40) << r;
+    pz::vector<uint32> pixels;
+    CLayerBuildings::FillGradient(0xFF806432u, pixels);
+    ASSERT_EQ(pixels.size(), 16u * 256u);
+    EXPECT_EQ(pixels[0], 0xB4806432u);
+    EXPECT_EQ(pixels[15], 0xB4806432u);
+    // 0x80 x 0.84 = 107.52, 0x64 x 0.84 = 84, 0x32 x 0.84 = 42.
+    EXPECT_EQ(pixels[16] & 0xFFFFFF, 0x6B542Au);
+}
+
+TEST_F(BuildingsLayerTest, TextureIsKeptWhileTheKeyHoldsAndForgottenOnContextReset)
+{
+    MakeLayer();
+    EXPECT_EQ(m_layer->ComputeTextureKey(), 0xAFC0C0C0u);
+    ASSERT_TRUE(m_layer->LoadBuildingTexture());
+    const uint32 first = m_layer->GetBuildingTexture();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(m_layer->GetTextureKey(), 0xAFC0C0C0u);
+    ASSERT_TRUE(m_layer->LoadBuildingTexture());
+    EXPECT_EQ(m_layer->GetBuildingTexture(), first);
+    m_layer->ContextReset();
+    EXPECT_EQ(m_layer->GetBuildingTexture(), 0u);
+    ASSERT_TRUE(m_layer->LoadBuildingTexture());
+    EXPECT_NE(m_layer->GetBuildingTexture(), first);
+    m_renderer->refuseTextures = true;
+    m_layer->ContextReset();
+    EXPECT_FALSE(m_layer->LoadBuildingTexture());
+}
+
+} // namespace BuildingsLayer_test
+} // namespace
