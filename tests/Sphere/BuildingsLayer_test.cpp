@@ -3,6 +3,7 @@
 #include <DataProvider/BuildingDataProvider.h>
 #include <Sphere/CSphere.h>
 #include <Sphere/Layers/BuildingsLayer.h>
+#include <Sphere/Layers/PrimitiveBuffer.h>
 #include <support/ElevationLayerFakes.h>
 #include <support/LayerFactoryFixture.h>
 #include <gtest/gtest.h>
@@ -379,6 +380,119 @@ TEST_F(BuildingsLayerTest, TextureIsKeptWhileTheKeyHoldsAndForgottenOnContextRes
     m_renderer->refuseTextures = true;
     m_layer->ContextReset();
     EXPECT_FALSE(m_layer->LoadBuildingTexture());
+}
+
+
+TEST_F(BuildingsLayerTest, UploadThenDrawChunkByChunk)
+{
+    MakeLayer();
+    CVBOBuildings& c = Component(std::vector<TBuildingDesc>(33, Ring(1000)));
+    ASSERT_TRUE(c.BuildBuffers());
+    const int indices = c.GetIndexSize(false);
+    c.Upload();
+    EXPECT_NE(c.GetVBOID(), -1);
+    EXPECT_NE(c.GetIndexID(false), -1);
+    EXPECT_EQ(c.GetIndexID(true), -1); // volumes have no outline
+    EXPECT_TRUE(c.GetVertexData().empty()); // CPU copies freed
+    EXPECT_FALSE(c.BuildBuffers());        // buffers present: nothing to build
+    m_renderer->drawn.clear();
+    pz::set<uint64> drawn;
+    m_layer->RenderOnScreen(m_components.back(), drawn, m_view.get(), m_camera.get());
+    ASSERT_EQ(m_renderer->drawn.size(), 2u);
+    const renderer::IRenderer::TMeshDesc& a = m_renderer->drawn[0];
+    const renderer::IRenderer::TMeshDesc& b = m_renderer->drawn[1];
+    EXPECT_EQ(a.primitive, renderer::IRenderer::EPrim_TriangleStrip);
+    EXPECT_EQ(intptr_t(a.attributes[0].upload.data), 0);
+    EXPECT_EQ(intptr_t(a.attributes[1].upload.data), 12);
+    EXPECT_EQ(a.attributes[1].upload.type, renderer::ESto_UnsignedShort);
+    EXPECT_TRUE(a.attributes[1].upload.normalized);
+    EXPECT_EQ(a.attributes[0].upload.stride, 16);
+    EXPECT_EQ(intptr_t(a.indices), 0);
+    EXPECT_EQ(a.indexCount, 32 * 4);
+    EXPECT_EQ(intptr_t(b.attributes[0].upload.data), 64000 * 16);
+    EXPECT_EQ(intptr_t(b.attributes[1].upload.data), 64000 * 16 + 12);
+    EXPECT_EQ(intptr_t(b.indices), 32 * 4 * 2);
+    EXPECT_EQ(b.indexCount, indices - 32 * 4);
+}
+
+TEST_F(BuildingsLayerTest, SharedFallbackIsDrawnOncePerFrame)
+{
+    MakeLayer();
+    CVBOBuildings& parent = Component({Square(0, 0)});
+    ASSERT_TRUE(parent.BuildBuffers());
+    parent.Upload();
+    pz::shared_ptr<IGraphicComponent> shared = m_components.back();
+    std::vector<pz::shared_ptr<IGraphicComponent>> children;
+    for (int k = 0; k < 3; ++k) {
+        children.push_back(pz::make_shared<CVBOBuildings>(m_renderer.get(), m_envelope));
+        children.back()->m_pLayer = m_layer.get();
+        children.back()->m_parent = shared;
+    }
+    // A component with neither data nor fallback draws nothing.
+    children.push_back(pz::make_shared<CVBOBuildings>(m_renderer.get(), m_envelope));
+    m_renderer->drawn.clear();
+    pz::set<uint64> drawn;
+    for (auto& child : children)
+        m_layer->RenderOnScreen(child, drawn, m_view.get(), m_camera.get());
+    EXPECT_EQ(m_renderer->drawn.size(), 1u);
+    shared->m_bRenderedInFrame = false; // the next frame
+    for (auto& child : children)
+        m_layer->RenderOnScreen(child, drawn, m_view.get(), m_camera.get());
+    EXPECT_EQ(m_renderer->drawn.size(), 2u);
+    // Drawn for its own tile, the mark is neither read nor set.
+    m_layer->RenderOnScreen(shared, drawn, m_view.get(), m_camera.get());
+    EXPECT_EQ(m_renderer->drawn.size(), 3u);
+}
+
+TEST_F(BuildingsLayerTest, FlatStyleOnACutTileDrawsPolygonsIntoTheTexture)
+{
+    m_style.Child(20).UInt32(100, 0);
+    MakeLayer();
+    TBuildingDesc d = Square(0, 0);
+    d.strip = {0x03, 0x05, 0x07, 0x02};
+    CVBOBuildings& c = Component({d}, true);
+    ASSERT_TRUE(c.BuildBuffers());
+    EXPECT_EQ(m_layer->GetDrawingMode(), CLayerBuildings::eModeTexture);
+    ASSERT_NE(c.GetPrimitivePolygonBuffer(), nullptr);
+    EXPECT_TRUE(c.GetPrimitivePolygonBuffer()->IsSetup());
+    EXPECT_FALSE(c.BuildBuffers()); // it holds a polygon buffer
+    // Drawn into the texture only: nothing on screen.
+    m_renderer->drawn.clear();
+    pz::set<uint64> drawn;
+    m_layer->RenderOnScreen(m_components.back(), drawn, m_view.get(), m_camera.get());
+    EXPECT_TRUE(m_renderer->drawn.empty());
+    // A child two levels deeper covers a quarter of a quarter of its fallback.
+    pz::shared_ptr<CVBOBuildings> child = pz::make_shared<CVBOBuildings>(m_renderer.get(), m_envelope);
+    child->m_pLayer = m_layer.get();
+    child->m_tileId = Id(2000 * 4 + 3, 1000 * 4 + 1, 14);
+    child->m_parent = m_components.back();
+    child->Upload();
+    EXPECT_FLOAT_EQ(child->GetTextureRect().left, 0.75f);
+    EXPECT_FLOAT_EQ(child->GetTextureRect().top, 0.25f);
+    EXPECT_FLOAT_EQ(child->GetTextureRect().right, 1.0f);
+    EXPECT_FLOAT_EQ(child->GetTextureRect().bottom, 0.5f);
+}
+
+TEST_F(BuildingsLayerTest, ContextResetForgetsTheBuffersSoTheyAreBuiltAgain)
+{
+    MakeLayer();
+    CVBOBuildings& c = Component({Square(0, 0)});
+    ASSERT_TRUE(c.BuildBuffers());
+    c.Upload();
+    m_renderer->log.clear();
+    c.ContextReset();
+    EXPECT_EQ(c.GetVBOID(), -1);
+    EXPECT_TRUE(c.GetVBOChunks().empty());
+    for (const std::string& line : m_renderer->log)
+        EXPECT_EQ(line.find("DeleteBuffer"), std::string::npos) << line;
+    EXPECT_TRUE(c.BuildBuffers());
+    c.Upload();
+    m_renderer->log.clear();
+    c.Release(true);
+    int deleted = 0;
+    for (const std::string& line : m_renderer->log)
+        deleted += line.find("DeleteBuffer") != std::string::npos;
+    EXPECT_EQ(deleted, 2);
 }
 
 } // namespace BuildingsLayer_test
