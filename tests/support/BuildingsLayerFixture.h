@@ -23,6 +23,8 @@ struct TBuildingDesc {
     std::vector<pz::Vec2<int>> points;
     std::vector<uint16> strip;
     std::vector<uint16> skips;
+    // strip holds the reader's roof triangles, which the provider turns into its strip.
+    bool computeStrip = false;
 };
 
 // Answers heights from a function of the point; records every query.
@@ -54,9 +56,10 @@ protected:
         m_layer.reset();
         LayerFactoryTest::TearDown();
     }
-    CLayerBuildings& MakeLayer()
+    // Over the recording renderer unless given another (a real one for pixel tests).
+    CLayerBuildings& MakeLayer(renderer::IRenderer* r = nullptr)
     {
-        m_layer.reset(new CLayerBuildings(m_globe.get(), m_renderer.get(), State(), nullptr, nullptr, &m_styles));
+        m_layer.reset(new CLayerBuildings(m_globe.get(), r ? r : m_renderer.get(), State(), nullptr, nullptr, &m_styles));
         return *m_layer;
     }
     SampledElevation& Terrain3D()
@@ -86,13 +89,16 @@ protected:
                 memcpy(b->m_pEdgeSkips, d.skips.data(), d.skips.size() * 2);
                 b->m_unEdgeSkipsCount = uint16(d.skips.size());
             }
+            if (d.computeStrip) {
+                EXPECT_TRUE(static_cast<TTile::CBuildingData*>(b)->ComputeIndices(*tile));
+            }
         }
         tile->SetTileClipFlag(clipped);
         return pz::shared_ptr<dp::ITile>(tile);
     }
     CVBOBuildings& Component(const std::vector<TBuildingDesc>& buildings, bool clipped = false)
     {
-        pz::shared_ptr<CVBOBuildings> c = pz::make_shared<CVBOBuildings>(m_renderer.get(), m_envelope);
+        pz::shared_ptr<CVBOBuildings> c = pz::make_shared<CVBOBuildings>(m_layer->m_pRenderer, m_envelope);
         c->m_tileId = m_tileId;
         c->m_tile = MakeTile(buildings, clipped);
         c->m_pLayer = m_layer.get();
