@@ -254,19 +254,4 @@ void TearDown()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 1);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGLES);
-    format.setVersion(2, 0);
-    QSurfaceFormat::setDefaultFormat(format);
-    QGuiApplication app(argc, argv);
-    const int result = qorbench::RunWithPlatform(argc, argv, "raw", "layer", RegisterAll, true, TearDown);
-    qorbench::GLBenchContext& gl = qorbench::TheGLBenchContext();
-    if (gl.context)
-        gl.context->doneCurrent();
-    gl.context.reset();
-    gl.surface.reset();
-    return result;
-}
+int main(int argc, char** argv) { return qorbench::RunWithGLES(argc, argv, "raw", "layer", RegisterAll, TearDown); }
