@@ -2,6 +2,7 @@
 // terrain samples, the roof stagger, the drawing-mode choice and the gradient texture.
 #include <Sphere/Layers/PrimitiveBuffer.h>
 #include <support/BuildingsLayerFixture.h>
+#include <support/CaptureLog.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -347,6 +348,14 @@ TEST_F(BuildingsLayerTest, FlatStyleOnACutTileDrawsPolygonsIntoTheTexture)
     EXPECT_FLOAT_EQ(child->GetTextureRect().top, 0.25f);
     EXPECT_FLOAT_EQ(child->GetTextureRect().right, 1.0f);
     EXPECT_FLOAT_EQ(child->GetTextureRect().bottom, 0.5f);
+    // A "child" above its fallback: the assertion is logged and the window left empty.
+    child->m_tileId = Id(1000, 500, 11);
+    {
+        qortest::ScopedCaptureLog log;
+        child->Upload();
+        EXPECT_FALSE(log.Matching("lvlDiff >= 0").empty());
+    }
+    EXPECT_FLOAT_EQ(child->GetTextureRect().right - child->GetTextureRect().left, 0.0f);
 }
 
 TEST_F(BuildingsLayerTest, ContextResetForgetsTheBuffersSoTheyAreBuiltAgain)
@@ -369,6 +378,34 @@ TEST_F(BuildingsLayerTest, ContextResetForgetsTheBuffersSoTheyAreBuiltAgain)
     for (const std::string& line : m_renderer->log)
         deleted += line.find("DeleteBuffer") != std::string::npos;
     EXPECT_EQ(deleted, 2);
+}
+
+// Refuses the second building it is asked about, noting the "Height" attribute of each.
+class RefusingLayer : public CLayerBuildings {
+public:
+    using CLayerBuildings::CLayerBuildings;
+    bool HasFilters() const override { return true; }
+    bool CheckFilter(const TFilterAttributes& attributes, IStyleContainer*) override
+    {
+        const auto found = attributes.find(pz::StringW(u"Height"));
+        heights.push_back(found == attributes.end() ? -1 : found->second.GetInteger());
+        return heights.size() != 2;
+    }
+    std::vector<int> heights;
+};
+
+TEST_F(BuildingsLayerTest, ABuildingFailingTheFilterDoesNotAdvanceTheStagger)
+{
+    RefusingLayer* layer = new RefusingLayer(m_globe.get(), m_renderer.get(), State(), nullptr, nullptr, &m_styles);
+    m_layer.reset(layer);
+    CVBOBuildings& c = Component({Square(0, 0), Square(100, 0), Square(200, 0)});
+    ASSERT_TRUE(c.BuildBuffers());
+    EXPECT_EQ(layer->heights, (std::vector<int>{3, 3, 3}));
+    ASSERT_EQ(c.GetFloatsUsed(), 2 * 4 * 8);
+    // The third building is the second drawn: stagger 0.125, so 96 units.
+    const double unit = 4.905038455501491e-9;
+    EXPECT_NEAR(Absolute(c, 1).Length(), 1.0 + 94 * unit, 1e-9);
+    EXPECT_NEAR(Absolute(c, 9).Length(), 1.0 + 96 * unit, 1e-9);
 }
 
 } // namespace BuildingsLayer_test

@@ -302,7 +302,9 @@ void CVBOBuildings::Upload()
         const int d = level - int(qttools::TTileIdOps64::GetLevel64(m_parent->m_tileId));
         if (d < 0) {
             pz::System::Assert(false, "lvlDiff >= 0", PZ_FUNC_NAME, "Src/Sphere/Src/BuildingsLayer", 477);
-            return; // a failed assertion draws nothing for the fallback
+            // An empty window: the fallback is drawn for nothing of this tile.
+            m_textureRect = pz::Envelope<float>(0.0f, 0.0f, 0.0f, 0.0f, false);
+            return;
         }
         const float scale = 1.0f / float(1u << d);
         const uint32 mask = (1u << d) - 1;
@@ -388,6 +390,8 @@ void CVBOBuildings::Render(int pass)
     renderer::IRenderer& r = *m_pRenderer;
     if (layer->GetDrawingMode() == CLayerBuildings::eModeTexture) {
         r.ResetFlag(renderer::IRenderer::EFlg_DepthTest);
+        if (m_textureRect.right <= m_textureRect.left || m_textureRect.bottom <= m_textureRect.top)
+            return;
         CVBOBuildings* source = m_parent ? static_cast<CVBOBuildings*>(m_parent.get()) : this;
         const float dx = std::fabs(m_textureRect.right - m_textureRect.left);
         const float dy = std::fabs(m_textureRect.bottom - m_textureRect.top);
