@@ -142,7 +142,10 @@ void Ours(benchmark::State& state)
             c->Release(true);
         }
         s.gl->FlushDrawCalls();
+        // A frame as the globe ends it, so that what the renderer defers to the frame's end is done.
+        s.gl->EndFrame();
         qorbench::TheGLBenchContext().context->functions()->glFinish();
+        s.gl->BeginFrame(false);
     }
     state.counters["rss_kb"] = double(RssKb());
 }
