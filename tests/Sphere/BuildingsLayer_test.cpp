@@ -408,5 +408,21 @@ TEST_F(BuildingsLayerTest, ABuildingFailingTheFilterDoesNotAdvanceTheStagger)
     EXPECT_NEAR(Absolute(c, 9).Length(), 1.0 + 96 * unit, 1e-9);
 }
 
+TEST_F(BuildingsLayerTest, ARefusedBufferKeepsTheDataForTheNextUpload)
+{
+    MakeLayer();
+    CVBOBuildings& c = Component({Square(0, 0)});
+    ASSERT_TRUE(c.BuildBuffers());
+    m_renderer->refuseVertexBuffers = true;
+    EXPECT_FALSE(c.UploadData());
+    EXPECT_EQ(c.GetVBOID(), -1);
+    EXPECT_EQ(c.GetIndexID(false), -1);
+    EXPECT_EQ(c.GetFloatsUsed(), 4 * 8);
+    m_renderer->refuseVertexBuffers = false;
+    EXPECT_TRUE(c.UploadData());
+    EXPECT_NE(c.GetVBOID(), -1);
+    EXPECT_TRUE(c.GetVertexData().empty());
+}
+
 } // namespace BuildingsLayer_test
 } // namespace

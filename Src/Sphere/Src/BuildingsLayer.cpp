@@ -335,6 +335,16 @@ bool CVBOBuildings::UploadData()
         m_indexBuffer = int(m_pRenderer->CreateIndexBuffer(m_indices.data(), uint32(m_indicesUsed) * 2));
     if (m_outlineUsed)
         m_outlineBuffer = int(m_pRenderer->CreateIndexBuffer(m_outlines.data(), uint32(m_outlineUsed) * 2));
+    // A refused buffer keeps the CPU arrays, so that the next upload tries again rather than
+    // leaving the tile empty for good.
+    if (m_vertexBuffer == -1 || (m_indicesUsed && m_indexBuffer == -1) || (m_outlineUsed && m_outlineBuffer == -1)) {
+        for (int* id : {&m_vertexBuffer, &m_indexBuffer, &m_outlineBuffer}) {
+            if (*id != -1)
+                m_pRenderer->DeleteBuffer(uint32(*id));
+            *id = -1;
+        }
+        return false;
+    }
     m_vertices = pz::vector<float>();
     m_indices = pz::vector<unsigned short>();
     m_outlines = pz::vector<unsigned short>();
