@@ -119,7 +119,10 @@ TEST_F(BuildingsLayerTest, BadBuildingsAreSkippedAndTheOthersStillDraw)
     outOfRange.strip = {0, 1, 8}; // 2 n = 8
     TBuildingDesc huge = Ring(40000);
     CVBOBuildings& c = Component({outOfRange, huge, Square(100, 100)});
+    qortest::ScopedCaptureLog log;
     ASSERT_TRUE(c.BuildBuffers());
+    EXPECT_EQ(log.Matching("strip index out of range").size(), 1u);
+    EXPECT_EQ(log.Matching("32768 points or more").size(), 1u);
     EXPECT_EQ(c.GetFloatsUsed(), 4 * 8);
     EXPECT_EQ(c.GetIndexSize(false), 15);
     EXPECT_EQ(c.GetIndexData(false)[0], 0);
@@ -378,6 +381,30 @@ TEST_F(BuildingsLayerTest, ContextResetForgetsTheBuffersSoTheyAreBuiltAgain)
     for (const std::string& line : m_renderer->log)
         deleted += line.find("DeleteBuffer") != std::string::npos;
     EXPECT_EQ(deleted, 2);
+}
+
+// Tiles may still hold a component after its layer went (a new style drops the layers): its end
+// touches only its own buffers and the renderer.
+TEST_F(BuildingsLayerTest, AComponentOutlivingItsLayerEndsWithoutIt)
+{
+    MakeLayer();
+    Component({Square(0, 0)});
+    Component({Square(100, 0)});
+    std::vector<pz::shared_ptr<CVBOBuildings>> kept(m_components.begin(), m_components.end());
+    for (auto& c : kept) {
+        ASSERT_TRUE(c->BuildBuffers());
+        c->Upload();
+    }
+    m_components.clear();
+    m_layer.reset();
+    m_renderer->log.clear();
+    kept[1]->ContextReset(); // the renderer's notice may still reach it
+    EXPECT_EQ(kept[1]->GetVBOID(), -1);
+    kept.clear();
+    int deleted = 0;
+    for (const std::string& line : m_renderer->log)
+        deleted += line.find("DeleteBuffer") != std::string::npos;
+    EXPECT_EQ(deleted, 2); // the first one's vertex and index buffers
 }
 
 // Refuses the second building it is asked about, noting the "Height" attribute of each.

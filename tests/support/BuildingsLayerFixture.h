@@ -54,6 +54,9 @@ protected:
     {
         m_components.clear();
         m_layer.reset();
+        // Style storage comes from the platform's allocator: it goes before the platform stops.
+        m_styles = pz::vector<IStyleContainer*>();
+        m_pStyle.reset();
         LayerFactoryTest::TearDown();
     }
     // Over the recording renderer unless given another (a real one for pixel tests).
@@ -98,9 +101,14 @@ protected:
     }
     CVBOBuildings& Component(const std::vector<TBuildingDesc>& buildings, bool clipped = false)
     {
+        return ComponentOf(MakeTile(buildings, clipped));
+    }
+    // A component of this tile over the given provider tile (null: one without data).
+    CVBOBuildings& ComponentOf(const pz::shared_ptr<dp::ITile>& tile)
+    {
         pz::shared_ptr<CVBOBuildings> c = pz::make_shared<CVBOBuildings>(m_layer->m_pRenderer, m_envelope);
         c->m_tileId = m_tileId;
-        c->m_tile = MakeTile(buildings, clipped);
+        c->m_tile = tile;
         c->m_pLayer = m_layer.get();
         c->SetSphere(m_globe.get());
         m_components.push_back(c);
@@ -140,7 +148,8 @@ protected:
 
     uint64 m_tileId = 0;
     pz::Envelope<int> m_envelope;
-    StyleNode m_style;
+    std::unique_ptr<StyleNode> m_pStyle{new StyleNode()};
+    StyleNode& m_style = *m_pStyle;
     pz::vector<IStyleContainer*> m_styles;
     std::unique_ptr<CLayerBuildings> m_layer;
     std::vector<pz::shared_ptr<CVBOBuildings>> m_components;
