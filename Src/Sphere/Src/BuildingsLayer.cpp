@@ -483,11 +483,11 @@ void CVBOBuildings::ReleaseBuffers(bool deleteGpu)
     ContextReset();
 }
 
+// The layer is not asked for its drawing mode: the destructor comes here, and tiles and the
+// renderer's observer list may hold a component after its layer has gone. In flat-polygon mode
+// there is nothing to forget (the polygon buffer keeps its own ids), so the result is the same.
 void CVBOBuildings::ContextReset()
 {
-    CLayerBuildings* layer = Layer();
-    if (layer && layer->GetDrawingMode() == CLayerBuildings::eModeTexture)
-        return;
     m_vertexBuffer = m_indexBuffer = m_outlineBuffer = -1;
     m_floatsUsed = m_indicesUsed = m_outlineUsed = 0;
     m_volumeChunks.clear();
