@@ -165,7 +165,7 @@ TEST_F(BuildingsLayerMapTest, ThirtyThreeThousandPointsMakeTwoChunks)
 // highest, staggered -1.875, 0.125 and -1.75 units for the first three drawn.
 TEST_F(BuildingsLayerMapTest, RoofsStandAboveTheTerrainAndStagger)
 {
-    qortest::SampledElevation& terrain = Terrain3D();
+    qortest::SampledElevation& terrain = Terrain3D(-1);
     const int left = m_envelope.left;
     terrain.height = [left](const pz::Vec2<int>& p) { return 3200 + (p.x - left); };
     MakeLayer();
@@ -208,7 +208,7 @@ TEST_F(BuildingsLayerMapTest, AZoomChangeReleasesFlatBuildingsOnly)
     m_globe->HandleZoomChange(m_view.get());
     EXPECT_EQ(c.GetVBOID(), -1);
 
-    Terrain3D().height = [](const pz::Vec2<int>&) { return 0; };
+    Terrain3D(-1).height = [](const pz::Vec2<int>&) { return 0; };
     ASSERT_TRUE(c.BuildBuffers());
     c.Upload();
     EXPECT_FALSE(c.IsFlat());
@@ -241,7 +241,7 @@ TEST_F(BuildingsLayerCutMapTest, AFlatStyleDrawsCutTilesIntoTheTexture)
 
 TEST_F(BuildingsLayerCutMapTest, WithoutAFlatStyleCutTilesStillMakeVolumes)
 {
-    Terrain3D();
+    Terrain3D(-1);
     MakeLayer();
     CVBOBuildings& c = ComponentOf(Load({BuildingsMapTiles::Outline(100, 200, {{40, 0}, {0, 40}, {-40, 0}})}));
     ASSERT_TRUE(c.BuildBuffers());

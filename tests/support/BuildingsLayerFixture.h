@@ -65,9 +65,11 @@ protected:
         m_layer.reset(new CLayerBuildings(m_globe.get(), r ? r : m_renderer.get(), State(), nullptr, nullptr, &m_styles));
         return *m_layer;
     }
-    SampledElevation& Terrain3D()
+    // Source 2 gives the layer the elevation provider's ids; negative, no provider (with a real
+    // provider controller, one that would keep a cache on disk).
+    SampledElevation& Terrain3D(int source = 2)
     {
-        SampledElevation& layer = AddLayerOf<SampledElevation>(2, 3, 1);
+        SampledElevation& layer = AddLayerOf<SampledElevation>(source, 3, 1);
         CLayerFactoryProbe::SetElevationLayer(*m_factory, &layer, true);
         return layer;
     }
