@@ -13,6 +13,7 @@
 namespace {
 namespace BuildingsLayerMap_test {
 
+using qortest::BuildingOutline;
 using qortest::BuildingsMapTiles;
 using Outline = mapwriter::TBuildingDesc;
 
@@ -60,7 +61,7 @@ protected:
         std::vector<std::pair<int32_t, int32_t>> deltas;
         for (int i = 1; i + 1 < n; ++i)
             deltas.push_back({1, i % 2 ? 1 : -1});
-        return BuildingsMapTiles::Outline(x, y, deltas);
+        return BuildingOutline(x, y, deltas);
     }
     void FlatStyle()
     {
@@ -78,7 +79,7 @@ protected:
 TEST_F(BuildingsLayerMapTest, FourPointVolumeVertexBytes)
 {
     MakeLayer();
-    CVBOBuildings& c = ComponentOf(Load({BuildingsMapTiles::Outline(100, 200, {{40, 0}, {0, 40}})}));
+    CVBOBuildings& c = ComponentOf(Load({BuildingOutline(100, 200, {{40, 0}, {0, 40}})}));
     ASSERT_TRUE(c.BuildBuffers());
     ASSERT_EQ(Building(c, 0).GetVerticesCount(), 4u);
     EXPECT_EQ(Building(c, 0).GetBoundingBox().left, m_envelope.left + 100);
@@ -105,7 +106,7 @@ TEST_F(BuildingsLayerMapTest, FourPointFlatVertexBytes)
     FlatStyle();
     MakeLayer();
     EXPECT_EQ(m_layer->GetLayerType(), 1);
-    CVBOBuildings& c = ComponentOf(Load({BuildingsMapTiles::Outline(100, 200, {{40, 0}, {0, 40}})}));
+    CVBOBuildings& c = ComponentOf(Load({BuildingOutline(100, 200, {{40, 0}, {0, 40}})}));
     ASSERT_TRUE(c.BuildBuffers());
     EXPECT_EQ(m_layer->GetDrawingMode(), CLayerBuildings::eModeVolumes);
     EXPECT_TRUE(c.IsFlat());
@@ -170,8 +171,8 @@ TEST_F(BuildingsLayerMapTest, RoofsStandAboveTheTerrainAndStagger)
     terrain.height = [left](const pz::Vec2<int>& p) { return 3200 + (p.x - left); };
     MakeLayer();
     const std::vector<std::pair<int32_t, int32_t>> square = {{40, 0}, {0, 40}, {-40, 0}};
-    CVBOBuildings& c = ComponentOf(Load({BuildingsMapTiles::Outline(0, 0, square), BuildingsMapTiles::Outline(100, 0, square),
-                                         BuildingsMapTiles::Outline(200, 0, square)}));
+    CVBOBuildings& c = ComponentOf(Load({BuildingOutline(0, 0, square), BuildingOutline(100, 0, square),
+                                         BuildingOutline(200, 0, square)}));
     ASSERT_TRUE(c.BuildBuffers());
     EXPECT_FALSE(c.IsFlat());
     EXPECT_EQ(m_layer->GetLayerType(), 0);
@@ -199,7 +200,7 @@ TEST_F(BuildingsLayerMapTest, AZoomChangeReleasesFlatBuildingsOnly)
     ASSERT_TRUE(component);
     layer->m_pStash->Preprocess(component);
     component->m_pLayer = layer.get();
-    component->m_tile = Load({BuildingsMapTiles::Outline(100, 200, {{40, 0}, {0, 40}})});
+    component->m_tile = Load({BuildingOutline(100, 200, {{40, 0}, {0, 40}})});
     CVBOBuildings& c = static_cast<CVBOBuildings&>(*component);
     ASSERT_TRUE(c.BuildBuffers());
     c.Upload();
@@ -229,7 +230,7 @@ TEST_F(BuildingsLayerCutMapTest, AFlatStyleDrawsCutTilesIntoTheTexture)
 {
     FlatStyle();
     MakeLayer();
-    CVBOBuildings& c = ComponentOf(Load({BuildingsMapTiles::Outline(100, 200, {{40, 0}, {0, 40}, {-40, 0}})}));
+    CVBOBuildings& c = ComponentOf(Load({BuildingOutline(100, 200, {{40, 0}, {0, 40}, {-40, 0}})}));
     ASSERT_TRUE(static_cast<qortest::TTile*>(c.m_tile.get())->AreBuildingsTileClipped());
     ASSERT_TRUE(c.BuildBuffers());
     EXPECT_EQ(m_layer->GetDrawingMode(), CLayerBuildings::eModeTexture);
@@ -243,7 +244,7 @@ TEST_F(BuildingsLayerCutMapTest, WithoutAFlatStyleCutTilesStillMakeVolumes)
 {
     Terrain3D(-1);
     MakeLayer();
-    CVBOBuildings& c = ComponentOf(Load({BuildingsMapTiles::Outline(100, 200, {{40, 0}, {0, 40}, {-40, 0}})}));
+    CVBOBuildings& c = ComponentOf(Load({BuildingOutline(100, 200, {{40, 0}, {0, 40}, {-40, 0}})}));
     ASSERT_TRUE(c.BuildBuffers());
     EXPECT_EQ(m_layer->GetDrawingMode(), CLayerBuildings::eModeVolumes);
     EXPECT_FALSE(c.IsFlat());

@@ -38,17 +38,6 @@ public:
     }
     bool IsValid() const { return dynamic_cast<dp::CBuildingDataProvider*>(m_pProvider.get()) != nullptr; }
 
-    // A building of type 1 from (x, y) through the deltas, in coordinate steps of 1 from the
-    // tile's left and top; the reader closes the outline with one more point at the origin.
-    static mapwriter::TBuildingDesc Outline(uint16_t x, uint16_t y, std::vector<std::pair<int32_t, int32_t>> deltas)
-    {
-        mapwriter::TBuildingDesc b;
-        b.x = x;
-        b.y = y;
-        b.deltas = std::move(deltas);
-        b.vertexSymbol = uint16_t(b.deltas.size() + 1);
-        return b;
-    }
     // The loaded tile of the buildings; null when the writer refused them.
     pz::shared_ptr<dp::ITile> Load(const std::vector<mapwriter::TBuildingDesc>& buildings)
     {
