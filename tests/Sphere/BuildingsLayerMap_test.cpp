@@ -162,6 +162,45 @@ TEST_F(BuildingsLayerMapTest, ThirtyThreeThousandPointsMakeTwoChunks)
     EXPECT_EQ(m_renderer->drawn[1].indexCount, strip);
 }
 
+// Flat footprints with outlines over two chunks: the outline pass draws, per chunk, exactly the
+// pairs of that chunk's buildings, from the chunk's attribute offset.
+TEST_F(BuildingsLayerMapTest, OutlinesAreDrawnChunkByChunk)
+{
+    FlatStyle();
+    MakeLayer();
+    CVBOBuildings& c = ComponentOf(Load(std::vector<Outline>(33, Zigzag(10, 10, 1000))));
+    ASSERT_TRUE(c.BuildBuffers());
+    ASSERT_TRUE(c.IsFlat());
+    ASSERT_EQ(c.GetFlatChunks().size(), 2u);
+    EXPECT_EQ(c.GetFlatChunks()[1].first, 64000);
+    ASSERT_EQ(c.GetIndexSize(true), 33 * 2000); // n pairs per building, none skipped
+    EXPECT_EQ(c.GetIndexData(true)[32 * 2000], 0); // the 33rd building's, rebased on its chunk
+    const int fill = c.GetFlatChunks()[1].second;
+    const int fillTotal = c.GetIndexSize(false);
+    c.Upload();
+    m_renderer->drawn.clear();
+    pz::set<uint64> drawn;
+    m_layer->RenderOnScreen(m_components.back(), drawn, m_view.get(), m_camera.get());
+    ASSERT_EQ(m_renderer->drawn.size(), 4u);
+    struct Draw {
+        renderer::IRenderer::TPrimitive primitive;
+        intptr_t vertexByte, indexByte;
+        int count;
+    } expected[] = {
+        {renderer::IRenderer::EPrim_Triangles, 0, 0, fill},
+        {renderer::IRenderer::EPrim_Triangles, 64000 * 16, intptr_t(fill) * 2, fillTotal - fill},
+        {renderer::IRenderer::EPrim_Lines, 0, 0, 32 * 2000},
+        {renderer::IRenderer::EPrim_Lines, 64000 * 16, 32 * 2000 * 2, 2000},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        const renderer::IRenderer::TMeshDesc& d = m_renderer->drawn[i];
+        EXPECT_EQ(d.primitive, expected[i].primitive) << i;
+        EXPECT_EQ(intptr_t(d.attributes[0].upload.data), expected[i].vertexByte) << i;
+        EXPECT_EQ(intptr_t(d.indices), expected[i].indexByte) << i;
+        EXPECT_EQ(d.indexCount, expected[i].count) << i;
+    }
+}
+
 // On sloped terrain: each building stands on the lowest of its five samples, its roof above the
 // highest, staggered -1.875, 0.125 and -1.75 units for the first three drawn.
 TEST_F(BuildingsLayerMapTest, RoofsStandAboveTheTerrainAndStagger)
