@@ -1,6 +1,6 @@
 // The buildings layer under real GL with depth: a small town seen from straight above its tile,
-// standing on sloped terrain and in a 2D view, against the roofs filled by the software polygon
-// fill, within 2 per channel away from the footprint edges.
+// standing on sloped terrain, in a 2D view and as flat footprints, against the roofs filled by the
+// software polygon fill, within 2 per channel away from the footprint edges.
 #include <Platform/Graphics/SoftDrawContext.h>
 #include <support/BuildingsLayerFixture.h>
 #include <Renderer/GLFunctions.h>
@@ -68,9 +68,9 @@ protected:
     {
         return pz::Vec3<double>(p.DotProduct(m_east), p.DotProduct(m_north), -p.DotProduct(m_up) * 1e4);
     }
-    qortest::RgbaImage Draw()
+    qortest::RgbaImage Draw(uint8_t background)
     {
-        m_gl->SetClearColor(renderer::TColor(0, 0, 0, 255));
+        m_gl->SetClearColor(renderer::TColor(background, background, background, 255));
         m_gl->ClearBuffers();
         pz::Mat4<float> identity;
         identity.Identity();
@@ -91,18 +91,18 @@ protected:
         m_gl->FlushDrawCalls();
         return m_harness->ReadPixels();
     }
-    // The roofs in the texture's row 0 (grey 0xC0 at alpha 180) over black; the edge mask marks
-    // pixels near a footprint edge.
-    qortest::RgbaImage Reference(const std::vector<TBuildingDesc>& town, std::vector<bool>& edge)
+    // The roofs in the given grey over the background; the edge mask marks pixels near a
+    // footprint edge.
+    qortest::RgbaImage Reference(const std::vector<TBuildingDesc>& town, std::vector<bool>& edge, uint8_t background,
+                                 uint8_t roofGrey)
     {
         pz::SoftDrawContext32 dc;
         EXPECT_TRUE(dc.Create(kSide, kSide, pz::Offscreen::otMemory));
         EXPECT_TRUE(dc.Save());
-        dc.FillColor(int32(0xFF000000u));
+        dc.FillColor(int32(0xFF000000u | uint32(background) * 0x010101u));
         dc.SetFillMode(pz::DrawContext::fmWinding);
         dc.SetPen(pz::DrawContext::psNull, 1, 0, pz::DrawContext::pcsRound, pz::DrawContext::pjsRound);
-        const int grey = int(std::lround(192.0 * 180.0 / 255.0));
-        dc.SetBrush(pz::DrawContext::bsSolid, int32(0xFF000000u | uint32(grey) * 0x010101u));
+        dc.SetBrush(pz::DrawContext::bsSolid, int32(0xFF000000u | uint32(roofGrey) * 0x010101u));
         edge.assign(kSide * kSide, false);
         for (const TBuildingDesc& d : town) {
             std::vector<pz::Vec2<int>> points;
@@ -141,23 +141,28 @@ protected:
             }
         return town;
     }
-    void ExpectTown(const char* name)
+    // Volumes: the texture's row 0 (grey 0xC0 at alpha 180) over black. Flat footprints: the
+    // style's default fill, opaque black, over grey.
+    void ExpectTown(const char* name, bool flat = false)
     {
+        const uint8_t background = flat ? 0x80 : 0;
+        const uint8_t roofGrey = flat ? 0 : uint8_t(std::lround(192.0 * 180.0 / 255.0));
         const std::vector<TBuildingDesc> town = Town();
         CVBOBuildings& c = Component(town);
         ASSERT_TRUE(c.BuildBuffers());
+        ASSERT_EQ(c.IsFlat(), flat);
         c.Upload();
         ASSERT_NE(c.GetVBOID(), -1);
-        qortest::RgbaImage drawn = Draw();
+        qortest::RgbaImage drawn = Draw(background);
         std::vector<bool> edge;
-        qortest::RgbaImage expected = Reference(town, edge);
+        qortest::RgbaImage expected = Reference(town, edge, background, roofGrey);
         long long roof = 0;
         for (int i = 0; i < kSide * kSide; ++i) {
             unsigned char* e = &expected.px[size_t(i) * 4];
             if (edge[size_t(i)])
                 for (int k = 0; k < 4; ++k)
                     e[k] = drawn.px[size_t(i) * 4 + size_t(k)];
-            roof += !edge[size_t(i)] && e[0] != 0;
+            roof += !edge[size_t(i)] && e[0] != background;
         }
         EXPECT_GT(roof, kSide * kSide / 40) << name;
         EXPECT_TRUE(qortest::ImagesMatch(drawn, expected, 2, name));
@@ -182,6 +187,14 @@ TEST_F(BuildingsLayerGLTest, TownInA2DViewMatchesTheSoftwareFill)
 {
     MakeLayer(m_gl.get());
     ExpectTown("BuildingsLayerGL_flat");
+}
+
+// A flat style in a 2D view: roof footprints filled from the strips' roof triangles.
+TEST_F(BuildingsLayerGLTest, FlatTownMatchesTheSoftwareFill)
+{
+    m_style.Child(20).UInt32(100, 0);
+    MakeLayer(m_gl.get());
+    ExpectTown("BuildingsLayerGL_flatstyle", true);
 }
 
 } // namespace BuildingsLayerGL_test
