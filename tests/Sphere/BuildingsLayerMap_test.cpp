@@ -198,6 +198,7 @@ TEST_F(BuildingsLayerMapTest, OutlinesAreDrawnChunkByChunk)
         EXPECT_EQ(intptr_t(d.attributes[0].upload.data), expected[i].vertexByte) << i;
         EXPECT_EQ(intptr_t(d.indices), expected[i].indexByte) << i;
         EXPECT_EQ(d.indexCount, expected[i].count) << i;
+        EXPECT_EQ(d.attributeCount, 1) << i; // positions only: flat buffers draw untextured
     }
 }
 

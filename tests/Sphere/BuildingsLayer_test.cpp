@@ -5,10 +5,12 @@
 #include <support/CaptureLog.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -253,10 +255,19 @@ TEST_F(BuildingsLayerTest, TextureIsKeptWhileTheKeyHoldsAndForgottenOnContextRes
     EXPECT_EQ(m_layer->GetTextureKey(), 0xAFC0C0C0u);
     ASSERT_TRUE(m_layer->LoadBuildingTexture());
     EXPECT_EQ(m_layer->GetBuildingTexture(), first);
+    // A new fill colour at the view's zoom (a stop at zoom 0): a new key, the old texture deleted.
+    m_style.Child(20).Child(21).Child(22).Child(0).UInt32(10, 0xFF112233u);
+    m_renderer->log.clear();
+    ASSERT_TRUE(m_layer->LoadBuildingTexture());
+    EXPECT_EQ(m_layer->GetTextureKey(), 0xAF112233u);
+    EXPECT_NE(m_layer->GetBuildingTexture(), first);
+    EXPECT_NE(std::find(m_renderer->log.begin(), m_renderer->log.end(), "DeleteTexture(" + std::to_string(first) + ")"),
+              m_renderer->log.end());
     m_layer->ContextReset();
     EXPECT_EQ(m_layer->GetBuildingTexture(), 0u);
+    const uint32 second = m_layer->GetBuildingTexture();
     ASSERT_TRUE(m_layer->LoadBuildingTexture());
-    EXPECT_NE(m_layer->GetBuildingTexture(), first);
+    EXPECT_NE(m_layer->GetBuildingTexture(), second);
     m_renderer->refuseTextures = true;
     m_layer->ContextReset();
     EXPECT_FALSE(m_layer->LoadBuildingTexture());
