@@ -274,6 +274,17 @@ TEST_F(BuildingsLayerTest, TextureIsKeptWhileTheKeyHoldsAndForgottenOnContextRes
 }
 
 
+// Opacities come from the style file: one far out of range saturates rather than wrapping
+// through an undefined cast (which gives the alpha byte 0 on x86).
+TEST_F(BuildingsLayerTest, AHugeStyleOpacitySaturatesTheTextureKey)
+{
+    m_style.Child(20).Child(24).Child(25).Child(0).Double(11, 1e12);
+    MakeLayer();
+    EXPECT_EQ(m_layer->ComputeTextureKey(), 0xFFC0C0C0u);
+    m_style.Child(20).Child(24).Child(25).Child(0).Double(11, 0.5);
+    EXPECT_EQ(m_layer->ComputeTextureKey(), 0x57C0C0C0u); // (int)87.5
+}
+
 TEST_F(BuildingsLayerTest, UploadThenDrawChunkByChunk)
 {
     MakeLayer();

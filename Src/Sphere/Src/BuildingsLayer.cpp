@@ -2,6 +2,7 @@
 #include <Sphere/Layers/BuildingsLayer.h>
 
 #include <DataProvider/BuildingDataProvider.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
@@ -287,7 +288,7 @@ bool CVBOBuildings::BuildPolygons()
             StripToTriangles(building.GetIndices(), building.GetIndicesCount(), triangles);
             data.SetIndices(triangles.data(), unsigned(triangles.size()));
         }
-        data.SetInnerColor(uint32(int(properties.m_fillOpacity)) << 24 | (properties.m_fillColor & 0xFFFFFF));
+        data.SetInnerColor(uint32(pz::SaturateToInt32(properties.m_fillOpacity)) << 24 | (properties.m_fillColor & 0xFFFFFF));
         const pz::Envelope<int>& box = building.GetBoundingBox();
         m_pPolygonBuffer->AddPolygonToBuffer(&data, m_pMapTexture, &envelope, pz::Vec2<int>(box.left, box.top), false);
     }
@@ -436,7 +437,7 @@ void CVBOBuildings::Render(int pass)
         CLayerUtils::GetPolygonProperties(FirstStyle(layer), properties, zoom);
         r.ResetFlag(renderer::IRenderer::EFlg_Textured);
         r.SetFlag(renderer::IRenderer::EFlg_Blend);
-        r.SetColor(renderer::TColor(uint32(int(properties.m_fillOpacity)) << 24 | (properties.m_fillColor & 0xFFFFFF)));
+        r.SetColor(renderer::TColor(uint32(pz::SaturateToInt32(properties.m_fillOpacity)) << 24 | (properties.m_fillColor & 0xFFFFFF)));
         if (m_indicesUsed && m_indexBuffer != -1)
             DrawChunks(0);
     } else if (pass == 0) {
@@ -456,7 +457,7 @@ void CVBOBuildings::Render(int pass)
         r.SetPenWidth(1.0f);
         r.SetFlag(renderer::IRenderer::EFlg_Blend);
         r.ResetFlag(renderer::IRenderer::EFlg_Textured);
-        r.SetColor(renderer::TColor(uint32(int(properties.m_outlineOpacity)) << 24 | (properties.m_outlineColor & 0xFFFFFF)));
+        r.SetColor(renderer::TColor(uint32(pz::SaturateToInt32(properties.m_outlineOpacity)) << 24 | (properties.m_outlineColor & 0xFFFFFF)));
         DrawChunks(1);
     }
 }
@@ -606,7 +607,8 @@ uint32 CLayerBuildings::ComputeTextureKey(uint32* colourOut) const
         IStyleContainer::ComputeColorUINT32ValueFromStops(colour, colourStyle, 10, zoom, kDefaultEasing);
     if (colourOut)
         *colourOut = colour;
-    return uint32(int(175.0 * opacity)) << 24 | (colour & 0xFFFFFF);
+    // Opacities come from the style file: a cast of one far out of range would be undefined.
+    return uint32(pz::SaturateToInt32(175.0 * opacity)) << 24 | (colour & 0xFFFFFF);
 }
 
 int CLayerBuildings::GradientAlpha(int row)
