@@ -202,6 +202,25 @@ TEST_F(BuildingsLayerMapTest, OutlinesAreDrawnChunkByChunk)
     }
 }
 
+// 70 flat footprints of 1,000 points with outlines: 140,000 outline indices and the roofs'
+// triangle indices pass the first step of 0x20000 and take a second; 560,000 floats take three
+// steps of 0x40000.
+TEST_F(BuildingsLayerMapTest, ArraysGrowInWholeSteps)
+{
+    FlatStyle();
+    MakeLayer();
+    CVBOBuildings& c = ComponentOf(Load(std::vector<Outline>(70, Zigzag(10, 10, 1000))));
+    ASSERT_TRUE(c.BuildBuffers());
+    ASSERT_EQ(c.GetIndexSize(true), 70 * 2000);
+    EXPECT_EQ(c.GetIndexData(true).size(), size_t(2 * 0x20000));
+    ASSERT_GT(c.GetIndexSize(false), 0x20000);
+    ASSERT_LE(c.GetIndexSize(false), 2 * 0x20000);
+    EXPECT_EQ(c.GetIndexData(false).size(), size_t(2 * 0x20000));
+    EXPECT_EQ(c.GetFloatsUsed(), 70 * 2000 * 4);
+    EXPECT_EQ(c.GetVertexData().size(), size_t(3 * 0x40000));
+    EXPECT_EQ(c.GetFlatChunks().size(), 3u); // 32 buildings a chunk
+}
+
 // On sloped terrain: each building stands on the lowest of its five samples, its roof above the
 // highest, staggered -1.875, 0.125 and -1.75 units for the first three drawn.
 TEST_F(BuildingsLayerMapTest, RoofsStandAboveTheTerrainAndStagger)
