@@ -127,6 +127,57 @@ TEST_F(BuildingsLayerMapTest, FourPointFlatVertexBytes)
               (std::vector<unsigned short>{0, 1, 1, 2, 2, 3, 3, 0}));
 }
 
+// Notes the model-view its fill pass is drawn with.
+class MatrixNotingBuildings : public CVBOBuildings {
+public:
+    using CVBOBuildings::CVBOBuildings;
+    void Render(int pass) override
+    {
+        if (pass == 0)
+            modelView = m_pRenderer->TopMatrix(renderer::IRenderer::EMatrix_View);
+        CVBOBuildings::Render(pass);
+    }
+    pz::Mat4<float> modelView;
+};
+
+// M v for a column-major matrix, as the vertex shader applies it.
+template <class T> pz::Vec3<double> Apply(const T* m, double x, double y, double z)
+{
+    return pz::Vec3<double>(double(m[0]) * x + double(m[4]) * y + double(m[8]) * z + double(m[12]),
+                            double(m[1]) * x + double(m[5]) * y + double(m[9]) * z + double(m[13]),
+                            double(m[2]) * x + double(m[6]) * y + double(m[10]) * z + double(m[14]));
+}
+
+// With the camera 300 m above the tile, eye coordinates are some 5e-5 units while the tile centre
+// and the camera are near 1: the per-tile matrix is composed in double and only then made float,
+// so that the roofs land within millimetres (a float composition errs by about half a metre).
+TEST_F(BuildingsLayerMapTest, TheTileMatrixIsComposedInDoublePrecision)
+{
+    const double lon = double((int64(m_envelope.left) + m_envelope.right) / 2) / CSphere::kShiftedPerDegree;
+    const double lat = double((int64(m_envelope.top) + m_envelope.bottom) / 2) / CSphere::kShiftedPerDegree;
+    PlaceCamera(lon, lat, 300.0);
+    MakeLayer();
+    pz::shared_ptr<MatrixNotingBuildings> c = pz::make_shared<MatrixNotingBuildings>(m_renderer.get(), m_envelope);
+    c->m_tileId = m_tileId;
+    c->m_tile = Load({BuildingOutline(100, 200, {{40, 0}, {0, 40}})});
+    c->m_pLayer = m_layer.get();
+    c->SetSphere(m_globe.get());
+    ASSERT_TRUE(c->BuildBuffers());
+    const std::vector<float> vertices(c->GetVertexData().begin(), c->GetVertexData().begin() + c->GetFloatsUsed());
+    const pz::Vec3<double> centre = c->GetTileCentre();
+    c->Upload();
+    pz::set<uint64> drawn;
+    m_layer->RenderOnScreen(c, drawn, m_view.get(), m_camera.get());
+    const double* mv = m_view->GetModelViewd().GetData();
+    for (size_t v = 0; v + 3 < vertices.size(); v += 4) {
+        const double x = vertices[v], y = vertices[v + 1], z = vertices[v + 2];
+        const pz::Vec3<double> drawnEye = Apply(c->modelView.GetData(), x, y, z);
+        const pz::Vec3<double> exactEye = Apply(mv, centre.x + x, centre.y + y, centre.z + z);
+        EXPECT_LT((drawnEye - exactEye).Length(), 1e-9) << v / 4; // 6 mm
+        EXPECT_GT(exactEye.Length(), 1e-5) << v / 4;
+    }
+}
+
 // 33 buildings of 1,000 points: 32 fill 64,000 slots, the 33rd would pass 65,535 and starts the
 // second chunk, drawn from its own attribute offset.
 TEST_F(BuildingsLayerMapTest, ThirtyThreeThousandPointsMakeTwoChunks)

@@ -580,7 +580,9 @@ void CLayerBuildings::RenderOnScreen(const pz::shared_ptr<IGraphicComponent>& co
     translation.GetData()[12] = c.x;
     translation.GetData()[13] = c.y;
     translation.GetData()[14] = c.z;
-    const pz::Mat4<double> modelView = view->GetModelViewd() * translation;
+    // The matrices are stored as GL reads them (column by column) while Mat4's product works on
+    // rows: "translate, then the view" is translation * view here.
+    const pz::Mat4<double> modelView = translation * view->GetModelViewd();
     pz::Mat4<float> mv;
     for (int i = 0; i < 16; ++i)
         mv.GetData()[i] = float(modelView.GetData()[i]);
