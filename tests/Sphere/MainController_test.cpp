@@ -162,9 +162,15 @@ TEST_F(MainControllerTest, InitWithCallbacksIsRefusedOnceAScreenExists)
     MainController::TCallbacks three = all;
     three.view = nullptr;
 
+    // A second initialisation would drop the scene manager, and with it its hold on scene 1.
+    ASSERT_EQ(m_pController->CreateScene(false).second, 1);
+    dp::CDataProviderController* providers = dp::CDataProviderController::GetInstance();
     EXPECT_EQ(m_pController->Init(MainController::TCallbacks(), nullptr), 0);
     EXPECT_EQ(m_pController->Init(three, nullptr), 0);
-    EXPECT_TRUE(m_pController->GetScenes().empty());
+    EXPECT_EQ(m_pController->Init(all, nullptr), 0) << "no screen yet: the description is read";
+    EXPECT_EQ(m_pController->GetScenes().size(), 1u);
+    EXPECT_EQ(m_pController->DeleteScene(1), -2) << "the manager still holds its scene";
+    EXPECT_EQ(dp::CDataProviderController::GetInstance(), providers);
     EXPECT_EQ(m_pController->GetObjectFactory().size(), 4u);
     ASSERT_EQ(m_pController->CreateScreen(100, 100, 96, 1.0f, nullptr, nullptr).second, 1);
     EXPECT_EQ(m_pController->Init(all, nullptr), -2);
