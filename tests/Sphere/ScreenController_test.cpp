@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,22 @@ public:
     void ProcessNewTouchEvent(TTchEvt event, long pointerId, int x, int y) override
     {
         m_log.push_back(m_name + Format(".Touch(%d,%ld,%d,%d)", int(event), pointerId, x, y));
+        if (m_onTouch)
+            m_onTouch(); // last: it may reach the screen that holds this view
     }
     IViewListener* GetListener() const override { return m_pListen; }
+    // Routing and hit tests go by the plain rectangle, never by this one.
+    pz::Envelope<float> GetViewRectangleWithScissor() const override
+    {
+        return m_bScissored ? pz::Envelope<float>(0, 0, 10000, 10000, false) : GetViewRectangle();
+    }
     float GetOpacity() const override { return m_fOpacityOverride; }
 
     float m_fOpacityOverride = 1.0f;
     IViewListener* m_pListen = nullptr;
     IViewListener* m_pNextListener = nullptr; // becomes the listener during Render
+    std::function<void()> m_onTouch;
+    bool m_bScissored = false;
 
 private:
     Log& m_log;
@@ -256,6 +266,11 @@ TEST_F(ScreenControllerTest, HitTestIsHalfOpenAndTopmostWins)
         else
             EXPECT_EQ(hit.get(), m_Screen->GetView(c.expected).first.get()) << c.x << "," << c.y;
     }
+    // A scene view's scissor offsets do not widen the rectangle the point is tested against.
+    static_cast<LogView&>(ViewOf(2)).m_bScissored = true;
+    EXPECT_FALSE(m_Screen->HitTest(60, 60));
+    EXPECT_EQ(m_Screen->HitTest(20, 30).get(), m_Screen->GetView(1u).first.get());
+    static_cast<LogView&>(ViewOf(2)).m_bScissored = false;
     // The point is scaled to device pixels first: 26 × 1.5 = 39 lies inside, 27 × 1.5 = 40.5 not.
     m_Screen->SetPixelRatio(1.5);
     EXPECT_TRUE(m_Screen->HitTest(26, 14));
@@ -380,6 +395,66 @@ TEST_F(ScreenControllerTest, TouchPointsAreKeptAlsoWhenNoViewHoldsThem)
     EXPECT_TRUE(m_Log.empty());
     m_Screen->HandleTouchInput(eTouch_Down, pz::vector<pz::Vec2<int>>{{110, 120}});
     EXPECT_EQ(m_Log, Log{"1.Cmd(0:100,100)"});
+}
+
+TEST_F(ScreenControllerTest, TouchPointsThatCannotBeCopiedAreForgotten)
+{
+    MakeScreen(500, 500);
+    Add(1, {10, 20, 300, 400});
+    m_Screen->HandleTouchInput(eTouch_Up, pz::vector<pz::Vec2<int>>{{110, 120}});
+    const pz::vector<pz::Vec2<int>> two{{110, 120}, {5, 5}};
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        m_Screen->HandleTouchInput(eTouch_Up, two);
+    }
+    // Neither the old point nor a part of the new list is taken for the previous tap.
+    m_Screen->HandleTouchInput(eTouch_Down, pz::vector<pz::Vec2<int>>{{110, 120}});
+    EXPECT_EQ(m_Log, Log{"1.Cmd(0:100,100)"});
+}
+
+TEST_F(ScreenControllerTest, ViewsReachingTheScreenDuringAnEventSurviveIt)
+{
+    // A view's gesture observers may run the host's code, which may delete views of the screen.
+    MakeScreen(300, 300);
+    Add(1, {0, 0, 300, 300});
+    LogView& middle = Add(2, {0, 0, 100, 100});
+    LogView& top = Add(3, {50, 50, 100, 100});
+    std::vector<int> answers;
+    top.m_onTouch = [&] { answers.push_back(m_Screen->DeleteView(3u)); };
+    middle.m_onTouch = [&] { answers.push_back(m_Screen->DeleteView(1u)); };
+    EXPECT_EQ(m_Screen->HandleTouchEvent(eTchUp, 7, 250, 250), 0);
+    // The view being told is held for the call; one below it may go, and is then not visited.
+    EXPECT_EQ(answers, (std::vector<int>{-2, 0}));
+    EXPECT_EQ(m_Log, (Log{"3.Touch(2,7,-1,-1)", "2.Touch(2,7,-1,-1)"}));
+    EXPECT_EQ(m_Screen->GetViews().size(), 2u);
+
+    answers.clear();
+    m_Log.clear();
+    top.m_onTouch = nullptr;
+    middle.m_onTouch = [&] { answers.push_back(m_Screen->DeleteView(2u)); };
+    EXPECT_EQ(m_Screen->HandleTouchEvent(eTchUp, 7, 10, 10), 0);
+    EXPECT_EQ(answers, std::vector<int>{-2});
+    EXPECT_EQ(m_Log, (Log{"3.Touch(2,7,-1,-1)", "2.Touch(2,7,10,10)"}));
+    EXPECT_EQ(m_Screen->GetViews().size(), 2u);
+}
+
+TEST_F(ScreenControllerTest, ViewsThatCannotBeStoredAreRefused)
+{
+    MakeScreen(100, 100);
+    pz::shared_ptr<SceneView> view = pz::make_shared<LogView>(4, 0, 0, 10, 10, m_Log);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_EQ(m_Screen->InsertSceneView(view), -5);
+        IScreen::TViewRecord made = m_Screen->CreateView(0, 0, 1, 1, 1);
+        EXPECT_FALSE(made.first);
+        EXPECT_EQ(made.second, -5);
+        made = m_Screen->CreateView(9, 0, 0, 1, 1, 0);
+        EXPECT_FALSE(made.first);
+        EXPECT_EQ(made.second, -5);
+    }
+    EXPECT_TRUE(m_Screen->GetViews().empty());
+    EXPECT_EQ(m_Screen->InsertSceneView(view), 0);
+    EXPECT_EQ(m_Screen->CreateView(0, 0, 1, 1, 1).second, 5);
 }
 
 TEST_F(ScreenControllerTest, CreateViewByKindWithTheNextId)

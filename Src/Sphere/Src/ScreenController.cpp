@@ -30,6 +30,8 @@ bool Contains(View const& view, float x, float y)
 }
 
 // Visits the views from the highest id down, skipping empty entries, until visit answers true.
+// An event handed to a view may run the host's code, which may delete views: the visited one is
+// held for the call, so that it is refused as still referenced and its entry stays valid.
 template <class F> void WalkDown(IScreen::TViews const& views, F visit)
 {
     if (views.empty())
@@ -37,7 +39,8 @@ template <class F> void WalkDown(IScreen::TViews const& views, F visit)
     IScreen::TViews::iterator it = views.end();
     do {
         --it;
-        if (it->second && visit(it->second))
+        const pz::shared_ptr<View> view = it->second;
+        if (view && visit(view))
             return;
     } while (it != views.begin());
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The street-name label collector of the road layer. Stand-in until the label placement of street
+// names lands: it collects nothing, and its attribute map starts empty.
+#include <Sphere/Labels/ILabelCollector.h>
+
+class LinksLabelsCollector : public ILabelCollector {
+public:
+    void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>& component, C3DCameraView* view, NCLabeller* labeller,
+                              pz::shared_ptr<dp::ITile>& tile, IRenderLayer* layer, bool labelsCollected) override
+    {
+        (void)component;
+        (void)view;
+        (void)labeller;
+        (void)tile;
+        (void)layer;
+        (void)labelsCollected;
+    }
+};

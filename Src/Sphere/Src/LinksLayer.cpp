@@ -1,0 +1,422 @@
+#include <Sphere/Layers/LinksLayer.h>
+
+#include "LinksComponent.h"
+
+#include <Icon/IconImpl.h>
+#include <Platform/Graphics/Offscreen.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Utils/System.h>
+#include <QTreeTools/QTreeIdOps.h>
+#include <Renderer/IRenderer.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CSphere.h>
+#include <Sphere/IView.h>
+#include <Sphere/IconData.h>
+#include <Sphere/Labels/CustomIconData.h>
+#include <Sphere/Layers/CMapTexture.h>
+#include <Sphere/Layers/LayerUtils.h>
+#include <Sphere/Layers/MapOperations.h>
+#include <Sphere/Layers/PrimitiveData.h>
+#include <Sphere/SphereViewState.h>
+#include <Sphere/StyleContainer.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using qttools::TTileIdOps64;
+
+namespace {
+
+constexpr uint32 kNoTexture = PrimitivePolyLineRenderer::kNoTexture;
+// Roads are wide against the tiles only deeper than this: shallower tiles draw no neighbours.
+constexpr uint32 kNeighbourMinLevel = 12;
+
+uint32 LevelOf(uint64 tileId) { return TTileIdOps64::GetLevel64(tileId); }
+
+bool IsPowerOfTwo(int32 n) { return n > 0 && (n & (n - 1)) == 0; }
+
+} // namespace
+
+// ---- The component ----
+
+CVBOLinks::CVBOLinks(renderer::IRenderer* renderer, const pz::Envelope<int>& tileEnvelope)
+    : IGraphicComponent(renderer, tileEnvelope)
+{
+    if (m_pRenderer)
+        m_pRenderer->RegisterObserver(this);
+}
+
+CVBOLinks::~CVBOLinks()
+{
+    if (m_pRenderer)
+        m_pRenderer->UnregisterObserver(this);
+    Release(true);
+}
+
+bool CVBOLinks::UploadBuffers()
+{
+    if (m_tile) {
+        bool loaded = false;
+        for (const auto& buffer : m_vPolylineBuffers)
+            if (buffer && buffer->LoadBufferToGPU(m_pRenderer))
+                loaded = true;
+        m_textureWindow = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
+        return loaded;
+    }
+    if (!m_parent)
+        return false;
+    uint32 x, y, level, parentLevel, px, py;
+    if (!TTileIdOps64::UnbuildID64(m_tileId, x, y, level) ||
+        !TTileIdOps64::UnbuildID64(m_parent->m_tileId, px, py, parentLevel))
+        return false;
+    const int lvlDiff = int(level) - int(parentLevel);
+    PZ_ASSERT(lvlDiff >= 0);
+    // A deeper fallback has no window in this tile: nothing of it is drawn.
+    if (lvlDiff < 0) {
+        m_textureWindow = pz::Envelope<float>();
+        return false;
+    }
+    const uint32 cells = 1u << lvlDiff;
+    const float size = 1.0f / float(cells);
+    const float left = float(x % cells) / float(cells);
+    const float top = float(y % cells) / float(cells);
+    m_textureWindow = pz::Envelope<float>(left, top, left + size, top + size, false);
+    return false;
+}
+
+void CVBOLinks::Release(bool releaseGpu)
+{
+    for (const auto& buffer : m_vPolylineBuffers)
+        if (buffer)
+            buffer->Release(m_pRenderer, releaseGpu);
+    m_vPolylineBuffers.clear();
+    m_bBuffersRequested = false;
+}
+
+void CVBOLinks::Render(int step)
+{
+    if (!m_pLayer || !m_pLayer->m_pPrimitivesRenderer)
+        return;
+    PrimitivesRenderer* primitives = m_pLayer->m_pPrimitivesRenderer;
+    auto* lines = static_cast<PrimitivePolyLineRenderer*>(primitives->GetSpecificPrimitiveRenderer(1));
+    if (!lines)
+        return;
+    // A copy: a release on another path must not pull the list from under the loop.
+    const TBuffers buffers = m_parent ? static_cast<CVBOLinks&>(*m_parent).m_vPolylineBuffers : m_vPolylineBuffers;
+    CMapTexture* atlas = m_pMapTexture ? m_pMapTexture
+                                       : (m_parent ? static_cast<CVBOLinks&>(*m_parent).m_pMapTexture : nullptr);
+
+    const auto drawType = [&](PrimitiveBufferPolyLine& buffer, ePolyLineType type) {
+        lines->SetPolyLineType(type);
+        if (buffer.GetBlur())
+            lines->SetShaderMode(EPrimitiveShaderBlur);
+        // The pattern wins over blur.
+        if (buffer.GetTextureId() != kNoTexture) {
+            lines->SetShaderMode(EPrimitiveShaderPattern);
+            lines->SetTexture(buffer.GetTextureId());
+        }
+        lines->SetTranslateValue(buffer.GetTranslateValue());
+        primitives->RenderBuffer(&buffer);
+    };
+
+    for (const auto& pointer : buffers) {
+        if (!pointer || !pointer->IsSetup())
+            continue;
+        PrimitiveBufferPolyLine& buffer = *pointer;
+        if ((step == CLayerLinks::eStepMixed) != buffer.IsMixedRendering())
+            continue;
+        if (atlas)
+            atlas->PrepareMapTexture(m_pRenderer, buffer.GetCapValue(), 0, 0);
+        if (step == CLayerLinks::eStepOuter) {
+            drawType(buffer, ePolyLineOuter);
+        } else if (step == CLayerLinks::eStepInner) {
+            drawType(buffer, ePolyLineInner);
+        } else {
+            drawType(buffer, ePolyLineOuter);
+            lines->SetTexture(kNoTexture);
+            drawType(buffer, ePolyLineInner);
+        }
+        lines->SetTexture(kNoTexture);
+        lines->SetShaderMode(EPrimitiveShaderDefault);
+    }
+}
+
+void CStashLinks::Preprocess(pz::shared_ptr<IGraphicComponent>& component)
+{
+    if (!component || !m_pMapOperations)
+        return;
+    auto& links = static_cast<CVBOLinks&>(*component);
+    links.m_pMarginPointsCreator = m_pMapOperations->GetMarginPointsCreator();
+    links.m_pMapTexture = m_pMapOperations->GetMapTexture();
+}
+
+// ---- The layer ----
+
+CLayerLinks::CLayerLinks(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                         PrimitivesRenderer* primitives, MapOperations* operations,
+                         pz::vector<IStyleContainer*>* styles)
+{
+    m_pSphere = globe;
+    m_pRenderer = renderer;
+    m_pCameraSpecific = viewState;
+    m_pPrimitivesRenderer = primitives;
+    m_pMapOperations = operations;
+    m_pStyles = styles;
+    if (m_pStyles) {
+        InitStyleData();
+        for (IStyleContainer* style : *m_pStyles)
+            m_labelProperties[style].resize(kLevelCount);
+    }
+    m_pStash = pz::shared_ptr<IGraphicStash>(pz::make_shared<CStashLinks>(globe, renderer, operations));
+    if (m_pRenderer)
+        m_pRenderer->RegisterObserver(this);
+}
+
+CLayerLinks::~CLayerLinks()
+{
+    if (m_pRenderer) {
+        m_pRenderer->UnregisterObserver(this);
+        for (const auto& entry : m_textures)
+            m_pRenderer->DeleteTexture(entry.second);
+    }
+    m_lineProperties.clear();
+    m_textures.clear();
+}
+
+pz::shared_ptr<LinksLabelsCollector> CLayerLinks::ProduceStreetsLabelsCollector()
+{
+    return pz::make_shared<LinksLabelsCollector>();
+}
+
+pz::shared_ptr<RoadShieldsCollector> CLayerLinks::ProduceShieldsLabelsCollector()
+{
+    return pz::make_shared<RoadShieldsCollector>();
+}
+
+void CLayerLinks::RenderToTexture(int size, const pz::shared_ptr<IGraphicComponent>& component, C3DCameraView* view,
+                                  TRenderBufferData* data)
+{
+    (void)size;
+    (void)data;
+    RenderTextureStep(component, eStepOuter, view);
+    RenderTextureStep(component, eStepInner, view);
+    RenderTextureStep(component, eStepMixed, view);
+}
+
+int32 CLayerLinks::PatternTexture(uint32 iconId)
+{
+    const auto known = m_textures.find(iconId);
+    if (known != m_textures.end())
+        return int32(known->second);
+    if (!m_pCameraSpecific || !m_pRenderer)
+        return -1;
+    const pz::shared_ptr<IconData>& icons = m_pCameraSpecific->GetIconDataContainer();
+    auto bytes = pz::make_shared<pz::BinMem>();
+    if (!icons || !bytes || !icons->GetIconData(iconId, *bytes) || bytes->GetSize() == 0)
+        return -1;
+    const icon::CProtofileIcon icon(pz::Icon(pz::shared_ptr<pz::IconBlobDataSource>(pz::make_shared<CustomIconData>(
+                                        pz::shared_ptr<pz::Stream>(bytes), iconId))),
+                                    31, 0, 0);
+    if (!icon.IsValid())
+        return -1;
+    const qor::SizeType<int> size = icon.GetSize();
+    int32 width = size.width;
+    int32 height = size.height;
+    // The pattern repeats, which needs power-of-two sides.
+    if (!IsPowerOfTwo(width))
+        width = int32(GetNearestPowerOfTwo(uint64(width > 0 ? width : 0)));
+    if (!IsPowerOfTwo(height))
+        height = int32(GetNearestPowerOfTwo(uint64(height > 0 ? height : 0)));
+    pz::Offscreen pixels;
+    if (width <= 0 || height <= 0 || !pixels.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1))
+        return -1;
+    icon.Render(pixels);
+    renderer::IRenderer::TTextureParam param;
+    param.width = pixels.GetWidth();
+    param.height = pixels.GetHeight();
+    param.wrapS = renderer::IRenderer::TWrapType(0);
+    param.wrapT = renderer::IRenderer::TWrapType(0);
+    const uint32 texture = m_pRenderer->LoadTexture(param, &pixels);
+    if (texture == kNoTexture)
+        return -1;
+    m_textures[iconId] = texture;
+    return int32(texture);
+}
+
+void CLayerLinks::UpdateLayerDataFromStyle()
+{
+    if (!m_pStyles || !m_pCameraSpecific)
+        return;
+    const int zoom = m_pCameraSpecific->GetMapZoomRange();
+    const float factor = m_pSphere ? m_pSphere->GetReferenceAltitudeFactor() : 1.0f;
+    for (IStyleContainer* style : *m_pStyles) {
+        if (!style)
+            continue;
+        uint32 fromZoom = 0;
+        style->GetUInt32Value(52, fromZoom);
+        if (fromZoom > uint32(zoom))
+            continue;
+        pz::ThreadSyncLock lock(m_lock);
+        TLevelProperties& levels = m_lineProperties[style];
+        if (levels.find(zoom) != levels.end())
+            continue;
+        TLineProperties& entry = levels[zoom];
+        CLayerUtils::GetLineProperties(style, entry, zoom);
+        PrimitiveDataPolyLine::AdjustLineWidths(zoom, entry.m_width, entry.m_totalWidth, factor, false,
+                                                entry.m_zoomScaledWidths != 0);
+        uint32 iconId = 0xFFFFFFFFu;
+        IStyleContainer* paint = style->GetStyleAtId(20);
+        IStyleContainer* pattern = paint ? paint->GetStyleAtId(41) : nullptr;
+        IStyleContainer* stops = pattern ? pattern->GetStyleAtId(42) : nullptr;
+        if (pattern)
+            IStyleContainer::ComputeUINT32ValueFromStops(iconId, stops, 56, zoom, 0);
+        if (iconId == 0xFFFFFFFFu)
+            continue;
+        entry.m_textureId = PatternTexture(iconId);
+    }
+}
+
+bool CLayerLinks::GetLineProperties(IStyleContainer* style, int zoom, TLineProperties& out)
+{
+    pz::ThreadSyncLock lock(m_lock);
+    const auto levels = m_lineProperties.find(style);
+    if (levels == m_lineProperties.end())
+        return false;
+    const auto found = levels->second.find(zoom);
+    if (found == levels->second.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+void CLayerLinks::CleanCachedLayerProperties()
+{
+    pz::ThreadSyncLock lock(m_lock);
+    m_lineProperties.clear();
+}
+
+void CLayerLinks::ContextReset()
+{
+    pz::ThreadSyncLock lock(m_lock);
+    m_textures.clear();
+    m_lineProperties.clear();
+}
+
+void CLayerLinks::PrepareTileMatrix(const pz::Envelope<int>& sourceEnvelope, const pz::Envelope<float>& window)
+{
+    if (!m_pRenderer)
+        return;
+    m_pRenderer->SetColor(renderer::TColor(0xFFFFFFFFu));
+    CMapTexture* atlas = m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr;
+    if (atlas && m_pRenderer->GetActiveTexture(renderer::IRenderer::ETex_2D) == kNoTexture)
+        atlas->PrepareMapTexture(m_pRenderer, 0, 0, 0);
+    pz::Mat4<float> identity;
+    identity.Identity();
+    m_pRenderer->LoadMatrix(renderer::IRenderer::TMatrixType(0), identity);
+    const float w = float(std::abs(sourceEnvelope.right - sourceEnvelope.left));
+    const float dx = std::fabs(window.right - window.left);
+    const float dy = std::fabs(window.bottom - window.top);
+    pz::Mat4<float> mapping = identity;
+    mapping.m[0] = mapping.m[5] = 1.0f / (w * 0.5f * dx);
+    mapping.m[12] = -1.0f - (1.0f / dx) * 2.0f * window.left;
+    mapping.m[13] = -1.0f - (1.0f / dy) * 2.0f * window.top;
+    m_pRenderer->LoadMatrix(renderer::IRenderer::TMatrixType(1), mapping);
+}
+
+void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& component, TDrawStep step,
+                                    C3DCameraView* view)
+{
+    if (!component || !m_pRenderer)
+        return;
+    IGraphicComponent& own = *component;
+    uint32 x, y, level;
+    if (!TTileIdOps64::UnbuildID64(own.m_tileId, x, y, level))
+        return;
+    bool neighbours = level > kNeighbourMinLevel && x != 0;
+    if (neighbours && view) {
+        IView* parent = view->GetParentView();
+        neighbours = parent && parent->GetCullerDetail() != IView::eViewDetailLow;
+    }
+    IGraphicComponent* data = own.m_tile ? &own : own.m_parent.get();
+    if (!data)
+        return;
+
+    m_pRenderer->PushMatrix(renderer::IRenderer::TMatrixType(0));
+    m_pRenderer->PushMatrix(renderer::IRenderer::TMatrixType(1));
+    // A fallback deeper than the tile leaves it no window: nothing of it is drawn, rather than
+    // drawing through a matrix of infinities.
+    const pz::Envelope<float>& window = static_cast<CVBOLinks&>(own).m_textureWindow;
+    if (!window.IsEmpty()) {
+        PrepareTileMatrix(data->m_envelope, window);
+        own.Render(step);
+    }
+
+    const uint32 dataLevel = LevelOf(data->m_tileId);
+    const bool throughFallback = data != &own;
+    const uint64 fallbackId = data->m_tileId;
+
+    if (neighbours && m_pStash) {
+        struct TSide {
+            int64 column, row;       // the neighbour at level
+            int64 childColumn[2];    // its two children touching this tile, at level + 1
+            int64 childRow[2];
+        };
+        const int64 cx = x, cy = y;
+        const TSide sides[4] = {
+            {cx - 1, cy, {2 * cx - 1, 2 * cx - 1}, {2 * cy, 2 * cy + 1}},
+            {cx + 1, cy, {2 * cx + 2, 2 * cx + 2}, {2 * cy, 2 * cy + 1}},
+            {cx, cy - 1, {2 * cx, 2 * cx + 1}, {2 * cy - 1, 2 * cy - 1}},
+            {cx, cy + 1, {2 * cx, 2 * cx + 1}, {2 * cy + 2, 2 * cy + 2}},
+        };
+        // The grid has no tile above row 0 or left of column 0.
+        const auto idOf = [](int64 column, int64 row, uint32 at) -> uint64 {
+            return column < 0 || row < 0 ? 0 : TTileIdOps64::BuildID64(uint32(column), uint32(row), at);
+        };
+        for (const TSide& side : sides) {
+            pz::shared_ptr<IGraphicComponent> candidates[2];
+            const uint64 id = idOf(side.column, side.row, level);
+            if (id == 0)
+                continue;
+            m_pStash->GetComponentS(candidates[0], id, true);
+            if (!candidates[0] && level > 0)
+                m_pStash->GetComponentS(candidates[0], TTileIdOps64::BuildParentId64(id, level - 1), true);
+            if (!candidates[0]) {
+                for (int child = 0; child < 2; ++child) {
+                    const uint64 childId = idOf(side.childColumn[child], side.childRow[child], level + 1);
+                    pz::shared_ptr<IGraphicComponent> found;
+                    if (childId != 0)
+                        m_pStash->GetComponentS(found, childId, true);
+                    if (found)
+                        candidates[child == 0 ? 0 : 1] = found;
+                }
+            }
+            for (const auto& candidate : candidates) {
+                if (!candidate)
+                    continue;
+                IGraphicComponent* source = candidate->m_tile ? candidate.get() : candidate->m_parent.get();
+                if (!source)
+                    continue;
+                const uint32 sourceLevel = LevelOf(source->m_tileId);
+                if (sourceLevel != dataLevel && sourceLevel + 1 != dataLevel)
+                    continue;
+                if (throughFallback) {
+                    const uint32 common = std::min(sourceLevel, dataLevel);
+                    if (TTileIdOps64::BuildParentId64(source->m_tileId, common) ==
+                        TTileIdOps64::BuildParentId64(fallbackId, common))
+                        continue;
+                }
+                const pz::Envelope<int>& c = own.m_envelope;
+                const pz::Envelope<int>& n = source->m_envelope;
+                const float w = float(std::abs(n.right - n.left));
+                const pz::Envelope<float> window(float(c.left - n.left) / w, float(c.top - n.top) / w,
+                                                 float(c.right - n.left) / w, float(c.bottom - n.top) / w, false);
+                PrepareTileMatrix(n, window);
+                candidate->Render(step);
+            }
+        }
+    }
+
+    m_pRenderer->PopMatrix(renderer::IRenderer::TMatrixType(1));
+    m_pRenderer->PopMatrix(renderer::IRenderer::TMatrixType(0));
+}
