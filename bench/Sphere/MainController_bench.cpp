@@ -27,15 +27,14 @@ constexpr int kLookups = 10000;
 class ShowingView : public SceneView {
 public:
     ShowingView(unsigned int id, pz::shared_ptr<Camera> camera)
-        : SceneView(id, 0, 0, 10, 10, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false), m_shown(camera),
+        : SceneView(id, 0, 0, 10, 10, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false),
           m_shownView(pz::make_shared<C3DCameraView>(camera))
     {
+        m_Camera = camera;
     }
-    pz::shared_ptr<ICamera> GetCamera() const override { return m_shown; }
     pz::shared_ptr<C3DCameraView> GetCameraView() const override { return m_shownView; }
 
 private:
-    pz::shared_ptr<ICamera> m_shown;
     pz::shared_ptr<C3DCameraView> m_shownView;
 };
 

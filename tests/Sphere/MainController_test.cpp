@@ -37,10 +37,14 @@ public:
     ~ShowingView() override { m_log.push_back(m_name + " gone"); }
     void Update() override {}
     void Render() override { m_log.push_back(m_name + ".Render"); }
-    pz::shared_ptr<ICamera> GetCamera() const override { return m_shown; }
     pz::shared_ptr<C3DCameraView> GetCameraView() const override { return m_shownView; }
+    // Looks through camera, as an attached camera would, without a scene behind it.
+    void Show(pz::shared_ptr<Camera> camera)
+    {
+        m_Camera = camera;
+        m_shownView = pz::make_shared<C3DCameraView>(camera);
+    }
 
-    pz::shared_ptr<ICamera> m_shown;
     pz::shared_ptr<C3DCameraView> m_shownView;
 
 private:
@@ -206,6 +210,41 @@ TEST_F(MainControllerTest, ProduceThatCannotInitialiseAnswersNothing)
     EXPECT_TRUE(failedAfterMaking) << "some refusal fell inside the initialisation";
 }
 
+// A host's own maker stored before the initialisation stands beside the four; a refused
+// initialisation leaves the controller uninitialised, so that the next one completes it.
+TEST_F(MainControllerTest, InitKeepsEarlierEntriesAndStartsOverAfterARefusal)
+{
+    {
+        MainController fresh;
+        fresh.InsertIGraphicObjectElementInObjectFactory(
+            const_cast<char16_t*>(u"custom"), reinterpret_cast<void*>(&IGraphicObject::createInstance<LoggingGlobe>));
+        EXPECT_EQ(fresh.Init(MainController::TCallbacks(), nullptr), 0);
+        EXPECT_EQ(fresh.GetObjectFactory().size(), 5u);
+    }
+    int refusals = 0;
+    for (uint64 k = 1; k < 400; ++k) {
+        MainController controller;
+        int first = 0;
+        uint64 requests = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            first = controller.Init(MainController::TCallbacks(), nullptr);
+            requests = pz::MemMgr::GetRequestCount();
+        }
+        if (requests < k)
+            break;
+        if (first == 0)
+            continue;
+        SCOPED_TRACE(k);
+        ++refusals;
+        EXPECT_EQ(first, -5);
+        EXPECT_EQ(controller.Init(MainController::TCallbacks(), nullptr), 0);
+        EXPECT_EQ(controller.GetObjectFactory().size(), 4u);
+        EXPECT_EQ(controller.CreateScene(false).second, 1);
+    }
+    EXPECT_GT(refusals, 0);
+}
+
 TEST_F(MainControllerTest, ScreenIdsAreTheLargestPlusOne)
 {
     EXPECT_EQ(m_pController->GetScreen().second, -1);
@@ -363,8 +402,8 @@ TEST_F(MainControllerTest, AppropriateViewIsOnTheLowestScreenThenView)
     std::vector<pz::shared_ptr<C3DCameraView>> cameraViews;
     for (Shown const& s : shown) {
         ShowingView& view = AddView(s.screen, s.view, "v");
-        view.m_shown = s.camera;
-        view.m_shownView = pz::make_shared<C3DCameraView>(s.camera);
+        view.Show(s.camera);
+        EXPECT_EQ(view.GetCamera().get(), s.camera.get());
         cameraViews.push_back(view.m_shownView);
     }
     EXPECT_EQ(m_pController->GetAppropriateView(shared).get(), cameraViews[2].get()) << "screen 1, view 3";

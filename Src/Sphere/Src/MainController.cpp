@@ -3,6 +3,7 @@
 #include <Sphere/MainController.h>
 #include <Sphere/BasicObject.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSceneManager.h>
 #include <Sphere/CSceneNew.h>
 #include <Sphere/CSphere.h>
@@ -110,8 +111,11 @@ int MainController::Init(TCallbacks callbacks, char16_t* path)
     const bool all = callbacks.scene.obj_ref() && callbacks.camera.obj_ref() && callbacks.screen.obj_ref() &&
                      callbacks.view.obj_ref();
     if (!IsInitialised()) {
-        // Short memory must not pass for an initialised controller.
-        return BaseInit() ? 0 : -5;
+        if (BaseInit())
+            return 0;
+        // Short memory must not pass for an initialised controller: the next Init starts over.
+        m_DataProviderController.reset();
+        return -5;
     }
     if (!all)
         return 0;
@@ -126,15 +130,23 @@ bool MainController::BaseInit()
     AddDefaultShaders();
     m_DataProviderController = dp::CDataProviderController::Produce();
     m_SceneManager = pz::make_shared<CSceneManager>();
-    InsertIGraphicObjectElementInObjectFactory(const_cast<char16_t*>(u"sphere"),
-                                               reinterpret_cast<void*>(&IGraphicObject::createInstance<CSphere>));
-    InsertIGraphicObjectElementInObjectFactory(const_cast<char16_t*>(u"navarrow"),
-                                               reinterpret_cast<void*>(&IGraphicObject::createInstance<BasicObject>));
-    InsertIGraphicObjectElementInObjectFactory(const_cast<char16_t*>(u"genericObject"),
-                                               reinterpret_cast<void*>(&IGraphicObject::createInstance<FreeObject>));
-    InsertIGraphicObjectElementInObjectFactory(const_cast<char16_t*>(u"groundObject"),
-                                               reinterpret_cast<void*>(&IGraphicObject::createInstance<BasicObject>));
-    return IsInitialised() && m_SceneManager && m_ObjectFactory.size() == 4;
+    const struct {
+        const char16_t* name;
+        TObjectMaker maker;
+    } makers[] = {
+        {u"sphere", &IGraphicObject::createInstance<CSphere>},
+        {u"navarrow", &IGraphicObject::createInstance<BasicObject>},
+        {u"genericObject", &IGraphicObject::createInstance<FreeObject>},
+        {u"groundObject", &IGraphicObject::createInstance<BasicObject>},
+    };
+    // Each of the four is checked by itself (name and node): a host's entries may stand beside them.
+    bool stored = true;
+    for (auto const& m : makers) {
+        const pz::StringW name(m.name);
+        if (name.IsEmpty() || !Store(m_ObjectFactory, name, m.maker))
+            stored = false;
+    }
+    return stored && IsInitialised() && m_SceneManager;
 }
 
 template <class Map> unsigned int MainController::NextId(Map const& map)
@@ -284,9 +296,11 @@ pz::shared_ptr<C3DCameraView> MainController::GetAppropriateView(pz::shared_ptr<
     // A view without a camera shows no camera: an empty one finds nothing.
     if (!camera)
         return pz::shared_ptr<C3DCameraView>();
+    // Compared through the borrowed camera: a shared copy per view scanned cost most of a look-up.
+    ICamera const* const shown = camera.get();
     for (auto const& screen : m_Screens) {
         for (auto const& view : screen.second->GetViewsList()) {
-            if (view.second && view.second->GetCamera().get() == camera.get())
+            if (view.second && static_cast<ICamera const*>(view.second->GetCameraPtr()) == shown)
                 return view.second->GetCameraView();
         }
     }
@@ -299,5 +313,9 @@ void MainController::InsertIGraphicObjectElementInObjectFactory(char16_t* name, 
 {
     if (!name)
         return;
-    Store(m_ObjectFactory, pz::StringW(name), reinterpret_cast<TObjectMaker>(maker));
+    const pz::StringW key(name);
+    // A name that could not be copied would land under the empty name.
+    if (key.IsEmpty() && *name)
+        return;
+    Store(m_ObjectFactory, key, reinterpret_cast<TObjectMaker>(maker));
 }

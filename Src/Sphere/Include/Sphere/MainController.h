@@ -161,9 +161,11 @@ public:
     // Registers the style's imagery sources (its source list) as external tile services; nothing
     // for a null list. A procedure set by SetSourcesFromStyleProc runs in its place.
     static void SetSourcesFromStyle(IStyleContainer* sources);
-    static void SetSourcesFromStyle(dp::CDataProviderController* controller, IStyleContainer* sources);
     // How many tiles the providers may download at once.
     static void SetMaximumDownload(int count);
+    // The two above on a given controller in place of the process-wide one (nothing for null):
+    // what they do after finding it, and how a test reaches a data location of its own.
+    static void SetSourcesFromStyle(dp::CDataProviderController* controller, IStyleContainer* sources);
     static void SetMaximumDownload(dp::CDataProviderController* controller, int count);
     // Test seam: a procedure run in place of the source registration (null restores it).
     using TSourcesFromStyle = void (*)(IStyleContainer* sources);
