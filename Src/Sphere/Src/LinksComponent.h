@@ -27,6 +27,9 @@ public:
     // fallback: only the window of this tile in the fallback's tile, false.
     bool UploadBuffers();
     void Release(bool releaseGpu) override;
+    // Describes the link at index to the layer's filter attribute map and checks it against the
+    // style's filter. The caller holds the layer's lock.
+    bool CheckFilter(pz::shared_ptr<dp::ITile>& tile, int index, IStyleContainer* style, IRenderLayer* layer) override;
     // Fills the empty buffer list from the tile's links (worker thread).
     void CreateBuffers() override;
     // One draw step of the buffers: the fallback's when there is one, else the own.

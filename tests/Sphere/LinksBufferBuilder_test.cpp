@@ -1,0 +1,344 @@
+// The road component's build: which buffers a tile's links go to, the elevated pass, the filter
+// attributes a link shows, and the colours, offsets and widths of the built lines.
+#include <Sphere/Layers/LinksLayer.h>
+
+#include "../../Src/Sphere/Src/LinksComponent.h"
+
+#include <DataProvider/LinkDataProvider.h>
+#include <MapSchemeWriter/MapSchemeWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/Layers/CMarginPointsCreator.h>
+#include <Sphere/Layers/MapOperations.h>
+#include <Sphere/MapSchemeResource.h>
+#include <Sphere/SphereViewState.h>
+#include <Sphere/StyleContainer.h>
+#include <support/FakeRenderer.h>
+#include <support/LinkProviderTestSupport.h>
+#include <support/MapSchemeFixture.h>
+#include <support/StyleTreeSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace LinksBufferBuilder_test {
+
+using qttools::TTileIdOps64;
+using CLinkTile = dp::CLinkDataProvider::CLinkTile;
+using qortest::HandLink;
+
+// One road container: its link type (54, -1 none), first zoom (52, -1 none) and line paint.
+struct TRoad {
+    TRoad(int linkType) : type(linkType) {}
+    int type;
+    int fromZoom = -1;
+    uint32 color = 0x102030;
+    uint32 border = 0x405060;
+    double width = 2, border_ = 1; // style 29 and 30 (the border; the reader makes the full width)
+    double blur = 0;
+    double pixelX = 0, pixelY = 0;
+    std::string filter; // the members of child 73
+};
+
+std::string Stop(int component, int stops, const std::string& value)
+{
+    return "\"" + std::to_string(component) + ":nested\": [{\"" + std::to_string(stops) +
+           ":nested\": [{\"" + std::to_string(stops + 1) + ":nested\": [{\"1:uint32\": 0, " + value + "}]}]}]";
+}
+std::string Dbl(int component, int stops, int id, double v)
+{
+    return Stop(component, stops, "\"" + std::to_string(id) + ":double\": " + std::to_string(v));
+}
+
+std::string StyleJson(const std::vector<TRoad>& roads)
+{
+    std::string out = "{\"root\": {\"5:nested\": [{\"7:nested\": [{\"1:uint32\": 1, \"8:nested\": [{\"9:nested\": [";
+    for (size_t i = 0; i < roads.size(); ++i) {
+        const TRoad& r = roads[i];
+        out += std::string(i ? ", " : "") + "{\"1:uint32\": " + std::to_string(i + 3);
+        if (r.type >= 0)
+            out += ", \"54:uint32\": " + std::to_string(r.type);
+        if (r.fromZoom >= 0)
+            out += ", \"52:uint32\": " + std::to_string(r.fromZoom);
+        if (!r.filter.empty())
+            out += ", \"73:nested\": [{" + r.filter + "}]";
+        out += ", \"20:nested\": [{" + Stop(31, 22, "\"10:uint32\": " + std::to_string(r.color)) + ", " +
+               Stop(32, 22, "\"10:uint32\": " + std::to_string(r.border)) + ", " + Dbl(29, 33, 8, r.width) + ", " +
+               Dbl(30, 33, 8, r.border_);
+        if (r.blur != 0)
+            out += ", " + Dbl(52, 53, 59, r.blur);
+        if (r.pixelX != 0)
+            out += ", " + Dbl(55, 53, 59, r.pixelX);
+        if (r.pixelY != 0)
+            out += ", " + Dbl(56, 53, 59, r.pixelY);
+        out += "}]}";
+    }
+    return out + "]}]}]}]}}";
+}
+
+// A straight link of n vertices along x, at row y.
+HandLink Link(uint8 type, uint32 flags, int n = 3, int y = 500)
+{
+    std::vector<pz::Vec2<int>> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(pz::Vec2<int>(100 + 200 * i, y));
+    return HandLink(v, type, 0, 0xFFFFFFFFu, flags);
+}
+constexpr uint32 kMaster = DBReader::eDrawLinkMaster;
+
+class LinksBufferBuilderTest : public qortest::MapSchemeFixture {
+protected:
+    void SetUp() override
+    {
+        qortest::MapSchemeFixture::SetUp();
+        m_state.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
+        m_margins.reset(new CMarginPointsCreator());
+        m_ops.reset(new MapOperations());
+        m_ops->Init(nullptr, m_margins.get(), nullptr);
+    }
+    void TearDown() override
+    {
+        m_component.reset();
+        m_layer.reset();
+        m_state.reset();
+        pz::vector<IStyleContainer*>().swap(m_styles);
+        m_holder.reset();
+        m_scheme.reset();
+        m_component.reset();
+        m_ops.reset();
+        m_margins.reset();
+        qortest::MapSchemeFixture::TearDown();
+    }
+    void Load(const std::vector<TRoad>& roads, int zoom)
+    {
+        IStyleContainer* set = qortest::LoadStyleAt(StyleJson(roads), m_holder, {5, 1, 8});
+        ASSERT_NE(set, nullptr);
+        m_styles.clear();
+        for (size_t i = 0; i < roads.size(); ++i)
+            m_styles.push_back(set->GetStyleAtId(long(i + 3)));
+        m_state->SetMapZoomRange(zoom);
+        m_layer.reset(new CLayerLinks(nullptr, &m_renderer, m_state.get(), nullptr, m_ops.get(), &m_styles));
+        m_layer->UpdateLayerDataFromStyle();
+    }
+    void Scheme(float tunnel, float bridge)
+    {
+        mapschemewriter::TMapScheme m;
+        m.schemes.emplace_back();
+        m.schemes.back().id = std::string("d");
+        mapschemewriter::TLink link;
+        link.tunnelSet = tunnel;
+        link.bridgeSet = bridge;
+        link.tunnelClear = 1.0f;
+        link.bridgeClear = 1.0f;
+        m.schemes.back().link = link;
+        m_scheme = LoadInstance(mapschemewriter::WriteMapScheme(m));
+        ASSERT_TRUE(m_scheme);
+    }
+    // The component of tile (column, row, level) built from the links and z-level runs.
+    CVBOLinks& Build(const std::vector<HandLink>& links, uint32 level, const std::vector<uint32>& runs = {})
+    {
+        // A tile of its own each time: the stash keeps built components.
+        const uint64 id = TTileIdOps64::BuildID64(m_column++, 1, level);
+        m_layer->CreateEmptyComponent(m_component, id);
+        EXPECT_TRUE(m_component);
+        m_component->m_tileId = id;
+        auto tile = pz::make_shared<CLinkTile>(dp::TTileId(id));
+        for (uint32 run : runs)
+            tile->AddZLevel(uint8(run & 0xF), run >> 4);
+        // Inside the tile, so that the tile-relative floats are exact.
+        std::vector<HandLink> placed = links;
+        for (HandLink& h : placed)
+            for (pz::Vec2<int>& v : h.vertices)
+                v = pz::Vec2<int>(v.x + m_component->m_envelope.left, v.y + m_component->m_envelope.top);
+        EXPECT_TRUE(qortest::FillByHand(*tile, placed));
+        m_component->m_tile = pz::shared_ptr<dp::ITile>(tile);
+        auto& links_ = static_cast<CVBOLinks&>(*m_component);
+        links_.m_pMarginPointsCreator = m_margins.get();
+        links_.m_pMapTexture = nullptr;
+        links_.CreateBuffers();
+        return links_;
+    }
+    // The colour words of a mesh, in vertex order, without repeats.
+    static std::set<uint32> Colours(const PrimitiveBufferPolyLine& b, bool outer)
+    {
+        std::set<uint32> out;
+        const float* v = b.GetVertices(outer);
+        for (unsigned f = 0; v && f + 7 <= b.GetFloatsUsed(outer); f += 7) {
+            uint32 c;
+            std::memcpy(&c, &v[f + 2], 4);
+            out.insert(c);
+        }
+        return out;
+    }
+    static float MinX(const PrimitiveBufferPolyLine& b, bool outer)
+    {
+        float x = 1e30f;
+        const float* v = b.GetVertices(outer);
+        for (unsigned f = 0; v && f + 7 <= b.GetFloatsUsed(outer); f += 7)
+            x = std::min(x, v[f]);
+        return x;
+    }
+    // The vertex step a buffer hinted with vertexHint gets.
+    static unsigned StepOf(int vertexHint)
+    {
+        PrimitiveBufferPolyLine b;
+        b.Setup(vertexHint, 0, nullptr);
+        return b.GetVertexStep();
+    }
+
+    qortest::FakeRenderer m_renderer;
+    std::unique_ptr<CMarginPointsCreator> m_margins;
+    std::unique_ptr<MapOperations> m_ops;
+    std::unique_ptr<CSphereDataCameraSpecific> m_state;
+    pz::shared_ptr<CStyleContainer> m_holder;
+    pz::vector<IStyleContainer*> m_styles;
+    std::unique_ptr<CLayerLinks> m_layer;
+    pz::shared_ptr<IGraphicComponent> m_component;
+    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_scheme;
+    uint32 m_column = 1;
+};
+
+TEST_F(LinksBufferBuilderTest, PlainStylesInARowShareABufferEachBlurredOneHasItsOwn)
+{
+    TRoad blurred{3};
+    blurred.blur = 2;
+    Load({{1}, {2}, blurred, {4}}, 14);
+    CVBOLinks& c = Build({Link(1, kMaster, 3), Link(2, kMaster, 4), Link(3, kMaster, 5), Link(4, kMaster, 2)}, 13);
+    ASSERT_EQ(c.m_vPolylineBuffers.size(), 3u);
+    const auto& b = c.m_vPolylineBuffers;
+    for (const auto& buffer : b) {
+        ASSERT_TRUE(buffer);
+        EXPECT_TRUE(buffer->IsSetup());
+        EXPECT_FALSE(buffer->IsMixedRendering());
+    }
+    EXPECT_FALSE(b[0]->GetBlur());
+    EXPECT_TRUE(b[1]->GetBlur());
+    EXPECT_FALSE(b[2]->GetBlur());
+    // Hints: every vertex of the buffer's links, gathered before the first line.
+    EXPECT_EQ(b[0]->GetVertexStep(), StepOf(3 + 4));
+    EXPECT_EQ(b[1]->GetVertexStep(), StepOf(5));
+    EXPECT_EQ(b[2]->GetVertexStep(), StepOf(2));
+    EXPECT_EQ(Colours(*b[0], false).size(), 1u) << "both plain styles share the paint here";
+}
+
+TEST_F(LinksBufferBuilderTest, AStyleFromZoomFifteenDrawsFromFifteenOnAndOneWithoutAtEveryZoom)
+{
+    TRoad late{1};
+    late.fromZoom = 15;
+    for (int zoom : {14, 15}) {
+        Load({late, {2}}, zoom);
+        CVBOLinks& c = Build({Link(1, kMaster), Link(2, kMaster)}, 13);
+        ASSERT_EQ(c.m_vPolylineBuffers.size(), 1u) << zoom;
+        EXPECT_EQ(c.m_vPolylineBuffers[0]->GetVertexStep(), StepOf(zoom == 15 ? 6 : 3)) << zoom;
+    }
+}
+
+TEST_F(LinksBufferBuilderTest, AtLevelTwelveOnlyMastersDraw)
+{
+    Load({{1}}, 14);
+    for (uint32 level : {11u, 12u, 13u}) {
+        CVBOLinks& c = Build({Link(1, kMaster, 3), Link(1, 0, 4)}, level);
+        ASSERT_EQ(c.m_vPolylineBuffers.size(), 1u);
+        EXPECT_EQ(c.m_vPolylineBuffers[0]->GetVertexStep(), StepOf(level == 12 ? 3 : 7)) << level;
+    }
+}
+
+TEST_F(LinksBufferBuilderTest, ElevatedLinksDrawAgainInAMixedBufferAtLevelTwelveOnly)
+{
+    Load({{1}}, 14);
+    std::vector<HandLink> links;
+    for (int i = 0; i < 13; ++i)
+        links.push_back(Link(1, kMaster, i >= 10 ? 2 : 3));
+    const std::vector<uint32> runs = {(10u << 4) | 0, (3u << 4) | 1};
+    CVBOLinks& c = Build(links, 12, runs);
+    ASSERT_EQ(c.m_vPolylineBuffers.size(), 2u);
+    EXPECT_FALSE(c.m_vPolylineBuffers[0]->IsMixedRendering());
+    EXPECT_EQ(c.m_vPolylineBuffers[0]->GetVertexStep(), StepOf(10 * 3 + 3 * 2));
+    ASSERT_TRUE(c.m_vPolylineBuffers[1]->IsMixedRendering());
+    EXPECT_EQ(c.m_vPolylineBuffers[1]->GetVertexStep(), StepOf(3 * 2)) << "links 10-12 once more";
+
+    // Links past the last run keep its level.
+    links.push_back(Link(1, kMaster, 5));
+    CVBOLinks& longer = Build(links, 12, runs);
+    ASSERT_EQ(longer.m_vPolylineBuffers.size(), 2u);
+    EXPECT_EQ(longer.m_vPolylineBuffers[1]->GetVertexStep(), StepOf(3 * 2 + 5));
+
+    CVBOLinks& deeper = Build(links, 13, runs);
+    EXPECT_EQ(deeper.m_vPolylineBuffers.size(), 1u) << "no elevated pass off level 12";
+}
+
+TEST_F(LinksBufferBuilderTest, ColoursByFlagsWithTheSchemesFactors)
+{
+    Scheme(0.5f, 1.5f);
+    TRoad road{1};
+    road.color = 0x404040;
+    road.border = 0xC0C0C0;
+    Load({road}, 14);
+    struct Case {
+        const char* name;
+        uint32 flags;
+        std::set<uint32> inner, outer;
+    } cases[] = {
+        {"tunnel", DBReader::eDrawLinkTunnel, {0xFF202020u}, {0xFF606060u}},
+        // Factor 1.5 on 0xC0 would be 0x120: kept to a byte, not carried.
+        {"bridge", DBReader::eDrawLinkBridge, {0xFF404040u}, {0xFFFFFFFFu}},
+        {"plain", 0, {0xFF404040u}, {0xFFC0C0C0u}},
+    };
+    for (const Case& k : cases) {
+        CVBOLinks& c = Build({Link(1, kMaster | k.flags)}, 13);
+        ASSERT_EQ(c.m_vPolylineBuffers.size(), 1u) << k.name;
+        EXPECT_EQ(Colours(*c.m_vPolylineBuffers[0], false), k.inner) << k.name;
+        EXPECT_EQ(Colours(*c.m_vPolylineBuffers[0], true), k.outer) << k.name;
+    }
+}
+
+TEST_F(LinksBufferBuilderTest, WithoutCasingOneLineInTheInnerColourAndWithoutWidthsNone)
+{
+    TRoad single{1};
+    single.border_ = 0;
+    single.color = 0x0000FF;
+    TRoad none{2};
+    none.border_ = 0;
+    none.width = 0;
+    Load({single, none}, 14);
+    CVBOLinks& c = Build({Link(1, kMaster), Link(2, kMaster)}, 13);
+    ASSERT_EQ(c.m_vPolylineBuffers.size(), 1u);
+    const PrimitiveBufferPolyLine& b = *c.m_vPolylineBuffers[0];
+    EXPECT_EQ(Colours(b, true), (std::set<uint32>{0xFF0000FFu}));
+    EXPECT_EQ(b.GetFloatsUsed(false), 0u) << "no inner line";
+}
+
+TEST_F(LinksBufferBuilderTest, APixelOffsetShiftsByThePixelSizeAndSetsTheTranslation)
+{
+    m_state->Init(&m_renderer, nullptr); // the pixel sizes
+    // The left end of the casing in map units, and the first buffer's translation, per offset.
+    const auto build = [&](double pixelX, int zoom, uint32 level, pz::Vec2<float>& translate) {
+        TRoad road{1};
+        road.pixelX = pixelX;
+        Load({road}, zoom);
+        CVBOLinks& c = Build({Link(1, kMaster)}, level);
+        EXPECT_EQ(c.m_vPolylineBuffers.size(), 1u);
+        translate = c.m_vPolylineBuffers[0]->GetTranslateValue();
+        return MinX(*c.m_vPolylineBuffers[0], true);
+    };
+    struct Case {
+        int zoom;
+        uint32 level;
+        int pixelLevel; // above zoom 10 the zoom's pixel size, else the tile's
+    } cases[] = {{14, 13, 14}, {9, 8, 8}};
+    for (const Case& k : cases) {
+        pz::Vec2<float> none, shifted;
+        const float x0 = build(0, k.zoom, k.level, none);
+        const float x1 = build(200, k.zoom, k.level, shifted);
+        EXPECT_EQ(none.x, 0.0f);
+        EXPECT_EQ(shifted.x, 200.0f);
+        EXPECT_EQ(shifted.y, 0.0f);
+        EXPECT_EQ(x1 - x0, float(int(200 * double(m_state->GetPixelSize(k.pixelLevel))))) << k.zoom;
+    }
+}
+
+} // namespace LinksBufferBuilder_test
