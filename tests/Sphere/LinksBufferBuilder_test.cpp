@@ -6,6 +6,7 @@
 
 #include <DataProvider/LinkDataProvider.h>
 #include <MapSchemeWriter/MapSchemeWriter.h>
+#include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
 #include <Sphere/Layers/MapOperations.h>
@@ -90,28 +91,25 @@ HandLink Link(uint8 type, uint32 flags, int n = 3, int y = 500)
 }
 constexpr uint32 kMaster = DBReader::eDrawLinkMaster;
 
-class LinksBufferBuilderTest : public qortest::MapSchemeFixture {
-protected:
-    void SetUp() override
+// A road layer over a view state and map operations, and components built from its tiles.
+class RoadRig {
+public:
+    RoadRig()
     {
-        qortest::MapSchemeFixture::SetUp();
         m_state.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
         m_margins.reset(new CMarginPointsCreator());
         m_ops.reset(new MapOperations());
         m_ops->Init(nullptr, m_margins.get(), nullptr);
     }
-    void TearDown() override
+    ~RoadRig()
     {
         m_component.reset();
         m_layer.reset();
         m_state.reset();
         pz::vector<IStyleContainer*>().swap(m_styles);
         m_holder.reset();
-        m_scheme.reset();
-        m_component.reset();
         m_ops.reset();
         m_margins.reset();
-        qortest::MapSchemeFixture::TearDown();
     }
     void Load(const std::vector<TRoad>& roads, int zoom)
     {
@@ -123,6 +121,95 @@ protected:
         m_state->SetMapZoomRange(zoom);
         m_layer.reset(new CLayerLinks(nullptr, &m_renderer, m_state.get(), nullptr, m_ops.get(), &m_styles));
         m_layer->UpdateLayerDataFromStyle();
+    }
+    // A new component of the tile (level from its id), built.
+    CVBOLinks& Build(const pz::shared_ptr<CLinkTile>& tile)
+    {
+        m_layer->CreateEmptyComponent(m_component, tile->m_id);
+        EXPECT_TRUE(m_component);
+        m_component->m_tileId = tile->m_id;
+        m_component->m_tile = pz::shared_ptr<dp::ITile>(tile);
+        auto& links = static_cast<CVBOLinks&>(*m_component);
+        links.m_pMarginPointsCreator = m_margins.get();
+        links.m_pMapTexture = nullptr;
+        links.CreateBuffers();
+        return links;
+    }
+    // The component of a new tile at level built from the links (placed inside the tile, so that
+    // the tile-relative floats are exact) and z-level runs.
+    CVBOLinks& Build(const std::vector<HandLink>& links, uint32 level, const std::vector<uint32>& runs = {})
+    {
+        // A tile of its own each time: the stash keeps built components.
+        const uint64 id = TTileIdOps64::BuildID64(m_column++, 1, level);
+        auto tile = pz::make_shared<CLinkTile>(dp::TTileId(id));
+        pz::Envelope<int> envelope;
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id, envelope);
+        for (uint32 run : runs)
+            tile->AddZLevel(uint8(run & 0xF), run >> 4);
+        std::vector<HandLink> placed = links;
+        for (HandLink& h : placed)
+            for (pz::Vec2<int>& v : h.vertices)
+                v = pz::Vec2<int>(v.x + envelope.left, v.y + envelope.top);
+        EXPECT_TRUE(qortest::FillByHand(*tile, placed));
+        return Build(tile);
+    }
+
+    qortest::FakeRenderer m_renderer;
+    std::unique_ptr<CMarginPointsCreator> m_margins;
+    std::unique_ptr<MapOperations> m_ops;
+    std::unique_ptr<CSphereDataCameraSpecific> m_state;
+    pz::shared_ptr<CStyleContainer> m_holder;
+    pz::vector<IStyleContainer*> m_styles;
+    std::unique_ptr<CLayerLinks> m_layer;
+    pz::shared_ptr<IGraphicComponent> m_component;
+    uint32 m_column = 1;
+};
+
+// The colour words of a mesh, without repeats.
+std::set<uint32> Colours(const PrimitiveBufferPolyLine& b, bool outer)
+{
+    std::set<uint32> out;
+    const float* v = b.GetVertices(outer);
+    for (unsigned f = 0; v && f + 7 <= b.GetFloatsUsed(outer); f += 7) {
+        uint32 c;
+        std::memcpy(&c, &v[f + 2], 4);
+        out.insert(c);
+    }
+    return out;
+}
+float MinX(const PrimitiveBufferPolyLine& b, bool outer)
+{
+    float x = 1e30f;
+    const float* v = b.GetVertices(outer);
+    for (unsigned f = 0; v && f + 7 <= b.GetFloatsUsed(outer); f += 7)
+        x = std::min(x, v[f]);
+    return x;
+}
+// The vertex step a buffer hinted with vertexHint gets.
+unsigned StepOf(int vertexHint)
+{
+    PrimitiveBufferPolyLine b;
+    b.Setup(vertexHint, 0, nullptr);
+    return b.GetVertexStep();
+}
+
+class LinksBufferBuilderTest : public qortest::MapSchemeFixture {
+protected:
+    void SetUp() override
+    {
+        qortest::MapSchemeFixture::SetUp();
+        m_rig.reset(new RoadRig());
+    }
+    void TearDown() override
+    {
+        m_rig.reset();
+        m_scheme.reset();
+        qortest::MapSchemeFixture::TearDown();
+    }
+    void Load(const std::vector<TRoad>& roads, int zoom) { m_rig->Load(roads, zoom); }
+    CVBOLinks& Build(const std::vector<HandLink>& links, uint32 level, const std::vector<uint32>& runs = {})
+    {
+        return m_rig->Build(links, level, runs);
     }
     void Scheme(float tunnel, float bridge)
     {
@@ -138,68 +225,9 @@ protected:
         m_scheme = LoadInstance(mapschemewriter::WriteMapScheme(m));
         ASSERT_TRUE(m_scheme);
     }
-    // The component of tile (column, row, level) built from the links and z-level runs.
-    CVBOLinks& Build(const std::vector<HandLink>& links, uint32 level, const std::vector<uint32>& runs = {})
-    {
-        // A tile of its own each time: the stash keeps built components.
-        const uint64 id = TTileIdOps64::BuildID64(m_column++, 1, level);
-        m_layer->CreateEmptyComponent(m_component, id);
-        EXPECT_TRUE(m_component);
-        m_component->m_tileId = id;
-        auto tile = pz::make_shared<CLinkTile>(dp::TTileId(id));
-        for (uint32 run : runs)
-            tile->AddZLevel(uint8(run & 0xF), run >> 4);
-        // Inside the tile, so that the tile-relative floats are exact.
-        std::vector<HandLink> placed = links;
-        for (HandLink& h : placed)
-            for (pz::Vec2<int>& v : h.vertices)
-                v = pz::Vec2<int>(v.x + m_component->m_envelope.left, v.y + m_component->m_envelope.top);
-        EXPECT_TRUE(qortest::FillByHand(*tile, placed));
-        m_component->m_tile = pz::shared_ptr<dp::ITile>(tile);
-        auto& links_ = static_cast<CVBOLinks&>(*m_component);
-        links_.m_pMarginPointsCreator = m_margins.get();
-        links_.m_pMapTexture = nullptr;
-        links_.CreateBuffers();
-        return links_;
-    }
-    // The colour words of a mesh, in vertex order, without repeats.
-    static std::set<uint32> Colours(const PrimitiveBufferPolyLine& b, bool outer)
-    {
-        std::set<uint32> out;
-        const float* v = b.GetVertices(outer);
-        for (unsigned f = 0; v && f + 7 <= b.GetFloatsUsed(outer); f += 7) {
-            uint32 c;
-            std::memcpy(&c, &v[f + 2], 4);
-            out.insert(c);
-        }
-        return out;
-    }
-    static float MinX(const PrimitiveBufferPolyLine& b, bool outer)
-    {
-        float x = 1e30f;
-        const float* v = b.GetVertices(outer);
-        for (unsigned f = 0; v && f + 7 <= b.GetFloatsUsed(outer); f += 7)
-            x = std::min(x, v[f]);
-        return x;
-    }
-    // The vertex step a buffer hinted with vertexHint gets.
-    static unsigned StepOf(int vertexHint)
-    {
-        PrimitiveBufferPolyLine b;
-        b.Setup(vertexHint, 0, nullptr);
-        return b.GetVertexStep();
-    }
 
-    qortest::FakeRenderer m_renderer;
-    std::unique_ptr<CMarginPointsCreator> m_margins;
-    std::unique_ptr<MapOperations> m_ops;
-    std::unique_ptr<CSphereDataCameraSpecific> m_state;
-    pz::shared_ptr<CStyleContainer> m_holder;
-    pz::vector<IStyleContainer*> m_styles;
-    std::unique_ptr<CLayerLinks> m_layer;
-    pz::shared_ptr<IGraphicComponent> m_component;
+    std::unique_ptr<RoadRig> m_rig;
     pz::shared_ptr<mapcustomization::CMapSchemeResource> m_scheme;
-    uint32 m_column = 1;
 };
 
 TEST_F(LinksBufferBuilderTest, PlainStylesInARowShareABufferEachBlurredOneHasItsOwn)
@@ -314,7 +342,7 @@ TEST_F(LinksBufferBuilderTest, WithoutCasingOneLineInTheInnerColourAndWithoutWid
 
 TEST_F(LinksBufferBuilderTest, APixelOffsetShiftsByThePixelSizeAndSetsTheTranslation)
 {
-    m_state->Init(&m_renderer, nullptr); // the pixel sizes
+    m_rig->m_state->Init(&m_rig->m_renderer, nullptr); // the pixel sizes
     // The left end of the casing in map units, and the first buffer's translation, per offset.
     const auto build = [&](double pixelX, int zoom, uint32 level, pz::Vec2<float>& translate) {
         TRoad road{1};
@@ -337,8 +365,174 @@ TEST_F(LinksBufferBuilderTest, APixelOffsetShiftsByThePixelSizeAndSetsTheTransla
         EXPECT_EQ(none.x, 0.0f);
         EXPECT_EQ(shifted.x, 200.0f);
         EXPECT_EQ(shifted.y, 0.0f);
-        EXPECT_EQ(x1 - x0, float(int(200 * double(m_state->GetPixelSize(k.pixelLevel))))) << k.zoom;
+        EXPECT_EQ(x1 - x0, float(int(200 * double(m_rig->m_state->GetPixelSize(k.pixelLevel))))) << k.zoom;
     }
+}
+
+
+// Tiles written by the map writer, read by the real reader through the link provider.
+class LinksBufferReaderTest : public qortest::LinkMapTest {
+protected:
+    static constexpr uint32 kCountry = 11; // the admin record of the test map's string tiles
+    void SetUp() override
+    {
+        for (uint32 i = 1; i <= kCountry; ++i)
+            m_Countries.push_back(mapwriter::TCountryDesc{i == kCountry ? "LUX" : "AAA", 0, 0, {}});
+        LinkMapTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_pProvider = m_pController->GetDataProvider(1, 1);
+        ASSERT_TRUE(dynamic_cast<dp::CLinkDataProvider*>(m_pProvider.get()));
+        m_rig.reset(new RoadRig());
+    }
+    void TearDown() override
+    {
+        m_rig.reset();
+        LinkMapTest::TearDown();
+    }
+    // A master link of type 1 with the reader's flag bits, lanes and name.
+    static mapwriter::TDetailedLinkDesc Desc(uint32 flags, uint32 lanes = 0, uint32 name = 0xFFFFFFFFu)
+    {
+        mapwriter::TDetailedLinkDesc d = qortest::LinkRecordDesc({{10, 10}, {200, 10}, {400, 30}}, name, 1);
+        d.route.w1 = uint16((flags & 3) | (flags & DBReader::eDrawLinkTunnel ? 0x2000 : 0) |
+                            (flags & DBReader::eDrawLinkTollway ? 0x1000 : 0));
+        d.route.w2 = uint16((flags & DBReader::eDrawLinkRoundabout ? 1 : 0) |
+                            (flags & DBReader::eDrawLinkUnderConstruction ? 2 : 0));
+        d.route.attrByte |= 4;
+        // A one-way link carries the costs of its own direction only.
+        if ((flags & 3) == DBReader::eDrawLinkOneWayFromTo)
+            d.route.cost.costsA.clear();
+        if ((flags & 3) == DBReader::eDrawLinkOneWayToFrom)
+            d.route.cost.costsB.clear();
+        if (flags & DBReader::eDrawLinkBridge)
+            d.masterValue |= 0x8000;
+        if (lanes) {
+            d.route.attrByte |= 2;
+            for (uint32 i = 0; i < lanes; ++i)
+                d.lanes.push_back({1, 2});
+        }
+        return d;
+    }
+    pz::shared_ptr<CLinkTile> Serve(const std::vector<mapwriter::TDetailedLinkDesc>& links,
+                                    const std::vector<mapwriter::TZLevelGroupDesc>& runs = {})
+    {
+        std::vector<std::vector<uint8_t>> records;
+        for (const auto& d : links)
+            records.push_back(mapwriter::EncodeDetailedLink(d, m_pMap->Params()));
+        EXPECT_TRUE(m_pMap->Serve(m_Cache, qortest::LinkProviderMap::DetailedRecord(
+                                               kDetailed, runs.empty() ? std::vector<mapwriter::TZLevelGroupDesc>{{uint32(links.size()), false}} : runs,
+                                               records)));
+        dp::TTilePtr tile = m_pProvider->CreateTile(qortest::ProviderTileId(kDetailed));
+        m_pProvider->SyncLoadTile(tile, nullptr);
+        auto links_ = pz::shared_ptr<CLinkTile>(tile, static_cast<CLinkTile*>(tile.get()));
+        EXPECT_EQ(links_->GetItemsCount(0), links.size());
+        return links_;
+    }
+    // The link's attributes as CheckFilter leaves them for the style, under the layer's lock.
+    TFilterAttributes Attributes(const pz::shared_ptr<CLinkTile>& tile, int index, size_t style)
+    {
+        CVBOLinks& c = m_rig->Build(tile);
+        pz::ThreadSyncLock lock(m_rig->m_layer->GetLock());
+        pz::shared_ptr<dp::ITile> t(tile);
+        c.CheckFilter(t, index, m_rig->m_styles[style], m_rig->m_layer.get());
+        return m_rig->m_layer->GetFilterAttributes();
+    }
+    static std::vector<std::string> Classes(const TFilterAttributes& a)
+    {
+        std::vector<std::string> out;
+        const auto found = a.find(pz::StringW(u"Class"));
+        if (found == a.end())
+            return {"absent"};
+        EXPECT_EQ(found->second.GetKind(), KeyContainer::eStringRefs);
+        for (const pz::StringW* text : found->second.GetTextRefs())
+            out.push_back(pz::StringA(*text).GetPtr());
+        return out;
+    }
+    static std::string Text(const TFilterAttributes& a, const char16_t* key)
+    {
+        const auto found = a.find(pz::StringW(key));
+        if (found == a.end())
+            return "absent";
+        EXPECT_EQ(found->second.GetKind(), KeyContainer::eString) << pz::StringA(pz::StringW(key)).GetPtr();
+        return pz::StringA(found->second.GetText()).GetPtr();
+    }
+
+    const uint32 kDetailed = qttools::TTileIdOps::BuildID(101, 202, 12);
+    std::unique_ptr<RoadRig> m_rig;
+};
+
+const char* const kFilterName = R"("63:string": "all", "74:nested": [{"1:uint32": 1, "63:string": "has", "64:string": "Name"}])";
+const char* const kFilterTunnel = R"("63:string": "all", "74:nested": [{"1:uint32": 1, "63:string": "in", "64:string": "Class", "65:strings": ["Tunnel"]}])";
+
+TEST_F(LinksBufferReaderTest, ClassListsTheFlagsInTheirOrderWithOnewayOnce)
+{
+    TRoad road{1};
+    road.filter = kFilterTunnel;
+    m_rig->Load({road}, 14);
+    using namespace DBReader;
+    struct Case {
+        uint32 flags;
+        std::vector<std::string> classes;
+    } cases[] = {
+        {0, {}},
+        {eDrawLinkOneWayFromTo | eDrawLinkOneWayToFrom, {"Oneway"}},
+        {eDrawLinkOneWayToFrom, {"Oneway"}},
+        {eDrawLinkRoundabout | eDrawLinkTunnel | eDrawLinkTollway | eDrawLinkOneWayFromTo | eDrawLinkUnderConstruction |
+             eDrawLinkBridge,
+         {"Bridge", "Construction", "Oneway", "Tollway", "Tunnel", "Roundabout"}},
+        {eDrawLinkTunnel | eDrawLinkBridge, {"Bridge", "Tunnel"}},
+    };
+    std::vector<mapwriter::TDetailedLinkDesc> links;
+    for (const Case& k : cases)
+        links.push_back(Desc(k.flags));
+    pz::shared_ptr<CLinkTile> tile = Serve(links);
+    for (size_t i = 0; i < links.size(); ++i)
+        EXPECT_EQ(Classes(Attributes(tile, int(i), 0)), cases[i].classes) << i;
+}
+
+TEST_F(LinksBufferReaderTest, LanesCountryAndNameOnlyWhereTheFilterTestsIt)
+{
+    TRoad named{1};
+    named.filter = kFilterName;
+    TRoad classed{1};
+    classed.filter = kFilterTunnel;
+    m_rig->Load({named, classed}, 14);
+    const uint32 name = m_pMap->AddName(kDetailed, u"1abc,,Def");
+    pz::shared_ptr<CLinkTile> tile = Serve({Desc(0, 3, name), Desc(0, 0)});
+    const TFilterAttributes first = Attributes(tile, 0, 0);
+    const auto lanes = first.find(pz::StringW(u"Lanes count"));
+    ASSERT_NE(lanes, first.end());
+    EXPECT_EQ(lanes->second.GetKind(), KeyContainer::eInteger);
+    EXPECT_EQ(lanes->second.GetInteger(), 3);
+    EXPECT_EQ(Text(first, u"Country ISO Code"), "LUX") << "the reader's text of the link's country";
+    EXPECT_EQ(Text(first, u"Name"), "Def") << "the first name of kind 0";
+    EXPECT_EQ(Text(Attributes(tile, 1, 0), u"Name"), "") << "a link without a name";
+
+    // A style that does not test the name leaves it alone (here: as the last link left it).
+    m_rig->m_layer->GetFilterAttributes().clear();
+    EXPECT_EQ(Text(Attributes(tile, 0, 1), u"Name"), "absent");
+}
+
+TEST_F(LinksBufferReaderTest, FilteredLinksAreLeftOutOfTheBuild)
+{
+    TRoad road{1};
+    road.filter = kFilterTunnel;
+    m_rig->Load({road}, 14);
+    pz::shared_ptr<CLinkTile> tile = Serve({Desc(DBReader::eDrawLinkTunnel), Desc(0), Desc(DBReader::eDrawLinkTunnel)});
+    CVBOLinks& c = m_rig->Build(tile);
+    ASSERT_EQ(c.m_vPolylineBuffers.size(), 1u);
+    EXPECT_EQ(c.m_vPolylineBuffers[0]->GetVertexStep(), StepOf(2 * 3)) << "the two tunnels";
+}
+
+TEST_F(LinksBufferReaderTest, ElevatedRunsOfTheReaderDrawAgain)
+{
+    m_rig->Load({TRoad(1)}, 14);
+    std::vector<mapwriter::TDetailedLinkDesc> links(5, Desc(0));
+    pz::shared_ptr<CLinkTile> tile = Serve(links, {{3, false}, {2, false}});
+    CVBOLinks& c = m_rig->Build(tile);
+    ASSERT_EQ(c.m_vPolylineBuffers.size(), 2u);
+    EXPECT_TRUE(c.m_vPolylineBuffers[1]->IsMixedRendering());
+    EXPECT_EQ(c.m_vPolylineBuffers[1]->GetVertexStep(), StepOf(2 * 3));
 }
 
 } // namespace LinksBufferBuilder_test
