@@ -43,7 +43,7 @@ enum : unsigned {
     eKeyCountry,
     eKeyName
 };
-const char16_t* const kKeyTexts[] = {u"Class",  u"Bridge",     u"Construction", u"Oneway",           u"Tollway",
+const char16_t* const kKeyTexts[eKeyName + 1] = {u"Class",  u"Bridge",     u"Construction", u"Oneway",           u"Tollway",
                                      u"Tunnel", u"Roundabout", u"Lanes count",  u"Country ISO Code", u"Name"};
 
 struct TBufferInfo {
@@ -110,8 +110,13 @@ bool CVBOLinks::CheckFilter(pz::shared_ptr<dp::ITile>& tile, int index, IStyleCo
     if (!layer->m_pMapOperations)
         return layer->CheckFilter(layer->GetFilterAttributes(), style);
     const auto& link = static_cast<const CLinkData&>(*links->GetItemAt(uint32(index), 0));
-    FilterConditionCheck& checker = *layer->m_pMapOperations->GetConditionChecker();
-    const auto key = [&](unsigned id) { return checker.GetCachedString(id, kKeyTexts[id]); };
+    FilterConditionCheck* checker = layer->m_pMapOperations->GetConditionChecker();
+    if (checker != m_pKeysChecker) {
+        m_pKeysChecker = checker;
+        for (unsigned id = 0; id < unsigned(kFilterKeys); ++id)
+            m_filterKeys[id] = checker->GetCachedString(id, kKeyTexts[id]);
+    }
+    const auto key = [&](unsigned id) { return m_filterKeys[id]; };
     TFilterAttributes& attrs = layer->GetFilterAttributes();
 
     pz::vector<pz::StringW*> classes;

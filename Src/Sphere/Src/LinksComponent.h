@@ -13,6 +13,7 @@
 
 class CMapTexture;
 class CMarginPointsCreator;
+class FilterConditionCheck;
 
 class CVBOLinks : public IGraphicComponent, public renderer::IRenderingListener {
 public:
@@ -44,6 +45,12 @@ public:
     CMarginPointsCreator* m_pMarginPointsCreator = nullptr; // not owned; set by the stash
     CMapTexture* m_pMapTexture = nullptr;                   // not owned; set by the stash
     TBuffers m_vPolylineBuffers;
+
+private:
+    // The filter keys of the checker they came from, fetched once: each fetch takes its lock.
+    static constexpr int kFilterKeys = 10;
+    FilterConditionCheck* m_pKeysChecker = nullptr;
+    pz::StringW* m_filterKeys[kFilterKeys] = {};
 };
 
 class CStashLinks : public CGraphicStash<CVBOLinks> {
