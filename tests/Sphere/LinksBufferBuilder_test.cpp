@@ -270,6 +270,9 @@ TEST_F(LinksBufferBuilderTest, ColoursByFlagsWithTheSchemesFactors)
         // Factor 1.5 on 0xC0 would be 0x120: kept to a byte, not carried.
         {"bridge", DBReader::eDrawLinkBridge, {0xFF404040u}, {0xFFFFFFFFu}},
         {"plain", 0, {0xFF404040u}, {0xFFC0C0C0u}},
+        // The atlas pattern shows unchanged in white.
+        {"construction", DBReader::eDrawLinkUnderConstruction, {}, {0xFFFFFFFFu}},
+        {"bridge under construction", DBReader::eDrawLinkUnderConstruction | DBReader::eDrawLinkBridge, {}, {0xFFFFFFFFu}},
     };
     for (const Case& k : cases) {
         CVBOLinks& c = Build({Link(1, kMaster | k.flags)}, 13);
@@ -277,6 +280,25 @@ TEST_F(LinksBufferBuilderTest, ColoursByFlagsWithTheSchemesFactors)
         EXPECT_EQ(Colours(*c.m_vPolylineBuffers[0], false), k.inner) << k.name;
         EXPECT_EQ(Colours(*c.m_vPolylineBuffers[0], true), k.outer) << k.name;
     }
+}
+
+// A build between a clean of the layer's cache and its refill draws with a default record of its
+// own and leaves the cache for the refill to fill.
+TEST_F(LinksBufferBuilderTest, ABuildAfterACleanLeavesTheCacheToTheLayer)
+{
+    Load({TRoad(1)}, 14);
+    m_rig->m_layer->CleanCachedLayerProperties();
+    CVBOLinks& early = Build({Link(1, kMaster)}, 13);
+    ASSERT_EQ(early.m_vPolylineBuffers.size(), 1u);
+    EXPECT_EQ(early.m_vPolylineBuffers[0]->GetFloatsUsed(true), 0u) << "a default record has no width";
+
+    m_rig->m_layer->UpdateLayerDataFromStyle();
+    TLineProperties p;
+    ASSERT_TRUE(m_rig->m_layer->GetLineProperties(m_rig->m_styles[0], 14, p));
+    EXPECT_GT(p.m_width, 0.0) << "the refill read the style";
+    CVBOLinks& later = Build({Link(1, kMaster)}, 13);
+    ASSERT_EQ(later.m_vPolylineBuffers.size(), 1u);
+    EXPECT_GT(later.m_vPolylineBuffers[0]->GetFloatsUsed(true), 0u);
 }
 
 TEST_F(LinksBufferBuilderTest, WithoutCasingOneLineInTheInnerColourAndWithoutWidthsNone)
