@@ -4,22 +4,13 @@
 // symbolizers from a memory datasource) into a 512 x 512 image. The 5-thread speed-up of ours
 // against mapnik's shows what the layer lock costs.
 #include "support/BenchMain.h"
-#include "support/RoadStyleJson.h"
+#include "support/RoadLayerRig.h"
 
 #include "../../Src/Sphere/Src/LinksComponent.h"
 
 #include <DataProvider/LinkDataProvider.h>
-#include <Platform/IO/MemStream.h>
-#include <Platform/Serialization/StructDecoder.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
-#include <Sphere/Layers/CMarginPointsCreator.h>
-#include <Sphere/Layers/LinksLayer.h>
-#include <Sphere/Layers/MapOperations.h>
-#include <Sphere/SphereViewState.h>
-#include <Sphere/StyleContainer.h>
-#include <Sphere/StyleFile.h>
-#include <StyleWriter/StyleWriter.h>
 
 #include <mapnik/agg_renderer.hpp>
 #include <mapnik/feature.hpp>
@@ -113,72 +104,31 @@ pz::shared_ptr<dp::CLinkDataProvider::CLinkTile> MakeTile(uint32 column)
     return tile;
 }
 
-// The road layer every thread builds through, with its style, view state and shared objects.
-struct TLayer {
-    std::unique_ptr<CMarginPointsCreator> margins;
-    std::unique_ptr<MapOperations> ops;
-    std::unique_ptr<CSphereDataCameraSpecific> state;
-    pz::shared_ptr<CStyleContainer> holder;
-    pz::vector<IStyleContainer*> styles;
-    std::unique_ptr<CLayerLinks> layer;
-    bool Make()
-    {
-        margins.reset(new CMarginPointsCreator());
-        ops.reset(new MapOperations());
-        ops->Init(nullptr, margins.get(), nullptr);
-        state.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
-        std::vector<qortest::TRoad> roads;
-        for (int t = 1; t <= kTypes; ++t)
-            roads.emplace_back(t);
-        roads[0].filter = R"("63:string": "all", "74:nested": [{"1:uint32": 1, "63:string": "notin", "64:string": "Class", "65:strings": ["Tunnel"]}])";
-        std::string bytes, error;
-        if (!stylewriter::WriteStyle(qortest::StyleJson(roads), bytes, error))
-            return false;
-        pz::BinMem in(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), false);
-        CStyleFile::SeekToStruct(in);
-        if (CStyleFile::Decode(&in, holder, "bench") != pz::eDone || !holder)
-            return false;
-        IStyleContainer* set = holder->GetStyleAtId(0);
-        for (long key : {5L, 1L, 8L})
-            set = set ? set->GetStyleAtId(key) : nullptr;
-        if (!set)
-            return false;
-        for (int i = 0; i < kTypes; ++i)
-            styles.push_back(set->GetStyleAtId(long(i + 3)));
-        state->SetMapZoomRange(14);
-        layer.reset(new CLayerLinks(nullptr, nullptr, state.get(), nullptr, ops.get(), &styles));
-        layer->UpdateLayerDataFromStyle();
-        return true;
-    }
-    void Drop()
-    {
-        layer.reset();
-        state.reset();
-        pz::vector<IStyleContainer*>().swap(styles);
-        holder.reset();
-        ops.reset();
-        margins.reset();
-    }
-};
-TLayer g_layer;
+// The road layer every thread builds through.
+std::unique_ptr<qortest::RoadLayerRig> g_rig;
 
 void SetupOurs(const benchmark::State&)
 {
-    if (!g_layer.Make())
+    std::vector<qortest::TRoad> roads;
+    for (int t = 1; t <= kTypes; ++t)
+        roads.emplace_back(t);
+    roads[0].filter = R"("63:string": "all", "74:nested": [{"1:uint32": 1, "63:string": "notin", "64:string": "Class", "65:strings": ["Tunnel"]}])";
+    g_rig.reset(new qortest::RoadLayerRig(nullptr));
+    if (!g_rig->Load(roads, 14))
         std::fprintf(stderr, "the road style did not load\n");
 }
-void TeardownOurs(const benchmark::State&) { g_layer.Drop(); }
+void TeardownOurs(const benchmark::State&) { g_rig.reset(); }
 
 void BuildOurs(benchmark::State& state)
 {
     // A tile and component of this thread's own, built again each iteration.
     pz::shared_ptr<dp::CLinkDataProvider::CLinkTile> tile = MakeTile(uint32(state.thread_index() + 1));
     pz::shared_ptr<IGraphicComponent> component;
-    g_layer.layer->CreateEmptyComponent(component, tile->m_id);
+    g_rig->m_layer->CreateEmptyComponent(component, tile->m_id);
     auto& links = static_cast<CVBOLinks&>(*component);
     links.m_tileId = tile->m_id;
     links.m_tile = pz::shared_ptr<dp::ITile>(tile);
-    links.m_pMarginPointsCreator = g_layer.margins.get();
+    links.m_pMarginPointsCreator = g_rig->m_margins.get();
     size_t floats = 0;
     for (auto _ : state) {
         links.Release(false);

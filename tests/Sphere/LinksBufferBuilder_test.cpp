@@ -16,7 +16,7 @@
 #include <support/FakeRenderer.h>
 #include <support/LinkProviderTestSupport.h>
 #include <support/MapSchemeFixture.h>
-#include <support/RoadStyleJson.h>
+#include <support/RoadLayerRig.h>
 #include <support/StyleTreeSupport.h>
 
 #include <gtest/gtest.h>
@@ -46,37 +46,15 @@ HandLink Link(uint8 type, uint32 flags, int n = 3, int y = 500)
 }
 constexpr uint32 kMaster = DBReader::eDrawLinkMaster;
 
-// A road layer over a view state and map operations, and components built from its tiles.
-class RoadRig {
+struct FakeRendererHolder {
+    qortest::FakeRenderer m_renderer;
+};
+
+// The road layer over a renderer that draws nothing, and components built from its tiles.
+class RoadRig : public FakeRendererHolder, public qortest::RoadLayerRig {
 public:
-    RoadRig()
-    {
-        m_state.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
-        m_margins.reset(new CMarginPointsCreator());
-        m_ops.reset(new MapOperations());
-        m_ops->Init(nullptr, m_margins.get(), nullptr);
-    }
-    ~RoadRig()
-    {
-        m_component.reset();
-        m_layer.reset();
-        m_state.reset();
-        pz::vector<IStyleContainer*>().swap(m_styles);
-        m_holder.reset();
-        m_ops.reset();
-        m_margins.reset();
-    }
-    void Load(const std::vector<TRoad>& roads, int zoom)
-    {
-        IStyleContainer* set = qortest::LoadStyleAt(StyleJson(roads), m_holder, {5, 1, 8});
-        ASSERT_NE(set, nullptr);
-        m_styles.clear();
-        for (size_t i = 0; i < roads.size(); ++i)
-            m_styles.push_back(set->GetStyleAtId(long(i + 3)));
-        m_state->SetMapZoomRange(zoom);
-        m_layer.reset(new CLayerLinks(nullptr, &m_renderer, m_state.get(), nullptr, m_ops.get(), &m_styles));
-        m_layer->UpdateLayerDataFromStyle();
-    }
+    RoadRig() : RoadLayerRig(&m_renderer) {}
+    void Load(const std::vector<TRoad>& roads, int zoom) { ASSERT_TRUE(RoadLayerRig::Load(roads, zoom)); }
     // A new component of the tile (level from its id), built.
     CVBOLinks& Build(const pz::shared_ptr<CLinkTile>& tile)
     {
@@ -109,14 +87,6 @@ public:
         return Build(tile);
     }
 
-    qortest::FakeRenderer m_renderer;
-    std::unique_ptr<CMarginPointsCreator> m_margins;
-    std::unique_ptr<MapOperations> m_ops;
-    std::unique_ptr<CSphereDataCameraSpecific> m_state;
-    pz::shared_ptr<CStyleContainer> m_holder;
-    pz::vector<IStyleContainer*> m_styles;
-    std::unique_ptr<CLayerLinks> m_layer;
-    pz::shared_ptr<IGraphicComponent> m_component;
     uint32 m_column = 1;
 };
 
