@@ -16,6 +16,7 @@
 #include <support/FakeRenderer.h>
 #include <support/LinkProviderTestSupport.h>
 #include <support/MapSchemeFixture.h>
+#include <support/PngIconHex.h>
 #include <support/RoadLayerRig.h>
 #include <support/StyleTreeSupport.h>
 
@@ -46,15 +47,24 @@ HandLink Link(uint8 type, uint32 flags, int n = 3, int y = 500)
 }
 constexpr uint32 kMaster = DBReader::eDrawLinkMaster;
 
+// Pattern textures get ids of their own.
+class TextureRenderer : public qortest::FakeRenderer {
+public:
+    uint32 LoadTexture(const TTextureParam&, const pz::Offscreen*) override { return ++m_made + 100; }
+    uint32 m_made = 0;
+};
 struct FakeRendererHolder {
-    qortest::FakeRenderer m_renderer;
+    TextureRenderer m_renderer;
 };
 
 // The road layer over a renderer that draws nothing, and components built from its tiles.
 class RoadRig : public FakeRendererHolder, public qortest::RoadLayerRig {
 public:
     RoadRig() : RoadLayerRig(&m_renderer) {}
-    void Load(const std::vector<TRoad>& roads, int zoom) { ASSERT_TRUE(RoadLayerRig::Load(roads, zoom)); }
+    void Load(const std::vector<TRoad>& roads, int zoom, const std::string& icons = "")
+    {
+        ASSERT_TRUE(RoadLayerRig::Load(roads, zoom, icons));
+    }
     // A new component of the tile (level from its id), built.
     CVBOLinks& Build(const pz::shared_ptr<CLinkTile>& tile)
     {
@@ -176,6 +186,26 @@ TEST_F(LinksBufferBuilderTest, PlainStylesInARowShareABufferEachBlurredOneHasIts
     EXPECT_EQ(b[1]->GetVertexStep(), StepOf(5));
     EXPECT_EQ(b[2]->GetVertexStep(), StepOf(2));
     EXPECT_EQ(Colours(*b[0], false).size(), 1u) << "both plain styles share the paint here";
+}
+
+TEST_F(LinksBufferBuilderTest, ATexturedStyleHasABufferOfItsOwnWithItsTexture)
+{
+    TRoad textured{3};
+    textured.icon = 7;
+    m_rig->Load({TRoad(1), TRoad(2), textured, TRoad(4)}, 14,
+                "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(32, 32) + "\"}");
+    TLineProperties p;
+    ASSERT_TRUE(m_rig->m_layer->GetLineProperties(m_rig->m_styles[2], 14, p));
+    ASSERT_NE(p.m_textureId, -1);
+    CVBOLinks& c = Build({Link(1, kMaster, 3), Link(2, kMaster, 4), Link(3, kMaster, 8), Link(4, kMaster, 2)}, 13);
+    ASSERT_EQ(c.m_vPolylineBuffers.size(), 3u) << "A and B, C, D";
+    const auto& b = c.m_vPolylineBuffers;
+    EXPECT_EQ(b[0]->GetTextureId(), PrimitiveBufferPolyLine::kNoTexture);
+    EXPECT_EQ(b[1]->GetTextureId(), uint32(p.m_textureId));
+    EXPECT_EQ(b[2]->GetTextureId(), PrimitiveBufferPolyLine::kNoTexture);
+    EXPECT_EQ(b[0]->GetVertexStep(), StepOf(3 + 4));
+    EXPECT_EQ(b[1]->GetVertexStep(), StepOf(8));
+    EXPECT_EQ(b[2]->GetVertexStep(), StepOf(2));
 }
 
 TEST_F(LinksBufferBuilderTest, AStyleFromZoomFifteenDrawsFromFifteenOnAndOneWithoutAtEveryZoom)

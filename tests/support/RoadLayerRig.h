@@ -4,6 +4,7 @@
 // style decoder. Make it with the platform up: the layer's maps allocate through it.
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructDecoder.h>
+#include <Sphere/IconData.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
 #include <Sphere/Layers/LinksLayer.h>
 #include <Sphere/Layers/MapOperations.h>
@@ -44,10 +45,11 @@ public:
     RoadLayerRig& operator=(const RoadLayerRig&) = delete;
 
     // A new layer over the roads at zoom, its cache filled; false when the style does not load.
-    bool Load(const std::vector<TRoad>& roads, int zoom)
+    // With icons (see StyleJson), the view's icons are the style's.
+    bool Load(const std::vector<TRoad>& roads, int zoom, const std::string& icons = "")
     {
         std::string bytes, error;
-        if (!stylewriter::WriteStyle(StyleJson(roads), bytes, error))
+        if (!stylewriter::WriteStyle(StyleJson(roads, icons), bytes, error))
             return false;
         pz::BinMem in(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), false);
         CStyleFile::SeekToStruct(in);
@@ -61,6 +63,8 @@ public:
         m_styles.clear();
         for (size_t i = 0; i < roads.size(); ++i)
             m_styles.push_back(set->GetStyleAtId(long(i + 3)));
+        if (!icons.empty())
+            m_state->GetIconDataContainer() = pz::make_shared<IconData>(m_holder->GetStyleAtId(0)->GetStyleAtId(98));
         m_state->SetMapZoomRange(zoom);
         m_layer.reset(new CLayerLinks(nullptr, m_pRenderer, m_state.get(), nullptr, m_ops.get(), &m_styles));
         m_layer->UpdateLayerDataFromStyle();

@@ -18,6 +18,7 @@ struct TRoad {
     double width = 2, border_ = 1; // style 29 and 30 (the border; the reader makes the full width)
     double blur = 0;
     double pixelX = 0, pixelY = 0;
+    int icon = -1;      // the pattern icon's id
     std::string filter; // the members of child 73
 };
 
@@ -31,7 +32,8 @@ inline std::string Dbl(int component, int stops, int id, double v)
     return Stop(component, stops, "\"" + std::to_string(id) + ":double\": " + std::to_string(v));
 }
 
-inline std::string StyleJson(const std::vector<TRoad>& roads)
+// icons: the members of the icon list (98, 99), as "{\"1:uint32\": id, \"59:binary\": hex}".
+inline std::string StyleJson(const std::vector<TRoad>& roads, const std::string& icons = "")
 {
     std::string out = "{\"root\": {\"5:nested\": [{\"7:nested\": [{\"1:uint32\": 1, \"8:nested\": [{\"9:nested\": [";
     for (size_t i = 0; i < roads.size(); ++i) {
@@ -52,9 +54,14 @@ inline std::string StyleJson(const std::vector<TRoad>& roads)
             out += ", " + Dbl(55, 53, 59, r.pixelX);
         if (r.pixelY != 0)
             out += ", " + Dbl(56, 53, 59, r.pixelY);
+        if (r.icon >= 0)
+            out += ", " + Stop(41, 42, "\"56:uint32\": " + std::to_string(r.icon));
         out += "}]}";
     }
-    return out + "]}]}]}]}}";
+    out += "]}]}]}]";
+    if (!icons.empty())
+        out += ", \"98:nested\": [{\"99:nested\": [" + icons + "]}]";
+    return out + "}}";
 }
 
 } // namespace qortest
