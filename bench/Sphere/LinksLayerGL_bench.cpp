@@ -3,8 +3,8 @@
 // steps with the neighbouring tiles' roads, against raw GL drawing the same vertex and index
 // arrays once per tile (casings, then fills) with one minimal program and no neighbours. The
 // layer also runs over the same tiles spread out every other column and row, so that none has a
-// neighbour: the ratio of the two layer runs is the neighbours' cost. Each frame ends with glFinish. Runs under Xvfb (xvfb-run -a) in an
-// OpenGL ES context.
+// neighbour: the ratio of the two layer runs, printed as the second table, is the neighbours' cost.
+// Each frame ends with glFinish. Runs under Xvfb (xvfb-run -a) in an OpenGL ES context.
 #include "support/GLBench.h"
 #include "support/RendererBench.h"
 
@@ -259,4 +259,7 @@ void RegisterAll()
 
 } // namespace
 
-int main(int argc, char** argv) { return qorbench::RunWithGLES(argc, argv, "raw-gl", "links-layer", RegisterAll); }
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithGLES(argc, argv, "raw-gl,links-layer-no-neighbours", "links-layer", RegisterAll);
+}

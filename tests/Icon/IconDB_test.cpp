@@ -399,6 +399,8 @@ TEST_F(IconDBTest, RemoveIcon)
     EXPECT_EQ(db.HasIcon(uid), -11);
     EXPECT_EQ(db.HasIcon(other), 0);
     EXPECT_EQ(db.GetIconCount(), 1);
+    EXPECT_EQ(db.RemoveIcon(uid), -6); // absent from a non-empty table
+    EXPECT_EQ(db.GetIconCount(), 1);
     db.Open(U16(Path("rw.db")).c_str(), false, false);
     EXPECT_EQ(db.HasIcon(uid), -11);
     EXPECT_EQ(db.HasIcon(other), 0);

@@ -283,10 +283,24 @@ TEST_F(IconServiceTest, DrawsEqualTheImageLayersOwnDrawingOnHitAndMiss)
     for (const Case& c : cases)
         for (O::PColorDepth d : {O::clrDepthRGB, O::clrDepthRGBA})
             for (O::PColorTypes t : {O::ctRGB, O::ctBGR}) {
-                if (c.uid == kCvg && d != O::clrDepthRGBA)
-                    continue; // vector icons draw at 32 bits only
                 SCOPED_TRACE(std::to_string(c.uid) + " " + std::to_string(c.size) + " " + std::to_string(int(d)) +
                              " " + std::to_string(int(t)));
+                if (c.uid == kCvg && d != O::clrDepthRGBA) {
+                    // The vector renderer draws into 32-bit images only: the service fails as the
+                    // renderer does, and leaves nothing cached that a later draw could take.
+                    O refused;
+                    ASSERT_TRUE(refused.Create(c.size, c.size, d, t, 1));
+                    pz::BinMem s = Stream(c.bytes);
+                    pz::CCVGMgr::TSize size;
+                    size.m_fXSize = size.m_fYSize = float(c.size);
+                    EXPECT_FALSE(pz::CCVGMgr().LoadCVG(refused, s, size, false));
+                    for (const char* pass : {"first", "second"}) {
+                        O target;
+                        ASSERT_TRUE(target.Create(c.size, c.size, d, t, 1));
+                        EXPECT_NE(m_pService->Render(target, IconImpl(c.uid)), 0) << pass;
+                    }
+                    continue;
+                }
                 const O expected = Reference(c.uid, c.size, c.size, d, t, c.bytes);
                 for (const char* pass : {"miss", "hit"}) {
                     O target;

@@ -185,7 +185,9 @@ TEST_F(GestureHandlerTest, InputsThatAreNotNumbersLeaveTheCamera)
                  h.AutoTilt(pz::Vec2<float>(300, 400), false, false, inf, 0, ICameraView::EasingLinear, nullptr));
          }},
         {"centred auto tilt by NaN",
-         [&](GH& h) { h.AutoTiltCenterScrPos(false, std::nan(""), 0, ICameraView::EasingLinear, nullptr); }},
+         [&](GH& h) {
+             EXPECT_FALSE(h.AutoTiltCenterScrPos(false, std::nan(""), 0, ICameraView::EasingLinear, nullptr));
+         }},
     };
     for (const Case& c : cases) {
         Place(10, 20, 100000, 0, 20);
@@ -427,7 +429,8 @@ TEST_F(GestureHandlerTest, AutoTiltOverTheSkyEverywhereCentresTheEarth)
     Place(10, 20, 50000, 0, 20);
     m_scene.miss = [](const pz::Vec3<double>&, const pz::Vec3<double>&) { return true; };
     qortest::RecordingMovementCallback done;
-    m_handler->AutoTiltCenterScrPos(false, 0.3, 1234, ICameraView::EasingQuinticIn, &done);
+    // The centring is the tilt's stand-in, so the view reports a motion started.
+    EXPECT_TRUE(m_handler->AutoTiltCenterScrPos(false, 0.3, 1234, ICameraView::EasingQuinticIn, &done));
     EXPECT_EQ(ICameraView::eAutoCenter, Status());
     EXPECT_EQ(1234, m_camera->m_animDurationMs);
     EXPECT_EQ(ICameraView::EasingQuinticIn, m_camera->m_animEasing);

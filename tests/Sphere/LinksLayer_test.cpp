@@ -7,9 +7,12 @@
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/CSphere.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/IconData.h>
+#include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/MapOperations.h>
+#include <Sphere/Layers/PrimitiveData.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 #include <support/CaptureLog.h>
@@ -74,11 +77,13 @@ public:
 
 using qortest::PngIconHex;
 
-// A road layer of style set 1: (layer id, value 52 or -1, pattern icon id or -1).
+// A road layer of style set 1: (layer id, value 52 or -1, pattern icon id or -1 from zoom 10 on,
+// the icon id from zoom 16 on or -1). Its width is 4 at every zoom.
 struct TLayerStyle {
     int id;
-    int fromZoom;
+    long long fromZoom;
     int icon;
+    int laterIcon = -1;
 };
 std::string StyleJson(const std::vector<TLayerStyle>& layers, const std::string& icons)
 {
@@ -90,8 +95,10 @@ std::string StyleJson(const std::vector<TLayerStyle>& layers, const std::string&
             out += ", \"52:uint32\": " + std::to_string(l.fromZoom);
         out += ", \"20:nested\": [{\"29:nested\": [{\"33:nested\": [{\"34:nested\": [{\"1:uint32\": 0, \"8:double\": 4}]}]}]";
         if (l.icon >= 0)
-            out += ", \"41:nested\": [{\"42:nested\": [{\"43:nested\": [{\"1:uint32\": 0, \"56:uint32\": " +
-                   std::to_string(l.icon) + "}]}]}]";
+            out += ", \"41:nested\": [{\"42:nested\": [{\"43:nested\": [{\"1:uint32\": 10, \"56:uint32\": " +
+                   std::to_string(l.icon) + "}" +
+                   (l.laterIcon >= 0 ? ", {\"1:uint32\": 16, \"56:uint32\": " + std::to_string(l.laterIcon) + "}" : "") +
+                   "]}]}]";
         out += "}]}";
     }
     return out + "]}]}]}], \"98:nested\": [{\"99:nested\": [" + icons + "]}]}}";
@@ -99,7 +106,7 @@ std::string StyleJson(const std::vector<TLayerStyle>& layers, const std::string&
 
 class LinksLayerTest : public qortest::PlatformTest {
 protected:
-    void Load(const std::vector<TLayerStyle>& layers, const std::string& icons)
+    void Load(const std::vector<TLayerStyle>& layers, const std::string& icons, CSphere* globe = nullptr)
     {
         IStyleContainer* set = qortest::LoadStyleAt(StyleJson(layers, icons), m_holder, {5, 1, 8});
         ASSERT_NE(set, nullptr);
@@ -107,7 +114,7 @@ protected:
         for (const TLayerStyle& l : layers)
             m_styles.push_back(set->GetStyleAtId(l.id));
         m_state->GetIconDataContainer() = pz::make_shared<IconData>(m_holder->GetStyleAtId(0)->GetStyleAtId(98));
-        m_layer.reset(new CLayerLinks(nullptr, &m_renderer, m_state.get(), nullptr, nullptr, &m_styles));
+        m_layer.reset(new CLayerLinks(globe, &m_renderer, m_state.get(), nullptr, nullptr, &m_styles));
     }
     void SetUp() override
     {
@@ -151,8 +158,9 @@ TEST_F(LinksLayerTest, CacheHoldsOneEntryPerContainerAndZoomAndOneTexturePerIcon
 {
     const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(100, 64) +
                               "\"}, {\"1:uint32\": 8, \"59:binary\": \"02414243\"}";
-    // Two containers share icon 7; 8 is no image; 9 has no bytes; the fourth starts at zoom 15.
-    Load({{3, -1, 7}, {4, -1, 7}, {5, -1, 8}, {6, -1, 9}, {10, 15, 7}, {11, -1, -1}}, icons);
+    // Two containers share icon 7; 8 is no image; 9 has no bytes; the fifth starts at zoom 15; the
+    // last one's 52 is above every zoom as an unsigned value (-1 as a signed one).
+    Load({{3, -1, 7}, {4, -1, 7}, {5, -1, 8}, {6, -1, 9}, {10, 15, 7}, {11, -1, -1}, {12, 0xFFFFFFFFll, -1}}, icons);
     m_state->SetMapZoomRange(14);
     m_layer->UpdateLayerDataFromStyle();
 
@@ -169,6 +177,7 @@ TEST_F(LinksLayerTest, CacheHoldsOneEntryPerContainerAndZoomAndOneTexturePerIcon
     EXPECT_EQ(Props(5, 14).m_textureId, -1) << "no pattern";
     TLineProperties none;
     EXPECT_FALSE(m_layer->GetLineProperties(m_styles[4], 14, none)) << "value 52 above the zoom";
+    EXPECT_FALSE(m_layer->GetLineProperties(m_styles[6], 14, none)) << "compared unsigned";
     EXPECT_GT(Props(0, 14).m_width, 0.0) << "the width was read and adjusted";
     {
         pz::ThreadSyncLock lock(m_layer->GetLock());
@@ -191,6 +200,39 @@ TEST_F(LinksLayerTest, CacheHoldsOneEntryPerContainerAndZoomAndOneTexturePerIcon
     EXPECT_EQ(Props(4, 15).m_textureId, texture);
     EXPECT_EQ(m_renderer.made.size(), 1u);
     EXPECT_TRUE(m_renderer.deleted.empty());
+}
+
+// The pattern icon is the one of the stops at the view's zoom; the widths are those of the style
+// adjusted for the zoom with the globe's reference altitude factor.
+TEST_F(LinksLayerTest, IconFollowsTheZoomStopsAndWidthsTheGlobesFactor)
+{
+    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(32, 16) +
+                              "\"}, {\"1:uint32\": 8, \"59:binary\": \"" + PngIconHex(64, 64) + "\"}";
+    CSphere globe(1);
+    globe.SetReferenceAltitudeFactor(2.0f);
+    Load({{3, -1, 7, 8}}, icons, &globe);
+    TLineProperties raw;
+    ASSERT_TRUE(CLayerUtils::GetLineProperties(m_styles[0], raw, 14));
+    ASSERT_GT(raw.m_width, 0.0);
+    const struct {
+        int zoom, width, height;
+    } cases[] = {{14, 32, 16}, {16, 64, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        m_renderer.made.clear();
+        m_state->SetMapZoomRange(c.zoom);
+        m_layer->UpdateLayerDataFromStyle();
+        ASSERT_EQ(m_renderer.made.size(), 1u);
+        EXPECT_EQ(m_renderer.made[0].width, c.width);
+        EXPECT_EQ(m_renderer.made[0].height, c.height);
+        const TLineProperties p = Props(0, c.zoom);
+        EXPECT_NE(p.m_textureId, -1);
+        EXPECT_FLOAT_EQ(float(p.m_width),
+                        PrimitiveDataPolyLine::GetAdjustedWidthExternal(c.zoom, float(raw.m_width), 2.0f));
+        EXPECT_NE(float(p.m_width), PrimitiveDataPolyLine::GetAdjustedWidthExternal(c.zoom, float(raw.m_width), 1.0f))
+            << "the factor counts";
+    }
+    m_layer.reset();
 }
 
 TEST_F(LinksLayerTest, ContextResetForgetsTexturesAndDestructionDeletesTheLiveOnes)
@@ -288,6 +330,9 @@ TEST_F(LinksLayerTest, UploadWindowsAFallbackByTheLevelDifference)
         reported = reported || line.text.find("lvlDiff >= 0") != std::string::npos;
     EXPECT_TRUE(reported);
     EXPECT_EQ(static_cast<CVBOLinks&>(*shallow).m_textureWindow, pz::Envelope<float>()) << "nothing to draw";
+    m_renderer.matrix1.clear();
+    m_layer->RenderTextureStep(shallow, CLayerLinks::eStepOuter, nullptr);
+    EXPECT_TRUE(m_renderer.matrix1.empty()) << "the deeper fallback is not drawn";
 }
 
 // Which sources a step draws: one tile matrix per drawn source, in visiting order. A component
@@ -311,6 +356,7 @@ TEST_F(LinksLayerTest, NeighboursAreVisitedLeftRightTopBottomWithFallbacks)
     const Case cases[] = {
         {"level 12 draws no neighbour", {5, 5, 12, -1}, {{4, 5, 12, -1}}, {}},
         {"column 0 draws no neighbour", {0, 5, 13, -1}, {{1, 5, 13, -1}}, {}},
+        {"level 13 draws its neighbours", {5, 5, 13, -1}, {{4, 5, 13, -1}}, {{1, 0, 1}}},
         {"left, right, top, bottom", {5, 5, 14, -1},
          {{6, 5, 14, -1}, {4, 5, 14, -1}, {5, 6, 14, -1}, {5, 4, 14, -1}},
          {{1, 0, 1}, {-1, 0, 1}, {0, 1, 1}, {0, -1, 1}}},

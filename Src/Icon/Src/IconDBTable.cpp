@@ -128,9 +128,9 @@ bool Table::Remove(int key)
 {
     if (!m_pRoot || m_pRoot->count() == 0 || !m_pDatabase || m_pDatabase->is_read_only())
         return false;
-    // An absent key is left alone: the key count must not fall for it.
+    // An absent key deletes nothing: a failure, and the key count must not fall for it.
     if (Find(key) < 0)
-        return true;
+        return false;
     if (!(m_Header.no_record_body && m_Header.reuse_records))
         m_Header.need_pack = true;
     pz::dbkey<int, int> k;

@@ -35,6 +35,7 @@ bool C3DCameraView::FlyToStop(bool complete, bool reset, bool finish)
     m_flights.clear();
     if (m_camera) {
         m_camera->m_autoZoomRestarted = false;
+        m_camera->SetSwipeFlight(false);
         m_camera->FlyToStop(complete, reset, finish);
     }
     if (callback) {

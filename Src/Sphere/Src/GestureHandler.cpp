@@ -483,18 +483,19 @@ bool GestureHandler::AutoTilt(pz::Vec2<float> screenPos, bool level, bool stepwi
     return true;
 }
 
-void GestureHandler::AutoTiltCenterScrPos(bool level, double angleRad, int durationMs, easingType easing,
+bool GestureHandler::AutoTiltCenterScrPos(bool level, double angleRad, int durationMs, easingType easing,
                                           TCallback* callback)
 {
     // The centre twice: the first try may only have stopped a flight that moved the view.
     static const float kRows[] = {0.5f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
     if (!std::isfinite(angleRad))
-        return;
+        return false;
     for (float row : kRows)
         if (AutoTilt(pz::Vec2<float>(0.5f * m_viewWidth, row * m_viewHeight), level, false, angleRad, durationMs,
                      easing, callback))
-            return;
+            return true;
     m_cameraView->AutoCenterEarth(durationMs, easing, callback);
+    return true;
 }
 
 void GestureHandler::AddStep(uint64 now, double value, int& n, double& rate)

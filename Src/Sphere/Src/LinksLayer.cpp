@@ -344,8 +344,13 @@ void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& com
 
     m_pRenderer->PushMatrix(renderer::IRenderer::TMatrixType(0));
     m_pRenderer->PushMatrix(renderer::IRenderer::TMatrixType(1));
-    PrepareTileMatrix(data->m_envelope, static_cast<CVBOLinks&>(own).m_textureWindow);
-    own.Render(step);
+    // A fallback deeper than the tile leaves it no window: nothing of it is drawn, rather than
+    // drawing through a matrix of infinities.
+    const pz::Envelope<float>& window = static_cast<CVBOLinks&>(own).m_textureWindow;
+    if (!window.IsEmpty()) {
+        PrepareTileMatrix(data->m_envelope, window);
+        own.Render(step);
+    }
 
     const uint32 dataLevel = LevelOf(data->m_tileId);
     const bool throughFallback = data != &own;

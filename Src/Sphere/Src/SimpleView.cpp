@@ -36,28 +36,6 @@ void SimpleView::UnregisterTouchEventListener(ITouchControllerObserver* observer
         m_TouchController->UnregisterTouchEventListener(observer);
 }
 
-bool SimpleView::IsTouchGestureEnabled(IView::touchGestures gesture) const
-{
-    return m_CameraView ? m_CameraView->IsTouchGestureEnabled(int(gesture)) : false;
-}
-
-int SimpleView::GetTouchGesturesStates() const
-{
-    return m_CameraView ? int(m_CameraView->GetTouchGesturesStates()) : 0;
-}
-
-void SimpleView::SetTouchGesturesStates(int states)
-{
-    if (m_CameraView)
-        m_CameraView->SetTouchGesturesStates(states);
-}
-
-void SimpleView::SetTouchGestureEnabledState(int gestures, bool enabled)
-{
-    if (m_CameraView)
-        m_CameraView->SetTouchGestureEnabledState(gestures, enabled);
-}
-
 void SimpleView::Render()
 {
     if (m_fWidth < 1.0f || m_fHeight < 1.0f || !m_pRenderer)
@@ -83,12 +61,6 @@ void SimpleView::ProcessNewTouchEvent(TTchEvt event, long pointerId, int x, int 
         m_TouchController->OnNewInputEvent(event, pointerId, x, int(m_fHeight) - y);
 }
 
-int SimpleView::mm2pix(double millimetres) const
-{
-    return int(std::round(millimetres * double(m_nDPI) / double(25.4f)));
-}
+int SimpleView::mm2pix(double millimetres) const { return MillimetresToPixels(millimetres); }
 
-double SimpleView::pix2mm(int pixels) const
-{
-    return double(float(pixels) * 25.4f / float(m_nDPI));
-}
+double SimpleView::pix2mm(int pixels) const { return PixelsToMillimetres(pixels); }

@@ -41,3 +41,29 @@ bool View::IsFullyCoveredBy(View const& other) const
     const pz::Envelope<float> s = GetViewRectangleWithScissor();
     return o.left <= s.left && s.right <= o.right && o.top <= s.top && s.bottom <= o.bottom && other.GetOpacity() >= 1.0f;
 }
+
+bool View::IsTouchGestureEnabled(IView::touchGestures gesture) const
+{
+    return m_CameraView && m_CameraView->IsTouchGestureEnabled(int(gesture));
+}
+
+int View::GetTouchGesturesStates() const { return m_CameraView ? int(m_CameraView->GetTouchGesturesStates()) : 0; }
+
+void View::SetTouchGesturesStates(int states)
+{
+    if (m_CameraView)
+        m_CameraView->SetTouchGesturesStates(states);
+}
+
+void View::SetTouchGestureEnabledState(int gesture, bool enable)
+{
+    if (m_CameraView)
+        m_CameraView->SetTouchGestureEnabledState(gesture, enable);
+}
+
+int View::MillimetresToPixels(double millimetres) const
+{
+    return int(std::round(millimetres * double(m_nDPI) / double(25.4f)));
+}
+
+double View::PixelsToMillimetres(int pixels) const { return double(float(pixels) * 25.4f / float(m_nDPI)); }

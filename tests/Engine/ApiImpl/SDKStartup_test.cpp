@@ -266,6 +266,30 @@ TEST_F(SdkStartupTest, FoldersUnderEachWritableRootAndNoTestFileLeft)
     EXPECT_FALSE(fs::exists(fs::path(m_Args.phone) / "Data/XQcrashlogs"));
 }
 
+// A first start makes the writable icon database inside the resource root's Data/Res folder; the
+// name's generic separators never end up in a file name.
+TEST_F(SdkStartupTest, TheWritableIconDatabaseIsMadeInTheResourceFolder)
+{
+    ASSERT_FALSE(fs::exists(fs::path(m_Args.phone) / "Data/Res/RWIcon.db"));
+    ASSERT_EQ(m_Args.Create().second, 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(m_Args.phone) / "Data/Res/RWIcon.db"));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_Args.phone))
+        EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+    ReleaseSdk();
+
+    // A damaged one stops the start-up and stays as it was: neither set aside nor made anew.
+    const std::string file = (fs::path(m_Args.phone) / "Data/Res/RWIcon.db").string();
+    const std::string junk(200, 'q');
+    qortest::WriteText(file, junk);
+    qortest::RecordingLogger logger;
+    SdkArgs args = m_Args;
+    args.logger = &logger;
+    EXPECT_EQ(args.Create(), std::make_pair(static_cast<qor::ISdk*>(nullptr), -6));
+    EXPECT_TRUE(logger.Has(pz::Log::eFatal, "<SDK><Startup> RW icon resource init failed from "));
+    EXPECT_EQ(qortest::ReadText(file), junk);
+    EXPECT_FALSE(fs::exists(file + ".bad"));
+}
+
 TEST_F(SdkStartupTest, LanguagesDefaultToEnglishAndBadOnesFail)
 {
     const struct {

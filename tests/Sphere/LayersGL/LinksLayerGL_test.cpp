@@ -5,6 +5,7 @@
 
 #include "../../../Src/Sphere/Src/LinksComponent.h"
 
+#include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
@@ -37,9 +38,10 @@ struct Mesh {
     std::vector<unsigned short> indices;
     double unitsPerPixel;
     double shiftX; // pixels from its tile to the drawn one
+    double shiftY = 0.0;
     double X(unsigned i) const { return vertices[i * 7] / unitsPerPixel + shiftX; }
     // The tile's y = 0 is the framebuffer's bottom row.
-    double Y(unsigned i) const { return kSide - vertices[i * 7 + 1] / unitsPerPixel; }
+    double Y(unsigned i) const { return kSide - vertices[i * 7 + 1] / unitsPerPixel - shiftY; }
 };
 
 // cairo filling the meshes' triangles (no antialiasing) in one colour over opaque black; covered
@@ -217,6 +219,52 @@ TEST_F(LinksLayerGL, RoadAcrossATileEdgeMeetsWithoutAGap)
         AcceptEdgeBand(actual, expected, covered);
         EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, c.name));
     }
+}
+
+// A level-14 tile whose left neighbour has no component draws that neighbour's level-13 parent
+// through its window: the parent's piece, at half the parent's pixel scale and shifted by the
+// envelopes' offsets, lands where cairo puts it.
+TEST_F(LinksLayerGL, LeftNeighboursParentLinesUpInTheTile)
+{
+    constexpr unsigned kCasing = 0xFF3080F0u;
+    // The tile (100, 41) is in an even column, so its left neighbour (99, 41) has the parent (49, 20),
+    // which is not the tile's own; the odd row puts the tile in the parent's second half of rows.
+    const pz::Envelope<int> parentEnvelope = [] {
+        pz::Envelope<int> e;
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(TTileIdOps64::BuildID64(49, 20, 13), e);
+        return e;
+    }();
+    const pz::Envelope<int> tileEnvelope = [] {
+        pz::Envelope<int> e;
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(TTileIdOps64::BuildID64(100, 41, 14), e);
+        return e;
+    }();
+    const double tileUnits = double(tileEnvelope.right - tileEnvelope.left) / kSide;
+    const double parentUnits = double(parentEnvelope.right - parentEnvelope.left) / kSide;
+    // The tile's rows in the parent's pixels, and a diagonal road through their middle ending at the
+    // parent's right edge: the square end's far corner reaches into the tile.
+    const double rowsFrom = double(tileEnvelope.top - parentEnvelope.top) / parentUnits;
+    std::vector<Mesh> parentPiece, ownPiece;
+    Tile(49, 20, 13, {{{170, rowsFrom + 20}, {256, rowsFrom + 100}}}, 90.0f, kCasing, 0.0f, kCasing, false,
+         &parentPiece, 0);
+    const auto tile =
+        Tile(100, 41, 14, {{{180, 200}, {230, 200}}}, 30.0f, kCasing, 0.0f, kCasing, false, &ownPiece, 0);
+    ASSERT_FALSE(parentPiece[0].indices.empty());
+    parentPiece[0].unitsPerPixel = tileUnits;
+    parentPiece[0].shiftX = double(parentEnvelope.left - tileEnvelope.left) / tileUnits;
+    parentPiece[0].shiftY = double(parentEnvelope.top - tileEnvelope.top) / tileUnits;
+    const std::vector<Mesh> both = {ownPiece[0], parentPiece[0]};
+
+    const qortest::RgbaImage actual = Draw(tile);
+    std::vector<bool> covered, ownCovered;
+    qortest::RgbaImage expected = CairoFill(both, kCasing, covered);
+    CairoFill(ownPiece, kCasing, ownCovered);
+    long added = 0;
+    for (std::size_t i = 0; i < covered.size(); ++i)
+        added += covered[i] && !ownCovered[i];
+    EXPECT_GT(added, 100) << "the parent's piece reaches into the tile";
+    AcceptEdgeBand(actual, expected, covered);
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "left neighbour's parent"));
 }
 
 // Step 0 draws every ordinary casing, step 1 the fills over them, step 2 the elevated link's

@@ -442,8 +442,11 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
         if (!pz::System::GetAppropriateFilePath(u"Data\\Res\\RWIcon.db", rwPath)) {
             pz::System::GetAppResBasePath(rwPath, pz::System::eResResource, true);
             // A path whose base or name could not be made would name the working folder or the
-            // base folder itself, and the writable database would be made there.
-            if (rwPath.GetLength() == 0 || !rwPath.Append(u"Data\\Res\\RWIcon.db"))
+            // base folder itself, and the writable database would be made there. The name is in
+            // the generic form: joined as a path, its separators become the host's.
+            const uint32 base = rwPath.GetLength();
+            static const char16_t kName[] = u"Data\\Res\\RWIcon.db";
+            if (base == 0 || pz::Files::MakePath(rwPath, kName).GetLength() < base + sizeof kName / sizeof kName[0] - 1)
                 return -14;
         }
         r.m_pIconService.reset(sdk_internal::MakeService<icon::Service>(&SDK::CreateIconFromIconUid));

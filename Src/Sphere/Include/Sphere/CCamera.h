@@ -81,6 +81,10 @@ public:
     // The elevation source; not owned.
     void SetCollisionCheck(ICollisionCheck* check) { m_collisionCheck = check; }
     ICollisionCheck* GetCollisionCheck() const { return m_collisionCheck; }
+    // A swipe was handed to the gesture handler since the last stopped flight: a new press then
+    // stops the inertia it started. Cleared by the camera view's FlyToStop.
+    void SetSwipeFlight(bool on) { m_swipeFlight = on; }
+    bool IsSwipeFlight() const { return m_swipeFlight; }
     ICameraView::flightType GetFlightStatus() const { return m_flightStatus; }
     // Sets the motion status only: no flight is started, stopped or told.
     void SetFlightStatus(ICameraView::flightType status) { m_flightStatus = status; }
@@ -452,6 +456,7 @@ protected:
     uint64 m_lastTranslationTmsec = 0;
     uint64 m_lastRotationTmsec = 0;
     bool m_fixedSphereCenter = false;
+    bool m_swipeFlight = false;
     ICameraView::flightType m_flightStatus = ICameraView::eIdle;
     pz::deque<_CameraHistoryNode> m_cameraHistory;
     uint64 m_historySizeMsec = 3000;

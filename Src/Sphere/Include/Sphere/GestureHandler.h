@@ -57,6 +57,8 @@ public:
     using easingType = ICameraView::easingType;
 
     GestureHandler() = default;
+    // The gesture entry points are virtual so that a scene view's dispatch can be watched.
+    virtual ~GestureHandler() = default;
     GestureHandler(const GestureHandler&) = delete;
     GestureHandler& operator=(const GestureHandler&) = delete;
 
@@ -84,31 +86,34 @@ public:
     pz::Vec3<double> GetSelectedPoint() const { return m_selectedPoint; }
     pz::Vec3<double> GetSelectedPoint2() const { return m_selectedPoint2; }
 
-    void OnPointerDown(long, pz::Vec2<int>) {}
+    virtual void OnPointerDown(long, pz::Vec2<int>) {}
     // Whether the pointer-move (pointer-up) bit is set.
-    bool OnPointerMove(long id, pz::Vec2<int> position);
-    bool OnPointerUp(long id, pz::Vec2<int> position);
-    void OnAllPointersUp() {}
-    void OnLongDown(pz::Vec2<int> position);
-    void OnePointerOnDoubleTouchZoomIn(pz::Vec2<int> pos, double factor, double durationMs, easingType easing);
-    void OnTwoPointersTouchZoomOut(pz::Vec2<int> pos, double factor, double durationMs, easingType easing);
-    void OnTwoPointersDoubleTouchAutoCenterEarth(pz::Vec2<int> pos);
-    void OneTouchPanOnMove(pz::Vec2<int> start, pz::Vec2<int> prev, pz::Vec2<int> cur);
+    virtual bool OnPointerMove(long id, pz::Vec2<int> position);
+    virtual bool OnPointerUp(long id, pz::Vec2<int> position);
+    virtual void OnAllPointersUp() {}
+    virtual void OnLongDown(pz::Vec2<int> position);
+    virtual void OnePointerOnDoubleTouchZoomIn(pz::Vec2<int> pos, double factor, double durationMs,
+                                               easingType easing);
+    virtual void OnTwoPointersTouchZoomOut(pz::Vec2<int> pos, double factor, double durationMs, easingType easing);
+    virtual void OnTwoPointersDoubleTouchAutoCenterEarth(pz::Vec2<int> pos);
+    virtual void OneTouchPanOnMove(pz::Vec2<int> start, pz::Vec2<int> prev, pz::Vec2<int> cur);
     // Keeps the globe point first touched under the finger.
     void Pan(pz::Vec2<int> start, pz::Vec2<int> prev, pz::Vec2<int> cur);
     // (start x, start y, end x, end y); anything but 4 values does nothing.
     void Pan(float* values, int count);
     // Inertia of a swipe of (dx, dy) pixels over the last 200 ms at speed mm/s.
-    void OnSwipe(int dx, int dy, double speedMmPerSec, TCallback* callback);
+    virtual void OnSwipe(int dx, int dy, double speedMmPerSec, TCallback* callback);
     // zoom -1, 0 or +1; twistSpeed signed, mm/s.
-    void OnPinchSwipe(pz::Vec2<int> centre, double zoom, double twistSpeed, TCallback* callback);
+    virtual void OnPinchSwipe(pz::Vec2<int> centre, double zoom, double twistSpeed, TCallback* callback);
     void RotatingSwipeAboutRadiusThrough2DSurfaceIntersection(pz::Vec2<int> pos, double angleRad, double durationMs,
                                                               easingType easing, TCallback* callback) const;
     // False when nothing is under screenPos.
-    bool AutoTilt(pz::Vec2<float> screenPos, bool level, bool stepwise, double angleRad, int durationMs,
+    virtual bool AutoTilt(pz::Vec2<float> screenPos, bool level, bool stepwise, double angleRad, int durationMs,
                   easingType easing, TCallback* callback);
-    void AutoTiltCenterScrPos(bool level, double angleRad, int durationMs, easingType easing, TCallback* callback);
-    void OneTouchMoveZoomInOut(pz::Vec2<int> prev, pz::Vec2<int> cur);
+    // False only for an angle that is not a number: otherwise it tilts or, failing that, centres.
+    virtual bool AutoTiltCenterScrPos(bool level, double angleRad, int durationMs, easingType easing,
+                                      TCallback* callback);
+    virtual void OneTouchMoveZoomInOut(pz::Vec2<int> prev, pz::Vec2<int> cur);
     // values: wheel delta, unused, cursor x, cursor y from the bottom; fewer than 4 do nothing.
     void RotatingPowerZoomForwardInCursorDirection(int count, float* values, bool flag);
     void PowerZoomForwardInCursorDirection(int count, float* values);
@@ -116,18 +121,18 @@ public:
     // --- two fingers ---
     // p1, p2 touch-down points; p3, p4 before this event; p5, p6 now; p7 the twist pivot
     // ((-1, -1) none, (0, 0) the midpoint of p3 and p4).
-    void TranslateRotateScale(pz::Vec2<int> p1, pz::Vec2<int> p2, pz::Vec2<int> p3, pz::Vec2<int> p4,
+    virtual void TranslateRotateScale(pz::Vec2<int> p1, pz::Vec2<int> p2, pz::Vec2<int> p3, pz::Vec2<int> p4,
                               pz::Vec2<int> p5, pz::Vec2<int> p6, bool noPivot, pz::Vec2<int> p7);
     // a the touch-down midpoint, b the midpoint about 100 ms ago, c now.
-    void TwoTouchPointOnShove(double, pz::Vec2<int> a, pz::Vec2<int> b, pz::Vec2<int> c);
+    virtual void TwoTouchPointOnShove(double, pz::Vec2<int> a, pz::Vec2<int> b, pz::Vec2<int> c);
     void OnTiltOnTouchShove(double, pz::Vec2<int> a, pz::Vec2<int> b, pz::Vec2<int> c);
-    void OneTouchPinch(pz::Vec2<int>, pz::Vec2<int>, pz::Vec2<int>, pz::Vec2<int>);
+    virtual void OneTouchPinch(pz::Vec2<int>, pz::Vec2<int>, pz::Vec2<int>, pz::Vec2<int>);
 
     // --- keyboard ---
     // Records the key's action and runs the command of the key; the result carries no meaning.
     // Every event that reaches the arrow, orbit-drive and held-key commands makes one step, the
     // release included; only Home and End look at the action.
-    bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action);
+    virtual bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action);
     // The last recorded action of the key is not a release; a key never seen is not held.
     bool IsKeyPressed(qor::EKey key) const;
     // Replaces the view's queue by the scripted tour of the globe and starts it.

@@ -150,7 +150,8 @@ public:
     virtual void LinearSwipe(float vx, float vy, ICameraMovementEventCompletedCallback* callback) = 0;
     virtual void RotatingZoomingPinchSwipe(pz::Vec2<int> centre, double rotation, double scale,
                                            ICameraMovementEventCompletedCallback* callback) = 0;
-    virtual void AutoTilt(pz::Vec2<float> tilt, bool animated, double duration, int steps,
+    // Whether a tilt (or its fallback) started.
+    virtual bool AutoTilt(pz::Vec2<float> tilt, bool animated, double duration, int steps,
                           ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback) = 0;
     virtual bool IsPointLongLatDegVisibileOnScreen(pz::Vec2<double> const&, unsigned int) { return false; }
     virtual bool IsMoving() const = 0;

@@ -3,8 +3,8 @@
 // labeller, the touch controller, the gesture handler, its copy of the map style and the GL objects
 // of its own framebuffer; it shares its camera with the scene and borrows the rest.
 //
-// Its frame, input, picking and transform operations answer neutrally here until the issues that
-// build them land; the style loaders hand their result on through ClearLabelsList and InitStyle,
+// Its frame, picking and transform operations answer neutrally here until the issues that build
+// them land; the style loaders hand their result on through ClearLabelsList and InitStyle,
 // which stay neutral until the scene's style step connects them.
 #include <Sphere/ICollisionCheck.h>
 #include <Sphere/ITouchControllerObserver.h>
@@ -145,15 +145,6 @@ public:
     void ContextReset() override {}
 
     // --- neutral until their issues land ---
-    float GetAltitudeForZoomLevel(float, bool) const override { return 0.0f; }
-    float GetZoomLevelForAltitude(float, bool) const override { return 0.0f; }
-    float GetCurrentDirectionalZoomLevel() const override { return m_fDirectionalZoomLevel; }
-    float GetTrackingZoomAspect() const override { return m_fTrackingZoomAspect; }
-    void SetCurrentDirectionalZoomLevel(float, int, pz::Vec2<double>*, ICameraMovementEventCompletedCallback*) override {}
-    float GetCurrentZoomLevel(bool) const override { return 0.0f; }
-    void SetCurrentZoomLevel(float, int, ICameraMovementEventCompletedCallback*, pz::Vec2<double>*) override {}
-    double GetSmallerFov() const override { return 0.0; }
-    double GetViewAspect() const override { return 1.0; }
     pz::Vec3<double> TransformScreenCordinatesToLatLongAltCoordinates(pz::Vec2<int> const&) override
     {
         return pz::Vec3<double>(0.0, 0.0, 0.0);
@@ -180,26 +171,96 @@ public:
     {
     }
     renderer::NCScreenRenderer* GetScreenRenderer() override { return nullptr; }
-    void Pan(pz::Vec2<int>, pz::Vec2<int>) override {}
-    void Pan(pz::Vec2<float>) override {}
-    void LinearSwipe(int, int, double, ICameraMovementEventCompletedCallback*) override {}
-    void LinearSwipe(float, float, ICameraMovementEventCompletedCallback*) override {}
-    void RotatingZoomingPinchSwipe(pz::Vec2<int>, double, double, ICameraMovementEventCompletedCallback*) override {}
-    void AutoTilt(pz::Vec2<float>, bool, double, int, ICameraView::easingType,
-                  ICameraMovementEventCompletedCallback*) override
+
+    // --- input (the touch controller's observer and the view interface's motions) ---
+    // Makes this view the camera's collision checker (views may share a camera), then feeds the
+    // event with y counted from the bottom of the view.
+    void ProcessNewTouchEvent(TTchEvt event, long pointerId, int x, int y) override;
+    // Appended without a duplicate check; the view itself stays the first observer.
+    void RegisterTouchEventListener(ITouchControllerObserver* observer) override;
+    void UnregisterTouchEventListener(ITouchControllerObserver* observer) override;
+    // Only kept: a camera change hands it to the camera view.
+    void RegisterTouchTrackingListener(ICameraTrackingObserver* observer) override
     {
+        m_pTouchTrackingObserver = observer;
     }
-    bool IsMoving() const override { return false; }
-    bool HandleKeyboardEvent(qor::EKey, qor::EKeyAction) override { return false; }
-    bool IsNorthFixed() const override { return false; }
-    void SetNorthFixed() override {}
-    void ClearNorthFixed() override {}
-    bool IsTouchGestureEnabled(IView::touchGestures) const override { return false; }
-    int GetTouchGesturesStates() const override { return 0; }
-    void SetTouchGesturesStates(int) override {}
-    void SetTouchGestureEnabledState(int, bool) override {}
-    int mm2pix(double) const override { return 0; }
-    double pix2mm(int) const override { return 0.0; }
+
+    // Each acts only while the master gesture bit is set; see the gesture handler for the rest.
+    void OnPointerDown(long id, pz::Vec2<int> position) override;
+    void OnPointerMove(long id, pz::Vec2<int> position) override;
+    void OnPointerUp(long id, pz::Vec2<int> position) override;
+    void OnAllPointersUp() override;
+    void OnTouch(pz::Vec2<int> position) override;
+    void OnLongDown(pz::Vec2<int> position) override;
+    void OnDoubleTouch(pz::Vec2<int> position) override;
+    void OnTwoPointersTouch(pz::Vec2<int> midpoint) override;
+    void OnTwoPointersDoubleTouch(pz::Vec2<int> midpoint) override;
+    void OnMove(pz::Vec2<int> down, pz::Vec2<int> previous, pz::Vec2<int> current) override;
+    void OnTouchMove(pz::Vec2<int> previous, pz::Vec2<int> current) override;
+    void OnSwipe(int dx, int dy, double speedMMPerSec) override;
+    void StopSwipe() override;
+    void OnPinchSwipe(pz::Vec2<int> centre, double zoomDirection, double rotationSpeed) override;
+    void OnPinch(pz::Vec2<int> downL, pz::Vec2<int> downH, pz::Vec2<int> previousL, pz::Vec2<int> previousH,
+                 pz::Vec2<int> currentL, pz::Vec2<int> currentH, pz::Vec2<int> pivot) override;
+    void OnShove(double value, pz::Vec2<int> downMidpoint, pz::Vec2<int> previousMidpoint,
+                 pz::Vec2<int> currentMidpoint) override;
+    void OnTouchPinch(pz::Vec2<int> previousL, pz::Vec2<int> previousH, pz::Vec2<int> currentL,
+                      pz::Vec2<int> currentH) override;
+
+    // The programmatic motions ignore the master bit.
+    void Pan(pz::Vec2<int> from, pz::Vec2<int> to) override;
+    // Drags the view centre by the offset in pixels; nothing on a view below one pixel.
+    void Pan(pz::Vec2<float> offset) override;
+    void LinearSwipe(int dx, int dy, double speed, ICameraMovementEventCompletedCallback* callback) override;
+    // A velocity in pixels: its length, in millimetres, is the speed.
+    void LinearSwipe(float vx, float vy, ICameraMovementEventCompletedCallback* callback) override;
+    // Skipped while the camera moves on its own (tracking, orbit drive, piloted flight).
+    void RotatingZoomingPinchSwipe(pz::Vec2<int> centre, double zoom, double rotation,
+                                   ICameraMovementEventCompletedCallback* callback) override;
+    // False without a gesture handler; tilts about the view centre when nothing is under the point.
+    bool AutoTilt(pz::Vec2<float> position, bool level, double angleRad, int durationMs,
+                  ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback) override;
+    // Always false: the key may still have moved the camera.
+    bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action) override;
+
+    // --- zoom levels (-1 without a globe) ---
+    float GetAltitudeForZoomLevel(float level, bool extended) const override;
+    float GetZoomLevelForAltitude(float altitude, bool extended) const override;
+    float GetCurrentZoomLevel(bool extended) const override;
+    // A level outside the extended table leaves the camera alone; a given screen position is set
+    // before any check.
+    void SetCurrentZoomLevel(float level, int durationMs, ICameraMovementEventCompletedCallback* callback,
+                             pz::Vec2<double>* screenPosition) override;
+    // A level above the table zooms to its end; below 0, or with no surface under the point, nothing.
+    void SetCurrentDirectionalZoomLevel(float level, int durationMs, pz::Vec2<double>* screenPosition,
+                                        ICameraMovementEventCompletedCallback* callback) override;
+    // Once per frame: the level seen along the centre ray and the ratio of the distances along the
+    // focus ray and the centre ray (-1 where a ray misses).
+    void ComputeDirectionalZoomLevel();
+    float GetCurrentDirectionalZoomLevel() const override { return m_fDirectionalZoomLevel; }
+    float GetTrackingZoomAspect() const override { return m_fTrackingZoomAspect; }
+
+    // --- camera placement and state ---
+    // Longitude and latitude in degrees, altitude in metres; then auto-centres. Answers true.
+    bool SetLatLongAltitudeForCamera(pz::Vec2<double> const& lonLatDeg, double altitude);
+    // Keep the camera's distance from the globe centre. Answer true.
+    bool SetLatitude(double const& latitudeDeg);
+    bool SetLongitude(double const& longitudeDeg);
+    // Relative steps of the camera view by -degrees; 0 is its default step.
+    void SetCameraHeadingDegrees(double degrees);
+    void SetCameraPitchAngle(double degrees);
+    bool IsNorthFixed() const override;
+    void SetNorthFixed() override;
+    void ClearNorthFixed() override;
+    // The camera moved within the last 150 ms, or a flight runs.
+    bool IsMoving() const override;
+    double GetSmallerFov() const override;
+    double GetViewAspect() const override;
+
+    // --- units of the touch controller ---
+    // Rounded half away from zero.
+    int mm2pix(double millimetres) const override;
+    double pix2mm(int pixels) const override;
 
 protected:
     // Hand-offs of a loaded style: the labeller empties its label list; the scene takes the style
@@ -225,6 +286,14 @@ private:
     void ReleaseSceneFrameTime(ISceneCore* scene);
     // The scene's object of the id, null without a scene or such an object.
     IGraphicObject* ObjectOf(unsigned int object) const;
+    // The master gesture bit of the camera view's mask; with a gesture handler to call.
+    bool MasterGestureBit() const { return IsTouchGestureEnabled(IView::eTouchGestures); }
+    bool TouchAccepted() const;
+    bool InOrbitDrive() const;
+    // Moves the camera there, auto-centres and updates the camera view; answers true.
+    bool PlaceCamera(const pz::Vec3<double>& position);
+    // Replaces the coordinates given (degrees) and places the camera at its present distance.
+    bool MoveAtSameDistance(const double* longitudeDeg, const double* latitudeDeg);
 
     unsigned int m_nId;
     renderer::IRenderer* m_pRenderer;
@@ -265,6 +334,7 @@ private:
     float m_fTrackingZoomAspect = 1.0f;
     bool m_bVerticalFlip;
 
-    // Reads the state that has no accessor (tests).
+    // Read the state that has no accessor (tests).
     friend class SceneViewProbe;
+    friend class SceneViewInputProbe;
 };

@@ -86,9 +86,10 @@ public:
     void LinearSwipe(int, int, double, ICameraMovementEventCompletedCallback*) override {}
     void LinearSwipe(float, float, ICameraMovementEventCompletedCallback*) override {}
     void RotatingZoomingPinchSwipe(pz::Vec2<int>, double, double, ICameraMovementEventCompletedCallback*) override {}
-    void AutoTilt(pz::Vec2<float>, bool, double, int, ICameraView::easingType,
+    bool AutoTilt(pz::Vec2<float>, bool, double, int, ICameraView::easingType,
                   ICameraMovementEventCompletedCallback*) override
     {
+        return false;
     }
     bool IsMoving() const override { return false; }
     // Keeps the data; a simple view has no listener.
@@ -104,11 +105,6 @@ public:
     void ClearNorthFixed() override {}
     void RegisterTouchEventListener(ITouchControllerObserver* observer) override;
     void UnregisterTouchEventListener(ITouchControllerObserver* observer) override;
-    // The gesture mask lives on the camera view; without one nothing is enabled.
-    bool IsTouchGestureEnabled(IView::touchGestures gesture) const override;
-    int GetTouchGesturesStates() const override;
-    void SetTouchGesturesStates(int states) override;
-    void SetTouchGestureEnabledState(int gestures, bool enabled) override;
 
     // Clears the rectangle with the background colour and calls the drawing callback; nothing when
     // the rectangle is below one pixel.

@@ -39,6 +39,12 @@ public:
     // Stores the values as given, without the constructor's truncation.
     virtual void Resize(float x, float y, float width, float height, float pixelRatio);
     virtual void ProcessNewTouchEvent(TTchEvt, long, int, int) {}
+    // The camera view's gesture mask; false, 0 and nothing without a camera view.
+    bool IsTouchGestureEnabled(IView::touchGestures gesture) const override;
+    int GetTouchGesturesStates() const override;
+    void SetTouchGesturesStates(int states) override;
+    // 1 stands for all gestures and 0 for none; other bits are set or cleared.
+    void SetTouchGestureEnabledState(int gesture, bool enable) override;
 
     pz::Envelope<float> GetViewRectangle() const;
     // Whether other's rectangle holds this one (equal edges count) and other is opaque.
@@ -57,6 +63,11 @@ public:
     double GetPixelRatio() const { return m_dPixelRatio; }
 
 protected:
+    // Lengths on the screen at m_nDPI, for the touch controller's thresholds: pixels rounded half
+    // away from zero, with 25.4 in single precision as the thresholds were tuned with it.
+    int MillimetresToPixels(double millimetres) const;
+    double PixelsToMillimetres(int pixels) const;
+
     pz::shared_ptr<C3DCameraView> m_CameraView;
     pz::shared_ptr<Camera> m_Camera;
     ISceneCore* m_pScene;
