@@ -14,6 +14,7 @@
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 #include <support/FakeRenderer.h>
+#include <support/LayerFactoryFakes.h>
 #include <support/LinkProviderTestSupport.h>
 #include <support/MapSchemeFixture.h>
 #include <support/PngIconHex.h>
@@ -252,6 +253,23 @@ TEST_F(LinksBufferBuilderTest, ElevatedLinksDrawAgainInAMixedBufferAtLevelTwelve
 
     CVBOLinks& deeper = Build(links, 13, runs);
     EXPECT_EQ(deeper.m_vPolylineBuffers.size(), 1u) << "no elevated pass off level 12";
+
+    // Over satellite imagery nothing is drawn twice.
+    m_rig->m_state->Init(&m_rig->m_renderer, nullptr);
+    ASSERT_TRUE(m_rig->m_state->GetLayerFactory());
+    CLayerFactoryProbe::SetSatellite(*m_rig->m_state->GetLayerFactory(), true);
+    CVBOLinks& satellite = Build(links, 12, runs);
+    ASSERT_EQ(satellite.m_vPolylineBuffers.size(), 1u) << "no elevated pass over satellite imagery";
+    EXPECT_FALSE(satellite.m_vPolylineBuffers[0]->IsMixedRendering());
+}
+
+// A container without a link type keeps its place in the buffer plan but draws no link.
+TEST_F(LinksBufferBuilderTest, AContainerWithoutALinkTypeDrawsNothing)
+{
+    Load({TRoad(-1), TRoad(2)}, 14);
+    CVBOLinks& c = Build({Link(0, kMaster, 3), Link(2, kMaster, 4)}, 13);
+    ASSERT_EQ(c.m_vPolylineBuffers.size(), 1u);
+    EXPECT_EQ(c.m_vPolylineBuffers[0]->GetVertexStep(), StepOf(4)) << "type 2's link alone";
 }
 
 TEST_F(LinksBufferBuilderTest, ColoursByFlagsWithTheSchemesFactors)
