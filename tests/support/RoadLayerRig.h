@@ -66,12 +66,13 @@ public:
         if (!icons.empty())
             m_state->GetIconDataContainer() = pz::make_shared<IconData>(m_holder->GetStyleAtId(0)->GetStyleAtId(98));
         m_state->SetMapZoomRange(zoom);
-        m_layer.reset(new CLayerLinks(nullptr, m_pRenderer, m_state.get(), nullptr, m_ops.get(), &m_styles));
+        m_layer.reset(new CLayerLinks(nullptr, m_pRenderer, m_state.get(), m_pPrimitives, m_ops.get(), &m_styles));
         m_layer->UpdateLayerDataFromStyle();
         return true;
     }
 
     renderer::IRenderer* m_pRenderer;
+    PrimitivesRenderer* m_pPrimitives = nullptr; // not owned; set before Load to draw
     std::unique_ptr<CMarginPointsCreator> m_margins;
     std::unique_ptr<MapOperations> m_ops;
     std::unique_ptr<CSphereDataCameraSpecific> m_state;
