@@ -8,15 +8,18 @@
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/MapSchemeResource.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 #include <support/FakeRenderer.h>
+#include <support/GlobeRenderRecorder.h>
 #include <support/LayerFactoryFakes.h>
 #include <support/LinkProviderTestSupport.h>
 #include <support/MapSchemeFixture.h>
+#include <support/MapTextureScheme.h>
 #include <support/PngIconHex.h>
 #include <support/RoadLayerRig.h>
 #include <support/StyleTreeSupport.h>
@@ -75,7 +78,7 @@ public:
         m_component->m_tile = pz::shared_ptr<dp::ITile>(tile);
         auto& links = static_cast<CVBOLinks&>(*m_component);
         links.m_pMarginPointsCreator = m_margins.get();
-        links.m_pMapTexture = nullptr;
+        links.m_pMapTexture = m_pAtlas;
         links.CreateBuffers();
         return links;
     }
@@ -99,6 +102,7 @@ public:
     }
 
     uint32 m_column = 1;
+    CMapTexture* m_pAtlas = nullptr;
 };
 
 // The colour words of a mesh, without repeats.
@@ -111,6 +115,15 @@ std::set<uint32> Colours(const PrimitiveBufferPolyLine& b, bool outer)
         std::memcpy(&c, &v[f + 2], 4);
         out.insert(c);
     }
+    return out;
+}
+// The texture coordinates of a mesh's vertices, without repeats.
+std::set<std::pair<float, float>> TexCoords(const PrimitiveBufferPolyLine& b, bool outer)
+{
+    std::set<std::pair<float, float>> out;
+    const float* v = b.GetVertices(outer);
+    for (unsigned f = 0; v && f + 7 <= b.GetFloatsUsed(outer); f += 7)
+        out.insert(std::make_pair(v[f + 3], v[f + 4]));
     return out;
 }
 float MinX(const PrimitiveBufferPolyLine& b, bool outer)
@@ -364,6 +377,76 @@ TEST_F(LinksBufferBuilderTest, APixelOffsetShiftsByThePixelSizeAndSetsTheTransla
     }
 }
 
+// The line-pattern atlas of a scheme holding its images.
+class LinksBufferAtlasTest : public LinksBufferBuilderTest {
+protected:
+    void SetUp() override
+    {
+        LinksBufferBuilderTest::SetUp();
+        m_scheme = LoadInstance(qortest::MapTextureScheme::File());
+        ASSERT_TRUE(m_scheme);
+        m_atlas.reset(new CMapTexture);
+        m_atlas->SetScreenToWorldFactor(1.0f);
+        m_atlas->PrepareMapTexture(&m_recorder, 0, 0, 0);
+        m_rig->m_pAtlas = m_atlas.get();
+    }
+    void TearDown() override
+    {
+        m_rig.reset();
+        m_atlas.reset();
+        LinksBufferBuilderTest::TearDown();
+    }
+    qortest::GlobeRenderRecorder m_recorder;
+    std::unique_ptr<CMapTexture> m_atlas;
+};
+
+// A link under construction is drawn with the atlas's road pattern, or its bridge pattern when it
+// is a bridge: the pattern's columns are the line's texture coordinates across.
+TEST_F(LinksBufferAtlasTest, ConstructionTakesTheRoadOrTheBridgePattern)
+{
+    pz::Envelope<float> road(0, 0, 0, 0, false), bridge(0, 0, 0, 0, false);
+    m_atlas->GetTextureCoordinatesByType(CMapTexture::ETextureConstruction, road);
+    m_atlas->GetTextureCoordinatesByType(CMapTexture::ETextureBridgeConstruction, bridge);
+    ASSERT_NE(road.left, bridge.left) << "the atlas holds both patterns apart";
+    Load({TRoad(1)}, 14);
+    const struct {
+        uint32 flags;
+        pz::Envelope<float> pattern;
+    } cases[] = {{DBReader::eDrawLinkUnderConstruction, road},
+                 {DBReader::eDrawLinkUnderConstruction | DBReader::eDrawLinkBridge, bridge}};
+    for (const auto& k : cases) {
+        CVBOLinks& c = Build({Link(1, kMaster | k.flags)}, 13);
+        ASSERT_EQ(c.m_vPolylineBuffers.size(), 1u);
+        std::set<float> across;
+        for (const auto& uv : TexCoords(*c.m_vPolylineBuffers[0], true))
+            across.insert(uv.first);
+        EXPECT_EQ(across, (std::set<float>{k.pattern.left, k.pattern.right})) << k.flags;
+    }
+}
+
+// The first link of a type in the build computes the type's texture coordinates; later links of
+// the type take them, even from a wider style.
+TEST_F(LinksBufferAtlasTest, ALinkTypesTextureCoordinatesComeFromItsFirstLink)
+{
+    TRoad narrow{1};
+    narrow.filter = R"("63:string": "all", "74:nested": [{"1:uint32": 1, "63:string": "notin", "64:string": "Class", "65:strings": ["Tunnel"]}])";
+    TRoad wide{1};
+    wide.width = 16;
+    wide.border_ = 8;
+    wide.filter = R"("63:string": "all", "74:nested": [{"1:uint32": 1, "63:string": "in", "64:string": "Class", "65:strings": ["Tunnel"]}])";
+    const auto coords = [&](const std::vector<TRoad>& roads, const std::vector<HandLink>& links) {
+        Load(roads, 14);
+        CVBOLinks& c = Build(links, 13);
+        EXPECT_EQ(c.m_vPolylineBuffers.size(), 1u);
+        return c.m_vPolylineBuffers.empty() ? std::set<std::pair<float, float>>()
+                                            : TexCoords(*c.m_vPolylineBuffers[0], true);
+    };
+    const HandLink plain = Link(1, kMaster), tunnel = Link(1, kMaster | DBReader::eDrawLinkTunnel, 3, 900);
+    const auto narrowOnly = coords({narrow, wide}, {plain});
+    const auto wideOnly = coords({narrow, wide}, {tunnel});
+    ASSERT_NE(narrowOnly, wideOnly) << "the widths take different atlas columns";
+    EXPECT_EQ(coords({narrow, wide}, {plain, tunnel}), narrowOnly);
+}
 
 // Tiles written by the map writer, read by the real reader through the link provider.
 class LinksBufferReaderTest : public qortest::LinkMapTest {
