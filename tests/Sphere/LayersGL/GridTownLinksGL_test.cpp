@@ -12,6 +12,7 @@
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
 #include <support/ImageCompare.h>
 #include <support/RendererGLTest.h>
+#include <support/WhiteAtlasTexel.h>
 #include <support/RoadLayerRig.h>
 #include <support/RoutingMapTestSupport.h>
 
@@ -115,15 +116,7 @@ protected:
         m_rig.reset(new qortest::RoadLayerRig(&Renderer()));
         m_rig->m_pPrimitives = m_primitives.get();
         m_rig->m_margins->SetCosArcMedian(1.f);
-        // A white texel on unit 1 stands for the line-pattern atlas: caps come out square.
-        const unsigned char white[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {white};
-        Renderer().SetActiveTextureUnit(1);
-        m_white = Renderer().LoadTexture(param, layers);
-        Renderer().SetActiveTexture(m_white);
-        Renderer().SetActiveTextureUnit(0);
+        m_white = qortest::BindWhiteAtlasTexel(Renderer());
     }
     void TearDown() override
     {
