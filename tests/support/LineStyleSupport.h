@@ -1,33 +1,12 @@
 #pragma once
 // Style trees of line layers for the layer tests: a style set of road-like layers with a width,
-// an optional value 52 and pattern icons by zoom stops, and PNG icons for the icon table.
-#include <QBuffer>
-#include <QColor>
-#include <QImage>
+// an optional value 52 and pattern icons by zoom stops (their PNG blobs from PngIconHex).
+#include <support/PngIconHex.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace qortest {
-
-// A PNG of the given size, as a style icon's blob (kind byte 2, then the file) in hex.
-inline std::string PngIconHex(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(200, 40, 40, 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    std::string hex = "02";
-    char two[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(two, sizeof two, "%02x", c);
-        hex += two;
-    }
-    return hex;
-}
 
 // A road layer of style set 1: (layer id, value 52 or -1, pattern icon id or -1 from zoom 10 on,
 // the icon id from zoom 16 on or -1). Its width is 4 at every zoom.

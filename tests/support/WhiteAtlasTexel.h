@@ -1,22 +1,23 @@
 #pragma once
-// A white 1 x 1 texture bound on unit 1, standing for the line-pattern atlas in the line layers'
-// GL tests and benchmarks: the line shaders multiply by it, so lines keep their colours.
+// A white 1 x 1 texture bound on unit 1, where the line shaders read the line-pattern atlas: for
+// GL tests and benchmarks of road and polyline lines without the atlas, whose caps then come out
+// square and whose colours stay as they are.
 #include <Renderer/IRenderer.h>
 
 namespace qortest {
 
-// The texture's id; delete it through the same renderer.
-inline uint32 BindWhiteAtlasTexel(renderer::IRenderer& r)
+// The texture's id (the renderer's, deleted by the caller); unit 0 is active again afterwards.
+inline uint32 BindWhiteAtlasTexel(renderer::IRenderer& renderer)
 {
     const unsigned char white[4] = {255, 255, 255, 255};
     renderer::IRenderer::TTextureParam param;
     param.width = param.height = 1;
     const void* layers[1] = {white};
-    r.SetActiveTextureUnit(1);
-    const uint32 texture = r.LoadTexture(param, layers);
-    r.SetActiveTexture(texture);
-    r.SetActiveTextureUnit(0);
-    return texture;
+    renderer.SetActiveTextureUnit(1);
+    const uint32 id = renderer.LoadTexture(param, layers);
+    renderer.SetActiveTexture(id);
+    renderer.SetActiveTextureUnit(0);
+    return id;
 }
 
 } // namespace qortest
