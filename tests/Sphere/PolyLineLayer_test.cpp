@@ -8,6 +8,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
+#include <Sphere/Layers/MapOperations.h>
 #include <Sphere/IconData.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
@@ -45,6 +46,8 @@ public:
         made.push_back({param.width, param.height});
         return uint32(100 + made.size());
     }
+    // The line-pattern atlas's texture.
+    uint32 LoadTexture(const TTextureParam&, const void**) override { return 500; }
     bool DeleteTexture(uint32 texture) override
     {
         deleted.push_back(texture);
@@ -220,6 +223,67 @@ TEST_F(PolyLineLayerTest, WidthsAndOpacityDecideWhatIsDrawn)
     }
 }
 
+// Texture and blur are settings of the whole buffer: the last item that sets them wins, an item
+// that sets neither changes nothing; a dash alone marks gap-and-dash as a gap does.
+TEST_F(PolyLineLayerTest, LastItemSettingTextureOrBlurWins)
+{
+    m_custom.looks[1000] = Look(4, 2);
+    m_custom.looks[1000].m_textureId = 55;
+    m_custom.looks[1000].m_dash = 2;
+    m_custom.looks[2000] = Look(4, 2);
+    m_custom.looks[2000].m_textureId = 66;
+    m_custom.looks[3000] = Look(4, 2);
+    m_custom.looks[3000].m_value52 = 0.5;
+    std::vector<ListPolygon> items{Line(1000), Line(2000), Line(3000), Line(4000)};
+    CVBOPolyLine& c = Component(3, 3, 14, &items);
+    ASSERT_TRUE(c.Build());
+    EXPECT_EQ(c.m_pLineBuffer->GetTextureId(), 66u);
+    EXPECT_TRUE(c.m_pLineBuffer->GetBlur());
+    EXPECT_TRUE(c.m_pLineBuffer->GetGapAndDash()) << "the first item's dash";
+}
+
+// The twin copies stand diagonally off the line: the first by inner width x spacing toward the
+// origin, the second by outer width x spacing away from it. A straight line's band is symmetric
+// about its middle, so the mean of a copy's vertices is the shifted middle, within half the grid
+// of 64 map units on which the band's points lie; a spacing of 64 keeps the shifts far apart.
+TEST_F(PolyLineLayerTest, TwinCopiesShiftByTheirWidthsTimesTheSpacing)
+{
+    // The mean of the vertices of [from, to) of a tile's outer mesh, in map units.
+    const auto meanOf = [](const CVBOPolyLine& c, size_t from, size_t to) {
+        const float* f = c.m_pLineBuffer->GetVertices(true);
+        double x = 0, y = 0;
+        const size_t n = (to - from) / PrimitiveBufferPolyLine::kFloatsPerVertex;
+        for (size_t i = from; i < to; i += PrimitiveBufferPolyLine::kFloatsPerVertex) {
+            x += f[i];
+            y += f[i + 1];
+        }
+        return std::make_pair(x / double(n) + c.m_envelope.left, y / double(n) + c.m_envelope.top);
+    };
+    std::vector<ListPolygon> items{Line(1000)};
+    m_custom.looks[1000] = Look(6, 2);
+    CVBOPolyLine& single = Component(1, 7, 14, &items);
+    ASSERT_TRUE(single.Build());
+    const size_t n = single.m_pLineBuffer->GetFloatsUsed(true);
+    ASSERT_GT(n, 0u);
+    const auto middle = meanOf(single, 0, n);
+
+    m_custom.looks[1000].m_twinSpacing = 64;
+    CVBOPolyLine& twin = Component(2, 7, 14, &items);
+    ASSERT_TRUE(twin.Build());
+    ASSERT_EQ(twin.m_pLineBuffer->GetFloatsUsed(true), 2 * n) << "two copies of the same band layout";
+    const auto a = meanOf(twin, 0, n);
+    const auto b = meanOf(twin, n, 2 * n);
+    EXPECT_NEAR(a.first - middle.first, -2 * 64, 32.0);
+    EXPECT_NEAR(a.second - middle.second, -2 * 64, 32.0);
+    EXPECT_NEAR(b.first - middle.first, 6 * 64, 32.0);
+    EXPECT_NEAR(b.second - middle.second, 6 * 64, 32.0);
+
+    m_custom.looks[1000].m_width = 0;
+    CVBOPolyLine& none = Component(3, 7, 14, &items);
+    ASSERT_TRUE(none.Build());
+    EXPECT_EQ(none.m_pLineBuffer->GetFloatsUsed(true), 0u) << "no inner width: the twin item adds nothing";
+}
+
 // Each width pair has its own atlas column: a line after one of another width is built exactly as
 // it is alone.
 TEST_F(PolyLineLayerTest, TextureCoordinatesFollowEachLinesWidths)
@@ -322,6 +386,35 @@ TEST_F(PolyLineLayerTest, AnUntranslatedBufferAfterAnOffsetOneDrawsUntranslated)
         b.Render(pass);
         EXPECT_FLOAT_EQ(lines->GetTranslateValue().x, 0.0f) << pass;
         EXPECT_FLOAT_EQ(lines->GetTranslateValue().y, 0.0f) << pass;
+    }
+    m_layer->m_pPrimitivesRenderer = nullptr;
+}
+
+// Each buffer's draw prepares the atlas for that buffer's cap value: with only the square-cap
+// image in the scheme, a buffer of cap 1 makes the atlas, one of cap 0 finds no image for it.
+TEST_F(PolyLineLayerTest, TheAtlasIsPreparedForTheBuffersCap)
+{
+    m_pScheme = LoadInstance(qortest::MapTextureScheme::File({"links_round_caps", "links_no_caps"}));
+    PrimitivesRenderer primitives;
+    m_layer->m_pPrimitivesRenderer = &primitives;
+    std::vector<ListPolygon> items{Line(1000)};
+    for (int cap : {0, 1}) {
+        CMapTexture atlas;
+        atlas.SetScreenToWorldFactor(1.0f);
+        MapOperations operations;
+        operations.Init(&atlas, &m_margins, nullptr);
+        m_layer->m_pMapOperations = &operations;
+        m_custom.looks[1000] = Look(4, 2);
+        m_custom.looks[1000].m_cap = cap;
+        CVBOPolyLine& c = Component(uint32(3 + cap), 3, 14, &items);
+        ASSERT_TRUE(c.Build());
+        EXPECT_EQ(c.m_pLineBuffer->GetCapValue(), cap);
+        c.Render(1);
+        float vStart = 0, vEnd = 0, uStart = 0, uEnd = 0;
+        atlas.GetLinksTextureCoordinates(12, vStart, vEnd, uStart, uEnd, false, 0.0f);
+        EXPECT_EQ(uEnd != 0.0f, cap == 1) << cap;
+        m_layer->m_pMapOperations = nullptr;
+        c.Release(false);
     }
     m_layer->m_pPrimitivesRenderer = nullptr;
 }
