@@ -179,6 +179,12 @@ public:
 
     // The power of two nearest to n, a tie going up; 0 for 0.
     static uint64 GetNearestPowerOfTwo(uint64 n);
+    // The pattern icon of the style at zoom (paint child 20, its 41, stops 42, value 56);
+    // 0xFFFFFFFF when the style has none.
+    static uint32 PatternIconId(IStyleContainer* style, int zoom);
+    // The repeating texture of the icon's pattern, made once per icon id and kept in m_textures;
+    // -1 when the icon has no bytes, is no valid icon or its texture cannot be made. Render thread.
+    int32 PatternTexture(uint32 iconId);
 
     pz::map<unsigned, unsigned> m_textures; // style icon id -> GL texture id of its pattern
 };
