@@ -10,11 +10,9 @@
 
 namespace qortest {
 
-// A PNG of the given size, as a style icon's blob (kind byte 2, then the file) in hex.
-inline std::string PngIconHex(int width, int height, QColor colour = QColor(200, 40, 40, 255))
+// An image as a style icon's blob (kind byte 2, then its PNG file) in hex.
+inline std::string PngIconHex(const QImage& image)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -26,6 +24,14 @@ inline std::string PngIconHex(int width, int height, QColor colour = QColor(200,
         hex += two;
     }
     return hex;
+}
+
+// A PNG of the given size and one colour, as a style icon's blob.
+inline std::string PngIconHex(int width, int height, QColor colour = QColor(200, 40, 40, 255))
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return PngIconHex(image);
 }
 
 } // namespace qortest
