@@ -2,10 +2,12 @@
 // Area layer styles for the area layer's tests and benchmark: style set 1 with one layer
 // container per area class, each with its paint properties (a single stop at zoom 0, so the same
 // value at every zoom), written by the style writer and read back; the icons container for
-// fill patterns.
+// fill patterns. No test framework: the benchmark uses it too.
+#include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/StructDecoder.h>
 #include <Sphere/StyleContainer.h>
-
-#include "support/StyleTreeSupport.h"
+#include <Sphere/StyleFile.h>
+#include <StyleWriter/StyleWriter.h>
 
 #include <cstdio>
 #include <string>
@@ -86,16 +88,26 @@ inline std::string AreaStyleJson(const std::vector<TAreaStyle>& layers, const st
     return out + "]}]}]}], \"98:nested\": [{\"99:nested\": [" + icons + "]}]}}";
 }
 
-// The set's containers in the order of layers; empty (and a failure) when the style does not load.
+// The set's containers in the order of layers; empty when the style does not load.
 inline std::vector<IStyleContainer*> LoadAreaStyles(const std::vector<TAreaStyle>& layers, const std::string& icons,
                                                     pz::shared_ptr<CStyleContainer>& holder)
 {
     std::vector<IStyleContainer*> out;
-    IStyleContainer* set = LoadStyleAt(AreaStyleJson(layers, icons), holder, {5, 1, 8});
+    std::string bytes, error;
+    if (!stylewriter::WriteStyle(AreaStyleJson(layers, icons), bytes, error))
+        return out;
+    pz::BinMem in(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), false);
+    CStyleFile::SeekToStruct(in);
+    if (CStyleFile::Decode(&in, holder, "areas") != pz::eDone || !holder)
+        return out;
+    IStyleContainer* set = holder->GetStyleAtId(0);
+    for (long key : {5L, 1L, 8L})
+        set = set ? set->GetStyleAtId(key) : nullptr;
     if (!set)
         return out;
     for (const TAreaStyle& l : layers)
-        out.push_back(set->GetStyleAtId(l.id));
+        if (IStyleContainer* style = set->GetStyleAtId(l.id))
+            out.push_back(style);
     return out;
 }
 
