@@ -92,9 +92,8 @@ public:
     bool m_bFallbackWindowSet = false;
 };
 
-class CStashAreas : public CGraphicStash<CVBOAreas> {
+// Hands the component the map operations' margin points creator and line-pattern atlas.
+class CStashAreas : public CLineStash<CVBOAreas> {
 public:
-    using CGraphicStash<CVBOAreas>::CGraphicStash;
-    // Hands the component the map operations' margin points creator and line-pattern atlas.
-    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override;
+    using CLineStash<CVBOAreas>::CLineStash;
 };

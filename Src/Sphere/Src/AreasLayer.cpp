@@ -277,12 +277,8 @@ bool CVBOAreas::UploadBuffers()
         m_texCoordinate = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
         return loaded;
     }
-    if (!m_parent)
+    if (!CTileWindow::OfFallback(*this, m_texCoordinate))
         return false;
-    int lvlDiff = 0;
-    // A deeper fallback has no window in this tile: nothing of it is drawn.
-    CTileWindow::InAncestor(m_tileId, m_parent->m_tileId, lvlDiff, m_texCoordinate);
-    PZ_ASSERT(lvlDiff >= 0);
     const bool first = !m_bFallbackWindowSet;
     m_bFallbackWindowSet = true;
     return first;
@@ -310,18 +306,11 @@ void CVBOAreas::Render(int pass)
     (void)pass;
     if (!m_pRenderer || !m_pLayer || !m_pLayer->m_pPrimitivesRenderer)
         return;
-    m_pRenderer->ResetFlag(4);
-    const double dx = std::fabs(double(m_texCoordinate.right) - double(m_texCoordinate.left));
-    // No window yet (never uploaded), or a fallback deeper than the tile: nothing to map.
-    if (dx == 0.0 || m_texCoordinate.bottom == m_texCoordinate.top)
+    if (!CTileWindow::BeginDraw(m_pRenderer, *this, m_texCoordinate))
         return;
-    double width = std::abs(double(m_envelope.right) - double(m_envelope.left));
     const CVBOAreas* source = this;
-    if (m_parent) {
+    if (m_parent)
         source = static_cast<const CVBOAreas*>(m_parent.get());
-        width = std::trunc(width / dx);
-    }
-    CTileWindow::LoadMatrices(m_pRenderer, width, m_texCoordinate);
 
     PrimitivesRenderer* primitives = m_pLayer->m_pPrimitivesRenderer;
     auto* fills = static_cast<PrimitivePolygonRenderer*>(primitives->GetSpecificPrimitiveRenderer(2));
@@ -372,32 +361,13 @@ void CVBOAreas::Render(int pass)
     }
 }
 
-void CStashAreas::Preprocess(pz::shared_ptr<IGraphicComponent>& component)
-{
-    if (!component || !m_pMapOperations)
-        return;
-    auto& areas = static_cast<CVBOAreas&>(*component);
-    areas.m_pMarginPointsCreator = m_pMapOperations->GetMarginPointsCreator();
-    areas.m_pMapTexture = m_pMapOperations->GetMapTexture();
-}
-
 // ---- The layer ----
 
 CLayerAreas::CLayerAreas(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                          PrimitivesRenderer* primitives, MapOperations* operations,
                          pz::vector<IStyleContainer*>* styles)
 {
-    m_pSphere = globe;
-    m_pRenderer = renderer;
-    m_pCameraSpecific = viewState;
-    m_pPrimitivesRenderer = primitives;
-    m_pMapOperations = operations;
-    m_pStyles = styles;
-    if (m_pStyles) {
-        InitStyleData();
-        for (IStyleContainer* style : *m_pStyles)
-            m_labelProperties[style].resize(kLevelCount);
-    }
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::shared_ptr<IGraphicStash>(pz::make_shared<CStashAreas>(globe, renderer, operations));
     if (m_pRenderer)
         m_pRenderer->RegisterObserver(this);
@@ -405,12 +375,9 @@ CLayerAreas::CLayerAreas(CSphere* globe, renderer::IRenderer* renderer, CSphereD
 
 CLayerAreas::~CLayerAreas()
 {
-    if (m_pRenderer) {
+    if (m_pRenderer)
         m_pRenderer->UnregisterObserver(this);
-        for (const auto& entry : m_textures)
-            m_pRenderer->DeleteTexture(entry.second);
-    }
-    m_textures.clear();
+    DeletePatternTextures();
 }
 
 pz::shared_ptr<AreasLabelCollector> CLayerAreas::ProduceLabelsCollector()

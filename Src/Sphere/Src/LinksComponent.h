@@ -43,9 +43,8 @@ public:
     TBuffers m_vPolylineBuffers;
 };
 
-class CStashLinks : public CGraphicStash<CVBOLinks> {
+// Hands the component the map operations' margin points creator and line-pattern atlas.
+class CStashLinks : public CLineStash<CVBOLinks> {
 public:
-    using CGraphicStash<CVBOLinks>::CGraphicStash;
-    // Hands the component the map operations' margin points creator and line-pattern atlas.
-    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override;
+    using CLineStash<CVBOLinks>::CLineStash;
 };

@@ -63,12 +63,8 @@ bool CVBOLinks::UploadBuffers()
         m_textureWindow = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
         return loaded;
     }
-    if (!m_parent)
-        return false;
-    int lvlDiff = 0;
-    // A deeper fallback has no window in this tile: nothing of it is drawn.
-    CTileWindow::InAncestor(m_tileId, m_parent->m_tileId, lvlDiff, m_textureWindow);
-    PZ_ASSERT(lvlDiff >= 0);
+    // A deeper fallback leaves an empty window: nothing of it is drawn.
+    CTileWindow::OfFallback(*this, m_textureWindow);
     return false;
 }
 
@@ -129,32 +125,13 @@ void CVBOLinks::Render(int step)
     }
 }
 
-void CStashLinks::Preprocess(pz::shared_ptr<IGraphicComponent>& component)
-{
-    if (!component || !m_pMapOperations)
-        return;
-    auto& links = static_cast<CVBOLinks&>(*component);
-    links.m_pMarginPointsCreator = m_pMapOperations->GetMarginPointsCreator();
-    links.m_pMapTexture = m_pMapOperations->GetMapTexture();
-}
-
 // ---- The layer ----
 
 CLayerLinks::CLayerLinks(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                          PrimitivesRenderer* primitives, MapOperations* operations,
                          pz::vector<IStyleContainer*>* styles)
 {
-    m_pSphere = globe;
-    m_pRenderer = renderer;
-    m_pCameraSpecific = viewState;
-    m_pPrimitivesRenderer = primitives;
-    m_pMapOperations = operations;
-    m_pStyles = styles;
-    if (m_pStyles) {
-        InitStyleData();
-        for (IStyleContainer* style : *m_pStyles)
-            m_labelProperties[style].resize(kLevelCount);
-    }
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::shared_ptr<IGraphicStash>(pz::make_shared<CStashLinks>(globe, renderer, operations));
     if (m_pRenderer)
         m_pRenderer->RegisterObserver(this);
@@ -162,11 +139,9 @@ CLayerLinks::CLayerLinks(CSphere* globe, renderer::IRenderer* renderer, CSphereD
 
 CLayerLinks::~CLayerLinks()
 {
-    if (m_pRenderer) {
+    if (m_pRenderer)
         m_pRenderer->UnregisterObserver(this);
-        for (const auto& entry : m_textures)
-            m_pRenderer->DeleteTexture(entry.second);
-    }
+    DeletePatternTextures();
     m_lineProperties.clear();
     m_textures.clear();
 }

@@ -67,3 +67,11 @@ int32 IRenderLayerWithTexture::PatternTexture(uint32 iconId)
     return int32(texture);
 }
 
+
+void IRenderLayerWithTexture::DeletePatternTextures()
+{
+    if (m_pRenderer)
+        for (const auto& entry : m_textures)
+            m_pRenderer->DeleteTexture(entry.second);
+    m_textures.clear();
+}

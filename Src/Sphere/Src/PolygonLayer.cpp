@@ -94,12 +94,8 @@ bool CVBOPolygon::UploadBuffer()
         m_textureWindow = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
         return loaded;
     }
-    if (!m_parent)
-        return false;
-    int lvlDiff = 0;
-    // A deeper fallback has no window in this tile: nothing of it is drawn.
-    CTileWindow::InAncestor(m_tileId, m_parent->m_tileId, lvlDiff, m_textureWindow);
-    PZ_ASSERT(lvlDiff >= 0);
+    // Only the window: the fallback's buffer is on the GPU already.
+    CTileWindow::OfFallback(*this, m_textureWindow);
     return false;
 }
 
@@ -116,18 +112,11 @@ void CVBOPolygon::Render(int pass)
     (void)pass;
     if (!m_pRenderer || !m_pLayer || !m_pLayer->m_pPrimitivesRenderer)
         return;
-    m_pRenderer->ResetFlag(4);
-    const double dx = std::fabs(double(m_textureWindow.right) - double(m_textureWindow.left));
-    // No window yet (never uploaded), or a fallback deeper than the tile: nothing to map.
-    if (dx == 0.0 || m_textureWindow.bottom == m_textureWindow.top)
+    if (!CTileWindow::BeginDraw(m_pRenderer, *this, m_textureWindow))
         return;
-    double width = std::abs(double(m_envelope.right) - double(m_envelope.left));
     const CVBOPolygon* source = this;
-    if (m_parent) {
+    if (m_parent)
         source = static_cast<const CVBOPolygon*>(m_parent.get());
-        width = std::trunc(width / dx);
-    }
-    CTileWindow::LoadMatrices(m_pRenderer, width, m_textureWindow);
     // A copy: a release on another path must not pull the buffer from under the draw.
     const pz::shared_ptr<PrimitiveBufferPolygon> buffer = source->m_pBuffer;
     if (!buffer || buffer->m_nVertexBuffer == PrimitiveBuffer::kNoBuffer)
@@ -153,17 +142,7 @@ CLayerPolygon::CLayerPolygon(CSphere* globe, renderer::IRenderer* renderer, CSph
                              const ILayerCustomization& customization, pz::vector<IStyleContainer*>* styles)
     : m_pCustomization(&customization)
 {
-    m_pSphere = globe;
-    m_pRenderer = renderer;
-    m_pCameraSpecific = viewState;
-    m_pPrimitivesRenderer = primitives;
-    m_pMapOperations = operations;
-    m_pStyles = styles;
-    if (m_pStyles) {
-        InitStyleData();
-        for (IStyleContainer* style : *m_pStyles)
-            m_labelProperties[style].resize(kLevelCount);
-    }
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     auto stash = pz::make_shared<CStashPolygon>(globe, renderer, operations);
     stash->SetDataProvider(customization.GetDataProvider());
     m_pStash = pz::shared_ptr<IGraphicStash>(stash);

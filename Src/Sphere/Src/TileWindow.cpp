@@ -2,9 +2,12 @@
 
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Platform/Utils/System.h>
 #include <Renderer/IRenderer.h>
+#include <Sphere/Layers/GraphicComponent.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using qttools::TTileIdOps64;
 
@@ -40,4 +43,31 @@ void CTileWindow::LoadMatrices(renderer::IRenderer* renderer, double sourceWidth
     mapping.m[12] = float(-1.0 - (1.0 / dx) * 2.0 * double(window.left));
     mapping.m[13] = float(-1.0 - (1.0 / dy) * 2.0 * double(window.top));
     renderer->LoadMatrix(renderer::IRenderer::TMatrixType(1), mapping);
+}
+
+bool CTileWindow::OfFallback(const IGraphicComponent& component, pz::Envelope<float>& window)
+{
+    if (!component.m_parent)
+        return false;
+    int lvlDiff = 0;
+    InAncestor(component.m_tileId, component.m_parent->m_tileId, lvlDiff, window);
+    PZ_ASSERT(lvlDiff >= 0);
+    return true;
+}
+
+bool CTileWindow::BeginDraw(renderer::IRenderer* renderer, const IGraphicComponent& component,
+                            const pz::Envelope<float>& window)
+{
+    if (!renderer)
+        return false;
+    renderer->ResetFlag(4);
+    const double dx = std::fabs(double(window.right) - double(window.left));
+    if (dx == 0.0 || window.bottom == window.top)
+        return false;
+    double width = std::abs(double(component.m_envelope.right) - double(component.m_envelope.left));
+    // Through a fallback the geometry is in the fallback's tile, 1 / dx times as wide.
+    if (component.m_parent)
+        width = std::trunc(width / dx);
+    LoadMatrices(renderer, width, window);
+    return true;
 }

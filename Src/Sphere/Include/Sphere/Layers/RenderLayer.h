@@ -132,6 +132,10 @@ public:
     }
     virtual bool HasFilters() const { return !m_filters.empty(); }
 
+    // Keeps the layer's objects (none owned) and, with a style list, reads its style data and
+    // gives every container its kLevelCount label records.
+    void InitLayer(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                   PrimitivesRenderer* primitives, MapOperations* operations, pz::vector<IStyleContainer*>* styles);
     // Reads the order, the level range and the filters from the style containers.
     void InitStyleData();
     // Whether the style's filter names the attribute (exact comparison).
@@ -185,6 +189,8 @@ public:
     // The repeating texture of the icon's pattern, made once per icon id and kept in m_textures;
     // -1 when the icon has no bytes, is no valid icon or its texture cannot be made. Render thread.
     int32 PatternTexture(uint32 iconId);
+    // Deletes every pattern texture made and forgets them; render thread.
+    void DeletePatternTextures();
 
     pz::map<unsigned, unsigned> m_textures; // style icon id -> GL texture id of its pattern
 };

@@ -5,6 +5,7 @@
 #include <Platform/Math/Envelope.h>
 #include <Platform/Types.h>
 
+class IGraphicComponent;
 namespace renderer {
 class IRenderer;
 }
@@ -18,4 +19,14 @@ public:
     // Identity into matrix 0; into matrix 1 the scale 1 / (width x 0.5 x dx) and the translation
     // (-1 - 2 left / dx, -1 - 2 top / dy) of the window, computed in double precision.
     static void LoadMatrices(renderer::IRenderer* renderer, double sourceWidth, const pz::Envelope<float>& window);
+    // The window of a component without data in its fallback (m_parent); false, window left as
+    // it is, without a fallback. A fallback deeper than the tile is reported ("lvlDiff >= 0")
+    // and leaves an empty window.
+    static bool OfFallback(const IGraphicComponent& component, pz::Envelope<float>& window);
+    // Starts drawing component into its tile texture through window: clears pipeline flag 4 and
+    // loads the matrices for the fallback's tile when one is attached, else the component's own.
+    // False, with no matrix loaded, when the window is empty (never uploaded, or a fallback
+    // deeper than the tile): nothing is to be drawn.
+    static bool BeginDraw(renderer::IRenderer* renderer, const IGraphicComponent& component,
+                          const pz::Envelope<float>& window);
 };
