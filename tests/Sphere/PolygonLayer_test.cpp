@@ -5,7 +5,10 @@
 
 #include "../../Src/Sphere/Src/PolygonComponent.h"
 
+#include <DataProvider/ForeignDatabaseProvider.h>
+#include <DataProvider/ForeignTile.h>
 #include <DataProvider/PolygonDataProvider.h>
+#include <PayloadWriter/ForeignTileWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/Layers/LayerProperties.h>
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
@@ -257,6 +260,60 @@ TEST_F(PolygonLayerTest, AFallbackTwoLevelsUpIsDrawnThroughAQuarterOfAQuarter)
     EXPECT_FLOAT_EQ(m_renderer.matrix1[0].m[12], -1.0f - 2.0f * 0.5f / 0.25f);
     EXPECT_FLOAT_EQ(m_renderer.matrix1[0].m[13], -1.0f - 2.0f * 0.75f / 0.25f);
     EXPECT_EQ(parent.m_pBuffer->GetTextureCoords(), child.m_textureWindow) << "the fallback's buffer is drawn";
+}
+
+// A foreign-database tile from the payload writer, drawn through its polygon part with the
+// provider's own polygon customization.
+using PolygonLayerForeignTest = qortest::PlatformTest;
+
+// Its tiles' data never expires here, as a freshly downloaded tile's does not.
+class ForeignProvider : public dp::CForeignDatabaseProvider {
+public:
+    bool IsTileDataExpired(dp::ITile&) const override { return false; }
+};
+
+TEST_F(PolygonLayerForeignTest, AForeignTilesPolygonsGoIntoTheBuffer)
+{
+    auto provider = pz::make_shared<ForeignProvider>();
+    ASSERT_TRUE(provider);
+    const uint64 id = TTileIdOps64::BuildID64(20, 30, 12);
+    dp::TTilePtr tile = provider->CreateTile(dp::TTileId(id));
+    ASSERT_TRUE(tile && tile->IsCombo());
+    const pz::Envelope<int> envelope = tile->GetTileEnvelope();
+    // A polygon (geometry type 4) and a line (2), their vertices relative to the one before.
+    payloadwriter::ForeignFeature polygon, line;
+    polygon.id = 1;
+    polygon.hasGeometryType = true;
+    polygon.geometryType = 4;
+    polygon.coordinates = {{1000, envelope.top - envelope.bottom + 1000}, {2000, 0}, {0, 2000}, {-2000, -2000}};
+    line.id = 2;
+    line.hasGeometryType = true;
+    line.geometryType = 2;
+    line.coordinates = {{500, envelope.top - envelope.bottom + 500}, {300, 300}};
+    const std::string pool = payloadwriter::WriteForeignStringPool({"k"}, nullptr);
+    const std::string bytes = payloadwriter::WriteForeignTile({polygon, line}, &pool);
+    pz::BinMem data;
+    data.Write(bytes.data(), bytes.size());
+    data.SeekStart();
+    provider->Process(tile, data);
+    ASSERT_EQ(dynamic_cast<dp::CForeignTile&>(*tile).GetData().size(), 2u);
+
+    RecordingRenderer renderer;
+    CSphereDataCameraSpecific view(nullptr, nullptr, nullptr);
+    CLayerPolygon layer(nullptr, &renderer, &view, nullptr, nullptr, provider->m_polygonCustomization, nullptr);
+    EXPECT_EQ(layer.m_pStash->GetDataProvider(), provider.get());
+    pz::shared_ptr<IGraphicComponent> holder;
+    layer.CreateEmptyComponent(holder, id);
+    holder->m_tileId = id;
+    holder->m_tile = tile;
+    CVBOPolygon& c = static_cast<CVBOPolygon&>(*holder);
+    ASSERT_TRUE(c.BuildBuffer());
+    ASSERT_TRUE(c.m_pBuffer->IsSetup());
+    EXPECT_EQ(c.m_pBuffer->GetIndexSize(), 3u) << "the triangle of the polygon alone, not the line";
+    uint32 word;
+    std::memcpy(&word, c.m_pBuffer->GetVertices() + 2, 4);
+    EXPECT_EQ(word, 0xFF000000u) << "the defaults: fill 0, alpha 255";
+    holder.reset();
 }
 
 } // namespace PolygonLayer_test

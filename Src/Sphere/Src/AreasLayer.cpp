@@ -157,15 +157,18 @@ bool CVBOAreas::BuildBuffers()
 
     TAreaPlan plan;
     PlanBuffers(*layer, *areas, z, plan);
-    TPolygonBuffers& polygons = plan.polygons;
-    TPolyLineBuffers& lines = plan.lines;
-    pz::shared_ptr<PrimitiveBufferPolygon>& outlines = plan.outlines;
+    m_vPrimitivePolygons.swap(plan.polygons);
+    m_vPrimitivePolyLines.swap(plan.lines);
+    m_pPrimitiveOutlines = plan.outlines;
+    TPolygonBuffers& polygons = m_vPrimitivePolygons;
+    TPolyLineBuffers& lines = m_vPrimitivePolyLines;
+    pz::shared_ptr<PrimitiveBufferPolygon>& outlines = m_pPrimitiveOutlines;
     const TBufferSizes& vPolygonsSizes = plan.vPolygonsSizes;
     const TBufferSizes& vPolyLinesSizes = plan.vPolyLinesSizes;
 
     const int32 pixelLevel = z > kTileLevelPixelsUpTo ? ClampLevel(z) : ClampLevel(TTileIdOps64::GetLevel64(m_tileId));
     const double p = layer->m_pCameraSpecific->GetPixelSize(pixelLevel);
-    PZ_ASSERT(polygons.size() == vPolygonsSizes.size());
+    PZ_ASSERT(m_vPrimitivePolygons.size() == vPolygonsSizes.size());
 
     // Build.
     pz::map<uint32, TLineTextureCoords> texCoords; // by draw type
@@ -256,9 +259,6 @@ bool CVBOAreas::BuildBuffers()
         if (buffer->IsSetup())
             buffer->EndSetup();
 
-    m_vPrimitivePolygons.swap(polygons);
-    m_vPrimitivePolyLines.swap(lines);
-    m_pPrimitiveOutlines = outlines;
     return true;
 }
 
