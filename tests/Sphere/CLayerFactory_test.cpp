@@ -4,6 +4,12 @@
 #include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/ISceneUpdateNotifier.h>
 #include <Sphere/Layers/CLayerFactory.h>
+#include <Sphere/Labels/BubbleLabelCollector.h>
+#include <Sphere/Labels/CountryLabelsCollector.h>
+#include <Sphere/Labels/NodesCollector.h>
+#include <Sphere/Labels/SymbolGroupDSLabelCollector.h>
+#include <Sphere/Labels/SymbolGroupLabelCollector.h>
+#include <Sphere/Labels/SymbolLabelCollector.h>
 #include <Sphere/SphereViewState.h>
 #include <support/CaptureLog.h>
 #include <support/LayerFactoryFixture.h>
@@ -310,6 +316,19 @@ TEST_F(LayerFactoryLoad, OnlyAMovingFrameAsksForTheNextOne)
 }
 
 class LayerFactoryLabels : public qortest::LayerFactoryTest {};
+
+TEST_F(LayerFactoryLabels, InitMakesTheCollectorsOfTheLabelLayers)
+{
+    CLayerFactory factory;
+    factory.Init(m_globe.get(), nullptr, m_renderer.get(), nullptr, nullptr);
+    const CLayerFactoryProbe::TCollectors c = CLayerFactoryProbe::Collectors(factory);
+    EXPECT_NE(nullptr, dynamic_cast<NodesCollector*>(c.nodes));
+    EXPECT_NE(nullptr, dynamic_cast<CountryLabelsCollector*>(c.countries));
+    EXPECT_NE(nullptr, dynamic_cast<CSymbolLabelCollector*>(c.symbols));
+    EXPECT_NE(nullptr, dynamic_cast<CBubbleLabelCollector*>(c.bubbles));
+    EXPECT_NE(nullptr, dynamic_cast<CSymbolGroupLabelCollector*>(c.symbolGroups));
+    EXPECT_NE(nullptr, dynamic_cast<CSymbolGroupDSLabelCollector*>(c.dsSymbolGroups));
+}
 
 TEST_F(LayerFactoryLabels, EachComponentOnceInAddressOrderAndFallbacksOnlyWhenNotExpected)
 {

@@ -203,4 +203,18 @@ public:
     static void SetSatellite(CLayerFactory& f, bool satellite) { f.m_bSatelliteMap = satellite; }
     static IRenderLayer* ElevationLayer(const CLayerFactory& f) { return f.m_pElevationLayer; }
     static bool IsLoaded(const CLayerFactory& f) { return f.m_bLoaded; }
+    // The collectors the factory hands the label layers, by kind.
+    struct TCollectors {
+        ILabelCollector* nodes;
+        ILabelCollector* countries;
+        ILabelCollector* symbols;
+        ILabelCollector* bubbles;
+        ILabelCollector* symbolGroups;
+        ILabelCollector* dsSymbolGroups;
+    };
+    static TCollectors Collectors(const CLayerFactory& f)
+    {
+        return {f.m_nodesCollector.get(),  f.m_countriesCollector.get(),    f.m_symbolsCollector.get(),
+                f.m_bubblesCollector.get(), f.m_symbolGroupsCollector.get(), f.m_dsSymbolGroupsCollector.get()};
+    }
 };

@@ -13,6 +13,9 @@
 #include <Sphere/Culler.h>
 #include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/Layers/ElevationLayer.h>
+#include <Sphere/Layers/LayerBubble.h>
+#include <Sphere/Layers/LayerNodes.h>
+#include <Sphere/Layers/LayerSymbol.h>
 #include <Sphere/Layers/LinksLayer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/SphereViewState.h>
@@ -139,17 +142,17 @@ void CLayerFactory::Init(CSphere* sphere, CSphereDataCameraSpecific* viewState, 
     m_pMapOperations = mapOperations;
     m_pNotifier = notifier;
     m_primitivesRenderer.Init(renderer);
-    // Until the label layers bring their own, each kind of collector collects nothing; the road
-    // layer makes the street-name and road-shield collectors.
-    m_nodesCollector = ProduceEmptyCollector();
+    // Until the area and turn-arrow layers bring their own, those kinds of collector collect
+    // nothing; the road layer makes the street-name and road-shield collectors.
+    m_nodesCollector = CLayerNodes::ProduceNodesLabelsCollector();
     m_streetsCollector = CLayerLinks::ProduceStreetsLabelsCollector();
     m_shieldsCollector = CLayerLinks::ProduceShieldsLabelsCollector();
     m_areasCollector = ProduceEmptyCollector();
-    m_countriesCollector = ProduceEmptyCollector();
-    m_symbolsCollector = ProduceEmptyCollector();
-    m_bubblesCollector = ProduceEmptyCollector();
-    m_symbolGroupsCollector = ProduceEmptyCollector();
-    m_dsSymbolGroupsCollector = ProduceEmptyCollector();
+    m_countriesCollector = CLayerNodes::ProduceCountryLabelsCollector();
+    m_symbolsCollector = CLayerSymbol::ProduceLabelsCollector();
+    m_bubblesCollector = CLayerBubble::ProduceLabelsCollector();
+    m_symbolGroupsCollector = CLayerSymbolGroup::ProduceLabelsCollector();
+    m_dsSymbolGroupsCollector = CLayerSymbolGroupDS::ProduceLabelsCollector();
     m_turnArrowsCollector = ProduceEmptyCollector();
 }
 

@@ -42,6 +42,7 @@ bool CSymbolRenderer::Init(renderer::IRenderer* renderer, renderer::IFontRendere
     if (m_renderer && m_renderer != renderer)
         m_renderer->UnregisterObserver(this);
     m_renderer = renderer;
+    m_fontRenderer = fontRenderer;
     CreateTextureAtlas();
     if (m_renderer)
         m_renderer->RegisterObserver(this);

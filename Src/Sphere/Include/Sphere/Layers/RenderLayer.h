@@ -174,6 +174,7 @@ public:
     pz::map<IStyleContainer*, TLabelLevels> m_labelProperties;
     pz::vector<IStyleContainer*>* m_pStyles = nullptr; // the style tree's; not owned
     bool m_bHidden = false;
+    int32 m_labelGroup = 0; // the group number the labeller's nearby-text checks compare
 };
 
 // A layer that draws with line textures made from style icons.

@@ -1,0 +1,61 @@
+#pragma once
+// CLayerBubble: the layer of map bubbles. It draws nothing into the tile textures; its bubble
+// labels render their bubbles into GL textures that the layer keeps, forgets with a lost GL
+// context and deletes when it goes. A tracking layer has its collector only gather the
+// components, so that the collector can follow one bubble across frames.
+#include <DataProvider/BubbleSymbolDataProvider.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_set.h>
+#include <Platform/STL/stl_vector.h>
+#include <Renderer/RenderingListener.h>
+#include <Sphere/Labels/BubbleTile.h>
+#include <Sphere/Layers/CGraphicStash.h>
+#include <Sphere/Layers/LayerCustomization.h>
+#include <Sphere/Layers/RenderLayer.h>
+
+class CStashBubble : public CGraphicStash<CBubbleTile> {
+public:
+    using CGraphicStash<CBubbleTile>::CGraphicStash;
+    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override { (void)component; }
+};
+
+// What the bubble collector gathers of a tracking layer; the two words are the collector's.
+struct TBubbleTracking : public pzAlloc {
+    uint64 m_word1 = 0;
+    pz::set<pz::shared_ptr<IGraphicComponent>> m_components;
+    uint64 m_word2 = 0;
+    pz::weak_ptr<dp::CBubbleSymbolDataProvider::CBubbleSymbolTile::CBubbleSymbol> m_trackedSymbol;
+    pz::weak_ptr<IGraphicComponent> m_trackedComponent; // the component that holds the symbol
+};
+
+class CLayerBubble : public IRenderLayer, public renderer::IRenderingListener {
+public:
+    // 8-bit key of a label -> (64-bit key, GL texture id) of the textures its bubbles render.
+    using TTextureCache = pz::map<uint8, pz::vector<pz::pair<uint64, uint32>>>;
+
+    // Registers with the renderer; with tracking the record is made, empty.
+    CLayerBubble(CSphere* sphere, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                 PrimitivesRenderer* primitives, MapOperations* operations, const ILayerCustomization& customization,
+                 pz::shared_ptr<ILabelCollector>& collector, pz::vector<IStyleContainer*>* styles, bool tracking);
+    // Render thread: deletes every cached texture, keys ascending, then unregisters.
+    ~CLayerBubble() override;
+
+    // Labels only.
+    void RenderToTexture(int size, const pz::shared_ptr<IGraphicComponent>& component, C3DCameraView* view,
+                         TRenderBufferData* data) override;
+    // The textures died with the context: the cache is emptied without deleting them.
+    void ContextReset() override;
+
+    // A new collector of bubble labels on every call.
+    static pz::shared_ptr<ILabelCollector> ProduceLabelsCollector();
+
+    const ILayerCustomization* GetCustomization() const { return m_pCustomization; }
+    // Null unless the layer was made with tracking.
+    TBubbleTracking* GetTracking() const { return m_pTracking; }
+
+    TTextureCache m_textureCache; // filled by the bubble labels on the render thread
+
+private:
+    const ILayerCustomization* m_pCustomization;
+    TBubbleTracking* m_pTracking = nullptr; // owned
+};
