@@ -502,6 +502,28 @@ TEST_F(AreasLayerTest, CachesHoldBothRecordsPerZoomAndOneTexturePerIcon)
     EXPECT_EQ(m_renderer.deleted, std::vector<uint32>{102}) << "the live texture is deleted, the dead one not";
 }
 
+// A pattern whose icon has no bytes at the first update of a zoom is resolved at a later update
+// of the same zoom, once the view's icon data holds it.
+TEST_F(AreasLayerTest, PatternOfACachedZoomIsResolvedOnceItsIconArrives)
+{
+    Make({{1, 1, -1, 0xFF102030, -1, -1, -1, -1, -1, -1, -1, -1, 7}}, 14, PatternIcons());
+    const pz::shared_ptr<IconData> icons = m_state->GetIconDataContainer();
+    m_layer->ContextReset();
+    m_state->GetIconDataContainer() = pz::shared_ptr<IconData>();
+    m_layer->UpdateLayerDataFromStyle();
+    TLineProperties line;
+    TPolygonProperties polygon;
+    ASSERT_TRUE(m_layer->GetCachedProperties(m_styles[0], 14, line, polygon));
+    EXPECT_EQ(polygon.m_textureId, -1) << "no icon bytes yet";
+
+    m_state->GetIconDataContainer() = icons;
+    m_layer->UpdateLayerDataFromStyle();
+    ASSERT_TRUE(m_layer->GetCachedProperties(m_styles[0], 14, line, polygon));
+    EXPECT_EQ(polygon.m_textureId, 102);
+    EXPECT_EQ(line.m_textureId, 102);
+    EXPECT_EQ(m_renderer.made, 2);
+}
+
 using AreasLayer = qortest::PlatformTest;
 
 TEST_F(AreasLayer, TypeAndLabelCollector)

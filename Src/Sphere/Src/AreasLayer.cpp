@@ -411,8 +411,6 @@ void CLayerAreas::UpdateLayerDataFromStyle()
         TLevels<TPolygonProperties>& polygonLevels = m_mapPolygonProperties[style];
         const bool newLine = lineLevels.find(z) == lineLevels.end();
         const bool newPolygon = polygonLevels.find(z) == polygonLevels.end();
-        if (!newLine && !newPolygon)
-            continue;
         TLineProperties& line = lineLevels[z];
         TPolygonProperties& polygon = polygonLevels[z];
         if (newLine) {
@@ -422,6 +420,8 @@ void CLayerAreas::UpdateLayerDataFromStyle()
         }
         if (newPolygon)
             CLayerUtils::GetPolygonProperties(style, polygon, z);
+        // Resolved at every update, cached or not: an icon without bytes yet gets its texture once
+        // the view's icon data holds it.
         const uint32 iconId = PatternIconId(style, z);
         if (iconId == kNoIcon)
             continue;
