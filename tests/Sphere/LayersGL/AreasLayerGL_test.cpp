@@ -76,7 +76,8 @@ protected:
         m_operations.reset();
         m_creator.reset();
         m_atlas.reset();
-        m_styles.clear();
+        // Its storage goes back before the platform is shut down.
+        pz::vector<IStyleContainer*>().swap(m_styles);
         m_holder.reset();
         m_pProvider.reset();
         m_pController.reset();
