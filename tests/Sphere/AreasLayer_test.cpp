@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AreasLayer_test {
@@ -343,6 +344,41 @@ TEST_F(AreasLayerTest, FilterSeesGeometryTypeAndName)
     EXPECT_FALSE(c.m_vPrimitivePolyLines[0]->IsSetup());
     EXPECT_FALSE(c.UploadBuffers()) << "nothing to upload";
     EXPECT_FALSE(c.BuildBuffers()) << "and built";
+}
+
+// Notes, for each filter check, whether the building thread holds the layer's lock and which
+// attribute map it was handed.
+class LockNotingLayer : public CLayerAreas {
+public:
+    using CLayerAreas::CLayerAreas;
+    bool CheckFilter(const TFilterAttributes& attributes, IStyleContainer* style) override
+    {
+        held.push_back(GetLock().IsHeldByCaller());
+        maps.push_back(&attributes);
+        return CLayerAreas::CheckFilter(attributes, style);
+    }
+    std::vector<bool> held;
+    std::vector<const TFilterAttributes*> maps;
+};
+
+TEST_F(AreasLayerTest, BuildChecksEachFilterUnderTheLayersLockInTheComponentsMap)
+{
+    mapwriter::TAreasSectionDesc section;
+    section.polygons = {AreaRecord(1, Square(0, 0, 10)), AreaRecord(1, Square(20, 0, 10))};
+    Serve(section);
+    Make({{1, 1}});
+    auto* layer = new LockNotingLayer(m_globe.get(), &m_renderer, m_state.get(), nullptr, m_operations.get(), &m_styles);
+    m_layer.reset(layer);
+    m_layer->UpdateLayerDataFromStyle();
+    MasterFilter filter;
+    filter.m_expressions.push_back(qortest::MakeExpression(u"Geometry Type", eFilterEqual, {u"Polygon"}));
+    m_layer->m_filters[m_styles[0]] = filter;
+    CVBOAreas& c = Component();
+    std::thread worker([&] { EXPECT_TRUE(c.BuildBuffers()); });
+    worker.join();
+    EXPECT_EQ(layer->held, std::vector<bool>(2, true));
+    EXPECT_EQ(layer->maps, std::vector<const TFilterAttributes*>(2, &c.m_attributes));
+    EXPECT_FALSE(m_layer->GetLock().IsSyncStart()) << "released after the build";
 }
 
 // The x extent of a polygon buffer's vertices.
