@@ -32,6 +32,7 @@ constexpr long kStyleLabel = 20;
 constexpr double kElevationToRadius = 4.905038455501491e-9;
 constexpr double kMaxBend = 0.8726646259971648; // 50 degrees
 constexpr double kMaxTotalBend = 4.712389;      // 270 degrees
+constexpr uint32 kAnchorBaselineStart = 2;       // column 0 (start), row 2 (baseline)
 
 float Ascent(NCLabeller* labeller)
 {
@@ -559,6 +560,8 @@ bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera
     state.m_outlineWidth = float(props.m_textOutlineWidth);
     state.m_fontSize = uint8(int(props.m_textSize));
     state.SetStyle(props.m_textStyle & 7u);
+    // A run's position is the start of its baseline, whatever anchor the symbols used last.
+    state.SetAnchor(kAnchorBaselineStart);
     state.m_scale = 1.0f;
     if (font)
         font->SetTextState(state);
