@@ -6,7 +6,7 @@
 #include <Sphere/Labels/NTSOL.h>
 #include <Sphere/Layers/RenderLayer.h>
 
-#include <support/NullFontRenderer.h>
+#include <support/TenPixelFonts.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 
@@ -21,22 +21,7 @@
 namespace {
 
 // Every character 10 pixels wide; ascent 8, descent 2.
-class FixedAdvanceFonts : public qortest::NullFontRenderer {
-public:
-    static constexpr int kAdvance = 10;
-    int GetTextWidth(const char16_t* text, int count, int* advances, bool) override
-    {
-        if (count < 0)
-            for (count = 0; text[count]; ++count) {
-            }
-        for (int i = 0; advances && i < count; ++i)
-            advances[i] = kAdvance;
-        return kAdvance * count;
-    }
-    int GetTextHeight() override { return 10; }
-    int GetTextDescent() override { return 2; }
-    int GetTextAscent() override { return 8; }
-};
+using FixedAdvanceFonts = qortest::FixedMetricFonts<10, 10, 2, 8>;
 
 // The screen stage of a line label: the test sets the projected points itself.
 class ScreenLineLabel : public CGenericPolylineLabel {

@@ -46,22 +46,6 @@ float Descent(NCLabeller* labeller)
     return font ? float(font->GetTextDescent()) : 0.0f;
 }
 
-float RunAngle(const pz::Vec2<float>& d)
-{
-    return float(std::atan2(double(d.y), d.x == 0.0f ? 0.000001 : double(d.x)));
-}
-
-// The change of angle wrapped into (-pi, pi].
-float WrapAngle(float d)
-{
-    const float pi = 3.1415927f;
-    if (d <= -pi)
-        d += 2.0f * pi;
-    else if (d > pi)
-        d -= 2.0f * pi;
-    return d;
-}
-
 float Dist(const pz::Vec2<float>& a, const pz::Vec2<float>& b)
 {
     const float dx = b.x - a.x, dy = b.y - a.y;
@@ -194,7 +178,7 @@ bool CGenericPolylineLabel::PolylinePreprocess(const NTLabelPath& path, pz::Inte
 
 bool CGenericPolylineLabel::IsAngleAboveLimit(float angle, float previous, float& accumulated)
 {
-    const float d = WrapAngle(angle - previous);
+    const float d = labelmath::WrapAngle(angle - previous);
     accumulated += d;
     return std::fabs(double(d)) > kMaxBend;
 }
@@ -254,9 +238,9 @@ int CGenericPolylineLabel::CreateRenderItemList(const NTLabelPath& path, float o
 
     // false: the run is refused (bend or mask hit).
     auto addRun = [&](const pz::Vec2<float>& p, const pz::Vec2<float>& u, int count, float width) {
-        const float angle = RunAngle(u);
+        const float angle = labelmath::DirectionAngle(u);
         if (!items.empty()) {
-            const float d = WrapAngle(angle - previous);
+            const float d = labelmath::WrapAngle(angle - previous);
             bend += d;
             if (std::fabs(double(d)) > kMaxBend || std::fabs(double(bend)) > kMaxTotalBend)
                 return false;

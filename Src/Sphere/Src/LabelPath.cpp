@@ -5,13 +5,23 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-float Atan2NonZeroX(const pz::Vec2<float>& d)
+float labelmath::DirectionAngle(const pz::Vec2<float>& d)
 {
     // An exactly vertical direction still gets the sign of a tiny positive x.
     return float(std::atan2(double(d.y), d.x == 0.0f ? 0.000001 : double(d.x)));
 }
+
+float labelmath::WrapAngle(float d)
+{
+    const float pi = 3.1415927f;
+    if (d <= -pi)
+        d += 2.0f * pi;
+    else if (d > pi)
+        d -= 2.0f * pi;
+    return d;
+}
+
+namespace {
 
 template <class Point, class Step, class Sum> Sum ClampedLength(const pz::vector<Point>& pts, int from, int to, Step step)
 {
@@ -90,14 +100,8 @@ void TUnitVectorF::MoveUp(pz::Vec2<float>& p, const float& d) const
 
 float TUnitVectorF::AngleTo(const TUnitVectorF& other) const
 {
-    const double d = double(Atan2NonZeroX(other.m_dir)) - double(Atan2NonZeroX(m_dir));
-    float a = float(d);
-    const float pi = 3.1415927f;
-    if (a <= -pi)
-        a += 2.0f * pi;
-    else if (a > pi)
-        a -= 2.0f * pi;
-    return a;
+    const double d = double(labelmath::DirectionAngle(other.m_dir)) - double(labelmath::DirectionAngle(m_dir));
+    return labelmath::WrapAngle(float(d));
 }
 
 float TUnitVectorF::Deviation(const TUnitVectorF& other) const

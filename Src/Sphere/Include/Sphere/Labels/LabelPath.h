@@ -8,6 +8,15 @@
 
 class NCLabeller;
 
+namespace labelmath {
+
+// atan2 of a direction, a tiny positive x standing in for an exactly vertical one.
+float DirectionAngle(const pz::Vec2<float>& d);
+// An angle difference wrapped into (-pi, pi].
+float WrapAngle(float d);
+
+} // namespace labelmath
+
 // Screen points in pixels, in drawing order.
 class TPointLine : public pz::vector<pz::Vec2<float>> {
 public:
