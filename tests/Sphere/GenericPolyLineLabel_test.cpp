@@ -5,8 +5,10 @@
 #include <Sphere/Labels/NCTROL.h>
 #include <Sphere/Labels/NTSOL.h>
 #include <Sphere/Layers/RenderLayer.h>
+#include <Sphere/NCFrustumClip.h>
 
 #include <support/TenPixelFonts.h>
+#include <support/GlobeViewFixture.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 
@@ -492,6 +494,94 @@ TEST_F(PolylineFrameTest, RefusalsLeaveNothingBehind)
     EXPECT_FALSE(label.PrepareForRender(nullptr, nullptr, labeller.get(), layer));
     EXPECT_TRUE(labeller->GetCommands().empty());
     EXPECT_FALSE(labeller->TrolIntersects(pz::Envelope<int>(100, 90, 399, 299, false)));
+}
+
+// ---- Through the globe's view ----
+
+class MapLineLabel : public CGenericPolylineLabel {
+public:
+    explicit MapLineLabel(const char16_t* text) : CGenericPolylineLabel(nullptr, text, 0) {}
+    const pz::Vec2<int>* GetVertices() override { return m_vertices.data(); }
+    int GetVerticesCount() override { return int(m_vertices.size()); }
+    std::vector<pz::Vec2<int>> m_vertices;
+};
+
+class PolylineGlobeTest : public qortest::GlobeViewTest {
+protected:
+    void SetUp() override
+    {
+        qortest::GlobeViewTest::SetUp();
+        labeller.reset(new NCLabeller);
+        pz::Envelope<int> rect(0, 0, 600, 800, false);
+        labeller->Init(nullptr, &fonts, rect, 96, 1);
+        labeller->GetTrol()->Reset();
+        PlaceCamera(13.4, 52.5, 3000);
+    }
+    void TearDown() override
+    {
+        items = pz::vector<CRenderItem>();
+        labeller.reset();
+        qortest::GlobeViewTest::TearDown();
+    }
+    static pz::Vec2<int> Shifted(double lon, double lat)
+    {
+        return pz::Vec2<int>(int(lon * CSphere::kShiftedPerDegree), int(lat * CSphere::kShiftedPerDegree));
+    }
+    FixedAdvanceFonts fonts;
+    std::unique_ptr<NCLabeller> labeller;
+    pz::vector<CRenderItem> items;
+};
+
+TEST_F(PolylineGlobeTest, FirstPlacementProjectsOnceAndLaterFramesReuseThePoints)
+{
+    MapLineLabel label(u"Abcde");
+    label.m_vertices = {Shifted(13.395, 52.5), Shifted(13.4, 52.5), Shifted(13.405, 52.5)};
+    label.m_charWidths.resize(5);
+    label.m_textWidth = labeller->GetTextWidth(label.m_text.GetPtr(), 5, label.m_charWidths.data());
+    ASSERT_TRUE(label.GetSplitedLabel(labeller.get(), m_view.get(), items, 1, State()));
+    ASSERT_EQ(label.m_worldPoints.size(), 3u);
+    ASSERT_EQ(label.m_screenPoints.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        // Flat terrain: elevation 0 keeps the unit sphere.
+        EXPECT_NEAR(label.m_worldPoints[k].Length(), 1.0, 1e-9);
+        const pz::Vec2<double> s = m_view->TransformToScreen(label.m_worldPoints[k], nullptr);
+        EXPECT_FLOAT_EQ(label.m_screenPoints[k].x, float(s.x));
+    }
+    EXPECT_EQ(label.m_segments.size(), 1u);
+    EXPECT_EQ(label.m_positions.size(), 1u);
+    const std::vector<float> firstX = {items[0].m_pos.x, items[0].m_pos.y};
+
+    // The next frame: the stored points, not the vertices, give the screen line.
+    label.m_vertices.clear();
+    labeller->GetPlacedScreenItems()->Clear();
+    ASSERT_TRUE(label.GetSplitedLabel(labeller.get(), m_view.get(), items, 1, State()));
+    EXPECT_FLOAT_EQ(items[0].m_pos.x, firstX[0]);
+    EXPECT_FLOAT_EQ(items[0].m_pos.y, firstX[1]);
+    // Placed texts of the same group are found at the same spot.
+    labeller->GetPlacedScreenItems()->SetDistLimits(1, 100, 100);
+    EXPECT_FALSE(label.GetSplitedLabel(labeller.get(), m_view.get(), items, 1, State()));
+}
+
+TEST_F(PolylineGlobeTest, RunStartingOffTheGlobeEndsTheTestAtOnce)
+{
+    MapLineLabel label(u"Abc");
+    labeller->TrolAdd(pz::Envelope<int>(0, 0, 600, 800, false));
+    CRenderItem run;
+    run.m_pos.Set(300, 400);
+    run.m_dir.Set(1, 0);
+    run.m_width = 30;
+    pz::vector<CRenderItem> runs;
+    runs.push_back(run);
+    EXPECT_TRUE(label.SegmentIntersect(runs, labeller.get(), m_camera.get(), m_view.get()));
+    // Above the horizon of a camera looking at the horizon: the un-projected point leaves the frustum.
+    PlaceCamera(13.4, 52.5, 3000, 89.0);
+    runs[0].m_pos.Set(300, 5);
+    double radius = 1;
+    const pz::Vec3<double> p =
+        m_view->TransformScreenToCartesian(pz::Vec2<int>(300, 5), m_camera->GetFocusedObj(radius), 1.0);
+    if (m_view->GetFrustum()->CheckPointIsInside(p))
+        GTEST_SKIP() << "the pixel still sees the globe";
+    EXPECT_FALSE(label.SegmentIntersect(runs, labeller.get(), m_camera.get(), m_view.get()));
 }
 
 } // namespace
