@@ -1,5 +1,6 @@
 #include <Platform/Graphics/FontRenderer.h>
 #include <Platform/IO/BinFile.h>
+#include <Platform/Utils/System.h>
 #include <Sphere/Labels/GenericPolyLineLabel.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Labels/NCTROL.h>
@@ -466,8 +467,12 @@ TEST_F(PolylineFrameTest, PlacedLabelQueuesReservesAndFades)
 {
     ScreenLineLabel label(u"Abcde");
     label.SetLine({{100, 100}, {150, 100}, {200, 130}});
+    const long before = pz::System::GetTimeEllapsedFrom(0);
     ASSERT_TRUE(label.PrepareForRender(nullptr, nullptr, labeller.get(), layer));
+    const long after = pz::System::GetTimeEllapsedFrom(0);
     ASSERT_FALSE(labeller->GetCommands().empty());
+    EXPECT_GE(label.m_fadeOutTime, before + 250);
+    EXPECT_LE(label.m_fadeOutTime, after + 250);
     const RenderCommand& c = labeller->GetCommands()[0];
     EXPECT_EQ(c.m_charCount, 5);
     EXPECT_EQ(c.m_textWidth, -1.0f);
