@@ -10,6 +10,7 @@
 
 #include <support/TenPixelFonts.h>
 #include <support/GlobeViewFixture.h>
+#include <support/LabelPathBuilders.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 
@@ -89,13 +90,7 @@ protected:
     }
     static NTLabelPath Path(pz::Vec2<float> start, std::initializer_list<TUnitVectorF> steps)
     {
-        NTLabelPath p;
-        p.m_items.push_back(TUnitVectorF(start.x, start.y, 0.0f));
-        for (const auto& s : steps) {
-            p.m_items.push_back(s);
-            p.m_length += s.m_length;
-        }
-        return p;
+        return qortest::MakeLabelPath(start, steps);
     }
     static TUnitVectorF Step(float degrees, float length)
     {
@@ -250,10 +245,7 @@ TEST_F(PolylineLabelTest, RunBoxCornersRoundHalfAway)
         {{-10, -20}, {{-11, -18}, {21, -18}, {21, -30}, {-11, -30}}},
     };
     for (const Case& c : cases) {
-        CRenderItem run;
-        run.m_pos = c.pos;
-        run.m_dir.Set(1, 0);
-        run.m_width = 30;
+        const CRenderItem run = qortest::MakeRun(c.pos.x, c.pos.y, 30);
         pz::Vec2<int> corners[4];
         pz::Envelope<int> rect;
         label.GetRunBox(run, labeller.get(), corners, rect);
@@ -266,10 +258,7 @@ TEST_F(PolylineLabelTest, RunBoxCornersRoundHalfAway)
 TEST_F(PolylineLabelTest, ReserveAndTestRuns)
 {
     ScreenLineLabel label(u"Abc");
-    CRenderItem run;
-    run.m_pos.Set(100, 100);
-    run.m_dir.Set(1, 0);
-    run.m_width = 30;
+    const CRenderItem run = qortest::MakeRun(100, 100, 30);
     EXPECT_FALSE(label.TROLIntersect(run, labeller.get()));
     pz::Envelope<int> bounds(0, 0, 0, 0, false);
     label.AddToTROL(run, labeller.get(), bounds);
@@ -283,10 +272,7 @@ TEST_F(PolylineLabelTest, ReserveAndTestRuns)
 TEST_F(PolylineLabelTest, SurroundingsGrowByRank)
 {
     ScreenLineLabel label(u"Abc");
-    CRenderItem run;
-    run.m_pos.Set(100, 100);
-    run.m_dir.Set(1, 0);
-    run.m_width = 30;
+    const CRenderItem run = qortest::MakeRun(100, 100, 30);
     pz::vector<CRenderItem> runs;
     runs.push_back(run);
     Block(100, 124, 101, 125); // 24 pixels below the run
@@ -571,12 +557,8 @@ TEST_F(PolylineGlobeTest, RunStartingOffTheGlobeEndsTheTestAtOnce)
 {
     MapLineLabel label(u"Abc");
     labeller->TrolAdd(pz::Envelope<int>(0, 0, 600, 800, false));
-    CRenderItem run;
-    run.m_pos.Set(300, 400);
-    run.m_dir.Set(1, 0);
-    run.m_width = 30;
     pz::vector<CRenderItem> runs;
-    runs.push_back(run);
+    runs.push_back(qortest::MakeRun(300, 400, 30));
     EXPECT_TRUE(label.SegmentIntersect(runs, labeller.get(), m_camera.get(), m_view.get()));
     // Above the horizon of a camera looking at the horizon: the un-projected point leaves the frustum.
     PlaceCamera(13.4, 52.5, 3000, 89.0);

@@ -1,6 +1,7 @@
 #include <Sphere/Labels/LabelPath.h>
 #include <Sphere/Labels/NCLabeller.h>
 
+#include <support/LabelPathBuilders.h>
 #include <support/NullFontRenderer.h>
 #include <support/PlatformFixture.h>
 
@@ -24,13 +25,7 @@ TPointLine Line(std::initializer_list<pz::Vec2<float>> pts)
 // Start point then (dx, dy, length) steps.
 NTLabelPath Path(pz::Vec2<float> start, std::initializer_list<TUnitVectorF> steps)
 {
-    NTLabelPath p;
-    p.m_items.push_back(TUnitVectorF(start.x, start.y, 0.0f));
-    for (const auto& s : steps) {
-        p.m_items.push_back(s);
-        p.m_length += s.m_length;
-    }
-    return p;
+    return qortest::MakeLabelPath(start, steps);
 }
 
 class LabelPathSet : public qortest::PlatformTest {};
