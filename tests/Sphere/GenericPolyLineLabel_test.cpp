@@ -159,6 +159,13 @@ TEST_F(PolylineLabelTest, RunsLieAQuarterAscentOffTheLineAndTurnCorners)
     EXPECT_NEAR(Angle(items[0]), 90.0f, 1e-3f);
 }
 
+TEST_F(PolylineLabelTest, UnmeasuredTextLaysNothingOut)
+{
+    ScreenLineLabel label(u"Abc");
+    EXPECT_EQ(label.CreateRenderItemList(Path({100, 100}, {Step(0, 5), Step(90, 5)}), 0, items, labeller.get()), 2);
+    EXPECT_TRUE(items.empty());
+}
+
 TEST_F(PolylineLabelTest, ZigzagBendingTooFarInAllIsRefused)
 {
     // Each step turns 40 degrees the same way: every run's bend is allowed, their sum is not.

@@ -266,7 +266,8 @@ int CGenericPolylineLabel::CreateRenderItemList(const NTLabelPath& path, float o
     auto finish = [&]() { return inside ? done : int(eRunsOutside); };
 
     const std::size_t steps = path.m_items.size();
-    if (steps < 2 || n == 0)
+    // Without a width per character (text not measured) nothing can be laid out.
+    if (steps < 2 || n == 0 || m_charWidths.size() < std::size_t(n))
         return finish();
     pz::Vec2<float> cursor = path.m_items[0].m_dir;
     float o = offset;
