@@ -29,7 +29,6 @@ namespace {
 
 constexpr long kStyleMinZoom = 52;
 constexpr long kStyleLabel = 20;
-constexpr double kElevationToRadius = 4.905038455501491e-9;
 constexpr double kMaxBend = 0.8726646259971648; // 50 degrees
 constexpr double kMaxTotalBend = 4.712389;      // 270 degrees
 constexpr uint32 kAnchorBaselineStart = 2;       // column 0 (start), row 2 (baseline)
@@ -496,7 +495,7 @@ bool CGenericPolylineLabel::GetSplitedLabel(NCLabeller* labeller, C3DCameraView*
                 continue; // no elevation known yet
             pz::Vec3<double> p = sphere->TransformShiftedToCartesian(vertex);
             if (p.Length() != 0.0)
-                p.SetLength(1.0 + double(e) * kElevationToRadius);
+                p.SetLength(1.0 + double(e) * CSphere::kHeightScale);
             m_worldPoints.push_back(p);
             const pz::Vec2<double> s = view->TransformToScreen(p, nullptr);
             m_screenPoints.push_back(pz::Vec2<float>(float(s.x), float(s.y)));
