@@ -9,13 +9,17 @@
 #include <Sphere/NCFrustumClip.h>
 
 #include <support/TenPixelFonts.h>
+#include <support/ElevationLayerFakes.h>
 #include <support/GlobeViewFixture.h>
+#include <support/LayerFactoryFakes.h>
+#include <support/NeutralView.h>
 #include <support/LabelPathBuilders.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -558,6 +562,98 @@ TEST_F(PolylineGlobeTest, FirstPlacementProjectsOnceAndLaterFramesReuseThePoints
     // Placed texts of the same group are found at the same spot.
     labeller->GetPlacedScreenItems()->SetDistLimits(1, 100, 100);
     EXPECT_FALSE(label.GetSplitedLabel(labeller.get(), m_view.get(), items, 1, State()));
+}
+
+// Terrain of one height, with no height known west of a longitude.
+class HoledTerrain : public qortest::GridElevationLayer {
+public:
+    int GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnPointMode, bool) override
+    {
+        return point.x < holeWestOf ? INT_MIN : height;
+    }
+    int holeWestOf = INT_MIN;
+    int height = 0;
+};
+
+class RedrawCounter : public qortest::NeutralView {
+public:
+    void SetForceRedrawFlag() override { ++redraws; }
+    int redraws = 0;
+};
+
+// The label on the 3D map, drawn through its layer.
+class PolylineTerrainTest : public PolylineGlobeTest {
+protected:
+    void SetUp() override
+    {
+        PolylineGlobeTest::SetUp();
+        terrain = pz::make_shared<HoledTerrain>();
+        CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), terrain.get(), true);
+        root.Child(20);
+        styles.push_back(&root);
+        layer = pz::make_shared<LineLayer>();
+        layer->m_pStyles = &styles;
+        layer->m_pCameraSpecific = State();
+        layer->m_labelGroup = 1;
+        m_view->SetParentView(&parent);
+    }
+    void TearDown() override
+    {
+        m_view->SetParentView(nullptr);
+        CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), nullptr, false);
+        labeller->GetCommands().clear();
+        layer = pz::shared_ptr<LineLayer>();
+        terrain = pz::shared_ptr<HoledTerrain>();
+        PolylineGlobeTest::TearDown();
+    }
+    static void EastWest(MapLineLabel& label)
+    {
+        label.m_vertices = {Shifted(13.395, 52.5), Shifted(13.4, 52.5), Shifted(13.405, 52.5)};
+    }
+    pz::shared_ptr<HoledTerrain> terrain;
+    qortest::StyleNode root;
+    pz::vector<IStyleContainer*> styles;
+    pz::shared_ptr<LineLayer> layer;
+    RedrawCounter parent;
+};
+
+TEST_F(PolylineTerrainTest, VertexWithoutElevationIsDropped)
+{
+    MapLineLabel label(u"Abc");
+    EastWest(label);
+    terrain->holeWestOf = Shifted(13.399, 52.5).x; // the first vertex has no height yet
+    terrain->height = 32 * 100;
+    label.m_charWidths.resize(3);
+    label.m_textWidth = labeller->GetTextWidth(label.m_text.GetPtr(), 3, label.m_charWidths.data());
+    ASSERT_TRUE(label.GetSplitedLabel(labeller.get(), m_view.get(), items, 1, State()));
+    ASSERT_EQ(label.m_worldPoints.size(), 2u);
+    ASSERT_EQ(label.m_screenPoints.size(), 2u);
+    // The kept vertices are lifted by 100 m, and the line starts at the second vertex.
+    EXPECT_NEAR(label.m_worldPoints[0].Length(), 1.0 + 100.0 / 6371000.0, 1e-12);
+    const pz::Vec2<double> second = m_view->TransformToScreen(label.m_worldPoints[0], nullptr);
+    EXPECT_FLOAT_EQ(label.m_screenPoints[0].x, float(second.x));
+}
+
+TEST_F(PolylineTerrainTest, FadingInAsksForRedrawAndTerrainHidesTheText)
+{
+    {
+        MapLineLabel label(u"Abc");
+        EastWest(label);
+        ASSERT_TRUE(label.PrepareForRender(m_view.get(), m_camera.get(), labeller.get(), layer.get()));
+        EXPECT_FALSE(labeller->GetCommands().empty());
+        // The first frame of a fade-in is below the style's opacity: another frame is wanted.
+        EXPECT_GE(parent.redraws, 1);
+    }
+    labeller->GetCommands().clear();
+    labeller->GetTrol()->Reset();
+    labeller->GetPlacedScreenItems()->Clear();
+    // The line lies 1 km under the ground seen from 3 km: its ends fail the depth test.
+    terrain->height = -32 * 1000;
+    MapLineLabel buried(u"Xyz"); // another name: the first one is recorded at this spot
+    EastWest(buried);
+    EXPECT_FALSE(buried.PrepareForRender(m_view.get(), m_camera.get(), labeller.get(), layer.get()));
+    EXPECT_TRUE(labeller->GetCommands().empty());
+    EXPECT_FALSE(labeller->TrolIntersects(pz::Envelope<int>(0, 0, 600, 800, false)));
 }
 
 TEST_F(PolylineGlobeTest, RunStartingOffTheGlobeEndsTheTestAtOnce)
