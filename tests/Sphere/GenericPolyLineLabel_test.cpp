@@ -394,6 +394,34 @@ TEST_F(PolylineLabelTest, MidLineCandidateWinsAndIsKept)
     EXPECT_TRUE(items.empty());
 }
 
+TEST_F(PolylineLabelTest, ReversedLineKeepsTheTextOnTheLine)
+{
+    // Read from its other end a candidate is passed as length - (c + text width); past the
+    // middle of a line shorter than twice the text that start lies before the line.
+    ScreenLineLabel label(u"Abcdef");
+    Measure(label);
+    label.SetLine({{400, 100}, {200, 100}});
+    Block(378, 98, 390, 103); // on the text at offset 0 (340..400), clear of mid-line (240..300)
+    ASSERT_TRUE(label.Place(labeller.get(), items));
+    EXPECT_EQ(label.m_positionIndex, 0);
+    EXPECT_FLOAT_EQ(items[0].m_pos.x, 240.0f);
+    EXPECT_FLOAT_EQ(items[0].m_dir.x, 1.0f);
+
+    // The line shrinks to 100 pixels: the remembered middle (50) no longer holds the text.
+    labeller->GetPlacedScreenItems()->Clear();
+    labeller->GetTrol()->Reset();
+    label.SetLine({{300, 100}, {200, 100}});
+    EXPECT_FALSE(label.Place(labeller.get(), items, 1, false));
+
+    // A first placement on that line: offset 0 is blocked, and mid-line would start at x 190.
+    labeller->GetPlacedScreenItems()->Clear();
+    Block(278, 98, 290, 103);
+    ScreenLineLabel shorter(u"Abcdef");
+    Measure(shorter);
+    shorter.SetLine({{300, 100}, {200, 100}});
+    EXPECT_FALSE(shorter.Place(labeller.get(), items));
+}
+
 TEST_F(PolylineLabelTest, SameTextNearbyOfTheSameGroup)
 {
     struct Case {

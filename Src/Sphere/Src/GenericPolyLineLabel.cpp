@@ -418,7 +418,9 @@ bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vec
     if (m_textWidth > m_path.m_length)
         return false;
     pz::Vec2<float> dir(0.0f, 0.0f);
-    float offset = 0.0f;
+    // candidate: the text's start counted from the line's first point; offset: from the start of
+    // the path as laid out (its other end when reversed).
+    float candidate = 0.0f, offset = 0.0f;
     if (first) {
         if (PolylinePreprocess(m_path, pz::Interval<float>(0.0f, m_textWidth), dir, m_bounds))
             return false;
@@ -434,7 +436,8 @@ bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vec
         auto along = [&](float c) { return reversed ? m_path.m_length - (c + m_textWidth) : c; };
         bool accepted = false;
         for (int k = -1; k < int(m_positions.size()) && !accepted; ++k) {
-            offset = along(k < 0 ? 0.0f : m_positions[std::size_t(k)]);
+            candidate = k < 0 ? 0.0f : m_positions[std::size_t(k)];
+            offset = along(candidate);
             m_positionIndex = k;
             items.clear();
             accepted = CreateRenderItemList(m_path, offset, items, labeller) == eRunsPlaced;
@@ -447,6 +450,7 @@ bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vec
         const float c = m_positionIndex < 0
                             ? 0.0f
                             : m_positions[std::size_t(std::min(int(m_positionIndex), int(m_positions.size()) - 1))];
+        candidate = c;
         PolylinePreprocess(m_path, pz::Interval<float>(c, c + m_textWidth), dir, m_bounds);
         Grow(m_bounds, a);
         if (!OverlapsView(m_bounds, a, view))
@@ -461,7 +465,9 @@ bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vec
             return false;
         }
     }
-    if (offset + m_textWidth > m_path.m_length) {
+    // Tested on the candidate: a reversed path's offset of a text that overruns the line is
+    // negative, and its end test would pass while the text hangs off the line's end.
+    if (candidate + m_textWidth > m_path.m_length) {
         items.clear();
         return false;
     }
