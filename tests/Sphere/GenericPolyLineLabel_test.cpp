@@ -84,6 +84,7 @@ protected:
     {
         labeller->GetCommands().clear();
         labeller.reset();
+        items = pz::vector<CRenderItem>();
         PlatformTest::TearDown();
     }
     void Measure(CGenericPolylineLabel& label)
@@ -617,10 +618,13 @@ protected:
         PolylineGlobeTest::SetUp();
         terrain = pz::make_shared<HoledTerrain>();
         CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), terrain.get(), true);
-        root.Child(20);
-        styles.push_back(&root);
+        // Made and freed inside the platform's life: their storage comes from the platform heap.
+        root.reset(new qortest::StyleNode);
+        root->Child(20);
+        styles.reset(new pz::vector<IStyleContainer*>);
+        styles->push_back(root.get());
         layer = pz::make_shared<LineLayer>();
-        layer->m_pStyles = &styles;
+        layer->m_pStyles = styles.get();
         layer->m_pCameraSpecific = State();
         layer->m_labelGroup = 1;
         m_view->SetParentView(&parent);
@@ -631,6 +635,8 @@ protected:
         CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), nullptr, false);
         labeller->GetCommands().clear();
         layer = pz::shared_ptr<LineLayer>();
+        styles.reset();
+        root.reset();
         terrain = pz::shared_ptr<HoledTerrain>();
         PolylineGlobeTest::TearDown();
     }
@@ -639,8 +645,8 @@ protected:
         label.m_vertices = {Shifted(13.395, 52.5), Shifted(13.4, 52.5), Shifted(13.405, 52.5)};
     }
     pz::shared_ptr<HoledTerrain> terrain;
-    qortest::StyleNode root;
-    pz::vector<IStyleContainer*> styles;
+    std::unique_ptr<qortest::StyleNode> root;
+    std::unique_ptr<pz::vector<IStyleContainer*>> styles;
     pz::shared_ptr<LineLayer> layer;
     RedrawCounter parent;
 };
