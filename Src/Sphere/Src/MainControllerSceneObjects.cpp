@@ -11,9 +11,11 @@
 
 #include <Platform/Strings/Crc.h>
 
+#include <string>
+
 namespace {
 
-// Shared by both programs. The model is authored in units an eighth of the object's scale.
+// Shared by both programs.
 const char kObjectLightVertex[] = "attribute vec4 avPosition;\n"
                                   "attribute vec2 avTexCoord;\n"
                                   "attribute vec3 avNormal;\n"
@@ -29,30 +31,25 @@ const char kObjectLightVertex[] = "attribute vec4 avPosition;\n"
                                   "    vfLightFactor = max(0.0, dot(uvLightPosition, n));\n"
                                   "}\n";
 
-// The sampler is declared in both so that one set of uniforms serves either program.
-const char kDefaultLightFragment[] = "#ifdef GL_ES\n"
-                                     "precision highp float;\n"
-                                     "#endif\n"
-                                     "uniform sampler2D usTexSampler;\n"
-                                     "uniform vec4 uColor;\n"
-                                     "varying vec2 vvTexCoord;\n"
-                                     "varying float vfLightFactor;\n"
-                                     "void main() {\n"
-                                     "    gl_FragColor = vfLightFactor * uColor;\n"
-                                     "    gl_FragColor.a = 1.0;\n"
-                                     "}\n";
+// Both fragment stages start alike; the sampler is declared in both so that one set of uniforms
+// serves either program.
+const char kFragmentPrologue[] = "#ifdef GL_ES\n"
+                                 "precision highp float;\n"
+                                 "#endif\n"
+                                 "uniform sampler2D usTexSampler;\n"
+                                 "uniform vec4 uColor;\n"
+                                 "varying vec2 vvTexCoord;\n"
+                                 "varying float vfLightFactor;\n";
 
-const char kTexturedLightFragment[] = "#ifdef GL_ES\n"
-                                      "precision highp float;\n"
-                                      "#endif\n"
-                                      "uniform sampler2D usTexSampler;\n"
-                                      "uniform vec4 uColor;\n"
-                                      "varying vec2 vvTexCoord;\n"
-                                      "varying float vfLightFactor;\n"
-                                      "void main() {\n"
-                                      "    vec4 texel = texture2D(usTexSampler, vvTexCoord);\n"
-                                      "    gl_FragColor = vec4(texel.rgb * vfLightFactor * uColor.rgb, texel.a);\n"
-                                      "}\n";
+const char kDefaultLightMain[] = "void main() {\n"
+                                 "    gl_FragColor = vfLightFactor * uColor;\n"
+                                 "    gl_FragColor.a = 1.0;\n"
+                                 "}\n";
+
+const char kTexturedLightMain[] = "void main() {\n"
+                                  "    vec4 texel = texture2D(usTexSampler, vvTexCoord);\n"
+                                  "    gl_FragColor = vec4(texel.rgb * vfLightFactor * uColor.rgb, texel.a);\n"
+                                  "}\n";
 
 const char kDefaultLight[] = "worldDefaultObjectLight";
 const char kTexturedLight[] = "texturedObjectLight";
@@ -74,10 +71,12 @@ template <class Map, class Make> typename Map::mapped_type Cached(Map& map, Main
 
 void MainController::AddDefaultShaders()
 {
+    const std::string defaultFragment = std::string(kFragmentPrologue) + kDefaultLightMain;
+    const std::string texturedFragment = std::string(kFragmentPrologue) + kTexturedLightMain;
     m_Shaders[pz::StringA(kDefaultLight)] =
-        pz::make_shared<ShaderContainer>(kObjectLightVertex, kDefaultLightFragment, kDefaultLight);
+        pz::make_shared<ShaderContainer>(kObjectLightVertex, defaultFragment.c_str(), kDefaultLight);
     m_Shaders[pz::StringA(kTexturedLight)] =
-        pz::make_shared<ShaderContainer>(kObjectLightVertex, kTexturedLightFragment, kTexturedLight);
+        pz::make_shared<ShaderContainer>(kObjectLightVertex, texturedFragment.c_str(), kTexturedLight);
 }
 
 MainController::TObjectRecord MainController::CreateObjectInScene(char16_t const* type, unsigned long sceneId,
