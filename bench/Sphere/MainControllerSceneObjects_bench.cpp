@@ -106,10 +106,10 @@ int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(argc, argv, "assimp", "controller", [] {
         for (bool distinct : {false, true}) {
-            const std::string name = distinct ? "attach_distinct_1MB_x100" : "attach_same_1MB_x100";
-            benchmark::RegisterBenchmark((name + "/assimp").c_str(), [distinct](benchmark::State& s) { AssimpRead(s, distinct); })
+            const std::string name = distinct ? "attach_distinct" : "attach_same";
+            benchmark::RegisterBenchmark((name + "/assimp/1MB x 100").c_str(), [distinct](benchmark::State& s) { AssimpRead(s, distinct); })
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((name + "/controller").c_str(),
+            benchmark::RegisterBenchmark((name + "/controller/1MB x 100").c_str(),
                                          [distinct](benchmark::State& s) { Controller(s, distinct); })
                 ->Unit(benchmark::kMillisecond);
         }
