@@ -167,6 +167,16 @@ TEST_F(ApiSceneObjectsTest, UnknownTypeOrSceneAnswersMinusOneAndAllOnes)
     EXPECT_EQ(m_pScene->GetSceneObjectCount(), 1);
 }
 
+// Scene ids are 32-bit: the upper half of the API's wider id does not take part.
+TEST_F(ApiSceneObjectsTest, SceneIdIsComparedInItsLower32Bits)
+{
+    unsigned long id = 0;
+    auto made = m_pController->CreateObjectInScene(u"navarrow", m_sceneId | (1ul << 32), id);
+    EXPECT_EQ(made.second, 0);
+    EXPECT_EQ(id, 124u);
+    EXPECT_EQ(m_pScene->GetSceneObjectCount(), 2);
+}
+
 TEST_F(ApiSceneObjectsTest, KeyIsSizeAndCrcOrderedAsOneNumberCrcHigh)
 {
     pz::BinMem empty;
