@@ -12,6 +12,7 @@
 #include <Sphere/IconData.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
+#include <support/CaptureLog.h>
 #include <support/FakeRenderer.h>
 #include <support/GenericTilesTestSupport.h>
 #include <support/GlobeRenderRecorder.h>
@@ -430,6 +431,15 @@ TEST_F(PolyLineLayerTest, FallbackWindowOfATileTwoLevelsBelow)
     EXPECT_FLOAT_EQ(c.m_textureWindow.top, 0.5f);
     EXPECT_FLOAT_EQ(c.m_textureWindow.right, 0.5f);
     EXPECT_FLOAT_EQ(c.m_textureWindow.bottom, 0.75f);
+
+    // A fallback deeper than the tile is reported, and its tile drawn whole.
+    CVBOPolyLine& shallow = Component(3, 3, 12, nullptr);
+    shallow.m_parent = m_kept[0];
+    m_kept[0]->m_tileId = TTileIdOps64::BuildID64(6, 6, 13);
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(shallow.UploadBuffer());
+    EXPECT_FALSE(log.Matching("lvlDiff >= 0").empty());
+    EXPECT_EQ(shallow.m_textureWindow, pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false));
 }
 
 TEST_F(PolyLineLayerTest, StyleOfTheFirstContainerFromValue52OnWithOneTexturePerIcon)

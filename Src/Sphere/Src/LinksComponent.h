@@ -53,9 +53,8 @@ private:
     pz::StringW* m_filterKeys[kFilterKeys] = {};
 };
 
-class CStashLinks : public CGraphicStash<CVBOLinks> {
+// Hands the component the map operations' margin points creator and line-pattern atlas.
+class CStashLinks : public CLineStash<CVBOLinks> {
 public:
-    using CGraphicStash<CVBOLinks>::CGraphicStash;
-    // Hands the component the map operations' margin points creator and line-pattern atlas.
-    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override;
+    using CLineStash<CVBOLinks>::CLineStash;
 };

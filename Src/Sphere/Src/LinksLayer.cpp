@@ -17,9 +17,8 @@
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/MapOperations.h>
-#include <Sphere/Layers/PatternTexture.h>
-#include <Sphere/Layers/TileMatrix.h>
 #include <Sphere/Layers/PrimitiveData.h>
+#include <Sphere/Layers/TileWindow.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 
@@ -64,12 +63,8 @@ bool CVBOLinks::UploadBuffers()
         m_textureWindow = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
         return loaded;
     }
-    if (!m_parent)
-        return false;
-    bool deeper = false;
-    // A deeper fallback has no window in this tile: nothing of it is drawn.
-    if (!FallbackWindow(m_tileId, m_parent->m_tileId, m_textureWindow, deeper) && deeper)
-        m_textureWindow = pz::Envelope<float>();
+    // A deeper fallback leaves an empty window: nothing of it is drawn.
+    CTileWindow::OfFallback(*this, m_textureWindow);
     return false;
 }
 
@@ -130,32 +125,13 @@ void CVBOLinks::Render(int step)
     }
 }
 
-void CStashLinks::Preprocess(pz::shared_ptr<IGraphicComponent>& component)
-{
-    if (!component || !m_pMapOperations)
-        return;
-    auto& links = static_cast<CVBOLinks&>(*component);
-    links.m_pMarginPointsCreator = m_pMapOperations->GetMarginPointsCreator();
-    links.m_pMapTexture = m_pMapOperations->GetMapTexture();
-}
-
 // ---- The layer ----
 
 CLayerLinks::CLayerLinks(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                          PrimitivesRenderer* primitives, MapOperations* operations,
                          pz::vector<IStyleContainer*>* styles)
 {
-    m_pSphere = globe;
-    m_pRenderer = renderer;
-    m_pCameraSpecific = viewState;
-    m_pPrimitivesRenderer = primitives;
-    m_pMapOperations = operations;
-    m_pStyles = styles;
-    if (m_pStyles) {
-        InitStyleData();
-        for (IStyleContainer* style : *m_pStyles)
-            m_labelProperties[style].resize(kLevelCount);
-    }
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::shared_ptr<IGraphicStash>(pz::make_shared<CStashLinks>(globe, renderer, operations));
     if (m_pRenderer)
         m_pRenderer->RegisterObserver(this);
@@ -163,11 +139,9 @@ CLayerLinks::CLayerLinks(CSphere* globe, renderer::IRenderer* renderer, CSphereD
 
 CLayerLinks::~CLayerLinks()
 {
-    if (m_pRenderer) {
+    if (m_pRenderer)
         m_pRenderer->UnregisterObserver(this);
-        for (const auto& entry : m_textures)
-            m_pRenderer->DeleteTexture(entry.second);
-    }
+    DeletePatternTextures();
     m_lineProperties.clear();
     m_textures.clear();
 }
@@ -192,18 +166,6 @@ void CLayerLinks::RenderToTexture(int size, const pz::shared_ptr<IGraphicCompone
     RenderTextureStep(component, eStepMixed, view);
 }
 
-int32 CLayerLinks::PatternTexture(uint32 iconId)
-{
-    const auto known = m_textures.find(iconId);
-    if (known != m_textures.end())
-        return int32(known->second);
-    uint32 texture = kNoTexture;
-    if (MakePatternTexture(m_pRenderer, m_pCameraSpecific, iconId, texture) != EPatternTexture::eMade)
-        return -1;
-    m_textures[iconId] = texture;
-    return int32(texture);
-}
-
 void CLayerLinks::UpdateLayerDataFromStyle()
 {
     if (!m_pStyles || !m_pCameraSpecific)
@@ -225,12 +187,7 @@ void CLayerLinks::UpdateLayerDataFromStyle()
         CLayerUtils::GetLineProperties(style, entry, zoom);
         PrimitiveDataPolyLine::AdjustLineWidths(zoom, entry.m_width, entry.m_totalWidth, factor, false,
                                                 entry.m_zoomScaledWidths != 0);
-        uint32 iconId = 0xFFFFFFFFu;
-        IStyleContainer* paint = style->GetStyleAtId(20);
-        IStyleContainer* pattern = paint ? paint->GetStyleAtId(41) : nullptr;
-        IStyleContainer* stops = pattern ? pattern->GetStyleAtId(42) : nullptr;
-        if (pattern)
-            IStyleContainer::ComputeUINT32ValueFromStops(iconId, stops, 56, zoom, 0);
+        const uint32 iconId = PatternIconId(style, zoom);
         if (iconId == 0xFFFFFFFFu)
             continue;
         entry.m_textureId = PatternTexture(iconId);
@@ -265,8 +222,8 @@ void CLayerLinks::ContextReset()
 
 void CLayerLinks::PrepareTileMatrix(const pz::Envelope<int>& sourceEnvelope, const pz::Envelope<float>& window)
 {
-    LoadTileMatrices(m_pRenderer, m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr, sourceEnvelope,
-                     window);
+    CTileWindow::LoadLineMatrices(m_pRenderer, m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr,
+                                  sourceEnvelope, window);
 }
 
 void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& component, TDrawStep step,
@@ -351,7 +308,7 @@ void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& com
                         TTileIdOps64::BuildParentId64(fallbackId, common))
                         continue;
                 }
-                PrepareTileMatrix(source->m_envelope, WindowInSource(own.m_envelope, source->m_envelope));
+                PrepareTileMatrix(source->m_envelope, CTileWindow::OfNeighbour(own.m_envelope, source->m_envelope));
                 candidate->Render(step);
             }
         }

@@ -38,9 +38,9 @@ public:
     pz::shared_ptr<PrimitiveBufferPolyLine> m_pLineBuffer;
 };
 
-class CStashPolyline : public CGraphicStash<CVBOPolyLine> {
+// Its Preprocess hands each component the map operations' margin points creator and line-pattern
+// atlas.
+class CStashPolyline : public CLineStash<CVBOPolyLine> {
 public:
-    using CGraphicStash<CVBOPolyLine>::CGraphicStash;
-    // Hands the component the map operations' margin points creator and line-pattern atlas.
-    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override;
+    using CLineStash<CVBOPolyLine>::CLineStash;
 };

@@ -10,9 +10,8 @@
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/MapOperations.h>
-#include <Sphere/Layers/PatternTexture.h>
 #include <Sphere/Layers/PrimitiveData.h>
-#include <Sphere/Layers/TileMatrix.h>
+#include <Sphere/Layers/TileWindow.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 
@@ -81,10 +80,16 @@ bool CVBOPolyLine::UploadBuffer()
     }
     if (!m_parent)
         return false;
-    bool deeper = false;
+    int lvlDiff = 0;
+    pz::Envelope<float> window;
+    if (CTileWindow::InAncestor(m_tileId, m_parent->m_tileId, lvlDiff, window)) {
+        m_textureWindow = window;
+        return false;
+    }
+    PZ_ASSERT(lvlDiff >= 0);
     // A deeper fallback covers only part of this tile: drawn whole rather than through a window
     // of negative size.
-    if (!FallbackWindow(m_tileId, m_parent->m_tileId, m_textureWindow, deeper) && deeper)
+    if (lvlDiff < 0)
         m_textureWindow = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
     return false;
 }
@@ -256,15 +261,6 @@ bool CVBOPolyLine::Build()
     return true;
 }
 
-void CStashPolyline::Preprocess(pz::shared_ptr<IGraphicComponent>& component)
-{
-    if (!component || !m_pMapOperations)
-        return;
-    auto& lines = static_cast<CVBOPolyLine&>(*component);
-    lines.m_pMarginPointsCreator = m_pMapOperations->GetMarginPointsCreator();
-    lines.m_pMapTexture = m_pMapOperations->GetMapTexture();
-}
-
 // ---- The layer ----
 
 CLayerPolyline::CLayerPolyline(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
@@ -272,17 +268,7 @@ CLayerPolyline::CLayerPolyline(CSphere* globe, renderer::IRenderer* renderer, CS
                                const ILayerCustomization& customization, pz::vector<IStyleContainer*>* styles)
     : m_pCustomization(&customization)
 {
-    m_pSphere = globe;
-    m_pRenderer = renderer;
-    m_pCameraSpecific = viewState;
-    m_pPrimitivesRenderer = primitives;
-    m_pMapOperations = operations;
-    m_pStyles = styles;
-    if (m_pStyles) {
-        InitStyleData();
-        for (IStyleContainer* style : *m_pStyles)
-            m_labelProperties[style].resize(kLevelCount);
-    }
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     auto stash = pz::make_shared<CStashPolyline>(globe, renderer, operations);
     const pz::shared_ptr<dp::CDataProvider> provider = customization.GetDataProvider();
     if (stash && provider)
@@ -294,12 +280,9 @@ CLayerPolyline::CLayerPolyline(CSphere* globe, renderer::IRenderer* renderer, CS
 
 CLayerPolyline::~CLayerPolyline()
 {
-    if (m_pRenderer) {
+    if (m_pRenderer)
         m_pRenderer->UnregisterObserver(this);
-        for (const auto& entry : m_textures)
-            m_pRenderer->DeleteTexture(entry.second);
-    }
-    m_textures.clear();
+    DeletePatternTextures();
 }
 
 void CLayerPolyline::RenderToTexture(int size, const pz::shared_ptr<IGraphicComponent>& component,
@@ -337,27 +320,16 @@ void CLayerPolyline::UpdateLayerDataFromStyle()
             CLayerUtils::GetLineProperties(S, entry, z);
             PrimitiveDataPolyLine::AdjustLineWidths(z, entry.m_width, entry.m_totalWidth, f, false,
                                                     entry.m_zoomScaledWidths != 0);
-            uint32 iconId = 0xFFFFFFFFu;
-            IStyleContainer* paint = S->GetStyleAtId(20);
-            IStyleContainer* pattern = paint ? paint->GetStyleAtId(41) : nullptr;
-            if (pattern)
-                IStyleContainer::ComputeUINT32ValueFromStops(iconId, pattern->GetStyleAtId(42), 56, z, 0);
+            const uint32 iconId = PatternIconId(S, z);
             if (iconId != 0 && iconId != 0xFFFFFFFFu) {
-                const auto known = m_textures.find(iconId);
-                uint32 texture = kNoTexture;
-                if (known != m_textures.end()) {
-                    entry.m_textureId = int32(known->second);
-                } else {
-                    const EPatternTexture made = MakePatternTexture(m_pRenderer, m_pCameraSpecific, iconId, texture);
-                    // An icon that cannot be opened ends this update: the customization is
-                    // not prepared either.
-                    if (made == EPatternTexture::eInvalid)
-                        return;
-                    if (made == EPatternTexture::eMade) {
-                        entry.m_textureId = int32(texture);
-                        m_textures[iconId] = texture;
-                    }
-                }
+                bool invalid = false;
+                const int32 texture = PatternTexture(iconId, &invalid);
+                // An icon that cannot be opened ends this update: the customization is not
+                // prepared either.
+                if (invalid)
+                    return;
+                if (texture != -1)
+                    entry.m_textureId = texture;
             }
         }
     }
@@ -396,7 +368,8 @@ void CLayerPolyline::ContextReset()
 
 void CLayerPolyline::PrepareTileMatrix(const pz::Envelope<int>& source, const pz::Envelope<float>& window)
 {
-    LoadTileMatrices(m_pRenderer, m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr, source, window);
+    CTileWindow::LoadLineMatrices(m_pRenderer, m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr, source,
+                                  window);
 }
 
 void CLayerPolyline::RenderPass(const pz::shared_ptr<IGraphicComponent>& component, int pass)
@@ -433,7 +406,7 @@ void CLayerPolyline::RenderPass(const pz::shared_ptr<IGraphicComponent>& compone
             IGraphicComponent* N = found->m_tile ? found.get() : found->m_parent.get();
             if (!N || LevelOf(N->m_tileId) != dataLevel)
                 continue;
-            PrepareTileMatrix(N->m_envelope, WindowInSource(C.m_envelope, N->m_envelope));
+            PrepareTileMatrix(N->m_envelope, CTileWindow::OfNeighbour(C.m_envelope, N->m_envelope));
             N->Render(pass);
         }
     }

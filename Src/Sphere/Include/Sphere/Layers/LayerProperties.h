@@ -27,7 +27,8 @@ struct TLineProperties : public TProperties {
     uint8 m_zoomScaledWidths = 1; // the line layers scale the widths with the zoom level
 };
 
-struct TPolygonProperties {
+// A TProperties, so that a layer customization can adjust it per layer and per item.
+struct TPolygonProperties : public TProperties {
     uint32 m_fillColor = 0;       // 21
     uint32 m_outlineColor = 0;    // 27
     int32 m_outlineColorSet = 0;  // 1 once 27 was read
