@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,6 +55,18 @@ public:
         deleted.push_back(texture);
         return true;
     }
+    void RegisterObserver(renderer::IRenderingListener* l) override { observers.push_back(l); }
+    void UnregisterObserver(renderer::IRenderingListener* l) override
+    {
+        observers.erase(std::remove(observers.begin(), observers.end(), l), observers.end());
+    }
+    // What the renderer does when its context is lost.
+    void LoseContext()
+    {
+        for (renderer::IRenderingListener* l : std::vector<renderer::IRenderingListener*>(observers))
+            l->ContextReset();
+    }
+    std::vector<renderer::IRenderingListener*> observers;
     std::vector<pz::Mat4<float>> windows; // one per tile drawn
     std::vector<uint32> deleted;
     std::vector<std::pair<int, int>> made;
@@ -490,17 +503,21 @@ TEST_F(PolyLineLayerTest, WithoutStyleOnlyTheCustomizationIsPrepared)
     EXPECT_EQ(m_layer->GetCachedLevelCount(), 0u);
 }
 
-// After a lost context the pattern ids may name another owner's texture: none is deleted at the end.
+// After a lost context the pattern ids may name another owner's texture: the layer, told by the
+// renderer, forgets them, makes its pattern again at the next update and deletes only that one.
 TEST_F(PolyLineLayerTest, ContextLossForgetsThePatternTextures)
 {
-    m_layer->m_textures[7] = 101;
-    m_layer->ContextReset();
+    LoadStyle({{3, -1, 7}}, "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(32, 32) + "\"}");
+    m_layer->UpdateLayerDataFromStyle();
+    ASSERT_EQ(m_renderer.made.size(), 1u);
+    m_renderer.LoseContext();
+    m_layer->UpdateLayerDataFromStyle();
+    ASSERT_EQ(m_renderer.made.size(), 2u) << "made again after the loss";
+    TLineProperties p;
+    ASSERT_TRUE(m_layer->GetLineProperties(14, p));
+    EXPECT_EQ(p.m_textureId, 102);
     m_layer.reset();
-    EXPECT_TRUE(m_renderer.deleted.empty());
-    m_layer.reset(new CLayerPolyline(nullptr, &m_renderer, m_state.get(), nullptr, nullptr, m_custom, nullptr));
-    m_layer->m_textures[7] = 102;
-    m_layer.reset();
-    EXPECT_EQ(m_renderer.deleted, std::vector<uint32>{102});
+    EXPECT_EQ(m_renderer.deleted, std::vector<uint32>{102}) << "the id from before the loss is not deleted";
 }
 
 } // namespace PolyLineLayer_test
