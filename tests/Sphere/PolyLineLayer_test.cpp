@@ -219,6 +219,7 @@ TEST_F(PolyLineLayerTest, WidthsAndOpacityDecideWhatIsDrawn)
         {0, 3, 255.0, true, 0xFF112233u}, // one band in the inner colour
         {0, 0, 255.0, false, 0},
         {6, 2, 127.9, true, 0x7F445566u}, // alpha truncated
+        {6, 2, 1e12, true, 0xFF445566u},  // far out of range: saturated
     };
     uint32 column = 1;
     for (const TCase& t : cases) {

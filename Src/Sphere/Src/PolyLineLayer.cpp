@@ -3,6 +3,7 @@
 #include "PolyLineComponent.h"
 
 #include <DataProvider/PolylineDataProvider.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
@@ -191,7 +192,9 @@ bool CVBOPolyLine::Build()
             buffer.SetTextureId(uint32(P.m_textureId));
         if (P.m_value52 > 0.0)
             buffer.SetBlur(true);
-        const uint32 a = uint32(int(P.m_opacity)) << 24;
+        // The opacity comes from the style file: one far out of range saturates rather than going
+        // through an undefined cast.
+        const uint32 a = uint32(pz::SaturateToInt32(P.m_opacity)) << 24;
         const uint32 inner = (P.m_color & 0xFFFFFFu) | a;
         const uint32 outer = (P.m_borderColor & 0xFFFFFFu) | a;
         const uint32 count = item->GetVerticesCount();
