@@ -163,19 +163,7 @@ void Layer(benchmark::State& state)
     Scene scene;
     if (!scene.Make(state) || !scene.Build(true))
         return;
-    R* r = scene.r.get();
-    QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
-    r->SetViewport(0, 0, kSide, kSide);
-    for (auto _ : state) {
-        for (const auto& tile : scene.tiles) {
-            r->SetClearColor(renderer::TColor(0, 0, 0, 255));
-            r->ClearBuffers();
-            scene.layer->RenderToTexture(kSide, tile, nullptr, nullptr);
-        }
-        r->FlushDrawCalls();
-        gl->glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * kGrid * kGrid);
+    qorbench::DrawLayerTiles(state, *scene.r, *scene.layer, scene.tiles, kSide);
 }
 
 void RawGL(benchmark::State& state)

@@ -1,8 +1,12 @@
 #pragma once
-// The raw-GL peer of the line layers' benchmarks: the vertex and index arrays of polyline buffers
-// (seven floats a vertex, 16-bit chunks) drawn with one minimal program, once per tile.
+// Both sides of the line layers' benchmarks: the raw-GL peer, the vertex and index arrays of
+// polyline buffers (seven floats a vertex, 16-bit chunks) drawn with one minimal program, once per
+// tile; and the layer drawing the same tiles into their textures.
 #include "support/GLBench.h"
 #include "support/QuickBench.h"
+
+#include <Renderer/IRenderer.h>
+#include <Sphere/Layers/RenderLayer.h>
 
 #include <QMatrix4x4>
 
@@ -107,6 +111,25 @@ inline void DrawLineMeshesRaw(benchmark::State& state, GLBenchTarget& target, ui
     gl->glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
     program.release();
     state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+
+// Draws every tile through the layer once per iteration into the framebuffer, cleared to opaque
+// black per tile as the raw peer clears it.
+inline void DrawLayerTiles(benchmark::State& state, renderer::IRenderer& r, IRenderLayer& layer,
+                           const std::vector<pz::shared_ptr<IGraphicComponent>>& tiles, int side)
+{
+    QOpenGLFunctions* gl = GLBenchTarget::TheGL()->functions();
+    r.SetViewport(0, 0, side, side);
+    for (auto _ : state) {
+        for (const auto& tile : tiles) {
+            r.SetClearColor(renderer::TColor(0, 0, 0, 255));
+            r.ClearBuffers();
+            layer.RenderToTexture(side, tile, nullptr, nullptr);
+        }
+        r.FlushDrawCalls();
+        gl->glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(tiles.size()));
 }
 
 } // namespace qorbench
