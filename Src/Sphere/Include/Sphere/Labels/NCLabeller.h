@@ -142,6 +142,8 @@ public:
     int GetPixelRatio() const { return m_pixelRatio; }
     pz::Envelope<int> GetLabelsClipBounds() const { return m_clipBounds; }
     CSymbolRenderer* GetSymbolRenderer() { return m_symbolRenderer; }
+    // The text renderer of Init (not owned), or null.
+    renderer::IFontRenderer* GetFontRenderer() { return m_fontRenderer; }
 
     // The frame's command lists, filled by the label kinds.
     pz::vector<RenderCommand>& GetCommands() { return m_commands; }

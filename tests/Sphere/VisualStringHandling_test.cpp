@@ -1,0 +1,106 @@
+// Visual order of label texts: null where the text shows unchanged, ICU's reordering where it has
+// right-to-left characters, and the two-name separator kept between converted names.
+#include <Sphere/Labels/VisualStringHandling.h>
+
+#include <Platform/Alloc/MemMgr.h>
+#include <support/BidiParserPool.h>
+#include <support/PlatformFixture.h>
+
+#include <gtest/gtest.h>
+#include <unicode/ubidi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+namespace VisualStringHandling_test {
+
+// Takes over a result of the platform heap.
+std::u16string Take(char16_t* visual)
+{
+    if (!visual)
+        return u"<null>";
+    std::u16string s(visual);
+    pz::HeapFree(visual);
+    return s;
+}
+
+// ICU's own reordering of a paragraph of default left-to-right direction, controls removed.
+std::u16string IcuVisual(const std::u16string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_open();
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.c_str()), int32_t(text.size()), UBIDI_DEFAULT_LTR,
+                  nullptr, &status);
+    std::vector<UChar> out(text.size() + 1);
+    const int32_t n = ubidi_writeReordered(bidi, out.data(), int32_t(out.size()),
+                                           UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
+    ubidi_close(bidi);
+    return U_SUCCESS(status) ? std::u16string(reinterpret_cast<const char16_t*>(out.data()), size_t(n)) : u"<icu>";
+}
+
+class VisualStrings : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_pool.reset(new qortest::ScopedBidiParserPool);
+        ASSERT_TRUE(m_pool->IsValid());
+    }
+    void TearDown() override
+    {
+        m_pool.reset();
+        PlatformTest::TearDown();
+    }
+    std::unique_ptr<qortest::ScopedBidiParserPool> m_pool;
+};
+
+const std::u16string kShalom = u"\u05E9\u05DC\u05D5\u05DD";  // Hebrew, four letters
+const std::u16string kMolash = u"\u05DD\u05D5\u05DC\u05E9";  // the same, in visual order
+
+TEST_F(VisualStrings, LeftToRightTextsShowUnchanged)
+{
+    for (const char16_t* text : {u"", u"Berlin", u"Berlin\bMünchen", u"\bParis", u"123 (4)"}) {
+        EXPECT_EQ(Take(CVisualStringHandling::GetVisualString(text)), u"<null>") << std::u16string(text).size();
+        EXPECT_EQ(Take(CVisualStringHandling::GetVisualString_Nodes(text)), u"<null>");
+    }
+}
+
+TEST_F(VisualStrings, RightToLeftTextsFollowIcusReordering)
+{
+    const std::u16string texts[] = {kShalom, u"Tel Aviv " + kShalom, kShalom + u" 2026", u"\u05D0 (\u05D1)",
+                                    kShalom + u" Haifa " + kShalom};
+    for (const std::u16string& text : texts)
+        EXPECT_EQ(Take(CVisualStringHandling::GetVisualString(text.c_str())), IcuVisual(text));
+    EXPECT_EQ(Take(CVisualStringHandling::GetVisualString(kShalom.c_str())), kMolash);
+}
+
+TEST_F(VisualStrings, TwoNamesKeepOneSeparatorBetweenThem)
+{
+    struct Case {
+        std::u16string text, visual;
+    };
+    const Case cases[] = {
+        // Latin first unchanged, Hebrew second reversed.
+        {u"Jerusalem\b" + kShalom, u"Jerusalem\b" + kMolash},
+        {kShalom + u"\bJerusalem", kMolash + u"\bJerusalem"},
+        {kShalom + u"\b" + kShalom, kMolash + u"\b" + kMolash},
+        // A leading separator: the whole text converted as one, and the parser drops it.
+        {u"\b" + kShalom, kMolash},
+        // No separator: the plain conversion.
+        {u"Tel Aviv " + kShalom, IcuVisual(u"Tel Aviv " + kShalom)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Take(CVisualStringHandling::GetVisualString_Nodes(c.text.c_str())), c.visual);
+}
+
+using VisualStringsWithoutParser = qortest::PlatformTest;
+
+TEST_F(VisualStringsWithoutParser, GiveNull)
+{
+    EXPECT_EQ(Take(CVisualStringHandling::GetVisualString(kShalom.c_str())), u"<null>");
+    EXPECT_EQ(Take(CVisualStringHandling::GetVisualString_Nodes((u"A\b" + kShalom).c_str())), u"<null>");
+}
+
+} // namespace VisualStringHandling_test
+} // namespace
