@@ -13,7 +13,7 @@
 #include <Sphere/Layers/LayerNodes.h>
 #include <Sphere/SphereViewState.h>
 #include <support/CountriesResource.h>
-#include <support/LabelAtlasDoubles.h>
+#include <support/LabelScreen.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 #include <support/TenPixelFonts.h>
@@ -27,12 +27,6 @@
 
 namespace {
 namespace CountryLabelsCollector_test {
-
-class ScreenRenderer : public qortest::AtlasRenderer {
-public:
-    void GetViewport(int32& x, int32& y, int32& w, int32& h) const override { x = 0, y = 0, w = 1280, h = 720; }
-    void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 1280, 720, false); }
-};
 
 // A layer whose filter rejects what the test names.
 class FilterLayer : public CLayerNodes {
@@ -128,11 +122,7 @@ protected:
     // The camera half a radius above the label's anchor, looking down on it.
     void LookAt(const ILabelItem& label)
     {
-        pz::Vec3<double> p = m_globe->TransformShiftedToCartesian(label.m_position);
-        p.SetLength(1.5);
-        ASSERT_TRUE(m_camera->SetPosition(p, false));
-        ASSERT_TRUE(m_camera->SetYawPitchRoll(0, 0, 0, false));
-        ASSERT_TRUE(m_view->ComputeCamera());
+        ASSERT_TRUE(qortest::LookDownAt(*m_camera, *m_view, m_globe->TransformShiftedToCartesian(label.m_position)));
     }
     // A placement pass of one label on a clear mask with the rectangles taken.
     bool Prepare(ILabelItem& label, const std::vector<pz::Envelope<int>>& taken = {})
@@ -153,7 +143,7 @@ protected:
 
     qortest::FileScratch m_scratch;
     pz::shared_ptr<CCountryDataResource> m_countries;
-    ScreenRenderer m_gl;
+    qortest::ViewportRenderer m_gl;
     qortest::TenPixelFonts m_fonts;
     std::unique_ptr<CSphere> m_globe;
     std::unique_ptr<CSphereDataCameraSpecific> m_state;

@@ -15,7 +15,7 @@
 #include <Sphere/MapSchemeResource.h>
 #include <Sphere/SphereViewState.h>
 #include <support/FakeDataProviderSdk.h>
-#include <support/LabelAtlasDoubles.h>
+#include <support/LabelScreen.h>
 #include <support/MapSchemeFixture.h>
 #include <support/NodeProviderTestSupport.h>
 #include <support/StyleTreeSupport.h>
@@ -38,12 +38,6 @@ using CNodeTile = dp::CNodeDataProvider::CNodeTile;
 using qortest::NodeRecordDesc;
 
 const uint32 kTile = qttools::TTileIdOps::BuildID(101, 202, 12);
-
-class ScreenRenderer : public qortest::AtlasRenderer {
-public:
-    void GetViewport(int32& x, int32& y, int32& w, int32& h) const override { x = 0, y = 0, w = 1280, h = 720; }
-    void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 1280, 720, false); }
-};
 
 // A nodes layer whose style filters answer as the test says and write down what they were asked,
 // and whether the collection lock was held meanwhile.
@@ -165,11 +159,7 @@ protected:
     // The camera half a radius above the label's point, looking down on it.
     void LookAt(const ILabelItem& label)
     {
-        pz::Vec3<double> p = label.m_point3D;
-        p.SetLength(1.5);
-        ASSERT_TRUE(m_camera->SetPosition(p, false));
-        ASSERT_TRUE(m_camera->SetYawPitchRoll(0, 0, 0, false));
-        ASSERT_TRUE(m_view->ComputeCamera());
+        ASSERT_TRUE(qortest::LookDownAt(*m_camera, *m_view, label.m_point3D));
     }
     bool Prepare(ILabelItem* label, const std::vector<pz::Envelope<int>>& taken = {})
     {
@@ -192,7 +182,7 @@ protected:
         return n;
     }
 
-    ScreenRenderer m_gl;
+    qortest::ViewportRenderer m_gl;
     qortest::TenPixelFonts m_fonts;
     std::unique_ptr<CSphere> m_globe;
     std::unique_ptr<CSphereDataCameraSpecific> m_state;

@@ -94,6 +94,18 @@ TEST_F(VisualStrings, TwoNamesKeepOneSeparatorBetweenThem)
         EXPECT_EQ(Take(CVisualStringHandling::GetVisualString_Nodes(c.text.c_str())), c.visual);
 }
 
+// A closing parenthesis after right-to-left text makes the parser's output one mark longer than
+// the name: the second name gets only the room left before the terminator, so the mark is given
+// up instead of the terminator landing past the buffer (and the whole text given up with it).
+TEST_F(VisualStrings, ASecondNameLongerInVisualOrderStaysInsideTheBuffer)
+{
+    const std::u16string second = u"\u05D0 \u05D1)";
+    const std::u16string alone = Take(CVisualStringHandling::GetVisualString(second.c_str()));
+    ASSERT_NE(alone, u"<null>");
+    EXPECT_EQ(alone.size(), second.size());
+    EXPECT_EQ(Take(CVisualStringHandling::GetVisualString_Nodes((u"Ab\b" + second).c_str())), u"Ab\b" + alone);
+}
+
 using VisualStringsWithoutParser = qortest::PlatformTest;
 
 TEST_F(VisualStringsWithoutParser, GiveNull)
