@@ -81,9 +81,9 @@ protected:
         ASSERT_TRUE(m_globe->Init());
         m_state.reset(new CSphereDataCameraSpecific(nullptr, m_globe.get(), nullptr));
         m_state->SetMapZoomRange(4);
-        m_style.UInt32(52, 2).UInt32(1, 77);
-        m_style.Child(20);
-        m_styles.push_back(&m_style);
+        m_style->UInt32(52, 2).UInt32(1, 77);
+        m_style->Child(20);
+        m_styles.push_back(m_style.get());
         m_collector = CLayerNodes::ProduceCountryLabelsCollector();
         m_layer.reset(new FilterLayer(m_globe.get(), &m_gl, m_state.get(), nullptr, nullptr, &m_styles, m_collector));
         m_labeller.reset(new NCLabeller);
@@ -103,6 +103,9 @@ protected:
         m_state.reset();
         m_globe.reset();
         m_countries.reset();
+        // Platform heap blocks go before the platform does.
+        m_styles = pz::vector<IStyleContainer*>();
+        m_style.reset();
         PlatformTest::TearDown();
     }
     void Collect()
@@ -147,7 +150,7 @@ protected:
     qortest::TenPixelFonts m_fonts;
     std::unique_ptr<CSphere> m_globe;
     std::unique_ptr<CSphereDataCameraSpecific> m_state;
-    qortest::StyleNode m_style;
+    std::unique_ptr<qortest::StyleNode> m_style{new qortest::StyleNode};
     pz::vector<IStyleContainer*> m_styles;
     pz::shared_ptr<ILabelCollector> m_collector;
     std::unique_ptr<FilterLayer> m_layer;
@@ -181,13 +184,13 @@ TEST_F(CountryLabelsTest, TheListIsBuiltOnceBelowZoomNine)
     // A zero upper bound is the same as none.
     m_labeller->ClearLabelsList();
     m_labeller->GetCountryLabels().clear();
-    m_style.UInt32(53, 0);
+    m_style->UInt32(53, 0);
     m_state->SetMapZoomRange(8);
     Collect();
     EXPECT_EQ(Texts().size(), 4u);
     LookAt(Label(0));
     EXPECT_TRUE(Prepare(Label(0)));
-    m_style.UInt32(53, 7);
+    m_style->UInt32(53, 7);
     EXPECT_FALSE(Prepare(Label(0)));
 }
 

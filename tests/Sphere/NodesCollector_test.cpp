@@ -101,7 +101,7 @@ protected:
         m_globe.reset();
         m_tile = pz::shared_ptr<dp::ITile>();
         m_groups.clear();
-        m_styles.clear();
+        m_styles = pz::vector<IStyleContainer*>();
         qortest::ClearMapSchemeStatics();
         NodeMapTest::TearDown();
     }
