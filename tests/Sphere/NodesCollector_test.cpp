@@ -417,6 +417,16 @@ protected:
         std::remove(m_schemePath.c_str());
         NodesCollectorTest::TearDown();
     }
+    // The layer's cached record of the group at level 10, as the style would have given it.
+    TSymbolProperties& CachedLevel(qortest::StyleNode& group)
+    {
+        IRenderLayer::TLabelLevels& levels = m_layer->GetLabelProperties()[&group];
+        levels.resize(IRenderLayer::kLevelCount);
+        levels[10].first = true;
+        levels[10].second.m_iconSize = 20;
+        levels[10].second.m_textSize = 14;
+        return levels[10].second;
+    }
     // The labels of the loaded nodes, each with the camera above it.
     ILabelItem* LabelOf(size_t slot)
     {
@@ -470,13 +480,8 @@ TEST_F(NodeLabelPreparation, APointOfInterestWithoutANameMayShowItsIconAlone)
     qortest::StyleNode& group = Group(11);
     LoadNodes({Node(11, 0, 7), Node(11, Name(u"Cafe"), 7, 2000)});
     ASSERT_EQ(Collect().size(), 2u);
-    // The layer's cached record of this level: the icon alone would do, by the style.
-    IRenderLayer::TLabelLevels& levels = m_layer->GetLabelProperties()[&group];
-    levels.resize(IRenderLayer::kLevelCount);
-    levels[10].first = true;
-    levels[10].second.m_iconMandatory = true;
-    levels[10].second.m_iconSize = 20;
-    levels[10].second.m_textSize = 14;
+    // The icon alone would do, by the style.
+    CachedLevel(group).m_iconMandatory = true;
     ILabelItem* bare = LabelOf(0);
     bare->m_placementRank = 1;
     EXPECT_TRUE(Prepare(bare));
@@ -492,6 +497,30 @@ TEST_F(NodeLabelPreparation, APointOfInterestWithoutANameMayShowItsIconAlone)
     EXPECT_EQ(IconCommands(), 0u);
     EXPECT_TRUE(Prepare(named));
     EXPECT_EQ(IconCommands(), 1u);
+}
+
+TEST_F(NodeLabelPreparation, FixedIconPointsShowTheDatabaseIconAndTextPointsNone)
+{
+    // No scheme sizes for these types: the style's.
+    CachedLevel(Group(9));
+    CachedLevel(Group(14));
+    LoadNodes({Node(9, Name(u"Summit")), Node(14, Name(u"Valley"), 0, 2000)});
+    ASSERT_EQ(Collect().size(), 2u);
+    ILabelItem* summit = LabelOf(0);
+    summit->m_placementRank = 1;
+    ASSERT_TRUE(Prepare(summit));
+    std::vector<int> uids;
+    for (const RenderCommand& c : m_labeller->GetCommands())
+        if (c.m_icon)
+            uids.push_back(c.m_icon->GetUid());
+    for (const RenderCommand& c : m_labeller->GetTopCommands())
+        if (c.m_icon)
+            uids.push_back(c.m_icon->GetUid());
+    EXPECT_EQ(uids, std::vector<int>{6069});
+    ILabelItem* valley = LabelOf(1);
+    valley->m_placementRank = 1;
+    ASSERT_TRUE(Prepare(valley));
+    EXPECT_EQ(IconCommands(), 0u);
 }
 
 TEST_F(NodeLabelPreparation, OnlyTheFirstSettlementTypeHasPriority)
