@@ -66,6 +66,33 @@ inline std::vector<icondbwriter::IconRecord> StandInIcons()
     return icons;
 }
 
+// Natural widths of the lane image's stand-in pieces, all 24 high: the base lane 24257 is 10
+// wide, the dividers 4, the lane without directions 12, the type-4 lane 16 and the direction
+// shapes 12 to 18 by id, so that a wrong choice of shape shows in the picture's width.
+inline int LaneStandInWidth(int32_t key)
+{
+    if (key == 24257)
+        return 10;
+    for (int32_t d : {4108, 4085, 4125, 4095, 4090, 4099, 4103, 4113, 4117, 4121, 4123, 4127, 4129})
+        if (key == d)
+            return 4;
+    if (key == 4131)
+        return 12;
+    if (key == 4132)
+        return 16;
+    return 12 + (key % 4) * 2;
+}
+
+// The lane pieces 4083-4136 and 24257 at those widths.
+inline std::vector<icondbwriter::IconRecord> LaneStandInIcons()
+{
+    std::vector<icondbwriter::IconRecord> icons;
+    for (int32_t k = 4083; k <= 4136; ++k)
+        icons.push_back(CvgRecord(k, LaneStandInWidth(k), 24));
+    icons.push_back(CvgRecord(24257, LaneStandInWidth(24257), 24));
+    return icons;
+}
+
 // Writes the stand-in read-only database; false (with the writer's message) on failure.
 inline bool WriteStandInIconDb(const std::string& path, std::string* error = nullptr)
 {

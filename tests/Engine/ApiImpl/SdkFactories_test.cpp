@@ -1,7 +1,9 @@
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 #include "support/SdkDataTree.h"
+#include "support/SdkObjectTest.h"
 #include <API/ContentStoreItem.h>
+#include <API/AbstractGeometry.h>
 #include <API/DataBuffer.h>
 #include <API/ExpiredContent.h>
 #include <API/FileSystem.h>
@@ -14,10 +16,12 @@
 #include <API/NavigationService.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
+#include <API/RoadInfo.h>
 #include <API/PositionService.h>
 #include <API/RouteBookmarks.h>
 #include <API/SearchService.h>
 #include <API/SettingsService.h>
+#include <API/SignpostItem.h>
 #include <API/String.h>
 #include <API/TrafficEvent.h>
 #include <API/Voice.h>
@@ -159,25 +163,8 @@ template <class I, bool sharedFirst = false, class... A> Row S(std::string name,
 }
 
 // A factory run on the SDK object, with a registry of its own.
-class SdkFactoriesTest : public qortest::PlatformTest {
+class SdkFactoriesTest : public qortest::SdkObjectTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
-        m_pSdk.reset(new CSdk());
-        qor::SDKPtr = m_pSdk.get();
-    }
-    void TearDown() override
-    {
-        m_pSdk.reset();
-        qor::SDKPtr = nullptr;
-        m_pRegistry.reset();
-        PlatformTest::TearDown();
-    }
-    CSdk& Sdk() { return *m_pSdk; }
-    qortest::ScopedRegistry& Registry() { return *m_pRegistry; }
-
     // Every row of the factory table, in the interface's order.
     std::vector<Row> Table()
     {
@@ -256,11 +243,11 @@ protected:
             R<qor::ILandmarkPosition>("ILandmarkPosition", New, -45, Null),
             R<qor::ILandmarkCategory>("ILandmarkCategory", New, -45, Null),
             R<qor::IEntranceLocations>("IEntranceLocations", Produced, -45, Null),
-            R<qor::IAbstractGeometryItem>("IAbstractGeometryItem", New, -45, Null),
-            R<qor::IAbstractGeometry>("IAbstractGeometry", New, -45, Null),
+            R<qor::IAbstractGeometryItem>("IAbstractGeometryItem", New, 0, Obj),
+            R<qor::IAbstractGeometry>("IAbstractGeometry", New, 0, Obj),
             R<qor::ITurnDetails>("ITurnDetails", New, -45, Null),
-            R<qor::IRoadInfo>("IRoadInfo", New, -45, Null),
-            R<qor::ISignpostItem>("ISignpostItem", New, -45, Null),
+            R<qor::IRoadInfo>("IRoadInfo", New, 0, Obj),
+            R<qor::ISignpostItem>("ISignpostItem", New, 0, Obj),
             R<qor::ISignpostDetails>("ISignpostDetails", New, -45, Null),
             R<IList<qor::ILandmarkCategory>>("IList<ILandmarkCategory>", List, -45, Null),
             R<IList<qor::ILandmark>>("IList<ILandmark>", List, -45, Null),
@@ -281,9 +268,9 @@ protected:
             R<qor::IRouteInstruction>("IRouteInstruction", New, -45, Null),
             R<qor::INavigationInstruction>("INavigationInstruction", New, -45, Null),
             R<IList<qor::IString>>("IList<IString>", List, 0, Obj),
-            R<IList<qor::ISignpostItem>>("IList<ISignpostItem>", List, -45, Null),
-            R<IList<qor::IAbstractGeometryItem>>("IList<IAbstractGeometryItem>", List, -45, Null),
-            R<IList<qor::IRoadInfo>>("IList<IRoadInfo>", List, -45, Null),
+            R<IList<qor::ISignpostItem>>("IList<ISignpostItem>", List, 0, Obj),
+            R<IList<qor::IAbstractGeometryItem>>("IList<IAbstractGeometryItem>", List, 0, Obj),
+            R<IList<qor::IRoadInfo>>("IList<IRoadInfo>", List, 0, Obj),
             R<IList<qor::ICoordinates>>("IList<ICoordinates>", List, 0, Obj),
             R<qor::IPath>("IPath", New, -45, Null),
             R<qor::IPath>("IPath from coordinates", New, -45, Null, std::cref(*coordinates),
@@ -433,8 +420,6 @@ protected:
         Registry().Lend(Registry().m_pPositionService, &m_Position);
     }
 
-    std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
-    std::unique_ptr<CSdk> m_pSdk;
     qorImpl::CString m_Key{"key", -1};
     qorImpl::CDataBuffer m_Data{"not an image", 12};
     qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates> m_Coordinates;
@@ -566,7 +551,7 @@ TEST_F(SdkFactoriesTest, ServicesAreTheSdksOwnObjectsOrMinus14WithoutThem)
     EXPECT_EQ(search, static_cast<qor::ISearchService*>(SDK::GetSearchService()));
     EXPECT_EQ(guided, static_cast<qor::IGuidedAddressSearchService*>(SDK::GetSearchService()));
 
-    m_pRegistry.reset();
+    DropRegistry();
     search = Before<qor::ISearchService>();
     EXPECT_EQ(Sdk().Produce(search), -14) << "no registry: no search service to make";
     EXPECT_EQ(search, nullptr);

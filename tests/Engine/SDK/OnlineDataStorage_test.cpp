@@ -2,6 +2,7 @@
 
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
+#include "support/Eventually.h"
 #include "support/HostHooks.h"
 #include "support/OnlineDataStorageFixture.h"
 #include "support/PlatformFixture.h"

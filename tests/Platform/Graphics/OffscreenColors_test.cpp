@@ -1,6 +1,7 @@
 #include "GraphicsTest.h"
 
 #include <functional>
+#include <random>
 
 namespace {
 namespace OffscreenColors_test {
@@ -59,6 +60,120 @@ TEST_F(OffscreenColors, ReplaceDominantColor)
     FilledImage(img8, 1, 1, Img::clrDepth256, Img::ctRGB, 3);
     EXPECT_FALSE(img8.ReplaceDominantColor(0xFF));
     EXPECT_EQ(LastError(), Exception::eNoError);
+}
+
+// The recolouring written out plainly, one division per pixel, on an image's rows: the form any
+// faster one must match byte for byte. bpp 2 is 5-6-5 with the fields widened to 8 bits.
+std::vector<Bytes> PlainDominant(std::vector<Bytes> rows, int bpp, bool bgr, uint32_t colour)
+{
+    const int width = int(rows[0].size()) / bpp;
+    auto value = [&](const Bytes& r, int i, int k) {
+        if (bpp != 2)
+            return int(r[size_t(i * bpp + k)]);
+        const int v = r[size_t(2 * i)] | (r[size_t(2 * i + 1)] << 8);
+        return k == 0 ? (v << 3) & 0xF8 : k == 1 ? (v >> 3) & 0xFC : (v >> 8) & 0xF8;
+    };
+    const int top = bpp == 2 ? 252 : 255;
+    int m = 0, dominant = 0;
+    for (size_t y = 0; y < rows.size() && m < top; ++y)
+        for (int i = 0; i < width; ++i)
+            for (int k = 0; k < 3; ++k)
+                if (value(rows[y], i, k) > m) {
+                    m = value(rows[y], i, k);
+                    dominant = k;
+                }
+    if (m == 0)
+        return rows;
+    const uint32_t c = bgr ? ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF) : colour;
+    const int c0 = int(c & 0xFF), c1 = int((c >> 8) & 0xFF), c2 = int((c >> 16) & 0xFF);
+    for (Bytes& r : rows)
+        for (int i = 0; i < width; ++i) {
+            const int f = value(r, i, dominant) * 1024 / m;
+            const int n0 = (c0 * f) >> 10, n1 = (c1 * f) >> 10, n2 = (c2 * f) >> 10;
+            if (bpp == 2) {
+                const int v = ((n2 << 8) & 0xF800) | ((n1 << 3) & 0x07E0) | ((n0 >> 3) & 0x1F);
+                r[size_t(2 * i)] = (unsigned char)(v & 0xFF);
+                r[size_t(2 * i + 1)] = (unsigned char)(v >> 8);
+            } else {
+                r[size_t(i * bpp)] = (unsigned char)n0;
+                r[size_t(i * bpp + 1)] = (unsigned char)n1;
+                r[size_t(i * bpp + 2)] = (unsigned char)n2;
+            }
+        }
+    return rows;
+}
+
+// Images whose largest byte lies early, late, tied between channels, behind a row that reaches
+// the top value, or nowhere, at every depth, channel order and a few colours.
+TEST_F(OffscreenColors, ReplaceDominantColorMatchesThePlainForm)
+{
+    std::mt19937 random(213);
+    auto rows = [&](int w, int h, int bpp, int below, std::function<void(Bytes&, int)> touch) {
+        std::vector<Bytes> out(size_t(h), Bytes(size_t(w * bpp)));
+        for (int y = 0; y < h; ++y) {
+            for (unsigned char& b : out[size_t(y)])
+                b = (unsigned char)(random() % unsigned(below));
+            touch(out[size_t(y)], y);
+        }
+        return out;
+    };
+    auto none = [](Bytes&, int) {};
+    struct Case {
+        const char* name;
+        int w, h, below;
+        std::function<void(Bytes&, int)> touch;
+    };
+    const Case cases[] = {
+        {"full range", 37, 9, 256, none},
+        {"never the top value", 23, 11, 201, none},
+        {"dark", 64, 40, 9, none},
+        {"one pixel", 1, 1, 256, none},
+        {"black", 5, 3, 1, none},
+        // Row 2 reaches the top in its third byte; the brighter first bytes of later rows are
+        // never looked at.
+        {"top value in a middle row", 17, 6, 100,
+         [](Bytes& r, int y) {
+             if (y == 2)
+                 r[r.size() / 2] = 255;
+         }},
+        // Two channels tie for the largest value: the first met wins.
+        {"tie", 9, 4, 50,
+         [](Bytes& r, int y) {
+             if (y == 1)
+                 r[5] = r[1] = 180;
+         }},
+    };
+    for (const Case& c : cases)
+        for (Img::PColorDepth depth : {Img::clrDepthRGB, Img::clrDepthRGBA, Img::clrDepth64k})
+            for (Img::PColorTypes type : {Img::ctRGB, Img::ctBGR})
+                for (uint32_t colour : {0xC380FFu, 0xFFFFFFu, 0x000001u, 0x7F0000u}) {
+                    const int bpp = depth == Img::clrDepth64k ? 2 : depth == Img::clrDepthRGB ? 3 : 4;
+                    SCOPED_TRACE(testing::Message() << c.name << " bpp " << bpp << " type " << int(type)
+                                                    << " colour " << std::hex << colour);
+                    const std::vector<Bytes> before = rows(c.w, c.h, bpp, c.below, c.touch);
+                    Img img;
+                    Make(img, c.w, c.h, depth, type, 4, before);
+                    ASSERT_TRUE(img.ReplaceDominantColor(colour));
+                    EXPECT_EQ(Rows(img), PlainDominant(before, bpp, type == Img::ctBGR, colour));
+                }
+
+    // Every dominant value against every largest value, in a small image (its shades made as
+    // values are met) and a large one (the whole table made first).
+    for (Img::PColorDepth depth : {Img::clrDepthRGB, Img::clrDepthRGBA})
+        for (int m = 1; m < 256; ++m)
+            for (const int rows : {1, 8}) {
+                const int bpp = depth == Img::clrDepthRGB ? 3 : 4, width = rows == 1 ? m + 1 : 256;
+                Bytes row(size_t(width * bpp), 0);
+                for (int v = 0; v < width; ++v) {
+                    row[size_t(v * bpp + 1)] = (unsigned char)std::min(v, m);
+                    row[size_t(v * bpp)] = (unsigned char)(std::min(v, m) / 2);
+                }
+                const std::vector<Bytes> before(size_t(rows), row);
+                Img img;
+                Make(img, width, rows, depth, Img::ctRGB, 1, before);
+                ASSERT_TRUE(img.ReplaceDominantColor(0xC380FF));
+                ASSERT_EQ(Rows(img), PlainDominant(before, bpp, false, 0xC380FF)) << "largest " << m << ", rows " << rows;
+            }
 }
 
 TEST_F(OffscreenColors, ProcessColors24)

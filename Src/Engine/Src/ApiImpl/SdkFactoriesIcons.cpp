@@ -1,12 +1,13 @@
 // The SDK's factories of icons and of the instruction images' geometry, road and signpost items.
-// Icons decoded from bytes or a file are handed out in an icon container; the geometry, road and
-// signpost items are not built yet (null and -45).
+// Icons decoded from bytes or a file are handed out in an icon container; the turn and signpost
+// details are not built yet (null and -45).
 #include "SdkFactories.h"
 
 #include <API/DataBuffer.h>
 #include <API/Image.h>
 #include <API/String.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Icon/IconContainer.h>
 #include <Icon/StreamIconImpl.h>
@@ -16,15 +17,21 @@ namespace qorImpl {
 using sdk_factories::Made;
 using sdk_factories::Nothing;
 
-int CSdk::Produce(qor::IAbstractGeometryItem*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IAbstractGeometry*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IAbstractGeometryItem*& out) { return Made(out, new CAbstractGeometryItem()); }
+int CSdk::Produce(qor::IAbstractGeometry*& out) { return Made(out, new CAbstractGeometry()); }
 int CSdk::Produce(qor::ITurnDetails*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IRoadInfo*& out) { return Nothing(out); }
-int CSdk::Produce(qor::ISignpostItem*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IRoadInfo*& out) { return Made(out, new TRoadInfo()); }
+int CSdk::Produce(qor::ISignpostItem*& out) { return Made(out, new CSignpostItem()); }
 int CSdk::Produce(qor::ISignpostDetails*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::ISignpostItem>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::IAbstractGeometryItem>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::IRoadInfo>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::ISignpostItem>*& out)
+{
+    return Made(out, new CObjListImpl<qor::ISignpostItem, CSignpostItem, qor::SignpostItem>());
+}
+int CSdk::Produce(qor::IList<qor::IAbstractGeometryItem>*& out) { return Made(out, new TAbstractGeometryItems()); }
+int CSdk::Produce(qor::IList<qor::IRoadInfo>*& out)
+{
+    return Made(out, new CObjListImpl<qor::IRoadInfo, TRoadInfo, qor::RoadInfo>());
+}
 
 int CSdk::Produce(qor::IIcon*& out) { return Made(out, new icon::CIconContainer()); }
 

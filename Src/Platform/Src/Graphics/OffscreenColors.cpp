@@ -3,7 +3,11 @@
 
 #include "OffscreenBlitPrivate.h"
 
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pz {
 
@@ -31,6 +35,106 @@ inline void Put4(byte* p, uint32 v)
 inline uint32 Stored32(uint32 colour, Offscreen::PColorTypes type)
 {
     return obd::StoredOrder(colour, type) | (colour & 0xFF000000u);
+}
+
+// The largest colour value of an image (no more than top) and the channel in which it was first
+// met, scanning rows top down, pixels left to right, channels 0-2; the scan ends after the row
+// that reaches top. A row is first reduced to its largest value without branches; only a row
+// that raises the maximum is searched again for where that value first stands.
+template <class Value, class RowMax>
+void FindDominant(const Offscreen& img, int32 top, Value value, RowMax rowMaxOf, int32& maxV, int32& dominant)
+{
+    const int32 width = img.GetWidth(), height = img.GetHeight();
+    for (int32 r = 0; r < height && maxV < top; ++r) {
+        const byte* row = obd::RowAt(img, 0, r);
+        const int32 rowMax = rowMaxOf(row);
+        if (rowMax <= maxV)
+            continue;
+        maxV = rowMax;
+        for (int32 i = 0, found = 0; i < width && !found; ++i)
+            for (int32 k = 0; k < 3 && !found; ++k)
+                if (value(row, i, k) == rowMax) {
+                    dominant = k;
+                    found = 1;
+                }
+    }
+}
+
+// The largest colour byte of a row of width pixels of Step bytes (3, or 4 with alpha last),
+// sixteen bytes at a time where the processor has vector registers.
+template <int32 Step> int32 RowMaxBytes(const byte* row, int32 width)
+{
+    const int32 n = width * Step;
+    int32 j = 0, m = 0;
+#if defined(__SSE2__)
+    // Blocks start on a pixel boundary, so the alpha bytes of 32-bit pixels are the top byte of
+    // every 32-bit lane.
+    const __m128i colourBytes = Step == 4 ? _mm_set1_epi32(0x00FFFFFF) : _mm_set1_epi8(-1);
+    __m128i acc = _mm_setzero_si128();
+    for (; j + 16 <= n; j += 16)
+        acc = _mm_max_epu8(acc, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), colourBytes));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 4));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 2));
+    acc = _mm_max_epu8(acc, _mm_srli_si128(acc, 1));
+    m = _mm_cvtsi128_si32(acc) & 0xFF;
+#endif
+    for (; j < n; ++j)
+        if (Step == 3 || j % 4 != 3)
+            m = std::max(m, int32(row[j]));
+    return m;
+}
+
+// The recoloured pixel make(v, (v x 1024) / m) for each dominant value v of an image whose
+// largest value is m (no pixel holds more, so v is 0..m), so that no pixel costs a division. An
+// image of at least 8 pixels per entry has the whole table made first, each factor stepped from
+// the last by 1024 / m with the remainder carried; a smaller one (an icon holds few distinct
+// values) makes an entry with one division when its value is first met, a check that costs each
+// pixel about an eighth of making an entry. A made value never has all 32 bits set, which marks
+// an unmade entry.
+template <class Make> class TShades {
+public:
+    TShades(int32 m, int64 pixels, Make make) : m_Max(m), m_Make(make), m_Whole(pixels >= 8 * int64(m + 1))
+    {
+        if (!m_Whole) {
+            std::memset(m_Values, 0xFF, sizeof m_Values);
+            return;
+        }
+        const int32 q = 1024 / m, r = 1024 % m;
+        for (int32 v = 0, f = 0, rem = 0; v <= m; ++v) {
+            m_Values[v] = m_Make(v, f);
+            f += q;
+            rem += r;
+            if (rem >= m) {
+                ++f;
+                rem -= m;
+            }
+        }
+    }
+    // Calls fn with the look-up that suits the table: fn(lookup), lookup(v) giving the shade.
+    template <class Fn> void With(Fn fn)
+    {
+        if (m_Whole)
+            fn([this](int32 v) { return m_Values[v]; });
+        else
+            fn([this](int32 v) {
+                uint32& e = m_Values[v];
+                if (e == kUnmade)
+                    e = m_Make(v, (v * 1024) / m_Max);
+                return e;
+            });
+    }
+
+private:
+    static constexpr uint32 kUnmade = 0xFFFFFFFFu;
+    int32 m_Max;
+    Make m_Make;
+    bool m_Whole;
+    uint32 m_Values[256];
+};
+template <class Make> TShades<Make> MakeShades(int32 m, int64 pixels, Make make)
+{
+    return TShades<Make>(m, pixels, make);
 }
 
 inline bool ScrollDepthOk(const Offscreen& img) { return obd::IsWorkerDepth(img.GetColorDepth()); }
@@ -181,25 +285,44 @@ bool Offscreen::ReplaceDominantColor(uint32 colour)
     PLock lock(*this);
     const int32 step = obd::BytesPerPixel(*this), width = GetWidth(), height = GetHeight();
     int32 maxV = 0, dominant = 0;
-    for (int32 r = 0; r < height && maxV < 255; ++r) {
-        const byte* p = obd::RowAt(*this, 0, r);
-        for (int32 i = 0; i < width; ++i, p += step)
-            for (int32 k = 0; k < 3; ++k)
-                if (p[k] > maxV) {
-                    maxV = p[k];
-                    dominant = k;
-                }
-    }
+    auto value = [step](const byte* row, int32 i, int32 k) { return int32(row[i * step + k]); };
+    if (step == 4)
+        occ::FindDominant(*this, 255, value, [width](const byte* row) { return occ::RowMaxBytes<4>(row, width); },
+                          maxV, dominant);
+    else
+        occ::FindDominant(*this, 255, value, [width](const byte* row) { return occ::RowMaxBytes<3>(row, width); },
+                          maxV, dominant);
     if (maxV == 0)
         return true;
     const uint32 c = obd::StoredOrder(colour, GetColorType());
     const int32 c0 = int32(c & 0xFF), c1 = int32((c >> 8) & 0xFF), c2 = int32((c >> 16) & 0xFF);
-    obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
-        for (int32 i = 0; i < width; ++i, d += step) {
-            const int32 f = (d[dominant] * 1024) / maxV;
-            d[0] = byte((c0 * f) >> 10);
-            d[1] = byte((c1 * f) >> 10);
-            d[2] = byte((c2 * f) >> 10);
+    // A pixel's three colour bytes as one stored word; a 32-bit pixel keeps its alpha byte.
+    auto shades = occ::MakeShades(maxV, int64(width) * height, [c0, c1, c2](int32, int32 f) {
+        const byte b[4] = {byte((c0 * f) >> 10), byte((c1 * f) >> 10), byte((c2 * f) >> 10), 0};
+        uint32 v;
+        std::memcpy(&v, b, 4);
+        return v;
+    });
+    shades.With([&](auto shade) {
+        if (step == 4) {
+            const byte alphaBytes[4] = {0, 0, 0, 0xFF};
+            uint32 alpha;
+            std::memcpy(&alpha, alphaBytes, 4);
+            obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
+                for (int32 i = 0; i < width; ++i, d += 4) {
+                    uint32 px;
+                    std::memcpy(&px, d, 4);
+                    px = (px & alpha) | shade(d[dominant]);
+                    std::memcpy(d, &px, 4);
+                }
+            });
+        } else {
+            obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
+                for (int32 i = 0; i < width; ++i, d += 3) {
+                    const uint32 v = shade(d[dominant]);
+                    std::memcpy(d, &v, 3);
+                }
+            });
         }
     });
     return true;
@@ -213,27 +336,31 @@ void Offscreen::ReplaceDominantColor16(uint32 colour)
     const int32 width = GetWidth(), height = GetHeight();
     int32 maxV = 0, dominant = 0;
     // 252 is the largest value a widened field reaches.
-    for (int32 r = 0; r < height && maxV < 252; ++r) {
-        const uint16* p = reinterpret_cast<const uint16*>(obd::RowAt(*this, 0, r));
-        for (int32 i = 0; i < width; ++i)
-            for (int32 k = 0; k < 3; ++k) {
-                const int32 v = obd::Field(p[i], k);
-                if (v > maxV) {
-                    maxV = v;
-                    dominant = k;
-                }
-            }
-    }
+    auto value = [](const byte* row, int32 i, int32 k) {
+        return obd::Field(reinterpret_cast<const uint16*>(row)[i], k);
+    };
+    occ::FindDominant(*this, 252, value,
+                      [&](const byte* row) {
+                          int32 m = 0;
+                          for (int32 i = 0; i < width; ++i)
+                              for (int32 k = 0; k < 3; ++k)
+                                  m = std::max(m, value(row, i, k));
+                          return m;
+                      },
+                      maxV, dominant);
     if (maxV == 0)
         return;
     const uint32 c = obd::StoredOrder(colour, GetColorType());
     const int32 c0 = int32(c & 0xFF), c1 = int32((c >> 8) & 0xFF), c2 = int32((c >> 16) & 0xFF);
-    obd::ForRows(*this, 0, 0, height, [&](byte* db, int32) {
-        uint16* d = reinterpret_cast<uint16*>(db);
-        for (int32 i = 0; i < width; ++i) {
-            const int32 f = (obd::Field(d[i], dominant) * 1024) / maxV;
-            d[i] = obd::Pack((c0 * f) >> 10, (c1 * f) >> 10, (c2 * f) >> 10);
-        }
+    auto shades = occ::MakeShades(maxV, int64(width) * height, [c0, c1, c2](int32, int32 f) {
+        return uint32(obd::Pack((c0 * f) >> 10, (c1 * f) >> 10, (c2 * f) >> 10));
+    });
+    shades.With([&](auto shade) {
+        obd::ForRows(*this, 0, 0, height, [&](byte* db, int32) {
+            uint16* d = reinterpret_cast<uint16*>(db);
+            for (int32 i = 0; i < width; ++i)
+                d[i] = uint16(shade(obd::Field(d[i], dominant)));
+        });
     });
 }
 

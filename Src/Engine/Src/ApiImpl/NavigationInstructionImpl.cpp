@@ -1,0 +1,198 @@
+#include <DBReader/LinkName.h>
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
+#include <Routing/RDAbstractGeometry.h>
+#include <Routing/RDSigns.h>
+
+#include <cstring>
+
+namespace qorImpl {
+
+namespace {
+
+// Copies a string with the length it reports (-1: up to its terminator).
+int CopyText(CString& to, const qor::IString& from) { return to.Assign(from.GetData(), from.GetLength()); }
+
+bool SameText(const CString& a, const char16_t* b, uint32 bLength)
+{
+    const uint32 aLength = a.pz::StringW::GetLength();
+    return aLength == bLength && std::memcmp(a.GetData(), b, aLength * sizeof(char16_t)) == 0;
+}
+
+bool SameText(const CString& a, const CString& b) { return SameText(a, b.GetData(), b.pz::StringW::GetLength()); }
+
+} // namespace
+
+void CSignpostItem::Set(const IRDSign& sign)
+{
+    m_hasAmbiguity = sign.GetHasAmbiguity();
+    m_hasSameShieldLevel = sign.GetHasSameShieldLevel();
+    m_text.Assign(sign.GetText().data(), static_cast<int>(sign.GetText().size()));
+    m_phoneme.Assign(sign.GetTextPhoneme().data(), static_cast<int>(sign.GetTextPhoneme().size()));
+    m_type = sign.GetType();
+    m_row = sign.GetRow();
+    m_column = sign.GetColumn();
+    m_connectionInfo = sign.GetConnectionInfo();
+    m_pictogramType = sign.GetPictogramType();
+    m_shieldType = static_cast<qor::ERoadShieldType>(sign.GetShieldType());
+}
+
+int CSignpostItem::Assign(const qor::ISignpostItem& other)
+{
+    if (&other == this)
+        return 0;
+    m_hasAmbiguity = other.HasAmbiguity();
+    m_hasSameShieldLevel = other.HasSameShieldLevel();
+    int result = CopyText(m_text, other.GetText());
+    result = FirstFailure(result, CopyText(m_phoneme, other.GetPhoneme()));
+    m_type = other.GetType();
+    m_row = other.GetRow();
+    m_column = other.GetColumn();
+    m_connectionInfo = other.GetConnectionInfo();
+    m_pictogramType = other.GetPictogramType();
+    m_shieldType = other.GetShieldType();
+    return result;
+}
+
+bool CSignpostItem::operator==(const CSignpostItem& other) const
+{
+    return m_hasAmbiguity == other.m_hasAmbiguity && m_hasSameShieldLevel == other.m_hasSameShieldLevel &&
+           SameText(m_text, other.m_text) && SameText(m_phoneme, other.m_phoneme) && m_type == other.m_type &&
+           m_row == other.m_row && m_column == other.m_column && m_connectionInfo == other.m_connectionInfo &&
+           m_pictogramType == other.m_pictogramType && m_shieldType == other.m_shieldType;
+}
+
+uint64_t CSignpostItem::GetHash() const
+{
+    const auto wide = [](auto value) { return static_cast<uint64_t>(static_cast<uint32_t>(value)); };
+    return wide(m_text.HashCode() ^ m_phoneme.HashCode() ^ 1u) | wide(m_hasAmbiguity || m_hasSameShieldLevel) << 32 |
+           wide(m_type) << 33 | wide(m_row) << 41 | wide(m_column) << 47 | wide(m_connectionInfo) << 51 |
+           wide(m_pictogramType) << 55 | wide(m_shieldType) << 59;
+}
+
+void TRoadInfo::Set(const pz::StringW& name, qor::ERoadShieldType shield)
+{
+    m_name.Assign(name.GetString(), static_cast<int>(name.GetLength()));
+    m_shieldType = shield;
+}
+
+int TRoadInfo::Assign(const qor::IRoadInfo& other)
+{
+    if (&other == this)
+        return 0;
+    m_shieldType = other.GetShieldType();
+    return CopyText(m_name, other.GetRoadName());
+}
+
+bool TRoadInfo::operator==(const TRoadInfo& other) const
+{
+    return m_shieldType == other.m_shieldType && SameText(m_name, other.m_name);
+}
+
+bool TRoadInfo::operator==(const DBReader::TLinkName& name) const
+{
+    return static_cast<uint32_t>(m_shieldType) == name.m_uiKind &&
+           SameText(m_name, name.m_strName.GetString(), name.m_strName.GetLength());
+}
+
+void CAbstractGeometryItem::Set(const IRDAbstractGeometryItem& arm)
+{
+    m_shapeForm = static_cast<qor::EShapeForm>(arm.GetShapeForm());
+    m_shapeType = arm.GetShapeType();
+    m_arrowType = arm.GetArrowType();
+    m_restrictionType = arm.GetRestrictionType();
+    m_beginSlot[0] = arm.GetBeginSlot(false);
+    m_beginSlot[1] = arm.GetBeginSlot(true);
+    m_beginArrowDirection = arm.GetBeginArrowDirection();
+    m_endSlot[0] = arm.GetEndSlot(false);
+    m_endSlot[1] = arm.GetEndSlot(true);
+    m_endArrowDirection = arm.GetEndArrowDirection();
+    m_slotAllocation = arm.GetSlotAllocation();
+}
+
+int CAbstractGeometryItem::Assign(const qor::IAbstractGeometryItem& other)
+{
+    m_shapeForm = other.GetShapeForm();
+    m_shapeType = other.GetShapeType();
+    m_arrowType = other.GetArrowType();
+    m_restrictionType = other.GetRestrictionType();
+    m_beginSlot[0] = other.GetBeginSlot(false);
+    m_beginSlot[1] = other.GetBeginSlot(true);
+    m_beginArrowDirection = other.GetBeginArrowDirection();
+    m_endSlot[0] = other.GetEndSlot(false);
+    m_endSlot[1] = other.GetEndSlot(true);
+    m_endArrowDirection = other.GetEndArrowDirection();
+    m_slotAllocation = other.GetSlotAllocation();
+    return 0;
+}
+
+namespace {
+bool SameArm(const qor::IAbstractGeometryItem& a, const qor::IAbstractGeometryItem& b)
+{
+    return a.GetShapeForm() == b.GetShapeForm() && a.GetShapeType() == b.GetShapeType() &&
+           a.GetArrowType() == b.GetArrowType() && a.GetRestrictionType() == b.GetRestrictionType() &&
+           a.GetBeginSlot(false) == b.GetBeginSlot(false) && a.GetBeginArrowDirection() == b.GetBeginArrowDirection() &&
+           a.GetEndSlot(false) == b.GetEndSlot(false) && a.GetEndArrowDirection() == b.GetEndArrowDirection() &&
+           a.GetSlotAllocation() == b.GetSlotAllocation();
+}
+} // namespace
+
+bool CAbstractGeometryItem::operator==(const CAbstractGeometryItem& other) const { return SameArm(*this, other); }
+
+void CAbstractGeometry::Clear()
+{
+    m_items.RemoveAll();
+    m_anchorType = 0;
+    m_driveSide = 1;
+}
+
+void CAbstractGeometry::Assign(const IRDAbstractGeometry* model)
+{
+    Clear();
+    if (!model)
+        return;
+    for (const IRDAbstractGeometryItem* arm : model->GetItems())
+        if (arm)
+            m_items.AppendItem(CAbstractGeometryItem(*arm));
+    m_anchorType = model->GetAnchorType();
+    m_driveSide = model->GetDriveSide() != 0 ? 1 : 0;
+    m_leftTurns = model->GetLeftIntermediateTurns();
+    m_rightTurns = model->GetRightIntermediateTurns();
+}
+
+int CAbstractGeometry::Assign(const qor::IAbstractGeometry& other)
+{
+    if (&other == this)
+        return 0;
+    Clear();
+    int result = 0;
+    const qor::IList<qor::IAbstractGeometryItem>& items = other.GetItems();
+    for (int i = 0, n = items.GetCount(); i < n; ++i)
+        if (const qor::IAbstractGeometryItem* item = items.GetItem(i))
+            result = FirstFailure(result, m_items.AppendItem(*item));
+    m_anchorType = other.GetAnchorType();
+    m_driveSide = other.GetDriveSide();
+    m_leftTurns = other.GetLeftIntermediateTurns();
+    m_rightTurns = other.GetRightIntermediateTurns();
+    return result;
+}
+
+CAbstractGeometry::TEquality CAbstractGeometry::Equals(const CAbstractGeometry& other) const
+{
+    const int count = m_items.GetCount();
+    if (count != other.m_items.GetCount() || m_anchorType != other.m_anchorType || m_driveSide != other.m_driveSide)
+        return {false, false};
+    for (int i = 0; i < count; ++i) {
+        const qor::IAbstractGeometryItem* mine = m_items.GetItem(i);
+        const qor::IAbstractGeometryItem* theirs = other.m_items.GetItem(i);
+        if (!mine || !theirs || !SameArm(*mine, *theirs))
+            return {false, false};
+    }
+    if (m_leftTurns == other.m_leftTurns && m_rightTurns == other.m_rightTurns)
+        return {true, true};
+    // More than two intermediate turns on a side are drawn alike.
+    const bool left = m_leftTurns == other.m_leftTurns || other.m_leftTurns > 2;
+    const bool right = m_rightTurns == other.m_rightTurns || other.m_rightTurns > 2;
+    return {false, left && right};
+}
+
+} // namespace qorImpl
