@@ -187,8 +187,9 @@ const TField<S> kSymbolFields[] = {
     Dbl(59, &S::m_iconSize),         Byte(60, &S::m_textAlignment),
     Signed(61, &S::m_textPosition),  U32(101, &S::m_textStyle),
     Flag(62, &S::m_iconIgnorePlacement), Flag(63, &S::m_textIgnorePlacement),
-    Flag(64, &S::m_textMandatory),   Flag(65, &S::m_styleFlag1),
-    Flag(66, &S::m_styleFlag2),      Flag(67, &S::m_iconMandatory),
+    // 64 makes the icon mandatory and 67 the text, whatever order the record keeps them in.
+    Flag(64, &S::m_iconMandatory),   Flag(65, &S::m_styleFlag1),
+    Flag(66, &S::m_styleFlag2),      Flag(67, &S::m_textMandatory),
     U32(102, &S::m_textBackgroundColor),
 };
 
