@@ -248,6 +248,43 @@ TEST_F(CountryLabelsTest, TheTestRectangleIsPaddedByFifteenPixels)
     EXPECT_TRUE(Prepare(germany, {column(box.left - 17)}));
 }
 
+// The style's rotation turns the padded test rectangle about the anchor and the reserved line box
+// about its own centre: a line 70 pixels wide turned by 90 degrees stands upright.
+TEST_F(CountryLabelsTest, TheStylesRotationTurnsTheTestRectangleAndTheReservedBox)
+{
+    Collect();
+    ILabelItem& germany = Label(0);
+    LookAt(germany);
+    ASSERT_TRUE(Prepare(germany));
+    const pz::Envelope<int> flat = static_cast<ISelectableLabel&>(germany).GetTextRectangle();
+    const int cx = (flat.left + flat.right) / 2, cy = (flat.top + flat.bottom) / 2;
+    // A column 30 pixels beside the centre and a row 40 above it.
+    const pz::Envelope<int> column(cx + 30, cy - 5, cx + 31, cy + 5, false);
+    const pz::Envelope<int> row(cx - 5, cy - 42, cx + 5, cy - 38, false);
+    auto fresh = [&germany] {
+        germany.m_placementRank = 0;
+        germany.m_fadeInTime = -1;
+    };
+    fresh();
+    EXPECT_FALSE(Prepare(germany, {column})) << "level: the column is inside the padded rectangle";
+    fresh();
+    EXPECT_TRUE(Prepare(germany, {row}));
+
+    m_style->Child(20).Child(46).Child(37).Child(0).Double(55, 90.0);
+    fresh();
+    EXPECT_TRUE(Prepare(germany, {column})) << "upright: the column is beside it";
+    ASSERT_EQ(m_labeller->GetCommands().size(), 1u);
+    EXPECT_NEAR(m_labeller->GetCommands()[0].m_textDirection.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(m_labeller->GetCommands()[0].m_textDirection.y, 1.0f, 1e-6f);
+    // The reserved box is the line's box turned about the line's centre, upright too.
+    const int px = int(m_labeller->GetCommands()[0].m_textPosition.x);
+    const int py = int(m_labeller->GetCommands()[0].m_textPosition.y);
+    EXPECT_TRUE(m_labeller->TrolIntersects(pz::Envelope<int>(px, py - 30, px + 1, py - 29, false)));
+    EXPECT_FALSE(m_labeller->TrolIntersects(pz::Envelope<int>(px + 30, py, px + 31, py + 1, false)));
+    fresh();
+    EXPECT_FALSE(Prepare(germany, {row})) << "upright: the row crosses it";
+}
+
 TEST_F(CountryLabelsTest, AHiddenLabelFadesOutOverHalfASecond)
 {
     Collect();

@@ -2647,10 +2647,6 @@ void MapCacheTileSeeds()
     Seed("MapCacheTile", "announces-more", std::string(1, '\0') + Text(mapwriter::EncodeTileHeader(big, false)) + "xyz");
 }
 
-// Map scheme files of the map scheme writer after their 12-byte id (byte 0 even), and
-// translations sections (byte 0 odd): the format's smallest file, a file of the built-in's shape
-// with two languages and a few blobs, the same cut short, and a section of records that score
-// alike for English.
 // Node names as the map writer's two-language string records hold them, each alone and as the
 // dual name the node provider joins with U+0008: Latin, Hebrew, Arabic, digits and brackets.
 void VisualStringSeeds()
@@ -2676,6 +2672,10 @@ void VisualStringSeeds()
     Seed("VisualString", "leading-separator", utf16(u"\b" + record.texts[1]));
 }
 
+// Map scheme files of the map scheme writer after their 12-byte id (byte 0 even), and
+// translations sections (byte 0 odd): the format's smallest file, a file of the built-in's shape
+// with two languages and a few blobs, the same cut short, and a section of records that score
+// alike for English.
 void MapSchemeSeeds()
 {
     mapschemewriter::TMapScheme smallest;
