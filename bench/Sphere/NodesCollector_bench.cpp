@@ -1,7 +1,8 @@
 // Node labels beside their peers. Collect: CullAndCollectLabels over a node tile of 2,000 nodes
 // (two style groups), the first frame (every label made) and a steady frame (every label reused),
 // against making one heap label per node with its globe point every frame. Visual: GetVisualString
-// of 10^4 mixed Hebrew and Latin names against ICU's ubidi_writeReordered on the same names.
+// of 10^4 mixed Hebrew and Latin names against ICU's ubidi_writeReordered (and the same Arabic
+// shaping) on the same names.
 #include "support/BenchMain.h"
 
 #include <DBReader/MapDBReader.h>
@@ -24,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 #include <unicode/ubidi.h>
+#include <unicode/ushape.h>
 
 #include <deque>
 #include <memory>
@@ -156,17 +158,25 @@ void CollectSteady(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
 }
 
+// The parser shapes Arabic letters as well as reordering and mirroring: the peer does the same
+// work, reordering with ubidi_writeReordered and then shaping the visual text with the parser's
+// options, into buffers it reuses (ours returns a new array per name).
+constexpr uint32_t kParserShaping = U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_VISUAL_LTR |
+                                    U_SHAPE_LENGTH_FIXED_SPACES_NEAR;
+
 void VisualPeer(benchmark::State& state)
 {
     UBiDi* bidi = ubidi_open();
-    std::vector<UChar> out(64);
+    std::vector<UChar> reordered(64), out(64);
     for (auto _ : state) {
         for (const std::u16string& name : g_names) {
             UErrorCode status = U_ZERO_ERROR;
             ubidi_setPara(bidi, reinterpret_cast<const UChar*>(name.c_str()), int32_t(name.size()), UBIDI_DEFAULT_LTR,
                           nullptr, &status);
-            benchmark::DoNotOptimize(ubidi_writeReordered(bidi, out.data(), int32_t(out.size()),
-                                                          UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status));
+            const int32_t n = ubidi_writeReordered(bidi, reordered.data(), int32_t(reordered.size()),
+                                                   UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
+            benchmark::DoNotOptimize(
+                u_shapeArabic(reordered.data(), n, out.data(), int32_t(out.size()), kParserShaping, &status));
         }
     }
     ubidi_close(bidi);

@@ -1,5 +1,6 @@
-// Visual order of label texts: null where the text shows unchanged, ICU's reordering where it has
-// right-to-left characters, and the two-name separator kept between converted names.
+// Visual order of label texts: null where the text shows unchanged, ICU's reordering and Arabic
+// shaping where it has right-to-left characters, and the two-name separator kept between
+// converted names.
 #include <Sphere/Labels/VisualStringHandling.h>
 
 #include <Platform/Alloc/MemMgr.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/ubidi.h>
+#include <unicode/ushape.h>
 
 #include <string>
 #include <vector>
@@ -25,18 +27,24 @@ std::u16string Take(char16_t* visual)
     return s;
 }
 
-// ICU's own reordering of a paragraph of default left-to-right direction, controls removed.
+// ICU's own reordering of a paragraph of default left-to-right direction, controls removed, then
+// Arabic letters shaped into their presentation forms in the visual text, the length kept.
 std::u16string IcuVisual(const std::u16string& text)
 {
     UErrorCode status = U_ZERO_ERROR;
     UBiDi* bidi = ubidi_open();
     ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.c_str()), int32_t(text.size()), UBIDI_DEFAULT_LTR,
                   nullptr, &status);
-    std::vector<UChar> out(text.size() + 1);
-    const int32_t n = ubidi_writeReordered(bidi, out.data(), int32_t(out.size()),
+    std::vector<UChar> reordered(text.size() + 1), out(text.size() + 1);
+    const int32_t n = ubidi_writeReordered(bidi, reordered.data(), int32_t(reordered.size()),
                                            UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
     ubidi_close(bidi);
-    return U_SUCCESS(status) ? std::u16string(reinterpret_cast<const char16_t*>(out.data()), size_t(n)) : u"<icu>";
+    const int32_t shaped = u_shapeArabic(reordered.data(), n, out.data(), int32_t(out.size()),
+                                         U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_VISUAL_LTR |
+                                             U_SHAPE_LENGTH_FIXED_SPACES_NEAR,
+                                         &status);
+    return U_SUCCESS(status) ? std::u16string(reinterpret_cast<const char16_t*>(out.data()), size_t(shaped))
+                             : u"<icu>";
 }
 
 class VisualStrings : public qortest::PlatformTest {
@@ -66,10 +74,13 @@ TEST_F(VisualStrings, LeftToRightTextsShowUnchanged)
     }
 }
 
-TEST_F(VisualStrings, RightToLeftTextsFollowIcusReordering)
+TEST_F(VisualStrings, RightToLeftTextsFollowIcusReorderingAndShaping)
 {
     const std::u16string texts[] = {kShalom, u"Tel Aviv " + kShalom, kShalom + u" 2026", u"\u05D0 (\u05D1)",
-                                    kShalom + u" Haifa " + kShalom};
+                                    kShalom + u" Haifa " + kShalom,
+                                    // Arabic: joined letters take their presentation forms.
+                                    u"\u0627\u0644\u0642\u062F\u0633",
+                                    u"Cairo \u0627\u0644\u0642\u0627\u0647\u0631\u0629"};
     for (const std::u16string& text : texts)
         EXPECT_EQ(Take(CVisualStringHandling::GetVisualString(text.c_str())), IcuVisual(text));
     EXPECT_EQ(Take(CVisualStringHandling::GetVisualString(kShalom.c_str())), kMolash);
