@@ -14,6 +14,7 @@
 #include <Sphere/Layers/LayerNodes.h>
 #include <Sphere/MapSchemeResource.h>
 #include <Sphere/SphereViewState.h>
+#include <support/BidiParserPool.h>
 #include <support/FakeDataProviderSdk.h>
 #include <support/LabelScreen.h>
 #include <support/MapSchemeFixture.h>
@@ -521,6 +522,39 @@ TEST_F(NodeLabelPreparation, FixedIconPointsShowTheDatabaseIconAndTextPointsNone
     valley->m_placementRank = 1;
     ASSERT_TRUE(Prepare(valley));
     EXPECT_EQ(IconCommands(), 0u);
+}
+
+// A settlement of two names, Hebrew and English: its label shows the dual name with the Hebrew
+// name in visual order and one U+0008 kept, the filter sees the plain name, and the text made at
+// the first preparation stays when the native-language setting changes (which swaps the names).
+TEST_F(NodeLabelPreparation, ADualNameShowsInVisualOrderOnceAndTheFilterSeesThePlainName)
+{
+    qortest::ScopedFakeRenderParams params;
+    qortest::ScopedBidiParserPool pool;
+    ASSERT_TRUE(pool.IsValid());
+    const std::u16string hebrew = u"\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD";
+    const std::u16string visual = u"\u05DD\u05D9\u05DC\u05E9\u05D5\u05E8\u05D9"; // reordered
+    const uint32 two =
+        m_pMap->AddRecord(kTile, qortest::TestRecord({{qortest::eEng, 0}, {qortest::eDeu, 1}}, {u"Jerusalem", hebrew}));
+    m_pMap->Utils().m_InterfaceLanguage = qortest::RawLanguageCode("deu", "DEU", "Latn");
+    Group(3);
+    m_state->SetMapZoomRange(8);
+    LoadNodes({Node(3, two)});
+    m_layer->m_filtered = true;
+    m_layer->m_answer = [](const TFilterAttributes&) { return true; };
+    ASSERT_EQ(Collect().size(), 1u);
+    ASSERT_EQ(m_layer->m_asked.size(), 1u);
+    const std::u16string plain(Tile().GetNodeAt(0).GetName(false, false).GetString());
+    EXPECT_EQ(Text(Value(m_layer->m_asked[0], u"Name")), plain);
+    EXPECT_EQ(plain.find(u'\b'), std::u16string::npos);
+    ILabelItem* label = LabelOf(0);
+    label->m_placementRank = 1;
+    // Whether it is placed is the symbol renderer's matter: the text is made either way.
+    Prepare(label);
+    EXPECT_EQ(std::u16string(label->m_text.GetString()), visual + u"\b" + u"Jerusalem");
+    params.Params().m_NativeLanguage = true;
+    Prepare(label);
+    EXPECT_EQ(std::u16string(label->m_text.GetString()), visual + u"\b" + u"Jerusalem");
 }
 
 TEST_F(NodeLabelPreparation, OnlyTheFirstSettlementTypeHasPriority)
