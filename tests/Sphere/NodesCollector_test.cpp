@@ -8,6 +8,7 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
+#include <Sphere/IconData.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Labels/NCTROL.h>
 #include <Sphere/Layers/GraphicComponent.h>
@@ -20,6 +21,7 @@
 #include <support/MapSchemeFixture.h>
 #include <support/NodeProviderTestSupport.h>
 #include <support/StyleTreeSupport.h>
+#include <support/SymbolLayerSupport.h>
 #include <support/TenPixelFonts.h>
 
 #include <QTreeTools/QTreeIdOps.h>
@@ -418,15 +420,16 @@ protected:
         std::remove(m_schemePath.c_str());
         NodesCollectorTest::TearDown();
     }
-    // The layer's cached record of the group at level 10, as the style would have given it.
-    TSymbolProperties& CachedLevel(qortest::StyleNode& group)
+    // The layer's cached record of the group at the level, as the style would have given it.
+    TSymbolProperties& CachedLevel(qortest::StyleNode& group, size_t level = 10)
     {
         IRenderLayer::TLabelLevels& levels = m_layer->GetLabelProperties()[&group];
         levels.resize(IRenderLayer::kLevelCount);
-        levels[10].first = true;
-        levels[10].second.m_iconSize = 20;
-        levels[10].second.m_textSize = 14;
-        return levels[10].second;
+        levels[level].first = true;
+        levels[level].second = TSymbolProperties();
+        levels[level].second.m_iconSize = 20;
+        levels[level].second.m_textSize = 14;
+        return levels[level].second;
     }
     // The labels of the loaded nodes, each with the camera above it.
     ILabelItem* LabelOf(size_t slot)
@@ -464,16 +467,23 @@ TEST_F(NodeLabelPreparation, ASettlementGetsItsCityIconOnlyUpToZoomSeven)
 
 TEST_F(NodeLabelPreparation, SchemeSizesInMillimetresUnlessTheStyleSetsThem)
 {
-    Group(3);
-    LoadNodes({Node(3, Name(u"Town"))});
+    qortest::StyleNode& group = Group(3);
+    LoadNodes({Node(3, Name(u"Town")), Node(3, Name(u"Village"), 0, 2000)});
     m_state->SetMapZoomRange(7);
-    ASSERT_EQ(Collect().size(), 1u);
+    ASSERT_EQ(Collect().size(), 2u);
     ILabelItem* label = LabelOf(0);
     label->m_placementRank = 1;
     ASSERT_TRUE(Prepare(label));
     // 4 mm at 96 dpi: 15.118 rounded, + 2.
     EXPECT_EQ(label->GetIconSize(), 17);
     EXPECT_EQ(m_fonts.GetTextState().m_fontSize, 13) << "3 mm: 11.34 rounded, + 2";
+    // Sizes the style sets stay.
+    CachedLevel(group, 7);
+    ILabelItem* village = LabelOf(1);
+    village->m_placementRank = 1;
+    ASSERT_TRUE(Prepare(village));
+    EXPECT_EQ(village->GetIconSize(), 20);
+    EXPECT_EQ(m_fonts.GetTextState().m_fontSize, 14);
 }
 
 TEST_F(NodeLabelPreparation, APointOfInterestWithoutANameMayShowItsIconAlone)
@@ -502,26 +512,43 @@ TEST_F(NodeLabelPreparation, APointOfInterestWithoutANameMayShowItsIconAlone)
 
 TEST_F(NodeLabelPreparation, FixedIconPointsShowTheDatabaseIconAndTextPointsNone)
 {
-    // No scheme sizes for these types: the style's.
+    // No scheme sizes for these types: the style's. Type 10's group has an icon of its own.
+    constexpr unsigned int kStyleIconId = 31;
+    pz::shared_ptr<qortest::BlobStyleNode> icons = pz::make_shared<qortest::BlobStyleNode>();
+    static_cast<qortest::BlobStyleNode&>(icons->Child(kStyleIconId))
+        .Binary(59, qortest::PngIconBytes(3, 2, 0xFF00FF00u));
+    m_state->GetIconDataContainer() = pz::make_shared<IconData>(icons.get());
     CachedLevel(Group(9));
     CachedLevel(Group(14));
-    LoadNodes({Node(9, Name(u"Summit")), Node(14, Name(u"Valley"), 0, 2000)});
-    ASSERT_EQ(Collect().size(), 2u);
+    qortest::StyleNode& own = Group(10);
+    own.Child(20).Child(41).Child(42).Child(0).UInt32(56, kStyleIconId);
+    CachedLevel(own);
+    LoadNodes({Node(9, Name(u"Summit")), Node(14, Name(u"Valley"), 0, 2000), Node(10, Name(u"Peak"), 0, 4000)});
+    ASSERT_EQ(Collect().size(), 3u);
+    auto uids = [this] {
+        std::vector<int> found;
+        for (const RenderCommand& c : m_labeller->GetCommands())
+            if (c.m_icon)
+                found.push_back(c.m_icon->GetUid());
+        for (const RenderCommand& c : m_labeller->GetTopCommands())
+            if (c.m_icon)
+                found.push_back(c.m_icon->GetUid());
+        return found;
+    };
     ILabelItem* summit = LabelOf(0);
     summit->m_placementRank = 1;
     ASSERT_TRUE(Prepare(summit));
-    std::vector<int> uids;
-    for (const RenderCommand& c : m_labeller->GetCommands())
-        if (c.m_icon)
-            uids.push_back(c.m_icon->GetUid());
-    for (const RenderCommand& c : m_labeller->GetTopCommands())
-        if (c.m_icon)
-            uids.push_back(c.m_icon->GetUid());
-    EXPECT_EQ(uids, std::vector<int>{6069});
+    EXPECT_EQ(uids(), std::vector<int>{6069});
     ILabelItem* valley = LabelOf(1);
     valley->m_placementRank = 1;
     ASSERT_TRUE(Prepare(valley));
     EXPECT_EQ(IconCommands(), 0u);
+    ILabelItem* peak = LabelOf(2);
+    peak->m_placementRank = 1;
+    ASSERT_TRUE(Prepare(peak));
+    ASSERT_EQ(uids().size(), 1u) << "the style's icon in place of the database's";
+    EXPECT_NE(uids()[0], 6069);
+    m_state->GetIconDataContainer() = pz::shared_ptr<IconData>();
 }
 
 // A settlement of two names, Hebrew and English: its label shows the dual name with the Hebrew
