@@ -557,6 +557,18 @@ TEST_F(TurnImageHandle, EqualsAssignAndClone)
     EXPECT_EQ(target.GetSlotMask(), 1u << 4);
     EXPECT_EQ(target.GetUid(), clone->GetUid());
     clone->Release();
+    // Nor does it follow later changes of the source's model.
+    auto changing = Make({Road(5), Route(6, 3)});
+    CTurnAGIcon source;
+    source.SetAbstractGeometry(changing.get());
+    qor::IIcon* snapshot = source.Clone();
+    auto other = Make({Road(9), Route(6, 9)});
+    changing->Assign(static_cast<const qor::IAbstractGeometry&>(*other));
+    CTurnAGIcon fromSnapshot;
+    fromSnapshot.Assign(*snapshot);
+    EXPECT_EQ(fromSnapshot.GetTurn(), 3);
+    EXPECT_EQ(fromSnapshot.GetSlotMask(), 1u << 4);
+    snapshot->Release();
     // The target keeps the clone's model alive while bound to it.
     CTurnAGIcon again;
     again.Assign(target);
