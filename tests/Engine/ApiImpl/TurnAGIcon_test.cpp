@@ -1,5 +1,5 @@
 #include "support/AssertionLines.h"
-#include "support/CVGWriter.h"
+#include "support/IconDbSamples.h"
 #include "support/CaptureLog.h"
 #include "support/SdkObjectTest.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -109,47 +109,6 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return
 const qorImpl::TTurnImageColors kColours = {Rgba(250, 240, 10, 255), Rgba(200, 20, 30, 255), Rgba(90, 90, 90, 255),
                                             Rgba(30, 30, 30, 255)};
 
-// Stand-in designs: roads 26 x 26 in one grey, the ring 40 x 40; arrows in white with a frame of
-// the reference colour, 32 x 32 (the bent ones 48 x 48); marks 12 x 12. The design colour is
-// written blue, green, red from the low byte.
-constexpr uint32_t kReferenceDesign = 0x7F5B00;
-std::string Cvg(double w, double h, uint32_t fill, double frame = 0, uint32_t inner = 0)
-{
-    qortest::CvgWriter cvg;
-    cvg.Size(w, h).FillRect(0, 0, w, h, fill);
-    if (frame > 0)
-        cvg.FillRect(frame, frame, w - 2 * frame, h - 2 * frame, inner);
-    cvg.End();
-    const qortest::CvgWriter::Bytes bytes = cvg.Image();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<icondbwriter::IconRecord> TurnStandIns(bool withInnerRing = true)
-{
-    std::vector<icondbwriter::IconRecord> icons;
-    for (int32_t k = 28000; k <= 28233; ++k) {
-        if (k == CTurnAGIcon::kRingInnerIcon && !withInnerRing)
-            continue;
-        icondbwriter::IconRecord r;
-        r.key = k;
-        r.kind = 0x15;
-        const bool road = (k >= 28051 && k <= 28074) || (k >= 28152 && k <= 28175) || (k >= 28189 && k <= 28212);
-        const bool mark = k == 28135 || (k >= 28148 && k <= 28151);
-        if (road)
-            r.bytes = Cvg(26, 26, 0x808080);
-        else if (k == 28049 || k == 28050)
-            r.bytes = Cvg(40, 40, 0x808080);
-        else if (mark)
-            r.bytes = Cvg(12, 12, 0xFFFFFF);
-        else if (k >= 28226 && k <= 28233)
-            r.bytes = Cvg(48, 48, kReferenceDesign, 6, 0xFFFFFF);
-        else
-            r.bytes = Cvg(32, 32, kReferenceDesign, 6, 0xFFFFFF);
-        icons.push_back(r);
-    }
-    return icons;
-}
-
 class TurnImageTest : public qortest::SdkObjectTest {
 protected:
     void Open(const std::vector<icondbwriter::IconRecord>& icons)
@@ -166,7 +125,7 @@ protected:
     void SetUp() override
     {
         SdkObjectTest::SetUp();
-        Open(TurnStandIns());
+        Open(qortest::TurnStandInIcons());
     }
     void TearDown() override
     {
@@ -431,7 +390,7 @@ TEST_F(TurnImageTest, RoundaboutWithoutInnerRingShowsTheOuterRing)
     const int withInner = outerPixels();
     TearDown();
     SdkObjectTest::SetUp();
-    Open(TurnStandIns(false));
+    Open(qortest::TurnStandInIcons(false));
     const int withoutInner = outerPixels();
     EXPECT_GT(withoutInner, withInner + 100);
 }

@@ -119,11 +119,18 @@ void FillBytes(pz::Offscreen& image, uint32_t colour)
     }
     uint8_t c[4];
     Bytes(colour, c);
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        byte* row = data + std::size_t(y) * std::size_t(image.GetStride());
-        for (int x = 0; x < image.GetWidth(); ++x)
-            std::memcpy(row + std::size_t(x) * step, c, std::size_t(step));
-    }
+    if (image.GetHeight() <= 0)
+        return;
+    // One row by pixels, the others copied from it: row ends may hold padding.
+    const std::size_t width = std::size_t(image.GetWidth());
+    if (step == 4)
+        for (std::size_t x = 0; x < width; ++x)
+            std::memcpy(data + x * 4, c, 4);
+    else
+        for (std::size_t x = 0; x < width; ++x)
+            std::memcpy(data + x * 3, c, 3);
+    for (int y = 1; y < image.GetHeight(); ++y)
+        std::memcpy(data + std::size_t(y) * std::size_t(image.GetStride()), data, width * std::size_t(step));
 }
 
 pz::Offscreen::POffscreenInfo InfoOf(int width, int height, pz::Offscreen::PColorDepth depth,
