@@ -1,5 +1,7 @@
 #include "support/AssertionLines.h"
 #include "support/IconDbSamples.h"
+#include "support/IconDbTest.h"
+#include "support/ImageCompare.h"
 #include "support/CaptureLog.h"
 #include "support/SdkObjectTest.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -109,33 +111,13 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return
 const qorImpl::TTurnImageColors kColours = {Rgba(250, 240, 10, 255), Rgba(200, 20, 30, 255), Rgba(90, 90, 90, 255),
                                             Rgba(30, 30, 30, 255)};
 
-class TurnImageTest : public qortest::SdkObjectTest {
+class TurnImageTest : public qortest::IconDbTest {
 protected:
-    void Open(const std::vector<icondbwriter::IconRecord>& icons)
-    {
-        m_Dir = fs::temp_directory_path() / ("qor-turnicon-" + std::to_string(::getpid()));
-        fs::create_directories(m_Dir);
-        std::string error;
-        const std::string path = (m_Dir / "ro.db").string();
-        ASSERT_TRUE(icondbwriter::WriteIconDb(path, icons, error)) << error;
-        m_pService = std::make_unique<icon::Service>();
-        ASSERT_EQ(m_pService->Open(fs::path(path).u16string().c_str(), false, true), 0);
-        Registry().Lend(Registry().m_pIconService, m_pService.get());
-    }
     void SetUp() override
     {
-        SdkObjectTest::SetUp();
-        Open(qortest::TurnStandInIcons());
+        IconDbTest::SetUp();
+        OpenIconDb("turnicon", qortest::TurnStandInIcons());
     }
-    void TearDown() override
-    {
-        Registry().m_pIconService.release();
-        m_pService.reset();
-        SdkObjectTest::TearDown();
-        fs::remove_all(m_Dir);
-    }
-    fs::path m_Dir;
-    std::unique_ptr<icon::Service> m_pService;
 };
 
 // Records and images need the platform and the SDK registry, not the icon database.
@@ -323,6 +305,49 @@ TEST_F(TurnImageTest, StraightArrowColoursAndPlacement)
     }
 }
 
+// A lone arrow, drawn by hand: the 32 x 32 design scaled to n - 2 and centred, its frame of the
+// reference colour in the outer colour, its white in the inner, the open background around it.
+// Pixels on an edge of the design (anti-aliased) are not compared.
+TEST_F(TurnImageTest, LoneArrowMatchesAPictureDrawnByHand)
+{
+    for (const std::pair<int, int>& kind : {std::pair<int, int>{13, 12}, {6, 6}}) {
+        auto model = Make({Route(6, kind.second)});
+        CTurnAGIcon image;
+        image.SetAbstractGeometry(model.get());
+        ASSERT_EQ(image.GetTurn(), kind.first);
+        for (int n : {64, 128, 256}) {
+            Bitmap bitmap(n, n);
+            ASSERT_EQ(image.Render(bitmap, &kColours), 0);
+            const qortest::RgbaImage actual =
+                qortest::ToRgba(bitmap.pixels.data(), n, n, n * 4, qortest::PixelFormat::RGBA32);
+            qortest::RgbaImage expected(n, n);
+            const double scale = (n - 2) / 32.0;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    // Design coordinates of the pixel's centre.
+                    const double dx = (x + 0.5 - 1) / scale, dy = (y + 0.5 - 1) / scale;
+                    const double edge = 1.0 / scale;
+                    auto near = [edge](double v, double at) { return v > at - edge && v < at + edge; };
+                    uint32_t colour;
+                    if (dx < 0 || dy < 0 || dx >= 32 || dy >= 32)
+                        colour = kColours.arrowOuter & 0x00FFFFFFu;
+                    else if (dx < 6 || dy < 6 || dx >= 26 || dy >= 26)
+                        colour = kColours.arrowOuter;
+                    else
+                        colour = kColours.arrowInner;
+                    const bool onEdge = near(dx, 0) || near(dy, 0) || near(dx, 32) || near(dy, 32) ||
+                                        near(dx, 6) || near(dy, 6) || near(dx, 26) || near(dy, 26);
+                    if (onEdge)
+                        std::memcpy(expected.At(x, y), actual.At(x, y), 4);
+                    else
+                        std::memcpy(expected.At(x, y), &colour, 4);
+                }
+            EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 0,
+                                             "TurnLoneArrow_" + std::to_string(kind.first) + "_" + std::to_string(n)));
+        }
+    }
+}
+
 TEST_F(TurnImageTest, RoadsUnderTheArrowInTheirColours)
 {
     auto model = Make({Road(3), Road(9), Route(6, 12)});
@@ -388,9 +413,7 @@ TEST_F(TurnImageTest, RoundaboutWithoutInnerRingShowsTheOuterRing)
         return outer;
     };
     const int withInner = outerPixels();
-    TearDown();
-    SdkObjectTest::SetUp();
-    Open(qortest::TurnStandInIcons(false));
+    OpenIconDb("turnicon", qortest::TurnStandInIcons(false));
     const int withoutInner = outerPixels();
     EXPECT_GT(withoutInner, withInner + 100);
 }
@@ -398,9 +421,7 @@ TEST_F(TurnImageTest, RoundaboutWithoutInnerRingShowsTheOuterRing)
 // Without any piece the measure finds no scale and nothing is drawn.
 TEST_F(TurnImageTest, NoPiecesDrawsNothing)
 {
-    TearDown();
-    SdkObjectTest::SetUp();
-    Open({});
+    OpenIconDb("turnicon", {});
     auto straight = Make({Route(6, 12)});
     CTurnAGIcon image;
     image.SetAbstractGeometry(straight.get());
