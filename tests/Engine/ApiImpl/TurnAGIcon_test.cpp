@@ -277,6 +277,17 @@ TEST_F(TurnImageTest, RenderResults)
     EXPECT_EQ(noPixels.ended, 1);
     EXPECT_EQ(image.Render(noDepth, &kColours), -15);
     EXPECT_EQ(image.Render(static_cast<qor::IBitmap&>(bitmap)), -4);
+    struct Adjustable : qor::IAdjustableBitmap {
+        qor::EPixelFormat encoding() const override { return qor::EPixelFormat(3); }
+        qor::RectType<int> viewport() const override { return {0, 0, 64, 64}; }
+        void* begin() override { return nullptr; }
+        void end() override {}
+        qor::SizeType<int> size() const override { return {64, 64}; }
+        int alignment() const override { return 4; }
+        qor::SizeType<int> adjustSize(const qor::SizeType<int>& s) override { return s; }
+    } adjustable;
+    // The colours are not taken through the adjustable form.
+    EXPECT_EQ(image.Render(adjustable, &kColours), -4);
     EXPECT_EQ(bitmap.begun, 0);
     EXPECT_EQ(image.Render(bitmap, &kColours), 0);
     EXPECT_EQ(bitmap.ended, 1);

@@ -112,7 +112,8 @@ void FillBytes(pz::Offscreen& image, uint32_t colour)
     byte* data = image.GetImage();
     if (!data)
         return;
-    const int step = image.GetColorDepth() == pz::Offscreen::clrDepthRGBA ? 4 : image.GetColorDepth() == pz::Offscreen::clrDepthRGB ? 3 : 0;
+    const pz::Offscreen::PColorDepth depth = image.GetColorDepth();
+    const int step = depth == pz::Offscreen::clrDepthRGBA ? 4 : depth == pz::Offscreen::clrDepthRGB ? 3 : 0;
     if (step == 0) {
         image.FillColor(static_cast<int32>(colour));
         return;
