@@ -204,6 +204,18 @@ TEST_F(TurnImageBinding, UnexpectedModelsLogAndGoOn)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "!bWpMode"), 6);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "false"), 3);
 
+    // A route entering elsewhere than slot 6: "false" at an ordinary junction, nothing at a
+    // roundabout.
+    for (const int anchor : {0, 1}) {
+        log.Clear();
+        auto elsewhere = Make({Route(3, 12)}, anchor);
+        image.SetAbstractGeometry(elsewhere.get());
+        EXPECT_EQ(image.GetTurn(), 0);
+        EXPECT_EQ(qortest::AssertionLines(log).size(), anchor == 0 ? 1u : 0u);
+        if (anchor == 0)
+            EXPECT_NE(qortest::AssertionLines(log)[0].find("|false"), std::string::npos);
+    }
+
     log.Clear();
     auto roundabout = Make({Route(6, 3, 2, 0, 0)}, 1);
     image.SetAbstractGeometry(roundabout.get());

@@ -224,7 +224,7 @@ void CTurnAGIcon::SetAbstractGeometry(const qor::IAbstractGeometry* model)
         }
         if (anchor != kAnchorWaypoint) {
             if (begin != 6) {
-                PZ_ASSERT(anchor == kAnchorRoundabout);
+                QOR_ASSERT_TEXT(anchor == kAnchorRoundabout, "false");
                 continue;
             }
             if (anchor == kAnchorRoundabout) {
