@@ -212,8 +212,9 @@ TEST_F(TurnImageBinding, UnexpectedModelsLogAndGoOn)
         image.SetAbstractGeometry(elsewhere.get());
         EXPECT_EQ(image.GetTurn(), 0);
         EXPECT_EQ(qortest::AssertionLines(log).size(), anchor == 0 ? 1u : 0u);
-        if (anchor == 0)
+        if (anchor == 0) {
             EXPECT_NE(qortest::AssertionLines(log)[0].find("|false"), std::string::npos);
+        }
     }
 
     log.Clear();
