@@ -80,8 +80,10 @@ private:
 };
 
 // RunWithPlatform (short runs) inside a Qt application whose default format is OpenGL ES 2.0;
-// the context that registerAll made current is released afterwards.
-template <class F> int RunWithGLES(int argc, char** argv, const char* peer, const char* ours, F registerAll)
+// the context that registerAll made current is released afterwards, after tearDown (which frees
+// what the runs kept while the platform and the context still stand).
+template <class F, class G = void (*)()>
+int RunWithGLES(int argc, char** argv, const char* peer, const char* ours, F registerAll, G tearDown = NoTearDown)
 {
     ::setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 1);
     QSurfaceFormat format;
@@ -89,7 +91,7 @@ template <class F> int RunWithGLES(int argc, char** argv, const char* peer, cons
     format.setVersion(2, 0);
     QSurfaceFormat::setDefaultFormat(format);
     QGuiApplication app(argc, argv);
-    const int result = RunWithPlatform(argc, argv, peer, ours, registerAll, true);
+    const int result = RunWithPlatform(argc, argv, peer, ours, registerAll, true, tearDown);
     GLBenchContext& gl = TheGLBenchContext();
     if (gl.context)
         gl.context->doneCurrent();

@@ -22,16 +22,7 @@ using CBuildingTile = dp::CBuildingDataProvider::CBuildingTile;
 using CBuildingData = CBuildingTile::CBuildingData;
 using Strip = std::vector<uint16>;
 
-// A building of type 1 whose outline goes through the deltas (in steps) from (x, y).
-mapwriter::TBuildingDesc Outline(uint16_t x, uint16_t y, std::vector<std::pair<int32_t, int32_t>> deltas)
-{
-    mapwriter::TBuildingDesc b;
-    b.x = x;
-    b.y = y;
-    b.deltas = std::move(deltas);
-    b.vertexSymbol = uint16_t(b.deltas.size() + 1);
-    return b;
-}
+using qortest::BuildingOutline;
 
 Strip Indices(const CBuildingData& b) { return Strip(b.GetIndices(), b.GetIndices() + b.GetIndicesCount()); }
 
@@ -85,7 +76,7 @@ TEST_P(BuildingProviderTest, EveryBuildingGetsItsStrip)
     const bool highPrecision = GetParam();
     mapwriter::TBuildingsSectionDesc section;
     section.count = 2;
-    section.buildings = {Outline(1, 2, {{4, 0}, {0, 4}, {-4, 0}}), Outline(10, 10, {{4, 0}, {0, 4}, {-4, 0}})};
+    section.buildings = {BuildingOutline(1, 2, {{4, 0}, {0, 4}, {-4, 0}}), BuildingOutline(10, 10, {{4, 0}, {0, 4}, {-4, 0}})};
     mapwriter::TBuildingDesc& roofed = section.buildings[1];
     if (highPrecision) {
         mapwriter::TTriangleDesc t;

@@ -350,10 +350,10 @@ template <class F> long SlotOf(F f)
 }
 
 // Offsets one slot apart, starting at first.
-void ExpectConsecutive(const std::vector<long>& slots, long first, const char* table)
+void ExpectConsecutive(const std::vector<long>& offsets, long first, const char* table)
 {
-    for (size_t i = 0; i < slots.size(); ++i)
-        EXPECT_EQ(slots[i], first + long(i * sizeof(void*))) << table << " entry " << i;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_EQ(offsets[i], first + long(i * sizeof(void*))) << table << " entry " << i;
 }
 
 // Callers built against these tables index them by slot, so their order is part of the interface.

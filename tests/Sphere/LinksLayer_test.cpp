@@ -20,6 +20,7 @@
 #include <support/FakeRenderer.h>
 #include <support/NeutralView.h>
 #include <support/PlatformFixture.h>
+#include <support/PngIconHex.h>
 #include <support/StyleTreeSupport.h>
 
 #include <QBuffer>
@@ -74,23 +75,7 @@ public:
     int pushes[2] = {0, 0}, pops[2] = {0, 0};
 };
 
-// A PNG of the given size, as a style icon's blob (kind byte 2, then the file) in hex.
-std::string PngIconHex(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(200, 40, 40, 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    std::string hex = "02";
-    char two[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(two, sizeof two, "%02x", c);
-        hex += two;
-    }
-    return hex;
-}
+using qortest::PngIconHex;
 
 // A road layer of style set 1: (layer id, value 52 or -1, pattern icon id or -1 from zoom 10 on,
 // the icon id from zoom 16 on or -1). Its width is 4 at every zoom.

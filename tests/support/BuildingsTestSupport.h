@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -28,6 +29,18 @@ inline std::vector<uint16_t> SymbolRange(uint16_t first, uint16_t last)
     for (uint32_t s = first; s <= last; ++s)
         out.push_back(uint16_t(s));
     return out;
+}
+
+// A building of type 1 whose outline goes through the deltas (in steps) from (x, y); the reader
+// closes it with one more point at the origin.
+inline mapwriter::TBuildingDesc BuildingOutline(uint16_t x, uint16_t y, std::vector<std::pair<int32_t, int32_t>> deltas)
+{
+    mapwriter::TBuildingDesc b;
+    b.x = x;
+    b.y = y;
+    b.deltas = std::move(deltas);
+    b.vertexSymbol = uint16_t(b.deltas.size() + 1);
+    return b;
 }
 
 struct TBuildingsMapOptions {

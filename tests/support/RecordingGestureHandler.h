@@ -66,6 +66,18 @@ public:
     {
         Write("OneTouchPinch", a, b, c, d);
     }
+    // The numbered commands' calls, with the arguments they were given.
+    using GestureHandler::Pan;
+    void PickSelect(float x, float y) override { Write("PickSelect", x, y); }
+    void Pan(float* values, int count) override { Write("Pan", Floats(values, count)); }
+    void PowerZoomForwardInCursorDirection(int count, float* values) override
+    {
+        Write("PowerZoomForwardInCursorDirection", count, Floats(values, count));
+    }
+    void RotatingPowerZoomForwardInCursorDirection(int count, float* values, bool flag) override
+    {
+        Write("RotatingPowerZoomForwardInCursorDirection", count, Floats(values, count), flag);
+    }
     bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action) override
     {
         Write("HandleKeyboardEvent", int(key), int(action));
@@ -84,6 +96,16 @@ public:
 
 private:
     static std::string Cb(TCallback* cb) { return cb ? "cb" : "null"; }
+    // The values as [v0,v1,...]; [] for none.
+    static std::string Floats(const float* values, int count)
+    {
+        std::ostringstream out;
+        out << '[';
+        for (int i = 0; values && i < count; ++i)
+            out << (i ? "," : "") << values[i];
+        out << ']';
+        return out.str();
+    }
     template <class T> static void Put(std::ostringstream& out, const T& v) { out << ' ' << v; }
     static void Put(std::ostringstream& out, const pz::Vec2<int>& p) { out << " (" << p.x << ',' << p.y << ')'; }
     static void Put(std::ostringstream& out, bool b) { out << ' ' << (b ? 1 : 0); }

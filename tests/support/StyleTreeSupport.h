@@ -38,6 +38,12 @@ public:
             *v = value;
         return *this;
     }
+    StyleNode& Double(long id, double value)
+    {
+        if (double* v = EntryOf(m_doubleValues, id))
+            *v = value;
+        return *this;
+    }
     StyleNode& String(long id, const char16_t* value)
     {
         if (pz::StringW* v = EntryOf(m_stringValues, id))

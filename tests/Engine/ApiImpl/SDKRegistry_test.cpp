@@ -9,6 +9,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Sphere/MainController.h>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -99,6 +100,28 @@ TEST_F(SDKRegistryTest, AMemberMadeOnDemandIsMadeOnceAndOwnedByTheRegistry)
     // Read only: nothing is made by the accessors that only read.
     EXPECT_EQ(SDK::GetContentStore(false), SDK::GetContentStore(true));
     EXPECT_EQ(SDK::GetSphereRender(false).first.get(), nullptr);
+}
+
+// The main controller is made on the first demand that asks for it and kept; a production that
+// fails answers nothing, not made, and leaves no instance behind.
+TEST_F(SDKRegistryTest, TheSphereRenderIsMadeOnceAndAFailedProductionMakesNone)
+{
+    qortest::ScopedFakeSdk sdk;
+    qortest::ScopedRegistry registry;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+        const std::pair<pz::shared_ptr<MainController>, bool> failed = SDK::GetSphereRender(true);
+        EXPECT_FALSE(failed.first);
+        EXPECT_FALSE(failed.second);
+    }
+    EXPECT_EQ(MainController::Instance(), nullptr);
+    const std::pair<pz::shared_ptr<MainController>, bool> made = SDK::GetSphereRender(true);
+    ASSERT_TRUE(made.first);
+    EXPECT_TRUE(made.second);
+    EXPECT_EQ(MainController::Instance(), made.first.get());
+    const std::pair<pz::shared_ptr<MainController>, bool> again = SDK::GetSphereRender(true);
+    EXPECT_EQ(again.first.get(), made.first.get());
+    EXPECT_FALSE(again.second);
 }
 
 TEST_F(SDKRegistryTest, TheRegistryStartsWithThePartsInitialState)

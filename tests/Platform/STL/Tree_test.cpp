@@ -273,6 +273,20 @@ TEST_F(TreeTest, FailedNodeAllocationAnswersFalseWithANullIteratorAndTheFlag)
     EXPECT_EQ(m.size(), 2u);
 }
 
+// A map whose header could not be had at construction still answers an index with a scratch
+// slot, stays empty and says why.
+TEST_F(TreeTest, IndexOfAMapWithoutAHeaderLandsInAScratchSlot)
+{
+    ScopedHeapFaults faults(ScopedHeapFaults::Kth(1));
+    IntMap m;
+    ASSERT_EQ(m.Header(), nullptr);
+    m[4] = 7;
+    EXPECT_EQ(m[4], 0) << "the scratch slot is not a node";
+    EXPECT_EQ(m.size(), 0u);
+    EXPECT_EQ(m.find(4), m.end());
+    EXPECT_TRUE(m.is_alloc_failed());
+}
+
 TEST_F(TreeTest, FailedCopyLeavesTheTargetEmptyWithTheFlag)
 {
     IntSet src;

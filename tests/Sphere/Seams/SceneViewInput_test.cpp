@@ -14,6 +14,7 @@
 #include <support/FakeLabeller.h>
 #include <support/FakeRenderer.h>
 #include <support/RecordingGestureHandler.h>
+#include <support/SceneViewInputProbe.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,12 +23,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-// Puts a recording gesture handler in the view's place (the view owns it).
-class SceneViewInputProbe {
-public:
-    static void SetHandler(SceneView& view, GestureHandler* handler) { view.m_GestureHandler.reset(handler); }
-};
 
 namespace {
 namespace SceneViewInput_test {

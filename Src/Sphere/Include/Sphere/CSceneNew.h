@@ -23,8 +23,8 @@ public:
     CSceneNew(const CSceneNew&) = delete;
     CSceneNew& operator=(const CSceneNew&) = delete;
 
-    // --- frame steps, each over the object list in list order (spatial queries: neutral until
-    // they are built). An object's step must not change the list. ---
+    // --- frame steps, each over the object list in list order. An object's step must not change
+    // the list. ---
     // Stops at the first object that answers false and answers false; true for an empty scene.
     bool Update(C3DCameraView* view, Camera* camera, NCLabeller* labeller) override;
     // The objects without the late-render flag; always true.
@@ -32,9 +32,13 @@ public:
     // Inside a push and pop of projection stack 0: the late objects, then every object's late
     // sub-objects; always true.
     bool RenderLateObjects(renderer::IRenderer* renderer, C3DCameraView* view, Camera* camera) override;
-    void RenderCamerasPositions(renderer::IRenderer* renderer, Camera* camera) override;
+    // Debug drawing: clears pipeline flag 16, then draws the axes of every camera but current, by
+    // ascending id.
+    void RenderCamerasPositions(renderer::IRenderer* renderer, Camera* current) override;
     // Only when the labeller asks for collection, whose request is cleared first.
     void UpdateLabels(C3DCameraView* view, Camera* camera, NCLabeller* labeller) override;
+    // The first object in list order that the segment hits, not the nearest; object is null on
+    // false, and hit holds whatever the objects asked wrote.
     bool CalcIntersection(const pz::Vec3<double>& start, const pz::Vec3<double>& end, pz::Vec3<double>& hit,
                           IGraphicObject*& object, C3DCameraView* view) override;
     // Every object, the first time for the view since the list last changed.
@@ -42,6 +46,7 @@ public:
                       C3DCameraView* view) override;
     void InitStyle(C3DCameraView* view, IStyleContainer* style) override;
     bool EraseOldVisibleObjects(C3DCameraView* view, Camera* camera) override;
+    // The object of ids 0 to count - 1 whose centre is nearest; the smaller id on a tie.
     IGraphicObject* GetNearestSceneObject(pz::Vec3<double> position) override;
     bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
     // Every object hears the view is erased; then the scene forgets it.
@@ -88,9 +93,13 @@ public:
     void SetCustomData(void* data) override { m_pCustomData = data; }
     void* GetCustomData() const override { return m_pCustomData; }
     void NotifyObjectHasChanged(IGraphicObject* object) override;
+    // Object -1 is object 0. The object's surface point (bilinear terrain) goes into out; true
+    // whenever the object exists, false with out untouched otherwise.
     bool ProjectLongLatToObjectSurface(C3DCameraView* view, const pz::Vec2<double>& lonLatDeg, pz::Vec3<double>& out,
-                                       int mode) override;
-    bool GetDepthTest(Camera* camera, pz::Vec3<double>& point, int mode) override;
+                                       int objectId) override;
+    // Object -1 is object 0: whether the globe faces the camera at point; false when the object
+    // is missing or is not a globe.
+    bool GetDepthTest(Camera* camera, pz::Vec3<double>& point, int objectId) override;
     const TObjectList& GetObjectList() const override { return m_vObjects; }
 
     // A globe of unit radius at the origin; its id goes to m_nSphereId.
@@ -104,6 +113,8 @@ public:
     // objects (the list is left as it is).
     bool RenderPlanetSprites(renderer::IRenderer* renderer);
     void FindVisibleObjects(pz::vector<pz::shared_ptr<IGraphicObject>>& objects, C3DCameraView* view);
+    // The camera's position and its three axes as lines from it (p - x, p - y, p - z).
+    void RenderPositionOfObject(Camera* camera, renderer::IRenderer* renderer);
 
 protected:
     using TCameras = pz::map<unsigned long, pz::shared_ptr<Camera>>;

@@ -82,7 +82,9 @@ public:
     // above its horizon.
     bool OKToTilt(double tiltDeg, pz::Vec3<double> point) const;
 
-    void PickSelect(float x, float y);
+    // Casts the ray through the physical screen point; the hit object (or none) becomes the
+    // camera's focus.
+    virtual void PickSelect(float x, float y);
     pz::Vec3<double> GetSelectedPoint() const { return m_selectedPoint; }
     pz::Vec3<double> GetSelectedPoint2() const { return m_selectedPoint2; }
 
@@ -100,7 +102,7 @@ public:
     // Keeps the globe point first touched under the finger.
     void Pan(pz::Vec2<int> start, pz::Vec2<int> prev, pz::Vec2<int> cur);
     // (start x, start y, end x, end y); anything but 4 values does nothing.
-    void Pan(float* values, int count);
+    virtual void Pan(float* values, int count);
     // Inertia of a swipe of (dx, dy) pixels over the last 200 ms at speed mm/s.
     virtual void OnSwipe(int dx, int dy, double speedMmPerSec, TCallback* callback);
     // zoom -1, 0 or +1; twistSpeed signed, mm/s.
@@ -115,8 +117,8 @@ public:
                                       TCallback* callback);
     virtual void OneTouchMoveZoomInOut(pz::Vec2<int> prev, pz::Vec2<int> cur);
     // values: wheel delta, unused, cursor x, cursor y from the bottom; fewer than 4 do nothing.
-    void RotatingPowerZoomForwardInCursorDirection(int count, float* values, bool flag);
-    void PowerZoomForwardInCursorDirection(int count, float* values);
+    virtual void RotatingPowerZoomForwardInCursorDirection(int count, float* values, bool flag);
+    virtual void PowerZoomForwardInCursorDirection(int count, float* values);
 
     // --- two fingers ---
     // p1, p2 touch-down points; p3, p4 before this event; p5, p6 now; p7 the twist pivot

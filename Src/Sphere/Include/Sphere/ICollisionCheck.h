@@ -14,15 +14,20 @@ enum eElevationOnPointMode : int {
 class ICollisionCheck {
 public:
     virtual ~ICollisionCheck() = default;
-    // An offset in 1/32 m, which callers round with (v + 16) >> 5.
+    // Offsets in 1/32 m, which callers round with (v + 16) >> 5: against the camera's globe, and
+    // against the object nearest to the position.
+    virtual int GetCollisionOffset(const pz::Vec3<double>* position, const pz::Vec3<double>* axes)
+    {
+        (void)position;
+        (void)axes;
+        return 0;
+    }
     virtual int GetCollisionOffsetToNearestObject(const pz::Vec3<double>* position, const pz::Vec3<double>* axes)
     {
         (void)position;
         (void)axes;
         return 0;
     }
-    // Whether terrain elevation is shown in 3D.
-    virtual bool Has3dElevation() { return false; }
     // The terrain height at (longitude, latitude) in degrees, in 1/32 m; 0 without terrain.
     virtual int GetElevationOnPoint(const pz::Vec2<double>& lonLatDeg, eElevationOnPointMode mode, bool flag)
     {
@@ -31,4 +36,6 @@ public:
         (void)flag;
         return 0;
     }
+    // Whether terrain elevation is shown in 3D.
+    virtual bool Has3dElevation() { return false; }
 };

@@ -35,6 +35,11 @@ public:
     static constexpr int kNoCollision = 2147483647;
 
     explicit IGraphicObject(long id) : m_nObjectId(id) {}
+    // A T(id) in one shared allocation: the makers of the main controller's object factory.
+    template <class T> static pz::shared_ptr<IGraphicObject> createInstance(long id)
+    {
+        return pz::shared_ptr<IGraphicObject>(pz::make_shared<T>(id));
+    }
 
     long GetObjectId() const { return m_nObjectId; }
     // Borrowed; the scene stores itself here after creating the object. Null until then.

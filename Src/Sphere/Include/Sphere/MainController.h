@@ -1,32 +1,200 @@
 #pragma once
-// Stand-in for the sphere render controller of the scene layer until it lands here: no scene can
-// be rendered yet, so none is produced, and the data providers take no sources from a style yet.
-// Its owner replaces the bodies in this file.
+// The root of the rendering core, one per SDK: the screens and scenes by id, the scene manager, the
+// object factory by type name, the scene-object caches and the process-wide data provider
+// controller. The API's screens, scenes and map views find their engine objects through it.
+//
+// No lock of its own: every call comes under the SDK's global lock.
+#include <Sphere/UpdateNotifier.h>
+
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Quaternion.h>
+#include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/Strings/DString.h>
 
+class C3DCameraView;
+class CSceneManager;
+class CSceneNew;
+class CStyleContainer;
+class ICamera;
+class IGraphicObject;
+class IScene;
+class IScreen;
 class IStyleContainer;
+class MeshObjectFile;
+class ObjLoaderFromFileToGPU;
+class ScreenController;
+class ShaderContainer;
+class TextureContainer;
+namespace dp {
+class CDataProviderController;
+}
+namespace renderer {
+class IRenderer;
+class IFontRenderer;
+} // namespace renderer
 
-class MainController {
+class MainController : public pzAlloc, public UpdateListener {
 public:
-    virtual ~MainController() = default;
-    // A new shared controller; empty on failure.
-    static pz::shared_ptr<MainController> Produce() { return pz::shared_ptr<MainController>(); }
+    // One view of a scene description, as the view callback receives it.
+    struct TViewParams {
+        unsigned int viewId = 0;
+        unsigned int screenId = 0;
+        unsigned int cameraId = 0;
+        unsigned int sceneId = 0;
+        unsigned int backgroundColor = 0;
+        double xRatio = 0.0;
+        double yRatio = 0.0;
+        double widthRatio = 0.0;
+        double heightRatio = 0.0;
+    };
+    // How the owner of a scene configuration takes part in building it; an empty callable holds
+    // no target.
+    struct TCallbacks {
+        pz::function<bool, unsigned int> scene;
+        pz::function<bool, unsigned int, unsigned int, pz::Vec3<double>, pz::Quat<float>> camera;
+        pz::function<bool, unsigned int> screen;
+        pz::function<bool, TViewParams const&> view;
+    };
+    // The cache key of a block of bytes: its size and CRC-32 (0 for an empty block).
+    struct TDataFormatCrc {
+        int size = 0;
+        unsigned int crc = 0;
+        bool operator==(TDataFormatCrc const& o) const { return size == o.size && crc == o.crc; }
+        // As one signed 64-bit number, the CRC in the upper half.
+        bool operator<(TDataFormatCrc const& o) const { return Ordinal() < o.Ordinal(); }
+        long long Ordinal() const
+        {
+            return static_cast<long long>((static_cast<unsigned long long>(crc) << 32) | static_cast<unsigned int>(size));
+        }
+    };
+    // A screen or scene and a status: 0, a new id where the operation says so, -1 not found, -4 id
+    // in use, -5 creation failed. The object is empty on failure.
+    using TScreenRecord = pz::pair<pz::shared_ptr<IScreen>, int>;
+    using TSceneRecord = pz::pair<pz::shared_ptr<IScene>, int>;
+    using TScreens = pz::map<unsigned int, pz::shared_ptr<ScreenController>>;
+    using TScenes = pz::map<unsigned int, pz::shared_ptr<CSceneNew>>;
+    using TObjectMaker = pz::shared_ptr<IGraphicObject> (*)(long);
+    // Type names match exactly, case included.
+    struct TTypeNameLess {
+        bool operator()(pz::StringW const& a, pz::StringW const& b) const { return a.Compare(b.GetPtr()) < 0; }
+    };
+    using TObjectFactory = pz::map<pz::StringW, TObjectMaker, TTypeNameLess>;
 
-    // The source set-up of a new style: the style's source list (child 1 of its root) is meant to
-    // register its imagery sources with the data providers. Nothing is registered yet; a host or a
-    // test may set a procedure in its place (null removes it).
+    // Not initialised: Init (or Produce) makes the scene manager, factory and data providers.
+    MainController();
+    ~MainController() override;
+    MainController(const MainController&) = delete;
+    MainController& operator=(const MainController&) = delete;
+
+    // A new initialised controller, which becomes Instance(); empty (and Instance() null) when its
+    // initialisation fails.
+    static pz::shared_ptr<MainController> Produce();
+    static MainController* Instance() { return m_Instance; }
+    // With any callable empty: initialises once, answers 0. With all four: initialises when not yet
+    // done (0); else -2 once a screen exists, otherwise reads the description at path (null: the
+    // default one) and answers 0, or -5 when a callback refused.
+    int Init(TCallbacks callbacks, char16_t* path);
+
+    void StateChanged(UpdateListener::Type, unsigned long, long) override {}
+
+    // --- screens: ids are the largest in use plus 1 (1 for the first) ---
+    // Status is the new id; -5 when no screen can be made.
+    TScreenRecord CreateScreen(unsigned int width, unsigned int height, unsigned int dpi, float pixelRatio,
+                               renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer);
+    // Under the caller's id: 0, or -4 when the id is in use (the screen there is kept).
+    TScreenRecord CreateScreen(unsigned int id, unsigned int width, unsigned int height, unsigned int dpi,
+                               float pixelRatio);
+    // As above with the renderers set; any failure answers -5.
+    TScreenRecord CreateScreen(unsigned int id, unsigned int width, unsigned int height, unsigned int dpi,
+                               float pixelRatio, renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer);
+    // The lowest id's screen.
+    TScreenRecord GetScreen() const;
+    TScreenRecord GetScreen(unsigned int id) const;
+    TScreens const& GetScreens() const { return m_Screens; }
+    // -1 unknown, -2 while anyone besides the registry holds it, else 0.
+    int DeleteScreen(unsigned int id);
+    // -1 unknown, -2 while anyone besides the registry and this handle holds it; 0 empties the handle.
+    int DeleteScreen(pz::shared_ptr<IScreen>& screen);
+    // Every screen in ascending id order; 0.
+    int RenderScreens();
+
+    // --- scenes: the scene manager keeps its own reference to every scene it made ---
+    // Status is the new id, -5 when no scene is made, or when the globe asked for is not made
+    // (the scene is then registered and answered all the same).
+    TSceneRecord CreateScene(bool sphere);
+    // Under the caller's id, without a globe: 0, or -4 when the id is in use.
+    TSceneRecord CreateScene(unsigned int id);
+    // Scene 1 with the globe, replacing any scene 1: 0, or -5 without the globe.
+    int CreateDefaultScene();
+    // The lowest id's scene; makes the default scene first when there is none.
+    TSceneRecord GetScene();
+    TSceneRecord GetScene(unsigned int id) const;
+    // Scene 1, empty when there is none.
+    pz::shared_ptr<IScene> GetDefScene() const;
+    TScenes const& GetScenes() const { return m_Scenes; }
+    // As DeleteScreen.
+    int DeleteScene(unsigned int id);
+    int DeleteScene(pz::shared_ptr<IScene>& scene);
+    // The "sphere" maker's object, id 0, inserted into the scene and initialised; false without
+    // the scene or the maker.
+    bool CreateDefaultSphere(unsigned long sceneId);
+    // Nothing for an unknown scene.
+    void UpdateObjectInScene(unsigned long sceneId, unsigned long objectId);
+
+    // The camera view of the first view (screen id, then view id ascending) that shows camera;
+    // empty when none does.
+    pz::shared_ptr<C3DCameraView> GetAppropriateView(pz::shared_ptr<ICamera> camera);
+
+    // Stores maker (a TObjectMaker) under name, replacing an entry there.
+    void InsertIGraphicObjectElementInObjectFactory(char16_t* name, void* maker);
+    TObjectFactory const& GetObjectFactory() const { return m_ObjectFactory; }
+
+    // The built-in shader programs of scene objects.
+    void AddDefaultShaders();
+
+    // --- imagery sources and download limit, on the process-wide data provider controller;
+    // nothing without one ---
+    // Registers the style's imagery sources (its source list) as external tile services; nothing
+    // for a null list. A procedure set by SetSourcesFromStyleProc runs in its place.
+    static void SetSourcesFromStyle(IStyleContainer* sources);
+    // How many tiles the providers may download at once.
+    static void SetMaximumDownload(int count);
+    // The two above on a given controller in place of the process-wide one (nothing for null):
+    // what they do after finding it, and how a test reaches a data location of its own.
+    static void SetSourcesFromStyle(dp::CDataProviderController* controller, IStyleContainer* sources);
+    static void SetMaximumDownload(dp::CDataProviderController* controller, int count);
+    // Test seam: a procedure run in place of the source registration (null restores it).
     using TSourcesFromStyle = void (*)(IStyleContainer* sources);
-    static void SetSourcesFromStyle(IStyleContainer* sources)
-    {
-        if (TSourcesFromStyle proc = SourcesFromStyleProc())
-            proc(sources);
-    }
     static void SetSourcesFromStyleProc(TSourcesFromStyle proc) { SourcesFromStyleProc() = proc; }
+    // The second URL of satellite sources: an image-export template with {L}, {T}, {R}, {B}. A
+    // setting with no built-in host, empty until an installation sets it.
+    static void SetDefaultSatelliteTemplate(pz::StringW const& url);
+    static pz::StringW GetDefaultSatelliteTemplate();
 
 private:
-    static TSourcesFromStyle& SourcesFromStyleProc()
-    {
-        static TSourcesFromStyle proc = nullptr;
-        return proc;
-    }
+    static TSourcesFromStyle& SourcesFromStyleProc();
+    // The four steps that make a controller initialised; false when one could not get what it needs.
+    bool BaseInit();
+    bool IsInitialised() const { return static_cast<bool>(m_DataProviderController); }
+    // Reads and applies the scene description at path: 0, or -5 when a callback refused.
+    int ApplySceneDescription(TCallbacks const& callbacks, char16_t* path);
+    // Largest id plus 1, or 1 for an empty map.
+    template <class Map> static unsigned int NextId(Map const& map);
+
+    pz::shared_ptr<CSceneManager> m_SceneManager;
+    TScreens m_Screens;
+    TScenes m_Scenes;
+    TObjectFactory m_ObjectFactory;
+    pz::shared_ptr<CStyleContainer> m_SceneDescription;
+    pz::map<pz::StringA, pz::shared_ptr<ShaderContainer>> m_Shaders;
+    pz::map<TDataFormatCrc, pz::shared_ptr<ObjLoaderFromFileToGPU>> m_MeshLoaders;
+    pz::map<TDataFormatCrc, pz::shared_ptr<TextureContainer>> m_Textures;
+    pz::map<TDataFormatCrc, pz::shared_ptr<MeshObjectFile>> m_MeshFiles;
+    pz::shared_ptr<dp::CDataProviderController> m_DataProviderController;
+
+    static MainController* m_Instance;
 };

@@ -3,7 +3,7 @@
 // labeller, the touch controller, the gesture handler, its copy of the map style and the GL objects
 // of its own framebuffer; it shares its camera with the scene and borrows the rest.
 //
-// Its frame, picking and transform operations answer neutrally here until the issues that build
+// Its frame and picking operations answer neutrally here until the issues that build
 // them land; the style loaders hand their result on through ClearLabelsList and InitStyle,
 // which stay neutral until the scene's style step connects them.
 #include <Sphere/ICollisionCheck.h>
@@ -145,14 +145,6 @@ public:
     void ContextReset() override {}
 
     // --- neutral until their issues land ---
-    pz::Vec3<double> TransformScreenCordinatesToLatLongAltCoordinates(pz::Vec2<int> const&) override
-    {
-        return pz::Vec3<double>(0.0, 0.0, 0.0);
-    }
-    pz::Vec2<double> TransformLongLatRadToScreenCoordinates(pz::Vec3<double> const&) override
-    {
-        return pz::Vec2<double>(0.0, 0.0);
-    }
     void GetSelectedLabel(pz::Envelope<int>, pz::Envelope<int>,
                           pz::function<void, ILabelItem*, unsigned int, unsigned int>) override
     {
@@ -171,6 +163,39 @@ public:
     {
     }
     renderer::NCScreenRenderer* GetScreenRenderer() override { return nullptr; }
+
+    // --- coordinate transforms and surface queries (screen positions in logical pixels) ---
+    // (longitude, latitude, altitude in metres) of the first object the ray through the point
+    // hits; (0, 0, 0) when it hits none.
+    pz::Vec3<double> TransformScreenCordinatesToLatLongAltCoordinates(pz::Vec2<int> const& screen) override;
+    // The screen point of (longitude, latitude) in degrees on object 0; the third value is ignored.
+    pz::Vec2<double> TransformLongLatRadToScreenCoordinates(pz::Vec3<double> const& lonLatDeg) override;
+    // Object's surface point (bilinear terrain) into out; false, out untouched, without the object.
+    bool ProjectLongLatToObjectSurface(pz::Vec2<double> const& lonLatDeg, pz::Vec3<double>& out,
+                                       unsigned int object) override;
+    // False without the object.
+    bool IsPointLongLatDegVisibileOnScreen(pz::Vec2<double> const& lonLatDeg, unsigned int object) override;
+    // The gesture handler's last picked point as (latitude, longitude in [0, 360)) in degrees and
+    // whether that pick hit; false, out untouched, without a gesture handler.
+    bool GetLatLongAtScreenLocation(pz::Vec2<float>& out) const;
+    // Metres per device pixel at the altitude in metres (negative: the camera's above the focused
+    // surface). False, out untouched, without a camera view (or, for a negative altitude, a camera).
+    bool GetCurrentPixeltoMetersConversion(float& out, float altitude) const override;
+
+    // --- the camera's collision checker, through the scene's objects ---
+    // Against the camera's globe; 0 without one.
+    int GetCollisionOffset(const pz::Vec3<double>* position, const pz::Vec3<double>* axes) override;
+    // Against the object nearest to the position; 0 for a null position or no object.
+    int GetCollisionOffsetToNearestObject(const pz::Vec3<double>* position, const pz::Vec3<double>* axes) override;
+    // Object 0's terrain in 1/32 m (0 without it); modes other than bilinear read the triangle plane.
+    int GetElevationOnPoint(const pz::Vec2<double>& lonLatDeg, eElevationOnPointMode mode, bool flag) override;
+    bool Has3dElevation() override;
+
+    // --- numbered commands ---
+    // Stores the number as the gesture handler's last command, then runs the command (a0 ... a3
+    // the arguments). Nothing at all without a gesture handler; numbers outside 0 to 25, and
+    // commands not given the arguments they read, only store the number. The flag is not used.
+    void ExecuteCommandN(int command, float* arguments, int count, bool flag) override;
 
     // --- input (the touch controller's observer and the view interface's motions) ---
     // Makes this view the camera's collision checker (views may share a camera), then feeds the
@@ -294,6 +319,8 @@ private:
     bool PlaceCamera(const pz::Vec3<double>& position);
     // Replaces the coordinates given (degrees) and places the camera at its present distance.
     bool MoveAtSameDistance(const double* longitudeDeg, const double* latitudeDeg);
+    // Commands 5 (forward) and 6 (backward).
+    void ZoomStep(int command, float* arguments, int count);
 
     unsigned int m_nId;
     renderer::IRenderer* m_pRenderer;

@@ -61,6 +61,9 @@ public:
     float GetWidth() const { return m_fWidth; }
     float GetHeight() const { return m_fHeight; }
     double GetPixelRatio() const { return m_dPixelRatio; }
+    // The camera the view looks through, which GetCamera shares; borrowed, so that a scan over
+    // many views takes no reference per view.
+    Camera* GetCameraPtr() const { return m_Camera.get(); }
 
 protected:
     // Lengths on the screen at m_nDPI, for the touch controller's thresholds: pixels rounded half

@@ -34,7 +34,8 @@ public:
     using _Tree::erase;
 
     // The mapped value of key, inserted default-constructed when new. When no node can be had
-    // (allocation-failed flag set) a scratch slot in the header is reset and returned.
+    // (allocation-failed flag set) a scratch slot is reset and returned: the header's, or, for a
+    // map whose header could not be had, one per thread.
     V& operator[](const K& key)
     {
         iterator pos = this->lower_bound(key);
@@ -53,6 +54,11 @@ public:
 private:
     V& _M_scratch()
     {
+        if (!this->_M_header) {
+            static thread_local V headerless;
+            headerless = V();
+            return headerless;
+        }
         V& slot = const_cast<V&>(this->_M_header->_M_value.second);
         slot = V();
         return slot;

@@ -1,0 +1,321 @@
+// The main controller: production and initialisation, the screen and scene registries, the default
+// globe, the object factory and the camera-view look-up.
+#include <Sphere/MainController.h>
+#include <Sphere/BasicObject.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
+#include <Sphere/CSceneManager.h>
+#include <Sphere/CSceneNew.h>
+#include <Sphere/CSphere.h>
+#include <Sphere/ICamera.h>
+#include <Sphere/MeshObjectFile.h>
+#include <Sphere/ObjLoaderFromFileToGPU.h>
+#include <Sphere/ScreenController.h>
+#include <Sphere/ShaderContainer.h>
+#include <Sphere/StyleContainer.h>
+#include <Sphere/TextureContainer.h>
+#include <Sphere/View.h>
+
+#include <DataProvider/DataProviderController.h>
+
+MainController* MainController::m_Instance = nullptr;
+
+namespace {
+
+// Stores value under key, replacing an entry there; false when no node can be had. A map whose
+// header could not be had at construction gets one here, or stays empty.
+template <class Map, class K, class V> bool Store(Map& map, K const& key, V const& value)
+{
+    if (!map.has_header()) {
+        map = Map();
+        if (!map.has_header())
+            return false;
+    }
+    auto made = map.insert(typename Map::value_type(key, value));
+    if (!made.first._M_node)
+        return false;
+    if (!made.second)
+        made.first->second = value;
+    return true;
+}
+
+// The object under id and 0, or (empty, -1).
+template <class Side, class Map> pz::pair<pz::shared_ptr<Side>, int> Lookup(Map const& map, unsigned int id)
+{
+    auto found = map.find(id);
+    if (found == map.end())
+        return pz::pair<pz::shared_ptr<Side>, int>(pz::shared_ptr<Side>(), -1);
+    return pz::pair<pz::shared_ptr<Side>, int>(found->second, 0);
+}
+
+// The entry holding the object of handle, scanned in id order; end() when none does.
+template <class Map, class Handle> typename Map::iterator FindHolder(Map& map, Handle const& handle)
+{
+    using Side = typename Handle::element_type;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (handle && static_cast<Side*>(it->second.get()) == handle.get())
+            return it;
+    }
+    return map.end();
+}
+
+// -1 unknown, -2 while anyone besides the registry holds the entry, else removed and 0.
+template <class Map> int EraseById(Map& map, unsigned int id)
+{
+    auto found = map.find(id);
+    if (found == map.end())
+        return -1;
+    if (found->second.use_count() > 1)
+        return -2;
+    map.erase(found);
+    return 0;
+}
+
+// As EraseById, through a handle, which also counts: the caller's handle is emptied on success.
+template <class Map, class Handle> int EraseByHandle(Map& map, Handle& handle)
+{
+    auto found = FindHolder(map, handle);
+    if (found == map.end())
+        return -1;
+    if (found->second.use_count() > 2)
+        return -2;
+    handle.reset();
+    map.erase(found);
+    return 0;
+}
+
+} // namespace
+
+MainController::MainController() = default;
+
+MainController::~MainController()
+{
+    // Views reach into their scenes as they go: the screens go before everything else, the members
+    // then in reverse order of declaration, the scene manager last.
+    m_Screens.clear();
+    if (m_Instance == this)
+        m_Instance = nullptr;
+}
+
+pz::shared_ptr<MainController> MainController::Produce()
+{
+    pz::shared_ptr<MainController> controller = pz::make_shared<MainController>();
+    if (controller && controller->Init(TCallbacks(), nullptr) != 0)
+        controller.reset();
+    m_Instance = controller.get();
+    return controller;
+}
+
+int MainController::Init(TCallbacks callbacks, char16_t* path)
+{
+    const bool all = callbacks.scene.obj_ref() && callbacks.camera.obj_ref() && callbacks.screen.obj_ref() &&
+                     callbacks.view.obj_ref();
+    if (!IsInitialised()) {
+        if (BaseInit())
+            return 0;
+        // Short memory must not pass for an initialised controller: the next Init starts over.
+        m_DataProviderController.reset();
+        return -5;
+    }
+    if (!all)
+        return 0;
+    // A description builds screens of its own: it comes before the host's first screen or not at all.
+    if (!m_Screens.empty())
+        return -2;
+    return ApplySceneDescription(callbacks, path);
+}
+
+bool MainController::BaseInit()
+{
+    AddDefaultShaders();
+    m_DataProviderController = dp::CDataProviderController::Produce();
+    m_SceneManager = pz::make_shared<CSceneManager>();
+    const struct {
+        const char16_t* name;
+        TObjectMaker maker;
+    } makers[] = {
+        {u"sphere", &IGraphicObject::createInstance<CSphere>},
+        {u"navarrow", &IGraphicObject::createInstance<BasicObject>},
+        {u"genericObject", &IGraphicObject::createInstance<FreeObject>},
+        {u"groundObject", &IGraphicObject::createInstance<BasicObject>},
+    };
+    // Each of the four is checked by itself (name and node): a host's entries may stand beside them.
+    bool stored = true;
+    for (auto const& m : makers) {
+        const pz::StringW name(m.name);
+        if (name.IsEmpty() || !Store(m_ObjectFactory, name, m.maker))
+            stored = false;
+    }
+    return stored && IsInitialised() && m_SceneManager;
+}
+
+template <class Map> unsigned int MainController::NextId(Map const& map)
+{
+    return map.empty() ? 1u : (--map.end())->first + 1u;
+}
+
+// --- screens ---
+
+MainController::TScreenRecord MainController::CreateScreen(unsigned int width, unsigned int height, unsigned int dpi,
+                                                           float pixelRatio, renderer::IRenderer* renderer,
+                                                           renderer::IFontRenderer* fontRenderer)
+{
+    const unsigned int id = NextId(m_Screens);
+    pz::shared_ptr<ScreenController> screen = pz::make_shared<ScreenController>(width, height, dpi, pixelRatio);
+    if (!screen)
+        return TScreenRecord(pz::shared_ptr<IScreen>(), -5);
+    screen->SetGLWrappers(renderer, fontRenderer);
+    if (!Store(m_Screens, id, screen))
+        return TScreenRecord(pz::shared_ptr<IScreen>(), -5);
+    return TScreenRecord(screen, int(id));
+}
+
+MainController::TScreenRecord MainController::CreateScreen(unsigned int id, unsigned int width, unsigned int height,
+                                                           unsigned int dpi, float pixelRatio)
+{
+    if (m_Screens.find(id) != m_Screens.end())
+        return TScreenRecord(pz::shared_ptr<IScreen>(), -4);
+    pz::shared_ptr<ScreenController> screen = pz::make_shared<ScreenController>(width, height, dpi, pixelRatio);
+    if (!screen || !Store(m_Screens, id, screen))
+        return TScreenRecord(pz::shared_ptr<IScreen>(), -5);
+    return TScreenRecord(screen, 0);
+}
+
+MainController::TScreenRecord MainController::CreateScreen(unsigned int id, unsigned int width, unsigned int height,
+                                                           unsigned int dpi, float pixelRatio,
+                                                           renderer::IRenderer* renderer,
+                                                           renderer::IFontRenderer* fontRenderer)
+{
+    TScreenRecord made = CreateScreen(id, width, height, dpi, pixelRatio);
+    if (made.second != 0)
+        return TScreenRecord(pz::shared_ptr<IScreen>(), -5);
+    made.first->SetGLWrappers(renderer, fontRenderer);
+    return made;
+}
+
+MainController::TScreenRecord MainController::GetScreen() const
+{
+    if (m_Screens.empty())
+        return TScreenRecord(pz::shared_ptr<IScreen>(), -1);
+    return TScreenRecord(m_Screens.begin()->second, 0);
+}
+
+MainController::TScreenRecord MainController::GetScreen(unsigned int id) const { return Lookup<IScreen>(m_Screens, id); }
+
+int MainController::DeleteScreen(unsigned int id) { return EraseById(m_Screens, id); }
+
+int MainController::DeleteScreen(pz::shared_ptr<IScreen>& screen) { return EraseByHandle(m_Screens, screen); }
+
+int MainController::RenderScreens()
+{
+    for (auto& entry : m_Screens)
+        entry.second->Render();
+    return 0;
+}
+
+// --- scenes ---
+
+MainController::TSceneRecord MainController::CreateScene(bool sphere)
+{
+    const unsigned int id = NextId(m_Scenes);
+    pz::shared_ptr<CSceneNew> scene = m_SceneManager ? m_SceneManager->CreateScene(int(id)) : pz::shared_ptr<CSceneNew>();
+    if (!scene || !Store(m_Scenes, id, scene))
+        return TSceneRecord(pz::shared_ptr<IScene>(), -5);
+    if (sphere && !CreateDefaultSphere(id))
+        return TSceneRecord(scene, -5);
+    return TSceneRecord(scene, int(id));
+}
+
+MainController::TSceneRecord MainController::CreateScene(unsigned int id)
+{
+    if (m_Scenes.find(id) != m_Scenes.end())
+        return TSceneRecord(pz::shared_ptr<IScene>(), -4);
+    pz::shared_ptr<CSceneNew> scene = m_SceneManager ? m_SceneManager->CreateScene(int(id)) : pz::shared_ptr<CSceneNew>();
+    if (!scene || !Store(m_Scenes, id, scene))
+        return TSceneRecord(pz::shared_ptr<IScene>(), -5);
+    return TSceneRecord(scene, 0);
+}
+
+int MainController::CreateDefaultScene()
+{
+    pz::shared_ptr<CSceneNew> scene = m_SceneManager ? m_SceneManager->CreateScene(1) : pz::shared_ptr<CSceneNew>();
+    if (!scene || !Store(m_Scenes, 1u, scene))
+        return -5;
+    return CreateDefaultSphere(1) ? 0 : -5;
+}
+
+MainController::TSceneRecord MainController::GetScene()
+{
+    if (m_Scenes.empty() && CreateDefaultScene() != 0)
+        return TSceneRecord(pz::shared_ptr<IScene>(), -5);
+    return TSceneRecord(m_Scenes.begin()->second, 0);
+}
+
+MainController::TSceneRecord MainController::GetScene(unsigned int id) const { return Lookup<IScene>(m_Scenes, id); }
+
+pz::shared_ptr<IScene> MainController::GetDefScene() const
+{
+    auto found = m_Scenes.find(1u);
+    return found == m_Scenes.end() ? pz::shared_ptr<IScene>() : pz::shared_ptr<IScene>(found->second);
+}
+
+int MainController::DeleteScene(unsigned int id) { return EraseById(m_Scenes, id); }
+
+int MainController::DeleteScene(pz::shared_ptr<IScene>& scene) { return EraseByHandle(m_Scenes, scene); }
+
+bool MainController::CreateDefaultSphere(unsigned long sceneId)
+{
+    auto scene = m_Scenes.find(static_cast<unsigned int>(sceneId));
+    if (scene == m_Scenes.end() || !scene->second)
+        return false;
+    const pz::StringW type(u"sphere");
+    auto maker = m_ObjectFactory.find(type);
+    if (maker == m_ObjectFactory.end() || !maker->second)
+        return false;
+    pz::shared_ptr<IGraphicObject> globe = maker->second(0);
+    if (!globe)
+        return false;
+    scene->second->InsertSceneElement(globe);
+    globe->Init();
+    globe->SetSceneNotifier(static_cast<ISceneUpdateNotifier*>(scene->second.get()));
+    globe->SetName(type);
+    return true;
+}
+
+void MainController::UpdateObjectInScene(unsigned long sceneId, unsigned long objectId)
+{
+    auto scene = m_Scenes.find(static_cast<unsigned int>(sceneId));
+    if (scene != m_Scenes.end() && scene->second)
+        scene->second->UpdateSceneElement(objectId);
+}
+
+// --- views ---
+
+pz::shared_ptr<C3DCameraView> MainController::GetAppropriateView(pz::shared_ptr<ICamera> camera)
+{
+    // A view without a camera shows no camera: an empty one finds nothing.
+    if (!camera)
+        return pz::shared_ptr<C3DCameraView>();
+    // Compared through the borrowed camera: a shared copy per view scanned cost most of a look-up.
+    ICamera const* const shown = camera.get();
+    for (auto const& screen : m_Screens) {
+        for (auto const& view : screen.second->GetViewsList()) {
+            if (view.second && static_cast<ICamera const*>(view.second->GetCameraPtr()) == shown)
+                return view.second->GetCameraView();
+        }
+    }
+    return pz::shared_ptr<C3DCameraView>();
+}
+
+// --- object factory ---
+
+void MainController::InsertIGraphicObjectElementInObjectFactory(char16_t* name, void* maker)
+{
+    if (!name)
+        return;
+    const pz::StringW key(name);
+    // A name that could not be copied would land under the empty name.
+    if (key.IsEmpty() && *name)
+        return;
+    Store(m_ObjectFactory, key, reinterpret_cast<TObjectMaker>(maker));
+}
