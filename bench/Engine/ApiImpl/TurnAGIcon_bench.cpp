@@ -95,7 +95,7 @@ struct Fixture {
         }
         m_Registry.Lend(m_Registry.m_pIconService, &m_Service);
         // Lists copy their items through the SDK's factories.
-        qor::SDKPtr = &m_Sdk;
+        qor::SDKPtr = m_pSdk.get();
         Model straight;
         for (const Arm& a : {Arm(1, 0, 0, 3, -1), Arm(1, 0, 0, 9, -1), Arm(0, 0, 2, 6, 12)})
             straight.items.AppendItem(a);
@@ -120,6 +120,11 @@ struct Fixture {
         m_pStraight.reset();
         m_pRoundabout.reset();
         m_Registry.m_pIconService.release();
+        // The list items go back to the SDK that made them, and the SDK frees the lists' shared
+        // default item when it goes: both only while it is the current one, or they are never freed.
+        m_Straight.Clear();
+        m_Roundabout.Clear();
+        m_pSdk.reset();
         qor::SDKPtr = nullptr;
         std::remove(m_Path.c_str());
     }
@@ -127,7 +132,7 @@ struct Fixture {
     std::string m_Path;
     icon::Service m_Service;
     qortest::ScopedRegistry m_Registry;
-    qorImpl::CSdk m_Sdk;
+    std::unique_ptr<qorImpl::CSdk> m_pSdk = std::make_unique<qorImpl::CSdk>();
     qorImpl::CAbstractGeometry m_Straight, m_Roundabout;
     std::unique_ptr<CTurnAGIcon> m_pStraight, m_pRoundabout;
 };
