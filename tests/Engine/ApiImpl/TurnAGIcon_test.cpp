@@ -533,6 +533,161 @@ TEST_F(TurnImageMerge, LayerRulesOnePixelEach)
     }
 }
 
+// The merge of every layer against the table's rules written out pixel by pixel, in double
+// precision, on generated pixels: alphas 0, 255 and between, colours white, the reference colour,
+// the slot inner colour and others, the piece partly off the canvas.
+namespace merge_reference {
+int Near(double v) { return v >= 0 ? int(v + 0.5) : int(v - 0.5); }
+void Blend(uint8_t* d, const uint8_t* t, int sa)
+{
+    for (int k = 0; k < 3; ++k)
+        d[k] = uint8_t(Near((double(t[k]) * sa + double(d[k]) * (255 - sa)) / 255.0));
+    d[3] = 255;
+}
+void ArrowColour(uint8_t* d, const uint8_t* s, const uint8_t* inner, const uint8_t* outer, const uint8_t* ref)
+{
+    if (s[0] == 255 && s[1] == 255 && s[2] == 255 && s[3] == 255)
+        return (void)std::memcpy(d, inner, 4);
+    if (std::memcmp(s, ref, 4) == 0)
+        return (void)std::memcpy(d, outer, 4);
+    const float t = ((float(s[0]) - 255) / (float(ref[0]) - 255) + (float(s[1]) - 255) / (float(ref[1]) - 255) +
+                     (float(s[2]) - 255) / (float(ref[2]) - 255)) /
+                    3;
+    for (int k = 0; k < 3; ++k) {
+        const float v = float(outer[k]) * t + float(inner[k]) * (1 - t);
+        d[k] = uint8_t(v >= 0 ? int(v + 0.5f) : int(v - 0.5f));
+    }
+    d[3] = 255;
+}
+// One pixel by the rules of layer; c holds the slot outer, slot inner, arrow outer, arrow inner
+// and reference colours' bytes.
+void Pixel(int layer, uint8_t* d, const uint8_t* s, const uint8_t (*c)[4])
+{
+    const int sa = s[3], da = d[3];
+    const uint8_t *O = c[0], *I = c[1], *AO = c[2];
+    const bool sameI = d[0] == I[0] && d[1] == I[1] && d[2] == I[2];
+    auto colour = [d](const uint8_t* x) { std::memcpy(d, x, 3); };
+    switch (layer) {
+    case 0:
+        if (sa == 0 && da == 0)
+            colour(O);
+        else if (sa == 255 && da == 0)
+            std::memcpy(d, O, 4);
+        else if (sa != 0 && da == 0)
+            colour(O);
+        else if (sa != 0 && da > 0 && da < 255)
+            d[3] = uint8_t(std::max(da, sa));
+        break;
+    case 1:
+        if (sa == 0 && da == 0)
+            colour(I);
+        else if (sa == 255 && !(da == 255 && sameI))
+            std::memcpy(d, I, 4);
+        else if (sa > 0 && sa < 255 && da == 255 && !sameI)
+            Blend(d, I, sa);
+        else if (sa > 0 && sa < 255 && da < 255)
+            colour(I);
+        break;
+    case 2:
+        if (sa == 0 && da == 0)
+            colour(AO);
+        else if (sa == 255)
+            ArrowColour(d, s, c[3], AO, c[4]);
+        else if (sa > 0 && da == 255)
+            Blend(d, AO, sa);
+        else if (sa > 0)
+            colour(AO);
+        break;
+    case 3:
+        if (sa == 0 && da != 0)
+            break;
+        if (sa > 0 && sa < 255 && da == 255)
+            Blend(d, s, sa);
+        else
+            std::memcpy(d, s, 4);
+        break;
+    case 4:
+        if (sa == 255)
+            ArrowColour(d, s, c[3], AO, c[4]);
+        else if (sa > 0 && da == 255)
+            Blend(d, AO, sa);
+        break;
+    }
+}
+} // namespace merge_reference
+
+TEST_F(TurnImageMerge, EveryLayerMatchesItsRulesOnGeneratedPixels)
+{
+    CTurnAGIcon image;
+    auto straight = Make({Route(6, 12)});
+    image.SetAbstractGeometry(straight.get());
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (const pz::Offscreen::PColorTypes type : {pz::Offscreen::ctRGB, pz::Offscreen::ctBGR}) {
+        image.SetColours(kColours, type);
+        const bool swap = type != pz::Offscreen::ctRGB;
+        auto own = [swap](uint32_t v) { return swap ? (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu) : v; };
+        const uint32_t values[5] = {own(kColours.slotOuter), own(kColours.slotInner), own(kColours.arrowOuter),
+                                    own(kColours.arrowInner), own(Rgba(0, 91, 127, 255))};
+        uint8_t colours[5][4];
+        for (int i = 0; i < 5; ++i)
+            std::memcpy(colours[i], &values[i], 4);
+        auto pixel = [&](bool piece) {
+            const uint32_t r = next();
+            const int alpha = r % 4 == 0 ? 0 : r % 4 == 1 ? 255 : int(next() % 256);
+            uint32_t rgb = next() & 0x00FFFFFFu;
+            switch (next() % 5) {
+            case 0: rgb = 0x00FFFFFFu; break;
+            case 1: rgb = values[4] & 0x00FFFFFFu; break;
+            case 2: rgb = values[piece ? 2 : 1] & 0x00FFFFFFu; break;
+            // A colour between white and the reference colour, as the arrow designs hold.
+            case 3: {
+                const float t = float(next() % 1001) / 1000.0f;
+                rgb = 0;
+                for (int k = 0; k < 3; ++k)
+                    rgb |= uint32_t(255.0f + t * (float(colours[4][k]) - 255.0f) + 0.5f) << (8 * k);
+                break;
+            }
+            default: break;
+            }
+            return rgb | uint32_t(alpha) << 24;
+        };
+        for (int layer = 0; layer <= 4; ++layer) {
+            constexpr int kW = 23, kH = 17, kPW = 13, kPH = 11;
+            pz::Offscreen canvas, piece;
+            ASSERT_TRUE(canvas.Create(kW, kH, pz::Offscreen::clrDepthRGBA, type, 4));
+            ASSERT_TRUE(piece.Create(kPW, kPH, pz::Offscreen::clrDepthRGBA, type, 4));
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const uint32_t v = pixel(false);
+                    std::memcpy(canvas.GetImage() + y * canvas.GetStride() + x * 4, &v, 4);
+                }
+            std::vector<uint8_t> expected(canvas.GetImage(), canvas.GetImage() + kH * canvas.GetStride());
+            for (const auto& at : {std::pair<int, int>{3, 2}, {-4, 9}, {15, -5}}) {
+                for (int y = 0; y < kPH; ++y)
+                    for (int x = 0; x < kPW; ++x) {
+                        const uint32_t v = pixel(true);
+                        std::memcpy(piece.GetImage() + y * piece.GetStride() + x * 4, &v, 4);
+                    }
+                for (int y = std::max(0, -at.second); y < kPH && at.second + y < kH; ++y)
+                    for (int x = std::max(0, -at.first); x < kPW && at.first + x < kW; ++x)
+                        merge_reference::Pixel(layer,
+                                               expected.data() + (at.second + y) * canvas.GetStride() +
+                                                   (at.first + x) * 4,
+                                               piece.GetImage() + y * piece.GetStride() + x * 4, colours);
+                image.AlphaBlendMerge(canvas, piece, at.first, at.second, layer);
+            }
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const uint8_t* got = canvas.GetImage() + y * canvas.GetStride() + x * 4;
+                    const uint8_t* want = expected.data() + y * canvas.GetStride() + x * 4;
+                    ASSERT_EQ(std::memcmp(got, want, 4), 0)
+                        << "layer " << layer << " type " << int(type) << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST_F(TurnImageHandle, EqualsAssignAndClone)
 {
     auto a = Make({Road(3), Route(6, 12)});

@@ -85,7 +85,6 @@ constexpr int kAnchorWaypoint = 2;
 
 // Halves away from zero.
 int Nearest(float v) { return v >= 0.0f ? static_cast<int>(v + 0.5f) : static_cast<int>(v - 0.5f); }
-int Nearest(double v) { return v >= 0.0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5); }
 
 uint32_t SwapRedBlue(uint32_t v) { return (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu); }
 
@@ -95,19 +94,10 @@ bool IsBent(eAGTurn t) { return t >= 70 && t <= 77; }
 // The pixel bytes of a colour value, byte 0 first.
 void Bytes(uint32_t v, uint8_t* out) { std::memcpy(out, &v, 4); }
 
-bool SameColour(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
-void SetColour(uint8_t* d, const uint8_t* c) { d[0] = c[0], d[1] = c[1], d[2] = c[2]; }
 
-// D toward the colour T by sa, opaque.
-void Blend(uint8_t* d, const uint8_t* t, int sa)
-{
-    for (int k = 0; k < 3; ++k)
-        d[k] = static_cast<uint8_t>(Nearest((double(t[k]) * sa + double(d[k]) * (255 - sa)) / 255.0));
-    d[3] = 255;
-}
-
-// Fills every pixel of a 24- or 32-bit image with the colour's bytes.
-void FillBytes(pz::Offscreen& image, uint32_t colour)
+// Fills the pixels of columns x0..x1 - 1 and rows y0..y1 - 1 (clipped to the image) of a 24- or
+// 32-bit image with the colour's bytes.
+void FillBytes(pz::Offscreen& image, uint32_t colour, int x0, int y0, int x1, int y1)
 {
     byte* data = image.GetImage();
     if (!data)
@@ -118,20 +108,24 @@ void FillBytes(pz::Offscreen& image, uint32_t colour)
         image.FillColor(static_cast<int32>(colour));
         return;
     }
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, image.GetWidth()), y1 = std::min(y1, image.GetHeight());
+    if (x0 >= x1 || y0 >= y1)
+        return;
     uint8_t c[4];
     Bytes(colour, c);
-    if (image.GetHeight() <= 0)
-        return;
     // One row by pixels, the others copied from it: row ends may hold padding.
-    const std::size_t width = std::size_t(image.GetWidth());
-    if (step == 4)
-        for (std::size_t x = 0; x < width; ++x)
-            std::memcpy(data + x * 4, c, 4);
-    else
-        for (std::size_t x = 0; x < width; ++x)
-            std::memcpy(data + x * 3, c, 3);
-    for (int y = 1; y < image.GetHeight(); ++y)
-        std::memcpy(data + std::size_t(y) * std::size_t(image.GetStride()), data, width * std::size_t(step));
+    const std::size_t stride = std::size_t(image.GetStride()), width = std::size_t(x1 - x0);
+    byte* first = data + std::size_t(y0) * stride + std::size_t(x0) * std::size_t(step);
+    for (std::size_t x = 0; x < width; ++x)
+        std::memcpy(first + x * std::size_t(step), c, std::size_t(step));
+    for (int y = y0 + 1; y < y1; ++y)
+        std::memcpy(first + std::size_t(y - y0) * stride, first, width * std::size_t(step));
+}
+
+void FillBytes(pz::Offscreen& image, uint32_t colour)
+{
+    FillBytes(image, colour, 0, 0, image.GetWidth(), image.GetHeight());
 }
 
 pz::Offscreen::POffscreenInfo InfoOf(int width, int height, pz::Offscreen::PColorDepth depth,
@@ -379,6 +373,88 @@ uint32_t CTurnAGIcon::ArrowColour(const uint8_t* s) const
     return v;
 }
 
+namespace {
+
+// nearest((t * sa + d * (255 - sa)) / 255) in integers: an odd divisor never leaves a half, so
+// this is exactly the double-precision rounding.
+inline uint8_t Mix(int t, int d, int sa) { return static_cast<uint8_t>((2 * (t * sa + d * (255 - sa)) + 255) / 510); }
+
+// D toward the colour T by sa, opaque.
+inline void Blend(uint8_t* d, const uint8_t* t, int sa)
+{
+    d[0] = Mix(t[0], d[0], sa), d[1] = Mix(t[1], d[1], sa), d[2] = Mix(t[2], d[2], sa);
+    d[3] = 255;
+}
+
+inline uint32_t Load(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Merges the rows of one layer; the layer is a template argument so that each loop carries only
+// its own rules. colourOf gives the arrow colour of an opaque piece pixel.
+template <int Layer, class F>
+void MergeRows(uint8_t* d0, std::size_t dStride, const uint8_t* s0, std::size_t sStride, int columns, int rows,
+               const uint8_t* so, const uint8_t* si, const uint8_t* ao, F&& colourOf)
+{
+    const uint32_t rgb = 0x00FFFFFFu;
+    const uint32_t colour = Layer == 0 ? Load(so) & rgb : Layer == 1 ? Load(si) & rgb : Load(ao) & rgb;
+    const uint32_t whole = Layer == 0 ? Load(so) : Load(si);
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* s = s0 + std::size_t(row) * sStride;
+        uint8_t* d = d0 + std::size_t(row) * dStride;
+        for (int col = 0; col < columns; ++col, s += 4, d += 4) {
+            const int sa = s[3], da = d[3];
+            if (sa == 0) {
+                // An open piece pixel only fills an open canvas pixel with the layer's colour.
+                if (da == 0 && Layer != 4)
+                    Store(d, Layer == 3 ? Load(s) : (Load(d) & ~rgb) | colour);
+                continue;
+            }
+            const bool opaque = sa == 255;
+            if (Layer == 0) {
+                if (da == 0)
+                    Store(d, opaque ? whole : (Load(d) & ~rgb) | colour);
+                else if (da < 255)
+                    d[3] = static_cast<uint8_t>(std::max(da, sa));
+            } else if (Layer == 1) {
+                const uint32_t dv = Load(d);
+                if (da == 255 && (dv & rgb) == colour)
+                    continue;
+                if (opaque)
+                    Store(d, whole);
+                else if (da == 255)
+                    Blend(d, si, sa);
+                else
+                    Store(d, (dv & ~rgb) | colour);
+            } else if (Layer == 2) {
+                if (opaque)
+                    Store(d, colourOf(s));
+                else if (da == 255)
+                    Blend(d, ao, sa);
+                else
+                    Store(d, (Load(d) & ~rgb) | colour);
+            } else if (Layer == 3) {
+                if (!opaque && da == 255)
+                    Blend(d, s, sa);
+                else
+                    Store(d, Load(s));
+            } else {
+                if (opaque)
+                    Store(d, colourOf(s));
+                else if (da == 255)
+                    // The same open colour as the arrow's.
+                    Blend(d, ao, sa);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void CTurnAGIcon::AlphaBlendMerge(pz::Offscreen& canvas, pz::Offscreen& piece, int x, int y, int layer) const
 {
     byte* dst = canvas.GetImage();
@@ -393,75 +469,30 @@ void CTurnAGIcon::AlphaBlendMerge(pz::Offscreen& canvas, pz::Offscreen& piece, i
     // Only the part of the piece over the canvas.
     const int c0 = std::max(0, -x), c1 = std::min(piece.GetWidth(), canvas.GetWidth() - x);
     const int r0 = std::max(0, -y), r1 = std::min(piece.GetHeight(), canvas.GetHeight() - y);
-    for (int row = r0; row < r1; ++row) {
-        const uint8_t* s = src + std::size_t(row) * std::size_t(piece.GetStride()) + std::size_t(c0) * 4;
-        uint8_t* d = dst + std::size_t(y + row) * std::size_t(canvas.GetStride()) + std::size_t(x + c0) * 4;
-        for (int col = c0; col < c1; ++col, s += 4, d += 4) {
-            const int sa = s[3], da = d[3];
-            const bool open = sa == 0, opaque = sa == 255;
-            switch (layer) {
-            case 0:
-                if (open) {
-                    if (da == 0)
-                        SetColour(d, so);
-                } else if (da == 0) {
-                    if (opaque)
-                        std::memcpy(d, so, 4);
-                    else
-                        SetColour(d, so);
-                } else if (da < 255) {
-                    d[3] = static_cast<uint8_t>(std::max(da, sa));
-                }
-                break;
-            case 1:
-                if (open) {
-                    if (da == 0)
-                        SetColour(d, si);
-                } else if (da == 255 && SameColour(d, si)) {
-                } else if (opaque) {
-                    std::memcpy(d, si, 4);
-                } else if (da == 255) {
-                    Blend(d, si, sa);
-                } else {
-                    SetColour(d, si);
-                }
-                break;
-            case 2:
-                if (open) {
-                    if (da == 0)
-                        SetColour(d, ao);
-                } else if (opaque) {
-                    const uint32_t c = ArrowColour(s);
-                    std::memcpy(d, &c, 4);
-                } else if (da == 255) {
-                    Blend(d, ao, sa);
-                } else {
-                    SetColour(d, ao);
-                }
-                break;
-            case 3:
-                if (open) {
-                    if (da == 0)
-                        std::memcpy(d, s, 4);
-                } else if (!opaque && da == 255) {
-                    Blend(d, s, sa);
-                } else {
-                    std::memcpy(d, s, 4);
-                }
-                break;
-            case 4:
-                if (opaque) {
-                    const uint32_t c = ArrowColour(s);
-                    std::memcpy(d, &c, 4);
-                } else if (!open && da == 255) {
-                    // The same open colour as the arrow's.
-                    Blend(d, ao, sa);
-                }
-                break;
-            default:
-                break;
-            }
-        }
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    const std::size_t sStride = std::size_t(piece.GetStride()), dStride = std::size_t(canvas.GetStride());
+    const uint8_t* s = src + std::size_t(r0) * sStride + std::size_t(c0) * 4;
+    uint8_t* d = dst + std::size_t(y + r0) * dStride + std::size_t(x + c0) * 4;
+    // The designs' edges repeat few mixed colours: the last one's result is kept.
+    // Only opaque pixels are asked for, so the empty start value is never found.
+    uint32_t lastMixed = 0, lastColour = 0;
+    auto colourOf = [&](const uint8_t* p) {
+        const uint32_t v = Load(p);
+        if (v == 0xFFFFFFFFu)
+            return m_nArrowInner;
+        if (v != lastMixed)
+            lastMixed = v, lastColour = ArrowColour(p);
+        return lastColour;
+    };
+    const int columns = c1 - c0, rows = r1 - r0;
+    switch (layer) {
+    case 0: MergeRows<0>(d, dStride, s, sStride, columns, rows, so, si, ao, colourOf); break;
+    case 1: MergeRows<1>(d, dStride, s, sStride, columns, rows, so, si, ao, colourOf); break;
+    case 2: MergeRows<2>(d, dStride, s, sStride, columns, rows, so, si, ao, colourOf); break;
+    case 3: MergeRows<3>(d, dStride, s, sStride, columns, rows, so, si, ao, colourOf); break;
+    case 4: MergeRows<4>(d, dStride, s, sStride, columns, rows, so, si, ao, colourOf); break;
+    default: break;
     }
 }
 
@@ -589,7 +620,6 @@ int CTurnAGIcon::Render(qor::IBitmap& bitmap, const void* settings) const
         return -15;
     }
     const uint32_t background = m_nArrowOuter & 0x00FFFFFFu;
-    FillBytes(canvas, background);
     FillBytes(work, background);
 
     const bool roundabout = IsRoundabout(m_nTurn);
@@ -615,6 +645,12 @@ int CTurnAGIcon::Render(qor::IBitmap& bitmap, const void* settings) const
     if (best > 0) {
         scale = bestScale;
         SetVariants(kVariants[bestVariant][0], kVariants[bestVariant][1], intermediate);
+        // Only the canvas under the pieces is ever read (by the merge and the copy), so only that
+        // part gets the background: measured first at the same scale and offsets.
+        TBox under = box;
+        float underX = offsetX, underY = offsetY;
+        PlaceAll(canvas, n, scale, underX, underY, under, true);
+        FillBytes(canvas, background, under.minX, under.minY, under.maxX, under.maxY);
         PlaceAll(canvas, n, scale, offsetX, offsetY, box, false);
         const int w = box.maxX - box.minX, h = box.maxY - box.minY;
         QOR_ASSERT_TEXT(w <= n, "nTotalWidth <= nSize");
