@@ -57,7 +57,7 @@ public:
     // -4: the picture needs its colours.
     int Render(qor::IBitmap& bitmap) const override { return (void)bitmap, -4; }
     using icon::IIconBase::Render;
-    // 0; -11 without model and icon service; -15 turn kind 0, an empty bitmap, no settings, no
+    // 0; -11 without model or icon service; -15 turn kind 0, an empty bitmap, no settings, no
     // pixel memory or an encoding without depth.
     int Render(qor::IBitmap& bitmap, const void* settings) const override;
     qor::SizeType<int> GetSize() const override { return {0, 0}; }
