@@ -456,6 +456,43 @@ TEST_F(TurnImageTest, NoPiecesDrawsNothing)
             ASSERT_EQ(bitmap.Value(x, y), kColours.arrowOuter & 0x00FFFFFFu);
 }
 
+// Pieces much smaller than their anchors measure wrongly at the first scale, so the picture
+// comes out larger than the bitmap: both size lines are logged and the copy stays inside the
+// canvas and the bitmap (address-sanitizer builds see any byte outside).
+TEST_F(TurnImageTest, PictureLargerThanTheBitmapLogsAndIsClipped)
+{
+    std::vector<icondbwriter::IconRecord> icons;
+    auto add = [&icons](int32_t key, double w, double h, uint32_t colour) {
+        icondbwriter::IconRecord r;
+        r.key = key;
+        r.kind = 0x15;
+        r.bytes = qortest::FramedCvg(w, h, colour);
+        icons.push_back(r);
+    };
+    // The road through slot 10 (both layers, both variants) 8 x 1, the straight arrow 3 x 8.
+    for (const int32_t road : {28153, 28152, 28190, 28189})
+        add(road, 8, 1, 0x808080);
+    for (const int32_t arrow : {28027, 28178})
+        add(arrow, 3, 8, 0xFFFFFF);
+    OpenIconDb("turnicon-large", icons);
+    auto model = Make({Road(10), Route(6, 12)});
+    CTurnAGIcon image;
+    image.SetAbstractGeometry(model.get());
+    qortest::ScopedCaptureLog log;
+    Bitmap bitmap(64, 64);
+    EXPECT_EQ(image.Render(bitmap, &kColours), 0);
+    std::vector<std::string> texts;
+    for (const std::string& line : qortest::AssertionLines(log))
+        texts.push_back(line.substr(line.find('|') + 1));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "nTotalWidth <= nSize"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "nTotalHeight <= nSize"), 1);
+    // Pieces measured with the box's floor at 0 lie off the canvas: the copy takes only what is
+    // inside both images, here the background.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(bitmap.Value(x, y), kColours.arrowOuter & 0x00FFFFFFu);
+}
+
 TEST_F(TurnImageMerge, ArrowColourOfWhiteReferenceAndMix)
 {
     CTurnAGIcon image;
