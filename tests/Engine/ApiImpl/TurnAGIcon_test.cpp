@@ -407,6 +407,58 @@ TEST_F(TurnImageTest, SmallBitmapsAreDrawnAt64AndStretched)
     }
 }
 
+// The variant whose pieces fill the bitmap best is drawn; on equal scores the earlier one. The
+// arrow of variant 0 (28027) and of variant 1 (28178) differ in size and colour.
+TEST_F(TurnImageTest, BestFillingVariantIsDrawnTheEarlierOnEqualScores)
+{
+    struct Case {
+        double h0, h1;
+        uint32_t design0, design1, expected;
+    };
+    const Case cases[] = {
+        // Variant 1 square, variant 0 half as high: variant 1 fills better.
+        {16, 32, qortest::kTurnReferenceDesign, 0xFFFFFF, kColours.arrowInner},
+        {32, 16, 0xFFFFFF, qortest::kTurnReferenceDesign, kColours.arrowInner},
+        // Equal scores: variant 0 stays.
+        {32, 32, 0xFFFFFF, qortest::kTurnReferenceDesign, kColours.arrowInner},
+        {32, 32, qortest::kTurnReferenceDesign, 0xFFFFFF, kColours.arrowOuter},
+    };
+    auto model = Make({Route(6, 12)});
+    for (const Case& c : cases) {
+        std::vector<icondbwriter::IconRecord> icons(2);
+        icons[0].key = 28027, icons[0].kind = 0x15, icons[0].bytes = qortest::FramedCvg(32, c.h0, c.design0);
+        icons[1].key = 28178, icons[1].kind = 0x15, icons[1].bytes = qortest::FramedCvg(32, c.h1, c.design1);
+        OpenIconDb("turnicon-variants", icons);
+        CTurnAGIcon image;
+        image.SetAbstractGeometry(model.get());
+        Bitmap bitmap(64, 64);
+        ASSERT_EQ(image.Render(bitmap, &kColours), 0);
+        EXPECT_EQ(bitmap.Value(32, 32), c.expected) << c.h0 << " " << c.h1;
+    }
+
+    // Arrow variant 1 fills better, so (slot, arrow) variants (false, true) and (true, true) tie;
+    // the earlier draws the slot-3 road of slot variant 0, here only its outer layer, while slot
+    // variant 1 has only its inner layer, both of one size.
+    auto record = [](int32_t key, double w, double h, uint32_t design) {
+        icondbwriter::IconRecord r;
+        r.key = key, r.kind = 0x15, r.bytes = qortest::FramedCvg(w, h, design);
+        return r;
+    };
+    OpenIconDb("turnicon-variants", {record(28027, 32, 16, 0xFFFFFF), record(28178, 32, 32, 0xFFFFFF),
+                                     record(28163, 26, 26, 0x808080), record(28199, 26, 26, 0x808080)});
+    auto withRoad = Make({Road(3), Route(6, 12)});
+    CTurnAGIcon image;
+    image.SetAbstractGeometry(withRoad.get());
+    Bitmap bitmap(64, 64);
+    ASSERT_EQ(image.Render(bitmap, &kColours), 0);
+    int outer = 0, inner = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            outer += bitmap.Value(x, y) == kColours.slotOuter, inner += bitmap.Value(x, y) == kColours.slotInner;
+    EXPECT_GT(outer, 0);
+    EXPECT_EQ(inner, 0);
+}
+
 TEST_F(TurnImageTest, IntermediateTurnModeDrawsMarkAndArrowOnly)
 {
     auto model = Make({Road(3), Road(9, 1), Route(6, 12)}, 0, 0, 0, 1);
