@@ -97,6 +97,14 @@ public:
         std::memcpy(&v, At(x, y), 4);
         return v;
     }
+    int Count(uint32_t colour) const
+    {
+        int count = 0;
+        for (int y = 0; y < m_Size.height; ++y)
+            for (int x = 0; x < m_Size.width; ++x)
+                count += Value(x, y) == colour;
+        return count;
+    }
     std::vector<uint8_t> pixels;
     int begun = 0, ended = 0;
     bool noPixels = false;
@@ -105,6 +113,14 @@ private:
     qor::SizeType<int> m_Size;
     int m_Encoding;
 };
+
+// A plain stand-in icon of one design colour (blue, green, red from the low byte).
+icondbwriter::IconRecord StandIn(int32_t key, double w, double h, uint32_t design)
+{
+    icondbwriter::IconRecord r;
+    r.key = key, r.kind = 0x15, r.bytes = qortest::FramedCvg(w, h, design);
+    return r;
+}
 
 // Pixel bytes r, g, b, a of a colour-type-0 image as a colour value.
 constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -379,14 +395,8 @@ TEST_F(TurnImageTest, RoadsUnderTheArrowInTheirColours)
     image.SetAbstractGeometry(model.get());
     Bitmap bitmap(128, 128);
     ASSERT_EQ(image.Render(bitmap, &kColours), 0);
-    int inner = 0, arrow = 0;
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            inner += bitmap.Value(x, y) == kColours.slotInner;
-            arrow += bitmap.Value(x, y) == kColours.arrowInner;
-        }
-    EXPECT_GT(inner, 100);
-    EXPECT_GT(arrow, 100);
+    EXPECT_GT(bitmap.Count(kColours.slotInner), 100);
+    EXPECT_GT(bitmap.Count(kColours.arrowInner), 100);
 }
 
 TEST_F(TurnImageTest, SmallBitmapsAreDrawnAt64AndStretched)
@@ -425,10 +435,7 @@ TEST_F(TurnImageTest, BestFillingVariantIsDrawnTheEarlierOnEqualScores)
     };
     auto model = Make({Route(6, 12)});
     for (const Case& c : cases) {
-        std::vector<icondbwriter::IconRecord> icons(2);
-        icons[0].key = 28027, icons[0].kind = 0x15, icons[0].bytes = qortest::FramedCvg(32, c.h0, c.design0);
-        icons[1].key = 28178, icons[1].kind = 0x15, icons[1].bytes = qortest::FramedCvg(32, c.h1, c.design1);
-        OpenIconDb("turnicon-variants", icons);
+        OpenIconDb("turnicon-variants", {StandIn(28027, 32, c.h0, c.design0), StandIn(28178, 32, c.h1, c.design1)});
         CTurnAGIcon image;
         image.SetAbstractGeometry(model.get());
         Bitmap bitmap(64, 64);
@@ -439,24 +446,15 @@ TEST_F(TurnImageTest, BestFillingVariantIsDrawnTheEarlierOnEqualScores)
     // Arrow variant 1 fills better, so (slot, arrow) variants (false, true) and (true, true) tie;
     // the earlier draws the slot-3 road of slot variant 0, here only its outer layer, while slot
     // variant 1 has only its inner layer, both of one size.
-    auto record = [](int32_t key, double w, double h, uint32_t design) {
-        icondbwriter::IconRecord r;
-        r.key = key, r.kind = 0x15, r.bytes = qortest::FramedCvg(w, h, design);
-        return r;
-    };
-    OpenIconDb("turnicon-variants", {record(28027, 32, 16, 0xFFFFFF), record(28178, 32, 32, 0xFFFFFF),
-                                     record(28163, 26, 26, 0x808080), record(28199, 26, 26, 0x808080)});
+    OpenIconDb("turnicon-variants", {StandIn(28027, 32, 16, 0xFFFFFF), StandIn(28178, 32, 32, 0xFFFFFF),
+                                     StandIn(28163, 26, 26, 0x808080), StandIn(28199, 26, 26, 0x808080)});
     auto withRoad = Make({Road(3), Route(6, 12)});
     CTurnAGIcon image;
     image.SetAbstractGeometry(withRoad.get());
     Bitmap bitmap(64, 64);
     ASSERT_EQ(image.Render(bitmap, &kColours), 0);
-    int outer = 0, inner = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            outer += bitmap.Value(x, y) == kColours.slotOuter, inner += bitmap.Value(x, y) == kColours.slotInner;
-    EXPECT_GT(outer, 0);
-    EXPECT_EQ(inner, 0);
+    EXPECT_GT(bitmap.Count(kColours.slotOuter), 0);
+    EXPECT_EQ(bitmap.Count(kColours.slotInner), 0);
 }
 
 TEST_F(TurnImageTest, IntermediateTurnModeDrawsMarkAndArrowOnly)
@@ -514,18 +512,11 @@ TEST_F(TurnImageTest, NoPiecesDrawsNothing)
 TEST_F(TurnImageTest, PictureLargerThanTheBitmapLogsAndIsClipped)
 {
     std::vector<icondbwriter::IconRecord> icons;
-    auto add = [&icons](int32_t key, double w, double h, uint32_t colour) {
-        icondbwriter::IconRecord r;
-        r.key = key;
-        r.kind = 0x15;
-        r.bytes = qortest::FramedCvg(w, h, colour);
-        icons.push_back(r);
-    };
     // The road through slot 10 (both layers, both variants) 8 x 1, the straight arrow 3 x 8.
     for (const int32_t road : {28153, 28152, 28190, 28189})
-        add(road, 8, 1, 0x808080);
+        icons.push_back(StandIn(road, 8, 1, 0x808080));
     for (const int32_t arrow : {28027, 28178})
-        add(arrow, 3, 8, 0xFFFFFF);
+        icons.push_back(StandIn(arrow, 3, 8, 0xFFFFFF));
     OpenIconDb("turnicon-large", icons);
     auto model = Make({Road(10), Route(6, 12)});
     CTurnAGIcon image;
