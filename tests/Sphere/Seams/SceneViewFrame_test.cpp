@@ -36,6 +36,7 @@ public:
     bool ForceCollect() const { return view.m_bForceCollect; }
     bool ScissorChanged() const { return view.m_bScissorChanged; }
     int ForcedUpdate() const { return view.m_nForcedUpdate; }
+    int ContinuousFrames() const { return view.m_nContinuousFrames; }
     double LastHeading() const { return view.m_dLastHeading; }
     double MinFPS() const { return view.m_dMinFPS; }
     double FPSSum() const { return view.m_dFPSSum; }
@@ -538,6 +539,55 @@ TEST_F(SceneViewFrame, TheFrameRateOverlayCountsFromItsSecondSample)
     EXPECT_EQ(fonts.lines, (Log{"FPS 0.00", "Avg FPS: 50.00", "Min FPS: 50.00"}));
     v.ResetFPSStats();
     EXPECT_EQ(Probe().FPSCount(), 0u);
+}
+
+
+// Without a globe an orbit drive cannot step, so the camera view reports the end of the motion
+// in every frame: each frame of the continuous branch is then a full update.
+TEST_F(SceneViewFrame, AContinuousMotionThatEndsGivesAFullUpdate)
+{
+    SceneView& v = Make(0, 0, 64, 48);
+    v.Update();
+    clock.Advance(1000);
+    v.Update();
+    labeller.collectingNeeded = false;
+    for (int frame = 1; frame <= 3; ++frame) {
+        camera->SetFlightStatus(ICameraView::eOrbitDrive);
+        ASSERT_TRUE(v.GetCameraView()->IsContinuousMotion());
+        Probe().Set(false, false, false, false);
+        log.clear();
+        clock.Advance(16);
+        v.Update();
+        EXPECT_EQ(log, (Log{"scene.Update", "scene.UpdateLabels"})) << frame;
+        EXPECT_EQ(Probe().ContinuousFrames(), 0) << frame;
+        EXPECT_TRUE(Probe().Stale() && Probe().Redraw()) << frame;
+    }
+}
+
+TEST_F(SceneViewFrame, TheHeadingIsReportedWhenItMovedMoreThanADegree)
+{
+    SceneView& v = Make(0, 0, 64, 48);
+    Owner owner;
+    v.SetCustomData(nullptr, &owner);
+    camera->SetHeadingPitch(10.0, 0.0, false);
+    v.Update();
+    ASSERT_EQ(owner.angles.size(), 1u); // from -360
+    const double start = owner.angles[0];
+    EXPECT_EQ(Probe().LastHeading(), start);
+    owner.angles.clear();
+    std::vector<double> seen;
+    for (int frame = 1; frame <= 6; ++frame) {
+        camera->SetHeadingPitch(10.0 + 0.6 * frame, 0.0, false);
+        v.Update();
+        seen.push_back(Probe().LastHeading());
+    }
+    ASSERT_EQ(owner.angles.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(owner.angles[size_t(i)], start + 1.2 * (i + 1), 1e-6) << i;
+    // The reference follows only when a notice went out.
+    EXPECT_NEAR(seen[0], start, 1e-9);
+    EXPECT_NEAR(seen[1], start + 1.2, 1e-6);
+    EXPECT_NEAR(seen[2], start + 1.2, 1e-6);
 }
 
 } // namespace SceneViewFrame_test
