@@ -20,6 +20,7 @@
 #include <support/FakeRenderer.h>
 #include <support/NeutralView.h>
 #include <support/PlatformFixture.h>
+#include <support/PngIconHex.h>
 #include <support/StyleTreeSupport.h>
 
 #include <QBuffer>
@@ -74,23 +75,7 @@ public:
     int pushes[2] = {0, 0}, pops[2] = {0, 0};
 };
 
-// A PNG of the given size, as a style icon's blob (kind byte 2, then the file) in hex.
-std::string PngIconHex(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(200, 40, 40, 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    std::string hex = "02";
-    char two[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(two, sizeof two, "%02x", c);
-        hex += two;
-    }
-    return hex;
-}
+using qortest::PngIconHex;
 
 // A road layer of style set 1: (layer id, value 52 or -1, pattern icon id or -1 from zoom 10 on,
 // the icon id from zoom 16 on or -1). Its width is 4 at every zoom.
@@ -171,7 +156,7 @@ protected:
 
 TEST_F(LinksLayerTest, CacheHoldsOneEntryPerContainerAndZoomAndOneTexturePerIcon)
 {
-    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(100, 64) +
+    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(100, 64) +
                               "\"}, {\"1:uint32\": 8, \"59:binary\": \"02414243\"}";
     // Two containers share icon 7; 8 is no image; 9 has no bytes; the fifth starts at zoom 15; the
     // last one's 52 is above every zoom as an unsigned value (-1 as a signed one).
@@ -221,8 +206,8 @@ TEST_F(LinksLayerTest, CacheHoldsOneEntryPerContainerAndZoomAndOneTexturePerIcon
 // adjusted for the zoom with the globe's reference altitude factor.
 TEST_F(LinksLayerTest, IconFollowsTheZoomStopsAndWidthsTheGlobesFactor)
 {
-    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(32, 16) +
-                              "\"}, {\"1:uint32\": 8, \"59:binary\": \"" + PngIconHex(64, 64) + "\"}";
+    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(32, 16) +
+                              "\"}, {\"1:uint32\": 8, \"59:binary\": \"" + qortest::PngIconHex(64, 64) + "\"}";
     CSphere globe(1);
     globe.SetReferenceAltitudeFactor(2.0f);
     Load({{3, -1, 7, 8}}, icons, &globe);
@@ -252,7 +237,7 @@ TEST_F(LinksLayerTest, IconFollowsTheZoomStopsAndWidthsTheGlobesFactor)
 
 TEST_F(LinksLayerTest, ContextResetForgetsTexturesAndDestructionDeletesTheLiveOnes)
 {
-    Load({{3, -1, 7}}, "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(32, 32) + "\"}");
+    Load({{3, -1, 7}}, "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(32, 32) + "\"}");
     m_state->SetMapZoomRange(14);
     m_layer->UpdateLayerDataFromStyle();
     ASSERT_EQ(Props(0, 14).m_textureId, 101);

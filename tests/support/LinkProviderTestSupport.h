@@ -11,6 +11,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/CountryWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/UpperLinkWriter.h>
@@ -106,13 +107,16 @@ class LinkProviderMap {
 public:
     static constexpr uint16 kStringLevels = 1u << 10;
 
-    explicit LinkProviderMap(bool bitForm = false)
+    // With countries, the map's country table (ids from 1 in order).
+    explicit LinkProviderMap(bool bitForm = false, const std::vector<mapwriter::TCountryDesc>& countries = {})
     {
         m_Options.bitForm = bitForm;
         m_Options.stringLevels = kStringLevels;
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections = {
             {1, mapwriter::EncodeLanguagesSection(TestLanguagesSection())},
             {3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary)}};
+        if (!countries.empty())
+            sections.push_back({2, mapwriter::EncodeCountries(countries)});
         if (bitForm)
             sections.push_back({4, mapwriter::EncodeLinksDecoderParams(m_Options.params.p, m_Options.params.c,
                                                                        m_Options.params.len0, m_Options.params.len1, 5)});
@@ -306,7 +310,7 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        m_pMap.reset(new LinkProviderMap());
+        m_pMap.reset(new LinkProviderMap(false, m_Countries));
         ASSERT_TRUE(m_pMap->IsValid());
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
@@ -319,6 +323,8 @@ protected:
         ApiThreadTest::TearDown();
     }
 
+    // The map's country table; set before SetUp.
+    std::vector<mapwriter::TCountryDesc> m_Countries;
     ScopedLinkMapCache m_Cache;
     std::unique_ptr<LinkProviderMap> m_pMap;
     pz::shared_ptr<dp::CDataProviderController> m_pController;

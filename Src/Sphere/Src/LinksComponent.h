@@ -13,6 +13,7 @@
 
 class CMapTexture;
 class CMarginPointsCreator;
+class FilterConditionCheck;
 
 class CVBOLinks : public IGraphicComponent, public renderer::IRenderingListener {
 public:
@@ -27,6 +28,9 @@ public:
     // fallback: only the window of this tile in the fallback's tile, false.
     bool UploadBuffers();
     void Release(bool releaseGpu) override;
+    // Describes the link at index to the layer's filter attribute map and checks it against the
+    // style's filter. The caller holds the layer's lock.
+    bool CheckFilter(pz::shared_ptr<dp::ITile>& tile, int index, IStyleContainer* style, IRenderLayer* layer) override;
     // Fills the empty buffer list from the tile's links (worker thread).
     void CreateBuffers() override;
     // One draw step of the buffers: the fallback's when there is one, else the own.
@@ -41,11 +45,16 @@ public:
     CMarginPointsCreator* m_pMarginPointsCreator = nullptr; // not owned; set by the stash
     CMapTexture* m_pMapTexture = nullptr;                   // not owned; set by the stash
     TBuffers m_vPolylineBuffers;
+
+private:
+    // The filter keys of the checker they came from, fetched once: each fetch takes its lock.
+    static constexpr int kFilterKeys = 10;
+    FilterConditionCheck* m_pKeysChecker = nullptr;
+    pz::StringW* m_filterKeys[kFilterKeys] = {};
 };
 
-class CStashLinks : public CGraphicStash<CVBOLinks> {
+// Hands the component the map operations' margin points creator and line-pattern atlas.
+class CStashLinks : public CLineStash<CVBOLinks> {
 public:
-    using CGraphicStash<CVBOLinks>::CGraphicStash;
-    // Hands the component the map operations' margin points creator and line-pattern atlas.
-    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override;
+    using CLineStash<CVBOLinks>::CLineStash;
 };

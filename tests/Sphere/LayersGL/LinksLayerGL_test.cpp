@@ -15,6 +15,7 @@
 #include <support/DataProviderTestSupport.h>
 #include <support/ImageCompare.h>
 #include <support/RendererGLTest.h>
+#include <support/WhiteAtlasTexel.h>
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -105,15 +106,7 @@ protected:
         m_primitives.reset(new PrimitivesRenderer);
         m_primitives->Init(&Renderer());
         m_layer.reset(new CLayerLinks(nullptr, &Renderer(), nullptr, m_primitives.get(), nullptr, nullptr));
-        // A white texel on unit 1 stands for the line-pattern atlas.
-        const unsigned char white[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {white};
-        Renderer().SetActiveTextureUnit(1);
-        m_white = Renderer().LoadTexture(param, layers);
-        Renderer().SetActiveTexture(m_white);
-        Renderer().SetActiveTextureUnit(0);
+        m_white = qortest::BindWhiteAtlasTexel(Renderer());
     }
     void TearDown() override
     {

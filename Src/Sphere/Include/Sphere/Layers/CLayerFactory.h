@@ -45,6 +45,8 @@ public:
     // Whether the style shows terrain elevation / satellite imagery.
     bool Is3DMap() const;
     bool IsSatelliteMap() const;
+    // Whether the background is light; tunnel and bridge colours darken by their factor of it.
+    bool IsLightBackground() const { return m_bLightBackground; }
     // Whether the style lists a layer of type "atmosphere" (the globe draws the sky) / of type
     // "wireframe" (the globe draws its tile outlines).
     bool HasAtmosphereLayer() const;

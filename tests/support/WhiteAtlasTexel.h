@@ -1,0 +1,22 @@
+#pragma once
+// A white 1 x 1 texture bound on unit 1, where the road layer's shaders read the line-pattern
+// atlas: for GL tests of road lines without the atlas, whose caps then come out square.
+#include <Renderer/IRenderer.h>
+
+namespace qortest {
+
+// The texture's id (the renderer's, deleted by the caller); unit 0 is active again afterwards.
+inline uint32 BindWhiteAtlasTexel(renderer::IRenderer& renderer)
+{
+    const unsigned char white[4] = {255, 255, 255, 255};
+    renderer::IRenderer::TTextureParam param;
+    param.width = param.height = 1;
+    const void* layers[1] = {white};
+    renderer.SetActiveTextureUnit(1);
+    const uint32 id = renderer.LoadTexture(param, layers);
+    renderer.SetActiveTexture(id);
+    renderer.SetActiveTextureUnit(0);
+    return id;
+}
+
+} // namespace qortest
