@@ -16,11 +16,13 @@
 #include <Sphere/ISceneCore.h>
 #include <Sphere/ISceneUpdateNotifier.h>
 #include <Sphere/IViewListener.h>
+#include <Sphere/Labels/CSymbolRenderer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/MainController.h>
 #include <Sphere/SphereViewState.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -40,6 +42,14 @@ constexpr UpdateListener::Type kScene = UpdateListener::eUpdateScene;
 
 // The nearest integer, halves away from zero.
 int Nearest(float v) { return int(std::lround(v)); }
+
+// The opacity as the alpha byte, truncated after adding rounding; an opacity outside 0..1 (or NaN)
+// from the host is held to the byte rather than spilling into the colour or overflowing.
+uint32 AlphaOf(float opacity, float rounding)
+{
+    const float alpha = 255.0f * opacity + rounding;
+    return alpha > 0.0f ? uint32(std::min(alpha, 255.0f)) : 0u;
+}
 
 // Position, texture coordinate, colour.
 using TQuad = renderer::PackedPolygon<2, float, false, 2, float, false, 4, unsigned char, true, 0, float, false>;
@@ -199,7 +209,7 @@ void SceneView::Render()
         PrepareViewForRendering();
         SetRenderTarget(offscreen);
         m_pRenderer->SetClearColor(
-            renderer::TColor((uint32(255.0f * m_fOpacity) << 24) | (m_nBackgroundColor & 0xFFFFFFu)));
+            renderer::TColor((svf::AlphaOf(m_fOpacity, 0.0f) << 24) | (m_nBackgroundColor & 0xFFFFFFu)));
         m_pRenderer->SetColor(renderer::TColor(0xFFFFFFFFu));
         m_pRenderer->SetFlag(0x40);
         m_pRenderer->ClearBuffers();
@@ -336,7 +346,7 @@ void SceneView::DisplayFrameBuffer()
     const float yA = float(vh) - float(int(m_fY)), yB = yA - m_fHeight;
     // The host's rows run the other way when it is flipped.
     const float v0 = m_bVerticalFlip ? 0.0f : 1.0f, v1 = 1.0f - v0;
-    const uint32 colour = (uint32(255.0f * m_fOpacity + 0.5f) << 24) | 0xFFFFFFu;
+    const uint32 colour = (svf::AlphaOf(m_fOpacity, 0.5f) << 24) | 0xFFFFFFu;
     const svf::TQuadVertex vertices[4] = {
         {xL, yB, 0.0f, v0, colour}, {xL, yA, 0.0f, v1, colour}, {xR, yB, 1.0f, v0, colour}, {xR, yA, 1.0f, v1, colour}};
     const svf::TQuad quad(4, vertices);
@@ -526,3 +536,9 @@ void SceneView::ResetFPSStats()
 }
 
 int SceneView::getOptimalTextureQuadSize() { return m_CameraView ? m_CameraView->GetOptimalTextureQuadSize() : -1; }
+
+NCScreenRenderer* SceneView::GetScreenRenderer()
+{
+    CSymbolRenderer* symbols = m_Labeller ? m_Labeller->GetSymbolRenderer() : nullptr;
+    return symbols ? symbols->GetScreenRenderer() : nullptr;
+}

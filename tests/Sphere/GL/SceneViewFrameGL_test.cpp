@@ -4,6 +4,8 @@
 // frames give the same picture.
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Sphere/CCamera.h>
+#include <Sphere/Labels/CSymbolRenderer.h>
+#include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/SceneView.h>
 #include <support/RendererGLTest.h>
 #include <support/SceneTestObjects.h>
@@ -117,6 +119,16 @@ TEST_F(SceneViewFrameGL, DirectAndCompositedFramesOfAnOpaqueViewMatch)
     v.Update();
     v.Render(); // the stale picture is refreshed offscreen and composited
     EXPECT_TRUE(qortest::ImagesMatch(Read(), direct, 2));
+}
+
+TEST_F(SceneViewFrameGL, TheScreenRendererIsTheLabellers)
+{
+    SceneView& v = Make(false);
+    ASSERT_NE(v.GetLabeller(), nullptr);
+    NCScreenRenderer* screen = v.GetLabeller()->GetSymbolRenderer()->GetScreenRenderer();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(v.GetScreenRenderer(), screen);
+    EXPECT_EQ(v.GetScreenRenderer()->GetRenderer(), &Renderer());
 }
 
 } // namespace SceneViewFrameGL_test

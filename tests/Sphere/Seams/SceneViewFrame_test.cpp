@@ -1,14 +1,19 @@
 // The scene view's frame over a real scene and camera without globe: what Update decides, Render's
 // choice of target for every flag combination, the view framebuffer's creation, failure and reset,
 // the composite quad's numbers, the requests and the frame-rate overlay.
+#include <DataProvider/DataLocation.h>
+#include <DataProvider/DataProviderController.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSceneNew.h>
+#include <Sphere/CameraUtils.h>
 #include <Sphere/IViewListener.h>
 #include <Sphere/SceneView.h>
 #include <support/CaptureLog.h>
+#include <support/DataProviderTestSupport.h>
 #include <support/FakeCameraClock.h>
 #include <support/FakeLabeller.h>
+#include <support/FakeTrackedObject.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/NullFontRenderer.h>
 #include <support/PlatformFixture.h>
@@ -52,7 +57,16 @@ public:
     void SetFlip(bool flip) { view.m_bVerticalFlip = flip; }
     void SetColorTexture(int id) { view.m_nColorTexture = id; }
     void SetStyleless() { view.m_StyleContainer.reset(); }
+    double& FrameTime() { return view.m_dLastFrameTime; }
 };
+
+namespace dp {
+// The download limit a data location was last given.
+class DataLocationProbe {
+public:
+    static int Limit(const CDataLocation& location) { return location.m_maximumDownload; }
+};
+} // namespace dp
 
 namespace {
 namespace SceneViewFrame_test {
@@ -146,6 +160,11 @@ struct Owner : IViewListener {
     pz::Quat<double> const& GetTrackingOrientation() const override { return q; }
     bool IsUpdateRequestedByObject(ISceneNode*) const override { return false; }
     void onMapAngleUpdated(double a) override { angles.push_back(a); }
+};
+
+// A camera that follows a test object.
+struct TrackingCamera : Camera {
+    void SetTrackMethod(TTrackedTargetFunction f) { m_trackedTargetFunction = f; }
 };
 
 // Draws the three overlay lines into a list.
@@ -402,6 +421,28 @@ TEST_F(SceneViewFrame, TheCompositeCarriesOpacityFlipAndScissor)
     EXPECT_FALSE(Has(gl.log, "ResetFlag(1)")) << "blending stays on";
 }
 
+TEST_F(SceneViewFrame, AnOpacityOutsideZeroToOneKeepsItsAlphaInTheByte)
+{
+    const struct {
+        float opacity;
+        const char* clear;
+        size_t composites;
+        uint32 quad;
+    } cases[] = {
+        {1.5f, "SetClearColor(0xff000000)", 0, 0},
+        {-0.5f, "SetClearColor(0x00000000)", 1, 0x00FFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SceneView& v = Make(0, 0, 64, 48);
+        v.SetOpacity(c.opacity);
+        Frame();
+        EXPECT_EQ(gl.Of("SetClearColor"), Log{c.clear}) << c.opacity;
+        ASSERT_EQ(Composites(), c.composites) << c.opacity;
+        if (c.composites)
+            EXPECT_EQ(gl.quads[0][0].colour, c.quad) << c.opacity;
+    }
+}
+
 TEST_F(SceneViewFrame, ContextResetForgetsTheObjectsAndTheNextFrameRecreatesThem)
 {
     SceneView& v = Make(0, 0, 64, 48);
@@ -431,25 +472,61 @@ TEST_F(SceneViewFrame, WithoutACameraRenderOnlyClearsAndSkipsTheEndOfFrame)
     EXPECT_TRUE(Probe().ForceCollect());
 }
 
+// Drawn or not, a frame with a camera ends with the providers' clean-up and its frame time; the
+// clear-only frame without a camera does neither.
+TEST_F(SceneViewFrame, TheEndOfFrameFollowsDrawnAndQuietFramesButNotTheClearOnlyOne)
+{
+    qortest::ScopedFakeMapCache mapCache;
+    pz::shared_ptr<dp::CDataProviderController> providers = dp::CDataProviderController::Produce();
+    ASSERT_EQ(dp::CDataProviderController::GetInstance(), providers.get());
+    Log journal;
+    pz::shared_ptr<qortest::FanOutProvider> provider = qortest::FanOutProvider::Make(&journal, "p", 2, 10);
+    for (bool withCamera : {true, false}) {
+        Make(0, 0, 64, 48, false, withCamera);
+        for (const char* expected : {"direct", "none"}) {
+            if (std::string(expected) == "none")
+                Probe().Set(false, false, false, false);
+            journal.clear();
+            Probe().FrameTime() = -1.0;
+            Frame();
+            EXPECT_EQ(Target(), withCamera ? expected : "direct") << withCamera;
+            EXPECT_EQ(journal, withCamera ? Log{"cleanup p"} : Log{}) << withCamera << expected;
+            EXPECT_EQ(Probe().FrameTime() >= 0.0, withCamera) << withCamera << expected;
+        }
+    }
+    view.reset();
+}
+
 TEST_F(SceneViewFrame, UpdateAtRestChoosesByItsFlags)
 {
     struct Case {
         int forced;
+        bool moving;
         bool forceUpdate;
         bool collectNeeded;
         Log scene;
     };
     const Case cases[] = {
-        {1, false, false, {"scene.Update", "scene.UpdateLabels"}},
-        {-1, true, false, {"scene.Update", "scene.UpdateLabels"}},
-        {-1, false, true, {"scene.UpdateLabels"}},
-        {-1, false, false, {}},
+        // forced: a full update at rest, a scene update while the camera still moves
+        {1, false, false, false, {"scene.Update", "scene.UpdateLabels"}},
+        {1, true, false, false, {"scene.Update"}},
+        // active
+        {-1, true, true, false, {"scene.Update"}},
+        {-1, true, false, true, {"scene.Update", "scene.UpdateLabels"}},
+        // m_bForceUpdate
+        {-1, false, true, false, {"scene.Update", "scene.UpdateLabels"}},
+        // neither: labels only when the labeller asks
+        {-1, false, false, true, {"scene.UpdateLabels"}},
+        {-1, false, false, false, {}},
     };
     for (const Case& c : cases) {
         SceneView& v = Make(0, 0, 64, 48);
         v.Update(); // the camera's first motion settles
         clock.Advance(1000);
         v.Update();
+        if (c.moving)
+            camera->SetHeadingPitch(20.0, 0.0, false);
+        ASSERT_EQ(v.GetCameraView()->IsMotionActive(150), c.moving);
         Probe().Set(false, c.forceUpdate, false, false);
         if (c.forced == 1)
             v.SetForceReloadFlag();
@@ -458,7 +535,7 @@ TEST_F(SceneViewFrame, UpdateAtRestChoosesByItsFlags)
         v.RegisterUpdateListener(&heard, UpdateListener::eUpdateScene);
         log.clear();
         v.Update();
-        EXPECT_EQ(log, c.scene) << c.forced << c.forceUpdate << c.collectNeeded;
+        EXPECT_EQ(log, c.scene) << c.forced << c.moving << c.forceUpdate << c.collectNeeded;
         EXPECT_EQ(Probe().ForcedUpdate(), -1);
         const bool updated = !c.scene.empty() && c.scene[0] == "scene.Update";
         EXPECT_EQ(Probe().Stale(), updated);
@@ -562,6 +639,55 @@ TEST_F(SceneViewFrame, AContinuousMotionThatEndsGivesAFullUpdate)
         EXPECT_EQ(Probe().ContinuousFrames(), 0) << frame;
         EXPECT_TRUE(Probe().Stale() && Probe().Redraw()) << frame;
     }
+}
+
+// Tracking is continuous motion that never ends on its own: two consecutive frames of every 120
+// update the scene, the second with labels, and the download limit stays low until the camera rests.
+TEST_F(SceneViewFrame, ContinuousMotionUpdatesTheSceneInTwoFramesOfEvery120)
+{
+    qortest::ScopedFakeMapCache mapCache;
+    pz::shared_ptr<dp::CDataProviderController> providers = dp::CDataProviderController::Produce();
+    ASSERT_EQ(dp::CDataProviderController::GetInstance(), providers.get());
+    const dp::CDataLocation* location = dynamic_cast<const dp::CDataLocation*>(providers->GetDataLocation());
+    ASSERT_NE(location, nullptr);
+    SceneView& v = Make(0, 0, 64, 48);
+    auto tracking = pz::make_shared<TrackingCamera>();
+    ASSERT_TRUE(tracking->Init(nullptr, scene.get(), u"t", 9));
+    v.Init(&gl, &fonts, tracking, 96);
+    v.Update();
+    clock.Advance(1000);
+    v.Update();
+    EXPECT_EQ(dp::DataLocationProbe::Limit(*location), 40);
+    labeller.collectingNeeded = false;
+    qortest::FakeTrackedObject object;
+    object.SetPosition(CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10.0, 20.0)));
+    tracking->SetTrackMethod(object.TrackMethod());
+    tracking->SetTrackingMode(&object);
+    ASSERT_EQ(tracking->GetFlightStatus(), ICameraView::eTracking);
+    std::vector<int> sceneUpdates, fullUpdates, otherLimits;
+    for (int frame = 1; frame <= 240; ++frame) {
+        Probe().Set(false, false, false, false);
+        log.clear();
+        clock.Advance(16);
+        v.Update();
+        ASSERT_TRUE(v.GetCameraView()->IsContinuousMotion()) << frame;
+        if (log == Log{"scene.Update"})
+            sceneUpdates.push_back(frame);
+        else if (log == Log{"scene.Update", "scene.UpdateLabels"})
+            fullUpdates.push_back(frame);
+        else
+            EXPECT_TRUE(log.empty()) << frame;
+        if (dp::DataLocationProbe::Limit(*location) != 7)
+            otherLimits.push_back(frame);
+    }
+    EXPECT_EQ(sceneUpdates, (std::vector<int>{119, 239}));
+    EXPECT_EQ(fullUpdates, (std::vector<int>{120, 240}));
+    EXPECT_TRUE(otherLimits.empty()) << otherLimits.size() << " frames";
+    tracking->SetFlightStatus(ICameraView::eIdle);
+    clock.Advance(16);
+    v.Update();
+    EXPECT_EQ(dp::DataLocationProbe::Limit(*location), 40);
+    view.reset();
 }
 
 TEST_F(SceneViewFrame, TheHeadingIsReportedWhenItMovedMoreThanADegree)

@@ -176,6 +176,8 @@ public:
     void ResetFPSStats() override;
     // -1 without a camera view.
     int getOptimalTextureQuadSize() override;
+    // The labeller's screen renderer; null without a labeller.
+    NCScreenRenderer* GetScreenRenderer() override;
 
     // --- neutral until their issues land ---
     void GetSelectedLabel(pz::Envelope<int>, pz::Envelope<int>,
@@ -195,7 +197,6 @@ public:
                                 pz::vector<pz::pair<unsigned int, pz::StringW>>&) override
     {
     }
-    renderer::NCScreenRenderer* GetScreenRenderer() override { return nullptr; }
 
     // --- coordinate transforms and surface queries (screen positions in logical pixels) ---
     // (longitude, latitude, altitude in metres) of the first object the ray through the point
