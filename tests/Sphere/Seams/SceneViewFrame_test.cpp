@@ -11,6 +11,7 @@
 #include <Sphere/SceneView.h>
 #include <support/CaptureLog.h>
 #include <support/DataProviderTestSupport.h>
+#include <support/FakeDataProviderSdk.h>
 #include <support/FakeCameraClock.h>
 #include <support/FakeLabeller.h>
 #include <support/FakeTrackedObject.h>
@@ -438,8 +439,9 @@ TEST_F(SceneViewFrame, AnOpacityOutsideZeroToOneKeepsItsAlphaInTheByte)
         Frame();
         EXPECT_EQ(gl.Of("SetClearColor"), Log{c.clear}) << c.opacity;
         ASSERT_EQ(Composites(), c.composites) << c.opacity;
-        if (c.composites)
+        if (c.composites) {
             EXPECT_EQ(gl.quads[0][0].colour, c.quad) << c.opacity;
+        }
     }
 }
 
@@ -477,6 +479,7 @@ TEST_F(SceneViewFrame, WithoutACameraRenderOnlyClearsAndSkipsTheEndOfFrame)
 TEST_F(SceneViewFrame, TheEndOfFrameFollowsDrawnAndQuietFramesButNotTheClearOnlyOne)
 {
     qortest::ScopedFakeMapCache mapCache;
+    qortest::ScopedFakeLocator locator; // the provider's cache goes to a temporary folder
     pz::shared_ptr<dp::CDataProviderController> providers = dp::CDataProviderController::Produce();
     ASSERT_EQ(dp::CDataProviderController::GetInstance(), providers.get());
     Log journal;
