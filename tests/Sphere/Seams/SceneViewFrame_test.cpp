@@ -6,6 +6,7 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSceneNew.h>
+#include <Sphere/CSphere.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/IViewListener.h>
 #include <Sphere/SceneView.h>
@@ -14,10 +15,12 @@
 #include <support/FakeDataProviderSdk.h>
 #include <support/FakeCameraClock.h>
 #include <support/FakeLabeller.h>
+#include <support/FakeLayerFactory.h>
 #include <support/FakeTrackedObject.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/NullFontRenderer.h>
 #include <support/PlatformFixture.h>
+#include <support/RecordingGL.h>
 #include <support/SceneTestObjects.h>
 #include <gtest/gtest.h>
 
@@ -196,6 +199,8 @@ protected:
         view.reset();
         camera.reset();
         scene.reset();
+        // A globe's sky made programs on the platform heap, which must go before its leak check.
+        gl.shaders.programs.clear();
         qortest::PlatformTest::TearDown();
     }
     SceneView& Make(float x, float y, float w, float h, bool flip = false, bool withCamera = true)
@@ -459,6 +464,28 @@ TEST_F(SceneViewFrame, ContextResetForgetsTheObjectsAndTheNextFrameRecreatesThem
     EXPECT_EQ(Probe().GLIds(), (std::vector<int>{6, 4, 5, -1}));
     EXPECT_EQ(Target(), "direct");
     EXPECT_TRUE(Has(log, "scene.Render"));
+}
+
+// With a globe the reset also has the view's layers rebuild every texture.
+TEST_F(SceneViewFrame, ContextResetRegeneratesTheTexturesOfTheViewsLayers)
+{
+    qortest::RecordingGL glFunctions; // the sky's programs are made against it
+    qortest::ScopedFakeLayerFactory factory;
+    SceneView& v = Make(0, 0, 64, 48);
+    pz::Vec3<double> origin(0, 0, 0);
+    pz::shared_ptr<CSphere> globe = pz::make_shared<CSphere>(0, scene.get(), origin, 1.0);
+    ASSERT_TRUE(globe->Init());
+    pz::shared_ptr<IGraphicObject> object(globe);
+    scene->InsertSceneElement(object);
+    camera->SetFocusObject(globe.get());
+    ASSERT_EQ(camera->GetSphere(), globe.get());
+    Frame();
+    ASSERT_NE(globe->GetSphereDataCameraSpecific(v.GetCameraView().get()), nullptr);
+    factory.calls.clear();
+    v.ContextReset();
+    EXPECT_EQ(factory.calls, Log{"TriggerTextureRegeneration(18446744073709551615)"});
+    EXPECT_EQ(Probe().GLIds(), (std::vector<int>{-1, -1, -1, -1}));
+    view.reset();
 }
 
 TEST_F(SceneViewFrame, WithoutACameraRenderOnlyClearsAndSkipsTheEndOfFrame)
