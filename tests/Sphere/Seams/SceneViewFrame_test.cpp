@@ -251,9 +251,11 @@ TEST_F(SceneViewFrame, ATinyViewRunsOnlyThePreRenderCallback)
     int called = 0;
     v.RegisterPreRenderCallback(pz::function<void>([&called] { ++called; }));
     labeller.calls.clear();
+    camera->SetCollisionCheck(nullptr);
     v.Update();
     EXPECT_EQ(called, 1);
     EXPECT_TRUE(log.empty());
+    EXPECT_EQ(camera->GetCollisionCheck(), nullptr);
     EXPECT_TRUE(labeller.calls.empty());
     Frame();
     EXPECT_TRUE(gl.log.empty());
@@ -581,8 +583,11 @@ TEST_F(SceneViewFrame, RequestsSetTheirFlags)
     v.RegisterUpdateListener(&heard, UpdateListener::eUpdateScene);
 
     Probe().Set(false, false, false, false);
-    v.SetForceReloadFlag(); // a style container exists after Init? none: only the pending update
+    Probe().SetStyleless();
+    v.SetForceReloadFlag(); // without a style only the pending update
     EXPECT_EQ(Probe().ForcedUpdate(), 1);
+    EXPECT_FALSE(Probe().ForceUpdate() || Probe().Redraw());
+    EXPECT_TRUE(heard.notices.empty());
     v.SetForceUpdateFlag();
     EXPECT_TRUE(Probe().ForceUpdate());
     EXPECT_TRUE(Probe().Redraw());
@@ -726,7 +731,9 @@ TEST_F(SceneViewFrame, TheHeadingIsReportedWhenItMovedMoreThanADegree)
     Owner owner;
     v.SetCustomData(nullptr, &owner);
     camera->SetHeadingPitch(10.0, 0.0, false);
+    camera->SetCollisionCheck(nullptr);
     v.Update();
+    EXPECT_EQ(camera->GetCollisionCheck(), static_cast<ICollisionCheck*>(&v));
     ASSERT_EQ(owner.angles.size(), 1u); // from -360
     const double start = owner.angles[0];
     EXPECT_EQ(Probe().LastHeading(), start);
