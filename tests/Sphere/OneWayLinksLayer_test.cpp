@@ -12,6 +12,7 @@
 #include <Sphere/StyleContainer.h>
 #include <support/FakeRenderer.h>
 #include <support/LinkProviderTestSupport.h>
+#include <support/OneWayLinksRig.h>
 #include <support/PlatformFixture.h>
 #include <support/RoadStyleJson.h>
 #include <support/StyleTreeSupport.h>
@@ -58,77 +59,31 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        m_state.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
-        m_state->SetMapZoomRange(14);
-        m_margins.reset(new CMarginPointsCreator());
-        m_margins->SetCosArcMedian(1.0f);
-        m_ops.reset(new MapOperations());
-        m_ops->Init(nullptr, m_margins.get(), nullptr);
+        m_rig.reset(new qortest::OneWayLinksRig(&m_recorder, 14));
+        m_state = m_rig->m_state.get();
     }
     void TearDown() override
     {
-        m_components.clear();
-        m_layer.reset();
-        pz::vector<IStyleContainer*>().swap(m_styles);
-        m_holder.reset();
-        m_ops.reset();
-        m_margins.reset();
-        m_state.reset();
+        m_rig.reset();
         qortest::PlatformTest::TearDown();
     }
-    void Load(const std::vector<TRoad>& roads)
-    {
-        IStyleContainer* set = qortest::LoadStyleAt(qortest::StyleJson(roads), m_holder, {5, 1, 8});
-        ASSERT_NE(set, nullptr);
-        m_styles.clear();
-        for (size_t i = 0; i < roads.size(); ++i)
-            m_styles.push_back(set->GetStyleAtId(long(i + 3)));
-        m_layer.reset(new CLayerOWLinksLayer(nullptr, &m_recorder, m_state.get(), nullptr, m_ops.get(), &m_styles));
-    }
-    static pz::Envelope<int> Envelope(uint64 id)
-    {
-        pz::Envelope<int> e;
-        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id, e);
-        return e;
-    }
-    // The component of the tile, with the links (offsets from the tile's top left) as its data
-    // unless links is null; uploaded.
+    void Load(const std::vector<TRoad>& roads) { m_rig->Load(roads); }
+    static pz::Envelope<int> Envelope(uint64 id) { return qortest::OneWayLinksRig::Envelope(id); }
     pz::shared_ptr<IGraphicComponent> Component(uint64 id, const std::vector<HandLink>* links,
                                                 const pz::Envelope<int>* placeIn = nullptr)
     {
-        pz::shared_ptr<IGraphicComponent> c;
-        m_layer->CreateEmptyComponent(c, id);
-        EXPECT_TRUE(c);
-        c->m_tileId = id;
-        static_cast<CVBOOneWayLinksLayer&>(*c).SetMarginPointsCreator(m_margins.get());
-        if (links) {
-            auto tile = pz::make_shared<CLinkTile>(dp::TTileId(id));
-            const pz::Envelope<int> e = placeIn ? *placeIn : Envelope(id);
-            std::vector<HandLink> placed = *links;
-            for (HandLink& h : placed)
-                for (pz::Vec2<int>& v : h.vertices)
-                    v = pz::Vec2<int>(v.x + e.left, v.y + e.top);
-            EXPECT_TRUE(qortest::FillByHand(*tile, placed));
-            c->m_tile = pz::shared_ptr<dp::ITile>(tile);
-        }
-        m_components.push_back(c);
-        return c;
+        return m_rig->Component(id, links, placeIn);
     }
     void Draw(const pz::shared_ptr<IGraphicComponent>& c, TRenderBufferData& data)
     {
         data.m_tileId = c->m_tileId;
         c->Upload();
-        m_layer->RenderToTexture(256, c, nullptr, &data);
+        m_rig->m_layer->RenderToTexture(256, c, nullptr, &data);
     }
 
     ArrowRecorder m_recorder;
-    std::unique_ptr<CSphereDataCameraSpecific> m_state;
-    std::unique_ptr<CMarginPointsCreator> m_margins;
-    std::unique_ptr<MapOperations> m_ops;
-    pz::shared_ptr<CStyleContainer> m_holder;
-    pz::vector<IStyleContainer*> m_styles;
-    std::unique_ptr<CLayerOWLinksLayer> m_layer;
-    std::vector<pz::shared_ptr<IGraphicComponent>> m_components;
+    std::unique_ptr<qortest::OneWayLinksRig> m_rig;
+    CSphereDataCameraSpecific* m_state = nullptr;
 };
 
 // A straight link along x from (x0, y) to (x1, y).
@@ -136,8 +91,6 @@ HandLink Straight(uint8 type, uint32 flags, int x0, int x1, int y)
 {
     return HandLink({pz::Vec2<int>(x0, y), pz::Vec2<int>(x1, y)}, type, 0, 0xFFFFFFFFu, flags);
 }
-
-constexpr uint64 Tile() { return 0; }
 
 TEST_F(OneWayLinksLayerTest, OnlyOneWayLinksOfTheStyleClassGetArrowsDrawnInGrey)
 {

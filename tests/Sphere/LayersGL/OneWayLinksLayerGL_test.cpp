@@ -15,6 +15,7 @@
 #include <Sphere/StyleContainer.h>
 #include <support/ImageCompare.h>
 #include <support/LinkProviderTestSupport.h>
+#include <support/OneWayLinksRig.h>
 #include <support/RendererGLTest.h>
 #include <support/RoadStyleJson.h>
 #include <support/StyleTreeSupport.h>
@@ -42,72 +43,49 @@ protected:
     void SetUp() override
     {
         RendererGLTest::SetUp();
-        m_state.reset(new CSphereDataCameraSpecific(nullptr, nullptr, nullptr));
-        m_state->SetMapZoomRange(15);
-        m_margins.reset(new CMarginPointsCreator());
-        m_margins->SetCosArcMedian(1.0f);
-        m_ops.reset(new MapOperations());
-        m_ops->Init(nullptr, m_margins.get(), nullptr);
+        m_rig.reset(new qortest::OneWayLinksRig(&Renderer(), 15));
         qortest::TRoad road(3);
         road.width = 1.0; // 6-pixel arrows at DPI 96
-        IStyleContainer* set = qortest::LoadStyleAt(qortest::StyleJson({road}), m_holder, {5, 1, 8});
-        ASSERT_NE(set, nullptr);
-        m_styles.push_back(set->GetStyleAtId(3));
-        m_layer.reset(new CLayerOWLinksLayer(nullptr, &Renderer(), m_state.get(), nullptr, m_ops.get(), &m_styles));
+        m_rig->Load({road});
     }
     void TearDown() override
     {
-        m_component.reset();
-        m_layer.reset();
-        pz::vector<IStyleContainer*>().swap(m_styles);
-        m_holder.reset();
-        m_ops.reset();
-        m_margins.reset();
-        m_state.reset();
+        m_rig.reset();
         RendererGLTest::TearDown();
     }
 
-    std::unique_ptr<CSphereDataCameraSpecific> m_state;
-    std::unique_ptr<CMarginPointsCreator> m_margins;
-    std::unique_ptr<MapOperations> m_ops;
-    pz::shared_ptr<CStyleContainer> m_holder;
-    pz::vector<IStyleContainer*> m_styles;
-    std::unique_ptr<CLayerOWLinksLayer> m_layer;
-    pz::shared_ptr<IGraphicComponent> m_component;
+    std::unique_ptr<qortest::OneWayLinksRig> m_rig;
 };
 
 TEST_F(OneWayLinksLayerGL, ArrowsOfThreeLinksMatchCairoFillingTheSameTriangles)
 {
     const uint64 id = TTileIdOps64::BuildID64(3, 2, 15);
-    pz::Envelope<int> e;
-    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id, e);
+    const pz::Envelope<int> e = qortest::OneWayLinksRig::Envelope(id);
     const double units = double(e.right - e.left) / kSide;
     // Pixels of the tile: along x, diagonal, and up against the digitised direction.
     const std::vector<std::vector<pz::Vec2<double>>> pixelLinks = {
         {{20, 40}, {200, 40}}, {{30, 90}, {120, 170}, {230, 180}}, {{60, 240}, {60, 110}}};
     const uint32 flags[3] = {DBReader::eDrawLinkOneWayFromTo, DBReader::eDrawLinkOneWayFromTo,
                              DBReader::eDrawLinkOneWayToFrom};
-    std::vector<qortest::HandLink> links;
+    std::vector<qortest::HandLink> links, offsets;
     for (size_t i = 0; i < pixelLinks.size(); ++i) {
         std::vector<pz::Vec2<int>> v;
         for (const auto& p : pixelLinks[i])
-            v.push_back(pz::Vec2<int>(e.left + int(std::lround(p.x * units)), e.top + int(std::lround(p.y * units))));
+            v.push_back(pz::Vec2<int>(int(std::lround(p.x * units)), int(std::lround(p.y * units))));
+        offsets.emplace_back(v, 3, 0, 0xFFFFFFFFu, flags[i]);
+        for (auto& p : v)
+            p = pz::Vec2<int>(p.x + e.left, p.y + e.top);
         links.emplace_back(v, 3, 0, 0xFFFFFFFFu, flags[i]);
     }
-    auto tile = pz::make_shared<CLinkTile>(dp::TTileId(id));
-    ASSERT_TRUE(qortest::FillByHand(*tile, links));
-    m_layer->CreateEmptyComponent(m_component, id);
-    ASSERT_TRUE(m_component);
-    m_component->m_tileId = id;
-    m_component->m_tile = pz::shared_ptr<dp::ITile>(tile);
-    static_cast<CVBOOneWayLinksLayer&>(*m_component).SetMarginPointsCreator(m_margins.get());
-    m_component->Upload();
+    const pz::shared_ptr<IGraphicComponent> component = m_rig->Component(id, &offsets);
+    ASSERT_TRUE(component);
+    component->Upload();
 
     ClearOpaqueBlack();
     Renderer().ResetFlag(R::EFlg_Blend);
     TRenderBufferData data;
     data.m_tileId = id;
-    m_layer->RenderToTexture(kSide, m_component, nullptr, &data);
+    m_rig->m_layer->RenderToTexture(kSide, component, nullptr, &data);
     Renderer().FlushDrawCalls();
     const qortest::RgbaImage actual = Read();
 
