@@ -214,3 +214,26 @@ TEST_F(OneWayLinksLayerTest, FallbackLinksDrawThroughTheFallbackWindow)
 }
 
 } // namespace OneWayLinksLayer_test
+
+namespace OneWayLinksLayer_test {
+
+TEST_F(OneWayLinksLayerTest, DeeperFallbackGetsAnEmptyWindowAndDrawsNothing)
+{
+    TRoad road(3);
+    road.width = 0;
+    Load({road});
+    // A fallback below the tile's level: 2^d with d < 0 has no window in this tile.
+    const uint64 id = TTileIdOps64::BuildID64(1, 1, 12);
+    const uint64 deeperId = TTileIdOps64::BuildID64(2, 2, 13);
+    const std::vector<HandLink> links = {Straight(3, kFromTo, 100, 5136, 1000)};
+    auto deeper = Component(deeperId, &links);
+    auto c = Component(id, nullptr);
+    c->m_parent = deeper;
+    TRenderBufferData data;
+    Draw(c, data);
+    const auto& window = static_cast<CVBOOneWayLinksLayer&>(*c).GetTexCoordinate();
+    EXPECT_EQ(window.right - window.left, 0.0f);
+    EXPECT_TRUE(m_recorder.draws.empty());
+}
+
+} // namespace OneWayLinksLayer_test
