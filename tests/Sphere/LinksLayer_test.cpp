@@ -156,7 +156,7 @@ protected:
 
 TEST_F(LinksLayerTest, CacheHoldsOneEntryPerContainerAndZoomAndOneTexturePerIcon)
 {
-    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(100, 64) +
+    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(100, 64) +
                               "\"}, {\"1:uint32\": 8, \"59:binary\": \"02414243\"}";
     // Two containers share icon 7; 8 is no image; 9 has no bytes; the fifth starts at zoom 15; the
     // last one's 52 is above every zoom as an unsigned value (-1 as a signed one).
@@ -206,8 +206,8 @@ TEST_F(LinksLayerTest, CacheHoldsOneEntryPerContainerAndZoomAndOneTexturePerIcon
 // adjusted for the zoom with the globe's reference altitude factor.
 TEST_F(LinksLayerTest, IconFollowsTheZoomStopsAndWidthsTheGlobesFactor)
 {
-    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(32, 16) +
-                              "\"}, {\"1:uint32\": 8, \"59:binary\": \"" + PngIconHex(64, 64) + "\"}";
+    const std::string icons = "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(32, 16) +
+                              "\"}, {\"1:uint32\": 8, \"59:binary\": \"" + qortest::PngIconHex(64, 64) + "\"}";
     CSphere globe(1);
     globe.SetReferenceAltitudeFactor(2.0f);
     Load({{3, -1, 7, 8}}, icons, &globe);
@@ -237,7 +237,7 @@ TEST_F(LinksLayerTest, IconFollowsTheZoomStopsAndWidthsTheGlobesFactor)
 
 TEST_F(LinksLayerTest, ContextResetForgetsTexturesAndDestructionDeletesTheLiveOnes)
 {
-    Load({{3, -1, 7}}, "{\"1:uint32\": 7, \"59:binary\": \"" + PngIconHex(32, 32) + "\"}");
+    Load({{3, -1, 7}}, "{\"1:uint32\": 7, \"59:binary\": \"" + qortest::PngIconHex(32, 32) + "\"}");
     m_state->SetMapZoomRange(14);
     m_layer->UpdateLayerDataFromStyle();
     ASSERT_EQ(Props(0, 14).m_textureId, 101);

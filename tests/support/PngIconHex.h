@@ -1,6 +1,6 @@
 #pragma once
-// A style icon's blob for tests: a PNG of one colour (kind byte 2, then the file) in hex, as the
-// style writer's binary values take it.
+// Style icons for the layer tests: a PNG of one colour, as an icon container's blob (kind byte 2,
+// then the file) in the style writer's hex.
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -10,10 +10,9 @@
 
 namespace qortest {
 
-inline std::string PngIconHex(int width, int height)
+// An image as a style icon's blob (kind byte 2, then its PNG file) in hex.
+inline std::string PngIconHex(const QImage& image)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(200, 40, 40, 255));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -25,6 +24,14 @@ inline std::string PngIconHex(int width, int height)
         hex += two;
     }
     return hex;
+}
+
+// A PNG of the given size and one colour, as a style icon's blob.
+inline std::string PngIconHex(int width, int height, QColor colour = QColor(200, 40, 40, 255))
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return PngIconHex(image);
 }
 
 } // namespace qortest

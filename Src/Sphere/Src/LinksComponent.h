@@ -52,9 +52,8 @@ private:
     CRoadFilterKeys m_filterKeys;
 };
 
-class CStashLinks : public CGraphicStash<CVBOLinks> {
+// Hands the component the map operations' margin points creator and line-pattern atlas.
+class CStashLinks : public CLineStash<CVBOLinks> {
 public:
-    using CGraphicStash<CVBOLinks>::CGraphicStash;
-    // Hands the component the map operations' margin points creator and line-pattern atlas.
-    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override;
+    using CLineStash<CVBOLinks>::CLineStash;
 };

@@ -18,6 +18,7 @@
 #include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/PrimitiveData.h>
+#include <Sphere/Layers/TileWindow.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 
@@ -33,8 +34,6 @@ constexpr uint32 kNoTexture = PrimitivePolyLineRenderer::kNoTexture;
 constexpr uint32 kNeighbourMinLevel = 12;
 
 uint32 LevelOf(uint64 tileId) { return TTileIdOps64::GetLevel64(tileId); }
-
-bool IsPowerOfTwo(int32 n) { return n > 0 && (n & (n - 1)) == 0; }
 
 } // namespace
 
@@ -64,24 +63,8 @@ bool CVBOLinks::UploadBuffers()
         m_textureWindow = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
         return loaded;
     }
-    if (!m_parent)
-        return false;
-    uint32 x, y, level, parentLevel, px, py;
-    if (!TTileIdOps64::UnbuildID64(m_tileId, x, y, level) ||
-        !TTileIdOps64::UnbuildID64(m_parent->m_tileId, px, py, parentLevel))
-        return false;
-    const int lvlDiff = int(level) - int(parentLevel);
-    PZ_ASSERT(lvlDiff >= 0);
-    // A deeper fallback has no window in this tile: nothing of it is drawn.
-    if (lvlDiff < 0) {
-        m_textureWindow = pz::Envelope<float>();
-        return false;
-    }
-    const uint32 cells = 1u << lvlDiff;
-    const float size = 1.0f / float(cells);
-    const float left = float(x % cells) / float(cells);
-    const float top = float(y % cells) / float(cells);
-    m_textureWindow = pz::Envelope<float>(left, top, left + size, top + size, false);
+    // A deeper fallback leaves an empty window: nothing of it is drawn.
+    CTileWindow::OfFallback(*this, m_textureWindow);
     return false;
 }
 
@@ -142,32 +125,13 @@ void CVBOLinks::Render(int step)
     }
 }
 
-void CStashLinks::Preprocess(pz::shared_ptr<IGraphicComponent>& component)
-{
-    if (!component || !m_pMapOperations)
-        return;
-    auto& links = static_cast<CVBOLinks&>(*component);
-    links.m_pMarginPointsCreator = m_pMapOperations->GetMarginPointsCreator();
-    links.m_pMapTexture = m_pMapOperations->GetMapTexture();
-}
-
 // ---- The layer ----
 
 CLayerLinks::CLayerLinks(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                          PrimitivesRenderer* primitives, MapOperations* operations,
                          pz::vector<IStyleContainer*>* styles)
 {
-    m_pSphere = globe;
-    m_pRenderer = renderer;
-    m_pCameraSpecific = viewState;
-    m_pPrimitivesRenderer = primitives;
-    m_pMapOperations = operations;
-    m_pStyles = styles;
-    if (m_pStyles) {
-        InitStyleData();
-        for (IStyleContainer* style : *m_pStyles)
-            m_labelProperties[style].resize(kLevelCount);
-    }
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::shared_ptr<IGraphicStash>(pz::make_shared<CStashLinks>(globe, renderer, operations));
     if (m_pRenderer)
         m_pRenderer->RegisterObserver(this);
@@ -175,11 +139,9 @@ CLayerLinks::CLayerLinks(CSphere* globe, renderer::IRenderer* renderer, CSphereD
 
 CLayerLinks::~CLayerLinks()
 {
-    if (m_pRenderer) {
+    if (m_pRenderer)
         m_pRenderer->UnregisterObserver(this);
-        for (const auto& entry : m_textures)
-            m_pRenderer->DeleteTexture(entry.second);
-    }
+    DeletePatternTextures();
     m_lineProperties.clear();
     m_textures.clear();
 }
@@ -204,46 +166,6 @@ void CLayerLinks::RenderToTexture(int size, const pz::shared_ptr<IGraphicCompone
     RenderTextureStep(component, eStepMixed, view);
 }
 
-int32 CLayerLinks::PatternTexture(uint32 iconId)
-{
-    const auto known = m_textures.find(iconId);
-    if (known != m_textures.end())
-        return int32(known->second);
-    if (!m_pCameraSpecific || !m_pRenderer)
-        return -1;
-    const pz::shared_ptr<IconData>& icons = m_pCameraSpecific->GetIconDataContainer();
-    auto bytes = pz::make_shared<pz::BinMem>();
-    if (!icons || !bytes || !icons->GetIconData(iconId, *bytes) || bytes->GetSize() == 0)
-        return -1;
-    const icon::CProtofileIcon icon(pz::Icon(pz::shared_ptr<pz::IconBlobDataSource>(pz::make_shared<CustomIconData>(
-                                        pz::shared_ptr<pz::Stream>(bytes), iconId))),
-                                    31, 0, 0);
-    if (!icon.IsValid())
-        return -1;
-    const qor::SizeType<int> size = icon.GetSize();
-    int32 width = size.width;
-    int32 height = size.height;
-    // The pattern repeats, which needs power-of-two sides.
-    if (!IsPowerOfTwo(width))
-        width = int32(GetNearestPowerOfTwo(uint64(width > 0 ? width : 0)));
-    if (!IsPowerOfTwo(height))
-        height = int32(GetNearestPowerOfTwo(uint64(height > 0 ? height : 0)));
-    pz::Offscreen pixels;
-    if (width <= 0 || height <= 0 || !pixels.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1))
-        return -1;
-    icon.Render(pixels);
-    renderer::IRenderer::TTextureParam param;
-    param.width = pixels.GetWidth();
-    param.height = pixels.GetHeight();
-    param.wrapS = renderer::IRenderer::TWrapType(0);
-    param.wrapT = renderer::IRenderer::TWrapType(0);
-    const uint32 texture = m_pRenderer->LoadTexture(param, &pixels);
-    if (texture == kNoTexture)
-        return -1;
-    m_textures[iconId] = texture;
-    return int32(texture);
-}
-
 void CLayerLinks::UpdateLayerDataFromStyle()
 {
     if (!m_pStyles || !m_pCameraSpecific)
@@ -265,12 +187,7 @@ void CLayerLinks::UpdateLayerDataFromStyle()
         CLayerUtils::GetLineProperties(style, entry, zoom);
         PrimitiveDataPolyLine::AdjustLineWidths(zoom, entry.m_width, entry.m_totalWidth, factor, false,
                                                 entry.m_zoomScaledWidths != 0);
-        uint32 iconId = 0xFFFFFFFFu;
-        IStyleContainer* paint = style->GetStyleAtId(20);
-        IStyleContainer* pattern = paint ? paint->GetStyleAtId(41) : nullptr;
-        IStyleContainer* stops = pattern ? pattern->GetStyleAtId(42) : nullptr;
-        if (pattern)
-            IStyleContainer::ComputeUINT32ValueFromStops(iconId, stops, 56, zoom, 0);
+        const uint32 iconId = PatternIconId(style, zoom);
         if (iconId == 0xFFFFFFFFu)
             continue;
         entry.m_textureId = PatternTexture(iconId);
@@ -311,17 +228,7 @@ void CLayerLinks::PrepareTileMatrix(const pz::Envelope<int>& sourceEnvelope, con
     CMapTexture* atlas = m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr;
     if (atlas && m_pRenderer->GetActiveTexture(renderer::IRenderer::ETex_2D) == kNoTexture)
         atlas->PrepareMapTexture(m_pRenderer, 0, 0, 0);
-    pz::Mat4<float> identity;
-    identity.Identity();
-    m_pRenderer->LoadMatrix(renderer::IRenderer::TMatrixType(0), identity);
-    const float w = float(std::abs(sourceEnvelope.right - sourceEnvelope.left));
-    const float dx = std::fabs(window.right - window.left);
-    const float dy = std::fabs(window.bottom - window.top);
-    pz::Mat4<float> mapping = identity;
-    mapping.m[0] = mapping.m[5] = 1.0f / (w * 0.5f * dx);
-    mapping.m[12] = -1.0f - (1.0f / dx) * 2.0f * window.left;
-    mapping.m[13] = -1.0f - (1.0f / dy) * 2.0f * window.top;
-    m_pRenderer->LoadMatrix(renderer::IRenderer::TMatrixType(1), mapping);
+    CTileWindow::LoadMatrices(m_pRenderer, std::abs(double(sourceEnvelope.right) - double(sourceEnvelope.left)), window);
 }
 
 void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& component, TDrawStep step,

@@ -16,6 +16,23 @@ constexpr uint32 kTopLevel = 17;
 
 } // namespace
 
+void IRenderLayer::InitLayer(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                             PrimitivesRenderer* primitives, MapOperations* operations,
+                             pz::vector<IStyleContainer*>* styles)
+{
+    m_pSphere = globe;
+    m_pRenderer = renderer;
+    m_pCameraSpecific = viewState;
+    m_pPrimitivesRenderer = primitives;
+    m_pMapOperations = operations;
+    m_pStyles = styles;
+    if (!m_pStyles)
+        return;
+    InitStyleData();
+    for (IStyleContainer* style : *m_pStyles)
+        m_labelProperties[style].resize(kLevelCount);
+}
+
 void IRenderLayer::InitStyleData()
 {
     m_minLevel = 0;

@@ -1,5 +1,6 @@
 #include <Sphere/ScreenController.h>
 
+#include <Sphere/IViewListener.h>
 #include <Sphere/SceneView.h>
 #include <Sphere/SimpleView.h>
 

@@ -64,6 +64,7 @@ TEST_F(CameraSphere, NewStateIsEmptyUntilInit)
     EXPECT_FALSE(state.GetLayerFactory());
     EXPECT_EQ(0, state.GetZoomLevel());
     EXPECT_FALSE(state.Is3DMap());
+    EXPECT_EQ(0.0f, state.GetPixelSize(14)) << "no table before Init: a layer building early reads 0";
     EXPECT_TRUE(m_fake.calls.empty());
 
     state.Init(m_renderer.get(), m_view.get());
@@ -83,6 +84,8 @@ TEST_F(CameraSphere, NewStateIsEmptyUntilInit)
     }
     EXPECT_FLOAT_EQ(13046.587f, state.GetPixelSize(0));
     EXPECT_FLOAT_EQ(0.09953756f, state.GetPixelSize(17));
+    for (int level : {-1, 18, 40})
+        EXPECT_EQ(0.0f, state.GetPixelSize(level)) << "level " << level << " is outside the table";
 }
 
 TEST_F(CameraSphere, FlatEnclosuresAreGridsOnTheUnitSphere)

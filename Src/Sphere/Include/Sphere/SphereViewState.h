@@ -72,6 +72,8 @@ public:
     int GetZoomLevel() const;
     // The map zoom level (one level, not a range).
     int GetMapZoomRange() const { return m_mapZoomLevel; }
+    // The globe this state belongs to; not owned.
+    CSphere* GetSphere() const { return m_pSphere; }
     void SetMapZoomRange(int level) { m_mapZoomLevel = level; }
     float GetWorldToScreenFactor() const { return m_worldToScreenFactor; }
     void SetWorldToScreenFactor(float factor) { m_worldToScreenFactor = factor; }
@@ -79,8 +81,12 @@ public:
     void SetScreenToWorldFactor(float factor) { m_screenToWorldFactor = factor; }
     float GetElevatedAltitude() const { return m_elevatedAltitude; }
     void SetElevatedAltitude(float meters) { m_elevatedAltitude = meters; }
-    // Metres per texel of a 512-texel tile at the equator; levels 0..17 only, not checked.
-    float GetPixelSize(int level) const { return m_pixelSizes[level]; }
+    // Metres per texel of a 512-texel tile at the equator; 0 for a level outside 0..17 or before
+    // Init, so that a layer building before the view is set up reads no stray memory.
+    float GetPixelSize(int level) const
+    {
+        return level >= 0 && size_t(level) < m_pixelSizes.size() ? m_pixelSizes[size_t(level)] : 0.0f;
+    }
     float GetArcCosMedian() const;
     // False before Init.
     bool Is3DMap() const;

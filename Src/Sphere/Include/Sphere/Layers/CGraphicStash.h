@@ -5,6 +5,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <Sphere/Layers/GraphicComponent.h>
 #include <Sphere/Layers/GraphicStash.h>
+#include <Sphere/Layers/MapOperations.h>
 
 template <class T> class CGraphicStash : public IGraphicStash {
 public:
@@ -102,5 +103,22 @@ private:
         pz::Envelope<int> envelope;
         qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(tileId, envelope);
         return pz::shared_ptr<IGraphicComponent>(pz::make_shared<T>(m_pRenderer, envelope));
+    }
+};
+
+// The stash of components that draw lines through the margin points creator and the
+// line-pattern atlas (members m_pMarginPointsCreator and m_pMapTexture of T): Preprocess hands
+// them the map operations' ones.
+template <class T> class CLineStash : public CGraphicStash<T> {
+public:
+    using CGraphicStash<T>::CGraphicStash;
+    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override
+    {
+        MapOperations* operations = this->m_pMapOperations;
+        if (!component || !operations)
+            return;
+        T& lines = static_cast<T&>(*component);
+        lines.m_pMarginPointsCreator = operations->GetMarginPointsCreator();
+        lines.m_pMapTexture = operations->GetMapTexture();
     }
 };

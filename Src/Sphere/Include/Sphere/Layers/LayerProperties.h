@@ -3,6 +3,7 @@
 // (CLayerUtils fills them). Opacities run from 0 to 255, colours are ARGB. Members named by
 // their component are given their roles by the layers.
 #include <Platform/Types.h>
+#include <Sphere/Layers/LayerCustomization.h>
 
 struct TLineProperties {
     uint32 m_color = 0;       // 31
@@ -22,7 +23,8 @@ struct TLineProperties {
     uint8 m_zoomScaledWidths = 1; // the line layers scale the widths with the zoom level
 };
 
-struct TPolygonProperties {
+// A TProperties, so that a layer customization can adjust it per layer and per item.
+struct TPolygonProperties : public TProperties {
     uint32 m_fillColor = 0;       // 21
     uint32 m_outlineColor = 0;    // 27
     int32 m_outlineColorSet = 0;  // 1 once 27 was read

@@ -57,10 +57,6 @@ public:
     pz::ThreadSync& GetLock() { return m_lock; }
 
 private:
-    // The pattern texture of the icon, made once per icon id; -1 when the icon has no bytes, is
-    // no valid icon or its texture cannot be made.
-    int32 PatternTexture(uint32 iconId);
-
     PrimitivePolyLineRenderer m_lineRenderer;
     TPropertiesCache m_lineProperties;
     pz::ThreadSync m_lock;

@@ -132,6 +132,10 @@ public:
     }
     virtual bool HasFilters() const { return !m_filters.empty(); }
 
+    // Keeps the layer's objects (none owned) and, with a style list, reads its style data and
+    // gives every container its kLevelCount label records.
+    void InitLayer(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                   PrimitivesRenderer* primitives, MapOperations* operations, pz::vector<IStyleContainer*>* styles);
     // Reads the order, the level range and the filters from the style containers.
     void InitStyleData();
     // Whether the style's filter names the attribute (exact comparison).
@@ -180,6 +184,14 @@ public:
 
     // The power of two nearest to n, a tie going up; 0 for 0.
     static uint64 GetNearestPowerOfTwo(uint64 n);
+    // The pattern icon of the style at zoom (paint child 20, its 41, stops 42, value 56);
+    // 0xFFFFFFFF when the style has none.
+    static uint32 PatternIconId(IStyleContainer* style, int zoom);
+    // The repeating texture of the icon's pattern, made once per icon id and kept in m_textures;
+    // -1 when the icon has no bytes, is no valid icon or its texture cannot be made. Render thread.
+    int32 PatternTexture(uint32 iconId);
+    // Deletes every pattern texture made and forgets them; render thread.
+    void DeletePatternTextures();
 
     pz::map<unsigned, unsigned> m_textures; // style icon id -> GL texture id of its pattern
 };
