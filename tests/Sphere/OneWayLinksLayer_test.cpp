@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,9 @@ public:
         draws.push_back(d);
     }
     void SetColor(renderer::TColor colour) override { colours.push_back(colour.value); }
+    void LoadMatrix(TMatrixType type, const pz::Mat4<float>& m) override { matrices[type] = m; }
     std::vector<Draw> draws;
+    std::map<int, pz::Mat4<float>> matrices;
     std::vector<uint32> colours;
 };
 
@@ -115,6 +118,24 @@ TEST_F(OneWayLinksLayerTest, OnlyOneWayLinksOfTheStyleClassGetArrowsDrawnInGrey)
         EXPECT_FLOAT_EQ(d.vertices[2].second, 1000.0f) << "tip on the link, relative to the tile top";
         EXPECT_GT(d.vertices[2].first, d.vertices[5].first) << "pointing from the first vertex";
     }
+}
+
+TEST_F(OneWayLinksLayerTest, StyleFilterSeesTheLinksRoadAttributes)
+{
+    // Only tunnels pass: the filter reads the "Class" list the component fills for each link.
+    TRoad road(3);
+    road.width = 0;
+    road.filter = R"("63:string": "all", "74:nested": [{"1:uint32": 1, "63:string": "in", "64:string": "Class", "65:strings": ["Tunnel"]}])";
+    Load({road});
+    const uint64 id = TTileIdOps64::BuildID64(1, 1, 12);
+    const std::vector<HandLink> links = {Straight(3, kFromTo, 100, 5136, 1000),
+                                         Straight(3, kFromTo | DBReader::eDrawLinkTunnel, 100, 5136, 3000)};
+    auto c = Component(id, &links);
+    TRenderBufferData data;
+    Draw(c, data);
+    ASSERT_EQ(m_recorder.draws.size(), 3u);
+    for (const auto& d : m_recorder.draws)
+        EXPECT_FLOAT_EQ(d.vertices[2].second, 3000.0f) << "only the tunnel's arrows";
 }
 
 TEST_F(OneWayLinksLayerTest, ToFromLinksPointTowardsTheFirstVertex)
@@ -211,6 +232,13 @@ TEST_F(OneWayLinksLayerTest, FallbackLinksDrawThroughTheFallbackWindow)
     ASSERT_EQ(m_recorder.draws.size(), 3u);
     // Relative to the source (parent) tile's corner.
     EXPECT_FLOAT_EQ(m_recorder.draws[0].vertices[2].second, float(child.top - parent.top + 1000));
+    // Matrix 1 takes the child's corners, relative to the parent's, onto the clip square's.
+    ASSERT_EQ(m_recorder.matrices.count(1), 1u);
+    const float* m = m_recorder.matrices[1].GetData();
+    EXPECT_NEAR(m[0] * float(child.left - parent.left) + m[12], -1.0f, 1e-5f);
+    EXPECT_NEAR(m[0] * float(child.right - parent.left) + m[12], 1.0f, 1e-5f);
+    EXPECT_NEAR(m[5] * float(child.top - parent.top) + m[13], -1.0f, 1e-5f);
+    EXPECT_NEAR(m[5] * float(child.bottom - parent.top) + m[13], 1.0f, 1e-5f);
 }
 
 } // namespace OneWayLinksLayer_test

@@ -4,8 +4,6 @@
 #include "RoadFilterAttributes.h"
 
 #include <DataProvider/LinkDataProvider.h>
-#include <Platform/Utils/System.h>
-#include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
 #include <Renderer/PackedPolygon.h>
 #include <Sphere/C3DCameraView.h>
@@ -13,6 +11,7 @@
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/OneWayArrowPlacement.h>
 #include <Sphere/Layers/RenderBufferData.h>
+#include <Sphere/Layers/TileWindow.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 
@@ -69,22 +68,8 @@ void CVBOOneWayLinksLayer::Upload()
         m_texCoordinate = pz::Envelope<float>(0.0f, 0.0f, 1.0f, 1.0f, false);
         return;
     }
-    if (!m_parent)
-        return;
-    const int d = int(qttools::TTileIdOps64::GetLevel64(m_tileId)) -
-                  int(qttools::TTileIdOps64::GetLevel64(m_parent->m_tileId));
-    if (d < 0) {
-        pz::System::Assert(false, "lvlDiff >= 0", PZ_FUNC_NAME, "Src/Sphere/Src/OneWayLinksLayer", __LINE__);
-        // A deeper fallback has no window in this tile: an empty one draws nothing of it.
-        m_texCoordinate = pz::Envelope<float>();
-        return;
-    }
-    uint32 x = 0, y = 0, level = 0;
-    qttools::TTileIdOps64::UnbuildID64(m_tileId, x, y, level);
-    const uint32 cells = 1u << d;
-    const float t = 1.0f / float(cells);
-    const float left = float(x % cells) * t, top = float(y % cells) * t;
-    m_texCoordinate = pz::Envelope<float>(left, top, left + t, top + t, false);
+    // A deeper fallback is reported and leaves an empty window, which draws nothing of it.
+    CTileWindow::OfFallback(*this, m_texCoordinate);
 }
 
 bool CVBOOneWayLinksLayer::CheckFilter(pz::shared_ptr<dp::ITile>& tile, int position, IStyleContainer* style,
@@ -105,9 +90,9 @@ void CVBOOneWayLinksLayer::RenderBuffer(C3DCameraView* view, CTileTrolData* mask
     if (!mask || !layer || !m_pRenderer || !layer->m_pStyles || !layer->m_pCameraSpecific)
         return;
     const bool ownData = m_tile != nullptr;
-    CVBOOneWayLinksLayer* source = this;
+    const IGraphicComponent* source = this;
     if (!ownData && m_parent)
-        source = static_cast<CVBOOneWayLinksLayer*>(m_parent.get());
+        source = m_parent.get();
     auto* links = dynamic_cast<CLinkTile*>(source->m_tile.get());
     if (!links)
         return;
@@ -119,15 +104,7 @@ void CVBOOneWayLinksLayer::RenderBuffer(C3DCameraView* view, CTileTrolData* mask
     float W = float(std::abs(m_envelope.right - m_envelope.left));
     if (m_parent && !ownData)
         W *= 1.0f / dx;
-    pz::Mat4<float> identity;
-    identity.Identity();
-    r.LoadMatrix(renderer::IRenderer::EMatrix_Projection, identity);
-    pz::Mat4<float> mv = identity;
-    float* m = mv.GetData();
-    m[0] = m[5] = 1.0f / (W * 0.5f * dx);
-    m[12] = -1.0f - 2.0f * m_texCoordinate.left / dx;
-    m[13] = -1.0f - 2.0f * m_texCoordinate.top / dy;
-    r.LoadMatrix(renderer::IRenderer::EMatrix_View, mv);
+    CTileWindow::LoadMatrices(m_pRenderer, double(W), m_texCoordinate);
     r.ResetFlag(kArrowResetFlag);
 
     CSphereDataCameraSpecific& state = *layer->m_pCameraSpecific;
@@ -183,27 +160,11 @@ void CVBOOneWayLinksLayer::RenderBuffer(C3DCameraView* view, CTileTrolData* mask
     }
 }
 
-void CStashOWLinksLayer::Preprocess(pz::shared_ptr<IGraphicComponent>& component)
-{
-    auto* arrows = dynamic_cast<CVBOOneWayLinksLayer*>(component.get());
-    if (!arrows)
-        return;
-    arrows->SetMarginPointsCreator(m_pMapOperations ? m_pMapOperations->GetMarginPointsCreator() : nullptr);
-    arrows->SetMapTexture(m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr);
-}
-
 CLayerOWLinksLayer::CLayerOWLinksLayer(CSphere* sphere, renderer::IRenderer* renderer,
                                        CSphereDataCameraSpecific* viewState, PrimitivesRenderer* primitives,
                                        MapOperations* operations, pz::vector<IStyleContainer*>* styles)
 {
-    m_pSphere = sphere;
-    m_pRenderer = renderer;
-    m_pCameraSpecific = viewState;
-    m_pPrimitivesRenderer = primitives;
-    m_pMapOperations = operations;
-    m_pStyles = styles;
-    if (styles)
-        InitStyleData();
+    InitLayer(sphere, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::make_shared<CStashOWLinksLayer>(sphere, renderer, operations);
 }
 

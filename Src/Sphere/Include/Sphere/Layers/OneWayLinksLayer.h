@@ -47,11 +47,10 @@ private:
     CRoadFilterKeys* m_pFilterKeys; // owned
 };
 
-class CStashOWLinksLayer : public CGraphicStash<CVBOOneWayLinksLayer> {
+// Hands the component the map operations' margin points creator and line-pattern atlas.
+class CStashOWLinksLayer : public CLineStash<CVBOOneWayLinksLayer> {
 public:
-    using CGraphicStash<CVBOOneWayLinksLayer>::CGraphicStash;
-    // Hands the component the map operations' margin points creator and line-pattern atlas.
-    void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override;
+    using CLineStash<CVBOOneWayLinksLayer>::CLineStash;
 };
 
 class CLayerOWLinksLayer : public IRenderLayer {
