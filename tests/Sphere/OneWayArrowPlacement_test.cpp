@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace owarrows;
@@ -43,6 +44,23 @@ TEST(OneWayArrowGeometry, MetricsFollowTheFixedPointFactors)
         EXPECT_EQ(m.s, c.s) << c.w;
         EXPECT_EQ(m.D, c.D) << c.w;
     }
+}
+
+TEST(OneWayArrowGeometry, WidthsBeyondThe32BitProductsAreDrawnAtTheLargestThatFits)
+{
+    // 589 x 3647488 no longer fits 32 bits: wider sizes (a style's wide line) stay at 588.
+    const TArrowMetrics largest = ArrowMetrics(588);
+    EXPECT_EQ(largest.b, 1047228);
+    const TArrowMetrics wide = ArrowMetrics(1000);
+    EXPECT_EQ(wide.a, largest.a);
+    EXPECT_EQ(wide.b, largest.b);
+    EXPECT_EQ(wide.D, largest.D);
+    struct Case {
+        double size;
+        int32 w;
+    } cases[] = {{2.9, 2}, {588.5, 588}, {1e12, 588}, {-3.0, 0}, {std::nan(""), 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ArrowWidth(c.size), c.w) << c.size;
 }
 
 TEST(OneWayArrowGeometry, SizeRoundsHalvesAwayFromZeroAndAddsTwo)
@@ -118,6 +136,17 @@ TEST_F(OneWayArrowPlacement, ShortLinksAndDegenerateInputGetNone)
     EXPECT_TRUE(Place({{0, 0}}, true).empty());
     EXPECT_TRUE(Place({{5, 5}, {5, 5}}, true).empty());
     EXPECT_EQ(Place({{0, 0}, {280, 0}}, true).size(), 1u); // 17920
+}
+
+TEST_F(OneWayArrowPlacement, ASegmentAcrossMostOfTheWorldIsMeasuredWithoutOverflow)
+{
+    // 4e9 units: the vertex difference exceeds an int and its square (x 64) 64 bits. T = 2.56e11,
+    // eight arrows, gap 31999996643, the first tail 15999998321 / 64 units in.
+    const auto arrows = Place({{-2000000000, 0}, {2000000000, 0}}, true);
+    ASSERT_EQ(arrows.size(), 8u);
+    EXPECT_NEAR(double(arrows[0].v[5].x), -1750000026.0, 64.0);
+    for (size_t i = 1; i < arrows.size(); ++i)
+        EXPECT_NEAR(double(arrows[i].v[5].x) - double(arrows[i - 1].v[5].x), 500000000.0, 256.0) << i; // the x product is single precision
 }
 
 TEST_F(OneWayArrowPlacement, TailTooCloseToTheSegmentEndMovesToMidSegmentOthersStay)

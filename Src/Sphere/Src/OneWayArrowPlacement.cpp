@@ -15,9 +15,18 @@ double ArrowSize(double dpi, double widthMm)
     return std::round(dpi * widthMm / 25.4) + 2.0;
 }
 
+int32 ArrowWidth(double size)
+{
+    // Also catches NaN: not above 0 gives 0, which draws nothing.
+    if (!(size > 0.0))
+        return 0;
+    return int32(std::min(size, double(kMaxArrowWidth)));
+}
+
 TArrowMetrics ArrowMetrics(int32 w)
 {
     TArrowMetrics m;
+    w = std::min(w, kMaxArrowWidth);
     m.a = (w * 3227648) >> 11;
     m.b = (w * 3647488) >> 11;
     m.L = m.a + m.b;
@@ -73,9 +82,10 @@ void PlaceArrows(const pz::Vec2<int>* vertices, uint32 count, bool fromTo, float
     for (uint32 i = 0; i + 1 < count; ++i) {
         const pz::Vec2<int>& a = fromTo ? vertices[i] : vertices[count - 1 - i];
         const pz::Vec2<int>& b = fromTo ? vertices[i + 1] : vertices[count - 2 - i];
-        const int64 vx = std::llround(float(int64(b.x - a.x) * 64) * cosine);
-        const int64 vy = int64(b.y - a.y) * 64;
-        const double len = std::sqrt(double(vx * vx + vy * vy));
+        const int64 vx = std::llround(float((int64(b.x) - int64(a.x)) * 64) * cosine);
+        const int64 vy = (int64(b.y) - int64(a.y)) * 64;
+        // The squares in double: a segment across much of the world would overflow 64 bits.
+        const double len = std::sqrt(double(vx) * double(vx) + double(vy) * double(vy));
         TSegment seg{a, 0, 0, 0};
         if (len != 0.0) {
             seg.dx = std::llround(double(vx) / len * 2048.0);

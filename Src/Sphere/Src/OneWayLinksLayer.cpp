@@ -140,7 +140,7 @@ void CVBOOneWayLinksLayer::RenderBuffer(C3DCameraView* view, CTileTrolData* mask
             // Once capped, the size stays capped for the rest of this style's links.
             if (inverse * size > cap)
                 size = f * cap;
-            const owarrows::TArrowMetrics metrics = owarrows::ArrowMetrics(int32(size));
+            const owarrows::TArrowMetrics metrics = owarrows::ArrowMetrics(owarrows::ArrowWidth(size));
             if (metrics.L <= 0)
                 continue;
             arrows.clear();

@@ -32,7 +32,12 @@ struct TArrowMetrics {
     int32 s = 0; // shaft half-width; the head is 3 s each side
     int32 D = 0; // spacing unit
 };
+// The largest width whose products below still fit 32 bits; wider asks are drawn this wide.
+constexpr int32 kMaxArrowWidth = 588;
+// Lengths of a w-pixel arrow, w at most kMaxArrowWidth.
 TArrowMetrics ArrowMetrics(int32 w);
+// The whole-pixel width of a size, within 0 .. kMaxArrowWidth (0 for NaN).
+int32 ArrowWidth(double size);
 
 // One arrow: its seven vertices (map units) in the order of the picture.
 struct TArrowMesh {
