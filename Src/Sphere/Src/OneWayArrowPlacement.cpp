@@ -63,8 +63,9 @@ void AppendMesh(const TSegment& seg, int64 p, const TArrowMetrics& m, float invC
         const int64 t = offsets[i][0], o = offsets[i][1];
         const int64 X = seg.dx * t + seg.dy * o;
         const int64 Y = seg.dy * t - seg.dx * o;
-        mesh.v[i].x = seg.start.x + int(std::lround(float(X >> 11) * invCosine / 64.0f));
-        mesh.v[i].y = seg.start.y + int(Y >> 17);
+        // Offsets along a long segment can exceed an int: added in 64 bits.
+        mesh.v[i].x = int(int64(seg.start.x) + int64(std::llround(float(X >> 11) * invCosine / 64.0f)));
+        mesh.v[i].y = int(int64(seg.start.y) + (Y >> 17));
     }
     out.push_back(mesh);
 }
