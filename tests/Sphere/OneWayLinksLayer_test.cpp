@@ -4,6 +4,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/Labels/NCTROL.h>
+#include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/OneWayArrowPlacement.h>
@@ -11,6 +12,7 @@
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 #include <support/FakeRenderer.h>
+#include <support/LayerFactoryFakes.h>
 #include <support/LinkProviderTestSupport.h>
 #include <support/OneWayLinksRig.h>
 #include <support/PlatformFixture.h>
@@ -206,6 +208,33 @@ TEST_F(OneWayLinksLayerTest, SizeIsCappedOnceTheScreenFactorMakesItTooLarge)
     // w = 1: the head is 1576 / 64 = 24.6 units long.
     const auto& d = m_recorder.draws[0];
     EXPECT_NEAR(d.vertices[2].first - d.vertices[1].first, 1576.0f / 64.0f, 1.0f);
+}
+
+TEST_F(OneWayLinksLayerTest, SatelliteMapsCapTheSizeAtSevenPixelsOthersAtTwenty)
+{
+    TRoad road(3);
+    road.width = 0; // size 2
+    Load({road});
+    // i = 1 / f = 5: 5 x 2 = 10 passes the cap of 20 but not that of 7, which makes the size 0.2 x 7.
+    m_state->SetScreenToWorldFactor(0.2f);
+    m_state->GetLayerFactory() = pz::make_shared<CLayerFactory>();
+    struct Case {
+        bool satellite;
+        int32 w;
+    } cases[] = {{false, 2}, {true, 1}};
+    const uint64 id = TTileIdOps64::BuildID64(1, 1, 12);
+    const std::vector<HandLink> links = {Straight(3, kFromTo, 100, 5136, 1000)};
+    for (const Case& k : cases) {
+        CLayerFactoryProbe::SetSatellite(*m_state->GetLayerFactory(), k.satellite);
+        m_recorder.draws.clear();
+        auto c = Component(id, &links);
+        TRenderBufferData data;
+        Draw(c, data);
+        ASSERT_FALSE(m_recorder.draws.empty()) << k.satellite;
+        const auto& d = m_recorder.draws[0];
+        EXPECT_NEAR(d.vertices[2].first - d.vertices[1].first, float(owarrows::ArrowMetrics(k.w).a) / 64.0f, 1.0f)
+            << k.satellite;
+    }
 }
 
 TEST_F(OneWayLinksLayerTest, FallbackLinksDrawThroughTheFallbackWindow)
