@@ -5,7 +5,7 @@
 
 namespace bubblegeometry {
 
-int Margin(float dpi) { return (int)(dpi / 25.4f + 0.5f) + 2; }
+int Margin(float dpi) { return labelmath::MillimetreMargin(dpi); }
 
 TBubbleGeometry Compute(int contentWidth, int contentHeight)
 {
