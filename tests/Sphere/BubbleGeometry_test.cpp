@@ -1,5 +1,7 @@
 // Bubble layout: margin, body and pin sizes, the orientation boxes and the order they are tried.
 #include <Sphere/Labels/BubbleGeometry.h>
+#include <Sphere/Labels/NCTROL.h>
+#include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +95,31 @@ TEST(BubbleGeometry, OrientationsAreTriedInOrderInsideTheClip)
     EXPECT_EQ(untouched.right, 0.0f);
     // A box touching the clip's edge still fits (closed bounds).
     EXPECT_EQ(bubblegeometry::FirstFitting(pz::Vec2<float>(0, 41), 50, 40, clip, nullptr, box), 1);
+}
+
+using BubbleGeometryMask = qortest::PlatformTest;
+
+// A label above right of the anchor pushes the bubble below left; without a mask (policies 2
+// and 3) it goes above right regardless.
+TEST_F(BubbleGeometryMask, OccupiedOrientationsAreSkippedOnlyWhenAMaskIsGiven)
+{
+    NCTROL mask;
+    ASSERT_TRUE(mask.Create(pz::Envelope<int>(0, 0, 400, 300, false)));
+    mask.DPIUpdate(96);
+    mask.Reset();
+    mask.Add(pz::Envelope<int>(210, 120, 240, 140, false));
+    const pz::Envelope<int> clip(0, 0, 400, 300, false);
+    const pz::Vec2<float> anchor(200, 150);
+    pz::Envelope<float> box;
+    EXPECT_EQ(bubblegeometry::FirstFitting(anchor, 50, 40, clip, bubblegeometry::FreeIn(&mask), box), 2);
+    EXPECT_EQ(box.left, 149.0f);
+    EXPECT_EQ(bubblegeometry::FirstFitting(anchor, 50, 40, clip, bubblegeometry::FreeIn(nullptr), box), 1);
+    // An empty mask refuses nothing.
+    NCTROL empty;
+    ASSERT_TRUE(empty.Create(pz::Envelope<int>(0, 0, 400, 300, false)));
+    empty.DPIUpdate(96);
+    empty.Reset();
+    EXPECT_EQ(bubblegeometry::FirstFitting(anchor, 50, 40, clip, bubblegeometry::FreeIn(&empty), box), 1);
 }
 
 } // namespace BubbleGeometry_test

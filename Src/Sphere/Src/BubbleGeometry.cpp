@@ -2,6 +2,7 @@
 
 #include <Platform/Math/Math.h>
 #include <Sphere/Labels/LabelRounding.h>
+#include <Sphere/Labels/NCTROL.h>
 
 namespace bubblegeometry {
 
@@ -65,6 +66,15 @@ int FirstFitting(pz::Vec2<float> anchor, int width, int height, const pz::Envelo
         return orientation;
     }
     return 0;
+}
+
+std::function<bool(const pz::Envelope<float>&)> FreeIn(const NCTROL* mask)
+{
+    if (!mask)
+        return nullptr;
+    return [mask](const pz::Envelope<float>& b) {
+        return !mask->Intersects(pz::Envelope<int>(int(b.left), int(b.top), int(b.right), int(b.bottom), false));
+    };
 }
 
 int TextureSide(int side) { return pz::Math<int>::GetNextGreaterOrEqualPowerOf2(side); }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class NCTROL;
+
 // Sizes in pixels of a bubble around a content block (text block plus margin).
 struct TBubbleGeometry {
     int m_border = 0;     // between the body's edge and the content
@@ -38,6 +40,10 @@ int PinCode(int orientation);
 // free(box) holds; its box goes to box. 0 when none fits (box untouched).
 int FirstFitting(pz::Vec2<float> anchor, int width, int height, const pz::Envelope<int>& clip,
                  const std::function<bool(const pz::Envelope<float>&)>& free, pz::Envelope<float>& box);
+
+// The test FirstFitting makes against an occupancy mask: the box, truncated to integers, must not
+// touch anything drawn. Null mask: no test (the bubbles that may cover other labels).
+std::function<bool(const pz::Envelope<float>&)> FreeIn(const NCTROL* mask);
 
 // The next power of two at or above a texture side.
 int TextureSide(int side);
