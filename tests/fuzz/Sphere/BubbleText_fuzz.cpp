@@ -17,14 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int icons = data[0] % 4;
     ++data;
     --size;
-    std::vector<char16_t> text(size / 2 + 1, 0);
     size_t length = 0;
-    for (; length < size / 2; ++length) {
-        const char16_t unit = char16_t(data[2 * length] | data[2 * length + 1] << 8);
-        if (!unit)
-            break;
-        text[length] = unit;
-    }
+    std::vector<char16_t> text = qorfuzz::Utf16Units(data, size, length);
     pz::vector<pz::StringW> lines;
     bubbletext::SplitLines(text.data(), lines);
     size_t total = 0;

@@ -12,11 +12,8 @@ struct TBubblePiece {
 
 namespace bubbletexture {
 
-// Artwork of the bubble pieces: ends with and without the pin, and the stretched middle.
-constexpr uint32 kFirstArtworkUid = 44001;
-constexpr uint32 kLastArtworkUid = 44007;
-
-// The three pieces of orientation 1..4, left to right, inside a bubble of geometry g.
+// The three pieces of orientation 1..4, left to right, inside a bubble of geometry g: the artwork
+// icons 44001..44007 (ends with and without the pin, and the stretched middle 44004).
 void Pieces(int orientation, const TBubbleGeometry& g, TBubblePiece pieces[3]);
 
 // Makes image a (next power of two of W) x (of H) RGBA image of the bubble. True when every piece
