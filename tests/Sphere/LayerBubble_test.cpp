@@ -29,9 +29,9 @@ protected:
     // Textures under keys given out of order: 9 first, then 2.
     static void FillCache(CLayerBubble& layer)
     {
-        layer.m_textureCache[9].push_back({1, 90});
-        layer.m_textureCache[9].push_back({2, 91});
-        layer.m_textureCache[2].push_back({3, 20});
+        layer.AddBubbleTexture(9, {1, 10, 10}, 90);
+        layer.AddBubbleTexture(9, {2, 10, 10}, 91);
+        layer.AddBubbleTexture(2, {3, 10, 10}, 20);
     }
 
     qortest::ObserverRecordingRenderer m_renderer;
@@ -94,6 +94,32 @@ TEST_F(LayerBubbleTest, ContextResetForgetsTexturesWithoutDeletingThem)
     EXPECT_TRUE(layer->m_textureCache.empty());
     layer.reset();
     EXPECT_TRUE(m_renderer.deleted.empty()) << "they died with the context";
+}
+
+// Colour and exact size are baked into a bubble texture: one of the same power-of-two size but
+// another colour or size must not be handed out.
+TEST_F(LayerBubbleTest, TextureCacheHitsOnlyOnTheSameColourAndSize)
+{
+    std::unique_ptr<CLayerBubble> layer = Make(false);
+    const uint32 red = 0xFF0000FFu, blue = 0xFFFF0000u;
+    layer->AddBubbleTexture(1, {red, 121, 61}, 5);
+    EXPECT_EQ(5u, layer->FindBubbleTexture(1, {red, 121, 61}));
+    struct Case {
+        uint8 orientation;
+        TBubbleTextureKey key;
+    };
+    const Case misses[] = {
+        {1, {blue, 121, 61}}, // same texture size 128 x 64, other colour
+        {1, {red, 100, 50}},  // same texture size, other bubble size
+        {1, {blue, 100, 50}},
+        {2, {red, 121, 61}}, // other orientation
+    };
+    for (const Case& c : misses)
+        EXPECT_EQ(CLayerBubble::kNoTexture, layer->FindBubbleTexture(c.orientation, c.key))
+            << int(c.orientation) << " " << c.key.m_fillColour << " " << c.key.m_width << "x" << c.key.m_height;
+    layer->AddBubbleTexture(1, {blue, 121, 61}, 6);
+    EXPECT_EQ(5u, layer->FindBubbleTexture(1, {red, 121, 61}));
+    EXPECT_EQ(6u, layer->FindBubbleTexture(1, {blue, 121, 61}));
 }
 
 } // namespace LayerBubble_test

@@ -48,6 +48,22 @@ void CLayerBubble::RenderToTexture(int size, const pz::shared_ptr<IGraphicCompon
 
 void CLayerBubble::ContextReset() { m_textureCache.clear(); }
 
+uint32 CLayerBubble::FindBubbleTexture(uint8 orientation, const TBubbleTextureKey& key) const
+{
+    const auto list = m_textureCache.find(orientation);
+    if (list == m_textureCache.end())
+        return kNoTexture;
+    for (const auto& entry : list->second)
+        if (entry.first == key)
+            return entry.second;
+    return kNoTexture;
+}
+
+void CLayerBubble::AddBubbleTexture(uint8 orientation, const TBubbleTextureKey& key, uint32 texture)
+{
+    m_textureCache[orientation].push_back({key, texture});
+}
+
 pz::shared_ptr<ILabelCollector> CLayerBubble::ProduceLabelsCollector()
 {
     return pz::make_shared<CBubbleLabelCollector>();

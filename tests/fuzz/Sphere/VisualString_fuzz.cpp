@@ -30,14 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Made once and kept for the process: the parser pool lives while its renderer does.
     static qortest::ScopedBidiParserPool* pool = new qortest::ScopedBidiParserPool;
     Check(pool->IsValid());
-    std::vector<char16_t> text(size / 2 + 1, 0);
     size_t length = 0;
-    for (; length < size / 2; ++length) {
-        const char16_t unit = char16_t(data[2 * length] | data[2 * length + 1] << 8);
-        if (!unit)
-            break;
-        text[length] = unit;
-    }
+    std::vector<char16_t> text = qorfuzz::Utf16Units(data, size, length);
     CheckResult(CVisualStringHandling::GetVisualString(text.data()), length);
     CheckResult(CVisualStringHandling::GetVisualString_Nodes(text.data()), length);
     return 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qorfuzz {
 
@@ -23,6 +24,20 @@ inline void AppendVarint(std::string& out, uint64_t value)
         value >>= 7;
     }
     out += char(uint8_t(value));
+}
+
+// The input's little-endian UTF-16 units up to the first zero, zero-terminated; length gets their
+// count. The vector holds size / 2 + 1 units, so a reader running past the text's end stays inside.
+inline std::vector<char16_t> Utf16Units(const uint8_t* data, size_t size, size_t& length)
+{
+    std::vector<char16_t> text(size / 2 + 1, 0);
+    for (length = 0; length < size / 2; ++length) {
+        const char16_t unit = char16_t(data[2 * length] | data[2 * length + 1] << 8);
+        if (!unit)
+            break;
+        text[length] = unit;
+    }
+    return text;
 }
 
 // Starts the platform once for the process and silences its log.

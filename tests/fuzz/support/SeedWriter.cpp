@@ -2672,6 +2672,35 @@ void VisualStringSeeds()
     Seed("VisualString", "leading-separator", utf16(u"\b" + record.texts[1]));
 }
 
+// Bubble texts as the route label and highlight providers write them, with the icon count in
+// front: the line breaks, references, gaps and dropped references of the bubble's text format.
+void BubbleTextSeeds()
+{
+    struct Text {
+        const char* name;
+        uint8_t icons;
+        std::u16string text;
+    };
+    const Text texts[] = {
+        {"lines", 0, u"\n\nA\n\nB\n"},
+        {"reference", 1, u"a%%x%%b"},
+        {"dropped", 0, u"a%%x%%b"},
+        {"gap", 0, u"%%-1%%"},
+        {"duration", 1, u"%%0%% 12 min\n4.2 km"},
+        {"three-icons", 3, u"%%2%%%%1%%\n%%0%%x%%3%%"},
+        {"only-breaks", 2, u"\n\n\n"},
+        {"unclosed", 2, u"left%%1"},
+    };
+    for (const Text& t : texts) {
+        std::string bytes(1, char(t.icons));
+        for (char16_t unit : t.text) {
+            bytes += char(unit & 0xFF);
+            bytes += char(unit >> 8);
+        }
+        Seed("BubbleText", t.name, bytes);
+    }
+}
+
 // Map scheme files of the map scheme writer after their 12-byte id (byte 0 even), and
 // translations sections (byte 0 odd): the format's smallest file, a file of the built-in's shape
 // with two languages and a few blobs, the same cut short, and a section of records that score
@@ -3672,6 +3701,7 @@ int main(int argc, char** argv)
     StyleFileSeeds();
     MapSchemeSeeds();
     VisualStringSeeds();
+    BubbleTextSeeds();
     MapSchemeBlobsSeeds();
     CustomIconDataSeeds();
     MapSchemeLanguageSeeds();

@@ -7,4 +7,7 @@ namespace labelmath {
 // Halves away from zero, as llround does.
 inline long long RoundHalfAway(double v) { return std::llround(v); }
 
+// 1 mm in pixels plus 2, in single precision: the room kept around bubbles and symbol groups.
+inline int MillimetreMargin(float dpi) { return (int)(dpi / 25.4f + 0.5f) + 2; }
+
 } // namespace labelmath

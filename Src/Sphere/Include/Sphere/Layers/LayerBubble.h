@@ -28,10 +28,23 @@ struct TBubbleTracking : public pzAlloc {
     pz::weak_ptr<IGraphicComponent> m_trackedComponent; // the component that holds the symbol
 };
 
+// What a bubble texture is drawn from: the fill colour and the exact bubble size are baked into
+// it, so two bubbles share a texture only when all of them match, not just the texture's size.
+struct TBubbleTextureKey {
+    uint32 m_fillColour = 0;
+    int32 m_width = 0;  // the bubble, not the power-of-two texture
+    int32 m_height = 0;
+    bool operator==(const TBubbleTextureKey& o) const
+    {
+        return m_fillColour == o.m_fillColour && m_width == o.m_width && m_height == o.m_height;
+    }
+};
+
 class CLayerBubble : public IRenderLayer, public renderer::IRenderingListener {
 public:
-    // 8-bit key of a label -> (64-bit key, GL texture id) of the textures its bubbles render.
-    using TTextureCache = pz::map<uint8, pz::vector<pz::pair<uint64, uint32>>>;
+    static constexpr uint32 kNoTexture = 0xFFFFFFFFu;
+    // Orientation -> (key, GL texture id) of the textures its bubbles render.
+    using TTextureCache = pz::map<uint8, pz::vector<pz::pair<TBubbleTextureKey, uint32>>>;
 
     // Registers with the renderer; with tracking the record is made, empty.
     CLayerBubble(CSphere* sphere, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
@@ -52,6 +65,10 @@ public:
     const ILayerCustomization* GetCustomization() const { return m_pCustomization; }
     // Null unless the layer was made with tracking.
     TBubbleTracking* GetTracking() const { return m_pTracking; }
+
+    // The cached texture of a bubble, or kNoTexture.
+    uint32 FindBubbleTexture(uint8 orientation, const TBubbleTextureKey& key) const;
+    void AddBubbleTexture(uint8 orientation, const TBubbleTextureKey& key, uint32 texture);
 
     TTextureCache m_textureCache; // filled by the bubble labels on the render thread
 
