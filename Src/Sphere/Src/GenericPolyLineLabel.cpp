@@ -518,6 +518,12 @@ bool CGenericPolylineLabel::GetSplitedLabel(NCLabeller* labeller, C3DCameraView*
     return PlaceAlongScreenPoints(labeller, items, groupId, false);
 }
 
+IStyleContainer* CGenericPolylineLabel::LabelContainer(IRenderLayer* layer)
+{
+    const pz::vector<IStyleContainer*>* styles = layer->GetStyles();
+    return styles && !styles->empty() ? (*styles)[0] : nullptr;
+}
+
 bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabeller* labeller,
                                              IRenderLayer* layer)
 {
@@ -528,8 +534,7 @@ bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera
     const int zoom = globe ? globe->GetMapZoomRange() : 0;
     if (zoom < 0 || uint32(zoom) < m_minZoom)
         return false;
-    const pz::vector<IStyleContainer*>* styles = layer->GetStyles();
-    IStyleContainer* container = styles && !styles->empty() ? (*styles)[0] : nullptr;
+    IStyleContainer* container = LabelContainer(layer);
     IStyleContainer* style = container ? container->GetStyleAtId(kStyleLabel) : nullptr;
     if (!style)
         return false;

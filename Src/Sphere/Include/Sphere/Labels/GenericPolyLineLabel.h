@@ -107,6 +107,8 @@ public:
     pz::vector<CLineSegment> m_segments;
 
 protected:
+    // The style container whose label style draws the text: the layer's first.
+    virtual IStyleContainer* LabelContainer(IRenderLayer* layer);
     // From the screen points on: path, stretch, nearby copies, candidates (first) or the remembered
     // one (later) and the layout. The world points are already projected.
     bool PlaceAlongScreenPoints(NCLabeller* labeller, pz::vector<CRenderItem>& items, uint32 groupId, bool first);
