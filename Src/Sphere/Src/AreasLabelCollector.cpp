@@ -148,27 +148,8 @@ void AreasLabelCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>
         if (const pz::vector<uint32>* positions = ald::GroupAreas(*areas, group))
             count += positions->size();
 
-    TComponentLabels* entry = nullptr;
-    {
-        pz::ThreadSyncLock lock(labeller->GetCollectSync());
-        for (TComponentLabels* record : labeller->GetLabelsList()) {
-            const pz::shared_ptr<IGraphicComponent> locked = record->m_component.lock();
-            if (locked && locked.get() == component.get()) {
-                entry = record;
-                break;
-            }
-        }
-        if (!entry) {
-            entry = new TComponentLabels(component);
-            if (!entry)
-                return;
-            labeller->GetLabelsList().push_back(entry);
-        }
-        // A style change may select more areas than when the entry was made.
-        if (entry->m_labels.size() < count)
-            entry->m_labels.resize(count);
-    }
-    if (entry->m_labels.size() < count)
+    TComponentLabels* entry = labeller->AcquireComponentLabels(component, count);
+    if (!entry)
         return;
 
     IStyleContainer* firstGroup = groups.empty() ? nullptr : groups[0];

@@ -114,28 +114,8 @@ void LinksLabelsCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponent
         if (const pz::vector<uint32>* positions = lld::GroupLinks(*links, group))
             count += positions->size();
 
-    TComponentLabels* entry = nullptr;
-    {
-        pz::ThreadSyncLock lock(labeller->GetCollectSync());
-        for (TComponentLabels* record : labeller->GetLabelsList()) {
-            const pz::shared_ptr<IGraphicComponent> locked = record->m_component.lock();
-            if (locked && locked.get() == component.get()) {
-                entry = record;
-                break;
-            }
-        }
-        if (!entry) {
-            entry = new TComponentLabels(component);
-            if (!entry)
-                return;
-            labeller->GetLabelsList().push_back(entry);
-        }
-        // A style change may select more links than when the entry was made: every slot this
-        // pass addresses must exist.
-        if (entry->m_labels.size() < count)
-            entry->m_labels.resize(count);
-    }
-    if (entry->m_labels.size() < count)
+    TComponentLabels* entry = labeller->AcquireComponentLabels(component, count);
+    if (!entry)
         return;
 
     const unsigned int zoom = unsigned(state->GetMapZoomRange());
