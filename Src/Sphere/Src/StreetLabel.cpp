@@ -182,19 +182,8 @@ bool CStreetLabel::GetSplitedLabel(NCLabeller* labeller, C3DCameraView* view, pz
         m_screenPoints.clear();
         if (!BuildFromPoints(m_coords, m_segments, addSegment))
             return false;
-        CSphere* sphere = globe ? globe->GetSphere() : nullptr;
-        if (!sphere)
+        if (!ProjectCoords(view, globe))
             return false;
-        for (const pz::Vec2<int>& vertex : m_coords) {
-            const int e = globe->GetElevationOnPoint(vertex, eElevationOnPointMode(1), true);
-            if (e == INT_MIN)
-                continue; // no elevation known yet
-            pz::Vec3<double> p = sphere->TransformShiftedToCartesian(vertex);
-            if (p.Length() != 0.0)
-                p.SetLength(1.0 + double(e) * CSphere::kHeightScale);
-            m_worldPoints.push_back(p);
-            m_screenPoints.push_back(sld::ToScreen(view, p));
-        }
         if (addSegment)
             ComputeStreetCandidates(spacing);
         return PlaceStreet(labeller, items, groupId, true);
