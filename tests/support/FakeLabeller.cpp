@@ -70,6 +70,7 @@ void NCLabeller::UpdateElapsedTime() {}
 void NCLabeller::PrepareRenderBatch(C3DCameraView*, Camera*) {}
 void NCLabeller::ExecuteBatchLabelsRendering(bool) {}
 void NCLabeller::AddVisibleItem(ILabelItem*, TComponentLabels*) {}
+TComponentLabels* NCLabeller::AcquireComponentLabels(const pz::shared_ptr<IGraphicComponent>&, std::size_t) { return nullptr; }
 void NCLabeller::ReserveTrol(pz::shared_ptr<ITrolReserve>) {}
 void NCLabeller::SortVisibleLabels(TLabelPairs&) {}
 bool NCLabeller::LabelPrecedes(const TLabelPair&, const TLabelPair&) { return false; }

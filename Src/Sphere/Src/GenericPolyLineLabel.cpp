@@ -478,6 +478,25 @@ bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vec
     return true;
 }
 
+bool CGenericPolylineLabel::ProjectCoords(C3DCameraView* view, CSphereDataCameraSpecific* globe)
+{
+    CSphere* sphere = globe ? globe->GetSphere() : nullptr;
+    if (!sphere || !view)
+        return false;
+    for (const pz::Vec2<int>& vertex : m_coords) {
+        const int e = globe->GetElevationOnPoint(vertex, eElevationOnPointMode(1), true);
+        if (e == INT_MIN)
+            continue; // no elevation known yet
+        pz::Vec3<double> p = sphere->TransformShiftedToCartesian(vertex);
+        if (p.Length() != 0.0)
+            p.SetLength(1.0 + double(e) * CSphere::kHeightScale);
+        m_worldPoints.push_back(p);
+        const pz::Vec2<double> s = view->TransformToScreen(p, nullptr);
+        m_screenPoints.push_back(pz::Vec2<float>(float(s.x), float(s.y)));
+    }
+    return true;
+}
+
 bool CGenericPolylineLabel::GetSplitedLabel(NCLabeller* labeller, C3DCameraView* view, pz::vector<CRenderItem>& items,
                                             uint32 groupId, CSphereDataCameraSpecific* globe)
 {
@@ -492,20 +511,8 @@ bool CGenericPolylineLabel::GetSplitedLabel(NCLabeller* labeller, C3DCameraView*
         m_positions.clear();
         if (!BuildFromPoints(m_coords, m_segments, addSegment))
             return false;
-        CSphere* sphere = globe ? globe->GetSphere() : nullptr;
-        if (!sphere)
+        if (!ProjectCoords(view, globe))
             return false;
-        for (const pz::Vec2<int>& vertex : m_coords) {
-            const int e = globe->GetElevationOnPoint(vertex, eElevationOnPointMode(1), true);
-            if (e == INT_MIN)
-                continue; // no elevation known yet
-            pz::Vec3<double> p = sphere->TransformShiftedToCartesian(vertex);
-            if (p.Length() != 0.0)
-                p.SetLength(1.0 + double(e) * CSphere::kHeightScale);
-            m_worldPoints.push_back(p);
-            const pz::Vec2<double> s = view->TransformToScreen(p, nullptr);
-            m_screenPoints.push_back(pz::Vec2<float>(float(s.x), float(s.y)));
-        }
         return PlaceAlongScreenPoints(labeller, items, groupId, true);
     }
     m_screenPoints.clear();
@@ -518,6 +525,12 @@ bool CGenericPolylineLabel::GetSplitedLabel(NCLabeller* labeller, C3DCameraView*
     return PlaceAlongScreenPoints(labeller, items, groupId, false);
 }
 
+IStyleContainer* CGenericPolylineLabel::LabelContainer(IRenderLayer* layer)
+{
+    const pz::vector<IStyleContainer*>* styles = layer->GetStyles();
+    return styles && !styles->empty() ? (*styles)[0] : nullptr;
+}
+
 bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabeller* labeller,
                                              IRenderLayer* layer)
 {
@@ -528,8 +541,7 @@ bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera
     const int zoom = globe ? globe->GetMapZoomRange() : 0;
     if (zoom < 0 || uint32(zoom) < m_minZoom)
         return false;
-    const pz::vector<IStyleContainer*>* styles = layer->GetStyles();
-    IStyleContainer* container = styles && !styles->empty() ? (*styles)[0] : nullptr;
+    IStyleContainer* container = LabelContainer(layer);
     IStyleContainer* style = container ? container->GetStyleAtId(kStyleLabel) : nullptr;
     if (!style)
         return false;

@@ -327,6 +327,29 @@ void NCLabeller::ExecuteBatchLabelsRendering(bool ordinary)
 
 // ---- Collection ----
 
+TComponentLabels* NCLabeller::AcquireComponentLabels(const pz::shared_ptr<IGraphicComponent>& component,
+                                                     std::size_t count)
+{
+    pz::ThreadSyncLock lock(m_collectSync);
+    TComponentLabels* entry = nullptr;
+    for (TComponentLabels* record : m_labelsList) {
+        const pz::shared_ptr<IGraphicComponent> locked = record->m_component.lock();
+        if (locked && locked.get() == component.get()) {
+            entry = record;
+            break;
+        }
+    }
+    if (!entry) {
+        entry = new TComponentLabels(component);
+        if (!entry)
+            return nullptr;
+        m_labelsList.push_back(entry);
+    }
+    if (entry->m_labels.size() < count)
+        entry->m_labels.resize(count);
+    return entry->m_labels.size() < count ? nullptr : entry;
+}
+
 void NCLabeller::AddVisibleItem(ILabelItem* item, TComponentLabels* record)
 {
     pz::ThreadSyncLock lock(m_collectSync);

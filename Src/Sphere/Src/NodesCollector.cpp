@@ -289,28 +289,8 @@ void NodesCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>& com
             count += indexes->size();
     }
 
-    TComponentLabels* entry = nullptr;
-    {
-        pz::ThreadSyncLock lock(labeller->GetCollectSync());
-        for (TComponentLabels* record : labeller->GetLabelsList()) {
-            const pz::shared_ptr<IGraphicComponent> locked = record->m_component.lock();
-            if (locked && locked.get() == component.get()) {
-                entry = record;
-                break;
-            }
-        }
-        if (!entry) {
-            entry = new TComponentLabels(component);
-            if (!entry)
-                return;
-            labeller->GetLabelsList().push_back(entry);
-        }
-        // The groups or the tile may select more nodes than when the entry was made: every slot
-        // this pass can address must exist.
-        if (entry->m_labels.size() < count)
-            entry->m_labels.resize(count);
-    }
-    if (entry->m_labels.size() < count)
+    TComponentLabels* entry = labeller->AcquireComponentLabels(component, count);
+    if (!entry)
         return;
 
     const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();

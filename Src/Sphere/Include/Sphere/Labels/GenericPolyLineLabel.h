@@ -107,6 +107,11 @@ public:
     pz::vector<CLineSegment> m_segments;
 
 protected:
+    // Appends the world and screen points of m_coords, leaving out vertices whose elevation is not
+    // known yet; false without a globe or view.
+    bool ProjectCoords(C3DCameraView* view, CSphereDataCameraSpecific* globe);
+    // The style container whose label style draws the text: the layer's first.
+    virtual IStyleContainer* LabelContainer(IRenderLayer* layer);
     // From the screen points on: path, stretch, nearby copies, candidates (first) or the remembered
     // one (later) and the layout. The world points are already projected.
     bool PlaceAlongScreenPoints(NCLabeller* labeller, pz::vector<CRenderItem>& items, uint32 groupId, bool first);

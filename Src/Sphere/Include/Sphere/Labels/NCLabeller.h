@@ -86,6 +86,10 @@ public:
     pz::vector<TComponentLabels*>& GetLabelsList() { return m_labelsList; }
     pz::ThreadSync& GetCollectSync() { return m_collectSync; }
     void AddVisibleItem(ILabelItem* item, TComponentLabels* record);
+    // Takes the collection lock: the component's label set, made and appended when there is none,
+    // grown to at least count slots (a style change may select more objects than when it was
+    // made). Null when it cannot be made.
+    TComponentLabels* AcquireComponentLabels(const pz::shared_ptr<IGraphicComponent>& component, std::size_t count);
     void ReserveTrol(pz::shared_ptr<ITrolReserve> reserver);
     void AddGroupLabel(pz::shared_ptr<IGroupLabel> group) { m_groups.push_back(group); }
     pz::deque<pz::shared_ptr<ILabelItem>>& GetCountryLabels() { return m_countryLabels; }

@@ -1,0 +1,192 @@
+// Area labels over area tiles read by the real reader: which areas get a label (name, zoom range,
+// filter on the geometry type), the anchor of polygons and outlines, and the label kept in its slot.
+#include <Sphere/Labels/AreasLabelCollector.h>
+
+#include <Platform/Math/Geometry2D.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
+#include <Sphere/CSphere.h>
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Layers/AreasLayer.h>
+#include <Sphere/SphereViewState.h>
+#include <support/AreaProviderTestSupport.h>
+#include <support/BareComponent.h>
+#include <support/LabelScreen.h>
+#include <support/MapSchemeFixture.h>
+#include <support/StyleTreeSupport.h>
+#include <support/TenPixelFonts.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+namespace AreasLabelCollector_test {
+
+using qortest::AreaRecord;
+
+class FilterAreas : public CLayerAreas {
+public:
+    using CLayerAreas::CLayerAreas;
+    bool HasFilters() const override { return m_filtered; }
+    bool CheckFilter(const TFilterAttributes& attributes, IStyleContainer* style) override
+    {
+        (void)style;
+        const auto found = attributes.find(pz::StringW(u"Geometry Type"));
+        return found == attributes.end() || std::u16string(found->second.GetText().GetPtr()) != m_reject;
+    }
+    bool m_filtered = false;
+    std::u16string m_reject;
+};
+
+class AreasLabelsTest : public qortest::AreaMapTest {
+protected:
+    void SetUp() override
+    {
+        AreaMapTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_globe.reset(new CSphere(0));
+        ASSERT_TRUE(m_globe->Init());
+        m_state.reset(new CSphereDataCameraSpecific(nullptr, m_globe.get(), nullptr));
+        m_state->SetMapZoomRange(10);
+        m_collector = CLayerAreas::ProduceLabelsCollector();
+        m_layer.reset(new FilterAreas(m_globe.get(), &m_gl, m_state.get(), nullptr, nullptr, &m_styles));
+        m_labeller.reset(new NCLabeller);
+        pz::Envelope<int> rect(0, 0, 1280, 720, false);
+        m_labeller->Init(&m_gl, &m_fonts, rect, 96, 1);
+        m_camera = pz::make_shared<Camera>();
+        m_view.reset(new C3DCameraView(m_camera));
+        ASSERT_TRUE(m_view->Init(1280, 720));
+    }
+    void TearDown() override
+    {
+        m_labeller.reset();
+        m_component = pz::shared_ptr<IGraphicComponent>();
+        m_layer.reset();
+        m_collector = pz::shared_ptr<AreasLabelCollector>();
+        m_view.reset();
+        m_camera = pz::shared_ptr<Camera>();
+        m_state.reset();
+        m_globe.reset();
+        m_tile = pz::shared_ptr<dp::ITile>();
+        m_groups.clear();
+        m_styles = pz::vector<IStyleContainer*>();
+        qortest::ClearMapSchemeStatics();
+        AreaMapTest::TearDown();
+    }
+    void Group(unsigned type, unsigned low = 0, int high = -1)
+    {
+        m_groups.emplace_back();
+        qortest::StyleNode& g = m_groups.back();
+        g.UInt32(54, type).UInt32(52, low).UInt32(1, 60 + type);
+        if (high >= 0)
+            g.UInt32(53, unsigned(high));
+        g.Child(20);
+        m_styles.push_back(&g);
+    }
+    void LoadAreas(const mapwriter::TAreasSectionDesc& section)
+    {
+        ASSERT_TRUE(m_pMap->Serve(m_Cache, section));
+        m_tile = Load(qortest::kAreaTile);
+        ASSERT_TRUE(m_tile);
+        m_component = pz::make_shared<qortest::BareComponent>(nullptr, pz::Envelope<int>());
+        m_component->m_tileId = qortest::ProviderTileId(qortest::kAreaTile);
+    }
+    dp::CAreaDataProvider::CAreaTile& Tile() { return static_cast<dp::CAreaDataProvider::CAreaTile&>(*m_tile); }
+    std::vector<ILabelItem*> Collect(bool force = true)
+    {
+        m_labeller->PrepareUpdate();
+        m_collector->CullAndCollectLabels(m_component, m_view.get(), m_labeller.get(), m_tile, m_layer.get(), force);
+        std::vector<ILabelItem*> handed;
+        for (const NCLabeller::TLabelPair& pair : m_labeller->GetVisibleLabels())
+            handed.push_back(pair.first);
+        return handed;
+    }
+    TComponentLabels* Entry() { return m_labeller->GetLabelsList().empty() ? nullptr : m_labeller->GetLabelsList()[0]; }
+
+    qortest::ViewportRenderer m_gl;
+    qortest::TenPixelFonts m_fonts;
+    std::unique_ptr<CSphere> m_globe;
+    std::unique_ptr<CSphereDataCameraSpecific> m_state;
+    std::deque<qortest::StyleNode> m_groups;
+    pz::vector<IStyleContainer*> m_styles;
+    pz::shared_ptr<AreasLabelCollector> m_collector;
+    std::unique_ptr<FilterAreas> m_layer;
+    std::unique_ptr<NCLabeller> m_labeller;
+    pz::shared_ptr<Camera> m_camera;
+    std::unique_ptr<C3DCameraView> m_view;
+    pz::shared_ptr<dp::ITile> m_tile;
+    pz::shared_ptr<IGraphicComponent> m_component;
+};
+
+TEST_F(AreasLabelsTest, PolygonsAtTheCentroidOutlinesAtTheMiddleVertex)
+{
+    const uint32 park = m_pMap->Name(u"Park"), river = m_pMap->Name(u"River");
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park)),
+                        AreaRecord(4, {{0, 0}, {8, 0}, {8, 8}}, -1)};
+    section.polylines = {AreaRecord(4, {{0, 0}, {10, 0}, {20, 5}, {30, 5}, {40, 9}}, int32_t(river))};
+    LoadAreas(section);
+    const std::vector<ILabelItem*> handed = Collect();
+    ASSERT_EQ(handed.size(), 2u);
+    ASSERT_EQ(Entry()->m_labels.size(), 3u);
+    int withoutName = 0;
+    for (std::size_t q = 0; q < 3; ++q) {
+        const int index = int((*Tile().GetPositionsVectorOfAreasWithId(4))[q]);
+        dp::CAreaDataProvider::CAreaTile::CAreaData& area = Tile().GetAreaAt(index);
+        ILabelItem* label = Entry()->m_labels[q];
+        if (!area.HasName()) {
+            EXPECT_EQ(label, nullptr);
+            ++withoutName;
+            continue;
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->m_layerId, 64u);
+        pz::Vec2<int> expected;
+        if (area.IsPolyline()) {
+            expected = area.GetVertices()[area.GetVerticesCount() / 2];
+            EXPECT_EQ(std::u16string(label->m_text.GetPtr()), u"River");
+        } else {
+            ASSERT_TRUE(pz::Geometry2D<int>::PolygonCentroid(area.GetVertices(), area.GetVerticesCount(), expected));
+            EXPECT_EQ(std::u16string(label->m_text.GetPtr()), u"Park");
+        }
+        EXPECT_EQ(label->m_position, expected);
+    }
+    EXPECT_EQ(withoutName, 1);
+
+    // A second pass reuses the labels; a filter rejecting "Line" leaves the polygon's.
+    ILabelItem* first = Entry()->m_labels[0];
+    EXPECT_EQ(Collect().size(), 2u);
+    EXPECT_EQ(Entry()->m_labels[0], first);
+    m_layer->m_filtered = true;
+    m_layer->m_reject = u"Line";
+    const std::vector<ILabelItem*> polygons = Collect();
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_EQ(std::u16string(polygons[0]->m_text.GetPtr()), u"Park");
+}
+
+TEST_F(AreasLabelsTest, ZoomRangeDefaultsTo17AndLeavesSlotsEmpty)
+{
+    const uint32 park = m_pMap->Name(u"Park");
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
+    LoadAreas(section);
+    m_state->SetMapZoomRange(17);
+    EXPECT_EQ(Collect().size(), 1u);
+    m_labeller.reset(new NCLabeller);
+    pz::Envelope<int> rect(0, 0, 1280, 720, false);
+    m_labeller->Init(&m_gl, &m_fonts, rect, 96, 1);
+    m_state->SetMapZoomRange(18);
+    EXPECT_TRUE(Collect().empty());
+    ASSERT_EQ(Entry()->m_labels.size(), 1u);
+    EXPECT_EQ(Entry()->m_labels[0], nullptr);
+}
+
+} // namespace AreasLabelCollector_test
+} // namespace
