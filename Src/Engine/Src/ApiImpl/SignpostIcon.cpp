@@ -1,0 +1,288 @@
+#include <Engine/ApiImpl/LaneIcon.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/SignpostIcon.h>
+#include <Platform/Graphics/Offscreen.h>
+
+#include <cstdlib>
+
+namespace qorImpl {
+
+void TSIRowDescriptor::Reset()
+{
+    *this = TSIRowDescriptor(0);
+}
+
+TSIRowDescriptor::TSIRowDescriptor(int)
+    : textItemIndex(0), roadCodes(0), pictograms(0), exitNumbers(0), iconsPlaced(0), iconTotal(0), textTotal(0),
+      firstIconWidth(0), lastIconWidth(0), texts(0), plainItemKind(0), otherDestination(false), merged(false),
+      penX(0), rowLeft(0), rowRight(0), innerLeft(0), innerRight(0), contentWidth(0), height(0), gapBelow(0),
+      spacing(0), iconHeight(0), baselineOffset(0), textColor(CSignpostIcon::kBlack),
+      highlightTextColor(CSignpostIcon::kBlack), highlightFillColor(CSignpostIcon::kWhite),
+      highlightPending(false), roadCodeHighlight(false), side(0), placed(false)
+{
+}
+
+CSignpostIcon::CSignpostIcon(bool roadInfo) : m_pService(SDK::GetIconDatabase()), m_bRoadInfo(roadInfo) {}
+
+CSignpostIcon& CSignpostIcon::operator=(const CSignpostIcon& other)
+{
+    if (this == &other)
+        return *this;
+    m_pSignpost = other.m_pSignpost;
+    m_pService = other.m_pService;
+    m_nForcedWidth = other.m_nForcedWidth;
+    m_nForcedHeight = other.m_nForcedHeight;
+    m_nBaseTextHeight = other.m_nBaseTextHeight;
+    m_nSecondTextHeight = other.m_nSecondTextHeight;
+    m_nCurrentTextHeight = other.m_nCurrentTextHeight;
+    m_nDpi = other.m_nDpi;
+    m_nBorderWidth = other.m_nBorderWidth;
+    m_nNeededWidth = other.m_nNeededWidth;
+    m_Rows = other.m_Rows;
+    m_RowString = other.m_RowString;
+    m_bThickBorder = other.m_bThickBorder;
+    m_bNoBorder = other.m_bNoBorder;
+    m_nMaxRows = other.m_nMaxRows;
+    m_nBackgroundColor = other.m_nBackgroundColor;
+    m_bCompactionAllowed = other.m_bCompactionAllowed;
+    m_bRoadInfo = other.m_bRoadInfo;
+    m_nRoadInfoValue = other.m_nRoadInfoValue;
+    m_nUid = other.m_nUid;
+    return *this;
+}
+
+int CSignpostIcon::Mm(float x) const
+{
+    return static_cast<int>(static_cast<float>(m_nDpi) * x / 25.4f + 0.5f) + 2;
+}
+
+void CSignpostIcon::SetLayoutProperties(unsigned baseTextHeight, unsigned secondTextHeight, unsigned char maxRows)
+{
+    m_nMaxRows = maxRows;
+    m_nBaseTextHeight = baseTextHeight ? baseTextHeight : static_cast<unsigned>(Mm(2.5f));
+    m_nSecondTextHeight = secondTextHeight ? secondTextHeight : static_cast<unsigned>(Mm(1.0f));
+    m_nCurrentTextHeight = m_nBaseTextHeight;
+}
+
+void CSignpostIcon::SetBorderSizePx(double width, bool thick, bool noBorder)
+{
+    m_bThickBorder = thick;
+    m_bNoBorder = noBorder;
+    if (noBorder)
+        m_nBorderWidth = 0;
+    else if (width > 0.0)
+        m_nBorderWidth = static_cast<int>(width);
+    else
+        m_nBorderWidth = Mm(0.25f) * (thick ? 2 : 1);
+}
+
+void CSignpostIcon::ApplyModeDefaults()
+{
+    if (m_bRoadInfo) {
+        m_nMaxRows = 1;
+        m_bNoBorder = true;
+        m_nBorderWidth = 0;
+        m_bThickBorder = false;
+        m_nBaseTextHeight = static_cast<unsigned>(Mm(2.5f));
+        m_nSecondTextHeight = static_cast<unsigned>(Mm(1.0f));
+        m_nCurrentTextHeight = m_nBaseTextHeight;
+    } else {
+        m_bNoBorder = false;
+        m_bThickBorder = false;
+        m_nBorderWidth = Mm(0.25f);
+    }
+}
+
+void CSignpostIcon::SetUid()
+{
+    pz::Time now;
+    now.SetUniversalTime();
+    m_nUid = static_cast<uint32_t>((now.GetTime() - UuidRefTime.GetTime()) / 1000);
+}
+
+int CSignpostIcon::Assign(const qor::IIcon& other)
+{
+    if (const CSignpostIcon* sign = icon::IIconBase::GetSignpostIcon(&other)) {
+        m_pSignpost = sign->m_pSignpost;
+        m_pService = sign->m_pService;
+    }
+    return 0;
+}
+
+qor::IIcon* CSignpostIcon::Clone() const
+{
+    CSignpostIcon* copy = new CSignpostIcon(m_bRoadInfo);
+    if (copy)
+        *copy = *this;
+    return copy;
+}
+
+int CSignpostIcon::GetAdditionalBorderSpace(pz::FontRenderer*) const
+{
+    if (m_bThickBorder)
+        return -static_cast<int>(m_nBorderWidth * 0.25 + 0.5);
+    return m_nBorderWidth;
+}
+
+namespace {
+
+int IconsOf(const TSIRowDescriptor& row)
+{
+    return row.roadCodes + row.pictograms + row.exitNumbers;
+}
+
+void AddIcons(TSIRowDescriptor& to, const TSIRowDescriptor& from)
+{
+    to.roadCodes = static_cast<uint8_t>(to.roadCodes + from.roadCodes);
+    to.pictograms = static_cast<uint8_t>(to.pictograms + from.pictograms);
+    to.exitNumbers = static_cast<uint8_t>(to.exitNumbers + from.exitNumbers);
+}
+
+} // namespace
+
+void CSignpostIcon::CompactRows(unsigned char fitRows, TSIRowDescriptor::list& rows) const
+{
+    const size_t limit = fitRows < m_nMaxRows ? fitRows : m_nMaxRows;
+    const size_t count = rows.size();
+    if (count <= limit)
+        return;
+
+    TSIRowDescriptor::list out;
+    TSIRowDescriptor pending;
+    size_t started = 0;
+    auto emit = [&](const TSIRowDescriptor& row) {
+        out.push_back(row);
+        pending.Reset();
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const TSIRowDescriptor& row = rows[i];
+        if (limit < count - started && row.texts == 0) {
+            if (pending.merged) {
+                AddIcons(pending, row);
+            } else {
+                pending = row;
+                ++started;
+                // A last icon-only row has nothing left to take in.
+                if (i + 1 == count)
+                    emit(pending);
+                else
+                    pending.merged = true;
+            }
+            continue;
+        }
+        if (!pending.merged) {
+            emit(row);
+            continue;
+        }
+        if (row.texts > 0 && !(m_bCompactionAllowed && IconsOf(pending) <= 2)) {
+            emit(pending);
+            emit(row);
+            continue;
+        }
+        AddIcons(pending, row);
+        pending.texts = row.texts;
+        pending.otherDestination = row.otherDestination;
+        pending.highlightPending = row.highlightPending;
+        pending.textItemIndex = row.textItemIndex;
+        emit(pending);
+    }
+    if (pending.merged)
+        out.push_back(pending);
+
+    bool roadRows = false;
+    for (const TSIRowDescriptor& row : out)
+        roadRows = roadRows || row.roadCodes > 0;
+    auto empty = [](TSIRowDescriptor& row) {
+        const bool merged = row.merged;
+        row.Reset();
+        row.merged = merged;
+    };
+    bool seenRoad = false;
+    bool emptyNext = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const size_t pos = i + 1;
+        TSIRowDescriptor& row = out[i];
+        if (emptyNext) {
+            emptyNext = false;
+            empty(row);
+        } else if (!seenRoad && row.roadCodes > 0) {
+            seenRoad = true;
+            emptyNext = pos > limit;
+        } else if (!seenRoad) {
+            if ((pos >= limit && roadRows) || pos > limit)
+                empty(row);
+        } else if (pos > limit) {
+            empty(row);
+        }
+    }
+    rows = out;
+}
+
+int CSignpostIcon::GetIconXPos(TSIRowDescriptor& row, pz::Envelope<int> icon, pz::Envelope<int> area) const
+{
+    const int n = row.iconTotal;
+    const int k = row.iconsPlaced;
+    const int w = icon.right - icon.left;
+    int x = row.penX;
+    if (row.texts > 0 || n > 3 || (n == 3 && (row.firstIconWidth <= 0 || row.lastIconWidth <= 0))) {
+        x = row.penX;
+    } else if (n == 1) {
+        x = std::abs(area.right - area.left) / 2 - w / 2;
+    } else if (n == 2) {
+        if (k == 0)
+            x = row.innerLeft;
+        else if (k == 1)
+            x = row.innerRight - w;
+    } else if (n == 3) {
+        if (k == 0) {
+            x = row.innerLeft;
+        } else if (k == 1) {
+            const int s = row.innerLeft + row.firstIconWidth;
+            x = s + (row.innerRight - row.lastIconWidth - s) / 2 - w / 2;
+        } else if (k == 2) {
+            x = row.innerRight - w;
+        }
+    }
+    row.iconsPlaced = static_cast<uint8_t>(row.iconsPlaced + 1);
+    return x;
+}
+
+uint32_t CSignpostIcon::FindDominantColor(const pz::Offscreen& picture)
+{
+    const uint8_t* bits = picture.GetImage();
+    const int width = picture.GetWidth();
+    const int height = picture.GetHeight();
+    if (!bits || width <= 0 || height <= 0)
+        return kBlack;
+    // Three passes, each narrowing to the pixels that match the bytes already chosen.
+    int chosen[3] = {-1, -1, -1};
+    for (int byte = 0; byte < 3; ++byte) {
+        uint32_t counts[256] = {};
+        bool any = false;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* p = bits + static_cast<ptrdiff_t>(y) * picture.GetStride();
+            for (int x = 0; x < width; ++x, p += 4) {
+                if (p[3] == 0)
+                    continue;
+                bool match = true;
+                for (int b = 0; b < byte; ++b)
+                    match = match && p[b] == chosen[b];
+                if (match) {
+                    ++counts[p[byte]];
+                    any = true;
+                }
+            }
+        }
+        if (!any)
+            return kBlack;
+        int best = 0;
+        for (int v = 1; v < 256; ++v)
+            if (counts[v] > counts[best])
+                best = v;
+        chosen[byte] = best;
+    }
+    return kBlack + static_cast<uint32_t>(chosen[2]) * 65536u + static_cast<uint32_t>(chosen[1]) * 256u +
+           static_cast<uint32_t>(chosen[0]);
+}
+
+} // namespace qorImpl
