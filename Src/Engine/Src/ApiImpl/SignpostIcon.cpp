@@ -1,4 +1,5 @@
 #include <Engine/ApiImpl/LaneIcon.h>
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SignpostIcon.h>
 #include <Platform/Graphics/Offscreen.h>
@@ -115,6 +116,17 @@ qor::IIcon* CSignpostIcon::Clone() const
     if (copy)
         *copy = *this;
     return copy;
+}
+
+bool CSignpostIcon::IsValid() const
+{
+    return m_pSignpost && !m_pSignpost->IsEmpty();
+}
+
+bool CSignpostIcon::Equals(const qor::IIcon& other) const
+{
+    const CSignpostIcon* sign = icon::IIconBase::GetSignpostIcon(&other);
+    return sign && m_pSignpost && sign->m_pSignpost && *m_pSignpost == *sign->m_pSignpost;
 }
 
 int CSignpostIcon::GetAdditionalBorderSpace(pz::FontRenderer*) const

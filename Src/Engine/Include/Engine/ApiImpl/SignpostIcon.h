@@ -107,9 +107,11 @@ public:
     using icon::IIconBase::Render;
     qor::SizeType<int> GetSize() const override { return {0, 0}; }
     std::pair<float, float> GetAspectRatio() const override { return {1.0f, 1.0f}; }
-    // True once bound to a record; the record's items decide the rest when it draws.
-    bool IsValid() const override { return m_pSignpost != nullptr; }
+    // A record with at least one item.
+    bool IsValid() const override;
     qor::IIcon* Clone() const override;
+    // Another signpost image whose record equals this one's (items, background, country).
+    bool Equals(const qor::IIcon& other) const override;
     const CSignpostIcon* GetSignpostIcon() const override { return this; }
     using icon::IIconBase::GetSignpostIcon;
 
