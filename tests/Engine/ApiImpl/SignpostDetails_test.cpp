@@ -19,6 +19,7 @@ struct FakeSign : IRDSign {
     std::string text, phoneme;
     int32_t type = 0, connection = 0, pictogram = 0, shield = 0;
     uint8_t row = 0, column = 0;
+    bool sameLevel = true;
     const std::string& GetText() const override { return text; }
     const std::string& GetTextPhoneme() const override { return phoneme; }
     int32_t GetType() const override { return type; }
@@ -28,7 +29,7 @@ struct FakeSign : IRDSign {
     uint8_t GetRow() const override { return row; }
     uint8_t GetColumn() const override { return column; }
     bool GetHasAmbiguity() const override { return false; }
-    bool GetHasSameShieldLevel() const override { return true; }
+    bool GetHasSameShieldLevel() const override { return sameLevel; }
 };
 
 struct FakeSigns : IRDSigns {
@@ -222,6 +223,48 @@ TEST_F(SignpostDetailsTest, NormalizeRunsOncePerFill)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 1}, {1, 1}}), RowsAndColumns(again));
     again.Clear();
     EXPECT_FALSE(again.IsNormalized());
+}
+
+} // namespace SignpostDetails_test
+} // namespace
+
+namespace {
+namespace SignpostDetails_test {
+
+TEST_F(SignpostDetailsTest, HighlightBoxesFollowTheCountry)
+{
+    struct Case {
+        const char* country;
+        int type;
+        bool sameShieldLevel;
+        bool otherDestination, highlight;
+    } const cases[] = {
+        {"ITA", 3, true, true, true},   {"DEU", 3, true, false, false}, {"DEU", 7, true, true, true},
+        {"CHN", 7, true, true, false},  {"DEU", 2, false, false, true}, {"DEU", 2, true, false, false},
+        {"ITA", 2, false, false, false}, {"DEU", 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        FakeSigns signs;
+        signs.Set({{c.type, 1}});
+        signs.store[0].sameLevel = c.sameShieldLevel;
+        CSignpostDetails record(false);
+        record.Assign(&signs, W(c.country));
+        const qor::ISignpostItem& item = *record.GetItems().GetItem(0);
+        uint32_t text = 0x11u, fill = 0x22u;
+        EXPECT_EQ(c.otherDestination, record.GetSignpostImage().IsOtherDestination(item)) << c.country << c.type;
+        EXPECT_EQ(c.highlight, record.GetSignpostImage().GetCountryPropertiesForHighlightBox(item, text, fill))
+            << c.country << c.type;
+        const bool coloured = c.otherDestination && c.highlight;
+        EXPECT_EQ(coloured ? 0xFF000000u : 0x11u, text) << c.country << c.type;
+        EXPECT_EQ(coloured ? 0xFFFFFFFFu : 0x22u, fill) << c.country << c.type;
+    }
+    qorImpl::CSignpostIcon unbound(false);
+    uint32_t text = 0, fill = 0;
+    FakeSigns signs;
+    signs.Set({{7, 1}});
+    CSignpostDetails record(false);
+    record.Assign(&signs, W("DEU"));
+    EXPECT_FALSE(unbound.GetCountryPropertiesForHighlightBox(*record.GetItems().GetItem(0), text, fill));
 }
 
 } // namespace SignpostDetails_test

@@ -129,6 +129,41 @@ bool CSignpostIcon::Equals(const qor::IIcon& other) const
     return sign && m_pSignpost && sign->m_pSignpost && *m_pSignpost == *sign->m_pSignpost;
 }
 
+namespace {
+
+// A three-letter code packed as the record keeps it, the first letter in the low byte.
+constexpr uint32_t Iso3(const char (&t)[4])
+{
+    return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16;
+}
+
+} // namespace
+
+bool CSignpostIcon::IsOtherDestination(const qor::ISignpostItem& item) const
+{
+    if (!m_pSignpost)
+        return false;
+    return item.GetType() == 7 || (item.GetType() == 3 && m_pSignpost->GetCountryIsoCode() == Iso3("ITA"));
+}
+
+bool CSignpostIcon::GetCountryPropertiesForHighlightBox(const qor::ISignpostItem& item, uint32_t& textColour,
+                                                        uint32_t& fillColour) const
+{
+    if (!m_pSignpost)
+        return false;
+    const uint32_t country = m_pSignpost->GetCountryIsoCode();
+    if (IsOtherDestination(item)) {
+        if (country == Iso3("CHN"))
+            return false;
+        textColour = kBlack;
+        fillColour = kWhite;
+        return true;
+    }
+    if (item.GetType() == 2)
+        return country == Iso3("DEU") && !item.HasSameShieldLevel();
+    return false;
+}
+
 int CSignpostIcon::GetAdditionalBorderSpace(pz::FontRenderer*) const
 {
     if (m_bThickBorder)

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace qor {
+class ISignpostItem;
+}
+
 namespace icon {
 class Service;
 }
@@ -122,6 +126,11 @@ public:
     void CompactRows(unsigned char fitRows, TSIRowDescriptor::list& rows) const;
     // x of the next icon of the row; counts the icon as placed.
     int GetIconXPos(TSIRowDescriptor& row, pz::Envelope<int> icon, pz::Envelope<int> area) const;
+    // A record is set and the item is type 7, or type 3 on a sign of "ITA".
+    bool IsOtherDestination(const qor::ISignpostItem& item) const;
+    // Whether the item gets a highlight box; an other destination also sets the box's colours.
+    bool GetCountryPropertiesForHighlightBox(const qor::ISignpostItem& item, uint32_t& textColour,
+                                             uint32_t& fillColour) const;
     // The most frequent first, then second, then third byte among visible pixels, as an opaque
     // colour; 0xFF000000 for a picture without visible pixels.
     static uint32_t FindDominantColor(const pz::Offscreen& picture);
