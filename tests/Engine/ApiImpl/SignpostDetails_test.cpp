@@ -269,3 +269,115 @@ TEST_F(SignpostDetailsTest, HighlightBoxesFollowTheCountry)
 
 } // namespace SignpostDetails_test
 } // namespace
+
+#include "support/FontFolder.h"
+#include <Platform/IO/BinFile.h>
+
+#include <memory>
+
+namespace {
+namespace SignpostDetails_test {
+
+// DejaVu at a fixed size measures the rows.
+class SignpostLayoutTest : public SignpostDetailsTest {
+protected:
+    void SetUp() override
+    {
+        SignpostDetailsTest::SetUp();
+        m_Folder = std::make_unique<qortest::ScopedFolder>("signpost");
+        m_Folder->LinkFaces();
+        ASSERT_TRUE(qortest::WriteFontRangeCache(m_Folder->Path()));
+        pz::BinFile file;
+        const std::string cache = m_Folder->File("Fonts2.chf"), font = m_Folder->File("Font.sys");
+        ASSERT_TRUE(file.Open(std::u16string(cache.begin(), cache.end()).c_str(), pz::BinFile::eRead));
+        m_pFont = std::make_unique<pz::FontRenderer>();
+        ASSERT_TRUE(m_pFont->LoadFont(file, std::u16string(font.begin(), font.end()).c_str(), 1, 1.0f));
+        ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, 11, pz::FontRenderer::fsRegular));
+    }
+    void TearDown() override
+    {
+        m_pFont.reset();
+        m_Folder.reset();
+        SignpostDetailsTest::TearDown();
+    }
+    std::unique_ptr<qortest::ScopedFolder> m_Folder;
+    std::unique_ptr<pz::FontRenderer> m_pFont;
+};
+
+TEST_F(SignpostLayoutTest, RowsGroupByRowNumberAndSkipUndrawnItems)
+{
+    const pz::Envelope<int> area(0, 0, 300, 120, false);
+    FakeSigns signs;
+    CSignpostDetails record(false);
+    qorImpl::TSIRowDescriptor::list rows;
+
+    signs.Set({{5, 1}, {5, 2}});
+    record.Assign(&signs, W("DEU"));
+    EXPECT_EQ(0, record.GetSignpostImage().ProcessAvailableSpace(area, m_pFont.get(), rows));
+    EXPECT_TRUE(rows.empty());
+
+    signs.Set({{2, 1}, {2, 1}, {1, 2}});
+    record.Assign(&signs, W("DEU"));
+    ASSERT_EQ(2, record.GetSignpostImage().ProcessAvailableSpace(area, m_pFont.get(), rows));
+    EXPECT_EQ(2, rows[0].roadCodes);
+    EXPECT_EQ(2, rows[0].iconTotal);
+    EXPECT_EQ(1, rows[1].texts);
+    EXPECT_EQ(2, rows[1].textItemIndex);
+    const unsigned grown = record.GetSignpostImage().GetCurrentTextHeight();
+    EXPECT_GE(grown, 11u);
+    EXPECT_LE(grown, 47u);
+    int total = 0;
+    for (const auto& row : rows)
+        total += row.height + row.spacing + row.gapBelow;
+    EXPECT_LE(total, 120 - 2 * record.GetSignpostImage().GetMargin());
+}
+
+TEST_F(SignpostLayoutTest, TextGrowthStopsAtTwelveMillimetres)
+{
+    FakeSigns signs;
+    signs.Set({{1, 1}});
+    CSignpostDetails record(false);
+    record.Assign(&signs, W("DEU"));
+    qorImpl::TSIRowDescriptor::list rows;
+    ASSERT_EQ(1, record.GetSignpostImage().ProcessAvailableSpace(pz::Envelope<int>(0, 0, 2000, 2000, false),
+                                                                 m_pFont.get(), rows));
+    EXPECT_LE(record.GetSignpostImage().GetCurrentTextHeight(), 47u);
+    EXPECT_GT(record.GetSignpostImage().GetCurrentTextHeight(), 44u);
+}
+
+TEST_F(SignpostLayoutTest, LineHeightByExtraSpace)
+{
+    FakeSigns signs;
+    signs.Set({{1, 1}, {1, 2}});
+    CSignpostDetails record(false);
+    record.Assign(&signs, W("DEU"));
+    qorImpl::CSignpostIcon& image = record.GetSignpostImage();
+    image.SetLayoutProperties(0, 0, 255);
+    qorImpl::TSIRowDescriptor::list rows;
+    rows.push_back(qorImpl::TSIRowDescriptor());
+    rows.push_back(qorImpl::TSIRowDescriptor());
+    rows[0].texts = 1, rows[0].textItemIndex = 0;
+    rows[1].texts = 1, rows[1].textItemIndex = 1;
+    int none = 0;
+    const int base = image.AdjustLineHeight(m_pFont.get(), rows, none);
+    const int t = rows[0].height; // text rows only: H = T
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(0, rows[0].spacing);
+    EXPECT_EQ(rows[1].gapBelow, 0);
+    EXPECT_EQ(base, 2 * t + rows[0].gapBelow);
+
+    int negative = -5;
+    image.AdjustLineHeight(m_pFont.get(), rows, negative);
+    EXPECT_EQ(t, rows[0].height);
+    EXPECT_EQ(-5, negative);
+
+    // No icons at all: H = T, and with two rows the spacing is min(current / 2, E / 2).
+    int extra = 8;
+    image.AdjustLineHeight(m_pFont.get(), rows, extra);
+    EXPECT_EQ(t, rows[0].height);
+    EXPECT_EQ(4, rows[0].spacing);
+    EXPECT_EQ(8, extra);
+}
+
+} // namespace SignpostDetails_test
+} // namespace

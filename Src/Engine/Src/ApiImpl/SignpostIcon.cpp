@@ -2,7 +2,11 @@
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SignpostIcon.h>
+#include <Platform/Graphics/FontRenderer.h>
 #include <Platform/Graphics/Offscreen.h>
+#include <Platform/Utils/System.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -263,6 +267,221 @@ void CSignpostIcon::CompactRows(unsigned char fitRows, TSIRowDescriptor::list& r
         }
     }
     rows = out;
+}
+
+int CSignpostIcon::GetTextWidth(const pz::StringW& text, pz::FontRenderer* font) const
+{
+    return font ? font->GetTextWidthFT_(text.GetPtr(), -1, -1, nullptr, nullptr, nullptr, nullptr) : 0;
+}
+
+void CSignpostIcon::GetTextSize(const pz::StringW& text, int& width, int& ascent, int& descent,
+                                pz::FontRenderer* font) const
+{
+    width = ascent = descent = 0;
+    if (font)
+        width = font->GetTextWidthFT_(text.GetPtr(), -1, -1, nullptr, nullptr, &ascent, &descent);
+}
+
+namespace {
+
+struct TTextHeight {
+    int height, ascent;
+};
+
+} // namespace
+
+int CSignpostIcon::AdjustLineHeight(pz::FontRenderer* font, TSIRowDescriptor::list& rows, int& extra) const
+{
+    auto measure = [&](const pz::StringW& text) {
+        int w = 0, a = 0, d = 0;
+        GetTextSize(text, w, a, d, font);
+        return TTextHeight{a + std::abs(d), a};
+    };
+    auto itemText = [&](const TSIRowDescriptor& row) {
+        pz::StringW text;
+        if (m_pSignpost) {
+            const qor::ISignpostItem* item = m_pSignpost->GetItems().GetItem(row.textItemIndex);
+            if (item)
+                text.SetString(item->GetText().GetData());
+        }
+        return measure(text);
+    };
+    const int gap = measure(pz::StringW(u"_")).height;
+    int t = measure(pz::StringW(u"Aq")).height;
+    const int p = Mm(0.5f);
+    int m = static_cast<int>(m_nSecondTextHeight) + 2 * p;
+    int a = 0, b = 0, bTotal = 0, n = 0;
+    for (const TSIRowDescriptor& row : rows) {
+        if (row.IsEmpty())
+            continue;
+        ++n;
+        m = std::max(m, row.iconHeight);
+        if (row.texts > 0) {
+            t = std::max(t, itemText(row).height);
+            a = std::max(a, int(row.iconTotal));
+        } else {
+            b = std::max(b, IconsOf(row));
+            bTotal = std::max(bTotal, int(row.iconTotal));
+        }
+    }
+    const int e = extra;
+    int h = 0, o = 0;
+    auto adjust = [&]() {
+        if (t < h) {
+            const int d = e - (h - t);
+            if (d >= 0) {
+                extra = d;
+                o = std::min(d / 2, int(m_nCurrentTextHeight / 2));
+            } else if (e + t > m) {
+                h = e + t;
+                extra = 0;
+                o = 0;
+            } else {
+                h = std::max(m, t);
+            }
+        } else {
+            h = t;
+        }
+    };
+    if (e == 0) {
+        h = (a == 0 && b == 0) ? t : std::max(m, t);
+    } else if (e < 0) {
+        h = t;
+    } else {
+        const int s = 2 * (p + static_cast<int>(m_nBaseTextHeight));
+        if (n > 1)
+            o = std::min(int(m_nCurrentTextHeight / 2), e / 2);
+        if (a > 0) {
+            h = (t < s && a == 1) ? std::max(m, std::min(s, static_cast<int>(1.5 * t + 0.5))) : m;
+            adjust();
+        } else {
+            h = (b > 0 && t < s) ? s : m;
+            if (bTotal > 2)
+                h = m;
+            if (b > 0)
+                adjust();
+            else
+                h = t;
+        }
+    }
+    const int t2 = t + 2 * Mm(0.25f);
+    int total = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        TSIRowDescriptor& row = rows[i];
+        if (row.IsEmpty()) {
+            row.height = row.gapBelow = row.baselineOffset = 0;
+            continue;
+        }
+        row.height = row.side != 0 ? std::max(h, t2) : h;
+        row.spacing = o;
+        if (row.texts > 0) {
+            const TTextHeight text = itemText(row);
+            row.baselineOffset = (row.height - text.height) / 2 + text.ascent;
+        }
+        const bool last = i + 1 == rows.size();
+        row.gapBelow = (last || (row.side != 0 && rows[i + 1].side != 0)) ? 0 : gap;
+        total += row.height + row.spacing + row.gapBelow;
+    }
+    return total;
+}
+
+uint8_t CSignpostIcon::ProcessAvailableSpace(const pz::Envelope<int>& area, pz::FontRenderer* pFontRenderer,
+                                             TSIRowDescriptor::list& rows)
+{
+    PZ_ASSERT(pFontRenderer);
+    pz::FontRenderer* font = pFontRenderer;
+    rows.clear();
+    if (!m_pSignpost)
+        return 0;
+    const qor::IList<qor::ISignpostItem>& items = m_pSignpost->GetItems();
+    TSIRowDescriptor row;
+    bool open = false;
+    int lastRow = -1;
+    auto finish = [&]() {
+        if (open && (row.roadCodes || row.pictograms || row.exitNumbers || row.texts))
+            rows.push_back(row);
+        row.Reset();
+    };
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const qor::ISignpostItem* item = items.GetItem(i);
+        if (!item)
+            continue;
+        if (!open || item->GetRow() != lastRow) {
+            finish();
+            open = true;
+            lastRow = item->GetRow();
+        }
+        switch (item->GetType()) {
+        case 4:
+            ++row.exitNumbers;
+            break;
+        case 6:
+            ++row.pictograms;
+            break;
+        case 5:
+            break;
+        case 2:
+            ++row.roadCodes;
+            if (row.highlightPending)
+                row.highlightPending = false;
+            else
+                row.plainItemKind = 1;
+            row.roadCodeHighlight =
+                GetCountryPropertiesForHighlightBox(*item, row.highlightTextColor, row.highlightFillColor);
+            break;
+        default:
+            ++row.texts;
+            row.otherDestination = IsOtherDestination(*item);
+            if (row.otherDestination)
+                row.highlightPending =
+                    GetCountryPropertiesForHighlightBox(*item, row.highlightTextColor, row.highlightFillColor);
+            else if (row.highlightPending)
+                row.highlightPending = false;
+            else
+                row.plainItemKind = 2;
+            row.textItemIndex = static_cast<uint8_t>(i);
+            break;
+        }
+    }
+    finish();
+    if (rows.empty() || !font)
+        return 0;
+
+    const int margin = GetMargin();
+    const int available = std::abs(area.bottom - area.top - 2 * margin);
+    int extra = 0;
+    AdjustLineHeight(font, rows, extra);
+    unsigned fitting = 0;
+    int used = 0;
+    for (const TSIRowDescriptor& r : rows) {
+        if (used + r.height > available)
+            break;
+        used += r.height;
+        ++fitting;
+    }
+    CompactRows(static_cast<unsigned char>(std::min(fitting, 255u)), rows);
+    for (TSIRowDescriptor& r : rows) {
+        r.iconTotal = static_cast<uint8_t>(IconsOf(r));
+        r.textTotal = r.texts;
+    }
+
+    // Grows the text while the rows still fit, at most to mm(12).
+    const unsigned step = static_cast<unsigned>(Mm(0.25f));
+    const unsigned largest = static_cast<unsigned>(Mm(12.0f));
+    unsigned fitted = m_nCurrentTextHeight;
+    for (unsigned candidate = m_nCurrentTextHeight; candidate <= largest; candidate += step) {
+        font->SetFontInsideLine(font->m_pCurFont, candidate, pz::FontRenderer::PFontStyle(1));
+        m_nCurrentTextHeight = candidate;
+        extra = 0;
+        if (AdjustLineHeight(font, rows, extra) > available)
+            break;
+        fitted = candidate;
+    }
+    m_nCurrentTextHeight = fitted;
+    font->SetFontInsideLine(font->m_pCurFont, m_nCurrentTextHeight, pz::FontRenderer::PFontStyle(1));
+    extra = 0;
+    AdjustLineHeight(font, rows, extra);
+    return static_cast<uint8_t>(std::min<size_t>(rows.size(), 255));
 }
 
 int CSignpostIcon::GetIconXPos(TSIRowDescriptor& row, pz::Envelope<int> icon, pz::Envelope<int> area) const

@@ -122,6 +122,13 @@ public:
     // Added to the border to give the margin: -int(border * 0.25 + 0.5) thick, + border thin.
     int GetAdditionalBorderSpace(pz::FontRenderer* font) const;
     int GetMargin() const { return m_nBorderWidth + GetAdditionalBorderSpace(nullptr); }
+    // Builds the rows that fit area in the font, grows the text while they fit; the row count.
+    uint8_t ProcessAvailableSpace(const pz::Envelope<int>& area, pz::FontRenderer* font, TSIRowDescriptor::list& rows);
+    // Sets each row's height, spacing, gap and baseline; the total height. extra is vertical
+    // space to hand out and may be reduced.
+    int AdjustLineHeight(pz::FontRenderer* font, TSIRowDescriptor::list& rows, int& extra) const;
+    int GetTextWidth(const pz::StringW& text, pz::FontRenderer* font) const;
+    void GetTextSize(const pz::StringW& text, int& width, int& ascent, int& descent, pz::FontRenderer* font) const;
     // Merges and empties rows so that at most min(fitRows, maximum rows) show.
     void CompactRows(unsigned char fitRows, TSIRowDescriptor::list& rows) const;
     // x of the next icon of the row; counts the icon as placed.
