@@ -381,3 +381,23 @@ TEST_F(SignpostLayoutTest, LineHeightByExtraSpace)
 
 } // namespace SignpostDetails_test
 } // namespace
+
+namespace {
+namespace SignpostDetails_test {
+
+TEST_F(SignpostDetailsTest, ClearGivesTheModesDefaults)
+{
+    CSignpostDetails sign(false), road(true);
+    EXPECT_EQ(3, sign.GetSignpostImage().GetBorderWidth());
+    EXPECT_FALSE(sign.GetSignpostImage().IsNoBorder());
+    EXPECT_EQ(&sign, sign.GetSignpostImage().GetSignpostDetails());
+    EXPECT_FALSE(sign.GetIcon().IsValid());
+    EXPECT_EQ(0, road.GetSignpostImage().GetBorderWidth());
+    EXPECT_TRUE(road.GetSignpostImage().IsNoBorder());
+    EXPECT_EQ(1, road.GetSignpostImage().GetMaxRows());
+    EXPECT_EQ(11u, road.GetSignpostImage().GetCurrentTextHeight());
+    EXPECT_EQ(6u, road.GetSignpostImage().GetSecondTextHeight());
+}
+
+} // namespace SignpostDetails_test
+} // namespace
