@@ -21,6 +21,7 @@
 #include <API/RouteBookmarks.h>
 #include <API/SearchService.h>
 #include <API/SettingsService.h>
+#include <API/SignpostDetails.h>
 #include <API/SignpostItem.h>
 #include <API/String.h>
 #include <API/TrafficEvent.h>
@@ -249,7 +250,7 @@ protected:
             R<qor::ITurnDetails>("ITurnDetails", New, 0, Obj),
             R<qor::IRoadInfo>("IRoadInfo", New, 0, Obj),
             R<qor::ISignpostItem>("ISignpostItem", New, 0, Obj),
-            R<qor::ISignpostDetails>("ISignpostDetails", New, -45, Null),
+            R<qor::ISignpostDetails>("ISignpostDetails", New, 0, Obj),
             R<IList<qor::ILandmarkCategory>>("IList<ILandmarkCategory>", List, -45, Null),
             R<IList<qor::ILandmark>>("IList<ILandmark>", List, -45, Null),
             R<IList<qor::ILandmarkPosition>>("IList<ILandmarkPosition>", List, -45, Null),

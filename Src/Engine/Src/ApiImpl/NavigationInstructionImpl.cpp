@@ -1,6 +1,9 @@
+#include <API/String.h>
 #include <DBReader/LinkName.h>
+#include <DBTools/FixedSizeIso.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Routing/RDAbstractGeometry.h>
+#include <Platform/Strings/Utf.h>
 #include <Routing/RDSigns.h>
 
 #include <cstring>
@@ -262,6 +265,154 @@ int CTurnDetails::Assign(const qor::ITurnDetails& other)
         m_Icon.TakeServiceAndUid(*image);
     }
     return result;
+}
+
+} // namespace qorImpl
+
+namespace qorImpl {
+
+int CSignpostItem::SetText(const qor::IString& text) { return CopyText(m_text, text); }
+
+CSignpostDetails::CSignpostDetails(bool roadInfo) : m_Icon(roadInfo) { Clear(); }
+
+void CSignpostDetails::Clear()
+{
+    m_bNormalized = false;
+    m_items.RemoveAll();
+    m_nBorderColor = m_nTextColor = m_nBackgroundColor = CSignpostIcon::kBlack;
+    m_nCountryIso = 0;
+    m_Icon.SetSignpostDetails(this);
+    m_Icon.ApplyModeDefaults();
+}
+
+void CSignpostDetails::SetCountry(const char16_t* text, int length)
+{
+    // Wider than any three-letter code: a longer text fails to convert and is refused as short.
+    char utf8[16];
+    const int bytes = pz::utf16_to_utf8(text, length, utf8, sizeof utf8, true);
+    TFixedSizeIso<3> iso;
+    iso.SetIsoFromString(utf8, bytes);
+    m_nCountryIso = iso.GetPacked();
+}
+
+void CSignpostDetails::Assign(const IRDSigns* signs, const pz::StringW& countryIso)
+{
+    Clear();
+    if (!signs)
+        return;
+    m_nBackgroundColor = signs->GetBackgroundColor();
+    m_nBorderColor = signs->GetBorderColor();
+    m_nTextColor = signs->GetTextColor();
+    SetCountry(countryIso.GetPtr(), static_cast<int>(countryIso.GetLength()));
+    for (const IRDSign* sign : signs->GetSigns())
+        if (sign)
+            m_items.AppendItem(CSignpostItem(*sign));
+    m_Icon.SetUid();
+}
+
+int CSignpostDetails::Assign(const qor::ISignpostDetails& other)
+{
+    if (&other == this)
+        return 0;
+    Clear();
+    const int result = m_items.Assign(other.GetItems());
+    m_nBackgroundColor = other.GetBackgroundColor();
+    m_nBorderColor = other.GetBorderColor();
+    m_nTextColor = other.GetTextColor();
+    m_Icon.SetUid();
+    return result;
+}
+
+void CSignpostDetails::Assign(const qor::ISignpostDetails& details, const qor::IList<qor::IRoadInfo>& roads,
+                              const qor::IString& countryIso)
+{
+    // details may be this record: its exit numbers are copied before Clear empties it.
+    pz::vector<CSignpostItem> exits;
+    const qor::IList<qor::ISignpostItem>& items = details.GetItems();
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const qor::ISignpostItem* item = items.GetItem(i);
+        if (item && item->GetType() == 4) {
+            CSignpostItem copy;
+            copy.Assign(*item);
+            exits.push_back(copy);
+        }
+    }
+    Clear();
+    m_nBorderColor = m_nTextColor = CSignpostIcon::kBlack;
+    m_nBackgroundColor = CSignpostIcon::kWhite;
+    if (countryIso.GetLength() > 0)
+        SetCountry(countryIso.GetData(), countryIso.GetLength());
+
+    CSignpostItem working;
+    working.SetRow(1);
+    working.SetColumn(1);
+    working.SetConnectionInfo(1);
+    for (const CSignpostItem& exit : exits) {
+        m_items.AppendItem(exit);
+        working.Assign(exit);
+        working.SetColumn(static_cast<uint8_t>(exit.GetColumn() + 1));
+    }
+    working.SetType(2);
+    working.SetFlags(false, false);
+    for (int i = 0; i < roads.GetCount(); ++i) {
+        const qor::IRoadInfo* road = roads.GetItem(i);
+        if (!road)
+            continue;
+        working.SetText(road->GetRoadName());
+        working.SetShieldType(road->GetShieldType());
+        m_items.AppendItem(working);
+        working.SetColumn(static_cast<uint8_t>(working.GetColumn() + 1));
+    }
+    m_Icon.SetUid();
+}
+
+void CSignpostDetails::Normalize()
+{
+    if (m_bNormalized || IsEmpty())
+        return;
+    bool seen = false, repeat = false;
+    uint8_t row = 0;
+    for (int i = 0; i < m_items.GetCount(); ++i) {
+        const qor::ISignpostItem* item = m_items.GetItem(i);
+        const int32_t type = item ? item->GetType() : 0;
+        if (type != 1 && type != 3 && type != 7)
+            continue;
+        if (!seen) {
+            seen = true;
+            row = item->GetRow();
+        } else if (item->GetRow() != row) {
+            m_bNormalized = true;
+            return;
+        } else {
+            repeat = true;
+        }
+    }
+    if (repeat) {
+        for (int i = 0; i < m_items.GetCount(); ++i) {
+            if (qor::ISignpostItem* item = m_items.GetItemAccess(i)) {
+                CSignpostItem* own = static_cast<CSignpostItem*>(item);
+                own->SetRow(static_cast<uint8_t>(i + 1));
+                own->SetColumn(1);
+            }
+        }
+    }
+    m_bNormalized = true;
+}
+
+bool CSignpostDetails::operator==(const CSignpostDetails& other) const
+{
+    if (m_items.GetCount() != other.m_items.GetCount() || m_nBackgroundColor != other.m_nBackgroundColor ||
+        m_nCountryIso != other.m_nCountryIso)
+        return false;
+    for (int i = 0; i < m_items.GetCount(); ++i) {
+        const qor::ISignpostItem* a = m_items.GetItem(i);
+        const qor::ISignpostItem* b = other.m_items.GetItem(i);
+        if (!a || !b)
+            return a == b;
+        if (!(*static_cast<const CSignpostItem*>(a) == *static_cast<const CSignpostItem*>(b)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace qorImpl

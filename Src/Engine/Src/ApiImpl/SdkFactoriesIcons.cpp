@@ -1,6 +1,6 @@
 // The SDK's factories of icons and of the instruction images' geometry, road and signpost items.
-// Icons decoded from bytes or a file are handed out in an icon container; the
-// signpost details are not built yet (null and -45).
+// Icons decoded from bytes or a file are handed out in an icon container; signpost details are
+// the instructions' kind, not the road-information panel.
 #include "SdkFactories.h"
 
 #include <API/DataBuffer.h>
@@ -22,7 +22,7 @@ int CSdk::Produce(qor::IAbstractGeometry*& out) { return Made(out, new CAbstract
 int CSdk::Produce(qor::ITurnDetails*& out) { return Made(out, new CTurnDetails()); }
 int CSdk::Produce(qor::IRoadInfo*& out) { return Made(out, new TRoadInfo()); }
 int CSdk::Produce(qor::ISignpostItem*& out) { return Made(out, new CSignpostItem()); }
-int CSdk::Produce(qor::ISignpostDetails*& out) { return Nothing(out); }
+int CSdk::Produce(qor::ISignpostDetails*& out) { return Made(out, new CSignpostDetails(false)); }
 int CSdk::Produce(qor::IList<qor::ISignpostItem>*& out)
 {
     return Made(out, new CObjListImpl<qor::ISignpostItem, CSignpostItem, qor::SignpostItem>());

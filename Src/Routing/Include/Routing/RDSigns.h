@@ -19,3 +19,16 @@ public:
     virtual bool GetHasAmbiguity() const = 0;
     virtual bool GetHasSameShieldLevel() const = 0;
 };
+
+#include <vector>
+
+// The signs of one instruction with their colours (alpha in the top byte).
+class IRDSigns {
+public:
+    virtual ~IRDSigns() = default;
+    // In sign order; not owned.
+    virtual const std::vector<IRDSign*>& GetSigns() const = 0;
+    virtual uint32_t GetBackgroundColor() const = 0;
+    virtual uint32_t GetBorderColor() const = 0;
+    virtual uint32_t GetTextColor() const = 0;
+};

@@ -4,16 +4,19 @@
 // description, or copied from other records through Assign; they report no errors.
 #include <API/AbstractGeometry.h>
 #include <API/RoadInfo.h>
+#include <API/SignpostDetails.h>
 #include <API/SignpostItem.h>
 #include <API/TurnDetails.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/SignpostIcon.h>
 #include <Engine/ApiImpl/TurnAGIcon.h>
 #include <Platform/Alloc/MemMgr.h>
 
 #include <cstdint>
 
 class IRDSign;
+class IRDSigns;
 class IRDAbstractGeometry;
 class IRDAbstractGeometryItem;
 
@@ -47,6 +50,17 @@ public:
     int32_t GetPictogramType() const override { return m_pictogramType; }
     qor::ERoadShieldType GetShieldType() const override { return m_shieldType; }
 
+    void SetType(int32_t type) { m_type = type; }
+    void SetRow(uint8_t row) { m_row = row; }
+    void SetColumn(uint8_t column) { m_column = column; }
+    void SetFlags(bool hasAmbiguity, bool hasSameShieldLevel)
+    {
+        m_hasAmbiguity = hasAmbiguity, m_hasSameShieldLevel = hasSameShieldLevel;
+    }
+    int SetText(const qor::IString& text);
+    void SetShieldType(qor::ERoadShieldType shield) { m_shieldType = shield; }
+    void SetConnectionInfo(int32_t info) { m_connectionInfo = info; }
+
     bool operator==(const CSignpostItem& other) const;
     // A hash only: wide values overlap their neighbours' bits.
     uint64_t GetHash() const;
@@ -62,6 +76,58 @@ private:
     int32_t m_connectionInfo = 0;
     int32_t m_pictogramType = 0;
     qor::ERoadShieldType m_shieldType = qor::ERoadShieldType::Invalid;
+};
+
+using TSignpostItems = CObjListImpl<qor::ISignpostItem, CSignpostItem, qor::SignpostItem>;
+
+// A signpost: its items, colours and country, and the image bound to it for life.
+class CSignpostDetails : public qor::ISignpostDetails, public pzAlloc {
+public:
+    // Road-information mode (the panel of the current or next road) when true.
+    explicit CSignpostDetails(bool roadInfo);
+    CSignpostDetails(const CSignpostDetails&) = delete;
+    CSignpostDetails& operator=(const CSignpostDetails&) = delete;
+
+    // Empties the record; null signs are not an error and keep the image's uid. A country text
+    // of other than three letters is asserted and leaves the code 0.
+    void Assign(const IRDSigns* signs, const pz::StringW& countryIso);
+    // Items and colours; the country code becomes 0, which the interface does not carry.
+    int Assign(const qor::ISignpostDetails& other) override;
+    // The road-information panel: the exit numbers of details, then one road code per road.
+    void Assign(const qor::ISignpostDetails& details, const qor::IList<qor::IRoadInfo>& roads,
+                const qor::IString& countryIso);
+    const qor::IList<qor::ISignpostItem>& GetItems() const override { return m_items; }
+    bool HasBorderColor() const override { return m_nBorderColor != CSignpostIcon::kBlack; }
+    uint32_t GetBorderColor() const override { return m_nBorderColor; }
+    bool HasTextColor() const override { return m_nTextColor != CSignpostIcon::kBlack; }
+    uint32_t GetTextColor() const override { return m_nTextColor; }
+    bool HasBackgroundColor() const override { return m_nBackgroundColor != CSignpostIcon::kBlack; }
+    uint32_t GetBackgroundColor() const override { return m_nBackgroundColor; }
+    const qor::IIcon& GetIcon() const override { return m_Icon; }
+    const CSignpostIcon& GetSignpostImage() const { return m_Icon; }
+    CSignpostIcon& GetSignpostImage() { return m_Icon; }
+
+    // Not normalized, no items, colours unset, code 0; the image keeps its uid.
+    void Clear();
+    bool IsEmpty() const { return m_items.GetCount() == 0; }
+    bool IsNormalized() const { return m_bNormalized; }
+    uint32_t GetCountryIsoCode() const { return m_nCountryIso; }
+    // Spreads destination lines that the data put in one row over a row each.
+    void Normalize();
+    // Border and text colours are not compared.
+    bool operator==(const CSignpostDetails& other) const;
+    bool operator!=(const CSignpostDetails& other) const { return !(*this == other); }
+
+private:
+    void SetCountry(const char16_t* text, int length);
+
+    bool m_bNormalized = false;
+    TSignpostItems m_items;
+    uint32_t m_nBorderColor = CSignpostIcon::kBlack;
+    uint32_t m_nTextColor = CSignpostIcon::kBlack;
+    uint32_t m_nBackgroundColor = CSignpostIcon::kBlack;
+    uint32_t m_nCountryIso = 0;
+    CSignpostIcon m_Icon;
 };
 
 class TRoadInfo : public qor::IRoadInfo, public pzAlloc {

@@ -1,0 +1,168 @@
+#pragma once
+// The picture of a signpost or road-information panel: the rows a sign's items group into, how
+// many fit a bitmap, their heights and the place of each icon in a row. Lengths are pixels of
+// the target bitmap; physical sizes become pixels through the image's dpi (Mm).
+#include <Icon/IconImpl.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/Strings/DString.h>
+
+#include <cstdint>
+
+namespace qor {
+class ISignpostItem;
+}
+
+namespace icon {
+class Service;
+}
+namespace pz {
+class Offscreen;
+class FontRenderer;
+} // namespace pz
+
+namespace qorImpl {
+
+class CSignpostDetails;
+
+// One row of a sign, as the layout and the drawing passes see it.
+struct TSIRowDescriptor {
+    using list = pz::vector<TSIRowDescriptor>;
+
+    TSIRowDescriptor() : TSIRowDescriptor(0) {}
+    // Every field 0 but the colours: text black, highlight text black, highlight fill white.
+    void Reset();
+    bool IsEmpty() const { return roadCodes + pictograms + exitNumbers + texts == 0; }
+
+private:
+    explicit TSIRowDescriptor(int);
+
+public:
+    uint8_t textItemIndex;
+    uint8_t roadCodes;
+    uint8_t pictograms;
+    uint8_t exitNumbers;
+    uint8_t iconsPlaced;
+    uint8_t iconTotal;
+    uint8_t textTotal;
+    int firstIconWidth;
+    int lastIconWidth;
+    uint8_t texts;
+    int plainItemKind;
+    bool otherDestination;
+    bool merged;
+    int penX;
+    int rowLeft, rowRight;
+    int innerLeft, innerRight;
+    int contentWidth;
+    int height;
+    int gapBelow;
+    int spacing;
+    int iconHeight;
+    int baselineOffset;
+    uint32_t textColor;
+    uint32_t highlightTextColor;
+    uint32_t highlightFillColor;
+    bool highlightPending;
+    bool roadCodeHighlight;
+    int side;
+    bool placed;
+};
+
+class CSignpostIcon : public icon::IIconBase {
+public:
+    static constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    static constexpr uint32_t kBlack = 0xFF000000u;
+
+    // Road-information mode when true.
+    explicit CSignpostIcon(bool roadInfo);
+    CSignpostIcon& operator=(const CSignpostIcon& other);
+
+    void SetSignpostDetails(const CSignpostDetails* details) { m_pSignpost = details; }
+    const CSignpostDetails* GetSignpostDetails() const { return m_pSignpost; }
+    // 0 for either height takes its default (mm(2.5), mm(1.0)); the current height restarts at the base.
+    void SetLayoutProperties(unsigned baseTextHeight, unsigned secondTextHeight, unsigned char maxRows);
+    // 0 with noBorder; the integer part of a positive width; else mm(0.25), doubled when thick.
+    void SetBorderSizePx(double width, bool thick, bool noBorder);
+    // Milliseconds since UuidRefTime.
+    void SetUid();
+    void SetDpi(unsigned dpi) { m_nDpi = dpi; }
+    void SetCompactionAllowed(bool allowed) { m_bCompactionAllowed = allowed; }
+
+    // int(dpi * x / 25.4 + 0.5) + 2 in single precision, truncated.
+    int Mm(float x) const;
+    int GetBorderWidth() const { return m_nBorderWidth; }
+    bool IsThickBorder() const { return m_bThickBorder; }
+    bool IsNoBorder() const { return m_bNoBorder; }
+    unsigned GetBaseTextHeight() const { return m_nBaseTextHeight; }
+    unsigned GetSecondTextHeight() const { return m_nSecondTextHeight; }
+    unsigned GetCurrentTextHeight() const { return m_nCurrentTextHeight; }
+    unsigned char GetMaxRows() const { return m_nMaxRows; }
+    bool IsRoadInfo() const { return m_bRoadInfo; }
+    // The mode's defaults that a record's Clear restores.
+    void ApplyModeDefaults();
+
+    int GetType() const override { return m_bRoadInfo ? 2 : 3; }
+    int GetUid() const override { return static_cast<int>(m_nUid); }
+    // From another signpost image: its record and icon service; anything else is ignored.
+    int Assign(const qor::IIcon& other) override;
+    // -4 until the drawing passes land: the layout alone draws nothing.
+    int Render(qor::IBitmap& bitmap) const override { return (void)bitmap, -4; }
+    using icon::IIconBase::Render;
+    qor::SizeType<int> GetSize() const override { return {0, 0}; }
+    std::pair<float, float> GetAspectRatio() const override { return {1.0f, 1.0f}; }
+    // A record with at least one item.
+    bool IsValid() const override;
+    qor::IIcon* Clone() const override;
+    // Another signpost image whose record equals this one's (items, background, country).
+    bool Equals(const qor::IIcon& other) const override;
+    const CSignpostIcon* GetSignpostIcon() const override { return this; }
+    using icon::IIconBase::GetSignpostIcon;
+
+    // Added to the border to give the margin: -int(border * 0.25 + 0.5) thick, + border thin.
+    int GetAdditionalBorderSpace(pz::FontRenderer* font) const;
+    int GetMargin() const { return m_nBorderWidth + GetAdditionalBorderSpace(nullptr); }
+    // Builds the rows that fit area in the font, grows the text while they fit; the row count.
+    uint8_t ProcessAvailableSpace(const pz::Envelope<int>& area, pz::FontRenderer* font, TSIRowDescriptor::list& rows);
+    // Sets each row's height, spacing, gap and baseline; the total height. extra is vertical
+    // space to hand out and may be reduced.
+    int AdjustLineHeight(pz::FontRenderer* font, TSIRowDescriptor::list& rows, int& extra) const;
+    int GetTextWidth(const pz::StringW& text, pz::FontRenderer* font) const;
+    void GetTextSize(const pz::StringW& text, int& width, int& ascent, int& descent, pz::FontRenderer* font) const;
+    // Merges and empties rows so that at most min(fitRows, maximum rows) show.
+    void CompactRows(unsigned char fitRows, TSIRowDescriptor::list& rows) const;
+    // x of the next icon of the row; counts the icon as placed.
+    int GetIconXPos(TSIRowDescriptor& row, pz::Envelope<int> icon, pz::Envelope<int> area) const;
+    // A record is set and the item is type 7, or type 3 on a sign of "ITA".
+    bool IsOtherDestination(const qor::ISignpostItem& item) const;
+    // Whether the item gets a highlight box; an other destination also sets the box's colours.
+    bool GetCountryPropertiesForHighlightBox(const qor::ISignpostItem& item, uint32_t& textColour,
+                                             uint32_t& fillColour) const;
+    // The most frequent first, then second, then third byte among visible pixels, as an opaque
+    // colour; 0xFF000000 for a picture without visible pixels.
+    static uint32_t FindDominantColor(const pz::Offscreen& picture);
+
+private:
+    const CSignpostDetails* m_pSignpost = nullptr;
+    icon::Service* m_pService;
+    int m_nForcedWidth = 0;
+    int m_nForcedHeight = 0;
+    unsigned m_nBaseTextHeight = 0;
+    unsigned m_nSecondTextHeight = 0;
+    unsigned m_nCurrentTextHeight = 0;
+    unsigned m_nDpi = 96;
+    int m_nBorderWidth = 0;
+    int m_nNeededWidth = 0;
+    TSIRowDescriptor::list m_Rows;
+    pz::StringW m_RowString;
+    bool m_bThickBorder = false;
+    unsigned char m_nMaxRows = 255;
+    uint32_t m_nBackgroundColor = kWhite;
+    bool m_bNoBorder = false;
+    bool m_bCompactionAllowed = false;
+    uint32_t m_nRoadInfoValue = 0;
+    bool m_bRoadInfo;
+    uint32_t m_nUid = 0;
+};
+
+} // namespace qorImpl

@@ -1,0 +1,164 @@
+// The signpost image's row layout (ProcessAvailableSpace) of 1-5 destination rows at 300 x 120
+// and 600 x 200, against Pango laying out the same texts, one ellipsized line per row, at the
+// same width.
+#include "support/BenchMain.h"
+#include "support/FakeSdkServices.h"
+#include "support/FontFolder.h"
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
+#include <Engine/SDK/SDKObject.h>
+#include <Platform/IO/BinFile.h>
+#include <Routing/RDSigns.h>
+
+#include <pango/pangocairo.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kTexts[5] = {"Frankfurt am Main", "Flughafen Köln/Bonn", "Würzburg-Heidingsfeld",
+                               "Aschaffenburg Innenstadt", "Kreuz Offenbach-Ost"};
+
+struct Sign : IRDSign {
+    std::string text, phoneme;
+    uint8_t row = 1;
+    const std::string& GetText() const override { return text; }
+    const std::string& GetTextPhoneme() const override { return phoneme; }
+    int32_t GetType() const override { return 1; }
+    int32_t GetConnectionInfo() const override { return 0; }
+    int32_t GetPictogramType() const override { return 0; }
+    int32_t GetShieldType() const override { return 0; }
+    uint8_t GetRow() const override { return row; }
+    uint8_t GetColumn() const override { return 1; }
+    bool GetHasAmbiguity() const override { return false; }
+    bool GetHasSameShieldLevel() const override { return true; }
+};
+
+struct Signs : IRDSigns {
+    std::vector<Sign> store;
+    std::vector<IRDSign*> signs;
+    const std::vector<IRDSign*>& GetSigns() const override { return signs; }
+    uint32_t GetBackgroundColor() const override { return 0xFF0000FFu; }
+    uint32_t GetBorderColor() const override { return 0xFFFFFFFFu; }
+    uint32_t GetTextColor() const override { return 0xFFFFFFFFu; }
+};
+
+// The SDK (its lists copy items through it) and the font, made once.
+struct Held {
+    std::unique_ptr<qortest::ScopedRegistry> registry;
+    std::unique_ptr<qorImpl::CSdk> sdk;
+    std::unique_ptr<qortest::ScopedFolder> folder;
+    std::unique_ptr<pz::FontRenderer> font;
+    bool ok = false;
+
+    Held()
+    {
+        registry = std::make_unique<qortest::ScopedRegistry>();
+        sdk.reset(new qorImpl::CSdk());
+        qor::SDKPtr = sdk.get();
+        folder = std::make_unique<qortest::ScopedFolder>("signpost-bench");
+        folder->LinkFaces();
+        if (!qortest::WriteFontRangeCache(folder->Path()))
+            return;
+        pz::BinFile file;
+        const std::string cache = folder->File("Fonts2.chf"), face = folder->File("Font.sys");
+        if (!file.Open(std::u16string(cache.begin(), cache.end()).c_str(), pz::BinFile::eRead))
+            return;
+        font = std::make_unique<pz::FontRenderer>();
+        ok = font->LoadFont(file, std::u16string(face.begin(), face.end()).c_str(), 1, 1.0f);
+    }
+    ~Held()
+    {
+        font.reset();
+        folder.reset();
+        sdk.reset();
+        qor::SDKPtr = nullptr;
+        registry.reset();
+    }
+};
+
+std::unique_ptr<Held>& TheHeld()
+{
+    static std::unique_ptr<Held> held;
+    if (!held)
+        held = std::make_unique<Held>();
+    return held;
+}
+
+void Ours(benchmark::State& state)
+{
+    Held& held = *TheHeld();
+    if (!held.ok) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const int rows = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
+    Signs signs;
+    for (int i = 0; i < rows; ++i) {
+        Sign sign;
+        sign.text = kTexts[i];
+        sign.row = uint8_t(i + 1);
+        signs.store.push_back(sign);
+    }
+    for (Sign& s : signs.store)
+        signs.signs.push_back(&s);
+    qorImpl::CSignpostDetails record(false);
+    record.Assign(&signs, pz::StringW(u"DEU"));
+    qorImpl::TSIRowDescriptor::list out;
+    const pz::Envelope<int> area(0, 0, width, height, false);
+    for (auto _ : state) {
+        record.GetSignpostImage().SetLayoutProperties(0, 0, 255);
+        held.font->SetFont(held.font->m_pCurFont, 11, pz::FontRenderer::fsRegular);
+        benchmark::DoNotOptimize(record.GetSignpostImage().ProcessAvailableSpace(area, held.font.get(), out));
+    }
+}
+
+void Pango(benchmark::State& state)
+{
+    const int rows = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans Bold 11px");
+    for (auto _ : state) {
+        int total = 0;
+        for (int i = 0; i < rows; ++i) {
+            PangoLayout* layout = pango_cairo_create_layout(cr);
+            pango_layout_set_font_description(layout, desc);
+            pango_layout_set_width(layout, (width - 12) * PANGO_SCALE);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            pango_layout_set_text(layout, kTexts[i], -1);
+            int w = 0, h = 0;
+            pango_layout_get_pixel_size(layout, &w, &h);
+            total += h;
+            g_object_unref(layout);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    pango_font_description_free(desc);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "pango", "signpost",
+        [] {
+            for (const auto& size : {std::pair<int, int>{300, 120}, {600, 200}})
+                for (int rows = 1; rows <= 5; ++rows) {
+                    const std::string name = "Rows" + std::to_string(rows) + "At" + std::to_string(size.first);
+                    benchmark::RegisterBenchmark((name + "/pango").c_str(), Pango)
+                        ->Args({rows, size.first, size.second})
+                        ->Unit(benchmark::kMicrosecond);
+                    benchmark::RegisterBenchmark((name + "/signpost").c_str(), Ours)
+                        ->Args({rows, size.first, size.second})
+                        ->Unit(benchmark::kMicrosecond);
+                }
+        },
+        true, [] { TheHeld().reset(); });
+}
