@@ -1,3 +1,4 @@
+#include "support/RecordingGLHost.h"
 #include <Engine/ApiImpl/OpenGLContext.h>
 #include <Platform/Utils/System.h>
 #include <Renderer/OpenGLRenderer.h>
@@ -8,29 +9,6 @@
 #include <thread>
 
 namespace {
-
-// A host whose answers are set by the test; it counts the calls that reach it.
-class FakeHost : public qor::IOpenGLContext {
-public:
-    qor::EPixelFormat encoding() const override { return static_cast<qor::EPixelFormat>(6); }
-    qor::RectType<int> viewport() const override { return {0, 0, 800, 600}; }
-    bool initialize() override { return true; }
-    bool isInitialized() const override { return true; }
-    bool makeCurrent() override { return ++makeCurrentCalls, current; }
-    bool doneCurrent() override { return done; }
-    bool needsRender() override { return true; }
-    int getDpi() const override { return 160; }
-    int getDisplayType() const override { return 2; }
-    qor::FontModifiers getFontModifiers() const override { return {1.5f, true}; }
-    float getTextureScaleFactor() const override { return 2.0f; }
-    bool isDelayedInitializationRequired() const override { return delayed; }
-    int getCapability(qor::ECapability capability) const override { return static_cast<int>(capability) == 1; }
-
-    bool current = true;
-    bool done = true;
-    bool delayed = true;
-    int makeCurrentCalls = 0;
-};
 
 // A host that implements only what it must: the interface's defaults answer the rest.
 class MinimalHost : public qor::IOpenGLContext {
@@ -45,9 +23,21 @@ public:
     int getDpi() const override { return 72; }
 };
 
+using qortest::RecordingGLHost;
+
+// A host with answers apart from every default.
+std::shared_ptr<RecordingGLHost> MakeHost()
+{
+    auto host = std::make_shared<RecordingGLHost>(true);
+    host->displayType = 2;
+    host->fontModifiers = {1.5f, true};
+    host->textureScale = 2.0f;
+    return host;
+}
+
 TEST(OpenGLContextWrapper, HostGoneGivesTheFixedAnswers)
 {
-    auto host = std::make_shared<FakeHost>();
+    std::shared_ptr<RecordingGLHost> host = MakeHost();
     qorImpl::OpenGLContext context{qor::Listener<qor::IOpenGLContext>(host)};
     ASSERT_EQ(context.GetDpi(), 160);
     host.reset();
@@ -71,7 +61,7 @@ TEST(OpenGLContextWrapper, HostGoneGivesTheFixedAnswers)
 
 TEST(OpenGLContextWrapper, ForwardsTheHostsAnswers)
 {
-    auto host = std::make_shared<FakeHost>();
+    std::shared_ptr<RecordingGLHost> host = MakeHost();
     qorImpl::OpenGLContext context{qor::Listener<qor::IOpenGLContext>(host)};
     EXPECT_TRUE(context.MakeCurrent());
     host->current = false;
@@ -106,7 +96,7 @@ TEST(OpenGLContextWrapper, UnimplementedHostOperationsTakeTheInterfaceDefaults)
 
 TEST(OpenGLContextWrapper, AKnownRenderThreadDecidesOverTheHost)
 {
-    auto host = std::make_shared<FakeHost>();
+    std::shared_ptr<RecordingGLHost> host = MakeHost();
     qorImpl::OpenGLContext context{qor::Listener<qor::IOpenGLContext>(host)};
     EXPECT_TRUE(context.IsDelayedInitRequired());
     host->delayed = false;

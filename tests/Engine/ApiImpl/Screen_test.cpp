@@ -1,4 +1,5 @@
 #include "support/PlatformFixture.h"
+#include "support/RecordingGLHost.h"
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 
@@ -8,24 +9,7 @@
 
 namespace {
 
-// A host that counts the calls reaching it; delayed decides whether GL work waits for Render.
-class ScreenHost : public qor::IOpenGLContext {
-public:
-    explicit ScreenHost(bool delayedInit) : delayed(delayedInit) {}
-    qor::EPixelFormat encoding() const override { return static_cast<qor::EPixelFormat>(6); }
-    qor::RectType<int> viewport() const override { return {0, 0, 800, 600}; }
-    bool initialize() override { return true; }
-    bool isInitialized() const override { return true; }
-    bool makeCurrent() override { return ++makeCurrentCalls, true; }
-    bool doneCurrent() override { return true; }
-    bool needsRender() override { return ++needsRenderCalls, true; }
-    int getDpi() const override { return 160; }
-    bool isDelayedInitializationRequired() const override { return delayed; }
-
-    bool delayed;
-    int makeCurrentCalls = 0;
-    int needsRenderCalls = 0;
-};
+using ScreenHost = qortest::RecordingGLHost;
 
 using ScreenCreation = qortest::PlatformTest;
 

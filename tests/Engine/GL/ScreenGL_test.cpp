@@ -1,4 +1,5 @@
 #include "support/GLHarness.h"
+#include "support/RecordingGLHost.h"
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
@@ -12,26 +13,7 @@
 
 namespace {
 
-// The harness's context as the host's: already current, so make and done only count and answer.
-class HarnessHost : public qor::IOpenGLContext {
-public:
-    explicit HarnessHost(bool delayedInit) : delayed(delayedInit) {}
-    qor::EPixelFormat encoding() const override { return static_cast<qor::EPixelFormat>(6); }
-    qor::RectType<int> viewport() const override { return {0, 0, 64, 48}; }
-    bool initialize() override { return true; }
-    bool isInitialized() const override { return true; }
-    bool makeCurrent() override { return ++makeCurrentCalls, current; }
-    bool doneCurrent() override { return ++doneCurrentCalls, done; }
-    bool needsRender() override { return true; }
-    int getDpi() const override { return 160; }
-    bool isDelayedInitializationRequired() const override { return delayed; }
-
-    bool delayed;
-    bool current = true;
-    bool done = true;
-    int makeCurrentCalls = 0;
-    int doneCurrentCalls = 0;
-};
+using HarnessHost = qortest::RecordingGLHost;
 
 // A registry of the test's own, so that the SDK's rendering core can be made.
 struct Registry : sdk_internal::TCollection {
@@ -74,6 +56,7 @@ protected:
     HarnessHost& Host(bool delayedInit)
     {
         m_hosts.push_back(std::make_unique<HarnessHost>(delayedInit));
+        m_hosts.back()->viewportRect = {0, 0, 64, 48};
         return *m_hosts.back();
     }
 
