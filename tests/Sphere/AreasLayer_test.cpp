@@ -456,15 +456,17 @@ TEST_F(AreasLayerTest, ALineWithoutBorderDrawsItsFillAsTheOuterMesh)
         const char* name;
         double width, border;
         std::vector<uint32> outer, inner;
+        double opacity = -1; // 24, 0..1
     };
     const Case cases[] = {
         {"inner 3, outer 0: swapped", 3.0, -1, {0xFF112233u}, {}},
         {"both 0: not drawn", 0.0, -1, {}, {}},
         {"inner 3, border 1: both", 3.0, 1.0, {0xFF445566u}, {0xFF112233u}},
+        {"opacity far out of range: saturated", 3.0, 1.0, {0xFF445566u}, {0xFF112233u}, 1e10},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Make({{1, 1, -1, -1, -1, -1, -1, 0xFF112233, 0xFF445566, k.width, k.border}});
+        Make({{1, 1, -1, -1, k.opacity, -1, -1, 0xFF112233, 0xFF445566, k.width, k.border}});
         CVBOAreas& c = Component();
         ASSERT_TRUE(c.BuildBuffers());
         ASSERT_EQ(c.m_vPrimitivePolyLines.size(), 1u);

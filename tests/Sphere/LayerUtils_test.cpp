@@ -262,6 +262,26 @@ TEST_F(LayerUtilsTest, SymbolTakesEveryComponent)
     EXPECT_EQ(symbol.m_textPlacement, 0);
 }
 
+// Each of the flags 64 to 67 alone lands in its own member: a swapped pair made icon-only labels of a
+// style that asked for the text.
+TEST_F(LayerUtilsTest, EachPlacementFlagSetsItsOwnMember)
+{
+    const struct {
+        int component;
+        bool TSymbolProperties::*member;
+    } cases[] = {
+        {64, &TSymbolProperties::m_iconMandatory}, {65, &TSymbolProperties::m_styleFlag1},
+        {66, &TSymbolProperties::m_styleFlag2},    {67, &TSymbolProperties::m_textMandatory},
+    };
+    for (const auto& c : cases) {
+        TSymbolProperties symbol;
+        CLayerUtils::GetSymbolProperties(symbol, LoadPaint({Prop(c.component, "true")}), 8, 100);
+        for (const auto& other : cases)
+            EXPECT_EQ(symbol.*other.member, other.component == c.component)
+                << "flag " << c.component << ", member of " << other.component;
+    }
+}
+
 // Values beyond 32 bits saturate before they become integers; the opacity copy is the low byte
 // of the truncated opacity, not clamped to 255.
 TEST_F(LayerUtilsTest, SymbolIntegersSaturateBeyondInt32)

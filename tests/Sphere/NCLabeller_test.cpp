@@ -518,7 +518,7 @@ TEST_F(LabellerTest, IconCommandsAreTintedOnlyWhenWhite)
     for (auto* icon : {white.get(), coloured.get()}) {
         RenderCommand c;
         c.m_icon = icon == white.get() ? pz::shared_ptr<qor::IIcon>(white) : pz::shared_ptr<qor::IIcon>(coloured);
-        c.m_color = 0x80112233u; // ARGB
+        c.m_color = 0x80112233u; // a style colour word: red 0x33 in the low byte
         c.m_screenRect = pz::Envelope<float>(10.0f, 10.0f, 26.4f, 25.6f, false);
         labeller->GetCommands().push_back(c);
     }
@@ -527,7 +527,7 @@ TEST_F(LabellerTest, IconCommandsAreTintedOnlyWhenWhite)
     EXPECT_EQ(gl.atlases.added[0].width, 18u); // 16.4 x 15.6 rounds to 16 x 16
     EXPECT_EQ(gl.atlases.added[0].height, 18u);
     ASSERT_EQ(gl.quadColours.size(), 2u);
-    EXPECT_EQ(gl.quadColours[0], 0x80332211u); // the command colour as the renderer's RGBA word
+    EXPECT_EQ(gl.quadColours[0], 0x80112233u); // the command colour unchanged, as an area fill takes it
     EXPECT_EQ(gl.quadColours[1], 0x80FFFFFFu); // white with the command alpha
 }
 

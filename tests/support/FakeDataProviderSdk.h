@@ -76,11 +76,12 @@ public:
         auto found = m_Metacategories.find(id);
         return found == m_Metacategories.end() ? id / 100 : found->second;
     }
-    bool IsNativeLanguage() const override { return false; }
+    bool IsNativeLanguage() const override { return m_NativeLanguage; }
     const qor::FontModifiers* GetFontModifiers() const override { return nullptr; }
     double GetIconScaleFactor() const override { return 1.0; }
 
     std::map<unsigned int, unsigned int> m_Metacategories;
+    bool m_NativeLanguage = false;
 };
 
 // Instance() answers these render parameters while the scope lives.

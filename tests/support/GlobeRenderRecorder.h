@@ -3,8 +3,8 @@
 // object, binding, flag, blend, scissor, viewport, clear and observer calls the globe's drawing
 // code makes ("LoadTexture(256x256 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8",
 // "DeleteTexture(7)", "ResetFlag(4)", "SetClearColor(0x80ff0000)", ...). It hands out increasing
-// ids from 1 (index buffers from 1000) and can be told to refuse textures, framebuffers or vertex
-// and index buffers.
+// ids from 1 (index buffers from 1000) and can be told to refuse textures, framebuffers, render
+// buffers or vertex and index buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
 #include <Renderer/IShaderManager.h>
@@ -174,6 +174,7 @@ public:
     bool refuseTextures = false;
     bool refuseFramebuffers = false;
     bool refuseVertexBuffers = false;
+    bool refuseRenderBuffers = false;
     uint32 activeTexture = 0;
     std::vector<renderer::IRenderingListener*> observers;
     GlobeShaderRecorder shaders{log};
@@ -222,6 +223,17 @@ public:
         const uint32 id = refuseFramebuffers ? kNone : m_next++;
         Note("CreateFramebuffer(%d) -> %d", int(p.colorTexture), int(id));
         return id;
+    }
+    uint32 CreateDepthBuffer(int32 w, int32 h) override
+    {
+        const uint32 id = refuseRenderBuffers ? kNone : m_next++;
+        Note("CreateDepthBuffer(%dx%d) -> %d", int(w), int(h), int(id));
+        return id;
+    }
+    bool DeleteRenderBuffer(uint32 id) override
+    {
+        Note("DeleteRenderBuffer(%d)", int(id));
+        return true;
     }
     bool DeleteTexture(uint32 id) override
     {

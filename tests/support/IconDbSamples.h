@@ -103,4 +103,47 @@ inline bool WriteStandInIconDb(const std::string& path, std::string* error = nul
     return ok;
 }
 
+// The turn image's pieces 28000-28233 (the restriction mark 28135 and the intermediate-turn
+// marks 28148-28151 among them), sized to fit their anchors.
+// Designs: roads 26 x 26 in one grey, the ring 40 x 40; arrows in white with a frame of
+// the reference colour, 32 x 32 (the bent ones 48 x 48); marks 12 x 12. The design colour is
+// written blue, green, red from the low byte.
+constexpr uint32_t kTurnReferenceDesign = 0x7F5B00;
+inline std::string FramedCvg(double w, double h, uint32_t fill, double frame = 0, uint32_t inner = 0)
+{
+    CvgWriter cvg;
+    cvg.Size(w, h).FillRect(0, 0, w, h, fill);
+    if (frame > 0)
+        cvg.FillRect(frame, frame, w - 2 * frame, h - 2 * frame, inner);
+    cvg.End();
+    const CvgWriter::Bytes bytes = cvg.Image();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline std::vector<icondbwriter::IconRecord> TurnStandInIcons(bool withInnerRing = true)
+{
+    std::vector<icondbwriter::IconRecord> icons;
+    for (int32_t k = 28000; k <= 28233; ++k) {
+        if (k == 28049 && !withInnerRing)
+            continue;
+        icondbwriter::IconRecord r;
+        r.key = k;
+        r.kind = 0x15;
+        const bool road = (k >= 28051 && k <= 28074) || (k >= 28152 && k <= 28175) || (k >= 28189 && k <= 28212);
+        const bool mark = k == 28135 || (k >= 28148 && k <= 28151);
+        if (road)
+            r.bytes = FramedCvg(26, 26, 0x808080);
+        else if (k == 28049 || k == 28050)
+            r.bytes = FramedCvg(40, 40, 0x808080);
+        else if (mark)
+            r.bytes = FramedCvg(12, 12, 0xFFFFFF);
+        else if (k >= 28226 && k <= 28233)
+            r.bytes = FramedCvg(48, 48, kTurnReferenceDesign, 6, 0xFFFFFF);
+        else
+            r.bytes = FramedCvg(32, 32, kTurnReferenceDesign, 6, 0xFFFFFF);
+        icons.push_back(r);
+    }
+    return icons;
+}
+
 } // namespace qortest

@@ -1,13 +1,14 @@
 #pragma once
-// A text renderer of fixed metrics for label placement: every character 10 pixels wide, lines 12
-// pixels high with a descent of 3 and an ascent of 9; nothing is drawn.
+// Text renderers of fixed metrics for label placement: every character Advance pixels wide, lines
+// LineHeight pixels high with the given descent and ascent; nothing is drawn. TenPixelFonts: 10
+// wide, lines of 12, descent 3, ascent 9.
 #include <support/NullFontRenderer.h>
 
 namespace qortest {
 
-class TenPixelFonts : public NullFontRenderer {
+template <int Advance, int LineHeight, int Descent, int Ascent> class FixedMetricFonts : public NullFontRenderer {
 public:
-    static constexpr int kAdvance = 10, kLineHeight = 12, kDescent = 3, kAscent = 9;
+    static constexpr int kAdvance = Advance, kLineHeight = LineHeight, kDescent = Descent, kAscent = Ascent;
 
     int GetTextWidth(const char16_t* text, int count, int* advances, bool) override
     {
@@ -22,5 +23,7 @@ public:
     int GetTextDescent() override { return kDescent; }
     int GetTextAscent() override { return kAscent; }
 };
+
+using TenPixelFonts = FixedMetricFonts<10, 12, 3, 9>;
 
 } // namespace qortest

@@ -1,6 +1,7 @@
 #pragma once
-// A white 1 x 1 texture bound on unit 1, where the road layer's shaders read the line-pattern
-// atlas: for GL tests of road lines without the atlas, whose caps then come out square.
+// A white 1 x 1 texture bound on unit 1, where the line shaders read the line-pattern atlas: for
+// GL tests and benchmarks of road and polyline lines without the atlas, whose caps then come out
+// square and whose colours stay as they are.
 #include <Renderer/IRenderer.h>
 
 namespace qortest {

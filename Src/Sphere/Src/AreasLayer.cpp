@@ -3,6 +3,7 @@
 #include "AreasComponent.h"
 
 #include <DataProvider/AreaDataProvider.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
@@ -227,7 +228,9 @@ bool CVBOAreas::BuildBuffers()
         }
         float outer = float(L.m_totalWidth);
         float inner = float(L.m_width);
-        const uint32 alpha = uint32(int32(L.m_opacity)) << 24;
+        // The opacity comes from the style file: one far out of range saturates rather than going
+        // through an undefined cast.
+        const uint32 alpha = uint32(pz::SaturateToInt32(L.m_opacity)) << 24;
         uint32 innerColour = (L.m_color & 0xFFFFFFu) | alpha;
         uint32 outerColour = (L.m_borderColor & 0xFFFFFFu) | alpha;
         if (outer == 0.0f) {

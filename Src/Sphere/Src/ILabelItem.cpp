@@ -26,24 +26,30 @@ bool Touch(int64 aMin, int64 aMax, int64 bMin, int64 bMax) { return aMin <= bMax
 
 using namespace labelitem_detail;
 
+bool ComputeLabelPoint3D(CSphere& sphere, CSphereDataCameraSpecific* state, const pz::Vec2<int>& position,
+                         pz::Vec3<double>& out)
+{
+    if (!state || !state->Is3DMap()) {
+        out = sphere.TransformShiftedToCartesian(position);
+        return true;
+    }
+    const int elevation = state->GetElevationOnPoint(position, eElevationOnPointNearestVertexRaised, true);
+    if (elevation == kUnknownElevation)
+        return false;
+    const pz::Vec3<double> p = sphere.TransformShiftedToCartesian(position);
+    const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    const double scale = length > 0.0 ? (1.0 + elevation * kElevationToRadius) / length : 0.0;
+    out = pz::Vec3<double>(p.x * scale, p.y * scale, p.z * scale);
+    return true;
+}
+
 bool ILabelItem::Preprocess(IRenderLayer* layer, Camera* camera, C3DCameraView* view, unsigned int level)
 {
     CSphere* sphere = layer ? layer->m_pSphere : nullptr;
     const bool missing = m_point3D.x == 0.0 && m_point3D.y == 0.0 && m_point3D.z == 0.0;
-    if (missing && GetPositionState() != 0 && layer && sphere) {
-        CSphereDataCameraSpecific* state = layer->m_pCameraSpecific;
-        if (state && state->Is3DMap()) {
-            const int elevation = state->GetElevationOnPoint(m_position, eElevationOnPointNearestVertexRaised, true);
-            if (elevation == kUnknownElevation)
-                return false;
-            pz::Vec3<double> p = sphere->TransformShiftedToCartesian(m_position);
-            const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-            const double scale = length > 0.0 ? (1.0 + elevation * kElevationToRadius) / length : 0.0;
-            m_point3D = pz::Vec3<double>(p.x * scale, p.y * scale, p.z * scale);
-        } else {
-            m_point3D = sphere->TransformShiftedToCartesian(m_position);
-        }
-    }
+    if (missing && GetPositionState() != 0 && layer && sphere &&
+        !ComputeLabelPoint3D(*sphere, layer->m_pCameraSpecific, m_position, m_point3D))
+        return false;
     if (!view || !view->IsPointVisible(m_point3D))
         return false;
     if (level <= 8 && sphere)

@@ -2,6 +2,12 @@
 // evaluation walks it. A component's stops container and the value id inside its stops depend
 // on the component only (SourceOf).
 #include <Sphere/Layers/LayerUtils.h>
+
+#include <Icon/IconImpl.h>
+#include <Platform/IO/MemStream.h>
+#include <Sphere/IconData.h>
+#include <Sphere/Labels/CustomIconData.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/Layers/StyleSizeFactors.h>
 #include <Sphere/StyleContainer.h>
 #include <Platform/Math/SaturatingCast.h>
@@ -181,8 +187,9 @@ const TField<S> kSymbolFields[] = {
     Dbl(59, &S::m_iconSize),         Byte(60, &S::m_textAlignment),
     Signed(61, &S::m_textPosition),  U32(101, &S::m_textStyle),
     Flag(62, &S::m_iconIgnorePlacement), Flag(63, &S::m_textIgnorePlacement),
-    Flag(64, &S::m_textMandatory),   Flag(65, &S::m_styleFlag1),
-    Flag(66, &S::m_styleFlag2),      Flag(67, &S::m_iconMandatory),
+    // 64 makes the icon mandatory and 67 the text, whatever order the record keeps them in.
+    Flag(64, &S::m_iconMandatory),   Flag(65, &S::m_styleFlag1),
+    Flag(66, &S::m_styleFlag2),      Flag(67, &S::m_textMandatory),
     U32(102, &S::m_textBackgroundColor),
 };
 
@@ -298,4 +305,31 @@ void CLayerUtils::GetSymbolProperties(TSymbolProperties& out, IStyleContainer* l
     const TStyleSizeFactors factors = CStyleSizeFactors::Get();
     out.m_iconSize = ToPixels(out.m_iconSize, dpi, factors.m_icon);
     out.m_textSize = ToPixels(out.m_textSize, dpi, factors.m_font);
+}
+
+pz::shared_ptr<icon::CProtofileIcon> CLayerUtils::GetStyleIcon(IStyleContainer* layer, int zoom,
+                                                               CSphereDataCameraSpecific* view)
+{
+    // Paint properties, their icon sub-style and its stops; KnownIconTypes::VIEW_STYLE_TYPE.
+    constexpr long kStylePaint = 20;
+    constexpr long kStyleIcon = 41;
+    constexpr long kStyleIconStops = 42;
+    constexpr int kValueIconId = 56;
+    constexpr unsigned char kViewStyleIconType = 12;
+    pz::shared_ptr<icon::CProtofileIcon> result;
+    IStyleContainer* paint = layer ? layer->GetStyleAtId(kStylePaint) : nullptr;
+    IStyleContainer* icon = paint ? paint->GetStyleAtId(kStyleIcon) : nullptr;
+    if (!icon)
+        return result;
+    unsigned int iconId = 0xFFFFFFFFu;
+    IStyleContainer::ComputeUINT32ValueFromStops(iconId, icon->GetStyleAtId(kStyleIconStops), kValueIconId, zoom, 0);
+    if (iconId == 0 || !view || !view->GetIconDataContainer())
+        return result;
+    pz::shared_ptr<pz::BinMem> bytes = pz::make_shared<pz::BinMem>();
+    if (!bytes || !view->GetIconDataContainer()->GetIconData(iconId, *bytes) || bytes->GetSize() == 0)
+        return result;
+    pz::shared_ptr<pz::IconBlobDataSource> source(
+        pz::make_shared<CustomIconData>(pz::shared_ptr<pz::Stream>(bytes), iconId));
+    result = pz::make_shared<icon::CProtofileIcon>(pz::Icon(source), kViewStyleIconType, 0, 0);
+    return result;
 }

@@ -30,22 +30,6 @@ constexpr long kStyleLinkType = 54;
 // Only the detailed tiles carry z-levels and slave links worth leaving out.
 constexpr uint32 kDetailedLevel = 12;
 
-// Filter attribute keys under their cached-string ids.
-enum : unsigned {
-    eKeyClass = 0,
-    eKeyBridge,
-    eKeyConstruction,
-    eKeyOneway,
-    eKeyTollway,
-    eKeyTunnel,
-    eKeyRoundabout,
-    eKeyLanes,
-    eKeyCountry,
-    eKeyName
-};
-const char16_t* const kKeyTexts[eKeyName + 1] = {u"Class",  u"Bridge",     u"Construction", u"Oneway",           u"Tollway",
-                                     u"Tunnel", u"Roundabout", u"Lanes count",  u"Country ISO Code", u"Name"};
-
 struct TBufferInfo {
     int32 vertexHint = 0;
     int32 indexHint = 0;
@@ -110,47 +94,8 @@ bool CVBOLinks::CheckFilter(pz::shared_ptr<dp::ITile>& tile, int index, IStyleCo
     if (!layer->m_pMapOperations)
         return layer->CheckFilter(layer->GetFilterAttributes(), style);
     const auto& link = static_cast<const CLinkData&>(*links->GetItemAt(uint32(index), 0));
-    FilterConditionCheck* checker = layer->m_pMapOperations->GetConditionChecker();
-    if (checker != m_pKeysChecker) {
-        m_pKeysChecker = checker;
-        for (unsigned id = 0; id < unsigned(kFilterKeys); ++id)
-            m_filterKeys[id] = checker->GetCachedString(id, kKeyTexts[id]);
-    }
-    const auto key = [&](unsigned id) { return m_filterKeys[id]; };
     TFilterAttributes& attrs = layer->GetFilterAttributes();
-
-    pz::vector<pz::StringW*> classes;
-    const std::pair<bool, unsigned> flags[] = {{link.IsBridge(), eKeyBridge},
-                                               {link.IsConstruction(), eKeyConstruction},
-                                               {link.IsOneWayFromTo() || link.IsOneWayToFrom(), eKeyOneway},
-                                               {link.IsTollway(), eKeyTollway},
-                                               {link.IsTunnel(), eKeyTunnel},
-                                               {link.IsRoundAbout(), eKeyRoundabout}};
-    for (const auto& flag : flags)
-        if (flag.first)
-            if (pz::StringW* text = key(flag.second))
-                classes.push_back(text);
-    if (pz::StringW* name = key(eKeyClass))
-        attrs[*name] = KeyContainer(classes);
-    if (pz::StringW* name = key(eKeyLanes))
-        attrs[*name] = KeyContainer(int32(link.GetLanesCount()));
-    if (pz::StringW* name = key(eKeyCountry)) {
-        const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-        const char* iso = reader ? reader->GetCountryISOTextById(link.GetCountryId()) : nullptr;
-        attrs[*name] = KeyContainer(pz::StringW(iso ? iso : ""));
-    }
-    // Names are decoded on demand: only for a style whose filter asks for them.
-    pz::StringW* nameKey = key(eKeyName);
-    if (nameKey && layer->HasFilterInStyle(*nameKey, style)) {
-        pz::StringW text;
-        if (link.HasName())
-            for (const CLinkData::TName& entry : link.GetNames())
-                if (entry.m_type == 0) {
-                    text = pz::StringW(entry.m_text.GetPtr());
-                    break;
-                }
-        attrs[*nameKey] = KeyContainer(text);
-    }
+    m_filterKeys.Fill(link, layer, style, attrs);
     return layer->CheckFilter(attrs, style);
 }
 

@@ -11,6 +11,8 @@
 #include <Sphere/Layers/GraphicComponent.h>
 #include <Sphere/Layers/PrimitiveBufferPolyLine.h>
 
+#include "RoadFilterAttributes.h"
+
 class CMapTexture;
 class CMarginPointsCreator;
 class FilterConditionCheck;
@@ -47,10 +49,7 @@ public:
     TBuffers m_vPolylineBuffers;
 
 private:
-    // The filter keys of the checker they came from, fetched once: each fetch takes its lock.
-    static constexpr int kFilterKeys = 10;
-    FilterConditionCheck* m_pKeysChecker = nullptr;
-    pz::StringW* m_filterKeys[kFilterKeys] = {};
+    CRoadFilterKeys m_filterKeys;
 };
 
 // Hands the component the map operations' margin points creator and line-pattern atlas.

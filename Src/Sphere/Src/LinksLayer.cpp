@@ -222,13 +222,8 @@ void CLayerLinks::ContextReset()
 
 void CLayerLinks::PrepareTileMatrix(const pz::Envelope<int>& sourceEnvelope, const pz::Envelope<float>& window)
 {
-    if (!m_pRenderer)
-        return;
-    m_pRenderer->SetColor(renderer::TColor(0xFFFFFFFFu));
-    CMapTexture* atlas = m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr;
-    if (atlas && m_pRenderer->GetActiveTexture(renderer::IRenderer::ETex_2D) == kNoTexture)
-        atlas->PrepareMapTexture(m_pRenderer, 0, 0, 0);
-    CTileWindow::LoadMatrices(m_pRenderer, std::abs(double(sourceEnvelope.right) - double(sourceEnvelope.left)), window);
+    CTileWindow::LoadLineMatrices(m_pRenderer, m_pMapOperations ? m_pMapOperations->GetMapTexture() : nullptr,
+                                  sourceEnvelope, window);
 }
 
 void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& component, TDrawStep step,
@@ -313,12 +308,7 @@ void CLayerLinks::RenderTextureStep(const pz::shared_ptr<IGraphicComponent>& com
                         TTileIdOps64::BuildParentId64(fallbackId, common))
                         continue;
                 }
-                const pz::Envelope<int>& c = own.m_envelope;
-                const pz::Envelope<int>& n = source->m_envelope;
-                const float w = float(std::abs(n.right - n.left));
-                const pz::Envelope<float> window(float(c.left - n.left) / w, float(c.top - n.top) / w,
-                                                 float(c.right - n.left) / w, float(c.bottom - n.top) / w, false);
-                PrepareTileMatrix(n, window);
+                PrepareTileMatrix(source->m_envelope, CTileWindow::OfNeighbour(own.m_envelope, source->m_envelope));
                 candidate->Render(step);
             }
         }

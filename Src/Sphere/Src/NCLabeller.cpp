@@ -44,12 +44,6 @@ uint32 TileLevel(uint64 id)
     return level + uint32(id >> 60);
 }
 
-// ARGB (alpha on top, red in bits 16-23) to the renderer's colour word (red in the low byte).
-uint32 ArgbToColorWord(uint32 argb)
-{
-    return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
-}
-
 template <class TList, class TPred> void RemoveIf(TList& list, TPred pred)
 {
     auto* out = list.begin();
@@ -288,8 +282,9 @@ void NCLabeller::DrawCommands(pz::vector<RenderCommand>& commands, bool top)
             const int w = int(std::lround(command.m_screenRect.right - command.m_screenRect.left));
             const int h = int(std::lround(command.m_screenRect.bottom - command.m_screenRect.top));
             const uint32 texture = m_symbolRenderer->PrepareAtlasOperation(*command.m_icon, rect, type, w, h, 0);
-            unsigned colour = type == eIconWhite ? ArgbToColorWord(command.m_color)
-                                                 : ((command.m_color >> 24) << 24 | 0xFFFFFFu);
+            // The command colour is a style colour word, which the renderer takes as it stands (as
+            // the area fills do): no channel exchange.
+            unsigned colour = type == eIconWhite ? command.m_color : ((command.m_color >> 24) << 24 | 0xFFFFFFu);
             screen->DrawTexturedRect(command.m_screenRect, texture, rect, &colour);
         }
         if (!command.m_text.IsEmpty() && m_fontRenderer) {

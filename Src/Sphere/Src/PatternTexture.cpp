@@ -27,8 +27,10 @@ uint32 IRenderLayerWithTexture::PatternIconId(IStyleContainer* style, int zoom)
     return iconId;
 }
 
-int32 IRenderLayerWithTexture::PatternTexture(uint32 iconId)
+int32 IRenderLayerWithTexture::PatternTexture(uint32 iconId, bool* invalidIcon)
 {
+    if (invalidIcon)
+        *invalidIcon = false;
     const auto known = m_textures.find(iconId);
     if (known != m_textures.end())
         return int32(known->second);
@@ -41,9 +43,13 @@ int32 IRenderLayerWithTexture::PatternTexture(uint32 iconId)
     const icon::CProtofileIcon icon(pz::Icon(pz::shared_ptr<pz::IconBlobDataSource>(pz::make_shared<CustomIconData>(
                                         pz::shared_ptr<pz::Stream>(bytes), iconId))),
                                     31, 0, 0);
-    if (!icon.IsValid())
+    // An image that does not decode has no size: it cannot be opened either.
+    const qor::SizeType<int> size = icon.IsValid() ? icon.GetSize() : qor::SizeType<int>{};
+    if (size.width <= 0 || size.height <= 0) {
+        if (invalidIcon)
+            *invalidIcon = true;
         return -1;
-    const qor::SizeType<int> size = icon.GetSize();
+    }
     int32 width = size.width;
     int32 height = size.height;
     // The pattern repeats, which needs power-of-two sides.
@@ -52,7 +58,7 @@ int32 IRenderLayerWithTexture::PatternTexture(uint32 iconId)
     if (!IsPowerOfTwo(height))
         height = int32(GetNearestPowerOfTwo(uint64(height > 0 ? height : 0)));
     pz::Offscreen pixels;
-    if (width <= 0 || height <= 0 || !pixels.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1))
+    if (!pixels.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1))
         return -1;
     icon.Render(pixels);
     renderer::IRenderer::TTextureParam param;
@@ -66,7 +72,6 @@ int32 IRenderLayerWithTexture::PatternTexture(uint32 iconId)
     m_textures[iconId] = texture;
     return int32(texture);
 }
-
 
 void IRenderLayerWithTexture::DeletePatternTextures()
 {

@@ -14,15 +14,8 @@
 
 namespace {
 
-// Style ids of the symbol's icon: paint properties, their icon sub-style and its stops.
-constexpr long kStylePaint = 20;
-constexpr long kStyleIcon = 41;
-constexpr long kStyleIconStops = 42;
-constexpr int kValueIconId = 56;
 // The overlay search's icons are made for this screen density.
 constexpr int kSearchDpi = 100;
-// KnownIconTypes::VIEW_STYLE_TYPE: an icon of a view's style.
-constexpr unsigned char kViewStyleIconType = 12;
 
 IStyleContainer* FirstStyle(const CLayerSymbol* layer)
 {
@@ -50,24 +43,6 @@ pz::StringW CStashSymbol::GetItemStringExpresion(uint32 zoom)
 
 pz::shared_ptr<icon::CProtofileIcon> CStashSymbol::GetItemStyleIcon(uint32 zoom)
 {
-    pz::shared_ptr<icon::CProtofileIcon> result;
-    IStyleContainer* style = FirstStyle(m_pLayer);
-    if (!style)
-        return result;
-    IStyleContainer* paint = style->GetStyleAtId(kStylePaint);
-    IStyleContainer* icon = paint ? paint->GetStyleAtId(kStyleIcon) : nullptr;
-    if (!icon)
-        return result;
-    unsigned int iconId = 0xFFFFFFFFu;
-    IStyleContainer::ComputeUINT32ValueFromStops(iconId, icon->GetStyleAtId(kStyleIconStops), kValueIconId, int(zoom),
-                                                 0);
-    CSphereDataCameraSpecific* view = m_pLayer->m_pCameraSpecific;
-    if (iconId == 0 || !view || !view->GetIconDataContainer())
-        return result;
-    pz::shared_ptr<pz::BinMem> bytes = pz::make_shared<pz::BinMem>();
-    if (!bytes || !view->GetIconDataContainer()->GetIconData(iconId, *bytes) || bytes->GetSize() == 0)
-        return result;
-    pz::shared_ptr<pz::IconBlobDataSource> source(pz::make_shared<CustomIconData>(pz::shared_ptr<pz::Stream>(bytes), iconId));
-    result = pz::make_shared<icon::CProtofileIcon>(pz::Icon(source), kViewStyleIconType, 0, 0);
-    return result;
+    return CLayerUtils::GetStyleIcon(FirstStyle(m_pLayer), int(zoom),
+                                     m_pLayer ? m_pLayer->m_pCameraSpecific : nullptr);
 }

@@ -4,7 +4,9 @@
 #include <QTreeTools/QTreeIdOps.h>
 #include <Platform/Utils/System.h>
 #include <Renderer/IRenderer.h>
+#include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/GraphicComponent.h>
+#include <Sphere/Layers/PrimitiveStyleRenderer.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +45,24 @@ void CTileWindow::LoadMatrices(renderer::IRenderer* renderer, double sourceWidth
     mapping.m[12] = float(-1.0 - (1.0 / dx) * 2.0 * double(window.left));
     mapping.m[13] = float(-1.0 - (1.0 / dy) * 2.0 * double(window.top));
     renderer->LoadMatrix(renderer::IRenderer::TMatrixType(1), mapping);
+}
+
+void CTileWindow::LoadLineMatrices(renderer::IRenderer* renderer, CMapTexture* atlas, const pz::Envelope<int>& source,
+                                   const pz::Envelope<float>& window)
+{
+    if (!renderer)
+        return;
+    renderer->SetColor(renderer::TColor(0xFFFFFFFFu));
+    if (atlas && renderer->GetActiveTexture(renderer::IRenderer::ETex_2D) == PrimitivePolyLineRenderer::kNoTexture)
+        atlas->PrepareMapTexture(renderer, 0, 0, 0);
+    LoadMatrices(renderer, std::abs(double(source.right) - double(source.left)), window);
+}
+
+pz::Envelope<float> CTileWindow::OfNeighbour(const pz::Envelope<int>& target, const pz::Envelope<int>& source)
+{
+    const float w = float(std::abs(source.right - source.left));
+    return pz::Envelope<float>(float(target.left - source.left) / w, float(target.top - source.top) / w,
+                               float(target.right - source.left) / w, float(target.bottom - source.top) / w, false);
 }
 
 bool CTileWindow::OfFallback(const IGraphicComponent& component, pz::Envelope<float>& window)

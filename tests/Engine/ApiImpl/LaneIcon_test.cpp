@@ -1,6 +1,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/IconDbSamples.h"
+#include "support/IconDbTest.h"
 #include "support/ImageCompare.h"
 #include "support/SdkObjectTest.h"
 #include <Engine/ApiImpl/LaneIcon.h>
@@ -142,32 +143,13 @@ private:
 constexpr uint32_t kBackground = 0x203040, kActive = 0xE03010, kInactive = 0x50A0F0;
 const qorImpl::TLaneImageColors kColours = {kBackground, kActive, kInactive};
 
-class LaneIconTest : public qortest::SdkObjectTest {
+class LaneIconTest : public qortest::IconDbTest {
 protected:
     void SetUp() override
     {
-        SdkObjectTest::SetUp();
-        m_Dir = fs::temp_directory_path() / ("qor-laneicon-" + std::to_string(::getpid()));
-        fs::create_directories(m_Dir);
-        const std::vector<icondbwriter::IconRecord> icons = qortest::LaneStandInIcons();
-        std::string error;
-        const std::string path = (m_Dir / "ro.db").string();
-        ASSERT_TRUE(icondbwriter::WriteIconDb(path, icons, error)) << error;
-        m_pService = std::make_unique<icon::Service>();
-        ASSERT_EQ(m_pService->Open(fs::path(path).u16string().c_str(), false, true), 0);
-        Registry().Lend(Registry().m_pIconService, m_pService.get());
+        IconDbTest::SetUp();
+        OpenIconDb("laneicon", qortest::LaneStandInIcons());
     }
-    void TearDown() override
-    {
-        // The service goes while the platform it was made under still stands.
-        Registry().m_pIconService.release();
-        m_pService.reset();
-        SdkObjectTest::TearDown();
-        fs::remove_all(m_Dir);
-    }
-
-    fs::path m_Dir;
-    std::unique_ptr<icon::Service> m_pService;
 };
 
 TEST(LaneIconTables, ShapeIdsByColumnAndMode)

@@ -24,6 +24,7 @@
 #include <API/SignpostItem.h>
 #include <API/String.h>
 #include <API/TrafficEvent.h>
+#include <API/TurnDetails.h>
 #include <API/Voice.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/CString.h>
@@ -245,7 +246,7 @@ protected:
             R<qor::IEntranceLocations>("IEntranceLocations", Produced, -45, Null),
             R<qor::IAbstractGeometryItem>("IAbstractGeometryItem", New, 0, Obj),
             R<qor::IAbstractGeometry>("IAbstractGeometry", New, 0, Obj),
-            R<qor::ITurnDetails>("ITurnDetails", New, -45, Null),
+            R<qor::ITurnDetails>("ITurnDetails", New, 0, Obj),
             R<qor::IRoadInfo>("IRoadInfo", New, 0, Obj),
             R<qor::ISignpostItem>("ISignpostItem", New, 0, Obj),
             R<qor::ISignpostDetails>("ISignpostDetails", New, -45, Null),

@@ -6,11 +6,13 @@
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/ISceneUpdateNotifier.h>
+#include <Sphere/MainController.h>
 #include <Sphere/ObjLoaderFromFileToGPU.h>
 #include <Sphere/ObjMeshFile.h>
 #include <Sphere/ShaderContainer.h>
 #include <Sphere/TextureContainer.h>
 #include <Platform/Graphics/Offscreen.h>
+#include <Renderer/IShaderProgram.h>
 #include <support/CubeObj.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,9 +139,12 @@ protected:
         m_camera = pz::shared_ptr<Camera>();
         qortest::RendererGLTest::TearDown();
     }
-    // One frame of view: cleared to grey, depth tested, the view's projection on the stack.
-    qortest::RgbaImage Frame(C3DCameraView* view)
+    // One frame of view with node (the cube of the fixture when none): cleared to grey, depth
+    // tested, the view's projection on the stack.
+    qortest::RgbaImage Frame(C3DCameraView* view, BasicObject* node = nullptr)
     {
+        if (!node)
+            node = m_node.get();
         Renderer().SetClearColor(renderer::TColor(30, 30, 30, 255));
         Renderer().SetDepthClearValue(1.0f);
         Renderer().ClearBuffers();
@@ -146,14 +152,21 @@ protected:
         Renderer().LoadMatrix(R::EMatrix_Projection, view->GetPerspective());
         Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
         Renderer().LoadMatrix(R::EMatrix_View, pz::Mat4<float>::Ident());
-        m_node->InitGraphics(&Renderer(), nullptr, view);
-        m_node->Render(&Renderer(), view, m_camera.get());
+        node->InitGraphics(&Renderer(), nullptr, view);
+        node->Render(&Renderer(), view, m_camera.get());
         return Read();
+    }
+
+    // A pixel's channel from its texel's channel and the face's diffuse term.
+    using Shade = std::function<double(double texel, double diffuse, int channel)>;
+    static double FixtureShade(double texel, double diffuse, int)
+    {
+        return texel * (kAmbient + (1 - kAmbient) * diffuse);
     }
 
     // The cube rasterised in double precision: each visible pixel's face, texel (bilinear with
     // clamped edges, perspective-correct coordinates) and light as the program computes them.
-    qortest::RgbaImage Reference(C3DCameraView* view)
+    qortest::RgbaImage Reference(C3DCameraView* view, const Shade& shade = FixtureShade)
     {
         qortest::RgbaImage image(kSize, kSize, 30, 30, 30, 255);
         std::vector<double> depth(std::size_t(kSize * kSize), 2.0);
@@ -217,7 +230,7 @@ protected:
                     Sample(u / iw, vv / iw, texel);
                     unsigned char* out = image.At(px, kSize - 1 - py);
                     for (int ch = 0; ch < 3; ++ch)
-                        out[ch] = (unsigned char)std::lround(std::min(1.0, texel[ch] * (kAmbient + (1 - kAmbient) * diffuse)) * 255.0);
+                        out[ch] = (unsigned char)std::lround(std::min(1.0, shade(texel[ch], diffuse, ch)) * 255.0);
                     out[3] = 255;
                 }
         }
@@ -277,6 +290,56 @@ TEST_F(BasicObjectGL, HiddenInOneViewDrawnInTheOther)
     EXPECT_TRUE(qortest::ImagesMatch(hidden, background, 0, "HiddenView"));
     const qortest::RgbaImage shown = Frame(m_view.get());
     ExpectClose(shown, Reference(m_view.get()), "ShownView");
+}
+
+// The controller's own lit programs on the cube, untextured and textured. The untextured one never
+// reads its texture coordinates, so GL drops that attribute: the draw must leave it out rather
+// than hand GL its location of -1.
+TEST_F(BasicObjectGL, BuiltInLitProgramsDrawWithoutAGLError)
+{
+    std::unique_ptr<MainController> controller(new MainController);
+    controller->AddDefaultShaders();
+    const auto program = [&](const char* name) {
+        auto found = controller->GetShaders().find(pz::StringA(name));
+        return found == controller->GetShaders().end() ? pz::shared_ptr<ShaderContainer>() : found->second;
+    };
+    const pz::shared_ptr<ShaderContainer> plain = program("worldDefaultObjectLight");
+    const pz::shared_ptr<ShaderContainer> textured = program("texturedObjectLight");
+    ASSERT_TRUE(plain && textured);
+    renderer::IShaderProgram* built = plain->GetShaderProgram(&Renderer());
+    ASSERT_NE(built, nullptr);
+    EXPECT_LT(built->GetAttributeIndex("avTexCoord"), 0) << "the case under test needs the dropped attribute";
+    EXPECT_GE(built->GetAttributeIndex("avPosition"), 0);
+    EXPECT_GE(built->GetAttributeIndex("avNormal"), 0);
+
+    const struct {
+        const char* what;
+        bool withTexture;
+    } cases[] = {{"worldDefaultObjectLight", false}, {"texturedObjectLight", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BasicObject node(2);
+        node.SetSceneNotifier(&m_notifier);
+        node.SetShaderContainer(plain);
+        node.SetShaderContainerWithTexture(textured);
+        node.SetMeshSource(m_mesh);
+        if (c.withTexture)
+            node.AddTexture(0, pz::make_shared<TextureContainer>(m_texture.get()), 0);
+        node.SetColor(pz::Vec4<double>(0.2, 0.6, 1.0, 1.0));
+        node.SetPosition(pz::Vec3<double>(1, 0, 0));
+        node.SetOrientation(pz::Quat<double>());
+        node.SceneNode::SetScale(0.2);
+        const qortest::RgbaImage image = Frame(m_view.get(), &node);
+        EXPECT_EQ(Harness().Gl().glGetError(), GLenum(GL_NO_ERROR));
+        // The Lambert term times the colour, times the texel when textured.
+        const double colour[3] = {0.2, 0.6, 1.0};
+        const bool withTexture = c.withTexture;
+        ExpectClose(image, Reference(m_view.get(), [&](double texel, double diffuse, int ch) {
+                        return (withTexture ? texel : 1.0) * diffuse * colour[ch];
+                    }),
+                    std::string("BuiltIn_") + c.what);
+        node.NotifyCameraViewErased(m_view.get());
+    }
 }
 
 } // namespace BasicObjectGL_test

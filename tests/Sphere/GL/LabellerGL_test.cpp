@@ -39,7 +39,7 @@ struct PlacedIcon {
     uint32 uid;
     qortest::PaintedIcon::TPaint paint;
     int x, y, w, h;
-    uint32 argb; // the command colour
+    uint32 colour; // the command colour
 };
 
 // Source-over of a straight-alpha RGBA pixel (red in the low byte) onto the reference.
@@ -62,9 +62,10 @@ TEST_F(LabellerGL, IconsAndTextsMatchTheirReferences)
         // Checks, 24 x 24.
         {602, [](int x, int y) { return ((x / 4 + y / 4) & 1) ? 0xFF2060E0u : 0xFFE0A020u; }, 60, 40, 24, 24,
          0xFF000000u},
-        // A white disc-like square tinted green by its command.
+        // A white rounded box tinted by its command with a style colour word of red (red in the
+        // low byte, as the area fills read it).
         {603, [](int x, int y) { return (x > 2 && x < 29 && y > 2 && y < 13) ? 0xFFFFFFFFu : 0x00FFFFFFu; }, 150, 90,
-         32, 16, 0xFF00C000u},
+         32, 16, 0xFF2010E0u},
     };
     const PlacedText texts[] = {{u"Oslo", 120.0, 30.0, 16}, {u"Bergen", 20.0, 100.0, 12}};
     ASSERT_TRUE(m_text->Construct(&Renderer()));
@@ -101,7 +102,7 @@ TEST_F(LabellerGL, IconsAndTextsMatchTheirReferences)
         held.push_back(pz::make_shared<qortest::PaintedIcon>(p.uid, p.paint));
         RenderCommand command;
         command.m_icon = pz::shared_ptr<qor::IIcon>(held.back());
-        command.m_color = p.argb;
+        command.m_color = p.colour;
         command.m_screenRect = pz::Envelope<float>(float(p.x), float(p.y), float(p.x + p.w), float(p.y + p.h), false);
         labeller.GetCommands().push_back(command);
 
@@ -112,11 +113,9 @@ TEST_F(LabellerGL, IconsAndTextsMatchTheirReferences)
         for (int y = 0; y < p.h; ++y)
             for (int x = 0; x < p.w; ++x) {
                 uint32 px = p.paint(x, y);
-                if (white) {
-                    // Tinted: the command's colour (ARGB) times the texel.
-                    const uint32 r = (p.argb >> 16) & 0xFF, g = (p.argb >> 8) & 0xFF, b = p.argb & 0xFF;
-                    px = (px & 0xFF000000u) | b << 16 | g << 8 | r;
-                }
+                // Tinted: the command's colour times the white texel, channels as they stand.
+                if (white)
+                    px = (px & 0xFF000000u) | (p.colour & 0x00FFFFFFu);
                 Blend(expected, p.x + x, p.y + y, px);
             }
     }
@@ -128,6 +127,11 @@ TEST_F(LabellerGL, IconsAndTextsMatchTheirReferences)
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 image->At(x, y)[3] = 255;
+    // The tinted box is red, as an area filled with the same word is: red 0xE0, blue 0x20.
+    const unsigned char* tinted = actual.At(166, 98);
+    EXPECT_NEAR(tinted[0], 0xE0, 2);
+    EXPECT_NEAR(tinted[1], 0x10, 2);
+    EXPECT_NEAR(tinted[2], 0x20, 2);
     // The texts are there at all.
     long lit = 0;
     for (int y = 0; y < 40; ++y)

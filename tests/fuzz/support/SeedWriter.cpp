@@ -2647,6 +2647,31 @@ void MapCacheTileSeeds()
     Seed("MapCacheTile", "announces-more", std::string(1, '\0') + Text(mapwriter::EncodeTileHeader(big, false)) + "xyz");
 }
 
+// Node names as the map writer's two-language string records hold them, each alone and as the
+// dual name the node provider joins with U+0008: Latin, Hebrew, Arabic, digits and brackets.
+void VisualStringSeeds()
+{
+    mapwriter::TStringRecordDesc record;
+    record.texts = {u"Jerusalem", u"\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD",
+                    u"\u0627\u0644\u0642\u062F\u0633", u"Tel Aviv (\u05EA\u05DC \u05D0\u05D1\u05D9\u05D1) 2",
+                    u"\u05D0 [\u05D1]"};
+    auto utf16 = [](const std::u16string& text) {
+        std::string bytes;
+        for (char16_t unit : text) {
+            bytes += char(unit & 0xFF);
+            bytes += char(unit >> 8);
+        }
+        return bytes;
+    };
+    int n = 0;
+    for (size_t i = 0; i < record.texts.size(); ++i) {
+        Seed("VisualString", "name" + std::to_string(n++), utf16(record.texts[i]));
+        const std::u16string& other = record.texts[(i + 1) % record.texts.size()];
+        Seed("VisualString", "dual" + std::to_string(n++), utf16(record.texts[i] + u"\b" + other));
+    }
+    Seed("VisualString", "leading-separator", utf16(u"\b" + record.texts[1]));
+}
+
 // Map scheme files of the map scheme writer after their 12-byte id (byte 0 even), and
 // translations sections (byte 0 odd): the format's smallest file, a file of the built-in's shape
 // with two languages and a few blobs, the same cut short, and a section of records that score
@@ -3646,6 +3671,7 @@ int main(int argc, char** argv)
     TouchSeeds();
     StyleFileSeeds();
     MapSchemeSeeds();
+    VisualStringSeeds();
     MapSchemeBlobsSeeds();
     CustomIconDataSeeds();
     MapSchemeLanguageSeeds();

@@ -83,6 +83,9 @@ private:
     pz::map<uint64, TLocationInfo> m_externalServices;
     int32 m_maximumDownload = 0;
     mutable pz::ReadWriteSync m_sync;
+
+    // Reads the stored limit, which GetMaximumDownload does not answer (tests).
+    friend class DataLocationProbe;
 };
 
 } // namespace dp

@@ -52,6 +52,33 @@ public:
         m_PairCallbacks.erase(owner);
         m_StateCallbacks.erase(owner);
         m_IdCallbacks.erase(owner);
+        m_KindCallbacks.erase(owner);
+    }
+    // The label kind filter of a view or overlay manager, keyed and removed like the callbacks
+    // above: true from it hides every label of that kind.
+    void AddKindCallback(const void* owner, TIdCallback kind)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        m_KindCallbacks[owner] = kind;
+    }
+    // Whether a pair callback, asked in key order, answers true for (first, second); stops at the
+    // first that does. False without callbacks.
+    bool AskPairCallbacks(uint32 first, uint32 second)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        for (auto& entry : m_PairCallbacks)
+            if (entry.second && entry.second(first, second))
+                return true;
+        return false;
+    }
+    // The same for the kind filters and a label kind.
+    bool AskKindCallbacks(uint32 kind)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        for (auto& entry : m_KindCallbacks)
+            if (entry.second && entry.second(kind))
+                return true;
+        return false;
     }
 
     static pz::shared_ptr<IExternalRenderParams> Instance();
@@ -61,6 +88,7 @@ protected:
     pz::map<const void*, TPairCallback> m_PairCallbacks;
     pz::map<const void*, TStateCallback> m_StateCallbacks;
     pz::map<const void*, TIdCallback> m_IdCallbacks;
+    pz::map<const void*, TIdCallback> m_KindCallbacks;
 };
 
 class IExternalOnlineServicesLocator {

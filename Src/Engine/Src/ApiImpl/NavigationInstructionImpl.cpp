@@ -195,4 +195,73 @@ CAbstractGeometry::TEquality CAbstractGeometry::Equals(const CAbstractGeometry& 
     return {false, left && right};
 }
 
+namespace {
+
+struct TTurnEvent {
+    int iconId;
+    int32_t event;
+};
+// Turn arrow icons and the events they stand for.
+constexpr TTurnEvent kTurnEvents[] = {
+    {6034, 46},  {6035, 45},  {6036, 44},  {16003, 36}, {16004, 28}, {16005, 30}, {16006, 31}, {16007, 32},
+    {16008, 29}, {16009, 24}, {16010, 25}, {16011, 26}, {16012, 27}, {16013, 34}, {16014, 42}, {16015, 43},
+    {16016, 38}, {16017, 5},  {16018, 40}, {16019, 6},  {16020, 7},  {16021, 8},  {16022, 9},  {16023, 10},
+    {16024, 11}, {16025, 12}, {16026, 13}, {16027, 37}, {16028, 2},  {16029, 41}, {16030, 3},  {16031, 4},
+    {16032, 21}, {16033, 33}, {16034, 20}, {16035, 23}, {16036, 22}, {16037, 17}, {16038, 18}, {16039, 19},
+    {16040, 14}, {16041, 15}, {16042, 16}, {16043, 39}, {16044, 35}, {16045, 1},
+};
+
+} // namespace
+
+int32_t CTurnDetails::EventOf(int turnIconId)
+{
+    for (const TTurnEvent& e : kTurnEvents)
+        if (e.iconId == turnIconId)
+            return e.event;
+    return 0;
+}
+
+void CTurnDetails::Reset()
+{
+    m_nExitNumber = -1;
+    m_nEvent = 0;
+    m_Model.Clear();
+    m_Icon.SetAbstractGeometry(&m_Model);
+}
+
+bool CTurnDetails::SetTurnData(int turnIconId, int roundaboutExitNumber)
+{
+    const int32_t event = EventOf(turnIconId);
+    const bool changed = event != m_nEvent || roundaboutExitNumber != m_nExitNumber;
+    m_nEvent = event;
+    m_nExitNumber = roundaboutExitNumber;
+    return changed;
+}
+
+bool CTurnDetails::SetAbstractGeometry(const CAbstractGeometry& model)
+{
+    const CAbstractGeometry::TEquality equality = m_Model.Equals(model);
+    if (equality.equal)
+        return false;
+    m_Model.Assign(model);
+    // An image not bound to this record's model yet has no picture to keep.
+    if (!equality.samePicture || m_Icon.GetModel() != &m_Model)
+        m_Icon.SetAbstractGeometry(&m_Model);
+    return true;
+}
+
+int CTurnDetails::Assign(const qor::ITurnDetails& other)
+{
+    if (&other == this)
+        return 0;
+    m_nExitNumber = other.GetRoundaboutExitNumber();
+    m_nEvent = other.GetEvent();
+    const int result = m_Model.Assign(other.GetAbstractGeometry());
+    if (const CTurnAGIcon* image = icon::IIconBase::GetAGIcon(&other.GetAbstractGeometryIcon())) {
+        m_Icon.SetAbstractGeometry(&m_Model);
+        m_Icon.TakeServiceAndUid(*image);
+    }
+    return result;
+}
+
 } // namespace qorImpl

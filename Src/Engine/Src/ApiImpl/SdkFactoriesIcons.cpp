@@ -1,6 +1,6 @@
 // The SDK's factories of icons and of the instruction images' geometry, road and signpost items.
-// Icons decoded from bytes or a file are handed out in an icon container; the turn and signpost
-// details are not built yet (null and -45).
+// Icons decoded from bytes or a file are handed out in an icon container; the
+// signpost details are not built yet (null and -45).
 #include "SdkFactories.h"
 
 #include <API/DataBuffer.h>
@@ -19,7 +19,7 @@ using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IAbstractGeometryItem*& out) { return Made(out, new CAbstractGeometryItem()); }
 int CSdk::Produce(qor::IAbstractGeometry*& out) { return Made(out, new CAbstractGeometry()); }
-int CSdk::Produce(qor::ITurnDetails*& out) { return Nothing(out); }
+int CSdk::Produce(qor::ITurnDetails*& out) { return Made(out, new CTurnDetails()); }
 int CSdk::Produce(qor::IRoadInfo*& out) { return Made(out, new TRoadInfo()); }
 int CSdk::Produce(qor::ISignpostItem*& out) { return Made(out, new CSignpostItem()); }
 int CSdk::Produce(qor::ISignpostDetails*& out) { return Nothing(out); }

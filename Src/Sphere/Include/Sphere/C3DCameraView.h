@@ -151,6 +151,9 @@ public:
     // While frozen the tile culling keeps the tiles it had; freezing copies the frustum and pose.
     void Freeze(bool freeze);
     bool IsFrozen() const { return m_freeze; }
+    // Tile outlines over the globe (the view's wireframe mode).
+    void SetWireFrame(bool on) { m_wireFrame = on; }
+    bool IsWireFrame() const { return m_wireFrame; }
     void SaveFrustum();
     void SaveDirPos();
     const pz::Vec3<double>* GetOldFrustumPoints() const { return m_oldFrustumPoints; }
@@ -500,6 +503,7 @@ private:
     pz::Vec3<double> m_oldPosition;
     pz::shared_ptr<Camera> m_camera;
     bool m_freeze = false;
+    bool m_wireFrame = false;
     bool m_animateFocusChange = false;
     pz::Vec2<double> m_focusChangeStart;
     pz::Vec2<double> m_focusChangeTarget;

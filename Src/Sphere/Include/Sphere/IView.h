@@ -27,6 +27,7 @@ class ILayerCustomization;
 class ISceneNode;
 class ITouchControllerObserver;
 class IViewListener;
+class NCScreenRenderer;
 struct TMapLinkCurrentWidths;
 struct TSymbolProperties;
 namespace dp {
@@ -39,7 +40,6 @@ class Offscreen;
 namespace renderer {
 class IFontRenderer;
 class IRenderer;
-class NCScreenRenderer;
 } // namespace renderer
 
 class IView : public pzAlloc {
@@ -143,7 +143,7 @@ public:
     {
         return false;
     }
-    virtual renderer::NCScreenRenderer* GetScreenRenderer() = 0;
+    virtual NCScreenRenderer* GetScreenRenderer() = 0;
     virtual void Pan(pz::Vec2<int> from, pz::Vec2<int> to) = 0;
     virtual void Pan(pz::Vec2<float> offset) = 0;
     virtual void LinearSwipe(int dx, int dy, double duration, ICameraMovementEventCompletedCallback* callback) = 0;

@@ -21,6 +21,7 @@ class CSceneNew;
 class CStyleContainer;
 class ICamera;
 class IGraphicObject;
+class ISceneNode;
 class IScene;
 class IScreen;
 class IStyleContainer;
@@ -153,8 +154,37 @@ public:
     void InsertIGraphicObjectElementInObjectFactory(char16_t* name, void* maker);
     TObjectFactory const& GetObjectFactory() const { return m_ObjectFactory; }
 
-    // The built-in shader programs of scene objects.
+    // The built-in lit programs of scene objects: "worldDefaultObjectLight" then
+    // "texturedObjectLight", each replacing an entry of the same name.
     void AddDefaultShaders();
+
+    // --- scene objects of the API: made by factory type, meshes and textures shared by content ---
+    using TObjectRecord = pz::pair<pz::shared_ptr<ISceneNode>, int>;
+    struct TShaderNameLess {
+        bool operator()(pz::StringA const& a, pz::StringA const& b) const { return a.Compare(b.GetPtr()) < 0; }
+    };
+    using TShaders = pz::map<pz::StringA, pz::shared_ptr<ShaderContainer>, TShaderNameLess>;
+    using TMeshFiles = pz::map<TDataFormatCrc, pz::shared_ptr<MeshObjectFile>>;
+    using TMeshLoaders = pz::map<TDataFormatCrc, pz::shared_ptr<ObjLoaderFromFileToGPU>>;
+    using TTextures = pz::map<TDataFormatCrc, pz::shared_ptr<TextureContainer>>;
+    // A late-drawn object of the factory type in the scene with the default lit program, neither
+    // initialised nor named; status 0, or -1 with an empty object and objectId all ones for an
+    // unknown scene or type.
+    TObjectRecord CreateObjectInScene(char16_t const* type, unsigned long sceneId, unsigned long& objectId);
+    // Gives the object the two lit programs and the loader cached under key (made over mesh when
+    // absent). object must be an IGraphicObject (made through the factory).
+    void AttachMeshToSceneObject(pz::shared_ptr<MeshObjectFile> mesh, ISceneNode* object, TDataFormatCrc const& key);
+    // As above over the mesh file of these bytes, parsed once per content (instantiated for ObjMeshFile).
+    template <class MeshFile> void AttachMeshToSceneObject(pz::BinMem bytes, ISceneNode* object);
+    // The texture of these encoded image bytes, made once per content, as the object's texture
+    // index; nothing for an object that is not an IGraphicObject.
+    void AddTextureToSceneObject(pz::BinMem bytes, ISceneNode* object, int index);
+    // The size and CRC-32 of the bytes.
+    static TDataFormatCrc KeyOf(pz::BinMem const& bytes);
+    TShaders const& GetShaders() const { return m_Shaders; }
+    TMeshFiles const& GetMeshFiles() const { return m_MeshFiles; }
+    TMeshLoaders const& GetMeshLoaders() const { return m_MeshLoaders; }
+    TTextures const& GetTextures() const { return m_Textures; }
 
     // --- imagery sources and download limit, on the process-wide data provider controller;
     // nothing without one ---
@@ -190,10 +220,10 @@ private:
     TScenes m_Scenes;
     TObjectFactory m_ObjectFactory;
     pz::shared_ptr<CStyleContainer> m_SceneDescription;
-    pz::map<pz::StringA, pz::shared_ptr<ShaderContainer>> m_Shaders;
-    pz::map<TDataFormatCrc, pz::shared_ptr<ObjLoaderFromFileToGPU>> m_MeshLoaders;
-    pz::map<TDataFormatCrc, pz::shared_ptr<TextureContainer>> m_Textures;
-    pz::map<TDataFormatCrc, pz::shared_ptr<MeshObjectFile>> m_MeshFiles;
+    TShaders m_Shaders;
+    TMeshLoaders m_MeshLoaders;
+    TTextures m_Textures;
+    TMeshFiles m_MeshFiles;
     pz::shared_ptr<dp::CDataProviderController> m_DataProviderController;
 
     static MainController* m_Instance;

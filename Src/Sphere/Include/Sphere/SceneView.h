@@ -3,8 +3,8 @@
 // labeller, the touch controller, the gesture handler, its copy of the map style and the GL objects
 // of its own framebuffer; it shares its camera with the scene and borrows the rest.
 //
-// Its frame and picking operations answer neutrally here until the issues that build
-// them land; the style loaders hand their result on through ClearLabelsList and InitStyle,
+// Its picking operations answer neutrally here until the issues that build them land; the style
+// loaders hand their result on through ClearLabelsList and InitStyle,
 // which stay neutral until the scene's style step connects them.
 #include <Sphere/ICollisionCheck.h>
 #include <Sphere/ITouchControllerObserver.h>
@@ -139,10 +139,45 @@ public:
     CTouchController* GetTouchController() const { return m_TouchController.get(); }
     GestureHandler* GetGestureHandler() const { return m_GestureHandler.get(); }
 
-    // --- frame (neutral until the frame issue lands) ---
+    // --- frame ---
+    // The update half of a frame: camera animations, heading notices, the download maximum and
+    // the choice between no scene update, a scene update and a full update with labels.
+    void Update() override;
+    // The render half: draws directly or into the view framebuffer and composites it, or only
+    // composites the cached picture when nothing changed.
+    void Render() override;
+    // The camera view's viewport and matrices on the renderer.
+    void PrepareViewForRendering();
+    // Makes the colour texture, depth buffer and framebuffer that are missing; on a failure the
+    // view has no framebuffer and draws directly.
+    void CreateFrameBuffer();
     // The view's framebuffer, its colour texture and depth buffer go back to the renderer.
     void DeleteBuffers();
-    void ContextReset() override {}
+    // The cached picture as one textured quad over the view's scissor rectangle.
+    void DisplayFrameBuffer();
+    // The frame-rate overlay and the camera line opposite it.
+    void DrawFPS();
+    void DrawInfo();
+    // The context is gone with its objects: forget the ids (nothing to delete) and have the layers
+    // rebuild their textures.
+    void ContextReset() override;
+
+    // --- requests for the frame ---
+    void SetWireFrameMode(bool on) override;
+    bool IsWireFrameMode() const override;
+    void SetFreeze(bool on) override;
+    bool IsFreeze() const override;
+    void SetScissorTestOffsets(float left, float top, float width, float height) override;
+    void GetScissorTestOffsets(float& left, float& top, float& width, float& height) const override;
+    // The scissor rectangle in screen device pixels (not normalised).
+    pz::Envelope<float> GetViewRectangleWithScissor() const override;
+    void SetDrawFPS(bool on, pz::Vec2<int> const& position) override;
+    bool GetDrawFPS() const override { return m_FPSPosition.x != 0 || m_FPSPosition.y != 0; }
+    void ResetFPSStats() override;
+    // -1 without a camera view.
+    int getOptimalTextureQuadSize() override;
+    // The labeller's screen renderer; null without a labeller.
+    NCScreenRenderer* GetScreenRenderer() override;
 
     // --- neutral until their issues land ---
     void GetSelectedLabel(pz::Envelope<int>, pz::Envelope<int>,
@@ -162,7 +197,6 @@ public:
                                 pz::vector<pz::pair<unsigned int, pz::StringW>>&) override
     {
     }
-    renderer::NCScreenRenderer* GetScreenRenderer() override { return nullptr; }
 
     // --- coordinate transforms and surface queries (screen positions in logical pixels) ---
     // (longitude, latitude, altitude in metres) of the first object the ray through the point
@@ -300,6 +334,14 @@ private:
     // decode through it, so that a failure is logged under ReadProto's name whichever loader ran.
     int ReadProto(pz::Stream* stream);
 
+    // The outcomes of Update's decision.
+    void SceneUpdate(bool full);
+    void LabelStep();
+    // Points the renderer at the framebuffer or the host's area of the view, with the scissor.
+    void SetRenderTarget(bool offscreen);
+    // The overlays' text look: 4 mm characters at the view's DPI.
+    void ApplyOverlayTextState();
+
     // A new labeller over the view's size at the given pixel ratio (Init and Resize).
     void MakeLabeller(double pixelRatio);
     // A new gesture handler over the current camera, camera view and touch controller.
@@ -364,4 +406,5 @@ private:
     // Read the state that has no accessor (tests).
     friend class SceneViewProbe;
     friend class SceneViewInputProbe;
+    friend class SceneViewFrameProbe;
 };

@@ -80,7 +80,7 @@ public:
     {
         return false;
     }
-    renderer::NCScreenRenderer* GetScreenRenderer() override { return nullptr; }
+    NCScreenRenderer* GetScreenRenderer() override { return nullptr; }
     void Pan(pz::Vec2<int>, pz::Vec2<int>) override {}
     void Pan(pz::Vec2<float>) override {}
     void LinearSwipe(int, int, double, ICameraMovementEventCompletedCallback*) override {}

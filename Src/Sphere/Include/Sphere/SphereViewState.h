@@ -72,6 +72,8 @@ public:
     int GetZoomLevel() const;
     // The map zoom level (one level, not a range).
     int GetMapZoomRange() const { return m_mapZoomLevel; }
+    // The globe this state belongs to; not owned.
+    CSphere* GetSphere() const { return m_pSphere; }
     void SetMapZoomRange(int level) { m_mapZoomLevel = level; }
     float GetWorldToScreenFactor() const { return m_worldToScreenFactor; }
     void SetWorldToScreenFactor(float factor) { m_worldToScreenFactor = factor; }

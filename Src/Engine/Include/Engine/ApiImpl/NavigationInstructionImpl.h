@@ -5,8 +5,10 @@
 #include <API/AbstractGeometry.h>
 #include <API/RoadInfo.h>
 #include <API/SignpostItem.h>
+#include <API/TurnDetails.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/TurnAGIcon.h>
 #include <Platform/Alloc/MemMgr.h>
 
 #include <cstdint>
@@ -164,6 +166,40 @@ private:
     int32_t m_driveSide = 1;
     int32_t m_leftTurns = 0;
     int32_t m_rightTurns = 0;
+};
+
+// The turn of an instruction: its event and roundabout exit, and the junction model with the turn
+// image bound to it.
+class CTurnDetails : public qor::ITurnDetails, public pzAlloc {
+public:
+    // Exit -1, event 0, an empty model; the image is bound by Reset, SetAbstractGeometry or Assign.
+    CTurnDetails() = default;
+    CTurnDetails(const CTurnDetails&) = delete;
+    CTurnDetails& operator=(const CTurnDetails&) = delete;
+
+    // Exit -1, event 0, the model cleared and the image bound to it.
+    void Reset();
+    // The event of the turn arrow's icon id (0 for an id it does not know) and the exit; true
+    // when either changed.
+    bool SetTurnData(int turnIconId, int roundaboutExitNumber);
+    // Takes a copy of model; false when it equals the record's. The image is bound again only
+    // when the picture differs.
+    bool SetAbstractGeometry(const CAbstractGeometry& model);
+    int Assign(const qor::ITurnDetails& other) override;
+    int32_t GetRoundaboutExitNumber() const override { return m_nExitNumber; }
+    int32_t GetEvent() const override { return m_nEvent; }
+    const qor::IAbstractGeometry& GetAbstractGeometry() const override { return m_Model; }
+    const qor::IIcon& GetAbstractGeometryIcon() const override { return m_Icon; }
+    const CTurnAGIcon& GetTurnIcon() const { return m_Icon; }
+
+    // The event of a turn arrow's icon id, 0 when unknown.
+    static int32_t EventOf(int turnIconId);
+
+private:
+    int32_t m_nExitNumber = -1;
+    int32_t m_nEvent = 0;
+    CAbstractGeometry m_Model;
+    CTurnAGIcon m_Icon;
 };
 
 } // namespace qorImpl

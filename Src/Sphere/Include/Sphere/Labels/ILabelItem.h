@@ -14,6 +14,8 @@
 
 class C3DCameraView;
 class Camera;
+class CSphere;
+class CSphereDataCameraSpecific;
 class IGraphicComponent;
 class IRenderLayer;
 class NCLabeller;
@@ -21,6 +23,11 @@ class NCTROL;
 namespace dp {
 class ITileObject;
 }
+
+// The anchor of a label on the unit globe; on a 3D map lifted by the terrain under it. False (out
+// untouched) while that terrain's elevation is not known yet. state may be null (a flat map).
+bool ComputeLabelPoint3D(CSphere& sphere, CSphereDataCameraSpecific* state, const pz::Vec2<int>& position,
+                         pz::Vec3<double>& out);
 
 // Fade times in milliseconds of the labeller's clock; -1 = unset.
 struct TFadeItem {

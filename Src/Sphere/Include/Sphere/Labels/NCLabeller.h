@@ -142,6 +142,10 @@ public:
     int GetPixelRatio() const { return m_pixelRatio; }
     pz::Envelope<int> GetLabelsClipBounds() const { return m_clipBounds; }
     CSymbolRenderer* GetSymbolRenderer() { return m_symbolRenderer; }
+    // The view rectangle of Init or SetViewSize.
+    const pz::Envelope<int>& GetViewRect() const { return m_viewRect; }
+    // Not owned; null before Init.
+    renderer::IFontRenderer* GetFontRenderer() { return m_fontRenderer; }
 
     // The frame's command lists, filled by the label kinds.
     pz::vector<RenderCommand>& GetCommands() { return m_commands; }

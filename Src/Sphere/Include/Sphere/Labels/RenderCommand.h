@@ -15,7 +15,7 @@ class IIcon;
 struct RenderCommand {
     pz::StringW m_text;
     pz::shared_ptr<qor::IIcon> m_icon;               // drawn through the atlas into m_screenRect
-    uint32 m_color = 0;                              // ARGB, alpha in the top byte
+    uint32 m_color = 0;                              // alpha on top, red low: as renderer::TColor
     uint32 m_textureId = 0xFFFFFFFFu;                // -1: none; else drawn into m_screenRect
     pz::Envelope<float> m_textureRect;               // normalised, for m_textureId
     pz::Vec2<double> m_textPosition = pz::Vec2<double>(0.0, 0.0);

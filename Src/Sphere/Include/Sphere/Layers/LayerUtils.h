@@ -6,7 +6,13 @@
 #include <Sphere/Labels/LabelRecords.h>
 #include <Sphere/Layers/LayerProperties.h>
 
+#include <Platform/STL/shared_ptr.h>
+
+class CSphereDataCameraSpecific;
 class IStyleContainer;
+namespace icon {
+class CProtofileIcon;
+}
 
 class CLayerUtils {
 public:
@@ -16,4 +22,8 @@ public:
     static bool GetPolygonProperties(IStyleContainer* layer, TPolygonProperties& out, int zoom);
     // dpi converts the millimetre sizes to pixels. Does nothing without paint properties.
     static void GetSymbolProperties(TSymbolProperties& out, IStyleContainer* layer, int zoom, int dpi);
+    // The style's own icon at the zoom level (paint 20, icon 41, stops 42, value 56) from the
+    // view's icon data; empty when the style names none or the view has no bytes for it.
+    static pz::shared_ptr<icon::CProtofileIcon> GetStyleIcon(IStyleContainer* layer, int zoom,
+                                                             CSphereDataCameraSpecific* view);
 };

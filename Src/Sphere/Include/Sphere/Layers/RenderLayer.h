@@ -188,8 +188,9 @@ public:
     // 0xFFFFFFFF when the style has none.
     static uint32 PatternIconId(IStyleContainer* style, int zoom);
     // The repeating texture of the icon's pattern, made once per icon id and kept in m_textures;
-    // -1 when the icon has no bytes, is no valid icon or its texture cannot be made. Render thread.
-    int32 PatternTexture(uint32 iconId);
+    // -1 when the icon has no bytes, is no valid icon or its texture cannot be made; invalidIcon,
+    // when given, tells the second case (bytes that do not open as an icon). Render thread.
+    int32 PatternTexture(uint32 iconId, bool* invalidIcon = nullptr);
     // Deletes every pattern texture made and forgets them; render thread.
     void DeletePatternTextures();
 

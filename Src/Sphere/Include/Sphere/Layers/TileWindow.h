@@ -5,6 +5,7 @@
 #include <Platform/Math/Envelope.h>
 #include <Platform/Types.h>
 
+class CMapTexture;
 class IGraphicComponent;
 namespace renderer {
 class IRenderer;
@@ -19,6 +20,14 @@ public:
     // Identity into matrix 0; into matrix 1 the scale 1 / (width x 0.5 x dx) and the translation
     // (-1 - 2 left / dx, -1 - 2 top / dy) of the window, computed in double precision.
     static void LoadMatrices(renderer::IRenderer* renderer, double sourceWidth, const pz::Envelope<float>& window);
+    // The line layers' draw of a source tile through window: opaque white, the line-pattern atlas
+    // bound when no texture is (atlas may be null), then LoadMatrices for the source's width.
+    static void LoadLineMatrices(renderer::IRenderer* renderer, CMapTexture* atlas, const pz::Envelope<int>& source,
+                                 const pz::Envelope<float>& window);
+    // The target tile's rectangle in fractions of an edge neighbour (source) of the same size:
+    // the window through which the neighbour's geometry is drawn into the target's texture. The
+    // differences are integers, divided in single precision.
+    static pz::Envelope<float> OfNeighbour(const pz::Envelope<int>& target, const pz::Envelope<int>& source);
     // The window of a component without data in its fallback (m_parent); false, window left as
     // it is, without a fallback. A fallback deeper than the tile is reported ("lvlDiff >= 0")
     // and leaves an empty window.
