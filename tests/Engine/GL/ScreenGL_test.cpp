@@ -4,6 +4,7 @@
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
 #include <Sphere/IScreen.h>
+#include <Sphere/IView.h>
 #include <Sphere/MainController.h>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,39 @@ TEST_F(ScreenGL, AFailedDrawStillEndsTheFrameAndReleasesTheContext)
     GLint after = -1;
     Gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
     EXPECT_EQ(after, before);
+}
+
+} // namespace
+
+namespace {
+
+// A fractional point is rounded half away from zero before the probe: on 101 pixels, 0.5 lands on
+// pixel 51, in the right half; truncation would probe 50, in the left half.
+TEST_F(ScreenGL, AFractionalHitTestRoundsHalfAwayFromZero)
+{
+    HarnessHost& host = Host(false);
+    host.viewportRect = {0, 0, 101, 101};
+    qorImpl::CScreen* screen = Make(host);
+    ASSERT_NE(screen, nullptr);
+    pz::shared_ptr<::IScreen> controller = MainController::Instance()->GetScreen(screen->GetScreenId()).first;
+    ASSERT_TRUE(controller);
+    // The views' owners are stand-ins that are only compared, never used.
+    int left = 0, right = 0;
+    auto leftView = controller->CreateView(0.f, 0.f, .5f, 1.f, 1).first;
+    auto rightView = controller->CreateView(.5f, 0.f, .5f, 1.f, 1).first;
+    ASSERT_TRUE(leftView && rightView);
+    ASSERT_EQ(screen->Resize({101, 101}), 0);
+    leftView->SetCustomData(&left, nullptr);
+    rightView->SetCustomData(&right, nullptr);
+
+    EXPECT_EQ(static_cast<void*>(screen->HitTestCanvas(qor::XyType<int>{50, 50})), &left);
+    EXPECT_EQ(static_cast<void*>(screen->HitTestCanvas(qor::XyType<int>{51, 51})), &right);
+    EXPECT_EQ(static_cast<void*>(screen->HitTestCanvas(qor::XyType<float>{0.5f, 0.5f})), &right);
+    EXPECT_EQ(static_cast<void*>(screen->HitTestCanvas(qor::XyType<float>{0.49f, 0.5f})), &left);
+    // The integer form probes the point unchanged: the top row is the left view's too.
+    EXPECT_EQ(static_cast<void*>(screen->HitTestCanvas(qor::XyType<int>{10, 0})), &left);
+    leftView->SetCustomData(nullptr, nullptr);
+    rightView->SetCustomData(nullptr, nullptr);
 }
 
 } // namespace
