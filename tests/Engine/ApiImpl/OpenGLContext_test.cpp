@@ -53,6 +53,13 @@ TEST(OpenGLContextWrapper, HostGoneGivesTheFixedAnswers)
     EXPECT_FALSE(context.GetCapability(static_cast<qor::ECapability>(1)));
     EXPECT_FALSE(context.DoAction(static_cast<qor::EAction>(0)));
     EXPECT_FALSE(context.IsDelayedInitRequired());
+    // A known render thread still keeps GL work off every other thread.
+    uint64 renderThread = 0;
+    std::thread([&] { renderThread = pz::System::GetThreadID(); }).join();
+    context.SetRenderThread(renderThread);
+    EXPECT_TRUE(context.IsDelayedInitRequired());
+    context.SetRenderThread(pz::System::GetThreadID());
+    EXPECT_FALSE(context.IsDelayedInitRequired());
 
     qorImpl::OpenGLContext empty;
     EXPECT_FALSE(empty.MakeCurrent());

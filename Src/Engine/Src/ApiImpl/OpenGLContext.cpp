@@ -38,11 +38,10 @@ bool OpenGLContext::DoAction(qor::EAction action) const
 
 bool OpenGLContext::IsDelayedInitRequired() const
 {
-    return WithHost(*this, false, [this](qor::IOpenGLContext& host) {
-        if (m_renderThread != 0)
-            return pz::System::GetThreadID() != m_renderThread;
-        return host.isDelayedInitializationRequired();
-    });
+    // Once the render thread is known it alone decides, host or no host.
+    if (m_renderThread != 0)
+        return pz::System::GetThreadID() != m_renderThread;
+    return WithHost(*this, false, [](qor::IOpenGLContext& host) { return host.isDelayedInitializationRequired(); });
 }
 
 int OpenGLContext::GetDpi() const
