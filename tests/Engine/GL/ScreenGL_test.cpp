@@ -223,3 +223,26 @@ TEST_F(ScreenGL, AFractionalHitTestRoundsHalfAwayFromZero)
 }
 
 } // namespace
+
+namespace {
+
+// Queued work that fails ends that frame before any GL work; the queue is emptied all the same.
+TEST_F(ScreenGL, AFailedBatchSkipsOneFrameOnly)
+{
+    HarnessHost& host = Host(false);
+    qorImpl::CScreen* screen = Make(host);
+    ASSERT_NE(screen, nullptr);
+    AddView(*screen);
+    int runs = 0;
+    screen->AddRenderThreadWork(pz::procedure<int>([&runs] { return ++runs, -39; }));
+    screen->AddRenderThreadWork(pz::procedure<int>([&runs] { return ++runs, 0; }));
+    const int before = host.makeCurrentCalls;
+    EXPECT_EQ(screen->Render(), -39);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(host.makeCurrentCalls, before);
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(host.makeCurrentCalls, before + 1);
+}
+
+} // namespace
