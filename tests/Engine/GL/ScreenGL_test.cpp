@@ -53,6 +53,15 @@ protected:
         ASSERT_TRUE(controller->CreateView(0.f, 0.f, 1.f, 1.f, 1).first);
     }
 
+    // A registered screen showing one view, or null.
+    qorImpl::CScreen* MakeWithView(HarnessHost& host)
+    {
+        qorImpl::CScreen* screen = Make(host);
+        if (screen != nullptr)
+            AddView(*screen);
+        return screen != nullptr && !::testing::Test::HasFatalFailure() ? screen : nullptr;
+    }
+
     // The screen is released before its hosts go.
     HarnessHost& Host(bool delayedInit)
     {
@@ -132,9 +141,8 @@ TEST_F(ScreenGL, RenderAnswersTheHostsRefusals)
 TEST_F(ScreenGL, RenderingRules)
 {
     HarnessHost& host = Host(false);
-    qorImpl::CScreen* screen = Make(host);
+    qorImpl::CScreen* screen = MakeWithView(host);
     ASSERT_NE(screen, nullptr);
-    AddView(*screen);
     EXPECT_EQ(screen->SetRenderingRule(static_cast<qor::ERenderRule>(7)), -15);
     EXPECT_EQ(screen->GetRenderingRule(), qor::ERR_Host);
     EXPECT_EQ(screen->SetRenderingRule(qor::ERR_NoRender), 0);
@@ -167,16 +175,12 @@ TEST_F(ScreenGL, TouchAndHitTestsOnTheSurface)
     EXPECT_EQ(screen->HitTest(qor::XyType<float>{0.5f, 0.5f}), nullptr);
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(ScreenGL, AFailedDrawStillEndsTheFrameAndReleasesTheContext)
 {
     HarnessHost& host = Host(false);
-    qorImpl::CScreen* screen = Make(host);
+    qorImpl::CScreen* screen = MakeWithView(host);
     ASSERT_NE(screen, nullptr);
-    AddView(*screen);
     // A surface of one pixel is too small for the controller to draw.
     ASSERT_EQ(screen->Resize({1, 1}), 0);
     GLint before = -1;
@@ -189,9 +193,6 @@ TEST_F(ScreenGL, AFailedDrawStillEndsTheFrameAndReleasesTheContext)
     EXPECT_EQ(after, before);
 }
 
-} // namespace
-
-namespace {
 
 // A fractional point is rounded half away from zero before the probe: on 101 pixels, 0.5 lands on
 // pixel 51, in the right half; truncation would probe 50, in the left half.
@@ -222,17 +223,13 @@ TEST_F(ScreenGL, AFractionalHitTestRoundsHalfAwayFromZero)
     rightView->SetCustomData(nullptr, nullptr);
 }
 
-} // namespace
-
-namespace {
 
 // Queued work that fails ends that frame before any GL work; the queue is emptied all the same.
 TEST_F(ScreenGL, AFailedBatchSkipsOneFrameOnly)
 {
     HarnessHost& host = Host(false);
-    qorImpl::CScreen* screen = Make(host);
+    qorImpl::CScreen* screen = MakeWithView(host);
     ASSERT_NE(screen, nullptr);
-    AddView(*screen);
     int runs = 0;
     screen->AddRenderThreadWork(pz::procedure<int>([&runs] { return ++runs, -39; }));
     screen->AddRenderThreadWork(pz::procedure<int>([&runs] { return ++runs, 0; }));
