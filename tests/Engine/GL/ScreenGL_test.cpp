@@ -4,7 +4,9 @@
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
 #include <Sphere/IScreen.h>
+#include <Sphere/ITouchControllerObserver.h>
 #include <Sphere/IView.h>
+#include <Sphere/SimpleView.h>
 #include <Sphere/MainController.h>
 
 #include <gtest/gtest.h>
@@ -240,6 +242,41 @@ TEST_F(ScreenGL, AFailedBatchSkipsOneFrameOnly)
     EXPECT_EQ(screen->Render(), 0);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(host.makeCurrentCalls, before + 1);
+}
+
+// A drag's first point as the view's gestures see it.
+struct DragRecorder : ITouchControllerObserver {
+    void OnMove(pz::Vec2<int> down, pz::Vec2<int>, pz::Vec2<int>) override
+    {
+        if (moves++ == 0)
+            first = down;
+    }
+    int moves = 0;
+    pz::Vec2<int> first{-1, -1};
+};
+
+// The host's top-left origin is turned for the controller, whose views turn it back: a drag that
+// starts 100 pixels below the top is seen there, not 100 pixels above the bottom.
+TEST_F(ScreenGL, TouchesReachTheControllerWithTheYAxisTurned)
+{
+    HarnessHost& host = Host(false);
+    host.viewportRect = {0, 0, 640, 480};
+    qorImpl::CScreen* screen = MakeWithView(host);
+    ASSERT_NE(screen, nullptr);
+    pz::shared_ptr<::IScreen> controller = MainController::Instance()->GetScreen(screen->GetScreenId()).first;
+    ASSERT_EQ(controller->GetViews().size(), 1u);
+    auto* view = dynamic_cast<SimpleView*>(controller->GetViews().begin()->second.get());
+    ASSERT_NE(view, nullptr);
+    DragRecorder recorder;
+    view->RegisterTouchEventListener(&recorder);
+    EXPECT_EQ(screen->HandleTouchEvent(qor::ETE_Down, 1, {10, 100}), 0);
+    EXPECT_EQ(screen->HandleTouchEvent(qor::ETE_Move, 1, {200, 300}), 0);
+    EXPECT_EQ(screen->HandleTouchEvent(qor::ETE_Move, 1, {220, 320}), 0);
+    EXPECT_EQ(screen->HandleTouchEvent(qor::ETE_Up, 1, {220, 320}), 0);
+    view->UnregisterTouchEventListener(&recorder);
+    ASSERT_GE(recorder.moves, 1);
+    EXPECT_EQ(recorder.first.x, 10);
+    EXPECT_EQ(recorder.first.y, 100);
 }
 
 } // namespace
