@@ -49,17 +49,6 @@ GLenum BufferTarget(EVBOType type)
     return type == EVBO_Vertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
 }
 
-GLenum WrapToGL(IRenderer::TWrapType wrap)
-{
-    switch (wrap) {
-    case IRenderer::EWrap_MirroredRepeat: return GL_MIRRORED_REPEAT;
-    case IRenderer::EWrap_Clamp:
-    case IRenderer::EWrap_ClampToEdge:
-    case IRenderer::EWrap_ClampToBorder: return GL_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
-    }
-}
-
 GLenum MinFilterToGL(const IRenderer::TTextureParam& param)
 {
     const bool linear = param.minFilter != IRenderer::EFilter_Nearest;
@@ -76,6 +65,17 @@ int32 Extent(int32 from, int32 to)
 }
 
 } // namespace
+
+GLenum WrapToGL(IRenderer::TWrapType wrap)
+{
+    switch (wrap) {
+    case IRenderer::EWrap_MirroredRepeat: return GL_MIRRORED_REPEAT;
+    case IRenderer::EWrap_Clamp:
+    case IRenderer::EWrap_ClampToEdge:
+    case IRenderer::EWrap_ClampToBorder: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
 
 bool GetGLColorFormatType(IRenderer::TColorFormat format, uint32& glFormat, uint32& glType)
 {

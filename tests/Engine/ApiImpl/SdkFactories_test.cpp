@@ -192,7 +192,7 @@ protected:
         const double d = 1.5;
         const int64_t t = 7;
         return {
-            R<qor::IScreen>("IScreen", Produced, -45, Null, Listener<qor::IOpenGLContext>()),
+            R<qor::IScreen>("IScreen without a host", Produced, -15, Null, Listener<qor::IOpenGLContext>()),
             R<qor::IMapView>("IMapView kind 3", Produced, -45, Null, Listener<qor::IMapViewListener>(), 3),
             R<qor::ICanvas>("ICanvas", Produced, -45, Null, Listener<qor::ICanvasListener>()),
             R<qor::IBasicShapesRenderer>("IBasicShapesRenderer", Produced, -45, Null, std::shared_ptr<qor::Canvas>()),

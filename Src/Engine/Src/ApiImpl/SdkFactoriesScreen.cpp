@@ -1,6 +1,6 @@
-// The SDK's factories of screens, canvases, their renderers, cameras and scenes. Screens,
-// canvases, cameras and scenes are not built yet (null and -45); a canvas renderer draws with the
-// GL renderer of the canvas's screen.
+// The SDK's factories of screens, canvases, their renderers, cameras and scenes. Canvases, cameras
+// and scenes are not built yet (null and -45); a canvas renderer draws with the GL renderer of the
+// canvas's screen.
 #include "SdkFactories.h"
 
 #include <Engine/ApiImpl/CanvasRenderersImpl.h>
@@ -11,7 +11,12 @@ namespace qorImpl {
 
 using sdk_factories::Nothing;
 
-int CSdk::Produce(qor::IScreen*& out, const qor::Listener<qor::IOpenGLContext>&) { return Nothing(out); }
+int CSdk::Produce(qor::IScreen*& out, const qor::Listener<qor::IOpenGLContext>& host)
+{
+    const std::pair<CScreen*, int> made = CScreen::Produce(host);
+    out = made.first;
+    return made.second;
+}
 int CSdk::Produce(qor::ICanvas*& out, const qor::Listener<qor::ICanvasListener>&) { return Nothing(out); }
 
 namespace sdk_factories_screen {

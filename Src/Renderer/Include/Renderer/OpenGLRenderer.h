@@ -18,6 +18,8 @@ class CThickLineRenderer;
 bool GetGLColorFormatType(IRenderer::TColorFormat format, uint32& glFormat, uint32& glType);
 // What glTexImage2D receives as internal format; GL_RGBA for a value outside the table.
 uint32 GetGLColorInternalFormat(IRenderer::TColorFormat format);
+// GL's texture wrap mode; GL_REPEAT for a value outside the table.
+GLenum WrapToGL(IRenderer::TWrapType wrap);
 
 class COpenGLRenderer : public CRenderer {
 public:

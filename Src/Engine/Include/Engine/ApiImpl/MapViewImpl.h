@@ -79,6 +79,14 @@ public:
     // The view's GPU text renderer; null while the view has no screen.
     virtual renderer::IFontRenderer* GetFontRenderer() const { return nullptr; }
 
+    // The screen's frame hooks: a frame begins and ends, the surface was resized, its GL context
+    // was lost or its display parameters changed. Nothing until views draw.
+    virtual void BeginRenderFrame() {}
+    virtual void EndRenderFrame() {}
+    virtual void ScreenResized() {}
+    virtual void RefreshView() {}
+    virtual void NotifyParentScreenContextReset() {}
+
 protected:
     // What the view does with the notices above; nothing until views draw.
     virtual bool IsActive() const { return true; }

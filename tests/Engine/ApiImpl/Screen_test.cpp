@@ -1,0 +1,116 @@
+#include "support/PlatformFixture.h"
+#include "support/RecordingGLHost.h"
+#include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using ScreenHost = qortest::RecordingGLHost;
+
+using ScreenCreation = qortest::PlatformTest;
+
+TEST_F(ScreenCreation, WithoutAHostIsRefused)
+{
+    ASSERT_FALSE(qorImpl::SDK::IsValid());
+    const std::pair<qorImpl::CScreen*, int> made = qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>());
+    EXPECT_EQ(made.first, nullptr);
+    EXPECT_EQ(made.second, -15);
+
+    auto host = std::make_shared<ScreenHost>(false);
+    qor::Listener<qor::IOpenGLContext> gone(host);
+    host.reset();
+    EXPECT_EQ(qorImpl::CScreen::Produce(gone).second, -15);
+}
+
+TEST_F(ScreenCreation, WithoutARenderingCoreIsRefused)
+{
+    ScreenHost host(false);
+    const std::pair<qorImpl::CScreen*, int> made = qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host));
+    EXPECT_EQ(made.first, nullptr);
+    EXPECT_EQ(made.second, -14);
+}
+
+TEST_F(ScreenCreation, ADelayedHostGetsAnUnregisteredScreenThatCreatesItselfAtTheFirstRender)
+{
+    ScreenHost host(true);
+    const std::pair<qorImpl::CScreen*, int> made = qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host));
+    ASSERT_NE(made.first, nullptr);
+    EXPECT_EQ(made.second, 0);
+    std::unique_ptr<qorImpl::CScreen> screen(made.first);
+
+    EXPECT_FALSE(screen->IsRegistered());
+    EXPECT_EQ(host.makeCurrentCalls, 0); // no GL work on the API thread
+    EXPECT_EQ(screen->Resize({640, 480}), -2);
+    EXPECT_EQ(screen->HandleTouchEvent(qor::ETE_Down, 1, {10, 0}), -2);
+    EXPECT_EQ(screen->ScrollEvent(1, {10, 0}), -2);
+    EXPECT_EQ(screen->SetRenderingRule(qor::ERR_OnTick), -2);
+    EXPECT_EQ(screen->GetDPI(), 0);
+    EXPECT_EQ(screen->GetPixelRatio(), 0.0);
+    EXPECT_EQ(screen->HitTest(qor::XyType<int>{1, 1}), nullptr);
+    EXPECT_TRUE(screen->IterateCanvases(pz::function<bool, qorImpl::CCanvas*>([](qorImpl::CCanvas*) { return false; })));
+
+    // The queued creation runs on the render thread; without a rendering core it fails, and that
+    // failure is this Render's answer. The queue is emptied all the same.
+    EXPECT_EQ(screen->Render(), -14);
+    EXPECT_EQ(screen->Render(), -2);
+    EXPECT_FALSE(screen->IsRegistered());
+}
+
+TEST_F(ScreenCreation, QueuedWorkRunsInOrderAndTheLastFailureWins)
+{
+    ScreenHost host(true);
+    std::unique_ptr<qorImpl::CScreen> screen(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host)).first);
+    ASSERT_TRUE(screen);
+    std::vector<int> ran;
+    screen->AddRenderThreadWork(pz::procedure<int>([&ran] { return ran.push_back(1), -39; }));
+    screen->AddRenderThreadWork(pz::procedure<int>([&ran] { return ran.push_back(2), 0; }));
+    screen->AddRenderThreadWork(pz::procedure<int>([&ran] { return ran.push_back(3), -7; }));
+    screen->AddRenderThreadWork(pz::procedure<int>([&ran] { return ran.push_back(4), 0; }));
+    // The queued creation answers -14 first; a later failure replaces it, a later 0 does not.
+    EXPECT_EQ(screen->Render(), -7);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(screen->Render(), -2);
+    EXPECT_EQ(ran.size(), 4u);
+}
+
+TEST_F(ScreenCreation, AGoneHostKeepsTheQueueForLater)
+{
+    auto host = std::make_shared<ScreenHost>(true);
+    std::unique_ptr<qorImpl::CScreen> screen(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(host)).first);
+    ASSERT_TRUE(screen);
+    int runs = 0;
+    screen->AddRenderThreadWork(pz::procedure<int>([&runs] { return ++runs, 0; }));
+    host.reset();
+    EXPECT_EQ(screen->Render(), -2);
+    EXPECT_EQ(screen->Render(), -2);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(ScreenCreation, RenderRecordsTheRenderThreadFirst)
+{
+    ScreenHost host(true);
+    std::unique_ptr<qorImpl::CScreen> screen(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host)).first);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->GetContext().GetRenderThread(), 0u);
+    screen->Render();
+    EXPECT_NE(screen->GetContext().GetRenderThread(), 0u);
+    // Now known, the render thread decides: GL work may run here.
+    EXPECT_FALSE(screen->GetContext().IsDelayedInitRequired());
+}
+
+TEST_F(ScreenCreation, NeedsRenderAsksTheHostUnderTheDefaultRule)
+{
+    ScreenHost host(true);
+    std::unique_ptr<qorImpl::CScreen> screen(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host)).first);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->GetRenderingRule(), qor::ERR_Host);
+    screen->NeedsRender();
+    EXPECT_EQ(host.needsRenderCalls, 1);
+    EXPECT_EQ(screen->GetViewport().width, 0); // unknown until the creation reads the host
+}
+
+} // namespace
