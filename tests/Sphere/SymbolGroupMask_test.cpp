@@ -5,6 +5,7 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -17,10 +18,17 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        ASSERT_TRUE(m_mask.Create(400, 200, pz::Offscreen::otMemory));
-        symbolgroups::Clear(m_mask);
+        m_pMask.reset(new pz::SoftDrawContext16);
+        ASSERT_TRUE(m_pMask->Create(400, 200, pz::Offscreen::otMemory));
+        symbolgroups::Clear(*m_pMask);
     }
-    pz::SoftDrawContext16 m_mask;
+    // The mask's image lives on the platform heap: it goes before the platform stops.
+    void TearDown() override
+    {
+        m_pMask.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    std::unique_ptr<pz::SoftDrawContext16> m_pMask;
 };
 
 TEST(SymbolGroupMargin, IsOneMillimetrePlusTwo)
@@ -53,11 +61,11 @@ TEST_F(SymbolGroupMaskTest, SquaresMeetingWithinTheMarginFormOneGroupHeadedByThe
     };
     pz::vector<short> headOf;
     pz::vector<bool> isHead;
-    EXPECT_EQ(symbolgroups::GroupInOrder(m_mask, squares, m, 0, headOf, isHead), 3);
+    EXPECT_EQ(symbolgroups::GroupInOrder(*m_pMask, squares, m, 0, headOf, isHead), 3);
     EXPECT_EQ(Std(headOf), (std::vector<short>{1, 1, 2, 3}));
     EXPECT_EQ(Std(isHead), (std::vector<bool>{true, false, true, true}));
     // A child is not painted: the square beyond it (clear of the head) is free.
-    EXPECT_EQ(symbolgroups::Find(m_mask, symbolgroups::Square({100 + 2 * (24 + m) - 2, 100}, 24), m), 0);
+    EXPECT_EQ(symbolgroups::Find(*m_pMask, symbolgroups::Square({100 + 2 * (24 + m) - 2, 100}, 24), m), 0);
 }
 
 TEST_F(SymbolGroupMaskTest, IdsContinueFromTheLastGroupAndSurviveOffscreenSquares)
@@ -66,10 +74,10 @@ TEST_F(SymbolGroupMaskTest, IdsContinueFromTheLastGroupAndSurviveOffscreenSquare
                                              symbolgroups::Square({50, 50}, 24)};
     pz::vector<short> headOf;
     pz::vector<bool> isHead;
-    EXPECT_EQ(symbolgroups::GroupInOrder(m_mask, squares, 6, 7, headOf, isHead), 9);
+    EXPECT_EQ(symbolgroups::GroupInOrder(*m_pMask, squares, 6, 7, headOf, isHead), 9);
     EXPECT_EQ(Std(headOf), (std::vector<short>{8, 9}));
-    symbolgroups::Clear(m_mask);
-    EXPECT_EQ(symbolgroups::Find(m_mask, symbolgroups::Square({50, 50}, 24), 6), 0);
+    symbolgroups::Clear(*m_pMask);
+    EXPECT_EQ(symbolgroups::Find(*m_pMask, symbolgroups::Square({50, 50}, 24), 6), 0);
 }
 
 } // namespace SymbolGroupMask_test
