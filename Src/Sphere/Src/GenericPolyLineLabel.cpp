@@ -531,20 +531,13 @@ IStyleContainer* CGenericPolylineLabel::LabelContainer(IRenderLayer* layer)
     return styles && !styles->empty() ? (*styles)[0] : nullptr;
 }
 
-bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabeller* labeller,
-                                             IRenderLayer* layer)
+const TSymbolProperties* CGenericPolylineLabel::SetUpLabelText(NCLabeller* labeller, IRenderLayer* layer,
+                                                              IStyleContainer* container, int zoom,
+                                                              renderer::IFontRenderer::TTextState& state)
 {
-    if (!labeller || !layer)
-        return false;
-    const long now = pz::System::GetTimeEllapsedFrom(0);
-    CSphereDataCameraSpecific* globe = layer->m_pCameraSpecific;
-    const int zoom = globe ? globe->GetMapZoomRange() : 0;
-    if (zoom < 0 || uint32(zoom) < m_minZoom)
-        return false;
-    IStyleContainer* container = LabelContainer(layer);
     IStyleContainer* style = container ? container->GetStyleAtId(kStyleLabel) : nullptr;
     if (!style)
-        return false;
+        return nullptr;
     IRenderLayer::TLabelLevels& levels = layer->GetLabelProperties()[container];
     if (levels.size() < IRenderLayer::kLevelCount)
         levels.resize(IRenderLayer::kLevelCount);
@@ -556,7 +549,7 @@ bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera
     const TSymbolProperties& props = levels[level].second;
 
     renderer::IFontRenderer* font = labeller->GetFontRenderer();
-    renderer::IFontRenderer::TTextState state = font ? font->GetTextState() : RenderCommand::MakeDefaultTextState();
+    state = font ? font->GetTextState() : RenderCommand::MakeDefaultTextState();
     state.m_color = renderer::TColor(WithAlpha(props.m_textColor, props.m_alpha));
     state.m_outlineColor = renderer::TColor(WithAlpha(props.m_textOutlineColor, props.m_alpha));
     state.m_outlineWidth = float(props.m_textOutlineWidth);
@@ -567,6 +560,26 @@ bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera
     state.m_scale = 1.0f;
     if (font)
         font->SetTextState(state);
+    return &props;
+}
+
+bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabeller* labeller,
+                                             IRenderLayer* layer)
+{
+    if (!labeller || !layer)
+        return false;
+    const long now = pz::System::GetTimeEllapsedFrom(0);
+    CSphereDataCameraSpecific* globe = layer->m_pCameraSpecific;
+    const int zoom = globe ? globe->GetMapZoomRange() : 0;
+    if (zoom < 0 || uint32(zoom) < m_minZoom)
+        return false;
+    IStyleContainer* container = LabelContainer(layer);
+    renderer::IFontRenderer::TTextState state;
+    const TSymbolProperties* label = SetUpLabelText(labeller, layer, container, zoom, state);
+    if (!label)
+        return false;
+    const TSymbolProperties& props = *label;
+    renderer::IFontRenderer* font = labeller->GetFontRenderer();
 
     const int length = int(m_text.GetLength());
     m_charWidths.resize(std::size_t(length));

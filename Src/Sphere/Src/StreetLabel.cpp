@@ -216,30 +216,12 @@ bool CStreetLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabel
                 break;
             }
         }
-    IStyleContainer* style = container ? container->GetStyleAtId(sld::kStyleLabel) : nullptr;
-    if (!style)
+    renderer::IFontRenderer::TTextState state;
+    const TSymbolProperties* label = SetUpLabelText(labeller, layer, container, zoom, state);
+    if (!label)
         return false;
-    IRenderLayer::TLabelLevels& levels = layer->GetLabelProperties()[container];
-    if (levels.size() < IRenderLayer::kLevelCount)
-        levels.resize(IRenderLayer::kLevelCount);
-    const std::size_t level = std::min(std::size_t(zoom), IRenderLayer::kLevelCount - 1);
-    if (!levels[level].first) {
-        CLayerUtils::GetSymbolProperties(levels[level].second, style, zoom, labeller->GetDPI());
-        levels[level].first = true;
-    }
-    const TSymbolProperties& props = levels[level].second;
-
+    const TSymbolProperties& props = *label;
     renderer::IFontRenderer* font = labeller->GetFontRenderer();
-    renderer::IFontRenderer::TTextState state = font ? font->GetTextState() : RenderCommand::MakeDefaultTextState();
-    state.m_color = renderer::TColor(sld::WithAlpha(props.m_textColor, props.m_alpha));
-    state.m_outlineColor = renderer::TColor(sld::WithAlpha(props.m_textOutlineColor, props.m_alpha));
-    state.m_outlineWidth = float(props.m_textOutlineWidth);
-    state.m_fontSize = uint8(int(props.m_textSize));
-    state.SetStyle(props.m_textStyle & 7u);
-    state.SetAnchor(sld::kAnchorBaselineStart);
-    state.m_scale = 1.0f;
-    if (font)
-        font->SetTextState(state);
 
     m_zoomLevel = zoom;
     const int fontSize = int(props.m_textSize);

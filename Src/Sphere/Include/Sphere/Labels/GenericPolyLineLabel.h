@@ -10,7 +10,9 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
+#include <Renderer/IFontRenderer.h>
 #include <Sphere/Labels/ILabelItem.h>
+#include <Sphere/Labels/LabelRecords.h>
 #include <Sphere/Labels/LabelPath.h>
 
 class CSphereDataCameraSpecific;
@@ -112,6 +114,10 @@ protected:
     bool ProjectCoords(C3DCameraView* view, CSphereDataCameraSpecific* globe);
     // The style container whose label style draws the text: the layer's first.
     virtual IStyleContainer* LabelContainer(IRenderLayer* layer);
+    // The container's label style at this zoom (computed once per level) and the text state made
+    // from it, set on the labeller's font; null without a label style.
+    const TSymbolProperties* SetUpLabelText(NCLabeller* labeller, IRenderLayer* layer, IStyleContainer* container,
+                                            int zoom, renderer::IFontRenderer::TTextState& state);
     // From the screen points on: path, stretch, nearby copies, candidates (first) or the remembered
     // one (later) and the layout. The world points are already projected.
     bool PlaceAlongScreenPoints(NCLabeller* labeller, pz::vector<CRenderItem>& items, uint32 groupId, bool first);
