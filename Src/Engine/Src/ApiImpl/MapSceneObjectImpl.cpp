@@ -614,10 +614,11 @@ int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectD
     if (!m_pMainController)
         return FailSetUp(kNoResource);
     const CScene* engine = EngineScene(scene);
-    m_nSceneId = engine ? engine->GetId() : 0;
-    const MainController::TSceneRecord held = m_pMainController->GetScene(m_nSceneId);
     if (!engine)
         return FailSetUp(kNotFound);
+    m_nSceneId = engine->GetId();
+    // The scene stays while its objects are made, whatever its owners do meanwhile.
+    const MainController::TSceneRecord held = m_pMainController->GetScene(m_nSceneId);
 
     MainController::TObjectRecord circle =
         m_pMainController->CreateObjectInScene(kNavArrow, m_nSceneId, m_nAccuracyObjectId);
