@@ -323,12 +323,15 @@ TEST_F(TrackerSetUpTest, FailuresAnswerTheirCodeRecordItAndReleaseTheTracker)
     };
     const Case cases[] = {
         {"no engine scene", -11, 0},  {"foreign scene", -11, 0}, {"no icon", -11, 1},
-        {"BMP not written", -14, 1}, {"no arrow", -11, 1},      {"listener refused", -5, 2},
+        {"icon undecodable", -6, 1},  {"BMP not written", -14, 1}, {"no arrow", -11, 1},
+        {"listener refused", -5, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string what = c.what;
         const int before = m_pScene->GetSceneObjectCount();
+        // A tracker that stayed alive would still hold the controller.
+        const int holders = m_pController.use_count();
         auto source = std::make_shared<RecordingSource>();
         ApiScene unknown(m_pApiScene->GetId() + 50);
         ForeignScene foreign;
@@ -340,6 +343,8 @@ TEST_F(TrackerSetUpTest, FailuresAnswerTheirCodeRecordItAndReleaseTheTracker)
             scene = &foreign;
         if (what == "no icon")
             OpenIconDb("trackersetup-noicon", {qortest::CvgRecord(6024)});
+        if (what == "icon undecodable")
+            OpenIconDb("trackersetup-badicon", {qortest::PixelRecord(6023, icon::eImagePNG, "not a PNG", 256, 256)});
         if (what == "no arrow") {
             g_objectsLeft = 1;
             UseMaker(reinterpret_cast<void*>(&MakeWhileBudgetLasts));
@@ -360,6 +365,7 @@ TEST_F(TrackerSetUpTest, FailuresAnswerTheirCodeRecordItAndReleaseTheTracker)
         EXPECT_EQ(LastError().m_Type, pz::Exception::eResultCode);
         EXPECT_EQ(LastError().m_SysErr, c.expected);
         EXPECT_STREQ(LastError().m_File, "Src/Engine/Src/ApiImpl/MapSceneObjectImpl");
+        EXPECT_EQ(m_pController.use_count(), holders);
         // Left in the scene, held by nothing else: the tracker is gone.
         ASSERT_EQ(m_pScene->GetSceneObjectCount(), before + c.objectsMade);
         for (int i = before; i < before + c.objectsMade; ++i)
@@ -368,7 +374,7 @@ TEST_F(TrackerSetUpTest, FailuresAnswerTheirCodeRecordItAndReleaseTheTracker)
             EXPECT_EQ(added.listener.getRawPointer(), nullptr);
 
         UseMaker(reinterpret_cast<void*>(&IGraphicObject::createInstance<RecordingObject>));
-        if (what == "no icon")
+        if (what == "no icon" || what == "icon undecodable")
             OpenCircleIcon();
     }
     // No other scene got anything either.
