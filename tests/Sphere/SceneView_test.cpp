@@ -1,6 +1,7 @@
 // The scene view's style loading over files and buffers made by the style writer: the header and
-// its identifier, the shape of the tree, what a load hands on (sources, label list, scene, redraw)
-// and that a load that fails hands on nothing; a whole generated style written, loaded and dumped.
+// its identifier, the shape of the tree, what a load hands on (the sources, the scene's style for
+// the view) and that a load that fails hands on nothing; a whole generated style written, loaded
+// and dumped.
 #include <Sphere/SceneView.h>
 #include <Platform/IO/BuffBinFile.h>
 #include <Platform/Utils/Platform.h>
@@ -9,8 +10,11 @@
 #include <Sphere/StyleFile.h>
 #include <StyleWriter/StyleSchemaTable.h>
 #include <StyleWriter/StyleWriter.h>
+#include <Sphere/CCamera.h>
 #include <support/CaptureLog.h>
+#include <support/FakeRenderer.h>
 #include <support/PlatformFixture.h>
+#include <support/SceneTestObjects.h>
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,15 +42,32 @@ void RecordSources(IStyleContainer* sources)
         g_pCalls->push_back("sources " + Ptr(sources));
 }
 
-class RecordingView : public SceneView {
-public:
-    RecordingView() : SceneView(0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false) {}
-    void SetForceRedrawFlag() override { m_Calls.push_back("redraw"); }
-    std::vector<std::string> m_Calls;
+// A scene without globe that writes down the style a view hands it.
+struct RecordingScene : qortest::OpenScene {
+    void InitStyle(C3DCameraView* view, IStyleContainer* root) override
+    {
+        if (g_pCalls)
+            g_pCalls->push_back("style " + Ptr(root));
+        OpenScene::InitStyle(view, root);
+    }
+};
 
-protected:
-    void ClearLabelsList() override { m_Calls.push_back("labels"); }
-    void InitStyle(IStyleContainer* root) override { m_Calls.push_back("style " + Ptr(root)); }
+// Made before the view and gone after it, which unregisters from the scene.
+struct RecordingParts {
+    RecordingScene m_Scene;
+    qortest::FakeRenderer m_Renderer;
+};
+
+// A real view of the recording scene through one of its cameras.
+class RecordingView : private RecordingParts, public SceneView {
+public:
+    RecordingView() : SceneView(0, 0, 0, 64, 48, &m_Scene, &m_Renderer, nullptr, 96, 1.0, nullptr, false)
+    {
+        pz::shared_ptr<ICamera> c =
+            m_Scene.CreateCamera(pz::Vec3<double>(1.5, 0, 0), pz::Quat<float>(0, 0, 0, 1), u"c").first;
+        Init(&m_Renderer, nullptr, pz::shared_ptr<Camera>(c, dynamic_cast<Camera*>(c.get())), 96);
+    }
+    std::vector<std::string> m_Calls;
 };
 
 std::string Write(const std::string& json)
@@ -153,8 +174,7 @@ TEST_F(SceneViewTest, GoodLoadShapesTheTreeAndHandsItOn)
     ASSERT_TRUE(root->GetStyleAtId(3)->GetStyleAtId(4)->GetStringValue(2, text));
     EXPECT_EQ(std::u16string(text.GetString()), u"basic");
 
-    const std::vector<std::string> handed = {"sources " + Ptr(root->GetStyleAtId(1)), "labels", "style " + Ptr(root),
-                                             "redraw"};
+    const std::vector<std::string> handed = {"sources " + Ptr(root->GetStyleAtId(1)), "style " + Ptr(root)};
     EXPECT_EQ(View().m_Calls, handed);
 }
 
@@ -177,7 +197,7 @@ TEST_F(SceneViewTest, HeaderOnlyWhenAnIdentifierIsAskedFor)
     EXPECT_NE(View().GetCStyleContainer().get(), before.get());
     ASSERT_NE(Root(), nullptr);
     EXPECT_EQ(Keys(Root()), std::vector<long>{3});
-    EXPECT_EQ(View().m_Calls.size(), 4u);
+    EXPECT_EQ(View().m_Calls.size(), 2u);
 }
 
 // A style that does not decode whole (cut inside the struct, shorter than the header, a field of

@@ -196,22 +196,31 @@ int SceneView::SetStyleFromStream(pz::Stream& stream, unsigned long* styleId)
     if (styleId && !CStyleFile::ReadStyleId(stream, *styleId))
         return -1;
     CStyleFile::SeekToStruct(stream);
-    // A style that did not decode whole has no root: there is nothing to hand on, and the caller
-    // must not take the load for a success.
+    // A style that did not decode whole, or decoded without a root, has nothing to hand on, and
+    // the caller must not take the load for a success.
     if (ReadProto(&stream) != pz::eDone)
         return -1;
-    IStyleContainer* root = m_StyleContainer->GetStyleAtId(0);
-    MainController::SetSourcesFromStyle(root ? root->GetStyleAtId(1) : nullptr);
-    ClearLabelsList();
-    InitStyle(root);
-    SetForceRedrawFlag();
+    IStyleContainer* root = StyleRoot();
+    if (!root)
+        return -1;
+    MainController::SetSourcesFromStyle(root->GetStyleAtId(1));
+    SetStyle(root);
+    m_nForcedUpdate = 1;
     return 0;
+}
+
+IStyleContainer* SceneView::StyleRoot() const
+{
+    return m_StyleContainer ? m_StyleContainer->GetStyleAtId(0) : nullptr;
 }
 
 void SceneView::SetStyle(IStyleContainer* style)
 {
-    ClearLabelsList();
-    InitStyle(style);
+    if (m_Labeller)
+        m_Labeller->ClearLabelsList();
+    // The scene's layers read the style without a check for null.
+    if (style && m_pScene && m_CameraView)
+        m_pScene->InitStyle(m_CameraView.get(), style);
     m_bForceUpdate = true;
 }
 
@@ -229,12 +238,9 @@ void SceneView::SetForceUpdateFlag()
 
 void SceneView::SetForceReloadFlag()
 {
-    if (m_StyleContainer) {
-        IStyleContainer* root = m_StyleContainer->GetStyleAtId(0);
-        ClearLabelsList();
-        InitStyle(root);
-        m_bForceUpdate = true;
-    }
+    // A holder without root (a failed load) is no style.
+    if (IStyleContainer* root = StyleRoot())
+        SetStyle(root);
     m_nForcedUpdate = 1;
 }
 
@@ -312,8 +318,8 @@ int SceneView::ChangeCamera(pz::shared_ptr<Camera> camera)
     m_pScene = newScene;
     m_Camera = camera;
     Init(m_pRenderer, m_pFontRenderer, camera, m_nDPI);
-    if (m_StyleContainer)
-        SetStyle(m_StyleContainer->GetStyleAtId(0));
+    if (IStyleContainer* root = StyleRoot())
+        SetStyle(root);
     if (tracking && m_CameraView)
         m_CameraView->RegisterTouchTrackListener(tracking);
     return 1;
