@@ -10,8 +10,12 @@
 #include <Sphere/StyleFile.h>
 #include <StyleWriter/StyleSchemaTable.h>
 #include <StyleWriter/StyleWriter.h>
+#include <DataProvider/DataLocation.h>
+#include <DataProvider/DataProviderController.h>
 #include <Sphere/CCamera.h>
+#include <support/ApiThreadFixture.h>
 #include <support/CaptureLog.h>
+#include <support/DataProviderTestSupport.h>
 #include <support/FakeRenderer.h>
 #include <support/PlatformFixture.h>
 #include <support/SceneTestObjects.h>
@@ -288,6 +292,46 @@ TEST_F(SceneViewTest, FilesOpenBufferedThroughTheLookup)
     EXPECT_EQ(View().SetStyleFromProtoFile(pz::StringW((abs + ".missing").c_str()).GetString(), true, nullptr), -3);
     EXPECT_EQ(View().GetCStyleContainer().get(), loaded.get());
     EXPECT_TRUE(View().m_Calls.empty());
+}
+
+// The style's sources reach the data location of the running providers: read back from it.
+class SceneViewSources : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        qortest::ApiThreadTest::SetUp();
+        m_pProviders = dp::CDataProviderController::Produce();
+        ASSERT_TRUE(m_pProviders);
+    }
+    void TearDown() override
+    {
+        m_pProviders.reset();
+        qortest::ApiThreadTest::TearDown();
+    }
+    qortest::ScopedFakeMapCache m_MapCache;
+    pz::shared_ptr<dp::CDataProviderController> m_pProviders;
+};
+
+TEST_F(SceneViewSources, ALoadRegistersTheStyleSources)
+{
+    const std::string bytes = Write(kSmall);
+    {
+        RecordingView view;
+        ASSERT_EQ(view.SetStyleFromProtoBuffer(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               static_cast<int>(bytes.size()), nullptr),
+                  0);
+    }
+    dp::CDataProviderController::IDataLocation* location = m_pProviders->GetDataLocation();
+    ASSERT_NE(location, nullptr);
+    bool registered = false;
+    // The satellite source under its fixed id, the tile service under its key.
+    EXPECT_EQ(std::string(location->GetServiceUrl(11, 2, true, &registered).GetPtr()), "http://s/{Z}/{Y}/{X}");
+    EXPECT_TRUE(registered);
+    registered = false;
+    location->GetServiceUrl(11, 4, true, &registered);
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(location->GetExternalServiceQtree(11, 4), 2);
+    EXPECT_FALSE(location->GetExternalServiceHighResData(11, 4));
 }
 
 // ---------------------------------------------------------------------------------------------

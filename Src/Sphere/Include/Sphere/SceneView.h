@@ -406,4 +406,5 @@ private:
     friend class SceneViewProbe;
     friend class SceneViewInputProbe;
     friend class SceneViewFrameProbe;
+    friend class SceneViewStyleProbe;
 };
