@@ -12,13 +12,12 @@
 #include <StyleWriter/StyleWriter.h>
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
-#include <Sphere/CCamera.h>
 #include <support/ApiThreadFixture.h>
 #include <support/CaptureLog.h>
 #include <support/DataProviderTestSupport.h>
-#include <support/FakeRenderer.h>
 #include <support/PlatformFixture.h>
 #include <support/SceneTestObjects.h>
+#include <support/SceneViewOver.h>
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,21 +55,9 @@ struct RecordingScene : qortest::OpenScene {
     }
 };
 
-// Made before the view and gone after it, which unregisters from the scene.
-struct RecordingParts {
-    RecordingScene m_Scene;
-    qortest::FakeRenderer m_Renderer;
-};
-
 // A real view of the recording scene through one of its cameras.
-class RecordingView : private RecordingParts, public SceneView {
+class RecordingView : public qortest::SceneViewOver<RecordingScene> {
 public:
-    RecordingView() : SceneView(0, 0, 0, 64, 48, &m_Scene, &m_Renderer, nullptr, 96, 1.0, nullptr, false)
-    {
-        pz::shared_ptr<ICamera> c =
-            m_Scene.CreateCamera(pz::Vec3<double>(1.5, 0, 0), pz::Quat<float>(0, 0, 0, 1), u"c").first;
-        Init(&m_Renderer, nullptr, pz::shared_ptr<Camera>(c, dynamic_cast<Camera*>(c.get())), 96);
-    }
     std::vector<std::string> m_Calls;
 };
 

@@ -7,11 +7,10 @@
 #include "support/FuzzPlatform.h"
 #include <Platform/IO/ContentHeader.h>
 #include <Platform/IO/MemStream.h>
-#include <Sphere/CCamera.h>
 #include <Sphere/CSceneNew.h>
 #include <Sphere/MainController.h>
 #include <Sphere/SceneView.h>
-#include <support/FakeRenderer.h>
+#include <support/SceneViewOver.h>
 
 #include <cstdint>
 #include <string>
@@ -36,21 +35,7 @@ public:
     }
 };
 
-// Made before the view and gone after it, which unregisters from the scene.
-struct ViewParts {
-    CountingScene scene;
-    qortest::FakeRenderer renderer;
-};
-
-class CountingView : private ViewParts, public SceneView {
-public:
-    CountingView() : SceneView(0, 0, 0, 64, 48, &scene, &renderer, nullptr, 96, 1.0, nullptr, false)
-    {
-        pz::shared_ptr<ICamera> c =
-            scene.CreateCamera(pz::Vec3<double>(1.5, 0, 0), pz::Quat<float>(0, 0, 0, 1), u"c").first;
-        Init(&renderer, nullptr, pz::shared_ptr<Camera>(c, dynamic_cast<Camera*>(c.get())), 96);
-    }
-};
+using CountingView = qortest::SceneViewOver<CountingScene>;
 
 } // namespace
 
