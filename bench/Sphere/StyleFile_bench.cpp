@@ -106,17 +106,24 @@ struct PeerSchema {
     }
 };
 
-// The layers of the one style set: root field 3 (style sets) > 1 (set) > 3 (layers) > 1 (layer).
-int PeerLayers(const google::protobuf::Message& root)
+// The layer list of the one style set: root field 3 (style sets) > 1 (set) > 3 (layers), whose
+// field 1 is the layers; null when the path is not there once each.
+const google::protobuf::Message* PeerLayerList(const google::protobuf::Message& root)
 {
     const google::protobuf::Message* m = &root;
     for (int number : {3, 1, 3}) {
         const google::protobuf::FieldDescriptor* f = m->GetDescriptor()->FindFieldByNumber(number);
         if (!f || m->GetReflection()->FieldSize(*m, f) != 1)
-            return -1;
+            return nullptr;
         m = &m->GetReflection()->GetRepeatedMessage(*m, f, 0);
     }
-    return m->GetReflection()->FieldSize(*m, m->GetDescriptor()->FindFieldByNumber(1));
+    return m;
+}
+
+int PeerLayers(const google::protobuf::Message& root)
+{
+    const google::protobuf::Message* m = PeerLayerList(root);
+    return m ? m->GetReflection()->FieldSize(*m, m->GetDescriptor()->FindFieldByNumber(1)) : -1;
 }
 
 void LoadWithProtobuf(benchmark::State& state)
@@ -248,14 +255,7 @@ void ApplyWithProtobuf(benchmark::State& state)
         std::unique_ptr<google::protobuf::Message> root(peer.prototype->New());
         size_t types = 0;
         if (root->ParseFromArray(body, length)) {
-            const google::protobuf::Message* m = root.get();
-            for (int number : {3, 1, 3}) {
-                const google::protobuf::FieldDescriptor* f = m->GetDescriptor()->FindFieldByNumber(number);
-                m = f && m->GetReflection()->FieldSize(*m, f) == 1 ? &m->GetReflection()->GetRepeatedMessage(*m, f, 0)
-                                                                  : nullptr;
-                if (!m)
-                    break;
-            }
+            const google::protobuf::Message* m = PeerLayerList(*root);
             const google::protobuf::FieldDescriptor* list = m ? m->GetDescriptor()->FindFieldByNumber(1) : nullptr;
             for (int i = 0; list && i < m->GetReflection()->FieldSize(*m, list); ++i) {
                 const google::protobuf::Message& layer = m->GetReflection()->GetRepeatedMessage(*m, list, i);
