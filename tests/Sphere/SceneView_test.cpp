@@ -192,8 +192,8 @@ TEST_F(SceneViewTest, HeaderOnlyWhenAnIdentifierIsAskedFor)
 }
 
 // A style that does not decode whole (cut inside the struct, shorter than the header, a field of
-// the wrong wire type) logs the error under the decoding operation whichever loader ran, leaves the
-// view without a root, hands nothing on and answers -1.
+// the wrong wire type) logs the error under the decoding operation whichever loader ran, keeps the
+// view's style, hands nothing on and answers -1.
 TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
 {
     const std::string good = Write(kSmall);
@@ -216,6 +216,7 @@ TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Load(good, nullptr), 0);
+        const pz::shared_ptr<CStyleContainer> before = View().GetCStyleContainer();
         View().m_Calls.clear();
         const std::string path = c.file ? SaveFile("cut.style", c.bytes) : std::string();
         qortest::ScopedCaptureLog log;
@@ -224,8 +225,8 @@ TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
                   -1)
             << c.name;
         EXPECT_TRUE(View().m_Calls.empty()) << c.name;
-        ASSERT_NE(View().GetStyleContainer(), nullptr) << c.name;
-        EXPECT_TRUE(View().GetStyleContainer()->GetStyleContainers().empty()) << c.name;
+        EXPECT_EQ(View().GetCStyleContainer(), before) << c.name;
+        EXPECT_NE(Root(), nullptr) << c.name;
         ASSERT_EQ(log.lines().size(), 1u) << c.name;
         EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError)) << c.name;
         EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]), "<Sphere><SceneView::ReadProto> Error decoding stream")

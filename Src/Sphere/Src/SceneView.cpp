@@ -183,12 +183,12 @@ int SceneView::SetStyleFromProtoBuffer(const unsigned char* data, int length, un
 void SceneView::ReadProto(const char16_t* path, pz::Stream* stream)
 {
     (void)path;
-    ReadProto(stream);
+    ReadProto(stream, m_StyleContainer);
 }
 
-int SceneView::ReadProto(pz::Stream* stream)
+int SceneView::ReadProto(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder)
 {
-    return CStyleFile::Decode(stream, m_StyleContainer, PZ_FUNC_NAME);
+    return CStyleFile::Decode(stream, holder, PZ_FUNC_NAME);
 }
 
 int SceneView::SetStyleFromStream(pz::Stream& stream, unsigned long* styleId)
@@ -197,12 +197,16 @@ int SceneView::SetStyleFromStream(pz::Stream& stream, unsigned long* styleId)
         return -1;
     CStyleFile::SeekToStruct(stream);
     // A style that did not decode whole, or decoded without a root, has nothing to hand on, and
-    // the caller must not take the load for a success.
-    if (ReadProto(&stream) != pz::eDone)
+    // the caller must not take the load for a success. It is decoded beside the current style,
+    // which stays: the scene's layers point into that tree, and it is the one that still works.
+    pz::shared_ptr<CStyleContainer> loaded;
+    if (ReadProto(&stream, loaded) != pz::eDone)
         return -1;
-    IStyleContainer* root = StyleRoot();
+    IStyleContainer* root = loaded ? loaded->GetStyleAtId(0) : nullptr;
     if (!root)
         return -1;
+    // The previous tree lives until the scene has taken the new one.
+    m_StyleContainer.swap(loaded);
     MainController::SetSourcesFromStyle(root->GetStyleAtId(1));
     SetStyle(root);
     m_nForcedUpdate = 1;

@@ -200,8 +200,8 @@ TEST_F(SceneViewStyle, ALoadAppliesTheRootForThisViewAndTheNextFrameUpdatesTheSc
     EXPECT_EQ(colour, 4294901760u);
 }
 
-// Loads that fail: the view keeps or loses its style as each case says, and nothing is handed
-// on: no sources, no label list, no scene style, no forced update.
+// Loads that fail keep the view's style, the one its scene's layers still point into, and hand
+// nothing on: no sources, no label list, no scene style, no forced update.
 TEST_F(SceneViewStyle, AFailedLoadHandsNothingOn)
 {
     const std::string good = Write(kStyle);
@@ -211,25 +211,24 @@ TEST_F(SceneViewStyle, AFailedLoadHandsNothingOn)
         const char* name;
         std::function<int(SceneView&)> load;
         int result;
-        bool styleKept;
         const char* logged;
     };
     unsigned long id = 0;
     const Case cases[] = {
         {"missing file", [](SceneView& v) { return v.SetStyleFromProtoFile(u"/nonexistent/x.style", true, nullptr); },
-         -3, true, nullptr},
+         -3, nullptr},
         {"bad header, id asked",
          [&](SceneView& v) {
              return v.SetStyleFromProtoBuffer(reinterpret_cast<const unsigned char*>(badHeader.data()),
                                               int(badHeader.size()), &id);
          },
-         -1, true, nullptr},
+         -1, nullptr},
         {"cut stream",
          [&](SceneView& v) {
              return v.SetStyleFromProtoBuffer(reinterpret_cast<const unsigned char*>(good.data()),
                                               int(good.size() - 3), nullptr);
          },
-         -1, false, "<Sphere><SceneView::ReadProto> Error decoding stream"},
+         -1, "<Sphere><SceneView::ReadProto> Error decoding stream"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,25 +243,28 @@ TEST_F(SceneViewStyle, AFailedLoadHandsNothingOn)
         EXPECT_TRUE(log.empty());
         EXPECT_EQ(Probe().ForcedUpdate(), -1);
         EXPECT_FALSE(Probe().ForceUpdate());
-        EXPECT_EQ(view->GetCStyleContainer() == before, c.styleKept);
+        EXPECT_EQ(view->GetCStyleContainer(), before);
+        EXPECT_EQ(Root(), oldRoot);
         ASSERT_EQ(captured.lines().size(), c.logged ? 1u : 0u);
         if (c.logged) {
             EXPECT_EQ(qortest::LoggedMessage(captured.lines()[0]), c.logged);
         }
-        // A kept style is still the one a reload applies.
+        // The kept style is still the one a reload applies.
         view->SetForceReloadFlag();
-        EXPECT_EQ(log, c.styleKept ? Applied(oldRoot) : Log{});
+        EXPECT_EQ(log, Applied(oldRoot));
         EXPECT_EQ(Probe().ForcedUpdate(), 1);
     }
 }
 
 // A stream that decodes whole but leaves no root (the root refused by the heap) loads nothing:
-// -1, no error logged, nothing handed on, neither the null root nor its sources.
+// -1, no error logged, nothing handed on, neither the null root nor its sources; the style
+// loaded before stays.
 TEST_F(SceneViewStyle, AStreamThatDecodesWithoutRootLoadsNothing)
 {
     Make();
     const std::string bytes = Write(kStyle);
     ASSERT_EQ(Load(bytes), 0);
+    pz::shared_ptr<CStyleContainer> current = view->GetCStyleContainer();
     qortest::ScopedCaptureLog quiet;
     int rootless = 0;
     uint64 refused = 1;
@@ -278,15 +280,17 @@ TEST_F(SceneViewStyle, AStreamThatDecodesWithoutRootLoadsNothing)
         if (result == 0) {
             ASSERT_NE(Root(), nullptr) << k;
             EXPECT_EQ(log.size(), 4u) << k;
+            current = view->GetCStyleContainer();
             continue;
         }
         EXPECT_EQ(result, -1) << k;
         EXPECT_TRUE(log.empty()) << k;
         EXPECT_EQ(Probe().ForcedUpdate(), -1) << k;
+        EXPECT_EQ(view->GetCStyleContainer(), current) << k;
         // A refused request logs too; only the decoding error tells a cut from a rootless run.
         const bool decodeError = !quiet.Matching("Error decoding stream").empty();
         quiet.Clear();
-        if (!decodeError && view->GetStyleContainer() && !Root())
+        if (!decodeError)
             ++rootless;
     }
     EXPECT_GT(rootless, 0);

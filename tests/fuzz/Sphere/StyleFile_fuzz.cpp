@@ -2,8 +2,8 @@
 // input's size), then the input after its first byte, loaded by a scene view of a real scene
 // through one of its cameras under the full style schema (byte 0, bit 0: with the identifier
 // asked for). Every run ends; a load that succeeds has a root and hands it on once (the sources
-// and the scene's style for the view), a failed one leaves no root and hands nothing on; what the
-// decoder made is released with the view and the scene (the leak check).
+// and the scene's style for the view), a failed one keeps the view's holder and hands nothing
+// on; what the decoder made is released with the view and the scene (the leak check).
 #include "support/FuzzPlatform.h"
 #include <Platform/IO/ContentHeader.h>
 #include <Platform/IO/MemStream.h>
@@ -59,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_pHandedRoot = nullptr;
     {
         CountingView view;
+        // An empty holder before the load, which a failed one must leave in place.
+        view.ReadProto(nullptr, nullptr);
+        const pz::shared_ptr<CStyleContainer> before = view.GetCStyleContainer();
         unsigned long id = 0;
         const int result = view.SetStyleFromProtoBuffer(reinterpret_cast<const unsigned char*>(file.data()),
                                                         static_cast<int>(file.size()), askId ? &id : nullptr);
@@ -68,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qorfuzz::Check(holder != nullptr);
         if (result == 0)
             qorfuzz::Check(g_nHandedOn == 2 && g_pHandedRoot && g_pHandedRoot == holder->GetStyleAtId(0) &&
-                           holder->GetStyleContainers().size() == 1);
+                           holder->GetStyleContainers().size() == 1 && holder != before.get());
         else
-            qorfuzz::Check(g_nHandedOn == 0 && holder->GetStyleContainers().empty());
+            qorfuzz::Check(g_nHandedOn == 0 && holder == before.get() && holder->GetStyleContainers().empty());
     }
     MainController::SetSourcesFromStyleProc(nullptr);
     return 0;

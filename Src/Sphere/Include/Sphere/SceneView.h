@@ -53,10 +53,9 @@ public:
     // Loads a style file and applies its root: the sources are registered, the label list emptied,
     // every scene object takes the style for this view and the next frame is a forced scene update.
     // 0 on success; -3 when the file cannot be opened; -1 when a style id is asked for and the
-    // header cannot be read (the current style stays), or when the style does not decode
-    // completely or holds no root (the view is then left without a style root and nothing is
-    // handed on). Without a labeller, camera view or scene the style is stored and its sources
-    // registered; what needs the missing parts is skipped.
+    // header cannot be read, or when the style does not decode completely or holds no root; on
+    // any failure the current style stays and nothing is handed on. Without a labeller, camera
+    // view or scene the style is stored and its sources registered; what needs them is skipped.
     int SetStyleFromProtoFile(const char16_t* path, bool pathIsFinal, unsigned long* styleId) override;
     // The same over the caller's bytes, which are not copied: 0 or -1.
     int SetStyleFromProtoBuffer(const unsigned char* data, int length, unsigned long* styleId) override;
@@ -329,9 +328,10 @@ private:
     int SetStyleFromStream(pz::Stream& stream, unsigned long* styleId);
     // The root of the style holder; null without a holder or a root (no style to apply).
     IStyleContainer* StyleRoot() const;
-    // ReadProto's decode with its result (pz::eDone when the struct decoded whole): the loaders
-    // decode through it, so that a failure is logged under ReadProto's name whichever loader ran.
-    int ReadProto(pz::Stream* stream);
+    // ReadProto's decode into a new holder with its result (pz::eDone when the struct decoded
+    // whole): the loaders decode through it, so that a failure is logged under ReadProto's name
+    // whichever loader ran.
+    int ReadProto(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder);
 
     // The outcomes of Update's decision.
     void SceneUpdate(bool full);
