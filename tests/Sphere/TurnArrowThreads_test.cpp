@@ -13,6 +13,7 @@
 #include <support/FakeTurnArrowElement.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
+#include <support/TurnArrowTiles.h>
 
 #include <gtest/gtest.h>
 
@@ -24,25 +25,6 @@
 namespace {
 namespace TurnArrowThreads_test {
 
-using CPolylineTile = dp::CPolylineDataProvider::CPolylineTile;
-
-class Arrow : public CPolylineTile::CPolyline {
-public:
-    explicit Arrow(const std::vector<pz::Vec2<int>>& points) { m_points.assign(points.begin(), points.end()); }
-    uint32 GetVerticesCount() const override { return uint32(m_points.size()); }
-    const pz::Vec2<int>* GetVertices() const override { return m_points.data(); }
-
-private:
-    pz::vector<pz::Vec2<int>> m_points;
-};
-
-class ArrowTile : public CPolylineTile {
-public:
-    ArrowTile() : CPolylineTile(dp::TTileId(0)) {}
-    uint32 GetItemsCount(uint32) const override { return uint32(arrows.size()); }
-    CPolyline* GetItemAt(uint32 index, uint32) override { return &arrows[index]; }
-    std::deque<Arrow> arrows;
-};
 
 class Route : public ILayerCustomization {
 public:
@@ -77,13 +59,13 @@ TEST_F(TurnArrowThreads, TheLabelTaskReadsOnlyTheOutlinesCopiedBeforeTheTileIsDr
         pz::shared_ptr<IGraphicComponent> component;
         layer.CreateEmptyComponent(component, id);
         ASSERT_TRUE(component);
-        auto tile = pz::make_shared<ArrowTile>();
+        auto tile = pz::make_shared<qortest::TurnArrowTile>();
         const pz::Envelope<int> e = component->m_envelope;
         for (int a = 0; a < 8; ++a) {
             std::vector<pz::Vec2<int>> points;
             for (int i = 0; i < 40; ++i)
                 points.emplace_back(e.left + 1000 * a + 10 * i, e.top + 500 + 7 * i);
-            tile->arrows.emplace_back(points);
+            tile->items.emplace_back(points, 0);
         }
         component->m_tile = pz::shared_ptr<dp::ITile>(tile);
         auto& arrows = static_cast<CVBOTurnArrow&>(*component);

@@ -38,13 +38,6 @@ CTurnArrowElement::CTurnArrowElement(CMarginPointsCreator* marginPoints, CMapTex
 {
 }
 
-void CTurnArrowElement::SetInnerWidth(float width) { m_fInnerWidth = width; }
-void CTurnArrowElement::SetOutterWidth(float width) { m_fOuterWidth = width; }
-void CTurnArrowElement::SetInnerColor(int color) { m_nInnerColor = color; }
-void CTurnArrowElement::SetOutterColor(int color) { m_nOuterColor = color; }
-bool CTurnArrowElement::IsVisible() const { return m_bVisible; }
-void CTurnArrowElement::SetVisible(bool visible) { m_bVisible = visible; }
-
 bool CTurnArrowElement::Create(pz::vector<pz::Vec2<int>>& points)
 {
     Note("Create(" + std::to_string(points.size()) + ")");
@@ -81,7 +74,3 @@ void CTurnArrowElement::Render(renderer::IRenderer*, CSphereDataCameraSpecific*,
         outline.push_back(pz::Vec2<int>(p.x + shift.x, p.y + shift.y));
     m_bodyOutline.swap(outline);
 }
-
-const pz::vector<pz::Vec2<int>>& CTurnArrowElement::GetBodyOutline() const { return m_bodyOutline; }
-
-const pz::Vec2<int>* CTurnArrowElement::GetOuterArrowPoints() const { return m_outerHead; }

@@ -7,13 +7,6 @@ CTurnArrowElement::CTurnArrowElement(CMarginPointsCreator* marginPoints, CMapTex
 {
 }
 
-void CTurnArrowElement::SetInnerWidth(float width) { m_fInnerWidth = width; }
-void CTurnArrowElement::SetOutterWidth(float width) { m_fOuterWidth = width; }
-void CTurnArrowElement::SetInnerColor(int color) { m_nInnerColor = color; }
-void CTurnArrowElement::SetOutterColor(int color) { m_nOuterColor = color; }
-bool CTurnArrowElement::IsVisible() const { return m_bVisible; }
-void CTurnArrowElement::SetVisible(bool visible) { m_bVisible = visible; }
-
 bool CTurnArrowElement::Create(pz::vector<pz::Vec2<int>>& points)
 {
     if (points.empty())
@@ -31,7 +24,3 @@ bool CTurnArrowElement::Create(pz::vector<pz::Vec2<int>>& points)
 void CTurnArrowElement::ComputeArrowPoints(bool) {}
 
 void CTurnArrowElement::Render(renderer::IRenderer*, CSphereDataCameraSpecific*, pz::Envelope<int>) {}
-
-const pz::vector<pz::Vec2<int>>& CTurnArrowElement::GetBodyOutline() const { return m_bodyOutline; }
-
-const pz::Vec2<int>* CTurnArrowElement::GetOuterArrowPoints() const { return m_outerHead; }

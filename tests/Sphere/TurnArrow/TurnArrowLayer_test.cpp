@@ -11,16 +11,21 @@
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Labels/NCTROL.h>
 #include <Sphere/Labels/TurnArrowLabelCollector.h>
+#include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/LayerProperties.h>
 #include <Sphere/SphereViewState.h>
 #include <support/FakeRenderer.h>
 #include <support/FakeTurnArrowElement.h>
 #include <support/LabelScreen.h>
+#include <support/MapSchemeFixture.h>
+#include <support/MapTextureScheme.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
+#include <support/TurnArrowTiles.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <set>
@@ -33,28 +38,8 @@ namespace TurnArrowLayer_test {
 using CPolylineTile = dp::CPolylineDataProvider::CPolylineTile;
 using qttools::TTileIdOps64;
 using Points = std::vector<pz::Vec2<int>>;
-
-class Arrow : public CPolylineTile::CPolyline {
-public:
-    Arrow(const Points& points, int linkType) : m_type(linkType) { m_points.assign(points.begin(), points.end()); }
-    uint32 GetVerticesCount() const override { return uint32(m_points.size()); }
-    const pz::Vec2<int>* GetVertices() const override { return m_points.empty() ? nullptr : m_points.data(); }
-    int GetLinkType() const override { return m_type; }
-
-private:
-    pz::vector<pz::Vec2<int>> m_points;
-    int m_type;
-};
-
-class ArrowTile : public CPolylineTile {
-public:
-    explicit ArrowTile(const std::vector<Arrow>& arrows) : CPolylineTile(dp::TTileId(0)), m_arrows(arrows.begin(), arrows.end()) {}
-    uint32 GetItemsCount(uint32) const override { return uint32(m_arrows.size()); }
-    CPolyline* GetItemAt(uint32 index, uint32) override { return index < m_arrows.size() ? &m_arrows[index] : nullptr; }
-
-private:
-    std::deque<Arrow> m_arrows;
-};
+using Arrow = qortest::TurnArrowItem;
+using ArrowTile = qortest::TurnArrowTile;
 
 // The route's look for the whole tile; the arrows whose first x is in hidden get widths 0, and
 // every other arrow a width of its own that the layer must not use.
@@ -97,6 +82,8 @@ public:
     }
     void ResetActiveTexture(TTextureType) override { log->push_back("ResetActiveTexture(" + std::to_string(m_unit) + ")"); }
     uint32 GetActiveTexture(TTextureType) const override { return 77; }
+    // The line-pattern atlas's texture.
+    uint32 LoadTexture(const TTextureParam&, const void**) override { return 500; }
     void LoadMatrix(TMatrixType type, const pz::Mat4<float>& m) override
     {
         if (type == 1)
@@ -111,11 +98,11 @@ private:
 
 const uint64 kTile = TTileIdOps64::BuildID64(2200, 1300, 12);
 
-class TurnArrowLayerTest : public qortest::PlatformTest {
+class TurnArrowLayerTest : public qortest::MapSchemeFixture {
 protected:
     void SetUp() override
     {
-        qortest::PlatformTest::SetUp();
+        qortest::MapSchemeFixture::SetUp();
         m_renderer.log = &m_fake.calls;
         m_globe.reset(new CSphere(0));
         ASSERT_TRUE(m_globe->Init());
@@ -133,7 +120,9 @@ protected:
         m_nodes.clear();
         m_state.reset();
         m_globe.reset();
-        qortest::PlatformTest::TearDown();
+        m_atlas.reset();
+        m_pScheme.reset();
+        qortest::MapSchemeFixture::TearDown();
     }
     // A new layer over one style container with value 52 = low and 53 = high (left out when < 0).
     void Style(unsigned low, int high)
@@ -196,6 +185,8 @@ protected:
     pz::vector<IStyleContainer*> m_styles;
     std::unique_ptr<CLayerTurnArrow> m_layer;
     std::vector<pz::shared_ptr<IGraphicComponent>> m_kept;
+    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_pScheme;
+    std::unique_ptr<CMapTexture> m_atlas;
 };
 
 TEST_F(TurnArrowLayerTest, TheLayerIsALineLayerWithTheCollectorAndTheCustomizationItWasGiven)
@@ -229,6 +220,42 @@ TEST_F(TurnArrowLayerTest, OnlyDrawnArrowsWithPointsBecomeElementsWithTheTileWid
             std::to_string(Envelope(kTile).top) + ")",
         "EnableDrawCallBatching", "ResetActiveTexture(0)", "SetActiveTexture(0,77)"};
     EXPECT_EQ(m_fake.calls, expected) << "the item's own width 9 only decides whether it is shown";
+}
+
+TEST_F(TurnArrowLayerTest, ArrowsAreDrawnWithTheAtlasOnUnitZeroAndTheTextureBeforeComesBack)
+{
+    m_pScheme = LoadInstance(qortest::MapTextureScheme::File({}));
+    m_atlas.reset(new CMapTexture);
+    m_atlas->SetScreenToWorldFactor(1.0f);
+    const std::vector<Arrow> arrows{Arrow(At({{100, 100}, {200, 100}, {300, 100}}), 0)};
+    CVBOTurnArrow& c = Component(kTile, &arrows);
+    c.SetMapTexture(m_atlas.get());
+    ASSERT_TRUE(c.CreateTurnArrows());
+    c.Upload();
+    m_layer->RenderToTexture(256, m_kept.back(), nullptr, nullptr);
+    ASSERT_EQ(m_atlas->GetTextureId(), 500) << "built on first use";
+    // The atlas binds itself on unit 1 (building on the way); then it is unit 0's texture too.
+    const std::vector<std::string>& calls = m_fake.calls;
+    const auto at = [&calls](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    EXPECT_LT(at("DisableDrawCallBatching"), at("SetActiveTexture(1,500)"));
+    EXPECT_EQ(at("SetActiveTexture(1,500)") + 1, at("SetActiveTexture(0,500)"));
+    EXPECT_EQ(at("SetActiveTexture(0,500)") + 1, at("ComputeArrowPoints(1)"));
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"EnableDrawCallBatching", "ResetActiveTexture(0)", "SetActiveTexture(0,77)"}));
+
+    // No elements: the atlas is left alone.
+    m_fake.calls.clear();
+    const std::vector<Arrow> hidden{Arrow(At({{1, 1}, {2, 2}}), -1)};
+    CVBOTurnArrow& empty = Component(TTileIdOps64::BuildID64(3, 3, 12), &hidden);
+    empty.SetMapTexture(m_atlas.get());
+    ASSERT_TRUE(empty.CreateTurnArrows());
+    empty.Upload();
+    m_layer->RenderToTexture(256, m_kept.back(), nullptr, nullptr);
+    EXPECT_EQ(m_fake.calls, (std::vector<std::string>{"DisableDrawCallBatching", "EnableDrawCallBatching",
+                                                      "ResetActiveTexture(0)", "SetActiveTexture(0,77)"}));
 }
 
 TEST_F(TurnArrowLayerTest, NothingIsBuiltWithoutDataArrowsOrStyle)

@@ -27,12 +27,12 @@ public:
     // Visible, inner colour 0xFF0000FF, outer colour 0xFF000000, no points. Neither is owned.
     CTurnArrowElement(CMarginPointsCreator* marginPoints, CMapTexture* atlas);
 
-    void SetInnerWidth(float width);
-    void SetOutterWidth(float width);
-    void SetInnerColor(int color);
-    void SetOutterColor(int color);
-    bool IsVisible() const;
-    void SetVisible(bool visible);
+    void SetInnerWidth(float width) { m_fInnerWidth = width; }
+    void SetOutterWidth(float width) { m_fOuterWidth = width; }
+    void SetInnerColor(int color) { m_nInnerColor = color; }
+    void SetOutterColor(int color) { m_nOuterColor = color; }
+    bool IsVisible() const { return m_bVisible; }
+    void SetVisible(bool visible) { m_bVisible = visible; }
 
     // Keeps the first and the last point apart, removes them from points and stores the rest and
     // their bounding box; false (logged) when the copy cannot be allocated.
@@ -45,9 +45,9 @@ public:
     void Render(renderer::IRenderer* renderer, CSphereDataCameraSpecific* view, pz::Envelope<int> tile);
 
     // The outer body's margin points of the last Render; empty before the first.
-    const pz::vector<pz::Vec2<int>>& GetBodyOutline() const;
+    const pz::vector<pz::Vec2<int>>& GetBodyOutline() const { return m_bodyOutline; }
     // The outer head of the last ComputeArrowPoints(true); all (0, 0) before the first.
-    const pz::Vec2<int>* GetOuterArrowPoints() const;
+    const pz::Vec2<int>* GetOuterArrowPoints() const { return m_outerHead; }
 
 private:
     CMarginPointsCreator* m_pMarginPoints; // not owned
