@@ -43,6 +43,9 @@ CVBOTurnArrow::~CVBOTurnArrow() = default;
 
 bool CVBOTurnArrow::CreateTurnArrows()
 {
+    // A component is built again over its tile's new data: a tile that now has no arrows must
+    // not keep drawing (and reserving) the arrows of the old one.
+    m_turnArrows.clear();
     dp::ITile* tile = m_tile.get();
     if (!tile)
         return false;
@@ -69,7 +72,6 @@ bool CVBOTurnArrow::CreateTurnArrows()
     if (customization)
         customization->UpdateProperties(unsigned(zoom), P);
 
-    m_turnArrows.clear();
     pz::vector<pz::Vec2<int>> points;
     for (uint32 i = 0; i < n; ++i) {
         const CPolylineTile::CPolyline* item = items->GetItemAt(i, 0);

@@ -269,6 +269,24 @@ TEST_F(TurnArrowLayerTest, NothingIsBuiltWithoutDataArrowsOrStyle)
     EXPECT_FALSE(Component(kTile, &one).CreateTurnArrows()) << "no style vector";
 }
 
+// The stash builds the same component again when its tile gets new data (a new route).
+TEST_F(TurnArrowLayerTest, ATileWhoseNewDataHasNoArrowsNoLongerDrawsOrReservesTheOldOnes)
+{
+    const std::vector<Arrow> arrows{Arrow(At({{100, 100}, {200, 100}, {300, 100}}), 0)};
+    CVBOTurnArrow& c = Drawn(arrows);
+    ASSERT_EQ(c.GetTurnArrows().size(), 1u);
+    c.m_tile = pz::make_shared<ArrowTile>();
+    EXPECT_FALSE(c.CreateTurnArrows());
+    EXPECT_TRUE(c.GetTurnArrows().empty());
+    m_fake.calls.clear();
+    m_layer->RenderToTexture(256, m_kept.back(), nullptr, nullptr);
+    EXPECT_EQ(std::count(m_fake.calls.begin(), m_fake.calls.end(), std::string("ComputeArrowPoints(1)")), 0);
+    NCLabeller labeller;
+    c.PrepareLabelCollection();
+    c.CullAndCollectLabels(m_kept.back(), nullptr, &labeller);
+    EXPECT_TRUE(labeller.GetReservations().empty());
+}
+
 TEST_F(TurnArrowLayerTest, TheTileMappingComesFromTheSourcesRectangleAndTheComponentsOwnTile)
 {
     const std::vector<Arrow> arrows{Arrow(At({{100, 100}, {200, 100}, {300, 100}}), 0)};
