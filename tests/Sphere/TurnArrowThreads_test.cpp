@@ -2,6 +2,8 @@
 // frame loop runs them: the label task is posted before the tile textures are drawn and waited
 // for only after. Under ThreadSanitizer a task reading the element outlines that the drawing
 // rewrites is reported; the polygons must be those of the drawing before the task was posted.
+// Also the layer factory's label step emptying the labeller's reservations while a task of an
+// earlier step still registers one.
 #include <Sphere/Layers/TurnArrowLayer.h>
 
 #include <DataProvider/PolylineDataProvider.h>
@@ -11,12 +13,14 @@
 #include <Sphere/SphereViewState.h>
 #include <support/FakeRenderer.h>
 #include <support/FakeTurnArrowElement.h>
+#include <support/LayerFactoryFixture.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleTreeSupport.h>
 #include <support/TurnArrowTiles.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -90,6 +94,49 @@ TEST_F(TurnArrowThreads, TheLabelTaskReadsOnlyTheOutlinesCopiedBeforeTheTileIsDr
             labeller.GetReservations().clear();
         }
     }
+}
+
+// A label task that keeps registering its reservation until the test lets it end.
+class LingeringReserver : public IGraphicComponent,
+                          public ITrolReserve,
+                          public pz::enable_shared_from_this<LingeringReserver> {
+public:
+    LingeringReserver() : IGraphicComponent(nullptr, pz::Envelope<int>()) {}
+    void Upload() override {}
+    void Render(int) override {}
+    void CreateBuffers() override {}
+    void Reserve(NCTROL*, C3DCameraView*, Camera*) override {}
+    void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, NCLabeller* labeller) override
+    {
+        started = true;
+        for (int i = 0; i < 100000 && !stop; ++i)
+            labeller->ReserveTrol(pz::shared_ptr<ITrolReserve>(shared_from_this()));
+    }
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+};
+
+class TurnArrowLabelSteps : public qortest::LayerFactoryTest {};
+
+// Two label steps without a drawn frame between them (the view's update ran twice before it was
+// rendered), so nothing waited for the first step's tasks.
+TEST_F(TurnArrowLabelSteps, TheNextStepEmptiesTheReservationsUnderTheLabellersLock)
+{
+    qortest::ScriptLayer& layer = AddLayer(2, 3);
+    const pz::shared_ptr<LingeringReserver> lingering = pz::make_shared<LingeringReserver>();
+    lingering->m_pLayer = &layer;
+    lingering->m_tileId = Id(10, 10, 12);
+    lingering->m_tile = pz::make_shared<dp::ITile>(lingering->m_tileId);
+    AddTile(lingering->m_tileId)->GetGraphicComponents().push_back(lingering);
+    m_factory->CollectLabels(m_view.get(), m_camera.get(), &Labeller());
+    while (!lingering->started)
+        std::this_thread::yield();
+    Tiles().clear();
+    m_factory->CollectLabels(m_view.get(), m_camera.get(), &Labeller());
+    lingering->stop = true;
+    lingering->WaitSessionCollectLabels();
+    for (const pz::weak_ptr<ITrolReserve>& entry : Labeller().GetReservations())
+        ASSERT_EQ(entry.lock().get(), static_cast<ITrolReserve*>(lingering.get()));
 }
 
 } // namespace TurnArrowThreads_test

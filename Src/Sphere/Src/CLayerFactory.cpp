@@ -375,7 +375,7 @@ void CLayerFactory::CollectLabels(C3DCameraView* view, Camera*, NCLabeller* labe
             collect[fallback.get()] = fallback;
         }
     }
-    labeller->GetReservations().clear();
+    labeller->ClearReservations();
     pz::set<IRenderLayer*> labelled;
     for (auto& item : collect) {
         pz::shared_ptr<IGraphicComponent>& component = item.second;
