@@ -87,7 +87,7 @@ TEST_F(ScreenGL, CreationAtOnceRegistersWithTheHostsSize)
     EXPECT_EQ(screen->GetDPI(), 160);
     EXPECT_EQ(screen->GetViewport().width, 64);
     EXPECT_EQ(screen->GetViewport().height, 48);
-    EXPECT_EQ(qorImpl::CScreen::GetPrimaryScreen(), nullptr); // still the named stand-in
+    EXPECT_EQ(qorImpl::CScreen::GetPrimaryScreen(), screen);
 }
 
 TEST_F(ScreenGL, ADelayedHostRegistersAndDrawsInTheFirstRender)
