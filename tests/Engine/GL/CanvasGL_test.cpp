@@ -1,0 +1,322 @@
+// API canvases on real screens: placement at once and on the render thread, the listener's
+// notices, viewport arithmetic, render-thread batches, screens going before their canvases, and
+// two canvases drawing the two halves of a surface.
+#include "support/ScreenGLFixture.h"
+#include <API/Canvas.h>
+#include <Engine/ApiImpl/CanvasImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Renderer/IRenderer.h>
+#include <Sphere/IScreen.h>
+#include <Sphere/MainController.h>
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace CanvasGL_test {
+
+// The notices as text, and the thread of the last onReady.
+class LogListener : public qor::ICanvasListener {
+public:
+    void onReady() override { log.push_back("ready"), readyThread = std::this_thread::get_id(); }
+    void onViewportResized(const qor::RectType<int>& r) override
+    {
+        log.push_back("resized " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
+                      " " + std::to_string(r.height));
+    }
+    void onRender(const qor::IOpenGLContext& context) override
+    {
+        const auto module = renderer::IRenderer::GetCurrentRegisteredModule(reinterpret_cast<uint64>(&context));
+        log.push_back(module.first != nullptr && module.second != nullptr ? "render with module" : "render alone");
+        if (clear) {
+            QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+            gl->glClearColor(red, 0.f, blue, 1.f);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    std::vector<std::string> log;
+    std::thread::id readyThread;
+    bool clear = false;
+    float red = 0.f, blue = 0.f;
+};
+
+class CanvasGL : public qortest::ScreenGLTest {
+protected:
+    void SetUp() override
+    {
+        qortest::ScreenGLTest::SetUp();
+        // Without an SDK a handle's release leaves the canvas to the fixture.
+        ASSERT_FALSE(qorImpl::SDK::IsValid());
+    }
+    void TearDown() override
+    {
+        m_handles.clear();
+        m_canvases.clear();
+        qortest::ScreenGLTest::TearDown();
+    }
+    // A canvas held by an API handle, as the application holds it.
+    qorImpl::CCanvas* Canvas(LogListener* listener = nullptr)
+    {
+        qorImpl::CCanvas* canvas = qorImpl::CCanvas::Produce(qor::Listener<qor::ICanvasListener>(listener)).first;
+        m_canvases.emplace_back(canvas);
+        Handle(*canvas);
+        return canvas;
+    }
+    void Handle(qorImpl::CCanvas& canvas)
+    {
+        m_handles.push_back(std::make_shared<qor::Canvas>(&canvas, qor::AdoptTag{}));
+        canvas.SetApiHandle(m_handles.back());
+    }
+    size_t Views(qorImpl::CScreen& screen)
+    {
+        pz::shared_ptr<::IScreen> controller = MainController::Instance()->GetScreen(screen.GetScreenId()).first;
+        return controller ? controller->GetViews().size() : 0;
+    }
+
+    std::vector<std::shared_ptr<qor::Canvas>> m_handles;
+    std::vector<std::unique_ptr<qorImpl::CCanvas>> m_canvases;
+};
+
+TEST_F(CanvasGL, AttachingAtOnceMakesOneViewAndTellsTheListener)
+{
+    qorImpl::CScreen* screen = Make(Host(false));
+    ASSERT_NE(screen, nullptr);
+    LogListener listener;
+    qorImpl::CCanvas* canvas = Canvas(&listener);
+    EXPECT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    EXPECT_TRUE(canvas->IsValid());
+    EXPECT_EQ(Views(*screen), 1u);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"ready", "resized 0 0 64 48"}));
+    EXPECT_EQ(canvas->GetScreen(), screen);
+    EXPECT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), -35);
+    EXPECT_EQ(Views(*screen), 1u);
+    EXPECT_EQ(screen->HitTest(qor::XyType<float>{0.5f, 0.5f}), static_cast<qor::ICanvas*>(canvas));
+
+    // The drawing callback is the only time the current module is set.
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_EQ(listener.log.back(), "render with module");
+    std::shared_ptr<qor::IOpenGLContext> hold;
+    const auto after = renderer::IRenderer::GetCurrentRegisteredModule(
+        reinterpret_cast<uint64>(screen->GetContext().Lock(hold)));
+    EXPECT_EQ(after.first, nullptr);
+
+    // Attaching elsewhere first leaves the old place: still one view.
+    EXPECT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, .5f, 1.f}), 0);
+    EXPECT_EQ(Views(*screen), 1u);
+    canvas->DetachRenderingArea();
+    EXPECT_FALSE(canvas->IsValid());
+    EXPECT_EQ(Views(*screen), 0u);
+    EXPECT_EQ(canvas->Resize(0.f, 0.f, 1.f, 1.f), -2);
+    EXPECT_FALSE(canvas->HandleKeyboardEvent(qor::eKeyA, qor::eKeyPressed));
+}
+
+TEST_F(CanvasGL, AreasAreCheckedByTheirEdges)
+{
+    qorImpl::CScreen* screen = Make(Host(false));
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        qor::RectType<float> area;
+        int result;
+    } cases[] = {
+        {{1.f, 0.f, .5f, .5f}, -15},    // x not below 1
+        {{.6f, 0.f, .5f, 1.f}, -15},    // right edge 1.1
+        {{0.f, -.1f, .5f, .5f}, -15},   // y below 0
+        {{0.f, 0.f, 0.f, 1.f}, -15},    // right edge 0
+        {{.5f, .5f, -.25f, -.25f}, 0},  // edges in range, in any order
+    };
+    for (const auto& c : cases) {
+        qorImpl::CCanvas* canvas = Canvas();
+        EXPECT_EQ(canvas->AttachRenderingArea(*screen, c.area), c.result)
+            << c.area.x << " " << c.area.y << " " << c.area.width << " " << c.area.height;
+    }
+    const qor::RectType<float> f = m_canvases.back()->GetViewportF();
+    EXPECT_EQ(f, (qor::RectType<float>{.5f, .5f, -.25f, -.25f}));
+
+    // Resizing: the edges' own ranges, right below left accepted, the same edges refused.
+    qorImpl::CCanvas& canvas = *m_canvases.back();
+    EXPECT_EQ(canvas.Resize(1.f, 0.f, 1.f, 1.f), -15);
+    EXPECT_EQ(canvas.Resize(0.f, 0.f, 1.1f, 1.f), -15);
+    EXPECT_EQ(canvas.Resize(.2f, .2f, .1f, .1f), 0);
+    EXPECT_EQ(canvas.Resize(.2f, .2f, .1f, .1f), -35);
+    EXPECT_EQ(canvas.GetViewportF().width, .1f - .2f);
+}
+
+TEST_F(CanvasGL, ViewportsInScreenPixels)
+{
+    qortest::RecordingGLHost& host = Host(false, 800, 600);
+    host.pixelRatio = 2.f;
+    qorImpl::CScreen* screen = Make(host);
+    ASSERT_NE(screen, nullptr);
+    qorImpl::CCanvas* canvas = Canvas();
+    ASSERT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, .5f, .25f}), 0);
+    EXPECT_EQ(canvas->GetViewport(true, false), (qor::RectType<int>{0, 450, 400, 150}));
+    EXPECT_EQ(canvas->GetViewport(), (qor::RectType<int>{0, 450, 400, 150}));
+    EXPECT_EQ(canvas->GetViewport(false, false), (qor::RectType<int>{0, 0, 400, 150}));
+    EXPECT_EQ(canvas->GetViewport(true, true), (qor::RectType<int>{0, 900, 800, 300}));
+    EXPECT_EQ(canvas->GetDPI(), 160);
+    EXPECT_EQ(canvas->GetPixelRatio(), 2.0);
+
+    // A viewport of (100, 100, 50, 50) with the bottom-left origin.
+    ASSERT_EQ(screen->Resize({200, 200}), 0);
+    ASSERT_EQ(canvas->Resize(.5f, .25f, .75f, .5f), 0);
+    ASSERT_EQ(canvas->GetViewport(), (qor::RectType<int>{100, 100, 50, 50}));
+    const struct {
+        qor::RectType<int> rect;
+        bool clip;
+        pz::Envelope<int> expected;
+    } cases[] = {
+        {{10, 10, 5, 5}, true, {0, 0, 0, 0, false}},        // outside
+        {{120, 130, 10, 10}, true, {20, 30, 30, 40, false}},
+        {{10, 10, 5, 5}, false, {-90, -90, -85, -85, false}},
+        {{90, 120, 10, 10}, true, {100, 120, 100, 130, false}}, // touching: empty, unshifted
+    };
+    for (const auto& c : cases) {
+        const pz::Envelope<int> e = canvas->ScreenToViewport(c.rect, c.clip);
+        EXPECT_TRUE(e == c.expected) << c.rect.x << "," << c.rect.y << " clip " << c.clip << ": " << e.left << " "
+                                     << e.top << " " << e.right << " " << e.bottom;
+    }
+    const pz::Vec2<int> p = canvas->ScreenToViewport(qor::XyType<int>{120, 130});
+    EXPECT_EQ(p.x, 20);
+    EXPECT_EQ(p.y, 30);
+}
+
+TEST_F(CanvasGL, ADelayedHostAttachesAtTheNextFrame)
+{
+    qorImpl::CScreen* screen = Make(Host(true));
+    ASSERT_NE(screen, nullptr);
+    LogListener listener;
+    qorImpl::CCanvas* canvas = Canvas(&listener);
+    EXPECT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    EXPECT_FALSE(canvas->IsValid());
+    EXPECT_EQ(canvas->GetScreen(), screen);
+    EXPECT_TRUE(listener.log.empty());
+    // The queue registers the screen, then attaches the canvas, and the frame draws it.
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_TRUE(canvas->IsValid());
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"ready", "resized 0 0 64 48", "render with module"}));
+}
+
+// Work queued for a canvas gone before the frame never runs; that frame answers -39 and the next
+// one draws. Without a handle or a screen the work is dropped at once.
+TEST_F(CanvasGL, BatchesOfACanvasThatIsGone)
+{
+    qorImpl::CScreen* screen = Make(Host(true));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->Render(), 0); // registered; the test's thread renders
+    qorImpl::CCanvas* canvas = Canvas();
+    ASSERT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    int runs = 0;
+    EXPECT_TRUE(canvas->AddDelayedInitBatch(pz::procedure<int>([&runs] { return ++runs, 0; })));
+    EXPECT_TRUE(canvas->AddDelayedInitBatch(pz::procedure<int>([&runs] { return ++runs, 0; })));
+    m_handles.clear();
+    EXPECT_EQ(screen->Render(), -39);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(screen->Render(), 0);
+
+    qorImpl::CCanvas bare;
+    EXPECT_FALSE(bare.AddDelayedInitBatch(pz::procedure<int>([&runs] { return ++runs, 0; }))) << "no screen";
+    qorImpl::CCanvas* unheld = qorImpl::CCanvas::Produce({}).first;
+    m_canvases.emplace_back(unheld);
+    ASSERT_EQ(unheld->AttachRenderingArea(*screen, {0.f, 0.f, .5f, .5f}), 0);
+    EXPECT_FALSE(unheld->AddDelayedInitBatch(pz::procedure<int>([&runs] { return ++runs, 0; }))) << "no handle";
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_EQ(runs, 0);
+}
+
+// A screen released before its canvases: they let go of it, attached or still attaching, and
+// later calls never reach the freed screen (AddressSanitizer shows any that would).
+TEST_F(CanvasGL, AScreenGoneBeforeItsCanvasesDetachesThem)
+{
+    qorImpl::CScreen* screen = Make(Host(false));
+    qorImpl::CScreen* delayed = Make(Host(true));
+    ASSERT_TRUE(screen != nullptr && delayed != nullptr);
+    qorImpl::CCanvas* attached = Canvas();
+    qorImpl::CCanvas* attaching = Canvas();
+    ASSERT_EQ(attached->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    ASSERT_EQ(attaching->AttachRenderingArea(*delayed, {0.f, 0.f, 1.f, 1.f}), 0);
+    ASSERT_EQ(attaching->GetScreen(), delayed);
+    DropScreens();
+    for (qorImpl::CCanvas* canvas : {attached, attaching}) {
+        EXPECT_EQ(canvas->GetScreen(), nullptr);
+        EXPECT_FALSE(canvas->IsValid());
+        EXPECT_EQ(canvas->GetViewport(), (qor::RectType<int>{}));
+        EXPECT_EQ(canvas->Resize(.1f, .1f, .5f, .5f), -2);
+        EXPECT_EQ(canvas->GetDPI(), 0);
+        canvas->NotifyNeedsRender();
+        canvas->DetachRenderingArea();
+    }
+}
+
+// Two canvases clear the left half red and the right half blue: the surface is exactly that.
+TEST_F(CanvasGL, TwoCanvasesDrawTheirHalves)
+{
+    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
+    ASSERT_NE(screen, nullptr);
+    LogListener left, right;
+    left.clear = right.clear = true;
+    left.red = right.blue = 1.f;
+    ASSERT_EQ(Canvas(&left)->AttachRenderingArea(*screen, {0.f, 0.f, .5f, 1.f}), 0);
+    ASSERT_EQ(Canvas(&right)->AttachRenderingArea(*screen, {.5f, 0.f, .5f, 1.f}), 0);
+    ASSERT_EQ(screen->Render(), 0);
+
+    qortest::RgbaImage expected(kSize, kSize, 255, 0, 0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = kSize / 2; x < kSize; ++x) {
+            unsigned char* p = expected.At(x, y);
+            p[0] = 0, p[2] = 255;
+        }
+    EXPECT_TRUE(qortest::ImagesMatch(Harness().ReadPixels(), expected, 0));
+}
+
+// The QML host's way: creation and attachment on the API thread wait for the host's render
+// thread, which runs them at its first frame. Every call is made under one lock, the SDK's.
+TEST_F(CanvasGL, TheDeferredPathRunsOnTheHostsRenderThread)
+{
+    std::mutex sdkLock;
+    qorImpl::CScreen* screen = Make(Host(true));
+    ASSERT_NE(screen, nullptr);
+    LogListener listener;
+    qorImpl::CCanvas* canvas = Canvas(&listener);
+    {
+        std::lock_guard<std::mutex> lock(sdkLock);
+        ASSERT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    }
+    // The harness's context is made current on the render thread for its frame and back after, as
+    // a host's render thread would hold it.
+    const bool checked = !QCoreApplication::testAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, true);
+    QOpenGLContext* gl = QOpenGLContext::currentContext();
+    QSurface* surface = gl->surface();
+    gl->doneCurrent();
+    int result = -100;
+    std::thread::id renderThread;
+    std::thread render([&] {
+        gl->makeCurrent(surface);
+        std::lock_guard<std::mutex> lock(sdkLock);
+        renderThread = std::this_thread::get_id();
+        result = screen->Render();
+        gl->doneCurrent();
+    });
+    render.join();
+    gl->makeCurrent(surface);
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, !checked);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(listener.readyThread, renderThread);
+    std::lock_guard<std::mutex> lock(sdkLock);
+    EXPECT_TRUE(canvas->IsValid());
+    // The render thread is known now: GL work asked for on the API thread still waits for it.
+    qorImpl::CCanvas* second = Canvas();
+    EXPECT_EQ(second->AttachRenderingArea(*screen, {0.f, 0.f, .5f, .5f}), 0);
+    EXPECT_FALSE(second->IsValid());
+}
+
+} // namespace CanvasGL_test
+} // namespace
