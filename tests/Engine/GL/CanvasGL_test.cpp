@@ -4,6 +4,7 @@
 #include "support/ScreenGLFixture.h"
 #include <API/Canvas.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
+#include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/IScreen.h>
@@ -63,7 +64,7 @@ protected:
         qortest::ScreenGLTest::TearDown();
     }
     // A canvas held by an API handle, as the application holds it.
-    qorImpl::CCanvas* Canvas(LogListener* listener = nullptr)
+    qorImpl::CCanvas* Canvas(qor::ICanvasListener* listener = nullptr)
     {
         qorImpl::CCanvas* canvas = qorImpl::CCanvas::Produce(qor::Listener<qor::ICanvasListener>(listener)).first;
         m_canvases.emplace_back(canvas);
@@ -274,6 +275,64 @@ TEST_F(CanvasGL, TwoCanvasesDrawTheirHalves)
             p[0] = 0, p[2] = 255;
         }
     EXPECT_TRUE(qortest::ImagesMatch(Harness().ReadPixels(), expected, 0));
+}
+
+// One log of a frame's steps: the host's context, the map views' frame hooks and the drawing.
+struct FrameLog {
+    std::vector<std::string> steps;
+};
+
+class LoggingHost : public qortest::RecordingGLHost {
+public:
+    explicit LoggingHost(FrameLog& log) : m_log(log) { viewportRect = {0, 0, 64, 48}; }
+    bool makeCurrent() override { return m_log.steps.push_back("makeCurrent"), RecordingGLHost::makeCurrent(); }
+    bool doneCurrent() override { return m_log.steps.push_back("doneCurrent"), RecordingGLHost::doneCurrent(); }
+    FrameLog& m_log;
+};
+
+class NamedListener : public qor::ICanvasListener {
+public:
+    NamedListener(FrameLog& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    void onRender(const qor::IOpenGLContext&) override { m_log.steps.push_back("draw " + m_name); }
+    FrameLog& m_log;
+    std::string m_name;
+};
+
+// A map view that is a canvas, as the map views are.
+class MapCanvas : public qorImpl::CCanvas, public qorImpl::CMapView {
+public:
+    MapCanvas(NamedListener& listener)
+        : qorImpl::CCanvas(qor::Listener<qor::ICanvasListener>(&listener)), m_named(listener)
+    {
+    }
+    void Release() override {}
+    void BeginRenderFrame() override { m_named.m_log.steps.push_back("begin " + m_named.m_name); }
+    void EndRenderFrame() override { m_named.m_log.steps.push_back("end " + m_named.m_name); }
+    NamedListener& m_named;
+};
+
+// The frame's steps in order: the context made current, every map view told the frame begins in
+// view-id order, every canvas drawn, the context released, every map view told it ended.
+TEST_F(CanvasGL, AFrameTellsTheMapViewsAroundTheDrawing)
+{
+    FrameLog log;
+    LoggingHost host(log);
+    qorImpl::CScreen* screen = Make(host);
+    ASSERT_NE(screen, nullptr);
+    NamedListener a(log, "a"), plain(log, "plain"), b(log, "b");
+    MapCanvas first(a), last(b);
+    qorImpl::CCanvas* middle = Canvas(&plain);
+    ASSERT_TRUE(first.Init() && last.Init());
+    ASSERT_EQ(first.AttachRenderingArea(*screen, {0.f, 0.f, .5f, .5f}), 0);
+    ASSERT_EQ(middle->AttachRenderingArea(*screen, {.5f, 0.f, .5f, .5f}), 0);
+    ASSERT_EQ(last.AttachRenderingArea(*screen, {0.f, .5f, .5f, .5f}), 0);
+    log.steps.clear();
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_EQ(log.steps, (std::vector<std::string>{"makeCurrent", "begin a", "begin b", "draw a", "draw plain",
+                                                   "draw b", "doneCurrent", "end a", "end b"}));
+    first.DetachRenderingArea();
+    last.DetachRenderingArea();
+    DropScreens();
 }
 
 // The QML host's way: creation and attachment on the API thread wait for the host's render
