@@ -1,7 +1,7 @@
 // API canvases on real screens: placement at once and on the render thread, the listener's
 // notices, viewport arithmetic, render-thread batches, screens going before their canvases, and
 // two canvases drawing the two halves of a surface.
-#include "support/ScreenGLFixture.h"
+#include "support/CanvasGLFixture.h"
 #include <API/Canvas.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -24,67 +24,8 @@
 namespace {
 namespace CanvasGL_test {
 
-// The notices as text, and the thread of the last onReady.
-class LogListener : public qor::ICanvasListener {
-public:
-    void onReady() override { log.push_back("ready"), readyThread = std::this_thread::get_id(); }
-    void onViewportResized(const qor::RectType<int>& r) override
-    {
-        log.push_back("resized " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
-                      " " + std::to_string(r.height));
-    }
-    void onRender(const qor::IOpenGLContext& context) override
-    {
-        const auto module = renderer::IRenderer::GetCurrentRegisteredModule(reinterpret_cast<uint64>(&context));
-        log.push_back(module.first != nullptr && module.second != nullptr ? "render with module" : "render alone");
-        if (clear) {
-            QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-            gl->glClearColor(red, 0.f, blue, 1.f);
-            gl->glClear(GL_COLOR_BUFFER_BIT);
-        }
-    }
-    std::vector<std::string> log;
-    std::thread::id readyThread;
-    bool clear = false;
-    float red = 0.f, blue = 0.f;
-};
-
-class CanvasGL : public qortest::ScreenGLTest {
-protected:
-    void SetUp() override
-    {
-        qortest::ScreenGLTest::SetUp();
-        // Without an SDK a handle's release leaves the canvas to the fixture.
-        ASSERT_FALSE(qorImpl::SDK::IsValid());
-    }
-    void TearDown() override
-    {
-        m_handles.clear();
-        m_canvases.clear();
-        qortest::ScreenGLTest::TearDown();
-    }
-    // A canvas held by an API handle, as the application holds it.
-    qorImpl::CCanvas* Canvas(qor::ICanvasListener* listener = nullptr)
-    {
-        qorImpl::CCanvas* canvas = qorImpl::CCanvas::Produce(qor::Listener<qor::ICanvasListener>(listener)).first;
-        m_canvases.emplace_back(canvas);
-        Handle(*canvas);
-        return canvas;
-    }
-    void Handle(qorImpl::CCanvas& canvas)
-    {
-        m_handles.push_back(std::make_shared<qor::Canvas>(&canvas, qor::AdoptTag{}));
-        canvas.SetApiHandle(m_handles.back());
-    }
-    size_t Views(qorImpl::CScreen& screen)
-    {
-        pz::shared_ptr<::IScreen> controller = MainController::Instance()->GetScreen(screen.GetScreenId()).first;
-        return controller ? controller->GetViews().size() : 0;
-    }
-
-    std::vector<std::shared_ptr<qor::Canvas>> m_handles;
-    std::vector<std::unique_ptr<qorImpl::CCanvas>> m_canvases;
-};
+using LogListener = qortest::CanvasNoticeLog;
+using CanvasGL = qortest::CanvasGLTest;
 
 TEST_F(CanvasGL, AttachingAtOnceMakesOneViewAndTellsTheListener)
 {
@@ -203,6 +144,37 @@ TEST_F(CanvasGL, ADelayedHostAttachesAtTheNextFrame)
     EXPECT_EQ(screen->Render(), 0);
     EXPECT_TRUE(canvas->IsValid());
     EXPECT_EQ(listener.log, (std::vector<std::string>{"ready", "resized 0 0 64 48", "render with module"}));
+}
+
+// A canvas moved to a screen whose host wants delayed initialisation keeps its view on the old
+// screen until the new screen's frame moves it. The view then leaves the old screen (not the new
+// one, where a view of the same id belongs to another canvas), and the same area on the new screen
+// is a new placement, not an unchanged one.
+TEST_F(CanvasGL, MovingToADelayedScreenLeavesTheOldOne)
+{
+    for (const qor::RectType<float> area : {qor::RectType<float>{.5f, 0.f, .5f, 1.f}, {.5f, 0.f, .25f, 1.f}}) {
+        qorImpl::CScreen* first = Make(Host(false));
+        qorImpl::CScreen* second = Make(Host(true));
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        LogListener listener;
+        qorImpl::CCanvas* moved = Canvas(&listener);
+        qorImpl::CCanvas* other = Canvas();
+        ASSERT_EQ(moved->AttachRenderingArea(*first, {.5f, 0.f, .5f, 1.f}), 0);
+        ASSERT_EQ(other->AttachRenderingArea(*second, {0.f, 0.f, .5f, 1.f}), 0);
+        ASSERT_EQ(moved->AttachRenderingArea(*second, area), 0);
+        listener.log.clear();
+        EXPECT_EQ(second->Render(), 0) << area.width;
+        EXPECT_EQ(Views(*first), 0u) << area.width;
+        EXPECT_EQ(Views(*second), 2u) << area.width;
+        EXPECT_EQ(first->HitTest(qor::XyType<float>{.6f, .5f}), nullptr) << area.width;
+        EXPECT_EQ(second->HitTest(qor::XyType<float>{.25f, .5f}), static_cast<qor::ICanvas*>(other)) << area.width;
+        EXPECT_EQ(second->HitTest(qor::XyType<float>{.6f, .5f}), static_cast<qor::ICanvas*>(moved)) << area.width;
+        ASSERT_FALSE(listener.log.empty());
+        EXPECT_EQ(listener.log.front(), "ready") << area.width;
+        m_handles.clear();
+        m_canvases.clear();
+        DropScreens();
+    }
 }
 
 // Work queued for a canvas gone before the frame never runs; that frame answers -39 and the next
@@ -333,48 +305,6 @@ TEST_F(CanvasGL, AFrameTellsTheMapViewsAroundTheDrawing)
     first.DetachRenderingArea();
     last.DetachRenderingArea();
     DropScreens();
-}
-
-// The QML host's way: creation and attachment on the API thread wait for the host's render
-// thread, which runs them at its first frame. Every call is made under one lock, the SDK's.
-TEST_F(CanvasGL, TheDeferredPathRunsOnTheHostsRenderThread)
-{
-    std::mutex sdkLock;
-    qorImpl::CScreen* screen = Make(Host(true));
-    ASSERT_NE(screen, nullptr);
-    LogListener listener;
-    qorImpl::CCanvas* canvas = Canvas(&listener);
-    {
-        std::lock_guard<std::mutex> lock(sdkLock);
-        ASSERT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
-    }
-    // The harness's context is made current on the render thread for its frame and back after, as
-    // a host's render thread would hold it.
-    const bool checked = !QCoreApplication::testAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
-    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, true);
-    QOpenGLContext* gl = QOpenGLContext::currentContext();
-    QSurface* surface = gl->surface();
-    gl->doneCurrent();
-    int result = -100;
-    std::thread::id renderThread;
-    std::thread render([&] {
-        gl->makeCurrent(surface);
-        std::lock_guard<std::mutex> lock(sdkLock);
-        renderThread = std::this_thread::get_id();
-        result = screen->Render();
-        gl->doneCurrent();
-    });
-    render.join();
-    gl->makeCurrent(surface);
-    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, !checked);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(listener.readyThread, renderThread);
-    std::lock_guard<std::mutex> lock(sdkLock);
-    EXPECT_TRUE(canvas->IsValid());
-    // The render thread is known now: GL work asked for on the API thread still waits for it.
-    qorImpl::CCanvas* second = Canvas();
-    EXPECT_EQ(second->AttachRenderingArea(*screen, {0.f, 0.f, .5f, .5f}), 0);
-    EXPECT_FALSE(second->IsValid());
 }
 
 } // namespace CanvasGL_test

@@ -87,7 +87,10 @@ int CCanvas::AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float
     CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
     if (target == nullptr)
         return -15;
-    if (target == m_screen && left == m_area[0] && top == m_area[1] && right == m_area[2] && bottom == m_area[3])
+    // Unchanged only where the canvas's view is: a canvas on its way to target names it before its
+    // view leaves the old screen.
+    if (target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
+        top == m_area[1] && right == m_area[2] && bottom == m_area[3])
         return -35;
 
     if (target->GetContext().IsDelayedInitRequired()) {
@@ -142,12 +145,22 @@ void CCanvas::Render(renderer::IRenderer* renderer, renderer::IFontRenderer* fon
     renderer::IRenderer::RegisterCurrentModule(nullptr, nullptr, 0);
 }
 
+CScreen* CCanvas::ScreenOfView() const
+{
+    pz::shared_ptr<::IScreen> controller =
+        m_view && m_mainController ? m_mainController->GetScreen(m_screenId).first : nullptr;
+    return controller ? static_cast<CScreen*>(controller->GetCustomData()) : nullptr;
+}
+
 void CCanvas::DetachRenderingArea()
 {
-    if (IsValid()) {
+    // The view leaves the screen that holds it, which m_screen no longer names while the canvas
+    // moves to another screen; otherwise this is the canvas being valid.
+    CScreen* holder = ScreenOfView();
+    if (holder != nullptr && !holder->GetContext().IsGone()) {
         // The controller deletes a view only once nobody else holds it.
         m_view.reset();
-        m_screen->RemoveCanvas(m_viewId);
+        holder->RemoveCanvas(m_viewId);
         m_screen = nullptr;
         CANVAS_LOG(eInfo).LogA("<%s><%s> Canvas %p detached from %u !", "SDK", PZ_FUNC_NAME, static_cast<void*>(this),
                                m_screenId);
@@ -167,7 +180,7 @@ void CCanvas::ForgetScreen()
 void CCanvas::DetachAllFrom(const CScreen* screen)
 {
     for (CCanvas* canvas : Canvases())
-        if (canvas->m_screen == screen)
+        if (canvas->m_screen == screen || (screen->IsRegistered() && canvas->ScreenOfView() == screen))
             canvas->ForgetScreen();
 }
 

@@ -90,6 +90,8 @@ protected:
 private:
     void Render(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer);
     void ForgetScreen();
+    // The screen whose controller holds m_view; null without a view.
+    CScreen* ScreenOfView() const;
 };
 
 } // namespace qorImpl
