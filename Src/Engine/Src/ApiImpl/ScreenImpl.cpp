@@ -42,7 +42,18 @@ CMapView* MapViewOf(CCanvas* canvas)
     return canvas != nullptr && canvas->GetMapView() != nullptr ? dynamic_cast<CMapView*>(canvas) : nullptr;
 }
 
+CScreen::TRendererMaker& RendererMaker()
+{
+    static CScreen::TRendererMaker maker = &renderer::IRenderer::ProduceModule;
+    return maker;
+}
+
 } // namespace
+
+void CScreen::SetRendererMaker(TRendererMaker maker)
+{
+    RendererMaker() = maker != nullptr ? maker : &renderer::IRenderer::ProduceModule;
+}
 
 template <class R, class Call> R CScreen::AskHost(R fallback, Call call) const
 {
@@ -102,7 +113,7 @@ int CScreen::InitInstance()
     m_context.MakeCurrent();
 
     delete m_renderer;
-    m_renderer = renderer::IRenderer::ProduceModule(
+    m_renderer = RendererMaker()(
         pz::function<bool>([this] { return m_context.GetRenderThread() == pz::System::GetThreadID(); }));
     // A screen without renderers can never register: that is a failed creation, not a success.
     if (m_renderer == nullptr) {

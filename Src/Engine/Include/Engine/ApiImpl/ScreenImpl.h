@@ -54,6 +54,11 @@ public:
     void IterateCanvases(std::function<bool(qor::ICanvas*)> action) const override;
     void Release() override;
 
+    // What makes a surface's renderer: the GL back end's ProduceModule unless replaced (null puts
+    // it back), so that the order of a frame's renderer calls can be watched without GL.
+    using TRendererMaker = renderer::IRenderer* (*)(pz::function<bool> isRenderThread);
+    static void SetRendererMaker(TRendererMaker maker);
+
     // Renders every screen under rule 1 with a frame pending (the SDK's per-tick work).
     static void RenderPendingScreens();
     // Every registered screen; stops when the action answers false.
