@@ -28,10 +28,12 @@ public:
 
     const CLinkData* m_link;
 
-private:
-    float Spacing(NCLabeller* labeller) const;
+protected:
     // From the projected screen points on; first tries every candidate, later only the one kept.
     bool PlaceStreet(NCLabeller* labeller, pz::vector<CRenderItem>& items, uint32 groupId, bool first);
+
+private:
+    float Spacing(NCLabeller* labeller) const;
 
     pz::vector<CRenderItem> m_runs; // reused across frames
 };

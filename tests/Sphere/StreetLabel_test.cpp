@@ -1,0 +1,216 @@
+// The street label's placement over screen points set by the test: offset 0 before the repeat
+// candidates, leftward roads read from their other end, the winner kept in later frames, and no
+// refusal for the same name shown nearby.
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Labels/NCTROL.h>
+#include <Sphere/Labels/NTSOL.h>
+#include <Sphere/Labels/StreetLabel.h>
+
+#include <support/PlatformFixture.h>
+#include <support/TenPixelFonts.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace {
+namespace StreetLabel_test {
+
+// Every character 10 pixels wide; ascent 8, descent 2.
+using FixedAdvanceFonts = qortest::FixedMetricFonts<10, 10, 2, 8>;
+
+class ScreenStreetLabel : public CStreetLabel {
+public:
+    explicit ScreenStreetLabel(const char16_t* text) : CStreetLabel(nullptr, text, nullptr) {}
+    // One piece over the whole line, its candidates for this spacing.
+    void SetLine(std::initializer_list<pz::Vec2<float>> pts, float spacing)
+    {
+        m_screenPoints.clear();
+        for (const auto& p : pts)
+            m_screenPoints.push_back(p);
+        m_segments.clear();
+        CLineSegment piece;
+        piece.m_lastIndex = int16(int(m_screenPoints.size()) - 1);
+        m_segments.push_back(piece);
+        ComputeStreetCandidates(spacing);
+    }
+    using CStreetLabel::PlaceStreet;
+};
+
+class StreetPlacementTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        labeller.reset(new NCLabeller);
+        pz::Envelope<int> rect(0, 0, 800, 600, false);
+        labeller->Init(nullptr, &fonts, rect, 96, 1);
+        NewFrame();
+    }
+    void TearDown() override
+    {
+        labeller->GetCommands().clear();
+        labeller.reset();
+        items = pz::vector<CRenderItem>();
+        PlatformTest::TearDown();
+    }
+    // A placement pass starts with a clear mask and no placed texts.
+    void NewFrame()
+    {
+        labeller->GetTrol()->Reset();
+        labeller->GetPlacedScreenItems()->Clear();
+    }
+    void Measure(CGenericPolylineLabel& label)
+    {
+        const int n = int(label.m_text.GetLength());
+        label.m_charWidths.resize(std::size_t(n));
+        label.m_textWidth = labeller->GetTextWidth(label.m_text.GetPtr(), n, label.m_charWidths.data());
+    }
+    // Marks the mask under the text's first glyph at x on the line y = 100.
+    void BlockAt(int x) { labeller->TrolAdd(pz::Envelope<int>(x + 8, 98, x + 16, 103, false)); }
+    bool Place(ScreenStreetLabel& label, bool first, uint32 group = 1)
+    {
+        return label.PlaceStreet(labeller.get(), items, group, first);
+    }
+
+    FixedAdvanceFonts fonts;
+    std::unique_ptr<NCLabeller> labeller;
+    pz::vector<CRenderItem> items;
+};
+
+// A 400-pixel road and a 50-pixel name at spacing 100: ratio 4 gives three candidates at
+// 66.7, 200 and 333.3 (step (400 - 150) / 3 + 50), tried after offset 0.
+TEST_F(StreetPlacementTest, OffsetZeroFirstThenTheRepeatCandidatesInOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> blocked; // x of the blocked glyphs
+        int index;
+        float x;
+    };
+    const Case cases[] = {
+        {"nothing blocked: offset 0", {}, -1, 100.0f},
+        {"offset 0 blocked: the first candidate", {100}, 0, 100.0f + 400.0f / 6.0f},
+        {"two blocked: the second", {100, 166}, 1, 300.0f},
+        {"all blocked: none", {100, 166, 300, 433}, -2, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewFrame();
+        for (int x : c.blocked)
+            BlockAt(x);
+        ScreenStreetLabel label(u"Abcde");
+        Measure(label);
+        label.SetLine({{100, 100}, {500, 100}}, 100.0f);
+        ASSERT_EQ(label.m_positions.size(), 3u);
+        const bool placed = Place(label, true);
+        ASSERT_EQ(placed, c.index != -2);
+        if (!placed) {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        EXPECT_EQ(label.m_positionIndex, c.index);
+        ASSERT_FALSE(items.empty());
+        EXPECT_NEAR(items[0].m_pos.x, c.x, 0.01f);
+        EXPECT_FLOAT_EQ(items[0].m_dir.x, 1.0f);
+    }
+}
+
+TEST_F(StreetPlacementTest, LeftwardRoadIsReadFromItsOtherEnd)
+{
+    ScreenStreetLabel label(u"Abcde");
+    Measure(label);
+    label.SetLine({{500, 100}, {100, 100}}, 100.0f);
+    ASSERT_TRUE(Place(label, true));
+    EXPECT_EQ(label.m_positionIndex, -1);
+    // Offset 0 is the road's own start (x 500): the text ends there and reads left to right.
+    EXPECT_NEAR(items[0].m_pos.x, 450.0f, 0.01f);
+    EXPECT_FLOAT_EQ(items[0].m_dir.x, 1.0f);
+    NewFrame();
+    ASSERT_TRUE(Place(label, false));
+    EXPECT_NEAR(items[0].m_pos.x, 450.0f, 0.01f);
+}
+
+// Later frames place once, at the candidate that won; the last one when the road got shorter on
+// screen and has fewer candidates; offset 0 when that won.
+TEST_F(StreetPlacementTest, LaterFramesReplaceTheWinner)
+{
+    ScreenStreetLabel label(u"Abcde");
+    Measure(label);
+    label.SetLine({{100, 100}, {500, 100}}, 100.0f);
+    BlockAt(100);
+    BlockAt(166);
+    ASSERT_TRUE(Place(label, true));
+    ASSERT_EQ(label.m_positionIndex, 1);
+
+    NewFrame();
+    BlockAt(100); // not tried again
+    ASSERT_TRUE(Place(label, false));
+    EXPECT_NEAR(items[0].m_pos.x, 300.0f, 0.01f);
+    // A blocked winner is not replaced by another candidate.
+    NewFrame();
+    BlockAt(300);
+    EXPECT_FALSE(Place(label, false));
+    EXPECT_TRUE(items.empty());
+
+    // 200 pixels: ratio 2 gives one candidate, at 100.
+    NewFrame();
+    label.SetLine({{100, 100}, {300, 100}}, 100.0f);
+    ASSERT_EQ(label.m_positions.size(), 1u);
+    ASSERT_TRUE(Place(label, false));
+    EXPECT_NEAR(items[0].m_pos.x, 200.0f, 0.01f);
+    EXPECT_EQ(label.m_positionIndex, 1);
+
+    ScreenStreetLabel atStart(u"Abcde");
+    Measure(atStart);
+    atStart.SetLine({{100, 100}, {500, 100}}, 100.0f);
+    ASSERT_TRUE(Place(atStart, true));
+    ASSERT_EQ(atStart.m_positionIndex, -1);
+    NewFrame();
+    BlockAt(166); // the first candidate, never tried
+    ASSERT_TRUE(Place(atStart, false));
+    EXPECT_NEAR(items[0].m_pos.x, 100.0f, 0.01f);
+}
+
+TEST_F(StreetPlacementTest, TextWiderThanTheRoadNeverPlaces)
+{
+    ScreenStreetLabel label(u"Abcde");
+    Measure(label);
+    label.SetLine({{100, 100}, {149, 100}}, 100.0f);
+    EXPECT_FALSE(Place(label, true));
+    EXPECT_FALSE(Place(label, false));
+    EXPECT_TRUE(items.empty());
+    label.SetLine({{100, 100}, {150, 100}}, 100.0f);
+    EXPECT_TRUE(Place(label, true));
+}
+
+// The same name nearby never refuses a street label: repeats are thinned by spacing and the mask
+// alone. Its ends reach the placed-text list only when it is re-placed.
+TEST_F(StreetPlacementTest, SameNameNearbyDoesNotRefuse)
+{
+    labeller->GetPlacedScreenItems()->SetDistLimits(2, 200, 200);
+    NTSOL* placed = labeller->GetPlacedScreenItems();
+    ScreenStreetLabel a(u"Abcde"), b(u"Abcde");
+    Measure(a);
+    Measure(b);
+    a.SetLine({{100, 100}, {200, 100}}, 100.0f);
+    b.SetLine({{100, 200}, {200, 200}}, 100.0f);
+    ASSERT_TRUE(Place(a, true));
+    EXPECT_EQ(placed->GetCount(), 0u);
+    ASSERT_TRUE(Place(b, true));
+    EXPECT_EQ(placed->GetCount(), 0u);
+
+    labeller->GetTrol()->Reset();
+    ASSERT_TRUE(Place(a, false));
+    EXPECT_EQ(placed->GetCount(), 2u);
+    ASSERT_TRUE(placed->IsAlreadyPresent(u"Abcde", pz::Vec2<int>(int(a.m_startPoint.x), int(a.m_startPoint.y)), true,
+                                         1));
+    // 100 pixels from a's ends, inside the near limit of 150: still placed.
+    EXPECT_TRUE(Place(b, false));
+    EXPECT_EQ(placed->GetCount(), 4u);
+}
+
+} // namespace StreetLabel_test
+} // namespace
