@@ -4,9 +4,11 @@
 
 #include <Platform/Math/Geometry2D.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/CameraUtils.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
 #include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Labels/NCTROL.h>
 #include <Sphere/Layers/AreasLayer.h>
 #include <Sphere/SphereViewState.h>
 #include <support/AreaProviderTestSupport.h>
@@ -186,6 +188,76 @@ TEST_F(AreasLabelsTest, ZoomRangeDefaultsTo17AndLeavesSlotsEmpty)
     EXPECT_TRUE(Collect().empty());
     ASSERT_EQ(Entry()->m_labels.size(), 1u);
     EXPECT_EQ(Entry()->m_labels[0], nullptr);
+}
+
+// An anchor that has not moved keeps the label's world point; a moved one replaces both.
+TEST_F(AreasLabelsTest, UnchangedAnchorReusesThePointAMovedOneUpdatesBoth)
+{
+    const uint32 park = m_pMap->Name(u"Park");
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
+    LoadAreas(section);
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Entry()->m_labels[0];
+    const pz::Vec2<int> anchor = label->m_position;
+    const pz::Vec3<double> world = label->m_point3D;
+    const pz::Vec3<double> marked(2.0, 3.0, 4.0);
+    label->m_point3D = marked;
+    ASSERT_EQ(Collect().size(), 1u);
+    EXPECT_EQ(Entry()->m_labels[0], label);
+    EXPECT_EQ(label->m_point3D, marked);
+
+    label->m_position = pz::Vec2<int>(anchor.x + 7, anchor.y);
+    ASSERT_EQ(Collect().size(), 1u);
+    EXPECT_EQ(Entry()->m_labels[0], label);
+    EXPECT_EQ(label->m_position, anchor);
+    EXPECT_EQ(label->m_point3D, world);
+}
+
+// Not forced, a polygon whose anchor the view does not see is hidden; an outline is never culled
+// here (its line may cross the view away from its middle vertex).
+TEST_F(AreasLabelsTest, UnseenPolygonIsSkippedUnlessForcedOutlinesNever)
+{
+    const uint32 park = m_pMap->Name(u"Park"), river = m_pMap->Name(u"River");
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
+    section.polylines = {AreaRecord(4, {{0, 0}, {10, 0}, {20, 5}}, int32_t(river))};
+    LoadAreas(section);
+    // Above the far side of the globe, 3,000 m up.
+    pz::Vec3<double> far = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(180.0, 0.0));
+    far.SetLength(1 + 3000.0 / 6371000.0);
+    ASSERT_TRUE(m_camera->SetPosition(far, false));
+    ASSERT_TRUE(m_camera->SetYawPitchRoll(0, 0, 0, false));
+    ASSERT_TRUE(m_view->ComputeCamera());
+    ASSERT_EQ(Collect(true).size(), 2u);
+    for (ILabelItem* label : Entry()->m_labels)
+        ASSERT_FALSE(m_view->IsPointVisible(label->m_point3D));
+    for (ILabelItem* label : Entry()->m_labels)
+        label->m_placementRank = 5;
+    const std::vector<ILabelItem*> unforced = Collect(false);
+    ASSERT_EQ(unforced.size(), 1u);
+    EXPECT_EQ(std::u16string(unforced[0]->m_text.GetPtr()), u"River");
+    for (ILabelItem* label : Entry()->m_labels)
+        EXPECT_EQ(label->m_placementRank, label == unforced[0] ? 5 : 0);
+}
+
+// A polygon label that cannot be placed reports no text position for the frame.
+TEST_F(AreasLabelsTest, FailedPolygonPlacementClearsTheTextPosition)
+{
+    const uint32 park = m_pMap->Name(u"Park");
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
+    LoadAreas(section);
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Entry()->m_labels[0];
+    m_labeller->GetTrol()->Reset();
+    m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1279, 719, false));
+    label->m_lastTextPosition = 5;
+    EXPECT_FALSE(label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get()));
+    EXPECT_EQ(label->m_lastTextPosition, 0);
 }
 
 } // namespace AreasLabelCollector_test
