@@ -7,6 +7,7 @@
 #include <Sphere/Labels/StreetLabel.h>
 
 #include <support/PlatformFixture.h>
+#include <support/StreetLabelsFixture.h>
 #include <support/TenPixelFonts.h>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,106 @@ TEST_F(StreetPlacementTest, SameNameNearbyDoesNotRefuse)
     // 100 pixels from a's ends, inside the near limit of 150: still placed.
     EXPECT_TRUE(Place(b, false));
     EXPECT_EQ(placed->GetCount(), 4u);
+}
+
+// ---- The frame, over a link of a real tile ----
+
+// Later frames see the screen line the test sets; the label's own projection is not under test.
+class FrameStreetLabel : public CStreetLabel {
+public:
+    FrameStreetLabel(const char16_t* text, const CLinkData* link) : CStreetLabel(nullptr, text, link) {}
+    bool GetSplitedLabel(NCLabeller* labeller, C3DCameraView*, pz::vector<CRenderItem>& items, uint32 group,
+                         CSphereDataCameraSpecific*) override
+    {
+        m_screenPoints.clear();
+        for (const auto& p : m_line)
+            m_screenPoints.push_back(p);
+        m_segments.clear();
+        CLineSegment piece;
+        piece.m_lastIndex = int16(int(m_screenPoints.size()) - 1);
+        m_segments.push_back(piece);
+        ComputeStreetCandidates(100.0f);
+        return PlaceStreet(labeller, items, group, m_frames++ == 0);
+    }
+    std::vector<pz::Vec2<float>> m_line;
+    int m_frames = 0;
+};
+
+class StreetFrameTest : public qortest::LinksLabelsTest {
+protected:
+    void SetUp() override
+    {
+        LinksLabelsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Group(3);
+        Load({Link(3, Name(u"Main St"))});
+        const std::vector<ILabelItem*> handed = Collect();
+        ASSERT_EQ(handed.size(), 1u);
+        m_link = static_cast<CStreetLabel*>(handed[0])->m_link;
+        ASSERT_TRUE(m_link);
+        m_layer->m_labelGroup = 1;
+    }
+    // The next frame's pass: no commands queued, a clear mask.
+    bool Frame(FrameStreetLabel& label)
+    {
+        m_labeller->GetCommands().clear();
+        m_labeller->GetTrol()->Reset();
+        return label.PrepareForRender(nullptr, nullptr, m_labeller.get(), m_layer.get());
+    }
+    void TearDown() override
+    {
+        if (m_labeller)
+            m_labeller->GetCommands().clear();
+        LinksLabelsTest::TearDown();
+    }
+    const CStreetLabel::CLinkData* m_link = nullptr;
+};
+
+// A name in one run passes its width to the text renderer, one bent into several runs -1.
+TEST_F(StreetFrameTest, OneRunPassesTheTextWidthSeveralPassMinusOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<pz::Vec2<float>> line;
+        std::size_t runs;
+        float width;
+    };
+    const Case cases[] = {
+        {"straight", {{100, 100}, {500, 100}}, 1, 50.0f},
+        {"bent after 30 pixels", {{100, 100}, {130, 100}, {170, 130}}, 3, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameStreetLabel label(u"Abcde", m_link);
+        label.m_line = c.line;
+        ASSERT_TRUE(Frame(label));
+        ASSERT_EQ(m_labeller->GetCommands().size(), c.runs);
+        for (const RenderCommand& command : m_labeller->GetCommands())
+            EXPECT_EQ(command.m_textWidth, c.width);
+    }
+}
+
+// The text is measured again only when the style's font size changes, not every frame.
+TEST_F(StreetFrameTest, MeasuredAgainOnlyWhenTheFontSizeChanges)
+{
+    FrameStreetLabel label(u"Abcde", m_link);
+    label.m_line = {{100, 100}, {500, 100}};
+    ASSERT_TRUE(Frame(label));
+    EXPECT_EQ(label.m_textWidth, 50.0f);
+    label.m_textWidth = 42.0f; // what a stale measurement would keep
+    ASSERT_TRUE(Frame(label));
+    EXPECT_EQ(label.m_textWidth, 42.0f);
+    ASSERT_EQ(m_labeller->GetCommands().size(), 1u);
+    EXPECT_EQ(m_labeller->GetCommands()[0].m_textWidth, 42.0f);
+
+    // The layer's evaluated label style at this zoom now asks for a larger font.
+    IRenderLayer::TLabelLevels& levels = m_layer->GetLabelProperties()[&m_groups.back()];
+    ASSERT_GT(levels.size(), 10u);
+    ASSERT_TRUE(levels[10].first);
+    levels[10].second.m_textSize += 4.0;
+    ASSERT_TRUE(Frame(label));
+    EXPECT_EQ(label.m_textWidth, 50.0f);
 }
 
 } // namespace StreetLabel_test
