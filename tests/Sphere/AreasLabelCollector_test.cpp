@@ -109,6 +109,18 @@ protected:
         return handed;
     }
     TComponentLabels* Entry() { return m_labeller->GetLabelsList().empty() ? nullptr : m_labeller->GetLabelsList()[0]; }
+    // One named rectangle of draw type 4, collected once: its label, or null.
+    ILabelItem* CollectOnePark()
+    {
+        const uint32 park = m_pMap->Name(u"Park");
+        Group(4);
+        mapwriter::TAreasSectionDesc section;
+        section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
+        LoadAreas(section);
+        if (HasFatalFailure() || Collect().size() != 1u)
+            return nullptr;
+        return Entry()->m_labels[0];
+    }
 
     qortest::ViewportRenderer m_gl;
     qortest::TenPixelFonts m_fonts;
@@ -193,13 +205,8 @@ TEST_F(AreasLabelsTest, ZoomRangeDefaultsTo17AndLeavesSlotsEmpty)
 // An anchor that has not moved keeps the label's world point; a moved one replaces both.
 TEST_F(AreasLabelsTest, UnchangedAnchorReusesThePointAMovedOneUpdatesBoth)
 {
-    const uint32 park = m_pMap->Name(u"Park");
-    Group(4);
-    mapwriter::TAreasSectionDesc section;
-    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
-    LoadAreas(section);
-    ASSERT_EQ(Collect().size(), 1u);
-    ILabelItem* label = Entry()->m_labels[0];
+    ILabelItem* label = CollectOnePark();
+    ASSERT_TRUE(label);
     const pz::Vec2<int> anchor = label->m_position;
     const pz::Vec3<double> world = label->m_point3D;
     const pz::Vec3<double> marked(2.0, 3.0, 4.0);
@@ -246,13 +253,8 @@ TEST_F(AreasLabelsTest, UnseenPolygonIsSkippedUnlessForcedOutlinesNever)
 // A polygon label that cannot be placed reports no text position for the frame.
 TEST_F(AreasLabelsTest, FailedPolygonPlacementClearsTheTextPosition)
 {
-    const uint32 park = m_pMap->Name(u"Park");
-    Group(4);
-    mapwriter::TAreasSectionDesc section;
-    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
-    LoadAreas(section);
-    ASSERT_EQ(Collect().size(), 1u);
-    ILabelItem* label = Entry()->m_labels[0];
+    ILabelItem* label = CollectOnePark();
+    ASSERT_TRUE(label);
     m_labeller->GetTrol()->Reset();
     m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1279, 719, false));
     label->m_lastTextPosition = 5;

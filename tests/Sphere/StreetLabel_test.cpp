@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -24,9 +23,11 @@ using FixedAdvanceFonts = qortest::FixedMetricFonts<10, 10, 2, 8>;
 
 class ScreenStreetLabel : public CStreetLabel {
 public:
-    explicit ScreenStreetLabel(const char16_t* text) : CStreetLabel(nullptr, text, nullptr) {}
+    explicit ScreenStreetLabel(const char16_t* text, const CLinkData* link = nullptr) : CStreetLabel(nullptr, text, link)
+    {
+    }
     // One piece over the whole line, its candidates for this spacing.
-    void SetLine(std::initializer_list<pz::Vec2<float>> pts, float spacing)
+    void SetLine(const std::vector<pz::Vec2<float>>& pts, float spacing)
     {
         m_screenPoints.clear();
         for (const auto& p : pts)
@@ -216,20 +217,13 @@ TEST_F(StreetPlacementTest, SameNameNearbyDoesNotRefuse)
 // ---- The frame, over a link of a real tile ----
 
 // Later frames see the screen line the test sets; the label's own projection is not under test.
-class FrameStreetLabel : public CStreetLabel {
+class FrameStreetLabel : public ScreenStreetLabel {
 public:
-    FrameStreetLabel(const char16_t* text, const CLinkData* link) : CStreetLabel(nullptr, text, link) {}
+    using ScreenStreetLabel::ScreenStreetLabel;
     bool GetSplitedLabel(NCLabeller* labeller, C3DCameraView*, pz::vector<CRenderItem>& items, uint32 group,
                          CSphereDataCameraSpecific*) override
     {
-        m_screenPoints.clear();
-        for (const auto& p : m_line)
-            m_screenPoints.push_back(p);
-        m_segments.clear();
-        CLineSegment piece;
-        piece.m_lastIndex = int16(int(m_screenPoints.size()) - 1);
-        m_segments.push_back(piece);
-        ComputeStreetCandidates(100.0f);
+        SetLine(m_line, 100.0f);
         return PlaceStreet(labeller, items, group, m_frames++ == 0);
     }
     std::vector<pz::Vec2<float>> m_line;
