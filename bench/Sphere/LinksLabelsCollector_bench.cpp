@@ -18,6 +18,17 @@ namespace {
 
 constexpr int kLinks = 5000, kWorkers = 5;
 
+// A filter on every link that keeps it, recording nothing (the tests' layer copies each map).
+class PassingLinks : public CLayerLinks {
+public:
+    using CLayerLinks::CLayerLinks;
+    bool HasFilters() const override { return true; }
+    bool CheckFilter(const TFilterAttributes& attributes, IStyleContainer*) override
+    {
+        return !attributes.empty();
+    }
+};
+
 // What the tests' street fixture sets up, held for the whole run.
 struct TStreets {
     TStreets()
@@ -34,8 +45,7 @@ struct TStreets {
         group.UInt32(54, 3).UInt32(52, 0).UInt32(1, 43).Child(20);
         styles.push_back(&group);
         collector = CLayerLinks::ProduceStreetsLabelsCollector();
-        layer.reset(new qortest::FilterLinks(globe.get(), &gl, state.get(), nullptr, nullptr, &styles));
-        layer->m_filtered = true;
+        layer.reset(new PassingLinks(globe.get(), &gl, state.get(), nullptr, nullptr, &styles));
         labeller.reset(new NCLabeller);
         pz::Envelope<int> rect(0, 0, 1280, 720, false);
         labeller->Init(&gl, &fonts, rect, 96, 1);
@@ -93,8 +103,6 @@ struct TStreets {
     std::size_t Pass(int workers)
     {
         labeller->PrepareUpdate();
-        layer->m_asked.clear();
-        layer->m_lockHeld.clear();
         std::vector<std::thread> threads;
         for (int w = 0; w < workers; ++w)
             threads.emplace_back([this, w, workers] {
@@ -117,7 +125,7 @@ struct TStreets {
     qortest::StyleNode group;
     pz::vector<IStyleContainer*> styles;
     pz::shared_ptr<LinksLabelsCollector> collector;
-    std::unique_ptr<qortest::FilterLinks> layer;
+    std::unique_ptr<PassingLinks> layer;
     std::unique_ptr<NCLabeller> labeller;
     pz::shared_ptr<Camera> camera;
     std::unique_ptr<C3DCameraView> view;
