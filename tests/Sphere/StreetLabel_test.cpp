@@ -39,6 +39,7 @@ public:
         ComputeStreetCandidates(spacing);
     }
     using CStreetLabel::PlaceStreet;
+    using CStreetLabel::Spacing;
 };
 
 class StreetPlacementTest : public qortest::PlatformTest {
@@ -305,6 +306,36 @@ TEST_F(StreetFrameTest, MeasuredAgainOnlyWhenTheFontSizeChanges)
     levels[10].second.m_textSize += 4.0;
     ASSERT_TRUE(Frame(label));
     EXPECT_EQ(label.m_textWidth, 50.0f);
+}
+
+// Fonts whose display text scale the test sets.
+class ScaledFonts : public FixedAdvanceFonts {
+public:
+    pz::pair<double, bool> GetCustomModifiers() const override { return pz::pair<double, bool>(m_scale, false); }
+    double m_scale = 1.0;
+};
+
+// The spacing between copies is unit x (text width / text scale) + far, a scale of 0 read as 1.
+TEST_F(StreetFrameTest, SpacingFromTheLabelFactorsAndTheTextScale)
+{
+    ScaledFonts scaled;
+    NCLabeller own;
+    pz::Envelope<int> rect(0, 0, 800, 600, false);
+    own.Init(nullptr, &scaled, rect, 96, 1);
+    own.ComputeLevelFactor(m_state.get());
+    const TLabelsFactor& f = own.GetLabelsFactor();
+    ASSERT_GT(f.m_unit, 0.0f);
+    ASSERT_GT(f.m_far, 0.0f);
+    ScreenStreetLabel label(u"Abcde");
+    label.m_textWidth = 50.0f;
+    const struct {
+        double scale;
+        float widthOverScale;
+    } cases[] = {{1.0, 50.0f}, {2.0, 25.0f}, {0.0, 50.0f}};
+    for (const auto& c : cases) {
+        scaled.m_scale = c.scale;
+        EXPECT_FLOAT_EQ(label.Spacing(&own), f.m_unit * c.widthOverScale + f.m_far) << c.scale;
+    }
 }
 
 } // namespace StreetLabel_test
