@@ -6,12 +6,18 @@
 #include <Sphere/Labels/NTSOL.h>
 #include <Sphere/Labels/StreetLabel.h>
 
+#include <support/ElevationLayerFakes.h>
+#include <support/GlobeViewFixture.h>
+#include <support/LayerFactoryFakes.h>
 #include <support/PlatformFixture.h>
 #include <support/StreetLabelsFixture.h>
+#include <support/StyleTreeSupport.h>
 #include <support/TenPixelFonts.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -335,6 +341,113 @@ TEST_F(StreetFrameTest, SpacingFromTheLabelFactorsAndTheTextScale)
     for (const auto& c : cases) {
         scaled.m_scale = c.scale;
         EXPECT_FLOAT_EQ(label.Spacing(&own), f.m_unit * c.widthOverScale + f.m_far) << c.scale;
+    }
+}
+
+// ---- On the 3D globe ----
+
+// Flat ground, with the vertices at the listed x a kilometre below it.
+class BuriedVertices : public qortest::GridElevationLayer {
+public:
+    int GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnPointMode, bool) override
+    {
+        return std::find(buriedX.begin(), buriedX.end(), point.x) != buriedX.end() ? -32 * 1000 : 0;
+    }
+    std::vector<int> buriedX;
+};
+
+class RoadLayer : public IRenderLayer {
+public:
+    void RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData*) override {}
+};
+
+// A road of its own vertices, projected through the globe's view.
+class GlobeStreetLabel : public CStreetLabel {
+public:
+    GlobeStreetLabel(const char16_t* text, const CLinkData* link) : CStreetLabel(nullptr, text, link) {}
+    const pz::Vec2<int>* GetVertices() override { return m_vertices.data(); }
+    int GetVerticesCount() override { return int(m_vertices.size()); }
+    std::vector<pz::Vec2<int>> m_vertices;
+};
+
+class StreetGlobeTest : public qortest::GlobeViewTest {
+protected:
+    void SetUp() override
+    {
+        qortest::GlobeViewTest::SetUp();
+        labeller.reset(new NCLabeller);
+        pz::Envelope<int> rect(0, 0, 600, 800, false);
+        labeller->Init(nullptr, &fonts, rect, 96, 1);
+        PlaceCamera(13.4, 52.5, 3000);
+        terrain = pz::make_shared<BuriedVertices>();
+        CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), terrain.get(), true);
+        // Made and freed inside the platform's life: their storage comes from the platform heap.
+        tile.reset(new dp::CLinkDataProvider::CLinkTile(0));
+        link.reset(new CStreetLabel::CLinkData(tile.get()));
+        link->m_drawLink.m_ucType = 3;
+        group.reset(new qortest::StyleNode);
+        group->UInt32(54, 3).Child(20);
+        styles.reset(new pz::vector<IStyleContainer*>);
+        styles->push_back(group.get());
+        layer = pz::make_shared<RoadLayer>();
+        layer->m_pStyles = styles.get();
+        layer->m_pCameraSpecific = State();
+        layer->m_labelGroup = 1;
+    }
+    void TearDown() override
+    {
+        CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), nullptr, false);
+        labeller->GetCommands().clear();
+        labeller.reset();
+        layer = pz::shared_ptr<RoadLayer>();
+        styles.reset();
+        group.reset();
+        link.reset();
+        tile.reset();
+        terrain = pz::shared_ptr<BuriedVertices>();
+        qortest::GlobeViewTest::TearDown();
+    }
+    static pz::Vec2<int> Shifted(double lon, double lat)
+    {
+        return pz::Vec2<int>(int(lon * CSphere::kShiftedPerDegree), int(lat * CSphere::kShiftedPerDegree));
+    }
+
+    FixedAdvanceFonts fonts;
+    std::unique_ptr<NCLabeller> labeller;
+    pz::shared_ptr<BuriedVertices> terrain;
+    std::unique_ptr<dp::CLinkDataProvider::CLinkTile> tile;
+    std::unique_ptr<CStreetLabel::CLinkData> link;
+    std::unique_ptr<qortest::StyleNode> group;
+    std::unique_ptr<pz::vector<IStyleContainer*>> styles;
+    pz::shared_ptr<RoadLayer> layer;
+};
+
+// Seen from 3 km, a line end a kilometre under the ground fails the depth test and hides the name;
+// a buried middle vertex is not tested.
+TEST_F(StreetGlobeTest, EndFailingTheDepthTestHidesTheLabel)
+{
+    ASSERT_TRUE(State()->Is3DMap());
+    const std::vector<pz::Vec2<int>> road = {Shifted(13.395, 52.5), Shifted(13.4, 52.5), Shifted(13.405, 52.5)};
+    const struct {
+        const char* what;
+        int buried; // vertex index, -1 for none
+        bool drawn;
+    } cases[] = {{"none buried", -1, true}, {"first buried", 0, false}, {"last buried", 2, false},
+                 {"middle buried", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        labeller->GetCommands().clear();
+        labeller->GetTrol()->Reset();
+        labeller->GetPlacedScreenItems()->Clear();
+        terrain->buriedX.clear();
+        if (c.buried >= 0)
+            terrain->buriedX.push_back(road[std::size_t(c.buried)].x);
+        GlobeStreetLabel label(u"Abc", link.get());
+        label.m_vertices = road;
+        EXPECT_EQ(label.PrepareForRender(m_view.get(), m_camera.get(), labeller.get(), layer.get()), c.drawn);
+        EXPECT_EQ(labeller->GetCommands().empty(), !c.drawn);
+        // Placed along the line in both cases: the depth test alone decides.
+        EXPECT_EQ(label.m_worldPoints.size(), 3u);
     }
 }
 
