@@ -46,6 +46,8 @@ public:
     }
     using CStreetLabel::PlaceStreet;
     using CStreetLabel::Spacing;
+    using CStreetLabel::BeginCandidates;
+    using CStreetLabel::EndCandidates;
 };
 
 class StreetPlacementTest : public qortest::PlatformTest {
@@ -219,6 +221,39 @@ TEST_F(StreetPlacementTest, SameNameNearbyDoesNotRefuse)
     // 100 pixels from a's ends, inside the near limit of 150: still placed.
     EXPECT_TRUE(Place(b, false));
     EXPECT_EQ(placed->GetCount(), 4u);
+}
+
+// Candidates tried in turn resume the walk along the path where the previous one left it; each
+// must lay out exactly as it would alone, also after a candidate further along.
+TEST_F(StreetPlacementTest, CandidatesInTurnLayOutAsEachAlone)
+{
+    ScreenStreetLabel label(u"Abcdefg");
+    Measure(label);
+    // A zigzag with lengths that are not whole pixels, so that sums round.
+    std::vector<pz::Vec2<float>> line;
+    for (int k = 0; k < 40; ++k)
+        line.emplace_back(20.0f + 17.3f * float(k), k % 2 ? 108.9f : 100.1f);
+    label.SetLine(line, 100.0f);
+    label.m_path.Set(label.m_screenPoints, 0.0f, label.m_firstIndex, label.m_lastIndex, labeller.get(), false);
+    const float offsets[] = {0.0f, 3.3f, 3.3f, 35.0f, 35.01f, 250.7f, 120.0f, 400.2f, 401.0f, 999.0f, 10.0f, 700.5f};
+    pz::vector<CRenderItem> alone;
+    label.BeginCandidates(label.m_path);
+    for (float offset : offsets) {
+        SCOPED_TRACE(offset);
+        const int inTurn = label.CreateRenderItemList(label.m_path, offset, items, labeller.get());
+        ScreenStreetLabel fresh(u"Abcdefg");
+        Measure(fresh);
+        EXPECT_EQ(fresh.CreateRenderItemList(label.m_path, offset, alone, labeller.get()), inTurn);
+        ASSERT_EQ(items.size(), alone.size());
+        for (std::size_t r = 0; r < items.size(); ++r) {
+            EXPECT_EQ(items[r].m_count, alone[r].m_count);
+            EXPECT_EQ(items[r].m_pos.x, alone[r].m_pos.x);
+            EXPECT_EQ(items[r].m_pos.y, alone[r].m_pos.y);
+            EXPECT_EQ(items[r].m_dir.x, alone[r].m_dir.x);
+            EXPECT_EQ(items[r].m_width, alone[r].m_width);
+        }
+    }
+    label.EndCandidates();
 }
 
 // ---- The frame, over a link of a real tile ----
