@@ -13,6 +13,8 @@
 #include <Sphere/SphereViewState.h>
 #include <support/AreaProviderTestSupport.h>
 #include <support/BareComponent.h>
+#include <support/ElevationLayerFakes.h>
+#include <support/LayerFactoryFakes.h>
 #include <support/LabelScreen.h>
 #include <support/MapSchemeFixture.h>
 #include <support/StyleTreeSupport.h>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -139,22 +142,23 @@ protected:
 
 TEST_F(AreasLabelsTest, PolygonsAtTheCentroidOutlinesAtTheMiddleVertex)
 {
-    const uint32 park = m_pMap->Name(u"Park"), river = m_pMap->Name(u"River");
+    const uint32 park = m_pMap->Name(u"Park"), river = m_pMap->Name(u"River"), empty = m_pMap->Name(u"");
     Group(4);
     mapwriter::TAreasSectionDesc section;
     section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park)),
-                        AreaRecord(4, {{0, 0}, {8, 0}, {8, 8}}, -1)};
+                        AreaRecord(4, {{0, 0}, {8, 0}, {8, 8}}, -1),
+                        AreaRecord(4, {{0, 0}, {9, 0}, {9, 9}}, int32_t(empty))};
     section.polylines = {AreaRecord(4, {{0, 0}, {10, 0}, {20, 5}, {30, 5}, {40, 9}}, int32_t(river))};
     LoadAreas(section);
     const std::vector<ILabelItem*> handed = Collect();
     ASSERT_EQ(handed.size(), 2u);
-    ASSERT_EQ(Entry()->m_labels.size(), 3u);
+    ASSERT_EQ(Entry()->m_labels.size(), 4u);
     int withoutName = 0;
-    for (std::size_t q = 0; q < 3; ++q) {
+    for (std::size_t q = 0; q < 4; ++q) {
         const int index = int((*Tile().GetPositionsVectorOfAreasWithId(4))[q]);
         dp::CAreaDataProvider::CAreaTile::CAreaData& area = Tile().GetAreaAt(index);
         ILabelItem* label = Entry()->m_labels[q];
-        if (!area.HasName()) {
+        if (!area.HasName() || !area.GetName().GetString() || !area.GetName().GetString()[0]) {
             EXPECT_EQ(label, nullptr);
             ++withoutName;
             continue;
@@ -171,7 +175,7 @@ TEST_F(AreasLabelsTest, PolygonsAtTheCentroidOutlinesAtTheMiddleVertex)
         }
         EXPECT_EQ(label->m_position, expected);
     }
-    EXPECT_EQ(withoutName, 1);
+    EXPECT_EQ(withoutName, 2);
 
     // A second pass reuses the labels; a filter rejecting "Line" leaves the polygon's.
     ILabelItem* first = Entry()->m_labels[0];
@@ -248,6 +252,38 @@ TEST_F(AreasLabelsTest, UnseenPolygonIsSkippedUnlessForcedOutlinesNever)
     EXPECT_EQ(std::u16string(unforced[0]->m_text.GetPtr()), u"River");
     for (ILabelItem* label : Entry()->m_labels)
         EXPECT_EQ(label->m_placementRank, label == unforced[0] ? 5 : 0);
+}
+
+// Terrain whose height is not known yet wherever hole is set.
+class HoleTerrain : public qortest::GridElevationLayer {
+public:
+    int GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool) override { return hole ? INT_MIN : 0; }
+    bool hole = false;
+};
+
+// On a 3D map an anchor without a height yet is skipped: a new area gets no label, and a label
+// whose anchor moved is hidden.
+TEST_F(AreasLabelsTest, AnchorWithoutElevationOn3DMapIsSkipped)
+{
+    m_state->Init(nullptr, m_view.get());
+    HoleTerrain terrain;
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), &terrain, true);
+    ASSERT_TRUE(m_state->Is3DMap());
+    ILabelItem* label = CollectOnePark();
+    ASSERT_TRUE(label);
+    label->m_placementRank = 5;
+    terrain.hole = true;
+    label->m_position.x += 7; // the anchor no longer matches: its point is made again
+    EXPECT_TRUE(Collect().empty());
+    EXPECT_EQ(label->m_placementRank, 0);
+
+    m_labeller.reset(new NCLabeller);
+    pz::Envelope<int> rect(0, 0, 1280, 720, false);
+    m_labeller->Init(&m_gl, &m_fonts, rect, 96, 1);
+    EXPECT_TRUE(Collect().empty());
+    ASSERT_EQ(Entry()->m_labels.size(), 1u);
+    EXPECT_EQ(Entry()->m_labels[0], nullptr);
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), nullptr, false);
 }
 
 // A polygon label that cannot be placed reports no text position for the frame.
