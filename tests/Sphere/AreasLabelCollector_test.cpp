@@ -286,6 +286,28 @@ TEST_F(AreasLabelsTest, AnchorWithoutElevationOn3DMapIsSkipped)
     CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), nullptr, false);
 }
 
+// An outline label draws with the style group of its own draw type, not the layer's first, and
+// caches its label style under that group.
+TEST_F(AreasLabelsTest, OutlineLabelTakesTheStyleOfItsDrawType)
+{
+    const uint32 river = m_pMap->Name(u"River");
+    Group(3);
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polylines = {AreaRecord(4, {{0, 0}, {10, 0}, {20, 5}}, int32_t(river))};
+    LoadAreas(section);
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Entry()->m_labels[0];
+    ASSERT_TRUE(label);
+    label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get());
+    EXPECT_EQ(m_layer->GetLabelProperties().count(&m_groups[0]), 0u);
+    ASSERT_EQ(m_layer->GetLabelProperties().count(&m_groups[1]), 1u);
+    const IRenderLayer::TLabelLevels& levels = m_layer->GetLabelProperties()[&m_groups[1]];
+    ASSERT_GT(levels.size(), 10u);
+    EXPECT_TRUE(levels[10].first);
+    m_labeller->GetCommands().clear();
+}
+
 // A polygon label that cannot be placed reports no text position for the frame.
 TEST_F(AreasLabelsTest, FailedPolygonPlacementClearsTheTextPosition)
 {
