@@ -7,7 +7,7 @@
 #include <Sphere/Labels/StreetLabel.h>
 
 #include <support/ElevationLayerFakes.h>
-#include <support/GlobeViewFixture.h>
+#include <support/GlobeLabelFixture.h>
 #include <support/LayerFactoryFakes.h>
 #include <support/PlatformFixture.h>
 #include <support/StreetLabelsFixture.h>
@@ -405,15 +405,11 @@ public:
     std::vector<pz::Vec2<int>> m_vertices;
 };
 
-class StreetGlobeTest : public qortest::GlobeViewTest {
+class StreetGlobeTest : public qortest::GlobeLabelTest {
 protected:
     void SetUp() override
     {
-        qortest::GlobeViewTest::SetUp();
-        labeller.reset(new NCLabeller);
-        pz::Envelope<int> rect(0, 0, 600, 800, false);
-        labeller->Init(nullptr, &fonts, rect, 96, 1);
-        PlaceCamera(13.4, 52.5, 3000);
+        qortest::GlobeLabelTest::SetUp();
         terrain = pz::make_shared<BuriedVertices>();
         CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), terrain.get(), true);
         // Made and freed inside the platform's life: their storage comes from the platform heap.
@@ -433,22 +429,15 @@ protected:
     {
         CLayerFactoryProbe::SetElevationLayer(*State()->GetLayerFactory(), nullptr, false);
         labeller->GetCommands().clear();
-        labeller.reset();
         layer = pz::shared_ptr<RoadLayer>();
         styles.reset();
         group.reset();
         link.reset();
         tile.reset();
         terrain = pz::shared_ptr<BuriedVertices>();
-        qortest::GlobeViewTest::TearDown();
-    }
-    static pz::Vec2<int> Shifted(double lon, double lat)
-    {
-        return pz::Vec2<int>(int(lon * CSphere::kShiftedPerDegree), int(lat * CSphere::kShiftedPerDegree));
+        qortest::GlobeLabelTest::TearDown();
     }
 
-    FixedAdvanceFonts fonts;
-    std::unique_ptr<NCLabeller> labeller;
     pz::shared_ptr<BuriedVertices> terrain;
     std::unique_ptr<dp::CLinkDataProvider::CLinkTile> tile;
     std::unique_ptr<CStreetLabel::CLinkData> link;
