@@ -56,34 +56,10 @@ constexpr uint32 kShields = 2000;
 constexpr int kW = 1920, kH = 1080;
 const uint32 kGrid = qttools::TTileIdOps::BuildID(101, 202, 12);
 
-// DEU's type-1 shield: a 32 x 24 plate, the middle half across for the number.
-resourcewriter::TCountries GermanShield()
-{
-    resourcewriter::TCountries r;
-    qortest::CvgWriter plate;
-    plate.Size(32, 24).FillRect(0, 0, 32, 24, 0x2060C0).End();
-    r.images = {std::string(plate.Decoded().begin(), plate.Decoded().end())};
-    resourcewriter::TCountryShield shield;
-    shield.type = 1;
-    shield.image = 0;
-    shield.textRect = std::array<float, 4>{0.25f, 0.125f, 0.75f, 0.875f};
-    shield.textColor = 0xFFFFFFFFu;
-    resourcewriter::TCountry deu;
-    deu.iso3 = "DEU";
-    deu.flag = 0;
-    deu.shields = {shield};
-    resourcewriter::TCountry zzz;
-    zzz.iso3 = "ZZZ";
-    zzz.flag = 0;
-    r.countries = {deu, zzz};
-    r.languages = {{"eng", {{"Germany", {}}, {"", {}}}, {}}};
-    return r;
-}
-
 struct ShieldsBench {
     ShieldsBench()
     {
-        qortest::WriteCountriesFile(scratch / "Countries.proto", GermanShield());
+        qortest::WriteCountriesFile(scratch / "Countries.proto", qortest::GermanRoadShield(0x2060C0));
         countries = CCountryDataResource::CreateInstance(pz::StringW((scratch / "Countries.proto").c_str()),
                                                          pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource),
                                                          false);

@@ -21,20 +21,8 @@ using CLinkTile = dp::CLinkDataProvider::CLinkTile;
 using CLinkData = CLinkTile::CLinkData;
 
 constexpr long kValueLayerId = 1;
-constexpr long kValueMinZoom = 52;
-constexpr long kValueMaxZoom = 53;
-constexpr long kValueLinkType = 54;
-constexpr unsigned int kDefaultMaxZoom = 17;
 // Below this many world units times the length scale a link is too short on screen for a shield.
 constexpr float kMinScreenLength = 8.0f;
-
-const pz::vector<uint32>* GroupLinks(const CLinkTile& tile, IStyleContainer* style)
-{
-    unsigned int type = 0;
-    if (style)
-        style->GetUInt32Value(kValueLinkType, type);
-    return style ? tile.GetPositionsVectorOfLinksWithId(int(type)) : nullptr;
-}
 
 } // namespace roadshields_detail
 
@@ -84,12 +72,9 @@ void RoadShieldsCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponent
     const float scale =
         float(1.0 / ((double(labeller->GetDPI()) / 25.4) * double(state->GetScreenToWorldFactor()) * 32.0));
 
-    std::size_t count = 0;
-    for (IStyleContainer* group : groups)
-        if (const pz::vector<uint32>* positions = rsd::GroupLinks(*links, group))
-            count += positions->size();
     // Grown to the slots this pass addresses, so that a style change adding links stays inside.
-    TComponentLabels* entry = labeller->AcquireComponentLabels(component, count);
+    TComponentLabels* entry =
+        labeller->AcquireComponentLabels(component, LinksLabelsCollector::CountGroupLinks(*links, groups));
     if (!entry)
         return;
 
@@ -98,16 +83,11 @@ void RoadShieldsCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponent
     const bool level12 = qttools::TTileIdOps64::GetLevel64(component->m_tileId) == 12;
     std::size_t base = 0;
     for (IStyleContainer* group : groups) {
-        const pz::vector<uint32>* positions = rsd::GroupLinks(*links, group);
+        const pz::vector<uint32>* positions = LinksLabelsCollector::GroupLinks(*links, group);
         if (!positions)
             continue;
         const std::size_t size = positions->size();
-        unsigned int low = 0;
-        unsigned int high = rsd::kDefaultMaxZoom;
-        group->GetUInt32Value(rsd::kValueMinZoom, low);
-        if (!group->GetUInt32Value(rsd::kValueMaxZoom, high) || high == 0)
-            high = rsd::kDefaultMaxZoom;
-        if (zoom < low || zoom > high) {
+        if (!LinksLabelsCollector::IsGroupShownAtZoom(group, zoom)) {
             base += size;
             continue;
         }

@@ -40,36 +40,12 @@ protected:
     RoadShieldGL() : FontRendererGLTest(kWidth, kHeight) {}
 };
 
-// DEU's shield of type 1: a 32 x 24 plate, its text box the middle half across, white numbers.
-resourcewriter::TCountries GermanShield()
-{
-    resourcewriter::TCountries r;
-    qortest::CvgWriter plate;
-    plate.Size(32, 24).FillRect(0, 0, 32, 24, kShieldRgb).End();
-    r.images = {std::string(plate.Decoded().begin(), plate.Decoded().end())};
-    resourcewriter::TCountryShield shield;
-    shield.type = 1;
-    shield.image = 0;
-    shield.textRect = std::array<float, 4>{0.25f, 0.125f, 0.75f, 0.875f};
-    shield.textColor = 0xFFFFFFFFu;
-    resourcewriter::TCountry deu;
-    deu.iso3 = "DEU";
-    deu.flag = 0;
-    deu.shields = {shield};
-    resourcewriter::TCountry zzz;
-    zzz.iso3 = "ZZZ";
-    zzz.flag = 0;
-    r.countries = {deu, zzz};
-    r.languages = {{"eng", {{"Germany", {}}, {"", {}}}, {}}};
-    return r;
-}
-
 TEST_F(RoadShieldGL, AGermanShieldWithSevenMatchesItsImage)
 {
     ASSERT_TRUE(m_text->Construct(&Renderer()));
     qortest::FileScratch scratch;
     const std::string path = scratch / "Countries.proto";
-    qortest::WriteCountriesFile(path, GermanShield());
+    qortest::WriteCountriesFile(path, qortest::GermanRoadShield(kShieldRgb));
     pz::shared_ptr<CCountryDataResource> countries = CCountryDataResource::CreateInstance(
         pz::StringW(path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
     ASSERT_TRUE(countries);
