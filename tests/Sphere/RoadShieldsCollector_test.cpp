@@ -9,7 +9,10 @@
 #include <Sphere/Labels/CSymbolRenderer.h>
 #include <Sphere/Labels/RenderCommand.h>
 #include <Sphere/Labels/RoadShieldLabel.h>
+#include <Sphere/Layers/CLayerFactory.h>
 #include <support/CountriesResource.h>
+#include <support/ElevationLayerFakes.h>
+#include <support/LayerFactoryFakes.h>
 #include <support/SymbolLayerSupport.h>
 #include <support/StreetLabelsFixture.h>
 
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,6 +291,46 @@ TEST_F(RoadShieldsTest, AnchoredAtTheMiddleVertex)
     EXPECT_EQ(Shield(0)->m_position, pz::Vec2<int>(250, 10));
     EXPECT_EQ(Shield(0)->m_point3D, m_globe->TransformShiftedToCartesian(pz::Vec2<int>(250, 10)));
     EXPECT_EQ(Shield(0)->GetPositionState(), 0);
+}
+
+// Terrain of one height east of a longitude and none known west of it.
+class HalfKnownTerrain : public qortest::GridElevationLayer {
+public:
+    int GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnPointMode, bool) override
+    {
+        return point.x < knownFrom ? INT_MIN : height;
+    }
+    int knownFrom = INT_MIN;
+    int height = 0;
+};
+
+// On a 3D map the anchor is lifted by the terrain under it; where no elevation is known yet the
+// shield is hidden (an existing one) or not made.
+TEST_F(RoadShieldsTest, OnA3DMapTheTerrainLiftsTheAnchorOrHidesIt)
+{
+    pz::shared_ptr<HalfKnownTerrain> terrain = pz::make_shared<HalfKnownTerrain>();
+    terrain->height = 32 * 100; // 100 m
+    terrain->knownFrom = 150;
+    m_state->GetLayerFactory() = pz::make_shared<CLayerFactory>();
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), terrain.get(), true);
+    const uint32 code = Name(u"1A68");
+    Group(3);
+    Load({Link(3, code, kMaster, {{0, 0}, {200, 0}, {400, 0}}), Link(3, code, kMaster, {{0, 0}, {100, 0}, {120, 0}})});
+    ASSERT_EQ(Shields().size(), 1u); // the second link's middle (100, 0) has no elevation yet
+    EXPECT_EQ(Entry()->m_labels[1], nullptr);
+    ILabelItem* label = Entry()->m_labels[0];
+    ASSERT_TRUE(label);
+    const pz::Vec3<double> p = label->m_point3D;
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 1.0 + 3200 * 4.905038455501491e-09, 1e-12);
+
+    // Its position reset, the terrain under it no longer known: hidden, its point untouched.
+    label->m_placementRank = 4;
+    label->ResetLabel();
+    terrain->knownFrom = 300;
+    EXPECT_TRUE(Shields().empty());
+    EXPECT_EQ(label->m_placementRank, 0);
+    EXPECT_EQ(Entry()->m_labels[0], label);
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), nullptr, false);
 }
 
 // The filter sees the link's country and its numbered name; the links of every group are tested
