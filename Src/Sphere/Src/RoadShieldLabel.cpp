@@ -125,15 +125,8 @@ bool CRoadShieldLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCL
     properties.m_icon = styleIcon ? static_cast<qor::IIcon*>(styleIcon.get())
                                   : const_cast<icon::CProtofileIcon*>(&countryIcon);
 
-    if (state) {
-        const float factor = state->GetWorldToScreenFactor();
-        if (properties.m_offset1.x != 0 || properties.m_offset1.y != 0)
-            properties.m_offset1 = pz::Vec2<int32>(int32(float(properties.m_offset1.x) * factor),
-                                                   int32(float(properties.m_offset1.y) * factor));
-        if (properties.m_textOffset.x != 0 || properties.m_textOffset.y != 0)
-            properties.m_textOffset = pz::Vec2<int32>(int32(float(properties.m_textOffset.x) * factor),
-                                                      int32(float(properties.m_textOffset.y) * factor));
-    }
+    if (state)
+        CLayerUtils::OffsetsToScreen(properties, state->GetWorldToScreenFactor());
     if (properties.m_textColor == 0)
         properties.m_textColor = shield.GetTextColor();
     properties.m_textPosition = rsl::kTextCentred;
