@@ -419,6 +419,7 @@ TEST_F(RoadShieldsTest, ACountryShieldShowsTheRewrittenCode)
         ASSERT_TRUE(Prepare(label));
         EXPECT_EQ(Text(label), c.shown);
         EXPECT_EQ(label->m_lastTextPosition, 9);
+        EXPECT_NE(label->m_fadeInTime, -1); // placed with fading: its fade times are the label's own
         const std::vector<const RenderCommand*> icons = Commands(true), texts = Commands(false);
         ASSERT_EQ(icons.size(), 1u);
         ASSERT_EQ(texts.size(), 1u);
