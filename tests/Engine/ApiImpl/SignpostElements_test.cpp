@@ -1,0 +1,373 @@
+#include "support/CaptureLog.h"
+#include "support/CountriesResource.h"
+#include "support/FontFolder.h"
+#include "support/SdkObjectTest.h"
+#include <DBTools/CountryData.h>
+#include <Engine/ApiImpl/NavigationInstructionImpl.h>
+#include <Engine/ApiImpl/SignpostIcon.h>
+#include <Platform/Graphics/FontRenderer.h>
+#include <Platform/Graphics/SoftDrawContext.h>
+#include <Platform/IO/BinFile.h>
+#include <Routing/RDSigns.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace SignpostElements_test {
+
+using qorImpl::CSignpostDetails;
+using qorImpl::CSignpostIcon;
+using qorImpl::TSIRowDescriptor;
+
+struct Sign : IRDSign {
+    std::string text, phoneme;
+    int32_t type = 1, shield = 0;
+    uint8_t row = 1;
+    const std::string& GetText() const override { return text; }
+    const std::string& GetTextPhoneme() const override { return phoneme; }
+    int32_t GetType() const override { return type; }
+    int32_t GetConnectionInfo() const override { return 0; }
+    int32_t GetPictogramType() const override { return 12345; }
+    int32_t GetShieldType() const override { return shield; }
+    uint8_t GetRow() const override { return row; }
+    uint8_t GetColumn() const override { return 1; }
+    bool GetHasAmbiguity() const override { return false; }
+    bool GetHasSameShieldLevel() const override { return false; }
+};
+
+struct Signs : IRDSigns {
+    std::vector<Sign> store;
+    std::vector<IRDSign*> signs;
+    const std::vector<IRDSign*>& GetSigns() const override { return signs; }
+    uint32_t GetBackgroundColor() const override { return 0xFFFFFFFFu; }
+    uint32_t GetBorderColor() const override { return 0xFF000000u; }
+    uint32_t GetTextColor() const override { return 0xFF000000u; }
+};
+
+// DEU (type 1 without prefix, type 3 with prefix and two lines), ITA, CHN, GBR without shields,
+// BAD (bottom above top) and NAN whose type-1 text rectangles have no height, ZZZ without a default shield.
+resourcewriter::TCountries Countries()
+{
+    using resourcewriter::TCountry;
+    using resourcewriter::TCountryShield;
+    resourcewriter::TCountries r;
+    // A drawable shield: the stream ends.
+    qortest::CvgWriter image;
+    image.Size(20, 16).FillRect(0, 0, 20, 16, 0x0000FF).End();
+    r.images = {std::string(image.Decoded().begin(), image.Decoded().end())};
+    auto shield = [](uint32_t type, std::array<float, 4> rect) {
+        TCountryShield s;
+        s.type = type;
+        s.image = 0;
+        s.textRect = rect;
+        s.textColor = 0xFFFFFFFFu;
+        s.usePrefix = 0;
+        s.allowTwoLines = 0;
+        return s;
+    };
+    const std::array<float, 4> normal{0.125f, 0.25f, 0.875f, 0.75f};
+    auto country = [&](const char* iso, const char* iso2, std::vector<TCountryShield> shields) {
+        TCountry c;
+        c.iso3 = iso;
+        c.iso2 = iso2;
+        c.flag = 0;
+        c.shields = shields;
+        return c;
+    };
+    TCountryShield autobahn = shield(3, normal);
+    autobahn.usePrefix = 1;
+    autobahn.allowTwoLines = 1;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // In code order, as the reader wants them.
+    r.countries = {country("BAD", "BD", {shield(1, {0.125f, 0.75f, 0.875f, 0.25f})}),
+                   country("CHN", "CN", {shield(1, normal)}), country("DEU", "DE", {shield(1, normal), autobahn}),
+                   country("GBR", "GB", {}), country("ITA", "IT", {shield(1, normal)}),
+                   country("NAN", "NA", {shield(1, {0.125f, nan, 0.875f, 0.75f})}), country("ZZZ", "ZZ", {})};
+    r.languages = {{"eng", {{"Bad", {}}, {"China", {}}, {"Germany", {}}, {"UK", {}}, {"Italy", {}}, {"Nan", {}},
+                            {"", {}}}, {}}};
+    return r;
+}
+
+// DejaVu at size 11 measures; the countries resource above is the current one.
+class SignpostElementsTest : public qortest::SdkObjectTest {
+protected:
+    void SetUp() override
+    {
+        SdkObjectTest::SetUp();
+        m_Folder = std::make_unique<qortest::ScopedFolder>("signpost-elements");
+        m_Folder->LinkFaces();
+        ASSERT_TRUE(qortest::WriteFontRangeCache(m_Folder->Path()));
+        pz::BinFile file;
+        const std::string cache = m_Folder->File("Fonts2.chf"), font = m_Folder->File("Font.sys");
+        ASSERT_TRUE(file.Open(std::u16string(cache.begin(), cache.end()).c_str(), pz::BinFile::eRead));
+        m_pFont = std::make_unique<pz::FontRenderer>();
+        ASSERT_TRUE(m_pFont->LoadFont(file, std::u16string(font.begin(), font.end()).c_str(), 1, 1.0f));
+        ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, 11, pz::FontRenderer::fsRegular));
+        const std::string countries = m_Folder->File("Countries.proto");
+        qortest::WriteCountriesFile(countries, Countries());
+        m_Countries = CCountryDataResource::CreateInstance(
+            pz::StringW(countries.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
+        ASSERT_TRUE(m_Countries);
+        m_pDc = std::make_unique<pz::SoftDrawContext32>();
+        ASSERT_TRUE(m_pDc->Create(300, 120, pz::Offscreen::otMemory));
+    }
+    void TearDown() override
+    {
+        m_pDc.reset();
+        m_pRecord.reset();
+        CCountryDataResource::SetInstance(nullptr);
+        m_Countries.reset();
+        m_pFont.reset();
+        m_Folder.reset();
+        SdkObjectTest::TearDown();
+    }
+
+    // A record of one item of type and text on a sign of country.
+    void Fill(int type, const char* text, const char* country, int shieldType = 1)
+    {
+        m_Signs.store.clear();
+        m_Signs.signs.clear();
+        Sign sign;
+        sign.type = type;
+        sign.text = text;
+        sign.shield = shieldType;
+        m_Signs.store.push_back(sign);
+        m_Signs.signs.push_back(&m_Signs.store.back());
+        m_pRecord = std::make_unique<CSignpostDetails>(false);
+        m_pRecord->Assign(&m_Signs, pz::StringW(country));
+        m_pRecord->GetSignpostImage().SetLayoutProperties(0, 0, 255);
+    }
+    const qor::ISignpostItem& Item() const { return *m_pRecord->GetItems().GetItem(0); }
+    CSignpostIcon& Image() { return m_pRecord->GetSignpostImage(); }
+    // A text row from 0 to width, height tall.
+    static TSIRowDescriptor Row(int width, int height)
+    {
+        TSIRowDescriptor row;
+        row.texts = 1;
+        row.rowRight = row.innerRight = width;
+        row.height = height;
+        return row;
+    }
+    int Width(const std::u16string& text) { return m_pFont->GetTextWidthFT_(text.c_str(), -1, -1, 0, 0, 0, 0); }
+
+    std::unique_ptr<qortest::ScopedFolder> m_Folder;
+    std::unique_ptr<pz::FontRenderer> m_pFont;
+    pz::shared_ptr<CCountryDataResource> m_Countries;
+    Signs m_Signs;
+    std::unique_ptr<CSignpostDetails> m_pRecord;
+    std::unique_ptr<pz::SoftDrawContext32> m_pDc;
+    const pz::Envelope<int> m_Clip{0, 0, 300, 120, false};
+};
+
+std::u16string Units(const pz::StringW& text)
+{
+    return text.GetPtr() ? std::u16string(text.GetPtr()) : std::u16string();
+}
+
+TEST_F(SignpostElementsTest, TooWideTextKeepsItsLongestFittingEndWithEllipsis)
+{
+    struct Case {
+        std::u16string text;
+        bool rightToLeft;
+    } const cases[] = {
+        {u"Frankfurt am Main Flughafen", false},
+        {u"\u05D9\u05E8\u05D5\u05E9\u05DC\u05D9\u05DD \u05D4\u05E2\u05EA\u05D9\u05E7\u05D4", true},
+    };
+    for (const Case& c : cases) {
+        Fill(1, "x", "DEU");
+        const int space = Width(c.text) / 2;
+        bool fits = false;
+        int width = 0;
+        const std::u16string shown = Units(Image().FitText(pz::StringW(c.text.c_str()), space, m_pFont.get(), fits, width));
+        ASSERT_TRUE(fits);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_LE(width, space);
+        EXPECT_EQ(width, Width(shown));
+        // The visual form of a right-to-left text is reversed: its visual tail is kept.
+        std::u16string visual = Units(Image().FitText(pz::StringW(c.text.c_str()), 100000, m_pFont.get(), fits, width));
+        const size_t k = shown.size() - 1;
+        if (c.rightToLeft) {
+            EXPECT_EQ(u'\u2026', shown.front());
+            EXPECT_EQ(visual.substr(visual.size() - k), shown.substr(1));
+            EXPECT_GT(Width(u"\u2026" + visual.substr(visual.size() - k - 1)), space) << "a longer tail fits";
+        } else {
+            EXPECT_EQ(u'\u2026', shown.back());
+            EXPECT_EQ(visual.substr(0, k), shown.substr(0, k));
+            EXPECT_GT(Width(visual.substr(0, k + 1) + u"\u2026"), space) << "a longer head fits";
+        }
+    }
+}
+
+TEST_F(SignpostElementsTest, FitStageDropsTextsThatCannotShowTwoCharacters)
+{
+    struct Case {
+        const char* text;
+        int width;
+        CSignpostIcon::eRenderStage stage;
+        bool placed;
+    } const cases[] = {
+        {"Frankfurt", 300, CSignpostIcon::eFit, true},
+        {"Frankfurt", 12, CSignpostIcon::eFit, false},    // not "Fr…"
+        {"Frankfurt", 12, CSignpostIcon::eMeasure, true}, // measuring keeps the last form tried
+        {"F", 300, CSignpostIcon::eFit, false},
+        {"F", 300, CSignpostIcon::eMeasure, true},
+    };
+    for (const Case& c : cases) {
+        Fill(1, c.text, "DEU");
+        TSIRowDescriptor row = Row(c.width, 20);
+        EXPECT_TRUE(Image().RenderText(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), c.stage));
+        EXPECT_EQ(c.placed, row.placed) << c.text << " " << c.width << " " << c.stage;
+        EXPECT_EQ(c.placed, row.penX > 0) << c.text << " " << c.width << " " << c.stage;
+        EXPECT_EQ(std::string(c.text), std::string(pz::StringA(Image().GetRowString()).GetPtr()));
+    }
+}
+
+TEST_F(SignpostElementsTest, ShieldTextDropsThePrefixAndSplitsAtTheHyphen)
+{
+    struct Case {
+        const char16_t* text;
+        bool prefix, twoLines;
+        int count;
+        const char16_t* first;
+        const char16_t* second;
+    } const cases[] = {
+        {u"A7", false, false, 1, u"7", u""},         {u"A7", true, false, 1, u"A7", u""},
+        {u"B27-Nord", true, true, 2, u"B27", u"Nord"}, {u"B27-Nord", true, false, 1, u"B27-Nord", u""},
+        {u"E45-1", false, true, 2, u"45", u"1"},       {u"Ring", false, false, 1, u"", u""},
+    };
+    for (const Case& c : cases) {
+        pz::StringW lines[2];
+        EXPECT_EQ(c.count, CSignpostIcon::SplitShieldText(pz::StringW(c.text), c.prefix, c.twoLines, lines));
+        EXPECT_EQ(std::u16string(c.first), Units(lines[0]));
+        EXPECT_EQ(std::u16string(c.second), Units(lines[1]));
+    }
+}
+
+TEST_F(SignpostElementsTest, ShieldTooTallAtTheStartIsUsedAtTheStartSize)
+{
+    Fill(2, "A7", "DEU");
+    TSIRowDescriptor row = Row(300, 2);
+    ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eMeasure));
+    // v = 140 gives int(140 * 1.4 / 25.4 + 0.5) + 2 = 10.
+    ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, 10, pz::FontRenderer::fsRegular));
+    pz::StringW lines[1] = {pz::StringW(u"7")};
+    CSignpostIcon::TShieldGeometry geometry;
+    ASSERT_TRUE(CSignpostIcon::GetShieldGeometry(pz::Envelope<float>(0.125f, 0.25f, 0.875f, 0.75f, false),
+                                                 m_pFont.get(), lines, 1, geometry));
+    EXPECT_EQ(int(geometry.width), row.penX);
+    EXPECT_EQ(int(geometry.height), row.iconHeight);
+    EXPECT_EQ(1, row.iconsPlaced);
+}
+
+TEST_F(SignpostElementsTest, ShieldGrowsToTheLargestSizeThatFitsTheRow)
+{
+    Fill(2, "A7", "DEU");
+    pz::StringW lines[1] = {pz::StringW(u"7")};
+    const pz::Envelope<float> rect(0.125f, 0.25f, 0.875f, 0.75f, false);
+    for (int height : {20, 40, 80}) {
+        TSIRowDescriptor row = Row(300, height);
+        ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
+        ASSERT_TRUE(row.placed) << height;
+        // Steps of mm(0.25) in v move the font by at most one size: the search ends at the
+        // largest font whose shield is not taller than the row.
+        int best = 0;
+        CSignpostIcon::TShieldGeometry geometry, chosen;
+        for (unsigned size = 2; size < 200; ++size) {
+            ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, size, pz::FontRenderer::fsRegular));
+            ASSERT_TRUE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
+            if (geometry.height > float(height))
+                break;
+            best = int(size);
+            chosen = geometry;
+        }
+        ASSERT_GT(best, 0);
+        EXPECT_EQ(int(chosen.width), row.penX) << height << " px row, font " << best;
+    }
+}
+
+TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
+{
+    for (const char* country : {"BAD", "NAN"}) {
+        Fill(2, "A7", country);
+        TSIRowDescriptor row = Row(300, 30);
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eMeasure))
+            << country;
+        EXPECT_FALSE(row.placed);
+        EXPECT_FALSE(log.Matching("false").empty()) << country;
+    }
+    pz::StringW lines[1] = {pz::StringW(u"7")};
+    CSignpostIcon::TShieldGeometry geometry;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const pz::Envelope<float>& rect :
+         {pz::Envelope<float>(0.5f, 0.25f, 0.5f, 0.75f, false), pz::Envelope<float>(0.5f, 0.25f, 0.25f, 0.75f, false),
+          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false)})
+        EXPECT_FALSE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
+}
+
+TEST_F(SignpostElementsTest, MissingShieldLogsTheCountryAndFails)
+{
+    Fill(2, "M1", "GBR");
+    TSIRowDescriptor row = Row(300, 30);
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eMeasure));
+    const std::vector<qortest::LogLine> lines = log.Matching("Invalid ISO code: GBR");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(4, lines[0].level);
+    EXPECT_NE(std::string::npos, lines[0].text.find("<SDK><"));
+}
+
+TEST_F(SignpostElementsTest, UnshowableIconsPlaceNothingAndSucceed)
+{
+    Fill(4, "12", "DEU");
+    // Row height - mm(0.5) = 9 - 4 is already below the second text height 6.
+    TSIRowDescriptor low = Row(300, 9);
+    EXPECT_TRUE(Image().RenderExitNumber(Item(), 0, m_Clip, low, CSignpostIcon::kWhite, *m_pDc, m_pFont.get(),
+                                         CSignpostIcon::eMeasure));
+    EXPECT_FALSE(low.placed);
+    // A panel that holds the number: a square of row height - mm(0.5) / 2; a pending
+    // highlight of a text row starts on the row's left.
+    TSIRowDescriptor tall = Row(300, 40);
+    tall.highlightPending = true;
+    EXPECT_TRUE(Image().RenderExitNumber(Item(), 0, m_Clip, tall, CSignpostIcon::kWhite, *m_pDc, m_pFont.get(),
+                                         CSignpostIcon::eMeasure));
+    EXPECT_EQ(38, tall.penX);
+    EXPECT_EQ(38, tall.firstIconWidth);
+    EXPECT_EQ(1, tall.side);
+    ASSERT_TRUE(m_pFont->SetFontInsideLine(m_pFont->m_pCurFont, Image().GetCurrentTextHeight(),
+                                           pz::FontRenderer::PFontStyle(1)));
+    EXPECT_GE(Width(Units(Image().GetRowString())), 38);
+
+    Fill(6, "", "DEU");
+    TSIRowDescriptor row = Row(300, 40);
+    EXPECT_TRUE(Image().RenderPictogram(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
+    EXPECT_FALSE(row.placed);
+
+    icon::IconImpl panel(1);
+    uint32_t colour = 0;
+    EXPECT_FALSE(Image().GetCountryPropertiesForExitNumber(Item(), panel, colour));
+    EXPECT_EQ(0u, colour);
+    Fill(4, "12", "DEU");
+    EXPECT_TRUE(Image().GetCountryPropertiesForExitNumber(Item(), panel, colour));
+    EXPECT_EQ(6070, panel.GetUid());
+    EXPECT_EQ(CSignpostIcon::kBlack, colour);
+}
+
+TEST_F(SignpostElementsTest, FitStageLeavesOutAnIconPastTheInnerRight)
+{
+    Fill(4, "12", "DEU");
+    TSIRowDescriptor row = Row(30, 40);
+    EXPECT_TRUE(Image().RenderExitNumber(Item(), 0, m_Clip, row, CSignpostIcon::kWhite, *m_pDc, m_pFont.get(),
+                                         CSignpostIcon::eFit));
+    EXPECT_FALSE(row.placed);
+    EXPECT_EQ(0, row.penX);
+}
+
+} // namespace SignpostElements_test
+} // namespace
