@@ -369,5 +369,47 @@ TEST_F(SignpostElementsTest, FitStageLeavesOutAnIconPastTheInnerRight)
     EXPECT_EQ(0, row.penX);
 }
 
+TEST_F(SignpostElementsTest, HighlightedTextSetsTheRowSide)
+{
+    struct Case {
+        int type;
+        const char* country;
+        bool pending, merged;
+        int plainKind, side;
+    } const cases[] = {
+        {7, "DEU", true, false, 0, 1},  // the row's only kind is the highlight: the box spans it
+        {7, "DEU", true, false, 2, 3},  // after a plain text the box starts inside the row
+        {7, "DEU", true, true, 2, 1},   // merged rows box the text alone
+        {7, "DEU", false, false, 0, 0}, // no highlight pending
+        {3, "ITA", true, false, 0, 1},  // type 3 is an other destination in Italy
+        {3, "DEU", true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fill(c.type, "Centro", c.country);
+        TSIRowDescriptor row = Row(300, 20);
+        row.highlightPending = c.pending;
+        row.merged = c.merged;
+        row.plainItemKind = c.plainKind;
+        ASSERT_TRUE(Image().RenderText(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eMeasure));
+        EXPECT_EQ(c.side, row.side) << c.type << " " << c.country << " " << c.merged << " " << c.plainKind;
+    }
+}
+
+TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitStage)
+{
+    Fill(2, "A7", "DEU");
+    for (bool highlight : {true, false}) {
+        TSIRowDescriptor row = Row(300, 30);
+        row.roadCodes = 1;
+        row.roadCodeHighlight = highlight;
+        ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
+        EXPECT_EQ(highlight ? 1 : 0, row.side);
+        EXPECT_EQ(highlight ? 0xFFFFFFFFu : CSignpostIcon::kBlack, row.highlightTextColor);
+        // The shield picture is one rectangle of 0x0000FF, whose bytes the picture holds in the
+        // order R, G, B: the dominant colour's low byte is the picture's first.
+        EXPECT_EQ(highlight ? 0xFFFF0000u : CSignpostIcon::kWhite, row.highlightFillColor);
+    }
+}
+
 } // namespace SignpostElements_test
 } // namespace
