@@ -1,11 +1,12 @@
 // The signpost image's row layout (ProcessAvailableSpace) of 1-5 destination rows at 300 x 120
-// and 600 x 200, against Pango laying out the same texts, one ellipsized line per row, at the
-// same width.
+// and 600 x 200, each row's text then fitted with its ellipsis, against Pango laying out the same
+// texts, one ellipsized line per row, at the same width.
 #include "support/BenchMain.h"
 #include "support/FakeSdkServices.h"
 #include "support/FontFolder.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/SDK/SDKObject.h>
+#include <Platform/Graphics/SoftDrawContext.h>
 #include <Platform/IO/BinFile.h>
 #include <Routing/RDSigns.h>
 
@@ -109,10 +110,24 @@ void Ours(benchmark::State& state)
     record.Assign(&signs, pz::StringW(u"DEU"));
     qorImpl::TSIRowDescriptor::list out;
     const pz::Envelope<int> area(0, 0, width, height, false);
+    qorImpl::CSignpostIcon& image = record.GetSignpostImage();
+    pz::SoftDrawContext32 dc;
     for (auto _ : state) {
-        record.GetSignpostImage().SetLayoutProperties(0, 0, 255);
+        image.SetLayoutProperties(0, 0, 255);
         held.font->SetFont(held.font->m_pCurFont, 11, pz::FontRenderer::fsRegular);
-        benchmark::DoNotOptimize(record.GetSignpostImage().ProcessAvailableSpace(area, held.font.get(), out));
+        benchmark::DoNotOptimize(image.ProcessAvailableSpace(area, held.font.get(), out));
+        int placed = 0;
+        for (qorImpl::TSIRowDescriptor& row : out) {
+            if (row.IsEmpty())
+                continue;
+            row.rowLeft = row.innerLeft = row.penX = image.GetMargin();
+            row.rowRight = row.innerRight = width - image.GetMargin();
+            image.ClearRowString();
+            image.RenderText(*record.GetItems().GetItem(row.textItemIndex), 0, area, row, dc, held.font.get(),
+                             qorImpl::CSignpostIcon::eFit);
+            placed += row.penX;
+        }
+        benchmark::DoNotOptimize(placed);
     }
 }
 

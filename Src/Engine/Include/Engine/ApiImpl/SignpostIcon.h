@@ -186,7 +186,9 @@ public:
     // uses the prefix; split at the first "-" on a two-line shield. The number of lines.
     static int SplitShieldText(const pz::StringW& text, bool usePrefix, bool twoLines, pz::StringW (&lines)[2]);
     void SetBackgroundColor(uint32_t colour) { m_nBackgroundColor = colour; }
+    // Texts and dots the measuring elements collected for the current row; cleared per row.
     const pz::StringW& GetRowString() const { return m_RowString; }
+    void ClearRowString() { m_RowString = pz::StringW(); }
 
 private:
     // Counts a measured icon as placed and collects its dots; false when the fit stage leaves
