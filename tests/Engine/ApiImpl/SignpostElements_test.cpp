@@ -411,5 +411,102 @@ TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitSta
     }
 }
 
+// A road code over a long destination in 300 x 120, worked out by hand from the font's own
+// measures: margin 6 (thin border 3), 108 px of height, both rows max(mm(1) + 2 mm(0.5), T) high
+// with the gap of "_" between them, the text grown in steps of mm(0.25) while they fit.
+TEST_F(SignpostElementsTest, TwoRowSignMatchesTheLayoutWorkedOutByHand)
+{
+    const char* destination = "Frankfurt am Main Flughafen Terminal 2 Ankunft";
+    m_Signs.store.clear();
+    m_Signs.signs.clear();
+    Sign road;
+    road.type = 2;
+    road.text = "A7";
+    road.shield = 1;
+    road.row = 1;
+    Sign text;
+    text.type = 1;
+    text.text = destination;
+    text.row = 2;
+    m_Signs.store = {road, text};
+    for (Sign& sign : m_Signs.store)
+        m_Signs.signs.push_back(&sign);
+    m_pRecord = std::make_unique<CSignpostDetails>(false);
+    m_pRecord->Assign(&m_Signs, pz::StringW("DEU"));
+    CSignpostIcon& image = Image();
+    image.SetLayoutProperties(0, 0, 255);
+    ASSERT_EQ(6, image.GetMargin());
+
+    auto height = [&](const std::u16string& t, int* ascent = nullptr) {
+        int top = 0, bottom = 0;
+        m_pFont->GetTextWidthFT_(t.c_str(), -1, -1, 0, 0, &top, &bottom);
+        if (ascent)
+            *ascent = top;
+        return top + std::abs(bottom);
+    };
+    const std::u16string long16 = Units(pz::StringW(destination));
+    unsigned expected = 0;
+    int rowHeight = 0, gap = 0, textHeight = 0, ascent = 0;
+    for (unsigned c = 11; c <= 47; c += 3) {
+        ASSERT_TRUE(m_pFont->SetFontInsideLine(m_pFont->m_pCurFont, c, pz::FontRenderer::PFontStyle(1)));
+        int a = 0;
+        const int th = height(long16, &a);
+        const int t = std::max(height(u"Aq"), th), g = height(u"_");
+        const int h = std::max(6 + 2 * 4, t);
+        if (2 * h + g > 108)
+            break;
+        expected = c, rowHeight = h, gap = g, textHeight = th, ascent = a;
+    }
+    ASSERT_GT(expected, 0u);
+
+    TSIRowDescriptor::list rows;
+    ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, 11, pz::FontRenderer::fsRegular));
+    ASSERT_EQ(2, image.ProcessAvailableSpace(pz::Envelope<int>(0, 0, 300, 120, false), m_pFont.get(), rows));
+    EXPECT_EQ(expected, image.GetCurrentTextHeight());
+    // Row boxes: (6, 6) to (294, 6 + H), then after the gap (6, 6 + H + G) to (294, 6 + 2H + G).
+    const int tops[2] = {6, 6 + rowHeight + gap};
+    int y = 6;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rowHeight, rows[i].height) << i;
+        EXPECT_EQ(0, rows[i].spacing) << i;
+        EXPECT_EQ(tops[i], y) << i;
+        y += rows[i].height + rows[i].spacing + rows[i].gapBelow;
+        rows[i].rowLeft = rows[i].innerLeft = rows[i].penX = 6;
+        rows[i].rowRight = rows[i].innerRight = 294;
+    }
+    EXPECT_EQ(gap, rows[0].gapBelow);
+    EXPECT_EQ((rowHeight - textHeight) / 2 + ascent, rows[1].baselineOffset);
+
+    // The shield: the largest font whose shield is not taller than the row, centred alone.
+    ASSERT_TRUE(image.RenderRoadCode(*m_pRecord->GetItems().GetItem(0), tops[0], m_Clip, rows[0], *m_pDc,
+                                     m_pFont.get(), CSignpostIcon::eFit));
+    pz::StringW seven[1] = {pz::StringW(u"7")};
+    CSignpostIcon::TShieldGeometry geometry, chosen;
+    for (unsigned size = 2; size < 200; ++size) {
+        ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, size, pz::FontRenderer::fsRegular));
+        ASSERT_TRUE(CSignpostIcon::GetShieldGeometry(pz::Envelope<float>(0.125f, 0.25f, 0.875f, 0.75f, false),
+                                                     m_pFont.get(), seven, 1, geometry));
+        if (geometry.height > float(rowHeight))
+            break;
+        chosen = geometry;
+    }
+    EXPECT_EQ(6 + int(chosen.width), rows[0].penX);
+    TSIRowDescriptor draw = rows[0];
+    draw.iconTotal = 1;
+    draw.iconsPlaced = 0;
+    EXPECT_EQ(150 - int(chosen.width) / 2,
+              image.GetIconXPos(draw, pz::Envelope<int>(0, 0, int(chosen.width), 1, false), m_Clip));
+
+    // The destination: its longest head with the ellipsis within 288 px, from x 6.
+    ASSERT_TRUE(m_pFont->SetFontInsideLine(m_pFont->m_pCurFont, expected, pz::FontRenderer::PFontStyle(1)));
+    ASSERT_TRUE(image.RenderText(*m_pRecord->GetItems().GetItem(1), tops[1], m_Clip, rows[1], *m_pDc,
+                                 m_pFont.get(), CSignpostIcon::eFit));
+    size_t k = long16.size();
+    while (k > 0 && Width(long16.substr(0, k) + u"\u2026") > 288)
+        --k;
+    ASSERT_LT(k, long16.size() - 1) << "the destination should not fit whole";
+    EXPECT_EQ(6 + Width(long16.substr(0, k) + u"\u2026"), rows[1].penX);
+}
+
 } // namespace SignpostElements_test
 } // namespace
