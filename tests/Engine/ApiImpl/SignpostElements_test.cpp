@@ -1,5 +1,6 @@
 #include "support/CaptureLog.h"
 #include "support/CountriesResource.h"
+#include "support/FakeRDSigns.h"
 #include "support/FontFolder.h"
 #include "support/SdkObjectTest.h"
 #include <DBTools/CountryData.h>
@@ -7,8 +8,6 @@
 #include <Engine/ApiImpl/SignpostIcon.h>
 #include <Platform/Graphics/FontRenderer.h>
 #include <Platform/Graphics/SoftDrawContext.h>
-#include <Platform/IO/BinFile.h>
-#include <Routing/RDSigns.h>
 
 #include <gtest/gtest.h>
 
@@ -25,30 +24,7 @@ using qorImpl::CSignpostDetails;
 using qorImpl::CSignpostIcon;
 using qorImpl::TSIRowDescriptor;
 
-struct Sign : IRDSign {
-    std::string text, phoneme;
-    int32_t type = 1, shield = 0;
-    uint8_t row = 1;
-    const std::string& GetText() const override { return text; }
-    const std::string& GetTextPhoneme() const override { return phoneme; }
-    int32_t GetType() const override { return type; }
-    int32_t GetConnectionInfo() const override { return 0; }
-    int32_t GetPictogramType() const override { return 12345; }
-    int32_t GetShieldType() const override { return shield; }
-    uint8_t GetRow() const override { return row; }
-    uint8_t GetColumn() const override { return 1; }
-    bool GetHasAmbiguity() const override { return false; }
-    bool GetHasSameShieldLevel() const override { return false; }
-};
-
-struct Signs : IRDSigns {
-    std::vector<Sign> store;
-    std::vector<IRDSign*> signs;
-    const std::vector<IRDSign*>& GetSigns() const override { return signs; }
-    uint32_t GetBackgroundColor() const override { return 0xFFFFFFFFu; }
-    uint32_t GetBorderColor() const override { return 0xFF000000u; }
-    uint32_t GetTextColor() const override { return 0xFF000000u; }
-};
+using qortest::FakeSign;
 
 // DEU (type 1 without prefix, type 3 with prefix and two lines), ITA, CHN, GBR without shields,
 // BAD (bottom above top) and NAN whose type-1 text rectangles have no height, ZZZ without a default shield.
@@ -101,14 +77,8 @@ protected:
     {
         SdkObjectTest::SetUp();
         m_Folder = std::make_unique<qortest::ScopedFolder>("signpost-elements");
-        m_Folder->LinkFaces();
-        ASSERT_TRUE(qortest::WriteFontRangeCache(m_Folder->Path()));
-        pz::BinFile file;
-        const std::string cache = m_Folder->File("Fonts2.chf"), font = m_Folder->File("Font.sys");
-        ASSERT_TRUE(file.Open(std::u16string(cache.begin(), cache.end()).c_str(), pz::BinFile::eRead));
-        m_pFont = std::make_unique<pz::FontRenderer>();
-        ASSERT_TRUE(m_pFont->LoadFont(file, std::u16string(font.begin(), font.end()).c_str(), 1, 1.0f));
-        ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, 11, pz::FontRenderer::fsRegular));
+        m_pFont = qortest::LoadLinkedRenderer(*m_Folder, 11);
+        ASSERT_TRUE(m_pFont);
         const std::string countries = m_Folder->File("Countries.proto");
         qortest::WriteCountriesFile(countries, Countries());
         m_Countries = CCountryDataResource::CreateInstance(
@@ -131,14 +101,15 @@ protected:
     // A record of one item of type and text on a sign of country.
     void Fill(int type, const char* text, const char* country, int shieldType = 1)
     {
-        m_Signs.store.clear();
-        m_Signs.signs.clear();
-        Sign sign;
+        FakeSign sign;
         sign.type = type;
         sign.text = text;
         sign.shield = shieldType;
-        m_Signs.store.push_back(sign);
-        m_Signs.signs.push_back(&m_Signs.store.back());
+        sign.row = sign.column = 1;
+        sign.pictogram = 12345;
+        sign.sameLevel = false;
+        m_Signs.store = {sign};
+        m_Signs.Link();
         m_pRecord = std::make_unique<CSignpostDetails>(false);
         m_pRecord->Assign(&m_Signs, pz::StringW(country));
         m_pRecord->GetSignpostImage().SetLayoutProperties(0, 0, 255);
@@ -155,11 +126,27 @@ protected:
         return row;
     }
     int Width(const std::u16string& text) { return m_pFont->GetTextWidthFT_(text.c_str(), -1, -1, 0, 0, 0, 0); }
+    // The shield of "7" in DEU's text rectangle at the largest regular font not taller than
+    // height, found by trying every font size; width 0 when none is.
+    CSignpostIcon::TShieldGeometry LargestShield(int height)
+    {
+        pz::StringW lines[1] = {pz::StringW(u"7")};
+        CSignpostIcon::TShieldGeometry geometry, chosen;
+        for (unsigned size = 2; size < 200; ++size) {
+            EXPECT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, size, pz::FontRenderer::fsRegular));
+            EXPECT_TRUE(CSignpostIcon::GetShieldGeometry(pz::Envelope<float>(0.125f, 0.25f, 0.875f, 0.75f, false),
+                                                         m_pFont.get(), lines, 1, geometry));
+            if (geometry.height > float(height))
+                break;
+            chosen = geometry;
+        }
+        return chosen;
+    }
 
     std::unique_ptr<qortest::ScopedFolder> m_Folder;
     std::unique_ptr<pz::FontRenderer> m_pFont;
     pz::shared_ptr<CCountryDataResource> m_Countries;
-    Signs m_Signs;
+    qortest::FakeSigns m_Signs;
     std::unique_ptr<CSignpostDetails> m_pRecord;
     std::unique_ptr<pz::SoftDrawContext32> m_pDc;
     const pz::Envelope<int> m_Clip{0, 0, 300, 120, false};
@@ -268,26 +255,15 @@ TEST_F(SignpostElementsTest, ShieldTooTallAtTheStartIsUsedAtTheStartSize)
 TEST_F(SignpostElementsTest, ShieldGrowsToTheLargestSizeThatFitsTheRow)
 {
     Fill(2, "A7", "DEU");
-    pz::StringW lines[1] = {pz::StringW(u"7")};
-    const pz::Envelope<float> rect(0.125f, 0.25f, 0.875f, 0.75f, false);
     for (int height : {20, 40, 80}) {
         TSIRowDescriptor row = Row(300, height);
         ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
         ASSERT_TRUE(row.placed) << height;
         // Steps of mm(0.25) in v move the font by at most one size: the search ends at the
         // largest font whose shield is not taller than the row.
-        int best = 0;
-        CSignpostIcon::TShieldGeometry geometry, chosen;
-        for (unsigned size = 2; size < 200; ++size) {
-            ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, size, pz::FontRenderer::fsRegular));
-            ASSERT_TRUE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
-            if (geometry.height > float(height))
-                break;
-            best = int(size);
-            chosen = geometry;
-        }
-        ASSERT_GT(best, 0);
-        EXPECT_EQ(int(chosen.width), row.penX) << height << " px row, font " << best;
+        const CSignpostIcon::TShieldGeometry chosen = LargestShield(height);
+        ASSERT_GT(chosen.width, 0.0f);
+        EXPECT_EQ(int(chosen.width), row.penX) << height << " px row";
     }
 }
 
@@ -417,20 +393,18 @@ TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitSta
 TEST_F(SignpostElementsTest, TwoRowSignMatchesTheLayoutWorkedOutByHand)
 {
     const char* destination = "Frankfurt am Main Flughafen Terminal 2 Ankunft";
-    m_Signs.store.clear();
-    m_Signs.signs.clear();
-    Sign road;
+    FakeSign road;
     road.type = 2;
     road.text = "A7";
     road.shield = 1;
-    road.row = 1;
-    Sign text;
+    road.row = road.column = 1;
+    FakeSign text;
     text.type = 1;
     text.text = destination;
     text.row = 2;
+    text.column = 1;
     m_Signs.store = {road, text};
-    for (Sign& sign : m_Signs.store)
-        m_Signs.signs.push_back(&sign);
+    m_Signs.Link();
     m_pRecord = std::make_unique<CSignpostDetails>(false);
     m_pRecord->Assign(&m_Signs, pz::StringW("DEU"));
     CSignpostIcon& image = Image();
@@ -480,16 +454,7 @@ TEST_F(SignpostElementsTest, TwoRowSignMatchesTheLayoutWorkedOutByHand)
     // The shield: the largest font whose shield is not taller than the row, centred alone.
     ASSERT_TRUE(image.RenderRoadCode(*m_pRecord->GetItems().GetItem(0), tops[0], m_Clip, rows[0], *m_pDc,
                                      m_pFont.get(), CSignpostIcon::eFit));
-    pz::StringW seven[1] = {pz::StringW(u"7")};
-    CSignpostIcon::TShieldGeometry geometry, chosen;
-    for (unsigned size = 2; size < 200; ++size) {
-        ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, size, pz::FontRenderer::fsRegular));
-        ASSERT_TRUE(CSignpostIcon::GetShieldGeometry(pz::Envelope<float>(0.125f, 0.25f, 0.875f, 0.75f, false),
-                                                     m_pFont.get(), seven, 1, geometry));
-        if (geometry.height > float(rowHeight))
-            break;
-        chosen = geometry;
-    }
+    const CSignpostIcon::TShieldGeometry chosen = LargestShield(rowHeight);
     EXPECT_EQ(6 + int(chosen.width), rows[0].penX);
     TSIRowDescriptor draw = rows[0];
     draw.iconTotal = 1;

@@ -6,11 +6,11 @@
 // two-line rules), the shield's text rectangle as four little-endian floats, then the signs:
 // type, row, byte count n, n bytes of text as the route data holds it (UTF-8).
 #include "Platform/Graphics/FontFuzzInput.h"
+#include "support/FakeRDSigns.h"
 #include "support/FakeSdkServices.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Platform/Graphics/SoftDrawContext.h>
-#include <Routing/RDSigns.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,31 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct Sign : IRDSign {
-    std::string text, phoneme;
-    int32_t type = 1;
-    uint8_t row = 1;
-    const std::string& GetText() const override { return text; }
-    const std::string& GetTextPhoneme() const override { return phoneme; }
-    int32_t GetType() const override { return type; }
-    int32_t GetConnectionInfo() const override { return 0; }
-    int32_t GetPictogramType() const override { return type; }
-    int32_t GetShieldType() const override { return 1; }
-    uint8_t GetRow() const override { return row; }
-    uint8_t GetColumn() const override { return 1; }
-    bool GetHasAmbiguity() const override { return false; }
-    bool GetHasSameShieldLevel() const override { return row & 1; }
-};
-
-struct Signs : IRDSigns {
-    std::vector<Sign> store;
-    std::vector<IRDSign*> signs;
-    const std::vector<IRDSign*>& GetSigns() const override { return signs; }
-    uint32_t GetBackgroundColor() const override { return 0xFFFFFFFFu; }
-    uint32_t GetBorderColor() const override { return 0xFF000000u; }
-    uint32_t GetTextColor() const override { return 0xFF000000u; }
-};
 
 struct Held {
     std::unique_ptr<qortest::ScopedRegistry> registry;
@@ -85,18 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const pz::Envelope<float> rect(FloatAt(data + 3), FloatAt(data + 7), FloatAt(data + 11), FloatAt(data + 15),
                                    false);
 
-    Signs signs;
+    qortest::FakeSigns signs;
+    signs.background = 0xFFFFFFFFu;
     for (size_t i = 19; i + 3 <= size;) {
-        Sign sign;
-        sign.type = data[i] % 8;
+        qortest::FakeSign sign;
+        sign.type = sign.pictogram = data[i] % 8;
         sign.row = data[i + 1] % 4;
+        sign.column = 1;
+        sign.shield = 1;
+        sign.sameLevel = sign.row & 1;
         const size_t n = std::min<size_t>(data[i + 2], size - i - 3);
         sign.text.assign(reinterpret_cast<const char*>(data + i + 3), n);
         i += 3 + n;
         signs.store.push_back(sign);
     }
-    for (Sign& sign : signs.store)
-        signs.signs.push_back(&sign);
+    signs.Link();
     qorImpl::CSignpostDetails record(false);
     record.Assign(&signs, pz::StringW(u"DEU"));
     record.Normalize();
