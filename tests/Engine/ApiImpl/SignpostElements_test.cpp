@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -385,6 +386,38 @@ TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitSta
         // order R, G, B: the dominant colour's low byte is the picture's first.
         EXPECT_EQ(highlight ? 0xFFFF0000u : CSignpostIcon::kWhite, row.highlightFillColor);
     }
+}
+
+TEST_F(SignpostElementsTest, DrawnOtherDestinationGetsItsBoxAndTheFittedText)
+{
+    Fill(7, "Frankfurt am Main Flughafen Terminal", "DEU");
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = m_pDc->GetImage() + y * m_pDc->GetStride() + x * 4;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    std::memset(m_pDc->GetImage(), 0xFF, size_t(m_pDc->GetStride()) * 120);
+    TSIRowDescriptor row = Row(150, 20);
+    row.highlightPending = true;
+    row.baselineOffset = 15;
+    TSIRowDescriptor fit = row;
+    ASSERT_TRUE(Image().RenderText(Item(), 10, m_Clip, fit, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
+    ASSERT_TRUE(Image().RenderText(Item(), 10, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eDraw));
+    EXPECT_EQ(fit.penX, row.penX) << "drawing advances as fitting did";
+    EXPECT_EQ(1, row.side);
+    // The box spans the row on a white sign in 0xCCCCCC; the text is drawn inside it, left of
+    // the pen; nothing below the row.
+    EXPECT_EQ(0xCCCCCCu, pixel(149, 11));
+    EXPECT_EQ(0xCCCCCCu, pixel(0, 29));
+    EXPECT_EQ(0xFFFFFFu, pixel(151, 11));
+    EXPECT_EQ(0xFFFFFFu, pixel(10, 31));
+    int dark = 0;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 0; x < row.penX; ++x)
+            dark += (pixel(x, y) & 0xFF) < 0x80;
+    EXPECT_GT(dark, 20);
+    for (int y = 10; y < 30; ++y)
+        for (int x = row.penX + 1; x < 150; ++x)
+            ASSERT_EQ(0xCCCCCCu, pixel(x, y)) << x << " " << y << ": drawn past the fitted text";
 }
 
 // A road code over a long destination in 300 x 120, worked out by hand from the font's own
