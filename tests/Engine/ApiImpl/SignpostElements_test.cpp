@@ -2,6 +2,7 @@
 #include "support/CountriesResource.h"
 #include "support/FakeRDSigns.h"
 #include "support/FontFolder.h"
+#include "support/MapSchemeFixture.h"
 #include "support/SdkObjectTest.h"
 #include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -90,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        qortest::ClearMapSchemeStatics();
         m_pDc.reset();
         m_pRecord.reset();
         CCountryDataResource::SetInstance(nullptr);
@@ -100,14 +103,14 @@ protected:
     }
 
     // A record of one item of type and text on a sign of country.
-    void Fill(int type, const char* text, const char* country, int shieldType = 1)
+    void Fill(int type, const char* text, const char* country, int shieldType = 1, int pictogram = 12345)
     {
         FakeSign sign;
         sign.type = type;
         sign.text = text;
         sign.shield = shieldType;
         sign.row = sign.column = 1;
-        sign.pictogram = 12345;
+        sign.pictogram = pictogram;
         sign.sameLevel = false;
         m_Signs.store = {sign};
         m_Signs.Link();
@@ -418,6 +421,52 @@ TEST_F(SignpostElementsTest, DrawnOtherDestinationGetsItsBoxAndTheFittedText)
     for (int y = 10; y < 30; ++y)
         for (int x = row.penX + 1; x < 150; ++x)
             ASSERT_EQ(0xCCCCCCu, pixel(x, y)) << x << " " << y << ": drawn past the fitted text";
+}
+
+TEST_F(SignpostElementsTest, PictogramsAreTheDefaultSchemesSymbols)
+{
+    // Symbol 12345 of the default (first) scheme is a blue square; 999 has none.
+    namespace msw = mapschemewriter;
+    qortest::CvgWriter square;
+    square.Size(16, 16).FillRect(0, 0, 16, 16, 0x0000FF).End();
+    msw::TMapScheme m;
+    m.blobs = std::vector<std::string>{std::string(square.Decoded().begin(), square.Decoded().end())};
+    m.schemes.resize(1);
+    m.schemes[0].id = std::string("default-day");
+    msw::TChain symbol;
+    symbol.id = 12345;
+    symbol.icon = msw::BlobReference(*m.blobs, 0);
+    m.schemes[0].symbols = {symbol};
+    const std::string path = m_Folder->File("MapScheme.proto");
+    std::ofstream(path, std::ios::binary) << msw::WriteMapScheme(m);
+    const std::u16string path16(path.begin(), path.end());
+    // The process keeps the scheme only while someone holds it.
+    const auto scheme = mapcustomization::CMapSchemeResource::Instance(path16.c_str());
+    ASSERT_TRUE(scheme);
+
+    struct Case {
+        int pictogram;
+        CSignpostIcon::eRenderStage stage;
+        int pen;
+    } const cases[] = {
+        {12345, CSignpostIcon::eMeasure, 36}, // a square of row height - mm(0.5)
+        {12345, CSignpostIcon::eDraw, 36},
+        {999, CSignpostIcon::eFit, 0},
+        {999, CSignpostIcon::eDraw, 0},
+    };
+    for (const Case& c : cases) {
+        Fill(6, "", "DEU", 1, c.pictogram);
+        std::memset(m_pDc->GetImage(), 0xFF, size_t(m_pDc->GetStride()) * 120);
+        TSIRowDescriptor row = Row(300, 40);
+        row.iconTotal = 2; // not centred alone: drawn at the pen
+        EXPECT_TRUE(Image().RenderPictogram(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), c.stage));
+        EXPECT_EQ(c.pen, row.penX) << c.pictogram << " " << c.stage;
+        if (c.stage == CSignpostIcon::eDraw && c.pen > 0) {
+            // Blended at (pen x, y + mm(0.5) / 4): the square's middle is no longer white.
+            const uint8_t* p = m_pDc->GetImage() + 19 * m_pDc->GetStride() + 18 * 4;
+            EXPECT_NE(0xFFFFFFu, uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+        }
+    }
 }
 
 // A road code over a long destination in 300 x 120, worked out by hand from the font's own

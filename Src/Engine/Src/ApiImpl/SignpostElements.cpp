@@ -246,7 +246,7 @@ bool CSignpostIcon::RenderPictogram(const qor::ISignpostItem& item, int y, pz::E
     const int p = Mm(0.5f);
     const int side = row.height - p;
     const pz::shared_ptr<mapcustomization::CMapSchemeResource> schemes = SDK::GetMapScheme();
-    if (!schemes)
+    if (!schemes || !schemes->GetData() || schemes->GetSchemeCount() == 0)
         return true;
     const mapcustomization::CChainInfo& symbol =
         schemes->GetDefScheme().GetSymbolInfo(static_cast<unsigned>(item.GetPictogramType()));
