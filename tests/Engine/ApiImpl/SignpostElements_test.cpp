@@ -385,10 +385,30 @@ TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitSta
         ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
         EXPECT_EQ(highlight ? 1 : 0, row.side);
         EXPECT_EQ(highlight ? 0xFFFFFFFFu : CSignpostIcon::kBlack, row.highlightTextColor);
-        // The shield picture is one rectangle of 0x0000FF, whose bytes the picture holds in the
-        // order R, G, B: the dominant colour's low byte is the picture's first.
-        EXPECT_EQ(highlight ? 0xFFFF0000u : CSignpostIcon::kWhite, row.highlightFillColor);
+        // The shield picture is one rectangle of 0x0000FF: the fill is that colour again.
+        EXPECT_EQ(highlight ? 0xFF0000FFu : CSignpostIcon::kWhite, row.highlightFillColor);
     }
+}
+
+// The box behind a highlighted road code takes the shield's own colour: the dominant colour goes
+// back into the drawing context, so its channels must come out where they went in.
+TEST_F(SignpostElementsTest, DrawnRoadCodeBoxHasTheShieldsColour)
+{
+    Fill(2, "A7", "DEU");
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = m_pDc->GetImage() + y * m_pDc->GetStride() + x * 4;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    std::memset(m_pDc->GetImage(), 0xFF, size_t(m_pDc->GetStride()) * 120);
+    TSIRowDescriptor row = Row(300, 30);
+    row.roadCodes = 1;
+    row.roadCodeHighlight = true;
+    ASSERT_TRUE(Image().RenderRoadCode(Item(), 10, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eDraw));
+    EXPECT_EQ(1, row.side);
+    ASSERT_GT(row.penX, 2);
+    // Left edge of the shield (outside its text band) and the box's far right.
+    EXPECT_EQ(pixel(2, 25), pixel(299, 11)) << std::hex << pixel(2, 25) << " " << pixel(299, 11);
+    EXPECT_NE(0xFFFFFFu, pixel(299, 11));
 }
 
 TEST_F(SignpostElementsTest, DrawnOtherDestinationGetsItsBoxAndTheFittedText)
