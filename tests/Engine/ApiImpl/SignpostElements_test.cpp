@@ -30,7 +30,8 @@ using qorImpl::TSIRowDescriptor;
 using qortest::FakeSign;
 
 // DEU (type 1 without prefix, type 3 with prefix and two lines), ITA, CHN, GBR without shields,
-// BAD (bottom above top) and NAN whose type-1 text rectangles have no height, ZZZ without a default shield.
+// BAD (bottom above top) and NAN whose type-1 text rectangles have no height, BIG whose text
+// rectangle is a thousand shields tall, ZZZ without a default shield.
 resourcewriter::TCountries Countries()
 {
     using resourcewriter::TCountry;
@@ -65,10 +66,11 @@ resourcewriter::TCountries Countries()
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // In code order, as the reader wants them.
     r.countries = {country("BAD", "BD", {shield(1, {0.125f, 0.75f, 0.875f, 0.25f})}),
+                   country("BIG", "BG", {shield(1, {0.125f, 0.0f, 0.875f, 1000.0f})}),
                    country("CHN", "CN", {shield(1, normal)}), country("DEU", "DE", {shield(1, normal), autobahn}),
                    country("GBR", "GB", {}), country("ITA", "IT", {shield(1, normal)}),
                    country("NAN", "NA", {shield(1, {0.125f, nan, 0.875f, 0.75f})}), country("ZZZ", "ZZ", {})};
-    r.languages = {{"eng", {{"Bad", {}}, {"China", {}}, {"Germany", {}}, {"UK", {}}, {"Italy", {}}, {"Nan", {}},
+    r.languages = {{"eng", {{"Bad", {}}, {"Big", {}}, {"China", {}}, {"Germany", {}}, {"UK", {}}, {"Italy", {}}, {"Nan", {}},
                             {"", {}}}, {}}};
     return r;
 }
@@ -273,7 +275,7 @@ TEST_F(SignpostElementsTest, ShieldGrowsToTheLargestSizeThatFitsTheRow)
 
 TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
 {
-    for (const char* country : {"BAD", "NAN"}) {
+    for (const char* country : {"BAD", "NAN", "BIG"}) {
         Fill(2, "A7", country);
         TSIRowDescriptor row = Row(300, 30);
         qortest::ScopedCaptureLog log;
@@ -287,7 +289,7 @@ TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
     const float inf = std::numeric_limits<float>::infinity();
     for (const pz::Envelope<float>& rect :
          {pz::Envelope<float>(0.5f, 0.25f, 0.5f, 0.75f, false), pz::Envelope<float>(0.5f, 0.25f, 0.25f, 0.75f, false),
-          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false)})
+          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 1.5f, 0.75f, false)})
         EXPECT_FALSE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
 }
 

@@ -179,8 +179,8 @@ public:
     // left); fits is true when a form of at least two characters fits. width gets its width.
     pz::StringW FitText(const pz::StringW& text, int space, pz::FontRenderer* font, bool& fits, int& width) const;
     // The shield of text rectangle rect (fractions of the shield) around lines at the font's
-    // current size; false for a rectangle with no positive finite width and height, or a font
-    // without ascent, which could never grow taller than a row.
+    // current size; false for a rectangle with no positive finite width and height, one wider or
+    // taller than the shield, or a font without ascent: shields a size search could not bound.
     static bool GetShieldGeometry(const pz::Envelope<float>& rect, pz::FontRenderer* font,
                                   const pz::StringW* lines, int lineCount, TShieldGeometry& out);
     // A road code's shield lines: without the letters before the first digit unless the shield
