@@ -152,9 +152,9 @@ public:
     // Whether the item gets a highlight box; an other destination also sets the box's colours.
     bool GetCountryPropertiesForHighlightBox(const qor::ISignpostItem& item, uint32_t& textColour,
                                              uint32_t& fillColour) const;
-    // The most frequent first, then second, then third byte among visible pixels, as the opaque
-    // drawing-context colour that writes those bytes into a picture of the same channel order;
-    // 0xFF000000 for a picture without visible pixels.
+    // The most frequent first, then second, then third byte among visible pixels, as an opaque
+    // colour with red in the low byte (as renderer::TColor and the drawing context take it),
+    // whatever the picture's channel order; 0xFF000000 for a picture without visible pixels.
     static uint32_t FindDominantColor(const pz::Offscreen& picture);
 
     // ---- Elements of a row ----
