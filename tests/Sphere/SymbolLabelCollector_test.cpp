@@ -1,0 +1,422 @@
+// Symbol labels and their collectors: slots aligned with a tile's symbols in order, the zoom
+// range, cutting and growing the slot list, the labels' answers once their symbol is gone, and
+// the preparation's overlap policies, fading and provider exceptions.
+#include <Sphere/Labels/SymbolGroupDSLabelCollector.h>
+#include <Sphere/Labels/SymbolLabel.h>
+#include <Sphere/Labels/SymbolLabelCollector.h>
+
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
+#include <Sphere/CSphere.h>
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Labels/NCTROL.h>
+#include <Sphere/Layers/GraphicComponent.h>
+#include <Sphere/Layers/LayerSymbol.h>
+#include <Sphere/SphereViewState.h>
+#include <support/DataProviderTestSupport.h>
+#include <support/LabelScreen.h>
+#include <support/PlatformFixture.h>
+#include <support/StyleTreeSupport.h>
+#include <support/SymbolLayerSupport.h>
+#include <support/TenPixelFonts.h>
+
+#include <QTreeTools/QTreeIdOps.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace SymbolLabelCollector_test {
+
+using TSymbol = dp::CSymbolDataProvider::CSymbolTile::CSymbol;
+
+class TestSymbol : public TSymbol {
+public:
+    TestSymbol(pz::Vec2<int> pos, std::u16string text) : m_pos(pos), m_text(std::move(text)) {}
+    pz::Vec2<int> GetPos() const override { return m_pos; }
+    const char16_t* GetText() const override { return m_text.c_str(); }
+    const icon::CProtofileIcon* GetIcon() const override { return nullptr; }
+    int GetOverlapPolicy() const override { return m_policy; }
+    bool AllowTSOLFilter() const override { return m_sameTextTest; }
+    bool IsFading() const override { return m_fading; }
+    int GetLabelPriority() const override { return m_priority; }
+    uint32 GetCount() const override { return m_count; }
+
+    pz::Vec2<int> m_pos;
+    std::u16string m_text;
+    int m_policy = 0;
+    bool m_fading = true;
+    bool m_sameTextTest = false; // off: a test prepares one label again and again
+    int m_priority = 7;
+    uint32 m_count = 0;
+};
+
+class TestSymbolTile : public dp::CSymbolDataProvider::CSymbolTile {
+public:
+    TestSymbolTile() : CSymbolTile(qttools::TTileIdOps::BuildID(1, 1, 12)) {}
+    uint32 GetItemsCount(uint32) const override { return uint32(m_items.size()); }
+    pz::shared_ptr<CSymbol> GetItemAt(uint32 index, uint32) override
+    {
+        return index < m_items.size() ? pz::shared_ptr<CSymbol>(m_items[index]) : pz::shared_ptr<CSymbol>();
+    }
+    std::vector<pz::shared_ptr<TestSymbol>> m_items;
+};
+
+// A provider that handles every symbol itself, answering the two sizes.
+class ExceptionProvider : public qortest::StashProvider {
+public:
+    bool ApplyDataProcessExceptions(const dp::ITileObject& item, uint32 kind, void* out) override
+    {
+        (void)item;
+        m_kinds.push_back(kind);
+        int* sizes = static_cast<int*>(out);
+        sizes[0] = m_sizes[0];
+        sizes[1] = m_sizes[1];
+        return m_handle;
+    }
+    bool m_handle = true;
+    int m_sizes[2] = {12, 30};
+    std::vector<uint32> m_kinds;
+};
+
+class SymbolLabelsTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_globe.reset(new CSphere(0));
+        ASSERT_TRUE(m_globe->Init());
+        m_state.reset(new CSphereDataCameraSpecific(nullptr, m_globe.get(), nullptr));
+        m_state->SetMapZoomRange(12);
+        m_style.UInt32(52, 10).UInt32(53, 0).UInt32(1, 44);
+        qortest::FillSymbolStyle(m_style, u"", 0);
+        m_styles.push_back(&m_style);
+        m_labeller.reset(new NCLabeller);
+        pz::Envelope<int> rect(0, 0, 1280, 720, false);
+        m_labeller->Init(&m_gl, &m_fonts, rect, 96, 2);
+        m_camera = pz::make_shared<Camera>();
+        m_view.reset(new C3DCameraView(m_camera));
+        ASSERT_TRUE(m_view->Init(1280, 720));
+        m_tile = pz::make_shared<TestSymbolTile>();
+        MakeLayer(CLayerSymbol::ProduceLabelsCollector());
+    }
+    void TearDown() override
+    {
+        m_labeller.reset();
+        m_component = pz::shared_ptr<IGraphicComponent>();
+        m_layer.reset();
+        m_collector = pz::shared_ptr<ILabelCollector>();
+        m_view.reset();
+        m_camera = pz::shared_ptr<Camera>();
+        m_state.reset();
+        m_globe.reset();
+        m_tile = pz::shared_ptr<TestSymbolTile>();
+        m_styles = pz::vector<IStyleContainer*>();
+        m_customization.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    void MakeLayer(pz::shared_ptr<ILabelCollector> collector, pz::shared_ptr<dp::CDataProvider> provider = {})
+    {
+        m_labeller->ClearLabelsList();
+        m_component = pz::shared_ptr<IGraphicComponent>();
+        m_layer.reset();
+        m_collector = collector;
+        m_customization.reset(new qortest::ProviderCustomization(provider));
+        m_layer.reset(new CLayerSymbol(m_globe.get(), &m_gl, m_state.get(), nullptr, nullptr, *m_customization,
+                                       m_collector, &m_styles));
+        m_layer->CreateEmptyComponent(m_component, m_tile->m_id);
+        ASSERT_TRUE(m_component);
+        m_component->m_tile = m_tile;
+        // The symbol renderer's record, as the style would give it.
+        IRenderLayer::TLabelLevels& levels = m_layer->GetLabelProperties()[&m_style];
+        levels.resize(IRenderLayer::kLevelCount);
+        for (auto& level : levels) {
+            level.first = true;
+            level.second.m_iconSize = 20;
+            level.second.m_textSize = 14;
+            level.second.m_textColor = 0xFF000000u;
+        }
+    }
+    pz::shared_ptr<TestSymbol> Add(std::u16string text, int x = 1000)
+    {
+        pz::shared_ptr<TestSymbol> s = pz::make_shared<TestSymbol>(pz::Vec2<int>(x, 2000), std::move(text));
+        m_tile->m_items.push_back(s);
+        return s;
+    }
+    // One collection pass; the labels handed over, in order.
+    std::vector<ILabelItem*> Collect(bool skipVisibilityTest = true)
+    {
+        m_labeller->PrepareUpdate();
+        pz::shared_ptr<dp::ITile> tile = m_tile;
+        m_collector->CullAndCollectLabels(m_component, m_view.get(), m_labeller.get(), tile, m_layer.get(),
+                                          skipVisibilityTest);
+        std::vector<ILabelItem*> handed;
+        for (const NCLabeller::TLabelPair& pair : m_labeller->GetVisibleLabels())
+            handed.push_back(pair.first);
+        return handed;
+    }
+    pz::vector<ILabelItem*>& Slots()
+    {
+        static pz::vector<ILabelItem*> none;
+        return m_labeller->GetLabelsList().empty() ? none : m_labeller->GetLabelsList()[0]->m_labels;
+    }
+    std::vector<std::u16string> SlotTexts()
+    {
+        std::vector<std::u16string> texts;
+        for (ILabelItem* label : Slots())
+            texts.push_back(label ? std::u16string(label->m_text.GetString()) : u"-");
+        return texts;
+    }
+    // Prepares the only label with the camera above it over a clear mask, or one taken whole.
+    bool Prepare(ILabelItem* label, bool maskTaken = false)
+    {
+        EXPECT_TRUE(qortest::LookDownAt(*m_camera, *m_view, label->m_point3D));
+        m_labeller->GetCommands().clear();
+        m_labeller->GetTopCommands().clear();
+        m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false));
+        m_labeller->GetTrol()->Reset();
+        if (maskTaken)
+            m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1280, 720, false));
+        return label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get());
+    }
+
+    qortest::ViewportRenderer m_gl;
+    qortest::TenPixelFonts m_fonts;
+    std::unique_ptr<CSphere> m_globe;
+    std::unique_ptr<CSphereDataCameraSpecific> m_state;
+    qortest::StyleNode m_style;
+    pz::vector<IStyleContainer*> m_styles;
+    std::unique_ptr<qortest::ProviderCustomization> m_customization;
+    pz::shared_ptr<ILabelCollector> m_collector;
+    std::unique_ptr<CLayerSymbol> m_layer;
+    std::unique_ptr<NCLabeller> m_labeller;
+    pz::shared_ptr<Camera> m_camera;
+    std::unique_ptr<C3DCameraView> m_view;
+    pz::shared_ptr<TestSymbolTile> m_tile;
+    pz::shared_ptr<IGraphicComponent> m_component;
+};
+
+TEST_F(SymbolLabelsTest, AZoomRangeWithHighEndZeroReachesSeventeenAndLeavesLabelsAloneOutside)
+{
+    Add(u"A");
+    struct Case {
+        int zoom;
+        size_t handed;
+    };
+    for (const Case& c : {Case{10, 1}, Case{17, 1}, Case{9, 0}, Case{18, 0}}) {
+        m_state->SetMapZoomRange(c.zoom);
+        EXPECT_EQ(Collect().size(), c.handed) << "zoom " << c.zoom;
+    }
+    ASSERT_EQ(Slots().size(), 1u);
+    ILabelItem* label = Slots()[0];
+    label->m_placementRank = 9;
+    label->m_point3D = pz::Vec3<double>(0.25, 0.5, 0.75);
+    m_tile->m_items.clear();
+    m_state->SetMapZoomRange(9);
+    Collect();
+    ASSERT_EQ(Slots().size(), 1u) << "not cut outside the range";
+    EXPECT_EQ(Slots()[0], label);
+    EXPECT_EQ(label->m_placementRank, 9);
+    EXPECT_EQ(label->m_point3D, pz::Vec3<double>(0.25, 0.5, 0.75));
+}
+
+TEST_F(SymbolLabelsTest, SlotsFollowTheSymbolsInOrder)
+{
+    pz::shared_ptr<TestSymbol> a = Add(u"A"), b = Add(u"B"), c = Add(u"C");
+    ASSERT_EQ(Collect().size(), 3u);
+    ILabelItem* labelA = Slots()[0];
+    ILabelItem* labelC = Slots()[2];
+    ASSERT_EQ(labelA->m_layerId, 44u);
+    EXPECT_EQ(labelA->m_point3D, m_globe->TransformShiftedToCartesian(a->GetPos()));
+
+    // B went: its label is deleted and C's moves up; D comes before C: a new slot before it.
+    m_tile->m_items.erase(m_tile->m_items.begin() + 1);
+    b.reset();
+    pz::shared_ptr<TestSymbol> d = pz::make_shared<TestSymbol>(pz::Vec2<int>(1500, 2000), u"D");
+    m_tile->m_items.insert(m_tile->m_items.begin() + 1, d);
+    const std::vector<ILabelItem*> handed = Collect();
+    EXPECT_EQ(SlotTexts(), (std::vector<std::u16string>{u"A", u"D", u"C"}));
+    EXPECT_EQ(Slots()[0], labelA);
+    EXPECT_EQ(Slots()[2], labelC);
+    EXPECT_EQ(handed, (std::vector<ILabelItem*>{labelA, Slots()[1], labelC}));
+
+    // Shorter: cut to the count; longer: grown.
+    m_tile->m_items.resize(1);
+    ASSERT_EQ(Collect().size(), 1u);
+    EXPECT_EQ(SlotTexts(), (std::vector<std::u16string>{u"A"}));
+    Add(u"E");
+    Add(u"F");
+    ASSERT_EQ(Collect().size(), 3u);
+    EXPECT_EQ(SlotTexts(), (std::vector<std::u16string>{u"A", u"E", u"F"}));
+    EXPECT_EQ(Slots()[0], labelA);
+}
+
+TEST_F(SymbolLabelsTest, AMovedSymbolGivesItsLabelANewPoint)
+{
+    pz::shared_ptr<TestSymbol> a = Add(u"A");
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Slots()[0];
+    label->m_point3D = pz::Vec3<double>(0.25, 0.5, 0.75);
+    ASSERT_EQ(Collect().size(), 1u);
+    EXPECT_EQ(label->m_point3D, pz::Vec3<double>(0.25, 0.5, 0.75)) << "unchanged: kept";
+    a->m_pos = pz::Vec2<int>(4000, 5000);
+    label->ResetLabel();
+    ASSERT_EQ(Collect().size(), 1u);
+    EXPECT_EQ(Slots()[0], label);
+    EXPECT_EQ(label->m_position, a->m_pos);
+    EXPECT_EQ(label->m_point3D, m_globe->TransformShiftedToCartesian(a->m_pos));
+    EXPECT_EQ(label->GetPositionState(), 0);
+}
+
+TEST_F(SymbolLabelsTest, ASymbolOutOfViewGetsNoLabel)
+{
+    Add(u"A", 0);
+    // From the far side of the globe the symbol is out of the view's frustum.
+    pz::Vec3<double> away = m_globe->TransformShiftedToCartesian(pz::Vec2<int>(0, 2000)) * -1.0;
+    away.SetLength(1.5);
+    ASSERT_TRUE(m_camera->SetPosition(away, false));
+    ASSERT_TRUE(m_view->ComputeCamera());
+    EXPECT_TRUE(Collect(false).empty());
+    ASSERT_EQ(Slots().size(), 1u);
+    EXPECT_EQ(Slots()[0], nullptr);
+    EXPECT_EQ(Collect(true).size(), 1u);
+}
+
+TEST_F(SymbolLabelsTest, LabelsAnswerGoneValuesOnceTheirSymbolWent)
+{
+    pz::shared_ptr<TestSymbol> symbol = Add(u"A", 1234);
+    symbol->m_policy = 3;
+    CSymbolLabel plain(symbol);
+    CSymbolGroupDSLabel group(symbol, m_layer.get());
+    EXPECT_EQ(plain.GetPriority(), 7);
+    EXPECT_EQ(group.GetPriority(), 7);
+    EXPECT_TRUE(plain.IsForceRenderLastFlag());
+    EXPECT_EQ(plain.GetTileObject(), symbol.get());
+    EXPECT_EQ(plain.GetPos2D(), pz::Vec2<int>(1234, 2000));
+    m_tile->m_items.clear();
+    symbol.reset();
+    EXPECT_EQ(plain.GetPriority(), 0);
+    EXPECT_EQ(group.GetPriority(), 255) << "a vanishing provider group";
+    EXPECT_FALSE(plain.IsForceRenderLastFlag());
+    EXPECT_EQ(plain.GetTileObject(), nullptr);
+    EXPECT_EQ(plain.GetPos2D(), pz::Vec2<int>(0, 0));
+    EXPECT_FALSE(plain.IsSelectable());
+    EXPECT_EQ(plain.GetIconAspectRatio(), (pz::pair<float, float>(1.0f, 1.0f)));
+    EXPECT_FALSE(plain.PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get()));
+    EXPECT_FALSE(group.PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get()));
+}
+
+// Policy 3 ignores placement (draws on a full mask and marks nothing), policy 2 only skips the
+// tests (draws on a full mask and still marks it), 0 is refused on a full mask.
+TEST_F(SymbolLabelsTest, OverlapPolicies)
+{
+    pz::shared_ptr<TestSymbol> symbol = Add(u"Label");
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Slots()[0];
+    struct Case {
+        int policy;
+        bool placedOnFullMask;
+        bool marksMask;
+        bool forceLast;
+    };
+    const Case cases[] = {{0, false, true, false}, {2, true, true, false}, {3, true, false, true}};
+    for (const Case& c : cases) {
+        symbol->m_policy = c.policy;
+        EXPECT_EQ(label->IsForceRenderLastFlag(), c.forceLast) << "policy " << c.policy;
+        EXPECT_EQ(Prepare(label, true), c.placedOnFullMask) << "policy " << c.policy;
+        ASSERT_TRUE(Prepare(label)) << "policy " << c.policy;
+        const pz::Envelope<int> box(500, 260, 780, 460, false);
+        EXPECT_EQ(m_labeller->TrolIntersects(box), c.marksMask) << "policy " << c.policy;
+    }
+}
+
+TEST_F(SymbolLabelsTest, ASymbolThatDoesNotFadeShowsAtFullAlphaAtOnce)
+{
+    pz::shared_ptr<TestSymbol> symbol = Add(u"Label");
+    ASSERT_EQ(Collect().size(), 1u);
+    for (bool fading : {true, false}) {
+        symbol->m_fading = fading;
+        ILabelItem* label = Slots()[0];
+        label->m_fadeInTime = -1;
+        label->m_fadeOutTime = -1;
+        ASSERT_TRUE(Prepare(label));
+        ASSERT_FALSE(m_labeller->GetCommands().empty());
+        const uint32 alpha = m_labeller->GetCommands().back().m_textState.m_color.value >> 24;
+        if (fading) {
+            EXPECT_LT(alpha, 255u) << "a new fading label starts faint";
+        } else {
+            EXPECT_EQ(alpha, 255u);
+            EXPECT_EQ(label->m_fadeInTime, 0);
+            EXPECT_EQ(label->m_fadeOutTime, 0);
+        }
+    }
+}
+
+TEST_F(SymbolLabelsTest, AProviderThatHandlesTheSymbolGetsOnlyTheIconSize)
+{
+    pz::shared_ptr<ExceptionProvider> provider = pz::make_shared<ExceptionProvider>();
+    provider->Init(6, 2);
+    MakeLayer(CLayerSymbol::ProduceLabelsCollector(), provider);
+    Add(u"Label");
+    ASSERT_EQ(Collect().size(), 1u);
+    CSymbolLabel* label = static_cast<CSymbolLabel*>(Slots()[0]);
+    EXPECT_TRUE(Prepare(label));
+    EXPECT_EQ(label->m_iconSize, 60) << "the larger size times the pixel ratio";
+    EXPECT_TRUE(m_labeller->GetCommands().empty());
+    EXPECT_TRUE(m_labeller->GetTopCommands().empty());
+    EXPECT_EQ(provider->m_kinds, std::vector<uint32>{1u});
+    provider->m_handle = false;
+    EXPECT_TRUE(Prepare(label));
+    EXPECT_FALSE(m_labeller->GetCommands().empty());
+}
+
+TEST_F(SymbolLabelsTest, AFailedPlacementForgetsTheTextPosition)
+{
+    Add(u"Label");
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Slots()[0];
+    ASSERT_TRUE(Prepare(label));
+    label->m_lastTextPosition = 4;
+    EXPECT_FALSE(Prepare(label, true));
+    EXPECT_EQ(label->m_lastTextPosition, 0);
+}
+
+TEST_F(SymbolLabelsTest, TheSymbolDecidesWhetherTheSameTextNearbyIsRefused)
+{
+    pz::shared_ptr<TestSymbol> symbol = Add(u"Label");
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Slots()[0];
+    ASSERT_TRUE(Prepare(label));
+    EXPECT_TRUE(Prepare(label)) << "the symbol allows it";
+    symbol->m_sameTextTest = true;
+    EXPECT_FALSE(Prepare(label)) << "shown at this place already";
+}
+
+// The provider-grouped collector makes the counting label of the same slots.
+TEST_F(SymbolLabelsTest, TheProviderGroupCollectorMakesCountingLabels)
+{
+    MakeLayer(CLayerSymbolGroupDS::ProduceLabelsCollector());
+    pz::shared_ptr<TestSymbol> symbol = Add(u"Label");
+    ASSERT_EQ(Collect().size(), 1u);
+    ASSERT_NE(dynamic_cast<CSymbolGroupDSLabel*>(Slots()[0]), nullptr);
+    ILabelItem* label = Slots()[0];
+    ASSERT_TRUE(Prepare(label));
+    const size_t plain = m_labeller->GetCommands().size() + m_labeller->GetTopCommands().size() +
+                         m_labeller->GetLateCommands().size();
+    for (uint32 count : {0u, 1u, 3u}) {
+        symbol->m_count = count;
+        m_labeller->GetLateCommands().clear();
+        ASSERT_TRUE(Prepare(label)) << count;
+        const size_t all = m_labeller->GetCommands().size() + m_labeller->GetTopCommands().size() +
+                           m_labeller->GetLateCommands().size();
+        if (count > 1)
+            EXPECT_GT(all, plain) << count;
+        else
+            EXPECT_EQ(all, plain) << count;
+    }
+}
+
+} // namespace SymbolLabelCollector_test
+} // namespace
