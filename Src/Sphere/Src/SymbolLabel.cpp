@@ -45,20 +45,22 @@ dp::CDataProvider* ProviderOf(IRenderLayer* layer)
     return layer && layer->m_pStash ? layer->m_pStash->GetDataProvider() : nullptr;
 }
 
-// The style's own icon replaces the symbol's when the view has its bytes; held by the caller
-// until the renderer has taken its copy.
-void ApplyStyleIcon(TSymbolProperties& properties, IRenderLayer* layer, int zoom,
-                    pz::shared_ptr<icon::CProtofileIcon>& holder)
+} // namespace symbollabel_detail
+
+using namespace symbollabel_detail;
+
+void symbollabels::ApplyStyleIcon(TSymbolProperties& properties, IRenderLayer* layer, int zoom,
+                                  pz::shared_ptr<icon::CProtofileIcon>& holder)
 {
-    holder = CLayerUtils::GetStyleIcon(symbollabels::FirstStyle(layer), zoom, layer->m_pCameraSpecific);
+    holder = CLayerUtils::GetStyleIcon(FirstStyle(layer), zoom, layer->m_pCameraSpecific);
     if (holder)
         properties.m_icon = holder.get();
 }
 
-void ApplyOverlapPolicy(TSymbolProperties& properties, int policy)
+void symbollabels::ApplyOverlapPolicy(TSymbolProperties& properties, int policy, bool iconIgnores)
 {
     if (policy == kPolicyIgnorePlacement) {
-        if (!properties.m_iconIgnorePlacement)
+        if (!properties.m_iconIgnorePlacement && iconIgnores)
             properties.m_iconIgnorePlacement = 1;
         if (!properties.m_textIgnorePlacement)
             properties.m_textIgnorePlacement = 1;
@@ -66,9 +68,41 @@ void ApplyOverlapPolicy(TSymbolProperties& properties, int policy)
     properties.m_skipPlacementTests = policy == kPolicySkipTests ? 1 : 0;
 }
 
-} // namespace symbollabel_detail
+bool symbollabels::InZoomRange(IStyleContainer* style, unsigned int zoom)
+{
+    constexpr long kValueMinZoom = 52;
+    constexpr long kValueMaxZoom = 53;
+    constexpr unsigned int kDefaultMaxZoom = 17;
+    unsigned int low = 0;
+    unsigned int high = kDefaultMaxZoom;
+    style->GetUInt32Value(kValueMinZoom, low);
+    if (!style->GetUInt32Value(kValueMaxZoom, high) || high == 0)
+        high = kDefaultMaxZoom;
+    return low <= zoom && zoom <= high;
+}
 
-using namespace symbollabel_detail;
+void symbollabels::ShowCount(int count, const TSymbolProperties& properties, NCLabeller* labeller)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", count);
+    const float half = float(properties.m_iconSize / 2.0);
+    const pz::Envelope<int> shown = labeller->GetSymbolRenderer()->DisplayGroupIcon(
+        pz::StringW(text), pz::Vec2<float>(float(properties.m_position.x) + half, float(properties.m_position.y) - half),
+        properties, labeller);
+    if (shown != pz::Envelope<int>(0, 0, 0, 0, false) && labeller->GetTrol())
+        labeller->GetTrol()->Add(shown);
+}
+
+bool symbollabels::ProviderHandles(IRenderLayer* layer, const dp::ITileObject& item, uint32 kind, int first,
+                                   NCLabeller* labeller, int32& iconSize)
+{
+    dp::CDataProvider* provider = ProviderOf(layer);
+    int sizes[2] = {first, 0};
+    if (!provider || !provider->ApplyDataProcessExceptions(item, kind, sizes))
+        return false;
+    iconSize = std::max(sizes[0], sizes[1]) * labeller->GetPixelRatio();
+    return true;
+}
 
 IStyleContainer* symbollabels::FirstStyle(IRenderLayer* layer)
 {
@@ -156,13 +190,8 @@ bool CSymbolLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabel
     const pz::shared_ptr<TSymbol> symbol = m_symbol.lock();
     if (!symbol || !view || !labeller || !layer || !labeller->GetSymbolRenderer())
         return false;
-    if (dp::CDataProvider* provider = ProviderOf(layer)) {
-        int sizes[2] = {0, 0};
-        if (provider->ApplyDataProcessExceptions(*symbol, kExceptionSymbol, sizes)) {
-            m_iconSize = std::max(sizes[0], sizes[1]) * labeller->GetPixelRatio();
-            return true;
-        }
-    }
+    if (symbollabels::ProviderHandles(layer, *symbol, kExceptionSymbol, 0, labeller, m_iconSize))
+        return true;
     const char16_t* text = symbol->GetText();
     m_text = Converted(text ? CVisualStringHandling::GetVisualString_Nodes(text) : nullptr, text);
 
@@ -176,9 +205,9 @@ bool CSymbolLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabel
         customization->UpdateProperties(*symbol, unsigned(zoom), properties);
     properties.m_position = screen;
     properties.m_icon = const_cast<icon::CProtofileIcon*>(symbol->GetIcon());
-    ApplyOverlapPolicy(properties, symbol->GetOverlapPolicy());
+    symbollabels::ApplyOverlapPolicy(properties, symbol->GetOverlapPolicy(), true);
     pz::shared_ptr<icon::CProtofileIcon> styleIcon;
-    ApplyStyleIcon(properties, layer, zoom, styleIcon);
+    symbollabels::ApplyStyleIcon(properties, layer, zoom, styleIcon);
 
     const bool requireBoth = properties.m_icon && properties.m_icon->IsValid() && !m_text.IsEmpty() &&
                              properties.m_showText && !properties.m_iconIgnorePlacement &&
@@ -229,10 +258,10 @@ bool CSymbolGroupDSLabel::PrepareForRender(C3DCameraView* view, Camera* camera, 
         bubble.m_icon = const_cast<icon::CProtofileIcon*>(icon);
     CLayerUtils::GetSymbolProperties(bubble, symbollabels::FirstStyle(own), zoom, labeller->GetDPI());
     pz::shared_ptr<icon::CProtofileIcon> styleIcon;
-    ApplyStyleIcon(bubble, own, zoom, styleIcon);
+    symbollabels::ApplyStyleIcon(bubble, own, zoom, styleIcon);
     bubble.m_position = view->TransformToScreen(m_point3D, nullptr);
     bubble.m_textPosition = 1;
-    ApplyOverlapPolicy(bubble, symbol->GetOverlapPolicy());
+    symbollabels::ApplyOverlapPolicy(bubble, symbol->GetOverlapPolicy(), true);
     if (const ILayerCustomization* customization = CustomizationOf(own))
         customization->UpdateProperties(*symbol, unsigned(zoom), bubble);
     CSphereDataCameraSpecific* state = own->m_pCameraSpecific;
@@ -240,16 +269,8 @@ bool CSymbolGroupDSLabel::PrepareForRender(C3DCameraView* view, Camera* camera, 
         return false;
 
     const int count = int(symbol->GetCount());
-    char countText[16];
-    std::snprintf(countText, sizeof countText, "%d", count);
     const bool placed = CSymbolLabel::PrepareForRender(view, camera, labeller, layer);
-    if (placed && count > 1) {
-        const float half = float(bubble.m_iconSize / 2.0);
-        const pz::Envelope<int> shown = labeller->GetSymbolRenderer()->DisplayGroupIcon(
-            pz::StringW(countText), pz::Vec2<float>(float(bubble.m_position.x) + half, float(bubble.m_position.y) - half),
-            bubble, labeller);
-        if (shown != pz::Envelope<int>(0, 0, 0, 0, false) && labeller->GetTrol())
-            labeller->GetTrol()->Add(shown);
-    }
+    if (placed && count > 1)
+        symbollabels::ShowCount(count, bubble, labeller);
     return placed;
 }

@@ -24,26 +24,12 @@ using TSymbol = CSymbolTile::CSymbol;
 using TMakeLabel = std::function<CSymbolLabel*(const pz::shared_ptr<TSymbol>&, IRenderLayer*)>;
 
 constexpr long kValueLayerId = 1;
-constexpr long kValueMinZoom = 52;
-constexpr long kValueMaxZoom = 53;
-constexpr unsigned int kDefaultMaxZoom = 17;
 
 CSymbolTile* SymbolTileOf(dp::ITile* tile)
 {
     if (tile && tile->IsCombo())
         tile = static_cast<dp::IComboTile*>(tile)->ToSymbolTile();
     return dynamic_cast<CSymbolTile*>(tile);
-}
-
-// Whether the view's zoom lies in the style's range (53 absent or 0: up to 17).
-bool InZoomRange(IStyleContainer* style, unsigned int zoom)
-{
-    unsigned int low = 0;
-    unsigned int high = kDefaultMaxZoom;
-    style->GetUInt32Value(kValueMinZoom, low);
-    if (!style->GetUInt32Value(kValueMaxZoom, high) || high == 0)
-        high = kDefaultMaxZoom;
-    return low <= zoom && zoom <= high;
 }
 
 // Under the collection lock: the slot at cursor made ready for symbol (see the file's head).
@@ -71,7 +57,7 @@ void Collect(pz::shared_ptr<IGraphicComponent>& component, C3DCameraView* view, 
         return;
     CSphereDataCameraSpecific* state = layer->m_pCameraSpecific;
     const bool is3D = state->Is3DMap();
-    if (!InZoomRange(style, unsigned(state->GetMapZoomRange())))
+    if (!symbollabels::InZoomRange(style, unsigned(state->GetMapZoomRange())))
         return;
     CLayerSymbol* symbolLayer = dynamic_cast<CLayerSymbol*>(layer);
     const uint32 access =

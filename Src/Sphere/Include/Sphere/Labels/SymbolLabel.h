@@ -7,6 +7,9 @@
 #include <Sphere/Labels/LabelRecords.h>
 
 class IStyleContainer;
+namespace icon {
+class CProtofileIcon;
+}
 
 class CSymbolLabel : public ISelectableLabel {
 public:
@@ -60,7 +63,26 @@ const TSymbolProperties* CachedProperties(IRenderLayer* layer, int zoom, int dpi
 // The layer's first style container, or null.
 IStyleContainer* FirstStyle(IRenderLayer* layer);
 
+// Whether zoom lies in the style's range (52 lowest, 53 highest; 53 absent or 0: up to 17).
+bool InZoomRange(IStyleContainer* style, unsigned int zoom);
+
+// Queues the count bubble at the icon's top-right corner of properties and reserves its square.
+void ShowCount(int count, const TSymbolProperties& properties, NCLabeller* labeller);
+
 // The view's zoom level of the layer, clamped to the per-zoom records.
 int ZoomOf(IRenderLayer* layer);
+
+// The style's own icon replaces the properties' icon when the view has its bytes; holder keeps it
+// until the symbol renderer has taken its copy.
+void ApplyStyleIcon(TSymbolProperties& properties, IRenderLayer* layer, int zoom,
+                    pz::shared_ptr<icon::CProtofileIcon>& holder);
+
+// Policy 3 makes icon and text ignore placement, policy 2 (only) skips the placement tests.
+void ApplyOverlapPolicy(TSymbolProperties& properties, int policy, bool iconIgnores);
+
+// Whether the layer's provider handles the item itself (kind 1 a symbol, 2 a group, asked with
+// (first, 0)); then iconSize becomes the larger size it answered times the pixel ratio.
+bool ProviderHandles(IRenderLayer* layer, const dp::ITileObject& item, uint32 kind, int first,
+                     NCLabeller* labeller, int32& iconSize);
 
 } // namespace symbollabels
