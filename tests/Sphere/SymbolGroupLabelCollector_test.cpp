@@ -42,7 +42,7 @@ protected:
         m_state->GetIconDataContainer() = pz::make_shared<IconData>(&m_icons);
         m_style.Child(20).Child(41).Child(42).Child(0).UInt32(56, kStyleIconId);
         m_provider = qortest::StashProvider::Make(6, 2);
-        MakeLayer(CLayerSymbolGroup::ProduceLabelsCollector(), m_provider, true);
+        MakeLayer(CLayerSymbolGroup::ProduceLabelsCollector(), m_provider, ELayer::Group);
         ASSERT_TRUE(qortest::LookDownAt(*m_camera, *m_view, m_globe->TransformShiftedToCartesian(kCentre)));
     }
     void TearDown() override
@@ -223,7 +223,7 @@ TEST_F(SymbolGroupsTest, ProviderIdsComeFromTheLayersStash)
     EXPECT_EQ(group->GetDataProviderID(), 6);
     EXPECT_EQ(group->GetDataParamId(), 2);
     EXPECT_FALSE(group->IsExpired());
-    m_layer = pz::shared_ptr<CLayerSymbol>();
+    m_layer = pz::shared_ptr<IRenderLayer>();
     EXPECT_EQ(group->GetDataProviderID(), -1);
     EXPECT_EQ(group->GetDataParamId(), -1);
     EXPECT_TRUE(group->IsExpired());

@@ -8,6 +8,7 @@
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Labels/NCTROL.h>
 #include <Sphere/Layers/GraphicComponent.h>
+#include <Sphere/Layers/LayerBubble.h>
 #include <Sphere/Layers/LayerSymbol.h>
 #include <Sphere/SphereViewState.h>
 #include <support/LabelScreen.h>
@@ -24,6 +25,18 @@
 #include <vector>
 
 namespace qortest {
+
+// Hands out texture ids from 1 and keeps the size of each texture it was given.
+class TextureRecordingRenderer : public ViewportRenderer {
+public:
+    using ViewportRenderer::LoadTexture;
+    uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen*) override
+    {
+        m_loaded.push_back(pz::Vec2<int>(param.width, param.height));
+        return uint32(m_loaded.size());
+    }
+    std::vector<pz::Vec2<int>> m_loaded;
+};
 
 class SymbolLabelsTest : public qortest::PlatformTest {
 protected:
@@ -50,7 +63,7 @@ protected:
     {
         m_labeller.reset();
         m_component = pz::shared_ptr<IGraphicComponent>();
-        m_layer = pz::shared_ptr<CLayerSymbol>();
+        m_layer = pz::shared_ptr<IRenderLayer>();
         m_collector = pz::shared_ptr<ILabelCollector>();
         m_view.reset();
         m_camera = pz::shared_ptr<Camera>();
@@ -61,16 +74,21 @@ protected:
         m_customization.reset();
         qortest::PlatformTest::TearDown();
     }
+    enum class ELayer { Symbol, Group, Bubble, TrackingBubble };
     void MakeLayer(pz::shared_ptr<ILabelCollector> collector, pz::shared_ptr<dp::CDataProvider> provider = {},
-                   bool group = false)
+                   ELayer kind = ELayer::Symbol)
     {
         m_labeller->ClearLabelsList();
         m_labeller->RemoveGroups();
         m_component = pz::shared_ptr<IGraphicComponent>();
-        m_layer = pz::shared_ptr<CLayerSymbol>();
+        m_layer = pz::shared_ptr<IRenderLayer>();
         m_collector = collector;
         m_customization.reset(new qortest::ProviderCustomization(provider));
-        if (group)
+        if (kind == ELayer::Bubble || kind == ELayer::TrackingBubble)
+            m_layer = pz::make_shared<CLayerBubble>(m_globe.get(), &m_gl, m_state.get(), nullptr, nullptr,
+                                                    *m_customization, m_collector, &m_styles,
+                                                    kind == ELayer::TrackingBubble);
+        else if (kind == ELayer::Group)
             m_layer = pz::make_shared<CLayerSymbolGroup>(m_globe.get(), &m_gl, m_state.get(), nullptr, nullptr,
                                                          *m_customization, m_collector, &m_styles);
         else
@@ -132,7 +150,7 @@ protected:
         return label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get());
     }
 
-    qortest::ViewportRenderer m_gl;
+    TextureRecordingRenderer m_gl;
     qortest::TenPixelFonts m_fonts;
     std::unique_ptr<CSphere> m_globe;
     std::unique_ptr<CSphereDataCameraSpecific> m_state;
@@ -140,7 +158,7 @@ protected:
     pz::vector<IStyleContainer*> m_styles;
     std::unique_ptr<qortest::ProviderCustomization> m_customization;
     pz::shared_ptr<ILabelCollector> m_collector;
-    pz::shared_ptr<CLayerSymbol> m_layer;
+    pz::shared_ptr<IRenderLayer> m_layer;
     std::unique_ptr<NCLabeller> m_labeller;
     pz::shared_ptr<Camera> m_camera;
     std::unique_ptr<C3DCameraView> m_view;

@@ -1,7 +1,7 @@
 #pragma once
 // Symbol tiles in the label tests: a symbol whose flags the test sets, a tile holding a list of
 // them, and a provider that handles every item itself with the sizes the test chose.
-#include <DataProvider/SymbolDataProvider.h>
+#include <DataProvider/BubbleSymbolDataProvider.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <support/DataProviderTestSupport.h>
 
@@ -11,9 +11,8 @@
 
 namespace qortest {
 
-using TSymbol = dp::CSymbolDataProvider::CSymbolTile::CSymbol;
-
-class TestSymbol : public TSymbol {
+// A bubble symbol, so that the bubble labels read it too.
+class TestSymbol : public dp::CBubbleSymbolDataProvider::CBubbleSymbolTile::CBubbleSymbol {
 public:
     TestSymbol(pz::Vec2<int> pos, std::u16string text) : m_pos(pos), m_text(std::move(text)) {}
     pz::Vec2<int> GetPos() const override { return m_pos; }
@@ -24,6 +23,7 @@ public:
     bool IsFading() const override { return m_fading; }
     int GetLabelPriority() const override { return m_priority; }
     uint32 GetCount() const override { return m_count; }
+    pz::vector<pz::shared_ptr<qor::IIcon>> GetIcons() const override { return m_icons; }
 
     pz::Vec2<int> m_pos;
     std::u16string m_text;
@@ -33,11 +33,12 @@ public:
     bool m_sameTextTest = false; // off: a test prepares one label again and again
     int m_priority = 7;
     uint32 m_count = 0;
+    pz::vector<pz::shared_ptr<qor::IIcon>> m_icons;
 };
 
 class TestSymbolTile : public dp::CSymbolDataProvider::CSymbolTile {
 public:
-    TestSymbolTile() : CSymbolTile(qttools::TTileIdOps::BuildID(1, 1, 12)) {}
+    explicit TestSymbolTile(uint32 id = qttools::TTileIdOps::BuildID(1, 1, 12)) : CSymbolTile(id) {}
     uint32 GetItemsCount(uint32) const override { return uint32(m_items.size()); }
     pz::shared_ptr<CSymbol> GetItemAt(uint32 index, uint32) override
     {
