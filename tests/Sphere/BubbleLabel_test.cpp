@@ -150,6 +150,9 @@ TEST_F(BubbleLabelTest, TheFirstCandidateThatFitsIsUsed)
     ASSERT_TRUE(qortest::LookDownAt(*m_camera, *m_view, m_globe->TransformShiftedToCartesian(kCentre)));
     ASSERT_GT(m_view->TransformToScreen(off, nullptr).x, 1280.0) << "off the view";
     m_labeller->GetTopCommands().clear();
+    // A new mask's bits are not cleared.
+    m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false));
+    m_labeller->GetTrol()->Reset();
     ASSERT_TRUE(label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get()));
     const pz::Vec2<double> at = m_view->TransformToScreen(near, nullptr);
     ASSERT_FALSE(Top().empty());
