@@ -36,13 +36,26 @@ TSymbolTile* SymbolTileOf(dp::ITile* tile)
 pz::Vec2<int> Truncated(const pz::Vec2<double>& p) { return pz::Vec2<int>(int(p.x), int(p.y)); }
 
 // The group in the list that a symbol at position joins under the head id: not deleted, of that
-// id and not the symbol itself. Null when none is.
+// id and not the symbol itself. Null when none is. Groups not deleted have distinct ids, and the
+// id of one kept from the last frame is its place in the list plus 1: that place is looked at
+// first, so a symbol costs no pass over the groups.
 IGroupLabel* ParentOf(pz::deque<pz::shared_ptr<IGroupLabel>>& groups, short headId, const pz::Vec2<int>& position)
 {
-    for (const pz::shared_ptr<IGroupLabel>& group : groups)
-        if (group && !group->HasDeleteFlag() && group->GetHeadId() == headId && group->GetPos2D() != position)
-            return group.get();
-    return nullptr;
+    auto joins = [headId](const pz::shared_ptr<IGroupLabel>& group) {
+        return group && !group->HasDeleteFlag() && group->GetHeadId() == headId;
+    };
+    IGroupLabel* found = nullptr;
+    const std::size_t place = std::size_t(headId - 1);
+    if (headId > 0 && place < groups.size() && joins(groups[place])) {
+        found = groups[place].get();
+    } else {
+        for (const pz::shared_ptr<IGroupLabel>& group : groups)
+            if (joins(group)) {
+                found = group.get();
+                break;
+            }
+    }
+    return found && found->GetPos2D() != position ? found : nullptr;
 }
 
 } // namespace symbolgroupcollector_detail
