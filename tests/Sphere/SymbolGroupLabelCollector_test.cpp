@@ -181,6 +181,21 @@ TEST_F(SymbolGroupsTest, AGroupOverlappingAnEarlierOneIsDeletedAndItsSymbolRegro
     EXPECT_EQ(Heads(), (std::vector<std::u16string>{u"A+0", u"C+0"}));
 }
 
+// With a group deleted between two others, a symbol next to the last one still joins it.
+TEST_F(SymbolGroupsTest, ASymbolJoinsItsGroupPastADeletedOne)
+{
+    AddAt(u"A", kCentre);
+    AddAt(u"B", RightBy(200));
+    AddAt(u"C", RightBy(400));
+    ASSERT_EQ(Group().size(), 3u);
+    const pz::shared_ptr<IGroupLabel> c = m_labeller->GetGroups()[2];
+    m_labeller->GetGroups()[1]->m_point3D = m_labeller->GetGroups()[0]->m_point3D;
+    AddAt(u"D", RightBy(410));
+    ASSERT_EQ(Group().size(), 3u);
+    EXPECT_EQ(m_labeller->GetGroups()[1], c);
+    EXPECT_EQ(Heads(), (std::vector<std::u16string>{u"A+0", u"C+1", u"B+0"}));
+}
+
 TEST_F(SymbolGroupsTest, HeadIdsFollowTheListAndRestartWithNoGroups)
 {
     AddAt(u"A", kCentre);
