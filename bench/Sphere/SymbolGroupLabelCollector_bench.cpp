@@ -20,22 +20,15 @@
 #include "support/SymbolTileDoubles.h"
 #include "support/TenPixelFonts.h"
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/index/rtree.hpp>
+#include "support/RtreeGroups.h"
 
 #include <benchmark/benchmark.h>
 
-#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace {
-
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-using TPoint = bg::model::point<int, 2, bg::cs::cartesian>;
-using TBox = bg::model::box<TPoint>;
 
 constexpr int kW = 1920, kH = 1080, kSymbols = 5000, kDpi = 96;
 // 24 pixels at 96 DPI; the margin there is 6.
@@ -124,32 +117,20 @@ void GroupOurs(benchmark::State& state)
 void GroupRtree(benchmark::State& state)
 {
     GroupBench& b = *g_bench;
-    // The mask is half-open; the R-tree's boxes are closed, so each keeps its last pixel only.
-    auto box = [](const pz::Envelope<int>& e, int grow) {
-        return TBox(TPoint(e.left - grow, e.top - grow), TPoint(e.right - 1 + grow, e.bottom - 1 + grow));
-    };
-    qortest::TestSymbolTile& symbols = static_cast<qortest::TestSymbolTile&>(*b.tile);
-    std::vector<std::pair<TBox, int>> hits;
-    std::vector<int> headOf(kSymbols);
+    const qortest::TestSymbolTile& symbols = static_cast<const qortest::TestSymbolTile&>(*b.tile);
+    std::vector<pz::Envelope<int>> squares;
+    std::vector<int> headOf;
     int groups = 0;
     for (auto _ : state) {
-        bgi::rtree<std::pair<TBox, int>, bgi::quadratic<16>> heads;
-        groups = 0;
-        for (std::size_t i = 0; i < symbols.m_items.size(); ++i) {
-            const pz::Vec3<double> point = b.globe->TransformShiftedToCartesian(symbols.m_items[i]->GetPos());
+        squares.clear();
+        for (const pz::shared_ptr<qortest::TestSymbol>& symbol : symbols.m_items) {
+            const pz::Vec3<double> point = b.globe->TransformShiftedToCartesian(symbol->GetPos());
             if (!b.view->IsPointVisible(point))
                 continue;
             const pz::Vec2<double> screen = b.view->TransformToScreen(point, nullptr);
-            const pz::Envelope<int> s = symbolgroups::Square(pz::Vec2<int>(int(screen.x), int(screen.y)), kIcon);
-            hits.clear();
-            heads.query(bgi::intersects(box(s, kMargin)), std::back_inserter(hits));
-            if (!hits.empty()) {
-                headOf[i] = hits.front().second;
-                continue;
-            }
-            headOf[i] = ++groups;
-            heads.insert({box(s, 0), groups});
+            squares.push_back(symbolgroups::Square(pz::Vec2<int>(int(screen.x), int(screen.y)), kIcon));
         }
+        groups = qorbench::GroupByRtree(squares, kMargin, headOf);
         benchmark::DoNotOptimize(headOf.data());
     }
     state.counters["groups"] = groups;

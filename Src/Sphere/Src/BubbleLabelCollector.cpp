@@ -23,12 +23,6 @@ constexpr long kValueLayerId = 1;
 // Levels up to this one show the globe whole: the far side must be culled.
 constexpr uint32 kFarSideLevel = 8;
 
-TItemTile* ItemTileOf(dp::ITile* tile)
-{
-    if (tile && tile->IsCombo())
-        tile = static_cast<dp::IComboTile*>(tile)->ToSymbolTile();
-    return dynamic_cast<TItemTile*>(tile);
-}
 
 pz::shared_ptr<TBubbleSymbol> AsBubble(const pz::shared_ptr<TItemTile::CSymbol>& item)
 {
@@ -86,7 +80,7 @@ void CBubbleLabelCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponen
 {
     using namespace bubblecollector_detail;
     CLayerBubble* bubbles = dynamic_cast<CLayerBubble*>(layer);
-    TItemTile* items = ItemTileOf(tile.get());
+    TItemTile* items = symbollabels::SymbolTileOf(tile.get());
     if (!component || !labeller || !bubbles || !items || !layer->m_pCameraSpecific)
         return;
     CSphereDataCameraSpecific* state = layer->m_pCameraSpecific;
@@ -153,7 +147,7 @@ void CBubbleLabelCollector::FinishCollecting(IRenderLayer* layer, NCLabeller* la
     pz::shared_ptr<IGraphicComponent> chosenComponent;
     pz::vector<pz::Vec3<double>> candidates;
     for (const pz::shared_ptr<IGraphicComponent>& component : tracking->m_components) {
-        TItemTile* items = component ? ItemTileOf(component->m_tile.get()) : nullptr;
+        TItemTile* items = component ? symbollabels::SymbolTileOf(component->m_tile.get()) : nullptr;
         if (!items)
             continue;
         const uint32 level = TileLevelOf(*component);

@@ -46,22 +46,29 @@ pz::Vec2<int> CSymbolGroupLabel::GetPos2D()
 
 bool CSymbolGroupLabel::IsExpired() const { return m_head.expired() || m_layer.expired(); }
 
-int CSymbolGroupLabel::GetDataProviderID()
+namespace symbolgrouplabel_detail {
+
+// -1 without layer or stash, 0 without provider, else what read gives of the provider.
+template <class R>
+int ProviderValue(const pz::weak_ptr<CLayerSymbolGroup>& weak, R read)
 {
-    const pz::shared_ptr<CLayerSymbolGroup> layer = m_layer.lock();
+    const pz::shared_ptr<CLayerSymbolGroup> layer = weak.lock();
     if (!layer || !layer->m_pStash)
         return -1;
     const dp::CDataProvider* provider = layer->m_pStash->GetDataProvider();
-    return provider ? int(provider->GetSourceId()) : 0;
+    return provider ? int(read(*provider)) : 0;
+}
+
+} // namespace symbolgrouplabel_detail
+
+int CSymbolGroupLabel::GetDataProviderID()
+{
+    return symbolgrouplabel_detail::ProviderValue(m_layer, [](const dp::CDataProvider& p) { return p.GetSourceId(); });
 }
 
 int CSymbolGroupLabel::GetDataParamId()
 {
-    const pz::shared_ptr<CLayerSymbolGroup> layer = m_layer.lock();
-    if (!layer || !layer->m_pStash)
-        return -1;
-    const dp::CDataProvider* provider = layer->m_pStash->GetDataProvider();
-    return provider ? int(provider->GetParamId()) : 0;
+    return symbolgrouplabel_detail::ProviderValue(m_layer, [](const dp::CDataProvider& p) { return p.GetParamId(); });
 }
 
 bool CSymbolGroupLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabeller* labeller, IRenderLayer*)

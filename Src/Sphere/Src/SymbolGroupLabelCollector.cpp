@@ -26,12 +26,6 @@ using TSymbol = TSymbolTile::CSymbol;
 constexpr long kValueLayerId = 1;
 constexpr double kElevationToRadius = 4.905038455501491e-9;
 
-TSymbolTile* SymbolTileOf(dp::ITile* tile)
-{
-    if (tile && tile->IsCombo())
-        tile = static_cast<dp::IComboTile*>(tile)->ToSymbolTile();
-    return dynamic_cast<TSymbolTile*>(tile);
-}
 
 pz::Vec2<int> Truncated(const pz::Vec2<double>& p) { return pz::Vec2<int>(int(p.x), int(p.y)); }
 
@@ -117,7 +111,7 @@ void CSymbolGroupLabelCollector::FinishCollecting(IRenderLayer* layer, NCLabelle
     const ILayerCustomization* customization = groupLayer->GetCustomization();
     const bool is3D = state->Is3DMap();
     for (const pz::shared_ptr<IGraphicComponent>& component : groupLayer->m_collectedComponents) {
-        TSymbolTile* symbols = component ? SymbolTileOf(component->m_tile.get()) : nullptr;
+        TSymbolTile* symbols = component ? symbollabels::SymbolTileOf(component->m_tile.get()) : nullptr;
         if (!symbols)
             continue;
         const uint32 access = symbols->PrepareItemsAccess(state, customization, layer);

@@ -104,6 +104,13 @@ bool symbollabels::ProviderHandles(IRenderLayer* layer, const dp::ITileObject& i
     return true;
 }
 
+dp::CSymbolDataProvider::CSymbolTile* symbollabels::SymbolTileOf(dp::ITile* tile)
+{
+    if (tile && tile->IsCombo())
+        tile = static_cast<dp::IComboTile*>(tile)->ToSymbolTile();
+    return dynamic_cast<dp::CSymbolDataProvider::CSymbolTile*>(tile);
+}
+
 IStyleContainer* symbollabels::FirstStyle(IRenderLayer* layer)
 {
     const pz::vector<IStyleContainer*>* styles = layer ? layer->GetStyles() : nullptr;

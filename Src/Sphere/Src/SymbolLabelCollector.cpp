@@ -25,12 +25,6 @@ using TMakeLabel = std::function<CSymbolLabel*(const pz::shared_ptr<TSymbol>&, I
 
 constexpr long kValueLayerId = 1;
 
-CSymbolTile* SymbolTileOf(dp::ITile* tile)
-{
-    if (tile && tile->IsCombo())
-        tile = static_cast<dp::IComboTile*>(tile)->ToSymbolTile();
-    return dynamic_cast<CSymbolTile*>(tile);
-}
 
 // Under the collection lock: the slot at cursor made ready for symbol (see the file's head).
 void AlignSlot(pz::vector<ILabelItem*>& slots, std::size_t cursor, const TSymbol* symbol)
@@ -51,7 +45,7 @@ void AlignSlot(pz::vector<ILabelItem*>& slots, std::size_t cursor, const TSymbol
 void Collect(pz::shared_ptr<IGraphicComponent>& component, C3DCameraView* view, NCLabeller* labeller,
              pz::shared_ptr<dp::ITile>& tile, IRenderLayer* layer, bool skipVisibilityTest, const TMakeLabel& make)
 {
-    CSymbolTile* symbols = SymbolTileOf(tile.get());
+    CSymbolTile* symbols = symbollabels::SymbolTileOf(tile.get());
     IStyleContainer* style = symbollabels::FirstStyle(layer);
     if (!component || !labeller || !symbols || !style || !layer->m_pSphere || !layer->m_pCameraSpecific)
         return;

@@ -60,6 +60,9 @@ namespace symbollabels {
 // records (filled on a miss). Null when the layer has no style.
 const TSymbolProperties* CachedProperties(IRenderLayer* layer, int zoom, int dpi);
 
+// The symbol tile of a data tile (a combined tile's own), or null.
+dp::CSymbolDataProvider::CSymbolTile* SymbolTileOf(dp::ITile* tile);
+
 // The layer's first style container, or null.
 IStyleContainer* FirstStyle(IRenderLayer* layer);
 
