@@ -206,6 +206,24 @@ TEST_F(BubbleLabelTest, BubblesShareATextureOnlyOfTheSameColourAndSize)
     EXPECT_EQ(m_gl.m_loaded.size(), 3u);
 }
 
+// A refused upload is asked again next frame and leaves no dead entry behind.
+TEST_F(BubbleLabelTest, ARefusedUploadIsNotCached)
+{
+    m_gl.m_refuse = true;
+    std::unique_ptr<CBubbleLabel> label = Label(u"Text");
+    ASSERT_TRUE(Prepare(label.get()));
+    ASSERT_TRUE(Prepare(label.get()));
+    EXPECT_EQ(m_gl.m_loaded.size(), 2u);
+    size_t entries = 0;
+    for (const auto& list : Bubbles().m_textureCache)
+        entries += list.second.size();
+    EXPECT_EQ(entries, 0u);
+    m_gl.m_refuse = false;
+    ASSERT_TRUE(Prepare(label.get()));
+    ASSERT_TRUE(Prepare(label.get()));
+    EXPECT_EQ(m_gl.m_loaded.size(), 3u) << "cached once accepted";
+}
+
 TEST_F(BubbleLabelTest, ASymbolThatWentAnswersWithTheStoredPosition)
 {
     std::unique_ptr<CBubbleLabel> label = Label(u"Text");

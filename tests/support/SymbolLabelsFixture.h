@@ -26,16 +26,18 @@
 
 namespace qortest {
 
-// Hands out texture ids from 1 and keeps the size of each texture it was given.
+// Hands out texture ids from 1 (or refuses every upload) and keeps the size of each texture it
+// was given.
 class TextureRecordingRenderer : public ViewportRenderer {
 public:
     using ViewportRenderer::LoadTexture;
     uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen*) override
     {
         m_loaded.push_back(pz::Vec2<int>(param.width, param.height));
-        return uint32(m_loaded.size());
+        return m_refuse ? 0xFFFFFFFFu : uint32(m_loaded.size());
     }
     std::vector<pz::Vec2<int>> m_loaded;
+    bool m_refuse = false;
 };
 
 class SymbolLabelsTest : public qortest::PlatformTest {

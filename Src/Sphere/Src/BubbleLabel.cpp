@@ -223,7 +223,9 @@ bool CBubbleLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabel
         param.width = W2;
         param.height = H2;
         m_texture = bubbles->m_pRenderer->LoadTexture(param, &image);
-        bubbles->AddBubbleTexture(uint8(m_orientation), key, m_texture);
+        // A refused upload is not cached: the cache would grow by one dead entry every frame.
+        if (m_texture != CLayerBubble::kNoTexture)
+            bubbles->AddBubbleTexture(uint8(m_orientation), key, m_texture);
     }
     m_textureScale = pz::Vec2<float>(float(m_bubbleWidth) / float(W2), float(m_bubbleHeight) / float(H2));
 
