@@ -10,6 +10,7 @@
 
 #include <support/TenPixelFonts.h>
 #include <support/ElevationLayerFakes.h>
+#include <support/GlobeLabelFixture.h>
 #include <support/GlobeViewFixture.h>
 #include <support/LayerFactoryFakes.h>
 #include <support/NeutralView.h>
@@ -537,31 +538,7 @@ public:
     std::vector<pz::Vec2<int>> m_vertices;
 };
 
-class PolylineGlobeTest : public qortest::GlobeViewTest {
-protected:
-    void SetUp() override
-    {
-        qortest::GlobeViewTest::SetUp();
-        labeller.reset(new NCLabeller);
-        pz::Envelope<int> rect(0, 0, 600, 800, false);
-        labeller->Init(nullptr, &fonts, rect, 96, 1);
-        labeller->GetTrol()->Reset();
-        PlaceCamera(13.4, 52.5, 3000);
-    }
-    void TearDown() override
-    {
-        items = pz::vector<CRenderItem>();
-        labeller.reset();
-        qortest::GlobeViewTest::TearDown();
-    }
-    static pz::Vec2<int> Shifted(double lon, double lat)
-    {
-        return pz::Vec2<int>(int(lon * CSphere::kShiftedPerDegree), int(lat * CSphere::kShiftedPerDegree));
-    }
-    FixedAdvanceFonts fonts;
-    std::unique_ptr<NCLabeller> labeller;
-    pz::vector<CRenderItem> items;
-};
+using PolylineGlobeTest = qortest::GlobeLabelTest;
 
 TEST_F(PolylineGlobeTest, FirstPlacementProjectsOnceAndLaterFramesReuseThePoints)
 {

@@ -11,6 +11,7 @@
 #include <support/ApiThreadFixture.h>
 #include <support/DataProviderTestSupport.h>
 #include <support/GlobeRenderRecorder.h>
+#include <support/RecordingSceneObject.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,42 +22,7 @@ namespace MainControllerSceneObjects_test {
 
 using Log = std::vector<std::string>;
 
-// Writes down the set-up calls a model object receives, with the programs' identities.
-class RecordingObject : public IGraphicObject {
-public:
-    explicit RecordingObject(long id) : IGraphicObject(id) {}
-    bool Init() override
-    {
-        m_log.push_back("Init");
-        return true;
-    }
-    void SetShaderContainer(pz::shared_ptr<ShaderContainer> s) override
-    {
-        m_log.push_back("SetShaderContainer");
-        m_shader = s;
-    }
-    void SetShaderContainerWithTexture(pz::shared_ptr<ShaderContainer> s) override
-    {
-        m_log.push_back("SetShaderContainerWithTexture");
-        m_texturedShader = s;
-    }
-    void SetMeshSource(pz::shared_ptr<ObjLoaderFromFileToGPU> loader) override
-    {
-        m_log.push_back("SetMeshSource");
-        m_loader = loader;
-    }
-    void AddTexture(unsigned int index, pz::shared_ptr<TextureContainer> texture, int last) override
-    {
-        m_log.push_back("AddTexture " + std::to_string(index) + " " + std::to_string(last));
-        m_texture = texture;
-    }
-
-    Log m_log;
-    pz::shared_ptr<ShaderContainer> m_shader;
-    pz::shared_ptr<ShaderContainer> m_texturedShader;
-    pz::shared_ptr<ObjLoaderFromFileToGPU> m_loader;
-    pz::shared_ptr<TextureContainer> m_texture;
-};
+using RecordingObject = qortest::RecordingSceneObject;
 
 // A scene node that is no graphic object.
 class PlainNode : public SceneNode {};

@@ -121,10 +121,11 @@ protected:
         m_component = pz::make_shared<BareComponent>(nullptr, pz::Envelope<int>());
         m_component->m_tileId = tileId;
     }
-    std::vector<ILabelItem*> Collect()
+    std::vector<ILabelItem*> Collect(bool skipVisibilityTest = true)
     {
         m_labeller->PrepareUpdate();
-        m_collector->CullAndCollectLabels(m_component, m_view.get(), m_labeller.get(), m_tile, m_layer.get(), true);
+        m_collector->CullAndCollectLabels(m_component, m_view.get(), m_labeller.get(), m_tile, m_layer.get(),
+                                          skipVisibilityTest);
         std::vector<ILabelItem*> handed;
         for (const NCLabeller::TLabelPair& pair : m_labeller->GetVisibleLabels())
             handed.push_back(pair.first);

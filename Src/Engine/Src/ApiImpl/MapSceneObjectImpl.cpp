@@ -1,7 +1,17 @@
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Icon/BitmapImpl.h>
+#include <Icon/IconImpl.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/EasingFunctions.h>
+#include <Sphere/IGraphicObject.h>
+#include <Sphere/MainController.h>
+#include <Sphere/ObjMeshFile.h>
+
+#include <Platform/IO/MemStream.h>
+#include <Platform/Utils/System.h>
 
 #include <algorithm>
 #include <cmath>
@@ -497,6 +507,166 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
         for (int k = 0; k <= 6; ++k)
             if (IsEasing(k, ICamera::TrackingEasingAny))
                 m_notifyCamera(id);
+}
+
+} // namespace qorImpl
+
+// ---- Set-up ----
+
+namespace qorImpl {
+
+namespace {
+
+const char16_t kNavArrow[] = u"navarrow";
+// The source the set-up's failures are recorded under.
+const char kSetUpSource[] = "Src/Engine/Src/ApiImpl/MapSceneObjectImpl";
+
+// The accuracy circle's mesh: a square of side 2 in the plane y = 0, facing up.
+const char kQuadObj[] = "mtllib quad.mtl\r\n"
+                        "v -1 0 1\r\n"
+                        "v 1 0 1\r\n"
+                        "v 1 0 -1\r\n"
+                        "v -1 0 -1\r\n"
+                        "vt 1 0\r\n"
+                        "vt 0 0\r\n"
+                        "vt 0 1\r\n"
+                        "vt 1 1\r\n"
+                        "vn 0 1 0\r\n"
+                        "usemtl (null)\r\n"
+                        "s off\r\n"
+                        "f 1/1/1 2/2/1 3/3/1\r\n"
+                        "f 4/4/1 1/1/1 3/3/1\r\n";
+
+// The accuracy circle's picture: 256 x 256 at 32 bits, drawn over white of alpha 0 so that the
+// icon's transparent parts blend to nothing.
+constexpr int kCircleSide = 256;
+constexpr uint32 kTransparentWhite = 0x00FFFFFFu;
+
+// API code of a missing service, of a failed allocation or write.
+constexpr int kNoResource = -14;
+constexpr int kNotFound = -11;
+
+const CScene* EngineScene(const qor::IScene& scene) { return dynamic_cast<const CScene*>(&scene); }
+
+} // namespace
+
+const pz::Vec4<double> CPositionTrackerSceneObject::kAccuracyCircleColor(0.2, 0.6, 1.0, 1.0);
+
+int CMapSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>&, const qor::IScene& scene,
+                                  const char16_t* type)
+{
+    if (!m_pMainController)
+        m_pMainController = SDK::GetSphereRender(true).first;
+    if (!m_pMainController)
+        return kNoResource;
+    const CScene* engine = EngineScene(scene);
+    if (!engine)
+        return kNotFound;
+    m_nSceneId = engine->GetId();
+    unsigned long id = ~0ul;
+    MainController::TObjectRecord made = m_pMainController->CreateObjectInScene(type, m_nSceneId, id);
+    if (const int code = SDK::GetQorFromSphereError(made.second))
+        return code;
+    m_pObject = made.first;
+    m_nObjectId = id;
+    return 0;
+}
+
+CPositionTrackerSceneObject::TProduced CPositionTrackerSceneObject::Produce(
+    const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
+    std::shared_ptr<qor::sense::IDataSource> dataSource)
+{
+    std::shared_ptr<CPositionTrackerSceneObject> tracker = std::make_shared<CPositionTrackerSceneObject>();
+    tracker->m_pSelf = tracker;
+    const int code = tracker->InitInstance(data, scene, std::move(dataSource));
+    return {code ? nullptr : tracker, code};
+}
+
+int CPositionTrackerSceneObject::FailSetUp(int code)
+{
+    PZ_SET_LAST_ERROR(pz::Exception::eResultCode, code, kSetUpSource, nullptr);
+    m_pSelf.reset();
+    return code;
+}
+
+void CPositionTrackerSceneObject::Release() { m_pSelf.reset(); }
+
+int CPositionTrackerSceneObject::AccuracyCircleBmp(pz::BinMem& bmp)
+{
+    icon::CBitmapImpl bitmap;
+    if (!bitmap.Create(kCircleSide, kCircleSide, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctBGR, 1))
+        return kNoResource;
+    uint32* pixels = reinterpret_cast<uint32*>(bitmap.GetImage());
+    const std::size_t count = std::size_t(bitmap.GetStride() / 4) * std::size_t(kCircleSide);
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] = kTransparentWhite;
+    if (const int code = icon::IconImpl(kAccuracyCircleIcon).Render(static_cast<qor::IBitmap&>(bitmap)))
+        return code;
+    return bitmap.SaveBMP(bmp) ? 0 : kNoResource;
+}
+
+int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
+                                              std::shared_ptr<qor::sense::IDataSource> dataSource)
+{
+    // Keeps this tracker alive through the failure path, which lets go of its self-reference.
+    const std::shared_ptr<CPositionTrackerSceneObject> hold = m_pSelf;
+    m_pMainController = SDK::GetSphereRender(true).first;
+    if (!m_pMainController)
+        return FailSetUp(kNoResource);
+    const CScene* engine = EngineScene(scene);
+    if (!engine)
+        return FailSetUp(kNotFound);
+    m_nSceneId = engine->GetId();
+    // The scene stays while its objects are made, whatever its owners do meanwhile.
+    const MainController::TSceneRecord held = m_pMainController->GetScene(m_nSceneId);
+
+    MainController::TObjectRecord circle =
+        m_pMainController->CreateObjectInScene(kNavArrow, m_nSceneId, m_nAccuracyObjectId);
+    if (const int code = SDK::GetQorFromSphereError(circle.second))
+        return FailSetUp(code);
+    m_pAccuracyObject = circle.first;
+    pz::BinMem quad;
+    quad.Write(kQuadObj, static_cast<unsigned long>(sizeof kQuadObj - 1));
+    m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(quad, m_pAccuracyObject.get());
+
+    pz::BinMem bmp;
+    if (const int code = AccuracyCircleBmp(bmp))
+        return FailSetUp(code);
+    m_pMainController->AddTextureToSceneObject(bmp, m_pAccuracyObject.get(), 0);
+    if (auto* graphic = dynamic_cast<IGraphicObject*>(m_pAccuracyObject.get()))
+        graphic->SetObjectAutomaticallyVisibleInAllViews(false);
+    m_pAccuracyObject->SetColor(kAccuracyCircleColor);
+
+    if (const int code = CMapSceneObject::InitInstance(data, scene, kNavArrow))
+        return FailSetUp(code);
+
+    if (dataSource) {
+        const int code = dataSource->addListener(qor::Listener<qor::sense::IDataSourceListener>(m_pSelf),
+                                                 qor::sense::ImprovedPosition, qor::List<qor::Parameter>(), false);
+        if (code)
+            return FailSetUp(code);
+    }
+    m_pDataSource = dataSource;
+
+    // The nodes outlive the tracker in the scene: their scales ask it only while it lives.
+    const std::weak_ptr<CPositionTrackerSceneObject> self = m_pSelf;
+    m_pObject->RegisterAutoScaleFunction(
+        [self](const ICamera* camera, const IView* view, const pz::Vec3<double>& position) {
+            const std::shared_ptr<CPositionTrackerSceneObject> tracker = self.lock();
+            return tracker ? tracker->GetArrowAutoScale(camera, view, position) : 1.0;
+        });
+    m_pAccuracyObject->RegisterAutoScaleFunction(
+        [self](const ICamera* camera, const IView* view, const pz::Vec3<double>& position) {
+            const std::shared_ptr<CPositionTrackerSceneObject> tracker = self.lock();
+            return tracker ? tracker->GetAccuracyCircleAutoScale(camera, view, position) : 1.0;
+        });
+    m_pObject->Hide(true);
+    m_pAccuracyObject->Hide(true);
+
+    m_mapRotationMode = qor::EFollowPositionMapRotationPositionHeading;
+    m_dFixedHeading = 0.0;
+    m_nFlags = static_cast<uint8>((m_nFlags & ~1u) | 2u);
+    return 0;
 }
 
 } // namespace qorImpl

@@ -1,6 +1,8 @@
 #pragma once
-// Stand-in for the map scene configuration of the screen and scene layer until it lands here:
-// made on demand and owned by the SDK. Its owner replaces the body in this file.
+// Stand-in for the map scene configuration and the API scene of the screen and scene layer until
+// they land here: the configuration is made on demand and owned by the SDK; the API scene is known
+// by the id of its engine scene. Their owner replaces the bodies in this file.
+#include <API/MapScene.h>
 #include <API/MapSceneConfiguration.h>
 
 namespace qorImpl {
@@ -9,6 +11,16 @@ class CMapSceneConfiguration : public qor::IMapSceneConfiguration {
 public:
     CMapSceneConfiguration() = default;
     virtual ~CMapSceneConfiguration() = default;
+};
+
+// Every engine-side qor::IScene is one: scene objects reach their engine scene through its id.
+class CScene : public qor::IScene {
+public:
+    // The id of the main controller's scene behind this one; 0 until one is made.
+    unsigned int GetId() const { return m_nId; }
+
+protected:
+    unsigned int m_nId = 0;
 };
 
 } // namespace qorImpl

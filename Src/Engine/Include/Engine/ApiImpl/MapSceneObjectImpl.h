@@ -1,9 +1,13 @@
 #pragma once
-// The scene objects of the API. CPositionTrackerSceneObject places every camera that follows the
-// tracked position: one record per camera id with the camera's heading, pitch, distance, ground
-// distance and height relative to the position, their follow, turn and manual targets and five
-// easings toward them. While a route is navigated the camera zooms in ahead of each turn and back
-// out after it. Runs on the thread of the camera update; no lock.
+// The scene objects of the API. CMapSceneObject is an object of the main controller's object
+// factory placed in the engine scene behind an API scene. CPositionTrackerSceneObject shows the
+// tracked position (an arrow over an accuracy circle) and places every camera that follows it:
+// one record per camera id with the camera's heading, pitch, distance, ground distance and height
+// relative to the position, their follow, turn and manual targets and five easings toward them.
+// While a route is navigated the camera zooms in ahead of each turn and back out after it. Set-up
+// runs on the API thread, the placement on the thread of the camera update; both under the SDK's
+// global lock, no lock of their own.
+#include <API/DataSource.h>
 #include <API/MapSceneObject.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraView.h>
@@ -14,10 +18,40 @@
 #include <Platform/Types.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
+
+class IView;
+class MainController;
+namespace pz {
+class BinMem;
+}
 
 namespace qorImpl {
 
-class CPositionTrackerSceneObject {
+// An API scene object over one engine object of a factory type. Its other operations (the data,
+// the type, position and visibility) join with the screen and scene layer, in their slot order.
+class CMapSceneObject : public qor::IMapSceneObject {
+public:
+    // Makes the main object of the factory type in scene's engine scene (through the main
+    // controller, made when needed): 0; -14 without a controller; -11 for a scene that is not the
+    // engine's; else CreateObjectInScene's status as an API code. The data is not read yet.
+    int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene, const char16_t* type);
+
+    const pz::shared_ptr<MainController>& GetMainController() const { return m_pMainController; }
+    unsigned int GetSceneId() const { return m_nSceneId; }
+    const pz::shared_ptr<ISceneNode>& GetObject() const { return m_pObject; }
+    // All ones while there is no object.
+    unsigned long GetObjectId() const { return m_nObjectId; }
+
+protected:
+    pz::shared_ptr<MainController> m_pMainController;
+    unsigned int m_nSceneId = 0;
+    pz::shared_ptr<ISceneNode> m_pObject;
+    unsigned long m_nObjectId = ~0ul;
+};
+
+class CPositionTrackerSceneObject : public CMapSceneObject, public qor::sense::IDataSourceListener {
 public:
     using TEasing = ICamera::trackingEasingType;
     using TValueType = ICamera::trackingValueType;
@@ -61,6 +95,37 @@ public:
 
     // The default duration of a tracking easing, ms.
     static constexpr int kDefaultEasingMs = 1500;
+
+    // --- set-up ---
+    using TProduced = std::pair<std::shared_ptr<CPositionTrackerSceneObject>, int>;
+    // A tracker set up in scene, holding a reference to itself until Release; empty with the
+    // set-up's code when that fails.
+    static TProduced Produce(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
+                             std::shared_ptr<qor::sense::IDataSource> dataSource);
+    // Builds the accuracy circle and the arrow ("navarrow" objects, hidden until a position
+    // comes) and registers on dataSource for improved positions: 0, or the API code also recorded
+    // as the thread's last error; a failure drops the reference to itself, and the objects made so
+    // far stay in the scene.
+    int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
+                     std::shared_ptr<qor::sense::IDataSource> dataSource);
+    // Drops the tracker's reference to itself.
+    void Release() override;
+
+    const pz::shared_ptr<ISceneNode>& GetAccuracyObject() const { return m_pAccuracyObject; }
+    unsigned long GetAccuracyObjectId() const { return m_nAccuracyObjectId; }
+    const std::weak_ptr<qor::sense::IDataSource>& GetDataSource() const { return m_pDataSource; }
+    double GetFixedHeading() const { return m_dFixedHeading; }
+    // Bit 0 a tracking flag, bit 1 the visibility.
+    uint8 GetFlags() const { return m_nFlags; }
+    // The scales the arrow and the accuracy circle ask for in a view: 1 until the tracker scales
+    // them by view and accuracy.
+    double GetArrowAutoScale(const ICamera*, const IView*, const pz::Vec3<double>&) const { return 1.0; }
+    double GetAccuracyCircleAutoScale(const ICamera*, const IView*, const pz::Vec3<double>&) const { return 1.0; }
+
+    // The accuracy circle's colour, red, green, blue, alpha.
+    static const pz::Vec4<double> kAccuracyCircleColor;
+    // The icon drawn on the accuracy circle.
+    static constexpr unsigned int kAccuracyCircleIcon = 6023;
 
     // The record of a camera that starts tracking: a new one, or the one it had.
     TRecord* StartTrackingCamera(int id);
@@ -123,6 +188,18 @@ private:
 
     pz::map<int, pz::shared_ptr<TrackedObjectRelativeCameraPosition>> m_trackedCameras;
     qor::EFollowPositionMapRotationMode m_mapRotationMode = qor::EFollowPositionMapRotationPositionHeading;
+
+    // Records code as the thread's last error and lets go of the reference to itself; code.
+    int FailSetUp(int code);
+    // Draws the accuracy circle's icon and writes it as BMP into bmp: 0, the icon's code, or -14.
+    static int AccuracyCircleBmp(pz::BinMem& bmp);
+
+    std::shared_ptr<CPositionTrackerSceneObject> m_pSelf;
+    pz::shared_ptr<ISceneNode> m_pAccuracyObject;
+    unsigned long m_nAccuracyObjectId = ~0ul;
+    std::weak_ptr<qor::sense::IDataSource> m_pDataSource;
+    double m_dFixedHeading = 0.0;
+    uint8 m_nFlags = 0;
 };
 
 } // namespace qorImpl
