@@ -158,5 +158,27 @@ TEST_F(BubbleCollectorTest, ABubbleBehindTheGlobeIsReplacedOrForgotten)
     EXPECT_TRUE(Tracking().m_trackedSymbol.expired());
 }
 
+// A frame's placement starts on clear masks: marks left by the last frame in the main mask and in
+// the custom one refuse no bubble of either policy, nor do the new bits of a resized view.
+TEST_F(BubbleCollectorTest, AFrameIsPlacedOnMasksClearedOfTheLastFrame)
+{
+    MakeLayer(CLayerBubble::ProduceLabelsCollector(), {}, ELayer::Bubble);
+    pz::shared_ptr<IGraphicComponent> c = Component(12, {0, 1 << 22});
+    TileOf(c).m_items[0]->m_policy = 1; // kept off the custom mask only
+    const pz::Envelope<int> whole(0, 0, 1280, 720, false);
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(Pass({c}).size(), 2u) << "frame " << frame;
+        m_labeller->TrolAdd(whole);
+        m_labeller->GetCustomTrol()->Add(whole);
+        // Shown last frame, so that they are placed while the camera still counts as moving.
+        for (const NCLabeller::TLabelPair& pair : m_labeller->GetVisibleLabels())
+            pair.first->m_placementRank = 1;
+        m_labeller->PrepareRenderBatch(m_view.get(), m_camera.get());
+        EXPECT_EQ(m_labeller->GetPlacedItems().size(), 2u) << "frame " << frame;
+        pz::Envelope<int> resized(0, 0, 1280, 721, false);
+        m_labeller->SetViewSize(resized);
+    }
+}
+
 } // namespace BubbleLabelCollector_test
 } // namespace

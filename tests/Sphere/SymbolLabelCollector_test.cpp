@@ -7,9 +7,14 @@
 
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Layers/LayerSymbol.h>
+#include <Sphere/SphereViewState.h>
+#include <support/ElevationLayerFakes.h>
+#include <support/LayerFactoryFakes.h>
 #include <support/SymbolLabelsFixture.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +48,39 @@ TEST_F(SymbolLabelsTest, AZoomRangeWithHighEndZeroReachesSeventeenAndLeavesLabel
     EXPECT_EQ(Slots()[0], label);
     EXPECT_EQ(label->m_placementRank, 9);
     EXPECT_EQ(label->m_point3D, pz::Vec3<double>(0.25, 0.5, 0.75));
+}
+
+// Terrain 64 m high, whose height is not known yet at one x.
+class TerrainWithHole : public qortest::GridElevationLayer {
+public:
+    int GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnPointMode, bool) override
+    {
+        return point.x == holeX ? INT_MIN : 64 * 32;
+    }
+    int holeX = 0;
+};
+
+// On a 3D map a symbol without a known height is skipped and its slot goes to the next symbol;
+// the others are lifted by the terrain.
+TEST_F(SymbolLabelsTest, OnA3DMapASymbolWithoutHeightIsSkippedWithoutTakingASlot)
+{
+    m_state->Init(nullptr, m_view.get());
+    TerrainWithHole terrain;
+    terrain.holeX = 1100;
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), &terrain, true);
+    ASSERT_TRUE(m_state->Is3DMap());
+    pz::shared_ptr<TestSymbol> a = Add(u"A"), b = Add(u"B", 1100), c = Add(u"C", 1200);
+    EXPECT_EQ(Collect().size(), 2u);
+    EXPECT_EQ(SlotTexts(), (std::vector<std::u16string>{u"A", u"C", u"-"}));
+    const int e = m_state->GetElevationOnPoint(a->GetPos(), eElevationOnPointNearestVertexRaised, true);
+    ASSERT_NE(e, INT_MIN);
+    EXPECT_NEAR(Slots()[0]->m_point3D.Length(), 1.0 + e * 4.905038455501491e-9, 1e-12);
+    EXPECT_GT(Slots()[0]->m_point3D.Length(), 1.0);
+
+    terrain.holeX = 0; // B's height arrives: it takes the slot before C
+    EXPECT_EQ(Collect().size(), 3u);
+    EXPECT_EQ(SlotTexts(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), nullptr, false);
 }
 
 TEST_F(SymbolLabelsTest, SlotsFollowTheSymbolsInOrder)
@@ -239,6 +277,36 @@ TEST_F(SymbolLabelsTest, TheProviderGroupCollectorMakesCountingLabels)
         else
             EXPECT_EQ(all, plain) << count;
     }
+}
+
+// On a 3D map a counting label whose point lies beyond the ground seen at its pixel is hidden
+// before any placement is tried, so it keeps its remembered text position; on the ground it shows.
+TEST_F(SymbolLabelsTest, OnA3DMapACountingLabelBehindTheGroundIsHidden)
+{
+    m_state->Init(nullptr, m_view.get());
+    TerrainWithHole terrain;
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), &terrain, true);
+    MakeLayer(CLayerSymbolGroupDS::ProduceLabelsCollector());
+    Add(u"Label")->m_count = 3;
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Slots()[0];
+    const pz::Vec3<double> ground = label->m_point3D;
+    EXPECT_TRUE(Prepare(label));
+    // Over a clear mask, the camera where Prepare left it.
+    auto prepareHere = [&] {
+        m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false));
+        m_labeller->GetTrol()->Reset();
+        return label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get());
+    };
+    EXPECT_TRUE(prepareHere());
+    // The same pixel, a fifth farther from the eye than the ground.
+    const pz::Vec3<double> eye = m_camera->GetPosition();
+    label->m_point3D = eye + (ground - eye) * 1.2;
+    label->m_lastTextPosition = 4;
+    EXPECT_FALSE(prepareHere());
+    EXPECT_EQ(label->m_lastTextPosition, 4);
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), nullptr, false);
+    EXPECT_TRUE(prepareHere()) << "no depth test on a flat map";
 }
 
 } // namespace SymbolLabelCollector_test
