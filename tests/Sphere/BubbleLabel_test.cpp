@@ -107,6 +107,23 @@ TEST_F(BubbleLabelTest, LinesAndIconReferencesAsQueued)
     }
 }
 
+// The item's icon list may change under an unchanged text: references are read again against
+// the icons it has now, so one past its end is dropped, not drawn from beyond the list.
+TEST_F(BubbleLabelTest, ReferencesFollowTheIconsTheItemHasNow)
+{
+    std::unique_ptr<CBubbleLabel> label = Label(u"a%%0%%b");
+    ASSERT_TRUE(Prepare(label.get()));
+    ASSERT_EQ(Top().size(), 4u);
+    EXPECT_TRUE(m_top[2].m_icon);
+    const int withIcon = label->GetContentSize().x;
+    m_symbol->m_icons.clear();
+    ASSERT_TRUE(Prepare(label.get()));
+    ASSERT_EQ(Top().size(), 3u) << "the body and two runs";
+    EXPECT_FALSE(m_top[1].m_icon);
+    EXPECT_FALSE(m_top[2].m_icon);
+    EXPECT_EQ(label->GetContentSize().x, withIcon - 20) << "no room kept for the dropped icon";
+}
+
 TEST_F(BubbleLabelTest, OnlyLineBreaksGiveAnEmptyBubbleOfTheMargin)
 {
     std::unique_ptr<CBubbleLabel> label = Label(u"\n\n");

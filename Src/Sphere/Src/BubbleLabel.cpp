@@ -159,11 +159,15 @@ bool CBubbleLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabel
     if (rebuilt && !properties.m_auxText.IsEmpty())
         m_textLines.push_back(properties.m_auxText);
 
-    // 7: segments, once per text.
+    // 7: segments, once per text and icon count: the item may change its icons under the same
+    // text, and a reference parsed against a longer list would index past the end of this one.
     const pz::vector<pz::shared_ptr<qor::IIcon>> icons = symbol->GetIcons();
-    if (m_parsedLines.empty())
+    if (m_parsedLines.empty() || m_parsedIconCount != icons.size()) {
+        m_parsedLines.clear();
+        m_parsedIconCount = icons.size();
         for (const pz::StringW& line : m_textLines)
             m_parsedLines.push_back(bubbletext::ParseLine(line, int(icons.size())));
+    }
 
     // 8: the mask the bubble must keep clear of.
     const int policy = symbol->GetOverlapPolicy();

@@ -8,6 +8,8 @@
 #include <Sphere/Labels/BubbleText.h>
 #include <Sphere/Labels/ILabelItem.h>
 
+#include <cstddef>
+
 class CBubbleLabel : public ISelectableLabel {
 public:
     using TBubbleSymbol = dp::CBubbleSymbolDataProvider::CBubbleSymbolTile::CBubbleSymbol;
@@ -51,6 +53,8 @@ private:
     pz::weak_ptr<TBubbleSymbol> m_symbol;
     pz::vector<pz::StringW> m_textLines;
     pz::vector<TBubbleLine> m_parsedLines;
+    // The size of the item's icon list the lines were parsed against.
+    std::size_t m_parsedIconCount = 0;
     pz::vector<pz::Vec3<double>> m_candidates;
     int m_bubbleWidth = 0;
     int m_bubbleHeight = 0;
