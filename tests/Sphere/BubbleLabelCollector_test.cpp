@@ -117,6 +117,23 @@ TEST_F(BubbleCollectorTest, APlainLayerGivesEveryVisibleItemInRangeItsBubble)
     EXPECT_TRUE(Pass({d}).empty());
 }
 
+// An index whose item was replaced gets a bubble of the new item: the old one's bubble would show
+// nothing once its item went, or the old item while it lives on elsewhere.
+TEST_F(BubbleCollectorTest, AReplacedItemGetsItsOwnBubble)
+{
+    MakeLayer(CLayerBubble::ProduceLabelsCollector(), {}, ELayer::Bubble);
+    pz::shared_ptr<IGraphicComponent> c = Component(12, {0, 1 << 22});
+    ASSERT_EQ(Pass({c}).size(), 2u);
+    pz::shared_ptr<TestSymbol> kept = TileOf(c).m_items[0];
+    for (int k = 0; k < 2; ++k) // 1: gone, 0: still alive here
+        TileOf(c).m_items[k] = pz::make_shared<TestSymbol>(TileOf(c).m_items[k]->GetPos(), u"New");
+    const std::vector<ILabelItem*> handed = Pass({c});
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0]->GetTileObject(), TileOf(c).m_items[0].get());
+    EXPECT_EQ(handed[1]->GetTileObject(), TileOf(c).m_items[1].get());
+    EXPECT_EQ(m_labeller->GetLabelsList()[0]->m_labels.size(), 2u);
+}
+
 TEST_F(BubbleCollectorTest, ATrackingLayerShowsOneBubbleWithEveryVisibleItemAsCandidate)
 {
     MakeLayer(CLayerBubble::ProduceLabelsCollector(), {}, ELayer::TrackingBubble);

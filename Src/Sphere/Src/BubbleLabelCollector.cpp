@@ -110,6 +110,12 @@ void CBubbleLabelCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponen
                                       pz::Envelope<int>(position.x, position.y, position.x, position.y, false), view))
             continue;
         ILabelItem*& slot = entry->m_labels[index];
+        // A slot follows its index: when another item took the index, the old bubble would show
+        // nothing (its item gone) or the old item, and the new one never.
+        if (slot && slot->GetTileObject() != symbol.get()) {
+            delete slot;
+            slot = nullptr;
+        }
         if (!slot)
             slot = new CBubbleLabel(symbol, pz::vector<pz::Vec3<double>>(), layerId);
         if (slot)
