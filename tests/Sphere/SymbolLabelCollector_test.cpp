@@ -292,21 +292,14 @@ TEST_F(SymbolLabelsTest, OnA3DMapACountingLabelBehindTheGroundIsHidden)
     ILabelItem* label = Slots()[0];
     const pz::Vec3<double> ground = label->m_point3D;
     EXPECT_TRUE(Prepare(label));
-    // Over a clear mask, the camera where Prepare left it.
-    auto prepareHere = [&] {
-        m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false));
-        m_labeller->GetTrol()->Reset();
-        return label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get());
-    };
-    EXPECT_TRUE(prepareHere());
     // The same pixel, a fifth farther from the eye than the ground.
     const pz::Vec3<double> eye = m_camera->GetPosition();
     label->m_point3D = eye + (ground - eye) * 1.2;
     label->m_lastTextPosition = 4;
-    EXPECT_FALSE(prepareHere());
+    EXPECT_FALSE(PrepareInPlace(label));
     EXPECT_EQ(label->m_lastTextPosition, 4);
     CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), nullptr, false);
-    EXPECT_TRUE(prepareHere()) << "no depth test on a flat map";
+    EXPECT_TRUE(PrepareInPlace(label)) << "no depth test on a flat map";
 }
 
 } // namespace SymbolLabelCollector_test

@@ -55,6 +55,8 @@ protected:
         m_labeller.reset(new NCLabeller);
         pz::Envelope<int> rect(0, 0, 1280, 720, false);
         m_labeller->Init(&m_gl, &m_fonts, rect, 96, 2);
+        // Masks made by Init hold whatever their memory held until the labeller's pass clears them.
+        m_labeller->GetCustomTrol()->Reset();
         m_camera = pz::make_shared<Camera>();
         m_view.reset(new C3DCameraView(m_camera));
         ASSERT_TRUE(m_view->Init(1280, 720));
@@ -143,9 +145,14 @@ protected:
     bool Prepare(ILabelItem* label, bool maskTaken = false)
     {
         EXPECT_TRUE(qortest::LookDownAt(*m_camera, *m_view, label->m_point3D));
+        return PrepareInPlace(label, maskTaken);
+    }
+    // The same with the camera where it is; the custom mask is left as the test made it.
+    bool PrepareInPlace(ILabelItem* label, bool maskTaken = false)
+    {
         m_labeller->GetCommands().clear();
         m_labeller->GetTopCommands().clear();
-        m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false));
+        m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1, 1, false)); // Reset clears only a mask drawn on
         m_labeller->GetTrol()->Reset();
         if (maskTaken)
             m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1280, 720, false));
