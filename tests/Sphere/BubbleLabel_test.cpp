@@ -30,6 +30,12 @@ protected:
             return;
         MakeLayer(CLayerBubble::ProduceLabelsCollector(), {}, ELayer::Bubble);
     }
+    void TearDown() override
+    {
+        m_symbol = pz::shared_ptr<TestSymbol>(); // before the platform stops
+        m_top.clear();
+        SymbolLabelsTest::TearDown();
+    }
     std::unique_ptr<CBubbleLabel> Label(const std::u16string& text, int policy = 0,
                                         pz::vector<pz::Vec3<double>> candidates = {})
     {

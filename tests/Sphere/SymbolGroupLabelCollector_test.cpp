@@ -50,6 +50,7 @@ protected:
         m_provider = pz::shared_ptr<qortest::StashProvider>();
         if (m_state)
             m_state->GetIconDataContainer() = pz::shared_ptr<IconData>();
+        m_pIcons.reset(); // before the platform stops
         SymbolLabelsTest::TearDown();
     }
     void UseDpi(int dpi)
@@ -101,7 +102,8 @@ protected:
     }
 
     pz::shared_ptr<qortest::StashProvider> m_provider;
-    qortest::BlobStyleNode m_icons;
+    std::unique_ptr<qortest::BlobStyleNode> m_pIcons{new qortest::BlobStyleNode()};
+    qortest::BlobStyleNode& m_icons = *m_pIcons;
 };
 
 // The margin is (int)(dpi / 25.4 + 0.5) + 2: a square grown by it meets the other's or not.

@@ -76,6 +76,7 @@ protected:
         m_tile = pz::shared_ptr<TestSymbolTile>();
         m_styles = pz::vector<IStyleContainer*>();
         m_customization.reset();
+        m_pStyle.reset();
         qortest::PlatformTest::TearDown();
     }
     enum class ELayer { Symbol, Group, Bubble, TrackingBubble };
@@ -163,7 +164,9 @@ protected:
     qortest::TenPixelFonts m_fonts;
     std::unique_ptr<CSphere> m_globe;
     std::unique_ptr<CSphereDataCameraSpecific> m_state;
-    qortest::StyleNode m_style;
+    // Freed in TearDown, before the platform stops, so that the leak check stays clean.
+    std::unique_ptr<qortest::StyleNode> m_pStyle{new qortest::StyleNode()};
+    qortest::StyleNode& m_style = *m_pStyle;
     pz::vector<IStyleContainer*> m_styles;
     std::unique_ptr<qortest::ProviderCustomization> m_customization;
     pz::shared_ptr<ILabelCollector> m_collector;
