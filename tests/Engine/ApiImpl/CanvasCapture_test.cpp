@@ -3,7 +3,7 @@
 // read, the pixel format, the consumers and where each failure stops can be seen.
 #include "support/GlobeRenderRecorder.h"
 #include "support/NeutralView.h"
-#include "support/PlatformFixture.h"
+#include "support/RecordedScreenFixture.h"
 #include "support/RecordingGLHost.h"
 #include <API/Icon.h>
 #include <Engine/ApiImpl/CString.h>
@@ -11,10 +11,8 @@
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
-#include <Engine/SDK/SDKInternal.h>
 #include <Platform/Graphics/Offscreen.h>
 #include <Platform/IO/MemStream.h>
-#include <Renderer/FontRenderer.h>
 #include <Renderer/TextureAtlas.h>
 
 #include <gtest/gtest.h>
@@ -106,18 +104,11 @@ struct Received {
     std::vector<uint8_t> firstRow, lastRow;
 };
 
-class CanvasCapture : public qortest::PlatformTest {
+class CanvasCapture : public qortest::RecordedScreenTest<Recorder> {
 protected:
-    struct Registry : sdk_internal::TCollection {
-        Registry() { Set(this); }
-        ~Registry() { Set(nullptr); }
-    };
     void SetUp() override
     {
-        qortest::PlatformTest::SetUp();
-        m_registry = std::make_unique<Registry>();
-        renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
-        qorImpl::CScreen::SetRendererMaker([](pz::function<bool>) -> renderer::IRenderer* { return new Recorder; });
+        qortest::RecordedScreenTest<Recorder>::SetUp();
         const std::pair<qorImpl::CScreen*, int> made = qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&m_host));
         ASSERT_EQ(made.second, 0);
         m_screen.reset(made.first);
@@ -138,10 +129,7 @@ protected:
         }
         m_canvas.reset();
         m_screen.reset();
-        qorImpl::CScreen::SetRendererMaker(nullptr);
-        renderer::CFontRenderer::RemoveInitCallback();
-        m_registry.reset();
-        qortest::PlatformTest::TearDown();
+        qortest::RecordedScreenTest<Recorder>::TearDown();
     }
 
     // The capture's steps, without the drawing's own renderer calls.
@@ -195,7 +183,6 @@ protected:
 
     Host m_host;
     DrawingListener m_listener;
-    std::unique_ptr<Registry> m_registry;
     std::unique_ptr<qorImpl::CScreen> m_screen;
     std::unique_ptr<CaptureCanvas> m_canvas;
 };
