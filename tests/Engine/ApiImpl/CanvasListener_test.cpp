@@ -1,7 +1,13 @@
 // The canvas's listener holder (which listener a call reaches) and its touch-controller observer
 // (each gesture as the matching listener call, told to the application and then to the hook).
+#include "support/GlobeRenderRecorder.h"
 #include "support/PlatformFixture.h"
+#include "support/RecordedScreenFixture.h"
+#include "support/RecordingGLHost.h"
 #include <Engine/ApiImpl/CanvasImpl.h>
+#include <Renderer/TextureAtlas.h>
+#include <Sphere/SimpleView.h>
+#include <Sphere/TouchHandler.h>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +167,34 @@ TEST_F(CanvasInit, ReplacesTheObserverWithANewCopyOfTheHolder)
     log.clear();
     canvas.TouchObserver()->OnLongDown(V(3, 4));
     EXPECT_EQ(log, (std::vector<std::string>{"app: onLongDown 3,4"}));
+}
+
+class AtlasRecorder : public qortest::GlobeRenderRecorder {
+public:
+    // The font renderer's atlas, on this renderer's textures.
+    bool Produce(renderer::ITextureAtlas*& atlas) override { return atlas = new renderer::CTextureAtlas(this), true; }
+};
+using AttachedCanvasInit = qortest::RecordedScreenTest<AtlasRecorder>;
+
+// An attached canvas's view must hear the new observer, not keep calling the one deleted.
+TEST_F(AttachedCanvasInit, ViewsTouchControllerGetsTheNewObserver)
+{
+    qortest::RecordingGLHost host;
+    std::unique_ptr<qorImpl::CScreen> screen(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host)).first);
+    ASSERT_NE(screen, nullptr);
+    HookedCanvas canvas{qor::Listener<qor::ICanvasListener>()};
+    ASSERT_TRUE(canvas.Init());
+    ASSERT_EQ(canvas.AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    auto* view = dynamic_cast<SimpleView*>(canvas.GetSphereView());
+    ASSERT_TRUE(view != nullptr && view->GetTouchController() != nullptr);
+    const auto observers = [view] {
+        const auto& list = view->GetTouchController()->GetObservers();
+        return std::vector<ITouchControllerObserver*>(list.begin(), list.end());
+    };
+    EXPECT_EQ(observers(), std::vector<ITouchControllerObserver*>{canvas.TouchObserver()});
+    ASSERT_TRUE(canvas.Init());
+    EXPECT_EQ(observers(), std::vector<ITouchControllerObserver*>{canvas.TouchObserver()});
+    canvas.DetachRenderingArea();
 }
 
 } // namespace CanvasListener_test
