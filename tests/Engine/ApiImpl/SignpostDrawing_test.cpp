@@ -253,6 +253,20 @@ TEST_F(SignpostDrawingTest, ResultCodes)
     EXPECT_EQ(-36, Sign(1).GetSignpostImage().Render(bitmap, &symbol)) << "no symbol icon";
 }
 
+TEST_F(SignpostDrawingTest, NoRowsForTheItemsLogsAndEndsOnlyTheItemLoop)
+{
+    CSignpostIcon& image = Sign(2).GetSignpostImage();
+    Bitmap bitmap(300, 31);
+    qortest::ScopedCaptureLog log;
+    // The item loop ends in each measuring pass; the render goes on to its empty drawing stage.
+    EXPECT_EQ(-15, image.Render(bitmap, nullptr));
+    const auto lines = log.Matching("Signpost icon layout problem. Bitmap size: 300, 31, text Row 1");
+    ASSERT_EQ(2u, lines.size()) << "one per measuring pass";
+    EXPECT_EQ(1, lines[0].level);
+    EXPECT_TRUE(log.Matching("Row 2").empty()) << "the first item ends the loop";
+    EXPECT_EQ(image.GetMargin() * 2, image.GetNeededWidth());
+}
+
 TEST_F(SignpostDrawingTest, FontStateComesBackAfterEveryRender)
 {
     m_pFont->SetFontInsideLine(m_pFont->m_pCurFont, 11, pz::FontRenderer::PFontStyle(1));

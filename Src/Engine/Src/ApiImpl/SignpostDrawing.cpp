@@ -68,8 +68,9 @@ public:
         const pz::Offscreen::POffscreenInfo info(size.width, size.height, depth,
                                                  icon::Service::getColorType(m_Bitmap), m_Bitmap.alignment(),
                                                  pz::Offscreen::POffscreenInfo::TableSizeOf(depth) > 0);
-        m_bAttached = m_Dc.Attach(static_cast<const byte*>(pixels), info) && m_Dc.Init();
-        return m_bAttached;
+        m_bAttached = m_Dc.Attach(static_cast<const byte*>(pixels), info);
+        // The pen and brush live in a saved state, which a fresh context lacks.
+        return m_bAttached && m_Dc.Init() && m_Dc.Save();
     }
 
 private:
@@ -300,7 +301,7 @@ int CSignpostIcon::RenderSignpost(qor::IBitmap& bitmap, bool symbolOnly)
         dc.SetInterpolationQuality(pz::DrawContext::PQuality(1));
     } else if (!dc.pz::Offscreen::Create(1, 1, pz::Offscreen::clrDepthRGBA, icon::Service::getColorType(bitmap),
                                          bitmap.alignment()) ||
-               !dc.Init()) {
+               !dc.Init() || !dc.Save()) {
         // Measuring draws nothing; the pictures the fit stage renders take this colour order.
         return -15;
     }
