@@ -247,6 +247,8 @@ TEST_F(SignpostDrawingTest, ResultCodes)
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(-36, Sign(2, true, false, 2).GetSignpostImage().Render(bitmap, nullptr)) << "no shield";
     }
+    Registry().Lend(Registry().m_pIconService, static_cast<icon::Service*>(nullptr));
+    EXPECT_EQ(-11, Sign(1).GetSignpostImage().Render(bitmap, nullptr)) << "no icon service";
     OpenIconDb("signpost-drawing", SignIcons({16043}));
     TSignpostRenderParameters symbol;
     symbol.symbolOnly = true;
@@ -265,6 +267,28 @@ TEST_F(SignpostDrawingTest, NoRowsForTheItemsLogsAndEndsOnlyTheItemLoop)
     EXPECT_EQ(1, lines[0].level);
     EXPECT_TRUE(log.Matching("Row 2").empty()) << "the first item ends the loop";
     EXPECT_EQ(image.GetMargin() * 2, image.GetNeededWidth());
+}
+
+TEST_F(SignpostDrawingTest, UnsetColoursAreWhiteBehindBlack)
+{
+    CSignpostIcon& image = Sign(1, false).GetSignpostImage();
+    TSignpostRenderParameters thin;
+    thin.thickBorder = false;
+    Bitmap bitmap(300, 120);
+    ASSERT_EQ(0, image.Render(bitmap, &thin));
+    const qortest::RgbaImage pixels = Pixels(bitmap);
+    EXPECT_EQ(0x000000u, Rgb(pixels, 5, 60)) << "border";
+    EXPECT_EQ(0xFFFFFFu, Rgb(pixels, 12, 12)) << "background";
+    // One row, centred: its dark pixels lie about the middle of the bitmap.
+    int top = 120, bottom = -1;
+    for (int y = 10; y < 110; ++y)
+        for (int x = 30; x < 270; ++x)
+            if (Close(Rgb(pixels, x, y), 0, 1)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_LE(top, bottom) << "black text";
+    EXPECT_NEAR(60, (top + bottom) / 2, 4);
 }
 
 TEST_F(SignpostDrawingTest, FontStateComesBackAfterEveryRender)
