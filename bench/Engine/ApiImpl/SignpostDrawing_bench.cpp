@@ -2,27 +2,19 @@
 // 5 destination rows at 300 x 120 and 600 x 200 with a thin border and a warm icon service,
 // against cairo with Pango drawing the same frame and the same texts, one ellipsized line per row.
 #include "support/BenchMain.h"
-#include "support/FakeRDSigns.h"
-#include "support/FakeSdkServices.h"
-#include "support/FontFolder.h"
+#include "support/SignpostBench.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
-#include <Engine/SDK/SDKObject.h>
-#include <Icon/IconService.h>
-#include <IconDbWriter/IconDbWriter.h>
 
 #include <pango/pangocairo.h>
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const kTexts[5] = {"Frankfurt am Main", "Flughafen Köln/Bonn", "Würzburg-Heidingsfeld",
-                               "Aschaffenburg Innenstadt", "Kreuz Offenbach-Ost"};
 constexpr uint32_t kBorder = 0xFFFFFFFFu, kBackground = 0xFF1040C0u, kText = 0xFFFFFFFFu;
 
 // A bitmap of its own pixels that keeps its size, 32 bits.
@@ -42,75 +34,24 @@ private:
     std::vector<unsigned char> m_Pixels;
 };
 
-// The SDK with its font renderer and an icon service, made once.
-struct Held {
-    std::unique_ptr<qortest::ScopedRegistry> registry;
-    std::unique_ptr<qorImpl::CSdk> sdk;
-    std::unique_ptr<qortest::ScopedFolder> folder;
-    std::unique_ptr<pz::FontRenderer> font;
-    std::unique_ptr<icon::Service> service;
-    bool ok = false;
-
-    Held()
-    {
-        registry = std::make_unique<qortest::ScopedRegistry>();
-        sdk.reset(new qorImpl::CSdk());
-        qor::SDKPtr = sdk.get();
-        folder = std::make_unique<qortest::ScopedFolder>("signpost-drawing-bench");
-        font = qortest::LoadLinkedRenderer(*folder, 11);
-        const std::string path = folder->File("ro.db");
-        std::string error;
-        if (!font || !icondbwriter::WriteIconDb(path, {}, error))
-            return;
-        service = std::make_unique<icon::Service>();
-        if (service->Open(std::filesystem::path(path).u16string().c_str(), false, true) != 0)
-            return;
-        registry->Lend(registry->m_pFontRenderer, font.get());
-        registry->Lend(registry->m_pIconService, service.get());
-        ok = true;
-    }
-    ~Held()
-    {
-        registry->Lend(registry->m_pFontRenderer, static_cast<pz::FontRenderer*>(nullptr));
-        registry->Lend(registry->m_pIconService, static_cast<icon::Service*>(nullptr));
-        service.reset();
-        font.reset();
-        folder.reset();
-        sdk.reset();
-        qor::SDKPtr = nullptr;
-        registry.reset();
-    }
-};
-
-std::unique_ptr<Held>& TheHeld()
+std::unique_ptr<qorbench::SignpostHeld>& TheHeld()
 {
-    static std::unique_ptr<Held> held;
+    static std::unique_ptr<qorbench::SignpostHeld> held;
     if (!held)
-        held = std::make_unique<Held>();
+        held = std::make_unique<qorbench::SignpostHeld>(true);
     return held;
 }
 
 void Ours(benchmark::State& state)
 {
-    Held& held = *TheHeld();
+    qorbench::SignpostHeld& held = *TheHeld();
     if (!held.ok) {
         state.SkipWithError("no font or icon service");
         return;
     }
     const int rows = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
     qortest::FakeSigns signs;
-    signs.background = kBackground;
-    signs.border = kBorder;
-    signs.text = kText;
-    for (int i = 0; i < rows; ++i) {
-        qortest::FakeSign sign;
-        sign.type = 1;
-        sign.text = kTexts[i];
-        sign.row = uint8_t(i + 1);
-        sign.column = 1;
-        signs.store.push_back(sign);
-    }
-    signs.Link();
+    qorbench::FillSignpostRows(signs, rows, kBackground, kBorder, kText);
     qorImpl::CSignpostDetails record(false);
     record.Assign(&signs, pz::StringW(u"DEU"));
     qorImpl::TSignpostRenderParameters parameters;
@@ -149,7 +90,7 @@ void CairoPango(benchmark::State& state)
             pango_layout_set_font_description(layout, desc);
             pango_layout_set_width(layout, (width - 4 * border) * PANGO_SCALE);
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-            pango_layout_set_text(layout, kTexts[i], -1);
+            pango_layout_set_text(layout, qorbench::kSignpostTexts[i], -1);
             int w = 0, h = 0;
             pango_layout_get_pixel_size(layout, &w, &h);
             cairo_move_to(cr, (width - w) / 2, 2 * border + i * rowHeight + (rowHeight - h) / 2);
