@@ -205,9 +205,16 @@ bool CSignpostIcon::DrawFrame(pz::SoftDrawContext32& dc, int width, int height, 
 {
     const int b = m_nBorderWidth;
     if (!m_bThickBorder) {
-        FillBox(dc, 0, 0, width, height, border);
-        if (width - 2 * b > 0 && height - 2 * b > 0)
-            FillBox(dc, b, b, width - b, height - b, background);
+        if (width - 2 * b <= 0 || height - 2 * b <= 0) {
+            FillBox(dc, 0, 0, width, height, border);
+            return true;
+        }
+        // Each pixel once: the four bands, then the inside.
+        FillBox(dc, 0, 0, width, b, border);
+        FillBox(dc, 0, height - b, width, height, border);
+        FillBox(dc, 0, b, b, height - b, border);
+        FillBox(dc, width - b, b, width, height - b, border);
+        FillBox(dc, b, b, width - b, height - b, background);
         return true;
     }
     const int innerW = width - 2 * b, innerH = height - 2 * b;
