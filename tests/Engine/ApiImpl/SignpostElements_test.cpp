@@ -30,7 +30,8 @@ using qorImpl::TSIRowDescriptor;
 using qortest::FakeSign;
 
 // DEU (type 1 without prefix, type 3 with prefix and two lines), ITA, CHN, GBR without shields,
-// BAD (bottom above top) and NAN whose type-1 text rectangles have no height, ZZZ without a default shield.
+// BAD (bottom above top) and NAN whose type-1 text rectangles have no height, BIG whose text
+// rectangle is a thousand shields tall, ZZZ without a default shield.
 resourcewriter::TCountries Countries()
 {
     using resourcewriter::TCountry;
@@ -65,10 +66,11 @@ resourcewriter::TCountries Countries()
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // In code order, as the reader wants them.
     r.countries = {country("BAD", "BD", {shield(1, {0.125f, 0.75f, 0.875f, 0.25f})}),
+                   country("BIG", "BG", {shield(1, {0.125f, 0.0f, 0.875f, 1000.0f})}),
                    country("CHN", "CN", {shield(1, normal)}), country("DEU", "DE", {shield(1, normal), autobahn}),
                    country("GBR", "GB", {}), country("ITA", "IT", {shield(1, normal)}),
                    country("NAN", "NA", {shield(1, {0.125f, nan, 0.875f, 0.75f})}), country("ZZZ", "ZZ", {})};
-    r.languages = {{"eng", {{"Bad", {}}, {"China", {}}, {"Germany", {}}, {"UK", {}}, {"Italy", {}}, {"Nan", {}},
+    r.languages = {{"eng", {{"Bad", {}}, {"Big", {}}, {"China", {}}, {"Germany", {}}, {"UK", {}}, {"Italy", {}}, {"Nan", {}},
                             {"", {}}}, {}}};
     return r;
 }
@@ -273,7 +275,7 @@ TEST_F(SignpostElementsTest, ShieldGrowsToTheLargestSizeThatFitsTheRow)
 
 TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
 {
-    for (const char* country : {"BAD", "NAN"}) {
+    for (const char* country : {"BAD", "NAN", "BIG"}) {
         Fill(2, "A7", country);
         TSIRowDescriptor row = Row(300, 30);
         qortest::ScopedCaptureLog log;
@@ -287,7 +289,7 @@ TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
     const float inf = std::numeric_limits<float>::infinity();
     for (const pz::Envelope<float>& rect :
          {pz::Envelope<float>(0.5f, 0.25f, 0.5f, 0.75f, false), pz::Envelope<float>(0.5f, 0.25f, 0.25f, 0.75f, false),
-          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false)})
+          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 1.5f, 0.75f, false)})
         EXPECT_FALSE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
 }
 
@@ -385,10 +387,30 @@ TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitSta
         ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
         EXPECT_EQ(highlight ? 1 : 0, row.side);
         EXPECT_EQ(highlight ? 0xFFFFFFFFu : CSignpostIcon::kBlack, row.highlightTextColor);
-        // The shield picture is one rectangle of 0x0000FF, whose bytes the picture holds in the
-        // order R, G, B: the dominant colour's low byte is the picture's first.
-        EXPECT_EQ(highlight ? 0xFFFF0000u : CSignpostIcon::kWhite, row.highlightFillColor);
+        // The shield picture is one rectangle of 0x0000FF: the fill is that colour again.
+        EXPECT_EQ(highlight ? 0xFF0000FFu : CSignpostIcon::kWhite, row.highlightFillColor);
     }
+}
+
+// The box behind a highlighted road code takes the shield's own colour: the dominant colour goes
+// back into the drawing context, so its channels must come out where they went in.
+TEST_F(SignpostElementsTest, DrawnRoadCodeBoxHasTheShieldsColour)
+{
+    Fill(2, "A7", "DEU");
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = m_pDc->GetImage() + y * m_pDc->GetStride() + x * 4;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    std::memset(m_pDc->GetImage(), 0xFF, size_t(m_pDc->GetStride()) * 120);
+    TSIRowDescriptor row = Row(300, 30);
+    row.roadCodes = 1;
+    row.roadCodeHighlight = true;
+    ASSERT_TRUE(Image().RenderRoadCode(Item(), 10, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eDraw));
+    EXPECT_EQ(1, row.side);
+    ASSERT_GT(row.penX, 2);
+    // Left edge of the shield (outside its text band) and the box's far right.
+    EXPECT_EQ(pixel(2, 25), pixel(299, 11)) << std::hex << pixel(2, 25) << " " << pixel(299, 11);
+    EXPECT_NE(0xFFFFFFu, pixel(299, 11));
 }
 
 TEST_F(SignpostElementsTest, DrawnOtherDestinationGetsItsBoxAndTheFittedText)

@@ -82,6 +82,7 @@
 #include <Platform/Graphics/QtImage.h>
 #include <support/GlbWriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -2677,6 +2678,32 @@ void MapCacheTileSeeds()
     Seed("MapCacheTile", "announces-more", std::string(1, '\0') + Text(mapwriter::EncodeTileHeader(big, false)) + "xyz");
 }
 
+// Road codes as the link names of a map writer's string record carry them: each numbered piece of
+// a comma-separated name without its kind digit, as the link provider decodes it.
+void RoadShieldCodeSeeds()
+{
+    mapwriter::TStringRecordDesc record;
+    record.texts = {u"Main St,1A68", u"2B7,1A5", u"3E45a", u"1M6 Toll,Motorway", u"2A1(M)", u"168 A", u"1\u0661\u0662",
+                    u"4 \u00A0 12", u"1Ring"};
+    int n = 0;
+    for (const std::u16string& names : record.texts) {
+        size_t start = 0;
+        while (start <= names.size()) {
+            const size_t end = std::min(names.find(u',', start), names.size());
+            const std::u16string piece = names.substr(start, end - start);
+            if (!piece.empty() && piece[0] >= u'0' && piece[0] <= u'9') {
+                std::string bytes;
+                for (char16_t unit : piece.substr(1)) {
+                    bytes += char(unit & 0xFF);
+                    bytes += char(unit >> 8);
+                }
+                Seed("RoadShieldCode", "code" + std::to_string(n++), bytes);
+            }
+            start = end + 1;
+        }
+    }
+}
+
 // Node names as the map writer's two-language string records hold them, each alone and as the
 // dual name the node provider joins with U+0008: Latin, Hebrew, Arabic, digits and brackets.
 void VisualStringSeeds()
@@ -3732,6 +3759,7 @@ int main(int argc, char** argv)
     StyleFileSeeds();
     MapSchemeSeeds();
     VisualStringSeeds();
+    RoadShieldCodeSeeds();
     BubbleTextSeeds();
     MapSchemeBlobsSeeds();
     CustomIconDataSeeds();

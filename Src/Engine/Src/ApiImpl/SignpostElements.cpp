@@ -276,7 +276,12 @@ bool CSignpostIcon::GetShieldGeometry(const pz::Envelope<float>& rect, pz::FontR
                                       const pz::StringW* lines, int lineCount, TShieldGeometry& out)
 {
     const float rw = rect.right - rect.left, rh = rect.bottom - rect.top;
-    if (!font || !font->m_pCurFont || !std::isfinite(rw) || !std::isfinite(rh) || !(rw > 0.0f) || !(rh > 0.0f))
+    // The rectangle is a fraction of the shield. One larger than the shield makes the shield
+    // smaller than its own text: the size search would then climb through enormous font sizes
+    // before any shield outgrew the row.
+    constexpr float kLargestFraction = 1.001f;
+    if (!font || !font->m_pCurFont || !std::isfinite(rw) || !std::isfinite(rh) || !(rw > 0.0f) || !(rh > 0.0f) ||
+        rw > kLargestFraction || rh > kLargestFraction)
         return false;
     float w = static_cast<float>(font->GetTextWidthFT_(u"88", -1, -1, nullptr, nullptr, nullptr, nullptr));
     for (int i = 0; i < lineCount; ++i)

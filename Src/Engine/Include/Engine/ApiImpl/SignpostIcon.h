@@ -179,7 +179,8 @@ public:
     bool GetCountryPropertiesForHighlightBox(const qor::ISignpostItem& item, uint32_t& textColour,
                                              uint32_t& fillColour) const;
     // The most frequent first, then second, then third byte among visible pixels, as an opaque
-    // colour; 0xFF000000 for a picture without visible pixels.
+    // colour with red in the low byte (as renderer::TColor and the drawing context take it),
+    // whatever the picture's channel order; 0xFF000000 for a picture without visible pixels.
     static uint32_t FindDominantColor(const pz::Offscreen& picture);
 
     // ---- Elements of a row ----
@@ -204,8 +205,8 @@ public:
     // left); fits is true when a form of at least two characters fits. width gets its width.
     pz::StringW FitText(const pz::StringW& text, int space, pz::FontRenderer* font, bool& fits, int& width) const;
     // The shield of text rectangle rect (fractions of the shield) around lines at the font's
-    // current size; false for a rectangle with no positive finite width and height, or a font
-    // without ascent, which could never grow taller than a row.
+    // current size; false for a rectangle with no positive finite width and height, one wider or
+    // taller than the shield, or a font without ascent: shields a size search could not bound.
     static bool GetShieldGeometry(const pz::Envelope<float>& rect, pz::FontRenderer* font,
                                   const pz::StringW* lines, int lineCount, TShieldGeometry& out);
     // A road code's shield lines: without the letters before the first digit unless the shield
