@@ -291,6 +291,45 @@ TEST_F(SignpostDrawingTest, UnsetColoursAreWhiteBehindBlack)
     EXPECT_NEAR(60, (top + bottom) / 2, 4);
 }
 
+// An exit-number row taken into the text row below it when one row shows: a text the fit stage
+// drops (one character) leaves the merged row without its text, so it is measured again without
+// compaction; a text that stays keeps the merged row.
+TEST_F(SignpostDrawingTest, ADroppedMergedTextMeasuresAgainWithoutCompaction)
+{
+    struct Case {
+        const char* text;
+        bool compaction;
+        size_t rows;
+    } const cases[] = {{"XY", true, 1}, {"X", false, 2}};
+    for (const Case& c : cases) {
+        m_Signs.store.clear();
+        qortest::FakeSign exit;
+        exit.type = 4;
+        exit.text = "12";
+        exit.row = exit.column = 1;
+        qortest::FakeSign text;
+        text.type = 1;
+        text.text = c.text;
+        text.row = 2;
+        text.column = 1;
+        m_Signs.store = {exit, text};
+        m_Signs.Link();
+        m_pRecord = std::make_unique<CSignpostDetails>(false);
+        m_pRecord->Assign(&m_Signs, pz::StringW("DEU"));
+        CSignpostIcon& image = m_pRecord->GetSignpostImage();
+        TSignpostRenderParameters p;
+        p.maxRows = 1;
+        Bitmap bitmap(150, 40);
+        ASSERT_EQ(0, image.Render(bitmap, &p)) << c.text;
+        EXPECT_EQ(c.compaction, image.IsCompactionAllowed()) << c.text;
+        ASSERT_EQ(c.rows, image.GetRows().size()) << c.text;
+        EXPECT_EQ(1, image.GetRows()[0].exitNumbers) << c.text;
+        EXPECT_EQ(c.compaction ? 1 : 0, image.GetRows()[0].texts) << c.text;
+        EXPECT_EQ(1, bitmap.adjusts) << c.text << ": one cycle";
+        EXPECT_EQ(1, bitmap.begun) << c.text << ": one drawing";
+    }
+}
+
 TEST_F(SignpostDrawingTest, FontStateComesBackAfterEveryRender)
 {
     m_pFont->SetFontInsideLine(m_pFont->m_pCurFont, 11, pz::FontRenderer::PFontStyle(1));
