@@ -62,6 +62,16 @@ struct SignpostHeld {
     }
 };
 
+// The program's one SDK, made on first use (lend as for SignpostHeld); reset it before the
+// platform stops.
+inline std::unique_ptr<SignpostHeld>& TheSignpostHeld(bool lend)
+{
+    static std::unique_ptr<SignpostHeld> held;
+    if (!held)
+        held = std::make_unique<SignpostHeld>(lend);
+    return held;
+}
+
 // rows destination texts, one a row, in the colours.
 inline void FillSignpostRows(qortest::FakeSigns& signs, int rows, uint32_t background, uint32_t border,
                              uint32_t text)

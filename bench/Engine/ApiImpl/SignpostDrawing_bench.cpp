@@ -36,10 +36,7 @@ private:
 
 std::unique_ptr<qorbench::SignpostHeld>& TheHeld()
 {
-    static std::unique_ptr<qorbench::SignpostHeld> held;
-    if (!held)
-        held = std::make_unique<qorbench::SignpostHeld>(true);
-    return held;
+    return qorbench::TheSignpostHeld(true);
 }
 
 void Ours(benchmark::State& state)

@@ -19,10 +19,7 @@ namespace {
 
 std::unique_ptr<qorbench::SignpostHeld>& TheHeld()
 {
-    static std::unique_ptr<qorbench::SignpostHeld> held;
-    if (!held)
-        held = std::make_unique<qorbench::SignpostHeld>(false);
-    return held;
+    return qorbench::TheSignpostHeld(false);
 }
 
 void Ours(benchmark::State& state)
