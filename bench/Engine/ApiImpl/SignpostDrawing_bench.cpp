@@ -34,14 +34,9 @@ private:
     std::vector<unsigned char> m_Pixels;
 };
 
-std::unique_ptr<qorbench::SignpostHeld>& TheHeld()
-{
-    return qorbench::TheSignpostHeld(true);
-}
-
 void Ours(benchmark::State& state)
 {
-    qorbench::SignpostHeld& held = *TheHeld();
+    qorbench::SignpostHeld& held = *qorbench::TheSignpostHeld(true);
     if (!held.ok) {
         state.SkipWithError("no font or icon service");
         return;
@@ -120,5 +115,5 @@ int main(int argc, char** argv)
                         ->Unit(benchmark::kMillisecond);
                 }
         },
-        true, [] { TheHeld().reset(); });
+        true, [] { qorbench::TheSignpostHeld(true).reset(); });
 }

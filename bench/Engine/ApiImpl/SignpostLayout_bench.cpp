@@ -17,14 +17,9 @@
 namespace {
 
 
-std::unique_ptr<qorbench::SignpostHeld>& TheHeld()
-{
-    return qorbench::TheSignpostHeld(false);
-}
-
 void Ours(benchmark::State& state)
 {
-    qorbench::SignpostHeld& held = *TheHeld();
+    qorbench::SignpostHeld& held = *qorbench::TheSignpostHeld(false);
     if (!held.ok) {
         state.SkipWithError("no font");
         return;
@@ -101,5 +96,5 @@ int main(int argc, char** argv)
                         ->Unit(benchmark::kMicrosecond);
                 }
         },
-        true, [] { TheHeld().reset(); });
+        true, [] { qorbench::TheSignpostHeld(false).reset(); });
 }
