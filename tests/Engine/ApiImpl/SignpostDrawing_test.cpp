@@ -1,4 +1,5 @@
 #include "support/CaptureLog.h"
+#include "support/CoreScreenSlot.h"
 #include "support/CountriesResource.h"
 #include "support/FakeAdjustableBitmap.h"
 #include "support/FakeRDSigns.h"
@@ -6,9 +7,12 @@
 #include "support/IconDbSamples.h"
 #include "support/IconDbTest.h"
 #include "support/ImageCompare.h"
+#include "support/NullFontRenderer.h"
 #include "support/PlatformFixture.h"
 #include <DBTools/CountryData.h>
+#include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SignpostIcon.h>
 #include <Icon/IconService.h>
 #include <Platform/Graphics/FontRenderer.h>
@@ -253,6 +257,82 @@ TEST_F(SignpostDrawingTest, ResultCodes)
     TSignpostRenderParameters symbol;
     symbol.symbolOnly = true;
     EXPECT_EQ(-36, Sign(1).GetSignpostImage().Render(bitmap, &symbol)) << "no symbol icon";
+}
+
+// A map view lending its own text renderer, or one without a software renderer.
+class FontMapView : public qorImpl::CCanvas, public qorImpl::CMapView {
+public:
+    struct Fonts : qortest::NullFontRenderer {
+        pz::FontRenderer* inner = nullptr;
+        pz::FontRenderer* GetInternalFontRenderer() override { return inner; }
+    };
+    void Release() override {}
+    renderer::IFontRenderer* GetFontRenderer() const override { return lends ? &fonts : nullptr; }
+    mutable Fonts fonts;
+    bool lends = true;
+};
+
+// The primary map view's text renderer comes first, the SDK's only when the view has none; a view
+// whose renderer has no software renderer fails the render rather than falling back.
+TEST_F(SignpostDrawingTest, PrimaryMapViewsFontRendererFirst)
+{
+    qorImpl::CScreen screen;
+    FontMapView view;
+    qortest::CoreScreenSlot slot(&screen);
+    ASSERT_TRUE(slot.Ok());
+    slot.AddView(&view);
+    ASSERT_EQ(qorImpl::SDK::GetPrimaryMapView(), static_cast<qorImpl::CMapView*>(&view));
+    Bitmap bitmap(300, 120);
+    struct Case {
+        const char* name;
+        bool lends, inner, sdk;
+        int result;
+    } const cases[] = {
+        {"view's software renderer, no SDK one", true, true, false, 0},
+        {"view's renderer without a software one", true, false, true, -11},
+        {"view without a renderer: the SDK's", false, false, true, 0},
+        {"no renderer anywhere", false, false, false, -11},
+    };
+    for (const Case& c : cases) {
+        view.lends = c.lends;
+        view.fonts.inner = c.inner ? m_pFont.get() : nullptr;
+        Registry().Lend(Registry().m_pFontRenderer, c.sdk ? m_pFont.get() : static_cast<pz::FontRenderer*>(nullptr));
+        EXPECT_EQ(c.result, Sign(1).GetSignpostImage().Render(bitmap, nullptr)) << c.name;
+    }
+    Registry().Lend(Registry().m_pFontRenderer, m_pFont.get());
+}
+
+// The primary screen's dpi serves bitmaps without their own once a screen answers, and is kept for
+// the process after; so this runs in a child process of its own.
+TEST_F(SignpostDrawingTest, PrimaryScreensDpiIsKeptOnceItAnswers)
+{
+    struct Screen : qorImpl::CScreen {
+        int dpi = 0;
+        int GetDPI() const override { return dpi; }
+    };
+    auto run = [&] {
+        Screen screen;
+        CSignpostIcon& image = Sign(1).GetSignpostImage();
+        Bitmap bitmap(300, 120);
+        bool ok = true;
+        {
+            qortest::CoreScreenSlot slot(&screen);
+            ok = slot.Ok();
+            ok = ok && image.Render(bitmap, nullptr) == 0 && image.Mm(0.25f) == 3; // answers 0: 96
+            screen.dpi = 192;
+            ok = ok && image.Render(bitmap, nullptr) == 0 && image.Mm(0.25f) == 4;
+            bitmap.dpi = 96;
+            ok = ok && image.Render(bitmap, nullptr) == 0 && image.Mm(0.25f) == 3; // the bitmap's own
+            bitmap.dpi = 0;
+        }
+        ok = ok && image.Render(bitmap, nullptr) == 0 && image.Mm(0.25f) == 4; // kept without a screen
+        std::_Exit(ok ? 0 : 1);
+    };
+    // Re-run rather than forked: the platform has threads of its own.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(SignpostDrawingTest, NoRowsForTheItemsLogsAndEndsOnlyTheItemLoop)
