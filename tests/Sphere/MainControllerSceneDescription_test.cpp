@@ -18,6 +18,8 @@
 #include <SceneResourceWriter/SceneResourceWriter.h>
 
 #include <support/CaptureLog.h>
+#include <support/FakeRenderer.h>
+#include <support/NullFontRenderer.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -393,7 +395,9 @@ TEST_F(SceneDescriptionTest, ScreensFactoryPlacesViewsByTheirRatios)
         "camera_section":{"available_cameras":[{"id":8,"properties":{"position_Z":3,"source_scene":1}}]},)" +
                              std::string(kScreens + 1);
     ASSERT_TRUE(FromJson(json));
-    C().CreateScreensFactory(C().GetSceneDescription().get(), 400, 200, nullptr, nullptr, 96, 1.0f);
+    qortest::FakeRenderer renderer;
+    qortest::NullFontRenderer fonts;
+    C().CreateScreensFactory(C().GetSceneDescription().get(), 400, 200, &renderer, &fonts, 96, 1.0f);
     ASSERT_EQ(C().GetScreens().count(1), 1u);
     ASSERT_EQ(C().GetScreens().count(7), 1u);
     // Screen 7's view names camera 4, which scene 1 does not hold.
@@ -412,6 +416,9 @@ TEST_F(SceneDescriptionTest, ScreensFactoryPlacesViewsByTheirRatios)
     EXPECT_EQ(ratios.right, 0.5f);
     EXPECT_EQ(ratios.bottom, 0.5f);
     EXPECT_EQ(view->GetCameraPtr(), C().GetScenes().find(1)->second->GetCameraAt(8).get());
+    EXPECT_EQ(C().GetScreens().find(1)->second->GetGLWrapper(), &renderer);
+    // The views go before the renderer they registered with.
+    m_pController.reset();
 }
 
 } // namespace MainControllerSceneDescription_test
