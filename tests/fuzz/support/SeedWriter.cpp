@@ -3535,11 +3535,9 @@ void TouchSeeds()
     Seed("TouchHandler", "shove-third-cancel", third + record(kCancel, 1, 0, 0, 0) + record(kUp, 0, 1, 0, 0));
 }
 
-} // namespace
 #include <SceneResourceWriter/SceneResourceWriter.h>
 #include <Sphere/CSceneNew.h>
 #include <Sphere/MainController.h>
-namespace {
 
 // Scene descriptions by the scene resource writer (the sample, a generated one, a cut one), and a
 // state the export wrote of a globe scene with a camera.
