@@ -117,6 +117,34 @@ void FillRectangle(IStyleContainer const* rectangle, MainController::TViewParams
     params.heightRatio = DoubleOf(rectangle, 26);
 }
 
+// Each screen view of a screen record that names an existing view rectangle, in ascending id, with
+// its fields as the view callback takes them; false as soon as each answers false.
+template <class F>
+bool ForEachNamedView(IStyleContainer const* screen, IStyleContainer const* rectangles, unsigned int screenId, F each)
+{
+    IStyleContainer* views = Child(screen, 79);
+    if (!views)
+        return true;
+    for (auto const& item : views->GetStyleContainers()) {
+        IStyleContainer* view = item.second.get();
+        unsigned int rectangleId = 0;
+        if (!view || !view->GetUInt32Value(66, rectangleId))
+            continue;
+        IStyleContainer* rectangle = Child(rectangles, rectangleId);
+        if (!rectangle)
+            continue;
+        MainController::TViewParams params;
+        params.viewId = rectangleId;
+        params.screenId = screenId;
+        params.cameraId = U32Of(view, 49);
+        params.sceneId = U32Of(view, 48);
+        FillRectangle(rectangle, params);
+        if (!each(*view, params))
+            return false;
+    }
+    return true;
+}
+
 // The export writes ids through their low 32 bits with "%d", so all ones comes as -1: the ids the
 // schema marks for conversion take a negative 32-bit value as that bit pattern, which the unsigned
 // fields hold. Anything else is written as it stands.
@@ -290,26 +318,9 @@ int MainController::CreateScreensFromDescription(TCallbacks const& callbacks)
         const unsigned int screenId = U32Of(screen, 1);
         if (!callbacks.screen(screenId))
             return -5;
-        IStyleContainer* views = Child(screen, 79);
-        if (!views)
-            continue;
-        for (auto const& item : views->GetStyleContainers()) {
-            IStyleContainer* view = item.second.get();
-            unsigned int rectangleId = 0;
-            if (!view || !view->GetUInt32Value(66, rectangleId))
-                continue;
-            IStyleContainer* rectangle = Child(rectangles, rectangleId);
-            if (!rectangle)
-                continue;
-            TViewParams params;
-            params.viewId = rectangleId;
-            params.screenId = screenId;
-            params.cameraId = U32Of(view, 49);
-            params.sceneId = U32Of(view, 48);
-            FillRectangle(rectangle, params);
-            if (!callbacks.view(params))
-                return -5;
-        }
+        if (!ForEachNamedView(screen, rectangles, screenId,
+                              [&callbacks](IStyleContainer&, TViewParams const& params) { return callbacks.view(params); }))
+            return -5;
     }
     return 0;
 }
@@ -339,32 +350,22 @@ void MainController::CreateScreensFactory(IStyleContainer* description, int widt
         else
             m_Screens.insert(TScreens::value_type(screenId, screen));
         screen->SetGLWrappers(renderer, fontRenderer);
-        IStyleContainer* views = Child(record, 79);
-        if (!views)
-            continue;
-        for (auto const& item : views->GetStyleContainers()) {
-            IStyleContainer* viewRecord = item.second.get();
-            unsigned int rectangleId = 0;
-            if (!viewRecord || !viewRecord->GetUInt32Value(66, rectangleId))
-                continue;
-            IStyleContainer* rectangle = Child(rectangles, rectangleId);
-            auto scene = m_Scenes.find(U32Of(viewRecord, 48));
+        ForEachNamedView(record, rectangles, screenId, [&](IStyleContainer& viewRecord, TViewParams const& params) {
+            auto scene = m_Scenes.find(params.sceneId);
             // A view needs a scene to show and a camera to look through.
-            if (!rectangle || scene == m_Scenes.end() || !scene->second)
-                continue;
-            pz::shared_ptr<Camera> camera = scene->second->GetCameraAt(U32Of(viewRecord, 49));
+            if (scene == m_Scenes.end() || !scene->second)
+                return true;
+            pz::shared_ptr<Camera> camera = scene->second->GetCameraAt(params.cameraId);
             if (!camera)
-                continue;
-            TViewParams params;
-            FillRectangle(rectangle, params);
+                return true;
             const pz::Vec2<float> size = screen->GetWidthAndHeight();
             pz::shared_ptr<SceneView> view = pz::make_shared<SceneView>(
-                U32Of(viewRecord, 1), float(params.xRatio * size.x), float(params.yRatio * size.y),
+                U32Of(&viewRecord, 1), float(params.xRatio * size.x), float(params.yRatio * size.y),
                 float(params.widthRatio * size.x), float(params.heightRatio * size.y),
                 static_cast<ISceneCore*>(scene->second.get()), renderer, fontRenderer, dpi, double(pixelRatio),
                 static_cast<IScreenSize*>(screen.get()), screen->GetVerticalFlip());
             if (!view)
-                continue;
+                return true;
             // The placement the screen controller keeps: x, height, width, y.
             pz::Envelope<float> ratios;
             ratios.left = float(params.xRatio);
@@ -376,6 +377,7 @@ void MainController::CreateScreensFactory(IStyleContainer* description, int widt
             view->RegisterUpdateListener(this, UpdateListener::eUpdateScene);
             view->Init(renderer, fontRenderer, camera, dpi);
             screen->InsertSceneView(view);
-        }
+            return true;
+        });
     }
 }

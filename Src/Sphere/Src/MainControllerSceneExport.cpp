@@ -73,6 +73,21 @@ public:
             m_bFailed = true;
         Text("\r\n");
     }
+    // "\t\"section\":", "\t{", "\t\"list\":", "\t[": the opening of each of the four sections.
+    void OpenSection(char const* section, char const* list)
+    {
+        Key("\t", section);
+        Text("\t{\r\n");
+        Key("\t", list);
+        Text("\t[\r\n");
+    }
+    // The list closed, then the section, with a comma unless it is the last.
+    void CloseSection(bool any, bool last)
+    {
+        CloseList(any);
+        Text("\t]\r\n");
+        Text(last ? "\t}\r\n" : "\t},\r\n");
+    }
     bool Finish()
     {
         if (!m_File.Flush())
@@ -117,10 +132,7 @@ bool MainController::SaveStateToJson(char16_t const* path)
     TDescriptionWriter out(file);
     out.Text("{\r\n");
 
-    out.Key("\t", "scenes_section");
-    out.Text("\t{\r\n");
-    out.Key("\t", "available_scenes");
-    out.Text("\t[\r\n");
+    out.OpenSection("scenes_section", "available_scenes");
     for (auto const& entry : m_Scenes) {
         CSceneNew* scene = entry.second.get();
         out.Text("\t{\r\n");
@@ -152,14 +164,9 @@ bool MainController::SaveStateToJson(char16_t const* path)
         out.Text("\t\t]\r\n");
         out.Text("\t},\r\n");
     }
-    out.CloseList(!m_Scenes.empty());
-    out.Text("\t]\r\n");
-    out.Text("\t},\r\n");
+    out.CloseSection(!m_Scenes.empty(), false);
 
-    out.Key("\t", "camera_section");
-    out.Text("\t{\r\n");
-    out.Key("\t", "available_cameras");
-    out.Text("\t[\r\n");
+    out.OpenSection("camera_section", "available_cameras");
     bool anyCamera = false;
     for (auto const& entry : m_Scenes) {
         if (!entry.second)
@@ -186,14 +193,9 @@ bool MainController::SaveStateToJson(char16_t const* path)
             out.Text("\t},\r\n");
         }
     }
-    out.CloseList(anyCamera);
-    out.Text("\t]\r\n");
-    out.Text("\t},\r\n");
+    out.CloseSection(anyCamera, false);
 
-    out.Key("\t", "views_section");
-    out.Text("\t{\r\n");
-    out.Key("\t", "views_list");
-    out.Text("\t[\r\n");
+    out.OpenSection("views_section", "views_list");
     pz::map<unsigned int, bool> written;
     bool anyView = false;
     for (auto const& screen : m_Screens) {
@@ -215,14 +217,9 @@ bool MainController::SaveStateToJson(char16_t const* path)
             out.Text("\t},\r\n");
         }
     }
-    out.CloseList(anyView);
-    out.Text("\t]\r\n");
-    out.Text("\t},\r\n");
+    out.CloseSection(anyView, false);
 
-    out.Key("\t", "screen_section");
-    out.Text("\t{\r\n");
-    out.Key("\t", "screens_list");
-    out.Text("\t[\r\n");
+    out.OpenSection("screen_section", "screens_list");
     for (auto const& screen : m_Screens) {
         out.Text("\t{\r\n");
         out.Int("\t\t", "id", screen.first, kNext);
@@ -259,9 +256,7 @@ bool MainController::SaveStateToJson(char16_t const* path)
         out.Text("\t\t}\r\n");
         out.Text("\t},\r\n");
     }
-    out.CloseList(!m_Screens.empty());
-    out.Text("\t]\r\n");
-    out.Text("\t}\r\n");
+    out.CloseSection(!m_Screens.empty(), true);
     out.Text("}");
     return out.Finish();
 }
