@@ -306,7 +306,7 @@ TEST_F(SceneDescriptionTest, DescriptionsThatCannotBeConvertedAnswerFailure)
     const std::string sample = srw::WriteDescription(srw::SampleDescription());
     {
         qortest::ScopedCaptureLog log;
-        EXPECT_EQ(InitDefault(R"({"scenes_section":{"unknown_key":1}})" + sample.substr(0, 0)), -5);
+        EXPECT_EQ(InitDefault(R"({"scenes_section":{"unknown_key":1}})"), -5);
         ASSERT_EQ(log.Matching("Error creating protoStream").size(), 1u);
         EXPECT_NE(qortest::LoggedMessage(log.Matching("Error creating protoStream")[0])
                       .find("<Sphere><InitSceneFromJson> Error creating protoStream "),

@@ -1,7 +1,5 @@
 #include <SceneResourceWriter/SceneResourceWriter.h>
 
-#include <clocale>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
