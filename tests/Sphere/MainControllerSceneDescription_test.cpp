@@ -400,8 +400,11 @@ TEST_F(SceneDescriptionTest, ScreensFactoryPlacesViewsByTheirRatios)
     C().CreateScreensFactory(C().GetSceneDescription().get(), 400, 200, &renderer, &fonts, 96, 1.0f);
     ASSERT_EQ(C().GetScreens().count(1), 1u);
     ASSERT_EQ(C().GetScreens().count(7), 1u);
-    // Screen 7's view names camera 4, which scene 1 does not hold.
-    EXPECT_TRUE(C().GetScreens().find(7)->second->GetViews().empty());
+    // Screen 7's view names camera 4, which scene 1 does not hold: the view is there, without a
+    // camera, as the export writes such a view back.
+    const IScreen::TViews& unseen = C().GetScreens().find(7)->second->GetViews();
+    ASSERT_EQ(unseen.size(), 1u);
+    EXPECT_EQ(unseen.begin()->second->GetCameraPtr(), nullptr);
     const IScreen::TViews& views = C().GetScreens().find(1)->second->GetViews();
     ASSERT_EQ(views.size(), 1u);
     ASSERT_EQ(views.begin()->first, 1u);
@@ -419,6 +422,19 @@ TEST_F(SceneDescriptionTest, ScreensFactoryPlacesViewsByTheirRatios)
     EXPECT_EQ(C().GetScreens().find(1)->second->GetGLWrapper(), &renderer);
     // The views go before the renderer they registered with.
     m_pController.reset();
+}
+
+// A screen made before its GL context has no renderer: its views are built and initialised without
+// one, the globe waiting for a renderer to draw through.
+TEST_F(SceneDescriptionTest, ScreensFactoryWithoutRendererBuildsTheViews)
+{
+    const std::string json = R"({"scenes_section":{"available_scenes":[{"id":1,"objects_list":[{"id":0,"type":"sphere"}]}]},
+        "camera_section":{"available_cameras":[{"id":8,"properties":{"position_Z":3,"source_scene":1}}]},)" +
+                             std::string(kScreens + 1);
+    ASSERT_TRUE(FromJson(json));
+    C().CreateScreensFactory(C().GetSceneDescription().get(), 400, 200, nullptr, nullptr, 96, 1.0f);
+    ASSERT_EQ(C().GetScreens().count(1), 1u);
+    EXPECT_EQ(C().GetScreens().find(1)->second->GetViews().size(), 1u);
 }
 
 } // namespace MainControllerSceneDescription_test

@@ -351,18 +351,16 @@ void MainController::CreateScreensFactory(IStyleContainer* description, int widt
             m_Screens.insert(TScreens::value_type(screenId, screen));
         screen->SetGLWrappers(renderer, fontRenderer);
         ForEachNamedView(record, rectangles, screenId, [&](IStyleContainer& viewRecord, TViewParams const& params) {
-            auto scene = m_Scenes.find(params.sceneId);
-            // A view needs a scene to show and a camera to look through.
-            if (scene == m_Scenes.end() || !scene->second)
-                return true;
-            pz::shared_ptr<Camera> camera = scene->second->GetCameraAt(params.cameraId);
-            if (!camera)
-                return true;
+            // A view whose scene or camera is not there is still the screen's view, as one the API
+            // makes before it is given them: the export writes it back with camera -1.
+            auto found = m_Scenes.find(params.sceneId);
+            CSceneNew* scene = found != m_Scenes.end() ? found->second.get() : nullptr;
+            pz::shared_ptr<Camera> camera = scene ? scene->GetCameraAt(params.cameraId) : pz::shared_ptr<Camera>();
             const pz::Vec2<float> size = screen->GetWidthAndHeight();
             pz::shared_ptr<SceneView> view = pz::make_shared<SceneView>(
                 U32Of(&viewRecord, 1), float(params.xRatio * size.x), float(params.yRatio * size.y),
                 float(params.widthRatio * size.x), float(params.heightRatio * size.y),
-                static_cast<ISceneCore*>(scene->second.get()), renderer, fontRenderer, dpi, double(pixelRatio),
+                static_cast<ISceneCore*>(scene), renderer, fontRenderer, dpi, double(pixelRatio),
                 static_cast<IScreenSize*>(screen.get()), screen->GetVerticalFlip());
             if (!view)
                 return true;
