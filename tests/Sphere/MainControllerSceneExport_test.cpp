@@ -279,6 +279,8 @@ protected:
     }
     void TearDown() override
     {
+        // The views listen to the loose scene: they go with the controller before it.
+        m_pController.reset();
         m_Camera.reset();
         m_pLoose.reset();
         SceneExportTest::TearDown();
