@@ -55,6 +55,8 @@ protected:
     void SetUp() override
     {
         qortest::LayerFactoryTest::SetUp();
+        // The weather providers' caches go to the locator's temporary folder.
+        m_locator.reset(new qortest::ScopedFakeLocator());
         m_providers.reset(new qortest::ScopedElevationProvider());
         m_root = pz::make_shared<StyleNode>();
         m_list = &m_root->Child(5).Child(1).Child(8);
@@ -66,6 +68,7 @@ protected:
         m_factory->SetStyle(Empty());
         m_extraStyles.clear();
         m_providers.reset();
+        m_locator.reset();
         qortest::LayerFactoryTest::TearDown();
     }
     // A style with an empty layer list: drops every layer.
@@ -114,6 +117,7 @@ protected:
         return &m_extraStyles.back();
     }
 
+    std::unique_ptr<qortest::ScopedFakeLocator> m_locator;
     std::unique_ptr<qortest::ScopedElevationProvider> m_providers;
     pz::shared_ptr<StyleNode> m_root, m_empty;
     std::deque<pz::shared_ptr<StyleNode>> m_oldRoots;
