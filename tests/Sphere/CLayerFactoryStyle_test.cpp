@@ -162,6 +162,7 @@ TEST_F(LayerFactoryStyleTest, OverlaysOfDifferentIdsStayApart)
     EXPECT_TRUE(m_factory->HasOverlayLayer(8));
     EXPECT_EQ(Layers()[0]->m_pStash->GetDataProvider()->GetParamId(), 7u);
     EXPECT_EQ(Layers()[1]->m_pStash->GetDataProvider()->GetParamId(), 8u);
+    EXPECT_EQ(Layers()[0]->m_pStash->GetDataProvider()->GetBestTileFlags(), 3);
 }
 
 TEST_F(LayerFactoryStyleTest, StyleWithoutLayerListChangesNothing)

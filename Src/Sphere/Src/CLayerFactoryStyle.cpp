@@ -405,6 +405,9 @@ bool CLayerFactory::CreateOverlayLayer(pz::shared_ptr<IRenderLayer>& out, pz::ve
         if (level <= kMaxOfflineLevel && provider)
             provider->SetOfflineDataGrabberPreferences(level, second);
     }
+    // The layer takes its provider from the customization; the word is set before it does.
+    if (provider)
+        SetProviderFlags(*provider, 3);
     dp::COverlayDataProvider* overlay = dynamic_cast<dp::COverlayDataProvider*>(provider.get());
     CSphere* g = m_pSphere;
     renderer::IRenderer* r = m_pRenderer;
