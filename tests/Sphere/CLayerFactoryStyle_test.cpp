@@ -67,6 +67,11 @@ protected:
         m_factory->GetCustomLayersMap()->clear();
         m_factory->SetStyle(Empty());
         m_extraStyles.clear();
+        // The style trees go while the platform's heap still runs.
+        m_extraNodes.clear();
+        m_oldRoots.clear();
+        m_root.reset();
+        m_empty.reset();
         m_providers.reset();
         m_locator.reset();
         qortest::LayerFactoryTest::TearDown();
