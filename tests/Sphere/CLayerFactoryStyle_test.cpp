@@ -694,3 +694,33 @@ TEST_F(LayerOrderTest, GetLayersByTypeAppendsPerContainer)
 }
 
 } // namespace CLayerFactoryStyle_test
+
+namespace CLayerFactoryStyle_test {
+
+// The terrain flags describe the current style only.
+TEST_F(LayerFactoryStyleTest, ElevationFlagsFollowEachStyle)
+{
+    struct Case {
+        bool satellite, elevation;
+    };
+    const Case cases[] = {{true, true}, {false, true}, {false, false}, {true, false}};
+    for (const Case& c : cases) {
+        NewStyle();
+        if (c.elevation)
+            Entry(u"elevation", u"elevation", 1);
+        if (c.satellite)
+            Entry(u"satellite", u"raster", 2);
+        Apply();
+        SCOPED_TRACE(std::to_string(c.satellite) + std::to_string(c.elevation));
+        EXPECT_EQ(m_factory->IsSatelliteMap(), c.satellite);
+        EXPECT_EQ(m_factory->Is3DMap(), c.elevation);
+        EXPECT_EQ(CLayerFactoryProbe::ElevationLayer(*m_factory) != nullptr, c.elevation);
+        if (c.elevation) {
+            auto* elevation = dynamic_cast<CLayerElevation*>(CLayerFactoryProbe::ElevationLayer(*m_factory));
+            ASSERT_NE(elevation, nullptr);
+            EXPECT_EQ(elevation->m_bNonSatellite, !c.satellite);
+        }
+    }
+}
+
+} // namespace CLayerFactoryStyle_test
