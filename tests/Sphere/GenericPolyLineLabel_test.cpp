@@ -510,6 +510,19 @@ TEST_F(PolylineFrameTest, PlacedLabelQueuesReservesAndFades)
     EXPECT_TRUE(labeller->TrolIntersects(pz::Envelope<int>(120, 96, 121, 97, false)));
 }
 
+// The text settings are those of the group's label sub-style, read once, not of a sub-style of it.
+TEST_F(PolylineFrameTest, TextTakesTheLabelStylesColour)
+{
+    constexpr uint32 kColour = 0xFF3366CCu;
+    root->Child(20).Child(35).Child(22).Child(0).UInt32(10, kColour);
+    ScreenLineLabel label(u"Abcde");
+    label.SetLine({{100, 100}, {150, 100}, {200, 130}});
+    ASSERT_TRUE(label.PrepareForRender(nullptr, nullptr, labeller.get(), layer));
+    EXPECT_EQ(layer->GetLabelProperties()[root][0].second.m_textColor, kColour);
+    ASSERT_FALSE(labeller->GetCommands().empty());
+    EXPECT_EQ(labeller->GetCommands()[0].m_textState.m_color.value & 0xFFFFFFu, kColour & 0xFFFFFFu);
+}
+
 TEST_F(PolylineFrameTest, RefusalsLeaveNothingBehind)
 {
     {

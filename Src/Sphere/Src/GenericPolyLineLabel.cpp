@@ -559,15 +559,16 @@ const TSymbolProperties* CGenericPolylineLabel::SetUpLabelText(NCLabeller* label
                                                               IStyleContainer* container, int zoom,
                                                               renderer::IFontRenderer::TTextState& state)
 {
-    IStyleContainer* style = container ? container->GetStyleAtId(kStyleLabel) : nullptr;
-    if (!style)
+    // A group without a label sub-style shows no text; the properties are read from the group,
+    // which finds that sub-style itself.
+    if (!container || !container->GetStyleAtId(kStyleLabel))
         return nullptr;
     IRenderLayer::TLabelLevels& levels = layer->GetLabelProperties()[container];
     if (levels.size() < IRenderLayer::kLevelCount)
         levels.resize(IRenderLayer::kLevelCount);
     const std::size_t level = std::min(std::size_t(zoom), IRenderLayer::kLevelCount - 1);
     if (!levels[level].first) {
-        CLayerUtils::GetSymbolProperties(levels[level].second, style, zoom, labeller->GetDPI());
+        CLayerUtils::GetSymbolProperties(levels[level].second, container, zoom, labeller->GetDPI());
         levels[level].first = true;
     }
     const TSymbolProperties& props = levels[level].second;
