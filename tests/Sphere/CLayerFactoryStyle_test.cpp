@@ -380,6 +380,14 @@ TEST_F(LayerFactoryStyleTest, OverlayOfflineLevelIsCappedAtTwelve)
         ASSERT_NE(provider, nullptr);
         EXPECT_EQ(provider->IsOfflineDataGrabberEnabled(), c.enabled) << c.level;
     }
+    // A level declared without a value is absent: the provider keeps the preferences it had.
+    NewStyle();
+    Entry(u"overlay", u"symbol", 1, id + 1).Child(97).UInt32(73, 5).UInt32(74, 50);
+    Entry(u"overlay", u"symbol", 2, id + 1).Child(97).UInt32(73, CStyleContainer::kUnsetValue).UInt32(74, 50);
+    Apply();
+    ASSERT_EQ(Layers().size(), 2u);
+    ASSERT_EQ(Layers()[0]->m_pStash->GetDataProvider(), Layers()[1]->m_pStash->GetDataProvider());
+    EXPECT_TRUE(Layers()[0]->m_pStash->GetDataProvider()->IsOfflineDataGrabberEnabled());
 }
 
 TEST_F(LayerFactoryStyleTest, OverlayAndForeignTypesIgnoreCaseAndLogTheirErrors)
@@ -603,6 +611,25 @@ TEST_F(LayerFactoryStyleTest, RemovedCustomLayerIsNotReloaded)
     EXPECT_FALSE(m_factory->RemoveLayer(5));
     m_factory->SetStyle(m_oldRoots.back().get());
     EXPECT_EQ(m_factory->GetLayerById(5), nullptr);
+}
+
+// The factory's other pointers at a removed layer go with it.
+TEST_F(LayerFactoryStyleTest, RemovedLayerLeavesNoPointerBehind)
+{
+    Entry(u"map", u"line", 1);
+    Entry(u"elevation", u"elevation", 2);
+    Entry(u"overlay", u"symbol", 3, 9);
+    Apply();
+    ASSERT_EQ(Layers().size(), 3u);
+    ASSERT_TRUE(m_factory->Is3DMap());
+    ASSERT_TRUE(m_factory->HasOverlayLayer(9));
+    EXPECT_TRUE(m_factory->RemoveLayer(1));
+    EXPECT_EQ(CLayerFactoryProbe::ElevationLayer(*m_factory), nullptr);
+    EXPECT_FALSE(m_factory->Is3DMap());
+    EXPECT_TRUE(m_factory->HasOverlayLayer(9));
+    EXPECT_TRUE(m_factory->RemoveLayer(2));
+    EXPECT_FALSE(m_factory->HasOverlayLayer(9));
+    EXPECT_EQ(Layers().size(), 1u);
 }
 
 class LayerOrderTest : public LayerFactoryStyleTest {

@@ -397,9 +397,12 @@ bool CLayerFactory::CreateOverlayLayer(pz::shared_ptr<IRenderLayer>& out, pz::ve
     pz::shared_ptr<dp::CDataProvider> provider =
         controller ? controller->GetDataProvider(kOverlaySource, overlayId) : pz::shared_ptr<dp::CDataProvider>();
     if (IStyleContainer* offline = first->GetStyleAtId(kOfflineSettings)) {
-        uint32 level = 0xFFFFFFFFu, second = 0xFFFFFFFFu;
-        offline->GetUInt32Value(kOfflineLevel, level);
-        offline->GetUInt32Value(kOfflineSecond, second);
+        // A value declared but never given reads as 0: it counts as absent (all ones).
+        uint32 level = 0xFFFFFFFFu, second = 0xFFFFFFFFu, value = 0;
+        if (offline->GetUInt32Value(kOfflineLevel, value))
+            level = value;
+        if (offline->GetUInt32Value(kOfflineSecond, value))
+            second = value;
         if (level > kMaxOfflineLevel && level < 0xFFFFFFFFu)
             level = kMaxOfflineLevel;
         if (level <= kMaxOfflineLevel && provider)
@@ -615,7 +618,23 @@ bool CLayerFactory::RemoveLayer(long id)
 {
     bool removed = false;
     if (pz::shared_ptr<IRenderLayer>* layer = GetLayerById(id)) {
+        // The list owns the layer: what only points at it goes with it, or the terrain steps and
+        // the overlay questions would reach a freed layer.
+        IRenderLayer* gone = layer->get();
         m_visibleLayers.erase(m_visibleLayers.begin() + (layer - m_visibleLayers.data()));
+        for (auto it = m_overlayLayers.begin(); it != m_overlayLayers.end();) {
+            if (it->second == gone)
+                it = m_overlayLayers.erase(it);
+            else
+                ++it;
+        }
+        if (m_pElevationTextureLayer == gone)
+            m_pElevationTextureLayer = nullptr;
+        if (m_pElevationLayer == gone) {
+            m_pElevationLayer = nullptr;
+            // Another elevation layer in its window takes over; without one the map lies flat.
+            HandleElevationLayer();
+        }
         RearangeVisibleLayers();
         ClearTileComponents(false);
         if (m_pNotifier)
