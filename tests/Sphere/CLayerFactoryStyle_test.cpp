@@ -213,7 +213,7 @@ TEST_F(LayerFactoryStyleTest, CreateLayerMakesTheTablesClassAndProvider)
         std::type_index type;
         dp::TSourceId providerSource; // 0: no provider
         dp::TParamId providerParam;
-        int32 flags; // 0: left as made (1)
+        int32 flags; // 0: left as it was
         bool satellite;
     };
     const Row rows[] = {
@@ -227,9 +227,9 @@ TEST_F(LayerFactoryStyleTest, CreateLayerMakesTheTablesClassAndProvider)
         {1, 8, typeid(CLayerNodes), 1, 8, 1, false},
         {1, 9, typeid(CLayerOWLinksLayer), 1, 9, 1, false},
         {2, 3, typeid(CLayerElevation), 2, 3, 1, false},
-        {2, 4, typeid(CHillshadeLayer), 2, 3, 1, false},
-        {2, 33, typeid(CLayerRaster), 2, 33, 1, false},
-        {2, 37, typeid(CLayerRaster), 2, 37, 1, false},
+        {2, 4, typeid(CHillshadeLayer), 2, 3, 0, false},
+        {2, 33, typeid(CLayerRaster), 2, 33, 0, false},
+        {2, 37, typeid(CLayerRaster), 2, 37, 0, false},
         {3, 1, typeid(CLayerRaster), 3, 1, 1, true},
         {4, 5, typeid(CLayerCustom), 4, 5, 1, false},
         {5, 252, typeid(CLayerCustom), 5, 252, 1, false},
@@ -242,6 +242,15 @@ TEST_F(LayerFactoryStyleTest, CreateLayerMakesTheTablesClassAndProvider)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.source) + "/" + std::to_string(row.param));
         m_factory->SetStyle(Empty());
+        // A word that is neither 1 nor 3 shows whether the factory set one.
+        constexpr int32 kEarlier = 4;
+        pz::shared_ptr<dp::CDataProvider> earlier;
+        if (row.providerSource != 0) {
+            earlier = dp::CDataProviderController::GetInstance()->GetDataProvider(row.providerSource, row.providerParam);
+            ASSERT_TRUE(earlier);
+            earlier->SetBestTileFlagBits(~0, false);
+            earlier->SetBestTileFlagBits(kEarlier, true);
+        }
         ASSERT_TRUE(m_factory->CreateLayer(row.source, row.param, Styles()));
         ASSERT_EQ(Layers().size(), 1u);
         IRenderLayer& layer = *Layers()[0];
@@ -255,7 +264,8 @@ TEST_F(LayerFactoryStyleTest, CreateLayerMakesTheTablesClassAndProvider)
             ASSERT_NE(provider, nullptr);
             EXPECT_EQ(provider->GetSourceId(), row.providerSource);
             EXPECT_EQ(provider->GetParamId(), row.providerParam);
-            EXPECT_EQ(provider->GetBestTileFlags(), row.flags);
+            EXPECT_EQ(provider, earlier.get());
+            EXPECT_EQ(provider->GetBestTileFlags(), row.flags ? row.flags : kEarlier);
         }
         EXPECT_EQ(m_factory->IsSatelliteMap(), row.satellite);
         EXPECT_EQ(m_factory->Is3DMap(), row.source == 2 && row.param == 3);
