@@ -34,6 +34,16 @@ public:
         FakeRenderer::ResetFlag(mask);
         Add("ResetFlag " + std::to_string(mask));
     }
+    void EnableDrawCallBatching() override
+    {
+        FakeRenderer::EnableDrawCallBatching();
+        Add("EnableDrawCallBatching");
+    }
+    void DisableDrawCallBatching() override
+    {
+        FakeRenderer::DisableDrawCallBatching();
+        Add("DisableDrawCallBatching");
+    }
     using FakeRenderer::LoadTexture;
     uint32 LoadTexture(const TTextureParam& p, const void** layers) override
     {

@@ -147,6 +147,9 @@ public:
     static uint64 RowStride(unsigned width, TColorFormat format);
     // The recording buffer and the replay buffer, for inspection.
     const CCollector& GetWriteCollector() const { return m_write; }
+    // The recording buffer itself, for code that writes a prepared stream (tools, tests); hold no
+    // recording call at the same time.
+    CCollector& GetWriteCollector() { return m_write; }
     const CCollector& GetReadCollector() const { return m_read; }
 
 private:
