@@ -111,25 +111,6 @@ bool CStreamingRenderer::CCollector::CommitTransaction()
     return ok;
 }
 
-bool CStreamingRenderer::CCollector::Read(unsigned char* dst, unsigned len)
-{
-    const unsigned char* src = GetPointerAndAdvanceRead(len);
-    if (!src)
-        return false;
-    if (len)
-        std::memcpy(dst, src, len);
-    return true;
-}
-
-const unsigned char* CStreamingRenderer::CCollector::GetPointerAndAdvanceRead(unsigned len)
-{
-    if (uint64(m_read) + len > m_size)
-        return nullptr;
-    const unsigned char* p = m_data + m_read;
-    m_read += len;
-    return p;
-}
-
 void CStreamingRenderer::CCollector::Swap(CCollector& other)
 {
     unsigned char* data = other.m_data;
@@ -227,23 +208,21 @@ bool CStreamingRenderer::Record(unsigned char opcode, const unsigned char* opera
     return m_write.CommitTransaction();
 }
 
-void CStreamingRenderer::SetColor(const renderer::TColor& color)
+// The recording lock is recursive, but taking it once per call halves the cost of a command.
+void CStreamingRenderer::RecordColor(uint32 color)
 {
-    pz::ThreadSyncLock lock(m_lock);
-    if ((color.value != m_recordedColor || m_forceState) && RecordState(kOpSetColor, color.value))
-        m_recordedColor = color.value;
+    if ((color != m_recordedColor || m_forceState) && RecordState(kOpSetColor, color))
+        m_recordedColor = color;
 }
 
-void CStreamingRenderer::SetTexture(unsigned id)
+void CStreamingRenderer::RecordTexture(uint32 id)
 {
-    pz::ThreadSyncLock lock(m_lock);
     if ((id != m_recordedTexture || m_forceState) && RecordState(kOpSetTexture, id))
         m_recordedTexture = id;
 }
 
-void CStreamingRenderer::SetLineThickness(float thickness)
+void CStreamingRenderer::RecordThickness(float thickness)
 {
-    pz::ThreadSyncLock lock(m_lock);
     // As a float compare: NaN is always different.
     if (!(thickness == m_recordedThickness) || m_forceState) {
         uint32 bits;
@@ -253,13 +232,36 @@ void CStreamingRenderer::SetLineThickness(float thickness)
     }
 }
 
+void CStreamingRenderer::RecordStateCommands(const TSState& state)
+{
+    RecordColor(state.color);
+    RecordTexture(state.texture);
+    RecordThickness(state.thickness);
+    m_forceState = false;
+}
+
+void CStreamingRenderer::SetColor(const renderer::TColor& color)
+{
+    pz::ThreadSyncLock lock(m_lock);
+    RecordColor(color.value);
+}
+
+void CStreamingRenderer::SetTexture(unsigned id)
+{
+    pz::ThreadSyncLock lock(m_lock);
+    RecordTexture(id);
+}
+
+void CStreamingRenderer::SetLineThickness(float thickness)
+{
+    pz::ThreadSyncLock lock(m_lock);
+    RecordThickness(thickness);
+}
+
 void CStreamingRenderer::AddStateCommands(const TSState& state)
 {
     pz::ThreadSyncLock lock(m_lock);
-    SetColor(renderer::TColor(state.color));
-    SetTexture(state.texture);
-    SetLineThickness(state.thickness);
-    m_forceState = false;
+    RecordStateCommands(state);
 }
 
 void CStreamingRenderer::DrawStrip(unsigned char opcode, const TSState& state, const TVertex* vertices, int count,
@@ -271,7 +273,7 @@ void CStreamingRenderer::DrawStrip(unsigned char opcode, const TSState& state, c
     if (bytes > 0xFFFFFF00ull)
         return;
     pz::ThreadSyncLock lock(m_lock);
-    AddStateCommands(state);
+    RecordStateCommands(state);
     const uint32 n = uint32(count);
     m_write.StartTransaction();
     m_write.Write(&opcode, 1);
@@ -298,7 +300,7 @@ void CStreamingRenderer::DrawTriangleStrip(const TSState& state, const TVertex* 
 void CStreamingRenderer::DrawLine(const TSState& state, const TVertex& start, const TVertex& end)
 {
     pz::ThreadSyncLock lock(m_lock);
-    AddStateCommands(state);
+    RecordStateCommands(state);
     COperands o;
     o.Put(start).Put(end);
     Record(kOpLine, o.Data(), o.Size());
@@ -308,7 +310,7 @@ void CStreamingRenderer::DrawRectangleCommand(const TSState& state, const TVerte
                                               bool filled)
 {
     pz::ThreadSyncLock lock(m_lock);
-    AddStateCommands(state);
+    RecordStateCommands(state);
     COperands o;
     o.Put(corner1).Put(corner2).Put(uint8(filled ? 1 : 0));
     Record(kOpRectangle, o.Data(), o.Size());
@@ -326,7 +328,7 @@ void CStreamingRenderer::DrawEllipseCommand(const TSState& state, const TVertex&
                                             bool filled)
 {
     pz::ThreadSyncLock lock(m_lock);
-    AddStateCommands(state);
+    RecordStateCommands(state);
     COperands o;
     o.Put(centre).Put(rx).Put(ry).Put(uint8(filled ? 1 : 0));
     Record(kOpEllipse, o.Data(), o.Size());
@@ -369,7 +371,7 @@ void CStreamingRenderer::DrawTextCommand(unsigned char opcode, const TTextState&
     for (int i = 0; i < pointCount; ++i)
         o.Put(points[i]);
     pz::ThreadSyncLock lock(m_lock);
-    AddStateCommands(TSState{textState.m_color.value, kNoTexture, 1.0f});
+    RecordStateCommands(TSState{textState.m_color.value, kNoTexture, 1.0f});
     m_write.StartTransaction();
     m_write.Write(&opcode, 1);
     m_write.Write(stateBytes, kTextStateBytes);

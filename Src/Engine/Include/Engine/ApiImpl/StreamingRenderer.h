@@ -22,6 +22,8 @@
 #include <Renderer/IRenderer.h>
 #include <Renderer/RenderingListener.h>
 
+#include <cstring>
+
 namespace renderer {
 class CFontRenderer;
 }
@@ -62,10 +64,25 @@ public:
         // True when no write of the transaction failed; otherwise the size returns to where the
         // transaction began. Closes the transaction either way.
         bool CommitTransaction();
-        // False when fewer than len bytes remain.
-        bool Read(unsigned char* dst, unsigned len);
+        // False when fewer than len bytes remain. Inline: the replay reads a few bytes at a time.
+        bool Read(unsigned char* dst, unsigned len)
+        {
+            const unsigned char* src = GetPointerAndAdvanceRead(len);
+            if (!src)
+                return false;
+            if (len)
+                std::memcpy(dst, src, len);
+            return true;
+        }
         // The len bytes at the read position, or null when fewer remain.
-        const unsigned char* GetPointerAndAdvanceRead(unsigned len);
+        const unsigned char* GetPointerAndAdvanceRead(unsigned len)
+        {
+            if (uint64(m_read) + len > m_size)
+                return nullptr;
+            const unsigned char* p = m_data + m_read;
+            m_read += len;
+            return p;
+        }
         // Exchanges buffers: other gets this one's content to read from 0, this one is emptied.
         void Swap(CCollector& other);
 
@@ -153,6 +170,11 @@ public:
     const CCollector& GetReadCollector() const { return m_read; }
 
 private:
+    // The state step without taking the lock (the caller holds it).
+    void RecordColor(uint32 color);
+    void RecordTexture(uint32 id);
+    void RecordThickness(float thickness);
+    void RecordStateCommands(const TSState& state);
     // Records one state command as its own transaction; true when it made it into the stream.
     bool RecordState(unsigned char opcode, uint32 value);
     // Records command opcode with its operand bytes as one transaction.
