@@ -91,6 +91,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <array>
 #include <vector>
 
 using namespace pz;
@@ -1148,6 +1149,35 @@ void FontSeeds()
                 u16(b, c);
             Seed("FontText", "text" + std::to_string(n++), b);
         }
+}
+
+// ---- Signpost layout and elements: sizes, flags, a shield text rectangle, then signs ----
+void SignpostElementsSeeds()
+{
+    struct Item {
+        int type, row;
+        std::string text;
+    };
+    auto input = [](int width, int height, int flags, std::array<float, 4> rect, std::vector<Item> items) {
+        std::string b;
+        b.push_back(char(width));
+        b.push_back(char(height));
+        b.push_back(char(flags));
+        for (float f : rect)
+            b.append(reinterpret_cast<const char*>(&f), sizeof f);
+        for (const Item& item : items) {
+            b.push_back(char(item.type));
+            b.push_back(char(item.row));
+            b.push_back(char(item.text.size()));
+            b += item.text;
+        }
+        return b;
+    };
+    const std::array<float, 4> normal{0.125f, 0.25f, 0.875f, 0.75f}, upsideDown{0.125f, 0.75f, 0.875f, 0.25f};
+    Seed("SignpostElements", "two-rows", input(146, 224, 1, normal, {{2, 1, "A7"}, {1, 2, "Frankfurt am Main Flughafen"}}));
+    Seed("SignpostElements", "hebrew", input(60, 100, 2, normal, {{1, 1, "\xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D"}}));
+    Seed("SignpostElements", "exit-and-pictogram", input(100, 120, 0, normal, {{4, 1, "12a"}, {6, 1, ""}, {7, 1, "Centro"}}));
+    Seed("SignpostElements", "two-line-shield", input(120, 160, 12, upsideDown, {{2, 1, "B27-Nord"}, {3, 2, "X"}}));
 }
 
 // ---- Coordinates and geographic areas in their stored records ----
@@ -3684,6 +3714,7 @@ int main(int argc, char** argv)
     IconBitmapRenderSeeds();
     IconDatabaseSeeds();
     FontSeeds();
+    SignpostElementsSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();
     StoreLocatorReplySeeds();
