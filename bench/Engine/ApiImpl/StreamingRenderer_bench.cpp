@@ -1,11 +1,16 @@
 // One frame of 10,000 lines and 1,000 texts: recorded into the streaming renderer and replayed
 // over a renderer that draws nothing, against Dear ImGui's ImDrawList building the same
-// primitives into its vertex and index buffers. Reports ns per command and allocations per frame
-// (the platform heap's requests for ours, ImGui's allocator calls for the peer).
+// primitives into its vertex and index buffers. The replay's text renderer has the installed
+// faces and an atlas that keeps nothing, so each text is shaped and its glyph quads built, as
+// ImDrawList does from its baked font; only the GPU upload and the drawing are left out on both
+// sides. Reports ns per command and allocations per frame (the platform heap's requests for
+// ours, ImGui's allocator calls for the peer).
 #include "support/BenchMain.h"
 #include "support/FakeRenderer.h"
+#include "support/RendererFonts.h"
 
 #include <Engine/ApiImpl/StreamingRenderer.h>
+#include <Renderer/ITextureAtlas.h>
 #include <Platform/Alloc/MemMgr.h>
 
 #include <benchmark/benchmark.h>
@@ -70,10 +75,54 @@ void FrameImDrawList(benchmark::State& state)
     ImGui::DestroyContext(context);
 }
 
+// Places every glyph at the same texels: the glyph cache keeps them, so a warm frame adds none.
+class NullAtlas : public renderer::ITextureAtlas {
+public:
+    bool Construct(TColorFormat format, uint32, uint32) override
+    {
+        m_format = format;
+        return true;
+    }
+    void Release() override { delete this; }
+    bool AddTexture(const TTextureData&, pz::Envelope<float>& texCoords, bool& reset, bool) override
+    {
+        reset = false;
+        texCoords = pz::Envelope<float>(0.0f, 0.0f, 0.01f, 0.01f, false);
+        return true;
+    }
+    void Reset() override {}
+    TColorFormat GetColorFormat() const override { return m_format; }
+    uint32 GetWidth() const override { return 1024; }
+    uint32 GetHeight() const override { return 1024; }
+    uint32 GetTextureId() const override { return 1; }
+    void SetActive() override {}
+
+private:
+    TColorFormat m_format = TColorFormat(0);
+};
+
+class AtlasRenderer : public qortest::FakeRenderer {
+public:
+    bool Produce(renderer::ITextureAtlas*& atlas) override
+    {
+        atlas = new NullAtlas();
+        return atlas != nullptr;
+    }
+};
+
 void FrameStreamingRenderer(benchmark::State& state)
 {
-    qortest::FakeRenderer gl;
+    qortest::RendererFontFolder fonts;
+    if (!fonts.Install()) {
+        state.SkipWithError("no fonts");
+        return;
+    }
+    AtlasRenderer gl;
     qorImpl::CStreamingRenderer stream(&gl);
+    if (stream.GetTextAscent(renderer::IFontRenderer::TTextState()) <= 0) {
+        state.SkipWithError("no text renderer");
+        return;
+    }
     renderer::IFontRenderer::TTextState text;
     text.m_fontSize = 13;
     const pz::StringW label(u"Label 42");

@@ -5,6 +5,7 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Platform/Alloc/MemMgr.h>
 
 #include <cstring>
 #include <memory>
@@ -27,10 +28,12 @@ public:
 private:
     renderer::IRenderer* m_renderer;
 };
-// A canvas on a screen (null once detached) with a viewport of its own.
+// A canvas on a screen (null once detached) with a viewport of its own; its handle frees it
+// (there is no SDK here to do so).
 class CanvasOn : public qorImpl::CCanvas {
 public:
     explicit CanvasOn(qorImpl::CScreen* screen) : m_screen(screen) {}
+    void Release() override { delete this; }
     qorImpl::CScreen* GetScreen() const override { return m_screen; }
     qor::RectType<int> GetViewport() const override { return viewport; }
     qorImpl::CScreen* m_screen;
@@ -237,8 +240,12 @@ TEST_F(BasicShapesTest, ReleasedOnItsScreenItDeletesItsTexturesThroughTheRendere
     EXPECT_TRUE(m_gl.observers.empty());
 }
 
-TEST_F(BasicShapesTest, OutlivingItsScreenItTouchesNothingOfTheRenderer)
+TEST_F(BasicShapesTest, OutlivingItsScreenItTouchesNothingOfTheRendererAndFreesAllItsOwn)
 {
+    m_shapes->Release();
+    const long held = pz::MemMgr::Instance()->GetCurrentAllocSize();
+    m_shapes = CBasicShapesRenderer::Produce(m_canvas, &m_gl).first;
+    ASSERT_NE(m_shapes, nullptr);
     unsigned char px[4] = {};
     m_shapes->CreateTexture(px, 1, 1, qor::CF_RGBA8888);
     Render();
@@ -248,6 +255,7 @@ TEST_F(BasicShapesTest, OutlivingItsScreenItTouchesNothingOfTheRenderer)
     m_shapes->Release();
     m_shapes = nullptr;
     EXPECT_EQ(m_gl.log, std::vector<std::string>{});
+    EXPECT_EQ(pz::MemMgr::Instance()->GetCurrentAllocSize(), held) << "the font renderer is ours to free";
 }
 
 } // namespace BasicShapesRenderer_test

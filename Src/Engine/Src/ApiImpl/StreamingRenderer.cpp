@@ -183,16 +183,15 @@ CStreamingRenderer::~CStreamingRenderer()
     if (m_renderer)
         m_renderer->UnregisterObserver(this);
     delete m_shapeRenderer;
-    // A font renderer bound to a renderer that is gone would reach it from its destructor
-    // (unregistering, flushing its atlas): it is left behind with that renderer's objects.
-    if (!m_rendererGone)
-        delete m_fontRenderer;
+    delete m_fontRenderer;
 }
 
 void CStreamingRenderer::ForgetRenderer()
 {
     m_renderer = nullptr;
-    m_rendererGone = true;
+    // Its destructor would otherwise unregister from the dead renderer and flush through it.
+    if (m_fontRenderer)
+        m_fontRenderer->Detach();
 }
 
 bool CStreamingRenderer::RecordState(unsigned char opcode, uint32 value)

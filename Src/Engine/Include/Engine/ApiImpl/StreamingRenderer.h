@@ -199,7 +199,6 @@ private:
     uint32 m_replayedTexture = kNoTexture;
     float m_replayedThickness = 1.0f;
     bool m_forceState = true;
-    bool m_rendererGone = false;
     uint32 m_nextTextureId = 0;
     pz::map<unsigned, unsigned> m_textures;
     CCollector m_write;
