@@ -223,7 +223,9 @@ public:
     void CheckDataValidity() override {}
     void CleanAllDataset() override {}
     pz::StringW GetItemStringExpresion(uint32) override { return pz::StringW(expression.c_str()); }
+    pz::shared_ptr<icon::CProtofileIcon> GetItemStyleIcon(uint32) override { return icon; }
     std::string expression;
+    pz::shared_ptr<icon::CProtofileIcon> icon;
 };
 
 class Listener : public ISearchListener {
@@ -506,6 +508,35 @@ TEST_F(SearchSessionTest, FillItemSetsEverythingOnlyForFullDetail)
     EXPECT_EQ(brief.GetResultTag(), 7);
     EXPECT_TRUE(brief.GetPosition() == TestEngine::Positions()[0]);
     session->DoCleanup(&m_Listener);
+}
+
+TEST_F(SearchSessionTest, AValidStyleIconIsEveryResultsIcon)
+{
+    qortest::OverlayInfoContent info;
+    info.icons = {{1, "icon bytes"}};
+    m_pCache->customInfo = qortest::OverlayInfoBytes(info);
+    ASSERT_EQ(m_pProvider->DecodeOverlayInfo(true), dp::COverlayDataProvider::eDecoded);
+    const icon::CProtofileIcon* cached = m_pProvider->GetIcon({1, m_pProvider->MakeIconKey(1)});
+    ASSERT_TRUE(cached && cached->IsValid());
+    Online(false);
+    for (const bool styled : {true, false}) {
+        SCOPED_TRACE(styled);
+        m_Style.icon = styled ? pz::make_shared<icon::CProtofileIcon>(*cached) : pz::shared_ptr<icon::CProtofileIcon>();
+        Session* session = Produce();
+        session->AsyncSearchText(&m_Listener);
+        ASSERT_TRUE(WaitEnded(*session));
+        const ISearchResultSet* results = session->SearchResultSet(nullptr);
+        ASSERT_EQ(results->GetCount(), 2u);
+        for (unsigned i = 0; i < 2; ++i) {
+            qorImpl::CLandmark landmark;
+            const int before = landmark.GetIcon().GetUid();
+            unsigned distance = 0;
+            results->FillItem(i, landmark, 0xFF, distance);
+            EXPECT_EQ(landmark.GetIcon().GetUid(), styled ? cached->GetUid() : before) << "result " << i;
+        }
+        session->DoCleanup(&m_Listener);
+    }
+    m_Style.icon.reset();
 }
 
 TEST_F(SearchSessionTest, TheKeyFilterNamesWholeKeys)
