@@ -283,6 +283,8 @@ protected:
         dp::CLabelExpression::SetEvaluator(nullptr);
         CLocationEngine::RemoveCreateCallback();
         m_pController.reset();
+        m_pCache.reset();
+        m_Registry.UseOnlineServices(false);
         PlatformTest::TearDown();
     }
     void CacheTile(unsigned id, const std::vector<Feature>& features)
