@@ -16,6 +16,7 @@
 #include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdkServices.h"
+#include "support/OverlaySearchFakes.h"
 #include "support/OverlayTestSupport.h"
 #include "support/PlatformFixture.h"
 
@@ -44,7 +45,7 @@ enum : uint32_t { tName, tBakery, tShop, tBread, tPower, t5, tPlug, tType2, tMax
 
 // A location engine that reads the request's external source on a worker: every location whose
 // name holds the request's text is kept, with distance 100 + its place and result tag 7. While
-// Hold() is set the worker waits after reading, until the engine is aborted.
+// s_hold is set the worker waits after reading, until the engine is aborted.
 class TestEngine : public CLocationEngine {
 public:
     static std::vector<unsigned>& Domain()
@@ -182,54 +183,6 @@ public:
     std::unique_ptr<HeldDownloader> last;
 };
 
-// A cache that holds tiles by cache tile id.
-class TileCache : public qortest::FakeOverlayCache {
-public:
-    // Asked with the grid id, read with the cache id.
-    bool IsTileLoadable(dp::TTileId id, bool, bool, uint32& info) override { return info = 0, grid.count(id) != 0; }
-    bool GetTile(dp::TTileId id, uint32, pz::BinMem& out, bool) const override
-    {
-        const auto found = tiles.find(id);
-        if (found == tiles.end())
-            return false;
-        out.Empty();
-        out.Write(found->second.data(), static_cast<unsigned long>(found->second.size()));
-        out.SeekStart();
-        return true;
-    }
-    std::map<dp::TTileId, std::string> tiles;
-    std::set<dp::TTileId> grid;
-};
-
-// Makes the manager's layer symbols of every item.
-class SymbolListener : public qortest::FakeOverlayListener {
-public:
-    pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
-    CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override
-    {
-        return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(item);
-    }
-};
-
-// Gives the overlay's label expression.
-class StyleListener : public dp::CDataProvider::IListener {
-public:
-    void OnNewTileData(dp::TTileId, bool, bool) override {}
-    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
-    void OnDatasetReady(bool) override {}
-    void CheckDataValidity() override {}
-    void CleanAllDataset() override {}
-    pz::StringW GetItemStringExpresion(uint32) override { return pz::StringW(expression.c_str()); }
-    pz::shared_ptr<icon::CProtofileIcon> GetItemStyleIcon(uint32) override { return icon; }
-    std::string expression;
-    pz::shared_ptr<icon::CProtofileIcon> icon;
-};
-
-class Listener : public ISearchListener {
-public:
-    const TSearchInput& GetSearchInput() const override { return input; }
-    TSearchInput input;
-};
 
 struct Feature {
     int32_t x, y;

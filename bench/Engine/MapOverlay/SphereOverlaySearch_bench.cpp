@@ -12,7 +12,7 @@
 
 #include "../../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "support/BenchMain.h"
-#include "support/OverlayTestSupport.h"
+#include "support/OverlaySearchFakes.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -60,41 +60,8 @@ private:
     pz::vector<CSearchResults::ItemPOI> m_results;
 };
 
-class TileCache : public qortest::FakeOverlayCache {
-public:
-    bool IsTileLoadable(dp::TTileId id, bool, bool, uint32& info) override { return info = 0, grid.count(id) != 0; }
-    bool GetTile(dp::TTileId id, uint32, pz::BinMem& out, bool) const override
-    {
-        const auto found = tiles.find(id);
-        if (found == tiles.end())
-            return false;
-        out.Empty();
-        out.Write(found->second.data(), static_cast<unsigned long>(found->second.size()));
-        out.SeekStart();
-        return true;
-    }
-    std::map<dp::TTileId, std::string> tiles;
-    std::set<dp::TTileId> grid;
-};
-
-class SymbolListener : public qortest::FakeOverlayListener {
-public:
-    pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
-    CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override
-    {
-        return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(item);
-    }
-};
-
-class StyleListener : public dp::CDataProvider::IListener {
-public:
-    void OnNewTileData(dp::TTileId, bool, bool) override {}
-    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
-    void OnDatasetReady(bool) override {}
-    void CheckDataValidity() override {}
-    void CleanAllDataset() override {}
-    pz::StringW GetItemStringExpresion(uint32) override { return pz::StringW("name"); }
-};
+using qortest::overlaysearch::SymbolListener;
+using qortest::overlaysearch::TileCache;
 
 class Request : public ISearchListener {
 public:
@@ -109,7 +76,7 @@ struct World {
     pz::shared_ptr<TileCache> cache = pz::make_shared<TileCache>();
     pz::shared_ptr<dp::COverlayDataProvider> provider;
     SymbolListener symbols;
-    StyleListener style;
+    qortest::overlaysearch::StyleListener style;
     pz::shared_ptr<CSphereOverlaysMgr> manager = pz::make_shared<CSphereOverlaysMgr>();
     sqlite3* db = nullptr;
 
@@ -122,6 +89,7 @@ struct World {
         dp::cache::CPersistentOnlineCache::SetCreateCallback(
             [this](const dp::cache::TOnlineCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(cache); });
         provider = pz::make_shared<dp::COverlayDataProvider>();
+        style.expression = "name";
         provider->Init(6, 3);
         provider->DecodeOverlayInfo(true);
         provider->SetListener(&symbols);
@@ -167,10 +135,27 @@ struct World {
     }
 };
 
+World* g_world = nullptr;
+
 World& TheWorld()
 {
-    static World* world = new World(); // lives to the end: the platform stops after the runs
-    return *world;
+    if (!g_world)
+        g_world = new World();
+    return *g_world;
+}
+
+// Before the platform stops: its trackers count what is still held then.
+void DropTheWorld()
+{
+    if (!g_world)
+        return;
+    g_world->provider->SetListener(nullptr);
+    sqlite3_close(g_world->db);
+    delete g_world;
+    g_world = nullptr;
+    CLocationEngine::RemoveCreateCallback();
+    dp::CLabelExpression::SetEvaluator(nullptr);
+    dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
 }
 
 void OursSearch(benchmark::State& state)
@@ -261,4 +246,4 @@ void RegisterAll()
 
 } // namespace
 
-int main(int argc, char** argv) { return qorbench::RunWithPlatform(argc, argv, "sqlite", "engine", RegisterAll, true); }
+int main(int argc, char** argv) { return qorbench::RunWithPlatform(argc, argv, "sqlite", "engine", RegisterAll, true, DropTheWorld); }
