@@ -5,6 +5,13 @@
 // from the style writer's table. Both read the file through a buffered stream each iteration; ours
 // frames the struct as a group (03 ... 04) and protobuf parses what lies between. Both check the
 // layer count.
+//
+// Then a style of at least 1 MB loaded from the caller's buffer and applied to a scene of a stand-in
+// globe (object 0, which reads every layer's type as the globe's layer factory chooses layers) and
+// 100 further objects, beside libprotobuf parsing the same bytes after the header from memory and
+// reading every layer's type through reflection.
+#include <Sphere/CCamera.h>
+#include <Sphere/CSceneNew.h>
 #include <Sphere/SceneView.h>
 #include <StyleWriter/StyleSchemaTable.h>
 #include <StyleWriter/StyleWriter.h>
@@ -21,6 +28,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -98,17 +106,24 @@ struct PeerSchema {
     }
 };
 
-// The layers of the one style set: root field 3 (style sets) > 1 (set) > 3 (layers) > 1 (layer).
-int PeerLayers(const google::protobuf::Message& root)
+// The layer list of the one style set: root field 3 (style sets) > 1 (set) > 3 (layers), whose
+// field 1 is the layers; null when the path is not there once each.
+const google::protobuf::Message* PeerLayerList(const google::protobuf::Message& root)
 {
     const google::protobuf::Message* m = &root;
     for (int number : {3, 1, 3}) {
         const google::protobuf::FieldDescriptor* f = m->GetDescriptor()->FindFieldByNumber(number);
         if (!f || m->GetReflection()->FieldSize(*m, f) != 1)
-            return -1;
+            return nullptr;
         m = &m->GetReflection()->GetRepeatedMessage(*m, f, 0);
     }
-    return m->GetReflection()->FieldSize(*m, m->GetDescriptor()->FindFieldByNumber(1));
+    return m;
+}
+
+int PeerLayers(const google::protobuf::Message& root)
+{
+    const google::protobuf::Message* m = PeerLayerList(root);
+    return m ? m->GetReflection()->FieldSize(*m, m->GetDescriptor()->FindFieldByNumber(1)) : -1;
 }
 
 void LoadWithProtobuf(benchmark::State& state)
@@ -158,6 +173,125 @@ void LoadWithPz(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size));
 }
 
+// The smallest generated style of at least 1 MB, in steps of 25 layers.
+struct StyleBytes {
+    std::string bytes;
+    int layers = 0;
+    StyleBytes()
+    {
+        std::string error;
+        for (int n = 500; n <= 2000 && bytes.size() < (1u << 20); n += 25) {
+            if (!stylewriter::WriteStyle(stylewriter::GenerateStyleDescription(n), bytes, error)) {
+                bytes.clear();
+                return;
+            }
+            layers = n;
+        }
+    }
+};
+
+const StyleBytes& Bytes()
+{
+    static StyleBytes style;
+    return style;
+}
+
+// Object 0: reads each layer's type of the first style set, as the globe picks its layers.
+struct StandInGlobe : IGraphicObject {
+    StandInGlobe() : IGraphicObject(0) {}
+    size_t types = 0;
+    void InitStyle(C3DCameraView*, IStyleContainer* root) override
+    {
+        types = 0;
+        IStyleContainer* sets = root ? root->GetStyleAtId(5) : nullptr;
+        IStyleContainer* set = sets ? sets->GetStyleAtId(1) : nullptr;
+        IStyleContainer* layers = set ? set->GetStyleAtId(8) : nullptr;
+        if (!layers)
+            return;
+        pz::StringW type;
+        for (const auto& layer : layers->GetStyleContainers())
+            types += layer.second && layer.second->GetStringValue(40, type) && !type.IsEmpty();
+    }
+};
+
+// The scene of the stand-in globe and 100 objects, seen by one view through one camera.
+struct AppliedScene {
+    CSceneNew scene{1};
+    StandInGlobe* globe = nullptr;
+    std::unique_ptr<SceneView> view;
+    AppliedScene()
+    {
+        pz::shared_ptr<StandInGlobe> g = pz::make_shared<StandInGlobe>();
+        globe = g.get();
+        pz::shared_ptr<IGraphicObject> object = g;
+        scene.InsertSceneElement(object);
+        for (long id = 1; id <= 100; ++id) {
+            pz::shared_ptr<IGraphicObject> other = pz::make_shared<IGraphicObject>(id);
+            scene.InsertSceneElement(other);
+        }
+        pz::shared_ptr<ICamera> c = scene.CreateCamera(pz::Vec3<double>(1.5, 0, 0), pz::Quat<float>(0, 0, 0, 1), u"c").first;
+        view.reset(new SceneView(1, 0, 0, 1280, 720, &scene, nullptr, nullptr, 96, 1.0, nullptr, false));
+        view->Init(nullptr, nullptr, pz::shared_ptr<Camera>(c, dynamic_cast<Camera*>(c.get())), 96);
+    }
+};
+
+void ApplyWithProtobuf(benchmark::State& state)
+{
+    static PeerSchema peer;
+    const StyleBytes& style = Bytes();
+    if (!peer.prototype || style.bytes.empty()) {
+        state.SkipWithError("no schema or style");
+        return;
+    }
+    // A layer's type (component 40) under its field number of the layer's list.
+    int typeField = 0;
+    for (const stylewriter::TStyleField& f : stylewriter::StyleFieldsOf(9))
+        if (f.component == 40 && f.kind == stylewriter::EStyleKind::String)
+            typeField = f.field;
+    // The struct between the header and its end key (03 ... 04).
+    const char* body = style.bytes.data() + 65;
+    const int length = static_cast<int>(style.bytes.size() - 65 - 1);
+    for (auto _ : state) {
+        std::unique_ptr<google::protobuf::Message> root(peer.prototype->New());
+        size_t types = 0;
+        if (root->ParseFromArray(body, length)) {
+            const google::protobuf::Message* m = PeerLayerList(*root);
+            const google::protobuf::FieldDescriptor* list = m ? m->GetDescriptor()->FindFieldByNumber(1) : nullptr;
+            for (int i = 0; list && i < m->GetReflection()->FieldSize(*m, list); ++i) {
+                const google::protobuf::Message& layer = m->GetReflection()->GetRepeatedMessage(*m, list, i);
+                const google::protobuf::FieldDescriptor* type = layer.GetDescriptor()->FindFieldByNumber(typeField);
+                types += type && !layer.GetReflection()->GetString(layer, type).empty();
+            }
+        }
+        if (types != static_cast<size_t>(style.layers)) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        benchmark::DoNotOptimize(root.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(style.bytes.size()));
+}
+
+void ApplyWithPz(benchmark::State& state)
+{
+    const StyleBytes& style = Bytes();
+    if (style.bytes.empty()) {
+        state.SkipWithError("no style");
+        return;
+    }
+    AppliedScene applied;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(style.bytes.data());
+    for (auto _ : state) {
+        if (applied.view->SetStyleFromProtoBuffer(data, static_cast<int>(style.bytes.size()), nullptr) != 0 ||
+            applied.globe->types != static_cast<size_t>(style.layers)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(applied.view->GetStyleContainer());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(style.bytes.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,5 +299,7 @@ int main(int argc, char** argv)
     return qorbench::RunWithPlatform(argc, argv, "protobuf", "pz", [] {
         benchmark::RegisterBenchmark("load/protobuf/style500", &LoadWithProtobuf)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("load/pz/style500", &LoadWithPz)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("apply/protobuf/style1MB", &ApplyWithProtobuf)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("apply/pz/style1MB", &ApplyWithPz)->Unit(benchmark::kMillisecond);
     }, true);
 }

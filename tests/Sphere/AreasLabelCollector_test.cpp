@@ -4,13 +4,17 @@
 
 #include <Platform/Math/Geometry2D.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/CameraUtils.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
 #include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Labels/NCTROL.h>
 #include <Sphere/Layers/AreasLayer.h>
 #include <Sphere/SphereViewState.h>
 #include <support/AreaProviderTestSupport.h>
 #include <support/BareComponent.h>
+#include <support/ElevationLayerFakes.h>
+#include <support/LayerFactoryFakes.h>
 #include <support/LabelScreen.h>
 #include <support/MapSchemeFixture.h>
 #include <support/StyleTreeSupport.h>
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -107,6 +112,18 @@ protected:
         return handed;
     }
     TComponentLabels* Entry() { return m_labeller->GetLabelsList().empty() ? nullptr : m_labeller->GetLabelsList()[0]; }
+    // One named rectangle of draw type 4, collected once: its label, or null.
+    ILabelItem* CollectOnePark()
+    {
+        const uint32 park = m_pMap->Name(u"Park");
+        Group(4);
+        mapwriter::TAreasSectionDesc section;
+        section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
+        LoadAreas(section);
+        if (HasFatalFailure() || Collect().size() != 1u)
+            return nullptr;
+        return Entry()->m_labels[0];
+    }
 
     qortest::ViewportRenderer m_gl;
     qortest::TenPixelFonts m_fonts;
@@ -125,22 +142,23 @@ protected:
 
 TEST_F(AreasLabelsTest, PolygonsAtTheCentroidOutlinesAtTheMiddleVertex)
 {
-    const uint32 park = m_pMap->Name(u"Park"), river = m_pMap->Name(u"River");
+    const uint32 park = m_pMap->Name(u"Park"), river = m_pMap->Name(u"River"), empty = m_pMap->Name(u"");
     Group(4);
     mapwriter::TAreasSectionDesc section;
     section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park)),
-                        AreaRecord(4, {{0, 0}, {8, 0}, {8, 8}}, -1)};
+                        AreaRecord(4, {{0, 0}, {8, 0}, {8, 8}}, -1),
+                        AreaRecord(4, {{0, 0}, {9, 0}, {9, 9}}, int32_t(empty))};
     section.polylines = {AreaRecord(4, {{0, 0}, {10, 0}, {20, 5}, {30, 5}, {40, 9}}, int32_t(river))};
     LoadAreas(section);
     const std::vector<ILabelItem*> handed = Collect();
     ASSERT_EQ(handed.size(), 2u);
-    ASSERT_EQ(Entry()->m_labels.size(), 3u);
+    ASSERT_EQ(Entry()->m_labels.size(), 4u);
     int withoutName = 0;
-    for (std::size_t q = 0; q < 3; ++q) {
+    for (std::size_t q = 0; q < 4; ++q) {
         const int index = int((*Tile().GetPositionsVectorOfAreasWithId(4))[q]);
         dp::CAreaDataProvider::CAreaTile::CAreaData& area = Tile().GetAreaAt(index);
         ILabelItem* label = Entry()->m_labels[q];
-        if (!area.HasName()) {
+        if (!area.HasName() || !area.GetName().GetString() || !area.GetName().GetString()[0]) {
             EXPECT_EQ(label, nullptr);
             ++withoutName;
             continue;
@@ -157,7 +175,7 @@ TEST_F(AreasLabelsTest, PolygonsAtTheCentroidOutlinesAtTheMiddleVertex)
         }
         EXPECT_EQ(label->m_position, expected);
     }
-    EXPECT_EQ(withoutName, 1);
+    EXPECT_EQ(withoutName, 2);
 
     // A second pass reuses the labels; a filter rejecting "Line" leaves the polygon's.
     ILabelItem* first = Entry()->m_labels[0];
@@ -186,6 +204,120 @@ TEST_F(AreasLabelsTest, ZoomRangeDefaultsTo17AndLeavesSlotsEmpty)
     EXPECT_TRUE(Collect().empty());
     ASSERT_EQ(Entry()->m_labels.size(), 1u);
     EXPECT_EQ(Entry()->m_labels[0], nullptr);
+}
+
+// An anchor that has not moved keeps the label's world point; a moved one replaces both.
+TEST_F(AreasLabelsTest, UnchangedAnchorReusesThePointAMovedOneUpdatesBoth)
+{
+    ILabelItem* label = CollectOnePark();
+    ASSERT_TRUE(label);
+    const pz::Vec2<int> anchor = label->m_position;
+    const pz::Vec3<double> world = label->m_point3D;
+    const pz::Vec3<double> marked(2.0, 3.0, 4.0);
+    label->m_point3D = marked;
+    ASSERT_EQ(Collect().size(), 1u);
+    EXPECT_EQ(Entry()->m_labels[0], label);
+    EXPECT_EQ(label->m_point3D, marked);
+
+    label->m_position = pz::Vec2<int>(anchor.x + 7, anchor.y);
+    ASSERT_EQ(Collect().size(), 1u);
+    EXPECT_EQ(Entry()->m_labels[0], label);
+    EXPECT_EQ(label->m_position, anchor);
+    EXPECT_EQ(label->m_point3D, world);
+}
+
+// Not forced, a polygon whose anchor the view does not see is hidden; an outline is never culled
+// here (its line may cross the view away from its middle vertex).
+TEST_F(AreasLabelsTest, UnseenPolygonIsSkippedUnlessForcedOutlinesNever)
+{
+    const uint32 park = m_pMap->Name(u"Park"), river = m_pMap->Name(u"River");
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polygons = {AreaRecord(4, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, int32_t(park))};
+    section.polylines = {AreaRecord(4, {{0, 0}, {10, 0}, {20, 5}}, int32_t(river))};
+    LoadAreas(section);
+    // Above the far side of the globe, 3,000 m up.
+    pz::Vec3<double> far = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(180.0, 0.0));
+    far.SetLength(1 + 3000.0 / 6371000.0);
+    ASSERT_TRUE(m_camera->SetPosition(far, false));
+    ASSERT_TRUE(m_camera->SetYawPitchRoll(0, 0, 0, false));
+    ASSERT_TRUE(m_view->ComputeCamera());
+    ASSERT_EQ(Collect(true).size(), 2u);
+    for (ILabelItem* label : Entry()->m_labels)
+        ASSERT_FALSE(m_view->IsPointVisible(label->m_point3D));
+    for (ILabelItem* label : Entry()->m_labels)
+        label->m_placementRank = 5;
+    const std::vector<ILabelItem*> unforced = Collect(false);
+    ASSERT_EQ(unforced.size(), 1u);
+    EXPECT_EQ(std::u16string(unforced[0]->m_text.GetPtr()), u"River");
+    for (ILabelItem* label : Entry()->m_labels)
+        EXPECT_EQ(label->m_placementRank, label == unforced[0] ? 5 : 0);
+}
+
+// Terrain whose height is not known yet wherever hole is set.
+class HoleTerrain : public qortest::GridElevationLayer {
+public:
+    int GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool) override { return hole ? INT_MIN : 0; }
+    bool hole = false;
+};
+
+// On a 3D map an anchor without a height yet is skipped: a new area gets no label, and a label
+// whose anchor moved is hidden.
+TEST_F(AreasLabelsTest, AnchorWithoutElevationOn3DMapIsSkipped)
+{
+    m_state->Init(nullptr, m_view.get());
+    HoleTerrain terrain;
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), &terrain, true);
+    ASSERT_TRUE(m_state->Is3DMap());
+    ILabelItem* label = CollectOnePark();
+    ASSERT_TRUE(label);
+    label->m_placementRank = 5;
+    terrain.hole = true;
+    label->m_position.x += 7; // the anchor no longer matches: its point is made again
+    EXPECT_TRUE(Collect().empty());
+    EXPECT_EQ(label->m_placementRank, 0);
+
+    m_labeller.reset(new NCLabeller);
+    pz::Envelope<int> rect(0, 0, 1280, 720, false);
+    m_labeller->Init(&m_gl, &m_fonts, rect, 96, 1);
+    EXPECT_TRUE(Collect().empty());
+    ASSERT_EQ(Entry()->m_labels.size(), 1u);
+    EXPECT_EQ(Entry()->m_labels[0], nullptr);
+    CLayerFactoryProbe::SetElevationLayer(*m_state->GetLayerFactory(), nullptr, false);
+}
+
+// An outline label draws with the style group of its own draw type, not the layer's first, and
+// caches its label style under that group.
+TEST_F(AreasLabelsTest, OutlineLabelTakesTheStyleOfItsDrawType)
+{
+    const uint32 river = m_pMap->Name(u"River");
+    Group(3);
+    Group(4);
+    mapwriter::TAreasSectionDesc section;
+    section.polylines = {AreaRecord(4, {{0, 0}, {10, 0}, {20, 5}}, int32_t(river))};
+    LoadAreas(section);
+    ASSERT_EQ(Collect().size(), 1u);
+    ILabelItem* label = Entry()->m_labels[0];
+    ASSERT_TRUE(label);
+    label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get());
+    EXPECT_EQ(m_layer->GetLabelProperties().count(&m_groups[0]), 0u);
+    ASSERT_EQ(m_layer->GetLabelProperties().count(&m_groups[1]), 1u);
+    const IRenderLayer::TLabelLevels& levels = m_layer->GetLabelProperties()[&m_groups[1]];
+    ASSERT_GT(levels.size(), 10u);
+    EXPECT_TRUE(levels[10].first);
+    m_labeller->GetCommands().clear();
+}
+
+// A polygon label that cannot be placed reports no text position for the frame.
+TEST_F(AreasLabelsTest, FailedPolygonPlacementClearsTheTextPosition)
+{
+    ILabelItem* label = CollectOnePark();
+    ASSERT_TRUE(label);
+    m_labeller->GetTrol()->Reset();
+    m_labeller->TrolAdd(pz::Envelope<int>(0, 0, 1279, 719, false));
+    label->m_lastTextPosition = 5;
+    EXPECT_FALSE(label->PrepareForRender(m_view.get(), m_camera.get(), m_labeller.get(), m_layer.get()));
+    EXPECT_EQ(label->m_lastTextPosition, 0);
 }
 
 } // namespace AreasLabelCollector_test

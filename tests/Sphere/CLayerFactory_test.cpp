@@ -10,6 +10,7 @@
 #include <Sphere/Labels/SymbolGroupDSLabelCollector.h>
 #include <Sphere/Labels/SymbolGroupLabelCollector.h>
 #include <Sphere/Labels/SymbolLabelCollector.h>
+#include <Sphere/Labels/TurnArrowLabelCollector.h>
 #include <Sphere/SphereViewState.h>
 #include <support/CaptureLog.h>
 #include <support/LayerFactoryFixture.h>
@@ -328,6 +329,7 @@ TEST_F(LayerFactoryLabels, InitMakesTheCollectorsOfTheLabelLayers)
     EXPECT_NE(nullptr, dynamic_cast<CBubbleLabelCollector*>(c.bubbles));
     EXPECT_NE(nullptr, dynamic_cast<CSymbolGroupLabelCollector*>(c.symbolGroups));
     EXPECT_NE(nullptr, dynamic_cast<CSymbolGroupDSLabelCollector*>(c.dsSymbolGroups));
+    EXPECT_NE(nullptr, dynamic_cast<TurnArrowLabelCollector*>(c.turnArrows));
 }
 
 TEST_F(LayerFactoryLabels, EachComponentOnceInAddressOrderAndFallbacksOnlyWhenNotExpected)
@@ -378,6 +380,11 @@ TEST_F(LayerFactoryLabels, EachComponentOnceInAddressOrderAndFallbacksOnlyWhenNo
     for (auto& c : {shared, distant, fallback, hidden, noStyles})
         c->WaitSessionCollectLabels();
     EXPECT_EQ(1, shared->collects.load()) << "shown on two tiles, collected once";
+    // The task runs beside the tile drawing: what it reads is copied here first.
+    EXPECT_EQ(1, shared->prepares);
+    EXPECT_EQ(0, shared->collectsBeforePrepare);
+    EXPECT_EQ(std::this_thread::get_id(), shared->prepareThread);
+    EXPECT_EQ(0, distant->prepares);
     EXPECT_TRUE(shared->m_bInsideFrustum);
     EXPECT_EQ(1, fallback->collects.load()) << "lent to two tiles, collected once";
     EXPECT_FALSE(fallback->m_bInsideFrustum);

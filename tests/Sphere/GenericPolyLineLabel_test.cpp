@@ -10,6 +10,7 @@
 
 #include <support/TenPixelFonts.h>
 #include <support/ElevationLayerFakes.h>
+#include <support/GlobeLabelFixture.h>
 #include <support/GlobeViewFixture.h>
 #include <support/LayerFactoryFakes.h>
 #include <support/NeutralView.h>
@@ -509,6 +510,19 @@ TEST_F(PolylineFrameTest, PlacedLabelQueuesReservesAndFades)
     EXPECT_TRUE(labeller->TrolIntersects(pz::Envelope<int>(120, 96, 121, 97, false)));
 }
 
+// The text settings are those of the group's label sub-style, read once, not of a sub-style of it.
+TEST_F(PolylineFrameTest, TextTakesTheLabelStylesColour)
+{
+    constexpr uint32 kColour = 0xFF3366CCu;
+    root->Child(20).Child(35).Child(22).Child(0).UInt32(10, kColour);
+    ScreenLineLabel label(u"Abcde");
+    label.SetLine({{100, 100}, {150, 100}, {200, 130}});
+    ASSERT_TRUE(label.PrepareForRender(nullptr, nullptr, labeller.get(), layer));
+    EXPECT_EQ(layer->GetLabelProperties()[root][0].second.m_textColor, kColour);
+    ASSERT_FALSE(labeller->GetCommands().empty());
+    EXPECT_EQ(labeller->GetCommands()[0].m_textState.m_color.value & 0xFFFFFFu, kColour & 0xFFFFFFu);
+}
+
 TEST_F(PolylineFrameTest, RefusalsLeaveNothingBehind)
 {
     {
@@ -537,31 +551,7 @@ public:
     std::vector<pz::Vec2<int>> m_vertices;
 };
 
-class PolylineGlobeTest : public qortest::GlobeViewTest {
-protected:
-    void SetUp() override
-    {
-        qortest::GlobeViewTest::SetUp();
-        labeller.reset(new NCLabeller);
-        pz::Envelope<int> rect(0, 0, 600, 800, false);
-        labeller->Init(nullptr, &fonts, rect, 96, 1);
-        labeller->GetTrol()->Reset();
-        PlaceCamera(13.4, 52.5, 3000);
-    }
-    void TearDown() override
-    {
-        items = pz::vector<CRenderItem>();
-        labeller.reset();
-        qortest::GlobeViewTest::TearDown();
-    }
-    static pz::Vec2<int> Shifted(double lon, double lat)
-    {
-        return pz::Vec2<int>(int(lon * CSphere::kShiftedPerDegree), int(lat * CSphere::kShiftedPerDegree));
-    }
-    FixedAdvanceFonts fonts;
-    std::unique_ptr<NCLabeller> labeller;
-    pz::vector<CRenderItem> items;
-};
+using PolylineGlobeTest = qortest::GlobeLabelTest;
 
 TEST_F(PolylineGlobeTest, FirstPlacementProjectsOnceAndLaterFramesReuseThePoints)
 {

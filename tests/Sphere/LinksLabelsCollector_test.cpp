@@ -7,6 +7,8 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
+#include <Sphere/CameraUtils.h>
+#include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Labels/StreetLabel.h>
 #include <Sphere/Layers/LinksLayer.h>
@@ -39,24 +41,31 @@ constexpr uint32 kMaster = qortest::kMasterLink;
 // names give no street name leaves its slot as it was.
 TEST_F(LinksLabelsTest, HiddenOrUntouchedByTheLinksTests)
 {
+    enum Outcome { eHidden, eUntouched, eHanded };
     struct Case {
         const char* what;
         std::function<HandLink(uint32 name)> link;
         bool filterRejects;
-        bool hidden; // else the slot is left untouched (its rank stays)
+        Outcome outcome; // hidden: rank 0; untouched: not handed, rank kept; handed: handed, rank kept
+        bool farSide = false;  // collected with the visibility test, the camera over the far side
+        int tileLevel = 12;    // of the component
     };
-    const uint32 numberOnly = Name(u"1A68");
+    const uint32 numberOnly = Name(u"1A68"), empty = Name(u"");
     const Case cases[] = {
-        {"non-master copy in a level-12 tile", [](uint32 n) { return Link(3, n, 0); }, false, true},
-        {"no names", [](uint32) { return Link(3, 0xFFFFFFFFu); }, false, true},
-        {"filtered out", [](uint32 n) { return Link(3, n); }, true, true},
-        {"no vertices", [](uint32 n) { return Link(3, n, kMaster, {}); }, false, true},
+        {"non-master copy in a level-12 tile", [](uint32 n) { return Link(3, n, 0); }, false, eHidden},
+        {"non-master copy in a level-11 tile", [](uint32 n) { return Link(3, n, 0); }, false, eHanded, false, 11},
+        {"no names", [](uint32) { return Link(3, 0xFFFFFFFFu); }, false, eHidden},
+        {"filtered out", [](uint32 n) { return Link(3, n); }, true, eHidden},
+        {"outside the view", [](uint32 n) { return Link(3, n); }, false, eHidden, true},
+        {"no vertices", [](uint32 n) { return Link(3, n, kMaster, {}); }, false, eHidden},
         {"10 units at s = 0.5 is 5, below 8", [](uint32 n) { return Link(3, n, kMaster, {{0, 0}, {10, 0}}); }, false,
-         true},
-        {"road numbers only", [numberOnly](uint32) { return Link(3, numberOnly); }, false, false},
+         eHidden},
+        {"road numbers only", [numberOnly](uint32) { return Link(3, numberOnly); }, false, eUntouched},
+        {"an empty name list", [empty](uint32) { return Link(3, empty); }, false, eUntouched},
     };
     const uint32 main = Name(u"Main St,1A68");
     Group(3);
+    const pz::Vec3<double> home = m_camera->GetPosition();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // First pass: a good link makes the label; the second sees the tile with the case's link.
@@ -70,11 +79,29 @@ TEST_F(LinksLabelsTest, HiddenOrUntouchedByTheLinksTests)
         pz::shared_ptr<IGraphicComponent> component = m_component;
         Load({c.link(main)});
         m_component = component;
+        m_component->m_tileId = qttools::TTileIdOps64::BuildParentId64(qortest::ProviderTileId(qortest::kStreetGrid),
+                                                                       c.tileLevel);
         m_layer->m_filtered = c.filterRejects;
         m_layer->m_answer = [](const TFilterAttributes&) { return false; };
-        EXPECT_TRUE(Collect().empty());
+        if (c.farSide) {
+            // Over the far side of the globe, 3,000 m up.
+            pz::Vec3<double> far = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(180.0, 0.0));
+            far.SetLength(1 + 3000.0 / 6371000.0);
+            ASSERT_TRUE(m_camera->SetPosition(far, false));
+            ASSERT_TRUE(m_view->ComputeCamera());
+            // The link lies outside this view.
+            ASSERT_FALSE(m_state->IsEnvelopeVisible((unsigned long)(m_tile->m_id),
+                                                   static_cast<dp::CLinkDataProvider::CLinkTile&>(*m_tile)
+                                                       .GetLinks()[0]
+                                                       .GetEnvelope(),
+                                                   m_view.get()));
+        }
+        const std::size_t handed = Collect(!c.farSide).size();
+        EXPECT_EQ(handed, c.outcome == eHanded ? 1u : 0u);
         EXPECT_EQ(Entry()->m_labels[0], label);
-        EXPECT_EQ(label->m_placementRank, c.hidden ? 0 : 7);
+        EXPECT_EQ(label->m_placementRank, c.outcome == eHidden ? 0 : 7);
+        ASSERT_TRUE(m_camera->SetPosition(home, false));
+        ASSERT_TRUE(m_view->ComputeCamera());
         m_layer->m_filtered = false;
         m_labeller.reset(new NCLabeller);
         pz::Envelope<int> rect(0, 0, 1280, 720, false);

@@ -1,6 +1,7 @@
 // The scene view's style loading over files and buffers made by the style writer: the header and
-// its identifier, the shape of the tree, what a load hands on (sources, label list, scene, redraw)
-// and that a load that fails hands on nothing; a whole generated style written, loaded and dumped.
+// its identifier, the shape of the tree, what a load hands on (the sources, the scene's style for
+// the view) and that a load that fails hands on nothing; a whole generated style written, loaded
+// and dumped.
 #include <Sphere/SceneView.h>
 #include <Platform/IO/BuffBinFile.h>
 #include <Platform/Utils/Platform.h>
@@ -9,8 +10,14 @@
 #include <Sphere/StyleFile.h>
 #include <StyleWriter/StyleSchemaTable.h>
 #include <StyleWriter/StyleWriter.h>
+#include <DataProvider/DataLocation.h>
+#include <DataProvider/DataProviderController.h>
+#include <support/ApiThreadFixture.h>
 #include <support/CaptureLog.h>
+#include <support/DataProviderTestSupport.h>
 #include <support/PlatformFixture.h>
+#include <support/SceneTestObjects.h>
+#include <support/SceneViewOver.h>
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,15 +45,20 @@ void RecordSources(IStyleContainer* sources)
         g_pCalls->push_back("sources " + Ptr(sources));
 }
 
-class RecordingView : public SceneView {
-public:
-    RecordingView() : SceneView(0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false) {}
-    void SetForceRedrawFlag() override { m_Calls.push_back("redraw"); }
-    std::vector<std::string> m_Calls;
+// A scene without globe that writes down the style a view hands it.
+struct RecordingScene : qortest::OpenScene {
+    void InitStyle(C3DCameraView* view, IStyleContainer* root) override
+    {
+        if (g_pCalls)
+            g_pCalls->push_back("style " + Ptr(root));
+        OpenScene::InitStyle(view, root);
+    }
+};
 
-protected:
-    void ClearLabelsList() override { m_Calls.push_back("labels"); }
-    void InitStyle(IStyleContainer* root) override { m_Calls.push_back("style " + Ptr(root)); }
+// A real view of the recording scene through one of its cameras.
+class RecordingView : public qortest::SceneViewOver<RecordingScene> {
+public:
+    std::vector<std::string> m_Calls;
 };
 
 std::string Write(const std::string& json)
@@ -153,8 +165,7 @@ TEST_F(SceneViewTest, GoodLoadShapesTheTreeAndHandsItOn)
     ASSERT_TRUE(root->GetStyleAtId(3)->GetStyleAtId(4)->GetStringValue(2, text));
     EXPECT_EQ(std::u16string(text.GetString()), u"basic");
 
-    const std::vector<std::string> handed = {"sources " + Ptr(root->GetStyleAtId(1)), "labels", "style " + Ptr(root),
-                                             "redraw"};
+    const std::vector<std::string> handed = {"sources " + Ptr(root->GetStyleAtId(1)), "style " + Ptr(root)};
     EXPECT_EQ(View().m_Calls, handed);
 }
 
@@ -177,12 +188,12 @@ TEST_F(SceneViewTest, HeaderOnlyWhenAnIdentifierIsAskedFor)
     EXPECT_NE(View().GetCStyleContainer().get(), before.get());
     ASSERT_NE(Root(), nullptr);
     EXPECT_EQ(Keys(Root()), std::vector<long>{3});
-    EXPECT_EQ(View().m_Calls.size(), 4u);
+    EXPECT_EQ(View().m_Calls.size(), 2u);
 }
 
 // A style that does not decode whole (cut inside the struct, shorter than the header, a field of
-// the wrong wire type) logs the error under the decoding operation whichever loader ran, leaves the
-// view without a root, hands nothing on and answers -1.
+// the wrong wire type) logs the error under the decoding operation whichever loader ran, keeps the
+// view's style, hands nothing on and answers -1.
 TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
 {
     const std::string good = Write(kSmall);
@@ -205,6 +216,7 @@ TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Load(good, nullptr), 0);
+        const pz::shared_ptr<CStyleContainer> before = View().GetCStyleContainer();
         View().m_Calls.clear();
         const std::string path = c.file ? SaveFile("cut.style", c.bytes) : std::string();
         qortest::ScopedCaptureLog log;
@@ -213,8 +225,8 @@ TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
                   -1)
             << c.name;
         EXPECT_TRUE(View().m_Calls.empty()) << c.name;
-        ASSERT_NE(View().GetStyleContainer(), nullptr) << c.name;
-        EXPECT_TRUE(View().GetStyleContainer()->GetStyleContainers().empty()) << c.name;
+        EXPECT_EQ(View().GetCStyleContainer(), before) << c.name;
+        EXPECT_NE(Root(), nullptr) << c.name;
         ASSERT_EQ(log.lines().size(), 1u) << c.name;
         EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError)) << c.name;
         EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]), "<Sphere><SceneView::ReadProto> Error decoding stream")
@@ -268,6 +280,46 @@ TEST_F(SceneViewTest, FilesOpenBufferedThroughTheLookup)
     EXPECT_EQ(View().SetStyleFromProtoFile(pz::StringW((abs + ".missing").c_str()).GetString(), true, nullptr), -3);
     EXPECT_EQ(View().GetCStyleContainer().get(), loaded.get());
     EXPECT_TRUE(View().m_Calls.empty());
+}
+
+// The style's sources reach the data location of the running providers: read back from it.
+class SceneViewSources : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        qortest::ApiThreadTest::SetUp();
+        m_pProviders = dp::CDataProviderController::Produce();
+        ASSERT_TRUE(m_pProviders);
+    }
+    void TearDown() override
+    {
+        m_pProviders.reset();
+        qortest::ApiThreadTest::TearDown();
+    }
+    qortest::ScopedFakeMapCache m_MapCache;
+    pz::shared_ptr<dp::CDataProviderController> m_pProviders;
+};
+
+TEST_F(SceneViewSources, ALoadRegistersTheStyleSources)
+{
+    const std::string bytes = Write(kSmall);
+    {
+        RecordingView view;
+        ASSERT_EQ(view.SetStyleFromProtoBuffer(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               static_cast<int>(bytes.size()), nullptr),
+                  0);
+    }
+    dp::CDataProviderController::IDataLocation* location = m_pProviders->GetDataLocation();
+    ASSERT_NE(location, nullptr);
+    bool registered = false;
+    // The satellite source under its fixed id, the tile service under its key.
+    EXPECT_EQ(std::string(location->GetServiceUrl(11, 2, true, &registered).GetPtr()), "http://s/{Z}/{Y}/{X}");
+    EXPECT_TRUE(registered);
+    registered = false;
+    location->GetServiceUrl(11, 4, true, &registered);
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(location->GetExternalServiceQtree(11, 4), 2);
+    EXPECT_FALSE(location->GetExternalServiceHighResData(11, 4));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,6 +98,31 @@ inline resourcewriter::TCountries SampleCountries()
     return r;
 }
 
+// DEU with one road shield of type 1 (plain numbers, white): a 32 x 24 plate of rgb (the image's
+// colour, red in the low byte) whose text box is its middle half across; and ZZZ.
+inline resourcewriter::TCountries GermanRoadShield(uint32_t rgb)
+{
+    resourcewriter::TCountries r;
+    CvgWriter plate;
+    plate.Size(32, 24).FillRect(0, 0, 32, 24, rgb).End();
+    r.images = {std::string(plate.Decoded().begin(), plate.Decoded().end())};
+    resourcewriter::TCountryShield shield;
+    shield.type = 1;
+    shield.image = 0;
+    shield.textRect = std::array<float, 4>{0.25f, 0.125f, 0.75f, 0.875f};
+    shield.textColor = 0xFFFFFFFFu;
+    resourcewriter::TCountry deu;
+    deu.iso3 = "DEU";
+    deu.flag = 0;
+    deu.shields = {shield};
+    resourcewriter::TCountry zzz;
+    zzz.iso3 = "ZZZ";
+    zzz.flag = 0;
+    r.countries = {deu, zzz};
+    r.languages = {{"eng", {{"Germany", {}}, {"", {}}}, {}}};
+    return r;
+}
+
 inline void WriteCountriesFile(const std::string& path, const resourcewriter::TCountries& resource)
 {
     const std::string bytes = resourcewriter::WriteCountries(resource);

@@ -57,6 +57,7 @@ void NCLabeller::Init(renderer::IRenderer*, renderer::IFontRenderer*, pz::Envelo
 }
 
 void NCLabeller::ResetLabelsHeight(uint64 tileId) { Note("ResetLabelsHeight(" + std::to_string(tileId) + ")"); }
+void NCLabeller::ClearLabelsList() { Note("ClearLabelsList"); }
 
 // The rest of the class, neutral: nothing is placed, measured or drawn, so that the library's
 // object is never pulled in beside these definitions.
@@ -75,7 +76,6 @@ void NCLabeller::ReserveTrol(pz::shared_ptr<ITrolReserve>) {}
 void NCLabeller::SortVisibleLabels(TLabelPairs&) {}
 bool NCLabeller::LabelPrecedes(const TLabelPair&, const TLabelPair&) { return false; }
 void NCLabeller::EraseExpiredLabels() {}
-void NCLabeller::ClearLabelsList() {}
 void NCLabeller::RemoveGroupElement(int) {}
 void NCLabeller::TrolAdd(const pz::Envelope<int>&) {}
 void NCLabeller::TrolAdd(pz::Vec2<int>*, int) {}

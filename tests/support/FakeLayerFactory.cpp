@@ -123,7 +123,7 @@ int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnP
     if (!g_pFake)
         return 0;
     g_pFake->elevationAsks.push_back({point, int(mode), first, second});
-    return g_pFake->elevation;
+    return g_pFake->elevationAt ? g_pFake->elevationAt(point) : g_pFake->elevation;
 }
 
 int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>& position, const pz::Vec3<double>* axes,

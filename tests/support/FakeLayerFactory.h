@@ -52,8 +52,10 @@ public:
     // Whether the style lists an "atmosphere" / a "wireframe" layer.
     bool hasAtmosphere = false;
     bool hasWireframe = false;
-    // GetElevationOnPoint answers this height (1/32 m) and notes its arguments in elevationAsks.
+    // GetElevationOnPoint answers this height (1/32 m), or elevationAt's for the point when that is
+    // set, and notes its arguments in elevationAsks.
     int elevation = 0;
+    std::function<int(const pz::Vec2<int>&)> elevationAt;
     struct ElevationAsk {
         pz::Vec2<int> point;
         int mode;

@@ -6,6 +6,7 @@
 #include "support/FontFixtureFiles.h"
 
 #include <Platform/Graphics/FontRenderer.h>
+#include <Platform/IO/BinFile.h>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,24 @@ inline bool WriteFontRangeCache(const std::string& folder)
     std::ofstream out(folder + "Fonts2.chf", std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(out);
+}
+
+// A renderer over every face linked into folder and a range cache written there, its current
+// font regular at size; null when they cannot be made or loaded.
+inline std::unique_ptr<pz::FontRenderer> LoadLinkedRenderer(const ScopedFolder& folder, unsigned size)
+{
+    folder.LinkFaces();
+    if (!WriteFontRangeCache(folder.Path()))
+        return nullptr;
+    pz::BinFile file;
+    const std::string cache = folder.File("Fonts2.chf"), face = folder.File("Font.sys");
+    if (!file.Open(std::u16string(cache.begin(), cache.end()).c_str(), pz::BinFile::eRead))
+        return nullptr;
+    auto renderer = std::make_unique<pz::FontRenderer>();
+    if (!renderer->LoadFont(file, std::u16string(face.begin(), face.end()).c_str(), 1, 1.0f) ||
+        !renderer->SetFont(renderer->m_pCurFont, size, pz::FontRenderer::fsRegular))
+        return nullptr;
+    return renderer;
 }
 
 } // namespace qortest

@@ -88,12 +88,22 @@ public:
             ++collectsWhileBuilding;
         ++collects;
     }
+    // Notes the thread and how many collections had run by then.
+    void PrepareLabelCollection() override
+    {
+        prepareThread = std::this_thread::get_id();
+        collectsBeforePrepare = collects.load();
+        ++prepares;
+    }
     std::atomic<int> builds{0};
     std::atomic<int> building{0};
     std::atomic<int> maxBuilding{0};
     std::atomic<int> collects{0};
     std::atomic<int> releasesWhileBuilding{0};
     std::atomic<int> collectsWhileBuilding{0};
+    int prepares = 0;
+    int collectsBeforePrepare = -1;
+    std::thread::id prepareThread;
     int releases = 0;
     BuildGate* gate = nullptr; // not owned; builds wait for it when set
     int sleepMs = 0;           // a slow build
@@ -211,10 +221,12 @@ public:
         ILabelCollector* bubbles;
         ILabelCollector* symbolGroups;
         ILabelCollector* dsSymbolGroups;
+        ILabelCollector* turnArrows;
     };
     static TCollectors Collectors(const CLayerFactory& f)
     {
         return {f.m_nodesCollector.get(),  f.m_countriesCollector.get(),    f.m_symbolsCollector.get(),
-                f.m_bubblesCollector.get(), f.m_symbolGroupsCollector.get(), f.m_dsSymbolGroupsCollector.get()};
+                f.m_bubblesCollector.get(), f.m_symbolGroupsCollector.get(), f.m_dsSymbolGroupsCollector.get(),
+                f.m_turnArrowsCollector.get()};
     }
 };

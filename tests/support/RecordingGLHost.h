@@ -16,6 +16,7 @@ public:
     bool doneCurrent() override { return ++doneCurrentCalls, done; }
     bool needsRender() override { return ++needsRenderCalls, true; }
     int getDpi() const override { return dpi; }
+    float getPixelRatio() const override { return pixelRatio; }
     int getDisplayType() const override { return displayType; }
     qor::FontModifiers getFontModifiers() const override { return fontModifiers; }
     float getTextureScaleFactor() const override { return textureScale; }
@@ -28,6 +29,7 @@ public:
     bool done = true;
     qor::RectType<int> viewportRect{0, 0, 800, 600};
     int dpi = 160;
+    float pixelRatio = 1.0f;
     int displayType = 0;
     qor::FontModifiers fontModifiers;
     float textureScale = 1.0f;

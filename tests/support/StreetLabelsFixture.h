@@ -33,7 +33,7 @@ public:
     bool HasFilters() const override { return m_filtered; }
     bool CheckFilter(const TFilterAttributes& attributes, IStyleContainer* style) override
     {
-        (void)style;
+        m_askedStyles.push_back(style);
         m_asked.push_back(attributes);
         m_lockHeld.push_back(m_labeller && m_labeller->GetCollectSync().IsHeldByCaller());
         return m_answer(attributes);
@@ -41,6 +41,7 @@ public:
     bool m_filtered = false;
     std::function<bool(const TFilterAttributes&)> m_answer = [](const TFilterAttributes&) { return true; };
     std::vector<TFilterAttributes> m_asked;
+    std::vector<IStyleContainer*> m_askedStyles;
     std::vector<bool> m_lockHeld;
     NCLabeller* m_labeller = nullptr;
 };
@@ -49,9 +50,11 @@ class LinksLabelsTest : public LinkMapTest {
 protected:
     void SetUp() override
     {
-        mapwriter::TCountryDesc germany;
-        germany.iso = "DEU";
-        m_Countries = {germany};
+        if (m_Countries.empty()) {
+            mapwriter::TCountryDesc germany;
+            germany.iso = "DEU";
+            m_Countries = {germany};
+        }
         LinkMapTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -121,10 +124,11 @@ protected:
         m_component = pz::make_shared<BareComponent>(nullptr, pz::Envelope<int>());
         m_component->m_tileId = tileId;
     }
-    std::vector<ILabelItem*> Collect()
+    std::vector<ILabelItem*> Collect(bool skipVisibilityTest = true)
     {
         m_labeller->PrepareUpdate();
-        m_collector->CullAndCollectLabels(m_component, m_view.get(), m_labeller.get(), m_tile, m_layer.get(), true);
+        m_collector->CullAndCollectLabels(m_component, m_view.get(), m_labeller.get(), m_tile, m_layer.get(),
+                                          skipVisibilityTest);
         std::vector<ILabelItem*> handed;
         for (const NCLabeller::TLabelPair& pair : m_labeller->GetVisibleLabels())
             handed.push_back(pair.first);

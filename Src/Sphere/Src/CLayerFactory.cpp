@@ -17,6 +17,7 @@
 #include <Sphere/Layers/LayerNodes.h>
 #include <Sphere/Layers/LayerSymbol.h>
 #include <Sphere/Layers/LinksLayer.h>
+#include <Sphere/Layers/TurnArrowLayer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
@@ -142,8 +143,8 @@ void CLayerFactory::Init(CSphere* sphere, CSphereDataCameraSpecific* viewState, 
     m_pMapOperations = mapOperations;
     m_pNotifier = notifier;
     m_primitivesRenderer.Init(renderer);
-    // Until the area and turn-arrow layers bring their own, those kinds of collector collect
-    // nothing; the road layer makes the street-name and road-shield collectors.
+    // Until the area layer brings its own, that kind of collector collects nothing; the road
+    // layer makes the street-name and road-shield collectors.
     m_nodesCollector = CLayerNodes::ProduceNodesLabelsCollector();
     m_streetsCollector = CLayerLinks::ProduceStreetsLabelsCollector();
     m_shieldsCollector = CLayerLinks::ProduceShieldsLabelsCollector();
@@ -153,7 +154,7 @@ void CLayerFactory::Init(CSphere* sphere, CSphereDataCameraSpecific* viewState, 
     m_bubblesCollector = CLayerBubble::ProduceLabelsCollector();
     m_symbolGroupsCollector = CLayerSymbolGroup::ProduceLabelsCollector();
     m_dsSymbolGroupsCollector = CLayerSymbolGroupDS::ProduceLabelsCollector();
-    m_turnArrowsCollector = ProduceEmptyCollector();
+    m_turnArrowsCollector = CLayerTurnArrow::ProduceLabelsCollector();
 }
 
 void CLayerFactory::SetStyle(IStyleContainer*) {}
@@ -374,7 +375,7 @@ void CLayerFactory::CollectLabels(C3DCameraView* view, Camera*, NCLabeller* labe
             collect[fallback.get()] = fallback;
         }
     }
-    labeller->GetReservations().clear();
+    labeller->ClearReservations();
     pz::set<IRenderLayer*> labelled;
     for (auto& item : collect) {
         pz::shared_ptr<IGraphicComponent>& component = item.second;
@@ -383,6 +384,8 @@ void CLayerFactory::CollectLabels(C3DCameraView* view, Camera*, NCLabeller* labe
         if (!layer || !layer->GetStyles())
             continue;
         labelled.insert(layer);
+        // The task runs beside this frame's tile drawing, so it gets its copy here.
+        component->PrepareLabelCollection();
         component->m_sessionLabels = PostOver(component, [view, labeller](pz::shared_ptr<IGraphicComponent>& c) {
             c->CullAndCollectLabels(c, view, labeller);
         });

@@ -269,8 +269,23 @@ int CGenericPolylineLabel::CreateRenderItemList(const NTLabelPath& path, float o
     if (steps < 2 || n == 0 || m_charWidths.size() < std::size_t(n))
         return finish();
     pz::Vec2<float> cursor = path.m_items[0].m_dir;
-    float o = offset;
     std::size_t k = 1;
+    // The steps wholly before the offset. The offset left on a step is the offset less the
+    // lengths before it, summed in step order, so a walk resumed from a mark lays out exactly as
+    // one from the first step.
+    float walked = 0.0f;
+    if (m_walk.path == &path && offset >= m_walk.offset && m_walk.step < steps) {
+        k = m_walk.step, cursor = m_walk.cursor, walked = m_walk.walked;
+    }
+    while (k < steps && offset - walked > path.m_items[k].m_length) {
+        walked += path.m_items[k].m_length;
+        cursor += path.m_items[k].m_dir * path.m_items[k].m_length;
+        ++k;
+    }
+    if (m_walk.path == &path && k < steps) {
+        m_walk.offset = offset, m_walk.step = k, m_walk.cursor = cursor, m_walk.walked = walked;
+    }
+    float o = offset - walked;
     while (k < steps) {
         const TUnitVectorF& step = path.m_items[k];
         if (o > step.m_length) {
@@ -398,6 +413,13 @@ bool CGenericPolylineLabel::ComputeCandidates()
     return !m_positions.empty();
 }
 
+void CGenericPolylineLabel::BeginCandidates(const NTLabelPath& path)
+{
+    m_walk = TWalkMark();
+    m_walk.path = &path;
+    m_walk.cursor = path.m_items.empty() ? pz::Vec2<float>(0, 0) : path.m_items[0].m_dir;
+}
+
 bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vector<CRenderItem>& items,
                                                    uint32 groupId, bool first)
 {
@@ -435,6 +457,7 @@ bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vec
             m_path.Reverse(true);
         auto along = [&](float c) { return reversed ? m_path.m_length - (c + m_textWidth) : c; };
         bool accepted = false;
+        BeginCandidates(m_path);
         for (int k = -1; k < int(m_positions.size()) && !accepted; ++k) {
             candidate = k < 0 ? 0.0f : m_positions[std::size_t(k)];
             offset = along(candidate);
@@ -442,6 +465,7 @@ bool CGenericPolylineLabel::PlaceAlongScreenPoints(NCLabeller* labeller, pz::vec
             items.clear();
             accepted = CreateRenderItemList(m_path, offset, items, labeller) == eRunsPlaced;
         }
+        EndCandidates();
         if (!accepted) {
             items.clear();
             return false;
@@ -535,15 +559,16 @@ const TSymbolProperties* CGenericPolylineLabel::SetUpLabelText(NCLabeller* label
                                                               IStyleContainer* container, int zoom,
                                                               renderer::IFontRenderer::TTextState& state)
 {
-    IStyleContainer* style = container ? container->GetStyleAtId(kStyleLabel) : nullptr;
-    if (!style)
+    // A group without a label sub-style shows no text; the properties are read from the group,
+    // which finds that sub-style itself.
+    if (!container || !container->GetStyleAtId(kStyleLabel))
         return nullptr;
     IRenderLayer::TLabelLevels& levels = layer->GetLabelProperties()[container];
     if (levels.size() < IRenderLayer::kLevelCount)
         levels.resize(IRenderLayer::kLevelCount);
     const std::size_t level = std::min(std::size_t(zoom), IRenderLayer::kLevelCount - 1);
     if (!levels[level].first) {
-        CLayerUtils::GetSymbolProperties(levels[level].second, style, zoom, labeller->GetDPI());
+        CLayerUtils::GetSymbolProperties(levels[level].second, container, zoom, labeller->GetDPI());
         levels[level].first = true;
     }
     const TSymbolProperties& props = levels[level].second;

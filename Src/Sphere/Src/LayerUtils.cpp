@@ -13,6 +13,7 @@
 #include <Platform/Math/SaturatingCast.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 // Named, not anonymous: the library compiles in unity batches beside the style loader's tables.
@@ -305,6 +306,13 @@ void CLayerUtils::GetSymbolProperties(TSymbolProperties& out, IStyleContainer* l
     const TStyleSizeFactors factors = CStyleSizeFactors::Get();
     out.m_iconSize = ToPixels(out.m_iconSize, dpi, factors.m_icon);
     out.m_textSize = ToPixels(out.m_textSize, dpi, factors.m_font);
+}
+
+void CLayerUtils::OffsetsToScreen(TSymbolProperties& properties, float worldToScreen)
+{
+    for (pz::Vec2<int32>* offset : {&properties.m_offset1, &properties.m_textOffset})
+        if (offset->x != 0 || offset->y != 0)
+            *offset = pz::Vec2<int32>(int32(float(offset->x) * worldToScreen), int32(float(offset->y) * worldToScreen));
 }
 
 pz::shared_ptr<icon::CProtofileIcon> CLayerUtils::GetStyleIcon(IStyleContainer* layer, int zoom,

@@ -32,14 +32,6 @@ constexpr unsigned int kDefaultMaxZoom = 17;
 // Below this many world units times the length scale a link is too short on screen to name.
 constexpr double kMinScreenLength = 8.0;
 
-const pz::vector<uint32>* GroupLinks(const CLinkTile& tile, IStyleContainer* style)
-{
-    unsigned int type = 0;
-    if (style)
-        style->GetUInt32Value(kValueLinkType, type);
-    return style ? tile.GetPositionsVectorOfLinksWithId(int(type)) : nullptr;
-}
-
 // The text of the first name without a road-number digit; null when there is none.
 const pz::StringWS* FirstPlainName(const CLinkData::TNames& names)
 {
@@ -52,6 +44,33 @@ const pz::StringWS* FirstPlainName(const CLinkData::TNames& names)
 } // namespace linkslabels_detail
 
 namespace lld = linkslabels_detail;
+
+const pz::vector<uint32>* LinksLabelsCollector::GroupLinks(const lld::CLinkTile& tile, IStyleContainer* group)
+{
+    unsigned int type = 0;
+    if (group)
+        group->GetUInt32Value(lld::kValueLinkType, type);
+    return group ? tile.GetPositionsVectorOfLinksWithId(int(type)) : nullptr;
+}
+
+std::size_t LinksLabelsCollector::CountGroupLinks(const lld::CLinkTile& tile, const pz::vector<IStyleContainer*>& groups)
+{
+    std::size_t count = 0;
+    for (IStyleContainer* group : groups)
+        if (const pz::vector<uint32>* positions = GroupLinks(tile, group))
+            count += positions->size();
+    return count;
+}
+
+bool LinksLabelsCollector::IsGroupShownAtZoom(IStyleContainer* group, unsigned int zoom)
+{
+    unsigned int low = 0;
+    unsigned int high = lld::kDefaultMaxZoom;
+    group->GetUInt32Value(lld::kValueMinZoom, low);
+    if (!group->GetUInt32Value(lld::kValueMaxZoom, high) || high == 0)
+        high = lld::kDefaultMaxZoom;
+    return zoom >= low && zoom <= high;
+}
 
 int LinksLabelsCollector::ApproxDistance(const pz::Vec2<int>& a, const pz::Vec2<int>& b)
 {
@@ -109,12 +128,7 @@ void LinksLabelsCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponent
     const float scale =
         float(1.0 / ((double(labeller->GetDPI()) / 25.4) * double(state->GetScreenToWorldFactor()) * 32.0));
 
-    std::size_t count = 0;
-    for (IStyleContainer* group : groups)
-        if (const pz::vector<uint32>* positions = lld::GroupLinks(*links, group))
-            count += positions->size();
-
-    TComponentLabels* entry = labeller->AcquireComponentLabels(component, count);
+    TComponentLabels* entry = labeller->AcquireComponentLabels(component, CountGroupLinks(*links, groups));
     if (!entry)
         return;
 
@@ -122,16 +136,11 @@ void LinksLabelsCollector::CullAndCollectLabels(pz::shared_ptr<IGraphicComponent
     const bool level12 = qttools::TTileIdOps64::GetLevel64(component->m_tileId) == 12;
     std::size_t base = 0;
     for (IStyleContainer* group : groups) {
-        const pz::vector<uint32>* positions = lld::GroupLinks(*links, group);
+        const pz::vector<uint32>* positions = GroupLinks(*links, group);
         if (!positions)
             continue;
         const std::size_t size = positions->size();
-        unsigned int low = 0;
-        unsigned int high = lld::kDefaultMaxZoom;
-        group->GetUInt32Value(lld::kValueMinZoom, low);
-        if (!group->GetUInt32Value(lld::kValueMaxZoom, high) || high == 0)
-            high = lld::kDefaultMaxZoom;
-        if (zoom < low || zoom > high) {
+        if (!IsGroupShownAtZoom(group, zoom)) {
             base += size;
             continue;
         }

@@ -203,15 +203,8 @@ bool CLabelNode::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabelle
         requireBoth = false;
     }
 
-    if (state) {
-        const float factor = state->GetWorldToScreenFactor();
-        if (properties.m_offset1.x != 0 || properties.m_offset1.y != 0)
-            properties.m_offset1 = pz::Vec2<int32>(int32(float(properties.m_offset1.x) * factor),
-                                                   int32(float(properties.m_offset1.y) * factor));
-        if (properties.m_textOffset.x != 0 || properties.m_textOffset.y != 0)
-            properties.m_textOffset = pz::Vec2<int32>(int32(float(properties.m_textOffset.x) * factor),
-                                                      int32(float(properties.m_textOffset.y) * factor));
-    }
+    if (state)
+        CLayerUtils::OffsetsToScreen(properties, state->GetWorldToScreenFactor());
     const bool placed = symbols->PrepareRenderSymbol(properties, this, labeller, layer, camera, view, requireBoth,
                                                      true, pz::Envelope<float>(0.0f, 0.0f, 0.0f, 0.0f, false));
     if (!placed)

@@ -183,12 +183,12 @@ int SceneView::SetStyleFromProtoBuffer(const unsigned char* data, int length, un
 void SceneView::ReadProto(const char16_t* path, pz::Stream* stream)
 {
     (void)path;
-    ReadProto(stream);
+    ReadProto(stream, m_StyleContainer);
 }
 
-int SceneView::ReadProto(pz::Stream* stream)
+int SceneView::ReadProto(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder)
 {
-    return CStyleFile::Decode(stream, m_StyleContainer, PZ_FUNC_NAME);
+    return CStyleFile::Decode(stream, holder, PZ_FUNC_NAME);
 }
 
 int SceneView::SetStyleFromStream(pz::Stream& stream, unsigned long* styleId)
@@ -196,22 +196,35 @@ int SceneView::SetStyleFromStream(pz::Stream& stream, unsigned long* styleId)
     if (styleId && !CStyleFile::ReadStyleId(stream, *styleId))
         return -1;
     CStyleFile::SeekToStruct(stream);
-    // A style that did not decode whole has no root: there is nothing to hand on, and the caller
-    // must not take the load for a success.
-    if (ReadProto(&stream) != pz::eDone)
+    // A style that did not decode whole, or decoded without a root, has nothing to hand on, and
+    // the caller must not take the load for a success. It is decoded beside the current style,
+    // which stays: the scene's layers point into that tree, and it is the one that still works.
+    pz::shared_ptr<CStyleContainer> loaded;
+    if (ReadProto(&stream, loaded) != pz::eDone)
         return -1;
-    IStyleContainer* root = m_StyleContainer->GetStyleAtId(0);
-    MainController::SetSourcesFromStyle(root ? root->GetStyleAtId(1) : nullptr);
-    ClearLabelsList();
-    InitStyle(root);
-    SetForceRedrawFlag();
+    IStyleContainer* root = loaded ? loaded->GetStyleAtId(0) : nullptr;
+    if (!root)
+        return -1;
+    // The previous tree lives until the scene has taken the new one.
+    m_StyleContainer.swap(loaded);
+    MainController::SetSourcesFromStyle(root->GetStyleAtId(1));
+    SetStyle(root);
+    m_nForcedUpdate = 1;
     return 0;
+}
+
+IStyleContainer* SceneView::StyleRoot() const
+{
+    return m_StyleContainer ? m_StyleContainer->GetStyleAtId(0) : nullptr;
 }
 
 void SceneView::SetStyle(IStyleContainer* style)
 {
-    ClearLabelsList();
-    InitStyle(style);
+    if (m_Labeller)
+        m_Labeller->ClearLabelsList();
+    // The scene's layers read the style without a check for null.
+    if (style && m_pScene && m_CameraView)
+        m_pScene->InitStyle(m_CameraView.get(), style);
     m_bForceUpdate = true;
 }
 
@@ -229,12 +242,9 @@ void SceneView::SetForceUpdateFlag()
 
 void SceneView::SetForceReloadFlag()
 {
-    if (m_StyleContainer) {
-        IStyleContainer* root = m_StyleContainer->GetStyleAtId(0);
-        ClearLabelsList();
-        InitStyle(root);
-        m_bForceUpdate = true;
-    }
+    // A holder without root (a failed load) is no style.
+    if (IStyleContainer* root = StyleRoot())
+        SetStyle(root);
     m_nForcedUpdate = 1;
 }
 
@@ -312,8 +322,8 @@ int SceneView::ChangeCamera(pz::shared_ptr<Camera> camera)
     m_pScene = newScene;
     m_Camera = camera;
     Init(m_pRenderer, m_pFontRenderer, camera, m_nDPI);
-    if (m_StyleContainer)
-        SetStyle(m_StyleContainer->GetStyleAtId(0));
+    if (IStyleContainer* root = StyleRoot())
+        SetStyle(root);
     if (tracking && m_CameraView)
         m_CameraView->RegisterTouchTrackListener(tracking);
     return 1;

@@ -129,6 +129,7 @@ bool CStreetLabel::PlaceStreet(NCLabeller* labeller, pz::vector<CRenderItem>& it
         if (reversed)
             m_path.Reverse(true);
         bool accepted = false;
+        BeginCandidates(m_path);
         for (int k = -1; k < int(m_positions.size()) && !accepted; ++k) {
             candidate = k < 0 ? 0.0f : m_positions[std::size_t(k)];
             m_positionIndex = k;
@@ -136,6 +137,7 @@ bool CStreetLabel::PlaceStreet(NCLabeller* labeller, pz::vector<CRenderItem>& it
             accepted = CreateRenderItemList(m_path, reversed ? m_path.m_length - (candidate + m_textWidth) : candidate,
                                             items, labeller) == eRunsPlaced;
         }
+        EndCandidates();
         if (!accepted || candidate + m_textWidth > m_path.m_length) {
             items.clear();
             return false;

@@ -1,9 +1,9 @@
-// One frame of a 1280 x 720 API screen with 0, 1 and 4 clearing views (the simple views a canvas
-// makes), against a raw QOpenGLContext loop clearing the same scissored rectangles. Under
+// One frame of a 1280 x 720 API screen with 0, 1 and 4 clearing canvases, against a raw QOpenGLContext loop clearing the same scissored rectangles. Under
 // llvmpipe in an OpenGL ES context; each frame ends with glFinish. Run under xvfb-run -a.
 #include "support/GLBench.h"
 #include "support/RecordingGLHost.h"
 
+#include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
@@ -55,16 +55,21 @@ void Ours(benchmark::State& state)
         state.SkipWithError("no screen");
         return;
     }
-    pz::shared_ptr<::IScreen> controller = MainController::Instance()->GetScreen(screen->GetScreenId()).first;
-    for (const Area& a : Areas(count))
-        controller->CreateView(a.x, a.y, a.w, a.h, 1);
+    std::vector<std::unique_ptr<qorImpl::CCanvas>> canvases;
+    for (const Area& a : Areas(count)) {
+        canvases.emplace_back(qorImpl::CCanvas::Produce({}).first);
+        if (canvases.back()->AttachRenderingArea(*screen, {a.x, a.y, a.w, a.h}) != 0) {
+            state.SkipWithError("no canvas");
+            return;
+        }
+    }
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
     for (auto _ : state) {
         if (screen->Render() != 0)
             state.SkipWithError("render failed");
         gl->glFinish();
     }
-    controller.reset();
+    canvases.clear();
     screen.reset();
     renderer::CFontRenderer::RemoveInitCallback();
 }
@@ -94,10 +99,10 @@ void RegisterAll()
     if (!qorbench::MakeGLBenchContextCurrent())
         return;
     for (int count : {0, 1, 4}) {
-        benchmark::RegisterBenchmark(("Screen/llvmpipe/qopenglcontext/" + std::to_string(count) + " views").c_str(), RawQt)
+        benchmark::RegisterBenchmark(("Screen/llvmpipe/qopenglcontext/" + std::to_string(count) + " canvases").c_str(), RawQt)
             ->Arg(count)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Screen/llvmpipe/screen/" + std::to_string(count) + " views").c_str(), Ours)
+        benchmark::RegisterBenchmark(("Screen/llvmpipe/screen/" + std::to_string(count) + " canvases").c_str(), Ours)
             ->Arg(count)
             ->Unit(benchmark::kMicrosecond);
     }

@@ -1,13 +1,13 @@
 // The signpost image's row layout (ProcessAvailableSpace) of 1-5 destination rows at 300 x 120
-// and 600 x 200, against Pango laying out the same texts, one ellipsized line per row, at the
-// same width.
+// and 600 x 200, each row's text then fitted with its ellipsis, against Pango laying out the same
+// texts, one ellipsized line per row, at the same width.
 #include "support/BenchMain.h"
+#include "support/FakeRDSigns.h"
 #include "support/FakeSdkServices.h"
 #include "support/FontFolder.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/SDK/SDKObject.h>
-#include <Platform/IO/BinFile.h>
-#include <Routing/RDSigns.h>
+#include <Platform/Graphics/SoftDrawContext.h>
 
 #include <pango/pangocairo.h>
 
@@ -21,30 +21,6 @@ namespace {
 
 const char* const kTexts[5] = {"Frankfurt am Main", "Flughafen Köln/Bonn", "Würzburg-Heidingsfeld",
                                "Aschaffenburg Innenstadt", "Kreuz Offenbach-Ost"};
-
-struct Sign : IRDSign {
-    std::string text, phoneme;
-    uint8_t row = 1;
-    const std::string& GetText() const override { return text; }
-    const std::string& GetTextPhoneme() const override { return phoneme; }
-    int32_t GetType() const override { return 1; }
-    int32_t GetConnectionInfo() const override { return 0; }
-    int32_t GetPictogramType() const override { return 0; }
-    int32_t GetShieldType() const override { return 0; }
-    uint8_t GetRow() const override { return row; }
-    uint8_t GetColumn() const override { return 1; }
-    bool GetHasAmbiguity() const override { return false; }
-    bool GetHasSameShieldLevel() const override { return true; }
-};
-
-struct Signs : IRDSigns {
-    std::vector<Sign> store;
-    std::vector<IRDSign*> signs;
-    const std::vector<IRDSign*>& GetSigns() const override { return signs; }
-    uint32_t GetBackgroundColor() const override { return 0xFF0000FFu; }
-    uint32_t GetBorderColor() const override { return 0xFFFFFFFFu; }
-    uint32_t GetTextColor() const override { return 0xFFFFFFFFu; }
-};
 
 // The SDK (its lists copy items through it) and the font, made once.
 struct Held {
@@ -60,15 +36,8 @@ struct Held {
         sdk.reset(new qorImpl::CSdk());
         qor::SDKPtr = sdk.get();
         folder = std::make_unique<qortest::ScopedFolder>("signpost-bench");
-        folder->LinkFaces();
-        if (!qortest::WriteFontRangeCache(folder->Path()))
-            return;
-        pz::BinFile file;
-        const std::string cache = folder->File("Fonts2.chf"), face = folder->File("Font.sys");
-        if (!file.Open(std::u16string(cache.begin(), cache.end()).c_str(), pz::BinFile::eRead))
-            return;
-        font = std::make_unique<pz::FontRenderer>();
-        ok = font->LoadFont(file, std::u16string(face.begin(), face.end()).c_str(), 1, 1.0f);
+        font = qortest::LoadLinkedRenderer(*folder, 11);
+        ok = font != nullptr;
     }
     ~Held()
     {
@@ -96,23 +65,40 @@ void Ours(benchmark::State& state)
         return;
     }
     const int rows = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
-    Signs signs;
+    qortest::FakeSigns signs;
+    signs.background = 0xFF0000FFu;
+    signs.border = signs.text = 0xFFFFFFFFu;
     for (int i = 0; i < rows; ++i) {
-        Sign sign;
+        qortest::FakeSign sign;
+        sign.type = 1;
         sign.text = kTexts[i];
         sign.row = uint8_t(i + 1);
+        sign.column = 1;
         signs.store.push_back(sign);
     }
-    for (Sign& s : signs.store)
-        signs.signs.push_back(&s);
+    signs.Link();
     qorImpl::CSignpostDetails record(false);
     record.Assign(&signs, pz::StringW(u"DEU"));
     qorImpl::TSIRowDescriptor::list out;
     const pz::Envelope<int> area(0, 0, width, height, false);
+    qorImpl::CSignpostIcon& image = record.GetSignpostImage();
+    pz::SoftDrawContext32 dc;
     for (auto _ : state) {
-        record.GetSignpostImage().SetLayoutProperties(0, 0, 255);
+        image.SetLayoutProperties(0, 0, 255);
         held.font->SetFont(held.font->m_pCurFont, 11, pz::FontRenderer::fsRegular);
-        benchmark::DoNotOptimize(record.GetSignpostImage().ProcessAvailableSpace(area, held.font.get(), out));
+        benchmark::DoNotOptimize(image.ProcessAvailableSpace(area, held.font.get(), out));
+        int placed = 0;
+        for (qorImpl::TSIRowDescriptor& row : out) {
+            if (row.IsEmpty())
+                continue;
+            row.rowLeft = row.innerLeft = row.penX = image.GetMargin();
+            row.rowRight = row.innerRight = width - image.GetMargin();
+            image.ClearRowString();
+            image.RenderText(*record.GetItems().GetItem(row.textItemIndex), 0, area, row, dc, held.font.get(),
+                             qorImpl::CSignpostIcon::eFit);
+            placed += row.penX;
+        }
+        benchmark::DoNotOptimize(placed);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/FakeSdkServices.h"
 #include <API/OpenGLContext.h>
+#include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -117,6 +118,35 @@ TEST_F(DataProviderCustomizationTest, RenderParametersWithoutAScreenAreNeutral)
     qorImpl::SDK::SetCurrentMapView(&view, false);
     EXPECT_EQ(m_Self->GetIconScaleFactor(), 1.0) << "a view that draws on no screen";
     EXPECT_EQ(m_Self->GetFontModifiers(), nullptr);
+    qorImpl::SDK::SetCurrentMapView(nullptr, false);
+}
+
+// A screen with a scaled, bold text setting; no GL behind it.
+class ScaledScreen : public qorImpl::CScreen {
+public:
+    double GetIconsScaleFactor() const override { return 1.5; }
+    const qor::FontModifiers* GetFontModifiers() const override { return &m_Modifiers; }
+    qor::FontModifiers m_Modifiers{1.25f, true};
+};
+
+// A map view drawn on a screen through its canvas, as the map views are.
+class ViewOnScreen : public qorImpl::CCanvas, public LayerView {
+public:
+    explicit ViewOnScreen(qorImpl::CScreen* screen) { m_screen = screen; }
+    ~ViewOnScreen() override { m_screen = nullptr; }
+    void Release() override {}
+};
+
+TEST_F(DataProviderCustomizationTest, RenderParametersComeFromTheCurrentViewsScreen)
+{
+    ScaledScreen screen;
+    ViewOnScreen view(&screen);
+    qorImpl::SDK::SetCurrentMapView(&view, false);
+    EXPECT_EQ(qorImpl::CScreen::GetScreenOf(&view), &screen);
+    EXPECT_EQ(m_Self->GetIconScaleFactor(), 1.5);
+    ASSERT_NE(m_Self->GetFontModifiers(), nullptr);
+    EXPECT_EQ(m_Self->GetFontModifiers()->factor, 1.25f);
+    EXPECT_TRUE(m_Self->GetFontModifiers()->bold);
     qorImpl::SDK::SetCurrentMapView(nullptr, false);
 }
 

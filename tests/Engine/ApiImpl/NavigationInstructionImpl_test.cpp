@@ -1,3 +1,4 @@
+#include "support/FakeRDSigns.h"
 #include "support/SdkObjectTest.h"
 #include <DBReader/LinkName.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -19,22 +20,7 @@ using qorImpl::CAbstractGeometryItem;
 using qorImpl::CSignpostItem;
 using qorImpl::TRoadInfo;
 
-struct FakeSign : IRDSign {
-    std::string text, phoneme;
-    int32_t type = 0, connection = 0, pictogram = 0, shield = 0;
-    uint8_t row = 0, column = 0;
-    bool ambiguity = false, sameLevel = true;
-    const std::string& GetText() const override { return text; }
-    const std::string& GetTextPhoneme() const override { return phoneme; }
-    int32_t GetType() const override { return type; }
-    int32_t GetConnectionInfo() const override { return connection; }
-    int32_t GetPictogramType() const override { return pictogram; }
-    int32_t GetShieldType() const override { return shield; }
-    uint8_t GetRow() const override { return row; }
-    uint8_t GetColumn() const override { return column; }
-    bool GetHasAmbiguity() const override { return ambiguity; }
-    bool GetHasSameShieldLevel() const override { return sameLevel; }
-};
+using qortest::FakeSign;
 
 struct FakeArm : IRDAbstractGeometryItem {
     int32_t form = 0, shape = 1, arrow = 0, restriction = 0, beginArrow = 0, endArrow = 0;

@@ -2,6 +2,7 @@
 // renderer: result codes, the bitmap's formats, the baseline, the ellipsis, angles and the
 // renderer's font left as it was.
 #include "Platform/Graphics/FontTest.h"
+#include <support/CoreScreenSlot.h>
 #include <support/NullFontRenderer.h>
 
 #include <API/OpenGLContext.h>
@@ -26,8 +27,10 @@ public:
     pz::FontRenderer* m_pRenderer = nullptr;
 };
 
-class FakeView : public qorImpl::CMapView {
+// A map view that is a canvas, as the map views are.
+class FakeView : public qorImpl::CCanvas, public qorImpl::CMapView {
 public:
+    void Release() override {}
     renderer::IFontRenderer* GetFontRenderer() const override { return m_pGpu; }
     renderer::IFontRenderer* m_pGpu = nullptr;
 };
@@ -62,13 +65,16 @@ protected:
         FontTest::SetUp();
         m_Gpu.m_pRenderer = &R();
         m_View.m_pGpu = &m_Gpu;
-        qorImpl::CScreen::m_pPrimaryMapView = &m_View;
         sdk_internal::TCollection::Set(&m_Collection);
+        // The primary map view: the one owning the first view of a screen.
+        m_Slot = std::make_unique<qortest::CoreScreenSlot>(nullptr);
+        m_Slot->AddView(&m_View);
     }
     void TearDown() override
     {
+        m_Slot.reset();
+        m_Collection.m_pSphereRender.reset();
         sdk_internal::TCollection::Set(nullptr);
-        qorImpl::CScreen::m_pPrimaryMapView = nullptr;
         // Made on the platform heap: gone before the platform is.
         m_Collection.m_pRenderingUtils.reset();
         FontTest::TearDown();
@@ -98,6 +104,7 @@ protected:
     FakeGpuText m_Gpu;
     FakeView m_View;
     sdk_internal::TCollection m_Collection;
+    std::unique_ptr<qortest::CoreScreenSlot> m_Slot;
 };
 
 TEST_F(RenderingUtils, ResultCodesAndTheBitmapsPixelAccess)
@@ -134,7 +141,8 @@ TEST_F(RenderingUtils, ResultCodesAndTheBitmapsPixelAccess)
         EXPECT_EQ(size.width, -9) << c.what;
     }
     sdk_internal::TCollection::Set(&m_Collection);
-    qorImpl::CScreen::m_pPrimaryMapView = nullptr;
+    EXPECT_EQ(qorImpl::SDK::GetPrimaryMapView(), &m_View);
+    m_Slot.reset();
     EXPECT_EQ(m_Utils.GetTextSize(text, 12, size), -2);
     EXPECT_EQ(qorImpl::SDK::GetPrimaryMapView(), nullptr);
     EXPECT_NE(qorImpl::SDK::RenderingUtils(), nullptr);

@@ -1,4 +1,7 @@
+#include "support/CoreScreenSlot.h"
+#include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include <Engine/ApiImpl/MapViewImpl.h>
 #include "support/RecordingGLHost.h"
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -111,6 +114,36 @@ TEST_F(ScreenCreation, NeedsRenderAsksTheHostUnderTheDefaultRule)
     screen->NeedsRender();
     EXPECT_EQ(host.needsRenderCalls, 1);
     EXPECT_EQ(screen->GetViewport().width, 0); // unknown until the creation reads the host
+}
+
+// A map view that is a canvas, as the map views are.
+class CanvasMapView : public qorImpl::CCanvas, public qorImpl::CMapView {
+public:
+    void Release() override {}
+};
+
+// The primary screen is the first registered one; the primary map view is the first screen's
+// first view's map view, where screens whose first view is another canvas's are passed over.
+TEST_F(ScreenCreation, ThePrimaryScreenAndMapViewAreFoundByWalkingTheCore)
+{
+    qortest::ScopedRegistry registry;
+    EXPECT_EQ(qorImpl::CScreen::GetPrimaryScreen(), nullptr);
+    EXPECT_EQ(qorImpl::CScreen::GetPrimaryMapView(), nullptr);
+    qorImpl::CScreen first, second;
+    qorImpl::CCanvas plain;
+    CanvasMapView view, later;
+    {
+        qortest::CoreScreenSlot nobody(nullptr), one(&first), two(&second);
+        nobody.AddView(nullptr);
+        one.AddView(&plain);
+        one.AddView(&later); // not the first view of its screen
+        two.AddView(&view);
+        EXPECT_EQ(qorImpl::CScreen::GetPrimaryScreen(), &first);
+        EXPECT_EQ(qorImpl::CScreen::GetPrimaryMapView(), static_cast<qorImpl::CMapView*>(&view));
+        EXPECT_EQ(qorImpl::SDK::GetPrimaryMapView(), static_cast<qorImpl::CMapView*>(&view));
+    }
+    EXPECT_EQ(qorImpl::CScreen::GetPrimaryMapView(), nullptr);
+    registry.m_pSphereRender.reset();
 }
 
 } // namespace

@@ -43,6 +43,7 @@
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SearchServiceImpl.h>
 #include <Engine/ApiImpl/SenseDataSource.h>
@@ -98,8 +99,8 @@ template <class I> void Free(I* made)
         ADD_FAILURE() << "an object of an interface not defined yet";
     } else if constexpr (std::is_same<I, qor::IAlarmService>::value) {
         SDK::DeleteAlarmService(static_cast<qorImpl::CAlarmService*>(made));
-    } else if constexpr (std::is_same<I, qor::IMapDownloaderService>::value) {
-        // Its Release deletes it only while the SDK is valid.
+    } else if constexpr (std::is_same<I, qor::IMapDownloaderService>::value || std::is_same<I, qor::ICanvas>::value) {
+        // Their Release deletes them only while the SDK is valid.
         if (SDK::IsValid())
             made->Release();
         else
@@ -194,7 +195,7 @@ protected:
         return {
             R<qor::IScreen>("IScreen without a host", Produced, -15, Null, Listener<qor::IOpenGLContext>()),
             R<qor::IMapView>("IMapView kind 3", Produced, -45, Null, Listener<qor::IMapViewListener>(), 3),
-            R<qor::ICanvas>("ICanvas", Produced, -45, Null, Listener<qor::ICanvasListener>()),
+            R<qor::ICanvas>("ICanvas", Produced, 0, Obj, Listener<qor::ICanvasListener>()),
             R<qor::IBasicShapesRenderer>("IBasicShapesRenderer", Produced, -45, Null, std::shared_ptr<qor::Canvas>()),
             R<qor::ICanvasBufferRenderer>("ICanvasBufferRenderer", Produced, -45, Null,
                                           std::shared_ptr<qor::Canvas>()),

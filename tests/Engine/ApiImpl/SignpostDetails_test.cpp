@@ -1,6 +1,6 @@
+#include "support/FakeRDSigns.h"
 #include "support/SdkObjectTest.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
-#include <Routing/RDSigns.h>
 
 #include <chrono>
 #include <string>
@@ -15,48 +15,8 @@ namespace SignpostDetails_test {
 using qorImpl::CSignpostDetails;
 using qorImpl::CSignpostItem;
 
-struct FakeSign : IRDSign {
-    std::string text, phoneme;
-    int32_t type = 0, connection = 0, pictogram = 0, shield = 0;
-    uint8_t row = 0, column = 0;
-    bool sameLevel = true;
-    const std::string& GetText() const override { return text; }
-    const std::string& GetTextPhoneme() const override { return phoneme; }
-    int32_t GetType() const override { return type; }
-    int32_t GetConnectionInfo() const override { return connection; }
-    int32_t GetPictogramType() const override { return pictogram; }
-    int32_t GetShieldType() const override { return shield; }
-    uint8_t GetRow() const override { return row; }
-    uint8_t GetColumn() const override { return column; }
-    bool GetHasAmbiguity() const override { return false; }
-    bool GetHasSameShieldLevel() const override { return sameLevel; }
-};
-
-struct FakeSigns : IRDSigns {
-    std::vector<FakeSign> store;
-    std::vector<IRDSign*> signs;
-    uint32_t background = 0xFF000000u, border = 0xFF000000u, text = 0xFF000000u;
-    const std::vector<IRDSign*>& GetSigns() const override { return signs; }
-    uint32_t GetBackgroundColor() const override { return background; }
-    uint32_t GetBorderColor() const override { return border; }
-    uint32_t GetTextColor() const override { return text; }
-    // (type, row) per sign, columns 1.
-    void Set(std::vector<std::pair<int, int>> items)
-    {
-        store.clear();
-        for (auto& item : items) {
-            FakeSign sign;
-            sign.type = item.first;
-            sign.row = static_cast<uint8_t>(item.second);
-            sign.column = 1;
-            sign.text = "T" + std::to_string(store.size());
-            store.push_back(sign);
-        }
-        signs.clear();
-        for (FakeSign& sign : store)
-            signs.push_back(&sign);
-    }
-};
+using qortest::FakeSign;
+using qortest::FakeSigns;
 
 pz::StringW W(const char* text)
 {
@@ -271,7 +231,6 @@ TEST_F(SignpostDetailsTest, HighlightBoxesFollowTheCountry)
 } // namespace
 
 #include "support/FontFolder.h"
-#include <Platform/IO/BinFile.h>
 
 #include <memory>
 
@@ -285,14 +244,8 @@ protected:
     {
         SignpostDetailsTest::SetUp();
         m_Folder = std::make_unique<qortest::ScopedFolder>("signpost");
-        m_Folder->LinkFaces();
-        ASSERT_TRUE(qortest::WriteFontRangeCache(m_Folder->Path()));
-        pz::BinFile file;
-        const std::string cache = m_Folder->File("Fonts2.chf"), font = m_Folder->File("Font.sys");
-        ASSERT_TRUE(file.Open(std::u16string(cache.begin(), cache.end()).c_str(), pz::BinFile::eRead));
-        m_pFont = std::make_unique<pz::FontRenderer>();
-        ASSERT_TRUE(m_pFont->LoadFont(file, std::u16string(font.begin(), font.end()).c_str(), 1, 1.0f));
-        ASSERT_TRUE(m_pFont->SetFont(m_pFont->m_pCurFont, 11, pz::FontRenderer::fsRegular));
+        m_pFont = qortest::LoadLinkedRenderer(*m_Folder, 11);
+        ASSERT_TRUE(m_pFont);
     }
     void TearDown() override
     {

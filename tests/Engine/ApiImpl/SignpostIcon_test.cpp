@@ -212,6 +212,15 @@ TEST_F(SignpostIconDominantColor, MostFrequentBytesOfVisiblePixels)
     Fill(picture, 6, 8, 8, 60, 3, 255);
     Fill(picture, 8, 10, 8, 60, 3, 255);
     EXPECT_EQ(0xFF022807u, CSignpostIcon::FindDominantColor(picture));
+
+    // In a B, G, R picture the same bytes are the drawing context's colour with low and third
+    // bytes exchanged.
+    pz::Offscreen bgr;
+    ASSERT_TRUE(bgr.Create(20, 1, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctBGR, 4));
+    Fill(bgr, 0, 10, 1, 2, 3, 255);
+    Fill(bgr, 10, 15, 4, 5, 6, 255);
+    Fill(bgr, 15, 20, 0, 0, 0, 0);
+    EXPECT_EQ(0xFF010203u, CSignpostIcon::FindDominantColor(bgr));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
-#include "support/GLHarness.h"
-#include "support/RecordingGLHost.h"
+#include "support/ScreenGLFixture.h"
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
@@ -18,35 +17,8 @@ namespace {
 
 using HarnessHost = qortest::RecordingGLHost;
 
-// A registry of the test's own, so that the SDK's rendering core can be made.
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
-class ScreenGL : public qortest::GLTest {
+class ScreenGL : public qortest::ScreenGLTest {
 protected:
-    void SetUp() override
-    {
-        qortest::GLTest::SetUp();
-        m_registry = std::make_unique<Registry>();
-        // No font files here: the font renderer's loading is the test's.
-        renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
-    }
-    void TearDown() override
-    {
-        m_screen.reset();
-        m_registry.reset();
-        renderer::CFontRenderer::RemoveInitCallback();
-        qortest::GLTest::TearDown();
-    }
-    qorImpl::CScreen* Make(HarnessHost& host)
-    {
-        std::pair<qorImpl::CScreen*, int> made = qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host));
-        EXPECT_EQ(made.second, 0);
-        m_screen.reset(made.first);
-        return made.first;
-    }
     // A simple view straight on the screen controller, as a canvas would make it.
     void AddView(qorImpl::CScreen& screen)
     {
@@ -63,18 +35,6 @@ protected:
             AddView(*screen);
         return screen != nullptr && !::testing::Test::HasFatalFailure() ? screen : nullptr;
     }
-
-    // The screen is released before its hosts go.
-    HarnessHost& Host(bool delayedInit)
-    {
-        m_hosts.push_back(std::make_unique<HarnessHost>(delayedInit));
-        m_hosts.back()->viewportRect = {0, 0, 64, 48};
-        return *m_hosts.back();
-    }
-
-    std::unique_ptr<Registry> m_registry;
-    std::vector<std::unique_ptr<HarnessHost>> m_hosts;
-    std::unique_ptr<qorImpl::CScreen> m_screen;
 };
 
 TEST_F(ScreenGL, CreationAtOnceRegistersWithTheHostsSize)
@@ -87,7 +47,7 @@ TEST_F(ScreenGL, CreationAtOnceRegistersWithTheHostsSize)
     EXPECT_EQ(screen->GetDPI(), 160);
     EXPECT_EQ(screen->GetViewport().width, 64);
     EXPECT_EQ(screen->GetViewport().height, 48);
-    EXPECT_EQ(qorImpl::CScreen::GetPrimaryScreen(), nullptr); // still the named stand-in
+    EXPECT_EQ(qorImpl::CScreen::GetPrimaryScreen(), screen);
 }
 
 TEST_F(ScreenGL, ADelayedHostRegistersAndDrawsInTheFirstRender)
@@ -136,7 +96,7 @@ TEST_F(ScreenGL, RenderAnswersTheHostsRefusals)
         EXPECT_EQ(screen->Render(), c.expected) << c.what;
         EXPECT_EQ(host.doneCurrentCalls - done, c.current ? 1 : 0) << c.what;
         host.current = host.done = true;
-        m_screen.reset();
+        DropScreens();
     }
 }
 

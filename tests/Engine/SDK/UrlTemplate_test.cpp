@@ -1,4 +1,5 @@
 #include "support/CaptureLog.h"
+#include "support/CoreScreenSlot.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 #include <API/Language.h>
@@ -85,7 +86,6 @@ protected:
     void TearDown() override
     {
         SDK::SetCurrentMapView(nullptr, false);
-        qorImpl::CScreen::m_pPrimaryScreen = nullptr;
         m_pRegistry.reset();
         UrlTemplates::TearDown();
     }
@@ -186,8 +186,11 @@ public:
 TEST_F(UrlTemplatesWithSdk, ScreenAndMapView)
 {
     EXPECT_EQ(Provider("%%XQ_DPI_X%%/%%XQ_DPI_Y%%/%%XQ_COLOR_SCHEME%%"), "96/96/N");
+    // The primary screen is the first one registered in the rendering core.
     DenseScreen screen;
-    qorImpl::CScreen::m_pPrimaryScreen = &screen;
+    qortest::CoreScreenSlot slot(&screen);
+    ASSERT_TRUE(slot.Ok());
+    ASSERT_EQ(SDK::GetPrimaryScreen(), &screen);
     NightView* view = new NightView();
     SDK::SetCurrentMapView(view, false);
     EXPECT_EQ(Provider("%%XQ_DPI_X%%/%%XQ_DPI_Y%%/%%XQ_COLOR_SCHEME%%"), "320/320/N");

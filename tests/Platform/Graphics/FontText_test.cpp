@@ -221,6 +221,26 @@ TEST_F(FontText, FitCountsAndExtents)
     }
 }
 
+// A space renders no rows: its top is 0, which must not read as "not known", or every measure
+// renders it again through the hinting interpreter.
+TEST_F(FontText, GlyphsWithTopZeroAreCachedAndReadBackAsZero)
+{
+    Select(20);
+    const int index = int(FT_Get_Char_Index(Face(0), ' '));
+    ASSERT_GT(index, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        int top = 7, bottom = 7;
+        EXPECT_GT(R().GetTextWidthFT_(u" ", -1, 100000, nullptr, nullptr, &top, &bottom), 0);
+        EXPECT_EQ(0, top) << pass;
+        EXPECT_EQ(0, bottom) << pass;
+        const pz::FontRenderer::PCachedFont* font = R().m_pCurFont;
+        ASSERT_GT(font->m_Extents.size(), std::size_t(index) / pz::FontRenderer::kCacheBlock);
+        EXPECT_NE(0, font->m_Extents[std::size_t(index) / pz::FontRenderer::kCacheBlock]
+                                     [std::size_t(index) % pz::FontRenderer::kCacheBlock])
+            << "the space's extents are not cached";
+    }
+}
+
 TEST_F(FontText, RightToLeftMarksSitHalfWayThroughTheirBase)
 {
     // Visual order: two Hebrew marks, then their base (alef), then bet.

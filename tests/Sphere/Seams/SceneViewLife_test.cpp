@@ -113,6 +113,12 @@ struct LogScene : qortest::OpenScene {
             log->push_back("RemoveCameraView " + Ptr(v));
         OpenScene::RemoveCameraView(v);
     }
+    void InitStyle(C3DCameraView* v, IStyleContainer* root) override
+    {
+        if (log)
+            log->push_back("InitStyle " + Ptr(root));
+        OpenScene::InitStyle(v, root);
+    }
 };
 
 // An object with a position, a box and a custom-element map per camera view.
@@ -153,17 +159,13 @@ struct OwnerListener : IViewListener {
     void onMapAngleUpdated(double) override {}
 };
 
-// A view whose style hand-offs are written down.
+// A view of the test's size and pixel ratio; its style hand-offs reach the fake labeller and
+// the scene, which write them down.
 struct LogView : SceneView {
-    LogView(float w, float h, ISceneCore* scene, renderer::IRenderer* r, double ratio, Log* l)
-        : SceneView(7, 0, 0, w, h, scene, r, nullptr, 96, ratio, nullptr, true), log(l)
+    LogView(float w, float h, ISceneCore* scene, renderer::IRenderer* r, double ratio, Log*)
+        : SceneView(7, 0, 0, w, h, scene, r, nullptr, 96, ratio, nullptr, true)
     {
     }
-    Log* log;
-
-protected:
-    void ClearLabelsList() override { log->push_back("ClearLabelsList"); }
-    void InitStyle(IStyleContainer* root) override { log->push_back("InitStyle " + Ptr(root)); }
 };
 
 class SceneViewLife : public qortest::PlatformTest {

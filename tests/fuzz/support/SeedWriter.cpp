@@ -82,6 +82,7 @@
 #include <Platform/Graphics/QtImage.h>
 #include <support/GlbWriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <array>
 #include <vector>
 
 using namespace pz;
@@ -1147,6 +1149,35 @@ void FontSeeds()
                 u16(b, c);
             Seed("FontText", "text" + std::to_string(n++), b);
         }
+}
+
+// ---- Signpost layout and elements: sizes, flags, a shield text rectangle, then signs ----
+void SignpostElementsSeeds()
+{
+    struct Item {
+        int type, row;
+        std::string text;
+    };
+    auto input = [](int width, int height, int flags, std::array<float, 4> rect, std::vector<Item> items) {
+        std::string b;
+        b.push_back(char(width));
+        b.push_back(char(height));
+        b.push_back(char(flags));
+        for (float f : rect)
+            b.append(reinterpret_cast<const char*>(&f), sizeof f);
+        for (const Item& item : items) {
+            b.push_back(char(item.type));
+            b.push_back(char(item.row));
+            b.push_back(char(item.text.size()));
+            b += item.text;
+        }
+        return b;
+    };
+    const std::array<float, 4> normal{0.125f, 0.25f, 0.875f, 0.75f}, upsideDown{0.125f, 0.75f, 0.875f, 0.25f};
+    Seed("SignpostElements", "two-rows", input(146, 224, 1, normal, {{2, 1, "A7"}, {1, 2, "Frankfurt am Main Flughafen"}}));
+    Seed("SignpostElements", "hebrew", input(60, 100, 2, normal, {{1, 1, "\xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D"}}));
+    Seed("SignpostElements", "exit-and-pictogram", input(100, 120, 0, normal, {{4, 1, "12a"}, {6, 1, ""}, {7, 1, "Centro"}}));
+    Seed("SignpostElements", "two-line-shield", input(120, 160, 12, upsideDown, {{2, 1, "B27-Nord"}, {3, 2, "X"}}));
 }
 
 // ---- Coordinates and geographic areas in their stored records ----
@@ -2647,6 +2678,32 @@ void MapCacheTileSeeds()
     Seed("MapCacheTile", "announces-more", std::string(1, '\0') + Text(mapwriter::EncodeTileHeader(big, false)) + "xyz");
 }
 
+// Road codes as the link names of a map writer's string record carry them: each numbered piece of
+// a comma-separated name without its kind digit, as the link provider decodes it.
+void RoadShieldCodeSeeds()
+{
+    mapwriter::TStringRecordDesc record;
+    record.texts = {u"Main St,1A68", u"2B7,1A5", u"3E45a", u"1M6 Toll,Motorway", u"2A1(M)", u"168 A", u"1\u0661\u0662",
+                    u"4 \u00A0 12", u"1Ring"};
+    int n = 0;
+    for (const std::u16string& names : record.texts) {
+        size_t start = 0;
+        while (start <= names.size()) {
+            const size_t end = std::min(names.find(u',', start), names.size());
+            const std::u16string piece = names.substr(start, end - start);
+            if (!piece.empty() && piece[0] >= u'0' && piece[0] <= u'9') {
+                std::string bytes;
+                for (char16_t unit : piece.substr(1)) {
+                    bytes += char(unit & 0xFF);
+                    bytes += char(unit >> 8);
+                }
+                Seed("RoadShieldCode", "code" + std::to_string(n++), bytes);
+            }
+            start = end + 1;
+        }
+    }
+}
+
 // Node names as the map writer's two-language string records hold them, each alone and as the
 // dual name the node provider joins with U+0008: Latin, Hebrew, Arabic, digits and brackets.
 void VisualStringSeeds()
@@ -3657,6 +3714,7 @@ int main(int argc, char** argv)
     IconBitmapRenderSeeds();
     IconDatabaseSeeds();
     FontSeeds();
+    SignpostElementsSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();
     StoreLocatorReplySeeds();
@@ -3701,6 +3759,7 @@ int main(int argc, char** argv)
     StyleFileSeeds();
     MapSchemeSeeds();
     VisualStringSeeds();
+    RoadShieldCodeSeeds();
     BubbleTextSeeds();
     MapSchemeBlobsSeeds();
     CustomIconDataSeeds();

@@ -30,6 +30,8 @@ public:
             virtual uint32 GetVerticesCount() const = 0;
             // In map units, in order; owned by the item.
             virtual const pz::Vec2<int>* GetVertices() const = 0;
+            // The item's link type; -1 marks an item that is not drawn (a turn arrow left out).
+            virtual int GetLinkType() const { return 0; }
         };
 
         using ITile::ITile;

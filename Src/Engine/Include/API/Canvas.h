@@ -1,16 +1,21 @@
 #pragma once
 // A drawing surface of a screen and its listener; a map view is the canvas that shows the map.
-// Only the operations with defaults and those the handle conveniences call are here so far; the
-// screen layer adds the rest in their slot order.
+// The operations answer neutral values here (-45: not available) so that an object of another kind
+// may stand for a canvas; the engine's canvas implements them.
 #include <API/ApiObject.h>
 #include <API/ApiObjectRef.h>
 #include <API/Geometry.h>
+#include <API/Keys.h>
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
 
 namespace qor {
 
+class IDataBuffer;
+class IIcon;
 class IOpenGLContext;
+class IScreen;
+class IString;
 class IMapSceneObject;
 class IMapView;
 class Canvas;
@@ -62,9 +67,28 @@ public:
 class ICanvas : public ApiObjectRef<Canvas> {
 public:
     virtual ~ICanvas() = default;
+    // Places the canvas on screen; area is x, y, width, height as fractions of the screen, y from
+    // the top. 0 (perhaps completed at the screen's next frame), -15 out of range, -35 unchanged.
+    virtual int AttachRenderingArea(const IScreen& screen, RectType<float> area) { return (void)screen, (void)area, -45; }
+    virtual void DetachRenderingArea() {}
+    // Whether the canvas's view took the key.
+    virtual bool HandleKeyboardEvent(EKey key, EKeyAction action) { return (void)key, (void)action, false; }
+    // New edges in fractions of the screen: 0, -2 detached, -15 out of range, -35 unchanged.
+    virtual int Resize(float left, float top, float right, float bottom)
+    {
+        return (void)left, (void)top, (void)right, (void)bottom, -45;
+    }
+    virtual IScreen* GetScreen() const { return nullptr; }
+    // In screen pixels with the origin at the bottom left.
+    virtual RectType<int> GetViewport() const { return {}; }
+    // In fractions of the screen, y from the top.
+    virtual RectType<float> GetViewportF() const { return {}; }
+    virtual int CaptureAsImage(const IString& path, const RectType<int>& area) { return (void)path, (void)area, -45; }
+    virtual int CaptureAsImage(IDataBuffer& out, const RectType<int>& area) { return (void)out, (void)area, -45; }
+    virtual int CaptureAsImage(IIcon*& out, const RectType<int>& area) { return (void)out, (void)area, -45; }
     // A plain canvas is no map view.
-    virtual IMapView* GetMapView() { return nullptr; }
     virtual const IMapView* GetMapView() const { return nullptr; }
+    virtual IMapView* GetMapView() { return nullptr; }
     virtual int GetMapViewVer() const { return 0; }
     virtual void Release() = 0;
 };
@@ -74,8 +98,8 @@ using PositionAdjustFn = void (*)(double& lat, double& lon);
 
 class IMapView : public virtual ICanvas {
 public:
-    IMapView* GetMapView() override { return this; }
     const IMapView* GetMapView() const override { return this; }
+    IMapView* GetMapView() override { return this; }
     int GetMapViewVer() const override { return 1; }
 
     virtual int Rotate(const XyType<int>& center, double angle, EAnimation animation,

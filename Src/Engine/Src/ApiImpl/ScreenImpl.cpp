@@ -1,6 +1,7 @@
 // The API screen: creation (at once or on the render thread), the frame, rules and input.
 #include <Engine/ApiImpl/ScreenImpl.h>
 
+#include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 
@@ -41,7 +42,18 @@ CMapView* MapViewOf(CCanvas* canvas)
     return canvas != nullptr && canvas->GetMapView() != nullptr ? dynamic_cast<CMapView*>(canvas) : nullptr;
 }
 
+CScreen::TRendererMaker& RendererMaker()
+{
+    static CScreen::TRendererMaker maker = &renderer::IRenderer::ProduceModule;
+    return maker;
+}
+
 } // namespace
+
+void CScreen::SetRendererMaker(TRendererMaker maker)
+{
+    RendererMaker() = maker != nullptr ? maker : &renderer::IRenderer::ProduceModule;
+}
 
 template <class R, class Call> R CScreen::AskHost(R fallback, Call call) const
 {
@@ -55,6 +67,8 @@ CScreen::CScreen(qor::Listener<qor::IOpenGLContext> host) : m_context(std::move(
 CScreen::~CScreen()
 {
     m_context.MakeCurrent();
+    // A canvas outliving its screen must not reach it again.
+    CCanvas::DetachAllFrom(this);
     if (m_mainController && IsRegistered())
         m_mainController->DeleteScreen(m_screenId);
     m_mainController.reset();
@@ -99,7 +113,7 @@ int CScreen::InitInstance()
     m_context.MakeCurrent();
 
     delete m_renderer;
-    m_renderer = renderer::IRenderer::ProduceModule(
+    m_renderer = RendererMaker()(
         pz::function<bool>([this] { return m_context.GetRenderThread() == pz::System::GetThreadID(); }));
     // A screen without renderers can never register: that is a failed creation, not a success.
     if (m_renderer == nullptr) {
@@ -394,6 +408,33 @@ void CScreen::IterateScreenServices(pz::function<bool, CScreen*> action)
         if (screen != nullptr && !action(screen))
             return;
     }
+}
+
+CScreen* CScreen::GetPrimaryScreen()
+{
+    CScreen* primary = nullptr;
+    IterateScreenServices(pz::function<bool, CScreen*>([&primary](CScreen* screen) { return primary = screen, false; }));
+    return primary;
+}
+
+CMapView* CScreen::GetPrimaryMapView()
+{
+    pz::shared_ptr<MainController> core = SDK::GetSphereRender(false).first;
+    if (!core)
+        return nullptr;
+    for (const auto& entry : core->GetScreens()) {
+        if (!entry.second || entry.second->GetViews().empty())
+            continue;
+        if (CMapView* view = MapViewOf(OwningCanvas(entry.second->GetViews().begin()->second)))
+            return view;
+    }
+    return nullptr;
+}
+
+CScreen* CScreen::GetScreenOf(const CMapView* view)
+{
+    const CCanvas* canvas = dynamic_cast<const CCanvas*>(view);
+    return canvas != nullptr ? canvas->GetScreen() : nullptr;
 }
 
 bool CScreen::ForEachCanvas(const std::function<bool(CCanvas*)>& action) const

@@ -1,8 +1,9 @@
-// The SDK's factories of screens, canvases, their renderers, cameras and scenes. Canvases, cameras
-// and scenes are not built yet (null and -45); a canvas renderer draws with the GL renderer of the
-// canvas's screen.
+// The SDK's factories of screens, canvases, their renderers, cameras and scenes. Cameras and scenes
+// are not built yet (null and -45); a canvas renderer draws with the GL renderer of the canvas's
+// screen.
 #include "SdkFactories.h"
 
+#include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasRenderersImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKObject.h>
@@ -17,7 +18,12 @@ int CSdk::Produce(qor::IScreen*& out, const qor::Listener<qor::IOpenGLContext>& 
     out = made.first;
     return made.second;
 }
-int CSdk::Produce(qor::ICanvas*& out, const qor::Listener<qor::ICanvasListener>&) { return Nothing(out); }
+int CSdk::Produce(qor::ICanvas*& out, const qor::Listener<qor::ICanvasListener>& listener)
+{
+    const std::pair<CCanvas*, int> made = CCanvas::Produce(listener);
+    out = made.first;
+    return made.second;
+}
 
 namespace sdk_factories_screen {
 // The renderer of the screen the canvas is attached to; null for a canvas on no screen.

@@ -547,8 +547,12 @@ uint32_t CSignpostIcon::FindDominantColor(const pz::Offscreen& picture)
                 best = v;
         chosen[byte] = best;
     }
-    return kBlack + static_cast<uint32_t>(chosen[2]) * 65536u + static_cast<uint32_t>(chosen[1]) * 256u +
-           static_cast<uint32_t>(chosen[0]);
+    // Colours carry red in the low byte, and a B, G, R picture holds red in its third byte: there
+    // the first and third bytes trade places, or the highlight box filled with this colour comes
+    // out with red and blue exchanged.
+    const bool bgr = picture.GetColorType() == pz::Offscreen::ctBGR;
+    const uint32_t low = static_cast<uint32_t>(chosen[bgr ? 2 : 0]), high = static_cast<uint32_t>(chosen[bgr ? 0 : 2]);
+    return kBlack + high * 65536u + static_cast<uint32_t>(chosen[1]) * 256u + low;
 }
 
 } // namespace qorImpl

@@ -3,9 +3,7 @@
 // labeller, the touch controller, the gesture handler, its copy of the map style and the GL objects
 // of its own framebuffer; it shares its camera with the scene and borrows the rest.
 //
-// Its picking operations answer neutrally here until the issues that build them land; the style
-// loaders hand their result on through ClearLabelsList and InitStyle,
-// which stay neutral until the scene's style step connects them.
+// Its picking operations answer neutrally here until the issues that build them land.
 #include <Sphere/ICollisionCheck.h>
 #include <Sphere/ITouchControllerObserver.h>
 #include <Sphere/IViewTouchController.h>
@@ -52,16 +50,20 @@ public:
               int dpi);
 
     // --- style (the loaders) ---
-    // Loads a style file: 0 on success; -3 when the file cannot be opened; -1 when a style id is
-    // asked for and the header cannot be read (the current style stays), or when the style does
-    // not decode completely (the view is then left without a style root and nothing is handed on).
+    // Loads a style file and applies its root: the sources are registered, the label list emptied,
+    // every scene object takes the style for this view and the next frame is a forced scene update.
+    // 0 on success; -3 when the file cannot be opened; -1 when a style id is asked for and the
+    // header cannot be read, or when the style does not decode completely or holds no root; on
+    // any failure the current style stays and nothing is handed on. Without a labeller, camera
+    // view or scene the style is stored and its sources registered; what needs them is skipped.
     int SetStyleFromProtoFile(const char16_t* path, bool pathIsFinal, unsigned long* styleId) override;
     // The same over the caller's bytes, which are not copied: 0 or -1.
     int SetStyleFromProtoBuffer(const unsigned char* data, int length, unsigned long* styleId) override;
     // Replaces the style holder by a new one decoded from the stream at its position (the path is
     // not used); a null stream leaves the new holder empty.
     void ReadProto(const char16_t* path, pz::Stream* stream);
-    // Empties the labeller's list, hands the style to the scene for this view, forces an update.
+    // Empties the labeller's list, hands the style to the scene for this view (a null style is
+    // handed to no one), forces an update.
     void SetStyle(IStyleContainer* style);
     // The style holder, whose child 0 is the style root; null before the first load or clone.
     virtual IStyleContainer* GetStyleContainer() const { return m_StyleContainer.get(); }
@@ -321,18 +323,15 @@ public:
     int mm2pix(double millimetres) const override;
     double pix2mm(int pixels) const override;
 
-protected:
-    // Hand-offs of a loaded style: the labeller empties its label list; the scene takes the style
-    // for this view.
-    virtual void ClearLabelsList() {}
-    virtual void InitStyle(IStyleContainer* root) { (void)root; }
-
 private:
     // From the header on: the identifier when asked for, the struct at 64, the hand-offs.
     int SetStyleFromStream(pz::Stream& stream, unsigned long* styleId);
-    // ReadProto's decode with its result (pz::eDone when the struct decoded whole): the loaders
-    // decode through it, so that a failure is logged under ReadProto's name whichever loader ran.
-    int ReadProto(pz::Stream* stream);
+    // The root of the style holder; null without a holder or a root (no style to apply).
+    IStyleContainer* StyleRoot() const;
+    // ReadProto's decode into a new holder with its result (pz::eDone when the struct decoded
+    // whole): the loaders decode through it, so that a failure is logged under ReadProto's name
+    // whichever loader ran.
+    int ReadProto(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder);
 
     // The outcomes of Update's decision.
     void SceneUpdate(bool full);
@@ -407,4 +406,5 @@ private:
     friend class SceneViewProbe;
     friend class SceneViewInputProbe;
     friend class SceneViewFrameProbe;
+    friend class SceneViewStyleProbe;
 };

@@ -54,6 +54,11 @@ public:
     void IterateCanvases(std::function<bool(qor::ICanvas*)> action) const override;
     void Release() override;
 
+    // What makes a surface's renderer: the GL back end's ProduceModule unless replaced (null puts
+    // it back), so that the order of a frame's renderer calls can be watched without GL.
+    using TRendererMaker = renderer::IRenderer* (*)(pz::function<bool> isRenderThread);
+    static void SetRendererMaker(TRendererMaker maker);
+
     // Renders every screen under rule 1 with a frame pending (the SDK's per-tick work).
     static void RenderPendingScreens();
     // Every registered screen; stops when the action answers false.
@@ -62,14 +67,12 @@ public:
     bool IterateMapViews(pz::function<bool, CMapView*> action) const;
     bool IterateCanvases(pz::function<bool, CCanvas*> action) const;
 
-    // Null while no screen exists, unless one is named.
-    static CScreen* GetPrimaryScreen() { return m_pPrimaryScreen; }
-    static inline CScreen* m_pPrimaryScreen = nullptr;
-    // The first map view made on a screen: none until map views are canvases, unless one is named.
-    static CMapView* GetPrimaryMapView() { return m_pPrimaryMapView; }
-    static inline CMapView* m_pPrimaryMapView = nullptr;
-    // The screen that shows view through its canvas; null while views have no canvas.
-    static CScreen* GetScreenOf(const CMapView* view) { return (void)view, nullptr; }
+    // The first registered screen in id order; null when none.
+    static CScreen* GetPrimaryScreen();
+    // The map view of the first screen whose first view (lowest id) belongs to one; null when none.
+    static CMapView* GetPrimaryMapView();
+    // The screen that shows view through its canvas; null when it is on none.
+    static CScreen* GetScreenOf(const CMapView* view);
 
     // The screen controller's density; 0 while unregistered or without a host.
     virtual int GetDPI() const;
@@ -113,14 +116,6 @@ private:
     unsigned int m_screenId = kUnregistered;
     pz::vector<pz::procedure<int>> m_renderThreadQueue;
     mutable qor::FontModifiers m_fontModifiers;
-};
-
-// A drawing surface on a screen; until canvases land no canvas is attached to one.
-class CCanvas : public qor::ICanvas {
-public:
-    void Release() override { delete this; }
-    // The screen the canvas is attached to, or null.
-    virtual CScreen* GetScreen() const { return nullptr; }
 };
 
 } // namespace qorImpl

@@ -19,6 +19,7 @@ class Service;
 namespace pz {
 class Offscreen;
 class FontRenderer;
+class SoftDrawContext32;
 } // namespace pz
 
 namespace qorImpl {
@@ -73,6 +74,19 @@ class CSignpostIcon : public icon::IIconBase {
 public:
     static constexpr uint32_t kWhite = 0xFFFFFFFFu;
     static constexpr uint32_t kBlack = 0xFF000000u;
+    // Highlight box of a white sign: a white box would not show.
+    static constexpr uint32_t kHighlightOnWhite = 0xFFCCCCCCu;
+    // Icon of the exit-number panel in the icon database.
+    static constexpr unsigned kExitPanelIcon = 6070;
+
+    // Measuring and fitting only place elements in the row; drawing paints them.
+    enum eRenderStage { eMeasure = 0, eFit = 1, eDraw = 2 };
+
+    // A shield's size for one font size: the shield and the text box inside it, in pixels.
+    struct TShieldGeometry {
+        float width = 0, height = 0;
+        float textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
+    };
 
     // Road-information mode when true.
     explicit CSignpostIcon(bool roadInfo);
@@ -139,10 +153,55 @@ public:
     bool GetCountryPropertiesForHighlightBox(const qor::ISignpostItem& item, uint32_t& textColour,
                                              uint32_t& fillColour) const;
     // The most frequent first, then second, then third byte among visible pixels, as an opaque
-    // colour; 0xFF000000 for a picture without visible pixels.
+    // colour with red in the low byte (as renderer::TColor and the drawing context take it),
+    // whatever the picture's channel order; 0xFF000000 for a picture without visible pixels.
     static uint32_t FindDominantColor(const pz::Offscreen& picture);
 
+    // ---- Elements of a row ----
+    // Each places (measure, fit) or draws one item at the row's pen x; y is the row's top and
+    // clip the sign area. False only for a failure that aborts the render.
+    bool RenderExitNumber(const qor::ISignpostItem& item, int y, pz::Envelope<int> clip, TSIRowDescriptor& row,
+                          uint32_t background, pz::SoftDrawContext32& dc, pz::FontRenderer* font, eRenderStage stage);
+    bool RenderText(const qor::ISignpostItem& item, int y, pz::Envelope<int> clip, TSIRowDescriptor& row,
+                    pz::SoftDrawContext32& dc, pz::FontRenderer* font, eRenderStage stage);
+    // False with a log line when the sign's country has no valid shield of the item's type.
+    bool RenderRoadCode(const qor::ISignpostItem& item, int y, pz::Envelope<int> clip, TSIRowDescriptor& row,
+                        pz::SoftDrawContext32& dc, pz::FontRenderer* font, eRenderStage stage);
+    // A pictogram type without symbol in the default map scheme places nothing.
+    bool RenderPictogram(const qor::ISignpostItem& item, int y, pz::Envelope<int> clip, TSIRowDescriptor& row,
+                         pz::SoftDrawContext32& dc, pz::FontRenderer* font, eRenderStage stage);
+    // Exit numbers get panel 6070 and black; other items leave both unchanged.
+    bool GetCountryPropertiesForExitNumber(const qor::ISignpostItem& item, icon::IconImpl& panel,
+                                           uint32_t& colour) const;
+    void DrawText(const pz::StringW& text, int x, int y, pz::Offscreen& target, int colour,
+                  const pz::Envelope<int>& clip, pz::FontRenderer* font) const;
+    // The visual form of text cut to space with U+2026 (head kept left to right, tail right to
+    // left); fits is true when a form of at least two characters fits. width gets its width.
+    pz::StringW FitText(const pz::StringW& text, int space, pz::FontRenderer* font, bool& fits, int& width) const;
+    // The shield of text rectangle rect (fractions of the shield) around lines at the font's
+    // current size; false for a rectangle with no positive finite width and height, one wider or
+    // taller than the shield, or a font without ascent: shields a size search could not bound.
+    static bool GetShieldGeometry(const pz::Envelope<float>& rect, pz::FontRenderer* font,
+                                  const pz::StringW* lines, int lineCount, TShieldGeometry& out);
+    // A road code's shield lines: without the letters before the first digit unless the shield
+    // uses the prefix; split at the first "-" on a two-line shield. The number of lines.
+    static int SplitShieldText(const pz::StringW& text, bool usePrefix, bool twoLines, pz::StringW (&lines)[2]);
+    void SetBackgroundColor(uint32_t colour) { m_nBackgroundColor = colour; }
+    // Texts and dots the measuring elements collected for the current row; cleared per row.
+    const pz::StringW& GetRowString() const { return m_RowString; }
+    void ClearRowString() { m_RowString = pz::StringW(); }
+
 private:
+    // Counts a measured icon as placed and collects its dots; false when the fit stage leaves
+    // it out.
+    bool PlaceIcon(TSIRowDescriptor& row, int width, pz::FontRenderer* font, eRenderStage stage);
+    // Blends picture at the row's next icon place and advances the pen.
+    void DrawIcon(TSIRowDescriptor& row, const pz::Offscreen& picture, int y, const pz::Envelope<int>& clip,
+                  pz::SoftDrawContext32& dc) const;
+    void FillBox(pz::SoftDrawContext32& dc, int left, int top, int right, int bottom, uint32_t colour) const;
+    // 0xFFCCCCCC on a white sign, white on any other.
+    uint32_t PlainHighlightFill() const { return m_nBackgroundColor == kWhite ? kHighlightOnWhite : kWhite; }
+
     const CSignpostDetails* m_pSignpost = nullptr;
     icon::Service* m_pService;
     int m_nForcedWidth = 0;

@@ -124,6 +124,13 @@ bool CHBString::SetText(FontRenderer* renderer, FT_Face face, const char16_t* te
 
 // ---- Measuring ----
 
+namespace {
+// Top 0 marks an entry not known yet, yet spaces and glyphs sitting on the baseline have a top
+// of 0: they keep it as the one value no glyph bitmap reaches, or every measure would render
+// them again through the hinting interpreter.
+constexpr int16 kKnownTopZero = int16(-32768);
+} // namespace
+
 bool FontRenderer::GlyphExtents(PCachedFont* font, FT_Face face, int ch, int cacheIndex, int& top, int& bottom)
 {
     const std::size_t blocks = (std::size_t(m_GlyphSlots[font->nStyle]) + kCacheBlock - 1) / kCacheBlock;
@@ -139,7 +146,7 @@ bool FontRenderer::GlyphExtents(PCachedFont* font, FT_Face face, int ch, int cac
         }
         entry = &block[std::size_t(cacheIndex) % kCacheBlock];
         if (int16(*entry & 0xFFFF) != 0) {
-            top = int16(*entry & 0xFFFF);
+            top = int16(*entry & 0xFFFF) == kKnownTopZero ? 0 : int16(*entry & 0xFFFF);
             bottom = int16(uint32(*entry) >> 16);
             return true;
         }
@@ -149,7 +156,7 @@ bool FontRenderer::GlyphExtents(PCachedFont* font, FT_Face face, int ch, int cac
     top = face->glyph->bitmap_top;
     bottom = face->glyph->bitmap_top - int(face->glyph->bitmap.rows);
     if (entry)
-        *entry = int(uint32(uint16(int16(top))) | uint32(uint16(int16(bottom))) << 16);
+        *entry = int(uint32(uint16(top == 0 ? kKnownTopZero : int16(top))) | uint32(uint16(int16(bottom))) << 16);
     return true;
 }
 

@@ -123,7 +123,24 @@ protected:
     bool PlaceAlongScreenPoints(NCLabeller* labeller, pz::vector<CRenderItem>& items, uint32 groupId, bool first);
     // The candidate offsets of every piece; false when there are none.
     bool ComputeCandidates();
+    // Between these two, layouts on path resume their walk from the step the previous one
+    // reached when their offset is not smaller: a long road's candidates are tried in order, and
+    // walking each from the first step again made the search quadratic. path must not change in
+    // between.
+    void BeginCandidates(const NTLabelPath& path);
+    void EndCandidates() { m_walk.path = nullptr; }
 
 private:
+    // Where the last layout on the armed path left its walk: the first step not passed over, the
+    // path point it starts at and the length of the steps before it.
+    struct TWalkMark {
+        const NTLabelPath* path = nullptr;
+        float offset = 0.0f;
+        std::size_t step = 1;
+        pz::Vec2<float> cursor;
+        float walked = 0.0f;
+    };
+
     pz::vector<CRenderItem> m_items; // reused across frames and candidates
+    TWalkMark m_walk;
 };

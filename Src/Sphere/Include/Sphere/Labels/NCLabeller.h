@@ -98,6 +98,13 @@ public:
     // tasks: the reservations it empties first, the components whose task it posts and the layers
     // whose collectors take part. EndCollecting consumes the last two.
     pz::vector<pz::weak_ptr<ITrolReserve>>& GetReservations() { return m_reservers; }
+    // Empties the reservations under the lock ReserveTrol takes: a label task of an earlier step
+    // that nothing waited for yet may still be registering.
+    void ClearReservations()
+    {
+        pz::ThreadSyncLock lock(m_reserveSync);
+        m_reservers.clear();
+    }
     pz::vector<pz::weak_ptr<IGraphicComponent>>& GetCollectedComponents() { return m_pendingComponents; }
     void SetLabelledLayers(const pz::set<IRenderLayer*>& layers) { m_collectingLayers = layers; }
     const pz::set<IRenderLayer*>& GetLabelledLayers() const { return m_collectingLayers; }

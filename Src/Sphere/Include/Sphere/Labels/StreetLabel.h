@@ -28,10 +28,14 @@ public:
 
     const CLinkData* m_link;
 
-private:
-    float Spacing(NCLabeller* labeller) const;
+protected:
     // From the projected screen points on; first tries every candidate, later only the one kept.
     bool PlaceStreet(NCLabeller* labeller, pz::vector<CRenderItem>& items, uint32 groupId, bool first);
+    // The distance between copies: the labeller's unit times the text width over the display
+    // text scale, plus its far factor.
+    float Spacing(NCLabeller* labeller) const;
+
+private:
 
     pz::vector<CRenderItem> m_runs; // reused across frames
 };

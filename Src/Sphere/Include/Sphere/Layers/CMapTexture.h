@@ -39,6 +39,8 @@ public:
     // binds it on texture unit 1. Cap style 0 round, 1 square, 2 none; any other value, a missing
     // cap image or a failed texture build binds nothing.
     void PrepareMapTexture(renderer::IRenderer* renderer, int capStyle, int dashLength, int gapLength);
+    // The atlas's GL texture; -1 before a build or after a context loss.
+    int GetTextureId() const { return m_nTextureId; }
     // Unbinds texture unit 1 and selects unit 0 again.
     void UnprepareMapTexture(renderer::IRenderer* renderer);
     // Delete the texture through the renderer, when there is one.

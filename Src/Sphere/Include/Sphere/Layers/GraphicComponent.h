@@ -65,6 +65,9 @@ public:
         (void)view;
         (void)labeller;
     }
+    // Render thread, just before the label task is posted: copies what that task reads of state
+    // the render thread rewrites while the task runs. Nothing to copy by default.
+    virtual void PrepareLabelCollection() {}
 
     pz::shared_ptr<dp::ITile> m_tile;
     pz::shared_ptr<IGraphicComponent> m_parent; // drawn while this one has no data of its own

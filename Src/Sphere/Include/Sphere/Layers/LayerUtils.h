@@ -22,6 +22,9 @@ public:
     static bool GetPolygonProperties(IStyleContainer* layer, TPolygonProperties& out, int zoom);
     // dpi converts the millimetre sizes to pixels. Does nothing without paint properties.
     static void GetSymbolProperties(TSymbolProperties& out, IStyleContainer* layer, int zoom, int dpi);
+    // The icon and text offsets (style units, integers) to screen pixels: each pair that is not
+    // (0, 0) times worldToScreen in single precision, truncated.
+    static void OffsetsToScreen(TSymbolProperties& properties, float worldToScreen);
     // The style's own icon at the zoom level (paint 20, icon 41, stops 42, value 56) from the
     // view's icon data; empty when the style names none or the view has no bytes for it.
     static pz::shared_ptr<icon::CProtofileIcon> GetStyleIcon(IStyleContainer* layer, int zoom,
