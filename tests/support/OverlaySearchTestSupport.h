@@ -12,6 +12,7 @@
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <Platform/Utils/Platform.h>
 
+#include "../../Src/DataProvider/Src/OnlineCache/StoredRecords.h"
 #include "../../Src/DataProvider/Src/OverlayTilesDownloader.h"
 #include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "support/CaptureLog.h"
@@ -172,15 +173,44 @@ private:
     pz::shared_ptr<dp::COverlayDataProvider::TDldState> m_pHeld;
 };
 
+// Makes held downloaders, or while real is set the provider's own, which ask the pool.
 class TestProvider : public dp::COverlayDataProvider {
 public:
-    dp::COverlayTilesDownloader* NewTilesDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>,
+    dp::COverlayTilesDownloader* NewTilesDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> stats,
                                                     pz::shared_ptr<TDldState> state) override
     {
+        if (real)
+            return COverlayDataProvider::NewTilesDownloader(stats, state);
         last.reset(new HeldDownloader(state));
         return last.get();
     }
     std::unique_ptr<HeldDownloader> last;
+    bool real = false;
+};
+
+// The tile cache with a download side: a downloaded tile record is kept whole and read back as
+// its payload, as the online caches do.
+class DownloadingTileCache : public TileCache, public dp::online::CTilesDownloader::IListener {
+public:
+    void OnTileDownloaded(dp::TTileId id, dp::TDatasetTimestamp, const pz::BinMem& data) override
+    {
+        if (data.GetSize() == 0 || !provider)
+            return;
+        const dp::TTileId cacheId = provider->MakeCacheTileId(id);
+        tiles[cacheId] = std::string(reinterpret_cast<const char*>(data.GetBuffer()), size_t(data.GetSize()));
+        records.insert(cacheId);
+        grid.insert(id);
+    }
+    bool GetTile(dp::TTileId id, uint32 param, pz::BinMem& out, bool hashOnly) const override
+    {
+        return TileCache::GetTile(id, param, out, hashOnly) &&
+               (!records.count(id) || dp::cache::stored::ReadTileRecord(out, hashOnly));
+    }
+    void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override {}
+    void OnTileDownloadFailed(dp::TTileId, int) override {}
+    bool CanRetryTileDownload() const override { return false; }
+    const dp::COverlayDataProvider* provider = nullptr;
+    std::set<dp::TTileId> records;
 };
 
 
@@ -210,12 +240,13 @@ protected:
             return resolve(out, key);
         });
 
-        m_pCache = pz::make_shared<TileCache>();
+        m_pCache = pz::make_shared<DownloadingTileCache>();
         dp::cache::CPersistentOnlineCache::SetCreateCallback(
             [this](const dp::cache::TOnlineCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(m_pCache); });
         m_pProvider = pz::make_shared<TestProvider>();
         m_pProvider->Init(6, 3);
         ASSERT_EQ(m_pProvider->GetCache(), m_pCache);
+        m_pCache->provider = m_pProvider.get();
         ASSERT_EQ(m_pProvider->DecodeOverlayInfo(true), dp::COverlayDataProvider::eDecoded);
         m_pProvider->SetListener(&m_Symbols);
         m_pProvider->AddListener(&m_Style);
@@ -242,6 +273,12 @@ protected:
     }
     void CacheTile(unsigned id, const std::vector<Feature>& features)
     {
+        m_pCache->grid.insert(id);
+        m_pCache->tiles[m_pProvider->MakeCacheTileId(id)] = TileBytes(features);
+    }
+    // The payload-writer bytes of a tile of these features.
+    static std::string TileBytes(const std::vector<Feature>& features)
+    {
         std::vector<uint64_t> offsets;
         payloadwriter::OverlayTileInfo info;
         info.strings = payloadwriter::WriteOverlayStringBlock(kTexts, &offsets);
@@ -258,9 +295,8 @@ protected:
                 r.values.push_back(v == tOutside ? 99999u : uint32_t(offsets[v]));
             records.push_back(r);
         }
-        m_pCache->grid.insert(id);
-        m_pCache->tiles[m_pProvider->MakeCacheTileId(id)] =
-            payloadwriter::WriteOverlayTile(payloadwriter::WriteOverlayTileInfo(info), payloadwriter::WriteOverlayFeatures(records));
+        return payloadwriter::WriteOverlayTile(payloadwriter::WriteOverlayTileInfo(info),
+                                               payloadwriter::WriteOverlayFeatures(records));
     }
     void Online(bool on)
     {
@@ -299,7 +335,7 @@ protected:
     qortest::ScopedRegistry m_Registry;
     qortest::FakeOnlineServices* m_pOnline = nullptr;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
-    pz::shared_ptr<TileCache> m_pCache;
+    pz::shared_ptr<DownloadingTileCache> m_pCache;
     pz::shared_ptr<TestProvider> m_pProvider;
     SymbolListener m_Symbols;
     StyleListener m_Style;

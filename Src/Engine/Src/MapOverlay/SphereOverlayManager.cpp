@@ -290,7 +290,9 @@ int CSphereOverlaysMgr::CSearchSession::PrepareDataAccess(const pz::vector<unsig
     m_pDownload = provider->DownloadTiles(tileIds, pz::function<void, int>());
     if (previous)
         provider->CancelDownloadTiles(previous);
-    return provider->WaitDownloadTiles(m_pDownload, cancel);
+    // The provider asks whether to keep waiting; the caller's function answers whether to give up.
+    const pz::function<bool> keepWaiting = [cancel]() { return !cancel || !cancel(); };
+    return provider->WaitDownloadTiles(m_pDownload, keepWaiting);
 }
 
 void CSphereOverlaysMgr::CSearchSession::CancelSearch(TAlgErrors)
