@@ -16,6 +16,7 @@
 #include "../../Src/DataProvider/Src/OverlayTilesDownloader.h"
 #include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "support/CaptureLog.h"
+#include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/OverlaySearchFakes.h"
 #include "support/OverlayTestSupport.h"
@@ -261,6 +262,8 @@ protected:
     void TearDown() override
     {
         m_pProvider->SetListener(nullptr);
+        // The style icon is the platform's memory: it goes before the platform stops.
+        m_Style.icon.reset();
         m_pManager.reset();
         m_pProvider.reset();
         dp::cache::CPersistentOnlineCache::RemoveCreateCallback();

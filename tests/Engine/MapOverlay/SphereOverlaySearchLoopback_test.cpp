@@ -70,18 +70,20 @@ protected:
 
 TEST_F(SearchSessionLoopbackTest, OnlineTheSearchReadsTheTilesTheServiceSent)
 {
+    // A search text is the platform's memory: this listener goes before the platform stops.
+    Listener listener;
     m_Server.Mirta(kDataPath, ReplyWithTileB());
     m_Style.expression = "name";
-    m_Listener.input.m_Text = pz::StringW(u"Bakery");
+    listener.input.m_Text = pz::StringW(u"Bakery");
     Session* session = Produce();
-    session->AsyncSearchText(&m_Listener);
+    session->AsyncSearchText(&listener);
     ASSERT_TRUE(WaitEnded(*session));
     ASSERT_EQ(m_Server.RequestCount(), 1u) << "only the uncached tile B is asked for";
     EXPECT_EQ(Names(*session), (std::vector<std::string>{"Bakery", "Bakery"}));
     std::lock_guard<std::mutex> lock(TestEngine::s_sync);
     EXPECT_EQ(TestEngine::Details(), (std::vector<std::string>{"name=Bakery,shop=bread", "shop=bread,power=5", "name=Bakery"}))
         << "tile A from the cache, then tile B as the service sent it";
-    session->DoCleanup(&m_Listener);
+    session->DoCleanup(&listener);
 }
 
 // The caller's function answers whether to give up: one that never does waits for a reply that

@@ -116,14 +116,16 @@ TEST_F(SearchSessionTest, OfflineTheSearchRunsAtOnceOverCachedTilesOnly)
 
 TEST_F(SearchSessionTest, OnlineTheSearchWaitsForTheDownloadOfTheDomain)
 {
+    // A search text is the platform's memory: this listener goes before the platform stops.
+    Listener listener;
     Online(true);
     m_Style.expression = "name";
-    m_Listener.input.m_Text = pz::StringW(u"Bak");
+    listener.input.m_Text = pz::StringW(u"Bak");
     for (const int status : {0, 7}) {
         SCOPED_TRACE(status);
         TestEngine::s_starts = 0;
         Session* session = Produce();
-        session->AsyncSearchText(&m_Listener);
+        session->AsyncSearchText(&listener);
         ASSERT_TRUE(m_pProvider->last);
         ASSERT_EQ(m_pProvider->last->batch.size(), 1u) << "only the uncached tile of the domain";
         EXPECT_EQ(m_pProvider->last->batch[0].m_tileId, kTileB);
@@ -133,7 +135,7 @@ TEST_F(SearchSessionTest, OnlineTheSearchWaitsForTheDownloadOfTheDomain)
         ASSERT_TRUE(WaitEnded(*session));
         EXPECT_EQ(TestEngine::s_starts, status == 0 ? 1 : 0);
         EXPECT_EQ(Names(*session), status == 0 ? std::vector<std::string>{"Bakery"} : std::vector<std::string>{});
-        session->DoCleanup(&m_Listener);
+        session->DoCleanup(&listener);
         m_pProvider->last.reset();
     }
 }
@@ -180,6 +182,8 @@ TEST_F(SearchSessionTest, AValidStyleIconIsEveryResultsIcon)
     const icon::CProtofileIcon* cached = m_pProvider->GetIcon({1, m_pProvider->MakeIconKey(1)});
     ASSERT_TRUE(cached && cached->IsValid());
     Online(false);
+    // The landmarks' icon copies go back to the SDK, which frees them.
+    qortest::ScopedFakeSdk sdk;
     for (const bool styled : {true, false}) {
         SCOPED_TRACE(styled);
         m_Style.icon = styled ? pz::make_shared<icon::CProtofileIcon>(*cached) : pz::shared_ptr<icon::CProtofileIcon>();
