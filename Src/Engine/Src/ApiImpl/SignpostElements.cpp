@@ -397,9 +397,10 @@ bool CSignpostIcon::RenderRoadCode(const qor::ISignpostItem& item, int y, pz::En
         const icon::CProtofileIcon art(shield.GetShield(), 31, 0, 0);
         bool drawn = MakePicture(picture, width, height, dc) && art.IsValid();
         if (drawn) {
-            // The shield's edges are blended over the sign's own background, not white.
+            // The shield's edges are blended over what it stands on, not white: the sign's own
+            // background, or in road-information mode the road-information value it is drawn over.
             const uint32_t saved = pz::CCVGRenderer::GetBackground();
-            pz::CCVGRenderer::SetBackground(m_nBackgroundColor & 0xFFFFFFu);
+            pz::CCVGRenderer::SetBackground((m_bRoadInfo ? m_nRoadInfoValue : m_nBackgroundColor) & 0xFFFFFFu);
             drawn = art.Render(picture);
             pz::CCVGRenderer::SetBackground(saved);
         }
