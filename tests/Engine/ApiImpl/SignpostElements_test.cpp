@@ -311,7 +311,9 @@ TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
     const float inf = std::numeric_limits<float>::infinity();
     for (const pz::Envelope<float>& rect :
          {pz::Envelope<float>(0.5f, 0.25f, 0.5f, 0.75f, false), pz::Envelope<float>(0.5f, 0.25f, 0.25f, 0.75f, false),
-          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 1.5f, 0.75f, false)})
+          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 1.5f, 0.75f, false),
+          // A sliver of a rectangle makes a shield far wider or taller than any picture.
+          pz::Envelope<float>(0.0f, 0.25f, 1e-30f, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 0.75f, 1e-30f, false)})
         EXPECT_FALSE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
 }
 
