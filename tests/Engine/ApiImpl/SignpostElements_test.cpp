@@ -313,7 +313,7 @@ TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
          {pz::Envelope<float>(0.5f, 0.25f, 0.5f, 0.75f, false), pz::Envelope<float>(0.5f, 0.25f, 0.25f, 0.75f, false),
           pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 1.5f, 0.75f, false),
           // A sliver of a rectangle makes a shield far wider or taller than any picture.
-          pz::Envelope<float>(0.0f, 0.25f, 1e-30f, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 0.75f, 1e-30f, false)})
+          pz::Envelope<float>(0.0f, 0.25f, 0.001f, 0.75f, false), pz::Envelope<float>(0.0f, 0.25f, 1e-30f, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 0.75f, 1e-30f, false)})
         EXPECT_FALSE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
 }
 

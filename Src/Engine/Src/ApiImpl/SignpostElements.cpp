@@ -305,8 +305,9 @@ bool CSignpostIcon::GetShieldGeometry(const pz::Envelope<float>& rect, pz::FontR
     out.textLeft = rect.left * out.width + (boxW - w) / 2;
     out.textTop = rect.top * out.height + (boxH - h) / 2;
     // A degenerate aspect (a <= 0) gives no shield that could ever outgrow a row; a sliver of a
-    // rectangle one larger than any picture, whose sides would not even fit in an int.
-    constexpr float kLargestSide = 1 << 20;
+    // rectangle one wider than any sign, whose picture would take gigabytes or whose sides would
+    // not even fit in an int.
+    constexpr float kLargestSide = 4096.0f;
     return std::isfinite(out.width) && std::isfinite(out.height) && out.height > 0.0f && out.width > 0.0f &&
            out.height <= kLargestSide && out.width <= kLargestSide;
 }
