@@ -100,9 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pz::StringW(held->countries.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
     if (!countries)
         std::abort();
+    // The resource is read by then; its file goes with the input.
     struct Release {
-        ~Release() { CCountryDataResource::SetInstance(nullptr); }
-    } release;
+        const std::string& path;
+        ~Release()
+        {
+            CCountryDataResource::SetInstance(nullptr);
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } release{held->countries};
 
     const bool roadInfo = (data[2] & 32) != 0;
     qorImpl::CSignpostDetails record(roadInfo);
