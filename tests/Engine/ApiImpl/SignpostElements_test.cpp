@@ -126,7 +126,8 @@ protected:
     }
 
     // A record of one item of type and text on a sign of country.
-    void Fill(int type, const char* text, const char* country, int shieldType = 1, int pictogram = 12345)
+    void Fill(int type, const char* text, const char* country, int shieldType = 1, int pictogram = 12345,
+              bool roadInfo = false)
     {
         FakeSign sign;
         sign.type = type;
@@ -137,7 +138,7 @@ protected:
         sign.sameLevel = false;
         m_Signs.store = {sign};
         m_Signs.Link();
-        m_pRecord = std::make_unique<CSignpostDetails>(false);
+        m_pRecord = std::make_unique<CSignpostDetails>(roadInfo);
         m_pRecord->Assign(&m_Signs, pz::StringW(country));
         m_pRecord->GetSignpostImage().SetLayoutProperties(0, 0, 255);
     }
@@ -310,7 +311,9 @@ TEST_F(SignpostElementsTest, ShieldWithoutTextHeightIsInvalidNotEndless)
     const float inf = std::numeric_limits<float>::infinity();
     for (const pz::Envelope<float>& rect :
          {pz::Envelope<float>(0.5f, 0.25f, 0.5f, 0.75f, false), pz::Envelope<float>(0.5f, 0.25f, 0.25f, 0.75f, false),
-          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 1.5f, 0.75f, false)})
+          pz::Envelope<float>(0.0f, 0.0f, inf, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 1.5f, 0.75f, false),
+          // A sliver of a rectangle makes a shield far wider or taller than any picture.
+          pz::Envelope<float>(0.0f, 0.25f, 0.001f, 0.75f, false), pz::Envelope<float>(0.0f, 0.25f, 1e-30f, 0.75f, false), pz::Envelope<float>(0.0f, 0.0f, 0.75f, 1e-30f, false)})
         EXPECT_FALSE(CSignpostIcon::GetShieldGeometry(rect, m_pFont.get(), lines, 1, geometry));
 }
 
@@ -413,9 +416,10 @@ TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitSta
     }
 }
 
-// A shield is drawn over the sign's background, not the drawing core's white: its translucent
-// pixels (and so the box behind a highlighted road code) hold that colour blended in, with no
-// white fringe. The caller's background is back afterwards.
+// A shield is drawn over the sign's background (in road-information mode over the road-information
+// value), not the drawing core's white: its translucent pixels (and so the box behind a highlighted
+// road code) hold that colour blended in, with no white fringe. The caller's background is back
+// afterwards.
 TEST_F(SignpostElementsTest, ShieldIsDrawnOverTheSignsBackground)
 {
     auto dominantOver = [](uint32_t background) {
@@ -434,21 +438,27 @@ TEST_F(SignpostElementsTest, ShieldIsDrawnOverTheSignsBackground)
         pz::CCVGRenderer::SetBackground(saved);
         return CSignpostIcon::FindDominantColor(picture);
     };
-    constexpr uint32_t kSign = 0xFF808080u;
-    const uint32_t expected = dominantOver(kSign);
-    ASSERT_NE(expected, dominantOver(pz::CCVGRenderer::kBackground)) << "the fixture must tell the two apart";
+    constexpr uint32_t kSign = 0xFF808080u, kRoadInfo = 0xFF20C040u;
+    const uint32_t overSign = dominantOver(kSign), overRoadInfo = dominantOver(kRoadInfo);
+    ASSERT_NE(overSign, dominantOver(pz::CCVGRenderer::kBackground)) << "the fixture must tell the two apart";
+    ASSERT_NE(overSign, overRoadInfo) << "the fixture must tell the two apart";
 
-    Fill(2, "A7", "LOW");
-    Image().SetBackgroundColor(kSign);
-    pz::CCVGRenderer::SetBackground(0x123456);
-    TSIRowDescriptor row = Row(300, 30);
-    row.roadCodes = 1;
-    row.roadCodeHighlight = true;
-    ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
-    const uint32_t after = pz::CCVGRenderer::GetBackground();
-    pz::CCVGRenderer::SetBackground(pz::CCVGRenderer::kBackground);
-    EXPECT_EQ(expected, row.highlightFillColor) << std::hex << row.highlightFillColor;
-    EXPECT_EQ(0x123456u, after);
+    // In road-information mode the shield stands on the road-information value instead.
+    for (bool roadInfo : {false, true}) {
+        Fill(2, "A7", "LOW", 1, 12345, roadInfo);
+        Image().SetBackgroundColor(kSign);
+        Image().SetRoadInfoValue(kRoadInfo);
+        pz::CCVGRenderer::SetBackground(0x123456);
+        TSIRowDescriptor row = Row(300, 30);
+        row.roadCodes = 1;
+        row.roadCodeHighlight = true;
+        ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
+        const uint32_t after = pz::CCVGRenderer::GetBackground();
+        pz::CCVGRenderer::SetBackground(pz::CCVGRenderer::kBackground);
+        EXPECT_EQ(roadInfo ? overRoadInfo : overSign, row.highlightFillColor)
+            << roadInfo << " " << std::hex << row.highlightFillColor;
+        EXPECT_EQ(0x123456u, after);
+    }
 }
 
 // The box behind a highlighted road code takes the shield's own colour: the dominant colour goes

@@ -1178,6 +1178,8 @@ void SignpostElementsSeeds()
     Seed("SignpostElements", "hebrew", input(60, 100, 2, normal, {{1, 1, "\xD7\x99\xD7\xA8\xD7\x95\xD7\xA9\xD7\x9C\xD7\x99\xD7\x9D"}}));
     Seed("SignpostElements", "exit-and-pictogram", input(100, 120, 0, normal, {{4, 1, "12a"}, {6, 1, ""}, {7, 1, "Centro"}}));
     Seed("SignpostElements", "two-line-shield", input(120, 160, 12, upsideDown, {{2, 1, "B27-Nord"}, {3, 2, "X"}}));
+    Seed("SignpostElements", "thick-border", input(100, 120, 16 + 2, normal, {{2, 1, "A7"}, {1, 2, "Kassel"}, {4, 2, "3"}}));
+    Seed("SignpostElements", "road-information", input(120, 80, 32 + 2, normal, {{2, 1, "B3"}, {1, 1, "Fulda"}}));
 }
 
 // ---- Coordinates and geographic areas in their stored records ----

@@ -304,8 +304,12 @@ bool CSignpostIcon::GetShieldGeometry(const pz::Envelope<float>& rect, pz::FontR
     out.textHeight = h;
     out.textLeft = rect.left * out.width + (boxW - w) / 2;
     out.textTop = rect.top * out.height + (boxH - h) / 2;
-    // A degenerate aspect (a <= 0) gives no shield that could ever outgrow a row.
-    return std::isfinite(out.width) && std::isfinite(out.height) && out.height > 0.0f && out.width > 0.0f;
+    // A degenerate aspect (a <= 0) gives no shield that could ever outgrow a row; a sliver of a
+    // rectangle one wider than any sign, whose picture would take gigabytes or whose sides would
+    // not even fit in an int.
+    constexpr float kLargestSide = 4096.0f;
+    return std::isfinite(out.width) && std::isfinite(out.height) && out.height > 0.0f && out.width > 0.0f &&
+           out.height <= kLargestSide && out.width <= kLargestSide;
 }
 
 int CSignpostIcon::SplitShieldText(const pz::StringW& source, bool usePrefix, bool twoLines, pz::StringW (&lines)[2])
@@ -397,9 +401,10 @@ bool CSignpostIcon::RenderRoadCode(const qor::ISignpostItem& item, int y, pz::En
         const icon::CProtofileIcon art(shield.GetShield(), 31, 0, 0);
         bool drawn = MakePicture(picture, width, height, dc) && art.IsValid();
         if (drawn) {
-            // The shield's edges are blended over the sign's own background, not white.
+            // The shield's edges are blended over what it stands on, not white: the sign's own
+            // background, or in road-information mode the road-information value it is drawn over.
             const uint32_t saved = pz::CCVGRenderer::GetBackground();
-            pz::CCVGRenderer::SetBackground(m_nBackgroundColor & 0xFFFFFFu);
+            pz::CCVGRenderer::SetBackground((m_bRoadInfo ? m_nRoadInfoValue : m_nBackgroundColor) & 0xFFFFFFu);
             drawn = art.Render(picture);
             pz::CCVGRenderer::SetBackground(saved);
         }

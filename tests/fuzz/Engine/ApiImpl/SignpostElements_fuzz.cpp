@@ -1,13 +1,19 @@
 // Signpost texts from route data through the sign's layout and its elements: rows, ellipsis
 // cutting of any text (right-to-left, marks, bytes that are no UTF-8), exit-number sizes and the
-// shield text and size of any text rectangle. Nothing may crash, leak or search for ever.
+// shield text and size of any text rectangle, then the whole sign rendered into a small bitmap
+// that takes the width the sign asks for. Nothing may crash, leak or search for ever.
 //
 // Input: width, height, flags (stage 0-2 in the low bits, bits 2 and 3 the shield's prefix and
-// two-line rules), the shield's text rectangle as four little-endian floats, then the signs:
-// type, row, byte count n, n bytes of text as the route data holds it (UTF-8).
+// two-line rules, bit 4 a thick border, bit 5 road-information mode), the shield's text rectangle
+// as four little-endian floats, then the signs: type, row, byte count n, n bytes of text as the
+// route data holds it (UTF-8). The rectangle is also the German shield's in a countries resource
+// written for the input, so road codes reach the search for their size.
 #include "Platform/Graphics/FontFuzzInput.h"
+#include "support/CountriesResource.h"
+#include "support/FakeAdjustableBitmap.h"
 #include "support/FakeRDSigns.h"
 #include "support/FakeSdkServices.h"
+#include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Platform/Graphics/SoftDrawContext.h>
@@ -16,9 +22,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,9 +35,13 @@ struct Held {
     std::unique_ptr<qortest::ScopedRegistry> registry;
     std::unique_ptr<qorImpl::CSdk> sdk;
     pz::FontRenderer* font = nullptr;
+    std::string countries;
 
     Held()
     {
+        countries = (std::filesystem::temp_directory_path() /
+                     ("qor-fuzz-signpost-" + std::to_string(::getpid()) + ".proto"))
+                        .string();
         registry = std::make_unique<qortest::ScopedRegistry>();
         sdk.reset(new qorImpl::CSdk());
         qor::SDKPtr = sdk.get();
@@ -75,7 +88,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         signs.store.push_back(sign);
     }
     signs.Link();
-    qorImpl::CSignpostDetails record(false);
+
+    // DEU's shield of type 1 has the input's text rectangle and text rules.
+    resourcewriter::TCountries resource = qortest::GermanRoadShield(0x0000FF);
+    resourcewriter::TCountryShield& shield = resource.countries[0].shields[0];
+    shield.textRect = {FloatAt(data + 3), FloatAt(data + 7), FloatAt(data + 11), FloatAt(data + 15)};
+    shield.usePrefix = (data[2] & 4) != 0;
+    shield.allowTwoLines = (data[2] & 8) != 0;
+    qortest::WriteCountriesFile(held->countries, resource);
+    pz::shared_ptr<CCountryDataResource> countries = CCountryDataResource::CreateInstance(
+        pz::StringW(held->countries.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
+    if (!countries)
+        std::abort();
+    // The resource is read by then; its file goes with the input.
+    struct Release {
+        const std::string& path;
+        ~Release()
+        {
+            CCountryDataResource::SetInstance(nullptr);
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } release{held->countries};
+
+    const bool roadInfo = (data[2] & 32) != 0;
+    qorImpl::CSignpostDetails record(roadInfo);
     record.Assign(&signs, pz::StringW(u"DEU"));
     record.Normalize();
     qorImpl::CSignpostIcon& image = record.GetSignpostImage();
@@ -110,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             image.RenderText(*item, 0, area, row, dc, &font, stage);
             break;
         }
-        if (row.penX < row.innerLeft - width || row.penX > 64 * width)
+        // Each element moves the pen by at most a shield's largest side or a text's width.
+        if (row.penX < row.innerLeft - width ||
+            row.penX > row.innerLeft + int64_t(i + 1) * (4096 + 64 * width))
             std::abort();
     }
 
@@ -127,5 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             !(geometry.height > 0.0f && geometry.width > 0.0f))
             std::abort();
     }
+
+    // The whole sign, in a bitmap that takes the width asked for.
+    qortest::FakeAdjustableBitmap bitmap(width, height, 6, 4, qortest::FakeAdjustableBitmap::Fit::TakesWidth);
+    qorImpl::TSignpostRenderParameters parameters;
+    parameters.borderWidth = data[1] % 16;
+    parameters.thickBorder = (data[2] & 16) != 0;
+    parameters.maxRows = data[0] % 7;
+    const uint32_t roadInfoValue = 0xFF000000u | (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8);
+    image.Render(bitmap, roadInfo ? static_cast<const void*>(&roadInfoValue) : &parameters);
+    if (bitmap.size().width > 64 * 1024)
+        std::abort();
     return 0;
 }

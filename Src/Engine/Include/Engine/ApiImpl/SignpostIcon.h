@@ -149,6 +149,8 @@ public:
     const TSIRowDescriptor::list& GetRows() const { return m_Rows; }
     bool IsCompactionAllowed() const { return m_bCompactionAllowed; }
     uint32_t GetRoadInfoValue() const { return m_nRoadInfoValue; }
+    // A render in road-information mode sets it from its parameters.
+    void SetRoadInfoValue(uint32_t value) { m_nRoadInfoValue = value; }
     qor::SizeType<int> GetSize() const override { return {0, 0}; }
     std::pair<float, float> GetAspectRatio() const override { return {1.0f, 1.0f}; }
     // A record with at least one item.
