@@ -57,7 +57,8 @@ public:
     int SetMapStyleByPath(const qorImpl::CString& path, bool animated) override
     {
         ++styleRequests;
-        (void)path, (void)animated;
+        lastStyle.assign(path.GetData(), static_cast<size_t>(path.GetLength()));
+        (void)animated;
         return 0;
     }
     void Release() override {}
@@ -65,6 +66,7 @@ public:
     unsigned int ViewId() const { return m_viewId; }
     pz::shared_ptr<::IScreen> Controller() const { return ScreenController(); }
     int styleRequests = 0;
+    std::u16string lastStyle;
     bool cameraMoving = false;
 };
 

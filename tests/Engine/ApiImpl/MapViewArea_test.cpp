@@ -1,7 +1,13 @@
 // The map view on a screen: the area it accepts, attaching at once or on the render thread,
 // InitMapView's steps and failures, the camera kept across a detach, and the frame steps with the
 // cross-fade and the listeners' notices.
+#include "support/CaptureLog.h"
 #include "support/MapViewFixture.h"
+#include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/SDK/SDKInternal.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Utils/PlatformThreadData.h>
+#include <Platform/Utils/Platform.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +227,48 @@ TEST_F(MapViewArea, FrameNoticesAndTheDefaultStyleWhileNoneIsSet)
     EXPECT_EQ(m_view->GetRenderState()->m_frameBegun, 1);
     m_view->DetachRenderingArea();
     EXPECT_EQ(m_view->GetRenderState()->m_frameBegun, 0);
+}
+
+// The store names the style a view shows while none is set.
+class DefaultStyleStore : public qorImpl::CContentStore {
+public:
+    qorImpl::CString GetDefContentStylePath() const override { return qorImpl::CString(u"default.style", 13); }
+};
+
+TEST_F(MapViewArea, DefaultStyleIsAskedForWhileNoStyleIsSet)
+{
+    sdk_internal::TCollection::Get()->m_pContentStore = std::make_unique<DefaultStyleStore>();
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    m_view->BeginRenderFrame();
+    m_view->EndRenderFrame();
+    EXPECT_EQ(m_view->styleRequests, 1);
+    EXPECT_EQ(m_view->lastStyle, u"default.style");
+    m_view->GetRenderState()->m_stylePath.Assign(u"mine.style", 10);
+    m_view->BeginRenderFrame();
+    m_view->EndRenderFrame();
+    EXPECT_EQ(m_view->styleRequests, 1);
+    sdk_internal::TCollection::Get()->m_pContentStore.reset();
+}
+
+// The caller of a deferred attach heard 0 long ago: a failing replay leaves an error line.
+TEST_F(MapViewArea, DeferredAttachThatFailsLogsAnError)
+{
+    std::vector<qortest::LogLine> lines;
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qortest::CaptureHook(&lines, 0));
+    auto handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+    m_view->SetApiHandle(handle);
+    auto noEngineCamera = std::make_shared<qorImpl::CCamera>(pz::shared_ptr<::ICamera>());
+    qorImpl::CScreen* screen = MakeScreen(m_delayedHost);
+    EXPECT_EQ(m_view->AttachRenderingArea(*screen, *noEngineCamera, {0.f, 0.f, 1.f, 1.f}), 0);
+    screen->Render();
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
+    EXPECT_FALSE(m_view->IsValid());
+    bool logged = false;
+    for (const qortest::LogLine& line : lines)
+        if (line.level == pz::Log::eError && qortest::LoggedMessage(line).find("deferred attach failed (-1)") != std::string::npos)
+            logged = true;
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(MapViewArea, HookWithoutApplicationListenerIsNotKept)
