@@ -5,21 +5,14 @@
 
 #include <Sphere/Labels/SymbolGroupMask.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/index/rtree.hpp>
+#include "support/RtreeGroups.h"
 
 #include <benchmark/benchmark.h>
 
-#include <iterator>
 #include <random>
 #include <vector>
 
 namespace {
-
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-using TPoint = bg::model::point<int, 2, bg::cs::cartesian>;
-using TBox = bg::model::box<TPoint>;
 
 constexpr int kW = 1920, kH = 1080, kSymbols = 5000, kIcon = 24, kMargin = 6;
 
@@ -55,28 +48,11 @@ void GroupOurs(benchmark::State& state)
 
 void GroupRtree(benchmark::State& state)
 {
-    // The mask is half-open; the R-tree's boxes are closed, so each keeps its last pixel only.
-    auto box = [](const pz::Envelope<int>& e, int grow) {
-        return TBox(TPoint(e.left - grow, e.top - grow), TPoint(e.right - 1 + grow, e.bottom - 1 + grow));
-    };
     const pz::vector<pz::Envelope<int>> squares = MakeSquares();
-    std::vector<std::pair<TBox, int>> hits;
-    std::vector<int> headOf(kSymbols);
+    std::vector<int> headOf;
     int groups = 0;
     for (auto _ : state) {
-        bgi::rtree<std::pair<TBox, int>, bgi::quadratic<16>> heads;
-        groups = 0;
-        for (std::size_t i = 0; i < squares.size(); ++i) {
-            const pz::Envelope<int>& s = squares[i];
-            hits.clear();
-            heads.query(bgi::intersects(box(s, kMargin)), std::back_inserter(hits));
-            if (!hits.empty()) {
-                headOf[i] = hits.front().second;
-                continue;
-            }
-            headOf[i] = ++groups;
-            heads.insert({box(s, 0), groups});
-        }
+        groups = qorbench::GroupByRtree(squares, kMargin, headOf);
         benchmark::DoNotOptimize(headOf.data());
     }
     state.counters["groups"] = groups;

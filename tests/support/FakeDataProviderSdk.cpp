@@ -26,6 +26,12 @@ pz::shared_ptr<FakeRenderParams>& CurrentParams()
     return current;
 }
 
+pz::shared_ptr<FakeProvidersListener>& CurrentListener()
+{
+    static pz::shared_ptr<FakeProvidersListener> current;
+    return current;
+}
+
 } // namespace
 
 pz::StringA FakeLocator::GetUrl(pz::TServicesIDs id, bool logIfMissing) const
@@ -104,6 +110,24 @@ ScopedFakeRenderParams::~ScopedFakeRenderParams()
     CurrentParams() = pz::shared_ptr<FakeRenderParams>();
 }
 
+void FakeProvidersListener::OnNewDataProvider(unsigned int source, unsigned int param, const char16_t* name)
+{
+    m_Calls.push_back(std::to_string(source) + "," + std::to_string(param) + "," +
+                      (name ? std::string(pz::StringA(name).GetPtr()) : std::string("-")));
+}
+
+ScopedFakeProvidersListener::ScopedFakeProvidersListener() : m_pListener(pz::make_shared<FakeProvidersListener>())
+{
+    std::lock_guard<std::mutex> lock(CurrentSync());
+    CurrentListener() = m_pListener;
+}
+
+ScopedFakeProvidersListener::~ScopedFakeProvidersListener()
+{
+    std::lock_guard<std::mutex> lock(CurrentSync());
+    CurrentListener() = pz::shared_ptr<FakeProvidersListener>();
+}
+
 } // namespace qortest
 
 namespace dp {
@@ -122,7 +146,8 @@ pz::shared_ptr<IExternalRenderParams> IExternalRenderParams::Instance()
 
 pz::shared_ptr<IDataProvidersListListener> IDataProvidersListListener::Instance()
 {
-    return pz::shared_ptr<IDataProvidersListListener>();
+    std::lock_guard<std::mutex> lock(qortest::CurrentSync());
+    return qortest::CurrentListener();
 }
 
 } // namespace dp

@@ -2,7 +2,8 @@
 // The SDK side of the data provider framework for its own tests, which do not link the engine:
 // dp::IExternalOnlineServicesLocator::Instance() answers the scope's FakeLocator, and empty outside
 // one; dp::IExternalRenderParams::Instance() the scope's FakeRenderParams, and empty outside one;
-// the providers-list listener is always empty.
+// dp::IDataProvidersListListener::Instance() the scope's FakeProvidersListener, and empty outside
+// one.
 #include <DataProvider/ExternalInterfaces.h>
 
 #include <functional>
@@ -93,6 +94,27 @@ public:
 
 private:
     pz::shared_ptr<FakeRenderParams> m_pParams;
+};
+
+// Notes each OnNewDataProvider as "source,param,name" (name "-" when null).
+class FakeProvidersListener : public dp::IDataProvidersListListener {
+public:
+    void OnNewDataProvider(unsigned int source, unsigned int param, const char16_t* name) override;
+    std::vector<std::string> m_Calls;
+};
+
+// Instance() answers this listener while the scope lives.
+class ScopedFakeProvidersListener {
+public:
+    ScopedFakeProvidersListener();
+    ~ScopedFakeProvidersListener();
+    ScopedFakeProvidersListener(const ScopedFakeProvidersListener&) = delete;
+    ScopedFakeProvidersListener& operator=(const ScopedFakeProvidersListener&) = delete;
+    FakeProvidersListener& operator*() const { return *m_pListener; }
+    FakeProvidersListener* operator->() const { return m_pListener.get(); }
+
+private:
+    pz::shared_ptr<FakeProvidersListener> m_pListener;
 };
 
 } // namespace qortest

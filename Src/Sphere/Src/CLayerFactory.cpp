@@ -1,6 +1,6 @@
 // The layer factory: the frame steps that choose each visible tile's components, start their
 // buffer, mesh and label work on the worker pool and draw them, and the terrain queries over the
-// tile meshes and the elevation layer. Layer creation from a style is still neutral here. This file stays out of the unity batches, so that
+// tile meshes and the elevation layer; the layers come from CLayerFactoryStyle.cpp. This file stays out of the unity batches, so that
 // a test program that defines these members itself never pulls a second copy from the library.
 #include <Sphere/Layers/CLayerFactory.h>
 
@@ -156,8 +156,6 @@ void CLayerFactory::Init(CSphere* sphere, CSphereDataCameraSpecific* viewState, 
     m_dsSymbolGroupsCollector = CLayerSymbolGroupDS::ProduceLabelsCollector();
     m_turnArrowsCollector = CLayerTurnArrow::ProduceLabelsCollector();
 }
-
-void CLayerFactory::SetStyle(IStyleContainer*) {}
 
 bool CLayerFactory::Is3DMap() const { return m_b3DMap; }
 
@@ -649,16 +647,4 @@ int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>& position, const pz
     return offset >= 2147483647.0 ? 2147483647 : int(offset);
 }
 
-bool CLayerFactory::RemoveLayer(long) { return false; }
-
-bool CLayerFactory::MoveLayer(unsigned long, unsigned long) { return false; }
-
-bool CLayerFactory::HideLayer(bool, unsigned long) { return false; }
-
-bool CLayerFactory::IsLayerHidden(unsigned long) { return false; }
-
-long CLayerFactory::CreateCustomLayer(const ILayerCustomization&, long) { return -1; }
-
 pz::map<long, const ILayerCustomization*>* CLayerFactory::GetCustomLayersMap() { return &m_customLayers; }
-
-bool CLayerFactory::GetLayersByType(const char16_t*, pz::vector<unsigned long>&) { return false; }

@@ -268,7 +268,10 @@ void NCLabeller::DrawCommands(pz::vector<RenderCommand>& commands, bool top)
         if (command.m_textureId != 0xFFFFFFFFu && screen) {
             const bool had = gl->IsFlagSet(renderer::IRenderer::EFlg_TextureAlpha);
             gl->SetFlag(renderer::IRenderer::EFlg_TextureAlpha);
-            screen->DrawTexturedRect(command.m_screenRect, command.m_textureId, command.m_textureRect, nullptr);
+            // Texture alpha takes the colour from the vertices: without the command's colour the
+            // texture (a bubble's body) would be drawn fully transparent.
+            unsigned colour = command.m_color;
+            screen->DrawTexturedRect(command.m_screenRect, command.m_textureId, command.m_textureRect, &colour);
             if (!had)
                 gl->ResetFlag(renderer::IRenderer::EFlg_TextureAlpha);
         }

@@ -11,6 +11,7 @@
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Icon/StreamIconImpl.h>
 #include <Platform/Graphics/Offscreen.h>
 #include <Platform/IO/MemStream.h>
 #include <Renderer/TextureAtlas.h>
@@ -417,6 +418,32 @@ TEST_F(CanvasCaptureConsumers, NewIconOwnedByTheCaller)
     EXPECT_EQ(icon->GetSize().width, 100);
     EXPECT_EQ(icon->GetSize().height, 50);
     // Without an SDK a release leaves the icon to its owner.
+    delete icon;
+}
+
+// The icon keeps a copy of the pixels: when a request that large is refused, either the capture
+// fails without an icon or the icon holds the picture, never an empty icon answered as success.
+TEST_F(CanvasCaptureConsumers, IconWithoutMemoryForItsPixelsIsRefused)
+{
+    pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::AtLeast(100ul * 50 * 4);
+    plan.skip = 1; // the capture's own pixels
+    qor::IIcon* icon = nullptr;
+    int result = 0;
+    uint64 refused = 0;
+    {
+        qortest::ScopedHeapFaults faults(plan);
+        result = m_canvas->CaptureAsImage(icon, {10, 20, 100, 50});
+        refused = pz::MemMgr::GetRefusedCount();
+    }
+    EXPECT_GE(refused, 1u);
+    if (result == 0) {
+        const auto* made = dynamic_cast<icon::StreamIconImpl*>(icon);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->GetImage() && made->GetImage()->GetImage() != nullptr);
+    } else {
+        EXPECT_EQ(result, -14);
+        EXPECT_EQ(icon, nullptr);
+    }
     delete icon;
 }
 

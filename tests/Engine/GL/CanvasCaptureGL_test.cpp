@@ -105,7 +105,7 @@ protected:
         return *m_hosts.back();
     }
     // The whole screen captured on a host of the encoding, as RGBA.
-    qortest::RgbaImage CaptureOn(EncodingHost& host, int& depth)
+    qortest::RgbaImage CaptureOn(EncodingHost& host, int& depth, const qor::RectType<int>& rect = {0, 0, 0, 0})
     {
         qorImpl::CScreen* screen = Make(host);
         qortest::RgbaImage out;
@@ -118,7 +118,7 @@ protected:
                                              out = qortest::ToRgba(image);
                                              return 0;
                                          }),
-                                         {0, 0, 0, 0}),
+                                         rect),
                   0);
         return out;
     }
@@ -134,9 +134,6 @@ TEST_F(CanvasCaptureGL, FirstRowIsTheTopInEveryEncoding)
         int encoding, depth, tolerance;
     } cases[] = {{6, 32, 0}, {1, 24, 0}, {5, 16, 8}};
     for (const auto& c : cases) {
-        // OpenGL ES promises reads of RGBA bytes only: the renderer's RGB reads are refused there.
-        if (c.encoding != 6 && qortest::CurrentGLContextKind() == qortest::GLContextKind::ES)
-            continue;
         int depth = 0;
         const qortest::RgbaImage image = CaptureOn(Host(c.encoding), depth);
         EXPECT_EQ(depth, c.depth) << c.encoding;
@@ -145,6 +142,30 @@ TEST_F(CanvasCaptureGL, FirstRowIsTheTopInEveryEncoding)
         if (c.encoding == 6) {
             EXPECT_TRUE(qortest::WritePng(image, (std::filesystem::current_path() / "canvas_capture.png").string()));
         }
+        DropScreens();
+    }
+}
+
+// An odd width and a height that no number of whole rows divides, across the band edge: each
+// encoding reads the same rows and columns in the same places.
+TEST_F(CanvasCaptureGL, RectangleAcrossTheBandEdgeInEveryEncoding)
+{
+    const qor::RectType<int> rect{7, kHeight / 2 - 10, 1001, 13};
+    qortest::RgbaImage expected(rect.width, rect.height, 255, 0, 0);
+    for (int y = 10; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) {
+            unsigned char* p = expected.At(x, y);
+            p[0] = 0, p[2] = 255;
+        }
+    const struct {
+        int encoding, tolerance;
+    } cases[] = {{6, 0}, {1, 0}, {5, 8}};
+    for (const auto& c : cases) {
+        int depth = 0;
+        const qortest::RgbaImage image = CaptureOn(Host(c.encoding), depth, rect);
+        EXPECT_TRUE(qortest::ImagesMatch(image, expected, c.tolerance,
+                                         "CanvasCaptureGL_rect_encoding" + std::to_string(c.encoding)))
+            << c.encoding;
         DropScreens();
     }
 }

@@ -157,6 +157,12 @@ int CCanvas::CaptureAsImage(qor::IIcon*& out, const qor::RectType<int>& rect)
                               icon::StreamIconImpl* made = new icon::StreamIconImpl(image);
                               if (made == nullptr)
                                   return -14;
+                              // The icon's copy of the pixels was refused: an empty icon would lose the picture.
+                              const bool pictured = image.GetImage() != nullptr && image.GetWidth() > 0 && image.GetHeight() > 0;
+                              if (pictured && (!made->GetImage() || made->GetImage()->GetImage() == nullptr)) {
+                                  delete made;
+                                  return -14;
+                              }
                               out = made;
                               return 0;
                           }),

@@ -1,6 +1,6 @@
 #pragma once
 // CSymbolTile: the per-tile component of a symbol layer. It only carries its tile's items to the
-// label collector; nothing is built, uploaded or drawn. The label placement fills it in.
+// label collector; nothing is built, uploaded or drawn.
 #include <Sphere/Layers/GraphicComponent.h>
 
 class CSymbolTile : public IGraphicComponent {
@@ -9,4 +9,7 @@ public:
     void Upload() override {}
     void CreateBuffers() override {}
     void Render(int pass) override { (void)pass; }
+    // With a data tile: its layer's collector, told whether the tile lies wholly in the frustum.
+    void CullAndCollectLabels(pz::shared_ptr<IGraphicComponent>& self, C3DCameraView* view,
+                              NCLabeller* labeller) override;
 };

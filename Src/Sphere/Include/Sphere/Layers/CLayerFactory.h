@@ -1,14 +1,16 @@
 #pragma once
 // The per-view layer factory: the render layers of one camera view of the globe and the frame
 // steps that load, draw and drop their tile components, and the terrain questions answered from
-// the tile meshes and the elevation layer. Layer creation from a style is still neutral: without
-// it a factory has no layers.
+// the tile meshes and the elevation layer, and the layers' making from a style, their order,
+// visibility and removal (CLayerFactoryStyle.cpp).
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
+#include <DataProvider/DataProviderTypes.h>
 #include <Sphere/ICollisionCheck.h>
+#include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
 #include <Sphere/Layers/RenderLayer.h>
 
@@ -81,13 +83,33 @@ public:
     // against the sphere.
     int GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*, double);
 
-    // Layer management by layer id.
+    // Makes the layer of one layer style group and appends it; false (nothing added) for a pair
+    // without a layer class. "atmosphere" and "wireframe" only set their flags.
+    bool CreateLayer(dp::TSourceId source, dp::TParamId param, pz::vector<IStyleContainer*>* styles);
+    // An overlay / foreign-database layer into out; false with out untouched on a bad style.
+    bool CreateOverlayLayer(pz::shared_ptr<IRenderLayer>& out, pz::vector<IStyleContainer*>* styles);
+    bool CreateFdwLayer(dp::TSourceId source, pz::shared_ptr<IRenderLayer>& out, pz::vector<IStyleContainer*>* styles);
+
+    // Layer management by layer id (creation index; HideLayer and IsLayerHidden try the order
+    // value first).
     bool RemoveLayer(long);
-    bool MoveLayer(unsigned long, unsigned long);
+    // Moves the layer id directly before the layer before; false when either is missing.
+    bool MoveLayer(unsigned long id, unsigned long before);
+    // The list operation behind it: item ends directly before position (both in the list).
+    void MoveLayer(pz::shared_ptr<IRenderLayer>* position, pz::shared_ptr<IRenderLayer>* item);
     bool HideLayer(bool, unsigned long);
     bool IsLayerHidden(unsigned long);
-    // The new layer's id, -1 when none was made.
+    // The new layer's id, -1 when none was made. An id of 0 or more is taken unless a visible
+    // layer holds it or the custom map holds it for another customization: then, as for a
+    // negative id, the next automatic id, process-wide from 4294967295.
     long CreateCustomLayer(const ILayerCustomization&, long);
+    // Recreates every registered custom layer from the current style's templates, each under
+    // its own id; an entry without a template stays registered.
+    void ReloadCustomLayers();
+    // Sorts the visible layers by order value, then creation index, and renumbers their slots.
+    void RearangeVisibleLayers();
+    // The visible-list entry of the creation index, or null.
+    pz::shared_ptr<IRenderLayer>* GetLayerById(long id);
     // Custom layers by custom id; never null.
     pz::map<long, const ILayerCustomization*>* GetCustomLayersMap();
     bool GetLayersByType(const char16_t*, pz::vector<unsigned long>&);
@@ -95,11 +117,15 @@ public:
     // in CLayerFactoryOverlays.cpp.
     bool HasOverlayLayer(unsigned int) const;
 
-    // One entry of the style's layer list: the id and its stacked style containers.
+    // One layer to make, or one custom-layer template: its layer type and its style containers
+    // (the style tree's). Layers point at m_styles, so a record stays put while its layer lives.
     struct IdStackedStyle {
-        long m_id = 0;
+        LayerTypeInfo m_info{0, 0, false};
         pz::vector<IStyleContainer*> m_styles;
     };
+    // The foreign-database param id of a query key: its hash, or when another key took that hash,
+    // the next one free; the same key always answers the same id (process-wide).
+    static dp::TParamId FdwParamId(const pz::StringA& key);
 
 private:
     // The style operations fill the layers; a test stands in for them.
@@ -107,6 +133,14 @@ private:
 
     // The elevation layer of a 3D map as the terrain source; null on a flat map.
     IElevationLayer* GetTerrainLayer() const;
+    long CreateCustomLayerAt(const ILayerCustomization&, long id, bool keepId);
+    void AddLayer(const pz::shared_ptr<IRenderLayer>& layer);
+    // The first visible layer of the order value, else of the creation index; null when none.
+    IRenderLayer* FindLayerForHiding(unsigned long id);
+    // Every visible tile forgets its components (release: its framebuffers and meshes too).
+    void ClearTileComponents(bool release);
+    // The light-background flag from the background's fill colour at the deepest zoom level.
+    void UpdateLightBackground(pz::vector<IStyleContainer*>* styles);
 
     pz::vector<IdStackedStyle> m_layerStyleGroups;
     pz::vector<IdStackedStyle> m_customStyleGroups;

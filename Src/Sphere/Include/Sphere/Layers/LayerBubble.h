@@ -19,10 +19,18 @@ public:
     void Preprocess(pz::shared_ptr<IGraphicComponent>& component) override { (void)component; }
 };
 
+// Orders components by their address, so that one collected twice is gathered once.
+struct TComponentOrder {
+    bool operator()(const pz::shared_ptr<IGraphicComponent>& a, const pz::shared_ptr<IGraphicComponent>& b) const
+    {
+        return a.get() < b.get();
+    }
+};
+
 // What the bubble collector gathers of a tracking layer; the two words are the collector's.
 struct TBubbleTracking : public pzAlloc {
     uint64 m_word1 = 0;
-    pz::set<pz::shared_ptr<IGraphicComponent>> m_components;
+    pz::set<pz::shared_ptr<IGraphicComponent>, TComponentOrder> m_components;
     uint64 m_word2 = 0;
     pz::weak_ptr<dp::CBubbleSymbolDataProvider::CBubbleSymbolTile::CBubbleSymbol> m_trackedSymbol;
     pz::weak_ptr<IGraphicComponent> m_trackedComponent; // the component that holds the symbol

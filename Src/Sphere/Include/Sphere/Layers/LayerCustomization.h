@@ -17,6 +17,9 @@ struct TProperties {
     virtual ~TProperties() = default;
 };
 
+// The layer factory keeps a customization registered for a custom layer by address, without
+// owning it, and recreates the layer from it at each style change: whoever registered it must
+// remove its layer (CLayerFactory::RemoveLayer) before the customization goes.
 class ILayerCustomization {
 public:
     virtual ~ILayerCustomization() = default;
@@ -34,6 +37,7 @@ public:
         (void)properties;
     }
     virtual pz::StringA GetType() const = 0;
-    // 2 polylines, 3 polygons, 4 symbols.
+    // The custom layer's class: 2 polylines, 3 polygons, 4 symbols, 5 turn arrows, 6 bubbles,
+    // 7 tracking bubbles, 8 symbol groups; any other makes no layer.
     virtual int GetDataType() const = 0;
 };

@@ -59,13 +59,20 @@ private:
 class CLayerSymbolGroup : public CLayerSymbol, public pz::enable_shared_from_this<CLayerSymbolGroup> {
 public:
     using CLayerSymbol::CLayerSymbol;
-    ~CLayerSymbolGroup() override { m_groupLabels.clear(); }
+    ~CLayerSymbolGroup() override
+    {
+        m_collectedComponents.clear();
+        m_groupLabels.clear();
+    }
 
     // A new collector of symbol groups on every call.
     static pz::shared_ptr<ILabelCollector> ProduceLabelsCollector();
 
     // Kept from frame to frame and maintained by the symbol-group collector.
     pz::deque<pz::shared_ptr<IGroupLabel>> m_groupLabels;
+    // This pass's components in zoom range, in collection order; appended under the labeller's
+    // collection lock and emptied by the collector's FinishCollecting.
+    pz::vector<pz::shared_ptr<IGraphicComponent>> m_collectedComponents;
 };
 
 class CLayerSymbolGroupDS : public CLayerSymbol {

@@ -1,0 +1,43 @@
+#include <Sphere/Layers/RasterLayer.h>
+
+#include <Sphere/Layers/LayerStashes.h>
+#include <Sphere/Layers/StashBackground.h>
+
+CLayerRaster::CLayerRaster(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                           PrimitivesRenderer* primitives, MapOperations* operations,
+                           pz::vector<IStyleContainer*>* styles)
+{
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
+    m_pStash = pz::make_shared<CStashRaster>(globe, renderer, operations);
+}
+
+void CLayerRaster::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData*)
+{
+}
+
+CBackgroundLayer::CBackgroundLayer(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                                   PrimitivesRenderer* primitives, MapOperations* operations,
+                                   pz::vector<IStyleContainer*>* styles)
+{
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
+    m_pStash = pz::make_shared<CStashBackground>(globe, renderer, operations);
+}
+
+void CBackgroundLayer::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*,
+                                       TRenderBufferData*)
+{
+}
+
+CLayerCustom::CLayerCustom(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+                           dp::TSourceId source, dp::TParamId param, PrimitivesRenderer* primitives,
+                           MapOperations* operations, pz::vector<IStyleContainer*>* styles,
+                           CLayerElevationTex* companion)
+    : m_sourceId(source), m_paramId(param), m_pElevationTexLayer(companion)
+{
+    InitLayer(globe, renderer, viewState, primitives, operations, styles);
+    m_pStash = pz::make_shared<CStashCustomLayer>(globe, renderer, operations);
+}
+
+void CLayerCustom::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData*)
+{
+}
