@@ -90,15 +90,12 @@ void CCanvas::Release()
 int CCanvas::AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float> area)
 {
     const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
-    if (!InHalfOpen(left) || !InHalfOpen(top) || !InUpperClosed(right) || !InUpperClosed(bottom))
+    if (!IsAreaOnScreen(left, top, right, bottom))
         return -15;
     CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
     if (target == nullptr)
         return -15;
-    // Unchanged only where the canvas's view is: a canvas on its way to target names it before its
-    // view leaves the old screen.
-    if (target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
-        top == m_area[1] && right == m_area[2] && bottom == m_area[3])
+    if (ShowsArea(target, left, top, right, bottom))
         return -35;
 
     if (target->GetContext().IsDelayedInitRequired()) {
@@ -139,6 +136,17 @@ int CCanvas::AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float
     m_listener.Notify([](qor::ICanvasListener& l) { l.onReady(); });
     ScreenResized();
     return 0;
+}
+
+bool CCanvas::IsAreaOnScreen(float left, float top, float right, float bottom)
+{
+    return InHalfOpen(left) && InHalfOpen(top) && InUpperClosed(right) && InUpperClosed(bottom);
+}
+
+bool CCanvas::ShowsArea(const CScreen* target, float left, float top, float right, float bottom) const
+{
+    return target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
+           top == m_area[1] && right == m_area[2] && bottom == m_area[3];
 }
 
 void CCanvas::Render(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer)

@@ -29,9 +29,6 @@ constexpr long long kTransitionFrames = 60;
 // The scene zoom runs 0..20 where the API's runs 0..98.
 constexpr unsigned int kMaxApiZoom = 98;
 
-bool InHalfOpen(float v) { return v >= 0.f && v < 1.f; }
-bool InUpperClosed(float v) { return v > 0.f && v <= 1.f; }
-
 } // namespace
 
 CMapView::TRenderState::TRenderState(CMapView& owner)
@@ -68,15 +65,14 @@ bool CMapView::Init()
 int CMapView::AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area)
 {
     const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
-    if (!InHalfOpen(left) || !InHalfOpen(top) || !InUpperClosed(right) || !InUpperClosed(bottom))
+    if (!IsAreaOnScreen(left, top, right, bottom))
         return -15;
     CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
     if (target == nullptr)
         return -15;
     // Unchanged only where the view really is: a queued attach names its screen before it gets
     // there, and a detached view keeps its last area.
-    if (target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
-        top == m_area[1] && right == m_area[2] && bottom == m_area[3])
+    if (ShowsArea(target, left, top, right, bottom))
         return -35;
 
     if (target->GetContext().IsDelayedInitRequired()) {

@@ -122,6 +122,12 @@ public:
     static void DetachAllFrom(const CScreen* screen);
 
 protected:
+    // An area of a screen in fractions: left and top in [0, 1), right and bottom in (0, 1].
+    static bool IsAreaOnScreen(float left, float top, float right, float bottom);
+    // Whether the canvas's view already shows that area of target. Only where the view is: a
+    // canvas on its way to target names it before its view leaves the old screen.
+    bool ShowsArea(const CScreen* target, float left, float top, float right, float bottom) const;
+
     CScreen* m_screen = nullptr;
     pz::shared_ptr<IView> m_view;
     unsigned int m_screenId = ~0u;
