@@ -251,6 +251,19 @@ TEST_F(MapViewArea, DefaultStyleIsAskedForWhileNoStyleIsSet)
     sdk_internal::TCollection::Get()->m_pContentStore.reset();
 }
 
+// Only a shared camera can be kept for the render thread; nothing is queued for another.
+TEST_F(MapViewArea, DeferredAttachRefusesACameraItCannotHold)
+{
+    auto handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+    m_view->SetApiHandle(handle);
+    qorImpl::CCamera unshared(m_camera->GetSphereCamera());
+    qorImpl::CScreen* screen = MakeScreen(m_delayedHost);
+    EXPECT_EQ(m_view->AttachRenderingArea(*screen, unshared, {0.f, 0.f, 1.f, 1.f}), -15);
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_FALSE(m_view->IsValid());
+    EXPECT_EQ(m_view->GetScreen(), nullptr);
+}
+
 // The caller of a deferred attach heard 0 long ago: a failing replay leaves an error line.
 TEST_F(MapViewArea, DeferredAttachThatFailsLogsAnError)
 {

@@ -90,13 +90,10 @@ void CCanvas::Release()
 int CCanvas::AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float> area)
 {
     const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
-    if (!IsAreaOnScreen(left, top, right, bottom))
-        return -15;
-    CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
+    int refusal = 0;
+    CScreen* target = PlacedScreen(screen, area, refusal);
     if (target == nullptr)
-        return -15;
-    if (ShowsArea(target, left, top, right, bottom))
-        return -35;
+        return refusal;
 
     if (target->GetContext().IsDelayedInitRequired()) {
         // The view is made on the render thread; its answer is that frame's.
@@ -138,15 +135,21 @@ int CCanvas::AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float
     return 0;
 }
 
-bool CCanvas::IsAreaOnScreen(float left, float top, float right, float bottom)
+CScreen* CCanvas::PlacedScreen(const qor::IScreen& screen, qor::RectType<float> area, int& refusal) const
 {
-    return InHalfOpen(left) && InHalfOpen(top) && InUpperClosed(right) && InUpperClosed(bottom);
-}
-
-bool CCanvas::ShowsArea(const CScreen* target, float left, float top, float right, float bottom) const
-{
-    return target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
-           top == m_area[1] && right == m_area[2] && bottom == m_area[3];
+    const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
+    CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
+    refusal = -15;
+    if (!InHalfOpen(left) || !InHalfOpen(top) || !InUpperClosed(right) || !InUpperClosed(bottom) || target == nullptr)
+        return nullptr;
+    // Unchanged only where the view is: a canvas on its way to target names it before its view
+    // leaves the old screen, and a detached canvas keeps its last area.
+    refusal = -35;
+    if (target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
+        top == m_area[1] && right == m_area[2] && bottom == m_area[3])
+        return nullptr;
+    refusal = 0;
+    return target;
 }
 
 void CCanvas::Render(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer)

@@ -64,20 +64,17 @@ bool CMapView::Init()
 
 int CMapView::AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area)
 {
-    const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
-    if (!IsAreaOnScreen(left, top, right, bottom))
-        return -15;
-    CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
+    int refusal = 0;
+    CScreen* target = PlacedScreen(screen, area, refusal);
     if (target == nullptr)
-        return -15;
-    // Unchanged only where the view really is: a queued attach names its screen before it gets
-    // there, and a detached view keeps its last area.
-    if (ShowsArea(target, left, top, right, bottom))
-        return -35;
+        return refusal;
 
     if (target->GetContext().IsDelayedInitRequired()) {
         const CCamera* engineCamera = dynamic_cast<const CCamera*>(&camera);
         std::shared_ptr<const CCamera> held = engineCamera != nullptr ? engineCamera->weak_from_this().lock() : nullptr;
+        // A camera nobody shares cannot outlive the call, so it cannot wait for the render thread.
+        if (!held)
+            return -15;
         CScreen* previous = m_screen;
         m_screen = target;
         const bool queued = AddDelayedInitBatch(pz::procedure<int>([this, held, area] {
@@ -90,10 +87,9 @@ int CMapView::AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera
                                          static_cast<void*>(this), result);
             return result;
         }));
-        // A camera nobody shares cannot outlive the call, so it cannot wait for the render thread.
-        if (!queued || !held) {
+        if (!queued) {
             m_screen = previous;
-            return held ? -1 : -15;
+            return -1;
         }
         NotifyNeedsRender();
         return 0;
@@ -102,10 +98,10 @@ int CMapView::AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera
     DetachRenderingArea();
     m_mainController = SDK::GetSphereRender(true).first;
     m_screen = target;
-    m_area[0] = left;
-    m_area[1] = top;
-    m_area[2] = right;
-    m_area[3] = bottom;
+    m_area[0] = area.x;
+    m_area[1] = area.y;
+    m_area[2] = area.x + area.width;
+    m_area[3] = area.y + area.height;
     return InitMapView(true, &camera);
 }
 

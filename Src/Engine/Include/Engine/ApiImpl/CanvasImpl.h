@@ -122,11 +122,10 @@ public:
     static void DetachAllFrom(const CScreen* screen);
 
 protected:
-    // An area of a screen in fractions: left and top in [0, 1), right and bottom in (0, 1].
-    static bool IsAreaOnScreen(float left, float top, float right, float bottom);
-    // Whether the canvas's view already shows that area of target. Only where the view is: a
-    // canvas on its way to target names it before its view leaves the old screen.
-    bool ShowsArea(const CScreen* target, float left, float top, float right, float bottom) const;
+    // The engine screen that an attach to area of screen goes to; null with refusal -15 for an
+    // area off the screen (left and top in [0, 1), right and bottom in (0, 1]) or a screen that is
+    // not the engine's, -35 when the canvas's view already shows that area there.
+    CScreen* PlacedScreen(const qor::IScreen& screen, qor::RectType<float> area, int& refusal) const;
 
     CScreen* m_screen = nullptr;
     pz::shared_ptr<IView> m_view;
