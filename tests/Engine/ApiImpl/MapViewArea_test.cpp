@@ -2,9 +2,11 @@
 // InitMapView's steps and failures, the camera kept across a detach, and the frame steps with the
 // cross-fade and the listeners' notices.
 #include "support/CaptureLog.h"
+#include "support/DataProviderTestSupport.h"
 #include "support/MapViewFixture.h"
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/SDK/SDKInternal.h>
+#include <Sphere/C3DCameraView.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <Platform/Utils/Platform.h>
@@ -92,6 +94,23 @@ TEST_F(MapViewArea, OddViewportCentreRoundsDownByShift)
     ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
     EXPECT_EQ(m_view->GetRenderState()->m_cursorPos[0], 400);
     EXPECT_EQ(m_view->GetRenderState()->m_cursorPos[1], 300);
+}
+
+// A resize re-runs the attach steps without a new scene view and drops the old focus viewport.
+TEST_F(MapViewArea, ResizeClearsTheFocusViewport)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    pz::shared_ptr<C3DCameraView> cameraView = m_view->View()->GetCameraView();
+    ASSERT_TRUE(cameraView);
+    cameraView->SetFocusViewport(pz::Envelope<int>(10, 20, 300, 400, false));
+    const unsigned int viewId = m_view->ViewId();
+    m_listener.heard.clear();
+    m_view->ScreenResized();
+    const pz::Envelope<int> focus = cameraView->GetFocusViewport();
+    EXPECT_EQ(focus.left | focus.top | focus.right | focus.bottom, 0);
+    EXPECT_EQ(m_view->ViewId(), viewId);
+    EXPECT_EQ(m_listener.heard, (Heard{"app:resized 0,0,800,600"}));
 }
 
 // A creation that fails leaves no scene view: the view is not valid and not current.
@@ -229,6 +248,29 @@ TEST_F(MapViewArea, FrameNoticesAndTheDefaultStyleWhileNoneIsSet)
     EXPECT_EQ(m_view->GetRenderState()->m_frameBegun, 0);
 }
 
+// A provider still waiting for data makes the frame report data incomplete; once it has all,
+// the frame reports complete.
+TEST_F(MapViewArea, FrameReportsDataStillLoading)
+{
+    qortest::ScopedFakeMapCache mapCache;
+    pz::shared_ptr<dp::CDataProviderController> providers = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(providers);
+    std::vector<std::string> journal;
+    // Registered without Init: the provider needs no cache of its own here.
+    pz::shared_ptr<qortest::FanOutProvider> provider = pz::make_shared<qortest::FanOutProvider>(&journal, "p");
+    providers->RegisterDataProvider(provider);
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    m_listener.heard.clear();
+    for (bool expected : {true, false}) {
+        provider->m_bExpected = expected;
+        m_view->BeginRenderFrame();
+        m_view->EndRenderFrame();
+    }
+    EXPECT_EQ(m_listener.heard, (Heard{"app:prepare", "app:rendered 1,0", "app:prepare", "app:rendered 0,0"}));
+    m_view->DetachRenderingArea();
+}
+
 // The store names the style a view shows while none is set.
 class DefaultStyleStore : public qorImpl::CContentStore {
 public:
@@ -248,6 +290,35 @@ TEST_F(MapViewArea, DefaultStyleIsAskedForWhileNoStyleIsSet)
     m_view->BeginRenderFrame();
     m_view->EndRenderFrame();
     EXPECT_EQ(m_view->styleRequests, 1);
+    sdk_internal::TCollection::Get()->m_pContentStore.reset();
+}
+
+// A detached view keeps its last screen and area: a deferred attach there again must attach,
+// not answer "unchanged" on the render thread.
+TEST_F(MapViewArea, DeferredReattachToTheSameScreenAndAreaAttaches)
+{
+    auto handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+    m_view->SetApiHandle(handle);
+    qorImpl::CScreen* screen = MakeScreen(m_delayedHost);
+    const qor::RectType<float> area{0.f, 0.f, 1.f, 1.f};
+    ASSERT_EQ(Attach(*screen, area), 0);
+    EXPECT_EQ(screen->Render(), 0);
+    ASSERT_TRUE(m_view->IsValid());
+    m_view->DetachRenderingArea();
+    ASSERT_FALSE(m_view->IsValid());
+    m_listener.heard.clear();
+
+    std::vector<qortest::LogLine> lines;
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qortest::CaptureHook(&lines, 0));
+    EXPECT_EQ(Attach(*screen, area), 0);
+    screen->Render();
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
+    EXPECT_TRUE(m_view->IsValid());
+    EXPECT_EQ(m_view->GetScreen(), screen);
+    ASSERT_FALSE(m_listener.heard.empty());
+    EXPECT_EQ(m_listener.heard[0], "app:ready");
+    for (const qortest::LogLine& line : lines)
+        EXPECT_NE(line.level, pz::Log::eError) << qortest::LoggedMessage(line);
     sdk_internal::TCollection::Get()->m_pContentStore.reset();
 }
 
@@ -306,17 +377,29 @@ class ReadyAndRendered : public OnlyReady {
 public:
     void onViewRendered(qor::EViewDataTransitionStatus, qor::EViewCameraTransitionStatus) override {}
 };
+// The listener as a second base: its table is a secondary one, its overrides reached by thunks.
+class Elsewhere {
+public:
+    virtual ~Elsewhere() = default;
+    int m_state = 0;
+};
+class SecondBaseRendered : public Elsewhere, public qor::IMapViewListener {
+public:
+    void onViewRendered(qor::EViewDataTransitionStatus, qor::EViewCameraTransitionStatus) override {}
+};
 
 TEST(MapViewListenerRule, DefaultMethodsAreTellable)
 {
     qor::IMapViewListener none;
     OnlyReady ready;
     ReadyAndRendered both;
+    SecondBaseRendered second;
     using L = qor::IMapViewListener;
     const struct {
         const L* listener;
         bool ready, prepare, rendered;
-    } cases[] = {{&none, false, false, false}, {&ready, true, false, false}, {&both, true, false, true}};
+    } cases[] = {{&none, false, false, false}, {&ready, true, false, false}, {&both, true, false, true},
+                 {&second, false, false, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(qorImpl::OverridesMember(*c.listener, static_cast<void (L::*)()>(&L::onReady)), c.ready);
         EXPECT_EQ(qorImpl::OverridesMember(*c.listener, &L::onViewPrepareRender), c.prepare);

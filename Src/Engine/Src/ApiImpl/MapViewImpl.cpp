@@ -160,6 +160,9 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         RestoreCamera();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
         CPositionService::GetDefPosTrackerSceneObj(true);
+    } else if (m_view) {
+        // A focus viewport of the old size would place the camera's focus off the new one.
+        m_view->SetFocusViewport(pz::Envelope<int>(0));
     }
 
     if (CNavigationService* navigation = SDK::GetNavigationService())

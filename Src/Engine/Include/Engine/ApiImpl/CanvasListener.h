@@ -16,11 +16,14 @@ class IMapViewListener;
 namespace qorImpl {
 
 // Whether object's class overrides the virtual member of I, or leaves it at I's own (empty)
-// implementation. Reads the vtable slot the member names under the Itanium C++ ABI (the one of
-// the platform): a pointer to a virtual member holds 1 + the slot's byte offset and the this
-// adjustment. I must be constructible, as the listener interfaces are.
+// implementation. Reads the vtable slot the member names under the x86-64 Itanium C++ ABI (GCC
+// and Clang on the platform): a pointer to a virtual member holds 1 + the slot's byte offset and
+// the this adjustment. Where that layout is not known, or a default is not recognised (an inline
+// default copied into another module), the answer is "overrides": the empty default is then
+// called, which does nothing. I must be constructible, as the listener interfaces are.
 template <class I, class R, class... P> bool OverridesMember(const I& object, R (I::*member)(P...))
 {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER)
     static_assert(sizeof(member) == sizeof(std::uintptr_t) + sizeof(std::ptrdiff_t), "Itanium member pointer");
     struct {
         std::uintptr_t ptr;
@@ -39,6 +42,11 @@ template <class I, class R, class... P> bool OverridesMember(const I& object, R 
         return entry;
     };
     return slot(object) != slot(*defaults);
+#else
+    (void)object;
+    (void)member;
+    return true;
+#endif
 }
 
 template <class I> class TCanvasListener {
