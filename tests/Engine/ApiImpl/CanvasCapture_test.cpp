@@ -61,7 +61,7 @@ public:
     bool tellReads = false;
 };
 
-class DrawingListener : public qor::ICanvasListener {
+class DrawingListener : public qor::IMapViewListener {
 public:
     void onRender(const qor::IOpenGLContext&) override { Note("draw"); }
 };
@@ -73,9 +73,9 @@ public:
 };
 
 // A map view canvas, so that the map views' frame hooks would show if a capture called them.
-class CaptureCanvas : public qorImpl::CCanvas, public qorImpl::CMapView {
+class CaptureCanvas : public qorImpl::CMapView {
 public:
-    explicit CaptureCanvas(qor::ICanvasListener& listener) : qorImpl::CCanvas(qor::Listener<qor::ICanvasListener>(&listener)) {}
+    explicit CaptureCanvas(qor::IMapViewListener& listener) : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>(&listener)) {}
     void Release() override {}
     void BeginRenderFrame() override { Note("BeginRenderFrame"); }
     void EndRenderFrame() override { Note("EndRenderFrame"); }

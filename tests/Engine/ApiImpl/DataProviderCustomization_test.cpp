@@ -130,7 +130,7 @@ public:
 };
 
 // A map view drawn on a screen through its canvas, as the map views are.
-class ViewOnScreen : public qorImpl::CCanvas, public LayerView {
+class ViewOnScreen : public LayerView {
 public:
     explicit ViewOnScreen(qorImpl::CScreen* screen) { m_screen = screen; }
     ~ViewOnScreen() override { m_screen = nullptr; }

@@ -28,7 +28,7 @@ public:
 };
 
 // A map view that is a canvas, as the map views are.
-class FakeView : public qorImpl::CCanvas, public qorImpl::CMapView {
+class FakeView : public qorImpl::CMapView {
 public:
     void Release() override {}
     renderer::IFontRenderer* GetFontRenderer() const override { return m_pGpu; }

@@ -51,7 +51,7 @@ public:
     bool doneCurrent() override { return g_log->push_back("doneCurrent"), RecordingGLHost::doneCurrent(); }
 };
 
-class NamedListener : public qor::ICanvasListener {
+class NamedListener : public qor::IMapViewListener {
 public:
     explicit NamedListener(std::string name) : m_name(std::move(name)) {}
     void onRender(const qor::IOpenGLContext&) override { g_log->push_back("draw " + m_name); }
@@ -59,10 +59,10 @@ public:
 };
 
 // A map view that is a canvas, as the map views are.
-class MapCanvas : public qorImpl::CCanvas, public qorImpl::CMapView {
+class MapCanvas : public qorImpl::CMapView {
 public:
     explicit MapCanvas(NamedListener& listener)
-        : qorImpl::CCanvas(qor::Listener<qor::ICanvasListener>(&listener)), m_name(listener.m_name)
+        : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>(&listener)), m_name(listener.m_name)
     {
     }
     void Release() override {}

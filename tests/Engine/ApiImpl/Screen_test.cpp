@@ -117,7 +117,7 @@ TEST_F(ScreenCreation, NeedsRenderAsksTheHostUnderTheDefaultRule)
 }
 
 // A map view that is a canvas, as the map views are.
-class CanvasMapView : public qorImpl::CCanvas, public qorImpl::CMapView {
+class CanvasMapView : public qorImpl::CMapView {
 public:
     void Release() override {}
 };

@@ -260,7 +260,7 @@ TEST_F(SignpostDrawingTest, ResultCodes)
 }
 
 // A map view lending its own text renderer, or one without a software renderer.
-class FontMapView : public qorImpl::CCanvas, public qorImpl::CMapView {
+class FontMapView : public qorImpl::CMapView {
 public:
     struct Fonts : qortest::NullFontRenderer {
         pz::FontRenderer* inner = nullptr;

@@ -262,7 +262,7 @@ public:
     FrameLog& m_log;
 };
 
-class NamedListener : public qor::ICanvasListener {
+class NamedListener : public qor::IMapViewListener {
 public:
     NamedListener(FrameLog& log, std::string name) : m_log(log), m_name(std::move(name)) {}
     void onRender(const qor::IOpenGLContext&) override { m_log.steps.push_back("draw " + m_name); }
@@ -271,10 +271,10 @@ public:
 };
 
 // A map view that is a canvas, as the map views are.
-class MapCanvas : public qorImpl::CCanvas, public qorImpl::CMapView {
+class MapCanvas : public qorImpl::CMapView {
 public:
     MapCanvas(NamedListener& listener)
-        : qorImpl::CCanvas(qor::Listener<qor::ICanvasListener>(&listener)), m_named(listener)
+        : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>(&listener)), m_named(listener)
     {
     }
     void Release() override {}

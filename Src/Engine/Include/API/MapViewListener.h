@@ -1,13 +1,33 @@
 #pragma once
-// What a map view tells its application listener. Only the marker drawing call is declared so far;
-// the view's other notices join before and after it in their slot order.
+// What a map view tells its application listener. The notices declared so far keep their slot
+// order; the others join between them.
 #include <API/Canvas.h>
 #include <API/MarkerCollectionRenderSettings.h>
 
 namespace qor {
 
+// Whether map data was still arriving when a frame was drawn.
+enum EViewDataTransitionStatus : int {
+    EViewDataTransitionStatus_Complete = 0,
+    EViewDataTransitionStatus_Incomplete = 1,
+};
+// Whether the camera was still moving when a frame was drawn.
+enum EViewCameraTransitionStatus : int {
+    EViewCameraTransitionStatus_Stationary = 0,
+    EViewCameraTransitionStatus_Moving = 1,
+};
+
 class IMapViewListener : public ICanvasListener {
 public:
+    // A frame of the view is about to be drawn.
+    virtual void onViewPrepareRender() {}
+    // A frame was drawn; data and camera tell whether the picture is still changing.
+    virtual void onViewRendered(EViewDataTransitionStatus data, EViewCameraTransitionStatus camera)
+    {
+        (void)data, (void)camera;
+    }
+    // The map's heading changed, in degrees.
+    virtual void onMapAngleUpdated(double angle) { (void)angle; }
     // Draws a marker that the collection leaves to the application; false: not drawn here.
     virtual bool onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, false; }
 };

@@ -90,16 +90,10 @@ void CCanvas::Release()
 int CCanvas::AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float> area)
 {
     const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
-    if (!InHalfOpen(left) || !InHalfOpen(top) || !InUpperClosed(right) || !InUpperClosed(bottom))
-        return -15;
-    CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
+    int refusal = 0;
+    CScreen* target = PlacedScreen(screen, area, refusal);
     if (target == nullptr)
-        return -15;
-    // Unchanged only where the canvas's view is: a canvas on its way to target names it before its
-    // view leaves the old screen.
-    if (target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
-        top == m_area[1] && right == m_area[2] && bottom == m_area[3])
-        return -35;
+        return refusal;
 
     if (target->GetContext().IsDelayedInitRequired()) {
         // The view is made on the render thread; its answer is that frame's.
@@ -139,6 +133,23 @@ int CCanvas::AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float
     m_listener.Notify([](qor::ICanvasListener& l) { l.onReady(); });
     ScreenResized();
     return 0;
+}
+
+CScreen* CCanvas::PlacedScreen(const qor::IScreen& screen, qor::RectType<float> area, int& refusal) const
+{
+    const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
+    CScreen* target = const_cast<CScreen*>(dynamic_cast<const CScreen*>(&screen));
+    refusal = -15;
+    if (!InHalfOpen(left) || !InHalfOpen(top) || !InUpperClosed(right) || !InUpperClosed(bottom) || target == nullptr)
+        return nullptr;
+    // Unchanged only where the view is: a canvas on its way to target names it before its view
+    // leaves the old screen, and a detached canvas keeps its last area.
+    refusal = -35;
+    if (target == m_screen && m_view && m_screenId == target->GetScreenId() && left == m_area[0] &&
+        top == m_area[1] && right == m_area[2] && bottom == m_area[3])
+        return nullptr;
+    refusal = 0;
+    return target;
 }
 
 void CCanvas::Render(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer)

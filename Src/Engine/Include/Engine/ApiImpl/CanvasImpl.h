@@ -122,6 +122,11 @@ public:
     static void DetachAllFrom(const CScreen* screen);
 
 protected:
+    // The engine screen that an attach to area of screen goes to; null with refusal -15 for an
+    // area off the screen (left and top in [0, 1), right and bottom in (0, 1]) or a screen that is
+    // not the engine's, -35 when the canvas's view already shows that area there.
+    CScreen* PlacedScreen(const qor::IScreen& screen, qor::RectType<float> area, int& refusal) const;
+
     CScreen* m_screen = nullptr;
     pz::shared_ptr<IView> m_view;
     unsigned int m_screenId = ~0u;

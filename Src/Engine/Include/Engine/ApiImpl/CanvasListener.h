@@ -4,6 +4,9 @@
 #include <API/Canvas.h>
 #include <API/Listener.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace qor {
@@ -11,6 +14,40 @@ class IMapViewListener;
 }
 
 namespace qorImpl {
+
+// Whether object's class overrides the virtual member of I, or leaves it at I's own (empty)
+// implementation. Reads the vtable slot the member names under the x86-64 Itanium C++ ABI (GCC
+// and Clang on the platform): a pointer to a virtual member holds 1 + the slot's byte offset and
+// the this adjustment. Where that layout is not known, or a default is not recognised (an inline
+// default copied into another module), the answer is "overrides": the empty default is then
+// called, which does nothing. I must be constructible, as the listener interfaces are.
+template <class I, class R, class... P> bool OverridesMember(const I& object, R (I::*member)(P...))
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER)
+    static_assert(sizeof(member) == sizeof(std::uintptr_t) + sizeof(std::ptrdiff_t), "Itanium member pointer");
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adj;
+    } raw;
+    std::memcpy(&raw, &member, sizeof(raw));
+    if ((raw.ptr & 1) == 0)
+        return true;
+    static const I* const defaults = new I();
+    const auto slot = [&raw](const I& o) {
+        const char* base = reinterpret_cast<const char*>(&o) + raw.adj;
+        const char* table;
+        std::memcpy(&table, base, sizeof(table));
+        const void* entry;
+        std::memcpy(&entry, table + raw.ptr - 1, sizeof(entry));
+        return entry;
+    };
+    return slot(object) != slot(*defaults);
+#else
+    (void)object;
+    (void)member;
+    return true;
+#endif
+}
 
 template <class I> class TCanvasListener {
 public:
@@ -27,6 +64,25 @@ public:
         if (m_hookListener)
             notice(*m_hookListener);
     }
+    // Calls member with args on the application's listener when its class overrides member (a
+    // method left at the interface's empty default is not called), then on the hook listener.
+    template <class B, class R, class... P, class... A> void NotifyMember(R (B::*member)(P...), A&&... args) const
+    {
+        R (I::*own)(P...) = member;
+        std::shared_ptr<I> hold;
+        if (I* listener = m_listener.getLockedPointer(hold))
+            if (OverridesMember(*listener, own))
+                (listener->*own)(args...);
+        NotifyHook(own, args...);
+    }
+    // Calls member on the hook listener, held for the call, when one is set.
+    template <class R, class... P, class... A> void NotifyHook(R (I::*member)(P...), A&&... args) const
+    {
+        if (std::shared_ptr<I> hook = m_hookListener)
+            ((*hook).*member)(args...);
+    }
+    // A raw listener, or a weak one still alive.
+    bool HasListener() const { return !m_listener.isEmpty(); }
     void Reset()
     {
         m_listener = {};

@@ -119,6 +119,8 @@ public:
     {
         (void)type, (void)out;
     }
+    // The path of the map style a view shows while none is set; empty while the store has none.
+    virtual CString GetDefContentStylePath() const { return CString(); }
     // Translates the names of every completed item again.
     virtual void Retranslate() {}
     // Every open content catalog refreshes itself from the content service (none is open yet).

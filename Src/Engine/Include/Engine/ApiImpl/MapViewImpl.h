@@ -1,38 +1,104 @@
 #pragma once
-// Stand-in for the map views of the map view API until they land here: the process-wide list of
-// views, the notices the SDK sends to all of them, the zoom request and the current-view listener.
-// The views' drawing, camera and styles come with their owner, who replaces the bodies in this
-// file; the notices reach each view through its virtual hooks.
+// The engine object behind a public map view: a canvas of one API screen that drives one scene
+// view of the rendering core, attached on the screen's render thread, with the per-view render
+// state and the notices of every frame. The process-wide list of views, the notices the SDK sends
+// to all of them and the zoom request live here too until their owners grow them.
 #include <API/Canvas.h>
 #include <API/Geometry.h>
+#include <API/MapViewListener.h>
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/CanvasImpl.h>
+#include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Renderer/IFontRenderer.h>
+#include <Sphere/IViewListener.h>
+
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Quaternion.h>
+#include <Platform/Math/Vectors/Vector2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+class ISceneNode;
+
 namespace qor {
-class IMapViewListener;
+class ICamera;
 }
 
 namespace qorImpl {
 
 class CLandmarkStoreMgr;
+class CMapSceneObject;
 
-class CMapView : public qor::IMapView {
+class CMapView : public CCanvas, public qor::IMapView {
 public:
-    CMapView() { Views().push_back(this); }
+    // The per-view state the view owns: cursor, camera kept while detached, style, cross-fade and
+    // following values.
+    struct TRenderState {
+        explicit TRenderState(CMapView& owner);
+
+        int m_cursorPos[2] = {0, 0};
+        unsigned char m_cursorEnabled = 1;
+        unsigned char m_cursorRenderEnabled = 1;
+        unsigned char m_capturing = 0;
+        // The camera a later attach restores; a saved zoom of -1 means none.
+        double m_savedLonLat[2] = {9.15924875, 46.0895140625};
+        pz::Quat<double> m_savedOrientation{0, 0, 0, 1};
+        int m_savedZoom = 30;
+        CString m_stylePath;
+        // The temporary view of a style cross-fade (0: none) and the frames drawn since it began.
+        int m_transitionViewId = 0;
+        long long m_transitionFrames = 0;
+        unsigned char m_frameBegun = 0;
+        int m_detailsQualityLevel = 2;
+        double m_pitch = 0;
+        pz::Vec2<double> m_followScreenPos{0.5, 0.75};
+        int m_rotationMode = 0;
+        double m_lastCompassAngle = 0;
+        unsigned char m_accuracyDisplay = 0;
+        int m_lastAccuracy = 0;
+        CMapSceneObject* m_trackedObject = nullptr;
+        CMapSceneObject* m_defaultTracker = nullptr;
+    };
+
+    // The listener the view installs on its scene view: frame activation, tracking orientation,
+    // which nodes need a redraw and heading changes.
+    class CSphereViewListener : public IViewListener, public pzAlloc {
+    public:
+        explicit CSphereViewListener(CMapView& view) : m_view(view) {}
+        void ActivateStateChanged(bool active) override { (void)active; }
+        const pz::Quat<double>& GetTrackingOrientation() const override;
+        bool IsUpdateRequestedByObject(ISceneNode* node) const override;
+        void onMapAngleUpdated(double angle) override;
+
+    private:
+        CMapView& m_view;
+    };
+
+    explicit CMapView(qor::Listener<qor::IMapViewListener> listener = {});
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
-    ~CMapView() override
-    {
-        std::vector<CMapView*>& views = Views();
-        views.erase(std::remove(views.begin(), views.end(), this), views.end());
-    }
+    ~CMapView() override;
 
     // The handle's last act frees the view.
     void Release() override { delete this; }
+
+    // The canvas's initialisation, then a fresh render state; false when either fails.
+    bool Init() override;
+    // area is x, y, width, height as fractions of the screen: -15 outside it (or for a screen that
+    // is not the engine's), -35 when the view already shows that area of that screen. Called off
+    // the screen's render thread the attachment is queued there and answers 0; the queued run logs
+    // its failure. Otherwise InitMapView's result.
+    int AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area);
+    using CCanvas::AttachRenderingArea;
+    // Keeps the camera's position, orientation and zoom for a later attach, then leaves the screen.
+    void DetachRenderingArea() override;
+    // The canvas's validity; a valid view becomes the current one (silently).
+    bool IsValid() const override;
+    void ScreenResized() override;
 
     // Posts a redraw request to every active map view.
     static void RefreshAllActiveViews()
@@ -79,23 +145,57 @@ public:
     // The view's GPU text renderer; null while the view has no screen.
     virtual renderer::IFontRenderer* GetFontRenderer() const { return nullptr; }
 
-    // The screen's frame hooks: a frame begins and ends, the surface was resized, its GL context
-    // was lost or its display parameters changed. Nothing until views draw.
-    virtual void BeginRenderFrame() {}
-    virtual void EndRenderFrame() {}
-    virtual void ScreenResized() {}
-    virtual void RefreshView() {}
-    virtual void NotifyParentScreenContextReset() {}
+    // The screen's frame hooks, around the rendering of this view in every frame: the default
+    // style while none is set, the cross-fade and the prepare-render and rendered notices.
+    virtual void BeginRenderFrame();
+    virtual void EndRenderFrame();
+    // The scene view redraws everything at its next frame.
+    virtual void RefreshView();
+    // The screen lost its GL context: the labels are made again.
+    virtual void NotifyParentScreenContextReset();
+
+    // A second listener told every notice after the application's; kept only while the view has
+    // an application listener, and always handed to the touch-event observer.
+    void SetHookListener(std::shared_ptr<qor::IMapViewListener> hook);
+    // Loads the map style at path into the scene view; 0 or the loader's error. Nothing until
+    // styles land here.
+    virtual int SetMapStyleByPath(const CString& path, bool animated) { return (void)path, (void)animated, 0; }
+    // Whether the camera is still moving: the view is valid and its scene view moves.
+    virtual bool IsCameraMoving() const;
+
+    // The scene zoom (0..20) of a saved API zoom (0..98); -1.0 for anything else, negatives too.
+    static float SceneZoomOfSaved(int savedZoom);
+
+    CMapView* GetParentView() { return this; }
+    TRenderState* GetRenderState() const { return m_renderState.get(); }
+    const MapViewListener& GetListener() const { return m_listener; }
 
 protected:
-    // What the view does with the notices above; nothing until views draw.
+    // What the view does with the notices above.
+    // Every view takes the process-wide refresh; a detached one has nothing to redraw.
     virtual bool IsActive() const { return true; }
-    virtual bool IsValid() const { return false; }
     virtual float GetViewZoomLevel() const { return 0.f; }
-    virtual void OnRefreshRequest() {}
-    virtual void OnLanguageChange() {}
+    virtual void OnRefreshRequest() { RefreshView(); }
+    virtual void OnLanguageChange() { RefreshView(); }
+
+    // Sets the view up on its scene view: a new one over m_area when create is true (a new
+    // attachment), else a resize. 0, -1 without an engine screen or camera, or the rendering
+    // core's error; a failed creation leaves no scene view behind.
+    int InitMapView(bool create, const qor::ICamera* camera);
+    // The scene view's screen controller; empty while detached.
+    pz::shared_ptr<::IScreen> ScreenController() const;
+
+    MapViewListener m_listener;
+    std::unique_ptr<TRenderState> m_renderState;
+    std::unique_ptr<CSphereViewListener> m_sphereViewListener;
 
 private:
+    // Places the camera of a new attachment: the state saved at the detach, when the camera was
+    // never moved.
+    void RestoreCamera();
+    // A failed creation takes its scene view with it.
+    int AbandonView(int error);
+
     static std::vector<CMapView*>& Views()
     {
         static std::vector<CMapView*> views;

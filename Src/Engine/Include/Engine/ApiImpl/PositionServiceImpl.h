@@ -28,6 +28,8 @@ public:
 
 namespace qorImpl {
 
+class CMapSceneObject;
+
 class CPositionService : public qor::IPositionService {
 public:
     virtual ~CPositionService() = default;
@@ -37,6 +39,9 @@ public:
     virtual esm::newdp::PositionProvider* GetPositionProvider() const { return nullptr; }
     // 0; -5 when source is already the current one.
     int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override { return (void)source, 0; }
+    // The engine object of the default position tracker, made first with create; null while there
+    // is none (there is none yet).
+    static CMapSceneObject* GetDefPosTrackerSceneObj(bool create) { return (void)create, nullptr; }
 };
 
 } // namespace qorImpl

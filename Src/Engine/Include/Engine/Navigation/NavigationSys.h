@@ -5,6 +5,10 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 
+namespace qorImpl {
+class CMapView;
+}
+
 class CNavigationSys {
 public:
     virtual ~CNavigationSys() = default;
@@ -13,4 +17,6 @@ public:
     virtual pz::shared_ptr<CRouteSys> GetRoutePtr() { return pz::shared_ptr<CRouteSys>(); }
     // True when the current position has a course and point lies ahead of it.
     virtual bool CheckInGPSView(pz::Vec2<int> point) const { return (void)point, false; }
+    // The view hears the navigation's events; a second registration of the same view is ignored.
+    virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }
 };

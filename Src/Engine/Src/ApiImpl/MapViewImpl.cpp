@@ -1,0 +1,325 @@
+// The map view's rendering area (attach, on the render thread when the screen wants it; detach;
+// resize) and its frame steps: default style, cross-fade and the listeners' notices.
+#include <Engine/ApiImpl/MapViewImpl.h>
+
+#include <Engine/ApiImpl/CameraImpl.h>
+#include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/PositionServiceImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/Navigation/NavigationSys.h>
+
+#include <DataProvider/DataProviderController.h>
+#include <Platform/IO/Log.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/Cartographic.h>
+#include <Sphere/ICamera.h>
+#include <Sphere/IScreen.h>
+#include <Sphere/IView.h>
+#include <Sphere/MainController.h>
+
+namespace qorImpl {
+
+namespace {
+
+#define MAPVIEW_LOG(level) pz::LogHelper(pz::Log::level, __FILE__, __LINE__, "E")
+
+// A style change fades the old picture out over this many frames.
+constexpr long long kTransitionFrames = 60;
+// The scene zoom runs 0..20 where the API's runs 0..98.
+constexpr unsigned int kMaxApiZoom = 98;
+
+} // namespace
+
+CMapView::TRenderState::TRenderState(CMapView& owner)
+    : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true))
+{
+    (void)owner;
+}
+
+CMapView::CMapView(qor::Listener<qor::IMapViewListener> listener)
+    : CCanvas(qor::Listener<qor::ICanvasListener>(listener)), m_listener(std::move(listener))
+{
+    Views().push_back(this);
+}
+
+CMapView::~CMapView()
+{
+    DetachRenderingArea();
+    std::vector<CMapView*>& views = Views();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+}
+
+bool CMapView::Init()
+{
+    if (!CCanvas::Init())
+        return false;
+    // The old state goes only once the new one is in place.
+    std::unique_ptr<TRenderState> fresh(new (std::nothrow) TRenderState(*this));
+    if (!fresh)
+        return false;
+    std::swap(m_renderState, fresh);
+    return true;
+}
+
+int CMapView::AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area)
+{
+    int refusal = 0;
+    CScreen* target = PlacedScreen(screen, area, refusal);
+    if (target == nullptr)
+        return refusal;
+
+    if (target->GetContext().IsDelayedInitRequired()) {
+        const CCamera* engineCamera = dynamic_cast<const CCamera*>(&camera);
+        std::shared_ptr<const CCamera> held = engineCamera != nullptr ? engineCamera->weak_from_this().lock() : nullptr;
+        // A camera nobody shares cannot outlive the call, so it cannot wait for the render thread.
+        if (!held)
+            return -15;
+        CScreen* previous = m_screen;
+        m_screen = target;
+        const bool queued = AddDelayedInitBatch(pz::procedure<int>([this, held, area] {
+            if (m_screen == nullptr)
+                return -1;
+            const int result = AttachRenderingArea(*m_screen, *held, area);
+            // The caller heard 0 long ago: this is the only trace of the failure.
+            if (result != 0)
+                MAPVIEW_LOG(eError).LogA("<%s><%s> Map service %p: deferred attach failed (%d)", "SDK", PZ_FUNC_NAME,
+                                         static_cast<void*>(this), result);
+            return result;
+        }));
+        if (!queued) {
+            m_screen = previous;
+            return -1;
+        }
+        NotifyNeedsRender();
+        return 0;
+    }
+
+    DetachRenderingArea();
+    m_mainController = SDK::GetSphereRender(true).first;
+    m_screen = target;
+    m_area[0] = area.x;
+    m_area[1] = area.y;
+    m_area[2] = area.x + area.width;
+    m_area[3] = area.y + area.height;
+    return InitMapView(true, &camera);
+}
+
+pz::shared_ptr<::IScreen> CMapView::ScreenController() const
+{
+    return m_mainController ? m_mainController->GetScreen(m_screenId).first : pz::shared_ptr<::IScreen>();
+}
+
+int CMapView::AbandonView(int error)
+{
+    if (m_view) {
+        // The controller deletes a view only once nobody else holds it.
+        m_view.reset();
+        if (pz::shared_ptr<::IScreen> controller = ScreenController())
+            controller->DeleteView(m_viewId);
+    }
+    m_viewId = ~0u;
+    if (SDK::GetCurrentMapView() == this)
+        SDK::SetCurrentMapView(nullptr, false);
+    return error;
+}
+
+int CMapView::InitMapView(bool create, const qor::ICamera* camera)
+{
+    const qor::RectType<int> viewport = GetViewport(true, false);
+    if (m_renderState) {
+        // Halved by a shift: the centre of an odd size rounds down, also for negative origins.
+        m_renderState->m_cursorPos[0] = viewport.x + (viewport.width >> 1);
+        m_renderState->m_cursorPos[1] = viewport.y + (viewport.height >> 1);
+    }
+    m_screenId = m_screen != nullptr ? m_screen->GetScreenId() : ~0u;
+    SDK::SetCurrentMapView(this, false);
+
+    if (create) {
+        pz::shared_ptr<::IScreen> controller =
+            m_mainController && m_screen != nullptr && m_screen->IsRegistered() ? ScreenController() : nullptr;
+        if (!controller)
+            return AbandonView(-1);
+        ::IScreen::TViewRecord made = controller->CreateView(m_area[0], m_area[1], m_area[2] - m_area[0], m_area[3] - m_area[1], 0);
+        if (!made.first)
+            return AbandonView(SDK::GetQorFromSphereError(made.second));
+        m_view = made.first;
+        made.first.reset();
+        m_viewId = static_cast<unsigned int>(made.second);
+
+        const CCamera* engineCamera = dynamic_cast<const CCamera*>(camera);
+        if (engineCamera == nullptr || !engineCamera->GetSphereCamera())
+            return AbandonView(-1);
+        m_view->AttachCamera(engineCamera->GetSphereCamera());
+        m_view->RegisterRenderUpdateListener(pz::function<void>([this] { NotifyNeedsRender(); }));
+        std::unique_ptr<CSphereViewListener> listener(new CSphereViewListener(*this));
+        // The screen finds the view through the canvas it was made for.
+        m_view->SetCustomData(static_cast<CCanvas*>(this), listener.get());
+        m_sphereViewListener = std::move(listener);
+        m_view->RegisterTouchEventListener(m_touchListener);
+        RestoreCamera();
+        m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
+        CPositionService::GetDefPosTrackerSceneObj(true);
+    } else if (m_view) {
+        // A focus viewport of the old size would place the camera's focus off the new one.
+        m_view->SetFocusViewport(pz::Envelope<int>(0));
+    }
+
+    if (CNavigationService* navigation = SDK::GetNavigationService())
+        if (CNavigationSys* system = navigation->GetNavigationSys())
+            system->AddNavigationEventsListener(this);
+    NotifyNeedsRender();
+
+    if (create) {
+        MAPVIEW_LOG(eInfo).LogA("<%s><%s> Map service %p attached to screen %u !", "SDK", PZ_FUNC_NAME,
+                                static_cast<void*>(this), m_screenId);
+        m_listener.NotifyMember(&qor::IMapViewListener::onReady);
+    }
+    const qor::RectType<int> resized = GetViewport(true, false);
+    m_listener.NotifyMember(&qor::IMapViewListener::onViewportResized, resized);
+    return 0;
+}
+
+void CMapView::RestoreCamera()
+{
+    pz::shared_ptr<::ICamera> camera = m_view->GetCamera();
+    if (!camera || !m_renderState)
+        return;
+    const pz::Vec3<double>& at = camera->GetPosition();
+    const pz::Vec3<double>& fresh = CCamera::GetDefCameraPosition();
+    // Only a camera nobody has moved takes the state of the last detach.
+    if (at.x != fresh.x || at.y != fresh.y || at.z != fresh.z)
+        return;
+    TRenderState& state = *m_renderState;
+    if (pz::shared_ptr<C3DCameraView> cameraView = m_view->GetCameraView())
+        cameraView->AutoCenterEarth(1000, static_cast<ICameraView::easingType>(10), nullptr);
+    if (state.m_savedZoom != -1) {
+        Cartographic position;
+        Cartographic::fromLongitudeLatitudeDegreesAltMeters(
+            pz::Vec3<double>(state.m_savedLonLat[0], state.m_savedLonLat[1], 0.0), position);
+        camera->SetCameraPosition(position);
+        const pz::Quat<double>& q = state.m_savedOrientation;
+        if (!(q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1))
+            camera->SetOrientation(q);
+        m_view->SetCurrentZoomLevel(SceneZoomOfSaved(state.m_savedZoom), -1, nullptr, nullptr);
+    }
+    camera->SetHeadingPitch(0.0, state.m_pitch, false);
+}
+
+float CMapView::SceneZoomOfSaved(int savedZoom)
+{
+    // Unsigned: a negative zoom is as unknown as one above the scale.
+    const unsigned int zoom = static_cast<unsigned int>(savedZoom);
+    return zoom <= kMaxApiZoom ? static_cast<float>(zoom * 20.0 / kMaxApiZoom) : -1.0f;
+}
+
+void CMapView::DetachRenderingArea()
+{
+    if (CCanvas::IsValid() && m_renderState) {
+        if (pz::shared_ptr<::ICamera> camera = m_view->GetCamera()) {
+            const pz::Vec2<double> lonLat = camera->GetLonLatDeg(true);
+            m_renderState->m_savedLonLat[0] = lonLat.x;
+            m_renderState->m_savedLonLat[1] = lonLat.y;
+            m_renderState->m_savedOrientation = camera->GetOrientation();
+            m_renderState->m_savedZoom = GetZoomLevel();
+        }
+        NotifyNeedsRender();
+    }
+    CCanvas::DetachRenderingArea();
+    if (SDK::GetCurrentMapView() == this)
+        SDK::SetCurrentMapView(nullptr, false);
+    if (m_renderState)
+        m_renderState->m_frameBegun = 0;
+}
+
+bool CMapView::IsValid() const
+{
+    if (!CCanvas::IsValid())
+        return false;
+    SDK::SetCurrentMapView(this, false);
+    return true;
+}
+
+void CMapView::ScreenResized() { InitMapView(false, nullptr); }
+
+bool CMapView::IsCameraMoving() const { return CCanvas::IsValid() && m_view->IsMoving(); }
+
+void CMapView::RefreshView()
+{
+    if (m_view)
+        m_view->SetForceUpdateFlag();
+}
+
+void CMapView::NotifyParentScreenContextReset()
+{
+    if (m_view)
+        m_view->CleanLabels();
+}
+
+void CMapView::BeginRenderFrame()
+{
+    if (!m_renderState)
+        return;
+    TRenderState& state = *m_renderState;
+    if (state.m_stylePath.GetLength() == 0)
+        if (CContentStore* store = SDK::GetContentStore(false))
+            SetMapStyleByPath(store->GetDefContentStylePath(), false);
+    if (state.m_transitionViewId != 0) {
+        ++state.m_transitionFrames;
+        if (pz::shared_ptr<::IScreen> controller = ScreenController())
+            if (pz::shared_ptr<IView> fading = controller->GetView(static_cast<unsigned int>(state.m_transitionViewId)).first)
+                fading->SetOpacity(static_cast<float>(1.0 - static_cast<double>(state.m_transitionFrames) / 60.0));
+    }
+    state.m_frameBegun = 1;
+    m_listener.NotifyMember(&qor::IMapViewListener::onViewPrepareRender);
+}
+
+void CMapView::EndRenderFrame()
+{
+    const qor::EViewCameraTransitionStatus camera =
+        IsCameraMoving() ? qor::EViewCameraTransitionStatus_Moving : qor::EViewCameraTransitionStatus_Stationary;
+    // Without a controller (shut-down) nothing is loading any more.
+    pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::HoldInstance();
+    const qor::EViewDataTransitionStatus data = !controller || controller->GetDataAvailability()
+                                                    ? qor::EViewDataTransitionStatus_Complete
+                                                    : qor::EViewDataTransitionStatus_Incomplete;
+    controller.reset();
+    m_listener.NotifyMember(&qor::IMapViewListener::onViewRendered, data, camera);
+    if (!m_renderState || m_renderState->m_transitionViewId == 0)
+        return;
+    TRenderState& state = *m_renderState;
+    if (state.m_transitionFrames > kTransitionFrames - 1) {
+        if (pz::shared_ptr<::IScreen> screen = ScreenController())
+            screen->DeleteView(static_cast<unsigned int>(state.m_transitionViewId));
+        state.m_transitionViewId = 0;
+    }
+    NotifyNeedsRender();
+}
+
+void CMapView::SetHookListener(std::shared_ptr<qor::IMapViewListener> hook)
+{
+    if (m_listener.HasListener())
+        m_listener.m_hookListener = hook;
+    if (m_touchListener != nullptr)
+        m_touchListener->GetCanvasListener().m_hookListener = std::move(hook);
+}
+
+const pz::Quat<double>& CMapView::CSphereViewListener::GetTrackingOrientation() const
+{
+    static const pz::Quat<double> identity(0, 0, 0, 1);
+    return identity;
+}
+
+bool CMapView::CSphereViewListener::IsUpdateRequestedByObject(ISceneNode* node) const
+{
+    // The followed tracker's compass and accuracy come with the position tracker's data.
+    (void)node;
+    return false;
+}
+
+void CMapView::CSphereViewListener::onMapAngleUpdated(double angle)
+{
+    m_view.m_listener.NotifyMember(&qor::IMapViewListener::onMapAngleUpdated, angle);
+}
+
+} // namespace qorImpl
