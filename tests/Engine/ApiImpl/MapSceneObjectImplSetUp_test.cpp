@@ -113,7 +113,9 @@ public:
 };
 
 // The circle's quad exactly as the tracker gives it.
-const char kQuadObj[] = "mtllib quad.mtl\r\n"
+const char kQuadObj[] = "# Qorvane model export: a 2 by 2 square in the y = 0 plane, facing +y, covered by its texture.\r\n"
+                        "# Four vertices, four texture coordinates, one normal and two faces; its quad.mtl is not read.\r\n"
+                        "mtllib quad.mtl\r\n"
                         "v -1 0 1\r\n"
                         "v 1 0 1\r\n"
                         "v 1 0 -1\r\n"

@@ -6,6 +6,7 @@
 #include <Icon/IconImpl.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/EasingFunctions.h>
+#include <Sphere/GLTFMeshFile.h>
 #include <Sphere/IGraphicObject.h>
 #include <Sphere/MainController.h>
 #include <Sphere/ObjMeshFile.h>
@@ -521,8 +522,11 @@ const char16_t kNavArrow[] = u"navarrow";
 // The source the set-up's failures are recorded under.
 const char kSetUpSource[] = "Src/Engine/Src/ApiImpl/MapSceneObjectImpl";
 
-// The accuracy circle's mesh: a square of side 2 in the plane y = 0, facing up.
-const char kQuadObj[] = "mtllib quad.mtl\r\n"
+// The built-in quad: a square of side 2 in the plane y = 0, facing up; a lone texture shows on it,
+// as does the accuracy circle.
+const char kQuadObj[] = "# Qorvane model export: a 2 by 2 square in the y = 0 plane, facing +y, covered by its texture.\r\n"
+                        "# Four vertices, four texture coordinates, one normal and two faces; its quad.mtl is not read.\r\n"
+                        "mtllib quad.mtl\r\n"
                         "v -1 0 1\r\n"
                         "v 1 0 1\r\n"
                         "v 1 0 -1\r\n"
@@ -548,6 +552,25 @@ constexpr int kNotFound = -11;
 
 const CScene* EngineScene(const qor::IScene& scene) { return dynamic_cast<const CScene*>(&scene); }
 
+constexpr int kNotSupported = -4;
+constexpr int kOutOfRange = -12;
+
+pz::BinMem BytesOf(const qor::DataBuffer& buffer)
+{
+    pz::BinMem bytes;
+    if (const qor::IDataBuffer* data = buffer.getConst())
+        if (data->GetSize() > 0)
+            bytes.Write(data->GetBytes(), static_cast<unsigned long>(data->GetSize()));
+    return bytes;
+}
+
+pz::BinMem QuadBytes()
+{
+    pz::BinMem quad;
+    quad.Write(kQuadObj, static_cast<unsigned long>(sizeof kQuadObj - 1));
+    return quad;
+}
+
 } // namespace
 
 const pz::Vec4<double> CPositionTrackerSceneObject::kAccuracyCircleColor(0.2, 0.6, 1.0, 1.0);
@@ -569,6 +592,50 @@ int CMapSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>&, const
         return code;
     m_pObject = made.first;
     m_nObjectId = id;
+    return 0;
+}
+
+int CMapSceneObject::SetData(const qor::IList<qor::SceneObjectData>& data)
+{
+    if (!m_pMainController || !m_pObject)
+        return kNoResource;
+    m_pMainController->UpdateObjectInScene(m_nSceneId, m_nObjectId);
+    const int count = data.GetCount();
+    int texture = 0;
+    for (int i = 0; i < count; ++i) {
+        const qor::SceneObjectData* item = data.GetItem(i);
+        if (!item)
+            continue;
+        switch (item->format) {
+        case qor::ESceneObjectFileFormatObj:
+            m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(BytesOf(item->data), m_pObject.get());
+            break;
+        case qor::ESceneObjectFileFormatIgnored:
+            break;
+        case qor::ESceneObjectFileFormatTexture:
+            if (count == 1)
+                m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(QuadBytes(), m_pObject.get());
+            m_pMainController->AddTextureToSceneObject(BytesOf(item->data), m_pObject.get(), texture++);
+            break;
+        case qor::ESceneObjectFileFormatGlb:
+            // Keyed by byte count and CRC-32: objects given the same model share one read of it.
+            m_pMainController->AttachMeshToSceneObject<GLTFMeshFile>(BytesOf(item->data), m_pObject.get());
+            break;
+        default:
+            return kNotSupported;
+        }
+    }
+    return 0;
+}
+
+int CMapSceneObject::SetScaleFactor(double factor)
+{
+    // Written so that a NaN factor is refused too.
+    if (!(factor > 0.0 && factor <= kMaxScaleFactor))
+        return kOutOfRange;
+    m_dScaleFactor = factor;
+    if (m_pObject)
+        m_pObject->SetScale(factor);
     return 0;
 }
 
@@ -625,9 +692,7 @@ int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectD
     if (const int code = SDK::GetQorFromSphereError(circle.second))
         return FailSetUp(code);
     m_pAccuracyObject = circle.first;
-    pz::BinMem quad;
-    quad.Write(kQuadObj, static_cast<unsigned long>(sizeof kQuadObj - 1));
-    m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(quad, m_pAccuracyObject.get());
+    m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(QuadBytes(), m_pAccuracyObject.get());
 
     pz::BinMem bmp;
     if (const int code = AccuracyCircleBmp(bmp))

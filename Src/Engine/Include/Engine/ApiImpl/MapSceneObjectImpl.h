@@ -51,11 +51,24 @@ public:
     unsigned long GetObjectId() const { return m_nObjectId; }
     virtual TSceneObjectPredefinedType GetType() const { return eSceneObjectModel; }
 
+    // Hands the elements to the main controller for the object, in order: OBJ models, textures
+    // under increasing indices (a lone texture first gets the built-in 2 by 2 quad) and glTF
+    // models read once per content. 0; -4 at the first unsupported format, the earlier elements
+    // staying applied; -14 before the object is made.
+    virtual int SetData(const qor::IList<qor::SceneObjectData>& data);
+    // 0 and the node scaled for a factor in (0, 5]; -12 and nothing changed otherwise.
+    virtual int SetScaleFactor(double factor);
+    virtual double GetScaleFactor() const { return m_dScaleFactor; }
+    virtual double GetMaxScaleFactor() const { return kMaxScaleFactor; }
+
+    static constexpr double kMaxScaleFactor = 5.0;
+
 protected:
     pz::shared_ptr<MainController> m_pMainController;
     unsigned int m_nSceneId = 0;
     pz::shared_ptr<ISceneNode> m_pObject;
     unsigned long m_nObjectId = ~0ul;
+    double m_dScaleFactor = 1.0;
 };
 
 // A scene object that reports a fixed type.

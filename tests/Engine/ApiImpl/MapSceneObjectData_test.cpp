@@ -1,0 +1,247 @@
+// A plain scene object's data list (OBJ models, textures on the built-in quad, glTF models shared
+// by content, the refused formats) and its scale factor.
+#include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Sphere/CSceneNew.h>
+#include <Sphere/GLTFMeshFile.h>
+#include <Sphere/IGraphicObject.h>
+#include <Sphere/MainController.h>
+#include <Sphere/ObjMeshFile.h>
+
+#include <Platform/IO/MemStream.h>
+
+#include <support/RecordingSceneObject.h>
+#include <support/SdkObjectTest.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace MapSceneObjectData_test {
+
+using RecordingObject = qortest::RecordingSceneObject;
+using DataList = qorImpl::CListImpl<qor::SceneObjectData, qor::SceneObjectData>;
+
+// The quad a lone texture is shown on, written independently of the engine's copy: 355 bytes.
+const char kQuadObj[] = "# Qorvane model export: a 2 by 2 square in the y = 0 plane, facing +y, covered by its texture.\r\n"
+                        "# Four vertices, four texture coordinates, one normal and two faces; its quad.mtl is not read.\r\n"
+                        "mtllib quad.mtl\r\n"
+                        "v -1 0 1\r\n"
+                        "v 1 0 1\r\n"
+                        "v 1 0 -1\r\n"
+                        "v -1 0 -1\r\n"
+                        "vt 1 0\r\n"
+                        "vt 0 0\r\n"
+                        "vt 0 1\r\n"
+                        "vt 1 1\r\n"
+                        "vn 0 1 0\r\n"
+                        "usemtl (null)\r\n"
+                        "s off\r\n"
+                        "f 1/1/1 2/2/1 3/3/1\r\n"
+                        "f 4/4/1 1/1/1 3/3/1\r\n";
+static_assert(sizeof kQuadObj - 1 == 355, "the quad is 355 bytes");
+
+const char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+// Not parsed when handed over: only their content keys the cache.
+const char kPng[] = "\x89PNG\r\n\x1a\n texture bytes";
+const char kGlb[] = "glTF\x02\x00\x00\x00 model bytes";
+
+pz::BinMem Bytes(const void* data, std::size_t size)
+{
+    pz::BinMem bytes;
+    bytes.Write(data, static_cast<unsigned long>(size));
+    return bytes;
+}
+template <std::size_t N> pz::BinMem Bytes(const char (&text)[N]) { return Bytes(text, N - 1); }
+template <std::size_t N> std::string Text(const char (&text)[N]) { return std::string(text, N - 1); }
+
+qor::SceneObjectData Element(int format, pz::BinMem bytes)
+{
+    qor::SceneObjectData e;
+    e.data = qorImpl::CDataBuffer::ProduceFrom(bytes);
+    e.format = static_cast<qor::ESceneObjectFileFormat>(format);
+    return e;
+}
+
+class ApiScene : public qorImpl::CScene {
+public:
+    explicit ApiScene(unsigned int id) { m_nId = id; }
+    std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>*,
+                                                                std::shared_ptr<qor::sense::IDataSource>) override
+    {
+        return {nullptr, -1};
+    }
+    qor::IMapSceneObject* GetDefaultPositionTracker() override { return nullptr; }
+    void Release() override {}
+};
+
+class PlainObject : public qorImpl::CMapSceneObject {
+public:
+    void Release() override {}
+};
+
+class SceneObjectDataTest : public qortest::SdkObjectTest {
+protected:
+    void SetUp() override
+    {
+        SdkObjectTest::SetUp();
+        m_pController = qorImpl::SDK::GetSphereRender(true).first;
+        ASSERT_TRUE(m_pController);
+        m_pController->InsertIGraphicObjectElementInObjectFactory(
+            const_cast<char16_t*>(u"groundObject"),
+            reinterpret_cast<void*>(&IGraphicObject::createInstance<RecordingObject>));
+        const MainController::TSceneRecord made = m_pController->CreateScene(true);
+        ASSERT_GT(made.second, 0);
+        m_pScene = static_cast<CSceneNew*>(made.first.get());
+        m_pApiScene.reset(new ApiScene(static_cast<unsigned int>(made.second)));
+    }
+    void TearDown() override
+    {
+        m_objects.clear();
+        m_pScene = nullptr;
+        m_pController.reset();
+        SdkObjectTest::TearDown();
+    }
+    PlainObject& Make()
+    {
+        m_objects.push_back(std::make_unique<PlainObject>());
+        DataList empty;
+        EXPECT_EQ(0, m_objects.back()->InitInstance(empty, *m_pApiScene, u"groundObject"));
+        return *m_objects.back();
+    }
+    static RecordingObject& Node(const PlainObject& o) { return static_cast<RecordingObject&>(*o.GetObject()); }
+    // The node's mesh and texture hand-overs, in order.
+    static std::vector<std::string> Handed(const PlainObject& o)
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : Node(o).m_log)
+            if (line == "SetMeshSource" || line.compare(0, 10, "AddTexture") == 0)
+                out.push_back(line);
+        return out;
+    }
+    pz::shared_ptr<ObjLoaderFromFileToGPU> LoaderOf(const pz::BinMem& bytes) const
+    {
+        const auto& loaders = m_pController->GetMeshLoaders();
+        const auto it = loaders.find(MainController::KeyOf(bytes));
+        return it == loaders.end() ? pz::shared_ptr<ObjLoaderFromFileToGPU>() : it->second;
+    }
+    pz::shared_ptr<MeshObjectFile> MeshOf(const pz::BinMem& bytes) const
+    {
+        const auto& meshes = m_pController->GetMeshFiles();
+        const auto it = meshes.find(MainController::KeyOf(bytes));
+        return it == meshes.end() ? pz::shared_ptr<MeshObjectFile>() : it->second;
+    }
+
+    pz::shared_ptr<MainController> m_pController;
+    CSceneNew* m_pScene = nullptr;
+    std::unique_ptr<ApiScene> m_pApiScene;
+    std::vector<std::unique_ptr<PlainObject>> m_objects;
+};
+
+TEST_F(SceneObjectDataTest, ElementsAreHandedOverInOrderAndAnUnsupportedFormatStopsTheList)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> formats;
+        int result;
+        std::vector<std::string> handed;
+        std::string meshOf; // the bytes whose loader the node ends with (empty for none)
+    };
+    const Case cases[] = {
+        {"a lone texture gets the quad", {2}, 0, {"SetMeshSource", "AddTexture 0 0"}, Text(kQuadObj)},
+        {"a model and a texture get no quad", {0, 2}, 0, {"SetMeshSource", "AddTexture 0 0"}, Text(kTriangleObj)},
+        {"textures count up", {2, 1, 2}, 0, {"AddTexture 0 0", "AddTexture 1 0"}, {}},
+        {"an ignored element", {1}, 0, {}, {}},
+        {"the model stays applied before -4", {0, 9}, -4, {"SetMeshSource"}, Text(kTriangleObj)},
+        {"a negative format", {-1, 0}, -4, {}, {}},
+        {"a glTF model", {3}, 0, {"SetMeshSource"}, Text(kGlb)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainObject& o = Make();
+        DataList data;
+        for (int f : c.formats)
+            data.AppendItem(Element(f, f == 0 ? Bytes(kTriangleObj) : f == 3 ? Bytes(kGlb) : Bytes(kPng)));
+        EXPECT_EQ(c.result, o.SetData(data));
+        EXPECT_EQ(c.handed, Handed(o));
+        if (!c.meshOf.empty()) {
+            const pz::BinMem bytes = Bytes(c.meshOf.data(), c.meshOf.size());
+            ASSERT_TRUE(LoaderOf(bytes));
+            EXPECT_EQ(LoaderOf(bytes).get(), Node(o).m_loader.get());
+        } else {
+            EXPECT_FALSE(Node(o).m_loader);
+        }
+    }
+}
+
+TEST_F(SceneObjectDataTest, TheQuadAndTheModelsAreReadAsTheirFormats)
+{
+    PlainObject& quad = Make();
+    PlainObject& model = Make();
+    DataList texture, glb;
+    texture.AppendItem(Element(2, Bytes(kPng)));
+    glb.AppendItem(Element(3, Bytes(kGlb)));
+    ASSERT_EQ(0, quad.SetData(texture));
+    ASSERT_EQ(0, model.SetData(glb));
+    EXPECT_TRUE(dynamic_cast<ObjMeshFile*>(MeshOf(Bytes(kQuadObj)).get()));
+    EXPECT_TRUE(dynamic_cast<GLTFMeshFile*>(MeshOf(Bytes(kGlb)).get()));
+    EXPECT_TRUE(Node(quad).m_texture);
+}
+
+TEST_F(SceneObjectDataTest, ObjectsOfTheSameGlbBytesShareOneModelAndOneChangedByteMakesAnother)
+{
+    PlainObject& a = Make();
+    PlainObject& b = Make();
+    PlainObject& c = Make();
+    pz::BinMem changed = Bytes(kGlb);
+    changed.GetBuffer()[sizeof kGlb - 2] ^= 1;
+    DataList same, other;
+    same.AppendItem(Element(3, Bytes(kGlb)));
+    other.AppendItem(Element(3, changed));
+
+    const std::size_t before = m_pController->GetMeshFiles().size();
+    ASSERT_EQ(0, a.SetData(same));
+    ASSERT_EQ(0, b.SetData(same));
+    EXPECT_EQ(before + 1, m_pController->GetMeshFiles().size());
+    EXPECT_EQ(Node(a).m_loader.get(), Node(b).m_loader.get());
+
+    ASSERT_EQ(0, c.SetData(other));
+    EXPECT_EQ(before + 2, m_pController->GetMeshFiles().size());
+    EXPECT_NE(Node(a).m_loader.get(), Node(c).m_loader.get());
+}
+
+TEST_F(SceneObjectDataTest, TheScaleFactorIsKeptWithinZeroExclusiveToFive)
+{
+    PlainObject& o = Make();
+    EXPECT_EQ(1.0, o.GetScaleFactor());
+    EXPECT_EQ(5.0, o.GetMaxScaleFactor());
+    ASSERT_EQ(0, o.SetScaleFactor(2.5));
+    const struct {
+        double factor;
+        int result;
+        double kept;
+    } cases[] = {
+        {5.0, 0, 5.0},
+        {5.000001, -12, 5.0},
+        {0.0, -12, 5.0},
+        {-1.0, -12, 5.0},
+        {std::numeric_limits<double>::quiet_NaN(), -12, 5.0},
+        {0.25, 0, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        EXPECT_EQ(c.result, o.SetScaleFactor(c.factor));
+        EXPECT_EQ(c.kept, o.GetScaleFactor());
+        EXPECT_EQ(c.kept, o.GetObject()->GetScale());
+    }
+}
+
+} // namespace MapSceneObjectData_test
+} // namespace
