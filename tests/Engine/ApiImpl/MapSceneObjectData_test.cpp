@@ -1,5 +1,5 @@
 // A plain scene object's data list (OBJ models, textures on the built-in quad, glTF models shared
-// by content, the refused formats) and its scale factor.
+// by content, the refused formats), its scale factor, placement and visibility.
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
@@ -82,6 +82,31 @@ public:
     void Release() override {}
 };
 
+// A node that keeps where it was placed and whether it is hidden, and answers m_accept.
+class PlacedNode : public RecordingObject {
+public:
+    explicit PlacedNode(long id) : RecordingObject(id) {}
+    bool SetPositionAsLongLat(const pz::Vec2<double>& lonLat, float altitude, int reference) override
+    {
+        m_lonLat = lonLat;
+        m_altitude = altitude;
+        m_reference = reference;
+        return m_accept;
+    }
+    void Hide(bool hide) override
+    {
+        RecordingObject::Hide(hide);
+        m_hidden = hide;
+    }
+    bool IsHidden() const override { return m_hidden; }
+
+    bool m_accept = true;
+    pz::Vec2<double> m_lonLat;
+    float m_altitude = 0.0f;
+    int m_reference = 0;
+    bool m_hidden = false;
+};
+
 class PlainObject : public qorImpl::CMapSceneObject {
 public:
     void Release() override {}
@@ -96,7 +121,7 @@ protected:
         ASSERT_TRUE(m_pController);
         m_pController->InsertIGraphicObjectElementInObjectFactory(
             const_cast<char16_t*>(u"groundObject"),
-            reinterpret_cast<void*>(&IGraphicObject::createInstance<RecordingObject>));
+            reinterpret_cast<void*>(&IGraphicObject::createInstance<PlacedNode>));
         const MainController::TSceneRecord made = m_pController->CreateScene(true);
         ASSERT_GT(made.second, 0);
         m_pScene = static_cast<CSceneNew*>(made.first.get());
@@ -116,7 +141,7 @@ protected:
         EXPECT_EQ(0, m_objects.back()->InitInstance(empty, *m_pApiScene, u"groundObject"));
         return *m_objects.back();
     }
-    static RecordingObject& Node(const PlainObject& o) { return static_cast<RecordingObject&>(*o.GetObject()); }
+    static PlacedNode& Node(const PlainObject& o) { return static_cast<PlacedNode&>(*o.GetObject()); }
     // The node's mesh and texture hand-overs, in order.
     static std::vector<std::string> Handed(const PlainObject& o)
     {
@@ -241,6 +266,51 @@ TEST_F(SceneObjectDataTest, TheScaleFactorIsKeptWithinZeroExclusiveToFive)
         EXPECT_EQ(c.kept, o.GetScaleFactor());
         EXPECT_EQ(c.kept, o.GetObject()->GetScale());
     }
+}
+
+TEST_F(SceneObjectDataTest, CoordinatesStandTheNodeOnTheGlobeAndAreKeptAsGiven)
+{
+    PlainObject& o = Make();
+    EXPECT_FALSE(o.GetCoordinates().HasCoordinates());
+    const struct {
+        double altitude;
+        bool accept;
+        int result;
+        float handed;
+    } cases[] = {
+        {0.0, true, 0, -1.0f},
+        {12.5, true, 0, 12.5f},
+        {-3.0, true, 0, -3.0f},
+        {7.0, false, -15, 7.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.altitude);
+        qorImpl::CCoordinates at(45.25, -7.5, c.altitude);
+        at.SetSceneObject(4);
+        Node(o).m_accept = c.accept;
+        EXPECT_EQ(c.result, o.SetCoordinates(at));
+        EXPECT_EQ(c.handed, Node(o).m_altitude);
+        EXPECT_EQ(-7.5, Node(o).m_lonLat.x);
+        EXPECT_EQ(45.25, Node(o).m_lonLat.y);
+        // A reference to another scene object is not carried over to the node.
+        EXPECT_EQ(-1, Node(o).m_reference);
+        EXPECT_TRUE(o.GetCoordinates().Equals(at));
+        EXPECT_EQ(c.altitude, o.GetCoordinates().GetAltitude());
+    }
+}
+
+TEST_F(SceneObjectDataTest, OrientationAndVisibilityGoToTheNode)
+{
+    PlainObject& o = Make();
+    ASSERT_EQ(0, o.SetOrientation(std::make_tuple(0.0, 0.6, 0.0, 0.8)));
+    EXPECT_EQ(std::make_tuple(0.0, 0.6, 0.0, 0.8), o.GetOrientation());
+
+    EXPECT_TRUE(o.GetVisibility());
+    o.SetVisibility(false);
+    EXPECT_TRUE(Node(o).m_hidden);
+    EXPECT_FALSE(o.GetVisibility());
+    o.SetVisibility(true);
+    EXPECT_TRUE(o.GetVisibility());
 }
 
 } // namespace MapSceneObjectData_test

@@ -554,6 +554,7 @@ const CScene* EngineScene(const qor::IScene& scene) { return dynamic_cast<const 
 
 constexpr int kNotSupported = -4;
 constexpr int kOutOfRange = -12;
+constexpr int kRefused = -15;
 
 pz::BinMem BytesOf(const qor::DataBuffer& buffer)
 {
@@ -627,6 +628,43 @@ int CMapSceneObject::SetData(const qor::IList<qor::SceneObjectData>& data)
     }
     return 0;
 }
+
+int CMapSceneObject::SetCoordinates(const qor::ICoordinates& coordinates)
+{
+    m_Coordinates.Assign(coordinates);
+    // The node reads -1 as standing on the ground.
+    const double altitude = coordinates.GetAltitude();
+    const float nodeAltitude = altitude == 0.0 ? -1.0f : static_cast<float>(altitude);
+    if (!m_pObject)
+        return kRefused;
+    const pz::Vec2<double> lonLat(coordinates.GetLongitude(), coordinates.GetLatitude());
+    return m_pObject->SetPositionAsLongLat(lonLat, nodeAltitude, static_cast<int>(CScene::GetSceneObject(coordinates.GetSceneObject())))
+               ? 0
+               : kRefused;
+}
+
+std::tuple<double, double, double, double> CMapSceneObject::GetOrientation() const
+{
+    if (!m_pObject)
+        return std::make_tuple(0.0, 0.0, 0.0, 1.0);
+    const pz::Quat<double>& q = m_pObject->GetOrientation();
+    return std::make_tuple(q.x, q.y, q.z, q.w);
+}
+
+int CMapSceneObject::SetOrientation(const std::tuple<double, double, double, double>& orientation)
+{
+    const pz::Quat<double> q(std::get<0>(orientation), std::get<1>(orientation), std::get<2>(orientation),
+                             std::get<3>(orientation));
+    return m_pObject && m_pObject->SetOrientation(q) ? 0 : kRefused;
+}
+
+void CMapSceneObject::SetVisibility(bool visible)
+{
+    if (m_pObject)
+        m_pObject->Hide(!visible);
+}
+
+bool CMapSceneObject::GetVisibility() const { return !m_pObject || !m_pObject->IsHidden(); }
 
 int CMapSceneObject::SetScaleFactor(double factor)
 {

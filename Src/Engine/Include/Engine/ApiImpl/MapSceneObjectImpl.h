@@ -8,6 +8,7 @@
 // runs on the API thread, the placement on the thread of the camera update; both under the SDK's
 // global lock, no lock of their own.
 #include <API/DataSource.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <API/MapSceneObject.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraView.h>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 class IView;
@@ -51,6 +53,19 @@ public:
     unsigned long GetObjectId() const { return m_nObjectId; }
     virtual TSceneObjectPredefinedType GetType() const { return eSceneObjectModel; }
 
+    // The coordinates last given, as given (not read back from the node).
+    virtual const qor::ICoordinates& GetCoordinates() const { return m_Coordinates; }
+    // Stands the node at the coordinates over the globe (an altitude of exactly 0 puts it on the
+    // ground): 0; -15 when the node refuses them or cannot be placed so. They are kept either way.
+    virtual int SetCoordinates(const qor::ICoordinates& coordinates);
+    // The quaternion (x, y, z, w) in the local frame at the object's position; identity without
+    // a node.
+    virtual std::tuple<double, double, double, double> GetOrientation() const;
+    // 0; -15 when the node refuses it (a component that is not a number) or there is none.
+    virtual int SetOrientation(const std::tuple<double, double, double, double>& orientation);
+    virtual void SetVisibility(bool visible);
+    virtual bool GetVisibility() const;
+
     // Hands the elements to the main controller for the object, in order: OBJ models, textures
     // under increasing indices (a lone texture first gets the built-in 2 by 2 quad) and glTF
     // models read once per content. 0; -4 at the first unsupported format, the earlier elements
@@ -69,6 +84,7 @@ protected:
     pz::shared_ptr<ISceneNode> m_pObject;
     unsigned long m_nObjectId = ~0ul;
     double m_dScaleFactor = 1.0;
+    CCoordinates m_Coordinates;
 };
 
 // A scene object that reports a fixed type.
