@@ -12,7 +12,10 @@
 #include <Sphere/ObjMeshFile.h>
 
 #include <Platform/IO/MemStream.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Utils/PlatformThreadData.h>
 
+#include <support/CaptureLog.h>
 #include <support/RecordingSceneObject.h>
 #include <support/SdkObjectTest.h>
 #include <gtest/gtest.h>
@@ -107,10 +110,7 @@ public:
     bool m_hidden = false;
 };
 
-class PlainObject : public qorImpl::CMapSceneObject {
-public:
-    void Release() override {}
-};
+using PlainObject = qorImpl::CMapSceneObject;
 
 class SceneObjectDataTest : public qortest::SdkObjectTest {
 protected:
@@ -129,6 +129,8 @@ protected:
     }
     void TearDown() override
     {
+        for (PlainObject* o : m_objects)
+            o->Release();
         m_objects.clear();
         m_pScene = nullptr;
         m_pController.reset();
@@ -136,10 +138,11 @@ protected:
     }
     PlainObject& Make()
     {
-        m_objects.push_back(std::make_unique<PlainObject>());
         DataList empty;
-        EXPECT_EQ(0, m_objects.back()->InitInstance(empty, *m_pApiScene, u"groundObject"));
-        return *m_objects.back();
+        const PlainObject::TProducedObject made = PlainObject::Produce(empty, *m_pApiScene);
+        EXPECT_EQ(0, made.second);
+        m_objects.push_back(made.first);
+        return *made.first;
     }
     static PlacedNode& Node(const PlainObject& o) { return static_cast<PlacedNode&>(*o.GetObject()); }
     // The node's mesh and texture hand-overs, in order.
@@ -167,7 +170,7 @@ protected:
     pz::shared_ptr<MainController> m_pController;
     CSceneNew* m_pScene = nullptr;
     std::unique_ptr<ApiScene> m_pApiScene;
-    std::vector<std::unique_ptr<PlainObject>> m_objects;
+    std::vector<PlainObject*> m_objects;
 };
 
 TEST_F(SceneObjectDataTest, ElementsAreHandedOverInOrderAndAnUnsupportedFormatStopsTheList)
@@ -311,6 +314,47 @@ TEST_F(SceneObjectDataTest, OrientationAndVisibilityGoToTheNode)
     EXPECT_FALSE(o.GetVisibility());
     o.SetVisibility(true);
     EXPECT_TRUE(o.GetVisibility());
+}
+
+TEST_F(SceneObjectDataTest, AProducedObjectOwnsItsNodeUntilReleasedAndRemovesItThen)
+{
+    std::vector<qortest::LogLine> lines;
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qortest::CaptureHook(&lines));
+    DataList data;
+    data.AppendItem(Element(0, Bytes(kTriangleObj)));
+    const PlainObject::TProducedObject made = PlainObject::Produce(data, *m_pApiScene);
+    ASSERT_EQ(0, made.second);
+    const unsigned long id = made.first->GetObjectId();
+    const pz::shared_ptr<ISceneNode> node = m_pScene->GetSceneObjectWithId(static_cast<long>(id));
+    ASSERT_TRUE(node);
+    EXPECT_EQ(made.first, PlainObject::GetSDKObjectFromSphereObject(node.get()));
+    EXPECT_EQ(LoaderOf(Bytes(kTriangleObj)).get(), static_cast<PlacedNode&>(*node).m_loader.get());
+    EXPECT_EQ(0, made.first->GetType());
+
+    made.first->Release();
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
+    EXPECT_FALSE(m_pScene->GetSceneObjectWithId(static_cast<long>(id)));
+    EXPECT_FALSE(PlainObject::GetSDKObjectFromSphereObject(node.get()));
+    int created = 0, deletions = 0;
+    for (const qortest::LogLine& line : lines) {
+        const std::string text = qortest::LoggedMessage(line);
+        created += text.find("Create object " + std::to_string(id)) != std::string::npos;
+        deletions += text.find("Scene obj " + std::to_string(id) + " deleted") != std::string::npos;
+    }
+    EXPECT_EQ(1, created);
+    EXPECT_EQ(2, deletions);
+}
+
+TEST_F(SceneObjectDataTest, ProductionFailsWithTheErrorOfTheDataAndLeavesNoNode)
+{
+    DataList data;
+    data.AppendItem(Element(0, Bytes(kTriangleObj)));
+    data.AppendItem(Element(7, Bytes(kPng)));
+    const int before = m_pScene->GetSceneObjectCount();
+    const PlainObject::TProducedObject made = PlainObject::Produce(data, *m_pApiScene);
+    EXPECT_EQ(-4, made.second);
+    EXPECT_FALSE(made.first);
+    EXPECT_EQ(before, m_pScene->GetSceneObjectCount());
 }
 
 } // namespace MapSceneObjectData_test

@@ -322,12 +322,14 @@ TEST_F(TrackerSetUpTest, FailuresAnswerTheirCodeRecordItAndReleaseTheTracker)
     struct Case {
         const char* what;
         int expected;
-        int objectsMade; // by the set-up, before it failed
+        // Left in the scene by the failed set-up: the circle; the arrow goes with the tracker's
+        // scene object.
+        int objectsMade;
     };
     const Case cases[] = {
         {"no engine scene", -11, 0},  {"foreign scene", -11, 0}, {"no icon", -11, 1},
         {"icon undecodable", -6, 1},  {"BMP not written", -14, 1}, {"no arrow", -11, 1},
-        {"listener refused", -5, 2},
+        {"listener refused", -5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,9 +8,11 @@
 #include <Sphere/EasingFunctions.h>
 #include <Sphere/GLTFMeshFile.h>
 #include <Sphere/IGraphicObject.h>
+#include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
 #include <Sphere/ObjMeshFile.h>
 
+#include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/System.h>
 
@@ -18,6 +20,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
+
+#define SCENE_OBJECT_LOG(level) pz::LogHelper(pz::Log::level, __FILE__, __LINE__, "E")
 
 namespace qorImpl {
 
@@ -519,6 +524,7 @@ namespace qorImpl {
 namespace {
 
 const char16_t kNavArrow[] = u"navarrow";
+const char16_t kGroundObject[] = u"groundObject";
 // The source the set-up's failures are recorded under.
 const char kSetUpSource[] = "Src/Engine/Src/ApiImpl/MapSceneObjectImpl";
 
@@ -594,6 +600,54 @@ int CMapSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>&, const
     m_pObject = made.first;
     m_nObjectId = id;
     return 0;
+}
+
+CMapSceneObject::TProducedObject CMapSceneObject::Produce(const qor::IList<qor::SceneObjectData>& data,
+                                                          const qor::IScene& scene)
+{
+    CMapSceneObject* object = new (std::nothrow) CMapSceneObjectWithType<eSceneObjectModel>();
+    if (!object)
+        return {nullptr, kNoResource};
+    int code = object->InitInstance(data, scene, kGroundObject);
+    if (!code)
+        code = object->SetData(data);
+    if (code) {
+        delete object;
+        return {nullptr, code};
+    }
+    object->Adopt();
+    return {object, 0};
+}
+
+CMapSceneObject* CMapSceneObject::GetSDKObjectFromSphereObject(const ISceneNode* node)
+{
+    return node ? static_cast<CMapSceneObject*>(node->GetCustomData()) : nullptr;
+}
+
+void CMapSceneObject::Adopt()
+{
+    m_pObject->SetCustomData(this);
+    SCENE_OBJECT_LOG(eInfo).LogA("<%s><%s> Create object %lu", "SDK", PZ_FUNC_NAME, m_nObjectId);
+}
+
+CMapSceneObject::~CMapSceneObject()
+{
+    SCENE_OBJECT_LOG(eInfo).LogA("<%s><%s> Scene obj %lu deleted", "SDK", PZ_FUNC_NAME, m_nObjectId);
+    // The node can outlive this object in the scene: it must not lead back here.
+    if (m_pObject && m_pObject->GetCustomData() == this)
+        m_pObject->SetCustomData(nullptr);
+    if (m_pMainController && m_nObjectId != ~0ul)
+        if (const pz::shared_ptr<IScene> scene = m_pMainController->GetScene(m_nSceneId).first)
+            scene->RemoveObject(m_nObjectId);
+    m_pMainController.reset();
+    m_pObject.reset();
+}
+
+void CMapSceneObject::Release()
+{
+    SCENE_OBJECT_LOG(eInfo).LogA("<%s><%s> Scene obj %lu deleted", "SDK", PZ_FUNC_NAME, m_nObjectId);
+    if (SDK::IsValid())
+        delete this;
 }
 
 int CMapSceneObject::SetData(const qor::IList<qor::SceneObjectData>& data)
@@ -742,6 +796,7 @@ int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectD
 
     if (const int code = CMapSceneObject::InitInstance(data, scene, kNavArrow))
         return FailSetUp(code);
+    Adopt();
 
     if (dataSource) {
         const int code = dataSource->addListener(qor::Listener<qor::sense::IDataSourceListener>(m_pSelf),

@@ -8,8 +8,8 @@
 // runs on the API thread, the placement on the thread of the camera update; both under the SDK's
 // global lock, no lock of their own.
 #include <API/DataSource.h>
-#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <API/MapSceneObject.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraView.h>
 
@@ -41,6 +41,21 @@ enum TSceneObjectPredefinedType : int {
 // the type, position and visibility) join with the screen and scene layer, in their slot order.
 class CMapSceneObject : public qor::IMapSceneObject {
 public:
+    using TProducedObject = std::pair<CMapSceneObject*, int>;
+    // A plain object of the ground kind in the scene showing the data: the object and 0, or null
+    // and the error of the set-up or of the data (the node made is removed again).
+    static TProducedObject Produce(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene);
+    // The API object a node of the scene belongs to; null for a null node or one of the core's own.
+    static CMapSceneObject* GetSDKObjectFromSphereObject(const ISceneNode* node);
+
+    CMapSceneObject() = default;
+    CMapSceneObject(const CMapSceneObject&) = delete;
+    CMapSceneObject& operator=(const CMapSceneObject&) = delete;
+    // Removes the node from its scene, when both were made and the scene still is.
+    virtual ~CMapSceneObject();
+    // Deleted only while the SDK is: after its shut-down a late release leaves the object alone.
+    void Release() override;
+
     // Makes the main object of the factory type in scene's engine scene (through the main
     // controller, made when needed): 0; -14 without a controller; -11 for a scene that is not the
     // engine's; else CreateObjectInScene's status as an API code. The data is not read yet.
@@ -65,6 +80,9 @@ public:
     virtual int SetOrientation(const std::tuple<double, double, double, double>& orientation);
     virtual void SetVisibility(bool visible);
     virtual bool GetVisibility() const;
+
+    // Marks the node as this object's once its data is shown, and logs the object's creation.
+    void Adopt();
 
     // Hands the elements to the main controller for the object, in order: OBJ models, textures
     // under increasing indices (a lone texture first gets the built-in 2 by 2 quad) and glTF
