@@ -345,6 +345,19 @@ TEST_F(SceneObjectDataTest, AProducedObjectOwnsItsNodeUntilReleasedAndRemovesItT
     EXPECT_EQ(2, deletions);
 }
 
+TEST_F(SceneObjectDataTest, APlainObjectKeepsNoCameraStateAndIsFollowedByNone)
+{
+    PlainObject& o = Make();
+    qorImpl::CDataBuffer buffer("kept", 4);
+    EXPECT_EQ(-4, o.SaveState(buffer, nullptr));
+    EXPECT_EQ(4, buffer.GetSize());
+    EXPECT_EQ(-4, o.RestoreState(buffer, nullptr));
+    EXPECT_EQ(0.0, o.GetTrackingObjectHeading(nullptr));
+    EXPECT_EQ(0.0, o.GetTrackingObjectPitch(nullptr));
+    EXPECT_EQ(0.0, o.GetTrackingObjectDistance(nullptr));
+    EXPECT_EQ(0.0, o.GetTrackingObjectZoomFactor(nullptr));
+}
+
 TEST_F(SceneObjectDataTest, ProductionFailsWithTheErrorOfTheDataAndLeavesNoNode)
 {
     DataList data;

@@ -720,6 +720,10 @@ void CMapSceneObject::SetVisibility(bool visible)
 
 bool CMapSceneObject::GetVisibility() const { return !m_pObject || !m_pObject->IsHidden(); }
 
+int CMapSceneObject::SaveState(qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
+
+int CMapSceneObject::RestoreState(const qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
+
 int CMapSceneObject::SetScaleFactor(double factor)
 {
     // Written so that a NaN factor is refused too.

@@ -25,6 +25,9 @@
 
 class IView;
 class MainController;
+namespace qor {
+class ICamera;
+}
 namespace pz {
 class BinMem;
 }
@@ -93,6 +96,15 @@ public:
     virtual int SetScaleFactor(double factor);
     virtual double GetScaleFactor() const { return m_dScaleFactor; }
     virtual double GetMaxScaleFactor() const { return kMaxScaleFactor; }
+
+    // A plain object keeps no state per camera: -4 for both.
+    virtual int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera);
+    virtual int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera);
+    // How a camera following the object stands to it; a plain object is followed by none: 0.0.
+    virtual double GetTrackingObjectHeading(const qor::ICamera*) { return 0.0; }
+    virtual double GetTrackingObjectPitch(const qor::ICamera*) { return 0.0; }
+    virtual double GetTrackingObjectDistance(const qor::ICamera*) { return 0.0; }
+    virtual double GetTrackingObjectZoomFactor(const qor::ICamera*) { return 0.0; }
 
     static constexpr double kMaxScaleFactor = 5.0;
 
