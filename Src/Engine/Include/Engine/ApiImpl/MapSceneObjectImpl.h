@@ -40,8 +40,8 @@ enum TSceneObjectPredefinedType : int {
     eSceneObjectPositionTracker = 1, // the position tracker
 };
 
-// An API scene object over one engine object of a factory type. Its other operations (the data,
-// the type, position and visibility) join with the screen and scene layer, in their slot order.
+// An API scene object over one engine object of a factory type: what it shows, where it stands,
+// how it is turned and scaled. The node leads back to it through its custom data while it lives.
 class CMapSceneObject : public qor::IMapSceneObject {
 public:
     using TProducedObject = std::pair<CMapSceneObject*, int>;
@@ -61,7 +61,8 @@ public:
 
     // Makes the main object of the factory type in scene's engine scene (through the main
     // controller, made when needed): 0; -14 without a controller; -11 for a scene that is not the
-    // engine's; else CreateObjectInScene's status as an API code. The data is not read yet.
+    // engine's; else CreateObjectInScene's status as an API code. The data is not read here
+    // (Produce hands it to SetData next).
     int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene, const char16_t* type);
 
     const pz::shared_ptr<MainController>& GetMainController() const { return m_pMainController; }
