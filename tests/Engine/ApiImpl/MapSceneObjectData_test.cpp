@@ -338,8 +338,15 @@ TEST_F(SceneObjectDataTest, AProducedObjectOwnsItsNodeUntilReleasedAndRemovesItT
     int created = 0, deletions = 0;
     for (const qortest::LogLine& line : lines) {
         const std::string text = qortest::LoggedMessage(line);
-        created += text.find("Create object " + std::to_string(id)) != std::string::npos;
-        deletions += text.find("Scene obj " + std::to_string(id) + " deleted") != std::string::npos;
+        const bool create = text.find("Create object " + std::to_string(id)) != std::string::npos;
+        const bool deletion = text.find("Scene obj " + std::to_string(id) + " deleted") != std::string::npos;
+        if (create || deletion) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(pz::Log::eInfo, line.level);
+            EXPECT_NE(std::string::npos, text.find("<SDK>"));
+        }
+        created += create;
+        deletions += deletion;
     }
     EXPECT_EQ(1, created);
     EXPECT_EQ(2, deletions);
@@ -364,10 +371,16 @@ TEST_F(SceneObjectDataTest, ProductionFailsWithTheErrorOfTheDataAndLeavesNoNode)
     data.AppendItem(Element(0, Bytes(kTriangleObj)));
     data.AppendItem(Element(7, Bytes(kPng)));
     const int before = m_pScene->GetSceneObjectCount();
+    std::vector<qortest::LogLine> lines;
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qortest::CaptureHook(&lines));
     const PlainObject::TProducedObject made = PlainObject::Produce(data, *m_pApiScene);
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
     EXPECT_EQ(-4, made.second);
     EXPECT_FALSE(made.first);
     EXPECT_EQ(before, m_pScene->GetSceneObjectCount());
+    // An object that never showed its data was never created for the caller.
+    for (const qortest::LogLine& line : lines)
+        EXPECT_EQ(std::string::npos, qortest::LoggedMessage(line).find("Create object"));
 }
 
 } // namespace MapSceneObjectData_test

@@ -234,6 +234,10 @@ TEST_F(TrackerSetUpTest, InAGlobeSceneTheCircleAndTheArrowAreMadeHiddenAndTheSou
     ASSERT_TRUE(circle && arrow);
     EXPECT_EQ(t.GetAccuracyObject().get(), circle);
     EXPECT_EQ(t.GetObject().get(), arrow);
+    // The arrow leads back to the tracker; the circle belongs to no API object.
+    EXPECT_EQ(qorImpl::CMapSceneObject::GetSDKObjectFromSphereObject(arrow),
+              static_cast<const qorImpl::CMapSceneObject*>(&t));
+    EXPECT_FALSE(qorImpl::CMapSceneObject::GetSDKObjectFromSphereObject(circle));
     EXPECT_EQ(circle->m_log, (Log{"SetShaderContainer", "SetShaderContainer", "SetShaderContainerWithTexture",
                                   "SetMeshSource", "AddTexture 0 0", "SetObjectAutomaticallyVisibleInAllViews false",
                                   "SetColor 0.2 0.6 1 1", "RegisterAutoScaleFunction", "Hide true"}));
@@ -299,6 +303,9 @@ TEST_F(TrackerSetUpTest, TheSourceDoesNotKeepTheTrackerAlive)
     made.first.reset();
     ASSERT_EQ(source->m_added.size(), 1u);
     EXPECT_EQ(source->m_added[0].listener.getRawPointer(), nullptr);
+    // The arrow leaves the scene with the tracker; the circle is only let go.
+    EXPECT_FALSE(Object(125));
+    EXPECT_TRUE(Object(124));
 }
 
 TEST_F(TrackerSetUpTest, TwoTrackersShareOneQuadMeshFileLoaderAndTexture)
@@ -316,7 +323,8 @@ TEST_F(TrackerSetUpTest, TwoTrackersShareOneQuadMeshFileLoaderAndTexture)
 }
 
 // Each failure answers its code, records it as the last error of type 33 under the set-up's
-// source, and lets the half-built tracker go: the objects it made stay in the scene alone.
+// source, and lets the half-built tracker go: the accuracy circle, once made, stays in the scene alone, the
+// arrow goes with the tracker.
 TEST_F(TrackerSetUpTest, FailuresAnswerTheirCodeRecordItAndReleaseTheTracker)
 {
     struct Case {
