@@ -3,6 +3,7 @@
 #include <Sphere/MainController.h>
 
 #include <Sphere/CSceneNew.h>
+#include <Sphere/GLTFMeshFile.h>
 #include <Sphere/IGraphicObject.h>
 #include <Sphere/ObjLoaderFromFileToGPU.h>
 #include <Sphere/ObjMeshFile.h>
@@ -139,6 +140,7 @@ template <class MeshFile> void MainController::AttachMeshToSceneObject(pz::BinMe
 }
 
 template void MainController::AttachMeshToSceneObject<ObjMeshFile>(pz::BinMem bytes, ISceneNode* object);
+template void MainController::AttachMeshToSceneObject<GLTFMeshFile>(pz::BinMem bytes, ISceneNode* object);
 
 void MainController::AddTextureToSceneObject(pz::BinMem bytes, ISceneNode* object, int index)
 {

@@ -113,7 +113,9 @@ public:
 };
 
 // The circle's quad exactly as the tracker gives it.
-const char kQuadObj[] = "mtllib quad.mtl\r\n"
+const char kQuadObj[] = "# Qorvane model export: a 2 by 2 square in the y = 0 plane, facing +y, covered by its texture.\r\n"
+                        "# Four vertices, four texture coordinates, one normal and two faces; its quad.mtl is not read.\r\n"
+                        "mtllib quad.mtl\r\n"
                         "v -1 0 1\r\n"
                         "v 1 0 1\r\n"
                         "v 1 0 -1\r\n"
@@ -232,6 +234,10 @@ TEST_F(TrackerSetUpTest, InAGlobeSceneTheCircleAndTheArrowAreMadeHiddenAndTheSou
     ASSERT_TRUE(circle && arrow);
     EXPECT_EQ(t.GetAccuracyObject().get(), circle);
     EXPECT_EQ(t.GetObject().get(), arrow);
+    // The arrow leads back to the tracker; the circle belongs to no API object.
+    EXPECT_EQ(qorImpl::CMapSceneObject::GetSDKObjectFromSphereObject(arrow),
+              static_cast<const qorImpl::CMapSceneObject*>(&t));
+    EXPECT_FALSE(qorImpl::CMapSceneObject::GetSDKObjectFromSphereObject(circle));
     EXPECT_EQ(circle->m_log, (Log{"SetShaderContainer", "SetShaderContainer", "SetShaderContainerWithTexture",
                                   "SetMeshSource", "AddTexture 0 0", "SetObjectAutomaticallyVisibleInAllViews false",
                                   "SetColor 0.2 0.6 1 1", "RegisterAutoScaleFunction", "Hide true"}));
@@ -297,6 +303,9 @@ TEST_F(TrackerSetUpTest, TheSourceDoesNotKeepTheTrackerAlive)
     made.first.reset();
     ASSERT_EQ(source->m_added.size(), 1u);
     EXPECT_EQ(source->m_added[0].listener.getRawPointer(), nullptr);
+    // The arrow leaves the scene with the tracker; the circle is only let go.
+    EXPECT_FALSE(Object(125));
+    EXPECT_TRUE(Object(124));
 }
 
 TEST_F(TrackerSetUpTest, TwoTrackersShareOneQuadMeshFileLoaderAndTexture)
@@ -314,18 +323,21 @@ TEST_F(TrackerSetUpTest, TwoTrackersShareOneQuadMeshFileLoaderAndTexture)
 }
 
 // Each failure answers its code, records it as the last error of type 33 under the set-up's
-// source, and lets the half-built tracker go: the objects it made stay in the scene alone.
+// source, and lets the half-built tracker go: the accuracy circle, once made, stays in the scene alone, the
+// arrow goes with the tracker.
 TEST_F(TrackerSetUpTest, FailuresAnswerTheirCodeRecordItAndReleaseTheTracker)
 {
     struct Case {
         const char* what;
         int expected;
-        int objectsMade; // by the set-up, before it failed
+        // Left in the scene by the failed set-up: the circle; the arrow goes with the tracker's
+        // scene object.
+        int objectsMade;
     };
     const Case cases[] = {
         {"no engine scene", -11, 0},  {"foreign scene", -11, 0}, {"no icon", -11, 1},
         {"icon undecodable", -6, 1},  {"BMP not written", -14, 1}, {"no arrow", -11, 1},
-        {"listener refused", -5, 2},
+        {"listener refused", -5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

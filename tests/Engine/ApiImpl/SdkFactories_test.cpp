@@ -14,6 +14,7 @@
 #include <API/List.h>
 #include <API/MapDownloaderService.h>
 #include <API/MapScene.h>
+#include <API/MapSceneObject.h>
 #include <API/NavigationService.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
@@ -413,7 +414,7 @@ protected:
             R<IList<weather::LocationForecast>>("IList<weather::LocationForecast>", List, -45, Null),
             R<IList<qor::TimeDistanceCoordinate>>("IList<TimeDistanceCoordinate>", List, -45, Null),
             R<IList<qor::SoundMark>>("IList<SoundMark>", List, -45, Null),
-            R<IList<qor::SceneObjectData>>("IList<SceneObjectData>", List, -45, Null),
+            R<IList<qor::SceneObjectData>>("IList<SceneObjectData>", List, 0, Obj),
             R<IList<qor::RectType<int>>>("IList<RectType<int>>", List, 0, Obj),
             R<qor::IChronometer>("IChronometer", New, 0, Obj),
         };

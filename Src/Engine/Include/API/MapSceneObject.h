@@ -2,6 +2,7 @@
 // An object placed in a scene (a 3D model, or a position tracker). Only what the handle
 // conveniences call is declared here; the object's other operations join with the screen and
 // scene layer, in their slot order.
+#include <API/DataBuffer.h>
 #include <API/MapScene.h>
 
 #include <memory>
@@ -16,6 +17,20 @@ enum EFollowPositionMapRotationMode : int {
     EFollowPositionMapRotationPositionHeading = 0,
     EFollowPositionMapRotationCompass = 1,
     EFollowPositionMapRotationFixed = 2,
+};
+
+// What the bytes of one element of a scene object's data are.
+enum ESceneObjectFileFormat : int {
+    ESceneObjectFileFormatObj = 0,     // a model in OBJ text
+    ESceneObjectFileFormatIgnored = 1, // accepted and skipped
+    ESceneObjectFileFormatTexture = 2, // an encoded image
+    ESceneObjectFileFormatGlb = 3,     // a model in binary glTF
+};
+
+// One element of what a scene object shows.
+struct SceneObjectData {
+    DataBuffer data;
+    ESceneObjectFileFormat format = ESceneObjectFileFormatObj;
 };
 
 class IMapSceneObject : public ApiObjectRef<MapSceneObject> {

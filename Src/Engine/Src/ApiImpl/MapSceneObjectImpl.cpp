@@ -6,10 +6,13 @@
 #include <Icon/IconImpl.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/EasingFunctions.h>
+#include <Sphere/GLTFMeshFile.h>
 #include <Sphere/IGraphicObject.h>
+#include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
 #include <Sphere/ObjMeshFile.h>
 
+#include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/System.h>
 
@@ -17,6 +20,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
+
+#define SCENE_OBJECT_LOG(level) pz::LogHelper(pz::Log::level, __FILE__, __LINE__, "E")
 
 namespace qorImpl {
 
@@ -518,11 +524,15 @@ namespace qorImpl {
 namespace {
 
 const char16_t kNavArrow[] = u"navarrow";
+const char16_t kGroundObject[] = u"groundObject";
 // The source the set-up's failures are recorded under.
 const char kSetUpSource[] = "Src/Engine/Src/ApiImpl/MapSceneObjectImpl";
 
-// The accuracy circle's mesh: a square of side 2 in the plane y = 0, facing up.
-const char kQuadObj[] = "mtllib quad.mtl\r\n"
+// The built-in quad: a square of side 2 in the plane y = 0, facing up; a lone texture shows on it,
+// as does the accuracy circle.
+const char kQuadObj[] = "# Qorvane model export: a 2 by 2 square in the y = 0 plane, facing +y, covered by its texture.\r\n"
+                        "# Four vertices, four texture coordinates, one normal and two faces; its quad.mtl is not read.\r\n"
+                        "mtllib quad.mtl\r\n"
                         "v -1 0 1\r\n"
                         "v 1 0 1\r\n"
                         "v 1 0 -1\r\n"
@@ -548,6 +558,26 @@ constexpr int kNotFound = -11;
 
 const CScene* EngineScene(const qor::IScene& scene) { return dynamic_cast<const CScene*>(&scene); }
 
+constexpr int kNotSupported = -4;
+constexpr int kOutOfRange = -12;
+constexpr int kRefused = -15;
+
+pz::BinMem BytesOf(const qor::DataBuffer& buffer)
+{
+    pz::BinMem bytes;
+    if (const qor::IDataBuffer* data = buffer.getConst())
+        if (data->GetSize() > 0)
+            bytes.Write(data->GetBytes(), static_cast<unsigned long>(data->GetSize()));
+    return bytes;
+}
+
+pz::BinMem QuadBytes()
+{
+    pz::BinMem quad;
+    quad.Write(kQuadObj, static_cast<unsigned long>(sizeof kQuadObj - 1));
+    return quad;
+}
+
 } // namespace
 
 const pz::Vec4<double> CPositionTrackerSceneObject::kAccuracyCircleColor(0.2, 0.6, 1.0, 1.0);
@@ -569,6 +599,139 @@ int CMapSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>&, const
         return code;
     m_pObject = made.first;
     m_nObjectId = id;
+    return 0;
+}
+
+CMapSceneObject::TProducedObject CMapSceneObject::Produce(const qor::IList<qor::SceneObjectData>& data,
+                                                          const qor::IScene& scene)
+{
+    CMapSceneObject* object = new (std::nothrow) CMapSceneObjectWithType<eSceneObjectModel>();
+    if (!object)
+        return {nullptr, kNoResource};
+    int code = object->InitInstance(data, scene, kGroundObject);
+    if (!code)
+        code = object->SetData(data);
+    if (code) {
+        delete object;
+        return {nullptr, code};
+    }
+    object->Adopt();
+    return {object, 0};
+}
+
+CMapSceneObject* CMapSceneObject::GetSDKObjectFromSphereObject(const ISceneNode* node)
+{
+    return node ? static_cast<CMapSceneObject*>(node->GetCustomData()) : nullptr;
+}
+
+void CMapSceneObject::Adopt()
+{
+    m_pObject->SetCustomData(this);
+    SCENE_OBJECT_LOG(eInfo).LogA("<%s><%s> Create object %lu", "SDK", PZ_FUNC_NAME, m_nObjectId);
+}
+
+CMapSceneObject::~CMapSceneObject()
+{
+    SCENE_OBJECT_LOG(eInfo).LogA("<%s><%s> Scene obj %lu deleted", "SDK", PZ_FUNC_NAME, m_nObjectId);
+    // The node can outlive this object in the scene: it must not lead back here.
+    if (m_pObject && m_pObject->GetCustomData() == this)
+        m_pObject->SetCustomData(nullptr);
+    if (m_pMainController && m_nObjectId != ~0ul)
+        if (const pz::shared_ptr<IScene> scene = m_pMainController->GetScene(m_nSceneId).first)
+            scene->RemoveObject(m_nObjectId);
+    m_pMainController.reset();
+    m_pObject.reset();
+}
+
+void CMapSceneObject::Release()
+{
+    SCENE_OBJECT_LOG(eInfo).LogA("<%s><%s> Scene obj %lu deleted", "SDK", PZ_FUNC_NAME, m_nObjectId);
+    if (SDK::IsValid())
+        delete this;
+}
+
+int CMapSceneObject::SetData(const qor::IList<qor::SceneObjectData>& data)
+{
+    if (!m_pMainController || !m_pObject)
+        return kNoResource;
+    m_pMainController->UpdateObjectInScene(m_nSceneId, m_nObjectId);
+    const int count = data.GetCount();
+    int texture = 0;
+    for (int i = 0; i < count; ++i) {
+        const qor::SceneObjectData* item = data.GetItem(i);
+        if (!item)
+            continue;
+        switch (item->format) {
+        case qor::ESceneObjectFileFormatObj:
+            m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(BytesOf(item->data), m_pObject.get());
+            break;
+        case qor::ESceneObjectFileFormatIgnored:
+            break;
+        case qor::ESceneObjectFileFormatTexture:
+            if (count == 1)
+                m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(QuadBytes(), m_pObject.get());
+            m_pMainController->AddTextureToSceneObject(BytesOf(item->data), m_pObject.get(), texture++);
+            break;
+        case qor::ESceneObjectFileFormatGlb:
+            // Keyed by byte count and CRC-32: objects given the same model share one read of it.
+            m_pMainController->AttachMeshToSceneObject<GLTFMeshFile>(BytesOf(item->data), m_pObject.get());
+            break;
+        default:
+            return kNotSupported;
+        }
+    }
+    return 0;
+}
+
+int CMapSceneObject::SetCoordinates(const qor::ICoordinates& coordinates)
+{
+    m_Coordinates.Assign(coordinates);
+    // The node reads -1 as standing on the ground.
+    const double altitude = coordinates.GetAltitude();
+    const float nodeAltitude = altitude == 0.0 ? -1.0f : static_cast<float>(altitude);
+    if (!m_pObject)
+        return kRefused;
+    const pz::Vec2<double> lonLat(coordinates.GetLongitude(), coordinates.GetLatitude());
+    return m_pObject->SetPositionAsLongLat(lonLat, nodeAltitude, static_cast<int>(CScene::GetSceneObject(coordinates.GetSceneObject())))
+               ? 0
+               : kRefused;
+}
+
+std::tuple<double, double, double, double> CMapSceneObject::GetOrientation() const
+{
+    if (!m_pObject)
+        return std::make_tuple(0.0, 0.0, 0.0, 1.0);
+    const pz::Quat<double>& q = m_pObject->GetOrientation();
+    return std::make_tuple(q.x, q.y, q.z, q.w);
+}
+
+int CMapSceneObject::SetOrientation(const std::tuple<double, double, double, double>& orientation)
+{
+    const pz::Quat<double> q(std::get<0>(orientation), std::get<1>(orientation), std::get<2>(orientation),
+                             std::get<3>(orientation));
+    return m_pObject && m_pObject->SetOrientation(q) ? 0 : kRefused;
+}
+
+void CMapSceneObject::SetVisibility(bool visible)
+{
+    if (m_pObject)
+        m_pObject->Hide(!visible);
+}
+
+bool CMapSceneObject::GetVisibility() const { return !m_pObject || !m_pObject->IsHidden(); }
+
+int CMapSceneObject::SaveState(qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
+
+int CMapSceneObject::RestoreState(const qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
+
+int CMapSceneObject::SetScaleFactor(double factor)
+{
+    // Written so that a NaN factor is refused too.
+    if (!(factor > 0.0 && factor <= kMaxScaleFactor))
+        return kOutOfRange;
+    m_dScaleFactor = factor;
+    if (m_pObject)
+        m_pObject->SetScale(factor);
     return 0;
 }
 
@@ -625,9 +788,7 @@ int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectD
     if (const int code = SDK::GetQorFromSphereError(circle.second))
         return FailSetUp(code);
     m_pAccuracyObject = circle.first;
-    pz::BinMem quad;
-    quad.Write(kQuadObj, static_cast<unsigned long>(sizeof kQuadObj - 1));
-    m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(quad, m_pAccuracyObject.get());
+    m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(QuadBytes(), m_pAccuracyObject.get());
 
     pz::BinMem bmp;
     if (const int code = AccuracyCircleBmp(bmp))
@@ -639,6 +800,7 @@ int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectD
 
     if (const int code = CMapSceneObject::InitInstance(data, scene, kNavArrow))
         return FailSetUp(code);
+    Adopt();
 
     if (dataSource) {
         const int code = dataSource->addListener(qor::Listener<qor::sense::IDataSourceListener>(m_pSelf),

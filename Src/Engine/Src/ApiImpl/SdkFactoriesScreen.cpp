@@ -1,16 +1,20 @@
-// The SDK's factories of screens, canvases, their renderers, cameras and scenes. Cameras and scenes
-// are not built yet (null and -45); a canvas renderer draws with the GL renderer of the canvas's
-// screen.
+// The SDK's factories of screens, canvases, their renderers, cameras, scenes and scene object data
+// lists. Cameras and scenes are not built yet (null and -45); a canvas renderer draws with the GL
+// renderer of the canvas's screen.
 #include "SdkFactories.h"
 
 #include <Engine/ApiImpl/BasicShapesRendererImpl.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasRenderersImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
+#include <API/MapSceneObject.h>
+
 namespace qorImpl {
 
+using sdk_factories::Made;
 using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IScreen*& out, const qor::Listener<qor::IOpenGLContext>& host)
@@ -49,6 +53,9 @@ int CSdk::Produce(qor::ICanvasBufferRenderer*& out, std::shared_ptr<qor::Canvas>
 }
 int CSdk::Produce(qor::ICamera*& out, const qor::IScene&) { return Nothing(out); }
 int CSdk::Produce(qor::IScene*& out, bool) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::SceneObjectData>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::SceneObjectData>*& out)
+{
+    return Made(out, new CListImpl<qor::SceneObjectData, qor::SceneObjectData>());
+}
 
 } // namespace qorImpl

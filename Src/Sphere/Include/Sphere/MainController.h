@@ -204,7 +204,8 @@ public:
     // Gives the object the two lit programs and the loader cached under key (made over mesh when
     // absent). object must be an IGraphicObject (made through the factory).
     void AttachMeshToSceneObject(pz::shared_ptr<MeshObjectFile> mesh, ISceneNode* object, TDataFormatCrc const& key);
-    // As above over the mesh file of these bytes, parsed once per content (instantiated for ObjMeshFile).
+    // As above over the mesh file of these bytes, parsed once per content (instantiated for ObjMeshFile and
+    // GLTFMeshFile).
     template <class MeshFile> void AttachMeshToSceneObject(pz::BinMem bytes, ISceneNode* object);
     // The texture of these encoded image bytes, made once per content, as the object's texture
     // index; nothing for an object that is not an IGraphicObject.

@@ -18,6 +18,9 @@ class CScene : public qor::IScene {
 public:
     // The id of the main controller's scene behind this one; 0 until one is made.
     unsigned int GetId() const { return m_nId; }
+    // The core scene object a coordinate's reference names: never carried over, so all ones (no
+    // reference, the object stands on the globe).
+    static unsigned int GetSceneObject(int) { return 0xFFFFFFFFu; }
 
 protected:
     unsigned int m_nId = 0;

@@ -9,6 +9,7 @@
 // global lock, no lock of their own.
 #include <API/DataSource.h>
 #include <API/MapSceneObject.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraView.h>
 
@@ -19,10 +20,14 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 class IView;
 class MainController;
+namespace qor {
+class ICamera;
+}
 namespace pz {
 class BinMem;
 }
@@ -35,13 +40,29 @@ enum TSceneObjectPredefinedType : int {
     eSceneObjectPositionTracker = 1, // the position tracker
 };
 
-// An API scene object over one engine object of a factory type. Its other operations (the data,
-// the type, position and visibility) join with the screen and scene layer, in their slot order.
+// An API scene object over one engine object of a factory type: what it shows, where it stands,
+// how it is turned and scaled. The node leads back to it through its custom data while it lives.
 class CMapSceneObject : public qor::IMapSceneObject {
 public:
+    using TProducedObject = std::pair<CMapSceneObject*, int>;
+    // A plain object of the ground kind in the scene showing the data: the object and 0, or null
+    // and the error of the set-up or of the data (the node made is removed again).
+    static TProducedObject Produce(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene);
+    // The API object a node of the scene belongs to; null for a null node or one of the core's own.
+    static CMapSceneObject* GetSDKObjectFromSphereObject(const ISceneNode* node);
+
+    CMapSceneObject() = default;
+    CMapSceneObject(const CMapSceneObject&) = delete;
+    CMapSceneObject& operator=(const CMapSceneObject&) = delete;
+    // Removes the node from its scene, when both were made and the scene still is.
+    virtual ~CMapSceneObject();
+    // Deleted only while the SDK is: after its shut-down a late release leaves the object alone.
+    void Release() override;
+
     // Makes the main object of the factory type in scene's engine scene (through the main
     // controller, made when needed): 0; -14 without a controller; -11 for a scene that is not the
-    // engine's; else CreateObjectInScene's status as an API code. The data is not read yet.
+    // engine's; else CreateObjectInScene's status as an API code. The data is not read here
+    // (Produce hands it to SetData next).
     int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene, const char16_t* type);
 
     const pz::shared_ptr<MainController>& GetMainController() const { return m_pMainController; }
@@ -51,11 +72,50 @@ public:
     unsigned long GetObjectId() const { return m_nObjectId; }
     virtual TSceneObjectPredefinedType GetType() const { return eSceneObjectModel; }
 
+    // The coordinates last given, as given (not read back from the node).
+    virtual const qor::ICoordinates& GetCoordinates() const { return m_Coordinates; }
+    // Stands the node at the coordinates over the globe (an altitude of exactly 0 puts it on the
+    // ground): 0; -15 when the node refuses them or cannot be placed so. They are kept either way.
+    virtual int SetCoordinates(const qor::ICoordinates& coordinates);
+    // The quaternion (x, y, z, w) in the local frame at the object's position; identity without
+    // a node.
+    virtual std::tuple<double, double, double, double> GetOrientation() const;
+    // 0; -15 when the node refuses it (a component that is not a number) or there is none.
+    virtual int SetOrientation(const std::tuple<double, double, double, double>& orientation);
+    virtual void SetVisibility(bool visible);
+    virtual bool GetVisibility() const;
+
+    // Marks the node as this object's once its data is shown, and logs the object's creation.
+    void Adopt();
+
+    // Hands the elements to the main controller for the object, in order: OBJ models, textures
+    // under increasing indices (a lone texture first gets the built-in 2 by 2 quad) and glTF
+    // models read once per content. 0; -4 at the first unsupported format, the earlier elements
+    // staying applied; -14 before the object is made.
+    virtual int SetData(const qor::IList<qor::SceneObjectData>& data);
+    // 0 and the node scaled for a factor in (0, 5]; -12 and nothing changed otherwise.
+    virtual int SetScaleFactor(double factor);
+    virtual double GetScaleFactor() const { return m_dScaleFactor; }
+    virtual double GetMaxScaleFactor() const { return kMaxScaleFactor; }
+
+    // A plain object keeps no state per camera: -4 for both.
+    virtual int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera);
+    virtual int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera);
+    // How a camera following the object stands to it; a plain object is followed by none: 0.0.
+    virtual double GetTrackingObjectHeading(const qor::ICamera*) { return 0.0; }
+    virtual double GetTrackingObjectPitch(const qor::ICamera*) { return 0.0; }
+    virtual double GetTrackingObjectDistance(const qor::ICamera*) { return 0.0; }
+    virtual double GetTrackingObjectZoomFactor(const qor::ICamera*) { return 0.0; }
+
+    static constexpr double kMaxScaleFactor = 5.0;
+
 protected:
     pz::shared_ptr<MainController> m_pMainController;
     unsigned int m_nSceneId = 0;
     pz::shared_ptr<ISceneNode> m_pObject;
     unsigned long m_nObjectId = ~0ul;
+    double m_dScaleFactor = 1.0;
+    CCoordinates m_Coordinates;
 };
 
 // A scene object that reports a fixed type.
