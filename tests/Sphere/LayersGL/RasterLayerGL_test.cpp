@@ -1,0 +1,159 @@
+// The raster and background layers under real GL, in both contexts: a level-1 tile of four
+// coloured quadrants drawn into a tile target, and its four level-2 children drawn from its
+// texture before their own data arrive, against a bilinear reference computed by hand (samples
+// at pixel centres, edges clamped); the background tile against the style colour.
+#include <DataProvider/OffscreenDataProvider.h>
+#include <QTreeTools/QTreeIdOps.h>
+#include <Renderer/IRenderer.h>
+#include <Sphere/FBOPoolMgr.h>
+#include <Sphere/Layers/BackgroundLayerTexture.h>
+#include <Sphere/Layers/MapOperations.h>
+#include <Sphere/Layers/RasterLayer.h>
+#include <Sphere/Layers/RasterLayerTexture.h>
+#include <support/ImageCompare.h>
+#include <support/LayerFactoryFakes.h>
+#include <support/RendererGLTest.h>
+#include <support/StyleTreeSupport.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+namespace RasterLayerGL_test {
+
+using R = renderer::IRenderer;
+using Tile = dp::COffscreenDataProvider::COffscreenTile;
+using qttools::TTileIdOps64;
+
+constexpr int kTarget = 16;
+// Image rows top first: red | green over blue | white, each quadrant 2 x 2 texels.
+const unsigned char kQuadrant[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+
+const unsigned char* Texel(int x, int y)
+{
+    x = std::min(std::max(x, 0), 3);
+    y = std::min(std::max(y, 0), 3);
+    return kQuadrant[(y / 2) * 2 + x / 2];
+}
+
+// The 4 x 4 image over rectangle (l, t, r, b) of texture space drawn into the whole target:
+// pixel centres mapped into it and sampled bilinearly with clamped edges.
+qortest::RgbaImage Reference(float l, float t, float r, float b)
+{
+    qortest::RgbaImage out(kTarget, kTarget);
+    for (int py = 0; py < kTarget; ++py)
+        for (int px = 0; px < kTarget; ++px) {
+            const double u = l + (px + 0.5) / kTarget * (r - l);
+            const double v = t + (py + 0.5) / kTarget * (b - t);
+            const double sx = u * 4 - 0.5, sy = v * 4 - 0.5;
+            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+            const double fx = sx - x0, fy = sy - y0;
+            for (int ch = 0; ch < 4; ++ch) {
+                const double top = Texel(x0, y0)[ch] * (1 - fx) + Texel(x0 + 1, y0)[ch] * fx;
+                const double bottom = Texel(x0, y0 + 1)[ch] * (1 - fx) + Texel(x0 + 1, y0 + 1)[ch] * fx;
+                out.At(px, py)[ch] = static_cast<unsigned char>(std::lround(top * (1 - fy) + bottom * fy));
+            }
+        }
+    return out;
+}
+
+class RasterLayerGL : public qortest::RendererGLTest {
+protected:
+    RasterLayerGL() : RendererGLTest(kTarget) {}
+    void SetUp() override
+    {
+        RendererGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_pool.reset(new NCFBOPoolMgr());
+        m_pool->SetRenderer(&Renderer());
+        m_pool->Create();
+        m_operations.reset(new MapOperations());
+        m_operations->Init(nullptr, nullptr, m_pool.get());
+    }
+    void TearDown() override
+    {
+        m_operations.reset();
+        if (m_pool)
+            m_pool->Dispose();
+        m_pool.reset();
+        RendererGLTest::TearDown();
+    }
+    pz::shared_ptr<IGraphicComponent> Component(IRenderLayer& layer, uint64 id)
+    {
+        pz::shared_ptr<IGraphicComponent> c;
+        layer.CreateEmptyComponent(c, id);
+        EXPECT_TRUE(c);
+        // As the layer factory does: the pool, then the id.
+        layer.m_pStash->Preprocess(c);
+        c->m_tileId = id;
+        return c;
+    }
+    void Draw(IRenderLayer& layer, const pz::shared_ptr<IGraphicComponent>& component)
+    {
+        ClearOpaqueBlack();
+        // The tile pass's state around its layers.
+        Renderer().ResetFlag(R::EFlg_CullFace);
+        Renderer().ResetFlag(R::EFlg_DepthTest);
+        Renderer().SetColorMask(0xF);
+        layer.RenderToTexture(kTarget, component, nullptr, nullptr);
+    }
+
+    std::unique_ptr<NCFBOPoolMgr> m_pool;
+    std::unique_ptr<MapOperations> m_operations;
+};
+
+TEST_F(RasterLayerGL, ChildrenDrawTheirQuarterOfTheParentBeforeTheirOwnData)
+{
+    CLayerRaster layer(nullptr, &Renderer(), nullptr, nullptr, m_operations.get(), nullptr);
+    layer.m_pStash->SetDataProvider(qortest::IdProvider::Make(3, 1));
+    const uint32 px = 1, py = 0;
+    pz::shared_ptr<IGraphicComponent> parent = Component(layer, TTileIdOps64::BuildID64(px, py, 1));
+    pz::shared_ptr<Tile> tile = pz::make_shared<Tile>(parent->m_tileId);
+    ASSERT_TRUE(tile->m_offscreen.Create(4, 4, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            std::copy(Texel(x, y), Texel(x, y) + 4, tile->m_offscreen.GetImage() + y * tile->m_offscreen.GetStride() + x * 4);
+    parent->m_tile = tile;
+    parent->Upload();
+    ASSERT_NE(static_cast<CRasterLayerTexture&>(*parent).m_nTextureId, CRasterLayerTexture::kINVALID_ID);
+
+    Draw(layer, parent);
+    EXPECT_TRUE(qortest::ImagesMatch(Read(), Reference(0, 0, 1, 1), 2, "RasterLayerGL_parent"));
+
+    for (uint32 cy = 0; cy < 2; ++cy)
+        for (uint32 cx = 0; cx < 2; ++cx) {
+            const std::string name = "RasterLayerGL_child_" + std::to_string(cx) + std::to_string(cy);
+            SCOPED_TRACE(name);
+            pz::shared_ptr<IGraphicComponent> child = Component(layer, TTileIdOps64::BuildID64(px * 2 + cx, py * 2 + cy, 2));
+            child->m_parent = parent;
+            child->Upload();
+            Draw(layer, child);
+            // Columns from the parent rectangle's left, rows from its bottom.
+            const float l = 0.5f * cx, b = 1.0f - 0.5f * cy;
+            EXPECT_TRUE(qortest::ImagesMatch(Read(), Reference(l, b - 0.5f, l + 0.5f, b), 2, name));
+        }
+    layer.m_pStash->SetDataProvider(pz::shared_ptr<dp::CDataProvider>());
+}
+
+TEST_F(RasterLayerGL, BackgroundTileIsClearedWithTheStyleColour)
+{
+    qortest::StyleNode style;
+    qortest::StyleNode& stops = style.Child(20).Child(21).Child(22);
+    stops.Child(0).UInt32(IStyleContainer::eComponentIdentifier, 0).UInt32(10, 0xFF996633u);
+    stops.Child(10).UInt32(IStyleContainer::eComponentIdentifier, 10).UInt32(10, 0xFF000000u);
+    pz::vector<IStyleContainer*> styles;
+    styles.push_back(&style);
+    CBackgroundLayer layer(nullptr, &Renderer(), nullptr, nullptr, m_operations.get(), &styles);
+    pz::shared_ptr<IGraphicComponent> tile = Component(layer, TTileIdOps64::BuildID64(3, 1, 2));
+    Draw(layer, tile);
+    // Red in the lowest byte: 0x33, 0x66, 0x99, opaque.
+    EXPECT_TRUE(qortest::ImagesMatch(Read(), qortest::RgbaImage(kTarget, kTarget, 0x33, 0x66, 0x99, 255), 1,
+                                     "RasterLayerGL_background"));
+}
+
+} // namespace RasterLayerGL_test
+} // namespace
