@@ -725,5 +725,18 @@ TEST_F(FontRendererTest, DestructionUnregistersAndReleasesTheAtlas)
     EXPECT_EQ(m_R.unregistered, 1);
 }
 
+TEST_F(FontRendererTest, DetachedItFreesItsAtlasAndFontsWithoutTouchingTheRenderer)
+{
+    Constructed();
+    const int resets = m_R.atlases.resets;
+    m_pText->Detach();
+    EXPECT_EQ(m_R.atlases.released, 1) << "freed at once, the renderer not asked";
+    m_pText.reset();
+    EXPECT_EQ(m_R.unregistered, 0);
+    EXPECT_EQ(m_R.listeners.size(), 1u) << "the listener list is the dead renderer's";
+    EXPECT_EQ(m_R.atlases.resets, resets) << "the real atlas's reset flushes through the renderer";
+    EXPECT_EQ(m_R.atlases.released, 1);
+}
+
 } // namespace FontRenderer_test
 } // namespace

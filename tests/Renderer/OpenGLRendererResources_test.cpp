@@ -202,12 +202,33 @@ TEST_F(OpenGLResourcesTest, ReadPixelsOfOddRowsStaysInsideTheCallersBuffer)
     // 3 x 3 RGB is 27 bytes; at GL's pack alignment of 4 it would be 33.
     uint8 buffer[8 + 27 + 8];
     std::memset(buffer, 0xEE, sizeof buffer);
+    gl.script.openGLES = false;
     EXPECT_TRUE(B().ReadPixels(pz::Envelope<int32>(0, 0, 3, 3, false), R::EClr_RGB24_8_8_8, buffer + 8));
     for (size_t i = 0; i < sizeof buffer; ++i)
         EXPECT_EQ(buffer[i], i >= 8 && i < 35 ? gl.readByte : 0xEE) << i;
     EXPECT_EQ(gl.Calls(), (Calls{"glPixelStorei(GL_PACK_ALIGNMENT, 1)",
                                  "glReadPixels(0, 0, 3, 3, GL_RGB, GL_UNSIGNED_BYTE) -> 27 bytes",
                                  "glPixelStorei(GL_PACK_ALIGNMENT, 4)"}));
+
+    // ES refuses RGB reads: RGBA strips of whole rows, or of 4096 columns where a row is wider,
+    // packed into the same bytes.
+    gl.script.openGLES = true;
+    gl.ClearCalls();
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_TRUE(B().ReadPixels(pz::Envelope<int32>(0, 0, 3, 3, false), R::EClr_RGB24_8_8_8, buffer + 8));
+    for (size_t i = 0; i < sizeof buffer; ++i)
+        EXPECT_EQ(buffer[i], i >= 8 && i < 35 ? gl.readByte : 0xEE) << i;
+    EXPECT_EQ(gl.Calls(), Calls{"glReadPixels(0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE) -> 36 bytes"});
+    gl.ClearCalls();
+    std::vector<uint8> wide(8 + 5000 * 2 * 2 + 8, 0xEE);
+    EXPECT_TRUE(B().ReadPixels(pz::Envelope<int32>(10, 4, 5010, 6, false), R::EClr_RGB16_5_6_5, wide.data() + 8));
+    EXPECT_EQ(gl.Calls(), (Calls{"glReadPixels(10, 4, 4096, 1, GL_RGBA, GL_UNSIGNED_BYTE) -> 16384 bytes",
+                                 "glReadPixels(4106, 4, 904, 1, GL_RGBA, GL_UNSIGNED_BYTE) -> 3616 bytes",
+                                 "glReadPixels(10, 5, 4096, 1, GL_RGBA, GL_UNSIGNED_BYTE) -> 16384 bytes",
+                                 "glReadPixels(4106, 5, 904, 1, GL_RGBA, GL_UNSIGNED_BYTE) -> 3616 bytes"}));
+    EXPECT_EQ(wide[7], 0xEE);
+    EXPECT_NE(wide[8 + 5000 * 2 * 2 - 1], 0xEE);
+    EXPECT_EQ(wide[8 + 5000 * 2 * 2], 0xEE);
 
     // Half floats: 2 x 1 of 0x2200 is 8 bytes.
     gl.ClearCalls();

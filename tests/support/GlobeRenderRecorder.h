@@ -4,7 +4,7 @@
 // code makes ("LoadTexture(256x256 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8",
 // "DeleteTexture(7)", "ResetFlag(4)", "SetClearColor(0x80ff0000)", ...). It hands out increasing
 // ids from 1 (index buffers from 1000) and can be told to refuse textures, framebuffers, render
-// buffers or vertex and index buffers.
+// buffers or vertex and index buffers; asked to, it also writes down a frame's calls and reads.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
 #include <Renderer/IShaderManager.h>
@@ -12,6 +12,7 @@
 #include <support/FakeRenderer.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -293,10 +294,58 @@ public:
     void SetViewport(int32 x, int32 y, int32 w, int32 h) override
     {
         Note("SetViewport(%d,%d,%d,%d)", int(x), int(y), int(w), int(h));
+        SetKept(x, y, w, h);
     }
     void SetViewport(const pz::Envelope<int32>& r) override
     {
         Note("SetViewport(%d,%d,%d,%d)", int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top));
+        SetKept(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+
+    // With recordFrames the frame, framebuffer and read calls are written to the log too
+    // ("BeginFrame(false)", "ReadPixels(0,530,10,580 0x4200)"), the framebuffers answered are the
+    // two below, the viewport answered is the last one set, and a read fills each GL row's bytes with the low byte of its row number (rows
+    // counted from the bottom, as GL counts them).
+    bool recordFrames = false;
+    // Rows outside the last viewport set are left untouched by a read, as GL leaves those beyond
+    // the framebuffer.
+    bool readOnlyViewport = false;
+    uint32 systemFramebuffer = 5, activeFramebuffer = 9;
+    uint32 GetSystemActiveFrameBuffer() override
+    {
+        return Frame("GetSystemActiveFrameBuffer"), recordFrames ? systemFramebuffer : kNone;
+    }
+    void SetScreenFramebuffer(uint32 id) override { Frame("SetScreenFramebuffer(%u)", unsigned(id)); }
+    void LoadDefaultState() override { Frame("LoadDefaultState"); }
+    void BeginFrame(bool clear) override { Frame(clear ? "BeginFrame(true)" : "BeginFrame(false)"); }
+    void EndFrame() override { Frame("EndFrame"); }
+    uint32 GetActiveFramebuffer() const override
+    {
+        return const_cast<GlobeRenderRecorder*>(this)->Frame("GetActiveFramebuffer"), recordFrames ? activeFramebuffer : kNone;
+    }
+    void SetActiveFramebuffer(uint32 id) override { Frame("SetActiveFramebuffer(%u)", unsigned(id)); }
+    void GetViewport(int32& x, int32& y, int32& width, int32& height) const override
+    {
+        const int32* v = recordFrames ? m_viewport : kNoViewport;
+        x = v[0], y = v[1], width = v[2], height = v[3];
+    }
+    void GetViewport(pz::Envelope<int32>& rect) const override
+    {
+        int32 x, y, w, h;
+        GetViewport(x, y, w, h);
+        rect = pz::Envelope<int32>(x, y, x + w, y + h, false);
+    }
+    bool ReadPixels(const pz::Envelope<int32>& r, TColorFormat format, void* pixels) override
+    {
+        if (!recordFrames)
+            return false;
+        Note("ReadPixels(%d,%d,%d,%d 0x%x)", int(r.left), int(r.top), int(r.right), int(r.bottom), unsigned(format));
+        const size_t row = size_t(r.right - r.left) * (((unsigned(format) >> 4) & 0xFFu) / 8);
+        uint8_t* out = static_cast<uint8_t*>(pixels);
+        for (int32 y = r.top; y < r.bottom; ++y, out += row)
+            if (!readOnlyViewport || (y >= m_viewport[1] && y < m_viewport[1] + m_viewport[3]))
+                std::memset(out, uint8_t(y), row);
+        return true;
     }
     void SetClearColor(renderer::TColor c) override { Note("SetClearColor(0x%08x)", unsigned(c.value)); }
     void ClearBuffers() override { Note("ClearBuffers"); }
@@ -392,6 +441,18 @@ protected:
         log.push_back(line);
     }
 
+    void SetKept(int32 x, int32 y, int32 w, int32 h)
+    {
+        m_viewport[0] = x, m_viewport[1] = y, m_viewport[2] = w, m_viewport[3] = h;
+    }
+    template <class... A> void Frame(const char* format, A... args)
+    {
+        if (recordFrames)
+            Note(format, args...);
+    }
+
+    static constexpr int32 kNoViewport[4] = {0, 0, 0, 0};
+    int32 m_viewport[4] = {0, 0, 0, 0};
     uint32 m_next = 1;
     uint32 m_nextIndexBuffer = 1000;
     std::vector<pz::Mat4<float>> m_matrices[3] = {{pz::Mat4<float>()}, {pz::Mat4<float>()}, {pz::Mat4<float>()}};

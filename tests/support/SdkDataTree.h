@@ -1,6 +1,6 @@
 #pragma once
 // A data root holding the files the SDK needs to start (with a world map and two region maps made
-// by the map writer), and a host that records what the SDK asks of its timer and of a progress
+// by the map writer, and the scene resource writer's scene description files), and a host that records what the SDK asks of its timer and of a progress
 // listener. While the SDK runs over the tree, a ScopedMapListStorage is the map reader's storage.
 #include "Platform/IO/FileTestUtil.h"
 #include "support/CountriesResource.h"
@@ -13,6 +13,7 @@
 #include <API/Sdk.h>
 #include <API/String.h>
 #include <API/TimerService.h>
+#include <SceneResourceWriter/SceneResourceWriter.h>
 
 #include <filesystem>
 #include <functional>
@@ -42,6 +43,9 @@ inline void MakeSdkDataTree(const std::string& root)
     AppMapsRoot::WriteFile((std::filesystem::path(root) / "Data/Res/WM_1_0.map").string(), WorldMapBytes());
     AppMapsRoot::WriteFile((maps / "Region1.cmap").string(), RegionMapBytes(1));
     AppMapsRoot::WriteFile((maps / "Region2.cmap").string(), RegionMapBytes(2));
+    // The scene description's schema and the sample description (one globe scene, its camera and
+    // one full-screen view) where an installation keeps them.
+    sceneresourcewriter::WriteDataTree(root);
 }
 
 class RecordingHostTimer : public qor::ITimerService {

@@ -115,6 +115,16 @@ void CFontRenderer::Destroy()
     m_Internal.m_bFlag = true;
 }
 
+void CFontRenderer::Detach()
+{
+    m_pRegistered = nullptr;
+    m_Internal.m_pRenderer = nullptr;
+    if (m_Internal.m_pAtlas) {
+        m_Internal.m_pAtlas->Release();
+        m_Internal.m_pAtlas = nullptr;
+    }
+}
+
 void CFontRenderer::ContextReset()
 {
     if (!m_Internal.m_pRenderer)

@@ -7,6 +7,8 @@
 #include <Renderer/RendererTypes.h>
 #include <Renderer/TextureManager.h>
 
+#include <cstring>
+
 namespace renderer {
 
 namespace {
@@ -187,11 +189,57 @@ void COpenGLRenderer::UpdateTexture(pz::Envelope<int32>& rect, TColorFormat form
                          Extent(rect.top, rect.bottom), entry->glFormat, entry->glType, pixels);
 }
 
+namespace {
+
+// One pixel of RGBA bytes written in a read-back format; GL rounds to the nearest step as well.
+void PackRGBA(const uint8* rgba, IRenderer::TColorFormat format, uint8* out)
+{
+    if (format == IRenderer::EClr_RGB24_8_8_8) {
+        out[0] = rgba[0], out[1] = rgba[1], out[2] = rgba[2];
+        return;
+    }
+    const auto to = [](uint8 c, unsigned max) { return (unsigned(c) * max + 127) / 255; };
+    const uint16 packed = uint16(to(rgba[0], 31) << 11 | to(rgba[1], 63) << 5 | to(rgba[2], 31));
+    std::memcpy(out, &packed, sizeof packed);
+}
+
+} // namespace
+
+// OpenGL ES reads RGBA bytes only (its one other pair is the driver's choice): RGB rows are read
+// as RGBA in strips through a stack buffer and packed, so that no allocation can fail here.
+void COpenGLRenderer::ReadPixelsAsRGBA(const pz::Envelope<int32>& rect, TColorFormat format, void* pixels)
+{
+    const int32 width = Extent(rect.left, rect.right), height = Extent(rect.top, rect.bottom);
+    if (width <= 0 || height <= 0)
+        return;
+    const std::size_t bytesPerPixel = format == EClr_RGB24_8_8_8 ? 3 : 2;
+    constexpr int32 kStripPixels = 4096;
+    uint8 strip[kStripPixels * 4];
+    uint8* out = static_cast<uint8*>(pixels);
+    const int32 stripWidth = width < kStripPixels ? width : kStripPixels;
+    const int32 rowsPerStrip = width < kStripPixels ? kStripPixels / width : 1;
+    for (int32 row = 0; row < height; row += rowsPerStrip) {
+        const int32 rows = height - row < rowsPerStrip ? height - row : rowsPerStrip;
+        for (int32 column = 0; column < width; column += stripWidth) {
+            const int32 columns = width - column < stripWidth ? width - column : stripWidth;
+            GL().glReadPixels(rect.left + column, rect.top + row, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip);
+            for (int32 y = 0; y < rows; ++y)
+                for (int32 x = 0; x < columns; ++x)
+                    PackRGBA(strip + (std::size_t(y) * columns + x) * 4, format,
+                             out + ((std::size_t(row) + y) * width + column + x) * bytesPerPixel);
+        }
+    }
+}
+
 bool COpenGLRenderer::ReadPixels(const pz::Envelope<int32>& rect, TColorFormat format, void* pixels)
 {
     const TColorFormatGL* entry = FindColorFormat(format);
     if (entry == nullptr)
         return false;
+    if ((format == EClr_RGB24_8_8_8 || format == EClr_RGB16_5_6_5) && GL().IsOpenGLES()) {
+        ReadPixelsAsRGBA(rect, format, pixels);
+        return true;
+    }
     // Callers size their buffers for unpadded rows (3w or 2w bytes); GL's pack alignment of 4
     // would write past them for odd widths.
     GL().glPixelStorei(GL_PACK_ALIGNMENT, 1);

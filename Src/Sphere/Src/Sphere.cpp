@@ -19,6 +19,10 @@ CSphere::~CSphere()
 
 void CSphere::InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, C3DCameraView* view)
 {
+    // A view of a screen still without GL wrappers has nothing to draw through yet: the globe's
+    // GL state waits for a call with a renderer.
+    if (!renderer)
+        return;
     if (m_renderContainers.find(renderer) == m_renderContainers.end()) {
         pz::shared_ptr<RenderContainer> container = pz::make_shared<RenderContainer>(renderer, fontRenderer);
         if (!container)

@@ -127,13 +127,19 @@ bool CStyleFile::OpenFile(const char16_t* path, bool pathIsFinal, pz::BuffBinFil
 
 int CStyleFile::Decode(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder, const char* operation)
 {
+    return Decode(stream, holder, operation, &FillSchema);
+}
+
+int CStyleFile::Decode(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder, const char* operation,
+                       void (*fill)(CStylesDecoders& schema))
+{
     // The previous tree goes when its last reference does.
     holder = pz::make_shared<CStyleContainer>();
     int result = pz::eNeedMore;
     if (stream && holder) {
         std::unique_ptr<CStylesDecoders> schema(new CStylesDecoders());
         if (schema) {
-            FillSchema(*schema);
+            fill(*schema);
             std::unique_ptr<pz::StructDecoder> decoder(
                 CStyleContainer::NewStructDecoder(IStyleContainer::eContainerRoot, schema.get(), holder));
             if (decoder)

@@ -2,11 +2,8 @@
 // and 600 x 200, each row's text then fitted with its ellipsis, against Pango laying out the same
 // texts, one ellipsized line per row, at the same width.
 #include "support/BenchMain.h"
-#include "support/FakeRDSigns.h"
-#include "support/FakeSdkServices.h"
-#include "support/FontFolder.h"
+#include "support/SignpostBench.h"
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
-#include <Engine/SDK/SDKObject.h>
 #include <Platform/Graphics/SoftDrawContext.h>
 
 #include <pango/pangocairo.h>
@@ -19,64 +16,17 @@
 
 namespace {
 
-const char* const kTexts[5] = {"Frankfurt am Main", "Flughafen Köln/Bonn", "Würzburg-Heidingsfeld",
-                               "Aschaffenburg Innenstadt", "Kreuz Offenbach-Ost"};
-
-// The SDK (its lists copy items through it) and the font, made once.
-struct Held {
-    std::unique_ptr<qortest::ScopedRegistry> registry;
-    std::unique_ptr<qorImpl::CSdk> sdk;
-    std::unique_ptr<qortest::ScopedFolder> folder;
-    std::unique_ptr<pz::FontRenderer> font;
-    bool ok = false;
-
-    Held()
-    {
-        registry = std::make_unique<qortest::ScopedRegistry>();
-        sdk.reset(new qorImpl::CSdk());
-        qor::SDKPtr = sdk.get();
-        folder = std::make_unique<qortest::ScopedFolder>("signpost-bench");
-        font = qortest::LoadLinkedRenderer(*folder, 11);
-        ok = font != nullptr;
-    }
-    ~Held()
-    {
-        font.reset();
-        folder.reset();
-        sdk.reset();
-        qor::SDKPtr = nullptr;
-        registry.reset();
-    }
-};
-
-std::unique_ptr<Held>& TheHeld()
-{
-    static std::unique_ptr<Held> held;
-    if (!held)
-        held = std::make_unique<Held>();
-    return held;
-}
 
 void Ours(benchmark::State& state)
 {
-    Held& held = *TheHeld();
+    qorbench::SignpostHeld& held = *qorbench::TheSignpostHeld(false);
     if (!held.ok) {
         state.SkipWithError("no font");
         return;
     }
     const int rows = int(state.range(0)), width = int(state.range(1)), height = int(state.range(2));
     qortest::FakeSigns signs;
-    signs.background = 0xFF0000FFu;
-    signs.border = signs.text = 0xFFFFFFFFu;
-    for (int i = 0; i < rows; ++i) {
-        qortest::FakeSign sign;
-        sign.type = 1;
-        sign.text = kTexts[i];
-        sign.row = uint8_t(i + 1);
-        sign.column = 1;
-        signs.store.push_back(sign);
-    }
-    signs.Link();
+    qorbench::FillSignpostRows(signs, rows, 0xFF0000FFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
     qorImpl::CSignpostDetails record(false);
     record.Assign(&signs, pz::StringW(u"DEU"));
     qorImpl::TSIRowDescriptor::list out;
@@ -115,7 +65,7 @@ void Pango(benchmark::State& state)
             pango_layout_set_font_description(layout, desc);
             pango_layout_set_width(layout, (width - 12) * PANGO_SCALE);
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-            pango_layout_set_text(layout, kTexts[i], -1);
+            pango_layout_set_text(layout, qorbench::kSignpostTexts[i], -1);
             int w = 0, h = 0;
             pango_layout_get_pixel_size(layout, &w, &h);
             total += h;
@@ -146,5 +96,5 @@ int main(int argc, char** argv)
                         ->Unit(benchmark::kMicrosecond);
                 }
         },
-        true, [] { TheHeld().reset(); });
+        true, [] { qorbench::TheSignpostHeld(false).reset(); });
 }

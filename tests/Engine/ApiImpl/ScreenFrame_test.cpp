@@ -2,7 +2,7 @@
 // recording renderer in place of the GL back end), the map views' frame hooks and the canvases'
 // drawing; and how a refused context or a failed draw cuts the frame short.
 #include "support/GlobeRenderRecorder.h"
-#include "support/PlatformFixture.h"
+#include "support/RecordedScreenFixture.h"
 #include "support/RecordingGLHost.h"
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -71,30 +71,19 @@ public:
     std::string m_name;
 };
 
-class ScreenFrame : public qortest::PlatformTest {
+class ScreenFrame : public qortest::RecordedScreenTest<FrameRecorder> {
 protected:
-    struct Registry : sdk_internal::TCollection {
-        Registry() { Set(this); }
-        ~Registry() { Set(nullptr); }
-    };
     void SetUp() override
     {
-        qortest::PlatformTest::SetUp();
-        m_registry = std::make_unique<Registry>();
-        renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
-        qorImpl::CScreen::SetRendererMaker([](pz::function<bool>) -> renderer::IRenderer* { return new FrameRecorder; });
+        qortest::RecordedScreenTest<FrameRecorder>::SetUp();
         g_log = &m_log;
     }
     void TearDown() override
     {
         g_log = nullptr;
-        qorImpl::CScreen::SetRendererMaker(nullptr);
-        renderer::CFontRenderer::RemoveInitCallback();
-        m_registry.reset();
-        qortest::PlatformTest::TearDown();
+        qortest::RecordedScreenTest<FrameRecorder>::TearDown();
     }
     std::vector<std::string> m_log;
-    std::unique_ptr<Registry> m_registry;
 };
 
 TEST_F(ScreenFrame, StepsInOrderAndWhereEachFailureStops)

@@ -1,3 +1,4 @@
+#include "support/FakeRenderer.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 #include "support/SdkDataTree.h"
@@ -29,6 +30,7 @@
 #include <API/Voice.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/BasicShapesRendererImpl.h>
 #include <Engine/ApiImpl/CanvasRenderersImpl.h>
 #include <Engine/ApiImpl/ChronometerImpl.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -196,7 +198,8 @@ protected:
             R<qor::IScreen>("IScreen without a host", Produced, -15, Null, Listener<qor::IOpenGLContext>()),
             R<qor::IMapView>("IMapView kind 3", Produced, -45, Null, Listener<qor::IMapViewListener>(), 3),
             R<qor::ICanvas>("ICanvas", Produced, 0, Obj, Listener<qor::ICanvasListener>()),
-            R<qor::IBasicShapesRenderer>("IBasicShapesRenderer", Produced, -45, Null, std::shared_ptr<qor::Canvas>()),
+            R<qor::IBasicShapesRenderer>("IBasicShapesRenderer without a canvas", Produced, -14, Null,
+                                         std::shared_ptr<qor::Canvas>()),
             R<qor::ICanvasBufferRenderer>("ICanvasBufferRenderer", Produced, -45, Null,
                                           std::shared_ptr<qor::Canvas>()),
             R<qor::IPermissionsHelper>("IPermissionsHelper", Produced, -45, Null),
@@ -621,7 +624,10 @@ TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheSt
 
 class ScreenWithRenderer : public qorImpl::CScreen {
 public:
-    renderer::IRenderer* GetRenderer() const override { return Token<renderer::IRenderer>(1); }
+    renderer::IRenderer* GetRenderer() const override { return &m_renderer; }
+
+private:
+    mutable qortest::FakeRenderer m_renderer;
 };
 class CanvasOn : public qorImpl::CCanvas {
 public:
@@ -648,7 +654,7 @@ TEST_F(SdkFactoriesTest, CanvasRenderersDrawWithTheRendererOfTheCanvasScreen)
         std::shared_ptr<qor::Canvas> canvas;
         renderer::IRenderer* renderer;
     } cases[] = {
-        {"on a screen", handle(new CanvasOn(&screen)), Token<renderer::IRenderer>(1)},
+        {"on a screen", handle(new CanvasOn(&screen)), screen.GetRenderer()},
         {"on no screen", handle(new CanvasOn(nullptr)), nullptr},
         {"not the engine's", handle(new ForeignCanvas()), nullptr},
         {"no canvas", nullptr, nullptr},
@@ -669,19 +675,21 @@ TEST_F(SdkFactoriesTest, CanvasRenderersDrawWithTheRendererOfTheCanvasScreen)
                 out = Token<qor::ICanvasBufferRenderer>(2);
                 return 0;
             });
-        ScopedMaker<qorImpl::CBasicShapesRenderer::TProduceSeam> shapes(
-            [&](qor::IBasicShapesRenderer*& out, std::shared_ptr<qor::Canvas> canvas, renderer::IRenderer* r) {
-                record(std::move(canvas), r);
-                out = nullptr;
-                return -14;
-            });
         qor::ICanvasBufferRenderer* bufferOut = nullptr;
         qor::IBasicShapesRenderer* shapesOut = Before<qor::IBasicShapesRenderer>();
         EXPECT_EQ(Sdk().Produce(bufferOut, c.canvas), 0);
         EXPECT_EQ(bufferOut, Token<qor::ICanvasBufferRenderer>(2));
-        EXPECT_EQ(Sdk().Produce(shapesOut, c.canvas), -14) << "the producer's result is handed on";
-        EXPECT_EQ(shapesOut, nullptr);
-        EXPECT_EQ(renderers, (std::vector<renderer::IRenderer*>{c.renderer, c.renderer}));
+        // The shapes renderer is made only over a renderer, which it keeps.
+        EXPECT_EQ(Sdk().Produce(shapesOut, c.canvas), c.renderer ? 0 : -14);
+        if (c.renderer) {
+            auto* made = dynamic_cast<qorImpl::CBasicShapesRenderer*>(shapesOut);
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->GetRenderer(), c.renderer);
+            shapesOut->Release();
+        } else {
+            EXPECT_EQ(shapesOut, nullptr);
+        }
+        EXPECT_EQ(renderers, (std::vector<renderer::IRenderer*>{c.renderer}));
     }
 }
 

@@ -7,7 +7,10 @@
 #include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/SignpostIcon.h>
+#include <Platform/Graphics/CVGMgr.h>
+#include <Platform/Graphics/CVGRenderer.h>
 #include <Platform/Graphics/FontRenderer.h>
+#include <Platform/IO/MemStream.h>
 #include <Platform/Graphics/SoftDrawContext.h>
 
 #include <gtest/gtest.h>
@@ -29,9 +32,24 @@ using qorImpl::TSIRowDescriptor;
 
 using qortest::FakeSign;
 
+// LOW's shield: one colour at a third of its opacity, every pixel blended over the surface's
+// background.
+qortest::CvgWriter FaintShield()
+{
+    qortest::CvgWriter faint;
+    faint.Size(20, 16)
+        .Shape(21, qortest::CvgWriter::kFillColor | qortest::CvgWriter::kStrokeNone |
+                       (qortest::CvgWriter::kAllDefaults & ~qortest::CvgWriter::kDefFillOpacity))
+        .Nums({0, 0, 20, 16})
+        .U32(0x2060A0)
+        .Num(1.0 / 3)
+        .End();
+    return faint;
+}
+
 // DEU (type 1 without prefix, type 3 with prefix and two lines), ITA, CHN, GBR without shields,
 // BAD (bottom above top) and NAN whose type-1 text rectangles have no height, BIG whose text
-// rectangle is a thousand shields tall, ZZZ without a default shield.
+// rectangle is a thousand shields tall, LOW whose shield is faint, ZZZ without a default shield.
 resourcewriter::TCountries Countries()
 {
     using resourcewriter::TCountry;
@@ -40,11 +58,13 @@ resourcewriter::TCountries Countries()
     // A drawable shield: the stream ends.
     qortest::CvgWriter image;
     image.Size(20, 16).FillRect(0, 0, 20, 16, 0x0000FF).End();
-    r.images = {std::string(image.Decoded().begin(), image.Decoded().end())};
-    auto shield = [](uint32_t type, std::array<float, 4> rect) {
+    const qortest::CvgWriter faint = FaintShield();
+    r.images = {std::string(image.Decoded().begin(), image.Decoded().end()),
+                std::string(faint.Decoded().begin(), faint.Decoded().end())};
+    auto shield = [](uint32_t type, std::array<float, 4> rect, uint32_t picture = 0) {
         TCountryShield s;
         s.type = type;
-        s.image = 0;
+        s.image = picture;
         s.textRect = rect;
         s.textColor = 0xFFFFFFFFu;
         s.usePrefix = 0;
@@ -69,8 +89,9 @@ resourcewriter::TCountries Countries()
                    country("BIG", "BG", {shield(1, {0.125f, 0.0f, 0.875f, 1000.0f})}),
                    country("CHN", "CN", {shield(1, normal)}), country("DEU", "DE", {shield(1, normal), autobahn}),
                    country("GBR", "GB", {}), country("ITA", "IT", {shield(1, normal)}),
+                   country("LOW", "LW", {shield(1, normal, 1)}),
                    country("NAN", "NA", {shield(1, {0.125f, nan, 0.875f, 0.75f})}), country("ZZZ", "ZZ", {})};
-    r.languages = {{"eng", {{"Bad", {}}, {"Big", {}}, {"China", {}}, {"Germany", {}}, {"UK", {}}, {"Italy", {}}, {"Nan", {}},
+    r.languages = {{"eng", {{"Bad", {}}, {"Big", {}}, {"China", {}}, {"Germany", {}}, {"UK", {}}, {"Italy", {}}, {"Low", {}}, {"Nan", {}},
                             {"", {}}}, {}}};
     return r;
 }
@@ -390,6 +411,44 @@ TEST_F(SignpostElementsTest, HighlightedRoadCodeTakesTheShieldColoursInTheFitSta
         // The shield picture is one rectangle of 0x0000FF: the fill is that colour again.
         EXPECT_EQ(highlight ? 0xFF0000FFu : CSignpostIcon::kWhite, row.highlightFillColor);
     }
+}
+
+// A shield is drawn over the sign's background, not the drawing core's white: its translucent
+// pixels (and so the box behind a highlighted road code) hold that colour blended in, with no
+// white fringe. The caller's background is back afterwards.
+TEST_F(SignpostElementsTest, ShieldIsDrawnOverTheSignsBackground)
+{
+    auto dominantOver = [](uint32_t background) {
+        const qortest::CvgWriter faint = FaintShield();
+        pz::Offscreen picture;
+        EXPECT_TRUE(picture.Create(20, 16, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 0));
+        pz::BinMem bytes;
+        const qortest::CvgWriter::Bytes& image = faint.Image();
+        bytes.Write(image.data(), image.size());
+        bytes.SeekStart();
+        const uint32_t saved = pz::CCVGRenderer::GetBackground();
+        pz::CCVGRenderer::SetBackground(background);
+        pz::CCVGMgr mgr;
+        // Shields are drawn to scale, which keeps cairo's blend over the background.
+        EXPECT_TRUE(mgr.LoadCVG(picture, bytes, pz::CCVGMgr::TScale{1, 1}, pz::CCVGMgr::TRotate(), false));
+        pz::CCVGRenderer::SetBackground(saved);
+        return CSignpostIcon::FindDominantColor(picture);
+    };
+    constexpr uint32_t kSign = 0xFF808080u;
+    const uint32_t expected = dominantOver(kSign);
+    ASSERT_NE(expected, dominantOver(pz::CCVGRenderer::kBackground)) << "the fixture must tell the two apart";
+
+    Fill(2, "A7", "LOW");
+    Image().SetBackgroundColor(kSign);
+    pz::CCVGRenderer::SetBackground(0x123456);
+    TSIRowDescriptor row = Row(300, 30);
+    row.roadCodes = 1;
+    row.roadCodeHighlight = true;
+    ASSERT_TRUE(Image().RenderRoadCode(Item(), 0, m_Clip, row, *m_pDc, m_pFont.get(), CSignpostIcon::eFit));
+    const uint32_t after = pz::CCVGRenderer::GetBackground();
+    pz::CCVGRenderer::SetBackground(pz::CCVGRenderer::kBackground);
+    EXPECT_EQ(expected, row.highlightFillColor) << std::hex << row.highlightFillColor;
+    EXPECT_EQ(0x123456u, after);
 }
 
 // The box behind a highlighted road code takes the shield's own colour: the dominant colour goes

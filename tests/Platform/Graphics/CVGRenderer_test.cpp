@@ -10,6 +10,7 @@
 #include <Platform/Strings/DString.h>
 
 #include <cstdio>
+#include <thread>
 #include <string>
 
 namespace qortest {
@@ -123,6 +124,45 @@ TEST_F(CVGRenderer, FreshSurfacesHoldTransparentWhite)
                     ASSERT_EQ(Pixel(target, x, y), 0x00FFFFFFu) << x << "," << y;
         }
     }
+}
+
+// The background is the calling thread's: a fresh surface holds it, post-processing takes it
+// back out of a half-covered pixel, and a load on another thread meanwhile still sees white.
+TEST_F(CVGRenderer, BackgroundIsTheCallingThreadsOwn)
+{
+    // A 2 x 1 picture whose right pixel is half covered by a straight red.
+    W half;
+    half.Size(2, 1).FillRect(1, 0, 0.5, 1, kRed).End();
+    auto load = [&](Img& target) {
+        Make32(target);
+        return LoadSized(target, half.Image(), 2, 1);
+    };
+    Img white, fresh;
+    ASSERT_TRUE(load(white));
+    W empty;
+    empty.Size(1, 1).End();
+    EXPECT_EQ(Pixel(white, 1, 0) & 0xFFFFFF, kRed);
+
+    constexpr uint32_t kGrey = 0x808080;
+    pz::CCVGRenderer::SetBackground(0xFF000000u | kGrey);
+    EXPECT_EQ(pz::CCVGRenderer::GetBackground(), kGrey) << "RGB only";
+    Img grey, other;
+    bool otherLoaded = false;
+    std::thread([&] { otherLoaded = load(other); }).join();
+    const bool greyLoaded = load(grey);
+    Make32(fresh);
+    const bool freshLoaded = LoadSized(fresh, empty.Image(), 1, 1);
+    pz::CCVGRenderer::SetBackground(pz::CCVGRenderer::kBackground);
+    ASSERT_TRUE(greyLoaded);
+    ASSERT_TRUE(otherLoaded);
+    ASSERT_TRUE(freshLoaded);
+    EXPECT_EQ(Pixel(fresh, 0, 0), kGrey) << "a fresh surface holds the background at alpha 0";
+    EXPECT_EQ(Pixel(other, 0, 0), Pixel(white, 0, 0));
+    EXPECT_EQ(Pixel(other, 1, 0), Pixel(white, 1, 0));
+    // The half-covered pixel comes out of the grey blend, whose rounding differs from white's.
+    EXPECT_EQ(Pixel(grey, 1, 0) >> 24, Pixel(white, 1, 0) >> 24);
+    EXPECT_EQ(Pixel(grey, 1, 0) & 0xFF, 0xFFu);
+    EXPECT_NE(Pixel(grey, 1, 0), Pixel(white, 1, 0)) << std::hex << Pixel(grey, 1, 0);
 }
 
 TEST_F(CVGRenderer, TargetsMustBeThirtyTwoBitsDeep)

@@ -179,27 +179,32 @@ TEST_F(TextureLoadingGL, FramebufferTextureIsDrawnIntoThenSampledWhileAnotherIsM
     }
 }
 
+// On ES too, where GL itself reads RGBA bytes only: the rows arrive packed, the bytes around
+// them untouched and GL reports no error.
 TEST_F(TextureLoadingGL, ReadPixelsOfOddRgbRowsKeepsTheGuardBytes)
 {
     Renderer().SetClearColor(TColor(10, 20, 30, 255));
     Renderer().ClearBuffers();
-    // ES reads RGB only where the implementation offers it as its extra read format.
-    GLint readFormat = GL_RGB, readType = GL_UNSIGNED_BYTE;
-    if (Harness().IsES()) {
-        Harness().Gl().glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
-        Harness().Gl().glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
-    }
-    const bool readable = readFormat == GL_RGB && readType == GL_UNSIGNED_BYTE;
-    std::vector<uint8> buffer(16 + 27 + 16, 0xEE);
-    ASSERT_TRUE(Renderer().ReadPixels(pz::Envelope<int32>(0, 0, 3, 3, false), R::EClr_RGB24_8_8_8, buffer.data() + 16));
-    if (!readable) {
-        EXPECT_EQ(Harness().Gl().glGetError(), GLenum(GL_INVALID_OPERATION));
-    }
-    for (size_t i = 0; i < buffer.size(); ++i) {
-        if (i < 16 || i >= 16 + 27 || !readable)
-            EXPECT_EQ(buffer[i], 0xEE) << i;
-        else
-            EXPECT_EQ(buffer[i], (i - 16) % 3 == 0 ? 10 : (i - 16) % 3 == 1 ? 20 : 30) << i;
+    // 5-6-5 of (10, 20, 30): 1, 5 and 4 steps.
+    const uint16 rgb565 = 1 << 11 | 5 << 5 | 4;
+    const struct {
+        R::TColorFormat format;
+        std::vector<uint8> pixel;
+    } cases[] = {
+        {R::EClr_RGB24_8_8_8, {10, 20, 30}},
+        {R::EClr_RGB16_5_6_5, {uint8(rgb565 & 0xFF), uint8(rgb565 >> 8)}},
+    };
+    for (const auto& c : cases) {
+        const size_t rowBytes = 3 * c.pixel.size(), bytes = 3 * rowBytes;
+        std::vector<uint8> buffer(16 + bytes + 16, 0xEE);
+        ASSERT_TRUE(Renderer().ReadPixels(pz::Envelope<int32>(0, 0, 3, 3, false), c.format, buffer.data() + 16));
+        EXPECT_EQ(Harness().Gl().glGetError(), GLenum(GL_NO_ERROR)) << c.format;
+        for (size_t i = 0; i < buffer.size(); ++i) {
+            if (i < 16 || i >= 16 + bytes)
+                EXPECT_EQ(buffer[i], 0xEE) << c.format << " " << i;
+            else
+                EXPECT_EQ(buffer[i], c.pixel[(i - 16) % c.pixel.size()]) << c.format << " " << i;
+        }
     }
 }
 

@@ -3592,6 +3592,30 @@ void TouchSeeds()
     Seed("TouchHandler", "shove-third-cancel", third + record(kCancel, 1, 0, 0, 0) + record(kUp, 0, 1, 0, 0));
 }
 
+#include <SceneResourceWriter/SceneResourceWriter.h>
+#include <Sphere/CSceneNew.h>
+#include <Sphere/MainController.h>
+
+// Scene descriptions by the scene resource writer (the sample, a generated one, a cut one), and a
+// state the export wrote of a globe scene with a camera.
+void SceneDescriptionSeeds()
+{
+    namespace srw = sceneresourcewriter;
+    Seed("SceneDescription", "sample.json", srw::WriteDescription(srw::SampleDescription()));
+    const std::string generated = srw::WriteDescription(srw::GenerateDescription(3, 4));
+    Seed("SceneDescription", "generated.json", generated);
+    Seed("SceneDescription", "generated-cut.json", generated.substr(0, generated.size() / 2));
+    MainController controller;
+    if (controller.Init(MainController::TCallbacks(), nullptr) != 0 || controller.GetScene().second != 0)
+        return Fail("scene description controller");
+    controller.GetScenes().begin()->second->CreateCamera(2, Vec3<double>(0.0, 0.0, 3.0), Quat<float>(0.f, 0.f, 0.7071f, 0.7071f),
+                                                         u"seed");
+    const std::string path = qorfuzz::ScratchPath("SceneResource.save");
+    if (!controller.SaveStateToJson(StringW(path.c_str()).GetString()))
+        return Fail("scene state export");
+    Seed("SceneDescription", "export.save", ReadFile(path));
+}
+
 // Camera poses written by the camera itself: blobs (whole, cut before the end byte, two in a row)
 // and raw camera files, of the new camera, a turned one and one far out.
 void CameraStateSeeds()
@@ -3766,6 +3790,7 @@ int main(int argc, char** argv)
     MapSchemeLanguageSeeds();
     LayerUtilsSeeds();
     CameraStateSeeds();
+    SceneDescriptionSeeds();
     StampSeeds();
     TilesReplySeeds();
     WmtsUrlSeeds();

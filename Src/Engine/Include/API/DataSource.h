@@ -10,6 +10,7 @@ namespace sense {
 
 // The kinds of records a source delivers.
 enum EDataType : int {
+    Compass = 5,
     ImprovedPosition = 9,
 };
 
@@ -24,6 +25,8 @@ public:
     // Registers listener for records of type (parameters may be empty): 0, or an API error code.
     virtual int addListener(Listener<IDataSourceListener> listener, EDataType type, const List<Parameter>& parameters,
                             bool) = 0;
+    // Drops every registration of listener, whatever its record type: 0, or an API error code.
+    virtual int removeListener(Listener<IDataSourceListener> listener) = 0;
 };
 
 } // namespace sense

@@ -67,8 +67,16 @@ std::pair<CCanvas*, int> CCanvas::Produce(qor::Listener<qor::ICanvasListener> li
 
 bool CCanvas::Init()
 {
+    CTouchControllerListener* made = new CTouchControllerListener(m_listener);
+    if (made == nullptr)
+        return false;
+    // An attached view must not keep calling the observer that goes.
+    if (m_view) {
+        m_view->UnregisterTouchEventListener(m_touchListener);
+        m_view->RegisterTouchEventListener(made);
+    }
     delete m_touchListener;
-    m_touchListener = new CTouchControllerListener(m_listener);
+    m_touchListener = made;
     return true;
 }
 

@@ -3,6 +3,18 @@
 // Each owning subsystem's factories live in their own SdkFactories<Owner>.cpp.
 #include <memory>
 
+namespace qor {
+class Canvas;
+}
+namespace renderer {
+class IRenderer;
+}
+
+namespace qorImpl::sdk_factories_screen {
+// The renderer of the screen the canvas is attached to; null for a canvas on no screen.
+renderer::IRenderer* ScreenRenderer(const std::shared_ptr<qor::Canvas>& canvas);
+} // namespace qorImpl::sdk_factories_screen
+
 namespace sdk_factories {
 
 // 0 and the object, or -14 and null when it could not be allocated (or, for a service, when the

@@ -3,6 +3,7 @@
 // screen.
 #include "SdkFactories.h"
 
+#include <Engine/ApiImpl/BasicShapesRendererImpl.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasRenderersImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
@@ -26,7 +27,6 @@ int CSdk::Produce(qor::ICanvas*& out, const qor::Listener<qor::ICanvasListener>&
 }
 
 namespace sdk_factories_screen {
-// The renderer of the screen the canvas is attached to; null for a canvas on no screen.
 renderer::IRenderer* ScreenRenderer(const std::shared_ptr<qor::Canvas>& canvas)
 {
     const CCanvas* engineCanvas = canvas ? dynamic_cast<const CCanvas*>(canvas->get()) : nullptr;
@@ -38,7 +38,9 @@ renderer::IRenderer* ScreenRenderer(const std::shared_ptr<qor::Canvas>& canvas)
 int CSdk::Produce(qor::IBasicShapesRenderer*& out, std::shared_ptr<qor::Canvas> canvas)
 {
     renderer::IRenderer* renderer = sdk_factories_screen::ScreenRenderer(canvas);
-    return CBasicShapesRenderer::Produce(out, std::move(canvas), renderer);
+    const std::pair<CBasicShapesRenderer*, int> made = CBasicShapesRenderer::Produce(std::move(canvas), renderer);
+    out = made.first;
+    return made.second;
 }
 int CSdk::Produce(qor::ICanvasBufferRenderer*& out, std::shared_ptr<qor::Canvas> canvas)
 {

@@ -5,6 +5,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SignpostIcon.h>
 #include <Icon/IconService.h>
+#include <Platform/Graphics/CVGRenderer.h>
 #include <Platform/Graphics/FontRenderer.h>
 #include <Platform/Graphics/Offscreen.h>
 #include <Platform/Graphics/SoftDrawContext.h>
@@ -394,7 +395,15 @@ bool CSignpostIcon::RenderRoadCode(const qor::ISignpostItem& item, int y, pz::En
     uint32_t dominant = kBlack;
     if (stage != eMeasure) {
         const icon::CProtofileIcon art(shield.GetShield(), 31, 0, 0);
-        if (!MakePicture(picture, width, height, dc) || !art.IsValid() || !art.Render(picture)) {
+        bool drawn = MakePicture(picture, width, height, dc) && art.IsValid();
+        if (drawn) {
+            // The shield's edges are blended over the sign's own background, not white.
+            const uint32_t saved = pz::CCVGRenderer::GetBackground();
+            pz::CCVGRenderer::SetBackground(m_nBackgroundColor & 0xFFFFFFu);
+            drawn = art.Render(picture);
+            pz::CCVGRenderer::SetBackground(saved);
+        }
+        if (!drawn) {
             PZ_ASSERT(false);
             return false;
         }

@@ -45,6 +45,7 @@ CSignpostIcon& CSignpostIcon::operator=(const CSignpostIcon& other)
     m_nNeededWidth = other.m_nNeededWidth;
     m_Rows = other.m_Rows;
     m_RowString = other.m_RowString;
+    m_WidestRowString = other.m_WidestRowString;
     m_bThickBorder = other.m_bThickBorder;
     m_bNoBorder = other.m_bNoBorder;
     m_nMaxRows = other.m_nMaxRows;

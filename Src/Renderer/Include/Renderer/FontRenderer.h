@@ -137,6 +137,9 @@ public:
 
     bool Construct(IRenderer* renderer) override;
     void Destroy() override;
+    // The renderer is gone with its objects: it is forgotten untouched (no unregistering, no
+    // flush), the atlas freed without a reset, so that the destructor frees only what is ours.
+    void Detach();
     pz::FontRenderer* GetInternalFontRenderer() override { return &m_Internal; }
     unsigned GetTextureAtlasId() const override;
     void SetTextCoordinateRequirements(const TTextCoordinateRequirements& req) override { m_CoordReq = req; }

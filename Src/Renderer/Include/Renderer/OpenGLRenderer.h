@@ -147,6 +147,8 @@ public:
     static uint32 TextureTargetToGL(TTextureType type);
     // A new render-buffer name, recorded in m_renderBuffers; nothing bound.
     uint32 CreateRenderBuffer();
+    // ReadPixels of the RGB formats where GL reads RGBA bytes only (OpenGL ES).
+    void ReadPixelsAsRGBA(const pz::Envelope<int32>& rect, TColorFormat format, void* pixels);
 
 protected:
     // A colour byte to a unit float, for the clear colour and the colour uniform alike: two float

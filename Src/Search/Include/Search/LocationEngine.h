@@ -23,6 +23,9 @@ public:
     // One point-of-interest result: the whole result record (ItemPOI{record}), so that a field the
     // record gains reaches whatever is filled from the item.
     struct ItemPOI : TLocationData {
+        uint32 m_nLocationIndex = 0; // the index its external location was given with
+        int32 m_nDistance = 0;
+        uint8 m_nResultTag = 0xFF;
     };
 };
 
@@ -50,6 +53,14 @@ public:
     {
         return (void)request, (void)progress, (void)flag, false;
     }
+    // The ids of the tiles of level tileLevel that cover the request's search domain.
+    virtual void GetSearchDomain(const TSearchInput& request, unsigned tileLevel, pz::vector<unsigned>& tileIds)
+    {
+        (void)request, (void)tileLevel, tileIds.clear();
+    }
+    // Stops a running search; with wait it returns once the search's workers are done.
+    virtual void Abort(bool wait) { (void)wait; }
+    virtual bool IsSearchLocationsRun() const { return false; }
     virtual int GetError() const { return 0; }
     virtual const pz::vector<CSearchResults::ItemPOI>& GetSearchPoiResults() const { return m_NoResults; }
 

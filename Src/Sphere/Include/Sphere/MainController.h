@@ -25,6 +25,9 @@ class ISceneNode;
 class IScene;
 class IScreen;
 class IStyleContainer;
+namespace pz {
+class Stream;
+}
 class MeshObjectFile;
 class ObjLoaderFromFileToGPU;
 class ScreenController;
@@ -101,6 +104,33 @@ public:
     int Init(TCallbacks callbacks, char16_t* path);
 
     void StateChanged(UpdateListener::Type, unsigned long, long) override {}
+
+    // --- the scene description (JSON under its schema) and the state export ---
+    // Converts the JSON bytes under the installation's schema and builds scenes and cameras from
+    // them; false when the schema cannot be read or the JSON is refused (nothing is built then).
+    bool InitSceneFromJson(unsigned char* data, int size, TCallbacks callbacks);
+    // Decodes a struct stream into a new description (the previous one goes) and builds its scenes
+    // and cameras; path is not used. Answers whether the stream was decoded whole (what was
+    // decoded is built either way).
+    bool ReadSceneProto(char16_t const* path, pz::Stream* stream, TCallbacks callbacks);
+    // Each scene record in ascending id: its scene (through the callback, or made and registered
+    // here without one), then its objects in ascending record id.
+    void CreateSceneFactory(IStyleContainer* scenesSection, pz::function<bool, unsigned int> sceneCallback);
+    // Each camera record with properties: handed to the callback, or made by the registered scene
+    // it names without one (a record naming no scene is skipped).
+    void CreateCameraFactory(IStyleContainer* cameraSection,
+                             pz::function<bool, unsigned int, unsigned int, pz::Vec3<double>, pz::Quat<float>> cameraCallback);
+    // The factory's object of the record's type, id 0, named by the type and given the record's
+    // properties; empty for a type without a factory entry.
+    pz::shared_ptr<IGraphicObject> CreateObjectFromStyleContainer(IStyleContainer* objectRecord);
+    // Screens and scene views straight from a description's root holder, without callbacks.
+    void CreateScreensFactory(IStyleContainer* description, int width, int height, renderer::IRenderer* renderer,
+                              renderer::IFontRenderer* fontRenderer, int dpi, float pixelRatio);
+    // The last decoded description (its root is child 0); empty until one is read.
+    pz::shared_ptr<CStyleContainer> const& GetSceneDescription() const { return m_SceneDescription; }
+    // Writes scenes, cameras, view rectangles and screens as a description; false when the file
+    // cannot be opened or any write, seek or the final flush fails.
+    bool SaveStateToJson(char16_t const* path);
 
     // --- screens: ids are the largest in use plus 1 (1 for the first) ---
     // Status is the new id; -5 when no screen can be made.
@@ -210,8 +240,12 @@ private:
     // The four steps that make a controller initialised; false when one could not get what it needs.
     bool BaseInit();
     bool IsInitialised() const { return static_cast<bool>(m_DataProviderController); }
-    // Reads and applies the scene description at path: 0, or -5 when a callback refused.
+    // Reads and applies the scene description at path: 0 (also for a missing file), or -5 when the
+    // description cannot be converted or decoded whole, or a callback refused.
     int ApplySceneDescription(TCallbacks const& callbacks, char16_t* path);
+    // The screens and views of the description through the two callbacks: 0, or -5 at the first
+    // refusal.
+    int CreateScreensFromDescription(TCallbacks const& callbacks);
     // Largest id plus 1, or 1 for an empty map.
     template <class Map> static unsigned int NextId(Map const& map);
 
@@ -220,6 +254,8 @@ private:
     TScenes m_Scenes;
     TObjectFactory m_ObjectFactory;
     pz::shared_ptr<CStyleContainer> m_SceneDescription;
+    // Whether the last description stream was decoded whole.
+    bool m_bDescriptionComplete = false;
     TShaders m_Shaders;
     TMeshLoaders m_MeshLoaders;
     TTextures m_Textures;

@@ -37,4 +37,8 @@ public:
     // then holder's child 0). Any other result is logged under operation, and holder holds no
     // root; a null stream decodes nothing.
     static int Decode(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder, const char* operation);
+    // The same under the registrations fill puts into the fresh registry (another format of
+    // style containers, such as the scene description).
+    static int Decode(pz::Stream* stream, pz::shared_ptr<CStyleContainer>& holder, const char* operation,
+                      void (*fill)(CStylesDecoders& schema));
 };

@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
@@ -15,14 +16,44 @@
 class IView;
 class MainController;
 
+namespace pz {
+class Offscreen;
+}
+
 namespace qorImpl {
 
 class CCanvas : public virtual qor::ICanvas {
 public:
-    // The observer the canvas registers with its view's touch controller.
-    class CTouchControllerListener : public ITouchControllerObserver {
+    // The observer the canvas registers with its view's touch controller: every gesture goes to
+    // the listener holder as the matching listener call. Nothing is answered to the controller.
+    class CTouchControllerListener : public ITouchControllerObserver, public pzAlloc {
     public:
         explicit CTouchControllerListener(CanvasListener listener) : m_listener(std::move(listener)) {}
+
+        void OnPointerDown(long id, pz::Vec2<int> position) override;
+        void OnPointerMove(long id, pz::Vec2<int> position) override;
+        void OnPointerUp(long id, pz::Vec2<int> position) override;
+        void OnAllPointersUp() override;
+        void OnTouch(pz::Vec2<int> position) override;
+        void OnLongDown(pz::Vec2<int> position) override;
+        void OnDoubleTouch(pz::Vec2<int> position) override;
+        void OnTwoPointersTouch(pz::Vec2<int> midpoint) override;
+        void OnTwoPointersDoubleTouch(pz::Vec2<int> midpoint) override;
+        // The press point is not passed on.
+        void OnMove(pz::Vec2<int> down, pz::Vec2<int> previous, pz::Vec2<int> current) override;
+        void OnTouchMove(pz::Vec2<int> previous, pz::Vec2<int> current) override;
+        void OnSwipe(int dx, int dy, double speed) override;
+        void StopSwipe() override;
+        void OnPinchSwipe(pz::Vec2<int> centre, double zoomDirection, double rotationSpeed) override;
+        // The two press points are not passed on.
+        void OnPinch(pz::Vec2<int> downL, pz::Vec2<int> downH, pz::Vec2<int> previousL, pz::Vec2<int> previousH,
+                     pz::Vec2<int> currentL, pz::Vec2<int> currentH, pz::Vec2<int> pivot) override;
+        void OnShove(double value, pz::Vec2<int> down, pz::Vec2<int> previous, pz::Vec2<int> current) override;
+        void OnTouchPinch(pz::Vec2<int> previousL, pz::Vec2<int> previousH, pz::Vec2<int> currentL,
+                          pz::Vec2<int> currentH) override;
+
+        // The holder, for a map view to set its hook listener in.
+        CanvasListener& GetCanvasListener() { return m_listener; }
 
     private:
         CanvasListener m_listener;
@@ -53,9 +84,22 @@ public:
     virtual bool IsValid() const;
     // The screen's size changed: a frame is asked for and the listener told the new viewport.
     virtual void ScreenResized();
-    // Hooks around a capture; nothing in a plain canvas.
-    virtual void BeginCapture() {}
-    virtual void EndCapture() {}
+    // Hooks around a capture; nothing in a plain canvas. EndCapture follows every BeginCapture.
+    virtual void BeginCapture() const {}
+    virtual void EndCapture() const {}
+
+    // Draws the whole screen once and hands the rect of it (framebuffer pixels, origin at the top
+    // left of the renderer's viewport; all zeros: the whole viewport) to consumer as an image whose
+    // first row is the top. The consumer's answer; 0 without capturing on a canvas that is not
+    // attached; -1 when the host refuses its context; -14 without pixel memory; -15 for a negative
+    // size.
+    int CaptureAsImage(pz::function<int, pz::Offscreen&> consumer, const qor::RectType<int>& rect) const;
+    // A JPEG file of quality 80: 0, or the system I/O error code.
+    int CaptureAsImage(const qor::IString& path, const qor::RectType<int>& rect) override;
+    // JPEG bytes of quality 80 given to out: 0, or -14 when they cannot be written.
+    int CaptureAsImage(qor::IDataBuffer& out, const qor::RectType<int>& rect) override;
+    // A new icon of the image, owned by the caller: 0, or -14 when none can be made.
+    int CaptureAsImage(qor::IIcon*& out, const qor::RectType<int>& rect) override;
 
     // In screen pixels (times the pixel ratio with physicalPixels); the origin at the bottom left
     // with flipY, else at the top left. (0, 0, 0, 0) without a screen.

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the canvas renderers of the screen layer until they land here: nothing draws yet,
-// so no renderer is made (-45) unless a maker is set on its seam. Their owner replaces the bodies
+// Stand-in for the canvas buffer renderer of the screen layer until it lands here: nothing draws
+// yet, so no renderer is made (-45) unless a maker is set on its seam. Its owner replaces the body
 // in this file.
 #include <Engine/ApiImpl/ProducerSeam.h>
 
@@ -8,7 +8,6 @@
 
 namespace qor {
 class Canvas;
-class IBasicShapesRenderer;
 class ICanvasBufferRenderer;
 } // namespace qor
 namespace renderer {
@@ -17,7 +16,7 @@ class IRenderer;
 
 namespace qorImpl {
 
-// Each producer gives the new renderer over the canvas, drawing with renderer (null for a canvas
+// The producer gives the new renderer over the canvas, drawing with renderer (null for a canvas
 // on no screen), and 0; null and -14 when it cannot be made.
 class CBufferRenderer {
 public:
@@ -25,18 +24,6 @@ public:
                                                             std::shared_ptr<qor::Canvas> canvas,
                                                             renderer::IRenderer* renderer)>;
     static int Produce(qor::ICanvasBufferRenderer*& out, std::shared_ptr<qor::Canvas> canvas,
-                       renderer::IRenderer* renderer)
-    {
-        return TProduceSeam::Produce(out, std::move(canvas), renderer);
-    }
-};
-
-class CBasicShapesRenderer {
-public:
-    using TProduceSeam = TProducerSeam<CBasicShapesRenderer, int(qor::IBasicShapesRenderer*& out,
-                                                                 std::shared_ptr<qor::Canvas> canvas,
-                                                                 renderer::IRenderer* renderer)>;
-    static int Produce(qor::IBasicShapesRenderer*& out, std::shared_ptr<qor::Canvas> canvas,
                        renderer::IRenderer* renderer)
     {
         return TProduceSeam::Produce(out, std::move(canvas), renderer);

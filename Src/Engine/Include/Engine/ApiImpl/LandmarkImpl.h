@@ -8,6 +8,7 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Icon/IconContainer.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 
@@ -36,6 +37,13 @@ public:
     pz::vector<pz::StringW>& GetExtraInfo() { return m_ExtraInfo; }
     const pz::vector<pz::StringW>& GetExtraInfo() const { return m_ExtraInfo; }
 
+    // The position in internal integer map coordinates.
+    void SetPosition(const pz::Vec2<int>& position) { m_Position = position; }
+    const pz::Vec2<int>& GetPosition() const { return m_Position; }
+    // The search result's tag; 0xFF in a landmark that no search filled.
+    void SetResultTag(uint8 tag) { m_nResultTag = tag; }
+    uint8 GetResultTag() const { return m_nResultTag; }
+
     void SetProviderId(int id) { m_nProviderId = id; }
     int GetProviderId() const { return m_nProviderId; }
     void SetLandmarkStoreId(int id) { m_nStoreId = id; }
@@ -54,6 +62,8 @@ private:
     int m_nProviderId = 0;
     int m_nStoreId = 0;
     int m_nLandmarkId = 0;
+    pz::Vec2<int> m_Position;
+    uint8 m_nResultTag = 0xFF;
 };
 
 } // namespace qorImpl

@@ -29,6 +29,12 @@ class BinMem;
 
 namespace qorImpl {
 
+// What a scene object is, as the API's functions tell them apart.
+enum TSceneObjectPredefinedType : int {
+    eSceneObjectModel = 0,           // a plain 3D model object
+    eSceneObjectPositionTracker = 1, // the position tracker
+};
+
 // An API scene object over one engine object of a factory type. Its other operations (the data,
 // the type, position and visibility) join with the screen and scene layer, in their slot order.
 class CMapSceneObject : public qor::IMapSceneObject {
@@ -43,6 +49,7 @@ public:
     const pz::shared_ptr<ISceneNode>& GetObject() const { return m_pObject; }
     // All ones while there is no object.
     unsigned long GetObjectId() const { return m_nObjectId; }
+    virtual TSceneObjectPredefinedType GetType() const { return eSceneObjectModel; }
 
 protected:
     pz::shared_ptr<MainController> m_pMainController;
@@ -51,7 +58,14 @@ protected:
     unsigned long m_nObjectId = ~0ul;
 };
 
-class CPositionTrackerSceneObject : public CMapSceneObject, public qor::sense::IDataSourceListener {
+// A scene object that reports a fixed type.
+template <int Type> class CMapSceneObjectWithType : public CMapSceneObject {
+public:
+    TSceneObjectPredefinedType GetType() const override { return TSceneObjectPredefinedType(Type); }
+};
+
+class CPositionTrackerSceneObject : public CMapSceneObjectWithType<eSceneObjectPositionTracker>,
+                                    public qor::sense::IDataSourceListener {
 public:
     using TEasing = ICamera::trackingEasingType;
     using TValueType = ICamera::trackingValueType;
@@ -110,6 +124,10 @@ public:
                      std::shared_ptr<qor::sense::IDataSource> dataSource);
     // Drops the tracker's reference to itself.
     void Release() override;
+    // Follows source (empty: none) in place of the source followed so far, which stops hearing
+    // from the tracker; the nodes are hidden until the next position comes.
+    void SetDataSource(std::shared_ptr<qor::sense::IDataSource> source);
+    double GetPositionAccuracy() const { return m_dPositionAccuracy; }
 
     const pz::shared_ptr<ISceneNode>& GetAccuracyObject() const { return m_pAccuracyObject; }
     unsigned long GetAccuracyObjectId() const { return m_nAccuracyObjectId; }
@@ -199,7 +217,11 @@ private:
     unsigned long m_nAccuracyObjectId = ~0ul;
     std::weak_ptr<qor::sense::IDataSource> m_pDataSource;
     double m_dFixedHeading = 0.0;
+    double m_dPositionAccuracy = 0.0;
     uint8 m_nFlags = 0;
 };
+
+// Hands source to object when object is the position tracker; any other object is left alone.
+void SetPositionTrackerSceneObjectDataSource(qor::MapSceneObject& object, std::shared_ptr<qor::sense::IDataSource> source);
 
 } // namespace qorImpl

@@ -26,6 +26,15 @@ namespace qorImpl {
 
 class CSignpostDetails;
 
+// The record that Render(qor::IAdjustableBitmap&, const void*) reads; a null pointer takes these
+// defaults. Road-information mode reads only the first field, as the panel's road-information value.
+struct TSignpostRenderParameters {
+    int borderWidth = 10;     // 0 or less: the default border
+    bool thickBorder = true;
+    int maxRows = 3;          // above 5 shows 5
+    bool symbolOnly = false;  // the generic signpost symbol instead of the sign
+};
+
 // One row of a sign, as the layout and the drawing passes see it.
 struct TSIRowDescriptor {
     using list = pz::vector<TSIRowDescriptor>;
@@ -78,6 +87,9 @@ public:
     static constexpr uint32_t kHighlightOnWhite = 0xFFCCCCCCu;
     // Icon of the exit-number panel in the icon database.
     static constexpr unsigned kExitPanelIcon = 6070;
+    static constexpr unsigned kSymbolIcon = 16043;
+    // A bitmap that answers another height on every size request would keep the loop measuring.
+    static constexpr int kMaxRenderCycles = 8;
 
     // Measuring and fitting only place elements in the row; drawing paints them.
     enum eRenderStage { eMeasure = 0, eFit = 1, eDraw = 2 };
@@ -120,9 +132,23 @@ public:
     int GetUid() const override { return static_cast<int>(m_nUid); }
     // From another signpost image: its record and icon service; anything else is ignored.
     int Assign(const qor::IIcon& other) override;
-    // -4 until the drawing passes land: the layout alone draws nothing.
-    int Render(qor::IBitmap& bitmap) const override { return (void)bitmap, -4; }
+    // The bitmap as it is, with the default parameters but symbol only: in signpost mode the
+    // generic symbol, in road-information mode the panel.
+    int Render(qor::IBitmap& bitmap) const override;
+    // Lets the bitmap take the width the sign needs, then draws it: 0, -11, -15, -21 or -36.
+    // A render rewrites the image's layout state, which the image keeps for the next one.
+    int Render(qor::IAdjustableBitmap& bitmap, const void* parameters) const override;
     using icon::IIconBase::Render;
+    // One render in the stage the needed width selects (draw when it is not 0): 0 or an error.
+    int RenderSignpost(qor::IBitmap& bitmap, bool symbolOnly);
+    // A thick-border piece (32 bits) made of the frame's colours: transparent pixels take the
+    // border's colour, half-transparent ones its colour at their share of its alpha, opaque ones
+    // a mix of border and background by how far the design's pixel is from its highlight colour.
+    static void RecolourBorderPiece(pz::Offscreen& piece, uint32_t border, uint32_t background);
+    int GetNeededWidth() const { return m_nNeededWidth; }
+    const TSIRowDescriptor::list& GetRows() const { return m_Rows; }
+    bool IsCompactionAllowed() const { return m_bCompactionAllowed; }
+    uint32_t GetRoadInfoValue() const { return m_nRoadInfoValue; }
     qor::SizeType<int> GetSize() const override { return {0, 0}; }
     std::pair<float, float> GetAspectRatio() const override { return {1.0f, 1.0f}; }
     // A record with at least one item.
@@ -192,6 +218,17 @@ public:
     void ClearRowString() { m_RowString = pz::StringW(); }
 
 private:
+    int RenderAdjustable(qor::IAdjustableBitmap& bitmap, const void* parameters);
+    // The nine thick-border pieces, or the thin border and the inset background; false when a
+    // piece cannot be drawn, which only stops the frame.
+    bool DrawFrame(pz::SoftDrawContext32& dc, int width, int height, uint32_t border, uint32_t background);
+    // The pass over the items of one stage from the first row's top y: 0, or an error or an
+    // early end that the render returns at once (done set).
+    int RenderItems(pz::SoftDrawContext32& dc, pz::FontRenderer* font, const pz::Envelope<int>& area, int y,
+                    eRenderStage stage, int& sides, bool& done);
+    void ShrinkText(pz::FontRenderer* font, const pz::Envelope<int>& area, int sides);
+    void KeepWidestRowString(pz::FontRenderer* font);
+
     // Counts a measured icon as placed and collects its dots; false when the fit stage leaves
     // it out.
     bool PlaceIcon(TSIRowDescriptor& row, int width, pz::FontRenderer* font, eRenderStage stage);
@@ -214,6 +251,7 @@ private:
     int m_nNeededWidth = 0;
     TSIRowDescriptor::list m_Rows;
     pz::StringW m_RowString;
+    pz::StringW m_WidestRowString;
     bool m_bThickBorder = false;
     unsigned char m_nMaxRows = 255;
     uint32_t m_nBackgroundColor = kWhite;

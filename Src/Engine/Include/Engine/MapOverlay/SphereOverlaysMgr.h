@@ -1,15 +1,41 @@
 #pragma once
 // Stand-in for the overlay manager until it lands here: of its online items only the preview URL,
-// made from the overlay's preview template. Its owner replaces the bodies in this file.
+// made from the overlay's preview template; its search session and data accessor over the
+// overlay's provider. Its owner replaces the bodies in this file.
 #include <API/Geometry.h>
+#include <DataProvider/OverlayDataProvider.h>
+#include <Engine/MapOverlay/OverlayManager.h>
 #include <Engine/SDK/UrlTemplate.h>
 #include <Platform/Strings/Base64.h>
 #include <Platform/Strings/DString.h>
 
 #include <string>
 
-class CSphereOverlaysMgr {
+class CSphereOverlaysMgr : public COverlayManager {
 public:
+    // Searches and reads the overlay's items (SphereOverlayManager.cpp).
+    class CSearchSession;
+
+    // A layer symbol of one overlay item, sharing the item with its tile.
+    class COverlaySymbol : public dp::CSymbolDataProvider::CSymbolTile::CSymbol {
+    public:
+        explicit COverlaySymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) : m_pItem(std::move(item)) {}
+        pz::Vec2<int> GetPos() const override { return m_pItem->GetCentreCoord(); }
+        const char16_t* GetText() const override { return m_pItem->GetLabelText(); }
+        const icon::CProtofileIcon* GetIcon() const override { return m_pItem->GetIcon(); }
+        const pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>& GetItemData() const { return m_pItem; }
+
+    private:
+        pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> m_pItem;
+    };
+
+    // Null once the manager is going (its weak self no longer locks).
+    ISearchLocationDataset* ProduceSearchSession() const override;
+    std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
+
+    pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
+    pz::shared_ptr<dp::COverlayDataProvider> m_pDataProvider;
+
     class COnlineOverlayItem {
     public:
         pz::StringA m_PreviewTemplate; // the overlay information's preview URL template

@@ -15,6 +15,7 @@
 namespace pz {
 class StructEncoder;
 }
+class IExternalLocation;
 
 class IAtomicSearchObj {
 public:
@@ -82,4 +83,6 @@ struct TSearchInput {
     uint8 m_nEstimateHouseNumbers = 0;
     pz::shared_ptr<ISearchArea> m_pSearchArea;
     uint8 m_nSearchAddresses = 0;
+    // Locations from outside the map database that the engine searches as well; not owned.
+    IExternalLocation* m_pExternalLocation = nullptr;
 };

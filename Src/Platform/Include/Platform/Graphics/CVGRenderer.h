@@ -19,6 +19,11 @@ class CCVGRenderer : public pzAlloc {
 public:
     enum ECairoMgr : int32 { cmStandard = 0, cmReplacing = 1 };
     static constexpr uint32 kBackground = 0xFFFFFF;
+    // The RGB under a fresh surface, taken back out by post-processing. It is the calling
+    // thread's own: a caller sets it around its loads (and restores it) without changing what
+    // loads on other threads draw.
+    static uint32 GetBackground();
+    static void SetBackground(uint32 rgb);
 
     CCVGRenderer();
     virtual ~CCVGRenderer();
@@ -72,7 +77,6 @@ private:
     ICVGImageStream* m_pImgStream = nullptr;
     bool m_bSysImage = false;
     std::int8_t m_nStreamKind = -1;
-    uint32 m_nBackground = kBackground;
     ThreadSync m_LoadLock;
 };
 

@@ -8,6 +8,13 @@
 
 namespace pz {
 
+namespace {
+thread_local uint32 t_nBackground = CCVGRenderer::kBackground;
+}
+
+uint32 CCVGRenderer::GetBackground() { return t_nBackground; }
+void CCVGRenderer::SetBackground(uint32 rgb) { t_nBackground = rgb & 0xFFFFFF; }
+
 CCVGRenderer::CCVGRenderer() : m_pCairoMgr(&m_StdCairoMgr) {}
 
 CCVGRenderer::~CCVGRenderer()
@@ -132,7 +139,7 @@ bool CCVGRenderer::CreateRenderSurface(Offscreen& target, int32 width, int32 hei
     const int32 stride = target.GetStride();
     const Offscreen::PColorTypes type = target.GetColorType();
     if (target.GetColorDepth() == Offscreen::clrDepthRGBA && pixels) {
-        const uint32 rgb = m_nBackground & 0xFFFFFF;
+        const uint32 rgb = t_nBackground;
         const uint32 word = type == Offscreen::ctBGR ? ((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF)) : rgb;
         for (int32 y = 0; y < height; ++y) {
             uint32* row = reinterpret_cast<uint32*>(pixels + std::size_t(y) * stride);
@@ -199,9 +206,10 @@ void CCVGRenderer::PostProcessRows(byte* pixels, int32 width, int32 height, int3
                                    CCairoMgr::EImageColor colour) const
 {
     int32 bg[3];
+    const uint32 background = t_nBackground;
     for (int k = 0; k < 3; ++k)
-        bg[k] = colour == CCairoMgr::icBGR ? int32(m_nBackground >> (16 - 8 * k) & 0xFF)
-                                           : int32(m_nBackground >> (8 * k) & 0xFF);
+        bg[k] = colour == CCairoMgr::icBGR ? int32(background >> (16 - 8 * k) & 0xFF)
+                                           : int32(background >> (8 * k) & 0xFF);
     for (int32 y = 0; y < height; ++y) {
         byte* row = pixels + std::size_t(y) * stride;
         for (int32 x = 0; x < width; ++x) {

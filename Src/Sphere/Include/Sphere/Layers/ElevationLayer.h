@@ -22,8 +22,9 @@ public:
 };
 
 // The terrain layer over the elevation provider: the source of the tile meshes' heights. The
-// factory names its height and shadow textures per view and sets the non-satellite flag after
-// each style change. Its drawing and terrain answers are the elevation subsystem's and still
+// factory names its height and shadow textures per view (the names its normal and shading
+// programs are registered under; empty ones mean "ElevationTexture" and "ElevationShadow") and
+// sets the non-satellite flag after each style change. Its drawing and terrain answers are the elevation subsystem's and still
 // neutral: no height is known yet.
 class CLayerElevation : public IElevationLayer {
 public:
