@@ -1,7 +1,8 @@
 // The raster and background layers under real GL, in both contexts: a level-1 tile of four
 // coloured quadrants drawn into a tile target, and its four level-2 children drawn from its
 // texture before their own data arrive, against a bilinear reference computed by hand (samples
-// at pixel centres, edges clamped); the background tile against the style colour.
+// at pixel centres, edges clamped); the background tile against the style colour, also at the
+// zoom levels of a real view on either side of a colour stop.
 #include <DataProvider/OffscreenDataProvider.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
@@ -10,6 +11,13 @@
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/RasterLayer.h>
 #include <Sphere/Layers/RasterLayerTexture.h>
+#include <Sphere/CameraUtils.h>
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Layers/CLayerFactory.h>
+#include <Sphere/SphereViewState.h>
+#include <support/ElevationTestSupport.h>
+#include <support/FakeDataProviderSdk.h>
+#include <support/GlobeFrameSupport.h>
 #include <support/ImageCompare.h>
 #include <support/LayerFactoryFakes.h>
 #include <support/RendererGLTest.h>
@@ -153,6 +161,66 @@ TEST_F(RasterLayerGL, BackgroundTileIsClearedWithTheStyleColour)
     // Red in the lowest byte: 0x33, 0x66, 0x99, opaque.
     EXPECT_TRUE(qortest::ImagesMatch(Read(), qortest::RgbaImage(kTarget, kTarget, 0x33, 0x66, 0x99, 255), 1,
                                      "RasterLayerGL_background"));
+}
+
+// The background layer the factory made from a style of one background entry, on a globe whose
+// view was updated at two altitudes: the tile is cleared with the colour of the view's zoom level,
+// interpolated by hand between the stops at 0, 10 and 20 (each channel a whole number there).
+TEST_F(RasterLayerGL, BackgroundColourFollowsTheViewZoomAcrossAStop)
+{
+    qortest::ScopedFakeLocator locator;
+    qortest::ScopedElevationProvider providers;
+    pz::shared_ptr<qortest::StyleNode> root = pz::make_shared<qortest::StyleNode>();
+    qortest::StyleNode& entry = root->Child(5).Child(1).Child(8).Child(0);
+    entry.String(40, u"background").UInt32(1, 1);
+    qortest::StyleNode& stops = entry.Child(20).Child(21).Child(22);
+    const unsigned colours[3] = {0xFF000000u, 0xFF146400u | 0xC8u, 0xFFDC6400u};
+    for (int k = 0; k < 3; ++k)
+        stops.Child(k * 10).UInt32(IStyleContainer::eComponentIdentifier, unsigned(k * 10)).UInt32(10, colours[k]);
+    // Red, green, blue at zoom z, truncated as the stops are.
+    auto expected = [](int z) {
+        const int r = z <= 10 ? 20 * z : 200 - 20 * (z - 10);
+        const int g = z <= 10 ? 10 * z : 100;
+        const int b = z <= 10 ? 2 * z : 20 + 20 * (z - 10);
+        return qortest::RgbaImage(kTarget, kTarget, unsigned(r), unsigned(g), unsigned(b), 255);
+    };
+    std::unique_ptr<CSphere> globe(new CSphere(0));
+    ASSERT_TRUE(globe->Init());
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    camera->SetFocusObject(globe.get());
+    std::unique_ptr<C3DCameraView> view(new C3DCameraView(camera));
+    ASSERT_TRUE(view->Init(kTarget, kTarget));
+    globe->InitGraphics(&Renderer(), nullptr, view.get());
+    globe->InitStyle(view.get(), root.get());
+    NCLabeller labeller;
+    std::vector<int> zooms;
+    for (double meters : {3000000.0, 300.0}) {
+        pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
+        p.SetLength(1 + meters / 6371000.0);
+        ASSERT_TRUE(camera->SetPosition(p, false));
+        ASSERT_TRUE(camera->SetYawPitchRoll(0, 0, 0, false));
+        EXPECT_TRUE(globe->Update(view.get(), camera.get(), &labeller));
+        CSphereDataCameraSpecific* state = globe->GetSphereDataCameraSpecific(view.get());
+        ASSERT_NE(state, nullptr);
+        IRenderLayer* background = nullptr;
+        for (const pz::shared_ptr<IRenderLayer>& layer : *state->GetLayerFactory()->GetVisibleLayers())
+            if (dynamic_cast<CBackgroundLayer*>(layer.get()))
+                background = layer.get();
+        ASSERT_NE(background, nullptr);
+        const int zoom = state->GetZoomLevel();
+        zooms.push_back(zoom);
+        pz::shared_ptr<IGraphicComponent> tile;
+        background->CreateEmptyComponent(tile, TTileIdOps64::BuildID64(0, 0, 1));
+        ASSERT_TRUE(tile);
+        Renderer().SetViewport(0, 0, kTarget, kTarget);
+        Draw(*background, tile);
+        EXPECT_TRUE(qortest::ImagesMatch(Read(), expected(zoom), 1,
+                                         "RasterLayerGL_background_zoom" + std::to_string(zoom)));
+    }
+    ASSERT_EQ(zooms.size(), 2u);
+    EXPECT_LT(zooms[0], 10) << "the far view below the middle stop";
+    EXPECT_GT(zooms[1], 10) << "the near view above it";
+    globe.reset();
 }
 
 } // namespace RasterLayerGL_test
