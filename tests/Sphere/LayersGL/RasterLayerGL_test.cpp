@@ -2,7 +2,8 @@
 // coloured quadrants drawn into a tile target, and its four level-2 children drawn from its
 // texture before their own data arrive, against a bilinear reference computed by hand (samples
 // at pixel centres, edges clamped); the background tile against the style colour, also at the
-// zoom levels of a real view on either side of a colour stop.
+// zoom levels of a real view on either side of a colour stop; and, end to end, tiles of the earth
+// map served through the satellite provider, drawn at levels 1 to 3 with fallback.
 #include <DataProvider/OffscreenDataProvider.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
@@ -18,11 +19,18 @@
 #include <support/ElevationTestSupport.h>
 #include <support/FakeDataProviderSdk.h>
 #include <support/GlobeFrameSupport.h>
+#include <support/ApiThreadFixture.h>
+#include <support/DataProviderTestSupport.h>
 #include <support/ImageCompare.h>
+#include <support/RasterTileTestSupport.h>
 #include <support/LayerFactoryFakes.h>
 #include <support/RendererGLTest.h>
 #include <support/StyleTreeSupport.h>
 #include <gtest/gtest.h>
+
+#include <DataProvider/DataProviderController.h>
+#include <QBuffer>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +229,120 @@ TEST_F(RasterLayerGL, BackgroundColourFollowsTheViewZoomAcrossAStop)
     EXPECT_LT(zooms[0], 10) << "the far view below the middle stop";
     EXPECT_GT(zooms[1], 10) << "the near view above it";
     globe.reset();
+}
+
+// The image's rectangle (l, t, r, b) of texture space drawn into the whole target, sampled
+// bilinearly at pixel centres with clamped edges.
+qortest::RgbaImage ReferenceOf(const QImage& image, float l, float t, float r, float b)
+{
+    qortest::RgbaImage out(kTarget, kTarget);
+    const int w = image.width(), h = image.height();
+    auto at = [&](int x, int y, int ch) {
+        const QRgb c = image.pixel(std::min(std::max(x, 0), w - 1), std::min(std::max(y, 0), h - 1));
+        return double(ch == 0 ? qRed(c) : ch == 1 ? qGreen(c) : ch == 2 ? qBlue(c) : 255);
+    };
+    for (int py = 0; py < kTarget; ++py)
+        for (int px = 0; px < kTarget; ++px) {
+            const double sx = (l + (px + 0.5) / kTarget * (r - l)) * w - 0.5;
+            const double sy = (t + (py + 0.5) / kTarget * (b - t)) * h - 0.5;
+            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+            const double fx = sx - x0, fy = sy - y0;
+            for (int ch = 0; ch < 4; ++ch) {
+                const double top = at(x0, y0, ch) * (1 - fx) + at(x0 + 1, y0, ch) * fx;
+                const double bottom = at(x0, y0 + 1, ch) * (1 - fx) + at(x0 + 1, y0 + 1, ch) * fx;
+                out.At(px, py)[ch] = static_cast<unsigned char>(std::lround(top * (1 - fy) + bottom * fy));
+            }
+        }
+    return out;
+}
+
+std::string PngBytes(const QImage& image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::string(out.constData(), size_t(out.size()));
+}
+
+// The decoded image's texels as 8-bit channels.
+QImage Texels(const pz::Offscreen& image)
+{
+    QImage out(image.GetWidth(), image.GetHeight(), QImage::Format_RGB32);
+    const int bytes = int(image.GetColorDepth()) / 8;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const unsigned char* p = image.GetImage() + y * image.GetStride() + x * bytes;
+            if (bytes == 2) {
+                const unsigned word = unsigned(p[0]) | unsigned(p[1]) << 8;
+                const auto widen = [](unsigned v, unsigned max) { return int(std::lround(v * 255.0 / max)); };
+                out.setPixel(x, y, qRgb(widen(word >> 11, 31), widen((word >> 5) & 63, 63), widen(word & 31, 31)));
+            } else {
+                out.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+            }
+        }
+    return out;
+}
+
+// End to end: the earth map cut into the level-1 tiles of the 6 x 3-root grid (64 x 64 PNG each),
+// served by the fake raster caches through the satellite provider; each level-1 tile drawn from
+// its own data, and deeper tiles of levels 2 and 3 drawn from their level-1 ancestor before
+// theirs arrive.
+TEST_F(RasterLayerGL, EarthTilesThroughTheSatelliteProviderAndTheirFallback)
+{
+    QImage earth(QStringLiteral("/usr/share/xplanet/images/earth.jpg"));
+    ASSERT_FALSE(earth.isNull()) << "xplanet-images is in scripts/bootstrap";
+    constexpr int kTile = 64;
+    earth = earth.scaled(12 * kTile, 6 * kTile, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+    qortest::ScopedFakeMapCache mapCache;
+    qortest::ScopedRasterCaches caches;
+    pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(controller);
+    pz::shared_ptr<dp::CDataProvider> provider = controller->GetDataProvider(3, 1);
+    ASSERT_TRUE(provider);
+    {
+        CLayerRaster layer(nullptr, &Renderer(), nullptr, nullptr, m_operations.get(), nullptr);
+        layer.m_pStash->SetDataProvider(provider);
+        // A few level-1 tiles across the map, each with a level-2 and a level-3 descendant.
+        const uint32 picks[][2] = {{0, 0}, {5, 2}, {11, 5}, {7, 3}};
+        for (const auto& pick : picks) {
+            const uint32 x = pick[0], y = pick[1];
+            const QImage crop = earth.copy(int(x) * kTile, int(y) * kTile, kTile, kTile);
+            const uint64 id = TTileIdOps64::BuildID64(x, y, 1);
+            {
+                std::lock_guard<std::mutex> lock(caches.State().mutex);
+                caches.State().tiles[id] = PngBytes(crop);
+            }
+            dp::TTilePtr tile = provider->CreateTile(id);
+            provider->SyncLoadTile(tile, dp::CDataProvider::LoadFinishCallback());
+            pz::shared_ptr<IGraphicComponent> parent = Component(layer, id);
+            parent->m_tile = tile;
+            parent->Upload();
+            const std::string name = "RasterLayerGL_earth_" + std::to_string(x) + "_" + std::to_string(y);
+            // The reference samples the texels as the provider decoded them (5-6-5 words of the
+            // satellite pair widened as GL widens them; 24 and 32 bits as they stand).
+            const pz::Offscreen& decoded = static_cast<Tile&>(*tile).GetOffscreen();
+            ASSERT_EQ(decoded.GetWidth(), kTile);
+            ASSERT_EQ(decoded.GetHeight(), kTile);
+            const QImage texels = Texels(decoded);
+            Draw(layer, parent);
+            EXPECT_TRUE(qortest::ImagesMatch(Read(), ReferenceOf(texels, 0, 0, 1, 1), 2, name));
+            for (uint32 level : {2u, 3u}) {
+                const uint32 n = 1u << (level - 1), cx = n - 1, cy = n / 2;
+                pz::shared_ptr<IGraphicComponent> child = Component(layer, TTileIdOps64::BuildID64(x * n + cx, y * n + cy, level));
+                child->m_parent = parent;
+                child->Upload();
+                Draw(layer, child);
+                const float w = 1.0f / float(n), l = w * float(cx), b = 1.0f - w * float(cy);
+                EXPECT_TRUE(qortest::ImagesMatch(Read(), ReferenceOf(texels, l, b - w, l + w, b), 2,
+                                                 name + "_level" + std::to_string(level)));
+            }
+        }
+        layer.m_pStash->SetDataProvider(pz::shared_ptr<dp::CDataProvider>());
+    }
+    provider.reset();
+    controller.reset();
 }
 
 } // namespace RasterLayerGL_test
