@@ -217,6 +217,50 @@ TEST_F(GenericTilesCacheStorage, BrokenFreeChainsFailWithTheirPoint)
     EXPECT_EQ(LastError(), std::make_pair(33, 1));
 }
 
+// A page file stream that counts its seeks (a skip is one): the work of a walk along a chain.
+class SeekCountingBinFile : public pz::BinFile {
+public:
+    bool Seek(long offset, PSeekPos origin) override
+    {
+        ++m_Seeks;
+        return pz::BinFile::Seek(offset, origin);
+    }
+    unsigned m_Seeks = 0;
+};
+
+// Mend: a damaged entry may claim far more pages than its chain has, and a chain whose link
+// leads back into itself was walked round until that count (each lap a seek and a read of the
+// file); the walk now ends at the first page it meets a second time.
+TEST_F(GenericTilesCacheStorage, ChainLinkedBackIntoItselfEndsAtTheRevisit)
+{
+    const struct {
+        const char* name;
+        uint32 size;  // of the tile, in bytes
+        int64 linkAt; // the page whose link is rewritten
+        int64 linkTo;
+        std::vector<int64> pages;
+    } cases[] = {
+        {"its own page", 10, 512, 512, {512}},
+        {"the first of two", 1500, 1536, 512, {512, 1536}},
+    };
+    for (const auto& k : cases) {
+        std::filesystem::remove(File("cache.bin"));
+        auto c = OpenStorage(Params(1024));
+        const TTileAccess a = Write(*c, k.size, 1);
+        ASSERT_EQ(a.m_firstPage, 512) << k.name;
+        auto* counting = new SeekCountingBinFile;
+        ASSERT_TRUE(CacheAccess::Install(*c, counting)) << k.name;
+        ASSERT_TRUE(counting->Seek(static_cast<long>(k.linkAt) + 1024 - 8, pz::Stream::eSeekStart));
+        ASSERT_EQ(counting->Write(&k.linkTo, 8), 8u);
+        counting->m_Seeks = 0;
+        ClearLastError();
+        EXPECT_FALSE(c->FreeTilePages(a.m_firstPage, 100000, nullptr)) << k.name;
+        EXPECT_EQ(LastError(), std::make_pair(33, 3)) << k.name;
+        EXPECT_LE(counting->m_Seeks, 3 * k.pages.size() + 2) << k.name;
+        EXPECT_EQ(FreeList(*c), k.pages) << k.name;
+    }
+}
+
 // Mend: a first page or a link that names no page is never listed as free.
 TEST_F(GenericTilesCacheStorage, FreeingListsOnlyPages)
 {

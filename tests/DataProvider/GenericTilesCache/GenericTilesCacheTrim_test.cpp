@@ -8,6 +8,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -643,6 +644,82 @@ TEST_F(GenericTilesCacheTrim, RequestBeyondTheDeletableTilesShrinks)
                   200.0 * kPage / 1048576.0, 200.0 * kPage / 1048576.0);
     EXPECT_EQ(log.Matching(line).size(), 1u) << line;
     EXPECT_TRUE(Intact(c, 0x93, 1100 * kOnePage, 2, 22));
+}
+
+// Stands for another thread that takes the lowest page of the free run at the end and gives it
+// back, by turns, each time the trim reads the page below the run; no page from there on can be
+// read. After a given number of turns it leaves the run as it is.
+class RunThatShrinksAndGrowsBack : public pz::BinFile {
+public:
+    RunThatShrinksAndGrowsBack(pz::deque<int64>& freePages, int64 lowest, unsigned turns)
+        : m_FreePages(freePages), m_Lowest(lowest), m_Turns(turns)
+    {
+    }
+    bool Seek(long offset, PSeekPos origin) override
+    {
+        m_At = origin == pz::Stream::eSeekStart ? offset : -1;
+        return pz::BinFile::Seek(offset, origin);
+    }
+    unsigned long Read(void* dst, unsigned long n) override
+    {
+        if (m_At < m_Lowest - static_cast<int64>(kPage))
+            return pz::BinFile::Read(dst, n);
+        if (m_At == m_Lowest - static_cast<int64>(kPage) && m_Reads++ < m_Turns) {
+            auto at = std::lower_bound(m_FreePages.begin(), m_FreePages.end(), m_Lowest);
+            if (at != m_FreePages.end() && *at == m_Lowest)
+                m_FreePages.erase(at);
+            else
+                m_FreePages.insert(at, m_Lowest);
+        }
+        return 0;
+    }
+    unsigned m_Reads = 0;
+
+private:
+    pz::deque<int64>& m_FreePages;
+    int64 m_Lowest;
+    unsigned m_Turns;
+    long m_At = -1;
+};
+
+// Mend: the relocation ended only when a pass left the free run at the end exactly as long as
+// the pass before; a run that shrinks and grows back between passes never did. A pass that does
+// not lengthen the run now ends the trim: what the other thread took is not cut, nothing is lost,
+// and a later trim, once the page is free again, cuts the rest.
+TEST_F(GenericTilesCacheTrim, RunThatShrinksAndGrowsBackEndsTheRelocation)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    Delete(c, 100, 250);
+    Delete(c, 1195, 1200);
+    c.GetImpl()->CommitCacheToStorage(false);
+    const int64 end = static_cast<int64>(c.GetStorageDiskSize());
+    const int64 lowest = end - 5 * static_cast<int64>(kPage);
+    pz::deque<int64>& freePages = CacheAccess::FreePages(*c.GetImpl());
+    ASSERT_EQ(freePages.size(), 155u);
+    ASSERT_EQ(freePages[150], lowest);
+    ASSERT_EQ(freePages.back(), end - static_cast<int64>(kPage));
+    auto* stream = new RunThatShrinksAndGrowsBack(freePages, lowest, 40);
+    ASSERT_TRUE(CacheAccess::Install(*c.GetImpl(), stream));
+    // Six pages wanted: five lie free at the end, the sixth cannot be read.
+    const double fraction = 5.5 * kPage / static_cast<double>(end);
+    unsigned long bytes = 0;
+    EXPECT_EQ(TrimToEnd(c, fraction, 0, false, false, bytes), 1);
+    // One pass that shrank the run, then the end; the old loop went on for every turn.
+    EXPECT_EQ(stream->m_Reads, 1u);
+    EXPECT_EQ(bytes, 4u * kPage);
+    EXPECT_EQ(static_cast<int64>(c.GetStorageDiskSize()), lowest + static_cast<int64>(kPage));
+
+    // The other thread gives its page back and the file reads again.
+    freePages.push_back(lowest);
+    ASSERT_TRUE(CacheAccess::Install(*c.GetImpl(), new pz::BinFile));
+    EXPECT_EQ(TrimToEnd(c, fraction, 0, false, false, bytes), 1);
+    EXPECT_GE(bytes, 6u * kPage);
+    EXPECT_LE(static_cast<int64>(c.GetStorageDiskSize()), lowest - 5 * static_cast<int64>(kPage));
+    for (uint32 i = 0; i < 1200; ++i)
+        EXPECT_EQ(Intact(c, Tile(i), kOnePage, i, i), i < 100 || (i >= 250 && i < 1195)) << i;
+    EXPECT_TRUE(c.IntegrityCheck());
 }
 
 } // namespace GenericTilesCacheTrim_test

@@ -428,6 +428,11 @@ bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, in
             auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), offset);
             if (at == m_freePages.end() || *at != offset)
                 m_freePages.insert(at, offset);
+            // A live chain never links to a free page: a link back into the chain (or into the free
+            // pages) would otherwise be walked round until the count of a damaged entry, which may
+            // name millions of pages.
+            else if (freed > 0)
+                return FreeFailed(PZ_FUNC_NAME, 3);
         }
         if (watch && *watch == offset)
             *watch = 0;

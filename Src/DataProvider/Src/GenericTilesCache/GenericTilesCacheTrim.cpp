@@ -243,9 +243,10 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
         }
         if (static_cast<int64>(run) >= trim.m_trimSize)
             break;
-        // A pass that freed nothing at the end (pages that cannot be read, or rewritten each time)
-        // would repeat for ever.
-        if (run == lastRun)
+        // A pass that did not lengthen the free run at the end (pages that cannot be read, or
+        // rewritten each time, or a copy that could only be appended) would repeat for ever: a run
+        // that shrinks and grows back never ends either.
+        if (lastRun != ~uint64(0) && run <= lastRun)
             break;
         lastRun = run;
         int64 needed = (trim.m_trimSize - static_cast<int64>(run)) / pageSize;
