@@ -399,23 +399,43 @@ TEST_F(BackgroundLayerTest, NewTileIsLoadedAtOnceAndClearedWithTheStyleColour)
     EXPECT_TRUE(m_pool->Textures().empty());
 }
 
+// Styles as the style writer writes them: layer 2 of set 1 with its paint node 20, whose colour
+// chain 21 > 22 holds one stop at zoom 0, or lacks node 21 or 22.
 TEST_F(BackgroundLayerTest, MissingStyleOrNodeSkipsTheClear)
 {
-    qortest::StyleNode no21;
-    Stop(no21.Child(20).Child(99).Child(22), 0, 0xFF336699u);
-    qortest::StyleNode no22;
-    Stop(no22.Child(20).Child(21).Child(23), 0, 0xFF336699u);
-    for (qortest::StyleNode* style : {&no21, &no22, static_cast<qortest::StyleNode*>(nullptr)}) {
+    const auto json = [](const std::string& paint) {
+        return "{\"root\": {\"5:nested\": [{\"7:nested\": [{\"1:uint32\": 1, \"8:nested\": [{\"9:nested\": [{"
+               "\"1:uint32\": 2, \"40:string\": \"background\", \"20:nested\": [{" + paint + "}]}]}]}]}]}}";
+    };
+    const std::string stops = "\"23:nested\": [{\"1:uint32\": 0, \"10:uint32\": 4281558681}]";
+    const struct {
+        const char* name;
+        std::string paint; // empty: no style at all
+        bool cleared;
+    } cases[] = {{"whole chain", "\"21:nested\": [{\"22:nested\": [{\"57:uint32\": 0, " + stops + "}]}]", true},
+                 {"no node 21", "\"29:nested\": [{\"33:nested\": [{\"34:nested\": [{\"1:uint32\": 0, \"8:double\": 1}]}]}]",
+                  false},
+                 {"no node 22", "\"21:nested\": []", false},
+                 {"no style", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pz::shared_ptr<CStyleContainer> holder;
         pz::vector<IStyleContainer*> styles;
-        if (style)
+        if (!c.paint.empty()) {
+            IStyleContainer* style = qortest::LoadStyleAt(json(c.paint), holder, {5, 1, 8, 2});
+            ASSERT_NE(style, nullptr);
             styles.push_back(style);
+        }
         CBackgroundLayer& layer = Layer(&styles);
         pz::shared_ptr<IGraphicComponent> component;
         layer.CreateEmptyComponent(component, 0x40000001u);
         ASSERT_TRUE(component);
         m_renderer.calls.clear();
         layer.RenderToTexture(256, component, nullptr, nullptr);
-        EXPECT_TRUE(m_renderer.calls.empty());
+        EXPECT_EQ(m_renderer.calls, c.cleared ? (std::vector<std::string>{"ClearColor " + std::to_string(0xFF336699u),
+                                                                          "Color 4294967295", "Clear"})
+                                              : std::vector<std::string>{});
+        m_layer.reset();
     }
 }
 
