@@ -122,10 +122,38 @@ protected:
     std::unique_ptr<MapOperations> m_operations;
 };
 
+// The raster layer the factory made for a style of one "satellite:raster" entry on a globe.
 TEST_F(RasterLayerGL, ChildrenDrawTheirQuarterOfTheParentBeforeTheirOwnData)
 {
-    CLayerRaster layer(nullptr, &Renderer(), nullptr, nullptr, m_operations.get(), nullptr);
-    layer.m_pStash->SetDataProvider(qortest::IdProvider::Make(3, 1));
+    qortest::ScopedFakeLocator locator;
+    qortest::ScopedElevationProvider providers;
+    qortest::ScopedFakeMapCache mapCache;
+    qortest::ScopedRasterCaches caches;
+    pz::shared_ptr<qortest::StyleNode> root = pz::make_shared<qortest::StyleNode>();
+    root->Child(5).Child(1).Child(8).Child(0).String(40, u"satellite:raster").UInt32(1, 1);
+    std::unique_ptr<CSphere> globe(new CSphere(0));
+    ASSERT_TRUE(globe->Init());
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    camera->SetFocusObject(globe.get());
+    std::unique_ptr<C3DCameraView> view(new C3DCameraView(camera));
+    ASSERT_TRUE(view->Init(kTarget, kTarget));
+    globe->InitGraphics(&Renderer(), nullptr, view.get());
+    globe->InitStyle(view.get(), root.get());
+    NCLabeller labeller;
+    pz::Vec3<double> at = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
+    at.SetLength(1.5);
+    ASSERT_TRUE(camera->SetPosition(at, false));
+    globe->Update(view.get(), camera.get(), &labeller);
+    CSphereDataCameraSpecific* state = globe->GetSphereDataCameraSpecific(view.get());
+    ASSERT_NE(state, nullptr);
+    CLayerRaster* found = nullptr;
+    for (const pz::shared_ptr<IRenderLayer>& l : *state->GetLayerFactory()->GetVisibleLayers())
+        if (auto* raster = dynamic_cast<CLayerRaster*>(l.get()))
+            found = raster;
+    ASSERT_NE(found, nullptr);
+    CLayerRaster& layer = *found;
+    ASSERT_TRUE(layer.m_pStash->GetDataProvider());
+    EXPECT_EQ(layer.m_pStash->GetDataProvider()->GetSourceId(), 3u);
     const uint32 px = 1, py = 0;
     pz::shared_ptr<IGraphicComponent> parent = Component(layer, TTileIdOps64::BuildID64(px, py, 1));
     pz::shared_ptr<Tile> tile = pz::make_shared<Tile>(parent->m_tileId);
@@ -152,7 +180,8 @@ TEST_F(RasterLayerGL, ChildrenDrawTheirQuarterOfTheParentBeforeTheirOwnData)
             const float l = 0.5f * cx, b = 1.0f - 0.5f * cy;
             EXPECT_TRUE(qortest::ImagesMatch(Read(), Reference(l, b - 0.5f, l + 0.5f, b), 2, name));
         }
-    layer.m_pStash->SetDataProvider(pz::shared_ptr<dp::CDataProvider>());
+    parent.reset();
+    globe.reset();
 }
 
 TEST_F(RasterLayerGL, BackgroundTileIsClearedWithTheStyleColour)
@@ -308,7 +337,9 @@ TEST_F(RasterLayerGL, EarthTilesThroughTheSatelliteProviderAndTheirFallback)
         const uint32 picks[][2] = {{0, 0}, {5, 2}, {11, 5}, {7, 3}};
         for (const auto& pick : picks) {
             const uint32 x = pick[0], y = pick[1];
-            const QImage crop = earth.copy(int(x) * kTile, int(y) * kTile, kTile, kTile);
+            // Grid rows grow northwards and the map's first image row is its north edge: row 5,
+            // the northernmost of level 1, is the top strip of the map.
+            const QImage crop = earth.copy(int(x) * kTile, int(5 - y) * kTile, kTile, kTile);
             const uint64 id = TTileIdOps64::BuildID64(x, y, 1);
             {
                 std::lock_guard<std::mutex> lock(caches.State().mutex);
