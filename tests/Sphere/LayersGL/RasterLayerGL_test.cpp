@@ -76,6 +76,43 @@ qortest::RgbaImage Reference(float l, float t, float r, float b)
     return out;
 }
 
+// A globe with its camera and view, styled by root; its layer factory makes the layers.
+struct StyledGlobe {
+    std::unique_ptr<CSphere> globe{new CSphere(0)};
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    std::unique_ptr<C3DCameraView> view{new C3DCameraView(camera)};
+    NCLabeller labeller;
+
+    StyledGlobe(renderer::IRenderer& renderer, IStyleContainer* root)
+    {
+        EXPECT_TRUE(globe->Init());
+        camera->SetFocusObject(globe.get());
+        EXPECT_TRUE(view->Init(kTarget, kTarget));
+        globe->InitGraphics(&renderer, nullptr, view.get());
+        globe->InitStyle(view.get(), root);
+    }
+    // The view's state after an update with the camera above 10 E, 50 N at the altitude.
+    CSphereDataCameraSpecific* UpdateAt(double meters)
+    {
+        pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
+        p.SetLength(1 + meters / 6371000.0);
+        EXPECT_TRUE(camera->SetPosition(p, false));
+        EXPECT_TRUE(camera->SetYawPitchRoll(0, 0, 0, false));
+        EXPECT_TRUE(globe->Update(view.get(), camera.get(), &labeller));
+        return globe->GetSphereDataCameraSpecific(view.get());
+    }
+    // The first visible layer of type T the factory made.
+    template <class T> T* Layer(CSphereDataCameraSpecific* state)
+    {
+        if (state)
+            for (const pz::shared_ptr<IRenderLayer>& l : *state->GetLayerFactory()->GetVisibleLayers())
+                if (auto* layer = dynamic_cast<T*>(l.get()))
+                    return layer;
+        return nullptr;
+    }
+    ~StyledGlobe() { globe.reset(); }
+};
+
 class RasterLayerGL : public qortest::RendererGLTest {
 protected:
     RasterLayerGL() : RendererGLTest(kTarget) {}
@@ -131,31 +168,15 @@ TEST_F(RasterLayerGL, ChildrenDrawTheirQuarterOfTheParentBeforeTheirOwnData)
     qortest::ScopedRasterCaches caches;
     pz::shared_ptr<qortest::StyleNode> root = pz::make_shared<qortest::StyleNode>();
     root->Child(5).Child(1).Child(8).Child(0).String(40, u"satellite:raster").UInt32(1, 1);
-    std::unique_ptr<CSphere> globe(new CSphere(0));
-    ASSERT_TRUE(globe->Init());
-    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
-    camera->SetFocusObject(globe.get());
-    std::unique_ptr<C3DCameraView> view(new C3DCameraView(camera));
-    ASSERT_TRUE(view->Init(kTarget, kTarget));
-    globe->InitGraphics(&Renderer(), nullptr, view.get());
-    globe->InitStyle(view.get(), root.get());
-    NCLabeller labeller;
-    pz::Vec3<double> at = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
-    at.SetLength(1.5);
-    ASSERT_TRUE(camera->SetPosition(at, false));
-    globe->Update(view.get(), camera.get(), &labeller);
-    CSphereDataCameraSpecific* state = globe->GetSphereDataCameraSpecific(view.get());
-    ASSERT_NE(state, nullptr);
-    CLayerRaster* found = nullptr;
-    for (const pz::shared_ptr<IRenderLayer>& l : *state->GetLayerFactory()->GetVisibleLayers())
-        if (auto* raster = dynamic_cast<CLayerRaster*>(l.get()))
-            found = raster;
+    StyledGlobe globe(Renderer(), root.get());
+    CLayerRaster* found = globe.Layer<CLayerRaster>(globe.UpdateAt(3000000));
     ASSERT_NE(found, nullptr);
     CLayerRaster& layer = *found;
     ASSERT_TRUE(layer.m_pStash->GetDataProvider());
     EXPECT_EQ(layer.m_pStash->GetDataProvider()->GetSourceId(), 3u);
     const uint32 px = 1, py = 0;
     pz::shared_ptr<IGraphicComponent> parent = Component(layer, TTileIdOps64::BuildID64(px, py, 1));
+    parent->m_parent.reset(); // an ancestor the globe's stash attached; the own tile replaces it
     pz::shared_ptr<Tile> tile = pz::make_shared<Tile>(parent->m_tileId);
     ASSERT_TRUE(tile->m_offscreen.Create(4, 4, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1));
     for (int y = 0; y < 4; ++y)
@@ -181,7 +202,6 @@ TEST_F(RasterLayerGL, ChildrenDrawTheirQuarterOfTheParentBeforeTheirOwnData)
             EXPECT_TRUE(qortest::ImagesMatch(Read(), Reference(l, b - 0.5f, l + 0.5f, b), 2, name));
         }
     parent.reset();
-    globe.reset();
 }
 
 TEST_F(RasterLayerGL, BackgroundTileIsClearedWithTheStyleColour)
@@ -221,28 +241,12 @@ TEST_F(RasterLayerGL, BackgroundColourFollowsTheViewZoomAcrossAStop)
         const int b = z <= 10 ? 2 * z : 20 + 20 * (z - 10);
         return qortest::RgbaImage(kTarget, kTarget, unsigned(r), unsigned(g), unsigned(b), 255);
     };
-    std::unique_ptr<CSphere> globe(new CSphere(0));
-    ASSERT_TRUE(globe->Init());
-    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
-    camera->SetFocusObject(globe.get());
-    std::unique_ptr<C3DCameraView> view(new C3DCameraView(camera));
-    ASSERT_TRUE(view->Init(kTarget, kTarget));
-    globe->InitGraphics(&Renderer(), nullptr, view.get());
-    globe->InitStyle(view.get(), root.get());
-    NCLabeller labeller;
+    StyledGlobe globe(Renderer(), root.get());
     std::vector<int> zooms;
     for (double meters : {3000000.0, 300.0}) {
-        pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
-        p.SetLength(1 + meters / 6371000.0);
-        ASSERT_TRUE(camera->SetPosition(p, false));
-        ASSERT_TRUE(camera->SetYawPitchRoll(0, 0, 0, false));
-        EXPECT_TRUE(globe->Update(view.get(), camera.get(), &labeller));
-        CSphereDataCameraSpecific* state = globe->GetSphereDataCameraSpecific(view.get());
+        CSphereDataCameraSpecific* state = globe.UpdateAt(meters);
         ASSERT_NE(state, nullptr);
-        IRenderLayer* background = nullptr;
-        for (const pz::shared_ptr<IRenderLayer>& layer : *state->GetLayerFactory()->GetVisibleLayers())
-            if (dynamic_cast<CBackgroundLayer*>(layer.get()))
-                background = layer.get();
+        IRenderLayer* background = globe.Layer<CBackgroundLayer>(state);
         ASSERT_NE(background, nullptr);
         const int zoom = state->GetZoomLevel();
         zooms.push_back(zoom);
@@ -257,7 +261,6 @@ TEST_F(RasterLayerGL, BackgroundColourFollowsTheViewZoomAcrossAStop)
     ASSERT_EQ(zooms.size(), 2u);
     EXPECT_LT(zooms[0], 10) << "the far view below the middle stop";
     EXPECT_GT(zooms[1], 10) << "the near view above it";
-    globe.reset();
 }
 
 // The image's rectangle (l, t, r, b) of texture space drawn into the whole target, sampled
@@ -324,15 +327,21 @@ TEST_F(RasterLayerGL, EarthTilesThroughTheSatelliteProviderAndTheirFallback)
     constexpr int kTile = 64;
     earth = earth.scaled(12 * kTile, 6 * kTile, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_RGB32);
+    qortest::ScopedFakeLocator locator;
+    qortest::ScopedElevationProvider providers;
     qortest::ScopedFakeMapCache mapCache;
     qortest::ScopedRasterCaches caches;
-    pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
-    ASSERT_TRUE(controller);
-    pz::shared_ptr<dp::CDataProvider> provider = controller->GetDataProvider(3, 1);
-    ASSERT_TRUE(provider);
+    pz::shared_ptr<qortest::StyleNode> root = pz::make_shared<qortest::StyleNode>();
+    root->Child(5).Child(1).Child(8).Child(0).String(40, u"satellite:raster").UInt32(1, 1);
+    StyledGlobe globe(Renderer(), root.get());
+    CLayerRaster* found = globe.Layer<CLayerRaster>(globe.UpdateAt(3000000));
+    ASSERT_NE(found, nullptr);
+    dp::CDataProvider* provider = found->m_pStash->GetDataProvider();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_EQ(provider->GetSourceId(), 3u);
+    ASSERT_EQ(provider->GetParamId(), 1u);
     {
-        CLayerRaster layer(nullptr, &Renderer(), nullptr, nullptr, m_operations.get(), nullptr);
-        layer.m_pStash->SetDataProvider(provider);
+        CLayerRaster& layer = *found;
         // A few level-1 tiles across the map, each with a level-2 and a level-3 descendant.
         const uint32 picks[][2] = {{0, 0}, {5, 2}, {11, 5}, {7, 3}};
         for (const auto& pick : picks) {
@@ -348,6 +357,8 @@ TEST_F(RasterLayerGL, EarthTilesThroughTheSatelliteProviderAndTheirFallback)
             dp::TTilePtr tile = provider->CreateTile(id);
             provider->SyncLoadTile(tile, dp::CDataProvider::LoadFinishCallback());
             pz::shared_ptr<IGraphicComponent> parent = Component(layer, id);
+            // The globe's stash may have attached a loaded ancestor; the own tile replaces it.
+            parent->m_parent.reset();
             parent->m_tile = tile;
             parent->Upload();
             const std::string name = "RasterLayerGL_earth_" + std::to_string(x) + "_" + std::to_string(y);
@@ -370,10 +381,7 @@ TEST_F(RasterLayerGL, EarthTilesThroughTheSatelliteProviderAndTheirFallback)
                                                  name + "_level" + std::to_string(level)));
             }
         }
-        layer.m_pStash->SetDataProvider(pz::shared_ptr<dp::CDataProvider>());
     }
-    provider.reset();
-    controller.reset();
 }
 
 } // namespace RasterLayerGL_test
