@@ -126,14 +126,14 @@ TEST_F(LayerStashesTest, PoolComponentsGiveBackTheirTextureOnlyWhenAsked)
         SCOPED_TRACE(giveBack);
         m_renderer.deleted.clear();
         CRasterLayerTexture raster(&m_renderer, pz::Envelope<int>());
-        EXPECT_EQ(CRasterLayerTexture::kNoTexture, raster.m_textureId);
+        EXPECT_EQ(CRasterLayerTexture::kNoTexture, raster.m_nTextureId);
         raster.SetFBOPoolMgr(m_pool.get());
         const uint32 texture = m_pool->GetTexture(size, R::EClr_RGBA32_8_8_8_8, R::EFilter_Nearest).textureId;
         ASSERT_TRUE(NCFBOPoolMgr::IsValidId(texture));
         const size_t held = m_pool->Textures().size();
-        raster.m_textureId = texture;
+        raster.m_nTextureId = texture;
         raster.Release(giveBack);
-        EXPECT_EQ(CRasterLayerTexture::kNoTexture, raster.m_textureId) << "always forgotten";
+        EXPECT_EQ(CRasterLayerTexture::kNoTexture, raster.m_nTextureId) << "always forgotten";
         EXPECT_EQ(held - (giveBack ? 1 : 0), m_pool->Textures().size());
         EXPECT_EQ(giveBack ? std::vector<uint32>{texture} : std::vector<uint32>{}, m_renderer.deleted);
         raster.Release(true);

@@ -11,8 +11,11 @@ CLayerRaster::CLayerRaster(CSphere* globe, renderer::IRenderer* renderer, CSpher
     m_pStash = pz::make_shared<CStashRaster>(globe, renderer, operations);
 }
 
-void CLayerRaster::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData*)
+void CLayerRaster::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>& component, C3DCameraView*,
+                                   TRenderBufferData*)
 {
+    if (component)
+        component->Render(0);
 }
 
 CBackgroundLayer::CBackgroundLayer(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
@@ -23,9 +26,11 @@ CBackgroundLayer::CBackgroundLayer(CSphere* globe, renderer::IRenderer* renderer
     m_pStash = pz::make_shared<CStashBackground>(globe, renderer, operations);
 }
 
-void CBackgroundLayer::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*,
+void CBackgroundLayer::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>& component, C3DCameraView*,
                                        TRenderBufferData*)
 {
+    if (component)
+        component->Render(0);
 }
 
 CLayerCustom::CLayerCustom(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,

@@ -2,8 +2,8 @@
 // The image layers over a tile provider's pictures: the raster imagery layer, the background
 // layer (its fill, no data) and the weather layer (CLayerCustom, drawn over an optional elevation
 // texture companion). Each makes its stash on construction; the factory then gives the stash its
-// provider and view. Their drawing is the raster subsystem's and is still neutral: they draw
-// nothing yet.
+// provider and view. The raster and background layers draw each component into its tile's
+// render target; the weather layer's drawing is still neutral.
 #include <DataProvider/DataProviderTypes.h>
 #include <Sphere/Layers/RenderLayer.h>
 
