@@ -89,7 +89,12 @@ TEST_F(StashSymbolThreadsTest, SearchDuringFramesReadsWhatTheLastFrameWrote)
             labeller->GetCollectedComponents().push_back(pz::weak_ptr<IGraphicComponent>(component));
         }
         labeller->EndCollecting(nullptr, nullptr);
+        // The lock is not fair: let the search in between frames, as the API thread would be.
+        std::this_thread::yield();
     }
+    // On a loaded machine the frames may all run before the search first gets the lock.
+    while (searches.load() == 0)
+        std::this_thread::yield();
     done = true;
     search.join();
     EXPECT_EQ(0, wrong.load());
