@@ -588,6 +588,41 @@ const TSymbolProperties* CGenericPolylineLabel::SetUpLabelText(NCLabeller* label
     return &props;
 }
 
+bool CGenericPolylineLabel::ShownAndFaded(const pz::vector<CRenderItem>& runs, NCLabeller* labeller,
+                                          C3DCameraView* view, Camera* camera, CSphereDataCameraSpecific* globe,
+                                          long now, const TSymbolProperties& props,
+                                          renderer::IFontRenderer::TTextState& state, uint8& alpha)
+{
+    if (globe && globe->Is3DMap() && m_firstIndex >= 0 && m_lastIndex >= 0 && view &&
+        std::size_t(std::max(m_firstIndex, m_lastIndex)) < m_worldPoints.size()) {
+        for (int index : {int(m_firstIndex), int(m_lastIndex)}) {
+            pz::Vec3<double> world = m_worldPoints[std::size_t(index)];
+            pz::Vec2<double> screen = view->TransformToScreen(world, nullptr);
+            if (!globe->GetDepthTest(screen, world, view, camera))
+                return false; // an end behind terrain or the globe
+        }
+    }
+    for (const CRenderItem& run : runs)
+        if (TROLIntersect(run, labeller))
+            return false;
+
+    if (m_fadeOutTime == -1)
+        m_fadeOutTime = now + CSymbolRenderer::kFadeOutMs;
+    if (m_fadeInTime == -1)
+        m_fadeInTime = now + CSymbolRenderer::kFadeInMs;
+    bool fadingOut = (m_flags & eFadingOut) != 0;
+    long reference = long(m_fadeInTime), end = long(m_fadeOutTime);
+    alpha = props.m_alpha;
+    if (!CSymbolRenderer::DoFading(fadingOut, now, reference, end, alpha, globe, props.m_alpha))
+        return false;
+    m_fadeOutTime = end;
+    state.m_color = renderer::TColor(WithAlpha(props.m_textColor, alpha));
+    state.m_outlineColor = renderer::TColor(WithAlpha(props.m_textOutlineColor, alpha));
+    if (renderer::IFontRenderer* font = labeller->GetFontRenderer())
+        font->SetTextState(state);
+    return true;
+}
+
 bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabeller* labeller,
                                              IRenderLayer* layer)
 {
@@ -604,7 +639,6 @@ bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera
     if (!label)
         return false;
     const TSymbolProperties& props = *label;
-    renderer::IFontRenderer* font = labeller->GetFontRenderer();
 
     const int length = int(m_text.GetLength());
     m_charWidths.resize(std::size_t(length));
@@ -615,33 +649,9 @@ bool CGenericPolylineLabel::PrepareForRender(C3DCameraView* view, Camera* camera
     const bool placedRuns = GetSplitedLabel(labeller, view, m_items, uint32(layer->m_labelGroup), globe);
     if (m_items.empty() || !placedRuns || SegmentIntersect(m_items, labeller, camera, view))
         return false;
-    if (globe && globe->Is3DMap() && m_firstIndex >= 0 && m_lastIndex >= 0 && view &&
-        std::size_t(std::max(m_firstIndex, m_lastIndex)) < m_worldPoints.size()) {
-        for (int index : {int(m_firstIndex), int(m_lastIndex)}) {
-            pz::Vec3<double> world = m_worldPoints[std::size_t(index)];
-            pz::Vec2<double> screen = view->TransformToScreen(world, nullptr);
-            if (!globe->GetDepthTest(screen, world, view, camera))
-                return false; // behind terrain
-        }
-    }
-    for (const CRenderItem& run : m_items)
-        if (TROLIntersect(run, labeller))
-            return false;
-
-    if (m_fadeOutTime == -1)
-        m_fadeOutTime = now + CSymbolRenderer::kFadeOutMs;
-    if (m_fadeInTime == -1)
-        m_fadeInTime = now + CSymbolRenderer::kFadeInMs;
-    bool fadingOut = (m_flags & eFadingOut) != 0;
-    long reference = long(m_fadeInTime), end = long(m_fadeOutTime);
-    uint8 alpha = props.m_alpha;
-    if (!CSymbolRenderer::DoFading(fadingOut, now, reference, end, alpha, globe, props.m_alpha))
+    uint8 alpha = 0;
+    if (!ShownAndFaded(m_items, labeller, view, camera, globe, now, props, state, alpha))
         return false;
-    m_fadeOutTime = end;
-    state.m_color = renderer::TColor(WithAlpha(props.m_textColor, alpha));
-    state.m_outlineColor = renderer::TColor(WithAlpha(props.m_textOutlineColor, alpha));
-    if (font)
-        font->SetTextState(state);
 
     // Every run must be allowed before any is queued or reserved: a refusal half-way would leave
     // half a name drawn and its space taken.

@@ -40,8 +40,6 @@ bool OverlapsView(const pz::Envelope<float>& b, float a, const pz::Envelope<int>
            b.top - a <= float(view.bottom);
 }
 
-uint32 WithAlpha(uint32 colour, uint8 alpha) { return (colour & 0xFFFFFFu) | uint32(alpha) << 24; }
-
 pz::Vec2<float> ToScreen(C3DCameraView* view, const pz::Vec3<double>& p)
 {
     const pz::Vec2<double> s = view->TransformToScreen(p, nullptr);
@@ -223,7 +221,6 @@ bool CStreetLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabel
     if (!label)
         return false;
     const TSymbolProperties& props = *label;
-    renderer::IFontRenderer* font = labeller->GetFontRenderer();
 
     m_zoomLevel = zoom;
     const int fontSize = int(props.m_textSize);
@@ -239,33 +236,9 @@ bool CStreetLabel::PrepareForRender(C3DCameraView* view, Camera* camera, NCLabel
     const bool placedRuns = GetSplitedLabel(labeller, view, m_runs, uint32(group), globe);
     if (m_runs.empty() || !placedRuns || SegmentIntersect(m_runs, labeller, camera, view))
         return false;
-    if (globe && globe->Is3DMap() && m_firstIndex >= 0 && m_lastIndex >= 0 && view &&
-        std::size_t(std::max(m_firstIndex, m_lastIndex)) < m_worldPoints.size()) {
-        for (int index : {int(m_firstIndex), int(m_lastIndex)}) {
-            pz::Vec3<double> world = m_worldPoints[std::size_t(index)];
-            pz::Vec2<double> screen = view->TransformToScreen(world, nullptr);
-            if (!globe->GetDepthTest(screen, world, view, camera))
-                return false; // an end behind terrain or the globe
-        }
-    }
-    for (const CRenderItem& run : m_runs)
-        if (TROLIntersect(run, labeller))
-            return false;
-
-    if (m_fadeOutTime == -1)
-        m_fadeOutTime = now + CSymbolRenderer::kFadeOutMs;
-    if (m_fadeInTime == -1)
-        m_fadeInTime = now + CSymbolRenderer::kFadeInMs;
-    bool fadingOut = (m_flags & eFadingOut) != 0;
-    long reference = long(m_fadeInTime), end = long(m_fadeOutTime);
-    uint8 alpha = props.m_alpha;
-    if (!CSymbolRenderer::DoFading(fadingOut, now, reference, end, alpha, globe, props.m_alpha))
+    uint8 alpha = 0;
+    if (!ShownAndFaded(m_runs, labeller, view, camera, globe, now, props, state, alpha))
         return false;
-    m_fadeOutTime = end;
-    state.m_color = renderer::TColor(sld::WithAlpha(props.m_textColor, alpha));
-    state.m_outlineColor = renderer::TColor(sld::WithAlpha(props.m_textOutlineColor, alpha));
-    if (font)
-        font->SetTextState(state);
 
     // No text allowance: repeats of a name along its road are thinned by spacing and the mask.
     pz::Envelope<int> envelope(0, 0, 0, 0, false);

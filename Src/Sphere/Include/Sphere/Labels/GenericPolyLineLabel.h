@@ -118,6 +118,12 @@ protected:
     // from it, set on the labeller's font; null without a label style.
     const TSymbolProperties* SetUpLabelText(NCLabeller* labeller, IRenderLayer* layer, IStyleContainer* container,
                                             int zoom, renderer::IFontRenderer::TTextState& state);
+    // After placement: on a 3D map both ends pass the depth test, no run crosses a reserved area
+    // and the fade leaves the label shown, its alpha in alpha; the text state then takes the faded
+    // colours and is set on the labeller's font.
+    bool ShownAndFaded(const pz::vector<CRenderItem>& runs, NCLabeller* labeller, C3DCameraView* view, Camera* camera,
+                       CSphereDataCameraSpecific* globe, long now, const TSymbolProperties& props,
+                       renderer::IFontRenderer::TTextState& state, uint8& alpha);
     // From the screen points on: path, stretch, nearby copies, candidates (first) or the remembered
     // one (later) and the layout. The world points are already projected.
     bool PlaceAlongScreenPoints(NCLabeller* labeller, pz::vector<CRenderItem>& items, uint32 groupId, bool first);
