@@ -121,6 +121,9 @@ protected:
         };
     }
 
+    // The areas of the whole view spanning lonLeft to lonRight.
+    std::vector<struct Area> WholeViewAreas(ScriptedView& view, double lonLeft, double lonRight);
+
     pz::shared_ptr<IView> m_real;
     pz::shared_ptr<ScriptedView> m_scripted;
 };
@@ -161,6 +164,14 @@ std::vector<Area> Areas(const qor::IList<qor::IRectangleGeographicArea>& list)
         out.push_back({tl.GetLongitude(), tl.GetLatitude(), br.GetLongitude(), br.GetLatitude()});
     }
     return out;
+}
+
+std::vector<Area> MapViewTransforms::WholeViewAreas(ScriptedView& view, double lonLeft, double lonRight)
+{
+    Span(view, lonLeft, lonRight);
+    AreaList list;
+    EXPECT_EQ(m_view->TransformScreenToWgs(list, qor::RectType<int>{0, 0, 0, 0}), 0);
+    return Areas(list);
 }
 
 TEST(MapViewRounding, HalfAwayFromZero)
@@ -343,11 +354,8 @@ TEST_F(MapViewTransforms, BoxWiderThanHalfTurnSplitsAtTheAntimeridianWesternFirs
 
 TEST_F(MapViewTransforms, CornerAtZeroLongitudeJoinsNeitherPart)
 {
-    ScriptedView& view = AttachScripted();
-    Span(view, 0.0, 180.0 + 1.0 / 3200000.0);
-    AreaList list;
-    ASSERT_EQ(m_view->TransformScreenToWgs(list, qor::RectType<int>{0, 0, 0, 0}), 0);
-    const std::vector<Area> areas = Areas(list);
+    // Left corners at 0: the western part is only the line at -180, the eastern one starts at 180.
+    const std::vector<Area> areas = WholeViewAreas(AttachScripted(), 0.0, 180.0 + 1.0 / 3200000.0);
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_DOUBLE_EQ(areas[0].west, -180.0);
     EXPECT_DOUBLE_EQ(areas[0].east, -180.0);
@@ -359,11 +367,7 @@ TEST_F(MapViewTransforms, CornerAtZeroLongitudeJoinsNeitherPart)
 // view that does not cross it gets the two outer parts.
 TEST_F(MapViewTransforms, SplitIsDecidedByTheBoxWidthAlone)
 {
-    ScriptedView& view = AttachScripted();
-    Span(view, -100.0, 100.0);
-    AreaList list;
-    ASSERT_EQ(m_view->TransformScreenToWgs(list, qor::RectType<int>{0, 0, 0, 0}), 0);
-    const std::vector<Area> areas = Areas(list);
+    const std::vector<Area> areas = WholeViewAreas(AttachScripted(), -100.0, 100.0);
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_DOUBLE_EQ(areas[0].west, -180.0);
     EXPECT_DOUBLE_EQ(areas[0].east, -100.0);
