@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <API/List.h>
+#include <Renderer/ScreenRenderer.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -467,6 +469,51 @@ TEST_F(MapViewTransforms, CursorSetBeforeTheDeferredAttachFollowsIt)
     ASSERT_EQ(m_view->GetCursorScreenPosition(at), 0);
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, 40);
+}
+
+// The callback's cursor step: the position times the pixel ratio, truncated; the scale from the DPI,
+// never below 1; nothing while a capture runs or the cursor or its drawing is off.
+TEST_F(MapViewTransforms, CursorOverlayScalesWithTheScreenAndStaysOutOfCaptures)
+{
+    m_host.dpi = 210; // scale 1.5
+    m_host.pixelRatio = 1.5f;
+    m_otherHost.dpi = 96; // scale 1
+    m_otherHost.pixelRatio = 1.5f;
+    const struct {
+        qortest::RecordingGLHost* host;
+        const char* state; // capturing, cursor, drawing
+        bool drawn;
+        float x0, y0; // the left arm's first point
+    } cases[] = {
+        {&m_host, "011", true, 151 - 8 + 0.5f, 76 - 3 + 0.5f},
+        {&m_otherHost, "011", true, 151 - 5 + 0.5f, 76 - 2 + 0.5f},
+        {&m_host, "111", false, 0, 0},
+        {&m_host, "001", false, 0, 0},
+        {&m_host, "010", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " at " + std::to_string(c.host->dpi) + " dpi");
+        qorImpl::CScreen* screen = MakeScreen(*c.host);
+        ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+        ASSERT_EQ(m_view->SetCursorScreenPosition({101, 51}), 0); // (151.5, 76.5) in device pixels
+        qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+        state.m_cursorEnabled = c.state[1] == '1';
+        state.m_cursorRenderEnabled = c.state[2] == '1';
+        if (c.state[0] == '1')
+            m_view->BeginCapture();
+        qortest::GlobeRenderRecorder gl;
+        gl.recordFrames = true;
+        gl.SetViewport(0, 0, 1200, 900);
+        NCScreenRenderer renderer(&gl, nullptr);
+        m_view->RenderCursorOverlay(&renderer);
+        m_view->EndCapture();
+        ASSERT_EQ(gl.lines.size(), c.drawn ? 1u : 0u);
+        if (c.drawn) {
+            ASSERT_EQ(gl.packedCounts, (std::vector<std::pair<int, int>>{{32, 64}}));
+            EXPECT_EQ(gl.lines[0].points[0], c.x0);
+            EXPECT_EQ(gl.lines[0].points[1], c.y0);
+        }
+    }
 }
 
 TEST_F(MapViewTransforms, CaptureFlagBracketsAScreenshot)

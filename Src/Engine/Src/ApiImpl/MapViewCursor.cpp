@@ -10,6 +10,8 @@
 #include <Renderer/ScreenRenderer.h>
 #include <Sphere/IView.h>
 
+#include <algorithm>
+
 namespace qorImpl {
 
 namespace {
@@ -95,6 +97,21 @@ int CMapView::CursorWgsPosition(qor::ICoordinates& coords) const
     if (!IsValid() || !m_renderState)
         return -2;
     return TransformScreenToWgs(coords, qor::XyType<int>{m_renderState->m_cursorPos[0], m_renderState->m_cursorPos[1]});
+}
+
+void CMapView::RenderCursorOverlay(NCScreenRenderer* renderer) const
+{
+    if (!m_renderState || m_screen == nullptr)
+        return;
+    const TRenderState& state = *m_renderState;
+    if (state.m_capturing || !state.m_cursorEnabled || !state.m_cursorRenderEnabled)
+        return;
+    const double ratio = m_screen->GetPixelRatio();
+    const pz::Vec2<int> pos(static_cast<int>(state.m_cursorPos[0] * ratio), static_cast<int>(state.m_cursorPos[1] * ratio));
+    const qor::RectType<int> v = GetViewport(true, true);
+    // Screens denser than 140 DPI get a larger crosshair, never a smaller one.
+    const double scale = std::max(GetDPI() / 140.0, 1.0);
+    RenderCursor(renderer, pos, pz::Envelope<int>(v.x, v.y, v.x + v.width, v.y + v.height, false), static_cast<float>(scale));
 }
 
 void CMapView::BeginCapture() const

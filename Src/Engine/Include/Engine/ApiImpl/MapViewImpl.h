@@ -200,6 +200,10 @@ public:
     int GetCursorScreenPosition(qor::XyType<int>& pos) const;
     // The cursor on the globe; -2 on a view not valid.
     int CursorWgsPosition(qor::ICoordinates& coords) const;
+    // The cursor step of the view's screen-renderer callback: the crosshair at the cursor (times
+    // the pixel ratio) at scale max(DPI / 140, 1), unless a capture runs or the cursor or its
+    // drawing is off.
+    void RenderCursorOverlay(NCScreenRenderer* renderer) const;
     // The crosshair stays out of a capture.
     void BeginCapture() const override;
     void EndCapture() const override;
