@@ -516,6 +516,19 @@ TEST_F(MapViewTransforms, CursorOverlayScalesWithTheScreenAndStaysOutOfCaptures)
     }
 }
 
+// A view whose attach failed has a screen but waits for nothing: the cursor is refused, not queued.
+TEST_F(MapViewTransforms, CursorOnAScreenWithNothingQueuedIsRefused)
+{
+    auto handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+    m_view->SetApiHandle(handle);
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    qorImpl::CCamera noEngineCamera{pz::shared_ptr<::ICamera>()};
+    ASSERT_EQ(m_view->AttachRenderingArea(*screen, noEngineCamera, {0.f, 0.f, 1.f, 1.f}), -1);
+    ASSERT_EQ(m_view->GetScreen(), screen);
+    EXPECT_EQ(m_view->SetCursorScreenPosition({10, 20}), -2);
+    EXPECT_FALSE(screen->HasRenderThreadWork());
+}
+
 TEST_F(MapViewTransforms, CaptureFlagBracketsAScreenshot)
 {
     const qorImpl::CMapView::TRenderState* state = m_view->GetRenderState();
