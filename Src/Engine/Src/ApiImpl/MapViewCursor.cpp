@@ -77,10 +77,8 @@ int CMapView::SetCursorScreenPosition(const qor::XyType<int>& pos)
         return 0;
     }
     // Waiting for a deferred attachment: the move runs behind it on the render thread.
-    if (m_screen == nullptr || !m_screen->HasRenderThreadWork())
-        return -2;
     const qor::XyType<int> copy = pos;
-    return AddDelayedInitBatch(pz::procedure<int>([this, copy] { return SetCursorScreenPosition(copy); })) ? 0 : -2;
+    return DeferUntilInitialised(pz::procedure<int>([this, copy] { return SetCursorScreenPosition(copy); })) ? 0 : -2;
 }
 
 int CMapView::GetCursorScreenPosition(qor::XyType<int>& pos) const
