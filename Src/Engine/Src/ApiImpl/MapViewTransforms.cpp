@@ -7,6 +7,7 @@
 #include <Engine/ApiImpl/ScreenImpl.h>
 
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <Sphere/IView.h>
 
 #include <cstdlib>
@@ -24,7 +25,9 @@ constexpr unsigned int kGlobeObject = 0;
 
 } // namespace
 
-int CMapView::RoundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
+// A projection near the camera plane, or NaN coordinates, give values no int holds: they saturate
+// (NaN gives 0) where a plain cast is undefined.
+int CMapView::RoundHalfAway(double v) { return pz::SaturateToInt32(v < 0 ? v - 0.5 : v + 0.5); }
 
 int CMapView::TransformWgsToScreen(qor::XyType<int>& out, const qor::ICoordinates& coords) const
 {
