@@ -9,6 +9,8 @@
 
 #include <Platform/STL/shared_ptr.h>
 
+#include <cstring>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -30,11 +32,24 @@ public:
         int fromLink;
     };
 
+    // A route is made on its own (not with make_shared) so that its memory is scribbled over when
+    // it goes: a caller that still reaches a dead route crashes instead of reading a stale one.
+    static pz::shared_ptr<FakeRouteSys> New()
+    {
+        return pz::shared_ptr<FakeRouteSys>(new FakeRouteSys(), [](FakeRouteSys* route) { delete route; });
+    }
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* p, size_t size)
+    {
+        std::memset(p, 0xDD, size);
+        ::operator delete(p);
+    }
+
     // Links of (id, metres) from start, eastwards.
     static pz::shared_ptr<FakeRouteSys> Make(const std::vector<std::pair<uint64, uint32>>& links,
                                              pz::Vec2<int> start = pz::Vec2<int>(0, 0))
     {
-        pz::shared_ptr<FakeRouteSys> route = pz::make_shared<FakeRouteSys>();
+        pz::shared_ptr<FakeRouteSys> route = New();
         pz::Vec2<int> at = start;
         for (const auto& link : links) {
             const pz::Vec2<int> to(int(int64(at.x) + link.second), at.y);

@@ -335,7 +335,7 @@ TEST_F(RouteLabelTest, ALabelOnATilesRightOrBottomEdgeBelongsToTheNeighbour)
         // 200 m whose middle lies on the edge; the quarter before it, three quarters past it.
         pz::shared_ptr<FakeRouteSys> route;
         if (vertical) {
-            route = pz::make_shared<FakeRouteSys>();
+            route = FakeRouteSys::New();
             route->m_links.emplace_back(1, 200, pz::Vec2<int>(edgeX - 1000, edgeY - 100),
                                         pz::Vec2<int>(edgeX - 1000, edgeY + 100));
         } else {
