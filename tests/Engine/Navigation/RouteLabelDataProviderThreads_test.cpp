@@ -1,9 +1,4 @@
-#include "support/FakeRouteSys.h"
-#include "support/FakeSdkServices.h"
-#include "support/PlatformFixture.h"
-#include <Engine/ApiImpl/MapViewImpl.h>
-#include <Engine/ApiImpl/RoutesCollection.h>
-#include <Engine/ApiImpl/SDKImpl.h>
+#include "support/RoutesViewFixture.h"
 #include <Engine/Navigation/RouteDataProviderSys.h>
 #include <QTreeTools/QTreeDef.h>
 
@@ -17,40 +12,8 @@ namespace {
 namespace RouteLabelDataProviderThreads_test {
 
 using qortest::FakeRouteSys;
-using TRoutes = qorImpl::CRoutesCollection;
 
-class TestView : public qorImpl::CMapView {
-public:
-    void Release() override {}
-};
-
-class RouteLabelThreadsTest : public qortest::PlatformTest {
-protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_registry.reset(new qortest::ScopedRegistry());
-        m_view.reset(new TestView());
-        qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
-    }
-    void TearDown() override
-    {
-        qorImpl::SDK::SetCurrentMapView(nullptr, false);
-        m_view.reset();
-        m_registry.reset();
-        PlatformTest::TearDown();
-    }
-    void Show(const pz::shared_ptr<FakeRouteSys>& route, const char16_t* text)
-    {
-        TRoutes::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-        entry.m_labelText = pz::StringW(text);
-        m_view->RoutesCollection()->Add(entry);
-    }
-
-    std::unique_ptr<qortest::ScopedRegistry> m_registry;
-    std::unique_ptr<TestView> m_view;
-};
+using RouteLabelThreadsTest = qortest::RoutesViewTest;
 
 // The framework's workers ask for, make and fill tiles while the API thread changes which routes
 // carry labels and rebuilds: every tile filled holds labels of one build, inside the tile.

@@ -1,10 +1,4 @@
-#include "support/FakeRouteSys.h"
-#include "support/FakeSdkServices.h"
-#include "support/PlatformFixture.h"
-#include <Engine/ApiImpl/MapViewImpl.h>
-#include <Engine/ApiImpl/RoutesCollection.h>
-#include <Engine/ApiImpl/ScreenImpl.h>
-#include <Engine/ApiImpl/SDKImpl.h>
+#include "support/RoutesViewFixture.h"
 #include <Engine/Navigation/RouteDataProviderSys.h>
 #include <Icon/IconImpl.h>
 #include <QTreeTools/QTreeDef.h>
@@ -22,45 +16,8 @@ using qortest::FakeRouteSys;
 using TLinks = std::vector<std::pair<uint64, uint32>>;
 using TRoutes = qorImpl::CRoutesCollection;
 
-// A screen of a fixed DPI, without GL.
-class DpiScreen : public qorImpl::CScreen {
-public:
-    int GetDPI() const override { return 160; }
-};
-
-// A map view on a screen through its canvas, as the map views are.
-class TestView : public qorImpl::CMapView {
-public:
-    explicit TestView(qorImpl::CScreen* screen = nullptr) { m_screen = screen; }
-    ~TestView() override { m_screen = nullptr; }
-    void Release() override {}
-};
-
-class RouteLabelTest : public qortest::PlatformTest {
+class RouteLabelTest : public qortest::RoutesViewTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_registry.reset(new qortest::ScopedRegistry());
-        m_view.reset(new TestView(&m_screen));
-        qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
-    }
-    void TearDown() override
-    {
-        qorImpl::SDK::SetCurrentMapView(nullptr, false);
-        m_view.reset();
-        m_registry.reset();
-        PlatformTest::TearDown();
-    }
-    TRoutes& Routes() { return *m_view->RoutesCollection(); }
-    // Shows the route in the view, labelled with text unless it is empty.
-    void Show(const pz::shared_ptr<FakeRouteSys>& route, const char16_t* text = u"label")
-    {
-        TRoutes::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-        entry.m_labelText = pz::StringW(text);
-        Routes().Add(entry);
-    }
     pz::shared_ptr<CRouteLabelDataProvider> Provider(const pz::shared_ptr<FakeRouteSys>& route)
     {
         pz::shared_ptr<CRouteLabelDataProvider> provider = pz::make_shared<CRouteLabelDataProvider>(route);
@@ -82,10 +39,6 @@ protected:
             xs.push_back(label->GetPos().x);
         return xs;
     }
-
-    DpiScreen m_screen;
-    std::unique_ptr<qortest::ScopedRegistry> m_registry;
-    std::unique_ptr<TestView> m_view;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -216,9 +169,7 @@ TEST_F(RouteLabelTest, RoutesThatAreNoSiblingsShareNothing)
         auto own = FakeRouteSys::Make({{1, 400}, {2, 400}});
         auto other = FakeRouteSys::Make({{1, 400}, {2, 400}});
         Show(own);
-        TRoutes::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(other);
-        entry.m_labelText = pz::StringW(u"other");
+        TRoutes::TRoute entry = Entry(other, u"other");
         c.spoil(*other, entry);
         Routes().Add(entry);
         auto provider = Provider(own);
@@ -230,8 +181,7 @@ TEST_F(RouteLabelTest, RoutesThatAreNoSiblingsShareNothing)
     auto own = FakeRouteSys::Make({{1, 400}});
     auto other = FakeRouteSys::Make({{1, 400}});
     Show(own);
-    TRoutes::TRoute entry;
-    entry.m_route = pz::make_shared<qorImpl::CRoute>(other);
+    TRoutes::TRoute entry = Entry(other, u"");
     entry.m_labelIcons = pz::make_shared<TRoutes::TIcons>(TRoutes::TIcons{pz::make_shared<icon::CProtofileIcon>()});
     Routes().Add(entry);
     EXPECT_EQ(Provider(own)->GetSiblings().size(), 1u);
@@ -432,9 +382,7 @@ TEST_F(RouteLabelTest, ItemsReadTheCurrentViewAtEachCall)
 
     auto first = pz::make_shared<icon::CProtofileIcon>();
     auto second = pz::make_shared<icon::CProtofileIcon>();
-    TRoutes::TRoute entry;
-    entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-    entry.m_labelText = pz::StringW(u"11 min");
+    TRoutes::TRoute entry = Entry(route, u"11 min");
     entry.m_labelIcons = pz::make_shared<TRoutes::TIcons>(TRoutes::TIcons{first, second});
     Routes().Add(entry);
     EXPECT_EQ(std::u16string(label->GetText()), u"11 min") << "no rebuild needed";
@@ -500,9 +448,7 @@ TEST_F(RouteLabelTest, RenderSettingsOverrideTheStyleWhenSet)
         {{0, 0, 0, -1.0}, 11, 22, 0x33u, 0x44u},
     };
     for (const auto& c : cases) {
-        TRoutes::TRoute entry;
-        entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
-        entry.m_labelText = pz::StringW(u"label");
+        TRoutes::TRoute entry = Entry(route, u"label");
         entry.m_renderSettings = pz::make_shared<TRoutes::TRenderSettings>(c.settings);
         Routes().Add(entry);
         TSymbolProperties out = style;

@@ -10,31 +10,9 @@
 #include <Sphere/Labels/LabelRecords.h>
 
 #include <Platform/STL/stl_algo.h>
+#include <Platform/Threads/ReadWriteThreadSafe.h>
 
 namespace {
-
-// Holds one kind of hold of a reader/writer lock for its scope.
-class TReadHold {
-public:
-    explicit TReadHold(pz::ReadWriteSync& lock) : m_lock(lock) { m_lock.LockForRead(); }
-    ~TReadHold() { m_lock.Unlock(); }
-    TReadHold(const TReadHold&) = delete;
-    TReadHold& operator=(const TReadHold&) = delete;
-
-private:
-    pz::ReadWriteSync& m_lock;
-};
-
-class TWriteHold {
-public:
-    explicit TWriteHold(pz::ReadWriteSync& lock) : m_lock(lock) { m_lock.LockForWrite(); }
-    ~TWriteHold() { m_lock.Unlock(); }
-    TWriteHold(const TWriteHold&) = delete;
-    TWriteHold& operator=(const TWriteHold&) = delete;
-
-private:
-    pz::ReadWriteSync& m_lock;
-};
 
 // A first stretch that ends at a shared link is labelled only beyond this share of the route.
 constexpr double kFirstStretchMinShare = 0.1;
@@ -114,7 +92,8 @@ qorImpl::CRoutesCollection* CRouteLabelDataProvider::CurrentRoutes()
 
 void CRouteLabelDataProvider::BuildQtree()
 {
-    TWriteHold hold(m_lock);
+    pz::ReadWriteThreadSafe::PRWSync hold;
+    hold.LockForWrite(m_lock);
     Rebuild();
 }
 
@@ -201,7 +180,8 @@ void CRouteLabelDataProvider::CheckSiblingsConfig(bool force)
     const pz::shared_ptr<CRouteSys> own = m_route.lock();
     const pz::vector<qorImpl::CRoutesCollection::TRoute> entries = routes->GetRoutes();
     if (!force) {
-        TReadHold hold(m_lock);
+        pz::ReadWriteThreadSafe::PRWSync hold;
+        hold.LockForRead(m_lock);
         size_t found = 0;
         bool missing = false;
         for (const qorImpl::CRoutesCollection::TRoute& entry : entries) {
@@ -217,7 +197,8 @@ void CRouteLabelDataProvider::CheckSiblingsConfig(bool force)
         if (!missing && found == m_siblings.size())
             return;
     }
-    TWriteHold hold(m_lock);
+    pz::ReadWriteThreadSafe::PRWSync hold;
+    hold.LockForWrite(m_lock);
     m_siblings.clear();
     for (const qorImpl::CRoutesCollection::TRoute& entry : entries)
         if (const pz::shared_ptr<CRouteSys> sibling = QualifyingRoute(entry, own.get()))
@@ -237,7 +218,8 @@ bool CRouteLabelDataProvider::IsTileCached(dp::TTileId id, dp::TTileId& best)
     CheckSiblingsConfig(false);
     const uint32 asked = uint32(id);
     const uint32 root = qttools::TTileIdOps::BuildParentId(asked, 0);
-    TReadHold hold(m_lock);
+    pz::ReadWriteThreadSafe::PRWSync hold;
+    hold.LockForRead(m_lock);
     if (m_tiles.find(root) == m_tiles.end()) {
         best = 0;
         return false;
@@ -250,7 +232,8 @@ dp::TTilePtr CRouteLabelDataProvider::CreateTile(dp::TTileId id)
 {
     const uint32 key = uint32(id);
     {
-        TReadHold hold(m_lock);
+        pz::ReadWriteThreadSafe::PRWSync hold;
+        hold.LockForRead(m_lock);
         auto entry = m_tiles.find(key);
         if (entry != m_tiles.end()) {
             pz::ThreadSyncLock store(m_tileSync);
@@ -260,7 +243,8 @@ dp::TTilePtr CRouteLabelDataProvider::CreateTile(dp::TTileId id)
         }
     }
     // A tile without labels: the table grows, which the readers must not see half done.
-    TWriteHold hold(m_lock);
+    pz::ReadWriteThreadSafe::PRWSync hold;
+    hold.LockForWrite(m_lock);
     pz::shared_ptr<TTile>& tile = m_tiles[key];
     if (!tile)
         tile = pz::make_shared<TTile>(dp::TTileId(key), this);
@@ -274,7 +258,8 @@ void CRouteLabelDataProvider::Process(dp::TTilePtr tile, const pz::BinMem& data)
     if (!labels || !labels->m_items.empty())
         return;
     const pz::Envelope<int> envelope = tile->GetTileEnvelope();
-    TReadHold hold(m_lock);
+    pz::ReadWriteThreadSafe::PRWSync hold;
+    hold.LockForRead(m_lock);
     for (const pz::shared_ptr<CLabel>& label : m_labels) {
         const pz::Vec2<int>& p = label->m_pos;
         if (envelope.left <= p.x && p.x < envelope.right && envelope.top <= p.y && p.y < envelope.bottom)
@@ -322,13 +307,15 @@ pz::StringA CRouteLabelDataProvider::GetType() const
 
 pz::vector<pz::shared_ptr<CRouteLabelDataProvider::CLabel>> CRouteLabelDataProvider::GetLabels() const
 {
-    TReadHold hold(m_lock);
+    pz::ReadWriteThreadSafe::PRWSync hold;
+    hold.LockForRead(m_lock);
     return m_labels;
 }
 
 pz::vector<pz::shared_ptr<const CRouteSys>> CRouteLabelDataProvider::GetSiblings() const
 {
-    TReadHold hold(m_lock);
+    pz::ReadWriteThreadSafe::PRWSync hold;
+    hold.LockForRead(m_lock);
     pz::vector<pz::shared_ptr<const CRouteSys>> live;
     for (const pz::weak_ptr<const CRouteSys>& held : m_siblings)
         if (pz::shared_ptr<const CRouteSys> sibling = held.lock())
