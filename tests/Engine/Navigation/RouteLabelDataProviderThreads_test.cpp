@@ -1,10 +1,12 @@
 #include "support/RoutesViewFixture.h"
 #include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Icon/IconImpl.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,47 @@ TEST_F(RouteLabelThreadsTest, TilesAreProcessedWhileTheLabelledRoutesChange)
     EXPECT_EQ(bad.load(), 0);
     const size_t labels = provider->GetLabels().size();
     EXPECT_EQ(labels, 3u);
+}
+
+// A label is a shared item: two readers of it (the labeller and a picker, say) ask for its text
+// and icon while the application changes the route's label; each reads a whole text it was given.
+TEST_F(RouteLabelThreadsTest, TwoReadersOfOneLabelWhileItsTextChanges)
+{
+    auto route = FakeRouteSys::Make({{1, 400}});
+    Show(route, u"12 min");
+    auto provider = pz::make_shared<CRouteLabelDataProvider>(route);
+    provider->CheckSiblingsConfig(true);
+    ASSERT_EQ(provider->GetLabels().size(), 3u);
+    const pz::shared_ptr<CRouteLabelDataProvider::CLabel> label = provider->GetLabels()[0];
+    auto icons = pz::make_shared<qorImpl::CRoutesCollection::TIcons>(
+        qorImpl::CRoutesCollection::TIcons{pz::make_shared<icon::CProtofileIcon>()});
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&]() {
+            while (!stop.load()) {
+                const char16_t* text = label->GetText();
+                const std::u16string copy(text ? text : u"?");
+                if (copy != u"12 min" && copy != u"a much longer label text, 11 min")
+                    ++bad;
+                const icon::CProtofileIcon* icon = label->GetIcon();
+                if (icon && icon != icons->front().get())
+                    ++bad;
+            }
+        });
+    for (int round = 0; round < 2000; ++round) {
+        qorImpl::CRoutesCollection::TRoute entry =
+            Entry(route, round % 2 ? u"12 min" : u"a much longer label text, 11 min");
+        if (round % 2)
+            entry.m_labelIcons = icons;
+        Routes().Add(entry);
+    }
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 } // namespace RouteLabelDataProviderThreads_test

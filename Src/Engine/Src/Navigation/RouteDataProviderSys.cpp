@@ -40,18 +40,33 @@ const char16_t* CRouteLabelDataProvider::CLabel::GetText() const
 {
     const qorImpl::CRoutesCollection* routes = CurrentRoutes();
     const pz::shared_ptr<CRouteSys> route = m_provider->m_route.lock();
-    m_text = routes ? routes->GetLabelText(route.get()) : pz::StringW();
-    return m_text.GetPtr();
+    const pz::StringW text = routes ? routes->GetLabelText(route.get()) : pz::StringW();
+    pz::ThreadSyncLock lock(m_handedSync);
+    // Newest first: the text rarely changes.
+    for (size_t i = m_texts.size(); i-- > 0;)
+        if (m_texts[i]->Compare(text.GetPtr() ? text.GetPtr() : u"") == 0)
+            return m_texts[i]->GetPtr();
+    m_texts.push_back(pz::make_shared<pz::StringW>(text));
+    return m_texts.back()->GetPtr();
 }
 
 const icon::CProtofileIcon* CRouteLabelDataProvider::CLabel::GetIcon() const
 {
     const qorImpl::CRoutesCollection* routes = CurrentRoutes();
     const pz::shared_ptr<CRouteSys> route = m_provider->m_route.lock();
-    m_icons = routes ? routes->GetLabelIcons(route.get()) : pz::shared_ptr<const qorImpl::CRoutesCollection::TIcons>();
-    if (!m_icons || m_icons->empty())
+    const pz::shared_ptr<const qorImpl::CRoutesCollection::TIcons> icons =
+        routes ? routes->GetLabelIcons(route.get()) : pz::shared_ptr<const qorImpl::CRoutesCollection::TIcons>();
+    if (!icons || icons->empty())
         return nullptr;
-    return icon::IIconBase::GetProtofileIcon(m_icons->front().get());
+    {
+        pz::ThreadSyncLock lock(m_handedSync);
+        bool held = false;
+        for (const auto& list : m_iconLists)
+            held = held || list == icons;
+        if (!held)
+            m_iconLists.push_back(icons);
+    }
+    return icon::IIconBase::GetProtofileIcon(icons->front().get());
 }
 
 pz::vector<pz::shared_ptr<qor::IIcon>> CRouteLabelDataProvider::CLabel::GetIcons() const

@@ -35,7 +35,7 @@ public:
 
         pz::Vec2<int> GetPos() const override { return m_pos; }
         // The route's label text in the current view's routes collection; empty without one. Valid
-        // until the next call on this label.
+        // as long as the label.
         const char16_t* GetText() const override;
         // The first label icon when it is a resource icon; null without one.
         const icon::CProtofileIcon* GetIcon() const override;
@@ -52,9 +52,12 @@ public:
         const CRouteLabelDataProvider* m_provider;
 
     private:
-        // What GetText and GetIcon last handed out, kept alive for the caller.
-        mutable pz::StringW m_text;
-        mutable pz::shared_ptr<const pz::vector<pz::shared_ptr<qor::IIcon>>> m_icons;
+        // What GetText and GetIcon handed out. Another reader of the label may still be copying an
+        // earlier text or using an earlier icon, so a new one is added only when the route's label
+        // changed and none is dropped before the label (a rebuild makes new labels).
+        mutable pz::ThreadSync m_handedSync;
+        mutable pz::vector<pz::shared_ptr<pz::StringW>> m_texts;
+        mutable pz::vector<pz::shared_ptr<const pz::vector<pz::shared_ptr<qor::IIcon>>>> m_iconLists;
     };
 
     // A level-0 tile of labels, filled once by Process.
