@@ -115,6 +115,11 @@ int COverlayCollection::RemoveOverlayByIndex(int index)
 {
     if (!ListIndexInside(index, m_overlays.size()))
         return -12;
+    return DropEntry(index);
+}
+
+int COverlayCollection::DropEntry(int index)
+{
     // Asked while the entry still holds the manager: the service keeps it, and the overlay can
     // be added again.
     GiveBack(m_overlays[size_t(index)].first->GetOverlayUid());
@@ -130,12 +135,7 @@ int COverlayCollection::RemoveOverlayByIndex(int index, int categoryUid)
     pz::set<int>& chosen = m_overlays[size_t(index)].second;
     if (chosen.erase(categoryUid) == 0)
         return -11;
-    if (!chosen.empty())
-        return 0;
-    GiveBack(m_overlays[size_t(index)].first->GetOverlayUid());
-    m_overlays.erase(m_overlays.begin() + index);
-    NotifyCollectionUpdated();
-    return 0;
+    return chosen.empty() ? DropEntry(index) : 0;
 }
 
 void COverlayCollection::RemoveAll()

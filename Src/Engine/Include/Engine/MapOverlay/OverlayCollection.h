@@ -55,6 +55,10 @@ public:
 protected:
     using TEntry = pz::pair<pz::shared_ptr<COverlayManager>, pz::set<int>>;
     pz::deque<TEntry> m_overlays;
+
+private:
+    // Tells the service, erases the entry at a valid index and notifies; 0.
+    int DropEntry(int index);
 };
 
 } // namespace qorImpl
