@@ -5,16 +5,28 @@
 
 namespace qorImpl {
 
+namespace {
+
+// The icon behind an item; none for an item of another implementation.
+const pz::shared_ptr<IOverlayIcon>* IconOf(const qor::IOverlayItem& item)
+{
+    const COverlayItem* ours = dynamic_cast<const COverlayItem*>(&item);
+    return ours ? &ours->GetOverlayIcon() : nullptr;
+}
+
+} // namespace
+
 int COverlayItem::Assign(const qor::IOverlayItem& other)
 {
-    // Every overlay item of the SDK is this class.
-    m_icon = static_cast<const COverlayItem&>(other).m_icon;
+    const pz::shared_ptr<IOverlayIcon>* icon = IconOf(other);
+    m_icon = icon ? *icon : pz::shared_ptr<IOverlayIcon>();
     return 0;
 }
 
 bool COverlayItem::Equals(const qor::IOverlayItem& other) const
 {
-    return m_icon.get() == static_cast<const COverlayItem&>(other).m_icon.get();
+    const pz::shared_ptr<IOverlayIcon>* icon = IconOf(other);
+    return m_icon.get() == (icon ? icon->get() : nullptr);
 }
 
 const qor::IOverlayInfo* COverlayItem::GetOverlayInfo() const
@@ -45,9 +57,8 @@ qor::String COverlayItem::GetPreviewUrl(const qor::SizeType<int>& size) const
 
 int COverlayItemPosition::Assign(const qor::IOverlayItemPosition& other)
 {
-    const COverlayItemPosition& from = static_cast<const COverlayItemPosition&>(other);
-    m_item = from.m_item;
-    m_distance = from.m_distance;
+    m_item.Assign(other.GetOverlayItem());
+    m_distance = other.GetDistance();
     return 0;
 }
 
