@@ -64,6 +64,20 @@ TEST_F(OverlayTimerTest, AllManagersShareOneTimerThatStopsWithTheLast)
     EXPECT_EQ(third->m_Requests, 1);
 }
 
+// Stopping the main timer (as the SDK's shut-down does) drops its registrations; a manager that
+// outlives it must not leave the ones made after the restart without ticks.
+TEST_F(OverlayTimerTest, ManagerMadeAfterMainTimerRestartTicksAgain)
+{
+    auto survivor = pz::make_shared<FakeOverlayManager>();
+    pz::Platform::StopMainTimer();
+    ASSERT_NE(pz::Platform::GetMainTimer(true), nullptr);
+    auto later = pz::make_shared<FakeOverlayManager>();
+    EXPECT_EQ(later->Timer(), survivor->Timer());
+    TickAfterPeriod();
+    EXPECT_EQ(later->m_Requests, 1);
+    EXPECT_EQ(survivor->m_Requests, 1);
+}
+
 TEST_F(OverlayTimerTest, NoTimerMadeMeansNoTicks)
 {
     std::optional<FakeOverlayManager> manager;

@@ -29,8 +29,11 @@ COverlayManager::COverlayManager()
         if (!m_timer)
             return; // no memory for a timer: this manager runs without ticks
         m_ServiceTimer = m_timer;
-        m_timer->Start(kServicePeriodMs, false, false);
     }
+    // Also for a shared timer: stopping the main timer (the SDK's shut-down, a start before the
+    // main timer runs) drops its registrations while older managers keep the timer alive. Start
+    // puts it back, or only renews its period when it is still registered.
+    m_timer->Start(kServicePeriodMs, false, false);
     m_timer->RegisterObserver(this);
 }
 

@@ -30,7 +30,8 @@ public:
         bool m_flag = false;
     };
 
-    // Joins the service timer, starting it when no manager holds one.
+    // Joins the service timer, starting it when no manager holds one and starting it again when
+    // the main timer dropped it.
     COverlayManager();
     ~COverlayManager() override;
 
