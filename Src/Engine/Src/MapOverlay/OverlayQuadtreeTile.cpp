@@ -18,6 +18,27 @@ namespace overlay_quadtree_tile {
 constexpr uint32 kNotNear = 0xFFFFFFFF;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// Half away from zero, inline: libm's lroundf per angle was a tenth of a search. Exact for a
+// float's value, which a double holds with room to spare. An angle of the overlay's data that no
+// int holds (NaN too) counts as 0 rather than overflowing.
+int RoundHalfAway(float angle)
+{
+    const double value = angle;
+    if (!(std::fabs(value) < 2147483647.0))
+        return 0;
+    return int(value < 0.0 ? value - 0.5 : value + 0.5);
+}
+
+// The course in whole degrees, once per tile: false when no direction is known.
+bool Heading(const CNavigationSys* navigation, int& heading)
+{
+    double radians = 0.0;
+    if (!navigation || !navigation->GetGpsDirection(radians))
+        return false;
+    heading = int(std::lround(radians * kDegreesPerRadian));
+    return true;
+}
+
 // The item's directions in whole degrees, turned to face the course when the item asks so;
 // their number.
 uint32 AlarmDirections(const IOverlayIcon& icon, int (&out)[2])
@@ -27,7 +48,7 @@ uint32 AlarmDirections(const IOverlayIcon& icon, int (&out)[2])
         return 0;
     const uint32 count = record->count < 2 ? record->count : 2;
     for (uint32 i = 0; i < count; ++i) {
-        out[i] = int(std::lround(record->angle[i]));
+        out[i] = RoundHalfAway(record->angle[i]);
         if (icon.IsAlarmOppositeToGPS())
             out[i] = (out[i] + 180) % 360;
     }
@@ -36,13 +57,11 @@ uint32 AlarmDirections(const IOverlayIcon& icon, int (&out)[2])
 
 // Straight ahead of the position: its distance when a direction of the item lies within the
 // field of view of the heading, kNotNear otherwise.
-uint32 DistanceAhead(const CNavigationSys* navigation, const pz::Vec2<int>& position, const int* directions,
-                     uint32 count, int fieldOfView)
+uint32 DistanceAhead(const CNavigationSys* navigation, bool hasHeading, int heading, const pz::Vec2<int>& position,
+                     const int* directions, uint32 count, int fieldOfView)
 {
-    double radians = 0.0;
-    if (!navigation || !navigation->CheckInGPSView(position) || !navigation->GetGpsDirection(radians))
+    if (!navigation || !navigation->CheckInGPSView(position) || !hasHeading)
         return kNotNear;
-    const int heading = int(std::lround(radians * kDegreesPerRadian));
     for (uint32 i = 0; i < count; ++i) {
         const int apart = std::abs(directions[i] - heading);
         if ((apart < 360 - apart ? apart : 360 - apart) < fieldOfView)
@@ -75,6 +94,9 @@ bool COverlayQuadtreeTile::SearchAlarms(qorImpl::IAlarmServiceCore* alarmService
     const uint32 alongRoute = params ? params->GetAlongRouteRadius() : 0;
     qorImpl::CNavigationService* service = qorImpl::SDK::GetNavigationService();
     CNavigationSys* navigation = service ? service->GetNavigationSys() : nullptr;
+    const double alarmDistance = alarmService->GetAlarmDistance();
+    int heading = 0;
+    const bool hasHeading = Heading(navigation, heading);
 
     for (const pz::shared_ptr<IOverlayIcon>& icon : m_icons) {
         if (!icon || !icon->IsAlarming())
@@ -110,10 +132,11 @@ bool COverlayQuadtreeTile::SearchAlarms(qorImpl::IAlarmServiceCore* alarmService
             if (routeAlarms)
                 distance = routeAlarms->IsAlarmPointNearRoute(position, radius, routeDirections, count, fieldOfView);
         } else {
-            distance = DistanceAhead(navigation, position, directions, count, int(icon->GetAlarmFOV(false)));
+            distance = DistanceAhead(navigation, hasHeading, heading, position, directions, count,
+                                     int(icon->GetAlarmFOV(false)));
         }
 
-        if (double(distance) > double(impact) + alarmService->GetAlarmDistance())
+        if (double(distance) > double(impact) + alarmDistance)
             continue;
         if (!alarmService->AddOverlayItem(icon, int(distance)))
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
