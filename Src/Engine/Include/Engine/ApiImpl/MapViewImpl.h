@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/InfoTool.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
+#include <Engine/ApiImpl/RoutesCollection.h>
 #include <Renderer/IFontRenderer.h>
 #include <Sphere/IViewListener.h>
 
@@ -232,6 +233,8 @@ public:
 
     CMapView* GetParentView() { return this; }
     TRenderState* GetRenderState() const { return m_renderState.get(); }
+    // The routes the view shows; owned by the view.
+    CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
 
 protected:
@@ -252,6 +255,7 @@ protected:
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
+    CRoutesCollection m_routes;
 
 private:
     // Places the camera of a new attachment: the state saved at the detach, when the camera was
