@@ -386,7 +386,8 @@ TEST_F(MapViewTransforms, ClippingAreaWithinTheViewsOwn)
     EXPECT_EQ(m_view->SetClippingArea({0.25f, 0.f, 0.5f, 0.5f}), 0);
     EXPECT_EQ(view.scissor, (std::vector<float>{0.25f, 0.f, 0.5f, 0.5f}));
     const qor::RectType<float> outside[] = {
-        {0.2499f, 0.f, 0.25f, 0.25f}, {0.25f, 0.f, 0.5001f, 0.25f}, {0.3f, 0.25f, 0.1f, 0.2501f}, {0.3f, -0.0001f, 0.1f, 0.1f}};
+        {0.2499f, 0.f, 0.25f, 0.25f}, {0.25f, 0.f, 0.5001f, 0.25f}, {0.3f, 0.25f, 0.1f, 0.2501f}, {0.3f, -0.0001f, 0.1f, 0.1f},
+        {std::nanf(""), 0.f, 0.1f, 0.1f}, {0.3f, 0.f, 0.1f, std::nanf("")}};
     for (const qor::RectType<float>& area : outside) {
         view.scissor.clear();
         EXPECT_EQ(m_view->SetClippingArea(area), -15) << area.x << "," << area.y << "," << area.width << "," << area.height;

@@ -167,7 +167,8 @@ int CMapView::SetClippingArea(const qor::RectType<float>& area)
     if (!IsValid())
         return -15;
     const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
-    if (left < m_area[0] || right > m_area[2] || top < m_area[1] || bottom > m_area[3])
+    // Asked as "inside" so that a NaN, which no frame could cut by, is refused too.
+    if (!(left >= m_area[0] && right <= m_area[2] && top >= m_area[1] && bottom <= m_area[3]))
         return -15;
     m_view->SetScissorTestOffsets(area.x, area.y, area.width, area.height);
     return 0;
