@@ -224,11 +224,6 @@ public:
 class CameraMapView : public qortest::StyledMapView {
 public:
     using qortest::StyledMapView::StyledMapView;
-    pz::shared_ptr<IView> Swap(pz::shared_ptr<IView> view)
-    {
-        std::swap(m_view, view);
-        return view;
-    }
     // The public entry points the deferred calls replay through.
     int SetZoomLevel(const qor::XyType<int>& xy, int level, int durationMs) override
     {
@@ -327,9 +322,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_real)
-            View().Swap(m_real);
-        m_real.reset();
         m_scripted.reset();
         qorImpl::CNavigationService::RoutesDifferenceSeam() = nullptr;
         m_cameraView.reset();
@@ -340,10 +332,8 @@ protected:
     // Attached to the whole 800 x 600 screen over the scripted view.
     ScriptedView& AttachScripted()
     {
-        qorImpl::CScreen* screen = MakeScreen(m_host);
-        EXPECT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
         m_scripted = pz::make_shared<ScriptedView>(m_sphereCamera, m_cameraView);
-        m_real = View().Swap(m_scripted);
+        AttachOver(m_scripted, {0.f, 0.f, 1.f, 1.f});
         return *m_scripted;
     }
     RecordingCameraView& Camera3D() { return *m_cameraView; }
@@ -359,7 +349,6 @@ protected:
 
     pz::shared_ptr<Camera> m_sphereCamera;
     pz::shared_ptr<RecordingCameraView> m_cameraView;
-    pz::shared_ptr<IView> m_real;
     pz::shared_ptr<ScriptedView> m_scripted;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -77,12 +78,6 @@ private:
 class TransformedMapView : public qortest::StyledMapView {
 public:
     using qortest::StyledMapView::StyledMapView;
-    // Puts view in place of the scene view and answers the one it replaced.
-    pz::shared_ptr<IView> Swap(pz::shared_ptr<IView> view)
-    {
-        std::swap(m_view, view);
-        return view;
-    }
     const float* Area() const { return m_area; }
 };
 
@@ -96,9 +91,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_real)
-            View().Swap(m_real);
-        m_real.reset();
         m_scripted.reset();
         qortest::MapViewTest::TearDown();
     }
@@ -107,12 +99,9 @@ protected:
     // origin at the bottom left, over the scripted view.
     ScriptedView& AttachScripted()
     {
-        qorImpl::CScreen* screen = MakeScreen(m_host);
-        EXPECT_EQ(Attach(*screen, {0.25f, 0.f, 0.5f, 0.5f}), 0);
-        pz::shared_ptr<ScriptedView> scripted = pz::make_shared<ScriptedView>();
-        m_real = View().Swap(scripted);
-        m_scripted = scripted;
-        return *scripted;
+        m_scripted = pz::make_shared<ScriptedView>();
+        AttachOver(m_scripted, {0.25f, 0.f, 0.5f, 0.5f});
+        return *m_scripted;
     }
     // Corners left at lonLeft, right at lonRight (degrees), latitudes 10 at the top and -10 at the
     // bottom of the viewport.
@@ -126,7 +115,6 @@ protected:
     // The areas of the whole view spanning lonLeft to lonRight.
     std::vector<struct Area> WholeViewAreas(ScriptedView& view, double lonLeft, double lonRight);
 
-    pz::shared_ptr<IView> m_real;
     pz::shared_ptr<ScriptedView> m_scripted;
 };
 
@@ -181,7 +169,9 @@ TEST(MapViewRounding, HalfAwayFromZero)
     const struct {
         double in;
         int out;
-    } cases[] = {{10.5, 11}, {-10.5, -11}, {10.49, 10}, {-10.49, -10}, {0.5, 1}, {-0.5, -1}, {-0.4, 0}, {0.0, 0}};
+    } cases[] = {{10.5, 11}, {-10.5, -11}, {10.49, 10}, {-10.49, -10}, {0.5, 1}, {-0.5, -1}, {-0.4, 0}, {0.0, 0},
+                 // A point near the camera plane projects far off any int; a NaN coordinate stays NaN.
+                 {3e9, 2147483647}, {-3e9, -2147483647 - 1}, {2147483646.6, 2147483647}, {std::nan(""), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(qorImpl::CMapView::RoundHalfAway(c.in), c.out) << c.in;
 }
@@ -192,7 +182,7 @@ TEST_F(MapViewTransforms, ProjectionsRoundHalfAwayFromZero)
     const struct {
         double x, y;
         int rx, ry;
-    } cases[] = {{10.5, -10.5, 11, -11}, {-0.6, 0.4, -1, 0}, {399.5, -0.5, 400, -1}};
+    } cases[] = {{10.5, -10.5, 11, -11}, {-0.6, 0.4, -1, 0}, {399.5, -0.5, 400, -1}, {5e9, -5e9, 2147483647, -2147483647 - 1}};
     for (const auto& c : cases) {
         view.screenOut = {c.x, c.y};
         qor::XyType<int> out{};
@@ -383,7 +373,8 @@ TEST_F(MapViewTransforms, ClippingAreaWithinTheViewsOwn)
     EXPECT_EQ(m_view->SetClippingArea({0.25f, 0.f, 0.5f, 0.5f}), 0);
     EXPECT_EQ(view.scissor, (std::vector<float>{0.25f, 0.f, 0.5f, 0.5f}));
     const qor::RectType<float> outside[] = {
-        {0.2499f, 0.f, 0.25f, 0.25f}, {0.25f, 0.f, 0.5001f, 0.25f}, {0.3f, 0.25f, 0.1f, 0.2501f}, {0.3f, -0.0001f, 0.1f, 0.1f}};
+        {0.2499f, 0.f, 0.25f, 0.25f}, {0.25f, 0.f, 0.5001f, 0.25f}, {0.3f, 0.25f, 0.1f, 0.2501f}, {0.3f, -0.0001f, 0.1f, 0.1f},
+        {std::nanf(""), 0.f, 0.1f, 0.1f}, {0.3f, 0.f, 0.1f, std::nanf("")}};
     for (const qor::RectType<float>& area : outside) {
         view.scissor.clear();
         EXPECT_EQ(m_view->SetClippingArea(area), -15) << area.x << "," << area.y << "," << area.width << "," << area.height;
@@ -461,6 +452,8 @@ TEST_F(MapViewTransforms, CursorSetBeforeTheDeferredAttachFollowsIt)
     ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
     EXPECT_EQ(m_view->SetCursorScreenPosition({10, 20}), 0);
     EXPECT_EQ(m_view->SetCursorScreenPosition({30, 40}), 0);
+    // Refused once it runs, but the frame's answer stays the attach's.
+    EXPECT_EQ(m_view->SetCursorScreenPosition({100000, 40}), 0);
     qor::XyType<int> at{};
     EXPECT_EQ(m_view->GetCursorScreenPosition(at), -13);
     EXPECT_EQ(screen->Render(), 0);

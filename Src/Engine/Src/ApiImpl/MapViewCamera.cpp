@@ -191,6 +191,8 @@ pz::shared_ptr<C3DCameraView> CMapView::CameraView() const
 
 bool CMapView::DeferUntilInitialised(pz::procedure<int> replay)
 {
+    // Each replay answers 0: the screen's frame reports the deferred attach's result, which a
+    // replayed call must not replace.
     if (m_screen == nullptr || !m_screen->HasRenderThreadWork())
         return false;
     return AddDelayedInitBatch(std::move(replay));
@@ -447,7 +449,7 @@ int CMapView::SetZoomLevel(const qor::XyType<int>& xy, int level, int durationMs
     }
     const qor::XyType<int> copy = xy;
     DeferUntilInitialised(pz::procedure<int>([this, copy, level, durationMs] {
-        return SetZoomLevel(copy, level, durationMs);
+        return SetZoomLevel(copy, level, durationMs), 0;
     }));
     return 0;
 }
@@ -590,7 +592,7 @@ int CMapView::SetCamera(const qor::ICamera& camera)
     std::shared_ptr<const CCamera> held = engineCamera != nullptr ? engineCamera->weak_from_this().lock() : nullptr;
     if (!held)
         return -15;
-    return DeferUntilInitialised(pz::procedure<int>([this, held] { return SetCamera(*held); })) ? 0 : -2;
+    return DeferUntilInitialised(pz::procedure<int>([this, held] { return SetCamera(*held), 0; })) ? 0 : -2;
 }
 
 void CMapView::SkipAnimation(bool jumpToDestination)

@@ -76,9 +76,11 @@ int CMapView::SetCursorScreenPosition(const qor::XyType<int>& pos)
         m_view->SetForceUpdateFlag();
         return 0;
     }
-    // Waiting for a deferred attachment: the move runs behind it on the render thread.
+    // Waiting for a deferred attachment: the move runs behind it on the render thread. The caller
+    // has had its answer; the batch answers 0 so that the screen's frame reports the attach's result,
+    // which a refused cursor must not replace.
     const qor::XyType<int> copy = pos;
-    return DeferUntilInitialised(pz::procedure<int>([this, copy] { return SetCursorScreenPosition(copy); })) ? 0 : -2;
+    return DeferUntilInitialised(pz::procedure<int>([this, copy] { return SetCursorScreenPosition(copy), 0; })) ? 0 : -2;
 }
 
 int CMapView::GetCursorScreenPosition(qor::XyType<int>& pos) const

@@ -7,11 +7,13 @@
 #include <API/Geometry.h>
 #include <API/List.h>
 #include <API/MapViewListener.h>
+#include <API/Route.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/InfoTool.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
+#include <Engine/ApiImpl/RoutesCollection.h>
 #include <Renderer/IFontRenderer.h>
 #include <Sphere/IViewListener.h>
 
@@ -35,7 +37,6 @@ class IGeographicArea;
 class ILandmark;
 class IProgressListener;
 class IRectangleGeographicArea;
-class IRoute;
 enum EViewOnlineServiceType : int;
 // 0 the whole routes, 1 where they differ.
 enum ERouteDisplayMode : int;
@@ -264,7 +265,8 @@ public:
     int TransformScreenToWgs(qor::IList<qor::IRectangleGeographicArea>& out, const qor::RectType<int>& rect) const;
     pz::Vec2<int> TransformScreenToMap(const pz::Vec2<int>& point) const;
     pz::Vec2<int> TransformMapToScreen(const pz::Vec2<int>& point) const;
-    // trunc(v + 0.5) for v >= 0, trunc(v - 0.5) below: -10.5 gives -11.
+    // trunc(v + 0.5) for v >= 0, trunc(v - 0.5) below: -10.5 gives -11. Beyond int's range it
+    // saturates; NaN gives 0.
     static int RoundHalfAway(double v);
     // The globe's world-to-screen and screen-to-world factors.
     TFactor GetWTS() const;
@@ -324,6 +326,8 @@ public:
 
     CMapView* GetParentView() { return this; }
     TRenderState* GetRenderState() const { return m_renderState.get(); }
+    // The routes the view shows; owned by the view.
+    CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
 
 protected:
@@ -346,6 +350,7 @@ protected:
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
+    CRoutesCollection m_routes;
 
 private:
     // Places the camera of a new attachment: the state saved at the detach, when the camera was

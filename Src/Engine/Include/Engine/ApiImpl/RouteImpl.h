@@ -1,7 +1,7 @@
 #pragma once
-// qorImpl::CRoute: the engine object behind an API route. Stand-in until the route API lands
-// here: a route has no live route object and no area yet. The map view centres on routes through
-// the queries below; their owner replaces the bodies in this file.
+// Stand-in for the engine object behind a public route until routes land here: it holds the live
+// route object, which may be gone or not made yet, and has no area yet. The map view centres on
+// routes through the queries below. Its owner grows the route's queries here.
 #include <API/GeographicArea.h>
 #include <API/Route.h>
 #include <Engine/Navigation/RouteSys.h>
@@ -13,9 +13,18 @@ namespace qorImpl {
 
 class CRoute : public qor::IRoute {
 public:
-    int Assign(const qor::IRoute& other) override { return (void)other, 0; }
-    // The live route object; empty while the route has none.
-    virtual pz::shared_ptr<CRouteSys> GetRoutePtr() const { return {}; }
+    explicit CRoute(pz::shared_ptr<CRouteSys> route = pz::shared_ptr<CRouteSys>()) : m_route(route) {}
+    // Shares the other route's live object; -15 for a route not the engine's.
+    int Assign(const qor::IRoute& other) override
+    {
+        const CRoute* engine = dynamic_cast<const CRoute*>(&other);
+        if (engine == nullptr)
+            return -15;
+        m_route = engine->m_route;
+        return 0;
+    }
+    // The live route object; empty when there is none.
+    virtual pz::shared_ptr<CRouteSys> GetRoutePtr() const { return m_route; }
     // Writes the route's bounding rectangle into area.
     virtual void GetGeographicArea(qor::IGeographicArea& area) const { (void)area; }
     // The envelope (map units) of the route path between points from and to; all zero when the
@@ -24,6 +33,9 @@ public:
     {
         return (void)from, (void)to, pz::Envelope<int>(0);
     }
+
+private:
+    pz::shared_ptr<CRouteSys> m_route;
 };
 
 } // namespace qorImpl
