@@ -250,6 +250,14 @@ class CountedScene : public qor::IScene {
 public:
     explicit CountedScene(int* alive) : m_pAlive(alive) { ++*m_pAlive; }
     ~CountedScene() override { --*m_pAlive; }
+    unsigned int GetCamerasCount() const override { return 0; }
+    qor::ICamera* GetCamera(unsigned int) const override { return nullptr; }
+    void IterateCameras(std::function<bool(qor::ICamera*)>) const override {}
+    std::pair<qor::IMapSceneObject*, int> CreateObject(const qor::IList<qor::SceneObjectData>&) override
+    {
+        return {nullptr, -45};
+    }
+    void IterateObjects(std::function<bool(qor::IMapSceneObject*)>) const override {}
     std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>*,
                                                                 std::shared_ptr<qor::sense::IDataSource>) override
     {

@@ -1,9 +1,29 @@
-// The API camera's stand-in: a new engine camera and where such a camera stands.
+// The API camera over an engine camera of a scene.
 #include <Engine/ApiImpl/CameraImpl.h>
 
+#include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
 #include <Sphere/CCamera.h>
+#include <Sphere/IScene.h>
+#include <Sphere/MainController.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/IO/MemStream.h>
+
+#include <new>
+
+#define CAMERA_LOG(level) pz::LogHelper(pz::Log::level, __FILE__, __LINE__, "E")
 
 namespace qorImpl {
+
+namespace camera_api {
+constexpr int kNoResource = -14;
+constexpr int kNotFound = -11;
+constexpr int kRefused = -15;
+constexpr int kNotWritten = -21;
+constexpr unsigned int kNoId = 0xFFFFFFFFu;
+} // namespace camera_api
 
 CCamera::CCamera() : m_sphereCamera(pz::make_shared<Camera>()) {}
 
@@ -11,6 +31,115 @@ const pz::Vec3<double>& CCamera::GetDefCameraPosition()
 {
     static const pz::Vec3<double> position = Camera().GetPosition();
     return position;
+}
+
+int CCamera::InitInstance(const qor::IScene& scene)
+{
+    m_pMainController = SDK::GetSphereRender(true).first;
+    if (!m_pMainController)
+        return camera_api::kNoResource;
+    const CScene* api = dynamic_cast<const CScene*>(&scene);
+    m_nSceneId = api ? api->GetId() : camera_api::kNoId;
+    const pz::shared_ptr<::IScene> engine = api ? m_pMainController->GetScene(m_nSceneId).first : pz::shared_ptr<::IScene>();
+    if (!engine) {
+        m_pMainController.reset();
+        return camera_api::kNotFound;
+    }
+    ::IScene::TCameraResult made =
+        engine->CreateCamera(pz::Vec3<double>(0.0, 0.0, 1.0), pz::Quat<float>(0.0f, 0.0f, 0.0f, 1.0f), u"DefaultCamName");
+    if (made.first) {
+        m_sphereCamera = made.first;
+        m_sphereCamera->SetCustomData(this);
+        m_nCameraId = static_cast<unsigned int>(made.second);
+    }
+    const int code = made.second >= 1 ? 0 : SDK::GetQorFromSphereError(made.second);
+    if (code) {
+        m_pMainController.reset();
+        return code;
+    }
+    CAMERA_LOG(eInfo).LogA("<%s><%s> Create camera %u", "SDK", PZ_FUNC_NAME, m_nCameraId);
+    return 0;
+}
+
+CCamera::TProduced CCamera::Produce(const qor::IScene& scene)
+{
+    CCamera* camera = new CCamera(pz::shared_ptr<::ICamera>());
+    if (!camera)
+        return {nullptr, camera_api::kNoResource};
+    if (const int code = camera->InitInstance(scene)) {
+        delete camera;
+        return {nullptr, code};
+    }
+    return {camera, 0};
+}
+
+CCamera::~CCamera()
+{
+    if (m_sphereCamera && m_sphereCamera->GetCustomData() == this)
+        m_sphereCamera->SetCustomData(nullptr);
+    // The scene refuses to delete a camera someone else still holds.
+    m_sphereCamera.reset();
+    if (m_pMainController && m_nCameraId != camera_api::kNoId)
+        if (const pz::shared_ptr<::IScene> scene = m_pMainController->GetScene(m_nSceneId).first)
+            scene->DeleteCamera(m_nCameraId);
+}
+
+void CCamera::Release()
+{
+    CAMERA_LOG(eInfo).LogA("<%s><%s> Camera %u deleted", "SDK", PZ_FUNC_NAME, m_nCameraId);
+    if (SDK::IsValid())
+        delete this;
+}
+
+int CCamera::SetPosition(const std::tuple<double, double, double>& position)
+{
+    const pz::Vec3<double> p(std::get<0>(position), std::get<1>(position), std::get<2>(position));
+    return m_sphereCamera && m_sphereCamera->SetPosition(p) ? 0 : camera_api::kRefused;
+}
+
+int CCamera::SetOrientation(const std::tuple<double, double, double, double>& orientation)
+{
+    const pz::Quat<double> q(std::get<0>(orientation), std::get<1>(orientation), std::get<2>(orientation),
+                             std::get<3>(orientation));
+    return m_sphereCamera && m_sphereCamera->SetOrientation(q) ? 0 : camera_api::kRefused;
+}
+
+std::tuple<double, double, double> CCamera::GetPosition() const
+{
+    if (!m_sphereCamera)
+        return std::make_tuple(0.0, 0.0, 0.0);
+    const pz::Vec3<double>& p = m_sphereCamera->GetPosition();
+    return std::make_tuple(p.x, p.y, p.z);
+}
+
+std::tuple<double, double, double, double> CCamera::GetOrientation() const
+{
+    if (!m_sphereCamera)
+        return std::make_tuple(0.0, 0.0, 0.0, 1.0);
+    const pz::Quat<double>& q = m_sphereCamera->GetOrientation();
+    return std::make_tuple(q.x, q.y, q.z, q.w);
+}
+
+int CCamera::SaveCameraState(qor::IDataBuffer& out) const
+{
+    pz::BinMem blob;
+    if (!m_sphereCamera || !m_sphereCamera->SaveCameraStateToBuf(blob))
+        return camera_api::kNotWritten;
+    if (CDataBuffer* engine = dynamic_cast<CDataBuffer*>(&out)) {
+        engine->AttachFrom(blob);
+        return 0;
+    }
+    return out.SetData(blob.GetBuffer(), static_cast<int>(blob.GetSize())) == 0 ? 0 : camera_api::kNotWritten;
+}
+
+int CCamera::RestoreCameraState(const qor::IDataBuffer& in)
+{
+    if (!m_sphereCamera || in.GetSize() <= 0)
+        return camera_api::kRefused;
+    pz::BinMem blob;
+    blob.Write(in.GetBytes(), static_cast<unsigned long>(in.GetSize()));
+    blob.SeekStart();
+    return m_sphereCamera->RestoreCameraStateFromBuf(blob) ? 0 : camera_api::kRefused;
 }
 
 } // namespace qorImpl

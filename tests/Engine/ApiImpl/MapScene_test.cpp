@@ -1,0 +1,275 @@
+// The API scene and camera: cameras counted and enumerated by id through their API objects, the
+// scene's objects enumerated in order, the camera's pose and saved state, the errors of their
+// production, and what their release leaves of the core's scene.
+#include <Engine/ApiImpl/CameraImpl.h>
+#include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Sphere/CCamera.h>
+#include <Sphere/IGraphicObject.h>
+#include <Sphere/IScene.h>
+#include <Sphere/MainController.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/Utils/PlatformThreadData.h>
+
+#include <support/CaptureLog.h>
+#include <support/RecordingSceneObject.h>
+#include <support/SdkObjectTest.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+namespace MapScene_test {
+
+using qorImpl::CCamera;
+using qorImpl::CScene;
+using DataList = qorImpl::CListImpl<qor::SceneObjectData, qor::SceneObjectData>;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class SceneTest : public qortest::SdkObjectTest {
+protected:
+    void SetUp() override
+    {
+        SdkObjectTest::SetUp();
+        m_pController = qorImpl::SDK::GetSphereRender(true).first;
+        ASSERT_TRUE(m_pController);
+        m_pController->InsertIGraphicObjectElementInObjectFactory(
+            const_cast<char16_t*>(u"groundObject"),
+            reinterpret_cast<void*>(&IGraphicObject::createInstance<qortest::RecordingSceneObject>));
+        const CScene::TProduced made = CScene::Produce(false);
+        ASSERT_EQ(made.second, 0);
+        m_pScene = made.first;
+    }
+    void TearDown() override
+    {
+        for (CCamera* c : m_cameras)
+            c->Release();
+        m_cameras.clear();
+        if (m_pScene)
+            m_pScene->Release();
+        m_pController.reset();
+        SdkObjectTest::TearDown();
+    }
+    CCamera* MakeCamera()
+    {
+        const CCamera::TProduced made = CCamera::Produce(*m_pScene);
+        EXPECT_EQ(made.second, 0);
+        if (made.first)
+            m_cameras.push_back(made.first);
+        return made.first;
+    }
+    void ReleaseCamera(CCamera* camera)
+    {
+        m_cameras.erase(std::find(m_cameras.begin(), m_cameras.end(), camera));
+        camera->Release();
+    }
+    pz::shared_ptr<::IScene> Core() const { return m_pController->GetScene(m_pScene->GetId()).first; }
+    std::vector<qor::ICamera*> Visited() const
+    {
+        std::vector<qor::ICamera*> seen;
+        m_pScene->IterateCameras([&](qor::ICamera* c) {
+            seen.push_back(c);
+            return true;
+        });
+        return seen;
+    }
+
+    pz::shared_ptr<MainController> m_pController;
+    CScene* m_pScene = nullptr;
+    std::vector<CCamera*> m_cameras;
+};
+
+TEST_F(SceneTest, CamerasAreFoundByPositionInAscendingIdOrder)
+{
+    std::vector<CCamera*> made;
+    for (int i = 0; i < 7; ++i)
+        made.push_back(MakeCamera());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(made[i]->GetId(), unsigned(i + 1));
+    // Releasing 2, 4, 5 and 6 leaves the ids 1, 3 and 7.
+    for (int i : {1, 3, 4, 5})
+        ReleaseCamera(made[i]);
+    ASSERT_EQ(m_pScene->GetCamerasCount(), 3u);
+    EXPECT_EQ(m_pScene->GetCamera(0), made[0]);
+    EXPECT_EQ(m_pScene->GetCamera(1), made[2]) << "position 1 is camera 3";
+    EXPECT_EQ(m_pScene->GetCamera(2), made[6]);
+    EXPECT_EQ(m_pScene->GetCamera(m_pScene->GetCamerasCount()), nullptr);
+    EXPECT_EQ(Visited(), (std::vector<qor::ICamera*>{made[0], made[2], made[6]}));
+
+    std::vector<qor::ICamera*> seen;
+    m_pScene->IterateCameras([&](qor::ICamera* c) {
+        seen.push_back(c);
+        return seen.size() < 2;
+    });
+    EXPECT_EQ(seen, (std::vector<qor::ICamera*>{made[0], made[2]})) << "the second false stops it";
+}
+
+TEST_F(SceneTest, ACameraTheCoreMadeIsCountedButHasNoApiObject)
+{
+    const ::IScene::TCameraResult core =
+        Core()->CreateCamera(pz::Vec3<double>(0, 0, 1), pz::Quat<float>(0.f, 0.f, 0.f, 1.f), u"coreCam");
+    ASSERT_TRUE(core.first);
+    EXPECT_EQ(m_pScene->GetCamerasCount(), 1u);
+    EXPECT_EQ(m_pScene->GetCamera(0), nullptr);
+    EXPECT_TRUE(Visited().empty());
+
+    // An API camera beside it takes the next id and is the only one visited.
+    CCamera* api = MakeCamera();
+    EXPECT_EQ(api->GetId(), unsigned(core.second + 1));
+    EXPECT_EQ(m_pScene->GetCamera(1), api);
+    EXPECT_EQ(Visited(), (std::vector<qor::ICamera*>{api}));
+}
+
+TEST_F(SceneTest, IterateObjectsVisitsTheApiObjectsInListOrderUntilFalse)
+{
+    DataList none;
+    const std::pair<qor::IMapSceneObject*, int> first = m_pScene->CreateObject(none);
+    const std::pair<qor::IMapSceneObject*, int> second = m_pScene->CreateObject(none);
+    ASSERT_EQ(first.second, 0);
+    ASSERT_EQ(second.second, 0);
+    // An object of the core's own, without an API object, is skipped.
+    unsigned long coreId = 0;
+    ASSERT_TRUE(m_pController->CreateObjectInScene(u"groundObject", m_pScene->GetId(), coreId).first);
+
+    std::vector<qor::IMapSceneObject*> seen;
+    m_pScene->IterateObjects([&](qor::IMapSceneObject* o) {
+        seen.push_back(o);
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<qor::IMapSceneObject*>{first.first, second.first}));
+
+    int calls = 0;
+    m_pScene->IterateObjects([&](qor::IMapSceneObject*) { return ++calls, false; });
+    EXPECT_EQ(calls, 1);
+    first.first->Release();
+    second.first->Release();
+}
+
+TEST_F(SceneTest, ACameraRefusesANotANumberAndKeepsItsPose)
+{
+    CCamera* camera = MakeCamera();
+    EXPECT_EQ(camera->GetPosition(), std::make_tuple(0.0, 0.0, 1.0));
+    EXPECT_EQ(camera->GetOrientation(), std::make_tuple(0.0, 0.0, 0.0, 1.0));
+
+    EXPECT_EQ(camera->SetPosition(std::make_tuple(0.5, 0.25, 1.5)), 0);
+    EXPECT_EQ(camera->GetPosition(), std::make_tuple(0.5, 0.25, 1.5));
+    const std::tuple<double, double, double> refused[] = {{kNaN, 0, 2}, {0, kNaN, 2}, {0, 0, kNaN}};
+    for (const auto& p : refused) {
+        EXPECT_EQ(camera->SetPosition(p), -15);
+        EXPECT_EQ(camera->GetPosition(), std::make_tuple(0.5, 0.25, 1.5));
+    }
+
+    const double h = std::sqrt(0.5);
+    EXPECT_EQ(camera->SetOrientation(std::make_tuple(0.0, 0.0, h, h)), 0);
+    const std::tuple<double, double, double, double> turned = camera->GetOrientation();
+    EXPECT_EQ(camera->SetOrientation(std::make_tuple(0.0, kNaN, 0.0, 1.0)), -15);
+    EXPECT_EQ(camera->GetOrientation(), turned);
+    EXPECT_NEAR(std::get<2>(turned), h, 1e-12);
+    EXPECT_NEAR(std::get<3>(turned), h, 1e-12);
+}
+
+TEST_F(SceneTest, ACameraStateComesBackIntoAnotherCamera)
+{
+    CCamera* from = MakeCamera();
+    CCamera* to = MakeCamera();
+    ASSERT_EQ(from->SetPosition(std::make_tuple(0.1, 0.2, 1.3)), 0);
+    qorImpl::CDataBuffer state;
+    ASSERT_EQ(from->SaveCameraState(state), 0);
+    ASSERT_EQ(state.GetSize(), 65);
+    EXPECT_EQ(static_cast<const unsigned char*>(state.GetBytes())[0], 0x03);
+    EXPECT_EQ(static_cast<const unsigned char*>(state.GetBytes())[64], 0x04);
+
+    EXPECT_EQ(to->RestoreCameraState(state), 0);
+    EXPECT_EQ(to->GetPosition(), std::make_tuple(0.1, 0.2, 1.3));
+    EXPECT_EQ(to->GetOrientation(), from->GetOrientation());
+
+    // A blob cut short is refused and the camera stays.
+    qorImpl::CDataBuffer cut(state.GetBytes(), 20);
+    ASSERT_EQ(to->SetPosition(std::make_tuple(0.0, 0.0, 2.0)), 0);
+    EXPECT_EQ(to->RestoreCameraState(cut), -15);
+    EXPECT_EQ(qorImpl::CDataBuffer().GetSize(), 0);
+    EXPECT_EQ(to->RestoreCameraState(qorImpl::CDataBuffer()), -15);
+    EXPECT_EQ(to->GetPosition(), std::make_tuple(0.0, 0.0, 2.0));
+}
+
+TEST_F(SceneTest, ReleasesDeleteTheCoreCameraAndSceneAndLogAtInfo)
+{
+    std::vector<qortest::LogLine> lines;
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qortest::CaptureHook(&lines));
+    const CScene::TProduced scene = CScene::Produce(true);
+    ASSERT_EQ(scene.second, 0);
+    const unsigned int sceneId = scene.first->GetId();
+    const CCamera::TProduced camera = CCamera::Produce(*scene.first);
+    ASSERT_EQ(camera.second, 0);
+    const unsigned int cameraId = camera.first->GetId();
+    const pz::shared_ptr<::IScene> core = m_pController->GetScene(sceneId).first;
+    ASSERT_TRUE(core);
+    EXPECT_EQ(core->GetCustomData(), scene.first);
+    ASSERT_TRUE(core->GetCamera(cameraId).first);
+
+    camera.first->Release();
+    EXPECT_FALSE(core->GetCamera(cameraId).first);
+    scene.first->Release();
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
+    // The scene manager keeps the core scene, which no longer leads to the released object.
+    EXPECT_EQ(core->GetCustomData(), nullptr);
+
+    const std::string expected[] = {"Create scene " + std::to_string(sceneId), "Create camera " + std::to_string(cameraId),
+                                    "Camera " + std::to_string(cameraId) + " deleted",
+                                    "Scene " + std::to_string(sceneId) + " deleted"};
+    for (const std::string& want : expected) {
+        SCOPED_TRACE(want);
+        int found = 0;
+        for (const qortest::LogLine& line : lines) {
+            const std::string text = qortest::LoggedMessage(line);
+            if (text.find("<SDK>") == std::string::npos || text.size() < want.size() ||
+                text.compare(text.size() - want.size(), want.size(), want) != 0)
+                continue;
+            ++found;
+            EXPECT_EQ(line.level, pz::Log::eInfo);
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
+TEST_F(SceneTest, ProductionWithoutACoreOrAScene)
+{
+    // A scene whose core scene was never made: -11 from the camera and the object.
+    CScene never;
+    DataList none;
+    EXPECT_EQ(CCamera::Produce(never), CCamera::TProduced(nullptr, -11));
+    EXPECT_EQ(qorImpl::CMapSceneObject::Produce(none, never).second, -11);
+    EXPECT_EQ(never.CreateObject(none), (std::pair<qor::IMapSceneObject*, int>(nullptr, -11)));
+
+    // No rendering core at all: -14 from every production.
+    DropRegistry();
+    EXPECT_EQ(CScene::Produce(true), CScene::TProduced(nullptr, -14));
+    EXPECT_EQ(CCamera::Produce(*m_pScene), CCamera::TProduced(nullptr, -14));
+    EXPECT_EQ(qorImpl::CMapSceneObject::Produce(none, *m_pScene).second, -14);
+    EXPECT_EQ(CScene::GetDefaultScene(), nullptr);
+}
+
+TEST_F(SceneTest, TheDefaultSceneIsTheApiObjectOfTheCoresSceneOne)
+{
+    ASSERT_EQ(m_pScene->GetId(), 1u);
+    EXPECT_EQ(CScene::GetDefaultScene(), m_pScene);
+    EXPECT_EQ(CScene::GetDefaultScene(), m_pScene) << "no second scene is made";
+    EXPECT_EQ(m_pController->GetScenes().size(), 1u);
+    // The core's scene 1 stays without an API object once that is released.
+    m_pScene->Release();
+    m_pScene = nullptr;
+    EXPECT_EQ(CScene::GetDefaultScene(), nullptr);
+}
+
+} // namespace MapScene_test
+} // namespace
