@@ -2,6 +2,7 @@
 // scene's objects enumerated in order, the camera's pose and saved state, the errors of their
 // production, and what their release leaves of the core's scene.
 #include <Engine/ApiImpl/CameraImpl.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
@@ -200,6 +201,71 @@ TEST_F(SceneTest, ACameraStateComesBackIntoAnotherCamera)
     EXPECT_EQ(qorImpl::CDataBuffer().GetSize(), 0);
     EXPECT_EQ(to->RestoreCameraState(qorImpl::CDataBuffer()), -15);
     EXPECT_EQ(to->GetPosition(), std::make_tuple(0.0, 0.0, 2.0));
+}
+
+double Length(const qor::ICamera::TPosition& p)
+{
+    return std::sqrt(std::get<0>(p) * std::get<0>(p) + std::get<1>(p) * std::get<1>(p) + std::get<2>(p) * std::get<2>(p));
+}
+
+TEST_F(SceneTest, PlacementsPutTheCameraOnTheGlobeInGeographicTerms)
+{
+    CCamera* camera = MakeCamera();
+    const struct {
+        const char* name;
+        double latitude, longitude, altitude;
+        double x, y, z;
+    } cases[] = {
+        {"on the equator at 0", 0, 0, 0, 1, 0, 0},
+        {"at the north pole", 90, 0, 0, 0, 0, 1},
+        {"90 east, one radius up", 0, 90, 6371000, 0, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qorImpl::CCoordinates point(c.latitude, c.longitude, c.altitude);
+        qor::ICamera::TPosition p;
+        qor::ICamera::TOrientation q;
+        EXPECT_EQ(camera->GeneratePositionAndOrientation(point, p, q), 0);
+        EXPECT_NEAR(std::get<0>(p), c.x, 1e-9);
+        EXPECT_NEAR(std::get<1>(p), c.y, 1e-9);
+        EXPECT_NEAR(std::get<2>(p), c.z, 1e-9);
+        // The setting twin applies the same pose.
+        EXPECT_EQ(camera->SetCameraPosition(point), 0);
+        EXPECT_EQ(camera->GetPosition(), p);
+        EXPECT_EQ(camera->GetOrientation(), q);
+    }
+
+    // Range 0 from a target is the target itself; the position's length grows with the range.
+    const qorImpl::CCoordinates target(0, 0, 0);
+    qor::ICamera::TPosition p;
+    qor::ICamera::TOrientation q;
+    EXPECT_EQ(camera->GeneratePositionAndOrientationTargetCentered(target, std::make_tuple(0.0, 45.0, 0.0), p, q), 0);
+    EXPECT_NEAR(Length(p), 1.0, 1e-9);
+    EXPECT_NEAR(std::get<0>(p), 1.0, 1e-9);
+    EXPECT_EQ(camera->GeneratePositionAndOrientationTargetCentered(target, std::make_tuple(30.0, 60.0, 6371000.0), p, q), 0);
+    EXPECT_NEAR(Length(std::make_tuple(std::get<0>(p) - 1.0, std::get<1>(p), std::get<2>(p))), 1.0, 1e-9)
+        << "one radius from the target";
+
+    // Turning the camera by angles does not move it.
+    const qor::ICamera::TPosition before = camera->GetPosition();
+    EXPECT_EQ(camera->SetCameraOrientation(std::make_tuple(30.0, 20.0, 0.0)), 0);
+    EXPECT_EQ(camera->GetPosition(), before);
+
+    // The camera's own angles turn the relative-to-target pose but keep its position.
+    qor::ICamera::TPosition centred, turned;
+    qor::ICamera::TOrientation centredQ, turnedQ;
+    const qor::ICamera::TAngles targetAngles(10.0, 0.0, 0.0);
+    const qor::ICamera::TOffset offset(0.0, 45.0, 1000.0);
+    camera->GeneratePositionAndOrientationRelativeToCenteredTarget(target, targetAngles, offset, centred, centredQ);
+    camera->GeneratePositionAndOrientationRelativeToTarget(target, targetAngles, offset, std::make_tuple(20.0, 0.0, 0.0),
+                                                           turned, turnedQ);
+    EXPECT_EQ(turned, centred);
+    EXPECT_NE(turnedQ, centredQ);
+    EXPECT_EQ(camera->SetCameraRelativeToTarget(target, targetAngles, offset, std::make_tuple(20.0, 0.0, 0.0)), 0);
+    EXPECT_EQ(camera->GetPosition(), turned);
+    EXPECT_EQ(camera->SetCameraRelativeToCenteredTarget(target, targetAngles, offset), 0);
+    EXPECT_EQ(camera->GetPosition(), centred);
+    EXPECT_EQ(camera->SetCameraTargetCentered(target, offset), 0);
 }
 
 TEST_F(SceneTest, ReleasesDeleteTheCoreCameraAndSceneAndLogAtInfo)

@@ -5,6 +5,10 @@
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Sphere/CCamera.h>
+#include <Sphere/Cartographic.h>
+#include <Sphere/Spherical.h>
+
+#include <API/Coordinates.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
 
@@ -23,6 +27,43 @@ constexpr int kNotFound = -11;
 constexpr int kRefused = -15;
 constexpr int kNotWritten = -21;
 constexpr unsigned int kNoId = 0xFFFFFFFFu;
+
+// Read altitude, latitude, longitude; a scene-object reference is not carried over.
+Cartographic PointOf(const qor::ICoordinates& c)
+{
+    Cartographic out;
+    out.altitude = c.GetAltitude();
+    out.latitude = c.GetLatitude();
+    out.longitude = c.GetLongitude();
+    return out;
+}
+pz::Vec3<double> Vec(const std::tuple<double, double, double>& t)
+{
+    return pz::Vec3<double>(std::get<0>(t), std::get<1>(t), std::get<2>(t));
+}
+// (heading, pitch, range) as the engine's (longitude, latitude, radius).
+Spherical OffsetOf(const std::tuple<double, double, double>& t)
+{
+    Spherical out;
+    out.longitude = std::get<0>(t);
+    out.latitude = std::get<1>(t);
+    out.radius = std::get<2>(t);
+    return out;
+}
+// Runs generate over a fresh pose (orientation the identity) and writes it out.
+template <class F>
+int Generated(const pz::shared_ptr<::ICamera>& camera, qor::ICamera::TPosition& position,
+              qor::ICamera::TOrientation& orientation, F generate)
+{
+    if (!camera)
+        return 0;
+    pz::Vec3<double> p(0.0, 0.0, 0.0);
+    pz::Quat<double> q(0.0, 0.0, 0.0, 1.0);
+    generate(*camera, p, q);
+    position = std::make_tuple(p.x, p.y, p.z);
+    orientation = std::make_tuple(q.x, q.y, q.z, q.w);
+    return 0;
+}
 } // namespace camera_api
 
 CCamera::CCamera() : m_sphereCamera(pz::make_shared<Camera>()) {}
@@ -140,6 +181,99 @@ int CCamera::RestoreCameraState(const qor::IDataBuffer& in)
     blob.Write(in.GetBytes(), static_cast<unsigned long>(in.GetSize()));
     blob.SeekStart();
     return m_sphereCamera->RestoreCameraStateFromBuf(blob) ? 0 : camera_api::kRefused;
+}
+
+int CCamera::GeneratePositionAndOrientation(const qor::ICoordinates& point, TPosition& position,
+                                            TOrientation& orientation) const
+{
+    const Cartographic c = camera_api::PointOf(point);
+    return camera_api::Generated(m_sphereCamera, position, orientation, [&](::ICamera& camera, pz::Vec3<double>& p,
+                                                                           pz::Quat<double>& q) {
+        camera.GeneratePositionAndOrientation(c, p, q);
+    });
+}
+
+int CCamera::GeneratePositionAndOrientation(const qor::ICoordinates& point, const TAngles& angles, TPosition& position,
+                                            TOrientation& orientation) const
+{
+    const Cartographic c = camera_api::PointOf(point);
+    return camera_api::Generated(m_sphereCamera, position, orientation, [&](::ICamera& camera, pz::Vec3<double>& p,
+                                                                           pz::Quat<double>& q) {
+        camera.GeneratePositionAndOrientation(c, camera_api::Vec(angles), p, q);
+    });
+}
+
+int CCamera::SetCameraPosition(const qor::ICoordinates& point)
+{
+    if (m_sphereCamera)
+        m_sphereCamera->SetCameraPosition(camera_api::PointOf(point));
+    return 0;
+}
+
+int CCamera::SetCameraOrientation(const TAngles& angles)
+{
+    if (m_sphereCamera)
+        m_sphereCamera->SetCameraOrientation(camera_api::Vec(angles));
+    return 0;
+}
+
+int CCamera::GeneratePositionAndOrientationTargetCentered(const qor::ICoordinates& target, const TOffset& offset,
+                                                          TPosition& position, TOrientation& orientation) const
+{
+    const Cartographic c = camera_api::PointOf(target);
+    return camera_api::Generated(m_sphereCamera, position, orientation, [&](::ICamera& camera, pz::Vec3<double>& p,
+                                                                           pz::Quat<double>& q) {
+        camera.GeneratePositionAndOrientationTargetCentered(c, camera_api::OffsetOf(offset), p, q);
+    });
+}
+
+int CCamera::SetCameraTargetCentered(const qor::ICoordinates& target, const TOffset& offset)
+{
+    if (m_sphereCamera)
+        m_sphereCamera->SetCameraTargetCentered(camera_api::PointOf(target), camera_api::OffsetOf(offset));
+    return 0;
+}
+
+int CCamera::GeneratePositionAndOrientationRelativeToCenteredTarget(const qor::ICoordinates& target,
+                                                                    const TAngles& targetAngles, const TOffset& offset,
+                                                                    TPosition& position, TOrientation& orientation) const
+{
+    const Cartographic c = camera_api::PointOf(target);
+    return camera_api::Generated(m_sphereCamera, position, orientation, [&](::ICamera& camera, pz::Vec3<double>& p,
+                                                                           pz::Quat<double>& q) {
+        camera.GeneratePositionAndOrientationRelativeToCenteredTarget(c, camera_api::Vec(targetAngles),
+                                                                      camera_api::OffsetOf(offset), p, q);
+    });
+}
+
+int CCamera::SetCameraRelativeToCenteredTarget(const qor::ICoordinates& target, const TAngles& targetAngles,
+                                               const TOffset& offset)
+{
+    if (m_sphereCamera)
+        m_sphereCamera->SetCameraRelativeToCenteredTarget(camera_api::PointOf(target), camera_api::Vec(targetAngles),
+                                                          camera_api::OffsetOf(offset));
+    return 0;
+}
+
+int CCamera::GeneratePositionAndOrientationRelativeToTarget(const qor::ICoordinates& target, const TAngles& targetAngles,
+                                                            const TOffset& offset, const TAngles& cameraAngles,
+                                                            TPosition& position, TOrientation& orientation) const
+{
+    const Cartographic c = camera_api::PointOf(target);
+    return camera_api::Generated(m_sphereCamera, position, orientation, [&](::ICamera& camera, pz::Vec3<double>& p,
+                                                                           pz::Quat<double>& q) {
+        camera.GeneratePositionAndOrientationRelativeToTarget(c, camera_api::Vec(targetAngles), camera_api::OffsetOf(offset),
+                                                              camera_api::Vec(cameraAngles), p, q);
+    });
+}
+
+int CCamera::SetCameraRelativeToTarget(const qor::ICoordinates& target, const TAngles& targetAngles, const TOffset& offset,
+                                       const TAngles& cameraAngles)
+{
+    if (m_sphereCamera)
+        m_sphereCamera->SetCameraRelativeToTarget(camera_api::PointOf(target), camera_api::Vec(targetAngles),
+                                                  camera_api::OffsetOf(offset), camera_api::Vec(cameraAngles));
+    return 0;
 }
 
 } // namespace qorImpl

@@ -44,6 +44,28 @@ public:
     // Deleted only while the SDK is: after its shut-down a late release leaves the object alone.
     void Release() override;
 
+    // The engine camera's placements of the same names; without an engine camera nothing is
+    // computed or moved.
+    int GeneratePositionAndOrientation(const qor::ICoordinates& point, TPosition& position,
+                                       TOrientation& orientation) const override;
+    int GeneratePositionAndOrientation(const qor::ICoordinates& point, const TAngles& angles, TPosition& position,
+                                       TOrientation& orientation) const override;
+    int SetCameraPosition(const qor::ICoordinates& point) override;
+    int SetCameraOrientation(const TAngles& angles) override;
+    int GeneratePositionAndOrientationTargetCentered(const qor::ICoordinates& target, const TOffset& offset,
+                                                     TPosition& position, TOrientation& orientation) const override;
+    int SetCameraTargetCentered(const qor::ICoordinates& target, const TOffset& offset) override;
+    int GeneratePositionAndOrientationRelativeToCenteredTarget(const qor::ICoordinates& target, const TAngles& targetAngles,
+                                                               const TOffset& offset, TPosition& position,
+                                                               TOrientation& orientation) const override;
+    int SetCameraRelativeToCenteredTarget(const qor::ICoordinates& target, const TAngles& targetAngles,
+                                          const TOffset& offset) override;
+    int GeneratePositionAndOrientationRelativeToTarget(const qor::ICoordinates& target, const TAngles& targetAngles,
+                                                       const TOffset& offset, const TAngles& cameraAngles,
+                                                       TPosition& position, TOrientation& orientation) const override;
+    int SetCameraRelativeToTarget(const qor::ICoordinates& target, const TAngles& targetAngles, const TOffset& offset,
+                                  const TAngles& cameraAngles) override;
+
     // The core's id of the camera; all ones for a camera of no scene.
     unsigned int GetId() const { return m_nCameraId; }
     const pz::shared_ptr<::ICamera>& GetSphereCamera() const { return m_sphereCamera; }
