@@ -13,6 +13,8 @@
 #include <API/TrafficEvent.h>
 #include <Icon/IconImpl.h>
 
+#include <support/EmptyScene.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,17 +54,9 @@ struct SceneScript {
     qor::IMapSceneObject* defaultTracker = nullptr;
 };
 
-class FakeScene : public qor::IScene, public LiveCount<FakeScene> {
+class FakeScene : public EmptyScene, public LiveCount<FakeScene> {
 public:
     explicit FakeScene(SceneScript* script) : m_pScript(script) {}
-    unsigned int GetCamerasCount() const override { return 0; }
-    qor::ICamera* GetCamera(unsigned int) const override { return nullptr; }
-    void IterateCameras(std::function<bool(qor::ICamera*)>) const override {}
-    std::pair<qor::IMapSceneObject*, int> CreateObject(const qor::IList<qor::SceneObjectData>&) override
-    {
-        return {nullptr, -45};
-    }
-    void IterateObjects(std::function<bool(qor::IMapSceneObject*)>) const override {}
     std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>* data,
                                                                 std::shared_ptr<qor::sense::IDataSource> source) override
     {

@@ -15,6 +15,7 @@
 #include <Platform/Utils/Platform.h>
 
 #include <support/IconDbSamples.h>
+#include <support/EmptyScene.h>
 #include <support/IconDbTest.h>
 #include <support/RecordingSceneObject.h>
 #include <gtest/gtest.h>
@@ -56,16 +57,8 @@ public:
 };
 
 // An API scene of another implementation.
-class ForeignScene : public qor::IScene {
+class ForeignScene : public qortest::EmptyScene {
 public:
-    unsigned int GetCamerasCount() const override { return 0; }
-    qor::ICamera* GetCamera(unsigned int) const override { return nullptr; }
-    void IterateCameras(std::function<bool(qor::ICamera*)>) const override {}
-    std::pair<qor::IMapSceneObject*, int> CreateObject(const qor::IList<qor::SceneObjectData>&) override
-    {
-        return {nullptr, -45};
-    }
-    void IterateObjects(std::function<bool(qor::IMapSceneObject*)>) const override {}
     std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>*,
                                                                 std::shared_ptr<qor::sense::IDataSource>) override
     {

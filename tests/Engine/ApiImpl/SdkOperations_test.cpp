@@ -1,6 +1,7 @@
 // The SDK object's own operations: its services through their interfaces, the feature keys, the
 // operations that answer null, the default scene, the version, the detector engine list, and the
 // retry of the members whose initialisation failed.
+#include "support/EmptyScene.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 #include "support/RendererFonts.h"
@@ -246,18 +247,10 @@ TEST_F(SdkOperationsTest, TheDetectorEngineListIsEmptyAndLeavesMinus45)
 }
 
 // A scene that frees itself and counts what is alive.
-class CountedScene : public qor::IScene {
+class CountedScene : public qortest::EmptyScene {
 public:
     explicit CountedScene(int* alive) : m_pAlive(alive) { ++*m_pAlive; }
     ~CountedScene() override { --*m_pAlive; }
-    unsigned int GetCamerasCount() const override { return 0; }
-    qor::ICamera* GetCamera(unsigned int) const override { return nullptr; }
-    void IterateCameras(std::function<bool(qor::ICamera*)>) const override {}
-    std::pair<qor::IMapSceneObject*, int> CreateObject(const qor::IList<qor::SceneObjectData>&) override
-    {
-        return {nullptr, -45};
-    }
-    void IterateObjects(std::function<bool(qor::IMapSceneObject*)>) const override {}
     std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>*,
                                                                 std::shared_ptr<qor::sense::IDataSource>) override
     {
