@@ -173,10 +173,10 @@ int main(int argc, char** argv)
             }
             std::printf("model: %zu bytes\n", g_scene->model.size());
             // Each miss keeps its model in the cache: a fixed count bounds the memory.
-            benchmark::RegisterBenchmark("GlbSetDataMiss/tinygltf", Tinygltf)->Unit(benchmark::kMillisecond)->Iterations(12);
-            benchmark::RegisterBenchmark("GlbSetDataMiss/ours", OursMiss)->Unit(benchmark::kMillisecond)->Iterations(12);
-            benchmark::RegisterBenchmark("GlbSetDataHit/tinygltf", Tinygltf)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("GlbSetDataHit/ours", OursHit)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("GlbSetDataMiss/tinygltf/5MB", Tinygltf)->Unit(benchmark::kMillisecond)->Iterations(12);
+            benchmark::RegisterBenchmark("GlbSetDataMiss/ours/5MB", OursMiss)->Unit(benchmark::kMillisecond)->Iterations(12);
+            benchmark::RegisterBenchmark("GlbSetDataHit/tinygltf/5MB", Tinygltf)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("GlbSetDataHit/ours/5MB", OursHit)->Unit(benchmark::kMillisecond);
         },
         false, [] {
             delete g_scene;
