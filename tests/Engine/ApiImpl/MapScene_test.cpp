@@ -278,17 +278,18 @@ TEST_F(SceneTest, ReleasesDeleteTheCoreCameraAndSceneAndLogAtInfo)
     const CCamera::TProduced camera = CCamera::Produce(*scene.first);
     ASSERT_EQ(camera.second, 0);
     const unsigned int cameraId = camera.first->GetId();
-    const pz::shared_ptr<::IScene> core = m_pController->GetScene(sceneId).first;
-    ASSERT_TRUE(core);
-    EXPECT_EQ(core->GetCustomData(), scene.first);
-    ASSERT_TRUE(core->GetCamera(cameraId).first);
+    pz::weak_ptr<::IScene> core = m_pController->GetScene(sceneId).first;
+    ASSERT_FALSE(core.expired());
+    EXPECT_EQ(core.lock()->GetCustomData(), scene.first);
+    ASSERT_TRUE(core.lock()->GetCamera(cameraId).first);
 
     camera.first->Release();
-    EXPECT_FALSE(core->GetCamera(cameraId).first);
+    EXPECT_FALSE(core.lock()->GetCamera(cameraId).first);
     scene.first->Release();
     pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
-    // The scene manager keeps the core scene, which no longer leads to the released object.
-    EXPECT_EQ(core->GetCustomData(), nullptr);
+    // Gone from the core, the scene manager's list included.
+    EXPECT_EQ(m_pController->GetScene(sceneId).second, -1);
+    EXPECT_TRUE(core.expired());
 
     const std::string expected[] = {"Create scene " + std::to_string(sceneId), "Create camera " + std::to_string(cameraId),
                                     "Camera " + std::to_string(cameraId) + " deleted",
@@ -331,10 +332,13 @@ TEST_F(SceneTest, TheDefaultSceneIsTheApiObjectOfTheCoresSceneOne)
     EXPECT_EQ(CScene::GetDefaultScene(), m_pScene);
     EXPECT_EQ(CScene::GetDefaultScene(), m_pScene) << "no second scene is made";
     EXPECT_EQ(m_pController->GetScenes().size(), 1u);
-    // The core's scene 1 stays without an API object once that is released.
+    // Released, it leaves the core: the next default scene is a new one with the globe.
     m_pScene->Release();
-    m_pScene = nullptr;
-    EXPECT_EQ(CScene::GetDefaultScene(), nullptr);
+    m_pScene = CScene::GetDefaultScene();
+    ASSERT_NE(m_pScene, nullptr);
+    EXPECT_EQ(m_pScene->GetId(), 1u);
+    EXPECT_EQ(m_pController->GetScenes().size(), 1u);
+    EXPECT_EQ(m_pController->GetDefScene()->GetCustomData(), m_pScene);
 }
 
 } // namespace MapScene_test
