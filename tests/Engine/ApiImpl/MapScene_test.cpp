@@ -324,6 +324,9 @@ TEST_F(SceneTest, ProductionWithoutACoreOrAScene)
     EXPECT_EQ(CCamera::Produce(*m_pScene), CCamera::TProduced(nullptr, -14));
     EXPECT_EQ(qorImpl::CMapSceneObject::Produce(none, *m_pScene).second, -14);
     EXPECT_EQ(CScene::GetDefaultScene(), nullptr);
+    // A release now would leave the scene, and the core it holds, to the later tests.
+    delete m_pScene;
+    m_pScene = nullptr;
 }
 
 TEST_F(SceneTest, TheDefaultSceneIsTheApiObjectOfTheCoresSceneOne)

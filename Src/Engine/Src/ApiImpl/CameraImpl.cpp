@@ -104,14 +104,14 @@ int CCamera::InitInstance(const qor::IScene& scene)
 
 CCamera::TProduced CCamera::Produce(const qor::IScene& scene)
 {
-    CCamera* camera = new CCamera(pz::shared_ptr<::ICamera>());
-    if (!camera)
+    CCamera* made = new CCamera(pz::shared_ptr<::ICamera>());
+    if (!made)
         return {nullptr, camera_api::kNoResource};
-    if (const int code = camera->InitInstance(scene)) {
-        delete camera;
+    std::shared_ptr<CCamera> camera(made);
+    if (const int code = camera->InitInstance(scene))
         return {nullptr, code};
-    }
-    return {camera, 0};
+    camera->m_pSelf = camera;
+    return {made, 0};
 }
 
 CCamera::~CCamera()
@@ -128,8 +128,14 @@ CCamera::~CCamera()
 void CCamera::Release()
 {
     CAMERA_LOG(eInfo).LogA("<%s><%s> Camera %u deleted", "SDK", PZ_FUNC_NAME, m_nCameraId);
-    if (SDK::IsValid())
-        delete this;
+    if (!SDK::IsValid())
+        return;
+    // A produced camera goes with its last sharer (a deferred attach may still hold it).
+    if (m_pSelf) {
+        const std::shared_ptr<CCamera> self = std::move(m_pSelf);
+        return;
+    }
+    delete this;
 }
 
 int CCamera::SetPosition(const std::tuple<double, double, double>& position)

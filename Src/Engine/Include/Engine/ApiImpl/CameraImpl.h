@@ -23,7 +23,8 @@ public:
     using TProduced = std::pair<CCamera*, int>;
     // A new camera of scene's engine scene at the default position with the identity orientation:
     // the camera and 0; null and -14 without a rendering core, -11 for a scene the core does not
-    // have, or the core's error.
+    // have, or the core's error. The camera shares itself until its Release, so that a map view's
+    // deferred attach can keep it alive.
     static TProduced Produce(const qor::IScene& scene);
 
     // Over a new engine camera of no scene, standing at the default position.
@@ -77,6 +78,8 @@ private:
 
     pz::shared_ptr<::ICamera> m_sphereCamera;
     pz::shared_ptr<MainController> m_pMainController;
+    // The reference of a produced camera to itself, given up by Release.
+    std::shared_ptr<CCamera> m_pSelf;
     unsigned int m_nCameraId = 0xFFFFFFFFu;
     unsigned int m_nSceneId = 0xFFFFFFFFu;
 };
