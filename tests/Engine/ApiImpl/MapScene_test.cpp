@@ -309,6 +309,24 @@ TEST_F(SceneTest, ReleasesDeleteTheCoreCameraAndSceneAndLogAtInfo)
     }
 }
 
+// A camera outliving its scene keeps the core scene: were the id given to a new scene, the
+// camera's release would delete that scene's camera of the same id.
+TEST_F(SceneTest, AReleasedSceneStaysWhileAnApiCameraOfItLives)
+{
+    const CScene::TProduced scene = CScene::Produce(false);
+    ASSERT_EQ(scene.second, 0);
+    const unsigned int sceneId = scene.first->GetId();
+    const CCamera::TProduced camera = CCamera::Produce(*scene.first);
+    ASSERT_EQ(camera.second, 0);
+    const unsigned int cameraId = camera.first->GetId();
+    scene.first->Release();
+    const pz::shared_ptr<::IScene> core = m_pController->GetScene(sceneId).first;
+    ASSERT_TRUE(core);
+    EXPECT_EQ(core->GetCustomData(), nullptr);
+    camera.first->Release();
+    EXPECT_FALSE(core->GetCamera(cameraId).first);
+}
+
 TEST_F(SceneTest, ProductionWithoutACoreOrAScene)
 {
     // A scene whose core scene was never made: -11 from the camera and the object.

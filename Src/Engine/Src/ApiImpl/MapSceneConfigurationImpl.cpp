@@ -69,13 +69,29 @@ CScene* CScene::GetDefaultScene()
     return Produce(true).first;
 }
 
+namespace scene_api {
+// Whether an API camera or object still names the scene by its id: deleted, the id could come
+// back for a new scene, where their own deletions would reach what is not theirs.
+bool HasApiMembers(const ::IScene& scene)
+{
+    for (const auto& entry : scene.GetCamerasList())
+        if (ApiCamera(entry.second))
+            return true;
+    for (const pz::shared_ptr<IGraphicObject>& object : scene.GetObjectList())
+        if (CMapSceneObject::GetSDKObjectFromSphereObject(object.get()))
+            return true;
+    return false;
+}
+} // namespace scene_api
+
 CScene::~CScene()
 {
     if (m_pScene && m_pScene->GetCustomData() == this)
         m_pScene->SetCustomData(nullptr);
+    const bool members = m_pScene && scene_api::HasApiMembers(*m_pScene);
     // The controller refuses a scene someone else still holds.
     m_pScene.reset();
-    if (m_pMainController && m_nId != 0xFFFFFFFFu)
+    if (m_pMainController && m_nId != 0xFFFFFFFFu && !members)
         m_pMainController->DeleteScene(m_nId);
 }
 
