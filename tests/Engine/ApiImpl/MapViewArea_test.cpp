@@ -187,6 +187,8 @@ TEST_F(MapViewArea, DeferredAttachTakesAProducedCamera)
     EXPECT_EQ(screen->Render(), 0);
     EXPECT_TRUE(m_view->IsValid());
     EXPECT_TRUE(held.expired());
+    // The handle goes first: its drop releases the view, which must still be there.
+    handle.reset();
     m_view.reset();
     scene.first->Release();
 }
