@@ -1,6 +1,7 @@
 // The map view's camera control: the zoom scales and flight durations, the centrings with their
 // margins and their listener, rotation, the scale at the cursor, the gestures and the calls that
 // wait for a deferred attach, over a scene view and a camera view that record what they are asked.
+#include "support/FakeLandmark.h"
 #include "support/MapViewFixture.h"
 #include <API/ProgressListener.h>
 #include <API/StdString.h>
@@ -651,6 +652,29 @@ TEST_F(MapViewCamera, RouteStretchCentresOnlyAStretchWithExtent)
     EXPECT_TRUE(Camera3D().flights.empty());
     m_view->CenterOnRoute(route, qor::RectType<int>{}, 2, 9, kNone, {}, 0);
     EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(7.0), Units(45.0), Units(8.0), Units(46.0), false));
+}
+
+TEST_F(MapViewCamera, LocationCentresOnTheLandmarksAreaElseItsPositionAtTheDefaultClosestZoom)
+{
+    ScriptedView& scene = AttachScripted();
+    qortest::FakeLandmark landmark;
+    landmark.m_Coordinates = qorImpl::CCoordinates(45.5, 8.25, 0);
+    m_view->CenterOnLocation(landmark, qor::RectType<int>{10, 20, 300, 200}, kNone, {}, 0);
+    EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(8.25), Units(45.5), Units(8.25), Units(45.5), false));
+    EXPECT_EQ(scene.altitudesAsked, (std::vector<float>{88.f * 20.f / 98.f}));
+    EXPECT_EQ(Camera3D().rectangles.back(), pz::Envelope<int>(10, 20, 310, 220, false));
+
+    Camera3D().flights.clear();
+    const qorImpl::CRectangleGeographicArea area(45.0, 46.0, 8.0, 9.0);
+    landmark.m_pArea = &area;
+    m_view->CenterOnLocation(landmark, qor::RectType<int>{}, kNone, {}, 0);
+    EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(8.0), Units(45.0), Units(9.0), Units(46.0), false));
+    // An empty area counts as none.
+    Camera3D().flights.clear();
+    const qorImpl::CRectangleGeographicArea empty;
+    landmark.m_pArea = &empty;
+    m_view->CenterOnLocation(landmark, qor::RectType<int>{}, kNone, {}, 0);
+    EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(8.25), Units(45.5), Units(8.25), Units(45.5), false));
 }
 
 TEST_F(MapViewCamera, RotateTurnsToTheAbsoluteHeadingAtTheCurrentPitch)
