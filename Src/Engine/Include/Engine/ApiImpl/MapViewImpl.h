@@ -1,8 +1,9 @@
 #pragma once
 // The engine object behind a public map view: a canvas of one API screen that drives one scene
 // view of the rendering core, attached on the screen's render thread, with the per-view render
-// state and the notices of every frame. The process-wide list of views, the notices the SDK sends
-// to all of them and the zoom request live here too until their owners grow them.
+// state, the notices of every frame and the camera control (MapViewCamera.cpp). The process-wide
+// list of views and the notices the SDK sends to all of them live here too until their owners
+// grow them.
 #include <API/Canvas.h>
 #include <API/Geometry.h>
 #include <API/List.h>
