@@ -323,7 +323,7 @@ TEST_F(PositionTrackerTest, WithoutARouteValuesEaseTowardTheirTargets)
     Tracker::TRecord& r = *m_record;
     r.speedHeights = pz::Vec4<double>(110, 110, 110, 110); // the height stays
     Update(0, 0);
-    EXPECT_EQ(0, r.turnState) << "no turn zoom";
+    EXPECT_EQ(1, r.turnState) << "no turn zoom: still the starting follow state";
     ASSERT_TRUE(Easing(ICamera::TrackingEasingPitch)) << "pitch 0 eases toward the follow pitch 56";
     m_clock->Advance(750);
     Update(0, 0);
@@ -470,7 +470,7 @@ TEST_F(PositionTrackerTest, TurnStatesGoFromZoomedInToZoomingOutAndBack)
     r.speedBands = pz::Vec4<double>(0, 1000, 2000, 3000);
     // 300 m at 20 m/s is 15 s away: outside the range.
     Update(300, 20);
-    EXPECT_EQ(0, r.turnState);
+    EXPECT_EQ(1, r.turnState) << "the starting follow state";
     m_clock->Advance(2000);
     Update(150, 20); // 7.5 s away
     EXPECT_EQ(2, r.turnState);

@@ -1,9 +1,13 @@
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 
+#include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Icon/BitmapImpl.h>
 #include <Icon/IconImpl.h>
+#include <API/RouteTransportMode.h>
+#include <Sphere/C3DCameraView.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/EasingFunctions.h>
 #include <Sphere/GLTFMeshFile.h>
@@ -14,6 +18,9 @@
 
 #include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/STL/unique_ptr.h>
+#include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Utils/System.h>
 
 #include <algorithm>
@@ -31,9 +38,7 @@ namespace {
 using Tracker = CPositionTrackerSceneObject;
 
 constexpr double kDegToRad = 0.017453292519943295;
-// Below this cosine of the pitch the camera looks along the ground: a height no longer fixes a
-// distance.
-constexpr double kLevelCos = 1e-9;
+constexpr double kMaxPitch = 60.0;
 // The steady turn of the auto rotation, degrees per millisecond.
 constexpr double kAutoRotationDegPerMs = 0.001 * 30;
 
@@ -74,35 +79,13 @@ int ToDurationMs(double ms)
     return ms < double(std::numeric_limits<int>::max()) ? int(ms) : std::numeric_limits<int>::max();
 }
 
-// Ground distance and height of one value set from its pitch and distance.
-void FromDistance(Tracker::TValues& v)
-{
-    const double p = v[Tracker::ePitch] * kDegToRad;
-    v[Tracker::eGroundDistance] = v[Tracker::eDistance] * std::sin(p);
-    v[Tracker::eHeight] = v[Tracker::eDistance] * std::cos(p);
-}
-
-// Distance and ground distance from the height and pitch; a level camera keeps its distance.
-void FromHeight(Tracker::TValues& v)
-{
-    const double c = std::cos(v[Tracker::ePitch] * kDegToRad);
-    if (c > kLevelCos)
-        v[Tracker::eDistance] = v[Tracker::eHeight] / c;
-    v[Tracker::eGroundDistance] = v[Tracker::eDistance] * std::sin(v[Tracker::ePitch] * kDegToRad);
-}
-
 } // namespace
 
 Tracker::TRecord* CPositionTrackerSceneObject::StartTrackingCamera(int id)
 {
-    auto it = m_trackedCameras.find(id);
-    if (it != m_trackedCameras.end())
-        return it->second.get();
-    pz::shared_ptr<TRecord> r = pz::make_shared<TRecord>();
-    if (!r)
-        return nullptr;
-    const auto added = m_trackedCameras.insert({id, r});
-    return added.second ? r.get() : nullptr;
+    if (!GetRecord(id))
+        CreateParameters(id, false);
+    return GetRecord(id);
 }
 
 Tracker::TRecord* CPositionTrackerSceneObject::GetRecord(int id) const
@@ -193,9 +176,8 @@ bool CPositionTrackerSceneObject::StopEasing(int id, TEasing type)
             t = 0;
         return true;
     }
-    if (!IsSingle(type))
-        return false;
-    r->easingStartTime[Index(type)] = 0;
+    if (IsSingle(type))
+        r->easingStartTime[Index(type)] = 0;
     return true;
 }
 
@@ -226,13 +208,21 @@ bool CPositionTrackerSceneObject::GetAutoZoomTimeToTurnMSec(int id, double& ms) 
     return ms > 0;
 }
 
-bool CPositionTrackerSceneObject::SetAutoTrackZoomActive(int id, bool active, bool)
+bool CPositionTrackerSceneObject::SetAutoTrackZoomActive(int id, bool active, bool clearFixedAngle)
 {
     TRecord* r = GetRecord(id);
     if (!r)
         return false;
     r->autoZoom = active;
-    if (active && r->turnState == 2)
+    if (active || clearFixedAngle)
+        r->autoZoomFixedAngle = false;
+    if (!active)
+        return StopEasing(id, ICamera::TrackingEasingAll);
+    if (!r->autoRotation)
+        StartEasing(id, -1, ICamera::TrackingEasingHeading);
+    StartEasing(id, -1, ICamera::TrackingEasingPitch);
+    StartEasing(id, -1, ICamera::TrackingEasingHeight);
+    if (r->turnState == 2)
         r->turnPassed = true;
     return true;
 }
@@ -272,11 +262,6 @@ bool CPositionTrackerSceneObject::isWithinTurnRange(unsigned long passedTime, do
 template <class F> bool CPositionTrackerSceneObject::ForTargets(TRecord& r, TValueType type, F write)
 {
     switch (type) {
-    case ICamera::eTrackingValueCurrent: write(r.current); return true;
-    case ICamera::eTrackingValueUserAdjusted:
-        write(r.current);
-        write(r.manual);
-        return true;
     case ICamera::eTrackingValueManualTarget: write(r.manual); return true;
     case ICamera::eTrackingValueTurnTarget: write(r.turn); return true;
     case ICamera::eTrackingValueFollowTarget: write(r.follow); return true;
@@ -284,55 +269,153 @@ template <class F> bool CPositionTrackerSceneObject::ForTargets(TRecord& r, TVal
     }
 }
 
-bool CPositionTrackerSceneObject::SetTrackingHeadingAngle(int id, double value, TValueType type)
+namespace {
+
+bool IsCurrentType(ICamera::trackingValueType type)
+{
+    return type == ICamera::eTrackingValueCurrent || type == ICamera::eTrackingValueUserAdjusted;
+}
+bool IsKnownType(ICamera::trackingValueType type)
+{
+    return type >= ICamera::eTrackingValueCurrent && type <= ICamera::eTrackingValueFollowTarget;
+}
+
+} // namespace
+
+template <class Current, class Manual>
+bool CPositionTrackerSceneObject::SetPlacement(int id, TValueType type, int channel, double value, bool clearFixedAngle,
+                                               Current current, Manual manual)
 {
     TRecord* r = GetRecord(id);
-    if (!r || !(value >= 0))
+    if (!r || !IsKnownType(type))
         return false;
-    if (!ForTargets(*r, type, [&](TValues& v) { v[eHeading] = value; }))
-        return false;
+    if (!IsCurrentType(type))
+        return ForTargets(*r, type, [&](TValues& v) { v[channel] = value; });
+    current(*r);
     if (type == ICamera::eTrackingValueUserAdjusted) {
         StopEasing(id, ICamera::TrackingEasingAll);
-        SetAutoTrackZoomActive(id, false, false);
+        manual(*r);
+        SetAutoTrackZoomActive(id, false, clearFixedAngle);
     }
     return true;
 }
 
+bool CPositionTrackerSceneObject::SetTrackingHeadingAngle(int id, double value, TValueType type)
+{
+    if (!(value >= 0))
+        return false;
+    return SetPlacement(
+        id, type, eHeading, value, false, [&](TRecord& r) { r.current[eHeading] = value; },
+        [](TRecord& r) { r.manual[eHeading] = r.current[eHeading]; });
+}
+
 bool CPositionTrackerSceneObject::SetTrackingPitchAngle(int id, double value, TValueType type)
 {
-    TRecord* r = GetRecord(id);
-    if (!r || !(value >= 0 && value <= 90))
+    if (!(value >= 0 && value <= 90))
         return false;
-    const bool fixed = r->fixedHeight;
-    return ForTargets(*r, type, [&](TValues& v) {
-        v[ePitch] = value;
-        if (fixed)
-            FromHeight(v);
-        else
-            FromDistance(v);
-    });
+    // Steeper than 60 degrees the arrow leaves the picture: the pitch stops there.
+    const double pitch = std::min(value, kMaxPitch);
+    return SetPlacement(
+        id, type, ePitch, pitch, false,
+        [&](TRecord& r) {
+            TValues& v = r.current;
+            v[ePitch] = pitch;
+            const double p = pitch * kDegToRad;
+            if (r.fixedHeight)
+                v[eDistance] = pitch == 0 ? v[eHeight] : v[eHeight] / std::cos(p);
+            else
+                v[eHeight] = v[eDistance] * std::cos(p);
+            v[eGroundDistance] = v[eDistance] * std::sin(p);
+        },
+        [](TRecord& r) {
+            r.manual[ePitch] = r.current[ePitch];
+            const int kept = r.fixedHeight ? eDistance : eHeight;
+            r.manual[kept] = r.current[kept];
+            r.manual[eGroundDistance] = r.current[eGroundDistance];
+        });
 }
 
 bool CPositionTrackerSceneObject::SetTrackingDistance(int id, double metres, TValueType type)
 {
-    TRecord* r = GetRecord(id);
-    if (!r || !(metres >= 0))
+    if (!(metres >= 0))
         return false;
-    return ForTargets(*r, type, [&](TValues& v) {
-        v[eDistance] = metres;
-        FromDistance(v);
-    });
+    return SetPlacement(
+        id, type, eDistance, metres, true,
+        [&](TRecord& r) {
+            TValues& v = r.current;
+            const double p = v[ePitch] * kDegToRad;
+            v[eDistance] = metres;
+            v[eGroundDistance] = metres * std::sin(p);
+            v[eHeight] = metres * std::cos(p);
+        },
+        [](TRecord& r) {
+            for (int i : {eDistance, eHeight, eGroundDistance})
+                r.manual[i] = r.current[i];
+        });
+}
+
+bool CPositionTrackerSceneObject::SetTrackingHorizontalGroundDistance(int id, double metres, TValueType type)
+{
+    if (!(metres >= 0))
+        return false;
+    return SetPlacement(
+        id, type, eGroundDistance, metres, true,
+        [&](TRecord& r) {
+            TValues& v = r.current;
+            double g = metres;
+            if (r.fixedHeight) {
+                if (g > 0) {
+                    const double pitch = std::min(90.0, std::max(0.0, 90.0 - std::atan(v[eHeight] / g) / kDegToRad));
+                    v[ePitch] = pitch;
+                    if (pitch > 0)
+                        v[eDistance] = g / std::sin(pitch * kDegToRad);
+                } else {
+                    v[ePitch] = 0;
+                    v[eDistance] = v[eHeight];
+                }
+            } else {
+                g = std::min(g, v[eDistance]);
+                if (g > 0 && v[eDistance] > 0) {
+                    v[ePitch] = std::asin(g / v[eDistance]) / kDegToRad;
+                    v[eHeight] = v[eDistance] * std::cos(v[ePitch] * kDegToRad);
+                } else {
+                    v[ePitch] = 0;
+                    v[eHeight] = v[eDistance];
+                }
+            }
+            v[eGroundDistance] = g;
+        },
+        [](TRecord& r) {
+            r.manual[eGroundDistance] = r.current[eGroundDistance];
+            r.manual[ePitch] = r.current[ePitch];
+            const int kept = r.fixedHeight ? eDistance : eHeight;
+            r.manual[kept] = r.current[kept];
+        });
 }
 
 bool CPositionTrackerSceneObject::SetTrackingVerticalHeight(int id, double metres, TValueType type)
 {
-    TRecord* r = GetRecord(id);
-    if (!r || !(metres >= 0))
+    if (!(metres >= 0))
         return false;
-    return ForTargets(*r, type, [&](TValues& v) {
-        v[eHeight] = metres;
-        FromHeight(v);
-    });
+    return SetPlacement(
+        id, type, eHeight, metres, false,
+        [&](TRecord& r) {
+            TValues& v = r.current;
+            v[eHeight] = v[eDistance] = v[eGroundDistance] = metres;
+            const double pitch = std::min(90.0, std::max(0.0, v[ePitch]));
+            v[ePitch] = pitch;
+            if (pitch > 0 && pitch < 90) {
+                v[eGroundDistance] = metres * std::tan(pitch * kDegToRad);
+                v[eDistance] = metres / std::cos(pitch * kDegToRad);
+            } else if (pitch == 0) {
+                v[eGroundDistance] = 0;
+                v[eDistance] = metres;
+            }
+        },
+        [](TRecord& r) {
+            for (int i : {eHeight, eGroundDistance, ePitch, eDistance})
+                r.manual[i] = r.current[i];
+        });
 }
 
 bool CPositionTrackerSceneObject::IsTrackingModeDemo(int id) const
@@ -513,6 +596,526 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
         for (int k = 0; k <= 6; ++k)
             if (IsEasing(k, ICamera::TrackingEasingAny))
                 m_notifyCamera(id);
+}
+
+// ---- Parameters ----
+
+bool CPositionTrackerSceneObject::CreateParameters(int id, bool quiet)
+{
+    if (GetRecord(id))
+        return false;
+    pz::shared_ptr<TRecord> r = pz::make_shared<TRecord>();
+    if (!r)
+        return false;
+    r->cameraId = id;
+    if (NavigatedTransportMode() == qor::ERouteTransportMode_Bike)
+        r->speedBands = pz::Vec4<double>(0, 10, 20, 30);
+    if (!m_trackedCameras.insert({id, r}).second)
+        return false;
+    if (!quiet && m_pendingRestore)
+        m_pendingRestore(static_cast<unsigned int>(id), this, true);
+    return true;
+}
+
+int CPositionTrackerSceneObject::NavigatedTransportMode()
+{
+    CNavigationService* service = SDK::GetNavigationService();
+    if (!service)
+        return qor::ERouteTransportMode_Car;
+    int mode = qor::ERouteTransportMode_Car;
+    return service->GetNavigationRouteTransportMode(mode) ? mode : service->GetDefaultRouteTransportMode();
+}
+
+pz::vector<int> CPositionTrackerSceneObject::GetTrackingMethodIDs() const
+{
+    pz::vector<int> ids;
+    ids.reserve(m_trackedCameras.size());
+    for (const auto& entry : m_trackedCameras)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+namespace {
+
+bool Read3(const Tracker::TRecord* r, const Tracker::TValues Tracker::TRecord::*set, int a, int b, int c,
+           pz::Vec3<double>& v)
+{
+    if (!r)
+        return false;
+    const Tracker::TValues& values = r->*set;
+    v = pz::Vec3<double>(values[a], values[b], values[c]);
+    return true;
+}
+
+} // namespace
+
+bool CPositionTrackerSceneObject::GetCurrentAnglesDistance(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::current, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetCurrentHeadingHeightGroundDistance(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::current, eHeading, eHeight, eGroundDistance, v);
+}
+bool CPositionTrackerSceneObject::GetFollowAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::follow, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetTurnAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::turn, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetManualAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::manual, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetManualHeadingHeightGroundDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::manual, eHeading, eHeight, eGroundDistance, v);
+}
+
+bool CPositionTrackerSceneObject::SetAnglesDistance(int id, const pz::Vec3<double>& v, TValueType type)
+{
+    // Each setter refuses on its own; the others still write.
+    const bool heading = SetTrackingHeadingAngle(id, v.x, type);
+    const bool pitch = SetTrackingPitchAngle(id, v.y, type);
+    const bool distance = SetTrackingDistance(id, v.z, type);
+    return heading && pitch && distance;
+}
+
+bool CPositionTrackerSceneObject::SetCurrentAnglesDistance(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueCurrent);
+}
+bool CPositionTrackerSceneObject::SetCurrentAnglesHeight(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueCurrent);
+}
+bool CPositionTrackerSceneObject::SetFollowAnglesHeightTargets(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueFollowTarget);
+}
+bool CPositionTrackerSceneObject::SetTurnAnglesHeightTargets(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueTurnTarget);
+}
+bool CPositionTrackerSceneObject::SetManualAnglesHeightTargets(int id, const pz::Vec3<double>& v, bool alsoCurrent,
+                                                               bool keepAutoZoom)
+{
+    bool ok = SetAnglesDistance(id, v, ICamera::eTrackingValueManualTarget);
+    if (alsoCurrent)
+        ok = SetAnglesDistance(id, v, keepAutoZoom ? ICamera::eTrackingValueCurrent : ICamera::eTrackingValueUserAdjusted) &&
+             ok;
+    return ok;
+}
+
+bool CPositionTrackerSceneObject::IsTrackingModeActive(int id, bool& active) const
+{
+    const TRecord* r = GetRecord(id);
+    if (r)
+        active = r->trackingActive;
+    return r != nullptr;
+}
+
+bool CPositionTrackerSceneObject::SetTrackingModeActive(int id, bool active)
+{
+    TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    if (!active) {
+        StopEasing(id, ICamera::TrackingEasingAll);
+        r->turnState = 1;
+    }
+    r->trackingActive = active;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::IsFixedHeightTrackingMode(int id, bool& fixed) const
+{
+    const TRecord* r = GetRecord(id);
+    if (r)
+        fixed = r->fixedHeight;
+    return r != nullptr;
+}
+
+bool CPositionTrackerSceneObject::SetFixedHeightTrackingMode(int id, bool fixed)
+{
+    TRecord* r = GetRecord(id);
+    if (r)
+        r->fixedHeight = fixed;
+    return r != nullptr;
+}
+
+bool CPositionTrackerSceneObject::IsAutoTrackZoomActive(int id, bool& zoom, bool& rotation) const
+{
+    const TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    zoom = r->autoZoom;
+    rotation = r->autoRotation;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::IsTrackingAutoZoomFixedAngle(int id) const
+{
+    const TRecord* r = GetRecord(id);
+    return r && r->autoZoomFixedAngle;
+}
+
+bool CPositionTrackerSceneObject::SetTrackingAutoZoomFixedAngle(int id, bool fixed)
+{
+    TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    r->autoZoomFixedAngle = fixed;
+    if (!fixed)
+        return StopEasing(id, ICamera::TrackingEasingAll);
+    if (!r->autoRotation)
+        StartEasing(id, -1, ICamera::TrackingEasingHeading);
+    StartEasing(id, -1, ICamera::TrackingEasingHeight);
+    r->turnPassed = false;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::SetAutoZoomTimeToTurnMSec(int id, double ms)
+{
+    TRecord* r = GetRecord(id);
+    if (!r || !(ms > 0))
+        return false;
+    r->timeToTurn = ms;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::GetAutoZoomEasingFunction(int id, ICameraView::easingType& curve) const
+{
+    const TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    curve = ICameraView::easingType(r->autoZoomEasing);
+    return r->autoZoomEasing < kEasingCurves;
+}
+
+bool CPositionTrackerSceneObject::SetAutoZoomEasingFunction(int id, ICameraView::easingType curve)
+{
+    TRecord* r = GetRecord(id);
+    if (!r || !(int(curve) >= 0 && int(curve) < kEasingCurves))
+        return false;
+    r->autoZoomEasing = int(curve);
+    return true;
+}
+
+bool CPositionTrackerSceneObject::IsTrackingModeDemo(int id, bool& heading, bool& pitch, bool& distance) const
+{
+    const TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    heading = r->demo[0];
+    pitch = r->demo[1];
+    distance = r->demo[2];
+    return true;
+}
+
+bool CPositionTrackerSceneObject::SetTrackingModeDemo(int id, bool heading, bool pitch, bool distance)
+{
+    TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    if (heading || pitch || distance) {
+        r->savedFollow = r->follow;
+    } else {
+        StopEasing(id, ICamera::TrackingEasingAll);
+        r->turnState = 1;
+        r->follow = r->savedFollow;
+    }
+    r->demo[0] = heading;
+    r->demo[1] = pitch;
+    r->demo[2] = distance;
+    return true;
+}
+
+// ---- The camera's command interface ----
+
+namespace {
+
+// Track command operations and answers.
+enum : int {
+    kOpRead = 0,
+    kOpFollowUpdate = 6,
+    kOpNoPosition = 21,
+    kAnswerDone = 24,
+    kAnswerRefused = 25,
+};
+
+// A whole number of metres or milliseconds for the command's value, held within the int range.
+int WholeValue(double v)
+{
+    if (!(v == v))
+        return 0;
+    const double limit = double(std::numeric_limits<int>::max());
+    return int(std::max(-limit, std::min(limit, v)));
+}
+
+pz::pair<pz::Vec3<double>, pz::Quat<double>> NoPosition()
+{
+    return pz::pair<pz::Vec3<double>, pz::Quat<double>>(pz::Vec3<double>(0.0, 0.0, 0.0), pz::Quat<double>::Ident());
+}
+
+} // namespace
+
+pz::pair<pz::Vec3<double>, pz::Quat<double>> CMapSceneObject::TrackMethod(pz::Vec2<double>&, double&,
+                                                                          pz::Vec2<double>&, pz::Vec3<int>&,
+                                                                          ICamera::TTrackingEasing)
+{
+    return NoPosition();
+}
+
+ICamera::TTrackedTargetFunction CMapSceneObject::GetTrackMethod()
+{
+    return ICamera::TTrackedTargetFunction(
+        [this](pz::Vec2<double>& angles, double& distance, pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+               ICamera::TTrackingEasing easing) {
+            return TrackMethod(angles, distance, groundHeight, command, std::move(easing));
+        });
+}
+
+pz::pair<pz::Vec3<double>, pz::Quat<double>> CPositionTrackerSceneObject::TrackMethod(
+    pz::Vec2<double>& angles, double& distance, pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+    ICamera::TTrackingEasing)
+{
+    if (!m_pMainController)
+        return NoPosition();
+    const pz::shared_ptr<IScene> scene = m_pMainController->GetScene().first;
+    pz::shared_ptr<ICamera> camera;
+    if (scene)
+        camera = scene->GetCamera(static_cast<unsigned int>(command.y)).first;
+    const pz::shared_ptr<C3DCameraView> view = m_pMainController->GetAppropriateView(camera);
+    if (!view)
+        return NoPosition();
+    m_ScreenRect = pz::Vec4<int>(0, 0, 0, 0);
+    pz::Envelope<int> rect;
+    if (m_pObject && m_pObject->GetScreenRect(rect, view.get()))
+        m_ScreenRect = pz::Vec4<int>(rect.left, rect.top, std::abs(rect.Width()), std::abs(rect.Height()));
+    DispatchTrackCommand(camera != nullptr, angles, distance, groundHeight, command, view.get());
+    pz::Vec3<double> position(0.0, 0.0, 0.0);
+    if (HasCoordinates())
+        if (auto* graphic = dynamic_cast<IGraphicObject*>(m_pObject.get()))
+            position = graphic->GetPositionOnSphere(view.get());
+    return pz::pair<pz::Vec3<double>, pz::Quat<double>>(position, view->GetTrackingModeOrientation(m_pObject.get()));
+}
+
+void CPositionTrackerSceneObject::DispatchTrackCommand(bool cameraExists, pz::Vec2<double>& angles, double& distance,
+                                                       pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+                                                       ICameraView* view)
+{
+    int& op = command.x;
+    const int id = command.y;
+    int& value = command.z;
+    if (cameraExists && !GetRecord(id))
+        CreateParameters(id, false);
+    TRecord* r = GetRecord(id);
+    const TValueType type = TValueType(value);
+    auto readCurrent = [&]() {
+        angles = pz::Vec2<double>(r->current[eHeading], r->current[ePitch]);
+        distance = r->current[eDistance];
+        groundHeight = pz::Vec2<double>(r->current[eGroundDistance], r->current[eHeight]);
+    };
+    auto answer = [&](bool done, int doneValue) {
+        op = done ? kAnswerDone : kAnswerRefused;
+        value = done ? doneValue : -1;
+    };
+    auto onOff = [](bool on) { return on ? 1 : 2; };
+    const bool known = op >= 0 && op <= 23 && op != kOpNoPosition;
+    if (!known) {
+        distance = -1.0;
+        angles = pz::Vec2<double>(0.0, 0.0);
+        groundHeight = pz::Vec2<double>(0.0, 0.0);
+    } else if (op == kOpFollowUpdate) {
+        double toTurn = 0;
+        double speed = 0;
+        CNavigationService* service = SDK::GetNavigationService();
+        CNavigationSys* navigation = service ? service->GetNavigationSys() : nullptr;
+        const bool withRoute = navigation && navigation->IsNavigationWithRoute();
+        if (withRoute)
+            navigation->GetNextTurnDistanceAndSpeed(toTurn, speed);
+        if (withRoute && !cameraExists) {
+            if (view)
+                view->AdjustDistanceToTrackingObject(distance, angles.y, false);
+        } else {
+            UpdateFollowDistanceAngles(id, toTurn, speed);
+            if (r)
+                readCurrent();
+            if (view)
+                view->AdjustDistanceToTrackingObject(distance, angles.y, false);
+        }
+    } else if (cameraExists) {
+        double real = 0;
+        ICameraView::easingType curve = ICameraView::EasingLinear;
+        bool b[3] = {};
+        switch (op) {
+        case kOpRead:
+            if (r)
+                readCurrent();
+            value = r ? onOff(r->autoZoom) : 0;
+            break;
+        case 1: SetTrackingPitchAngle(id, angles.y, type); break;
+        case 2: SetTrackingHeadingAngle(id, angles.x, type); break;
+        case 3: SetTrackingDistance(id, distance, type); break;
+        case 4: SetTrackingVerticalHeight(id, groundHeight.y, type); break;
+        case 5: SetTrackingHorizontalGroundDistance(id, groundHeight.x, type); break;
+        case 7: value = IsFixedHeightTrackingMode(id, b[0]) ? int(b[0]) : -1; break;
+        case 8:
+            if (value >= 0)
+                SetFixedHeightTrackingMode(id, value != 0);
+            break;
+        case 9: value = GetAutoZoomDistanceMetersToTurn(id, real) ? WholeValue(real) : 0; break;
+        case 10: SetAutoZoomDistanceMetersToTurn(id, value); break;
+        case 11: value = GetAutoZoomTimeToTurnMSec(id, real) ? WholeValue(real) : 0; break;
+        case 12: SetAutoZoomTimeToTurnMSec(id, value); break;
+        case 13: value = GetAutoZoomEasingFunction(id, curve) ? int(curve) : -1; break;
+        case 14: SetAutoZoomEasingFunction(id, ICameraView::easingType(value)); break;
+        case 15: value = r ? onOff(r->autoZoom) : 0; break;
+        case 16:
+            if (value == 1 || value == 2)
+                SetAutoTrackZoomActive(id, value == 1, false);
+            break;
+        case 17: value = r ? onOff(r->autoRotation) : 0; break;
+        case 18:
+            if (value == 1 || value == 2)
+                SetAutoTrackRotationActive(id, value == 1, WholeValue(distance));
+            break;
+        case 19:
+            if (IsTrackingModeDemo(id, b[0], b[1], b[2])) {
+                angles = pz::Vec2<double>(b[0] ? 1.0 : 0.0, b[1] ? 1.0 : 0.0);
+                distance = b[2] ? 1.0 : 0.0;
+            }
+            answer(r != nullptr, 1);
+            break;
+        case 20: answer(SetTrackingModeDemo(id, angles.x > 0, angles.y > 0, distance > 0), 1); break;
+        case 22: answer(r != nullptr, r && r->trackingActive ? 1 : 0); break;
+        case 23: answer(value >= 0 && SetTrackingModeActive(id, value != 0), value != 0 ? 1 : 0); break;
+        default: break;
+        }
+    }
+    if (!HasCoordinates())
+        op = kOpNoPosition;
+}
+
+// ---- Saved state ----
+
+// One decoding pass: where its records go and the values of the record being read.
+struct CPositionTrackerSceneObject::TStateRecord {
+    CPositionTrackerSceneObject* tracker = nullptr;
+    int target = 0;
+    bool matchId = false;
+    int cameraId = 0;
+    unsigned int autoZoom = 0;
+    double heading = 0, pitch = 0, height = 0, groundDistance = 0, distance = 0;
+
+    bool begin(bool& skip)
+    {
+        skip = false;
+        cameraId = 0;
+        return true;
+    }
+    bool map(pz::StructDecoder& d)
+    {
+        return d.add<int>(1, cameraId) && d.add<unsigned int>(2, autoZoom) && d.add<double>(3, heading) &&
+               d.add<double>(4, pitch) && d.add<double>(5, height) && d.add<double>(6, groundDistance) &&
+               d.add<double>(7, distance);
+    }
+    bool end()
+    {
+        tracker->ApplyStateRecord(*this);
+        return true;
+    }
+};
+
+void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
+{
+    const int id = s.target;
+    TRecord* r = GetRecord(id);
+    if ((s.matchId && s.cameraId != id) || !r)
+        return;
+    r->autoZoom = s.autoZoom != 0;
+    if (r->trackingActive) {
+        r->manual[eHeading] = s.heading;
+        r->manual[ePitch] = s.pitch;
+        r->manual[eHeight] = s.height;
+        r->manual[eGroundDistance] = s.groundDistance;
+        r->manual[eDistance] = s.distance;
+        r->turnState = 0;
+        // Again through the setters, which hold the values to their ranges.
+        SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueManualTarget);
+        SetTrackingVerticalHeight(id, s.height, ICamera::eTrackingValueManualTarget);
+        SetTrackingDistance(id, s.distance, ICamera::eTrackingValueManualTarget);
+        SetTrackingPitchAngle(id, s.pitch, ICamera::eTrackingValueManualTarget);
+        return;
+    }
+    SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueCurrent);
+    SetTrackingPitchAngle(id, s.pitch, ICamera::eTrackingValueCurrent);
+    SetTrackingVerticalHeight(id, s.height, ICamera::eTrackingValueCurrent);
+    SetTrackingDistance(id, s.distance, ICamera::eTrackingValueCurrent);
+    for (int i : {eHeading, ePitch, eDistance, eHeight})
+        r->manual[i] = r->current[i];
+    r->manual[eGroundDistance] = s.groundDistance;
+}
+
+bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int target, bool matchId)
+{
+    TStateRecord state;
+    state.tracker = this;
+    state.target = target;
+    state.matchId = matchId;
+    // A field missing from the first record keeps what the entry holds, never an unset value;
+    // later records keep the previous record's values.
+    if (const TRecord* r = GetRecord(target)) {
+        const TValues& from = r->trackingActive ? r->manual : r->current;
+        state.autoZoom = r->autoZoom ? 1u : 0u;
+        state.heading = from[eHeading];
+        state.pitch = from[ePitch];
+        state.height = from[eHeight];
+        state.groundDistance = from[eGroundDistance];
+        state.distance = from[eDistance];
+    }
+    pz::BinMem in;
+    if (bytes.GetSize() > 0 && in.Write(bytes.GetBuffer(), static_cast<unsigned long>(bytes.GetSize())) !=
+                                   static_cast<unsigned long>(bytes.GetSize()))
+        return false;
+    in.SeekStart();
+    const pz::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(state));
+    if (!decoder)
+        return false;
+    return decoder->decode_all(in) == pz::eDone && in.Tell() == in.GetSize();
+}
+
+int CPositionTrackerSceneObject::RestoreState(const qor::IDataBuffer& buffer, const qor::ICamera* camera)
+{
+    pz::BinMem bytes;
+    if (buffer.GetSize() > 0)
+        bytes.Write(buffer.GetBytes(), static_cast<unsigned long>(buffer.GetSize()));
+    if (camera) {
+        const CCamera* impl = dynamic_cast<const CCamera*>(camera);
+        if (!impl || !impl->GetSphereCamera())
+            return kStateRefused;
+        const int id = static_cast<int>(impl->GetSphereCamera()->GetCameraID());
+        if (!GetRecord(id))
+            CreateParameters(id, true);
+        return DecodeState(bytes, id, false) ? 0 : kStateRefused;
+    }
+    for (const int id : GetTrackingMethodIDs())
+        if (DecodeState(bytes, id, true))
+            return 1;
+    // Kept for the cameras that come later; the latest state replaces an older one, which the
+    // application no longer means.
+    const pz::shared_ptr<pz::BinMem> kept = pz::make_shared<pz::BinMem>();
+    if (kept) {
+        if (bytes.GetSize() > 0)
+            kept->Write(bytes.GetBuffer(), static_cast<unsigned long>(bytes.GetSize()));
+        m_pendingRestore = [kept](unsigned int id, CPositionTrackerSceneObject* tracker, bool matchId) {
+            return tracker->DecodeState(*kept, static_cast<int>(id), matchId);
+        };
+    }
+    return 0;
 }
 
 } // namespace qorImpl
