@@ -55,6 +55,17 @@ const std::vector<uint8_t> kCamera3Record = {
     0x39, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x69, 0x40, //
     0x04,
 };
+// Camera 2, auto zoom on: heading -1, pitch 150, height NaN, ground distance -5, distance -1:
+// every value out of its range.
+const std::vector<uint8_t> kCamera2OutOfRange = {
+    0x03, 0x08, 0x04, 0x10, 0x01,                         //
+    0x19, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0xBF, //
+    0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x62, 0x40, //
+    0x29, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x7F, //
+    0x31, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0xC0, //
+    0x39, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0xBF, //
+    0x04,
+};
 // Camera 1 with only its id and auto zoom on: the other fields are missing.
 const std::vector<uint8_t> kCamera1IdOnly = {0x03, 0x08, 0x02, 0x10, 0x01, 0x04};
 
@@ -275,6 +286,27 @@ TEST_F(TrackerStateTest, AFieldMissingFromTheFirstRecordChangesNothing)
     EXPECT_EQ(0, Restore(kCamera1IdOnly, camera1.get()));
     for (int i = 0; i < Tracker::eValueCount; ++i)
         EXPECT_NEAR(manual[i], r.manual[i], 1e-9) << i;
+}
+
+TEST_F(TrackerStateTest, ValuesOutOfRangeLeaveTheTargetsAsTheyWere)
+{
+    const auto camera2 = Camera(2);
+    for (const bool tracking : {false, true}) {
+        m_tracker.reset(new Tracker());
+        ASSERT_TRUE(m_tracker->CreateParameters(2, true));
+        Tracker::TRecord& r = *m_tracker->GetRecord(2);
+        r.trackingActive = tracking;
+        const Tracker::TRecord before = r;
+        EXPECT_EQ(0, Restore(kCamera2OutOfRange, camera2.get()));
+        // Not tracking, the manual targets other than the ground distance take the current values.
+        for (int i = 0; i < Tracker::eValueCount; ++i) {
+            const bool fromCurrent = !tracking && i != Tracker::eGroundDistance;
+            EXPECT_EQ(fromCurrent ? before.current[i] : before.manual[i], r.manual[i])
+                << "manual " << i << (tracking ? " tracking" : "");
+            EXPECT_EQ(before.current[i], r.current[i]) << "current " << i << (tracking ? " tracking" : "");
+        }
+        EXPECT_TRUE(r.autoZoom);
+    }
 }
 
 } // namespace MapSceneObjectState_test

@@ -1038,17 +1038,26 @@ void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
         return;
     r->autoZoom = s.autoZoom != 0;
     if (r->trackingActive) {
+        const TValues before = r->manual;
         r->manual[eHeading] = s.heading;
         r->manual[ePitch] = s.pitch;
         r->manual[eHeight] = s.height;
         r->manual[eGroundDistance] = s.groundDistance;
         r->manual[eDistance] = s.distance;
         r->turnState = 0;
-        // Again through the setters, which hold the values to their ranges.
-        SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueManualTarget);
-        SetTrackingVerticalHeight(id, s.height, ICamera::eTrackingValueManualTarget);
-        SetTrackingDistance(id, s.distance, ICamera::eTrackingValueManualTarget);
-        SetTrackingPitchAngle(id, s.pitch, ICamera::eTrackingValueManualTarget);
+        // Again through the setters, which hold the values to their ranges; a value they refuse
+        // (a pitch of 150, a negative or NaN length) must not stay as written above, or the
+        // camera would ease toward it.
+        const bool heading = SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueManualTarget);
+        const bool height = SetTrackingVerticalHeight(id, s.height, ICamera::eTrackingValueManualTarget);
+        const bool distance = SetTrackingDistance(id, s.distance, ICamera::eTrackingValueManualTarget);
+        const bool pitch = SetTrackingPitchAngle(id, s.pitch, ICamera::eTrackingValueManualTarget);
+        const bool ground = s.groundDistance >= 0;
+        const std::pair<int, bool> accepted[] = {
+            {eHeading, heading}, {eHeight, height}, {eDistance, distance}, {ePitch, pitch}, {eGroundDistance, ground}};
+        for (const auto& a : accepted)
+            if (!a.second)
+                r->manual[a.first] = before[a.first];
         return;
     }
     SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueCurrent);
@@ -1057,7 +1066,8 @@ void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
     SetTrackingDistance(id, s.distance, ICamera::eTrackingValueCurrent);
     for (int i : {eHeading, ePitch, eDistance, eHeight})
         r->manual[i] = r->current[i];
-    r->manual[eGroundDistance] = s.groundDistance;
+    if (s.groundDistance >= 0)
+        r->manual[eGroundDistance] = s.groundDistance;
 }
 
 bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int target, bool matchId)
