@@ -34,7 +34,7 @@ using google::protobuf::io::StringOutputStream;
 
 struct Record {
     int id;
-    bool autoZoom;
+    bool zoom;
     double v[5]; // heading, pitch, height, ground distance, distance
 };
 
@@ -54,7 +54,7 @@ bool EncodePz(const std::vector<Record>& records, const pz::shared_ptr<pz::BinMe
     out->SeekStart();
     for (const Record& r : records) {
         pz::StructEncoder enc{pz::shared_ptr<pz::Stream>(out)};
-        if (!(enc.begin() && enc.encode<int>(1, r.id) && enc.encode<bool>(2, r.autoZoom)))
+        if (!(enc.begin() && enc.encode<int>(1, r.id) && enc.encode<bool>(2, r.zoom)))
             return false;
         for (int f = 0; f < 5; ++f)
             if (!enc.encode<double>(uint32(3 + f), r.v[f]))
@@ -75,7 +75,7 @@ void EncodePeer(const std::vector<Record>& records, std::string& out)
         coded.WriteTag(WireFormatLite::MakeTag(1, WireFormatLite::WIRETYPE_VARINT));
         coded.WriteVarint32(WireFormatLite::ZigZagEncode32(r.id));
         coded.WriteTag(WireFormatLite::MakeTag(2, WireFormatLite::WIRETYPE_VARINT));
-        coded.WriteVarint32(r.autoZoom ? 1 : 0);
+        coded.WriteVarint32(r.zoom ? 1 : 0);
         for (int f = 0; f < 5; ++f) {
             coded.WriteTag(WireFormatLite::MakeTag(3 + f, WireFormatLite::WIRETYPE_FIXED64));
             coded.WriteLittleEndian64(WireFormatLite::EncodeDouble(r.v[f]));
@@ -102,7 +102,7 @@ bool DecodePeer(const std::string& bytes, std::vector<Record>& out)
             if (field == 1 && in.ReadVarint32(&u))
                 r.id = WireFormatLite::ZigZagDecode32(u);
             else if (field == 2 && in.ReadVarint32(&u))
-                r.autoZoom = u != 0;
+                r.zoom = u != 0;
             else if (field >= 3 && field <= 7 && in.ReadLittleEndian64(&bits))
                 r.v[field - 3] = WireFormatLite::DecodeDouble(bits);
             else
@@ -147,7 +147,7 @@ void TrackMap(benchmark::State& state)
 {
     struct Values {
         double v[5];
-        bool autoZoom;
+        bool zoom;
     };
     std::map<int, Values> map;
     for (int id = 0; id < 8; ++id)
@@ -164,7 +164,7 @@ void TrackMap(benchmark::State& state)
                 distance = it->second.v[2];
                 groundHeight[0] = it->second.v[3];
                 groundHeight[1] = it->second.v[4];
-                value = it->second.autoZoom ? 1 : 2;
+                value = it->second.zoom ? 1 : 2;
             }
             benchmark::DoNotOptimize(angles);
             benchmark::DoNotOptimize(groundHeight);

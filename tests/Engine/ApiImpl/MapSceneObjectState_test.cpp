@@ -88,7 +88,7 @@ using Tracker = qorImpl::CPositionTrackerSceneObject;
 using Bytes = std::vector<uint8_t>;
 
 struct Targets {
-    bool autoZoom;
+    bool zoom;
     double heading, pitch, height, ground, distance;
 };
 const Targets kCamera1 = {false, 10, 30, 120, 50, 150};
@@ -128,17 +128,17 @@ protected:
     {
         EXPECT_TRUE(m_tracker->CreateParameters(id, true));
         Tracker::TRecord& r = *m_tracker->GetRecord(id);
-        r.trackingActive = true;
+        r.m_trackingActive = true;
         return r;
     }
     static void ExpectManual(const Tracker::TRecord& r, const Targets& t, const char* what)
     {
-        EXPECT_EQ(t.autoZoom, r.autoZoom) << what;
-        EXPECT_EQ(t.heading, r.manual[Tracker::eHeading]) << what;
-        EXPECT_EQ(std::min(t.pitch, 60.0), r.manual[Tracker::ePitch]) << what;
-        EXPECT_EQ(t.height, r.manual[Tracker::eHeight]) << what;
-        EXPECT_EQ(t.ground, r.manual[Tracker::eGroundDistance]) << what;
-        EXPECT_EQ(t.distance, r.manual[Tracker::eDistance]) << what;
+        EXPECT_EQ(t.zoom, r.m_autoZoomActive) << what;
+        EXPECT_EQ(t.heading, r.m_manualTarget[Tracker::eHeading]) << what;
+        EXPECT_EQ(std::min(t.pitch, 60.0), r.m_manualTarget[Tracker::ePitch]) << what;
+        EXPECT_EQ(t.height, r.m_manualTarget[Tracker::eHeight]) << what;
+        EXPECT_EQ(t.ground, r.m_manualTarget[Tracker::eGroundDistance]) << what;
+        EXPECT_EQ(t.distance, r.m_manualTarget[Tracker::eDistance]) << what;
     }
 
     std::unique_ptr<qortest::ScopedFakeCameraClock> m_clock;
@@ -164,25 +164,25 @@ TEST_F(TrackerStateTest, WithACameraEveryRecordAppliesToThatCamera)
     EXPECT_EQ(0, Restore(kCamera3Record, camera7.get()));
     const Tracker::TRecord* r = m_tracker->GetRecord(7);
     ASSERT_NE(nullptr, r);
-    EXPECT_EQ(90, r->current[Tracker::eHeading]);
-    EXPECT_EQ(60, r->current[Tracker::ePitch]);
-    EXPECT_DOUBLE_EQ(200, r->current[Tracker::eDistance]);
-    EXPECT_NEAR(100.0, r->current[Tracker::eHeight], 1e-9) << "200 m at 60 degrees";
-    EXPECT_NEAR(173.205, r->current[Tracker::eGroundDistance], 1e-3);
+    EXPECT_EQ(90, r->m_current[Tracker::eHeading]);
+    EXPECT_EQ(60, r->m_current[Tracker::ePitch]);
+    EXPECT_DOUBLE_EQ(200, r->m_current[Tracker::eDistance]);
+    EXPECT_NEAR(100.0, r->m_current[Tracker::eHeight], 1e-9) << "200 m at 60 degrees";
+    EXPECT_NEAR(173.205, r->m_current[Tracker::eGroundDistance], 1e-3);
     for (int i : {Tracker::eHeading, Tracker::ePitch, Tracker::eDistance, Tracker::eHeight})
-        EXPECT_EQ(r->current[i], r->manual[i]) << i;
-    EXPECT_EQ(100, r->manual[Tracker::eGroundDistance]) << "the record's ground distance";
+        EXPECT_EQ(r->m_current[i], r->m_manualTarget[i]) << i;
+    EXPECT_EQ(100, r->m_manualTarget[Tracker::eGroundDistance]) << "the record's ground distance";
     EXPECT_EQ(1u, m_tracker->GetTrackingMethodIDs().size());
 
     // Both records go to the tracking camera 7 in turn: the last one wins.
-    m_tracker->GetRecord(7)->trackingActive = true;
+    m_tracker->GetRecord(7)->m_trackingActive = true;
     EXPECT_EQ(0, Restore(Join({kCamera1Record, kCamera2Record}), camera7.get()));
     ExpectManual(*m_tracker->GetRecord(7), kCamera2, "last record");
-    EXPECT_EQ(0, m_tracker->GetRecord(7)->turnState);
+    EXPECT_EQ(0, m_tracker->GetRecord(7)->m_followState);
 
     // Pitch 75 in a record on a tracking entry ends as the manual target 60.
     EXPECT_EQ(0, Restore(kCamera3Record, camera7.get()));
-    EXPECT_EQ(60, m_tracker->GetRecord(7)->manual[Tracker::ePitch]);
+    EXPECT_EQ(60, m_tracker->GetRecord(7)->m_manualTarget[Tracker::ePitch]);
 }
 
 TEST_F(TrackerStateTest, BuffersThatDoNotDecodeAreRefusedWithACamera)
@@ -224,11 +224,11 @@ TEST_F(TrackerStateTest, WithoutACameraTheLowestEntryWithItsRecordTakesTheState)
     m_tracker.reset(new Tracker());
     Tracker::TRecord& two = Tracking(2);
     Tracking(1);
-    const Tracker::TValues before = two.manual;
+    const Tracker::TValues before = two.m_manualTarget;
     EXPECT_EQ(1, Restore(both, nullptr));
     ExpectManual(*m_tracker->GetRecord(1), kCamera1, "entries {1, 2}");
     for (int i = 0; i < Tracker::eValueCount; ++i)
-        EXPECT_EQ(before[i], two.manual[i]) << i;
+        EXPECT_EQ(before[i], two.m_manualTarget[i]) << i;
 }
 
 TEST_F(TrackerStateTest, WithoutEntriesTheStateWaitsForTheCamerasAddedLater)
@@ -237,7 +237,7 @@ TEST_F(TrackerStateTest, WithoutEntriesTheStateWaitsForTheCamerasAddedLater)
     EXPECT_TRUE(m_tracker->HasPendingRestore());
     // A quiet entry is not given it.
     ASSERT_TRUE(m_tracker->CreateParameters(2, true));
-    EXPECT_EQ(56, m_tracker->GetRecord(2)->manual[Tracker::ePitch]);
+    EXPECT_EQ(56, m_tracker->GetRecord(2)->m_manualTarget[Tracker::ePitch]);
     // Camera 1 added by its first tracking command receives camera 1's record.
     m_tracker->SetCoordinates(qorImpl::CCoordinates(1.0, 2.0, 0.0));
     pz::Vec2<double> angles(0, 0), groundHeight(0, 0);
@@ -246,13 +246,13 @@ TEST_F(TrackerStateTest, WithoutEntriesTheStateWaitsForTheCamerasAddedLater)
     m_tracker->DispatchTrackCommand(true, angles, distance, groundHeight, command, nullptr);
     const Tracker::TRecord* one = m_tracker->GetRecord(1);
     ASSERT_NE(nullptr, one);
-    EXPECT_EQ(10, one->current[Tracker::eHeading]);
-    EXPECT_EQ(30, one->current[Tracker::ePitch]);
-    EXPECT_DOUBLE_EQ(150, one->current[Tracker::eDistance]);
-    EXPECT_EQ(50, one->manual[Tracker::eGroundDistance]);
+    EXPECT_EQ(10, one->m_current[Tracker::eHeading]);
+    EXPECT_EQ(30, one->m_current[Tracker::ePitch]);
+    EXPECT_DOUBLE_EQ(150, one->m_current[Tracker::eDistance]);
+    EXPECT_EQ(50, one->m_manualTarget[Tracker::eGroundDistance]);
     // A camera whose record is not there keeps its start.
     ASSERT_NE(nullptr, m_tracker->StartTrackingCamera(9));
-    EXPECT_EQ(0, m_tracker->GetRecord(9)->current[Tracker::eHeading]);
+    EXPECT_EQ(0, m_tracker->GetRecord(9)->m_current[Tracker::eHeading]);
 
     // A state no entry takes replaces the one waiting: the latest is what the application means.
     m_tracker.reset(new Tracker());
@@ -260,7 +260,7 @@ TEST_F(TrackerStateTest, WithoutEntriesTheStateWaitsForTheCamerasAddedLater)
     const Bytes camera1Later = Join({kCamera2Record, {0x03, 0x08, 0x02, 0x04}});
     EXPECT_EQ(0, Restore(camera1Later, nullptr));
     ASSERT_NE(nullptr, m_tracker->StartTrackingCamera(1));
-    EXPECT_EQ(20, m_tracker->GetRecord(1)->current[Tracker::eHeading])
+    EXPECT_EQ(20, m_tracker->GetRecord(1)->m_current[Tracker::eHeading])
         << "camera 1's second record keeps the values of the record before it in its pass";
 }
 
@@ -270,22 +270,22 @@ TEST_F(TrackerStateTest, AFieldMissingFromTheFirstRecordChangesNothing)
     const auto camera1 = Camera(1);
     ASSERT_TRUE(m_tracker->CreateParameters(1, true));
     Tracker::TRecord& r = *m_tracker->GetRecord(1);
-    r.autoZoom = false;
+    r.m_autoZoomActive = false;
     ASSERT_TRUE(m_tracker->SetTrackingHeadingAngle(1, 33, ICamera::eTrackingValueCurrent));
     ASSERT_TRUE(m_tracker->SetTrackingPitchAngle(1, 20, ICamera::eTrackingValueCurrent));
-    const Tracker::TValues current = r.current;
+    const Tracker::TValues current = r.m_current;
     EXPECT_EQ(0, Restore(kCamera1IdOnly, camera1.get()));
-    EXPECT_TRUE(r.autoZoom);
+    EXPECT_TRUE(r.m_autoZoomActive);
     for (int i = 0; i < Tracker::eValueCount; ++i)
-        EXPECT_NEAR(current[i], r.current[i], 1e-9) << i;
+        EXPECT_NEAR(current[i], r.m_current[i], 1e-9) << i;
 
     // Tracking: the manual targets stay.
-    r.trackingActive = true;
-    r.manual[Tracker::eHeading] = 44;
-    const Tracker::TValues manual = r.manual;
+    r.m_trackingActive = true;
+    r.m_manualTarget[Tracker::eHeading] = 44;
+    const Tracker::TValues manual = r.m_manualTarget;
     EXPECT_EQ(0, Restore(kCamera1IdOnly, camera1.get()));
     for (int i = 0; i < Tracker::eValueCount; ++i)
-        EXPECT_NEAR(manual[i], r.manual[i], 1e-9) << i;
+        EXPECT_NEAR(manual[i], r.m_manualTarget[i], 1e-9) << i;
 }
 
 TEST_F(TrackerStateTest, ValuesOutOfRangeLeaveTheTargetsAsTheyWere)
@@ -295,17 +295,17 @@ TEST_F(TrackerStateTest, ValuesOutOfRangeLeaveTheTargetsAsTheyWere)
         m_tracker.reset(new Tracker());
         ASSERT_TRUE(m_tracker->CreateParameters(2, true));
         Tracker::TRecord& r = *m_tracker->GetRecord(2);
-        r.trackingActive = tracking;
+        r.m_trackingActive = tracking;
         const Tracker::TRecord before = r;
         EXPECT_EQ(0, Restore(kCamera2OutOfRange, camera2.get()));
         // Not tracking, the manual targets other than the ground distance take the current values.
         for (int i = 0; i < Tracker::eValueCount; ++i) {
             const bool fromCurrent = !tracking && i != Tracker::eGroundDistance;
-            EXPECT_EQ(fromCurrent ? before.current[i] : before.manual[i], r.manual[i])
+            EXPECT_EQ(fromCurrent ? before.m_current[i] : before.m_manualTarget[i], r.m_manualTarget[i])
                 << "manual " << i << (tracking ? " tracking" : "");
-            EXPECT_EQ(before.current[i], r.current[i]) << "current " << i << (tracking ? " tracking" : "");
+            EXPECT_EQ(before.m_current[i], r.m_current[i]) << "current " << i << (tracking ? " tracking" : "");
         }
-        EXPECT_TRUE(r.autoZoom);
+        EXPECT_TRUE(r.m_autoZoomActive);
     }
 }
 

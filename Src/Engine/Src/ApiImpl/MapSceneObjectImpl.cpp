@@ -61,13 +61,13 @@ double WrapHeading(double h)
 // The auto rotation's heading at now: a steady turn from the heading easing's start.
 double RotationHeading(const Tracker::TRecord& r, uint64 now)
 {
-    return WrapHeading(r.easingStart[Tracker::eHeading] +
-                       double(uint64(now - r.easingStartTime[Tracker::eHeading])) * kAutoRotationDegPerMs);
+    return WrapHeading(r.m_easingStart[Tracker::eHeading] +
+                       double(uint64(now - r.m_easingStartTime[Tracker::eHeading])) * kAutoRotationDegPerMs);
 }
 
 bool Running(const Tracker::TRecord& r, int i, uint64 now)
 {
-    return double(uint64(now - r.easingStartTime[i])) < r.easingDuration[i];
+    return double(uint64(now - r.m_easingStartTime[i])) < r.m_easingDuration[i];
 }
 
 // A time in ms truncated to an easing duration; beyond the int range it is the longest one,
@@ -117,21 +117,21 @@ bool CPositionTrackerSceneObject::StartEasing(int id, int durationMs, TEasing ty
         return false;
     const uint64 now = CameraUtils::GetTime();
     const int i = Index(type);
-    r->easingDuration[i] = durationMs < 0 ? kDefaultEasingMs : durationMs;
-    r->easingStartTime[i] = now;
-    r->easingStart[i] = r->current[i];
-    auto stop = [&](int j) { r->easingStartTime[j] = 0; };
+    r->m_easingDuration[i] = durationMs < 0 ? kDefaultEasingMs : durationMs;
+    r->m_easingStartTime[i] = now;
+    r->m_easingStart[i] = r->m_current[i];
+    auto stop = [&](int j) { r->m_easingStartTime[j] = 0; };
     switch (i) {
     case ePitch:
         stop(eGroundDistance);
         stop(eHeight);
-        if (r->fixedHeight)
+        if (r->m_fixedHeight)
             stop(eDistance);
         break;
     case eDistance:
         stop(eGroundDistance);
         stop(eHeight);
-        if (r->fixedHeight)
+        if (r->m_fixedHeight)
             stop(ePitch);
         break;
     case eGroundDistance:
@@ -140,7 +140,7 @@ bool CPositionTrackerSceneObject::StartEasing(int id, int durationMs, TEasing ty
         break;
     case eHeight:
         stop(eDistance);
-        if (!(r->fixedHeight && Running(*r, eGroundDistance, now)))
+        if (!(r->m_fixedHeight && Running(*r, eGroundDistance, now)))
             stop(ePitch);
         break;
     default:
@@ -155,14 +155,14 @@ double CPositionTrackerSceneObject::GetCurrentEasedFraction(int id, TEasing type
     if (!r)
         return 1.0;
     double t = 1.0;
-    if (IsSingle(type) && r->easingDuration[Index(type)] > 0) {
+    if (IsSingle(type) && r->m_easingDuration[Index(type)] > 0) {
         const int i = Index(type);
-        t = double(uint64(CameraUtils::GetTime() - r->easingStartTime[i])) / r->easingDuration[i];
+        t = double(uint64(CameraUtils::GetTime() - r->m_easingStartTime[i])) / r->m_easingDuration[i];
         t = std::min(1.0, std::max(0.0, t));
     }
     if (std::isnan(t))
         t = 1.0;
-    const int curve = r->autoZoomEasing >= 0 && r->autoZoomEasing < 31 ? r->autoZoomEasing : 0;
+    const int curve = r->m_autoZoomEasing >= 0 && r->m_autoZoomEasing < 31 ? r->m_autoZoomEasing : 0;
     return EasingFunctions::tweenEasingFunction(t, ICameraView::easingType(curve));
 }
 
@@ -172,12 +172,12 @@ bool CPositionTrackerSceneObject::StopEasing(int id, TEasing type)
     if (!r)
         return false;
     if (type == ICamera::TrackingEasingAll) {
-        for (uint64& t : r->easingStartTime)
+        for (uint64& t : r->m_easingStartTime)
             t = 0;
         return true;
     }
     if (IsSingle(type))
-        r->easingStartTime[Index(type)] = 0;
+        r->m_easingStartTime[Index(type)] = 0;
     return true;
 }
 
@@ -186,7 +186,7 @@ bool CPositionTrackerSceneObject::GetAutoZoomDistanceMetersToTurn(int id, double
     const TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    metres = r->distanceToTurn;
+    metres = r->m_autoZoomDistanceToTurn;
     return metres > 0;
 }
 
@@ -195,7 +195,7 @@ bool CPositionTrackerSceneObject::SetAutoZoomDistanceMetersToTurn(int id, double
     TRecord* r = GetRecord(id);
     if (!r || !(metres > 0))
         return false;
-    r->distanceToTurn = metres;
+    r->m_autoZoomDistanceToTurn = metres;
     return true;
 }
 
@@ -204,7 +204,7 @@ bool CPositionTrackerSceneObject::GetAutoZoomTimeToTurnMSec(int id, double& ms) 
     const TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    ms = r->timeToTurn;
+    ms = r->m_autoZoomTimeToTurn;
     return ms > 0;
 }
 
@@ -213,17 +213,17 @@ bool CPositionTrackerSceneObject::SetAutoTrackZoomActive(int id, bool active, bo
     TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    r->autoZoom = active;
+    r->m_autoZoomActive = active;
     if (active || clearFixedAngle)
-        r->autoZoomFixedAngle = false;
+        r->m_autoZoomFixedAngle = false;
     if (!active)
         return StopEasing(id, ICamera::TrackingEasingAll);
-    if (!r->autoRotation)
+    if (!r->m_autoRotationActive)
         StartEasing(id, -1, ICamera::TrackingEasingHeading);
     StartEasing(id, -1, ICamera::TrackingEasingPitch);
     StartEasing(id, -1, ICamera::TrackingEasingHeight);
-    if (r->turnState == 2)
-        r->turnPassed = true;
+    if (r->m_followState == 2)
+        r->m_followStateFlag = true;
     return true;
 }
 
@@ -232,10 +232,10 @@ bool CPositionTrackerSceneObject::SetAutoTrackRotationActive(int id, bool active
     TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    r->autoRotation = active;
+    r->m_autoRotationActive = active;
     if (active) {
-        r->easingStart[eHeading] = r->current[eHeading];
-        r->easingStartTime[eHeading] = CameraUtils::GetTime();
+        r->m_easingStart[eHeading] = r->m_current[eHeading];
+        r->m_easingStartTime[eHeading] = CameraUtils::GetTime();
     } else if (durationMs > 0) {
         StartEasing(id, durationMs, ICamera::TrackingEasingHeading);
     }
@@ -262,9 +262,9 @@ bool CPositionTrackerSceneObject::isWithinTurnRange(unsigned long passedTime, do
 template <class F> bool CPositionTrackerSceneObject::ForTargets(TRecord& r, TValueType type, F write)
 {
     switch (type) {
-    case ICamera::eTrackingValueManualTarget: write(r.manual); return true;
-    case ICamera::eTrackingValueTurnTarget: write(r.turn); return true;
-    case ICamera::eTrackingValueFollowTarget: write(r.follow); return true;
+    case ICamera::eTrackingValueManualTarget: write(r.m_manualTarget); return true;
+    case ICamera::eTrackingValueTurnTarget: write(r.m_turnTarget); return true;
+    case ICamera::eTrackingValueFollowTarget: write(r.m_followTarget); return true;
     default: return false;
     }
 }
@@ -305,8 +305,8 @@ bool CPositionTrackerSceneObject::SetTrackingHeadingAngle(int id, double value, 
     if (!(value >= 0))
         return false;
     return SetPlacement(
-        id, type, eHeading, value, false, [&](TRecord& r) { r.current[eHeading] = value; },
-        [](TRecord& r) { r.manual[eHeading] = r.current[eHeading]; });
+        id, type, eHeading, value, false, [&](TRecord& r) { r.m_current[eHeading] = value; },
+        [](TRecord& r) { r.m_manualTarget[eHeading] = r.m_current[eHeading]; });
 }
 
 bool CPositionTrackerSceneObject::SetTrackingPitchAngle(int id, double value, TValueType type)
@@ -318,20 +318,20 @@ bool CPositionTrackerSceneObject::SetTrackingPitchAngle(int id, double value, TV
     return SetPlacement(
         id, type, ePitch, pitch, false,
         [&](TRecord& r) {
-            TValues& v = r.current;
+            TValues& v = r.m_current;
             v[ePitch] = pitch;
             const double p = pitch * kDegToRad;
-            if (r.fixedHeight)
+            if (r.m_fixedHeight)
                 v[eDistance] = pitch == 0 ? v[eHeight] : v[eHeight] / std::cos(p);
             else
                 v[eHeight] = v[eDistance] * std::cos(p);
             v[eGroundDistance] = v[eDistance] * std::sin(p);
         },
         [](TRecord& r) {
-            r.manual[ePitch] = r.current[ePitch];
-            const int kept = r.fixedHeight ? eDistance : eHeight;
-            r.manual[kept] = r.current[kept];
-            r.manual[eGroundDistance] = r.current[eGroundDistance];
+            r.m_manualTarget[ePitch] = r.m_current[ePitch];
+            const int kept = r.m_fixedHeight ? eDistance : eHeight;
+            r.m_manualTarget[kept] = r.m_current[kept];
+            r.m_manualTarget[eGroundDistance] = r.m_current[eGroundDistance];
         });
 }
 
@@ -342,7 +342,7 @@ bool CPositionTrackerSceneObject::SetTrackingDistance(int id, double metres, TVa
     return SetPlacement(
         id, type, eDistance, metres, true,
         [&](TRecord& r) {
-            TValues& v = r.current;
+            TValues& v = r.m_current;
             const double p = v[ePitch] * kDegToRad;
             v[eDistance] = metres;
             v[eGroundDistance] = metres * std::sin(p);
@@ -350,7 +350,7 @@ bool CPositionTrackerSceneObject::SetTrackingDistance(int id, double metres, TVa
         },
         [](TRecord& r) {
             for (int i : {eDistance, eHeight, eGroundDistance})
-                r.manual[i] = r.current[i];
+                r.m_manualTarget[i] = r.m_current[i];
         });
 }
 
@@ -361,9 +361,9 @@ bool CPositionTrackerSceneObject::SetTrackingHorizontalGroundDistance(int id, do
     return SetPlacement(
         id, type, eGroundDistance, metres, true,
         [&](TRecord& r) {
-            TValues& v = r.current;
+            TValues& v = r.m_current;
             double g = metres;
-            if (r.fixedHeight) {
+            if (r.m_fixedHeight) {
                 if (g > 0) {
                     const double pitch = std::min(90.0, std::max(0.0, 90.0 - std::atan(v[eHeight] / g) / kDegToRad));
                     v[ePitch] = pitch;
@@ -386,10 +386,10 @@ bool CPositionTrackerSceneObject::SetTrackingHorizontalGroundDistance(int id, do
             v[eGroundDistance] = g;
         },
         [](TRecord& r) {
-            r.manual[eGroundDistance] = r.current[eGroundDistance];
-            r.manual[ePitch] = r.current[ePitch];
-            const int kept = r.fixedHeight ? eDistance : eHeight;
-            r.manual[kept] = r.current[kept];
+            r.m_manualTarget[eGroundDistance] = r.m_current[eGroundDistance];
+            r.m_manualTarget[ePitch] = r.m_current[ePitch];
+            const int kept = r.m_fixedHeight ? eDistance : eHeight;
+            r.m_manualTarget[kept] = r.m_current[kept];
         });
 }
 
@@ -400,7 +400,7 @@ bool CPositionTrackerSceneObject::SetTrackingVerticalHeight(int id, double metre
     return SetPlacement(
         id, type, eHeight, metres, false,
         [&](TRecord& r) {
-            TValues& v = r.current;
+            TValues& v = r.m_current;
             v[eHeight] = v[eDistance] = v[eGroundDistance] = metres;
             const double pitch = std::min(90.0, std::max(0.0, v[ePitch]));
             v[ePitch] = pitch;
@@ -414,14 +414,14 @@ bool CPositionTrackerSceneObject::SetTrackingVerticalHeight(int id, double metre
         },
         [](TRecord& r) {
             for (int i : {eHeight, eGroundDistance, ePitch, eDistance})
-                r.manual[i] = r.current[i];
+                r.m_manualTarget[i] = r.m_current[i];
         });
 }
 
 bool CPositionTrackerSceneObject::IsTrackingModeDemo(int id) const
 {
     const TRecord* r = GetRecord(id);
-    return r && (r->demo[0] || r->demo[1] || r->demo[2]);
+    return r && (r->m_demoHeading || r->m_demoPitch || r->m_demoDistance);
 }
 
 bool CPositionTrackerSceneObject::GetSpeedBasedHeight(double speed, const pz::Vec4<double>& bands,
@@ -446,41 +446,41 @@ bool CPositionTrackerSceneObject::GetSpeedBasedHeight(double speed, const pz::Ve
 void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, double s)
 {
     TRecord* r = GetRecord(id);
-    if (!r || !r->trackingActive)
+    if (!r || !r->m_trackingActive)
         return;
     const uint64 now = CameraUtils::GetTime();
     const bool demo = IsTrackingModeDemo(id);
     if (demo && (now / 1000) % 3 == 0) {
-        r->autoZoom = false;
-        r->autoRotation = false;
-        if (r->demo[0] && !IsEasing(id, ICamera::TrackingEasingHeading))
+        r->m_autoZoomActive = false;
+        r->m_autoRotationActive = false;
+        if (r->m_demoHeading && !IsEasing(id, ICamera::TrackingEasingHeading))
             SetTrackingHeadingAngle(id, WrapHeading(double(std::rand() % 360 - 180)),
                                     ICamera::eTrackingValueFollowTarget);
-        if (r->demo[1] && !IsEasing(id, ICamera::TrackingEasingPitch))
+        if (r->m_demoPitch && !IsEasing(id, ICamera::TrackingEasingPitch))
             SetTrackingPitchAngle(id, double(std::rand() % 60), ICamera::eTrackingValueFollowTarget);
-        if (r->demo[2] && !IsEasing(id, ICamera::TrackingEasingDistance))
+        if (r->m_demoDistance && !IsEasing(id, ICamera::TrackingEasingDistance))
             SetTrackingDistance(id, double(std::rand() % 900 + 100), ICamera::eTrackingValueFollowTarget);
     }
     double unused = 0;
-    auto speedHeight = [&]() { GetSpeedBasedHeight(s, r->speedBands, r->speedHeights, r->follow[eHeight], unused); };
+    auto speedHeight = [&]() { GetSpeedBasedHeight(s, r->m_speedThresholds, r->m_speedHeights, r->m_followTarget[eHeight], unused); };
     auto pitchEasing = [&]() { return IsEasing(id, ICamera::TrackingEasingPitch); };
     enum Next { kSteady, kPitch, kPitchTarget, kTail } next = kSteady;
     double t = 0;
-    bool turnZoom = r->autoZoom && !r->autoZoomFixedAngle;
+    bool turnZoom = r->m_autoZoomActive && !r->m_autoZoomFixedAngle;
     if (turnZoom) {
-        if (r->turnState == 2 && !r->turnPassed) {
+        if (r->m_followState == 2 && !r->m_followStateFlag) {
             if (d > r->lastDistanceToTurn) {
                 r->turnPassedTime = now;
-                r->turnPassed = true;
+                r->m_followStateFlag = true;
             }
-        } else if (r->turnState == 2) {
-            if (double(uint64(now - r->turnPassedTime)) > 2000 && d / s * 1000 > r->timeToTurn + 5000) {
+        } else if (r->m_followState == 2) {
+            if (double(uint64(now - r->turnPassedTime)) > 2000 && d / s * 1000 > r->m_autoZoomTimeToTurn + 5000) {
                 StartEasing(id, -1, ICamera::TrackingEasingPitch);
-                r->turnState = 3;
-                r->turnPassed = false;
+                r->m_followState = 3;
+                r->m_followStateFlag = false;
             }
-        } else if (r->turnState == 3 && !pitchEasing()) {
-            r->turnState = 0;
+        } else if (r->m_followState == 3 && !pitchEasing()) {
+            r->m_followState = 0;
         }
         if (m_mapRotationMode == qor::EFollowPositionMapRotationFixed || d < 0) {
             turnZoom = false;
@@ -488,16 +488,16 @@ void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, d
             r->lastDistanceToTurn = d;
             next = kSteady;
         } else {
-            if (isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->timeToTurn, r->distanceToTurn, t, false) &&
-                (r->turnState != 2 || r->turnPassed)) {
+            if (isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->m_autoZoomTimeToTurn, r->m_autoZoomDistanceToTurn, t, false) &&
+                (r->m_followState != 2 || r->m_followStateFlag)) {
                 StartEasing(id, ToDurationMs(t), ICamera::TrackingEasingPitch);
-                r->turnState = 2;
-                r->turnPassed = false;
-                r->follow[eHeight] = std::max(r->speedHeights.y, r->follow[eHeight]);
+                r->m_followState = 2;
+                r->m_followStateFlag = false;
+                r->m_followTarget[eHeight] = std::max(r->m_speedHeights.y, r->m_followTarget[eHeight]);
                 StartEasing(id, -1, ICamera::TrackingEasingHeight);
             }
             r->lastDistanceToTurn = d;
-            next = isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->timeToTurn, r->distanceToTurn, t, true)
+            next = isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->m_autoZoomTimeToTurn, r->m_autoZoomDistanceToTurn, t, true)
                        ? kPitch
                        : kSteady;
         }
@@ -505,9 +505,9 @@ void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, d
     if (!turnZoom) {
         r->lastDistanceToTurn = d;
         if (d < 0 || s <= 0 ||
-            !isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->timeToTurn, r->distanceToTurn, t, true)) {
+            !isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->m_autoZoomTimeToTurn, r->m_autoZoomDistanceToTurn, t, true)) {
             next = kSteady;
-        } else if (!r->autoZoomFixedAngle) {
+        } else if (!r->m_autoZoomFixedAngle) {
             next = kPitch;
         } else {
             speedHeight();
@@ -515,17 +515,17 @@ void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, d
         }
     }
     if (next == kSteady) {
-        if (r->autoZoom || r->autoZoomFixedAngle) {
+        if (r->m_autoZoomActive || r->m_autoZoomFixedAngle) {
             speedHeight();
-            next = pitchEasing() || r->autoZoomFixedAngle ? kTail : kPitchTarget;
+            next = pitchEasing() || r->m_autoZoomFixedAngle ? kTail : kPitchTarget;
         } else {
             next = kPitch;
         }
     }
     if (next == kPitch)
         next = pitchEasing() ? kTail : kPitchTarget;
-    const double pitchTarget = r->autoZoom || demo ? r->follow[ePitch] : r->manual[ePitch];
-    if (next == kPitchTarget && r->turnState != 2 && std::fabs(r->current[ePitch] - pitchTarget) > 0.1)
+    const double pitchTarget = r->m_autoZoomActive || demo ? r->m_followTarget[ePitch] : r->m_manualTarget[ePitch];
+    if (next == kPitchTarget && r->m_followState != 2 && std::fabs(r->m_current[ePitch] - pitchTarget) > 0.1)
         StartEasing(id, -1, ICamera::TrackingEasingPitch);
     Tail(id, *r, demo, pitchTarget);
 }
@@ -537,35 +537,35 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
     const bool shaping = easing(ICamera::TrackingEasingPitch) || easing(ICamera::TrackingEasingDistance) ||
                          easing(ICamera::TrackingEasingHeight);
     // a, b: distance and height toward their targets once nothing else shapes the placement.
-    if (!shaping && !r.autoZoom && !r.autoZoomFixedAngle) {
-        const double target = demo ? r.follow[eDistance] : r.manual[eDistance];
-        if (std::fabs(r.current[eDistance] - target) > 1.1)
+    if (!shaping && !r.m_autoZoomActive && !r.m_autoZoomFixedAngle) {
+        const double target = demo ? r.m_followTarget[eDistance] : r.m_manualTarget[eDistance];
+        if (std::fabs(r.m_current[eDistance] - target) > 1.1)
             StartEasing(id, -1, ICamera::TrackingEasingDistance);
     }
-    if (!shaping && (r.autoZoom || r.autoZoomFixedAngle) && std::fabs(r.current[eHeight] - r.follow[eHeight]) > 0.1 &&
-        !r.turnPassed)
+    if (!shaping && (r.m_autoZoomActive || r.m_autoZoomFixedAngle) && std::fabs(r.m_current[eHeight] - r.m_followTarget[eHeight]) > 0.1 &&
+        !r.m_followStateFlag)
         StartEasing(id, -1, ICamera::TrackingEasingHeight);
     // c: the heading toward its target.
-    const double headingTarget = r.autoZoom || demo ? r.follow[eHeading] : r.manual[eHeading];
-    const bool rotating = r.autoRotation && !demo;
+    const double headingTarget = r.m_autoZoomActive || demo ? r.m_followTarget[eHeading] : r.m_manualTarget[eHeading];
+    const bool rotating = r.m_autoRotationActive && !demo;
     // Compared as angles: wrapped headings just below 360 are close to a target of 0.
     if (!easing(ICamera::TrackingEasingHeading) &&
-        std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.current[eHeading], headingTarget)) > 0.1) {
+        std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.m_current[eHeading], headingTarget)) > 0.1) {
         // The rotation turns from the heading easing's start; restarting from the heading of the
         // last update would drop the turn since then and slow the rotation below its rate.
-        const double turned = rotating ? RotationHeading(r, now) : r.current[eHeading];
+        const double turned = rotating ? RotationHeading(r, now) : r.m_current[eHeading];
         StartEasing(id, -1, ICamera::TrackingEasingHeading);
-        r.easingStart[eHeading] = turned;
+        r.m_easingStart[eHeading] = turned;
     }
     // d: pitch.
     if (easing(ICamera::TrackingEasingPitch)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingPitch);
-        const double start = r.easingStart[ePitch];
-        const bool turning = r.turnState == 2;
-        if (!turning || r.autoZoom) {
-            const double target = turning ? r.turn[ePitch] : pitchTarget;
+        const double start = r.m_easingStart[ePitch];
+        const bool turning = r.m_followState == 2;
+        if (!turning || r.m_autoZoomActive) {
+            const double target = turning ? r.m_turnTarget[ePitch] : pitchTarget;
             SetTrackingPitchAngle(id, start + f * (target - start), ICamera::eTrackingValueCurrent);
-            r.manual[eDistance] = r.current[eDistance];
+            r.m_manualTarget[eDistance] = r.m_current[eDistance];
         }
     }
     // e: heading, a steady turn or eased along the shorter way.
@@ -573,7 +573,7 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
         SetTrackingHeadingAngle(id, RotationHeading(r, now), ICamera::eTrackingValueCurrent);
     } else if (easing(ICamera::TrackingEasingHeading)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingHeading);
-        const double start = r.easingStart[eHeading];
+        const double start = r.m_easingStart[eHeading];
         SetTrackingHeadingAngle(id, WrapHeading(start + CameraUtils::GetShortestTurnRotationAngle180(start, headingTarget) * f),
                                 ICamera::eTrackingValueCurrent);
     }
@@ -581,14 +581,14 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
     if (easing(ICamera::TrackingEasingHeight)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingHeight);
         const double target =
-            !r.autoZoom && !demo && !r.autoZoomFixedAngle ? r.manual[eHeight] : r.follow[eHeight];
-        const double start = r.easingStart[eHeight];
+            !r.m_autoZoomActive && !demo && !r.m_autoZoomFixedAngle ? r.m_manualTarget[eHeight] : r.m_followTarget[eHeight];
+        const double start = r.m_easingStart[eHeight];
         SetTrackingVerticalHeight(id, start - (start - target) * f, ICamera::eTrackingValueCurrent);
     }
     if (easing(ICamera::TrackingEasingDistance)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingDistance);
-        const double target = !r.autoZoom && !demo ? r.manual[eDistance] : r.follow[eDistance];
-        const double start = r.easingStart[eDistance];
+        const double target = !r.m_autoZoomActive && !demo ? r.m_manualTarget[eDistance] : r.m_followTarget[eDistance];
+        const double start = r.m_easingStart[eDistance];
         SetTrackingDistance(id, start - (start - target) * f, ICamera::eTrackingValueCurrent);
     }
     // h: redraw.
@@ -607,9 +607,9 @@ bool CPositionTrackerSceneObject::CreateParameters(int id, bool quiet)
     pz::shared_ptr<TRecord> r = pz::make_shared<TRecord>();
     if (!r)
         return false;
-    r->cameraId = id;
+    r->m_cameraId = id;
     if (NavigatedTransportMode() == qor::ERouteTransportMode_Bike)
-        r->speedBands = pz::Vec4<double>(0, 10, 20, 30);
+        r->m_speedThresholds = pz::Vec4<double>(0, 10, 20, 30);
     if (!m_trackedCameras.insert({id, r}).second)
         return false;
     if (!quiet && m_pendingRestore)
@@ -651,27 +651,27 @@ bool Read3(const Tracker::TRecord* r, const Tracker::TValues Tracker::TRecord::*
 
 bool CPositionTrackerSceneObject::GetCurrentAnglesDistance(int id, pz::Vec3<double>& v) const
 {
-    return Read3(GetRecord(id), &TRecord::current, eHeading, ePitch, eDistance, v);
+    return Read3(GetRecord(id), &TRecord::m_current, eHeading, ePitch, eDistance, v);
 }
 bool CPositionTrackerSceneObject::GetCurrentHeadingHeightGroundDistance(int id, pz::Vec3<double>& v) const
 {
-    return Read3(GetRecord(id), &TRecord::current, eHeading, eHeight, eGroundDistance, v);
+    return Read3(GetRecord(id), &TRecord::m_current, eHeading, eHeight, eGroundDistance, v);
 }
 bool CPositionTrackerSceneObject::GetFollowAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
 {
-    return Read3(GetRecord(id), &TRecord::follow, eHeading, ePitch, eDistance, v);
+    return Read3(GetRecord(id), &TRecord::m_followTarget, eHeading, ePitch, eDistance, v);
 }
 bool CPositionTrackerSceneObject::GetTurnAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
 {
-    return Read3(GetRecord(id), &TRecord::turn, eHeading, ePitch, eDistance, v);
+    return Read3(GetRecord(id), &TRecord::m_turnTarget, eHeading, ePitch, eDistance, v);
 }
 bool CPositionTrackerSceneObject::GetManualAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
 {
-    return Read3(GetRecord(id), &TRecord::manual, eHeading, ePitch, eDistance, v);
+    return Read3(GetRecord(id), &TRecord::m_manualTarget, eHeading, ePitch, eDistance, v);
 }
 bool CPositionTrackerSceneObject::GetManualHeadingHeightGroundDistanceTargets(int id, pz::Vec3<double>& v) const
 {
-    return Read3(GetRecord(id), &TRecord::manual, eHeading, eHeight, eGroundDistance, v);
+    return Read3(GetRecord(id), &TRecord::m_manualTarget, eHeading, eHeight, eGroundDistance, v);
 }
 
 bool CPositionTrackerSceneObject::SetAnglesDistance(int id, const pz::Vec3<double>& v, TValueType type)
@@ -713,7 +713,7 @@ bool CPositionTrackerSceneObject::IsTrackingModeActive(int id, bool& active) con
 {
     const TRecord* r = GetRecord(id);
     if (r)
-        active = r->trackingActive;
+        active = r->m_trackingActive;
     return r != nullptr;
 }
 
@@ -724,9 +724,9 @@ bool CPositionTrackerSceneObject::SetTrackingModeActive(int id, bool active)
         return false;
     if (!active) {
         StopEasing(id, ICamera::TrackingEasingAll);
-        r->turnState = 1;
+        r->m_followState = 1;
     }
-    r->trackingActive = active;
+    r->m_trackingActive = active;
     return true;
 }
 
@@ -734,7 +734,7 @@ bool CPositionTrackerSceneObject::IsFixedHeightTrackingMode(int id, bool& fixed)
 {
     const TRecord* r = GetRecord(id);
     if (r)
-        fixed = r->fixedHeight;
+        fixed = r->m_fixedHeight;
     return r != nullptr;
 }
 
@@ -742,7 +742,7 @@ bool CPositionTrackerSceneObject::SetFixedHeightTrackingMode(int id, bool fixed)
 {
     TRecord* r = GetRecord(id);
     if (r)
-        r->fixedHeight = fixed;
+        r->m_fixedHeight = fixed;
     return r != nullptr;
 }
 
@@ -751,15 +751,15 @@ bool CPositionTrackerSceneObject::IsAutoTrackZoomActive(int id, bool& zoom, bool
     const TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    zoom = r->autoZoom;
-    rotation = r->autoRotation;
+    zoom = r->m_autoZoomActive;
+    rotation = r->m_autoRotationActive;
     return true;
 }
 
 bool CPositionTrackerSceneObject::IsTrackingAutoZoomFixedAngle(int id) const
 {
     const TRecord* r = GetRecord(id);
-    return r && r->autoZoomFixedAngle;
+    return r && r->m_autoZoomFixedAngle;
 }
 
 bool CPositionTrackerSceneObject::SetTrackingAutoZoomFixedAngle(int id, bool fixed)
@@ -767,13 +767,13 @@ bool CPositionTrackerSceneObject::SetTrackingAutoZoomFixedAngle(int id, bool fix
     TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    r->autoZoomFixedAngle = fixed;
+    r->m_autoZoomFixedAngle = fixed;
     if (!fixed)
         return StopEasing(id, ICamera::TrackingEasingAll);
-    if (!r->autoRotation)
+    if (!r->m_autoRotationActive)
         StartEasing(id, -1, ICamera::TrackingEasingHeading);
     StartEasing(id, -1, ICamera::TrackingEasingHeight);
-    r->turnPassed = false;
+    r->m_followStateFlag = false;
     return true;
 }
 
@@ -782,7 +782,7 @@ bool CPositionTrackerSceneObject::SetAutoZoomTimeToTurnMSec(int id, double ms)
     TRecord* r = GetRecord(id);
     if (!r || !(ms > 0))
         return false;
-    r->timeToTurn = ms;
+    r->m_autoZoomTimeToTurn = ms;
     return true;
 }
 
@@ -791,8 +791,8 @@ bool CPositionTrackerSceneObject::GetAutoZoomEasingFunction(int id, ICameraView:
     const TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    curve = ICameraView::easingType(r->autoZoomEasing);
-    return r->autoZoomEasing < kEasingCurves;
+    curve = ICameraView::easingType(r->m_autoZoomEasing);
+    return r->m_autoZoomEasing < kEasingCurves;
 }
 
 bool CPositionTrackerSceneObject::SetAutoZoomEasingFunction(int id, ICameraView::easingType curve)
@@ -800,7 +800,7 @@ bool CPositionTrackerSceneObject::SetAutoZoomEasingFunction(int id, ICameraView:
     TRecord* r = GetRecord(id);
     if (!r || !(int(curve) >= 0 && int(curve) < kEasingCurves))
         return false;
-    r->autoZoomEasing = int(curve);
+    r->m_autoZoomEasing = int(curve);
     return true;
 }
 
@@ -809,9 +809,9 @@ bool CPositionTrackerSceneObject::IsTrackingModeDemo(int id, bool& heading, bool
     const TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    heading = r->demo[0];
-    pitch = r->demo[1];
-    distance = r->demo[2];
+    heading = r->m_demoHeading;
+    pitch = r->m_demoPitch;
+    distance = r->m_demoDistance;
     return true;
 }
 
@@ -821,15 +821,15 @@ bool CPositionTrackerSceneObject::SetTrackingModeDemo(int id, bool heading, bool
     if (!r)
         return false;
     if (heading || pitch || distance) {
-        r->savedFollow = r->follow;
+        r->m_savedFollowTarget = r->m_followTarget;
     } else {
         StopEasing(id, ICamera::TrackingEasingAll);
-        r->turnState = 1;
-        r->follow = r->savedFollow;
+        r->m_followState = 1;
+        r->m_followTarget = r->m_savedFollowTarget;
     }
-    r->demo[0] = heading;
-    r->demo[1] = pitch;
-    r->demo[2] = distance;
+    r->m_demoHeading = heading;
+    r->m_demoPitch = pitch;
+    r->m_demoDistance = distance;
     return true;
 }
 
@@ -910,14 +910,14 @@ void CPositionTrackerSceneObject::DispatchTrackCommand(bool cameraExists, pz::Ve
     int& op = command.x;
     const int id = command.y;
     int& value = command.z;
-    if (cameraExists && !GetRecord(id))
-        CreateParameters(id, false);
     TRecord* r = GetRecord(id);
+    if (cameraExists && !r && CreateParameters(id, false))
+        r = GetRecord(id);
     const TValueType type = TValueType(value);
     auto readCurrent = [&]() {
-        angles = pz::Vec2<double>(r->current[eHeading], r->current[ePitch]);
-        distance = r->current[eDistance];
-        groundHeight = pz::Vec2<double>(r->current[eGroundDistance], r->current[eHeight]);
+        angles = pz::Vec2<double>(r->m_current[eHeading], r->m_current[ePitch]);
+        distance = r->m_current[eDistance];
+        groundHeight = pz::Vec2<double>(r->m_current[eGroundDistance], r->m_current[eHeight]);
     };
     auto answer = [&](bool done, int doneValue) {
         op = done ? kAnswerDone : kAnswerRefused;
@@ -955,7 +955,7 @@ void CPositionTrackerSceneObject::DispatchTrackCommand(bool cameraExists, pz::Ve
         case kOpRead:
             if (r)
                 readCurrent();
-            value = r ? onOff(r->autoZoom) : 0;
+            value = r ? onOff(r->m_autoZoomActive) : 0;
             break;
         case 1: SetTrackingPitchAngle(id, angles.y, type); break;
         case 2: SetTrackingHeadingAngle(id, angles.x, type); break;
@@ -973,12 +973,12 @@ void CPositionTrackerSceneObject::DispatchTrackCommand(bool cameraExists, pz::Ve
         case 12: SetAutoZoomTimeToTurnMSec(id, value); break;
         case 13: value = GetAutoZoomEasingFunction(id, curve) ? int(curve) : -1; break;
         case 14: SetAutoZoomEasingFunction(id, ICameraView::easingType(value)); break;
-        case 15: value = r ? onOff(r->autoZoom) : 0; break;
+        case 15: value = r ? onOff(r->m_autoZoomActive) : 0; break;
         case 16:
             if (value == 1 || value == 2)
                 SetAutoTrackZoomActive(id, value == 1, false);
             break;
-        case 17: value = r ? onOff(r->autoRotation) : 0; break;
+        case 17: value = r ? onOff(r->m_autoRotationActive) : 0; break;
         case 18:
             if (value == 1 || value == 2)
                 SetAutoTrackRotationActive(id, value == 1, WholeValue(distance));
@@ -991,7 +991,7 @@ void CPositionTrackerSceneObject::DispatchTrackCommand(bool cameraExists, pz::Ve
             answer(r != nullptr, 1);
             break;
         case 20: answer(SetTrackingModeDemo(id, angles.x > 0, angles.y > 0, distance > 0), 1); break;
-        case 22: answer(r != nullptr, r && r->trackingActive ? 1 : 0); break;
+        case 22: answer(r != nullptr, r && r->m_trackingActive ? 1 : 0); break;
         case 23: answer(value >= 0 && SetTrackingModeActive(id, value != 0), value != 0 ? 1 : 0); break;
         default: break;
         }
@@ -1007,19 +1007,19 @@ struct CPositionTrackerSceneObject::TStateRecord {
     CPositionTrackerSceneObject* tracker = nullptr;
     int target = 0;
     bool matchId = false;
-    int cameraId = 0;
-    unsigned int autoZoom = 0;
+    int recordId = 0;
+    unsigned int recordAutoZoom = 0;
     double heading = 0, pitch = 0, height = 0, groundDistance = 0, distance = 0;
 
     bool begin(bool& skip)
     {
         skip = false;
-        cameraId = 0;
+        recordId = 0;
         return true;
     }
     bool map(pz::StructDecoder& d)
     {
-        return d.add<int>(1, cameraId) && d.add<unsigned int>(2, autoZoom) && d.add<double>(3, heading) &&
+        return d.add<int>(1, recordId) && d.add<unsigned int>(2, recordAutoZoom) && d.add<double>(3, heading) &&
                d.add<double>(4, pitch) && d.add<double>(5, height) && d.add<double>(6, groundDistance) &&
                d.add<double>(7, distance);
     }
@@ -1034,17 +1034,17 @@ void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
 {
     const int id = s.target;
     TRecord* r = GetRecord(id);
-    if ((s.matchId && s.cameraId != id) || !r)
+    if ((s.matchId && s.recordId != id) || !r)
         return;
-    r->autoZoom = s.autoZoom != 0;
-    if (r->trackingActive) {
-        const TValues before = r->manual;
-        r->manual[eHeading] = s.heading;
-        r->manual[ePitch] = s.pitch;
-        r->manual[eHeight] = s.height;
-        r->manual[eGroundDistance] = s.groundDistance;
-        r->manual[eDistance] = s.distance;
-        r->turnState = 0;
+    r->m_autoZoomActive = s.recordAutoZoom != 0;
+    if (r->m_trackingActive) {
+        const TValues before = r->m_manualTarget;
+        r->m_manualTarget[eHeading] = s.heading;
+        r->m_manualTarget[ePitch] = s.pitch;
+        r->m_manualTarget[eHeight] = s.height;
+        r->m_manualTarget[eGroundDistance] = s.groundDistance;
+        r->m_manualTarget[eDistance] = s.distance;
+        r->m_followState = 0;
         // Again through the setters, which hold the values to their ranges; a value they refuse
         // (a pitch of 150, a negative or NaN length) must not stay as written above, or the
         // camera would ease toward it.
@@ -1057,7 +1057,7 @@ void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
             {eHeading, heading}, {eHeight, height}, {eDistance, distance}, {ePitch, pitch}, {eGroundDistance, ground}};
         for (const auto& a : accepted)
             if (!a.second)
-                r->manual[a.first] = before[a.first];
+                r->m_manualTarget[a.first] = before[a.first];
         return;
     }
     SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueCurrent);
@@ -1065,9 +1065,9 @@ void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
     SetTrackingVerticalHeight(id, s.height, ICamera::eTrackingValueCurrent);
     SetTrackingDistance(id, s.distance, ICamera::eTrackingValueCurrent);
     for (int i : {eHeading, ePitch, eDistance, eHeight})
-        r->manual[i] = r->current[i];
+        r->m_manualTarget[i] = r->m_current[i];
     if (s.groundDistance >= 0)
-        r->manual[eGroundDistance] = s.groundDistance;
+        r->m_manualTarget[eGroundDistance] = s.groundDistance;
 }
 
 bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int target, bool matchId)
@@ -1079,8 +1079,8 @@ bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int targe
     // A field missing from the first record keeps what the entry holds, never an unset value;
     // later records keep the previous record's values.
     if (const TRecord* r = GetRecord(target)) {
-        const TValues& from = r->trackingActive ? r->manual : r->current;
-        state.autoZoom = r->autoZoom ? 1u : 0u;
+        const TValues& from = r->m_trackingActive ? r->m_manualTarget : r->m_current;
+        state.recordAutoZoom = r->m_autoZoomActive ? 1u : 0u;
         state.heading = from[eHeading];
         state.pitch = from[ePitch];
         state.height = from[eHeight];

@@ -21,7 +21,7 @@ void Check(const Tracker& tracker)
 {
     for (const int id : tracker.GetTrackingMethodIDs()) {
         const Tracker::TRecord* r = tracker.GetRecord(id);
-        for (const Tracker::TValues* v : {&r->current, &r->manual}) {
+        for (const Tracker::TValues* v : {&r->m_current, &r->m_manualTarget}) {
             const double pitch = (*v)[Tracker::ePitch];
             if (!(pitch >= 0 && pitch <= 60) || (*v)[Tracker::eDistance] < 0 || (*v)[Tracker::eHeading] < 0)
                 std::abort();
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Tracker tracking;
     tracking.CreateParameters(1, true);
     tracking.CreateParameters(2, true);
-    tracking.GetRecord(2)->trackingActive = true;
+    tracking.GetRecord(2)->m_trackingActive = true;
     const int b = tracking.RestoreState(buffer, nullptr);
     if (b != 0 && b != 1)
         std::abort();

@@ -161,36 +161,38 @@ public:
     };
 
     struct TrackedObjectRelativeCameraPosition {
-        int cameraId = 0;
-        bool trackingActive = false;
+        int m_cameraId = 0;
+        bool m_trackingActive = false;
         // Keep the angles, adapt only the height to the speed.
-        bool autoZoomFixedAngle = false;
-        bool autoZoom = true;
-        bool autoRotation = false;
-        bool fixedHeight = true;
-        bool demo[3] = {false, false, false}; // heading, pitch, distance
-        double distanceToTurn = 100; // metres
-        double timeToTurn = 8000;    // ms
+        bool m_autoZoomFixedAngle = false;
+        bool m_autoZoomActive = true;
+        bool m_autoRotationActive = false;
+        bool m_fixedHeight = true;
+        bool m_demoHeading = false;
+        bool m_demoPitch = false;
+        bool m_demoDistance = false;
+        double m_autoZoomDistanceToTurn = 100; // metres
+        double m_autoZoomTimeToTurn = 8000;    // ms
         // degrees and metres
-        TValues current{{0, 0, 110, 0, 110}};
-        TValues follow{{0, 56, 110, 0, 110}};
-        TValues turn{{0, 35, 110, 0, 110}};
-        TValues manual{{0, 56, 110, 0, 110}};
-        TValues easingStart{{0, 56, 110, 0, 110}};
+        TValues m_current{{0, 0, 110, 0, 110}};
+        TValues m_followTarget{{0, 56, 110, 0, 110}};
+        TValues m_turnTarget{{0, 35, 110, 0, 110}};
+        TValues m_manualTarget{{0, 56, 110, 0, 110}};
+        TValues m_easingStart{{0, 56, 110, 0, 110}};
         // The follow targets kept while demo mode is on.
-        TValues savedFollow{{0, 56, 110, 0, 110}};
-        uint64 easingStartTime[eValueCount] = {}; // 0: stopped
-        double easingDuration[eValueCount] = {};  // ms
+        TValues m_savedFollowTarget{{0, 56, 110, 0, 110}};
+        uint64 m_easingStartTime[eValueCount] = {}; // 0: stopped
+        double m_easingDuration[eValueCount] = {};  // ms
         double lastDistanceToTurn = 0;
         uint64 turnPassedTime = 0;
-        int autoZoomEasing = ICameraView::EasingQuinticOut;
-        pz::Vec4<double> speedBands{0, 30, 70, 120};     // km/h, lower bounds; a bike route's are lower
-        pz::Vec4<double> speedHeights{110, 200, 290, 380}; // metres
+        int m_autoZoomEasing = ICameraView::EasingQuinticOut;
+        pz::Vec4<double> m_speedThresholds{0, 30, 70, 120};     // km/h, lower bounds; a bike route's are lower
+        pz::Vec4<double> m_speedHeights{110, 200, 290, 380}; // metres
         // The follow state: 1 after a reset (0 once a turn zoom ended), 2 zoomed in for a turn,
         // 3 zooming back out.
-        int turnState = 1;
+        int m_followState = 1;
         // Set when auto zoom comes on again while zoomed in: the turn counts as passed.
-        bool turnPassed = false;
+        bool m_followStateFlag = false;
     };
     using TRecord = TrackedObjectRelativeCameraPosition;
 
