@@ -167,6 +167,24 @@ TEST_F(TrackerStateTest, WithoutACameraTheLowestEntryWithItsRecordTakesTheState)
     ExpectManual(*m_tracker->GetRecord(1), kCamera1, "entries {1, 2}");
     for (int i = 0; i < Tracker::eValueCount; ++i)
         EXPECT_EQ(before[i], two.m_manualTarget[i]) << i;
+
+    // Entries {1, 2} and only camera 2's record: camera 1's pass takes nothing, camera 2 takes it.
+    m_tracker.reset(new Tracker());
+    Tracking(2);
+    Tracker::TRecord& one = Tracking(1);
+    const Tracker::TValues oneBefore = one.m_manualTarget;
+    EXPECT_EQ(1, Restore(kCamera2Record, nullptr));
+    ExpectManual(*m_tracker->GetRecord(2), kCamera2, "only camera 2's record");
+    for (int i = 0; i < Tracker::eValueCount; ++i)
+        EXPECT_EQ(oneBefore[i], one.m_manualTarget[i]) << i;
+
+    // A record no entry has waits for its camera rather than being answered as taken.
+    m_tracker.reset(new Tracker());
+    Tracking(1);
+    EXPECT_EQ(0, Restore(kCamera2Record, nullptr));
+    EXPECT_TRUE(m_tracker->HasPendingRestore());
+    ASSERT_TRUE(m_tracker->CreateParameters(2, false));
+    EXPECT_EQ(20, m_tracker->GetRecord(2)->m_current[Tracker::eHeading]);
 }
 
 TEST_F(TrackerStateTest, WithoutEntriesTheStateWaitsForTheCamerasAddedLater)

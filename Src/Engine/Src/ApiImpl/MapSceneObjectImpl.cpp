@@ -1010,6 +1010,7 @@ struct CPositionTrackerSceneObject::TStateRecord {
     int recordId = 0;
     unsigned int recordAutoZoom = 0;
     double heading = 0, pitch = 0, height = 0, groundDistance = 0, distance = 0;
+    int applied = 0; // records that reached the target's entry
 
     bool begin(bool& skip)
     {
@@ -1025,17 +1026,18 @@ struct CPositionTrackerSceneObject::TStateRecord {
     }
     bool end()
     {
-        tracker->ApplyStateRecord(*this);
+        if (tracker->ApplyStateRecord(*this))
+            ++applied;
         return true;
     }
 };
 
-void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
+bool CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
 {
     const int id = s.target;
     TRecord* r = GetRecord(id);
     if ((s.matchId && s.recordId != id) || !r)
-        return;
+        return false;
     r->m_autoZoomActive = s.recordAutoZoom != 0;
     if (r->m_trackingActive) {
         const TValues before = r->m_manualTarget;
@@ -1058,7 +1060,7 @@ void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
         for (const auto& a : accepted)
             if (!a.second)
                 r->m_manualTarget[a.first] = before[a.first];
-        return;
+        return true;
     }
     SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueCurrent);
     SetTrackingPitchAngle(id, s.pitch, ICamera::eTrackingValueCurrent);
@@ -1068,10 +1070,15 @@ void CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
         r->m_manualTarget[i] = r->m_current[i];
     if (s.groundDistance >= 0)
         r->m_manualTarget[eGroundDistance] = s.groundDistance;
+    return true;
 }
 
-bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int target, bool matchId)
+bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int target, bool matchId, int* applied)
 {
+    if (applied)
+        *applied = 0;
+    if (bytes.GetSize() <= 0)
+        return false;
     TStateRecord state;
     state.tracker = this;
     state.target = target;
@@ -1087,22 +1094,22 @@ bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int targe
         state.groundDistance = from[eGroundDistance];
         state.distance = from[eDistance];
     }
-    pz::BinMem in;
-    if (bytes.GetSize() > 0 && in.Write(bytes.GetBuffer(), static_cast<unsigned long>(bytes.GetSize())) !=
-                                   static_cast<unsigned long>(bytes.GetSize()))
-        return false;
-    in.SeekStart();
+    // Read in place: every pass has its own position over the same bytes, which it never writes.
+    pz::BinMem in(const_cast<unsigned char*>(bytes.GetBuffer()), static_cast<unsigned long>(bytes.GetSize()), false);
     const pz::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(state));
     if (!decoder)
         return false;
-    return decoder->decode_all(in) == pz::eDone && in.Tell() == in.GetSize();
+    const bool complete = decoder->decode_all(in) == pz::eDone && in.Tell() == in.GetSize();
+    if (applied)
+        *applied = state.applied;
+    return complete;
 }
 
 int CPositionTrackerSceneObject::RestoreState(const qor::IDataBuffer& buffer, const qor::ICamera* camera)
 {
-    pz::BinMem bytes;
-    if (buffer.GetSize() > 0)
-        bytes.Write(buffer.GetBytes(), static_cast<unsigned long>(buffer.GetSize()));
+    // The application's bytes are read where they are; only a state kept pending is copied.
+    const long size = buffer.GetBytes() && buffer.GetSize() > 0 ? long(buffer.GetSize()) : 0;
+    const pz::BinMem bytes(const_cast<void*>(buffer.GetBytes()), static_cast<unsigned long>(size), false);
     if (camera) {
         const CCamera* impl = dynamic_cast<const CCamera*>(camera);
         if (!impl || !impl->GetSphereCamera())
@@ -1112,9 +1119,13 @@ int CPositionTrackerSceneObject::RestoreState(const qor::IDataBuffer& buffer, co
             CreateParameters(id, true);
         return DecodeState(bytes, id, false) ? 0 : kStateRefused;
     }
-    for (const int id : GetTrackingMethodIDs())
-        if (DecodeState(bytes, id, true))
+    // An entry takes the state only when its record is there: a pass that merely reads to the end
+    // would answer success with nothing applied and keep the state from the later entries.
+    for (const int id : GetTrackingMethodIDs()) {
+        int applied = 0;
+        if (DecodeState(bytes, id, true, &applied) && applied > 0)
             return 1;
+    }
     // Kept for the cameras that come later; the latest state replaces an older one, which the
     // application no longer means.
     const pz::shared_ptr<pz::BinMem> kept = pz::make_shared<pz::BinMem>();

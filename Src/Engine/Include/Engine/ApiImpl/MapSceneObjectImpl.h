@@ -298,12 +298,12 @@ public:
 
     // The saved follow-camera targets: 0 (with a camera) or 1 (taken by the lowest camera id
     // whose record is in the buffer) on success; -15 when the buffer does not decode for the
-    // camera. Without a camera a state no record takes is kept for the cameras added later
+    // camera. Without a camera a state no entry takes is kept for the cameras added later
     // (replacing one kept before) and 0 is answered.
     int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera) override;
     // Decodes bytes into the record of target (only the records of that id when matchId): true
-    // when every record was read whole.
-    bool DecodeState(const pz::BinMem& bytes, int target, bool matchId);
+    // when every record was read whole; applied (when given) counts the records the entry took.
+    bool DecodeState(const pz::BinMem& bytes, int target, bool matchId, int* applied = nullptr);
     bool HasPendingRestore() const { return bool(m_pendingRestore); }
 
     // --- easing ---
@@ -370,8 +370,9 @@ private:
     // The transport mode of the navigated route, else of the default route preferences.
     static int NavigatedTransportMode();
     struct TStateRecord;
-    // One decoded record into the entry of the pass's target (Restore's rules).
-    void ApplyStateRecord(const TStateRecord& record);
+    // One decoded record into the entry of the pass's target (Restore's rules): false when the
+    // record is not the target's or the target has no entry.
+    bool ApplyStateRecord(const TStateRecord& record);
     void Tail(int id, TRecord& r, bool demo, double pitchTarget);
 
     pz::map<int, pz::shared_ptr<TrackedObjectRelativeCameraPosition>> m_trackedCameras;
