@@ -425,6 +425,43 @@ TEST_F(TrackCommandTest, MissingEntriesCamerasAndPositionChangeTheAnswers)
     }
 }
 
+// Navigation along a route with its next turn 50 m ahead at 10 m/s: 5 s, inside the 8 s before a
+// turn.
+class TurnAhead : public CNavigationSys {
+public:
+    bool IsNavigationWithRoute() const override { return true; }
+    bool GetNextTurnDistanceAndSpeed(double& metres, double& speedMps) const override
+    {
+        metres = 50;
+        speedMps = 10;
+        return true;
+    }
+};
+class RouteNavigation : public qorImpl::CNavigationService {
+public:
+    CNavigationSys* GetNavigationSys() override { return &m_sys; }
+    TurnAhead m_sys;
+};
+
+TEST_F(TrackCommandTest, TheFollowUpdateOfANavigatedRouteTakesItsNextTurn)
+{
+    qortest::ScopedRegistry registry;
+    registry.m_pNavigationService.reset(new RouteNavigation());
+    // A camera the scene lacks: the update does not run, the values stay as given.
+    TrackIo in;
+    in.distance = 321;
+    TrackIo out = Run(6, 0, false, kId, in);
+    EXPECT_EQ(1, m_r->m_followState);
+    EXPECT_EQ(321, out.distance);
+    EXPECT_FALSE(m_tracker->IsEasing(kId, T::TrackingEasingAny));
+    // With the camera the turn ahead zooms in: the height eases up to the second speed height.
+    out = Run(6, 0, true, kId, in);
+    EXPECT_EQ(2, m_r->m_followState) << "zoomed in for the turn";
+    EXPECT_EQ(200, m_r->m_followTarget[Tracker::eHeight]);
+    EXPECT_TRUE(m_tracker->IsEasing(kId, T::TrackingEasingHeight));
+    EXPECT_EQ(m_r->m_current[Tracker::eDistance], out.distance) << "read back";
+}
+
 TEST_F(TrackCommandTest, WithoutAViewTheTrackMethodAnswersTheZeroPosition)
 {
     TrackIo io;
