@@ -1344,7 +1344,7 @@ void CMapSceneObject::SetVisibility(bool visible)
 
 bool CMapSceneObject::GetVisibility() const { return !m_pObject || !m_pObject->IsHidden(); }
 
-int CMapSceneObject::SaveState(qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
+int CMapSceneObject::SaveState(qor::IDataBuffer&, const qor::ICamera*) const { return kNotSupported; }
 
 int CMapSceneObject::RestoreState(const qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
 

@@ -102,7 +102,7 @@ public:
     virtual double GetMaxScaleFactor() const { return kMaxScaleFactor; }
 
     // A plain object keeps no state per camera: -4 for both.
-    virtual int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera);
+    virtual int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera) const;
     virtual int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera);
     // How a camera following the object stands to it; a plain object is followed by none: 0.0.
     virtual double GetTrackingObjectHeading(const qor::ICamera*) { return 0.0; }
