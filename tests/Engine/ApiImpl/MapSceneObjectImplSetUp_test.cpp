@@ -310,11 +310,32 @@ public:
     pz::shared_ptr<C3DCameraView> m_shownView;
 };
 
+// A node that covers a flipped rectangle (right and bottom before left and top) in the one view it
+// is asked about.
+class FramedObject : public RecordingObject {
+public:
+    using RecordingObject::RecordingObject;
+    bool GetScreenRect(pz::Envelope<int>& rect, C3DCameraView* view) const override
+    {
+        if (!view || view != s_view)
+            return false;
+        rect.left = 30;
+        rect.top = 40;
+        rect.right = 10;
+        rect.bottom = 90;
+        return true;
+    }
+    static const C3DCameraView* s_view;
+};
+const C3DCameraView* FramedObject::s_view = nullptr;
+
 // A track command goes through the controller's scene, camera and view: with a view of the camera
-// it runs and answers the node's position and the view's tracking orientation; a camera no view
-// shows gets the zero position and its command back untouched.
+// it runs, stores the node's rectangle in that view and answers the node's position and the view's
+// tracking orientation; a camera no view shows gets the zero position and its command back
+// untouched.
 TEST_F(TrackerSetUpTest, TrackCommandsReachTheTrackerThroughTheCamerasView)
 {
+    UseMaker(reinterpret_cast<void*>(&IGraphicObject::createInstance<FramedObject>));
     const Tracker::TProduced made = Produce(*m_pApiScene, nullptr);
     ASSERT_EQ(made.second, 0);
     Tracker& tracker = *made.first;
@@ -331,12 +352,17 @@ TEST_F(TrackerSetUpTest, TrackCommandsReachTheTrackerThroughTheCamerasView)
     pz::shared_ptr<SceneView> inserted(view);
     ASSERT_EQ(0, screen.InsertSceneView(inserted));
 
+    FramedObject::s_view = view->m_shownView.get();
     pz::Vec2<double> angles(0, 0), groundHeight(0, 0);
     double distance = 0;
     pz::Vec3<int> command(23, 5, 1);
     const auto answer = tracker.GetTrackMethod()(angles, distance, groundHeight, command, nullptr);
+    FramedObject::s_view = nullptr;
     EXPECT_EQ(24, command.x);
     EXPECT_EQ(1, command.z);
+    const pz::Vec4<int>& rect = tracker.GetScreenRect();
+    EXPECT_EQ((std::vector<int>{30, 40, 20, 50}), (std::vector<int>{rect.x, rect.y, rect.z, rect.w}))
+        << "x, y and the absolute width and height";
     ASSERT_NE(nullptr, tracker.GetRecord(5)) << "the camera's entry is made by its first command";
     EXPECT_TRUE(tracker.GetRecord(5)->m_trackingActive);
     const pz::Quat<double> orientation = view->m_shownView->GetTrackingModeOrientation(tracker.GetObject().get());
