@@ -187,9 +187,9 @@ TEST_F(MapViewArea, DeferredAttachTakesAProducedCamera)
     EXPECT_EQ(screen->Render(), 0);
     EXPECT_TRUE(m_view->IsValid());
     EXPECT_TRUE(held.expired());
-    // The handle goes first: its drop releases the view, which must still be there.
+    // With an SDK the handle's release deletes the view: it owns it from here.
+    (void)m_view.release();
     handle.reset();
-    m_view.reset();
     scene.first->Release();
 }
 
