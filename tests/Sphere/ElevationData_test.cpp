@@ -76,11 +76,19 @@ TEST_F(ElevationDataTest, HeightTextureCarriesLowByteInRedHighInGreenRowZeroFirs
     ASSERT_EQ(1u, m_pool->Textures().size());
     EXPECT_EQ(m_pool->Textures()[0].textureId, c->GetHeightTexture());
 
+    // Rows of 9 bytes reach GL padded to its 4-byte unpack alignment.
+    auto odd = WithData(TileId(0, 0, 8), Box(0, 0, 100, 100), 3, {0x0102, 0, 0, 0x0304, 0, 0, 0x0506, 0, 0x0708});
+    EXPECT_TRUE(odd->UploadTile());
+    ASSERT_EQ(2u, m_gl.uploads.size());
+    EXPECT_EQ((std::vector<unsigned char>{2, 1, 0, 0, 0, 0, 0, 0, 0, 4, 3, 0, 0, 0, 0, 0, 0, 0, 6, 5, 0, 0, 0, 0, 8, 7, 0}),
+              std::vector<unsigned char>(m_gl.uploads[1].begin(), m_gl.uploads[1].end()));
+    m_gl.uploads.pop_back();
+
     const uint32 texture = c->GetHeightTexture();
     EXPECT_FALSE(c->UploadData()) << "a second upload makes nothing";
     EXPECT_EQ(texture, c->GetHeightTexture());
     EXPECT_EQ(1u, m_gl.uploads.size());
-    EXPECT_EQ(1u, m_pool->Textures().size());
+    EXPECT_EQ(2u, m_pool->Textures().size());
 }
 
 TEST_F(ElevationDataTest, OwnTileSpansTheCentresOfItsFirstAndLastTexels)

@@ -11,6 +11,7 @@
 #include <support/ObserverRecordingRenderer.h>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,7 +138,7 @@ class ElevationRenderer : public ObserverRecordingRenderer {
 public:
     ElevationShaderManager shaders;
     bool withShaders = true;
-    std::vector<std::vector<unsigned char>> uploads; // the pixels of each UpdateTexture
+    std::vector<std::vector<unsigned char>> uploads; // the texels of each UpdateTexture, rows packed
     std::vector<pz::Envelope<int32>> uploadRects;
     std::vector<std::string> log;                    // bindings, units and draws in order
     std::vector<std::vector<float>> quads;           // x, y, s, t of each drawn strip
@@ -149,9 +150,15 @@ public:
     }
     void UpdateTexture(pz::Envelope<int32>& rect, TColorFormat format, const void* pixels) override
     {
-        const int bytes = format == renderer::IRenderer::EClr_RGB24_8_8_8 ? 3 : 4;
+        // Unpacked as GL does by default: each row starts 4-byte aligned.
+        const size_t bytes = format == renderer::IRenderer::EClr_RGB24_8_8_8 ? 3 : 4;
+        const size_t width = size_t(rect.right - rect.left), height = size_t(rect.bottom - rect.top);
+        const size_t stride = (width * bytes + 3) & ~size_t(3);
         const auto* p = static_cast<const unsigned char*>(pixels);
-        uploads.emplace_back(p, p + size_t(rect.right - rect.left) * size_t(rect.bottom - rect.top) * size_t(bytes));
+        std::vector<unsigned char> texels;
+        for (size_t r = 0; r < height; ++r)
+            texels.insert(texels.end(), p + r * stride, p + r * stride + width * bytes);
+        uploads.push_back(texels);
         uploadRects.push_back(rect);
     }
     void SetActiveTexture(uint32 t) override { log.push_back("bind " + std::to_string(unit) + ":" + std::to_string(t)); }

@@ -29,7 +29,10 @@ using R = renderer::IRenderer;
 using TElevationTile = dp::CElevationDataProvider::CElevationTile;
 
 constexpr R::TColorFormat kTextureFormat = R::EClr_RGB24_8_8_8;
-constexpr R::TFilterType kTextureFilter = R::EFilter_Linear;
+// A height's two bytes are filtered apart and each rounded back to 8 bits, so a linear filter
+// would put a step of 256 samples wherever the low byte carries: heights are read unfiltered.
+constexpr R::TFilterType kHeightFilter = R::EFilter_Nearest;
+constexpr R::TFilterType kShadowFilter = R::EFilter_Linear;
 
 // Four corners of the full-target quad: x, y, s, t.
 struct TQuadVertex {
@@ -138,20 +141,27 @@ bool CElevationData::UploadData()
     pz::shared_ptr<short[]> samples = tile->GetElevationData();
     if (n < 2 || !samples)
         return false;
-    const NCFBOPoolMgr::TTexItem item = m_pFBOPoolMgr->GetTexture(pz::Vec2<int>(n, n), kTextureFormat, kTextureFilter);
+    const NCFBOPoolMgr::TTexItem item = m_pFBOPoolMgr->GetTexture(pz::Vec2<int>(n, n), kTextureFormat, kHeightFilter);
     if (!NCFBOPoolMgr::IsValidId(item.textureId))
         return false;
     m_nHeightTexture = item.textureId;
     m_pRenderer->SetActiveTexture(m_nHeightTexture);
-    // Texel (c, r) = sample r * N + c: red the low byte, green the high byte.
-    const size_t count = size_t(n) * size_t(n);
+    // Texel (c, r) = sample r * N + c: red the low byte, green the high byte. The renderer hands
+    // the rows to GL as they are, which unpacks them 4-byte aligned: rows of 3N bytes are padded.
+    const size_t side = size_t(n);
+    const size_t stride = (side * 3 + 3) & ~size_t(3);
     pz::vector<uint8> texels;
-    texels.resize(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-        const uint16 v = uint16(samples[i]);
-        texels[3 * i] = uint8(v & 0xFF);
-        texels[3 * i + 1] = uint8(v >> 8);
-        texels[3 * i + 2] = 0;
+    texels.resize(stride * side);
+    for (size_t r = 0; r < side; ++r) {
+        uint8* row = texels.data() + r * stride;
+        for (size_t c = 0; c < side; ++c) {
+            const uint16 v = uint16(samples[r * side + c]);
+            row[3 * c] = uint8(v & 0xFF);
+            row[3 * c + 1] = uint8(v >> 8);
+            row[3 * c + 2] = 0;
+        }
+        for (size_t pad = side * 3; pad < stride; ++pad)
+            row[pad] = 0;
     }
     pz::Envelope<int32> rect;
     rect.left = 0;
@@ -168,7 +178,7 @@ void CElevationData::CreateFramebuffer(const int& size)
         return;
     ReleaseShadow();
     const NCFBOPoolMgr::TFBOItem item =
-        m_pFBOPoolMgr->GetFramebuffer(pz::Vec2<int>(size, size), kTextureFormat, kTextureFilter);
+        m_pFBOPoolMgr->GetFramebuffer(pz::Vec2<int>(size, size), kTextureFormat, kShadowFilter);
     m_nShadowFramebuffer = item.framebufferId;
     m_nShadowTexture = item.textureId;
 }

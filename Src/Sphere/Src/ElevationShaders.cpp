@@ -24,15 +24,16 @@ const char kElevationTextureVS[] =
     "    gl_Position = g_muTransfMatrix * vec4(g_Position, 1.0);\n"
     "}\n";
 
-// Heights are metres above kMinElevation; the vertical component grows with the height between
+// A texel read at mediump carries about 11 bits, and the high byte's error times 256 would shift a
+// height by most of a metre: both bytes are rounded to their 8 bits before they are combined. Heights are metres above kMinElevation; the vertical component grows with the height between
 // 0.7 and 1.0 of the resolution so that high relief reads flatter. A missing neighbour's height
 // is extrapolated from the opposite side, which keeps the slope of a plane at the tile's edge.
 const char kElevationNormalsFS[] =
-    "uniform sampler2D g_HeightSampler_0;\n"
-    "uniform sampler2D g_HeightSampler_1;\n"
-    "uniform sampler2D g_HeightSampler_2;\n"
-    "uniform sampler2D g_HeightSampler_3;\n"
-    "uniform sampler2D g_HeightSampler_4;\n"
+    "uniform hp sampler2D g_HeightSampler_0;\n"
+    "uniform hp sampler2D g_HeightSampler_1;\n"
+    "uniform hp sampler2D g_HeightSampler_2;\n"
+    "uniform hp sampler2D g_HeightSampler_3;\n"
+    "uniform hp sampler2D g_HeightSampler_4;\n"
     "uniform int g_SamplerFlags[4];\n"
     "uniform hp float g_fResolution;\n"
     "uniform mp float g_fTexelWidth;\n"
@@ -43,10 +44,10 @@ const char kElevationNormalsFS[] =
     "const hp float kMinElevation = -432.0;\n"
     "const hp float kMaxElevation = 8912.0;\n"
     "const hp float kPercentageMinMax = 0.00010702054795;\n"
-    "hp float Height(sampler2D s, hp vec2 uv)\n"
+    "hp float Height(hp sampler2D s, hp vec2 uv)\n"
     "{\n"
-    "    hp vec4 c = texture2D(s, uv);\n"
-    "    return (c.r + 256.0 * c.g) * g_fBitPrecision;\n"
+    "    hp vec2 b = floor(texture2D(s, uv).rg * 255.0 + 0.5) / 255.0;\n"
+    "    return (b.x + 256.0 * b.y) * g_fBitPrecision;\n"
     "}\n"
     "void main()\n"
     "{\n"
