@@ -222,6 +222,8 @@ TEST_F(ElevationDataGL, NormalMapAndShadingFollowTheModel)
         {"flat", [](double, double) { return 1000.0; }},
         {"high-flat", [](double, double) { return 2000.0; }},
         {"ramp-east", [](double x, double) { return 1000.0 + 3.0 * x; }},
+        {"low-ramp", [](double x, double) { return 300.0 + 3.0 * x; }},   // relief factor 0.7
+        {"high-ramp", [](double x, double) { return 2000.0 + 3.0 * x; }}, // relief factor 1.0
         {"ramp-west", [](double x, double) { return 1400.0 - 3.0 * x; }},
         {"ramp-north", [](double, double y) { return 1000.0 + 3.0 * y; }},
         {"ramp-south", [](double, double y) { return 1400.0 - 3.0 * y; }},
@@ -239,6 +241,19 @@ TEST_F(ElevationDataGL, NormalMapAndShadingFollowTheModel)
             EXPECT_TRUE(qortest::ImagesMatch(normals, model.Normals(), 2, name + "_normals"));
             EXPECT_TRUE(qortest::ImagesMatch(shading, Model::Shading(normals), 2, name + "_shading"));
         }
+}
+
+TEST_F(ElevationDataGL, AloneAPlaneKeepsItsSlopeUpToTheEdges)
+{
+    qortest::RgbaImage normals, shading;
+    Draw([](double x, double y) { return 2000.0 - 3.0 * x + 2.0 * y; }, false, normals, shading);
+    for (int y : {0, 31, 63})
+        for (int x : {0, 63}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(normals.At(32, 32)[i], normals.At(x, y)[i], 1);
+        }
+    EXPECT_LT(100, normals.At(32, 32)[0]) << "the slope shows";
 }
 
 TEST_F(ElevationDataGL, FlatTileShadesWithTheLightsVerticalComponent)
