@@ -63,6 +63,18 @@ TEST_F(ElevationShadersTest, SetCreatesOnceAndAgainAfterDeleteKeepingTheValues)
     EXPECT_EQ(1.0f, program.m_textureFactor.value);
 }
 
+TEST_F(ElevationShadersTest, DestructionLeavesTheProgramsListeners)
+{
+    {
+        CProgram_ShadowShader program(&m_renderer, "ElevationShadow");
+        program.Init();
+        ASSERT_TRUE(program.Set(&m_renderer));
+        ASSERT_EQ(1u, m_renderer.shaders.programs[0]->GetListeners().size());
+    }
+    EXPECT_TRUE(m_renderer.shaders.programs[0]->GetListeners().empty());
+    EXPECT_EQ("UnloadProgram 500", m_renderer.shaders.log.back());
+}
+
 TEST_F(ElevationShadersTest, ProgramThatCannotBeMadeIsLoggedAndAnswersFalse)
 {
     m_renderer.shaders.refuse = true;

@@ -149,6 +149,8 @@ CProgram::CProgram(renderer::IRenderer* renderer, const char* programName)
     std::memset(m_transfMatrix.value.m, 0, sizeof(m_transfMatrix.value.m));
 }
 
+CProgram::~CProgram() { Delete(m_pRenderer); }
+
 template <class T> void CProgram::Look(uint32 program, TElevationUniform<T>& uniform)
 {
     uniform.location = renderer::IShaderManager::GetUniformLocation(program, uniform.name.GetPtr());

@@ -85,8 +85,7 @@ public:
     // 1.0 from level 10: finer tiles get their full relief.
     static float LevelEnhance(uint32 level);
 
-
-    pz::Vec2<int> m_textureSize;      // 0 until first asked
+    pz::Vec2<int> m_textureSize; // 0 until first asked
     uint32 m_nHeightTexture = kNoObject;
     uint32 m_nShadowFramebuffer = kNoObject;
     uint32 m_nShadowTexture = kNoObject;

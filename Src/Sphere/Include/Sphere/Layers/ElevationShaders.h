@@ -2,8 +2,7 @@
 // The two programs of the hillshade: the normal program turns a tile's height texture and its
 // four edge neighbours' into a map of surface normals, the shadow program turns that map into a
 // grey shading. Each owns its uniform values, finds their locations when the shader manager links
-// it and uploads the changed ones when the manager asks. Give the program back with Delete before
-// destroying the object: the manager keeps it as a listener until then.
+// it and uploads the changed ones when the manager asks.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/Math/Vectors/Vector3.h>
@@ -59,7 +58,8 @@ public:
 
     // Neither is owned; the name must outlive the object.
     CProgram(renderer::IRenderer* renderer, const char* programName);
-    ~CProgram() override = default;
+    // Deletes the program (render thread): the manager must not keep calling a dead listener.
+    ~CProgram() override;
     CProgram(const CProgram&) = delete;
     CProgram& operator=(const CProgram&) = delete;
 
