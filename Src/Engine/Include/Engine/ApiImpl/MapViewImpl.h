@@ -10,6 +10,7 @@
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
+#include <Engine/ApiImpl/RoutesCollection.h>
 #include <Renderer/IFontRenderer.h>
 #include <Sphere/IViewListener.h>
 
@@ -168,6 +169,8 @@ public:
 
     CMapView* GetParentView() { return this; }
     TRenderState* GetRenderState() const { return m_renderState.get(); }
+    // The routes the view shows; owned by the view.
+    CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
 
 protected:
@@ -188,6 +191,7 @@ protected:
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
+    CRoutesCollection m_routes;
 
 private:
     // Places the camera of a new attachment: the state saved at the detach, when the camera was
