@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -675,6 +676,40 @@ TEST_F(MapViewCamera, LocationCentresOnTheLandmarksAreaElseItsPositionAtTheDefau
     landmark.m_pArea = &empty;
     m_view->CenterOnLocation(landmark, qor::RectType<int>{}, kNone, {}, 0);
     EXPECT_EQ(FlownArea(), pz::Envelope<int>(Units(8.25), Units(45.5), Units(8.25), Units(45.5), false));
+}
+
+// An area, route or landmark never given a position has corners at the no-position value, which
+// would saturate into a box far off the globe: nothing moves and the listener hears nothing.
+TEST_F(MapViewCamera, CentringOnWhatHasNoPositionMovesNothing)
+{
+    AttachScripted();
+    ProgressJournal journal;
+    const qorImpl::CRectangleGeographicArea unsetBox;
+    const qorImpl::CCircleGeographicArea unsetCircle(qorImpl::CCoordinates(), 500);
+    const qorImpl::CRoute routeWithoutArea;
+    qortest::FakeLandmark nowhere;
+    qortest::FakeLandmark nowhereWithArea;
+    nowhereWithArea.m_pArea = &unsetCircle;
+    const struct {
+        const char* what;
+        std::function<void()> centre;
+    } cases[] = {
+        {"unset box", [&] { m_view->CenterOnArea(unsetBox, -1, qor::RectType<int>{}, kLinear, &journal, 0); }},
+        {"unset circle", [&] { m_view->CenterOnArea(unsetCircle, 40, qor::XyType<int>{}, kLinear, &journal, 0); }},
+        {"route without area",
+         [&] { m_view->CenterOnRoute(routeWithoutArea, qor::RectType<int>{}, kLinear, &journal, 0); }},
+        {"landmark without position",
+         [&] { m_view->CenterOnLocation(nowhere, qor::RectType<int>{}, kLinear, &journal, 0); }},
+        {"landmark with an unset area",
+         [&] { m_view->CenterOnLocation(nowhereWithArea, qor::RectType<int>{}, kLinear, &journal, 0); }},
+    };
+    for (const auto& c : cases) {
+        c.centre();
+        EXPECT_TRUE(Camera3D().flights.empty()) << c.what;
+        EXPECT_TRUE(journal.heard.empty()) << c.what;
+        Camera3D().flights.clear();
+        journal.heard.clear();
+    }
 }
 
 TEST_F(MapViewCamera, RotateTurnsToTheAbsoluteHeadingAtTheCurrentPitch)

@@ -83,7 +83,24 @@ int GetRouteWaypointsMaxSize(const IView* view, const qor::IRoute& route)
     return presentation != nullptr ? SymbolMaxSize(view, presentation->GetWaypointsDataProvider()) : 0;
 }
 
-// A route's bounding box in map units; false for a route not the engine's.
+// The box in map units; false for a box without a position (an area never set), whose corners
+// would saturate into a box far off the globe.
+bool MapBox(const CRectangleGeographicArea& box, pz::Envelope<int>& out)
+{
+    if (!box.TopLeft().HasCoordinates() || !box.BottomRight().HasCoordinates())
+        return false;
+    out = box.ToMapEnvelope(true);
+    return true;
+}
+
+bool AreaBox(const qor::IGeographicArea& area, pz::Envelope<int>& out)
+{
+    CRectangleGeographicArea box;
+    area.GetBoundingBox(box);
+    return MapBox(box, out);
+}
+
+// A route's bounding box in map units; false for a route not the engine's or without an area.
 bool RouteEnvelope(const qor::IRoute& route, pz::Envelope<int>& out)
 {
     const CRoute* engine = EngineRoute(&route);
@@ -91,8 +108,7 @@ bool RouteEnvelope(const qor::IRoute& route, pz::Envelope<int>& out)
         return false;
     CRectangleGeographicArea area;
     engine->GetGeographicArea(area);
-    out = area.ToMapEnvelope(true);
-    return true;
+    return MapBox(area, out);
 }
 
 // Every route's box that is more than a point, united.
@@ -307,11 +323,10 @@ void CMapView::CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, con
 void CMapView::CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::RectType<int>& viewRect,
                             qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs)
 {
-    if (!IsValid())
+    pz::Envelope<int> box;
+    if (!IsValid() || !AreaBox(area, box))
         return;
-    CRectangleGeographicArea box;
-    area.GetBoundingBox(box);
-    CenterOnRectangle(box.ToMapEnvelope(true), viewRect, zoomLevel, 0.f, animation, std::move(listener), durationMs);
+    CenterOnRectangle(box, viewRect, zoomLevel, 0.f, animation, std::move(listener), durationMs);
 }
 
 void CMapView::CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, qor::EAnimation animation,
@@ -392,13 +407,11 @@ void CMapView::CenterOnLocation(const qor::ILandmark& landmark, const qor::RectT
         return;
     pz::Envelope<int> box;
     const qor::IGeographicArea* own = landmark.GetGeographicArea();
-    if (own != nullptr && !own->IsEmpty()) {
-        CRectangleGeographicArea bounds;
-        own->GetBoundingBox(bounds);
-        box = bounds.ToMapEnvelope(true);
-    } else {
+    if (own == nullptr || own->IsEmpty() || !AreaBox(*own, box)) {
         CCoordinates at;
         landmark.GetCoordinates(at);
+        if (!at.HasCoordinates())
+            return;
         const int x = RoundHalfAway(at.GetLongitude() * kUnitsPerDegree);
         const int y = RoundHalfAway(at.GetLatitude() * kUnitsPerDegree);
         // A point has no extent to fit: the closest zoom alone sets the altitude.
