@@ -415,6 +415,8 @@ TEST_F(MapViewCamera, DetachedZoomKeepsTheLastLevelSetAndRefusesLevelsOffTheScal
     EXPECT_EQ(m_view->SetSlippyZoomLevel({0, 0}, 24.0, 0), 0);
     EXPECT_EQ(m_view->GetZoomLevel(), 98);
     EXPECT_EQ(m_view->SetSlippyZoomLevel({0, 0}, 24.3, 0), -12);
+    EXPECT_EQ(m_view->SetSlippyZoomLevel({0, 0}, std::nan(""), 0), -12);
+    EXPECT_EQ(m_view->GetZoomLevel(), 98);
     EXPECT_EQ(m_view->SetSlippyZoomLevel({0, 0}, 12.0, 0), 0);
     EXPECT_EQ(m_view->GetSlippyZoomLevel(), double(49.f * 24.f / 98.f));
     EXPECT_EQ(m_view->MaxZoomLevel(), 98);

@@ -480,6 +480,9 @@ int CMapView::GetZoomLevel() const
 
 int CMapView::SetSlippyZoomLevel(const qor::XyType<int>& xy, double level, int durationMs)
 {
+    // NaN is on no scale; rounded it would pass as level 0 and zoom all the way out.
+    if (std::isnan(level))
+        return -12;
     return SetZoomLevel(xy, ApiZoomOfSlippy(level), durationMs);
 }
 
