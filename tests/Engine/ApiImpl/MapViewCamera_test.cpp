@@ -714,6 +714,31 @@ TEST_F(MapViewCamera, CentringOnWhatHasNoPositionMovesNothing)
     }
 }
 
+// The camera fits the box into the rectangle's share of its field of view: without extent that
+// share is nothing, and the altitude would be infinite or NaN.
+TEST_F(MapViewCamera, CentringInARectangleWithoutExtentMovesNothing)
+{
+    AttachScripted();
+    ProgressJournal journal;
+    const qorImpl::CRectangleGeographicArea area(44.0, 46.5, 7.25, 9.5);
+    const qor::RectType<int> rects[] = {{10, 10, 0, 0}, {5, 5, -20, 40}, {0, 0, 300, 0}};
+    for (const auto& r : rects) {
+        m_view->CenterOnArea(area, -1, r, kLinear, &journal, 0);
+        EXPECT_TRUE(Camera3D().flights.empty()) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        EXPECT_TRUE(Camera3D().rectangles.empty()) << r.width << "x" << r.height;
+    }
+    // Waypoint icons wider than half the focus viewport leave nothing to centre in either.
+    ScriptedView& scene = *m_scripted;
+    WaypointsPresentation presentation;
+    presentation.provider = kWaypoints;
+    scene.symbolSizes[kWaypoints] = {{5, 60.0}};
+    const BoxRoute route(7.0, 46.0, 8.0, 45.0, &presentation);
+    m_view->SetFocusViewport({0, 0, 100, 400});
+    m_view->CenterOnRoute(route, qor::RectType<int>{}, kLinear, &journal, 0);
+    EXPECT_TRUE(Camera3D().flights.empty());
+    EXPECT_TRUE(journal.heard.empty());
+}
+
 TEST_F(MapViewCamera, RotateTurnsToTheAbsoluteHeadingAtTheCurrentPitch)
 {
     AttachScripted();

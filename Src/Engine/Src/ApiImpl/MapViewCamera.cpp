@@ -302,6 +302,10 @@ void CMapView::CenterOnRectangle(const pz::Envelope<int>& area, qor::RectType<in
     m_renderState->m_pitch = cameraView->GetPitchDeg();
     if (!IsGiven(viewRect))
         viewRect = GetFocusViewport();
+    // A rectangle without extent leaves the camera no angle to frame the box in: its altitude
+    // would come out infinite or NaN.
+    if (viewRect.width <= 0 || viewRect.height <= 0)
+        return;
     SetCameraFocusToAllCameraViews(ToViewPixels(viewRect));
     const double floorMetres = m_view->GetAltitudeForZoomLevel(ClosestSceneZoom(zoomLevel), true);
     CSphereCameraListener* callback = CSphereCameraListener::Produce(listener, animation);
