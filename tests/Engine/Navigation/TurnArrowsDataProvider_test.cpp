@@ -2,6 +2,7 @@
 // waypoint arrivals, the level-12 tile index and its tiles, and a route that is gone.
 #include "support/LegacyRouteBuilder.h"
 #include "support/RoutesViewFixture.h"
+#include <Engine/Navigation/RouteDataProviderSys.h>
 #include <Engine/Navigation/TurnArrowsDataProvider.h>
 #include <QTreeTools/QTreeDef.h>
 #include <Sphere/Layers/LayerProperties.h>
@@ -327,6 +328,34 @@ TEST_F(TurnArrowsTest, ResetForgetsEveryArrowAndTile)
     // Built again by the next show.
     Provider().ShowArrow(index, m_view.get(), position, heading);
     EXPECT_TRUE(Provider().GetArrow(index));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The route presentation's side
+
+TEST_F(TurnArrowsTest, RoutePresentationMakesTheProviderOnceAndForwards)
+{
+    const uint32 index = FourLinks();
+    CRouteDataProvider presentation(m_route);
+    pz::Vec2<int> position(1, 1);
+    double heading = 0;
+    presentation.ShowTurnArrow(index, m_view.get(), position, heading);
+    EXPECT_EQ(position, pz::Vec2<int>(1, 1)) << "nothing before the route's data";
+    presentation.Init();
+    const pz::shared_ptr<CTurnArrowsDataProvider> provider = presentation.GetTurnArrowsProvider();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(provider->GetSourceId(), 8u);
+    EXPECT_EQ(provider->GetParamId(), 7u);
+    presentation.ShowTurnArrow(index, m_view.get(), position, heading);
+    EXPECT_EQ(position, pz::Vec2<int>(20000, 0));
+    EXPECT_TRUE(provider->GetArrow(index));
+    // New route data: the same provider, its arrows forgotten.
+    presentation.Init();
+    EXPECT_EQ(presentation.GetTurnArrowsProvider(), provider);
+    EXPECT_FALSE(provider->GetArrow(index));
+    presentation.ShowTurnArrow(index, m_view.get(), position, heading);
+    presentation.HideTurnArrow(index, m_view.get());
+    EXPECT_FALSE(provider->GetArrow(index));
 }
 
 } // namespace TurnArrowsDataProvider_test
