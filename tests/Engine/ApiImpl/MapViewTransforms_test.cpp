@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -181,7 +182,9 @@ TEST(MapViewRounding, HalfAwayFromZero)
     const struct {
         double in;
         int out;
-    } cases[] = {{10.5, 11}, {-10.5, -11}, {10.49, 10}, {-10.49, -10}, {0.5, 1}, {-0.5, -1}, {-0.4, 0}, {0.0, 0}};
+    } cases[] = {{10.5, 11}, {-10.5, -11}, {10.49, 10}, {-10.49, -10}, {0.5, 1}, {-0.5, -1}, {-0.4, 0}, {0.0, 0},
+                 // A point near the camera plane projects far off any int; a NaN coordinate stays NaN.
+                 {3e9, 2147483647}, {-3e9, -2147483647 - 1}, {2147483646.6, 2147483647}, {std::nan(""), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(qorImpl::CMapView::RoundHalfAway(c.in), c.out) << c.in;
 }
@@ -192,7 +195,7 @@ TEST_F(MapViewTransforms, ProjectionsRoundHalfAwayFromZero)
     const struct {
         double x, y;
         int rx, ry;
-    } cases[] = {{10.5, -10.5, 11, -11}, {-0.6, 0.4, -1, 0}, {399.5, -0.5, 400, -1}};
+    } cases[] = {{10.5, -10.5, 11, -11}, {-0.6, 0.4, -1, 0}, {399.5, -0.5, 400, -1}, {5e9, -5e9, 2147483647, -2147483647 - 1}};
     for (const auto& c : cases) {
         view.screenOut = {c.x, c.y};
         qor::XyType<int> out{};
@@ -383,7 +386,8 @@ TEST_F(MapViewTransforms, ClippingAreaWithinTheViewsOwn)
     EXPECT_EQ(m_view->SetClippingArea({0.25f, 0.f, 0.5f, 0.5f}), 0);
     EXPECT_EQ(view.scissor, (std::vector<float>{0.25f, 0.f, 0.5f, 0.5f}));
     const qor::RectType<float> outside[] = {
-        {0.2499f, 0.f, 0.25f, 0.25f}, {0.25f, 0.f, 0.5001f, 0.25f}, {0.3f, 0.25f, 0.1f, 0.2501f}, {0.3f, -0.0001f, 0.1f, 0.1f}};
+        {0.2499f, 0.f, 0.25f, 0.25f}, {0.25f, 0.f, 0.5001f, 0.25f}, {0.3f, 0.25f, 0.1f, 0.2501f}, {0.3f, -0.0001f, 0.1f, 0.1f},
+        {std::nanf(""), 0.f, 0.1f, 0.1f}, {0.3f, 0.f, 0.1f, std::nanf("")}};
     for (const qor::RectType<float>& area : outside) {
         view.scissor.clear();
         EXPECT_EQ(m_view->SetClippingArea(area), -15) << area.x << "," << area.y << "," << area.width << "," << area.height;
@@ -461,6 +465,8 @@ TEST_F(MapViewTransforms, CursorSetBeforeTheDeferredAttachFollowsIt)
     ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
     EXPECT_EQ(m_view->SetCursorScreenPosition({10, 20}), 0);
     EXPECT_EQ(m_view->SetCursorScreenPosition({30, 40}), 0);
+    // Refused once it runs, but the frame's answer stays the attach's.
+    EXPECT_EQ(m_view->SetCursorScreenPosition({100000, 40}), 0);
     qor::XyType<int> at{};
     EXPECT_EQ(m_view->GetCursorScreenPosition(at), -13);
     EXPECT_EQ(screen->Render(), 0);

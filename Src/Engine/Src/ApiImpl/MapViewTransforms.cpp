@@ -7,6 +7,7 @@
 #include <Engine/ApiImpl/ScreenImpl.h>
 
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <Sphere/IView.h>
 
 #include <cstdlib>
@@ -24,7 +25,9 @@ constexpr unsigned int kGlobeObject = 0;
 
 } // namespace
 
-int CMapView::RoundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
+// A projection near the camera plane, or NaN coordinates, give values no int holds: they saturate
+// (NaN gives 0) where a plain cast is undefined.
+int CMapView::RoundHalfAway(double v) { return pz::SaturateToInt32(v < 0 ? v - 0.5 : v + 0.5); }
 
 int CMapView::TransformWgsToScreen(qor::XyType<int>& out, const qor::ICoordinates& coords) const
 {
@@ -164,7 +167,8 @@ int CMapView::SetClippingArea(const qor::RectType<float>& area)
     if (!IsValid())
         return -15;
     const float left = area.x, top = area.y, right = area.x + area.width, bottom = area.y + area.height;
-    if (left < m_area[0] || right > m_area[2] || top < m_area[1] || bottom > m_area[3])
+    // Asked as "inside" so that a NaN, which no frame could cut by, is refused too.
+    if (!(left >= m_area[0] && right <= m_area[2] && top >= m_area[1] && bottom <= m_area[3]))
         return -15;
     m_view->SetScissorTestOffsets(area.x, area.y, area.width, area.height);
     return 0;

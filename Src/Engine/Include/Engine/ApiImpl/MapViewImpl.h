@@ -172,7 +172,8 @@ public:
     int TransformScreenToWgs(qor::IList<qor::IRectangleGeographicArea>& out, const qor::RectType<int>& rect) const;
     pz::Vec2<int> TransformScreenToMap(const pz::Vec2<int>& point) const;
     pz::Vec2<int> TransformMapToScreen(const pz::Vec2<int>& point) const;
-    // trunc(v + 0.5) for v >= 0, trunc(v - 0.5) below: -10.5 gives -11.
+    // trunc(v + 0.5) for v >= 0, trunc(v - 0.5) below: -10.5 gives -11. Beyond int's range it
+    // saturates; NaN gives 0.
     static int RoundHalfAway(double v);
     // The globe's world-to-screen and screen-to-world factors.
     TFactor GetWTS() const;
