@@ -15,6 +15,7 @@
 #include <Platform/Utils/Platform.h>
 
 #include <support/IconDbSamples.h>
+#include <support/EmptyScene.h>
 #include <support/IconDbTest.h>
 #include <support/RecordingSceneObject.h>
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ public:
 };
 
 // An API scene of another implementation.
-class ForeignScene : public qor::IScene {
+class ForeignScene : public qortest::EmptyScene {
 public:
     std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>*,
                                                                 std::shared_ptr<qor::sense::IDataSource>) override
