@@ -51,7 +51,8 @@ void FreePoints(pz::Vec2<int>* points)
         pzAlloc::operator delete[](points);
 }
 
-int RoundHalfAway(double v) { return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+// Half away from zero.
+int RoundHalfAway(double v) { return int(std::lround(v)); }
 
 float SegmentLength(const pz::Vec2<int>& a, const pz::Vec2<int>& b)
 {
