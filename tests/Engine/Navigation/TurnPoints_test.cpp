@@ -135,6 +135,11 @@ TEST_F(TurnPointsTest, ArrowPointsOfTheCases)
         // point twice.
         {"EqualPointTailLink", Collapsed(Straight({100, 100, 100, 100}), 1), 2, {M, X(10000), X(13000), X(20000)}, 5},
         {"EqualPointHeadLink", Collapsed(Straight({100, 100, 50, 100}), 2), 2, {X(10000), X(17000), X(20000), M}, 5},
+        // A link of no length at the turn: the tail starts before it and the head is cut 30 m
+        // into the link after it, neither laid past the turn nor taking a whole link.
+        {"ZeroMetreLinkBeforeTheTurn", Straight({100, 100, 0, 100, 100}), 3,
+         {X(10000), X(17000), X(20000), X(23000), X(30000)}, 5},
+        {"ZeroMetreTurnLink", Straight({100, 100, 0, 500, 100}), 2, {X(10000), X(17000), X(20000), X(23000), X(70000)}, 5},
     };
     for (const ArrowCase& c : cases) {
         SCOPED_TRACE(c.name);

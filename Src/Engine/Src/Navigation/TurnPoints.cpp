@@ -334,8 +334,18 @@ bool CTurnPoints::GetTurnArrowPoints(int32 nEntryIndex, pz::vector<pz::Vec2<int>
     int32 n = turn + 1;
     bool tail = true;
     for (;;) {
-        if (!valid(n))
-            --n;
+        if (!valid(n)) {
+            // A link of no length around the turn is passed over: the tail starts beyond it, and
+            // the link after it takes the turn link's part. Stepping towards the destination from
+            // the link before the turn would lay the tail after the turn, and from the turn link
+            // would take the whole next link as the head.
+            if (tail && n + 1 < count && valid(n + 1))
+                ++n;
+            else if (!tail && n == turn)
+                turn = --n;
+            else
+                --n;
+        }
         if (n < 0)
             break;
         ECut result = ECut::kGoOn;
