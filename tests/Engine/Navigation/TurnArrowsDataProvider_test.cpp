@@ -21,15 +21,24 @@ using qortest::LegacyRouteBuilder;
 using TSpec = LegacyRouteBuilder::TLinkSpec;
 using TIndexes = std::vector<uint32>;
 
-// The tiles the provider refreshed, in order.
+// The tiles the provider refreshed, in order; on a flush, whether the watched tile was still
+// cached, as a layer that asks for its tiles again at once would find it.
 class RefreshRecorder : public dp::CDataProvider::IListener {
 public:
     void OnNewTileData(dp::TTileId id, bool, bool) override { tiles.push_back(id); }
     void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
     void OnDatasetReady(bool) override {}
     void CheckDataValidity() override {}
-    void CleanAllDataset() override {}
+    void CleanAllDataset() override
+    {
+        dp::TTileId cached = 0;
+        if (provider)
+            cachedOnFlush.push_back(provider->IsTileCached(watched, cached));
+    }
     std::vector<dp::TTileId> tiles;
+    dp::CDataProvider* provider = nullptr;
+    dp::TTileId watched = 0;
+    std::vector<bool> cachedOnFlush;
 };
 
 uint32 TileOf(const pz::Vec2<int>& p) { return qttools::CQTOps::m_QTDefs.GetTileId(p, -1); }
@@ -56,6 +65,7 @@ protected:
         if (!m_provider) {
             m_provider = pz::make_shared<CTurnArrowsDataProvider>(m_route);
             m_provider->AddListener(&m_refreshed);
+            m_refreshed.provider = m_provider.get();
         }
         return *m_provider;
     }
@@ -117,17 +127,24 @@ TEST_F(TurnArrowsTest, OneArrowInTwoViewsHiddenInOneStaysInTheOther)
     EXPECT_EQ(built->m_points.size(), 5u);
     EXPECT_EQ(position, pz::Vec2<int>(20000, 0)) << "the middle point";
     EXPECT_EQ(heading, 90.0);
-    Provider().ShowArrow(index, m_other.get(), position, heading);
-    EXPECT_EQ(Provider().GetArrow(index), built) << "one arrow for both views";
-    EXPECT_EQ(built->m_views.size(), 2u);
-
-    const uint32 tile = TileOf(pz::Vec2<int>(20000, 0));
     // The arrow's tiles, each once, in point order.
     std::vector<dp::TTileId> tiles;
     for (const pz::Vec2<int>& point : built->m_points)
         if (std::find(tiles.begin(), tiles.end(), TileOf(point)) == tiles.end())
             tiles.push_back(TileOf(point));
+    EXPECT_EQ(m_refreshed.tiles, tiles);
+    // The second view's layer built the tiles with zero widths for the arrow: they are built
+    // again; showing it again in a view that shows it changes nothing.
     m_refreshed.tiles.clear();
+    Provider().ShowArrow(index, m_other.get(), position, heading);
+    EXPECT_EQ(Provider().GetArrow(index), built) << "one arrow for both views";
+    EXPECT_EQ(built->m_views.size(), 2u);
+    EXPECT_EQ(m_refreshed.tiles, tiles);
+    m_refreshed.tiles.clear();
+    Provider().ShowArrow(index, m_other.get(), position, heading);
+    EXPECT_TRUE(m_refreshed.tiles.empty());
+
+    const uint32 tile = TileOf(pz::Vec2<int>(20000, 0));
     Provider().HideArrow(index, m_view.get());
     ASSERT_EQ(Provider().GetArrow(index), built);
     EXPECT_EQ(m_refreshed.tiles, tiles) << "the views' widths change";
@@ -322,7 +339,9 @@ TEST_F(TurnArrowsTest, ResetForgetsEveryArrowAndTile)
     pz::Vec2<int> position;
     double heading = 0;
     Provider().ShowArrow(index, m_view.get(), position, heading);
+    m_refreshed.watched = TileOf(pz::Vec2<int>(20000, 0));
     Provider().ResetArrows();
+    EXPECT_EQ(m_refreshed.cachedOnFlush, std::vector<bool>{false}) << "the flush came before the old arrows went";
     EXPECT_FALSE(Provider().GetArrow(index));
     EXPECT_TRUE(Listed(TileOf(pz::Vec2<int>(20000, 0))).empty());
     // Built again by the next show.

@@ -125,51 +125,62 @@ void CTurnArrowsDataProvider::ShowArrow(uint32 index, qorImpl::CMapView* view, p
         const pz::deque<TPathSegmentData>* segments = engine ? engine->GetPathSegmentObj() : nullptr;
         auto shown = m_arrows.find(index);
         if (shown != m_arrows.end()) {
-            shown->second->m_views.insert(view);
+            const bool added = shown->second->m_views.insert(view).second;
             if (segments && index < segments->size())
                 Place(*shown->second, (*segments)[index], position, heading);
             else if (!shown->second->m_points.empty())
                 position = shown->second->m_points[shown->second->m_points.size() / 2];
-            return;
-        }
-        if (!segments || index >= segments->size())
-            return;
-        const TPathSegmentData& segment = (*segments)[index];
-        if (segment.m_kind == kArrivalAtWaypoint || segment.m_kind == kArrivalAtDestination) {
-            heading = 0;
-            if (route->GetPreferences().GetTransportMode() == kPublicTransport) {
-                position = segment.m_position;
+            if (!added)
                 return;
-            }
-            const pz::deque<TLinkPathData>* links = engine->GetPathLinkObj();
-            if (!links || segment.m_linkIndex < 0 || size_t(segment.m_linkIndex) >= links->size())
+            // The tiles were built with zero widths for a view the arrow was not shown in.
+            tiles = Tiles(*shown->second);
+        } else {
+            if (!segments || index >= segments->size())
                 return;
-            const TLinkPathData& link = (*links)[size_t(segment.m_linkIndex)];
-            if (link.m_waypointIndex == kNoWaypoint) {
-                FirstShapePoint(link.m_routeLink, position);
-                return;
-            }
-            const CWaypointsList* waypoints = engine->Waypoints();
-            const TWayPoint* waypoint = waypoints ? waypoints->GetWaypoint(link.m_waypointIndex) : nullptr;
-            if (waypoint)
-                position = waypoint->GetCoordinateOnLink();
-            return;
+            Build(index, *route, (*segments)[index], view, position, heading, tiles);
         }
-
-        pz::shared_ptr<TArrow> arrow = pz::make_shared<TArrow>();
-        // Without a link's shape the arrow is still kept, with no points: it lists no tile.
-        m_turnPoints->GetTurnArrowPoints(int32(index), arrow->m_points, arrow->m_type);
-        Place(*arrow, segment, position, heading);
-        tiles = Tiles(*arrow);
-        for (uint32 tile : tiles) {
-            pz::vector<uint32>& listed = m_tileArrows[tile];
-            if (std::find(listed.begin(), listed.end(), index) == listed.end())
-                listed.push_back(index);
-        }
-        arrow->m_views.insert(view);
-        m_arrows.insert(pz::make_pair(index, arrow));
     }
     Refresh(tiles);
+}
+
+void CTurnArrowsDataProvider::Build(uint32 index, const CRouteSys& route, const TPathSegmentData& segment,
+                                    qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading,
+                                    pz::vector<uint32>& tiles)
+{
+    if (segment.m_kind == kArrivalAtWaypoint || segment.m_kind == kArrivalAtDestination) {
+        heading = 0;
+        if (route.GetPreferences().GetTransportMode() == kPublicTransport) {
+            position = segment.m_position;
+            return;
+        }
+        const CRoutingEngine* engine = route.GetRoutingEngine();
+        const pz::deque<TLinkPathData>* links = engine->GetPathLinkObj();
+        if (!links || segment.m_linkIndex < 0 || size_t(segment.m_linkIndex) >= links->size())
+            return;
+        const TLinkPathData& link = (*links)[size_t(segment.m_linkIndex)];
+        if (link.m_waypointIndex == kNoWaypoint) {
+            FirstShapePoint(link.m_routeLink, position);
+            return;
+        }
+        const CWaypointsList* waypoints = engine->Waypoints();
+        const TWayPoint* waypoint = waypoints ? waypoints->GetWaypoint(link.m_waypointIndex) : nullptr;
+        if (waypoint)
+            position = waypoint->GetCoordinateOnLink();
+        return;
+    }
+
+    pz::shared_ptr<TArrow> arrow = pz::make_shared<TArrow>();
+    // Without a link's shape the arrow is still kept, with no points: it lists no tile.
+    m_turnPoints->GetTurnArrowPoints(int32(index), arrow->m_points, arrow->m_type);
+    Place(*arrow, segment, position, heading);
+    tiles = Tiles(*arrow);
+    for (uint32 tile : tiles) {
+        pz::vector<uint32>& listed = m_tileArrows[tile];
+        if (std::find(listed.begin(), listed.end(), index) == listed.end())
+            listed.push_back(index);
+    }
+    arrow->m_views.insert(view);
+    m_arrows.insert(pz::make_pair(index, arrow));
 }
 
 void CTurnArrowsDataProvider::HideArrow(uint32 index, const qorImpl::CMapView* view)
@@ -203,11 +214,15 @@ void CTurnArrowsDataProvider::HideArrow(uint32 index, const qorImpl::CMapView* v
 
 void CTurnArrowsDataProvider::ResetArrows()
 {
+    {
+        pz::ReadWriteThreadSafe::PRWSync hold;
+        hold.LockForWrite(m_lock);
+        m_arrows.clear();
+        m_tileArrows.clear();
+    }
+    // Only now: the layers ask for tiles again as soon as they hear of the flush, and must not
+    // get the old route's arrows.
     FlushData();
-    pz::ReadWriteThreadSafe::PRWSync hold;
-    hold.LockForWrite(m_lock);
-    m_arrows.clear();
-    m_tileArrows.clear();
 }
 
 pz::shared_ptr<const CTurnArrowsDataProvider::TArrow> CTurnArrowsDataProvider::GetArrow(uint32 index) const

@@ -143,7 +143,11 @@ public:
     static float LineWidth(double mm, int dpi, float stw);
 
 private:
-    // Position and heading of an arrow (step 5 of showing), with the instruction's segment.
+    // Builds the arrow of a new instruction, with m_lock held for writing, and gives the tiles to
+    // refresh; a waypoint arrival has no arrow, only its position and heading.
+    void Build(uint32 index, const CRouteSys& route, const TPathSegmentData& segment, qorImpl::CMapView* view,
+               pz::Vec2<int>& position, double& heading, pz::vector<uint32>& tiles);
+    // Position and heading of an arrow, with the instruction's segment.
     static void Place(const TArrow& arrow, const TPathSegmentData& segment, pz::Vec2<int>& position, double& heading);
     // The 32-bit level-12 tiles of the arrow's points, markers excepted, in point order.
     static pz::vector<uint32> Tiles(const TArrow& arrow);
