@@ -333,6 +333,26 @@ TEST_F(TurnArrowsTest, EveryTileOfAPointListsTheArrowOnceAndACrossedTileDoesNot)
     Provider().Process(dp::TTilePtr(), pz::BinMem());
 }
 
+TEST_F(TurnArrowsTest, LeadAndTrailMarkersListNoTile)
+{
+    // The head link's two points are one: its cut is that point, so the trail is a marker.
+    std::vector<TSpec> links = LegacyRouteBuilder::Straight({100, 100, 50, 100}, 100);
+    links[2].shape = {links[2].shape.front(), links[2].shape.front()};
+    links[3].shape = {pz::Vec2<int>(20000, 0), pz::Vec2<int>(30000, 0)};
+    m_builder->Links(links);
+    const uint32 index = m_builder->Instruction(2);
+    pz::Vec2<int> position;
+    double heading = 0;
+    Provider().ShowArrow(index, m_view.get(), position, heading);
+    const auto arrow = Provider().GetArrow(index);
+    ASSERT_TRUE(arrow);
+    ASSERT_TRUE(CTurnArrowsDataProvider::IsNoPoint(arrow->m_points.back()));
+    const uint32 marker = TileOf(arrow->m_points.back());
+    ASSERT_NE(marker, TileOf(pz::Vec2<int>(20000, 0)));
+    EXPECT_TRUE(Listed(marker).empty());
+    EXPECT_EQ(std::count(m_refreshed.tiles.begin(), m_refreshed.tiles.end(), dp::TTileId(marker)), 0);
+}
+
 TEST_F(TurnArrowsTest, ResetForgetsEveryArrowAndTile)
 {
     const uint32 index = FourLinks();
