@@ -244,6 +244,7 @@ public:
 // The waypoints of a route drawn by a provider of the test's choosing.
 class WaypointsPresentation : public CRouteDataProvider {
 public:
+    WaypointsPresentation() : CRouteDataProvider(pz::shared_ptr<CRouteSys>()) {}
     const dp::CDataProvider* GetWaypointsDataProvider() const override { return provider; }
     const dp::CDataProvider* provider = nullptr;
 };
