@@ -136,12 +136,14 @@ private:
 };
 
 // Stand-in for the route presentation of one route until it lands here: so far the route's turn
-// arrows provider, made on the route's first data and shown and hidden per map view. Its owner
-// adds the route's map data, labels and waypoints.
+// arrows provider, made on the route's first data and shown and hidden per map view, and the
+// waypoints' provider the map view asks for to keep their icons inside the view. Its owner adds
+// the route's map data, labels and waypoints.
 class CRouteDataProvider {
 public:
     // The route is held weakly, as its providers hold it.
     explicit CRouteDataProvider(const pz::shared_ptr<CRouteSys>& route) : m_route(route) {}
+    virtual ~CRouteDataProvider() = default;
 
     // New route data: makes the turn arrows provider (data source 8, parameter 7) on first use,
     // else flushes it and forgets its arrows.
@@ -152,6 +154,8 @@ public:
     void HideTurnArrow(unsigned index, qorImpl::CMapView* view);
     // Empty before Init.
     pz::shared_ptr<CTurnArrowsDataProvider> GetTurnArrowsProvider() const { return m_turnArrows; }
+    // The tiled provider that draws the route's waypoints; null while there is none.
+    virtual const dp::CDataProvider* GetWaypointsDataProvider() const { return nullptr; }
 
 private:
     pz::weak_ptr<CRouteSys> m_route;
