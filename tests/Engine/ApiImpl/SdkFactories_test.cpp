@@ -16,6 +16,8 @@
 #include <API/MapScene.h>
 #include <API/MapSceneObject.h>
 #include <API/NavigationService.h>
+#include <API/OverlayCategory.h>
+#include <API/OverlayItem.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
 #include <API/RoadInfo.h>
@@ -326,14 +328,14 @@ protected:
             R<qor::IParameter>("IParameter text", New, 0, Obj, std::cref(*key), std::cref(*key), key),
             R<qor::IParameter>("IParameter list", New, 0, Obj, std::cref(*key), std::cref(*parameters), key),
             R<IList<qor::IParameter>>("IList<IParameter>", List, 0, Obj),
-            R<qor::IOverlayCategory>("IOverlayCategory", New, -45, Null),
+            R<qor::IOverlayCategory>("IOverlayCategory", New, 0, Obj),
             R<qor::ISocialReportsOverlayCategory>("ISocialReportsOverlayCategory", None, -4, Same),
-            R<qor::IOverlayItem>("IOverlayItem", New, -45, Null),
-            R<qor::IOverlayItemPosition>("IOverlayItemPosition", New, -45, Null),
-            R<IList<qor::IOverlayCategory>>("IList<IOverlayCategory>", List, -45, Null),
+            R<qor::IOverlayItem>("IOverlayItem", New, 0, Obj),
+            R<qor::IOverlayItemPosition>("IOverlayItemPosition", New, 0, Obj),
+            R<IList<qor::IOverlayCategory>>("IList<IOverlayCategory>", List, 0, Obj),
             R<IList<qor::ISocialReportsOverlayCategory>>("IList<ISocialReportsOverlayCategory>", None, -4, Same),
-            R<IList<qor::IOverlayItem>>("IList<IOverlayItem>", List, -45, Null),
-            R<IList<qor::IOverlayItemPosition>>("IList<IOverlayItemPosition>", List, -45, Null),
+            R<IList<qor::IOverlayItem>>("IList<IOverlayItem>", List, 0, Obj),
+            R<IList<qor::IOverlayItemPosition>>("IList<IOverlayItemPosition>", List, 0, Obj),
             R<qor::IExternalInfo>("IExternalInfo", New, -45, Null),
             R<qor::ITrafficEvent>("ITrafficEvent", New, -45, Null),
             R<qor::IRouteTrafficEvent>("IRouteTrafficEvent", New, -45, Null),
