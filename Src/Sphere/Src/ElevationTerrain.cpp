@@ -269,9 +269,11 @@ int CLayerElevation::GetElevationOnPointLocalCache(const pz::Vec2<int>& point, e
         return 0;
     if (cached)
         return GetElevationOnPoint(point, mode, false);
-    // Held for the query, so that the provider's table keeps it while the point is answered.
+    // A tile loaded synchronously stays out of the provider's table, where the point-level search
+    // looks: it answers itself, and only a point it cannot answer goes to the search.
     const TElevationTilePtr loaded = provider->CreateAndSyncLoadTile(best);
-    return GetElevationOnPoint(point, mode, false);
+    const int height = loaded ? GetElevationOnPoint(loaded, point, mode) : INT32_MIN;
+    return height != INT32_MIN ? height : GetElevationOnPoint(point, mode, false);
 }
 
 int CLayerElevation::GetCollisionOffset(const pz::Vec3<double>& position, const pz::Vec3<double>* axes,
