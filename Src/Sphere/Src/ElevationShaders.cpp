@@ -25,7 +25,8 @@ const char kElevationTextureVS[] =
     "}\n";
 
 // A texel read at mediump carries about 11 bits, and the high byte's error times 256 would shift a
-// height by most of a metre: both bytes are rounded to their 8 bits before they are combined. Heights are metres above kMinElevation; the vertical component grows with the height between
+// height by most of a metre: both bytes are rounded to their 8 bits before they are combined.
+// Heights are metres above kMinElevation; the vertical component grows with the height between
 // 0.7 and 1.0 of the resolution so that high relief reads flatter. A missing neighbour's height
 // is extrapolated from the opposite side, which keeps the slope of a plane at the tile's edge.
 const char kElevationNormalsFS[] =
