@@ -5,13 +5,21 @@
 
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
+#include <Sphere/CameraUtils.h>
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/SphereViewState.h>
 #include <support/ApiThreadFixture.h>
+#include <support/GlobeRenderRecorder.h>
+#include <support/RecordingGL.h>
 #include <support/ElevationComponentFakes.h>
 #include <support/ElevationTestSupport.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -327,6 +335,52 @@ TEST_F(TerrainTest, PointQueriesAskTheBestCachedTileAndAnswerZeroWithoutOne)
         EXPECT_EQ(expected, m_layer->GetElevationOnPoint(p, eElevationOnPointMode(mode), false)) << mode;
         EXPECT_EQ(expected, m_layer->GetElevationOnPoint(p, eElevationOnPointMode(mode), true)) << mode;
         EXPECT_EQ(expected, m_layer->GetElevationOnPointLocalCache(p, eElevationOnPointMode(mode))) << mode;
+    }
+}
+
+TEST_F(TerrainTest, LimitStopsAtTheViewsZoomLevelButNeverAboveLevelEight)
+{
+    // A real view's zoom level from a culling pass of a globe over (10 E, 50 N).
+    qortest::RecordingGL gl; // the GL calls of the globe's start-up, recorded
+    qortest::GlobeRenderRecorder renderer;
+    CSphere globe(0);
+    ASSERT_TRUE(globe.Init());
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    C3DCameraView view(camera);
+    ASSERT_TRUE(view.Init(600, 800));
+    globe.InitGraphics(&renderer, nullptr, &view);
+    NCLabeller labeller;
+    const pz::Vec3<double> up = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
+    const pz::Vec2<int> p = globe.TransformCartesianToShifted(up);
+    CLayerElevation layer(&globe, nullptr, globe.GetSphereDataCameraSpecific(&view), nullptr, nullptr, nullptr);
+    layer.m_pStash->SetDataProvider(m_pScope->Get());
+    const uint64 point = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, 17);
+
+    struct Case {
+        double meters;
+        bool deep; // the view's level lies past 8
+    };
+    for (const Case& c : {Case{3000000, false}, Case{3000, true}}) {
+        pz::Vec3<double> position = up;
+        position.SetLength(1 + c.meters / 6371000.0);
+        ASSERT_TRUE(camera->SetPosition(position, false));
+        ASSERT_TRUE(camera->SetYawPitchRoll(0, 0, 0, false));
+        ASSERT_TRUE(globe.Update(&view, camera.get(), &labeller));
+        const int zoom = globe.GetSphereDataCameraSpecific(&view)->GetZoomLevel();
+        ASSERT_EQ(c.deep, zoom > 8) << zoom;
+        ASSERT_GT(zoom, 1);
+        const uint32 coarsest = uint32(std::min(zoom, 8));
+        // One level too coarse: refused with the limit, taken without.
+        const TilePtr coarse = Loaded(qttools::TTileIdOps64::BuildParentId64(point, coarsest - 1), {900, 900, 900, 900});
+        const int height = CLayerElevation::GetElevationOnPoint(coarse, p, eElevationOnPointBilinear);
+        ASSERT_NE(0, height);
+        EXPECT_EQ(0, layer.GetElevationOnPoint(p, eElevationOnPointBilinear, true)) << zoom;
+        EXPECT_EQ(height, layer.GetElevationOnPoint(p, eElevationOnPointBilinear, false)) << zoom;
+        const TilePtr allowed = Loaded(qttools::TTileIdOps64::BuildParentId64(point, coarsest), {1900, 1900, 1900, 1900});
+        EXPECT_EQ(CLayerElevation::GetElevationOnPoint(allowed, p, eElevationOnPointBilinear),
+                  layer.GetElevationOnPoint(p, eElevationOnPointBilinear, true)) << zoom;
+        m_held.clear();
+        m_pScope->Get()->FlushData();
     }
 }
 
