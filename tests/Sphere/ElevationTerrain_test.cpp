@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -437,6 +438,35 @@ TEST_F(TerrainCollision, HeightsAboveAndBelowTheGroundInThirtySecondsOfAMetre)
     EXPECT_NEAR(-3200 + 320, Offset(altitude, {0, -320 * unit, 10 * unit}), 1) << "the lowest sample counts";
     // Below the ground: how far the terrain rises above the deepest sample.
     EXPECT_NEAR(640 + 320, Offset((ground - 640) * unit, {0, 0, 0, -320 * unit}), 1);
+}
+
+TEST_F(TerrainCollision, GroundUnderASampleIsThePlanarTriangleOfItsCell)
+{
+    // A 65 x 65 checkerboard: each grid cell has high corners on one diagonal and low ones on the
+    // other, so at a cell centre the bilinear height lies halfway and the triangle's on the low
+    // diagonal.
+    const uint64 id = TileId(700, 300, 10);
+    const pz::Envelope<int> e = EnvelopeOf(id);
+    m_point = pz::Vec2<int>(e.left + 5 * 2930 + 1465, e.top + 7 * 2930 + 1465);
+    Axes();
+    std::vector<int16_t> samples;
+    for (int r = 0; r < 65; ++r)
+        for (int k = 0; k < 65; ++k)
+            samples.push_back(int16_t((r + k) % 2 ? 4 * (432 + 900) : 4 * (432 + 100)));
+    m_pScope->StoreBytes(id, payloadwriter::WriteStoredElevation(65, 100, 900, samples));
+    dp::TTilePtr loaded = m_pScope->Get()->LoadTile(id, nullptr, nullptr).first;
+    ASSERT_TRUE(loaded);
+    loaded->WaitForLoad();
+    m_held.push_back(loaded);
+    const TilePtr tile(loaded, dynamic_cast<dp::CElevationDataProvider::CElevationTile*>(loaded.get()));
+    const pz::Vec2<int> ground = m_globe->TransformCartesianToShifted(Up());
+    const int planar = CLayerElevation::GetElevationOnPoint(tile, ground, eElevationOnPointPlanarTriangle);
+    const int bilinear = CLayerElevation::GetElevationOnPoint(tile, ground, eElevationOnPointBilinear);
+    ASSERT_GT(std::abs(planar - bilinear), 3200) << "the modes part by over 100 m here";
+
+    const double unit = 4.905038455501491e-9;
+    const int clearance = 6400; // 200 m above the low diagonal
+    EXPECT_NEAR(-clearance, Offset((planar + clearance) * unit, {}), 1);
 }
 
 TEST_F(TerrainCollision, CameraAboveTheHighestSummitOrWithoutSamplesGetsNothing)
