@@ -21,6 +21,19 @@ void CountTextOf(unsigned count, pz::StringW& text)
 
 const CMarkerCore* CoreOf(const CMarker& marker) { return marker.GetCore(); }
 
+// The cores this thread holds for reading, innermost last; a deeper nesting just takes the lock.
+constexpr int kHeldCores = 8;
+thread_local const CMarkerCollectionCore* t_heldCores[kHeldCores];
+thread_local int t_heldCount = 0;
+
+bool HeldHere(const CMarkerCollectionCore* core)
+{
+    for (int i = 0; i < t_heldCount && i < kHeldCores; ++i)
+        if (t_heldCores[i] == core)
+            return true;
+    return false;
+}
+
 } // namespace
 
 pz::shared_ptr<CMarkerCollectionCore> CMarkerCollectionCore::Create(qor::EMarkerType type)
@@ -29,6 +42,25 @@ pz::shared_ptr<CMarkerCollectionCore> CMarkerCollectionCore::Create(qor::EMarker
     if (core)
         core->m_self = core;
     return core;
+}
+
+CMarkerCollectionCore::TReadHold::TReadHold(const CMarkerCollectionCore& core)
+    : m_core(core), m_taken(!HeldHere(&core))
+{
+    if (!m_taken)
+        return;
+    m_core.m_lock.LockForRead();
+    if (t_heldCount < kHeldCores)
+        t_heldCores[t_heldCount] = &m_core;
+    ++t_heldCount;
+}
+
+CMarkerCollectionCore::TReadHold::~TReadHold()
+{
+    if (!m_taken)
+        return;
+    --t_heldCount;
+    m_core.m_lock.Unlock();
 }
 
 CMarkerCollectionCore::~CMarkerCollectionCore() = default;

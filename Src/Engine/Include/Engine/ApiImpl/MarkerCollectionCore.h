@@ -7,8 +7,7 @@
 // Locking: edits run on the API thread, while tile loads and label calls read the markers, the
 // view states and the settings on worker threads. Every change takes the write hold (the markers'
 // edits take it on each collection that holds them); tile building and the label text take a read
-// hold. Readers may pass waiting writers so that a label call inside a tile build cannot block
-// behind the writer that waits for that build.
+// hold. Writers go first, so a steady flow of tile loads never starves the API thread.
 #include <API/MarkerCollection.h>
 #include <API/MarkerCollectionRenderSettings.h>
 #include <Engine/ApiImpl/MapViewState.h>
@@ -37,16 +36,19 @@ public:
         qor::MarkerRenderSettings settings;
     };
 
-    // A read hold for tile building and other readers off the API thread.
+    // A read hold for tile building and other readers off the API thread. A thread that already
+    // holds the core (a label asked for inside a tile build) takes no second hold, which a waiting
+    // writer would otherwise block.
     class TReadHold {
     public:
-        explicit TReadHold(const CMarkerCollectionCore& core) : m_lock(core.m_lock) { m_lock.LockForRead(); }
-        ~TReadHold() { m_lock.Unlock(); }
+        explicit TReadHold(const CMarkerCollectionCore& core);
+        ~TReadHold();
         TReadHold(const TReadHold&) = delete;
         TReadHold& operator=(const TReadHold&) = delete;
 
     private:
-        pz::ReadWriteSync& m_lock;
+        const CMarkerCollectionCore& m_core;
+        bool m_taken;
     };
     // The write hold every change takes.
     class TWriteHold {
@@ -135,7 +137,7 @@ private:
     pz::shared_ptr<CDataProvider_Polylines> m_polylines;
     pz::shared_ptr<CDataProvider_Polygons> m_polygons;
     pz::deque<TMarkerSettingsEntry> m_markerSettings;
-    mutable pz::ReadWriteSync m_lock{true};
+    mutable pz::ReadWriteSync m_lock;
 };
 
 } // namespace qorImpl
