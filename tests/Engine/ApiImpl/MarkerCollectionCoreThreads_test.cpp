@@ -1,8 +1,7 @@
-#include "support/FakeSdkFixture.h"
+#include "support/PlatformFixture.h"
 #include "support/FakeSdkServices.h"
 #include "support/MarkerProviderRecorder.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
-#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -27,18 +26,19 @@ public:
     void Release() override {}
 };
 
-class MarkerCoreThreadsTest : public qortest::FakeSdkTest {
+// No SDK object: names and labels are standalone strings, as safe on loader threads as the SDK's.
+class MarkerCoreThreadsTest : public qortest::PlatformTest {
 protected:
     void SetUp() override
     {
-        FakeSdkTest::SetUp();
+        PlatformTest::SetUp();
         m_Registry = std::make_unique<qortest::ScopedRegistry>();
     }
     void TearDown() override
     {
         qorImpl::SDK::SetCurrentMapView(nullptr, false);
         m_Registry.reset();
-        FakeSdkTest::TearDown();
+        PlatformTest::TearDown();
     }
     std::unique_ptr<qortest::ScopedRegistry> m_Registry;
 };
@@ -85,7 +85,6 @@ TEST_F(MarkerCoreThreadsTest, TileLoadsReadWhileTheApiThreadEdits)
             }
         });
 
-    qorImpl::CObjListImpl<qor::ICoordinates, CCoordinates, qor::Coordinates> list;
     for (int round = 0; round < 300; ++round) {
         CMarker& m = markers[round % markers.size()];
         ASSERT_EQ(m.UpdCoordinate(CCoordinates(Point{round, round}, 0.0), round % 4, 0), 0);
@@ -93,10 +92,10 @@ TEST_F(MarkerCoreThreadsTest, TileLoadsReadWhileTheApiThreadEdits)
         ASSERT_EQ(m.DelCoordinate(1, 0), 0);
         ASSERT_EQ(m.SetName(round % 2 ? "a name longer than the old label buffer" : "short"), 0);
         if (round % 10 == 0) {
-            list.RemoveAll();
+            // A new part moves the part array under the readers; then it goes again.
             for (int k = 0; k < 5; ++k)
-                list.AppendItem(CCoordinates(Point{k, round}, 0.0));
-            ASSERT_EQ(m.SetCoordinates(list, 0), 0);
+                ASSERT_EQ(m.AddCoordinate(CCoordinates(Point{k, round}, 0.0), -1, 1), 0);
+            ASSERT_EQ(m.DelPart(1), 0);
             ASSERT_TRUE(points->AddMarker(m));
             ASSERT_TRUE(points->DeleteMarker(points->GetMarkerCount() - 1));
             points->SetViewState(&view, state);
