@@ -85,6 +85,9 @@ TEST_F(MarkerCoreThreadsTest, TileLoadsReadWhileTheApiThreadEdits)
             }
         });
 
+    // The edits begin once every loader is under way.
+    while (pointProviders.points->m_built.load() == 0 || polygonProviders.polygons->m_built.load() < 2)
+        std::this_thread::yield();
     for (int round = 0; round < 300; ++round) {
         CMarker& m = markers[round % markers.size()];
         ASSERT_EQ(m.UpdCoordinate(CCoordinates(Point{round, round}, 0.0), round % 4, 0), 0);
@@ -104,7 +107,6 @@ TEST_F(MarkerCoreThreadsTest, TileLoadsReadWhileTheApiThreadEdits)
     stop = true;
     for (std::thread& t : loaders)
         t.join();
-    EXPECT_GT(pointProviders.points->m_built.load() + polygonProviders.polygons->m_built.load(), 0);
     polygons->DeleteAllMarkers();
     EXPECT_EQ(polygons->GetMarkerCount(), 0u);
 }
