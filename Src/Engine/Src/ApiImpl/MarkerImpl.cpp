@@ -193,6 +193,31 @@ void NeighbourRefresh(const THolders& holders, int g, const pz::vector<TPoint>& 
 
 bool Below(int value, size_t count) { return static_cast<unsigned>(value) < count; }
 
+// A change of one existing point: the range checks, the refreshes of its neighbours before the
+// change (the envelope from its old place to `to`, when it moves), then change(part, position)
+// under the holders' write holds, and the envelopes made again.
+template <class F>
+int ChangePoint(const pz::shared_ptr<CMarkerCore>& core, int index, int part, const TPoint* to, F change)
+{
+    if (!core)
+        return -14;
+    if (!Below(part, core->m_parts.size()) || !Below(index, core->m_parts[static_cast<unsigned>(part)].Size()))
+        return -12;
+    CMarkerCore::TPart& p = core->m_parts[static_cast<unsigned>(part)];
+    const unsigned n = static_cast<unsigned>(index);
+    TEnvelope start = MarkerPointEnvelope(p.coordinates[n]);
+    if (to)
+        Grow(start, *to);
+    const THolders holders = Holders(*core);
+    NeighbourRefresh(holders, LargestType(holders), p.coordinates, n, p.Size(), start);
+    THolderWrites hold(holders);
+    change(p, n);
+    ComputeEnvelope(p);
+    ComputeArea(*core);
+    ++core->m_changeCount;
+    return 0;
+}
+
 } // namespace
 
 pz::Vec2<int> MarkerUnitsOf(const qor::ICoordinates& c)
@@ -383,47 +408,21 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
 
 int CMarker::DelCoordinate(int index, int part)
 {
-    const pz::shared_ptr<CMarkerCore>& core = GetCore();
-    if (!core)
-        return -14;
-    if (!Below(part, core->m_parts.size()) || !Below(index, core->m_parts[static_cast<unsigned>(part)].Size()))
-        return -12;
-    CMarkerCore::TPart& p = core->m_parts[static_cast<unsigned>(part)];
-    const unsigned n = static_cast<unsigned>(index);
-    const THolders holders = Holders(*core);
-    NeighbourRefresh(holders, LargestType(holders), p.coordinates, n, p.Size(), MarkerPointEnvelope(p.coordinates[n]));
-    THolderWrites hold(holders);
-    Open(p);
-    p.coordinates.erase(p.coordinates.begin() + n);
-    Close(p.coordinates);
-    ComputeEnvelope(p);
-    ComputeArea(*core);
-    ++core->m_changeCount;
-    return 0;
+    return ChangePoint(GetCore(), index, part, nullptr, [](CMarkerCore::TPart& p, unsigned n) {
+        Open(p);
+        p.coordinates.erase(p.coordinates.begin() + n);
+        Close(p.coordinates);
+    });
 }
 
 int CMarker::UpdCoordinate(const qor::ICoordinates& c, int index, int part)
 {
-    const pz::shared_ptr<CMarkerCore>& core = GetCore();
-    if (!core)
-        return -14;
-    if (!Below(part, core->m_parts.size()) || !Below(index, core->m_parts[static_cast<unsigned>(part)].Size()))
-        return -12;
-    CMarkerCore::TPart& p = core->m_parts[static_cast<unsigned>(part)];
-    const unsigned n = static_cast<unsigned>(index);
     const TPoint point = MarkerUnitsOf(c);
-    TEnvelope moved = MarkerPointEnvelope(p.coordinates[n]);
-    Grow(moved, point);
-    const THolders holders = Holders(*core);
-    NeighbourRefresh(holders, LargestType(holders), p.coordinates, n, p.Size(), moved);
-    THolderWrites hold(holders);
-    p.coordinates[n] = point;
-    if (n == 0 && p.Size() >= 3)
-        p.coordinates[p.Size()] = point;
-    ComputeEnvelope(p);
-    ComputeArea(*core);
-    ++core->m_changeCount;
-    return 0;
+    return ChangePoint(GetCore(), index, part, &point, [&point](CMarkerCore::TPart& p, unsigned n) {
+        p.coordinates[n] = point;
+        if (n == 0 && p.Size() >= 3)
+            p.coordinates[p.Size()] = point;
+    });
 }
 
 int CMarker::DelPart(int part)
