@@ -286,6 +286,28 @@ TEST_F(MarkerTest, SetCoordinatesWithoutMemoryFailsWithThePartTakenOut)
     EXPECT_TRUE(marker.GetCore()->m_area.IsNull());
 }
 
+// An insertion the heap refuses leaves the marker as it was, a new part too.
+TEST_F(MarkerTest, AddCoordinateWithoutMemoryChangesNothing)
+{
+    for (int part : {0, 1})
+        for (uint64 k = 1; k <= 4; ++k) {
+            CMarker marker = Make({{1, 1}, {2, 2}, {3, 3}});
+            const unsigned before = marker.GetCore()->m_changeCount;
+            int result;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                result = marker.AddCoordinate(At({9, 9}), -1, part);
+            }
+            if (result == 0)
+                continue;
+            EXPECT_EQ(result, -14) << part << " " << k;
+            EXPECT_EQ(marker.GetPartCount(), 1) << part << " " << k;
+            EXPECT_EQ(Returned(marker, 0), (std::vector<Point>{{1, 1}, {2, 2}, {3, 3}})) << part << " " << k;
+            EXPECT_EQ(AreaOf(marker), pz::Envelope<int>(1, 1, 3, 3, false)) << part << " " << k;
+            EXPECT_EQ(marker.GetCore()->m_changeCount, before) << part << " " << k;
+        }
+}
+
 // Refreshes seen by the collections that hold a marker.
 class MarkerRefreshTest : public MarkerTest {
 protected:

@@ -411,7 +411,8 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
     unsigned n = 0;
     {
         THolderWrites hold(holders);
-        if (at == core->m_parts.size()) {
+        const bool appended = at == core->m_parts.size();
+        if (appended) {
             const size_t before = core->m_parts.size();
             core->m_parts.push_back(CMarkerCore::TPart());
             if (core->m_parts.size() == before)
@@ -419,8 +420,12 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
         }
         CMarkerCore::TPart& p = core->m_parts[at];
         const unsigned size = p.Size();
-        if (!Reserve(p.coordinates, size + 1))
+        if (!Reserve(p.coordinates, size + 1)) {
+            // A part appended for the point goes again: a refused insertion changes nothing.
+            if (appended)
+                core->m_parts.pop_back();
             return -14;
+        }
         Open(p);
         n = Below(index, size) ? static_cast<unsigned>(index) : size;
         p.coordinates.insert(p.coordinates.begin() + n, point);
