@@ -320,6 +320,18 @@ protected:
         return core;
     }
     std::vector<MarkerRefresh>& Log() { return m_Log.refreshes; }
+    // A marker of one part held by a point collection (tag 0) and a polygon collection (tag 1),
+    // the log empty.
+    CMarker HeldByPointsAndPolygons(const std::vector<Point>& points)
+    {
+        auto pointCore = Collection(qor::MT_Point);
+        auto polygonCore = Collection(qor::MT_Polygon);
+        CMarker marker = Make(points);
+        EXPECT_TRUE(pointCore->AddMarker(marker));
+        EXPECT_TRUE(polygonCore->AddMarker(marker));
+        Log().clear();
+        return marker;
+    }
 
     qortest::MarkerRefreshLog m_Log;
     std::vector<pz::shared_ptr<CMarkerCollectionCore>> m_Cores;
@@ -383,12 +395,7 @@ TEST_F(MarkerRefreshTest, NeighbourEnvelopesOfPointEdits)
 TEST_F(MarkerRefreshTest, AMarkerInTwoCollectionsRefreshesEachByItsKind)
 {
     const Point P0{10, 10}, P1{20, 30}, P2{40, 20}, Q{100, 90};
-    auto points = Collection(qor::MT_Point);
-    auto polygons = Collection(qor::MT_Polygon);
-    CMarker marker = Make({P0, P1, P2});
-    ASSERT_TRUE(points->AddMarker(marker));
-    ASSERT_TRUE(polygons->AddMarker(marker));
-    Log().clear();
+    CMarker marker = HeldByPointsAndPolygons({P0, P1, P2});
     ASSERT_EQ(marker.UpdCoordinate(At(Q), 1, 0), 0);
     EXPECT_EQ(Log(), (std::vector<MarkerRefresh>{R(0, 0, {P1, Q}), R(1, 0, {P1, Q}), R(1, 1, {P1, Q, P0, P2}),
                                                  R(1, 2, {P1, Q, P0, P2})}));
@@ -412,8 +419,6 @@ TEST_F(MarkerRefreshTest, AMarkerInTwoCollectionsRefreshesEachByItsKind)
     // A collection that is gone is skipped.
     m_Providers.clear();
     m_Cores.clear();
-    points.reset();
-    polygons.reset();
     EXPECT_EQ(marker.UpdCoordinate(At(P0), 0, 0), 0);
     EXPECT_EQ(marker.GetCore()->m_collections.size(), 2u) << "dead entries stay listed";
 }
@@ -466,12 +471,7 @@ TEST_F(MarkerRefreshTest, AMoveWithoutMemoryRefreshesEveryHolderOrChangesNothing
     for (uint64 k = 1; k <= 8; ++k) {
         m_Providers.clear();
         m_Cores.clear();
-        auto points = Collection(qor::MT_Point);
-        auto polygons = Collection(qor::MT_Polygon);
-        CMarker marker = Make({P0, P1, P2});
-        ASSERT_TRUE(points->AddMarker(marker));
-        ASSERT_TRUE(polygons->AddMarker(marker));
-        Log().clear();
+        CMarker marker = HeldByPointsAndPolygons({P0, P1, P2});
         int result;
         {
             qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
