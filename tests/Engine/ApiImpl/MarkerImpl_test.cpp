@@ -311,6 +311,13 @@ TEST_F(MarkerTest, AddCoordinateWithoutMemoryChangesNothing)
 // Refreshes seen by the collections that hold a marker.
 class MarkerRefreshTest : public MarkerTest {
 protected:
+    // The collections go before the platform does: blocks freed after it are never given back.
+    void TearDown() override
+    {
+        m_Providers.clear();
+        m_Cores.clear();
+        MarkerTest::TearDown();
+    }
     // A collection of the type with recording providers, tagged by its position here.
     pz::shared_ptr<CMarkerCollectionCore> Collection(qor::EMarkerType type)
     {
