@@ -264,10 +264,9 @@ void CMarkerCore::MarkerDeletedFromCollection(CMarkerCollectionCore* collection,
 {
     if (refresh && collection)
         collection->RefreshMarker(index, -1);
-    // Without memory for the list the count is still raised, under the hold of collection alone.
+    // The removal cannot fail: a list the heap cut short still holds what it gathered.
     THolders holders;
-    if (!Holders(*this, holders))
-        holders.clear();
+    (void)Holders(*this, holders);
     THolderWrites hold(holders, collection);
     ++m_changeCount;
     // A marker added twice stays listed while the collection still holds the other copy, so that
