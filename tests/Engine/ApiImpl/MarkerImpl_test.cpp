@@ -399,6 +399,39 @@ TEST_F(MarkerRefreshTest, NeighbourEnvelopesOfPointEdits)
     }
 }
 
+// Parts of one and two points: the first point has no neighbour but itself, the ring of two
+// closes over the other point.
+TEST_F(MarkerRefreshTest, NeighbourEnvelopesOfShortParts)
+{
+    const Point P{10, 10}, Q{40, 20};
+    for (int g : {1, 2}) {
+        m_Providers.clear();
+        m_Cores.clear();
+        auto core = Collection(static_cast<qor::EMarkerType>(g));
+        CMarker marker;
+        ASSERT_TRUE(core->AddMarker(marker));
+        const auto kinds = [g](std::vector<Point> span) {
+            std::vector<MarkerRefresh> r = {R(0, 1, span)};
+            if (g == 2)
+                r.push_back(R(0, 2, span));
+            return r;
+        };
+        const auto with = [](MarkerRefresh first, std::vector<MarkerRefresh> rest) {
+            rest.insert(rest.begin(), first);
+            return rest;
+        };
+        Log().clear();
+        ASSERT_EQ(marker.AddCoordinate(At(P), -1, 0), 0);
+        EXPECT_EQ(Log(), with(R(0, 0, {P}), kinds({P}))) << g << ": the first point of a new part";
+        Log().clear();
+        ASSERT_EQ(marker.AddCoordinate(At(Q), -1, 0), 0);
+        EXPECT_EQ(Log(), with(R(0, 0, {Q}), kinds({Q, P}))) << g << ": the second point";
+        Log().clear();
+        ASSERT_EQ(marker.DelCoordinate(0, 0), 0);
+        EXPECT_EQ(Log(), with(R(0, 0, {P}), kinds({P, Q}))) << g << ": the first of two goes";
+    }
+}
+
 TEST_F(MarkerRefreshTest, AMarkerInTwoCollectionsRefreshesEachByItsKind)
 {
     const Point P0{10, 10}, P1{20, 30}, P2{40, 20}, Q{100, 90};
