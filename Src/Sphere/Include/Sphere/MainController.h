@@ -237,8 +237,11 @@ public:
     static pz::StringW GetDefaultSatelliteTemplate();
 
 private:
-    // Removes the scene when no more than holders (and the scene manager) hold it: 0, else -2.
+    // Removes the scene when no more than holders (and the scene manager) hold it and no view of
+    // any screen draws it or looks through one of its cameras: 0, else -2.
     int EraseScene(TScenes::iterator found, long holders);
+    // Whether a view of any screen draws scene or holds a camera of it.
+    bool IsShown(const CSceneNew* scene) const;
     static TSourcesFromStyle& SourcesFromStyleProc();
     // The four steps that make a controller initialised; false when one could not get what it needs.
     bool BaseInit();
