@@ -167,7 +167,8 @@ public:
     // Scene 1, empty when there is none.
     pz::shared_ptr<IScene> GetDefScene() const;
     TScenes const& GetScenes() const { return m_Scenes; }
-    // As DeleteScreen.
+    // As DeleteScreen, the scene manager's own reference aside; -2 too while a view of any screen
+    // draws the scene or looks through one of its cameras.
     int DeleteScene(unsigned int id);
     int DeleteScene(pz::shared_ptr<IScene>& scene);
     // The "sphere" maker's object, id 0, inserted into the scene and initialised; false without
