@@ -135,8 +135,6 @@ protected:
         // Freed on the platform heap: after the platform's end it would only be orphaned.
         m_pApiScene.reset();
         m_pScene = nullptr;
-        // Its memory goes back to the platform, which the base tears down.
-        m_pApiScene.reset();
         m_pController.reset();
         SdkObjectTest::TearDown();
     }
