@@ -4,6 +4,7 @@
 
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -11,6 +12,7 @@
 
 #include <DataProvider/DataProviderController.h>
 #include <Platform/IO/Log.h>
+#include <Renderer/ScreenRenderer.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/Cartographic.h>
 #include <Sphere/ICamera.h>
@@ -165,6 +167,11 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         m_view->SetFocusViewport(pz::Envelope<int>(0));
     }
 
+    // The screen-space overlays, drawn over the labels of every frame the scene view draws.
+    if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
+        screenRenderer->SetDrawCallback(
+            pz::function<void, NCScreenRenderer*>([this](NCScreenRenderer* renderer) { RenderCursorOverlay(renderer); }));
+
     if (CNavigationService* navigation = SDK::GetNavigationService())
         if (CNavigationSys* system = navigation->GetNavigationSys())
             system->AddNavigationEventsListener(this);
@@ -225,6 +232,9 @@ void CMapView::DetachRenderingArea()
         }
         NotifyNeedsRender();
     }
+    // The scene view may outlive the attachment: its frames must no longer reach this view.
+    if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
+        screenRenderer->SetDrawCallback({});
     CCanvas::DetachRenderingArea();
     if (SDK::GetCurrentMapView() == this)
         SDK::SetCurrentMapView(nullptr, false);
@@ -312,8 +322,27 @@ const pz::Quat<double>& CMapView::CSphereViewListener::GetTrackingOrientation() 
 
 bool CMapView::CSphereViewListener::IsUpdateRequestedByObject(ISceneNode* node) const
 {
-    // The followed tracker's compass and accuracy come with the position tracker's data.
-    (void)node;
+    TRenderState* state = m_view.m_renderState.get();
+    CMapSceneObject* followed = state != nullptr ? state->m_trackedObject : nullptr;
+    if (followed == nullptr || node == nullptr || followed->GetObject().get() != node)
+        return false;
+    // Only a position tracker has a compass and an accuracy circle to redraw for.
+    const CPositionTrackerSceneObject* tracker = dynamic_cast<const CPositionTrackerSceneObject*>(followed);
+    if (tracker == nullptr)
+        return false;
+    if (state->m_rotationMode == qor::EFollowPositionMapRotationCompass) {
+        const double angle = tracker->GetCompassAngle();
+        if (angle != state->m_lastCompassAngle) {
+            state->m_lastCompassAngle = angle;
+            return true;
+        }
+    } else if (state->m_accuracyDisplay) {
+        const int accuracy = RoundHalfAway(tracker->GetPositionAccuracy());
+        if (accuracy != state->m_lastAccuracy) {
+            state->m_lastAccuracy = accuracy;
+            return true;
+        }
+    }
     return false;
 }
 
