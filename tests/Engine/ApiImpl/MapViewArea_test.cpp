@@ -309,7 +309,7 @@ TEST_F(MapViewArea, FrameReportsDataStillLoading)
 }
 
 // The scene view's drawn frames reach the view's overlays after the labels: the cursor is drawn,
-// except while a capture runs, and a scene view that outlives the attachment calls nothing.
+// except while a capture runs, and a scene view that outlives the attachment no longer calls it.
 TEST_F(MapViewArea, DrawnFramesDrawTheCursorOutsideCaptures)
 {
     qorImpl::CScreen* screen = MakeScreen(m_host);
@@ -334,7 +334,9 @@ TEST_F(MapViewArea, DrawnFramesDrawTheCursorOutsideCaptures)
     ASSERT_TRUE(kept);
     NCScreenRenderer* overlays = kept->GetScreenRenderer();
     ASSERT_NE(overlays, nullptr);
+    // Attached elsewhere, the view must not draw into the old scene view's frames.
     m_view->DetachRenderingArea();
+    ASSERT_EQ(Attach(*MakeScreen(m_otherHost), {0.f, 0.f, 1.f, 1.f}), 0);
     gl->packedCounts.clear();
     overlays->RunDrawCallback();
     EXPECT_EQ(gl->packedCounts, Counts{});
