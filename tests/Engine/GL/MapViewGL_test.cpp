@@ -79,10 +79,6 @@ TEST_F(MapViewGL, FirstAttachPlacesTheDefaultCameraAtTheSavedState)
 {
     MakeScene(true);
     ASSERT_NE(Attached(), nullptr);
-    // The globe's camera attach sets a uniform of a program that did not link here (a GL error
-    // of the globe's own, not of the view's steps); drained so that the harness sees this test's.
-    while (Gl().glGetError() != GL_NO_ERROR) {
-    }
     pz::shared_ptr<::ICamera> camera = m_camera->GetSphereCamera();
     const pz::Vec2<double> lonLat = camera->GetLonLatDeg(false);
     EXPECT_NEAR(lonLat.x, 9.15924875, 1e-6);
@@ -143,6 +139,63 @@ TEST_F(MapViewGL, NoCrosshairInACapturedImage)
     EXPECT_TRUE(qortest::ImagesMatch(captured, qortest::RgbaImage(kSize, kSize, 255, 255, 255), 0, "MapViewGL_capture"));
     EXPECT_EQ(m_view->GetRenderState()->m_capturing, 0);
     EXPECT_GT(Dark(frame()), 60) << "drawn again after the capture";
+    m_view->DetachRenderingArea();
+}
+
+// A view over the area (0, 0, 1, 0.5) draws in the lower half of the screen (the scene view's area
+// runs bottom-up, as GL's viewport), where its canvas viewport places it in the screen's top-down
+// pixels: (0, 32, 64, 32). The cursor an attach centres there and one set in those pixels are
+// both drawn where they stand.
+TEST_F(MapViewGL, ACursorOfAViewOnPartOfTheScreenIsDrawnWhereItStands)
+{
+    MakeScene(false);
+    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(m_view->AttachRenderingArea(*screen, *m_camera, {0.f, 0.f, 1.f, .5f}), 0);
+    ASSERT_EQ(m_view->GetViewport(), (qor::RectType<int>{0, 32, 64, 32}));
+    View* scene = dynamic_cast<View*>(m_view->View());
+    ASSERT_NE(scene, nullptr);
+    scene->SetBackgroundColor(0xFFFFFFFFu);
+
+    const struct {
+        bool set;
+        int x, y; // the cursor, after the attach or as set
+    } cases[] = {{false, 32, 48}, {true, 20, 44}, {true, 40, 52}};
+    for (const auto& c : cases) {
+        if (c.set) {
+            ASSERT_EQ(m_view->SetCursorScreenPosition({c.x, c.y}), 0);
+        }
+        qor::XyType<int> cursor{};
+        ASSERT_EQ(m_view->GetCursorScreenPosition(cursor), 0);
+        ASSERT_EQ(cursor.x, c.x);
+        ASSERT_EQ(cursor.y, c.y);
+        m_view->RefreshView();
+        ASSERT_EQ(screen->Render(), 0);
+        const qortest::RgbaImage image = Harness().ReadPixels();
+        // The view's rows: white but for the crosshair, whose arms' outlines run along the rows
+        // and columns one pixel either side of its centre.
+        int rows[kSize] = {}, columns[kSize] = {}, white = 0;
+        for (int y = 32; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const bool dark = image.At(x, y)[0] < 128;
+                rows[y] += dark;
+                columns[x] += dark;
+                white += !dark;
+            }
+        EXPECT_GT(white, 32 * kSize * 9 / 10) << "the view fills the lower half";
+        const auto centre = [](const int* counts) {
+            int sum = 0, n = 0;
+            for (int i = 0; i < kSize; ++i) {
+                if (counts[i] >= 10) {
+                    sum += i;
+                    ++n;
+                }
+            }
+            return n == 2 ? sum / 2 : -1;
+        };
+        EXPECT_EQ(centre(columns), c.x) << "cursor " << c.x << "," << c.y;
+        EXPECT_EQ(centre(rows), c.y) << "cursor " << c.x << "," << c.y;
+    }
     m_view->DetachRenderingArea();
 }
 
