@@ -111,13 +111,39 @@ TEST_F(MapViewArea, ResizeClearsTheFocusViewport)
     pz::shared_ptr<C3DCameraView> cameraView = m_view->View()->GetCameraView();
     ASSERT_TRUE(cameraView);
     cameraView->SetFocusViewport(pz::Envelope<int>(10, 20, 300, 400, false));
+    m_view->SetFocusViewport({10, 20, 300, 400});
     const unsigned int viewId = m_view->ViewId();
     m_listener.heard.clear();
     m_view->ScreenResized();
     const pz::Envelope<int> focus = cameraView->GetFocusViewport();
     EXPECT_EQ(focus.left | focus.top | focus.right | focus.bottom, 0);
+    // Centrings frame the whole view again.
+    EXPECT_EQ(m_view->GetFocusViewport(), (qor::RectType<int>{0, 0, 800, 600}));
     EXPECT_EQ(m_view->ViewId(), viewId);
     EXPECT_EQ(m_listener.heard, (Heard{"app:resized 0,0,800,600"}));
+}
+
+// While the camera follows an object, a resize puts the object back at the view's follow position;
+// otherwise the camera view's screen position is left as it is.
+TEST_F(MapViewArea, ResizeWhileFollowingRestoresTheFollowScreenPosition)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    pz::shared_ptr<C3DCameraView> cameraView = m_view->View()->GetCameraView();
+    ASSERT_TRUE(cameraView);
+    m_view->GetRenderState()->m_followScreenPos = pz::Vec2<double>(0.25, 0.8);
+    for (const bool following : {false, true}) {
+        if (following)
+            m_camera->GetSphereCamera()->SetTrackingMode(nullptr);
+        ASSERT_EQ(m_camera->GetSphereCamera()->IsTrackingMode(true), following);
+        ASSERT_TRUE(cameraView->Set2DScreenPos(pz::Vec2<double>(0.5, 0.4), false));
+        m_view->ScreenResized();
+        pz::Vec2<double> at;
+        pz::Vec2<int> size;
+        cameraView->Get2DScreenPos(at, size);
+        EXPECT_EQ(at.x, following ? 0.25 : 0.5) << "following " << following;
+        EXPECT_EQ(at.y, following ? 0.8 : 0.4) << "following " << following;
+    }
 }
 
 // A creation that fails leaves no scene view: the view is not valid and not current.

@@ -162,9 +162,18 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         RestoreCamera();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
         CPositionService::GetDefPosTrackerSceneObj(true);
-    } else if (m_view) {
-        // A focus viewport of the old size would place the camera's focus off the new one.
-        m_view->SetFocusViewport(pz::Envelope<int>(0));
+    } else {
+        // A focus viewport of the old size would frame centrings, and the camera's focus, off the
+        // new one.
+        SetFocusViewport(qor::RectType<int>{0, 0, 0, 0});
+        if (m_view) {
+            m_view->SetFocusViewport(pz::Envelope<int>(0));
+            // While following, the followed object keeps its place on the resized view.
+            const pz::shared_ptr<::ICamera> followed = CCanvas::IsValid() ? m_view->GetCamera() : nullptr;
+            if (followed && followed->IsTrackingMode(true) && m_renderState)
+                if (pz::shared_ptr<C3DCameraView> cameraView = m_view->GetCameraView())
+                    cameraView->Set2DScreenPos(m_renderState->m_followScreenPos, false);
+        }
     }
 
     // The screen-space overlays, drawn over the labels of every frame the scene view draws.
