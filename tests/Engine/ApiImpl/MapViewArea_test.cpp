@@ -368,6 +368,30 @@ TEST_F(MapViewArea, DrawnFramesDrawTheCursorOutsideCaptures)
     EXPECT_EQ(gl->packedCounts, Counts{});
 }
 
+// A camera of another scene makes the scene view start over with new labels: the overlays still
+// draw over them, while a view resize, which re-installs them, is not there to help.
+TEST_F(MapViewArea, CursorStaysDrawnAfterACameraOfAnotherScene)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    auto* gl = dynamic_cast<qortest::MapViewRecorder*>(screen->GetRenderer());
+    ASSERT_NE(gl, nullptr);
+    pz::shared_ptr<IScene> other = m_core->CreateScene(false).first;
+    ASSERT_TRUE(other);
+    pz::shared_ptr<::ICamera> sphere =
+        other->CreateCamera(qorImpl::CCamera::GetDefCameraPosition(), pz::Quat<float>(0, 0, 0, 1), u"o").first;
+    ASSERT_TRUE(sphere);
+    const auto camera = std::make_shared<qorImpl::CCamera>(sphere);
+    NCScreenRenderer* before = m_view->View()->GetScreenRenderer();
+    ASSERT_EQ(m_view->SetCamera(*camera), 0);
+    EXPECT_NE(m_view->View()->GetScreenRenderer(), before) << "the scene view kept its labels";
+    gl->packedCounts.clear();
+    m_view->RefreshView();
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_EQ(gl->packedCounts, (std::vector<std::pair<int, int>>{{32, 64}}));
+    m_view->DetachRenderingArea();
+}
+
 // A position tracker whose readings the test sets, over a node of its own.
 class ReadingTracker : public qorImpl::CPositionTrackerSceneObject {
 public:

@@ -34,6 +34,7 @@ public:
     // The owner's screen-space overlays (a map view's cursor among them), run by the scene view
     // after the labels of every frame it draws. Replaces the one set before; empty removes it.
     void SetDrawCallback(pz::function<void, NCScreenRenderer*> callback) { m_drawCallback = std::move(callback); }
+    const pz::function<void, NCScreenRenderer*>& GetDrawCallback() const { return m_drawCallback; }
     // Runs the draw callback, when one is set.
     void RunDrawCallback()
     {
