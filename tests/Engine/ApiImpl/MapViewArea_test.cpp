@@ -217,9 +217,10 @@ TEST_F(MapViewArea, DeferredAttachTakesAProducedCamera)
     EXPECT_EQ(screen->Render(), 0);
     EXPECT_TRUE(m_view->IsValid());
     EXPECT_TRUE(held.expired());
-    // With an SDK the handle's release deletes the view: it owns it from here.
-    (void)m_view.release();
+    // The fixture's view ignores the handle's release and is deleted by the fixture; it leaves
+    // the screen before the scene goes, so that its scene view does not outlive the scene.
     handle.reset();
+    m_view->DetachRenderingArea();
     scene.first->Release();
 }
 
