@@ -221,6 +221,8 @@ public:
     // from the tracker; the nodes are hidden until the next position comes.
     void SetDataSource(std::shared_ptr<qor::sense::IDataSource> source);
     double GetPositionAccuracy() const { return m_dPositionAccuracy; }
+    // The compass heading the map turns by in compass mode, degrees; 0 without compass data.
+    double GetCompassAngle() const { return m_dCompassAngle; }
 
     const pz::shared_ptr<ISceneNode>& GetAccuracyObject() const { return m_pAccuracyObject; }
     unsigned long GetAccuracyObjectId() const { return m_nAccuracyObjectId; }
@@ -391,8 +393,13 @@ private:
     unsigned long m_nAccuracyObjectId = ~0ul;
     std::weak_ptr<qor::sense::IDataSource> m_pDataSource;
     double m_dFixedHeading = 0.0;
-    double m_dPositionAccuracy = 0.0;
     uint8 m_nFlags = 0;
+
+protected:
+    // What the data source last told: the compass heading (degrees) and the horizontal accuracy
+    // (metres).
+    double m_dCompassAngle = 0.0;
+    double m_dPositionAccuracy = 0.0;
 };
 
 // Hands source to object when object is the position tracker; any other object is left alone.
