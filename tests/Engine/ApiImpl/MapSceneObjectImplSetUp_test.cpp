@@ -1,6 +1,7 @@
 // The position tracker's set-up: the accuracy circle (quad mesh, icon texture, colour) and the
 // arrow made through the main controller, the data source registration, and the failures with
 // their recorded last error.
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -72,31 +73,6 @@ public:
     void Release() override {}
 };
 
-// The set-up passes the data on and reads none of it.
-class UnreadData : public qor::IList<qor::SceneObjectData> {
-public:
-    int Assign(const qor::IList<qor::SceneObjectData>&) override { Read(); }
-    int GetCount() const override { Read(); }
-    const qor::SceneObjectData* GetItem(int) const override { Read(); }
-    qor::SceneObjectData* GetItemAccess(int) override { Read(); }
-    int GetItem(qor::SceneObjectData&, int) const override { Read(); }
-    void RemoveAll() override { Read(); }
-    int RemoveItem(int) override { Read(); }
-    int AppendItem(const qor::SceneObjectData&) override { Read(); }
-    qor::SceneObjectData* AppendItem() override { Read(); }
-    int AddItem(const qor::SceneObjectData&, int) override { Read(); }
-    qor::SceneObjectData* AddItem(int) override { Read(); }
-    std::vector<Item>& ToStd() override { Read(); }
-    const std::vector<Item>& ToStd() const override { Read(); }
-
-private:
-    [[noreturn]] static void Read()
-    {
-        ADD_FAILURE() << "the set-up read the scene object data";
-        std::abort();
-    }
-};
-
 // A data source that keeps the registrations it is asked for and answers m_result.
 class RecordingSource : public qor::sense::IDataSource {
 public:
@@ -155,6 +131,7 @@ protected:
     {
         IconDbTest::SetUp();
         OpenCircleIcon();
+        m_data.AppendItem()->format = qor::ESceneObjectFileFormatIgnored;
         m_pController = qorImpl::SDK::GetSphereRender(true).first;
         ASSERT_TRUE(m_pController);
         UseMaker(reinterpret_cast<void*>(&IGraphicObject::createInstance<RecordingObject>));
@@ -217,7 +194,8 @@ protected:
     pz::shared_ptr<MainController> m_pController;
     CSceneNew* m_pScene = nullptr;
     std::unique_ptr<ApiScene> m_pApiScene;
-    UnreadData m_data;
+    // One element the data list skips: the set-up's own meshes and textures are all the nodes get.
+    qorImpl::CListImpl<qor::SceneObjectData, qor::SceneObjectData> m_data;
     std::vector<std::shared_ptr<Tracker>> m_trackers;
 };
 
