@@ -17,6 +17,7 @@
 
 #include <support/CaptureLog.h>
 #include <support/RecordingSceneObject.h>
+#include <support/SceneObjectDataElements.h>
 #include <support/SdkObjectTest.h>
 #include <gtest/gtest.h>
 
@@ -56,22 +57,10 @@ const char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 const char kPng[] = "\x89PNG\r\n\x1a\n texture bytes";
 const char kGlb[] = "glTF\x02\x00\x00\x00 model bytes";
 
-pz::BinMem Bytes(const void* data, std::size_t size)
-{
-    pz::BinMem bytes;
-    bytes.Write(data, static_cast<unsigned long>(size));
-    return bytes;
-}
+using qortest::scene_data::Bytes;
+using qortest::scene_data::Element;
 template <std::size_t N> pz::BinMem Bytes(const char (&text)[N]) { return Bytes(text, N - 1); }
 template <std::size_t N> std::string Text(const char (&text)[N]) { return std::string(text, N - 1); }
-
-qor::SceneObjectData Element(int format, pz::BinMem bytes)
-{
-    qor::SceneObjectData e;
-    e.data = qorImpl::CDataBuffer::ProduceFrom(bytes);
-    e.format = static_cast<qor::ESceneObjectFileFormat>(format);
-    return e;
-}
 
 class ApiScene : public qorImpl::CScene {
 public:

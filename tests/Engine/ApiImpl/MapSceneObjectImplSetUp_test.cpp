@@ -18,6 +18,10 @@
 
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+
+#include "Platform/IO/FileTestUtil.h"
+#include <support/ArrowObj.h>
 
 #include <support/IconDbSamples.h>
 #include <support/EmptyScene.h>
@@ -27,6 +31,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -272,6 +277,36 @@ TEST_F(TrackerSetUpTest, WithoutASourceNothingIsListenedToAndTheWeakSourceIsEmpt
     const auto& kept = made.first->GetDataSource();
     EXPECT_FALSE(kept.owner_before(none) || none.owner_before(kept));
     EXPECT_TRUE(Object(125) && Object(124));
+}
+
+TEST_F(TrackerSetUpTest, AnEmptyListGivesTheArrowTheDefaultModelOrFailsTheSetUpWithout)
+{
+    qortest::FileScratch dir;
+    const std::string root = dir / "app";
+    const std::filesystem::path arrow = std::filesystem::path(root) / "Data/Res/Obj/arrow.obj";
+    std::filesystem::create_directories(arrow.parent_path());
+    const std::string text = qortest::arrow_obj::Text();
+    qortest::WriteText(arrow.string(), text);
+    const std::u16string wide(root.begin(), root.end());
+    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(wide.c_str(), false, wide.c_str(), true));
+
+    m_data.RemoveAll();
+    const Tracker::TProduced made = Produce(*m_pApiScene, nullptr);
+    ASSERT_EQ(made.second, 0);
+    ASSERT_TRUE(made.first);
+    RecordingObject* node = Object(made.first->GetObjectId());
+    ASSERT_TRUE(node);
+    // The set-up applied the arrow before the node was adopted and hidden.
+    EXPECT_EQ(node->m_log, (Log{"SetShaderContainer", "SetShaderContainer", "SetShaderContainerWithTexture",
+                                "SetMeshSource", "RegisterAutoScaleFunction", "Hide true"}));
+    ASSERT_TRUE(node->m_loader);
+    EXPECT_EQ(node->m_loader->getMeshObjectFile(),
+              m_pController->FindMeshFile(MainController::KeyOf(Bytes(text.data(), text.size()))));
+
+    std::filesystem::remove(arrow);
+    const Tracker::TProduced refused = Produce(*m_pApiScene, nullptr);
+    EXPECT_EQ(refused.second, -36);
+    EXPECT_FALSE(refused.first);
 }
 
 // A scene view that looks through a camera of the scene without drawing anything.

@@ -18,6 +18,7 @@
 #include <support/ArrowObj.h>
 #include <support/PlatformFixture.h>
 #include <support/RecordingSceneObject.h>
+#include <support/SceneObjectDataElements.h>
 #include <support/SdkDataTree.h>
 #include <support/SdkObjectTest.h>
 #include <gtest/gtest.h>
@@ -37,20 +38,11 @@ using RecordingObject = qortest::RecordingSceneObject;
 
 const char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
-pz::BinMem Bytes(const std::string& text)
-{
-    pz::BinMem bytes;
-    bytes.Write(text.data(), static_cast<unsigned long>(text.size()));
-    return bytes;
-}
+using qortest::scene_data::Bytes;
 
 qor::SceneObjectData Element(int format, const std::string& text)
 {
-    pz::BinMem bytes = Bytes(text);
-    qor::SceneObjectData e;
-    e.data = qorImpl::CDataBuffer::ProduceFrom(bytes);
-    e.format = static_cast<qor::ESceneObjectFileFormat>(format);
-    return e;
+    return qortest::scene_data::Element(format, Bytes(text));
 }
 
 class ApiScene : public qorImpl::CScene {

@@ -15,6 +15,7 @@
 #include <Platform/IO/MemStream.h>
 
 #include <support/ArrowObj.h>
+#include <support/ModelNodeGL.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 namespace {
 namespace PositionTrackerArrowGL_test {
 
-using R = renderer::IRenderer;
 constexpr int kSize = 128;
 // A background the lit grey of the model never has.
 const unsigned char kBackground[3] = {30, 200, 30};
@@ -37,15 +37,7 @@ struct SeeingNotifier : ISceneUpdateNotifier {
     bool GetDepthTest(Camera*, pz::Vec3<double>&, int) override { return true; }
 };
 
-double At(const pz::Mat4<double>& m, int r, int c) { return m.m[4 * c + r]; }
-std::array<double, 4> Times(const pz::Mat4<double>& m, const std::array<double, 4>& v)
-{
-    std::array<double, 4> out{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r] += At(m, r, c) * v[c];
-    return out;
-}
+using qortest::model_gl::Times;
 
 using Mask = std::vector<char>;
 
@@ -60,11 +52,7 @@ protected:
         m_camera = pz::make_shared<Camera>();
         m_view.reset(new C3DCameraView(m_camera));
         ASSERT_TRUE(m_view->Init(kSize, kSize));
-        // 0.6 radii above a point south-west of the arrow, looking down at it tilted.
-        pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(-8.0, -6.0));
-        p.SetLength(1.6);
-        ASSERT_TRUE(m_camera->SetPosition(p, false));
-        ASSERT_TRUE(m_camera->SetYawPitchRoll(20.0, 25.0, 0, false));
+        ASSERT_TRUE(qortest::model_gl::PlaceTiltedCamera(*m_camera));
         ASSERT_TRUE(m_view->ComputeCamera());
 
         m_controller.reset(new MainController);
@@ -98,15 +86,8 @@ protected:
     }
     qortest::RgbaImage Frame()
     {
-        Renderer().SetClearColor(renderer::TColor(kBackground[0], kBackground[1], kBackground[2], 255));
-        Renderer().SetDepthClearValue(1.0f);
-        Renderer().ClearBuffers();
-        Renderer().SetFlag(R::EFlg_DepthTest);
-        Renderer().LoadMatrix(R::EMatrix_Projection, m_view->GetPerspective());
-        Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
-        Renderer().LoadMatrix(R::EMatrix_View, pz::Mat4<float>::Ident());
-        m_node->InitGraphics(&Renderer(), nullptr, m_view.get());
-        m_node->Render(&Renderer(), m_view.get(), m_camera.get());
+        qortest::model_gl::DrawNode(Renderer(), *m_view, *m_node, *m_camera,
+                                    renderer::TColor(kBackground[0], kBackground[1], kBackground[2], 255));
         return Read();
     }
     static Mask MaskOf(const qortest::RgbaImage& image)

@@ -64,8 +64,8 @@ public:
 
     // Makes the main object of the factory type in scene's engine scene (through the main
     // controller, made when needed): 0; -14 without a controller; -11 for a scene that is not the
-    // engine's; else CreateObjectInScene's status as an API code. The data is not read here
-    // (Produce hands it to SetData next).
+    // engine's; else CreateObjectInScene's status as an API code; else what the virtual SetData
+    // answers for data, the object being adopted by its node only when that is 0.
     int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene, const char16_t* type);
 
     const pz::shared_ptr<MainController>& GetMainController() const { return m_pMainController; }
@@ -213,7 +213,8 @@ public:
     static TProduced Produce(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
                              std::shared_ptr<qor::sense::IDataSource> dataSource);
     // Builds the accuracy circle and the arrow ("navarrow" objects, hidden until a position
-    // comes) and registers on dataSource for improved positions: 0, or the API code also recorded
+    // comes) showing data (none: the default arrow) and registers on dataSource for improved
+    // positions: 0, or the API code also recorded
     // as the thread's last error; a failure drops the reference to itself, and the objects made so
     // far stay in the scene.
     int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
