@@ -176,6 +176,24 @@ TEST_F(TrackerModelTest, ABufferThatCannotBeSizedAnswers14AndKeepsTheModel)
     EXPECT_EQ(shown, Node().m_loader);
 }
 
+TEST_F(TrackerModelTest, AShortReadAnswers6AndKeepsTheModel)
+{
+    // A kernel attribute file: its size says a page, a read gives a few bytes.
+    const char kAttribute[] = "/sys/devices/system/cpu/online";
+    std::error_code ec;
+    if (std::filesystem::file_size(kAttribute, ec) != 4096 || ec)
+        GTEST_SKIP() << kAttribute << " is not a page-sized attribute here";
+    DataList triangle;
+    triangle.AppendItem(Element(0, kTriangleObj));
+    ASSERT_EQ(0, SetUpWith(triangle));
+    const pz::shared_ptr<ObjLoaderFromFileToGPU> shown = Node().m_loader;
+    std::filesystem::remove(ArrowPath());
+    std::filesystem::create_symlink(kAttribute, ArrowPath());
+    DataList empty;
+    EXPECT_EQ(-6, m_pTracker->SetData(empty));
+    EXPECT_EQ(shown, Node().m_loader);
+}
+
 TEST_F(TrackerModelTest, ATextureInTheListSetsTheOwnTextureFlagUntilTheNextList)
 {
     DataList empty;
