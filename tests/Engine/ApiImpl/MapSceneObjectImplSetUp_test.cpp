@@ -152,6 +152,8 @@ protected:
                 t->Release();
         m_trackers.clear();
         m_pScene = nullptr;
+        // Its element's buffer is an SDK object: released after the SDK it would stay.
+        m_data.RemoveAll();
         // Its memory goes back to the platform, which the base tears down.
         m_pApiScene.reset();
         m_pController.reset();
