@@ -343,6 +343,25 @@ TEST_F(SceneObjectDataTest, AProducedObjectOwnsItsNodeUntilReleasedAndRemovesItT
     EXPECT_EQ(2, deletions);
 }
 
+TEST_F(SceneObjectDataTest, TheNodeAndTheApiHandleAreHandedOutAsNewReferences)
+{
+    DataList none;
+    const PlainObject::TProducedObject made = PlainObject::Produce(none, *m_pApiScene);
+    ASSERT_EQ(0, made.second);
+    const unsigned long id = made.first->GetObjectId();
+    const pz::shared_ptr<ISceneNode> node = made.first->GetSphereObject();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(made.first->GetObject().get(), node.get());
+    // Before a handle holds it there is none to answer, and asking does not throw.
+    EXPECT_EQ(nullptr, made.first->GetAPIObject());
+    std::shared_ptr<qor::MapSceneObject> handle(new qor::MapSceneObject(made.first, qor::AdoptTag{}, nullptr));
+    made.first->SetApiHandle(handle);
+    EXPECT_EQ(handle, made.first->GetAPIObject());
+    // The handle's end releases the object, which removes the node from the scene.
+    handle.reset();
+    EXPECT_FALSE(m_pScene->GetSceneObjectWithId(id));
+}
+
 TEST_F(SceneObjectDataTest, APlainObjectKeepsNoCameraStateAndIsFollowedByNone)
 {
     PlainObject& o = Make();

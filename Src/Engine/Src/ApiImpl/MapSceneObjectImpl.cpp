@@ -1253,6 +1253,15 @@ CMapSceneObject* CMapSceneObject::GetSDKObjectFromSphereObject(const ISceneNode*
     return node ? static_cast<CMapSceneObject*>(node->GetCustomData()) : nullptr;
 }
 
+std::shared_ptr<qor::MapSceneObject> CMapSceneObject::GetAPIObject() const
+{
+    try {
+        return GetApiHandle();
+    } catch (const std::bad_weak_ptr&) {
+        return nullptr;
+    }
+}
+
 void CMapSceneObject::Adopt()
 {
     m_pObject->SetCustomData(this);

@@ -71,6 +71,11 @@ public:
     const pz::shared_ptr<MainController>& GetMainController() const { return m_pMainController; }
     unsigned int GetSceneId() const { return m_nSceneId; }
     const pz::shared_ptr<ISceneNode>& GetObject() const { return m_pObject; }
+    // The node that draws the object, for those that keep it (a following camera); empty before
+    // the object is made.
+    pz::shared_ptr<ISceneNode> GetSphereObject() const { return m_pObject; }
+    // The API handle made for this object; empty when it is gone or none was made.
+    std::shared_ptr<qor::MapSceneObject> GetAPIObject() const;
     // All ones while there is no object.
     unsigned long GetObjectId() const { return m_nObjectId; }
     int GetType() const override { return eSceneObjectModel; }
