@@ -99,9 +99,12 @@ const char* const GenericShaderWithPalletAndAlpha::defaultVertexShader =
     "}\n";
 
 // Codes reach 65535 and are multiplied back from [0, 1]: medium precision would lose the low byte.
+// Samplers default to low precision under GL ES, whose filtered texels then shift a code by a
+// dozen units: enough to move a pressure band across a step.
 const char* const GenericShaderWithPalletAndAlpha::frag_shader_default_header =
     "#ifdef GL_ES\n"
     "precision highp float;\n"
+    "precision highp sampler2D;\n"
     "#endif\n"
     "uniform sampler2D s_texture1;\n"
     "uniform sampler2D s_texture2;\n"
