@@ -2,6 +2,10 @@
 // (clamped, linear, without mipmaps), the shader variant and its settings; pairs outside the table
 // make no shader and draw nothing; a palette that cannot be read becomes a transparent 1 x 1
 // texture (logged once), and a colour-mapped TGA, which the host framework refuses, is read.
+#include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/Layers/CustomLayerTexture.h>
+#include <Sphere/Layers/ElevationData.h>
+#include <Sphere/Layers/ElevationLayer.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/PaletteShaders.h>
 #include <Sphere/Layers/RasterLayer.h>
@@ -14,6 +18,7 @@
 #include <support/WeatherPalettes.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,7 +67,20 @@ public:
         textures.push_back(r);
         return uint32(900 + textures.size() - 1);
     }
+    // The texture floats (attribute 1) of each vertex drawn.
+    void Draw(const TMeshDesc& mesh) override
+    {
+        std::vector<std::vector<float>> vertices;
+        const auto& up = mesh.attributes[1].upload;
+        for (int v = 0; v < mesh.vertexCount; ++v) {
+            const auto* f = reinterpret_cast<const float*>(static_cast<const unsigned char*>(up.data) + v * up.stride);
+            vertices.emplace_back(f, f + up.size);
+        }
+        drawn.push_back(vertices);
+        log.push_back("draw");
+    }
     std::vector<TextureRecord> textures;
+    std::vector<std::vector<std::vector<float>>> drawn;
 };
 
 class CustomLayerTest : public qortest::PlatformTest {
@@ -257,6 +275,69 @@ TEST_F(CustomLayerTest, RepeatAndMipmapsAsAsked)
     EXPECT_EQ(R::EWrap_Repeat, Texture(id).param.wrapS);
     EXPECT_EQ(R::EWrap_ClampToEdge, Texture(id).param.wrapT);
     EXPECT_EQ(0, Texture(id).param.noMipmaps);
+}
+
+// The temperature tile samples the height texture of the elevation layer's component for the same
+// tile (else its parent's) on unit 4, over that component's scalar rectangle; without one the
+// rectangle is zero, and a component still waiting for its height asks to be drawn again.
+TEST_F(CustomLayerTest, TemperatureTakesTheHeightOfTheSameTileOrItsParent)
+{
+    using Ids = qttools::TTileIdOps64;
+    const uint64 parentId = Ids::BuildID64(0, 0, 1), childId = Ids::BuildID64(1, 0, 2), otherId = Ids::BuildID64(3, 3, 2);
+    CLayerElevationTex elevation(nullptr, &m_renderer, nullptr, nullptr, m_operations.get(), nullptr);
+    pz::shared_ptr<IGraphicComponent> parent, child;
+    elevation.CreateEmptyComponent(parent, parentId);
+    elevation.CreateEmptyComponent(child, childId);
+    parent->m_tileId = parentId;
+    child->m_tileId = childId;
+    child->m_parent = parent;
+    CLayerCustom layer(nullptr, &m_renderer, nullptr, 4, 1, nullptr, m_operations.get(), nullptr, &elevation);
+    auto* shader = static_cast<ColorPalletShaderWithOffsetsAndComposedWithScalarTexture*>(layer.m_pShader);
+
+    struct Case {
+        const char* what;
+        uint64 tile;
+        uint32 own, ofParent;   // height textures of the elevation components
+        const char* bind;       // the unit-4 binding expected, or null
+        std::vector<float> pq0; // height coordinates of the first and second vertex
+        std::vector<float> pq1;
+        bool redraw;
+    };
+    const std::vector<Case> cases = {
+        {"own height", childId, 77, 88, "bind 4:77", {1.0f, 0.0f}, {0.5f, 0.0f}, false},
+        {"parent's height", childId, CElevationData::kNoObject, 88, "bind 4:88", {1.0f, 0.0f}, {0.5f, 0.0f}, false},
+        {"no height yet", childId, CElevationData::kNoObject, CElevationData::kNoObject, nullptr, {0, 1}, {0, 1}, true},
+        {"no elevation component", otherId, 77, 88, nullptr, {0, 1}, {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static_cast<CElevationData&>(*child).m_nHeightTexture = c.own;
+        static_cast<CElevationData&>(*parent).m_nHeightTexture = c.ofParent;
+        pz::shared_ptr<IGraphicComponent> tile;
+        layer.CreateEmptyComponent(tile, c.tile);
+        tile->m_tileId = c.tile;
+        auto& weather = static_cast<CustomTLayerTexture&>(*tile);
+        weather.m_nTextureId = 5;
+        weather.m_bRedraw = false;
+        m_renderer.log.clear();
+        m_renderer.drawn.clear();
+        layer.RenderToTexture(256, tile, nullptr, nullptr);
+        EXPECT_EQ(7.96875f, shader->m_bitPrecision.value);
+        const bool bound = std::find(m_renderer.log.begin(), m_renderer.log.end(), "bind 4:77") != m_renderer.log.end() ||
+                           std::find(m_renderer.log.begin(), m_renderer.log.end(), "bind 4:88") != m_renderer.log.end();
+        if (c.bind)
+            EXPECT_NE(std::find(m_renderer.log.begin(), m_renderer.log.end(), c.bind), m_renderer.log.end());
+        else
+            EXPECT_FALSE(bound);
+        ASSERT_EQ(1u, m_renderer.drawn.size());
+        ASSERT_EQ(4u, m_renderer.drawn[0].size());
+        EXPECT_EQ(c.pq0, std::vector<float>(m_renderer.drawn[0][0].begin() + 2, m_renderer.drawn[0][0].end()));
+        EXPECT_EQ(c.pq1, std::vector<float>(m_renderer.drawn[0][1].begin() + 2, m_renderer.drawn[0][1].end()));
+        EXPECT_EQ(c.redraw, weather.m_bRedraw);
+        weather.m_nTextureId = CRasterLayerTexture::kINVALID_ID;
+    }
+    static_cast<CElevationData&>(*child).m_nHeightTexture = CElevationData::kNoObject;
+    static_cast<CElevationData&>(*parent).m_nHeightTexture = CElevationData::kNoObject;
 }
 
 } // namespace CustomLayer_test
