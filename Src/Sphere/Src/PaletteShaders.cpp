@@ -5,6 +5,7 @@
 #include <Renderer/IRenderer.h>
 #include <Renderer/IShaderManager.h>
 #include <Renderer/IShaderProgram.h>
+#include <Sphere/Layers/ShaderListenerRelease.h>
 
 namespace {
 
@@ -125,13 +126,7 @@ GenericShaderWithPalletAndAlpha::~GenericShaderWithPalletAndAlpha()
 {
     if (m_nProgramId == kNoProgram)
         return;
-    renderer::IShaderManager* manager = m_pRenderer ? m_pRenderer->GetShaderManager() : nullptr;
-    if (manager) {
-        manager->SetActiveProgramId(m_nProgramId);
-        renderer::IShaderProgram* program = manager->GetActiveProgram();
-        if (program && program->RemoveListener(this))
-            manager->UnloadProgram(m_nProgramId, false);
-    }
+    LeaveShaderProgram(m_pRenderer, m_nProgramId, this);
     m_nProgramId = kNoProgram;
 }
 

@@ -142,6 +142,28 @@ protected:
         return Renderer().LoadTexture(param, layers);
     }
 
+    // A pressure layer at one zoom, a camera view and one tile of a constant code.
+    struct Pressure {
+        std::unique_ptr<CSphereDataCameraSpecific> state;
+        std::unique_ptr<CLayerCustom> layer;
+        pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+        std::unique_ptr<C3DCameraView> view{new C3DCameraView(camera)};
+        pz::shared_ptr<IGraphicComponent> component;
+        pz::set<uint64> drawn;
+        void Pass() { layer->RenderOnScreen(component, drawn, view.get(), camera.get()); }
+        CustomTLayerTexture& Tile() { return static_cast<CustomTLayerTexture&>(*component); }
+    };
+    std::unique_ptr<Pressure> MakePressure(int zoom, int code)
+    {
+        std::unique_ptr<Pressure> p(new Pressure);
+        p->state.reset(new CSphereDataCameraSpecific(nullptr, &m_globe, m_operations.get()));
+        p->state->SetMapZoomRange(zoom);
+        p->layer = Make(4, 5, p->state.get());
+        EXPECT_TRUE(p->view->Init(kTarget, kTarget));
+        p->component = CodeTile(*p->layer, [code](int, int) { return code; });
+        return p;
+    }
+
     qortest::WeatherPaletteRoot m_palettes;
     std::unique_ptr<NCFBOPoolMgr> m_pool;
     std::unique_ptr<MapOperations> m_operations;
@@ -278,17 +300,10 @@ TEST_F(CustomLayerGL, ContoursMarkTheLowerSideOfEachStep)
 
 TEST_F(CustomLayerGL, PressureTileImageIsTakenOnceAndRedrawnEveryPass)
 {
-    CSphereDataCameraSpecific state(nullptr, &m_globe, m_operations.get());
-    state.SetMapZoomRange(3);
-    std::unique_ptr<CLayerCustom> layer = Make(4, 5, &state);
-    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
-    C3DCameraView view(camera);
-    ASSERT_TRUE(view.Init(kTarget, kTarget));
-    pz::shared_ptr<IGraphicComponent> component = CodeTile(*layer, [](int, int) { return 0; });
-    auto& tile = static_cast<CustomTLayerTexture&>(*component);
-    pz::set<uint64> drawn;
+    std::unique_ptr<Pressure> p = MakePressure(3, 0);
+    CustomTLayerTexture& tile = p->Tile();
     ClearOpaqueBlack();
-    layer->RenderOnScreen(component, drawn, &view, camera.get());
+    p->Pass();
 
     ASSERT_NE(-1, tile.m_nTileFramebufferId) << "taken at the first on-screen pass";
     const int framebuffer = tile.m_nTileFramebufferId;
@@ -299,16 +314,16 @@ TEST_F(CustomLayerGL, PressureTileImageIsTakenOnceAndRedrawnEveryPass)
         m_globe.TransformShiftedToCartesian(pz::Vec2<int>((e.left + e.right) / 2, (e.top + e.bottom) / 2));
     EXPECT_EQ(origin.x, tile.m_meshOrigin.x);
     EXPECT_EQ(origin.z, tile.m_meshOrigin.z);
-    EXPECT_EQ(4, static_cast<ColorPalletShaderWithSteps*>(layer->m_pShader)->m_stepFactorInt.value);
+    EXPECT_EQ(4, static_cast<ColorPalletShaderWithSteps*>(p->layer->m_pShader)->m_stepFactorInt.value);
     EXPECT_TRUE(tile.m_bRedraw) << "the tile image is drawn again at the next pass";
     // Code 0 is grey level 0 of the bands.
     EXPECT_EQ(0, ReadTexture(uint32(tile.m_nTileTextureId), 512, 512).At(256, 256)[0]);
 
     // New data: the next pass redraws the image into the same framebuffer.
-    Fill(static_cast<Tile&>(*component->m_tile), [](int, int) { return 13500; });
-    static_cast<CRasterLayerTexture&>(*component).Release(true);
-    component->Upload();
-    layer->RenderOnScreen(component, drawn, &view, camera.get());
+    Fill(static_cast<Tile&>(*p->component->m_tile), [](int, int) { return 13500; });
+    tile.Release(true);
+    tile.Upload();
+    p->Pass();
     EXPECT_EQ(framebuffer, tile.m_nTileFramebufferId);
     // 13500 / 27000 quantised down to 4/255 steps: int(0.5 * 63.75) * 4 = 124.
     EXPECT_NEAR(124, ReadTexture(uint32(tile.m_nTileTextureId), 512, 512).At(256, 256)[0], 1);
@@ -316,28 +331,22 @@ TEST_F(CustomLayerGL, PressureTileImageIsTakenOnceAndRedrawnEveryPass)
 
 TEST_F(CustomLayerGL, ScreenImageFollowsTheViewportAndIsClearedAfterThePostPass)
 {
-    CSphereDataCameraSpecific state(nullptr, &m_globe, m_operations.get());
-    state.SetMapZoomRange(5);
-    std::unique_ptr<CLayerCustom> layer = Make(4, 5, &state);
-    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
-    C3DCameraView view(camera);
-    ASSERT_TRUE(view.Init(kTarget, kTarget));
-    pz::shared_ptr<IGraphicComponent> component = CodeTile(*layer, [](int, int) { return 20000; });
-    pz::set<uint64> drawn;
+    std::unique_ptr<Pressure> p = MakePressure(5, 20000);
+    CLayerCustom* layer = p->layer.get();
     EXPECT_EQ(CLayerCustom::kNoObject, layer->m_nScreenFramebufferId);
-    layer->RenderOnScreen(component, drawn, &view, camera.get());
+    p->Pass();
     const uint32 first = layer->m_nScreenFramebufferId;
     ASSERT_NE(CLayerCustom::kNoObject, first);
     EXPECT_EQ(kTarget, layer->m_screenSize[0]);
     EXPECT_EQ(kTarget, layer->m_screenSize[1]);
-    layer->RenderOnScreen(component, drawn, &view, camera.get());
+    p->Pass();
     EXPECT_EQ(first, layer->m_nScreenFramebufferId) << "kept while the viewport keeps its size";
     int32 vx, vy, vw, vh;
     Renderer().GetViewport(vx, vy, vw, vh);
     EXPECT_EQ(kTarget, vw) << "the viewport is restored";
 
     Renderer().SetViewport(0, 0, 32, 16);
-    layer->RenderOnScreen(component, drawn, &view, camera.get());
+    p->Pass();
     EXPECT_EQ(32, layer->m_screenSize[0]);
     EXPECT_EQ(16, layer->m_screenSize[1]);
     const auto& held = m_pool->Framebuffers();
@@ -346,7 +355,7 @@ TEST_F(CustomLayerGL, ScreenImageFollowsTheViewportAndIsClearedAfterThePostPass)
     })) << "the old screen image went back to the pool";
 
     Renderer().SetClearColor(renderer::TColor(0xFF000000u));
-    layer->PostRenderOnScreen(&view, camera.get());
+    layer->PostRenderOnScreen(p->view.get(), p->camera.get());
     const qortest::RgbaImage cleared = ReadTexture(layer->m_nScreenTextureId, 32, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x)
@@ -362,20 +371,13 @@ TEST_F(CustomLayerGL, StepFactorFollowsTheZoomAndHighZoomsDrawNothing)
     for (const Row& row : {Row{0, 12}, Row{1, 12}, Row{2, 6}, Row{3, 4}, Row{4, 3}, Row{5, 2}, Row{6, 2}, Row{7, 1},
                            Row{12, 1}, Row{13, 0}, Row{17, 0}}) {
         SCOPED_TRACE(row.zoom);
-        CSphereDataCameraSpecific state(nullptr, &m_globe, m_operations.get());
-        state.SetMapZoomRange(row.zoom);
-        std::unique_ptr<CLayerCustom> layer = Make(4, 5, &state);
-        pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
-        C3DCameraView view(camera);
-        ASSERT_TRUE(view.Init(kTarget, kTarget));
-        pz::shared_ptr<IGraphicComponent> component = CodeTile(*layer, [](int, int) { return 100; });
-        pz::set<uint64> drawn;
-        layer->RenderOnScreen(component, drawn, &view, camera.get());
-        auto* steps = static_cast<ColorPalletShaderWithSteps*>(layer->m_pShader);
+        std::unique_ptr<Pressure> p = MakePressure(row.zoom, 100);
+        p->Pass();
+        auto* steps = static_cast<ColorPalletShaderWithSteps*>(p->layer->m_pShader);
         if (row.step == 0) {
             EXPECT_EQ(8, steps->m_stepFactorInt.value) << "left as set up";
-            EXPECT_EQ(-1, static_cast<CustomTLayerTexture&>(*component).m_nTileFramebufferId);
-            EXPECT_EQ(CLayerCustom::kNoObject, layer->m_nScreenFramebufferId);
+            EXPECT_EQ(-1, p->Tile().m_nTileFramebufferId);
+            EXPECT_EQ(CLayerCustom::kNoObject, p->layer->m_nScreenFramebufferId);
         } else {
             EXPECT_EQ(row.step, steps->m_stepFactorInt.value);
             EXPECT_EQ(255.0f / float(row.step), steps->m_stepFactorDif.value);
