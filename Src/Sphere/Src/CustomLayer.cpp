@@ -83,7 +83,6 @@ CLayerCustom::CLayerCustom(CSphere* globe, renderer::IRenderer* renderer, CSpher
     m_pShader = kind->make();
     m_pShader->Init(renderer);
     Configure(param, m_pShader);
-    m_pShader->Set();
     if (param == 5) {
         m_nContourPaletteTextureId = ShaderTools::LoadPalette(kColorPallet, renderer);
         m_contourShader = pz::make_shared<ColorPalletShaderWithContourIdentifier>();
