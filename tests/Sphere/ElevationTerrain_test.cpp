@@ -5,15 +5,24 @@
 
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
+#include <Sphere/CameraUtils.h>
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/SphereViewState.h>
 #include <support/ApiThreadFixture.h>
+#include <support/GlobeRenderRecorder.h>
+#include <support/RecordingGL.h>
 #include <support/ElevationComponentFakes.h>
 #include <support/ElevationTestSupport.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -330,6 +339,52 @@ TEST_F(TerrainTest, PointQueriesAskTheBestCachedTileAndAnswerZeroWithoutOne)
     }
 }
 
+TEST_F(TerrainTest, LimitStopsAtTheViewsZoomLevelButNeverAboveLevelEight)
+{
+    // A real view's zoom level from a culling pass of a globe over (10 E, 50 N).
+    qortest::RecordingGL gl; // the GL calls of the globe's start-up, recorded
+    qortest::GlobeRenderRecorder renderer;
+    CSphere globe(0);
+    ASSERT_TRUE(globe.Init());
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    C3DCameraView view(camera);
+    ASSERT_TRUE(view.Init(600, 800));
+    globe.InitGraphics(&renderer, nullptr, &view);
+    NCLabeller labeller;
+    const pz::Vec3<double> up = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
+    const pz::Vec2<int> p = globe.TransformCartesianToShifted(up);
+    CLayerElevation layer(&globe, nullptr, globe.GetSphereDataCameraSpecific(&view), nullptr, nullptr, nullptr);
+    layer.m_pStash->SetDataProvider(m_pScope->Get());
+    const uint64 point = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, 17);
+
+    struct Case {
+        double meters;
+        bool deep; // the view's level lies past 8
+    };
+    for (const Case& c : {Case{3000000, false}, Case{3000, true}}) {
+        pz::Vec3<double> position = up;
+        position.SetLength(1 + c.meters / 6371000.0);
+        ASSERT_TRUE(camera->SetPosition(position, false));
+        ASSERT_TRUE(camera->SetYawPitchRoll(0, 0, 0, false));
+        ASSERT_TRUE(globe.Update(&view, camera.get(), &labeller));
+        const int zoom = globe.GetSphereDataCameraSpecific(&view)->GetZoomLevel();
+        ASSERT_EQ(c.deep, zoom > 8) << zoom;
+        ASSERT_GT(zoom, 1);
+        const uint32 coarsest = uint32(std::min(zoom, 8));
+        // One level too coarse: refused with the limit, taken without.
+        const TilePtr coarse = Loaded(qttools::TTileIdOps64::BuildParentId64(point, coarsest - 1), {900, 900, 900, 900});
+        const int height = CLayerElevation::GetElevationOnPoint(coarse, p, eElevationOnPointBilinear);
+        ASSERT_NE(0, height);
+        EXPECT_EQ(0, layer.GetElevationOnPoint(p, eElevationOnPointBilinear, true)) << zoom;
+        EXPECT_EQ(height, layer.GetElevationOnPoint(p, eElevationOnPointBilinear, false)) << zoom;
+        const TilePtr allowed = Loaded(qttools::TTileIdOps64::BuildParentId64(point, coarsest), {1900, 1900, 1900, 1900});
+        EXPECT_EQ(CLayerElevation::GetElevationOnPoint(allowed, p, eElevationOnPointBilinear),
+                  layer.GetElevationOnPoint(p, eElevationOnPointBilinear, true)) << zoom;
+        m_held.clear();
+        m_pScope->Get()->FlushData();
+    }
+}
+
 TEST_F(TerrainTest, LocalCacheLoadsTheBestStoredTileItDoesNotHold)
 {
     const uint64 id = TileId(700, 300, 10);
@@ -383,6 +438,35 @@ TEST_F(TerrainCollision, HeightsAboveAndBelowTheGroundInThirtySecondsOfAMetre)
     EXPECT_NEAR(-3200 + 320, Offset(altitude, {0, -320 * unit, 10 * unit}), 1) << "the lowest sample counts";
     // Below the ground: how far the terrain rises above the deepest sample.
     EXPECT_NEAR(640 + 320, Offset((ground - 640) * unit, {0, 0, 0, -320 * unit}), 1);
+}
+
+TEST_F(TerrainCollision, GroundUnderASampleIsThePlanarTriangleOfItsCell)
+{
+    // A 65 x 65 checkerboard: each grid cell has high corners on one diagonal and low ones on the
+    // other, so at a cell centre the bilinear height lies halfway and the triangle's on the low
+    // diagonal.
+    const uint64 id = TileId(700, 300, 10);
+    const pz::Envelope<int> e = EnvelopeOf(id);
+    m_point = pz::Vec2<int>(e.left + 5 * 2930 + 1465, e.top + 7 * 2930 + 1465);
+    Axes();
+    std::vector<int16_t> samples;
+    for (int r = 0; r < 65; ++r)
+        for (int k = 0; k < 65; ++k)
+            samples.push_back(int16_t((r + k) % 2 ? 4 * (432 + 900) : 4 * (432 + 100)));
+    m_pScope->StoreBytes(id, payloadwriter::WriteStoredElevation(65, 100, 900, samples));
+    dp::TTilePtr loaded = m_pScope->Get()->LoadTile(id, nullptr, nullptr).first;
+    ASSERT_TRUE(loaded);
+    loaded->WaitForLoad();
+    m_held.push_back(loaded);
+    const TilePtr tile(loaded, dynamic_cast<dp::CElevationDataProvider::CElevationTile*>(loaded.get()));
+    const pz::Vec2<int> ground = m_globe->TransformCartesianToShifted(Up());
+    const int planar = CLayerElevation::GetElevationOnPoint(tile, ground, eElevationOnPointPlanarTriangle);
+    const int bilinear = CLayerElevation::GetElevationOnPoint(tile, ground, eElevationOnPointBilinear);
+    ASSERT_GT(std::abs(planar - bilinear), 3200) << "the modes part by over 100 m here";
+
+    const double unit = 4.905038455501491e-9;
+    const int clearance = 6400; // 200 m above the low diagonal
+    EXPECT_NEAR(-clearance, Offset((planar + clearance) * unit, {}), 1);
 }
 
 TEST_F(TerrainCollision, CameraAboveTheHighestSummitOrWithoutSamplesGetsNothing)
