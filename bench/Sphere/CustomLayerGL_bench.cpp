@@ -1,5 +1,5 @@
 // One 1280 x 720 frame of 24 pressure tiles (256 x 256 codes each, a 6 x 4 block at level 5
-// under a camera 9,000 km up) through the weather layer: per tile its 512 x 512 banded image
+// under a camera 500 km up, which covers most of the target) through the weather layer: per tile its 512 x 512 banded image
 // redrawn and its mesh drawn into the screen-size image, then the contour pass onto the target;
 // against raw GL drawing the same 24 textured quads onto the target with a one-line palette
 // lookup shader. Under xvfb-run -a.
@@ -12,7 +12,6 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
-#include <Sphere/CameraUtils.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/CustomLayerTexture.h>
 #include <Sphere/Layers/MapOperations.h>
@@ -36,6 +35,7 @@ constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kSide = 256;
 constexpr int kColumns = 6, kRows = 4;
 constexpr uint32 kLevel = 5;
+constexpr double kAltitude = 500000.0; // metres: the block about fills the target
 
 // A smooth pressure field: codes across most of the 27,000 range.
 void Fill(pz::Offscreen& image, int tile)
@@ -76,11 +76,6 @@ void WeatherLayer(benchmark::State& state)
     camera->SetFocusObject(&globe);
     C3DCameraView view(camera);
     view.Init(kWidth, kHeight);
-    pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 50));
-    p.SetLength(1 + 9000000.0 / 6371000.0);
-    camera->SetPosition(p, false);
-    camera->SetYawPitchRoll(0, 0, 0, false);
-    view.ComputeCamera();
     {
         CLayerCustom layer(&globe, r.get(), &viewState, 4, 5, nullptr, &operations, nullptr, nullptr);
         layer.m_pStash->SetDataProvider(qortest::IdProvider::Make(4, 5));
@@ -97,8 +92,17 @@ void WeatherLayer(benchmark::State& state)
             c->Upload();
             tiles.push_back(c);
         }
+        // Straight down onto the middle of the block.
+        const pz::Envelope<int>& first = tiles.front()->m_envelope;
+        const pz::Envelope<int>& last = tiles.back()->m_envelope;
+        pz::Vec3<double> p = globe.TransformShiftedToCartesian(
+            pz::Vec2<int>((first.left + last.right) / 2, (first.top + last.bottom) / 2));
+        p.SetLength(1 + kAltitude / 6371000.0);
+        camera->SetPosition(p, false);
+        camera->SetYawPitchRoll(0, 0, 0, false);
+        view.ComputeCamera();
         r->SetViewport(0, 0, kWidth, kHeight);
-        r->LoadMatrix(R::EMatrix_Projection, view.GetDrawingPerspective());
+        r->LoadMatrix(R::EMatrix_Projection, view.GetPerspective());
         r->LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
         r->ResetFlag(R::EFlg_CullFace);
         pz::set<uint64> drawn;
