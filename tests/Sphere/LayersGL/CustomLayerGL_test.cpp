@@ -164,6 +164,15 @@ protected:
         return p;
     }
 
+    // The pool key of a framebuffer it handed out; 0 when it holds none of that id.
+    uint16 KeyOf(uint32 framebuffer) const
+    {
+        for (const NCFBOPoolMgr::TFBOItem& item : m_pool->Framebuffers())
+            if (item.framebufferId == framebuffer && item.bLocked)
+                return item.key;
+        return 0;
+    }
+
     qortest::WeatherPaletteRoot m_palettes;
     std::unique_ptr<NCFBOPoolMgr> m_pool;
     std::unique_ptr<MapOperations> m_operations;
@@ -307,6 +316,10 @@ TEST_F(CustomLayerGL, PressureTileImageIsTakenOnceAndRedrawnEveryPass)
 
     ASSERT_NE(-1, tile.m_nTileFramebufferId) << "taken at the first on-screen pass";
     const int framebuffer = tile.m_nTileFramebufferId;
+    EXPECT_EQ(NCFBOPoolMgr::MakeKey(pz::Vec2<int>(512, 512), R::EClr_RGBA32_8_8_8_8, R::EFilter_Linear),
+              KeyOf(uint32(framebuffer)));
+    EXPECT_EQ(NCFBOPoolMgr::MakeKey(pz::Vec2<int>(kTarget, kTarget), R::EClr_RGB24_8_8_8, R::EFilter_Linear),
+              KeyOf(p->layer->m_nScreenFramebufferId));
     EXPECT_EQ(384, tile.m_nIndexCount);
     EXPECT_EQ(8, tile.m_nMeshGridSize);
     const pz::Envelope<int>& e = tile.m_envelope;
