@@ -25,7 +25,12 @@ using Point = pz::Vec2<int>;
 // A view that stays detached: its zoom level is the one last requested.
 class ZoomView : public qorImpl::CMapView {
 public:
-    explicit ZoomView(int zoom = 0) { SetZoomLevel({0, 0}, zoom, 0); }
+    // A detached view keeps the level it was last given once it has its render state.
+    explicit ZoomView(int zoom = 0)
+    {
+        Init();
+        SetZoomLevel({0, 0}, zoom, 0);
+    }
     void Release() override {}
 };
 
