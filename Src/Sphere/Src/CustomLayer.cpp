@@ -71,30 +71,65 @@ CLayerCustom::CLayerCustom(CSphere* globe, renderer::IRenderer* renderer, CSpher
 {
     InitLayer(globe, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::make_shared<CStashCustomLayer>(globe, renderer, operations);
-    if (source != 4 && source != 5)
+    MakeGLObjects();
+    if (m_pRenderer)
+        m_pRenderer->RegisterObserver(this);
+}
+
+void CLayerCustom::MakeGLObjects()
+{
+    if (m_sourceId != 4 && m_sourceId != 5)
         return;
     const TWeatherKind* kind = nullptr;
     for (const TWeatherKind& k : kKinds)
-        if (k.param == param)
+        if (k.param == m_paramId)
             kind = &k;
     if (!kind)
         return;
-    m_nPaletteTextureId = ShaderTools::LoadPalette(kind->palette, renderer);
-    m_pShader = kind->make();
-    m_pShader->Init(renderer);
-    Configure(param, m_pShader);
-    if (param == 5) {
-        m_nContourPaletteTextureId = ShaderTools::LoadPalette(kColorPallet, renderer);
-        m_contourShader = pz::make_shared<ColorPalletShaderWithContourIdentifier>();
-        m_contourShader->Init(renderer);
+    m_nPaletteTextureId = ShaderTools::LoadPalette(kind->palette, m_pRenderer);
+    if (!m_pShader)
+        m_pShader = kind->make();
+    m_pShader->Init(m_pRenderer);
+    Configure(m_paramId, m_pShader);
+    if (m_paramId == 5) {
+        m_nContourPaletteTextureId = ShaderTools::LoadPalette(kColorPallet, m_pRenderer);
+        if (!m_contourShader)
+            m_contourShader = pz::make_shared<ColorPalletShaderWithContourIdentifier>();
+        m_contourShader->Init(m_pRenderer);
         m_nScreenTextureId = kNoObject;
         m_nScreenFramebufferId = kNoObject;
         m_bContourMode = true;
     }
 }
 
+void CLayerCustom::RestoreGLObjects()
+{
+    if (!m_bContextLost)
+        return;
+    m_bContextLost = false;
+    MakeGLObjects();
+}
+
+void CLayerCustom::ContextReset()
+{
+    // Handing the dead ids back would delete, or have the pool lend again, objects that the new
+    // context may already use for something else.
+    m_nPaletteTextureId = kNoObject;
+    m_nContourPaletteTextureId = kNoObject;
+    m_nScreenTextureId = kNoObject;
+    m_nScreenFramebufferId = kNoObject;
+    m_screenSize[0] = m_screenSize[1] = 0;
+    if (m_pShader)
+        m_pShader->ForgetProgram();
+    if (m_contourShader)
+        m_contourShader->ForgetProgram();
+    m_bContextLost = true;
+}
+
 CLayerCustom::~CLayerCustom()
 {
+    if (m_pRenderer)
+        m_pRenderer->UnregisterObserver(this);
     delete m_pShader;
     m_pShader = nullptr;
     NCFBOPoolMgr* pool = m_pMapOperations ? m_pMapOperations->GetFBOPoolMgr() : nullptr;
@@ -114,6 +149,7 @@ void CLayerCustom::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&
 {
     if (m_bContourMode || !m_pShader || !component || !m_pRenderer)
         return;
+    RestoreGLObjects();
     m_pRenderer->DisableShaderAutoselect();
     m_pRenderer->SetActiveTextureUnit(0);
     const uint32 previous = m_pRenderer->GetActiveTexture(R::ETex_2D);
@@ -140,6 +176,7 @@ void CLayerCustom::RenderOnScreen(const pz::shared_ptr<IGraphicComponent>& compo
 {
     if (!m_bContourMode || !component || !m_pRenderer || !m_pShader)
         return;
+    RestoreGLObjects();
     const dp::CDataProvider* provider = m_pStash ? m_pStash->GetDataProvider() : nullptr;
     const bool pressure = provider && provider->GetSourceId() == 4 && provider->GetParamId() == 5;
     const int step = StepForZoom();
@@ -187,6 +224,7 @@ void CLayerCustom::PostRenderOnScreen(C3DCameraView*, Camera*)
 {
     if (!m_bContourMode || !m_contourShader || m_nScreenFramebufferId == kNoObject || !m_pRenderer)
         return;
+    RestoreGLObjects();
     m_contourShader->SetShaderActive(m_pRenderer);
     m_pRenderer->PushMatrix(R::EMatrix_Projection);
     m_pRenderer->PushMatrix(R::EMatrix_View);

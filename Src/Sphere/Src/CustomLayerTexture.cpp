@@ -63,10 +63,14 @@ void CustomTLayerTexture::DrawQuad(renderer::IRenderer* renderer, const float (&
 CustomTLayerTexture::CustomTLayerTexture(renderer::IRenderer* renderer, const pz::Envelope<int>& envelope)
     : CRasterLayerTexture(renderer, envelope)
 {
+    if (m_pRenderer)
+        m_pRenderer->RegisterObserver(this);
 }
 
 CustomTLayerTexture::~CustomTLayerTexture()
 {
+    if (m_pRenderer)
+        m_pRenderer->UnregisterObserver(this);
     if (m_nTileFramebufferId != -1 && m_pFBOPoolMgr)
         m_pFBOPoolMgr->ReleaseFramebuffer(uint32(m_nTileTextureId), uint32(m_nTileFramebufferId));
     if (m_pRenderer) {
@@ -75,6 +79,19 @@ CustomTLayerTexture::~CustomTLayerTexture()
         if (m_nVertexBufferId != -1)
             m_pRenderer->DeleteBuffer(uint32(m_nVertexBufferId));
     }
+}
+
+void CustomTLayerTexture::ContextReset()
+{
+    // Handing the dead ids back would have the pool, or the renderer, delete or lend again ids
+    // that the new context may already use for something else; the pool forgets its entries.
+    Release(false);
+    m_nTileFramebufferId = -1;
+    m_nTileTextureId = -1;
+    m_nVertexBufferId = -1;
+    m_nIndexBufferId = -1;
+    m_nIndexCount = 0;
+    m_nMeshGridSize = 0;
 }
 
 void CustomTLayerTexture::Render(int pass)

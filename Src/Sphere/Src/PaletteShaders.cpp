@@ -130,6 +130,12 @@ GenericShaderWithPalletAndAlpha::~GenericShaderWithPalletAndAlpha()
     m_nProgramId = kNoProgram;
 }
 
+void GenericShaderWithPalletAndAlpha::ForgetProgram()
+{
+    m_nProgramId = kNoProgram;
+    m_pProgram = nullptr;
+}
+
 const char* GenericShaderWithPalletAndAlpha::GetProgramName() const
 {
     return m_pProgram ? m_pProgram->GetName() : "";

@@ -342,6 +342,34 @@ TEST_F(CustomLayerGL, PressureTileImageIsTakenOnceAndRedrawnEveryPass)
     EXPECT_NEAR(124, ReadTexture(uint32(tile.m_nTileTextureId), 512, 512).At(256, 256)[0], 1);
 }
 
+// A lost context takes every GL object with it: the next passes draw as before with a data
+// texture, palettes, programs and framebuffers made anew, none of them an id of the dead context.
+TEST_F(CustomLayerGL, AfterAContextResetTheNextPassesDrawAsBefore)
+{
+    std::unique_ptr<CLayerCustom> humidity = Make(4, 14);
+    pz::shared_ptr<IGraphicComponent> tile = CodeTile(*humidity, [](int x, int y) { return CodeAt(x, y, 0, 11000); });
+    DrawTile(*humidity, tile);
+    const qortest::RgbaImage before = Read();
+    std::unique_ptr<Pressure> p = MakePressure(3, 13500);
+    CustomTLayerTexture& pressure = p->Tile();
+    p->Pass();
+    ASSERT_NE(-1, pressure.m_nTileFramebufferId);
+
+    Renderer().ResetContext(true);
+    tile->Upload(); // the frame's upload pass
+    p->component->Upload();
+    DrawTile(*humidity, tile);
+    EXPECT_TRUE(qortest::ImagesMatch(Read(), before, 0, "CustomLayerGL_after_reset"));
+    p->Pass();
+    EXPECT_EQ(NCFBOPoolMgr::MakeKey(pz::Vec2<int>(512, 512), R::EClr_RGBA32_8_8_8_8, R::EFilter_Linear),
+              KeyOf(uint32(pressure.m_nTileFramebufferId)))
+        << "a tile image the pool lent after the reset";
+    EXPECT_EQ(NCFBOPoolMgr::MakeKey(pz::Vec2<int>(kTarget, kTarget), R::EClr_RGB24_8_8_8, R::EFilter_Linear),
+              KeyOf(p->layer->m_nScreenFramebufferId));
+    EXPECT_EQ(384, pressure.m_nIndexCount);
+    EXPECT_NEAR(124, ReadTexture(uint32(pressure.m_nTileTextureId), 512, 512).At(256, 256)[0], 1);
+}
+
 TEST_F(CustomLayerGL, ScreenImageFollowsTheViewportAndIsClearedAfterThePostPass)
 {
     std::unique_ptr<Pressure> p = MakePressure(5, 20000);

@@ -1,23 +1,28 @@
 #pragma once
 // CustomTLayerTexture: the component of a weather (custom scalar data) layer for one tile: a
 // data texture drawn through a palette shader into the tile texture, or, for the pressure
-// contours, into a 512 x 512 image of its own that a mesh of the tile then puts on the globe.
+// contours, into a 512 x 512 image of its own that a mesh of the tile then puts on the globe. A
+// lost GL context makes it forget every GL object it holds.
 #include <Platform/Math/Vectors/Vector3.h>
+#include <Renderer/RenderingListener.h>
 #include <Sphere/Layers/RasterLayerTexture.h>
 
 class C3DCameraView;
 class CSphere;
 class GenericShaderWithPalletAndAlpha;
 
-class CustomTLayerTexture : public CRasterLayerTexture {
+class CustomTLayerTexture : public CRasterLayerTexture, public renderer::IRenderingListener {
 public:
     static constexpr int kTileImageSize = 512;
     static constexpr int kMeshGridSize = 8;
 
-    // As CRasterLayerTexture; no buffers, framebuffer or globe yet.
+    // As CRasterLayerTexture; no buffers, framebuffer or globe yet; registers with the renderer.
     CustomTLayerTexture(renderer::IRenderer* renderer, const pz::Envelope<int>& envelope);
-    // Gives back the tile framebuffer and deletes the mesh buffers (render thread).
+    // Unregisters, gives back the tile framebuffer and deletes the mesh buffers (render thread).
     ~CustomTLayerTexture() override;
+    // The context died with every GL object: forget the data texture, tile image and mesh, hand
+    // nothing back; the next upload and pass make them anew.
+    void ContextReset() override;
 
     // The data texture (the parent's while one is attached) through the active palette shader over
     // the whole viewport, with the terrain height texture of the tile on unit 4 when the layer has

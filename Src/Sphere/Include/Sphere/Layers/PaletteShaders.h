@@ -86,6 +86,9 @@ public:
     virtual void Init(renderer::IRenderer* renderer) = 0;
     // Turns the renderer's shader choice off and makes the program active; nothing without one.
     virtual void Set();
+    // The context was lost and the manager drops its programs: forget the program without leaving
+    // it, so that the next Init makes it anew (and the destructor touches nothing).
+    void ForgetProgram();
     // Init through the virtual slot, then Set.
     virtual void SetShaderActive(renderer::IRenderer* renderer) = 0;
 

@@ -5,6 +5,7 @@
 // provider and view. The raster and background layers draw each component into its tile's
 // render target.
 #include <DataProvider/DataProviderTypes.h>
+#include <Renderer/RenderingListener.h>
 #include <Sphere/Layers/RenderLayer.h>
 
 class CLayerElevationTex;
@@ -30,8 +31,9 @@ public:
 // The weather fields (temperature, pressure, clouds, precipitation, humidity, radar): tiles whose
 // blue and green bytes encode a scalar, coloured by a palette shader into the tile textures. The
 // pressure is banded into a screen-size image instead, of which only the band edges reach the
-// screen. Pairs of source and param it does not know draw nothing.
-class CLayerCustom : public IRenderLayer {
+// screen. Pairs of source and param it does not know draw nothing. A lost GL context makes it
+// forget its palettes, programs and screen image, which its next pass makes anew.
+class CLayerCustom : public IRenderLayer, public renderer::IRenderingListener {
 public:
     // elevation: the elevation texture layer the temperature is corrected by; may be null, not
     // owned. Loads the palettes and makes the shader (GL context current).
@@ -40,6 +42,9 @@ public:
                  pz::vector<IStyleContainer*>* styles, CLayerElevationTex* elevation);
     // Deletes the shaders and the palettes and gives the screen framebuffer back.
     ~CLayerCustom() override;
+    // Forgets every GL id without handing one back (the pool and the shader manager forget theirs);
+    // nothing is made here, as the renderer drops what exists once its listeners are told.
+    void ContextReset() override;
     // One tile into the bound tile texture; nothing in contour mode.
     void RenderToTexture(int size, const pz::shared_ptr<IGraphicComponent>& component, C3DCameraView* view,
                          TRenderBufferData* data) override;
@@ -65,8 +70,13 @@ public:
     uint32 m_nContourPaletteTextureId = kNoObject;
     bool m_bContourMode = false;
     int32 m_nMeshAltitudeLevel = 0; // the contour meshes lie 32 times this (1/32 m) above the globe
+    bool m_bContextLost = false;    // palettes and programs are made again at the next pass
 
 private:
+    // Loads the palettes and makes, initialises and sets up the shaders of the layer's kind.
+    void MakeGLObjects();
+    // After a context loss: MakeGLObjects once more.
+    void RestoreGLObjects();
     // The step shader's factor for the view's zoom; 0 above kMaxContourZoom.
     int StepForZoom() const;
 };
