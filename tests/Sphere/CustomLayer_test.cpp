@@ -277,6 +277,19 @@ TEST_F(CustomLayerTest, RepeatAndMipmapsAsAsked)
     EXPECT_EQ(0, Texture(id).param.noMipmaps);
 }
 
+// A lost context takes the layer's objects with it, and the new context may hand their names out
+// again: the layer ending after the renderer told its listeners must delete none of them.
+TEST_F(CustomLayerTest, AfterAContextLossTheLayerDeletesNothingOfTheDeadContext)
+{
+    std::unique_ptr<CLayerCustom> layer = Make(4, 5);
+    ASSERT_NE(CLayerCustom::kNoObject, layer->m_nPaletteTextureId);
+    ASSERT_NE(CLayerCustom::kNoObject, layer->m_nContourPaletteTextureId);
+    for (renderer::IRenderingListener* listener : m_renderer.registered)
+        listener->ContextReset();
+    layer.reset();
+    EXPECT_TRUE(m_renderer.deleted.empty());
+}
+
 // The temperature tile samples the height texture of the elevation layer's component for the same
 // tile (else its parent's) on unit 4, over that component's scalar rectangle; without one the
 // rectangle is zero, and a component still waiting for its height asks to be drawn again.
