@@ -11,6 +11,9 @@
 #include <Sphere/Layers/TileWindow.h>
 #include <Sphere/Layers/TurnArrowElement.h>
 
+#include <support/TurnArrowMargins.h>
+#include <support/WhiteAtlasTexel.h>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -68,16 +71,6 @@ struct Fixture {
     }
 };
 
-uint32 WhiteTexel(R& r)
-{
-    const unsigned char white[4] = {255, 255, 255, 255};
-    R::TTextureParam param;
-    param.width = param.height = 1;
-    const void* layers[1] = {white};
-    r.SetActiveTextureUnit(0);
-    return r.LoadTexture(param, layers);
-}
-
 void Elements(benchmark::State& state)
 {
     qorbench::GLBenchTarget target;
@@ -88,7 +81,7 @@ void Elements(benchmark::State& state)
     }
     Fixture f;
     const pz::Envelope<int> tile(0, 0, kSide * kUnits, kSide * kUnits, false);
-    const uint32 white = WhiteTexel(*r);
+    const uint32 white = qortest::BindWhiteAtlasTexel(*r, 0);
     r->SetViewport(0, 0, kSide, kSide);
     r->ResetFlag(R::EFlg_CullFace);
     r->ResetFlag(R::EFlg_DepthTest);
@@ -127,10 +120,8 @@ std::vector<TStrip> Strips(Fixture& f)
         const float widths[2] = {1.0f, 0.5f};
         const uint32 colours[2] = {0xFF20E0E0u, 0xFF0000FFu};
         for (int pass = 0; pass < 2; ++pass) {
-            std::vector<V> margin(size_t(e.GetPointCount()) * 4);
-            int count = int(margin.size());
-            f.creator.ComputeMarginPoints(e.GetPoints(), e.GetPointCount(), count, widths[pass], margin.data(), 0,
-                                          nullptr, false, nullptr, nullptr);
+            const std::vector<V> margin = qortest::TurnArrowMargins(f.creator, e, widths[pass]);
+            const int count = int(margin.size());
             TStrip shaft{colours[pass], {}}, head{colours[pass], {}};
             for (int i = 0; i < count; ++i)
                 ndc(margin[size_t(i)], shaft.xy);

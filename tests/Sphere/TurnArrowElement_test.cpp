@@ -14,6 +14,7 @@
 #include <support/LayerFactoryFakes.h>
 #include <support/MapTextureAtlasFixture.h>
 #include <support/PlatformFixture.h>
+#include <support/TurnArrowMargins.h>
 
 #include <gtest/gtest.h>
 
@@ -329,12 +330,7 @@ protected:
     // What the creator gives for the arrow's points at a width.
     std::vector<V> Margin(const CTurnArrowElement& e, float width)
     {
-        std::vector<V> out(size_t(e.GetPointCount()) * 4);
-        int count = int(out.size());
-        m_creator.ComputeMarginPoints(e.GetPoints(), e.GetPointCount(), count, width, out.data(), 0, nullptr, false,
-                                      nullptr, nullptr);
-        out.resize(size_t(count));
-        return out;
+        return qortest::TurnArrowMargins(m_creator, e, width);
     }
 
     CMapTexture m_atlas;

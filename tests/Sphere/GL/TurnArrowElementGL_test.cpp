@@ -9,6 +9,8 @@
 #include <Sphere/Layers/TileWindow.h>
 #include <support/ImageCompare.h>
 #include <support/RendererGLTest.h>
+#include <support/TurnArrowMargins.h>
+#include <support/WhiteAtlasTexel.h>
 
 #include <gtest/gtest.h>
 
@@ -38,14 +40,8 @@ protected:
             return;
         m_creator.SetCosArcMedian(1.0f);
         // A white texel on unit 0, where the arrow's pattern is read: the colours stay as set.
-        const unsigned char white[4] = {255, 255, 255, 255};
-        R::TTextureParam param;
-        param.width = param.height = 1;
-        const void* layers[1] = {white};
-        Renderer().SetActiveTextureUnit(0);
-        m_white = Renderer().LoadTexture(param, layers);
+        m_white = qortest::BindWhiteAtlasTexel(Renderer(), 0);
         ASSERT_NE(m_white, 0xFFFFFFFFu);
-        Renderer().SetActiveTexture(m_white);
     }
     void TearDown() override
     {
@@ -71,12 +67,7 @@ protected:
     }
     std::vector<V> Margin(const CTurnArrowElement& e, float width)
     {
-        std::vector<V> out(size_t(e.GetPointCount()) * 4);
-        int count = int(out.size());
-        m_creator.ComputeMarginPoints(e.GetPoints(), e.GetPointCount(), count, width, out.data(), 0, nullptr, false,
-                                      nullptr, nullptr);
-        out.resize(size_t(count));
-        return out;
+        return qortest::TurnArrowMargins(m_creator, e, width);
     }
 
     CMarginPointsCreator m_creator;
