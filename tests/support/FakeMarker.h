@@ -28,12 +28,27 @@ public:
         m_Points = o.m_Points;
         return 0;
     }
-    void Release() override { delete this; }
+    bool Equals(const qor::IMarker& other) const override { return &other == this; }
+    long long GetId() const override { return reinterpret_cast<long long>(this); }
+    int GetPartCount() const override { return 0; }
+    int DelPart(int) override { return -12; }
+    int GetCoordinates(qor::IList<qor::ICoordinates>&, int) const override { return -12; }
+    void GetArea(qor::IRectangleGeographicArea&) const override {}
+    void GetArea(qor::IRectangleGeographicArea&, int) const override {}
+    int DelCoordinate(int, int) override { return -12; }
+    int UpdCoordinate(const qor::ICoordinates&, int, int) override { return -12; }
+    qor::String GetName() const override { return qor::String(m_Name.c_str()); }
     int SetName(const qor::IString& name) override
     {
         m_Name = name.ConvertToString(0, -1);
         return 0;
     }
+    int SetName(const char* name) override
+    {
+        m_Name = name ? name : "";
+        return 0;
+    }
+    void Release() override { delete this; }
     int AddCoordinate(const qor::ICoordinates& p, int index, int part) override
     {
         m_Points.push_back({p.GetLatitude(), p.GetLongitude(), p.GetAltitude(), index, part});

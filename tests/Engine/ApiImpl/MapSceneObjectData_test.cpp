@@ -132,6 +132,8 @@ protected:
         for (PlainObject* o : m_objects)
             o->Release();
         m_objects.clear();
+        // Freed on the platform heap: after the platform's end it would only be orphaned.
+        m_pApiScene.reset();
         m_pScene = nullptr;
         m_pController.reset();
         SdkObjectTest::TearDown();

@@ -169,6 +169,8 @@ protected:
             if (t)
                 t->Release();
         m_trackers.clear();
+        // Freed on the platform heap: after the platform's end it would only be orphaned.
+        m_pApiScene.reset();
         m_pScene = nullptr;
         m_pController.reset();
         IconDbTest::TearDown();

@@ -71,9 +71,9 @@ TEST_F(RenderSettingsTest, ImageConstructorDefaults)
     const Image image(1), low(2), medium(3), high(4);
     const MarkerCollectionRenderSettings s(image, 12, low, 10, medium, 100, high);
     EXPECT_EQ(s.image->GetUid(), 1);
-    EXPECT_EQ(s.lowDensityPointsGroupImage->GetUid(), 2);
-    EXPECT_EQ(s.mediumDensityPointsGroupImage->GetUid(), 3);
-    EXPECT_EQ(s.highDensityPointsGroupImage->GetUid(), 4);
+    EXPECT_EQ(s.lowDensityPointsGroupIcon->GetUid(), 2);
+    EXPECT_EQ(s.mediumDensityPointsGroupIcon->GetUid(), 3);
+    EXPECT_EQ(s.highDensityPointsGroupIcon->GetUid(), 4);
     EXPECT_EQ(s.pointsGroupingZoomLevel, 12);
     EXPECT_EQ(s.lowDensityPointsGroupMaxCount, 10);
     EXPECT_EQ(s.mediumDensityPointsGroupMaxCount, 100);
@@ -116,8 +116,8 @@ TEST_F(RenderSettingsTest, CopiesShareImagesAndMovesLeaveDefaults)
 
     MarkerCollectionRenderSettings moved(std::move(copy));
     EXPECT_EQ(moved.image->GetUid(), 1);
-    for (const Image* left : {&copy.image, &copy.lowDensityPointsGroupImage, &copy.mediumDensityPointsGroupImage,
-                              &copy.highDensityPointsGroupImage, &copy.auxiliaryImage1, &copy.auxiliaryImage2})
+    for (const Image* left : {&copy.image, &copy.lowDensityPointsGroupIcon, &copy.mediumDensityPointsGroupIcon,
+                              &copy.highDensityPointsGroupIcon, &copy.auxiliaryImage1, &copy.auxiliaryImage2})
         EXPECT_TRUE(left->isDefault());
 }
 

@@ -4,10 +4,18 @@
 // the value decoders need is declared here; the collection's other operations join with the
 // markers and marker collections, in their slot order.
 #include <API/ApiObject.h>
+#include <API/List.h>
 
 namespace qor {
 
 class IString;
+
+// The kind of marker a collection holds.
+enum EMarkerType : int {
+    MT_Point = 0,
+    MT_Polyline = 1,
+    MT_Polygon = 2,
+};
 
 class IMarkerCollection : public ICopyable {
 public:

@@ -36,7 +36,8 @@ struct MarkerRenderSettings {
     double polylineOuterSizeMM = 0.0;
     double labelTextHeightMM = 2147483647.0;
     double imageSize = -1.0;
-    int labelingMode = LM_Group | LM_GroupCenter | LM_FitImage;
+    // A single marker shows no label unless asked.
+    int labelingMode = LM_None;
 };
 
 // The single marker's ten fields come first, in their own order.
@@ -45,23 +46,24 @@ struct MarkerCollectionRenderSettings : public MarkerRenderSettings {
     using TMarkerRenderSettingsFunction = std::function<const MarkerRenderSettings*(const ApiRef<Marker>&)>;
 
     MarkerCollectionRenderSettings(const Image& image, int pointsGroupingZoomLevel,
-                                   const Image& lowDensityPointsGroupImage, int lowDensityPointsGroupMaxCount,
-                                   const Image& mediumDensityPointsGroupImage, int mediumDensityPointsGroupMaxCount,
-                                   const Image& highDensityPointsGroupImage)
-        : MarkerRenderSettings{image, {}, {}, {}, {}}, pointsGroupingZoomLevel(pointsGroupingZoomLevel),
-          lowDensityPointsGroupImage(lowDensityPointsGroupImage),
+                                   const Image& lowDensityPointsGroupIcon, int lowDensityPointsGroupMaxCount,
+                                   const Image& mediumDensityPointsGroupIcon, int mediumDensityPointsGroupMaxCount,
+                                   const Image& highDensityPointsGroupIcon)
+        : MarkerRenderSettings{image, {}, {}, {}, {}, 1.5, 0.0, 2147483647.0, -1.0, LM_Group | LM_GroupCenter | LM_FitImage},
+          pointsGroupingZoomLevel(pointsGroupingZoomLevel),
+          lowDensityPointsGroupIcon(lowDensityPointsGroupIcon),
           lowDensityPointsGroupMaxCount(lowDensityPointsGroupMaxCount),
-          mediumDensityPointsGroupImage(mediumDensityPointsGroupImage),
+          mediumDensityPointsGroupIcon(mediumDensityPointsGroupIcon),
           mediumDensityPointsGroupMaxCount(mediumDensityPointsGroupMaxCount),
-          highDensityPointsGroupImage(highDensityPointsGroupImage)
+          highDensityPointsGroupIcon(highDensityPointsGroupIcon)
     {
     }
     // The single marker's fields; nothing is grouped below zoom level 2147483647.
     explicit MarkerCollectionRenderSettings(const MarkerRenderSettings& settings)
         : MarkerRenderSettings(settings), pointsGroupingZoomLevel(kNoImageId),
-          lowDensityPointsGroupImage(kNoImageId), lowDensityPointsGroupMaxCount(50),
-          mediumDensityPointsGroupImage(kNoImageId), mediumDensityPointsGroupMaxCount(300),
-          highDensityPointsGroupImage(kNoImageId)
+          lowDensityPointsGroupIcon(kNoImageId), lowDensityPointsGroupMaxCount(50),
+          mediumDensityPointsGroupIcon(kNoImageId), mediumDensityPointsGroupMaxCount(300),
+          highDensityPointsGroupIcon(kNoImageId)
     {
     }
     // Field by field; a moved-from value keeps default images.
@@ -71,11 +73,11 @@ struct MarkerCollectionRenderSettings : public MarkerRenderSettings {
     MarkerCollectionRenderSettings& operator=(MarkerCollectionRenderSettings&&) = default;
 
     int pointsGroupingZoomLevel;
-    Image lowDensityPointsGroupImage;
+    Image lowDensityPointsGroupIcon;
     int lowDensityPointsGroupMaxCount;
-    Image mediumDensityPointsGroupImage;
+    Image mediumDensityPointsGroupIcon;
     int mediumDensityPointsGroupMaxCount;
-    Image highDensityPointsGroupImage;
+    Image highDensityPointsGroupIcon;
     Rgba labelGroupTextColor;
     double labelGroupTextHeightMM = 2147483647.0;
     TLabelTextFunction labelTextFunction;

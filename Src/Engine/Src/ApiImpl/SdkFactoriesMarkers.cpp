@@ -1,15 +1,18 @@
-// The SDK's factories of markers and paths. Markers and plain paths are not built yet (null and
-// -45); a path from a track file image goes to the track importer, which reports to the listener
-// when there is one.
+// The SDK's factories of markers and paths. Markers and their lists are made here; plain paths,
+// matches and collections are not built yet (null and -45); a path from a track file image goes to
+// the track importer, which reports to the listener when there is one.
 #include "SdkFactories.h"
 
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
 
+using sdk_factories::Made;
 using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IPath*& out) { return Nothing(out); }
@@ -28,8 +31,11 @@ int CSdk::Produce(qor::IPath*& out, const qor::IDataBuffer& data, int format,
 }
 
 int CSdk::Produce(qor::IList<qor::PathMatch>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IMarker*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::IMarker>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IMarker*& out) { return Made(out, CMarker::Produce()); }
+int CSdk::Produce(qor::IList<qor::IMarker>*& out)
+{
+    return Made(out, new CObjListImpl<qor::IMarker, CMarker, qor::Marker>());
+}
 int CSdk::Produce(qor::IMarkerMatch*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IList<qor::IMarkerMatch>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IMarkerCollection*& out, int, const qor::IString*) { return Nothing(out); }

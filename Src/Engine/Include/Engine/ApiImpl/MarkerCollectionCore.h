@@ -1,23 +1,148 @@
 #pragma once
-// Stand-in for the shared core of a marker collection until the markers and marker collections
-// land here: its marker kind and its name. The core's markers, view states and tiled providers come
-// with its owner, who replaces this file's body.
+// The shared heart of one marker collection: its markers in order, the state of each map view
+// that shows it, the settings given to single markers, and the three tiled providers through
+// which it reaches the map. Made only inside a pz::shared_ptr (Create), so that markers and
+// providers can hold it weakly.
+//
+// Locking: edits run on the API thread, while tile loads and label calls read the markers, the
+// view states and the settings on worker threads. Every change takes the write hold (the markers'
+// edits take it on each collection that holds them); tile building and the label text take a read
+// hold. Writers go first, so a steady flow of tile loads never starves the API thread.
+#include <API/MarkerCollection.h>
+#include <API/MarkerCollectionRenderSettings.h>
+#include <Engine/ApiImpl/MapViewState.h>
+#include <Engine/ApiImpl/MarkerImpl.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_map.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ReadWriteSync.h>
+#include <Platform/Threads/ThreadSync.h>
+
+#include <cstdint>
 
 namespace qorImpl {
 
+class CMapView;
+class CDataProvider_Points;
+class CDataProvider_Polylines;
+class CDataProvider_Polygons;
+
 class CMarkerCollectionCore {
 public:
-    virtual ~CMarkerCollectionCore() = default;
-    // 0 points, 1 polylines, 2 polygons.
-    int GetType() const { return m_Type; }
-    void SetType(int type) { m_Type = type; }
-    const pz::StringW& GetName() const { return m_Name; }
-    void SetName(const pz::StringW& name) { m_Name = name; }
+    struct TMarkerSettingsEntry {
+        int64_t id;
+        qor::MarkerRenderSettings settings;
+    };
+
+    // A read hold for tile building and other readers off the API thread. A thread that already
+    // holds the core (a label asked for inside a tile build) takes no second hold, which a waiting
+    // writer would otherwise block.
+    class TReadHold {
+    public:
+        explicit TReadHold(const CMarkerCollectionCore& core);
+        ~TReadHold();
+        TReadHold(const TReadHold&) = delete;
+        TReadHold& operator=(const TReadHold&) = delete;
+
+    private:
+        const CMarkerCollectionCore& m_core;
+        bool m_taken;
+    };
+    // The write hold every change takes.
+    class TWriteHold {
+    public:
+        explicit TWriteHold(const CMarkerCollectionCore& core) : m_lock(core.m_lock) { m_lock.LockForWrite(); }
+        ~TWriteHold() { m_lock.Unlock(); }
+        TWriteHold(const TWriteHold&) = delete;
+        TWriteHold& operator=(const TWriteHold&) = delete;
+
+    private:
+        pz::ReadWriteSync& m_lock;
+    };
+
+    // The write hold of a change that spans several cores (a marker's edit), taken on each in
+    // one order so that two such changes never wait on each other crosswise.
+    void LockForWrite() const { m_lock.LockForWrite(); }
+    void UnlockWrite() const { m_lock.Unlock(); }
+
+    // Empty when no core can be made.
+    static pz::shared_ptr<CMarkerCollectionCore> Create(qor::EMarkerType type = qor::MT_Point);
+
+    explicit CMarkerCollectionCore(qor::EMarkerType type = qor::MT_Point) : m_markerType(type) {}
+    virtual ~CMarkerCollectionCore();
+    CMarkerCollectionCore(const CMarkerCollectionCore&) = delete;
+    CMarkerCollectionCore& operator=(const CMarkerCollectionCore&) = delete;
+
+    // 0 points, 1 polylines, 2 polygons; replaced only when a collection is read from a file.
+    int GetType() const { return m_markerType; }
+    void SetType(int type);
+    const pz::StringW& GetName() const { return m_name; }
+    void SetName(const pz::StringW& name);
+
+    // The settings stored for the marker's id, the newest of a repeated id; null when none.
+    const qor::MarkerRenderSettings* GetSettings(const qor::ApiRef<qor::Marker>& marker) const;
+    // Stores settings for a marker id ahead of any older entry of that id.
+    void AddMarkerSettings(int64_t id, const qor::MarkerRenderSettings& settings);
+
+    // The view's state (null view: the SDK's current map view), or null.
+    const TMapViewState* GetCurrentState(const CMapView* view) const;
+    // Adds or replaces the view's state.
+    void SetViewState(const CMapView* view, const TMapViewState& state);
+    // Forgets the view's state and empties the cache.
+    void RemoveViewState(const CMapView* view);
+    // True when some state, in key order, asks for the group configuration while its grouping
+    // level (signed) reaches the current map view's zoom level.
+    bool IsBuildGroupingConfigEnabled() const;
+
+    // The label of a point standing for count markers, in text; false for no text. The caller
+    // keeps its own copy, so labels on several threads never share a buffer.
+    bool GetPointText(unsigned count, const CMarker* marker, pz::StringW& text) const;
+
+    // Tells the providers which tiles the marker at index touches; part -1: every part.
+    void RefreshMarker(unsigned index, int part);
+    // Appends a copy of the handle (sharing its core) and lists the collection in the marker.
+    // False without a core or memory.
+    bool AddMarker(const CMarker& marker);
+    // Removes the marker at index, refreshing its tiles first; false for an index out of range.
+    bool DeleteMarker(unsigned index);
+    // Every marker forgets the collection, the list empties and every provider drops its tiles.
+    void DeleteAllMarkers();
+    unsigned GetMarkerCount() const { return static_cast<unsigned>(m_markers.size()); }
+    // Null for an index out of range.
+    const CMarker* GetMarker(unsigned index) const;
+    // How many entries of the list share core, the one at exceptIndex not counted.
+    unsigned CountCopies(const CMarkerCore* core, unsigned exceptIndex) const;
+
+    // The providers; empty until the collection is first shown.
+    void SetProviders(pz::shared_ptr<CDataProvider_Points> points, pz::shared_ptr<CDataProvider_Polylines> polylines,
+                      pz::shared_ptr<CDataProvider_Polygons> polygons);
+    const pz::shared_ptr<CDataProvider_Points>& GetPointsProvider() const { return m_points; }
+    const pz::shared_ptr<CDataProvider_Polylines>& GetPolylinesProvider() const { return m_polylines; }
+    const pz::shared_ptr<CDataProvider_Polygons>& GetPolygonsProvider() const { return m_polygons; }
+
+    // The refresh of an envelope on the provider of kind k (0 points, 1 polylines, 2 polygons),
+    // when it exists.
+    void RefreshKind(int kind, const pz::Envelope<int>& envelope) const;
+
+    pz::weak_ptr<CMarkerCollectionCore> GetSelf() const { return m_self; }
 
 private:
-    int m_Type = 0;
-    pz::StringW m_Name;
+    pz::weak_ptr<CMarkerCollectionCore> m_self;
+    pz::deque<CMarker> m_markers;
+    pz::map<const CMapView*, TMapViewState> m_viewStates;
+    // The one-entry cache of GetCurrentState, written by readers too: guarded on its own.
+    mutable pz::ThreadSync m_cacheSync;
+    mutable const CMapView* m_cachedView = nullptr;
+    mutable const TMapViewState* m_cachedState = nullptr;
+    int m_markerType;
+    pz::StringW m_name;
+    pz::shared_ptr<CDataProvider_Points> m_points;
+    pz::shared_ptr<CDataProvider_Polylines> m_polylines;
+    pz::shared_ptr<CDataProvider_Polygons> m_polygons;
+    pz::deque<TMarkerSettingsEntry> m_markerSettings;
+    mutable pz::ReadWriteSync m_lock;
 };
 
 } // namespace qorImpl
