@@ -204,7 +204,8 @@ TEST_F(TurnArrowElementTest, ACopyOwnsItsPointsAndOutline)
 // ---- Heads ----
 
 // Worked by hand: B = E + d scaled to 32 wi, axis a = d scaled to 45.12 w, wings of
-// 180.48 wi (less 64 (outer - inner) inside) back at 45 degrees from the tip, 64 w thick.
+// 180.48 wi (less 64 (outer - inner) inside, never below 0) back at 45 degrees from the tip,
+// 64 w thick.
 TEST_F(TurnArrowElementTest, HeadsMatchHandComputedPoints)
 {
     struct Case {
@@ -238,6 +239,11 @@ TEST_F(TurnArrowElementTest, HeadsMatchHandComputedPoints)
         {"trail point on P", 1.0f, {0, 0}, {1000, 0}, {0, 0}, 1, 1,
          {{{949, 128}, {904, 83}, {1077, 0}, {987, 0}, {949, -128}, {904, -83}}},
          {{{949, 128}, {904, 83}, {1077, 0}, {987, 0}, {949, -128}, {904, -83}}}},
+        // An outline more than 2.82 times the fill wider than the fill: the inner wings shrink to
+        // their thickness at the tip instead of turning ahead of it.
+        {"outline far wider than the fill", 1.0f, {0, 0}, {1000, 0}, none, 1, 5,
+         {{{1077, 0}, {1032, -45}, {1077, 0}, {987, 0}, {1077, 0}, {1032, 45}}},
+         {{{1130, 128}, {904, -98}, {1258, 0}, {806, 0}, {1130, -128}, {904, 98}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,6 +506,27 @@ TEST_F(TurnArrowDrawingTest, NothingIsDrawnForFewerThanTwoPoints)
     e.DrawLineStripMarginPoints(&m_recorder, m_tile, 2, true, false, true);
     EXPECT_TRUE(m_recorder.strips.empty());
     EXPECT_TRUE(e.GetPolygon().empty());
+
+    // Emptied after its heads were computed, by Destroy or a failed Create, an element draws
+    // neither shaft nor the heads it had.
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "Destroy" : "failed Create");
+        CTurnArrowElement d = Make(1, 2);
+        d.ComputeArrowPoints(true);
+        d.ComputeArrowPoints(false);
+        if (destroy) {
+            d.Destroy();
+        } else {
+            pz::vector<V> two = Points({{kNo, kNo}, {kNo, kNo}});
+            qortest::ScopedCaptureLog log;
+            ASSERT_FALSE(d.Create(two));
+        }
+        d.ComputeArrowPoints(true);
+        d.ComputeArrowPoints(false);
+        m_recorder.strips.clear();
+        d.Render(&m_recorder, nullptr, m_tile);
+        EXPECT_TRUE(m_recorder.strips.empty());
+    }
 }
 
 } // namespace TurnArrowElement_test

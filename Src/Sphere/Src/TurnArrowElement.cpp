@@ -199,16 +199,21 @@ void CTurnArrowElement::ComputeArrowPoints(bool outer)
     float L = 4.0f * unit * wi * 1.41f;
     if (!outer)
         L -= 2.0f * unit * (float(m_outerWidth) - wi);
+    // An outline more than 2.82 times the fill wider than the fill would give the inner wings a
+    // negative length, turning them ahead of the tip: they shrink to nothing instead.
+    if (L < 0.0f)
+        L = 0.0f;
     const float t = 2.0f * unit * w;
 
-    const TLocal left = Scaled({-a.y - a.x, a.x - a.y}, double(L));   // toward B + rot(a)
-    const TLocal right = Scaled({a.y - a.x, -a.x - a.y}, double(L));  // toward B - rot(a)
-    head[0] = Moved(tip, left, k);
-    head[1] = Moved(head[0], Scaled(Left(left), double(t)), k);
+    // The wing directions, so that a wing of no length keeps its thickness.
+    const TLocal leftWing = {-a.y - a.x, a.x - a.y};  // toward B + rot(a)
+    const TLocal rightWing = {a.y - a.x, -a.x - a.y}; // toward B - rot(a)
+    head[0] = Moved(tip, Scaled(leftWing, double(L)), k);
+    head[1] = Moved(head[0], Scaled(Left(leftWing), double(t)), k);
     head[2] = tip;
     head[3] = notch;
-    head[4] = Moved(tip, right, k);
-    head[5] = Moved(head[4], Scaled(Right(right), double(t)), k);
+    head[4] = Moved(tip, Scaled(rightWing, double(L)), k);
+    head[5] = Moved(head[4], Scaled(Right(rightWing), double(t)), k);
 }
 
 void CTurnArrowElement::Render(renderer::IRenderer* renderer, CSphereDataCameraSpecific* view,
@@ -222,8 +227,9 @@ void CTurnArrowElement::Render(renderer::IRenderer* renderer, CSphereDataCameraS
     if (m_texture)
         m_texture->GetArrowTextureCoordinates(arrowTex);
     const auto drawHead = [&](const pz::Vec2<int>* head) {
-        // A collapsed head (no axis) draws nothing.
-        if (head[2] == head[3])
+        // A collapsed head (no axis) draws nothing, nor, without two points, the head computed
+        // before the element was emptied.
+        if (m_count < 2 || head[2] == head[3])
             return;
         pz::Vec2<float> points[kHeadPoints];
         TransformRelativeToTile(head, points, kHeadPoints, tileEnvelope);
@@ -287,11 +293,20 @@ void CTurnArrowElement::DrawMarginPointsPolygon(renderer::IRenderer* renderer, p
 {
     if (!renderer)
         return;
+    // The caller's texture flags, read before the strip's own: the renderer holds 16 and 32 as
+    // two colour modes, so setting 32 clears 16, and read afterwards a textured caller's 16
+    // would be lost. Given back together, as the caller set them; with neither, 32 stays.
+    const int callerModes = (renderer->IsFlagSet(kFlagTextured) ? kFlagTextured : 0) |
+                            (renderer->IsFlagSet(kFlagTextureAlpha) ? kFlagTextureAlpha : 0);
+    const auto restore = [&] {
+        if (callerModes)
+            renderer->SetFlag(callerModes);
+    };
     renderer->SetFlag(kFlagTextureAlpha);
-    if (count < 3 || size_t(count) > kMaxStripPoints || !points)
+    if (count < 3 || size_t(count) > kMaxStripPoints || !points) {
+        restore();
         return;
-    const bool textured = renderer->IsFlagSet(kFlagTextured);
-    const bool textureAlpha = renderer->IsFlagSet(kFlagTextureAlpha);
+    }
     if (!texCoords)
         renderer->ResetFlag(kFlagTextured);
     static_assert(sizeof(pz::Vec2<float>) == 2 * sizeof(float), "a point is two packed floats");
@@ -300,10 +315,7 @@ void CTurnArrowElement::DrawMarginPointsPolygon(renderer::IRenderer* renderer, p
     strip.positions = reinterpret_cast<const float*>(points);
     strip.texCoords = reinterpret_cast<const float*>(texCoords);
     renderer->DrawTriangleStrip(strip);
-    if (textured)
-        renderer->SetFlag(kFlagTextured);
-    if (textureAlpha)
-        renderer->SetFlag(kFlagTextureAlpha);
+    restore();
 }
 
 void CTurnArrowElement::TransformRelativeToTile(const pz::Vec2<int>* in, pz::Vec2<float>* out, int count,

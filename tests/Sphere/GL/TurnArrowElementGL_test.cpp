@@ -147,5 +147,42 @@ TEST_F(TurnArrowElementGL, StraightLeftAndUTurnArrowsMatchCairoFillingTheirPolyg
     }
 }
 
+// The real renderer holds flags 16 and 32 as two colour modes that exclude each other: a strip
+// drawn in texture-alpha mode must hand a textured caller its own mode back, drawn or not.
+TEST_F(TurnArrowElementGL, AStripGivesTheCallerItsTextureModeBack)
+{
+    struct Case {
+        const char* name;
+        int before;
+        int count;
+        bool textured, textureAlpha; // afterwards
+    };
+    const Case cases[] = {
+        {"textured, drawn", R::EFlg_Textured, 4, true, false},
+        {"textured, too few points", R::EFlg_Textured, 2, true, false},
+        {"texture alpha, drawn", R::EFlg_TextureAlpha, 4, false, true},
+        {"neither: the strip's mode stays", 0, 4, false, true},
+    };
+    pz::Vec2<float> points[4] = {{10, 10}, {10, 50}, {50, 10}, {50, 50}};
+    const pz::Vec2<float> tex[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    CTurnArrowElement e = Arrow({{30, 20}, {30, 120}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer().ResetFlag(R::EFlg_Textured | R::EFlg_TextureAlpha);
+        if (c.before)
+            Renderer().SetFlag(c.before);
+        e.DrawMarginPointsPolygon(&Renderer(), points, c.count, tex);
+        EXPECT_EQ(Renderer().IsFlagSet(R::EFlg_Textured), c.textured);
+        EXPECT_EQ(Renderer().IsFlagSet(R::EFlg_TextureAlpha), c.textureAlpha);
+    }
+    // A whole arrow drawn into a textured tile leaves it textured.
+    Renderer().ResetFlag(R::EFlg_Textured | R::EFlg_TextureAlpha);
+    Renderer().SetFlag(R::EFlg_Textured);
+    e.ComputeArrowPoints(true);
+    e.ComputeArrowPoints(false);
+    e.Render(&Renderer(), nullptr, pz::Envelope<int>(0, 0, kSide * kUnits, kSide * kUnits, false));
+    EXPECT_TRUE(Renderer().IsFlagSet(R::EFlg_Textured));
+}
+
 } // namespace TurnArrowElementGL_test
 } // namespace

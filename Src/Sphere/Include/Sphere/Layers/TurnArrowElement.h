@@ -50,7 +50,8 @@ public:
     void Destroy();
 
     // The head at the arrow's end for the outline width (true) or the fill width (false). An
-    // element of one point, or a head of width 0, has no direction: its head stays as it was.
+    // element of one point, or a head of width 0, has no direction: its head collapses onto the
+    // last point and is not drawn. Inner wings never grow ahead of the tip.
     void ComputeArrowPoints(bool outer);
     // Draws the outline shaft and head, then the fill ones, relative to the tile's left and top;
     // keeps the outline shaft's margin points (engine coordinates, strip order).
@@ -59,7 +60,8 @@ public:
     // is kept, the margin points are appended to the kept outline.
     void DrawLineStripMarginPoints(renderer::IRenderer* renderer, pz::Envelope<int> tileEnvelope, float width,
                                    bool outline, bool variant, bool keep);
-    // One triangle strip of 3 to 65535 points; flags 16 and 32 are as before afterwards.
+    // One triangle strip of 3 to 65535 points, drawn with flag 32. The caller's flags 16 and 32
+    // are given back afterwards; where it had neither, 32 stays set.
     void DrawMarginPointsPolygon(renderer::IRenderer* renderer, pz::Vec2<float>* points, int count,
                                  const pz::Vec2<float>* texCoords);
     // out[i] = in[i] minus the envelope's (left, top).
