@@ -298,10 +298,7 @@ void CTurnArrowElement::DrawMarginPointsPolygon(renderer::IRenderer* renderer, p
     // would be lost. Given back together, as the caller set them; with neither, 32 stays.
     const int callerModes = (renderer->IsFlagSet(kFlagTextured) ? kFlagTextured : 0) |
                             (renderer->IsFlagSet(kFlagTextureAlpha) ? kFlagTextureAlpha : 0);
-    const auto restore = [&] {
-        if (callerModes)
-            renderer->SetFlag(callerModes);
-    };
+    const auto restore = [&] { renderer->SetFlag(callerModes ? callerModes : kFlagTextureAlpha); };
     renderer->SetFlag(kFlagTextureAlpha);
     if (count < 3 || size_t(count) > kMaxStripPoints || !points) {
         restore();

@@ -155,13 +155,16 @@ TEST_F(TurnArrowElementGL, AStripGivesTheCallerItsTextureModeBack)
         const char* name;
         int before;
         int count;
+        bool withTex;
         bool textured, textureAlpha; // afterwards
     };
     const Case cases[] = {
-        {"textured, drawn", R::EFlg_Textured, 4, true, false},
-        {"textured, too few points", R::EFlg_Textured, 2, true, false},
-        {"texture alpha, drawn", R::EFlg_TextureAlpha, 4, false, true},
-        {"neither: the strip's mode stays", 0, 4, false, true},
+        {"textured, drawn", R::EFlg_Textured, 4, true, true, false},
+        {"textured, too few points", R::EFlg_Textured, 2, true, true, false},
+        {"textured, drawn untextured", R::EFlg_Textured, 4, false, true, false},
+        {"texture alpha, drawn", R::EFlg_TextureAlpha, 4, true, false, true},
+        {"neither: the strip's mode stays", 0, 4, true, false, true},
+        {"neither, drawn untextured: the strip's mode stays", 0, 4, false, false, true},
     };
     pz::Vec2<float> points[4] = {{10, 10}, {10, 50}, {50, 10}, {50, 50}};
     const pz::Vec2<float> tex[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
@@ -171,7 +174,7 @@ TEST_F(TurnArrowElementGL, AStripGivesTheCallerItsTextureModeBack)
         Renderer().ResetFlag(R::EFlg_Textured | R::EFlg_TextureAlpha);
         if (c.before)
             Renderer().SetFlag(c.before);
-        e.DrawMarginPointsPolygon(&Renderer(), points, c.count, tex);
+        e.DrawMarginPointsPolygon(&Renderer(), points, c.count, c.withTex ? tex : nullptr);
         EXPECT_EQ(Renderer().IsFlagSet(R::EFlg_Textured), c.textured);
         EXPECT_EQ(Renderer().IsFlagSet(R::EFlg_TextureAlpha), c.textureAlpha);
     }
