@@ -168,12 +168,13 @@ TEST_F(MainControllerTest, InitWithCallbacksIsRefusedOnceAScreenExists)
 
     // A second initialisation would drop the scene manager, and with it its hold on scene 1.
     ASSERT_EQ(m_pController->CreateScene(false).second, 1);
+    const long holders = m_pController->GetScenes().begin()->second.use_count();
     dp::CDataProviderController* providers = dp::CDataProviderController::GetInstance();
     EXPECT_EQ(m_pController->Init(MainController::TCallbacks(), nullptr), 0);
     EXPECT_EQ(m_pController->Init(three, nullptr), 0);
     EXPECT_EQ(m_pController->Init(all, nullptr), 0) << "no screen yet: the description is read";
     EXPECT_EQ(m_pController->GetScenes().size(), 1u);
-    EXPECT_EQ(m_pController->DeleteScene(1), -2) << "the manager still holds its scene";
+    EXPECT_EQ(m_pController->GetScenes().begin()->second.use_count(), holders) << "the manager still holds its scene";
     EXPECT_EQ(dp::CDataProviderController::GetInstance(), providers);
     EXPECT_EQ(m_pController->GetObjectFactory().size(), 4u);
     ASSERT_EQ(m_pController->CreateScreen(100, 100, 96, 1.0f, nullptr, nullptr).second, 1);
@@ -372,16 +373,27 @@ TEST_F(MainControllerTest, SceneIdsAndTheSceneWithoutAGlobe)
     EXPECT_EQ(m_pController->GetScene(9).second, -1);
 }
 
-// The scene manager keeps its own reference to every scene it made, so a deletion by id of such
-// a scene is refused as long as the manager lives.
-TEST_F(MainControllerTest, DeleteSceneOfTheManagersSceneIsRefused)
+// The scene manager's own reference to a scene it made does not keep the scene from a deletion
+// (else every deleted scene would stay for the controller's life); any other holder does.
+TEST_F(MainControllerTest, DeleteSceneLetsTheManagersReferenceGo)
 {
     ASSERT_EQ(m_pController->CreateScene(false).second, 1);
-    EXPECT_EQ(m_pController->DeleteScene(1), -2);
-    EXPECT_EQ(m_pController->GetScene(1).second, 0);
+    pz::weak_ptr<CSceneNew> first = m_pController->GetScenes().begin()->second;
+    EXPECT_EQ(m_pController->DeleteScene(1), 0);
+    EXPECT_EQ(m_pController->GetScene(1).second, -1);
+    EXPECT_TRUE(first.expired()) << "the manager let go of the deleted scene";
+
+    ASSERT_EQ(m_pController->CreateScene(false).second, 1);
     pz::shared_ptr<IScene> handle = m_pController->GetScene(1).first;
+    EXPECT_EQ(m_pController->DeleteScene(1), -2) << "a holder besides the registry and the manager";
+    EXPECT_EQ(m_pController->GetScene(1).second, 0);
+    pz::shared_ptr<IScene> second = handle;
     EXPECT_EQ(m_pController->DeleteScene(handle), -2);
     EXPECT_TRUE(handle);
+    second.reset();
+    EXPECT_EQ(m_pController->DeleteScene(handle), 0);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(m_pController->GetScene(1).second, -1);
     EXPECT_EQ(m_pController->DeleteScene(7), -1);
     pz::shared_ptr<IScene> stranger = pz::make_shared<CSceneNew>(1L);
     EXPECT_EQ(m_pController->DeleteScene(stranger), -1);

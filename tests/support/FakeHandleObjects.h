@@ -13,6 +13,8 @@
 #include <API/TrafficEvent.h>
 #include <Icon/IconImpl.h>
 
+#include <support/EmptyScene.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,7 +54,7 @@ struct SceneScript {
     qor::IMapSceneObject* defaultTracker = nullptr;
 };
 
-class FakeScene : public qor::IScene, public LiveCount<FakeScene> {
+class FakeScene : public EmptyScene, public LiveCount<FakeScene> {
 public:
     explicit FakeScene(SceneScript* script) : m_pScript(script) {}
     std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>* data,

@@ -192,7 +192,10 @@ public:
         std::vector<float> points;
     };
     std::vector<Lines> lines;
+    // Vertex and index counts of each packed polygon drawn as lines.
+    std::vector<std::pair<int, int>> packedCounts;
     renderer::TColor colour;
+    float penWidth = 0;
 
     // The entries of log that begin with prefix.
     std::vector<std::string> Of(const std::string& prefix) const
@@ -354,6 +357,27 @@ public:
     using FakeRenderer::DrawLineStrip;
     using FakeRenderer::DrawLines;
     void DrawLines(const TPolygonUnpacked& p) override { KeepLines(false, p); }
+    // Float positions only; the segments as their end points (x, y, 0) in index order, and the
+    // polygon's counts beside them.
+    void DrawLines(const renderer::IPackedPolygon& p) override
+    {
+        packedCounts.push_back({int(p.vertexCount), int(p.indexCount)});
+        const uint32 position = p.GetPositionAttribute();
+        std::vector<float> points;
+        if ((position >> 8 & 0xFFu) == renderer::ESto_Float && p.vertices != nullptr) {
+            const uint8_t* bytes = static_cast<const uint8_t*>(p.vertices);
+            const int count = p.indices ? int(p.indexCount) : int(p.vertexCount);
+            for (int i = 0; i < count; ++i) {
+                float xy[2] = {0, 0};
+                const int v = p.indices ? int(p.indices[i]) : i;
+                std::memcpy(xy, bytes + size_t(v) * p.GetVertexSize() + (position >> 24), (position & 0xFFu) >= 2 ? 8 : 4);
+                points.insert(points.end(), {xy[0], xy[1], 0.f});
+            }
+        }
+        lines.push_back({false, colour.value, points});
+    }
+    void SetPenWidth(float w) override { penWidth = w; }
+    float GetPenWidth() const override { return penWidth; }
     void DrawLineStrip(const TPolygonUnpacked& p) override { KeepLines(true, p); }
     void Draw(const TMeshDesc& mesh) override
     {

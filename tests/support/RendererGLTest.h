@@ -50,6 +50,22 @@ protected:
         m_renderer->SetClearColor(renderer::TColor(0, 0, 0, 255));
         m_renderer->ClearBuffers();
     }
+    // A texture's pixels through a framebuffer of its own, row 0 first as uploaded; the default
+    // framebuffer is active again afterwards.
+    RgbaImage ReadTexture(uint32 id, int width, int height)
+    {
+        renderer::IRenderer::TFramebufferParam param;
+        param.colorTexture = id;
+        const uint32 framebuffer = m_renderer->CreateFramebuffer(param);
+        EXPECT_NE(framebuffer, 0xFFFFFFFFu);
+        m_renderer->SetActiveFramebuffer(framebuffer);
+        RgbaImage image(width, height);
+        EXPECT_TRUE(m_renderer->ReadPixels(pz::Envelope<int32>(0, 0, width, height, false),
+                                           renderer::IRenderer::EClr_RGBA32_8_8_8_8, image.px.data()));
+        m_renderer->SetDefaultFramebuffer();
+        m_renderer->DeleteFramebuffer(framebuffer);
+        return image;
+    }
     // The framebuffer once the pending draws are flushed.
     RgbaImage Read()
     {

@@ -50,6 +50,12 @@ public:
             *v = pz::StringW(value);
         return *this;
     }
+    // The given container as the child under id (a container decoded from a written style).
+    StyleNode& Adopt(long id, const pz::shared_ptr<IStyleContainer>& child)
+    {
+        *EntryOf(m_children, id) = child;
+        return *this;
+    }
     // The child under id, made when missing.
     StyleNode& Child(long id)
     {

@@ -9,3 +9,20 @@ pz::shared_ptr<CSceneNew> CSceneManager::CreateScene(int id)
         m_vScenes.push_back(scene);
     return scene;
 }
+
+bool CSceneManager::Holds(const CSceneNew* scene) const
+{
+    for (const pz::shared_ptr<CSceneNew>& held : m_vScenes)
+        if (scene && held.get() == scene)
+            return true;
+    return false;
+}
+
+void CSceneManager::Forget(const CSceneNew* scene)
+{
+    for (auto it = m_vScenes.begin(); it != m_vScenes.end(); ++it)
+        if (scene && it->get() == scene) {
+            m_vScenes.erase(it);
+            return;
+        }
+}

@@ -274,6 +274,8 @@ const char* ReadIndices(const tinygltf::Model& model, const tinygltf::Primitive&
 
 GLTFMeshFile::GLTFMeshFile(const pz::BinMem& bytes) : MeshPartsFile(bytes) {}
 
+GLTFMeshFile::GLTFMeshFile(pz::BinMem&& bytes) : MeshPartsFile(std::move(bytes)) {}
+
 GLTFMeshFile::~GLTFMeshFile() = default;
 
 bool GLTFMeshFile::LoadFromFile()

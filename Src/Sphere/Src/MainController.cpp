@@ -259,9 +259,40 @@ pz::shared_ptr<IScene> MainController::GetDefScene() const
     return found == m_Scenes.end() ? pz::shared_ptr<IScene>() : pz::shared_ptr<IScene>(found->second);
 }
 
-int MainController::DeleteScene(unsigned int id) { return EraseById(m_Scenes, id); }
+// As EraseById and EraseByHandle, but the scene manager's own reference does not count: it would
+// keep every deleted scene, with its globe and objects, for the controller's whole life. On
+// success the manager lets go of the scene too.
+int MainController::DeleteScene(unsigned int id)
+{
+    auto found = m_Scenes.find(id);
+    if (found == m_Scenes.end())
+        return -1;
+    return EraseScene(found, 1);
+}
 
-int MainController::DeleteScene(pz::shared_ptr<IScene>& scene) { return EraseByHandle(m_Scenes, scene); }
+int MainController::DeleteScene(pz::shared_ptr<IScene>& scene)
+{
+    auto found = FindHolder(m_Scenes, scene);
+    if (found == m_Scenes.end())
+        return -1;
+    // The caller's handle is one of the holders; emptied on success.
+    const int result = EraseScene(found, 2);
+    if (result == 0)
+        scene.reset();
+    return result;
+}
+
+int MainController::EraseScene(TScenes::iterator found, long holders)
+{
+    CSceneNew* const scene = found->second.get();
+    const bool managed = m_SceneManager && m_SceneManager->Holds(scene);
+    if (found->second.use_count() > holders + (managed ? 1 : 0))
+        return -2;
+    if (managed)
+        m_SceneManager->Forget(scene);
+    m_Scenes.erase(found);
+    return 0;
+}
 
 bool MainController::CreateDefaultSphere(unsigned long sceneId)
 {

@@ -134,8 +134,9 @@ void MainController::AttachMeshToSceneObject(pz::shared_ptr<MeshObjectFile> mesh
 template <class MeshFile> void MainController::AttachMeshToSceneObject(pz::BinMem bytes, ISceneNode* object)
 {
     const TDataFormatCrc key = KeyOf(bytes);
-    pz::shared_ptr<MeshObjectFile> mesh =
-        Cached(m_MeshFiles, key, [&] { return pz::shared_ptr<MeshObjectFile>(pz::make_shared<MeshFile>(bytes)); });
+    // The bytes are not needed past the key: a new mesh file takes them over.
+    pz::shared_ptr<MeshObjectFile> mesh = Cached(
+        m_MeshFiles, key, [&] { return pz::shared_ptr<MeshObjectFile>(pz::make_shared<MeshFile>(std::move(bytes))); });
     AttachMeshToSceneObject(mesh, object, key);
 }
 

@@ -61,6 +61,11 @@ MeshObjectFile::MeshObjectFile(const pz::BinMem& bytes)
 {
 }
 
+MeshObjectFile::MeshObjectFile(pz::BinMem&& bytes)
+    : m_minVertex(DBL_MAX, DBL_MAX, DBL_MAX), m_maxVertex(-DBL_MAX, -DBL_MAX, -DBL_MAX), m_fileData(std::move(bytes))
+{
+}
+
 MeshObjectFile::~MeshObjectFile() = default;
 
 const char16_t* MeshObjectFile::GetFilePath() const { return m_filePath.GetString(); }

@@ -60,6 +60,8 @@ bool FillShape(const tinyobj::attrib_t& attrib, const tinyobj::shape_t& shape, M
 
 ObjMeshFile::ObjMeshFile(const pz::BinMem& bytes) : MeshPartsFile(bytes) {}
 
+ObjMeshFile::ObjMeshFile(pz::BinMem&& bytes) : MeshPartsFile(std::move(bytes)) {}
+
 ObjMeshFile::~ObjMeshFile() = default;
 
 bool ObjMeshFile::LoadFromFile()

@@ -36,19 +36,19 @@ struct Follow {
     Follow()
     {
         record = tracker.StartTrackingCamera(kId);
-        record->trackingActive = true;
-        record->autoZoom = false; // the manual targets
-        record->fixedHeight = false;
-        record->manual[Tracker::eHeading] = kTo[0];
-        record->manual[Tracker::ePitch] = kTo[1];
-        record->manual[Tracker::eDistance] = kTo[2];
+        record->m_trackingActive = true;
+        record->m_autoZoomActive = false; // the manual targets
+        record->m_fixedHeight = false;
+        record->m_manualTarget[Tracker::eHeading] = kTo[0];
+        record->m_manualTarget[Tracker::ePitch] = kTo[1];
+        record->m_manualTarget[Tracker::eDistance] = kTo[2];
         Restart();
     }
     void Restart()
     {
-        record->current[Tracker::eHeading] = kFrom[0];
-        record->current[Tracker::ePitch] = kFrom[1];
-        record->current[Tracker::eDistance] = kFrom[2];
+        record->m_current[Tracker::eHeading] = kFrom[0];
+        record->m_current[Tracker::ePitch] = kFrom[1];
+        record->m_current[Tracker::eDistance] = kFrom[2];
         tracker.StartEasing(kId, kDurationMs, ICamera::TrackingEasingHeading);
         tracker.StartEasing(kId, kDurationMs, ICamera::TrackingEasingPitch);
         tracker.StartEasing(kId, kDurationMs, ICamera::TrackingEasingDistance);
@@ -81,7 +81,7 @@ void FollowPz(benchmark::State& state)
     std::unique_ptr<Follow> f(new Follow());
     for (auto _ : state) {
         f->Step();
-        benchmark::DoNotOptimize(f->record->current[Tracker::eDistance]);
+        benchmark::DoNotOptimize(f->record->m_current[Tracker::eDistance]);
     }
 }
 
@@ -109,7 +109,7 @@ double LargestPitchGap()
     for (int t = 1; t < kDurationMs; ++t) {
         f.Step();
         q.a[1].setCurrentTime(t);
-        largest = std::max(largest, std::fabs(f.record->current[Tracker::ePitch] - q.a[1].currentValue().toDouble()));
+        largest = std::max(largest, std::fabs(f.record->m_current[Tracker::ePitch] - q.a[1].currentValue().toDouble()));
     }
     return largest;
 }

@@ -356,7 +356,9 @@ TEST_F(SceneObjectDataTest, APlainObjectKeepsNoCameraStateAndIsFollowedByNone)
 {
     PlainObject& o = Make();
     qorImpl::CDataBuffer buffer("kept", 4);
-    EXPECT_EQ(-4, o.SaveState(buffer, nullptr));
+    // Saving reads the object only: a const object saves too.
+    const qorImpl::CMapSceneObject& saved = o;
+    EXPECT_EQ(-4, saved.SaveState(buffer, nullptr));
     EXPECT_EQ(4, buffer.GetSize());
     EXPECT_EQ(-4, o.RestoreState(buffer, nullptr));
     EXPECT_EQ(0.0, o.GetTrackingObjectHeading(nullptr));

@@ -4,7 +4,11 @@
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSceneNew.h>
+#include <Sphere/SceneView.h>
+#include <Sphere/ScreenController.h>
 #include <Sphere/IGraphicObject.h>
 #include <Sphere/MainController.h>
 #include <Sphere/MeshObjectFile.h>
@@ -15,6 +19,7 @@
 #include <Platform/Utils/Platform.h>
 
 #include <support/IconDbSamples.h>
+#include <support/EmptyScene.h>
 #include <support/IconDbTest.h>
 #include <support/RecordingSceneObject.h>
 #include <gtest/gtest.h>
@@ -56,7 +61,7 @@ public:
 };
 
 // An API scene of another implementation.
-class ForeignScene : public qor::IScene {
+class ForeignScene : public qortest::EmptyScene {
 public:
     std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>*,
                                                                 std::shared_ptr<qor::sense::IDataSource>) override
@@ -289,6 +294,93 @@ TEST_F(TrackerSetUpTest, WithoutASourceNothingIsListenedToAndTheWeakSourceIsEmpt
     const auto& kept = made.first->GetDataSource();
     EXPECT_FALSE(kept.owner_before(none) || none.owner_before(kept));
     EXPECT_TRUE(Object(125) && Object(124));
+}
+
+// A scene view that looks through a camera of the scene without drawing anything.
+class ShowingView : public SceneView {
+public:
+    explicit ShowingView(pz::shared_ptr<Camera> camera)
+        : SceneView(1, 0, 0, 10, 10, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false)
+    {
+        m_Camera = camera;
+        m_shownView = pz::make_shared<C3DCameraView>(camera);
+    }
+    void Update() override {}
+    void Render() override {}
+    pz::shared_ptr<C3DCameraView> GetCameraView() const override { return m_shownView; }
+    pz::shared_ptr<C3DCameraView> m_shownView;
+};
+
+// A node that covers a flipped rectangle (right and bottom before left and top) in the one view it
+// is asked about.
+class FramedObject : public RecordingObject {
+public:
+    using RecordingObject::RecordingObject;
+    bool GetScreenRect(pz::Envelope<int>& rect, C3DCameraView* view) const override
+    {
+        if (!view || view != s_view)
+            return false;
+        rect.left = 30;
+        rect.top = 40;
+        rect.right = 10;
+        rect.bottom = 90;
+        return true;
+    }
+    static const C3DCameraView* s_view;
+};
+const C3DCameraView* FramedObject::s_view = nullptr;
+
+// A track command goes through the controller's scene, camera and view: with a view of the camera
+// it runs, stores the node's rectangle in that view and answers the node's position and the view's
+// tracking orientation; a camera no view shows gets the zero position and its command back
+// untouched.
+TEST_F(TrackerSetUpTest, TrackCommandsReachTheTrackerThroughTheCamerasView)
+{
+    UseMaker(reinterpret_cast<void*>(&IGraphicObject::createInstance<FramedObject>));
+    const Tracker::TProduced made = Produce(*m_pApiScene, nullptr);
+    ASSERT_EQ(made.second, 0);
+    Tracker& tracker = *made.first;
+    // The recording node cannot stand on a globe, but the tracker keeps the coordinates.
+    tracker.SetCoordinates(qorImpl::CCoordinates(48.1, 11.5, 0.0));
+    ASSERT_TRUE(tracker.HasCoordinates());
+    const pz::shared_ptr<ICamera> camera =
+        m_pScene->CreateCamera(5, pz::Vec3<double>(0, 0, 3), pz::Quat<float>(0, 0, 0, 1), u"c").first;
+    ASSERT_TRUE(camera.get());
+    ASSERT_EQ(m_pController->CreateScreen(1, 100, 80, 96, 1.0f).second, 0);
+    const pz::shared_ptr<ShowingView> view =
+        pz::make_shared<ShowingView>(pz::shared_ptr<Camera>(camera, static_cast<Camera*>(camera.get())));
+    auto& screen = static_cast<ScreenController&>(*m_pController->GetScreen(1).first);
+    pz::shared_ptr<SceneView> inserted(view);
+    ASSERT_EQ(0, screen.InsertSceneView(inserted));
+
+    FramedObject::s_view = view->m_shownView.get();
+    pz::Vec2<double> angles(0, 0), groundHeight(0, 0);
+    double distance = 0;
+    pz::Vec3<int> command(23, 5, 1);
+    const auto answer = tracker.GetTrackMethod()(angles, distance, groundHeight, command, nullptr);
+    FramedObject::s_view = nullptr;
+    EXPECT_EQ(24, command.x);
+    EXPECT_EQ(1, command.z);
+    const pz::Vec4<int>& rect = tracker.GetScreenRect();
+    EXPECT_EQ((std::vector<int>{30, 40, 20, 50}), (std::vector<int>{rect.x, rect.y, rect.z, rect.w}))
+        << "x, y and the absolute width and height";
+    ASSERT_NE(nullptr, tracker.GetRecord(5)) << "the camera's entry is made by its first command";
+    EXPECT_TRUE(tracker.GetRecord(5)->m_trackingActive);
+    const pz::Quat<double> orientation = view->m_shownView->GetTrackingModeOrientation(tracker.GetObject().get());
+    EXPECT_EQ(orientation.w, answer.second.w);
+    EXPECT_EQ(orientation.z, answer.second.z);
+    auto* graphic = dynamic_cast<IGraphicObject*>(tracker.GetObject().get());
+    ASSERT_NE(nullptr, graphic);
+    const pz::Vec3<double> position = graphic->GetPositionOnSphere(view->m_shownView.get());
+    EXPECT_EQ(position.x, answer.first.x);
+    EXPECT_EQ(position.z, answer.first.z);
+
+    command = pz::Vec3<int>(23, 9, 1);
+    const auto none = tracker.TrackMethod(angles, distance, groundHeight, command, nullptr);
+    EXPECT_EQ(pz::Vec3<int>(23, 9, 1), command);
+    EXPECT_EQ(nullptr, tracker.GetRecord(9));
+    EXPECT_EQ(0.0, none.first.x);
+    EXPECT_EQ(1.0, none.second.w);
 }
 
 // The listener holds the tracker weakly: the tracker goes with its last holder, the handle then

@@ -38,7 +38,7 @@ protected:
         m_trackerObject.reset(new Tracker()); // its map needs the platform heap
         m_record = m_trackerObject->StartTrackingCamera(kId);
         ASSERT_NE(nullptr, m_record);
-        m_record->trackingActive = true;
+        m_record->m_trackingActive = true;
     }
     void TearDown() override
     {
@@ -65,20 +65,20 @@ protected:
 TEST_F(PositionTrackerTest, ANewRecordHoldsTheStartingPlacement)
 {
     const Tracker::TRecord& r = *m_record;
-    EXPECT_TRUE(r.autoZoom && r.fixedHeight && !r.autoRotation && !r.autoZoomFixedAngle);
-    EXPECT_EQ(100, r.distanceToTurn);
-    EXPECT_EQ(8000, r.timeToTurn);
-    EXPECT_EQ(110, r.current[Tracker::eDistance]);
-    EXPECT_EQ(56, r.follow[Tracker::ePitch]);
-    EXPECT_EQ(35, r.turn[Tracker::ePitch]);
-    EXPECT_EQ(ICameraView::EasingQuinticOut, r.autoZoomEasing);
+    EXPECT_TRUE(r.m_autoZoomActive && r.m_fixedHeight && !r.m_autoRotationActive && !r.m_autoZoomFixedAngle);
+    EXPECT_EQ(100, r.m_autoZoomDistanceToTurn);
+    EXPECT_EQ(8000, r.m_autoZoomTimeToTurn);
+    EXPECT_EQ(110, r.m_current[Tracker::eDistance]);
+    EXPECT_EQ(56, r.m_followTarget[Tracker::ePitch]);
+    EXPECT_EQ(35, r.m_turnTarget[Tracker::ePitch]);
+    EXPECT_EQ(ICameraView::EasingQuinticOut, r.m_autoZoomEasing);
     EXPECT_EQ(m_record, m_trackerObject->StartTrackingCamera(kId)) << "a camera keeps its record";
 }
 
 TEST_F(PositionTrackerTest, EasingDurationsRunningTestAndFraction)
 {
     EXPECT_TRUE(m_trackerObject->StartEasing(kId, -5, ICamera::TrackingEasingHeading));
-    EXPECT_EQ(1500, m_record->easingDuration[Tracker::eHeading]);
+    EXPECT_EQ(1500, m_record->m_easingDuration[Tracker::eHeading]);
     m_clock->Advance(1499);
     EXPECT_TRUE(Easing(ICamera::TrackingEasingHeading));
     EXPECT_TRUE(Easing(ICamera::TrackingEasingAny));
@@ -96,7 +96,7 @@ TEST_F(PositionTrackerTest, EasingDurationsRunningTestAndFraction)
     m_clock->Advance(500);
     EXPECT_DOUBLE_EQ(EasingFunctions::tweenEasingFunction(0.5, ICameraView::EasingQuinticOut),
                      m_trackerObject->GetCurrentEasedFraction(kId, ICamera::TrackingEasingDistance));
-    m_record->autoZoomEasing = 31; // out of range: linear
+    m_record->m_autoZoomEasing = 31; // out of range: linear
     EXPECT_DOUBLE_EQ(0.5, m_trackerObject->GetCurrentEasedFraction(kId, ICamera::TrackingEasingDistance));
 
     // Unknown ids and types.
@@ -108,9 +108,9 @@ TEST_F(PositionTrackerTest, EasingDurationsRunningTestAndFraction)
 
     for (int t = ICamera::TrackingEasingHeading; t <= ICamera::TrackingEasingHeight; ++t)
         m_trackerObject->StartEasing(kId, 5000, E(t));
-    m_record->fixedHeight = false;
+    m_record->m_fixedHeight = false;
     for (int t = ICamera::TrackingEasingHeading; t <= ICamera::TrackingEasingHeight; ++t)
-        m_record->easingStartTime[t - 2] = CameraUtils::GetTime();
+        m_record->m_easingStartTime[t - 2] = CameraUtils::GetTime();
     EXPECT_TRUE(Easing(ICamera::TrackingEasingAll));
     EXPECT_TRUE(m_trackerObject->StopEasing(kId, ICamera::TrackingEasingAll));
     EXPECT_FALSE(Easing(ICamera::TrackingEasingAny)) << "all five stopped";
@@ -144,14 +144,14 @@ TEST_F(PositionTrackerTest, StartingAnEasingStopsThoseItWouldFight)
          {T::TrackingEasingPitch, T::TrackingEasingDistance, T::TrackingEasingHeight}},
     };
     for (const Case& k : cases) {
-        m_record->fixedHeight = k.fixedHeight;
+        m_record->m_fixedHeight = k.fixedHeight;
         const uint64 now = CameraUtils::GetTime();
         for (int i = 0; i < Tracker::eValueCount; ++i) {
-            m_record->easingStartTime[i] = now;
-            m_record->easingDuration[i] = 5000;
+            m_record->m_easingStartTime[i] = now;
+            m_record->m_easingDuration[i] = 5000;
         }
         if (!k.groundRuns)
-            m_record->easingStartTime[Tracker::eGroundDistance] = 0;
+            m_record->m_easingStartTime[Tracker::eGroundDistance] = 0;
         m_trackerObject->StartEasing(kId, 1000, k.started);
         EXPECT_TRUE(Easing(k.started)) << k.what;
         for (E e : k.stopped)
@@ -213,7 +213,7 @@ TEST_F(PositionTrackerTest, PlacementSettersRefuseOutOfRangeValuesAndWriteTheSet
     for (const Case& k : cases) {
         const Tracker::TRecord before = *m_record;
         EXPECT_EQ(k.result, k.call(*m_trackerObject)) << k.what;
-        EXPECT_EQ(0, std::memcmp(&before.current, &m_record->current, sizeof before.current)) << k.what;
+        EXPECT_EQ(0, std::memcmp(&before.m_current, &m_record->m_current, sizeof before.m_current)) << k.what;
     }
 
     // Each type writes its set.
@@ -222,19 +222,19 @@ TEST_F(PositionTrackerTest, PlacementSettersRefuseOutOfRangeValuesAndWriteTheSet
         std::vector<Tracker::TValues Tracker::TRecord::*> written;
     };
     const std::vector<Set> sets = {
-        {T::eTrackingValueCurrent, {&Tracker::TRecord::current}},
-        {T::eTrackingValueUserAdjusted, {&Tracker::TRecord::current, &Tracker::TRecord::manual}},
-        {T::eTrackingValueManualTarget, {&Tracker::TRecord::manual}},
-        {T::eTrackingValueTurnTarget, {&Tracker::TRecord::turn}},
-        {T::eTrackingValueFollowTarget, {&Tracker::TRecord::follow}},
+        {T::eTrackingValueCurrent, {&Tracker::TRecord::m_current}},
+        {T::eTrackingValueUserAdjusted, {&Tracker::TRecord::m_current, &Tracker::TRecord::m_manualTarget}},
+        {T::eTrackingValueManualTarget, {&Tracker::TRecord::m_manualTarget}},
+        {T::eTrackingValueTurnTarget, {&Tracker::TRecord::m_turnTarget}},
+        {T::eTrackingValueFollowTarget, {&Tracker::TRecord::m_followTarget}},
     };
     for (const Set& k : sets) {
         *m_record = Tracker::TRecord();
-        m_record->trackingActive = true;
+        m_record->m_trackingActive = true;
         EXPECT_TRUE(m_trackerObject->SetTrackingHeadingAngle(kId, 123, k.type));
         int written = 0;
-        for (auto m : {&Tracker::TRecord::current, &Tracker::TRecord::manual, &Tracker::TRecord::turn,
-                       &Tracker::TRecord::follow})
+        for (auto m : {&Tracker::TRecord::m_current, &Tracker::TRecord::m_manualTarget, &Tracker::TRecord::m_turnTarget,
+                       &Tracker::TRecord::m_followTarget})
             written += (m_record->*m)[Tracker::eHeading] == 123 ? 1 : 0;
         EXPECT_EQ(int(k.written.size()), written) << k.type;
         for (auto m : k.written)
@@ -245,36 +245,36 @@ TEST_F(PositionTrackerTest, PlacementSettersRefuseOutOfRangeValuesAndWriteTheSet
 TEST_F(PositionTrackerTest, UserAdjustedHeadingStopsEveryEasingAndAutoZoom)
 {
     for (int t = ICamera::TrackingEasingHeading; t <= ICamera::TrackingEasingHeight; ++t) {
-        m_record->easingStartTime[t - 2] = CameraUtils::GetTime();
-        m_record->easingDuration[t - 2] = 1000;
+        m_record->m_easingStartTime[t - 2] = CameraUtils::GetTime();
+        m_record->m_easingDuration[t - 2] = 1000;
     }
     EXPECT_TRUE(m_trackerObject->SetTrackingHeadingAngle(kId, 40, ICamera::eTrackingValueCurrent));
     EXPECT_TRUE(Easing(ICamera::TrackingEasingAll)) << "type 0 leaves them";
-    EXPECT_TRUE(m_record->autoZoom);
+    EXPECT_TRUE(m_record->m_autoZoomActive);
     EXPECT_TRUE(m_trackerObject->SetTrackingHeadingAngle(kId, 40, ICamera::eTrackingValueUserAdjusted));
     EXPECT_FALSE(Easing(ICamera::TrackingEasingAny));
-    EXPECT_FALSE(m_record->autoZoom);
+    EXPECT_FALSE(m_record->m_autoZoomActive);
 }
 
 TEST_F(PositionTrackerTest, PitchDistanceAndHeightKeepTheirGeometry)
 {
     using T = ICamera;
     Tracker::TRecord& r = *m_record;
-    r.fixedHeight = false;
+    r.m_fixedHeight = false;
     ASSERT_TRUE(m_trackerObject->SetTrackingDistance(kId, 200, T::eTrackingValueCurrent));
     ASSERT_TRUE(m_trackerObject->SetTrackingPitchAngle(kId, 60, T::eTrackingValueCurrent));
-    EXPECT_NEAR(200, r.current[Tracker::eDistance], 1e-9) << "without fixed height the distance stays";
-    EXPECT_NEAR(100, r.current[Tracker::eHeight], 1e-9);
-    EXPECT_NEAR(200 * std::sin(60 * M_PI / 180), r.current[Tracker::eGroundDistance], 1e-9);
-    r.fixedHeight = true;
+    EXPECT_NEAR(200, r.m_current[Tracker::eDistance], 1e-9) << "without fixed height the distance stays";
+    EXPECT_NEAR(100, r.m_current[Tracker::eHeight], 1e-9);
+    EXPECT_NEAR(200 * std::sin(60 * M_PI / 180), r.m_current[Tracker::eGroundDistance], 1e-9);
+    r.m_fixedHeight = true;
     ASSERT_TRUE(m_trackerObject->SetTrackingPitchAngle(kId, 0, T::eTrackingValueCurrent));
-    EXPECT_NEAR(100, r.current[Tracker::eHeight], 1e-9) << "with fixed height the height stays";
-    EXPECT_NEAR(100, r.current[Tracker::eDistance], 1e-9);
+    EXPECT_NEAR(100, r.m_current[Tracker::eHeight], 1e-9) << "with fixed height the height stays";
+    EXPECT_NEAR(100, r.m_current[Tracker::eDistance], 1e-9);
     ASSERT_TRUE(m_trackerObject->SetTrackingPitchAngle(kId, 90, T::eTrackingValueCurrent));
-    EXPECT_TRUE(std::isfinite(r.current[Tracker::eDistance])) << "looking level keeps a finite distance";
+    EXPECT_TRUE(std::isfinite(r.m_current[Tracker::eDistance])) << "looking level keeps a finite distance";
     ASSERT_TRUE(m_trackerObject->SetTrackingPitchAngle(kId, 60, T::eTrackingValueCurrent));
     ASSERT_TRUE(m_trackerObject->SetTrackingVerticalHeight(kId, 50, T::eTrackingValueCurrent));
-    EXPECT_NEAR(100, r.current[Tracker::eDistance], 1e-9);
+    EXPECT_NEAR(100, r.m_current[Tracker::eDistance], 1e-9);
 }
 
 TEST_F(PositionTrackerTest, SpeedBasedHeightPicksTheBandOfTheSpeedInKmPerHour)
@@ -308,71 +308,71 @@ TEST_F(PositionTrackerTest, AutoZoomThresholdsAndDemoFlags)
     EXPECT_EQ(250, v);
     EXPECT_TRUE(m_trackerObject->GetAutoZoomTimeToTurnMSec(kId, v));
     EXPECT_EQ(8000, v);
-    m_record->timeToTurn = 0;
+    m_record->m_autoZoomTimeToTurn = 0;
     EXPECT_FALSE(m_trackerObject->GetAutoZoomTimeToTurnMSec(kId, v));
     EXPECT_FALSE(m_trackerObject->GetAutoZoomTimeToTurnMSec(99, v));
 
     EXPECT_FALSE(m_trackerObject->IsTrackingModeDemo(kId));
     EXPECT_FALSE(m_trackerObject->IsTrackingModeDemo(99));
-    m_record->demo[2] = true;
+    m_record->m_demoDistance = true;
     EXPECT_TRUE(m_trackerObject->IsTrackingModeDemo(kId));
 }
 
 TEST_F(PositionTrackerTest, WithoutARouteValuesEaseTowardTheirTargets)
 {
     Tracker::TRecord& r = *m_record;
-    r.speedHeights = pz::Vec4<double>(110, 110, 110, 110); // the height stays
+    r.m_speedHeights = pz::Vec4<double>(110, 110, 110, 110); // the height stays
     Update(0, 0);
-    EXPECT_EQ(0, r.turnState) << "no turn zoom";
+    EXPECT_EQ(1, r.m_followState) << "no turn zoom: still the starting follow state";
     ASSERT_TRUE(Easing(ICamera::TrackingEasingPitch)) << "pitch 0 eases toward the follow pitch 56";
     m_clock->Advance(750);
     Update(0, 0);
     const double f = EasingFunctions::tweenEasingFunction(0.5, ICameraView::EasingQuinticOut);
-    EXPECT_NEAR(56 * f, r.current[Tracker::ePitch], 1e-9);
+    EXPECT_NEAR(56 * f, r.m_current[Tracker::ePitch], 1e-9);
     // An easing that ends between two updates leaves a rest that the next easing takes up.
     Frames(3000, 0, 0);
-    EXPECT_NEAR(56, r.current[Tracker::ePitch], 0.1);
-    EXPECT_NEAR(110, r.current[Tracker::eHeight], 1e-9);
+    EXPECT_NEAR(56, r.m_current[Tracker::ePitch], 0.1);
+    EXPECT_NEAR(110, r.m_current[Tracker::eHeight], 1e-9);
 
     // Manual targets rule once auto zoom is off.
-    r.autoZoom = false;
-    r.current[Tracker::ePitch] = r.manual[Tracker::ePitch];
+    r.m_autoZoomActive = false;
+    r.m_current[Tracker::ePitch] = r.m_manualTarget[Tracker::ePitch];
     m_trackerObject->StopEasing(kId, ICamera::TrackingEasingAll);
-    r.manual[Tracker::eDistance] = r.current[Tracker::eDistance] + 1.0;
+    r.m_manualTarget[Tracker::eDistance] = r.m_current[Tracker::eDistance] + 1.0;
     Update(0, 0);
     EXPECT_FALSE(Easing(ICamera::TrackingEasingDistance)) << "1.0 m off: no easing";
-    r.manual[Tracker::eDistance] = r.current[Tracker::eDistance] + 1.2;
+    r.m_manualTarget[Tracker::eDistance] = r.m_current[Tracker::eDistance] + 1.2;
     Update(0, 0);
     EXPECT_TRUE(Easing(ICamera::TrackingEasingDistance)) << "1.2 m off";
 
     // Nothing without tracking or a record.
-    r.trackingActive = false;
-    const double pitch = r.current[Tracker::ePitch];
-    r.manual[Tracker::ePitch] = 10;
+    r.m_trackingActive = false;
+    const double pitch = r.m_current[Tracker::ePitch];
+    r.m_manualTarget[Tracker::ePitch] = 10;
     m_clock->Advance(5000);
     Update(0, 0);
-    EXPECT_EQ(pitch, r.current[Tracker::ePitch]);
+    EXPECT_EQ(pitch, r.m_current[Tracker::ePitch]);
     m_trackerObject->UpdateFollowDistanceAngles(99, 0, 0);
 }
 
 TEST_F(PositionTrackerTest, EasedHeadingsAcrossNorthStayWithinAFullCircle)
 {
     Tracker::TRecord& r = *m_record;
-    r.speedHeights = pz::Vec4<double>(110, 110, 110, 110);
-    r.current[Tracker::eHeading] = 10;
-    r.follow[Tracker::eHeading] = 350;
-    r.autoZoomEasing = ICameraView::EasingLinear;
+    r.m_speedHeights = pz::Vec4<double>(110, 110, 110, 110);
+    r.m_current[Tracker::eHeading] = 10;
+    r.m_followTarget[Tracker::eHeading] = 350;
+    r.m_autoZoomEasing = ICameraView::EasingLinear;
     std::vector<double> seen;
     for (int i = 0; i < 45; ++i) {
         Update(0, 0);
-        seen.push_back(r.current[Tracker::eHeading]);
+        seen.push_back(r.m_current[Tracker::eHeading]);
         m_clock->Advance(100);
     }
     for (double h : seen)
         EXPECT_TRUE(h >= 0 && h < 360) << h;
     // 1.2 s into the 1.5 s easing from 10 down to -10.
     EXPECT_NEAR(10 - 20 * 0.8 + 360, seen[12], 1e-9) << "the easing went on past north";
-    EXPECT_NEAR(350, r.current[Tracker::eHeading], 0.1);
+    EXPECT_NEAR(350, r.m_current[Tracker::eHeading], 0.1);
 }
 
 // A heading just short of 360 is within 0.1 of a target of 0: the easing settles like one that
@@ -381,20 +381,20 @@ TEST_F(PositionTrackerTest, EasedHeadingsAcrossNorthStayWithinAFullCircle)
 TEST_F(PositionTrackerTest, HeadingEasingTowardNorthSettles)
 {
     Tracker::TRecord& r = *m_record;
-    r.speedHeights = pz::Vec4<double>(110, 110, 110, 110);
-    r.current[Tracker::ePitch] = r.follow[Tracker::ePitch];
-    r.autoZoomEasing = ICameraView::EasingLinear;
-    r.current[Tracker::eHeading] = 350;
-    r.follow[Tracker::eHeading] = 0;
+    r.m_speedHeights = pz::Vec4<double>(110, 110, 110, 110);
+    r.m_current[Tracker::ePitch] = r.m_followTarget[Tracker::ePitch];
+    r.m_autoZoomEasing = ICameraView::EasingLinear;
+    r.m_current[Tracker::eHeading] = 350;
+    r.m_followTarget[Tracker::eHeading] = 0;
     Frames(6000, 0, 0);
-    EXPECT_LT(std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.current[Tracker::eHeading], 0)), 0.1);
-    EXPECT_FALSE(Easing(ICamera::TrackingEasingAny)) << r.current[Tracker::eHeading];
+    EXPECT_LT(std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.m_current[Tracker::eHeading], 0)), 0.1);
+    EXPECT_FALSE(Easing(ICamera::TrackingEasingAny)) << r.m_current[Tracker::eHeading];
 }
 
 TEST_F(PositionTrackerTest, DemoHeadingTargetsAreAlwaysApplied)
 {
     Tracker::TRecord& r = *m_record;
-    r.demo[0] = true;
+    r.m_demoHeading = true;
     m_clock->Advance(2000); // a calendar second that is a multiple of 3
     ASSERT_EQ(0u, CameraUtils::GetTime() / 1000 % 3);
     int applied = 0;
@@ -402,12 +402,12 @@ TEST_F(PositionTrackerTest, DemoHeadingTargetsAreAlwaysApplied)
         std::srand(seed);
         const int expected = std::rand() % 360 - 180;
         std::srand(seed);
-        r.follow[Tracker::eHeading] = -1;
-        r.easingStartTime[Tracker::eHeading] = 0;
+        r.m_followTarget[Tracker::eHeading] = -1;
+        r.m_easingStartTime[Tracker::eHeading] = 0;
         Update(0, 0);
-        EXPECT_FALSE(r.autoZoom || r.autoRotation);
-        EXPECT_NEAR(expected < 0 ? expected + 360 : expected, r.follow[Tracker::eHeading], 1e-9) << seed;
-        applied += r.follow[Tracker::eHeading] >= 0 ? 1 : 0;
+        EXPECT_FALSE(r.m_autoZoomActive || r.m_autoRotationActive);
+        EXPECT_NEAR(expected < 0 ? expected + 360 : expected, r.m_followTarget[Tracker::eHeading], 1e-9) << seed;
+        applied += r.m_followTarget[Tracker::eHeading] >= 0 ? 1 : 0;
     }
     EXPECT_EQ(20, applied);
 }
@@ -415,20 +415,20 @@ TEST_F(PositionTrackerTest, DemoHeadingTargetsAreAlwaysApplied)
 TEST_F(PositionTrackerTest, AutoRotationTurnsThirtyDegreesPerSecond)
 {
     Tracker::TRecord& r = *m_record;
-    r.current[Tracker::eHeading] = 100;
-    r.follow[Tracker::eHeading] = 100;
+    r.m_current[Tracker::eHeading] = 100;
+    r.m_followTarget[Tracker::eHeading] = 100;
     EXPECT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, true, 0));
     m_clock->Advance(1000);
     Update(0, 0);
-    EXPECT_NEAR(130, r.current[Tracker::eHeading], 1e-9);
+    EXPECT_NEAR(130, r.m_current[Tracker::eHeading], 1e-9);
     // Switching off with a duration eases back to the target.
     EXPECT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, false, 600));
-    EXPECT_EQ(600, r.easingDuration[Tracker::eHeading]);
+    EXPECT_EQ(600, r.m_easingDuration[Tracker::eHeading]);
     Frames(300, 0, 0);
-    const double half = r.current[Tracker::eHeading];
+    const double half = r.m_current[Tracker::eHeading];
     EXPECT_TRUE(half > 100 && half < 130) << half;
     Frames(3000, 0, 0);
-    EXPECT_NEAR(100, r.current[Tracker::eHeading], 0.1);
+    EXPECT_NEAR(100, r.m_current[Tracker::eHeading], 0.1);
     EXPECT_FALSE(m_trackerObject->SetAutoTrackRotationActive(99, true, 0));
 }
 
@@ -438,16 +438,16 @@ TEST_F(PositionTrackerTest, AutoRotationKeepsItsRateAcrossHeadingEasingRestarts)
 {
     for (const int stepMs : {16, 100, 1000}) {
         Tracker::TRecord& r = *m_record;
-        r.current[Tracker::eHeading] = 100;
-        r.follow[Tracker::eHeading] = 100;
-        r.easingStartTime[Tracker::eHeading] = 0;
+        r.m_current[Tracker::eHeading] = 100;
+        r.m_followTarget[Tracker::eHeading] = 100;
+        r.m_easingStartTime[Tracker::eHeading] = 0;
         ASSERT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, true, 0));
         for (int t = 0; t < 6000; t += stepMs) {
             m_clock->Advance(stepMs);
             Update(0, 0);
         }
         const double turned = (6000 / stepMs) * stepMs * 0.03; // 180 degrees in 6 s
-        EXPECT_NEAR(std::fmod(100 + turned, 360.0), r.current[Tracker::eHeading], 1e-6) << stepMs;
+        EXPECT_NEAR(std::fmod(100 + turned, 360.0), r.m_current[Tracker::eHeading], 1e-6) << stepMs;
         ASSERT_TRUE(m_trackerObject->SetAutoTrackRotationActive(kId, false, 0));
     }
 }
@@ -457,49 +457,49 @@ TEST_F(PositionTrackerTest, AutoRotationKeepsItsRateAcrossHeadingEasingRestarts)
 TEST_F(PositionTrackerTest, HugeTimeToTheTurnKeepsTheLongestPitchEasing)
 {
     Tracker::TRecord& r = *m_record;
-    r.timeToTurn = 1e15;
+    r.m_autoZoomTimeToTurn = 1e15;
     Update(1e9, 1); // 1e12 ms away, within the threshold
-    EXPECT_EQ(2, r.turnState);
-    EXPECT_EQ(double(std::numeric_limits<int>::max()), r.easingDuration[Tracker::ePitch]);
+    EXPECT_EQ(2, r.m_followState);
+    EXPECT_EQ(double(std::numeric_limits<int>::max()), r.m_easingDuration[Tracker::ePitch]);
 }
 
 TEST_F(PositionTrackerTest, TurnStatesGoFromZoomedInToZoomingOutAndBack)
 {
     Tracker::TRecord& r = *m_record;
-    r.speedHeights = pz::Vec4<double>(110, 150, 110, 110);
-    r.speedBands = pz::Vec4<double>(0, 1000, 2000, 3000);
+    r.m_speedHeights = pz::Vec4<double>(110, 150, 110, 110);
+    r.m_speedThresholds = pz::Vec4<double>(0, 1000, 2000, 3000);
     // 300 m at 20 m/s is 15 s away: outside the range.
     Update(300, 20);
-    EXPECT_EQ(0, r.turnState);
+    EXPECT_EQ(1, r.m_followState) << "the starting follow state";
     m_clock->Advance(2000);
     Update(150, 20); // 7.5 s away
-    EXPECT_EQ(2, r.turnState);
-    EXPECT_EQ(150, r.follow[Tracker::eHeight]) << "the second speed height when larger";
-    EXPECT_FALSE(r.turnPassed);
+    EXPECT_EQ(2, r.m_followState);
+    EXPECT_EQ(150, r.m_followTarget[Tracker::eHeight]) << "the second speed height when larger";
+    EXPECT_FALSE(r.m_followStateFlag);
     m_clock->Advance(1000);
     Update(100, 20);
-    EXPECT_FALSE(r.turnPassed);
+    EXPECT_FALSE(r.m_followStateFlag);
     m_clock->Advance(1000);
     Update(900, 20); // the distance grew: the turn was passed
-    EXPECT_TRUE(r.turnPassed);
-    EXPECT_EQ(2, r.turnState);
+    EXPECT_TRUE(r.m_followStateFlag);
+    EXPECT_EQ(2, r.m_followState);
     m_clock->Advance(1000);
     Update(900, 20); // only 1 s after passing
-    EXPECT_EQ(2, r.turnState);
+    EXPECT_EQ(2, r.m_followState);
     m_clock->Advance(1500);
     Update(900, 20); // 45 s away, 2.5 s after passing
-    EXPECT_EQ(3, r.turnState);
-    EXPECT_FALSE(r.turnPassed);
+    EXPECT_EQ(3, r.m_followState);
+    EXPECT_FALSE(r.m_followStateFlag);
     EXPECT_TRUE(Easing(ICamera::TrackingEasingPitch));
     m_clock->Advance(1600);
     Update(900, 20);
-    EXPECT_EQ(0, r.turnState);
+    EXPECT_EQ(0, r.m_followState);
 
     // A fixed map orientation zooms for no turn.
     m_trackerObject->SetMapOrientation(qor::EFollowPositionMapRotationFixed);
     m_clock->Advance(5000);
     Update(100, 20);
-    EXPECT_EQ(0, r.turnState);
+    EXPECT_EQ(0, r.m_followState);
 }
 
 TEST_F(PositionTrackerTest, EasingsNotifyTheCameraOncePerEasingCameraId)

@@ -4,8 +4,11 @@
 #include "support/CaptureLog.h"
 #include "support/DataProviderTestSupport.h"
 #include "support/MapViewFixture.h"
+#include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/SDK/SDKInternal.h>
+#include <Engine/SDK/SDKObject.h>
 #include <Sphere/C3DCameraView.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/PlatformThreadData.h>
@@ -158,6 +161,36 @@ TEST_F(MapViewArea, DeferredAttachRunsBeforeTheNextFrame)
     ASSERT_GE(m_listener.heard.size(), 3u);
     EXPECT_EQ(m_listener.heard[0], "app:ready");
     EXPECT_EQ(m_listener.heard[2], "app:prepare");
+}
+
+// A camera the application made through the SDK (released by its handle right after the call)
+// waits for the render thread as well.
+TEST_F(MapViewArea, DeferredAttachTakesAProducedCamera)
+{
+    // Releases delete only while an SDK object exists.
+    struct ScopedSdk {
+        qorImpl::CSdk sdk;
+        ScopedSdk() { qor::SDKPtr = &sdk; }
+        ~ScopedSdk() { qor::SDKPtr = nullptr; }
+    } sdk;
+    auto handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+    m_view->SetApiHandle(handle);
+    const qorImpl::CScene::TProduced scene = qorImpl::CScene::Produce(false);
+    ASSERT_EQ(scene.second, 0);
+    const qorImpl::CCamera::TProduced camera = qorImpl::CCamera::Produce(*scene.first);
+    ASSERT_EQ(camera.second, 0);
+    qorImpl::CScreen* screen = MakeScreen(m_delayedHost);
+    EXPECT_EQ(m_view->AttachRenderingArea(*screen, *camera.first, {0.f, 0.f, 1.f, 1.f}), 0);
+    std::weak_ptr<qorImpl::CCamera> held = camera.first->weak_from_this();
+    camera.first->Release();
+    EXPECT_FALSE(held.expired()) << "the queued attach holds it";
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_TRUE(m_view->IsValid());
+    EXPECT_TRUE(held.expired());
+    // With an SDK the handle's release deletes the view: it owns it from here.
+    (void)m_view.release();
+    handle.reset();
+    scene.first->Release();
 }
 
 TEST_F(MapViewArea, FirstAttachPlacesTheDefaultCameraAtTheSavedState)

@@ -16,6 +16,8 @@
 #include <API/MapScene.h>
 #include <API/MapSceneObject.h>
 #include <API/NavigationService.h>
+#include <API/OverlayCategory.h>
+#include <API/OverlayItem.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
 #include <API/RoadInfo.h>
@@ -39,6 +41,7 @@
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
@@ -102,7 +105,8 @@ template <class I> void Free(I* made)
         ADD_FAILURE() << "an object of an interface not defined yet";
     } else if constexpr (std::is_same<I, qor::IAlarmService>::value) {
         SDK::DeleteAlarmService(static_cast<qorImpl::CAlarmService*>(made));
-    } else if constexpr (std::is_same<I, qor::IMapDownloaderService>::value || std::is_same<I, qor::ICanvas>::value) {
+    } else if constexpr (std::is_same<I, qor::IMapDownloaderService>::value || std::is_same<I, qor::ICanvas>::value ||
+                         std::is_same<I, qor::IScene>::value) {
         // Their Release deletes them only while the SDK is valid.
         if (SDK::IsValid())
             made->Release();
@@ -326,21 +330,21 @@ protected:
             R<qor::IParameter>("IParameter text", New, 0, Obj, std::cref(*key), std::cref(*key), key),
             R<qor::IParameter>("IParameter list", New, 0, Obj, std::cref(*key), std::cref(*parameters), key),
             R<IList<qor::IParameter>>("IList<IParameter>", List, 0, Obj),
-            R<qor::IOverlayCategory>("IOverlayCategory", New, -45, Null),
+            R<qor::IOverlayCategory>("IOverlayCategory", New, 0, Obj),
             R<qor::ISocialReportsOverlayCategory>("ISocialReportsOverlayCategory", None, -4, Same),
-            R<qor::IOverlayItem>("IOverlayItem", New, -45, Null),
-            R<qor::IOverlayItemPosition>("IOverlayItemPosition", New, -45, Null),
-            R<IList<qor::IOverlayCategory>>("IList<IOverlayCategory>", List, -45, Null),
+            R<qor::IOverlayItem>("IOverlayItem", New, 0, Obj),
+            R<qor::IOverlayItemPosition>("IOverlayItemPosition", New, 0, Obj),
+            R<IList<qor::IOverlayCategory>>("IList<IOverlayCategory>", List, 0, Obj),
             R<IList<qor::ISocialReportsOverlayCategory>>("IList<ISocialReportsOverlayCategory>", None, -4, Same),
-            R<IList<qor::IOverlayItem>>("IList<IOverlayItem>", List, -45, Null),
-            R<IList<qor::IOverlayItemPosition>>("IList<IOverlayItemPosition>", List, -45, Null),
+            R<IList<qor::IOverlayItem>>("IList<IOverlayItem>", List, 0, Obj),
+            R<IList<qor::IOverlayItemPosition>>("IList<IOverlayItemPosition>", List, 0, Obj),
             R<qor::IExternalInfo>("IExternalInfo", New, -45, Null),
             R<qor::ITrafficEvent>("ITrafficEvent", New, -45, Null),
             R<qor::IRouteTrafficEvent>("IRouteTrafficEvent", New, -45, Null),
             R<IList<qor::ITrafficEvent>>("IList<ITrafficEvent>", List, -45, Null),
             R<IList<qor::IRouteTrafficEvent>>("IList<IRouteTrafficEvent>", List, -45, Null),
-            R<qor::ICamera>("ICamera", Produced, -45, Null, std::cref(Unread<qor::IScene>())),
-            R<qor::IScene>("IScene", Produced, -45, Null, true),
+            R<qor::ICamera>("ICamera of a scene never made", Produced, -11, Null, std::cref(m_NoScene)),
+            R<qor::IScene>("IScene", Produced, 0, Obj, true),
             R<qor::IMarker>("IMarker", New, 0, Obj),
             R<IList<qor::IMarker>>("IList<IMarker>", List, 0, Obj),
             R<qor::IMarkerMatch>("IMarkerMatch", Produced, -45, Null),
@@ -429,6 +433,7 @@ protected:
 
     qorImpl::CString m_Key{"key", -1};
     qorImpl::CDataBuffer m_Data{"not an image", 12};
+    qorImpl::CScene m_NoScene;
     qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates> m_Coordinates;
     qorImpl::TParameterList m_Parameters;
     qorImpl::CListImpl<qor::sense::EDataType, qor::sense::EDataType> m_Types;

@@ -1,6 +1,7 @@
 // The SDK object's own operations: its services through their interfaces, the feature keys, the
 // operations that answer null, the default scene, the version, the detector engine list, and the
 // retry of the members whose initialisation failed.
+#include "support/EmptyScene.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 #include "support/RendererFonts.h"
@@ -246,7 +247,7 @@ TEST_F(SdkOperationsTest, TheDetectorEngineListIsEmptyAndLeavesMinus45)
 }
 
 // A scene that frees itself and counts what is alive.
-class CountedScene : public qor::IScene {
+class CountedScene : public qortest::EmptyScene {
 public:
     explicit CountedScene(int* alive) : m_pAlive(alive) { ++*m_pAlive; }
     ~CountedScene() override { --*m_pAlive; }

@@ -91,6 +91,9 @@ public:
         m_Landmarks.emplace_back(new qorImpl::CLandmark());
         return m_Landmarks.back().get();
     }
+    // The map's search reaches no overlay.
+    pz::vector<pz::shared_ptr<dp::ITile>>& GetOverlayItemAlarmsDomain() override { return m_Domain; }
+    bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>&, int) override { return false; }
     qorImpl::CLandmarkStoresCollection m_Stores;
     pz::vector<pz::shared_ptr<dp::ITile>> m_Domain;
     pz::Envelope<int> m_Envelope;

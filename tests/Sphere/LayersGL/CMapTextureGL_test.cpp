@@ -31,21 +31,6 @@ protected:
         qortest::ClearMapSchemeStatics();
         RendererGLTest::TearDown();
     }
-    // The texture's pixels, row 0 first as uploaded.
-    qortest::RgbaImage ReadTexture(uint32 id, int width, int height)
-    {
-        R::TFramebufferParam param;
-        param.colorTexture = id;
-        const uint32 framebuffer = Renderer().CreateFramebuffer(param);
-        EXPECT_NE(framebuffer, 0xFFFFFFFFu);
-        Renderer().SetActiveFramebuffer(framebuffer);
-        qortest::RgbaImage image(width, height);
-        EXPECT_TRUE(Renderer().ReadPixels(pz::Envelope<int32>(0, 0, width, height, false), R::EClr_RGBA32_8_8_8_8,
-                                          image.px.data()));
-        Renderer().SetDefaultFramebuffer();
-        Renderer().DeleteFramebuffer(framebuffer);
-        return image;
-    }
 
     qortest::FileScratch m_dir;
     pz::shared_ptr<CMapSchemeResource> m_pScheme;

@@ -1210,6 +1210,31 @@ void GeographicAreaSeeds()
     Seed("GeographicArea", "huge-count", std::string("\x03\xFF\xFF\xFF\xFF\x0F\x01\x02", 8));
 }
 
+// ---- Position tracker saved states, in the layout of the tracker's records ----
+void TrackerStateSeeds()
+{
+    struct Record {
+        int id;
+        bool autoZoom;
+        double heading, pitch, height, ground, distance;
+    };
+    auto records = [](std::initializer_list<Record> list) {
+        const pz::shared_ptr<BinMem> out = pz::make_shared<BinMem>();
+        for (const Record& r : list) {
+            pz::StructEncoder enc{pz::shared_ptr<pz::Stream>(out)};
+            if (!(enc.begin() && enc.encode<int>(1, r.id) && enc.encode<bool>(2, r.autoZoom) &&
+                  enc.encode<double>(3, r.heading) && enc.encode<double>(4, r.pitch) && enc.encode<double>(5, r.height) &&
+                  enc.encode<double>(6, r.ground) && enc.encode<double>(7, r.distance) && enc.end()))
+                Fail("tracker state record");
+        }
+        return Bytes(*out);
+    };
+    Seed("TrackerState", "camera3", records({{3, false, 90, 75, 100, 100, 200}}));
+    Seed("TrackerState", "cameras1and2", records({{1, false, 10, 30, 120, 50, 150}, {2, true, 20, 40, 130, 60, 160}}));
+    Seed("TrackerState", "negative-id", records({{-5, true, 0, 0, 0, 0, 0}, {7, false, 359.9, 90, 1e9, 1e9, 1e9}}));
+    Seed("TrackerState", "id-only", std::string("\x03\x08\x02\x10\x01\x04", 6));
+}
+
 // ---- API times and store-location replies from the engine's own writers ----
 void ApiValueSeeds()
 {
@@ -3742,6 +3767,7 @@ int main(int argc, char** argv)
     FontSeeds();
     SignpostElementsSeeds();
     GeographicAreaSeeds();
+    TrackerStateSeeds();
     ApiValueSeeds();
     StoreLocatorReplySeeds();
     SettingsFileSeeds();

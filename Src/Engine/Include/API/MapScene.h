@@ -1,11 +1,11 @@
 #pragma once
 // A scene of the rendering core as the API sees it: the cameras and 3D objects an application
-// places on the globe. Only what the handle conveniences call is declared here; the scene's other
-// operations join with the screen and scene layer, in their slot order.
+// places on the globe. Enumerations reach only the cameras and objects made through the API.
 #include <API/ApiObject.h>
 #include <API/ApiObjectRef.h>
 #include <API/List.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -15,17 +15,29 @@ namespace sense {
 class IDataSource;
 }
 struct SceneObjectData;
+class ICamera;
 class IMapSceneObject;
 class MapScene;
 
 class IScene : public ApiObjectRef<MapScene> {
 public:
+    // All cameras of the scene, also those the core made itself.
+    virtual unsigned int GetCamerasCount() const = 0;
+    // The camera at index in ascending camera id order; null past the end or for a camera the
+    // API did not make.
+    virtual ICamera* GetCamera(unsigned int index) const = 0;
+    // Every camera the API made, by ascending id, until visit answers false.
+    virtual void IterateCameras(std::function<bool(ICamera*)> visit) const = 0;
+    // A 3D object showing data, with a result; null on an error.
+    virtual std::pair<IMapSceneObject*, int> CreateObject(const IList<SceneObjectData>& data) = 0;
     // A position-tracker object fed by source (data null: the default look), with a result; the
     // object may come with an error result, or be null.
     virtual std::pair<IMapSceneObject*, int> CreatePositionTracker(const IList<SceneObjectData>* data,
                                                                    std::shared_ptr<sense::IDataSource> source) = 0;
     // The object showing the position service's default tracker; null without one.
     virtual IMapSceneObject* GetDefaultPositionTracker() = 0;
+    // Every object the API made, in the scene's order, until visit answers false.
+    virtual void IterateObjects(std::function<bool(IMapSceneObject*)> visit) const = 0;
     virtual void Release() = 0;
 };
 

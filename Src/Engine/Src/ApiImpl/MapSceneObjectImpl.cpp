@@ -1,9 +1,13 @@
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 
+#include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Icon/BitmapImpl.h>
 #include <Icon/IconImpl.h>
+#include <API/RouteTransportMode.h>
+#include <Sphere/C3DCameraView.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/EasingFunctions.h>
 #include <Sphere/GLTFMeshFile.h>
@@ -14,6 +18,9 @@
 
 #include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/STL/unique_ptr.h>
+#include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Utils/System.h>
 
 #include <algorithm>
@@ -31,9 +38,7 @@ namespace {
 using Tracker = CPositionTrackerSceneObject;
 
 constexpr double kDegToRad = 0.017453292519943295;
-// Below this cosine of the pitch the camera looks along the ground: a height no longer fixes a
-// distance.
-constexpr double kLevelCos = 1e-9;
+constexpr double kMaxPitch = 60.0;
 // The steady turn of the auto rotation, degrees per millisecond.
 constexpr double kAutoRotationDegPerMs = 0.001 * 30;
 
@@ -56,13 +61,13 @@ double WrapHeading(double h)
 // The auto rotation's heading at now: a steady turn from the heading easing's start.
 double RotationHeading(const Tracker::TRecord& r, uint64 now)
 {
-    return WrapHeading(r.easingStart[Tracker::eHeading] +
-                       double(uint64(now - r.easingStartTime[Tracker::eHeading])) * kAutoRotationDegPerMs);
+    return WrapHeading(r.m_easingStart[Tracker::eHeading] +
+                       double(uint64(now - r.m_easingStartTime[Tracker::eHeading])) * kAutoRotationDegPerMs);
 }
 
 bool Running(const Tracker::TRecord& r, int i, uint64 now)
 {
-    return double(uint64(now - r.easingStartTime[i])) < r.easingDuration[i];
+    return double(uint64(now - r.m_easingStartTime[i])) < r.m_easingDuration[i];
 }
 
 // A time in ms truncated to an easing duration; beyond the int range it is the longest one,
@@ -74,35 +79,13 @@ int ToDurationMs(double ms)
     return ms < double(std::numeric_limits<int>::max()) ? int(ms) : std::numeric_limits<int>::max();
 }
 
-// Ground distance and height of one value set from its pitch and distance.
-void FromDistance(Tracker::TValues& v)
-{
-    const double p = v[Tracker::ePitch] * kDegToRad;
-    v[Tracker::eGroundDistance] = v[Tracker::eDistance] * std::sin(p);
-    v[Tracker::eHeight] = v[Tracker::eDistance] * std::cos(p);
-}
-
-// Distance and ground distance from the height and pitch; a level camera keeps its distance.
-void FromHeight(Tracker::TValues& v)
-{
-    const double c = std::cos(v[Tracker::ePitch] * kDegToRad);
-    if (c > kLevelCos)
-        v[Tracker::eDistance] = v[Tracker::eHeight] / c;
-    v[Tracker::eGroundDistance] = v[Tracker::eDistance] * std::sin(v[Tracker::ePitch] * kDegToRad);
-}
-
 } // namespace
 
 Tracker::TRecord* CPositionTrackerSceneObject::StartTrackingCamera(int id)
 {
-    auto it = m_trackedCameras.find(id);
-    if (it != m_trackedCameras.end())
-        return it->second.get();
-    pz::shared_ptr<TRecord> r = pz::make_shared<TRecord>();
-    if (!r)
-        return nullptr;
-    const auto added = m_trackedCameras.insert({id, r});
-    return added.second ? r.get() : nullptr;
+    if (!GetRecord(id))
+        CreateParameters(id, false);
+    return GetRecord(id);
 }
 
 Tracker::TRecord* CPositionTrackerSceneObject::GetRecord(int id) const
@@ -134,21 +117,21 @@ bool CPositionTrackerSceneObject::StartEasing(int id, int durationMs, TEasing ty
         return false;
     const uint64 now = CameraUtils::GetTime();
     const int i = Index(type);
-    r->easingDuration[i] = durationMs < 0 ? kDefaultEasingMs : durationMs;
-    r->easingStartTime[i] = now;
-    r->easingStart[i] = r->current[i];
-    auto stop = [&](int j) { r->easingStartTime[j] = 0; };
+    r->m_easingDuration[i] = durationMs < 0 ? kDefaultEasingMs : durationMs;
+    r->m_easingStartTime[i] = now;
+    r->m_easingStart[i] = r->m_current[i];
+    auto stop = [&](int j) { r->m_easingStartTime[j] = 0; };
     switch (i) {
     case ePitch:
         stop(eGroundDistance);
         stop(eHeight);
-        if (r->fixedHeight)
+        if (r->m_fixedHeight)
             stop(eDistance);
         break;
     case eDistance:
         stop(eGroundDistance);
         stop(eHeight);
-        if (r->fixedHeight)
+        if (r->m_fixedHeight)
             stop(ePitch);
         break;
     case eGroundDistance:
@@ -157,7 +140,7 @@ bool CPositionTrackerSceneObject::StartEasing(int id, int durationMs, TEasing ty
         break;
     case eHeight:
         stop(eDistance);
-        if (!(r->fixedHeight && Running(*r, eGroundDistance, now)))
+        if (!(r->m_fixedHeight && Running(*r, eGroundDistance, now)))
             stop(ePitch);
         break;
     default:
@@ -172,14 +155,14 @@ double CPositionTrackerSceneObject::GetCurrentEasedFraction(int id, TEasing type
     if (!r)
         return 1.0;
     double t = 1.0;
-    if (IsSingle(type) && r->easingDuration[Index(type)] > 0) {
+    if (IsSingle(type) && r->m_easingDuration[Index(type)] > 0) {
         const int i = Index(type);
-        t = double(uint64(CameraUtils::GetTime() - r->easingStartTime[i])) / r->easingDuration[i];
+        t = double(uint64(CameraUtils::GetTime() - r->m_easingStartTime[i])) / r->m_easingDuration[i];
         t = std::min(1.0, std::max(0.0, t));
     }
     if (std::isnan(t))
         t = 1.0;
-    const int curve = r->autoZoomEasing >= 0 && r->autoZoomEasing < 31 ? r->autoZoomEasing : 0;
+    const int curve = r->m_autoZoomEasing >= 0 && r->m_autoZoomEasing < 31 ? r->m_autoZoomEasing : 0;
     return EasingFunctions::tweenEasingFunction(t, ICameraView::easingType(curve));
 }
 
@@ -189,13 +172,12 @@ bool CPositionTrackerSceneObject::StopEasing(int id, TEasing type)
     if (!r)
         return false;
     if (type == ICamera::TrackingEasingAll) {
-        for (uint64& t : r->easingStartTime)
+        for (uint64& t : r->m_easingStartTime)
             t = 0;
         return true;
     }
-    if (!IsSingle(type))
-        return false;
-    r->easingStartTime[Index(type)] = 0;
+    if (IsSingle(type))
+        r->m_easingStartTime[Index(type)] = 0;
     return true;
 }
 
@@ -204,7 +186,7 @@ bool CPositionTrackerSceneObject::GetAutoZoomDistanceMetersToTurn(int id, double
     const TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    metres = r->distanceToTurn;
+    metres = r->m_autoZoomDistanceToTurn;
     return metres > 0;
 }
 
@@ -213,7 +195,7 @@ bool CPositionTrackerSceneObject::SetAutoZoomDistanceMetersToTurn(int id, double
     TRecord* r = GetRecord(id);
     if (!r || !(metres > 0))
         return false;
-    r->distanceToTurn = metres;
+    r->m_autoZoomDistanceToTurn = metres;
     return true;
 }
 
@@ -222,18 +204,26 @@ bool CPositionTrackerSceneObject::GetAutoZoomTimeToTurnMSec(int id, double& ms) 
     const TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    ms = r->timeToTurn;
+    ms = r->m_autoZoomTimeToTurn;
     return ms > 0;
 }
 
-bool CPositionTrackerSceneObject::SetAutoTrackZoomActive(int id, bool active, bool)
+bool CPositionTrackerSceneObject::SetAutoTrackZoomActive(int id, bool active, bool clearFixedAngle)
 {
     TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    r->autoZoom = active;
-    if (active && r->turnState == 2)
-        r->turnPassed = true;
+    r->m_autoZoomActive = active;
+    if (active || clearFixedAngle)
+        r->m_autoZoomFixedAngle = false;
+    if (!active)
+        return StopEasing(id, ICamera::TrackingEasingAll);
+    if (!r->m_autoRotationActive)
+        StartEasing(id, -1, ICamera::TrackingEasingHeading);
+    StartEasing(id, -1, ICamera::TrackingEasingPitch);
+    StartEasing(id, -1, ICamera::TrackingEasingHeight);
+    if (r->m_followState == 2)
+        r->m_followStateFlag = true;
     return true;
 }
 
@@ -242,10 +232,10 @@ bool CPositionTrackerSceneObject::SetAutoTrackRotationActive(int id, bool active
     TRecord* r = GetRecord(id);
     if (!r)
         return false;
-    r->autoRotation = active;
+    r->m_autoRotationActive = active;
     if (active) {
-        r->easingStart[eHeading] = r->current[eHeading];
-        r->easingStartTime[eHeading] = CameraUtils::GetTime();
+        r->m_easingStart[eHeading] = r->m_current[eHeading];
+        r->m_easingStartTime[eHeading] = CameraUtils::GetTime();
     } else if (durationMs > 0) {
         StartEasing(id, durationMs, ICamera::TrackingEasingHeading);
     }
@@ -272,73 +262,166 @@ bool CPositionTrackerSceneObject::isWithinTurnRange(unsigned long passedTime, do
 template <class F> bool CPositionTrackerSceneObject::ForTargets(TRecord& r, TValueType type, F write)
 {
     switch (type) {
-    case ICamera::eTrackingValueCurrent: write(r.current); return true;
-    case ICamera::eTrackingValueUserAdjusted:
-        write(r.current);
-        write(r.manual);
-        return true;
-    case ICamera::eTrackingValueManualTarget: write(r.manual); return true;
-    case ICamera::eTrackingValueTurnTarget: write(r.turn); return true;
-    case ICamera::eTrackingValueFollowTarget: write(r.follow); return true;
+    case ICamera::eTrackingValueManualTarget: write(r.m_manualTarget); return true;
+    case ICamera::eTrackingValueTurnTarget: write(r.m_turnTarget); return true;
+    case ICamera::eTrackingValueFollowTarget: write(r.m_followTarget); return true;
     default: return false;
     }
 }
 
-bool CPositionTrackerSceneObject::SetTrackingHeadingAngle(int id, double value, TValueType type)
+namespace {
+
+bool IsCurrentType(ICamera::trackingValueType type)
+{
+    return type == ICamera::eTrackingValueCurrent || type == ICamera::eTrackingValueUserAdjusted;
+}
+bool IsKnownType(ICamera::trackingValueType type)
+{
+    return type >= ICamera::eTrackingValueCurrent && type <= ICamera::eTrackingValueFollowTarget;
+}
+
+} // namespace
+
+template <class Current, class Manual>
+bool CPositionTrackerSceneObject::SetPlacement(int id, TValueType type, int channel, double value, bool clearFixedAngle,
+                                               Current current, Manual manual)
 {
     TRecord* r = GetRecord(id);
-    if (!r || !(value >= 0))
+    if (!r || !IsKnownType(type))
         return false;
-    if (!ForTargets(*r, type, [&](TValues& v) { v[eHeading] = value; }))
-        return false;
+    if (!IsCurrentType(type))
+        return ForTargets(*r, type, [&](TValues& v) { v[channel] = value; });
+    current(*r);
     if (type == ICamera::eTrackingValueUserAdjusted) {
         StopEasing(id, ICamera::TrackingEasingAll);
-        SetAutoTrackZoomActive(id, false, false);
+        manual(*r);
+        SetAutoTrackZoomActive(id, false, clearFixedAngle);
     }
     return true;
 }
 
+bool CPositionTrackerSceneObject::SetTrackingHeadingAngle(int id, double value, TValueType type)
+{
+    if (!(value >= 0))
+        return false;
+    return SetPlacement(
+        id, type, eHeading, value, false, [&](TRecord& r) { r.m_current[eHeading] = value; },
+        [](TRecord& r) { r.m_manualTarget[eHeading] = r.m_current[eHeading]; });
+}
+
 bool CPositionTrackerSceneObject::SetTrackingPitchAngle(int id, double value, TValueType type)
 {
-    TRecord* r = GetRecord(id);
-    if (!r || !(value >= 0 && value <= 90))
+    if (!(value >= 0 && value <= 90))
         return false;
-    const bool fixed = r->fixedHeight;
-    return ForTargets(*r, type, [&](TValues& v) {
-        v[ePitch] = value;
-        if (fixed)
-            FromHeight(v);
-        else
-            FromDistance(v);
-    });
+    // Steeper than 60 degrees the arrow leaves the picture: the pitch stops there.
+    const double pitch = std::min(value, kMaxPitch);
+    return SetPlacement(
+        id, type, ePitch, pitch, false,
+        [&](TRecord& r) {
+            TValues& v = r.m_current;
+            v[ePitch] = pitch;
+            const double p = pitch * kDegToRad;
+            if (r.m_fixedHeight)
+                v[eDistance] = pitch == 0 ? v[eHeight] : v[eHeight] / std::cos(p);
+            else
+                v[eHeight] = v[eDistance] * std::cos(p);
+            v[eGroundDistance] = v[eDistance] * std::sin(p);
+        },
+        [](TRecord& r) {
+            r.m_manualTarget[ePitch] = r.m_current[ePitch];
+            const int kept = r.m_fixedHeight ? eDistance : eHeight;
+            r.m_manualTarget[kept] = r.m_current[kept];
+            r.m_manualTarget[eGroundDistance] = r.m_current[eGroundDistance];
+        });
 }
 
 bool CPositionTrackerSceneObject::SetTrackingDistance(int id, double metres, TValueType type)
 {
-    TRecord* r = GetRecord(id);
-    if (!r || !(metres >= 0))
+    if (!(metres >= 0))
         return false;
-    return ForTargets(*r, type, [&](TValues& v) {
-        v[eDistance] = metres;
-        FromDistance(v);
-    });
+    return SetPlacement(
+        id, type, eDistance, metres, true,
+        [&](TRecord& r) {
+            TValues& v = r.m_current;
+            const double p = v[ePitch] * kDegToRad;
+            v[eDistance] = metres;
+            v[eGroundDistance] = metres * std::sin(p);
+            v[eHeight] = metres * std::cos(p);
+        },
+        [](TRecord& r) {
+            for (int i : {eDistance, eHeight, eGroundDistance})
+                r.m_manualTarget[i] = r.m_current[i];
+        });
+}
+
+bool CPositionTrackerSceneObject::SetTrackingHorizontalGroundDistance(int id, double metres, TValueType type)
+{
+    if (!(metres >= 0))
+        return false;
+    return SetPlacement(
+        id, type, eGroundDistance, metres, true,
+        [&](TRecord& r) {
+            TValues& v = r.m_current;
+            double g = metres;
+            if (r.m_fixedHeight) {
+                if (g > 0) {
+                    const double pitch = std::min(90.0, std::max(0.0, 90.0 - std::atan(v[eHeight] / g) / kDegToRad));
+                    v[ePitch] = pitch;
+                    if (pitch > 0)
+                        v[eDistance] = g / std::sin(pitch * kDegToRad);
+                } else {
+                    v[ePitch] = 0;
+                    v[eDistance] = v[eHeight];
+                }
+            } else {
+                g = std::min(g, v[eDistance]);
+                if (g > 0 && v[eDistance] > 0) {
+                    v[ePitch] = std::asin(g / v[eDistance]) / kDegToRad;
+                    v[eHeight] = v[eDistance] * std::cos(v[ePitch] * kDegToRad);
+                } else {
+                    v[ePitch] = 0;
+                    v[eHeight] = v[eDistance];
+                }
+            }
+            v[eGroundDistance] = g;
+        },
+        [](TRecord& r) {
+            r.m_manualTarget[eGroundDistance] = r.m_current[eGroundDistance];
+            r.m_manualTarget[ePitch] = r.m_current[ePitch];
+            const int kept = r.m_fixedHeight ? eDistance : eHeight;
+            r.m_manualTarget[kept] = r.m_current[kept];
+        });
 }
 
 bool CPositionTrackerSceneObject::SetTrackingVerticalHeight(int id, double metres, TValueType type)
 {
-    TRecord* r = GetRecord(id);
-    if (!r || !(metres >= 0))
+    if (!(metres >= 0))
         return false;
-    return ForTargets(*r, type, [&](TValues& v) {
-        v[eHeight] = metres;
-        FromHeight(v);
-    });
+    return SetPlacement(
+        id, type, eHeight, metres, false,
+        [&](TRecord& r) {
+            TValues& v = r.m_current;
+            v[eHeight] = v[eDistance] = v[eGroundDistance] = metres;
+            const double pitch = std::min(90.0, std::max(0.0, v[ePitch]));
+            v[ePitch] = pitch;
+            if (pitch > 0 && pitch < 90) {
+                v[eGroundDistance] = metres * std::tan(pitch * kDegToRad);
+                v[eDistance] = metres / std::cos(pitch * kDegToRad);
+            } else if (pitch == 0) {
+                v[eGroundDistance] = 0;
+                v[eDistance] = metres;
+            }
+        },
+        [](TRecord& r) {
+            for (int i : {eHeight, eGroundDistance, ePitch, eDistance})
+                r.m_manualTarget[i] = r.m_current[i];
+        });
 }
 
 bool CPositionTrackerSceneObject::IsTrackingModeDemo(int id) const
 {
     const TRecord* r = GetRecord(id);
-    return r && (r->demo[0] || r->demo[1] || r->demo[2]);
+    return r && (r->m_demoHeading || r->m_demoPitch || r->m_demoDistance);
 }
 
 bool CPositionTrackerSceneObject::GetSpeedBasedHeight(double speed, const pz::Vec4<double>& bands,
@@ -363,41 +446,41 @@ bool CPositionTrackerSceneObject::GetSpeedBasedHeight(double speed, const pz::Ve
 void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, double s)
 {
     TRecord* r = GetRecord(id);
-    if (!r || !r->trackingActive)
+    if (!r || !r->m_trackingActive)
         return;
     const uint64 now = CameraUtils::GetTime();
     const bool demo = IsTrackingModeDemo(id);
     if (demo && (now / 1000) % 3 == 0) {
-        r->autoZoom = false;
-        r->autoRotation = false;
-        if (r->demo[0] && !IsEasing(id, ICamera::TrackingEasingHeading))
+        r->m_autoZoomActive = false;
+        r->m_autoRotationActive = false;
+        if (r->m_demoHeading && !IsEasing(id, ICamera::TrackingEasingHeading))
             SetTrackingHeadingAngle(id, WrapHeading(double(std::rand() % 360 - 180)),
                                     ICamera::eTrackingValueFollowTarget);
-        if (r->demo[1] && !IsEasing(id, ICamera::TrackingEasingPitch))
+        if (r->m_demoPitch && !IsEasing(id, ICamera::TrackingEasingPitch))
             SetTrackingPitchAngle(id, double(std::rand() % 60), ICamera::eTrackingValueFollowTarget);
-        if (r->demo[2] && !IsEasing(id, ICamera::TrackingEasingDistance))
+        if (r->m_demoDistance && !IsEasing(id, ICamera::TrackingEasingDistance))
             SetTrackingDistance(id, double(std::rand() % 900 + 100), ICamera::eTrackingValueFollowTarget);
     }
     double unused = 0;
-    auto speedHeight = [&]() { GetSpeedBasedHeight(s, r->speedBands, r->speedHeights, r->follow[eHeight], unused); };
+    auto speedHeight = [&]() { GetSpeedBasedHeight(s, r->m_speedThresholds, r->m_speedHeights, r->m_followTarget[eHeight], unused); };
     auto pitchEasing = [&]() { return IsEasing(id, ICamera::TrackingEasingPitch); };
     enum Next { kSteady, kPitch, kPitchTarget, kTail } next = kSteady;
     double t = 0;
-    bool turnZoom = r->autoZoom && !r->autoZoomFixedAngle;
+    bool turnZoom = r->m_autoZoomActive && !r->m_autoZoomFixedAngle;
     if (turnZoom) {
-        if (r->turnState == 2 && !r->turnPassed) {
+        if (r->m_followState == 2 && !r->m_followStateFlag) {
             if (d > r->lastDistanceToTurn) {
                 r->turnPassedTime = now;
-                r->turnPassed = true;
+                r->m_followStateFlag = true;
             }
-        } else if (r->turnState == 2) {
-            if (double(uint64(now - r->turnPassedTime)) > 2000 && d / s * 1000 > r->timeToTurn + 5000) {
+        } else if (r->m_followState == 2) {
+            if (double(uint64(now - r->turnPassedTime)) > 2000 && d / s * 1000 > r->m_autoZoomTimeToTurn + 5000) {
                 StartEasing(id, -1, ICamera::TrackingEasingPitch);
-                r->turnState = 3;
-                r->turnPassed = false;
+                r->m_followState = 3;
+                r->m_followStateFlag = false;
             }
-        } else if (r->turnState == 3 && !pitchEasing()) {
-            r->turnState = 0;
+        } else if (r->m_followState == 3 && !pitchEasing()) {
+            r->m_followState = 0;
         }
         if (m_mapRotationMode == qor::EFollowPositionMapRotationFixed || d < 0) {
             turnZoom = false;
@@ -405,16 +488,16 @@ void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, d
             r->lastDistanceToTurn = d;
             next = kSteady;
         } else {
-            if (isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->timeToTurn, r->distanceToTurn, t, false) &&
-                (r->turnState != 2 || r->turnPassed)) {
+            if (isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->m_autoZoomTimeToTurn, r->m_autoZoomDistanceToTurn, t, false) &&
+                (r->m_followState != 2 || r->m_followStateFlag)) {
                 StartEasing(id, ToDurationMs(t), ICamera::TrackingEasingPitch);
-                r->turnState = 2;
-                r->turnPassed = false;
-                r->follow[eHeight] = std::max(r->speedHeights.y, r->follow[eHeight]);
+                r->m_followState = 2;
+                r->m_followStateFlag = false;
+                r->m_followTarget[eHeight] = std::max(r->m_speedHeights.y, r->m_followTarget[eHeight]);
                 StartEasing(id, -1, ICamera::TrackingEasingHeight);
             }
             r->lastDistanceToTurn = d;
-            next = isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->timeToTurn, r->distanceToTurn, t, true)
+            next = isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->m_autoZoomTimeToTurn, r->m_autoZoomDistanceToTurn, t, true)
                        ? kPitch
                        : kSteady;
         }
@@ -422,9 +505,9 @@ void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, d
     if (!turnZoom) {
         r->lastDistanceToTurn = d;
         if (d < 0 || s <= 0 ||
-            !isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->timeToTurn, r->distanceToTurn, t, true)) {
+            !isWithinTurnRange((unsigned long)r->turnPassedTime, d, s, r->m_autoZoomTimeToTurn, r->m_autoZoomDistanceToTurn, t, true)) {
             next = kSteady;
-        } else if (!r->autoZoomFixedAngle) {
+        } else if (!r->m_autoZoomFixedAngle) {
             next = kPitch;
         } else {
             speedHeight();
@@ -432,17 +515,17 @@ void CPositionTrackerSceneObject::UpdateFollowDistanceAngles(int id, double d, d
         }
     }
     if (next == kSteady) {
-        if (r->autoZoom || r->autoZoomFixedAngle) {
+        if (r->m_autoZoomActive || r->m_autoZoomFixedAngle) {
             speedHeight();
-            next = pitchEasing() || r->autoZoomFixedAngle ? kTail : kPitchTarget;
+            next = pitchEasing() || r->m_autoZoomFixedAngle ? kTail : kPitchTarget;
         } else {
             next = kPitch;
         }
     }
     if (next == kPitch)
         next = pitchEasing() ? kTail : kPitchTarget;
-    const double pitchTarget = r->autoZoom || demo ? r->follow[ePitch] : r->manual[ePitch];
-    if (next == kPitchTarget && r->turnState != 2 && std::fabs(r->current[ePitch] - pitchTarget) > 0.1)
+    const double pitchTarget = r->m_autoZoomActive || demo ? r->m_followTarget[ePitch] : r->m_manualTarget[ePitch];
+    if (next == kPitchTarget && r->m_followState != 2 && std::fabs(r->m_current[ePitch] - pitchTarget) > 0.1)
         StartEasing(id, -1, ICamera::TrackingEasingPitch);
     Tail(id, *r, demo, pitchTarget);
 }
@@ -454,35 +537,35 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
     const bool shaping = easing(ICamera::TrackingEasingPitch) || easing(ICamera::TrackingEasingDistance) ||
                          easing(ICamera::TrackingEasingHeight);
     // a, b: distance and height toward their targets once nothing else shapes the placement.
-    if (!shaping && !r.autoZoom && !r.autoZoomFixedAngle) {
-        const double target = demo ? r.follow[eDistance] : r.manual[eDistance];
-        if (std::fabs(r.current[eDistance] - target) > 1.1)
+    if (!shaping && !r.m_autoZoomActive && !r.m_autoZoomFixedAngle) {
+        const double target = demo ? r.m_followTarget[eDistance] : r.m_manualTarget[eDistance];
+        if (std::fabs(r.m_current[eDistance] - target) > 1.1)
             StartEasing(id, -1, ICamera::TrackingEasingDistance);
     }
-    if (!shaping && (r.autoZoom || r.autoZoomFixedAngle) && std::fabs(r.current[eHeight] - r.follow[eHeight]) > 0.1 &&
-        !r.turnPassed)
+    if (!shaping && (r.m_autoZoomActive || r.m_autoZoomFixedAngle) && std::fabs(r.m_current[eHeight] - r.m_followTarget[eHeight]) > 0.1 &&
+        !r.m_followStateFlag)
         StartEasing(id, -1, ICamera::TrackingEasingHeight);
     // c: the heading toward its target.
-    const double headingTarget = r.autoZoom || demo ? r.follow[eHeading] : r.manual[eHeading];
-    const bool rotating = r.autoRotation && !demo;
+    const double headingTarget = r.m_autoZoomActive || demo ? r.m_followTarget[eHeading] : r.m_manualTarget[eHeading];
+    const bool rotating = r.m_autoRotationActive && !demo;
     // Compared as angles: wrapped headings just below 360 are close to a target of 0.
     if (!easing(ICamera::TrackingEasingHeading) &&
-        std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.current[eHeading], headingTarget)) > 0.1) {
+        std::fabs(CameraUtils::GetShortestTurnRotationAngle180(r.m_current[eHeading], headingTarget)) > 0.1) {
         // The rotation turns from the heading easing's start; restarting from the heading of the
         // last update would drop the turn since then and slow the rotation below its rate.
-        const double turned = rotating ? RotationHeading(r, now) : r.current[eHeading];
+        const double turned = rotating ? RotationHeading(r, now) : r.m_current[eHeading];
         StartEasing(id, -1, ICamera::TrackingEasingHeading);
-        r.easingStart[eHeading] = turned;
+        r.m_easingStart[eHeading] = turned;
     }
     // d: pitch.
     if (easing(ICamera::TrackingEasingPitch)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingPitch);
-        const double start = r.easingStart[ePitch];
-        const bool turning = r.turnState == 2;
-        if (!turning || r.autoZoom) {
-            const double target = turning ? r.turn[ePitch] : pitchTarget;
+        const double start = r.m_easingStart[ePitch];
+        const bool turning = r.m_followState == 2;
+        if (!turning || r.m_autoZoomActive) {
+            const double target = turning ? r.m_turnTarget[ePitch] : pitchTarget;
             SetTrackingPitchAngle(id, start + f * (target - start), ICamera::eTrackingValueCurrent);
-            r.manual[eDistance] = r.current[eDistance];
+            r.m_manualTarget[eDistance] = r.m_current[eDistance];
         }
     }
     // e: heading, a steady turn or eased along the shorter way.
@@ -490,7 +573,7 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
         SetTrackingHeadingAngle(id, RotationHeading(r, now), ICamera::eTrackingValueCurrent);
     } else if (easing(ICamera::TrackingEasingHeading)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingHeading);
-        const double start = r.easingStart[eHeading];
+        const double start = r.m_easingStart[eHeading];
         SetTrackingHeadingAngle(id, WrapHeading(start + CameraUtils::GetShortestTurnRotationAngle180(start, headingTarget) * f),
                                 ICamera::eTrackingValueCurrent);
     }
@@ -498,14 +581,14 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
     if (easing(ICamera::TrackingEasingHeight)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingHeight);
         const double target =
-            !r.autoZoom && !demo && !r.autoZoomFixedAngle ? r.manual[eHeight] : r.follow[eHeight];
-        const double start = r.easingStart[eHeight];
+            !r.m_autoZoomActive && !demo && !r.m_autoZoomFixedAngle ? r.m_manualTarget[eHeight] : r.m_followTarget[eHeight];
+        const double start = r.m_easingStart[eHeight];
         SetTrackingVerticalHeight(id, start - (start - target) * f, ICamera::eTrackingValueCurrent);
     }
     if (easing(ICamera::TrackingEasingDistance)) {
         const double f = GetCurrentEasedFraction(id, ICamera::TrackingEasingDistance);
-        const double target = !r.autoZoom && !demo ? r.manual[eDistance] : r.follow[eDistance];
-        const double start = r.easingStart[eDistance];
+        const double target = !r.m_autoZoomActive && !demo ? r.m_manualTarget[eDistance] : r.m_followTarget[eDistance];
+        const double start = r.m_easingStart[eDistance];
         SetTrackingDistance(id, start - (start - target) * f, ICamera::eTrackingValueCurrent);
     }
     // h: redraw.
@@ -513,6 +596,547 @@ void CPositionTrackerSceneObject::Tail(int id, TRecord& r, bool demo, double pit
         for (int k = 0; k <= 6; ++k)
             if (IsEasing(k, ICamera::TrackingEasingAny))
                 m_notifyCamera(id);
+}
+
+// ---- Parameters ----
+
+bool CPositionTrackerSceneObject::CreateParameters(int id, bool quiet)
+{
+    if (GetRecord(id))
+        return false;
+    pz::shared_ptr<TRecord> r = pz::make_shared<TRecord>();
+    if (!r)
+        return false;
+    r->m_cameraId = id;
+    if (NavigatedTransportMode() == qor::ERouteTransportMode_Bike)
+        r->m_speedThresholds = pz::Vec4<double>(0, 10, 20, 30);
+    if (!m_trackedCameras.insert({id, r}).second)
+        return false;
+    if (!quiet && m_pendingRestore)
+        m_pendingRestore(static_cast<unsigned int>(id), this, true);
+    return true;
+}
+
+int CPositionTrackerSceneObject::NavigatedTransportMode()
+{
+    CNavigationService* service = SDK::GetNavigationService();
+    if (!service)
+        return qor::ERouteTransportMode_Car;
+    int mode = qor::ERouteTransportMode_Car;
+    return service->GetNavigationRouteTransportMode(mode) ? mode : service->GetDefaultRouteTransportMode();
+}
+
+pz::vector<int> CPositionTrackerSceneObject::GetTrackingMethodIDs() const
+{
+    pz::vector<int> ids;
+    ids.reserve(m_trackedCameras.size());
+    for (const auto& entry : m_trackedCameras)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+namespace {
+
+bool Read3(const Tracker::TRecord* r, const Tracker::TValues Tracker::TRecord::*set, int a, int b, int c,
+           pz::Vec3<double>& v)
+{
+    if (!r)
+        return false;
+    const Tracker::TValues& values = r->*set;
+    v = pz::Vec3<double>(values[a], values[b], values[c]);
+    return true;
+}
+
+} // namespace
+
+bool CPositionTrackerSceneObject::GetCurrentAnglesDistance(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::m_current, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetCurrentHeadingHeightGroundDistance(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::m_current, eHeading, eHeight, eGroundDistance, v);
+}
+bool CPositionTrackerSceneObject::GetFollowAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::m_followTarget, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetTurnAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::m_turnTarget, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetManualAnglesDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::m_manualTarget, eHeading, ePitch, eDistance, v);
+}
+bool CPositionTrackerSceneObject::GetManualHeadingHeightGroundDistanceTargets(int id, pz::Vec3<double>& v) const
+{
+    return Read3(GetRecord(id), &TRecord::m_manualTarget, eHeading, eHeight, eGroundDistance, v);
+}
+
+bool CPositionTrackerSceneObject::SetAnglesDistance(int id, const pz::Vec3<double>& v, TValueType type)
+{
+    // Each setter refuses on its own; the others still write.
+    const bool heading = SetTrackingHeadingAngle(id, v.x, type);
+    const bool pitch = SetTrackingPitchAngle(id, v.y, type);
+    const bool distance = SetTrackingDistance(id, v.z, type);
+    return heading && pitch && distance;
+}
+
+bool CPositionTrackerSceneObject::SetCurrentAnglesDistance(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueCurrent);
+}
+bool CPositionTrackerSceneObject::SetCurrentAnglesHeight(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueCurrent);
+}
+bool CPositionTrackerSceneObject::SetFollowAnglesHeightTargets(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueFollowTarget);
+}
+bool CPositionTrackerSceneObject::SetTurnAnglesHeightTargets(int id, const pz::Vec3<double>& v)
+{
+    return SetAnglesDistance(id, v, ICamera::eTrackingValueTurnTarget);
+}
+bool CPositionTrackerSceneObject::SetManualAnglesHeightTargets(int id, const pz::Vec3<double>& v, bool alsoCurrent,
+                                                               bool keepAutoZoom)
+{
+    bool ok = SetAnglesDistance(id, v, ICamera::eTrackingValueManualTarget);
+    if (alsoCurrent)
+        ok = SetAnglesDistance(id, v, keepAutoZoom ? ICamera::eTrackingValueCurrent : ICamera::eTrackingValueUserAdjusted) &&
+             ok;
+    return ok;
+}
+
+bool CPositionTrackerSceneObject::IsTrackingModeActive(int id, bool& active) const
+{
+    const TRecord* r = GetRecord(id);
+    if (r)
+        active = r->m_trackingActive;
+    return r != nullptr;
+}
+
+bool CPositionTrackerSceneObject::SetTrackingModeActive(int id, bool active)
+{
+    TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    if (!active) {
+        StopEasing(id, ICamera::TrackingEasingAll);
+        r->m_followState = 1;
+    }
+    r->m_trackingActive = active;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::IsFixedHeightTrackingMode(int id, bool& fixed) const
+{
+    const TRecord* r = GetRecord(id);
+    if (r)
+        fixed = r->m_fixedHeight;
+    return r != nullptr;
+}
+
+bool CPositionTrackerSceneObject::SetFixedHeightTrackingMode(int id, bool fixed)
+{
+    TRecord* r = GetRecord(id);
+    if (r)
+        r->m_fixedHeight = fixed;
+    return r != nullptr;
+}
+
+bool CPositionTrackerSceneObject::IsAutoTrackZoomActive(int id, bool& zoom, bool& rotation) const
+{
+    const TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    zoom = r->m_autoZoomActive;
+    rotation = r->m_autoRotationActive;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::IsTrackingAutoZoomFixedAngle(int id) const
+{
+    const TRecord* r = GetRecord(id);
+    return r && r->m_autoZoomFixedAngle;
+}
+
+bool CPositionTrackerSceneObject::SetTrackingAutoZoomFixedAngle(int id, bool fixed)
+{
+    TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    r->m_autoZoomFixedAngle = fixed;
+    if (!fixed)
+        return StopEasing(id, ICamera::TrackingEasingAll);
+    if (!r->m_autoRotationActive)
+        StartEasing(id, -1, ICamera::TrackingEasingHeading);
+    StartEasing(id, -1, ICamera::TrackingEasingHeight);
+    r->m_followStateFlag = false;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::SetAutoZoomTimeToTurnMSec(int id, double ms)
+{
+    TRecord* r = GetRecord(id);
+    if (!r || !(ms > 0))
+        return false;
+    r->m_autoZoomTimeToTurn = ms;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::GetAutoZoomEasingFunction(int id, ICameraView::easingType& curve) const
+{
+    const TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    curve = ICameraView::easingType(r->m_autoZoomEasing);
+    return r->m_autoZoomEasing < kEasingCurves;
+}
+
+bool CPositionTrackerSceneObject::SetAutoZoomEasingFunction(int id, ICameraView::easingType curve)
+{
+    TRecord* r = GetRecord(id);
+    if (!r || !(int(curve) >= 0 && int(curve) < kEasingCurves))
+        return false;
+    r->m_autoZoomEasing = int(curve);
+    return true;
+}
+
+bool CPositionTrackerSceneObject::IsTrackingModeDemo(int id, bool& heading, bool& pitch, bool& distance) const
+{
+    const TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    heading = r->m_demoHeading;
+    pitch = r->m_demoPitch;
+    distance = r->m_demoDistance;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::SetTrackingModeDemo(int id, bool heading, bool pitch, bool distance)
+{
+    TRecord* r = GetRecord(id);
+    if (!r)
+        return false;
+    if (heading || pitch || distance) {
+        r->m_savedFollowTarget = r->m_followTarget;
+    } else {
+        StopEasing(id, ICamera::TrackingEasingAll);
+        r->m_followState = 1;
+        r->m_followTarget = r->m_savedFollowTarget;
+    }
+    r->m_demoHeading = heading;
+    r->m_demoPitch = pitch;
+    r->m_demoDistance = distance;
+    return true;
+}
+
+// ---- The camera's command interface ----
+
+namespace {
+
+// Track command operations and answers.
+enum : int {
+    kOpRead = 0,
+    kOpFollowUpdate = 6,
+    kOpNoPosition = 21,
+    kAnswerDone = 24,
+    kAnswerRefused = 25,
+};
+
+// A whole number of metres or milliseconds for the command's value, held within the int range.
+int WholeValue(double v)
+{
+    if (!(v == v))
+        return 0;
+    const double limit = double(std::numeric_limits<int>::max());
+    return int(std::max(-limit, std::min(limit, v)));
+}
+
+pz::pair<pz::Vec3<double>, pz::Quat<double>> NoPosition()
+{
+    return pz::pair<pz::Vec3<double>, pz::Quat<double>>(pz::Vec3<double>(0.0, 0.0, 0.0), pz::Quat<double>::Ident());
+}
+
+} // namespace
+
+pz::pair<pz::Vec3<double>, pz::Quat<double>> CMapSceneObject::TrackMethod(pz::Vec2<double>&, double&,
+                                                                          pz::Vec2<double>&, pz::Vec3<int>&,
+                                                                          ICamera::TTrackingEasing)
+{
+    return NoPosition();
+}
+
+ICamera::TTrackedTargetFunction CMapSceneObject::GetTrackMethod()
+{
+    return ICamera::TTrackedTargetFunction(
+        [this](pz::Vec2<double>& angles, double& distance, pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+               ICamera::TTrackingEasing easing) {
+            return TrackMethod(angles, distance, groundHeight, command, std::move(easing));
+        });
+}
+
+pz::pair<pz::Vec3<double>, pz::Quat<double>> CPositionTrackerSceneObject::TrackMethod(
+    pz::Vec2<double>& angles, double& distance, pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+    ICamera::TTrackingEasing)
+{
+    if (!m_pMainController)
+        return NoPosition();
+    const pz::shared_ptr<IScene> scene = m_pMainController->GetScene().first;
+    pz::shared_ptr<ICamera> camera;
+    if (scene)
+        camera = scene->GetCamera(static_cast<unsigned int>(command.y)).first;
+    const pz::shared_ptr<C3DCameraView> view = m_pMainController->GetAppropriateView(camera);
+    if (!view)
+        return NoPosition();
+    m_ScreenRect = pz::Vec4<int>(0, 0, 0, 0);
+    pz::Envelope<int> rect;
+    if (m_pObject && m_pObject->GetScreenRect(rect, view.get()))
+        m_ScreenRect = pz::Vec4<int>(rect.left, rect.top, std::abs(rect.Width()), std::abs(rect.Height()));
+    DispatchTrackCommand(camera != nullptr, angles, distance, groundHeight, command, view.get());
+    pz::Vec3<double> position(0.0, 0.0, 0.0);
+    if (HasCoordinates())
+        if (auto* graphic = dynamic_cast<IGraphicObject*>(m_pObject.get()))
+            position = graphic->GetPositionOnSphere(view.get());
+    return pz::pair<pz::Vec3<double>, pz::Quat<double>>(position, view->GetTrackingModeOrientation(m_pObject.get()));
+}
+
+void CPositionTrackerSceneObject::DispatchTrackCommand(bool cameraExists, pz::Vec2<double>& angles, double& distance,
+                                                       pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+                                                       ICameraView* view)
+{
+    int& op = command.x;
+    const int id = command.y;
+    int& value = command.z;
+    TRecord* r = GetRecord(id);
+    if (cameraExists && !r && CreateParameters(id, false))
+        r = GetRecord(id);
+    const TValueType type = TValueType(value);
+    auto readCurrent = [&]() {
+        angles = pz::Vec2<double>(r->m_current[eHeading], r->m_current[ePitch]);
+        distance = r->m_current[eDistance];
+        groundHeight = pz::Vec2<double>(r->m_current[eGroundDistance], r->m_current[eHeight]);
+    };
+    auto answer = [&](bool done, int doneValue) {
+        op = done ? kAnswerDone : kAnswerRefused;
+        value = done ? doneValue : -1;
+    };
+    auto onOff = [](bool on) { return on ? 1 : 2; };
+    const bool known = op >= 0 && op <= 23 && op != kOpNoPosition;
+    if (!known) {
+        distance = -1.0;
+        angles = pz::Vec2<double>(0.0, 0.0);
+        groundHeight = pz::Vec2<double>(0.0, 0.0);
+    } else if (op == kOpFollowUpdate) {
+        double toTurn = 0;
+        double speed = 0;
+        CNavigationService* service = SDK::GetNavigationService();
+        CNavigationSys* navigation = service ? service->GetNavigationSys() : nullptr;
+        const bool withRoute = navigation && navigation->IsNavigationWithRoute();
+        if (withRoute)
+            navigation->GetNextTurnDistanceAndSpeed(toTurn, speed);
+        if (withRoute && !cameraExists) {
+            if (view)
+                view->AdjustDistanceToTrackingObject(distance, angles.y, false);
+        } else {
+            UpdateFollowDistanceAngles(id, toTurn, speed);
+            if (r)
+                readCurrent();
+            if (view)
+                view->AdjustDistanceToTrackingObject(distance, angles.y, false);
+        }
+    } else if (cameraExists) {
+        double real = 0;
+        ICameraView::easingType curve = ICameraView::EasingLinear;
+        bool b[3] = {};
+        switch (op) {
+        case kOpRead:
+            if (r)
+                readCurrent();
+            value = r ? onOff(r->m_autoZoomActive) : 0;
+            break;
+        case 1: SetTrackingPitchAngle(id, angles.y, type); break;
+        case 2: SetTrackingHeadingAngle(id, angles.x, type); break;
+        case 3: SetTrackingDistance(id, distance, type); break;
+        case 4: SetTrackingVerticalHeight(id, groundHeight.y, type); break;
+        case 5: SetTrackingHorizontalGroundDistance(id, groundHeight.x, type); break;
+        case 7: value = IsFixedHeightTrackingMode(id, b[0]) ? int(b[0]) : -1; break;
+        case 8:
+            if (value >= 0)
+                SetFixedHeightTrackingMode(id, value != 0);
+            break;
+        case 9: value = GetAutoZoomDistanceMetersToTurn(id, real) ? WholeValue(real) : 0; break;
+        case 10: SetAutoZoomDistanceMetersToTurn(id, value); break;
+        case 11: value = GetAutoZoomTimeToTurnMSec(id, real) ? WholeValue(real) : 0; break;
+        case 12: SetAutoZoomTimeToTurnMSec(id, value); break;
+        case 13: value = GetAutoZoomEasingFunction(id, curve) ? int(curve) : -1; break;
+        case 14: SetAutoZoomEasingFunction(id, ICameraView::easingType(value)); break;
+        case 15: value = r ? onOff(r->m_autoZoomActive) : 0; break;
+        case 16:
+            if (value == 1 || value == 2)
+                SetAutoTrackZoomActive(id, value == 1, false);
+            break;
+        case 17: value = r ? onOff(r->m_autoRotationActive) : 0; break;
+        case 18:
+            if (value == 1 || value == 2)
+                SetAutoTrackRotationActive(id, value == 1, WholeValue(distance));
+            break;
+        case 19:
+            if (IsTrackingModeDemo(id, b[0], b[1], b[2])) {
+                angles = pz::Vec2<double>(b[0] ? 1.0 : 0.0, b[1] ? 1.0 : 0.0);
+                distance = b[2] ? 1.0 : 0.0;
+            }
+            answer(r != nullptr, 1);
+            break;
+        case 20: answer(SetTrackingModeDemo(id, angles.x > 0, angles.y > 0, distance > 0), 1); break;
+        case 22: answer(r != nullptr, r && r->m_trackingActive ? 1 : 0); break;
+        case 23: answer(value >= 0 && SetTrackingModeActive(id, value != 0), value != 0 ? 1 : 0); break;
+        default: break;
+        }
+    }
+    if (!HasCoordinates())
+        op = kOpNoPosition;
+}
+
+// ---- Saved state ----
+
+// One decoding pass: where its records go and the values of the record being read.
+struct CPositionTrackerSceneObject::TStateRecord {
+    CPositionTrackerSceneObject* tracker = nullptr;
+    int target = 0;
+    bool matchId = false;
+    int recordId = 0;
+    unsigned int recordAutoZoom = 0;
+    double heading = 0, pitch = 0, height = 0, groundDistance = 0, distance = 0;
+    int applied = 0; // records that reached the target's entry
+
+    bool begin(bool& skip)
+    {
+        skip = false;
+        recordId = 0;
+        return true;
+    }
+    bool map(pz::StructDecoder& d)
+    {
+        return d.add<int>(1, recordId) && d.add<unsigned int>(2, recordAutoZoom) && d.add<double>(3, heading) &&
+               d.add<double>(4, pitch) && d.add<double>(5, height) && d.add<double>(6, groundDistance) &&
+               d.add<double>(7, distance);
+    }
+    bool end()
+    {
+        if (tracker->ApplyStateRecord(*this))
+            ++applied;
+        return true;
+    }
+};
+
+bool CPositionTrackerSceneObject::ApplyStateRecord(const TStateRecord& s)
+{
+    const int id = s.target;
+    TRecord* r = GetRecord(id);
+    if ((s.matchId && s.recordId != id) || !r)
+        return false;
+    r->m_autoZoomActive = s.recordAutoZoom != 0;
+    if (r->m_trackingActive) {
+        const TValues before = r->m_manualTarget;
+        r->m_manualTarget[eHeading] = s.heading;
+        r->m_manualTarget[ePitch] = s.pitch;
+        r->m_manualTarget[eHeight] = s.height;
+        r->m_manualTarget[eGroundDistance] = s.groundDistance;
+        r->m_manualTarget[eDistance] = s.distance;
+        r->m_followState = 0;
+        // Again through the setters, which hold the values to their ranges; a value they refuse
+        // (a pitch of 150, a negative or NaN length) must not stay as written above, or the
+        // camera would ease toward it.
+        const bool heading = SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueManualTarget);
+        const bool height = SetTrackingVerticalHeight(id, s.height, ICamera::eTrackingValueManualTarget);
+        const bool distance = SetTrackingDistance(id, s.distance, ICamera::eTrackingValueManualTarget);
+        const bool pitch = SetTrackingPitchAngle(id, s.pitch, ICamera::eTrackingValueManualTarget);
+        const bool ground = s.groundDistance >= 0;
+        const std::pair<int, bool> accepted[] = {
+            {eHeading, heading}, {eHeight, height}, {eDistance, distance}, {ePitch, pitch}, {eGroundDistance, ground}};
+        for (const auto& a : accepted)
+            if (!a.second)
+                r->m_manualTarget[a.first] = before[a.first];
+        return true;
+    }
+    SetTrackingHeadingAngle(id, s.heading, ICamera::eTrackingValueCurrent);
+    SetTrackingPitchAngle(id, s.pitch, ICamera::eTrackingValueCurrent);
+    SetTrackingVerticalHeight(id, s.height, ICamera::eTrackingValueCurrent);
+    SetTrackingDistance(id, s.distance, ICamera::eTrackingValueCurrent);
+    for (int i : {eHeading, ePitch, eDistance, eHeight})
+        r->m_manualTarget[i] = r->m_current[i];
+    if (s.groundDistance >= 0)
+        r->m_manualTarget[eGroundDistance] = s.groundDistance;
+    return true;
+}
+
+bool CPositionTrackerSceneObject::DecodeState(const pz::BinMem& bytes, int target, bool matchId, int* applied)
+{
+    if (applied)
+        *applied = 0;
+    if (bytes.GetSize() <= 0)
+        return false;
+    TStateRecord state;
+    state.tracker = this;
+    state.target = target;
+    state.matchId = matchId;
+    // A field missing from the first record keeps what the entry holds, never an unset value;
+    // later records keep the previous record's values.
+    if (const TRecord* r = GetRecord(target)) {
+        const TValues& from = r->m_trackingActive ? r->m_manualTarget : r->m_current;
+        state.recordAutoZoom = r->m_autoZoomActive ? 1u : 0u;
+        state.heading = from[eHeading];
+        state.pitch = from[ePitch];
+        state.height = from[eHeight];
+        state.groundDistance = from[eGroundDistance];
+        state.distance = from[eDistance];
+    }
+    // Read in place: every pass has its own position over the same bytes, which it never writes.
+    pz::BinMem in(const_cast<unsigned char*>(bytes.GetBuffer()), static_cast<unsigned long>(bytes.GetSize()), false);
+    const pz::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(state));
+    if (!decoder)
+        return false;
+    const bool complete = decoder->decode_all(in) == pz::eDone && in.Tell() == in.GetSize();
+    if (applied)
+        *applied = state.applied;
+    return complete;
+}
+
+int CPositionTrackerSceneObject::RestoreState(const qor::IDataBuffer& buffer, const qor::ICamera* camera)
+{
+    // The application's bytes are read where they are; only a state kept pending is copied.
+    const long size = buffer.GetBytes() && buffer.GetSize() > 0 ? long(buffer.GetSize()) : 0;
+    const pz::BinMem bytes(const_cast<void*>(buffer.GetBytes()), static_cast<unsigned long>(size), false);
+    if (camera) {
+        const CCamera* impl = dynamic_cast<const CCamera*>(camera);
+        if (!impl || !impl->GetSphereCamera())
+            return kStateRefused;
+        const int id = static_cast<int>(impl->GetSphereCamera()->GetCameraID());
+        if (!GetRecord(id))
+            CreateParameters(id, true);
+        return DecodeState(bytes, id, false) ? 0 : kStateRefused;
+    }
+    // An entry takes the state only when its record is there: a pass that merely reads to the end
+    // would answer success with nothing applied and keep the state from the later entries.
+    for (const int id : GetTrackingMethodIDs()) {
+        int applied = 0;
+        if (DecodeState(bytes, id, true, &applied) && applied > 0)
+            return 1;
+    }
+    // Kept for the cameras that come later; the latest state replaces an older one, which the
+    // application no longer means.
+    const pz::shared_ptr<pz::BinMem> kept = pz::make_shared<pz::BinMem>();
+    if (kept) {
+        if (bytes.GetSize() > 0)
+            kept->Write(bytes.GetBuffer(), static_cast<unsigned long>(bytes.GetSize()));
+        m_pendingRestore = [kept](unsigned int id, CPositionTrackerSceneObject* tracker, bool matchId) {
+            return tracker->DecodeState(*kept, static_cast<int>(id), matchId);
+        };
+    }
+    return 0;
 }
 
 } // namespace qorImpl
@@ -720,7 +1344,7 @@ void CMapSceneObject::SetVisibility(bool visible)
 
 bool CMapSceneObject::GetVisibility() const { return !m_pObject || !m_pObject->IsHidden(); }
 
-int CMapSceneObject::SaveState(qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
+int CMapSceneObject::SaveState(qor::IDataBuffer&, const qor::ICamera*) const { return kNotSupported; }
 
 int CMapSceneObject::RestoreState(const qor::IDataBuffer&, const qor::ICamera*) { return kNotSupported; }
 

@@ -32,7 +32,7 @@ constexpr unsigned int kMaxApiZoom = 98;
 } // namespace
 
 CMapView::TRenderState::TRenderState(CMapView& owner)
-    : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true))
+    : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true)), m_infoTool(new CInfoTool)
 {
     (void)owner;
 }

@@ -1,12 +1,13 @@
 // The SDK's factories of screens, canvases, their renderers, cameras, scenes and scene object data
-// lists. Cameras and scenes are not built yet (null and -45); a canvas renderer draws with the GL
-// renderer of the canvas's screen.
+// lists. A canvas renderer draws with the GL renderer of the canvas's screen.
 #include "SdkFactories.h"
 
 #include <Engine/ApiImpl/BasicShapesRendererImpl.h>
+#include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasRenderersImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
@@ -15,7 +16,6 @@
 namespace qorImpl {
 
 using sdk_factories::Made;
-using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IScreen*& out, const qor::Listener<qor::IOpenGLContext>& host)
 {
@@ -51,8 +51,18 @@ int CSdk::Produce(qor::ICanvasBufferRenderer*& out, std::shared_ptr<qor::Canvas>
     renderer::IRenderer* renderer = sdk_factories_screen::ScreenRenderer(canvas);
     return CBufferRenderer::Produce(out, std::move(canvas), renderer);
 }
-int CSdk::Produce(qor::ICamera*& out, const qor::IScene&) { return Nothing(out); }
-int CSdk::Produce(qor::IScene*& out, bool) { return Nothing(out); }
+int CSdk::Produce(qor::ICamera*& out, const qor::IScene& scene)
+{
+    const CCamera::TProduced made = CCamera::Produce(scene);
+    out = made.first;
+    return made.second;
+}
+int CSdk::Produce(qor::IScene*& out, bool withDefaultGlobe)
+{
+    const CScene::TProduced made = CScene::Produce(withDefaultGlobe);
+    out = made.first;
+    return made.second;
+}
 int CSdk::Produce(qor::IList<qor::SceneObjectData>*& out)
 {
     return Made(out, new CListImpl<qor::SceneObjectData, qor::SceneObjectData>());

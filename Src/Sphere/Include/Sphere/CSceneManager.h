@@ -17,6 +17,10 @@ public:
     // A new empty scene (not initialised); empty when it cannot be made. Still answered when the
     // list cannot record it.
     pz::shared_ptr<CSceneNew> CreateScene(int id);
+    // Whether the manager holds scene.
+    bool Holds(const CSceneNew* scene) const;
+    // Lets go of scene, for a scene its owner deletes; nothing when the manager does not hold it.
+    void Forget(const CSceneNew* scene);
     const pz::vector<pz::shared_ptr<CSceneNew>>& GetScenes() const { return m_vScenes; }
 
 private:

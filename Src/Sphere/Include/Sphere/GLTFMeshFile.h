@@ -16,6 +16,7 @@ class Model;
 class GLTFMeshFile : public MeshPartsFile {
 public:
     explicit GLTFMeshFile(const pz::BinMem& bytes);
+    explicit GLTFMeshFile(pz::BinMem&& bytes);
     ~GLTFMeshFile() override;
 
     // True when tinygltf accepted the model. Consumes the held bytes: a second call fails and

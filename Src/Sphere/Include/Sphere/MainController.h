@@ -237,6 +237,8 @@ public:
     static pz::StringW GetDefaultSatelliteTemplate();
 
 private:
+    // Removes the scene when no more than holders (and the scene manager) hold it: 0, else -2.
+    int EraseScene(TScenes::iterator found, long holders);
     static TSourcesFromStyle& SourcesFromStyleProc();
     // The four steps that make a controller initialised; false when one could not get what it needs.
     bool BaseInit();

@@ -52,6 +52,8 @@ public:
 
     // Copies the model bytes; nothing is parsed yet.
     explicit MeshObjectFile(const pz::BinMem& bytes);
+    // Takes the bytes over: a model of megabytes is not copied once more.
+    explicit MeshObjectFile(pz::BinMem&& bytes);
     virtual ~MeshObjectFile();
     MeshObjectFile(const MeshObjectFile&) = delete;
     MeshObjectFile& operator=(const MeshObjectFile&) = delete;

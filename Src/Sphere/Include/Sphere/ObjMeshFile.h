@@ -10,6 +10,7 @@ public:
     static constexpr long kMaxPositions = 65536;
 
     explicit ObjMeshFile(const pz::BinMem& bytes);
+    explicit ObjMeshFile(pz::BinMem&& bytes);
     ~ObjMeshFile() override;
 
     // True when tinyobjloader accepted the text, or at once when the model was already read.

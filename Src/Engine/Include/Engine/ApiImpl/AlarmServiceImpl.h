@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the alarm services of navigation until they land here: the SDK lists the ones
 // alive and deletes each through DeleteAlarmService; the map's point-of-interest search reaches
-// one through its core. Their owner replaces the body in this file.
+// one through its core, and the overlay managers' alarm searches too. Their owner replaces the body in this file.
 #include <API/AlarmService.h>
 #include <DataProvider/Tile.h>
 #include <Engine/ApiImpl/LandmarkStoresCollection.h>
@@ -10,6 +10,8 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
+
+class IOverlayIcon;
 
 namespace qorImpl {
 
@@ -32,6 +34,10 @@ public:
     virtual double GetAlarmDistance() const = 0;
     // A new alarm entry (the service's); null when none can be made.
     virtual CLandmark* AddLandmark(int distance, int storeId) = 0;
+    // The data provider tiles of the last overlay alarm search; searches append to it.
+    virtual pz::vector<pz::shared_ptr<dp::ITile>>& GetOverlayItemAlarmsDomain() = 0;
+    // Records the overlay item as alarmed at distance metres; false when it cannot be recorded.
+    virtual bool AddOverlayItem(const pz::shared_ptr<IOverlayIcon>& icon, int distance) = 0;
 };
 
 class CAlarmService : public qor::IAlarmService, public pzAlloc {

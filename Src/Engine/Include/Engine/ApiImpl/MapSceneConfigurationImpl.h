@@ -1,9 +1,18 @@
 #pragma once
-// Stand-in for the map scene configuration and the API scene of the screen and scene layer until
-// they land here: the configuration is made on demand and owned by the SDK; the API scene is known
-// by the id of its engine scene. Their owner replaces the bodies in this file.
+// The API scene: the owner of one engine scene of the main controller, through which the
+// application counts and enumerates the scene's cameras and objects and places its own objects.
+// The engine scene leads back to it through its custom data. The map scene configuration is a
+// stand-in until it lands here: made on demand and owned by the SDK.
 #include <API/MapScene.h>
 #include <API/MapSceneConfiguration.h>
+
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/STL/shared_ptr.h>
+
+#include <utility>
+
+class IScene;
+class MainController;
 
 namespace qorImpl {
 
@@ -13,17 +22,48 @@ public:
     virtual ~CMapSceneConfiguration() = default;
 };
 
-// Every engine-side qor::IScene is one: scene objects reach their engine scene through its id.
-class CScene : public qor::IScene {
+class CScene : public qor::IScene, public pzAlloc {
 public:
-    // The id of the main controller's scene behind this one; 0 until one is made.
-    unsigned int GetId() const { return m_nId; }
+    using TProduced = std::pair<CScene*, int>;
+    // A new engine scene (with the default globe when asked): the scene and 0, or null and -14
+    // without a rendering core, or the core's error.
+    static TProduced Produce(bool withDefaultGlobe);
+    // The API object of the core's default scene, made with the globe when the core has none;
+    // null without a rendering core, for a default scene of the core's own, or when none can be
+    // made.
+    static CScene* GetDefaultScene();
     // The core scene object a coordinate's reference names: never carried over, so all ones (no
     // reference, the object stands on the globe).
     static unsigned int GetSceneObject(int) { return 0xFFFFFFFFu; }
 
+    CScene() = default;
+    CScene(const CScene&) = delete;
+    CScene& operator=(const CScene&) = delete;
+    // Deletes the engine scene, with its objects and cameras, when one was made.
+    ~CScene() override;
+
+    unsigned int GetCamerasCount() const override;
+    qor::ICamera* GetCamera(unsigned int index) const override;
+    void IterateCameras(std::function<bool(qor::ICamera*)> visit) const override;
+    std::pair<qor::IMapSceneObject*, int> CreateObject(const qor::IList<qor::SceneObjectData>& data) override;
+    // The tracker keeps itself alive until its Release; it comes back also with an error result.
+    std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>* data,
+                                                                std::shared_ptr<qor::sense::IDataSource> source) override;
+    qor::IMapSceneObject* GetDefaultPositionTracker() override;
+    void IterateObjects(std::function<bool(qor::IMapSceneObject*)> visit) const override;
+    // Deleted only while the SDK is: after its shut-down a late release leaves the object alone.
+    void Release() override;
+
+    // The id of the main controller's scene behind this one; all ones until one is made.
+    unsigned int GetId() const { return m_nId; }
+
 protected:
-    unsigned int m_nId = 0;
+    // Makes the engine scene: 0, -14 without a rendering core, or the core's error.
+    int InitInstance(bool withDefaultGlobe);
+
+    pz::shared_ptr<::IScene> m_pScene;
+    pz::shared_ptr<MainController> m_pMainController;
+    unsigned int m_nId = 0xFFFFFFFFu;
 };
 
 } // namespace qorImpl

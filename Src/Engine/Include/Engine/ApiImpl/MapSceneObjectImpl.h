@@ -16,6 +16,9 @@
 #include <Platform/Math/Vectors/Vector4.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/Math/Quaternion.h>
 #include <Platform/Types.h>
 
 #include <functional>
@@ -99,13 +102,31 @@ public:
     virtual double GetMaxScaleFactor() const { return kMaxScaleFactor; }
 
     // A plain object keeps no state per camera: -4 for both.
-    virtual int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera);
+    virtual int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera) const;
     virtual int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera);
     // How a camera following the object stands to it; a plain object is followed by none: 0.0.
     virtual double GetTrackingObjectHeading(const qor::ICamera*) { return 0.0; }
     virtual double GetTrackingObjectPitch(const qor::ICamera*) { return 0.0; }
     virtual double GetTrackingObjectDistance(const qor::ICamera*) { return 0.0; }
     virtual double GetTrackingObjectZoomFactor(const qor::ICamera*) { return 0.0; }
+
+    // Where the object stands and how it is turned for a tracking camera, with the camera's
+    // command packed in command (operation, camera id, value); a plain object answers the zero
+    // position with the identity orientation and leaves the command alone.
+    virtual pz::pair<pz::Vec3<double>, pz::Quat<double>> TrackMethod(pz::Vec2<double>& angles, double& distance,
+                                                                      pz::Vec2<double>& groundHeight,
+                                                                      pz::Vec3<int>& command,
+                                                                      ICamera::TTrackingEasing easing);
+    // TrackMethod bound to this object, for a camera that follows it.
+    ICamera::TTrackedTargetFunction GetTrackMethod();
+    // The object's rectangle on the screen of the last tracking camera: x, y, width, height; all 0
+    // before one asked.
+    const pz::Vec4<int>& GetScreenRect() const { return m_ScreenRect; }
+    // False while the coordinates are the no-position value (2147483647, 2147483647).
+    bool HasCoordinates() const
+    {
+        return !(m_Coordinates.GetLatitude() == kNoPosition && m_Coordinates.GetLongitude() == kNoPosition);
+    }
 
     static constexpr double kMaxScaleFactor = 5.0;
 
@@ -116,6 +137,7 @@ protected:
     unsigned long m_nObjectId = ~0ul;
     double m_dScaleFactor = 1.0;
     CCoordinates m_Coordinates;
+    pz::Vec4<int> m_ScreenRect{0, 0, 0, 0};
 };
 
 // A scene object that reports a fixed type.
@@ -139,36 +161,47 @@ public:
     };
 
     struct TrackedObjectRelativeCameraPosition {
-        bool trackingActive = false;
+        int m_cameraId = 0;
+        bool m_trackingActive = false;
         // Keep the angles, adapt only the height to the speed.
-        bool autoZoomFixedAngle = false;
-        bool autoZoom = true;
-        bool autoRotation = false;
-        bool fixedHeight = true;
-        bool demo[3] = {false, false, false}; // heading, pitch, distance
-        double distanceToTurn = 100; // metres
-        double timeToTurn = 8000;    // ms
+        bool m_autoZoomFixedAngle = false;
+        bool m_autoZoomActive = true;
+        bool m_autoRotationActive = false;
+        bool m_fixedHeight = true;
+        bool m_demoHeading = false;
+        bool m_demoPitch = false;
+        bool m_demoDistance = false;
+        double m_autoZoomDistanceToTurn = 100; // metres
+        double m_autoZoomTimeToTurn = 8000;    // ms
         // degrees and metres
-        TValues current{{0, 0, 110, 0, 110}};
-        TValues follow{{0, 56, 110, 0, 110}};
-        TValues turn{{0, 35, 110, 0, 110}};
-        TValues manual{{0, 56, 110, 0, 110}};
-        TValues easingStart{{0, 56, 110, 0, 110}};
-        uint64 easingStartTime[eValueCount] = {}; // 0: stopped
-        double easingDuration[eValueCount] = {};  // ms
+        TValues m_current{{0, 0, 110, 0, 110}};
+        TValues m_followTarget{{0, 56, 110, 0, 110}};
+        TValues m_turnTarget{{0, 35, 110, 0, 110}};
+        TValues m_manualTarget{{0, 56, 110, 0, 110}};
+        TValues m_easingStart{{0, 56, 110, 0, 110}};
+        // The follow targets kept while demo mode is on.
+        TValues m_savedFollowTarget{{0, 56, 110, 0, 110}};
+        uint64 m_easingStartTime[eValueCount] = {}; // 0: stopped
+        double m_easingDuration[eValueCount] = {};  // ms
         double lastDistanceToTurn = 0;
         uint64 turnPassedTime = 0;
-        int autoZoomEasing = ICameraView::EasingQuinticOut;
-        pz::Vec4<double> speedBands;   // km/h
-        pz::Vec4<double> speedHeights; // metres
-        // 0 none, 2 zoomed in for a turn, 3 zooming back out
-        int turnState = 0;
-        bool turnPassed = false;
+        int m_autoZoomEasing = ICameraView::EasingQuinticOut;
+        pz::Vec4<double> m_speedThresholds{0, 30, 70, 120};     // km/h, lower bounds; a bike route's are lower
+        pz::Vec4<double> m_speedHeights{110, 200, 290, 380}; // metres
+        // The follow state: 1 after a reset (0 once a turn zoom ended), 2 zoomed in for a turn,
+        // 3 zooming back out.
+        int m_followState = 1;
+        // Set when auto zoom comes on again while zoomed in: the turn counts as passed.
+        bool m_followStateFlag = false;
     };
     using TRecord = TrackedObjectRelativeCameraPosition;
 
     // The default duration of a tracking easing, ms.
     static constexpr int kDefaultEasingMs = 1500;
+    // Easing curves 0..30 exist.
+    static constexpr int kEasingCurves = 31;
+    // RestoreState's answer for a buffer that does not decode.
+    static constexpr int kStateRefused = -15;
 
     // --- set-up ---
     using TProduced = std::pair<std::shared_ptr<CPositionTrackerSceneObject>, int>;
@@ -205,9 +238,73 @@ public:
     // The icon drawn on the accuracy circle.
     static constexpr unsigned int kAccuracyCircleIcon = 6023;
 
-    // The record of a camera that starts tracking: a new one, or the one it had.
+    // The record of a camera that starts tracking: a new one (CreateParameters, not quiet), or
+    // the one it had; null when none can be made.
     TRecord* StartTrackingCamera(int id);
     TRecord* GetRecord(int id) const;
+    // False when id has a record; else makes one with the starting placement and the speed bands of
+    // the navigated route's transport mode, and unless quiet hands it a pending saved state.
+    bool CreateParameters(int id, bool quiet);
+    // Camera ids with a record, ascending, and their count.
+    pz::vector<int> GetTrackingMethodIDs() const;
+    int GetNTrackingMethods() const { return int(m_trackedCameras.size()); }
+
+    // --- placement getters: (heading, pitch, distance) or (heading, height, ground distance) ---
+    bool GetCurrentAnglesDistance(int id, pz::Vec3<double>& v) const;
+    bool GetCurrentHeadingHeightGroundDistance(int id, pz::Vec3<double>& v) const;
+    bool GetFollowAnglesDistanceTargets(int id, pz::Vec3<double>& v) const;
+    bool GetTurnAnglesDistanceTargets(int id, pz::Vec3<double>& v) const;
+    bool GetManualAnglesDistanceTargets(int id, pz::Vec3<double>& v) const;
+    bool GetManualHeadingHeightGroundDistanceTargets(int id, pz::Vec3<double>& v) const;
+    // (heading, pitch, distance) through the three setters, as current values or as targets.
+    bool SetCurrentAnglesDistance(int id, const pz::Vec3<double>& v);
+    bool SetCurrentAnglesHeight(int id, const pz::Vec3<double>& v);
+    bool SetFollowAnglesHeightTargets(int id, const pz::Vec3<double>& v);
+    bool SetTurnAnglesHeightTargets(int id, const pz::Vec3<double>& v);
+    // As manual targets; alsoCurrent writes them as current values too, as a user adjustment
+    // (auto zoom off) unless keepAutoZoom.
+    bool SetManualAnglesHeightTargets(int id, const pz::Vec3<double>& v, bool alsoCurrent, bool keepAutoZoom);
+
+    bool IsTrackingModeActive(int id, bool& active) const;
+    // Switching off stops every easing and resets the follow state.
+    bool SetTrackingModeActive(int id, bool active);
+    bool IsFixedHeightTrackingMode(int id, bool& fixed) const;
+    bool SetFixedHeightTrackingMode(int id, bool fixed);
+    bool IsAutoTrackZoomActive(int id, bool& zoom, bool& rotation) const;
+    bool IsTrackingAutoZoomFixedAngle(int id) const;
+    // On: heading (without auto rotation) and height ease toward their targets; off: every easing
+    // stops.
+    bool SetTrackingAutoZoomFixedAngle(int id, bool fixed);
+    // Positive values only.
+    bool SetAutoZoomTimeToTurnMSec(int id, double ms);
+    // True only for a curve 0..30.
+    bool GetAutoZoomEasingFunction(int id, ICameraView::easingType& curve) const;
+    bool SetAutoZoomEasingFunction(int id, ICameraView::easingType curve);
+    bool IsTrackingModeDemo(int id, bool& heading, bool& pitch, bool& distance) const;
+    // Any flag on keeps the follow targets aside; all off stops every easing, resets the follow
+    // state and brings the kept targets back.
+    bool SetTrackingModeDemo(int id, bool heading, bool pitch, bool distance);
+
+    // The camera's command interface: resolves the camera and its view through the main
+    // controller, then runs the command (DispatchTrackCommand). Answers 24 done, 25 refused and 21
+    // no position in command's operation.
+    pz::pair<pz::Vec3<double>, pz::Quat<double>> TrackMethod(pz::Vec2<double>& angles, double& distance,
+                                                              pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+                                                              ICamera::TTrackingEasing easing) override;
+    // One command for a camera that the scene has or not (cameraExists), after the record was made
+    // for an existing one; view (may be null) adjusts the distance of the follow update.
+    void DispatchTrackCommand(bool cameraExists, pz::Vec2<double>& angles, double& distance,
+                              pz::Vec2<double>& groundHeight, pz::Vec3<int>& command, ICameraView* view);
+
+    // The saved follow-camera targets: 0 (with a camera) or 1 (taken by the lowest camera id
+    // whose record is in the buffer) on success; -15 when the buffer does not decode for the
+    // camera. Without a camera a state no entry takes is kept for the cameras added later
+    // (replacing one kept before) and 0 is answered.
+    int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera) override;
+    // Decodes bytes into the record of target (only the records of that id when matchId): true
+    // when every record was read whole; applied (when given) counts the records the entry took.
+    bool DecodeState(const pz::BinMem& bytes, int target, bool matchId, int* applied = nullptr);
+    bool HasPendingRestore() const { return bool(m_pendingRestore); }
 
     // --- easing ---
     bool IsEasing(int id, TEasing type) const;
@@ -244,6 +341,8 @@ public:
     bool SetTrackingPitchAngle(int id, double value, TValueType type);
     // Not negative; ground distance and height follow from pitch and distance.
     bool SetTrackingDistance(int id, double metres, TValueType type);
+    // Not negative; pitch and distance (or height without fixed height) follow.
+    bool SetTrackingHorizontalGroundDistance(int id, double metres, TValueType type);
     // Not negative; the distance follows from height and pitch.
     bool SetTrackingVerticalHeight(int id, double metres, TValueType type);
 
@@ -262,9 +361,24 @@ public:
 private:
     // Calls write on every value set that type selects; false for an unknown type.
     template <class F> static bool ForTargets(TRecord& r, TValueType type, F write);
+    // The setters' shared pattern: a target type writes value into channel of its set; type 0
+    // calls current, type 1 also stops every easing, calls manual and switches auto zoom off.
+    template <class Current, class Manual>
+    bool SetPlacement(int id, TValueType type, int channel, double value, bool clearFixedAngle, Current current,
+                      Manual manual);
+    bool SetAnglesDistance(int id, const pz::Vec3<double>& v, TValueType type);
+    // The transport mode of the navigated route, else of the default route preferences.
+    static int NavigatedTransportMode();
+    struct TStateRecord;
+    // One decoded record into the entry of the pass's target (Restore's rules): false when the
+    // record is not the target's or the target has no entry.
+    bool ApplyStateRecord(const TStateRecord& record);
     void Tail(int id, TRecord& r, bool demo, double pitchTarget);
 
     pz::map<int, pz::shared_ptr<TrackedObjectRelativeCameraPosition>> m_trackedCameras;
+    // A saved state no record took yet: given (camera id, this tracker, match ids) to each camera
+    // added later.
+    pz::function<bool, unsigned int, CPositionTrackerSceneObject*, bool> m_pendingRestore;
     qor::EFollowPositionMapRotationMode m_mapRotationMode = qor::EFollowPositionMapRotationPositionHeading;
 
     // Records code as the thread's last error and lets go of the reference to itself; code.

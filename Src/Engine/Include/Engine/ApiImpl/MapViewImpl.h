@@ -5,11 +5,14 @@
 // to all of them and the zoom request live here too until their owners grow them.
 #include <API/Canvas.h>
 #include <API/Geometry.h>
+#include <API/List.h>
 #include <API/MapViewListener.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
+#include <Engine/ApiImpl/InfoTool.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
+#include <Engine/ApiImpl/RoutesCollection.h>
 #include <Renderer/IFontRenderer.h>
 #include <Sphere/IViewListener.h>
 
@@ -23,14 +26,19 @@
 #include <vector>
 
 class ISceneNode;
+class NCScreenRenderer;
 
 namespace qor {
 class ICamera;
-}
+class ICoordinates;
+class IRectangleGeographicArea;
+enum EViewOnlineServiceType : int;
+} // namespace qor
 
 namespace qorImpl {
 
 class CLandmarkStoreMgr;
+class TOffboardDataTransferStatistics;
 class CMapSceneObject;
 
 class CMapView : public CCanvas, public qor::IMapView {
@@ -62,6 +70,14 @@ public:
         int m_lastAccuracy = 0;
         CMapSceneObject* m_trackedObject = nullptr;
         CMapSceneObject* m_defaultTracker = nullptr;
+        // Selects again whenever the cursor moves.
+        std::unique_ptr<CInfoTool> m_infoTool;
+    };
+
+    // A drawing scale the scene view may not be able to give: valid false and value 0 then.
+    struct TFactor {
+        float value = 0.f;
+        bool valid = false;
     };
 
     // The listener the view installs on its scene view: frame activation, tracking orientation,
@@ -142,8 +158,57 @@ public:
     // Whether the view shows its day style (views start with it).
     virtual bool IsDayStyle() const { return true; }
 
-    // The view's GPU text renderer; null while the view has no screen.
-    virtual renderer::IFontRenderer* GetFontRenderer() const { return nullptr; }
+    // The screen's GPU text renderer; null while the view has no screen.
+    virtual renderer::IFontRenderer* GetFontRenderer() const;
+
+    // Conversions between WGS84 (degrees, metres), map units (1/3,200,000 degree, x longitude) and
+    // logical screen pixels (origin at the screen's top left), all rounded half away from zero.
+    // None changes state. The WGS forms answer -2 and the map forms (0, 0) on a view not valid.
+    int TransformWgsToScreen(qor::XyType<int>& out, const qor::ICoordinates& coords) const;
+    int TransformScreenToWgs(qor::ICoordinates& out, const qor::XyType<int>& point) const;
+    // Appends the geographic rectangles the screen rectangle covers (all zeros: the whole view),
+    // two when it spans more than 180 degrees of longitude, the western one first; the list is
+    // never cleared. -2 on a view not valid, -15 for a rectangle off the view or with no globe.
+    int TransformScreenToWgs(qor::IList<qor::IRectangleGeographicArea>& out, const qor::RectType<int>& rect) const;
+    pz::Vec2<int> TransformScreenToMap(const pz::Vec2<int>& point) const;
+    pz::Vec2<int> TransformMapToScreen(const pz::Vec2<int>& point) const;
+    // trunc(v + 0.5) for v >= 0, trunc(v - 0.5) below: -10.5 gives -11. Beyond int's range it
+    // saturates; NaN gives 0.
+    static int RoundHalfAway(double v);
+    // The globe's world-to-screen and screen-to-world factors.
+    TFactor GetWTS() const;
+    TFactor GetSTW() const;
+    // Screen DPI / 25.4; 1 / 25.4 without a screen.
+    float GetPixelsPerMM() const;
+    // The screen's pixel ratio; 1.0 on a view not valid.
+    float GetPixelRatio() const;
+    // The scene view's optimal texture quad size; -1 when the view type has none or on no view.
+    int GetTileSizeInPx() const;
+    // area (fractions of the screen) cuts the drawing of the view; -15 on a view not valid or for
+    // an area reaching out of the view's own.
+    int SetClippingArea(const qor::RectType<float>& area);
+    // The scene view's screen renderer; null without a view.
+    NCScreenRenderer* GetScreenRenderer() const;
+    // Kept alive by the SDK.
+    TOffboardDataTransferStatistics* GetTransferStatistics(qor::EViewOnlineServiceType type) const;
+    // Whether route point (map units) is on the visible globe and, with rect, on screen inside it
+    // (left and top edges inclusive, right and bottom exclusive).
+    bool IsRoutePointVisible(const pz::Vec2<int>& point, const qor::RectType<int>* rect) const;
+
+    // The cursor, in logical screen pixels. -15 outside the screen (nothing changes); on a view
+    // waiting for its deferred attachment the move is queued behind it, else -2 while not valid.
+    int SetCursorScreenPosition(const qor::XyType<int>& pos);
+    // -13 on a view not valid.
+    int GetCursorScreenPosition(qor::XyType<int>& pos) const;
+    // The cursor on the globe; -2 on a view not valid.
+    int CursorWgsPosition(qor::ICoordinates& coords) const;
+    // The cursor step of the view's screen-renderer callback: the crosshair at the cursor (times
+    // the pixel ratio) at scale max(DPI / 140, 1), unless a capture runs or the cursor or its
+    // drawing is off.
+    void RenderCursorOverlay(NCScreenRenderer* renderer) const;
+    // The crosshair stays out of a capture.
+    void BeginCapture() const override;
+    void EndCapture() const override;
 
     // The screen's frame hooks, around the rendering of this view in every frame: the default
     // style while none is set, the cross-fade and the prepare-render and rendered notices.
@@ -168,6 +233,8 @@ public:
 
     CMapView* GetParentView() { return this; }
     TRenderState* GetRenderState() const { return m_renderState.get(); }
+    // The routes the view shows; owned by the view.
+    CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
 
 protected:
@@ -188,6 +255,7 @@ protected:
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
+    CRoutesCollection m_routes;
 
 private:
     // Places the camera of a new attachment: the state saved at the detach, when the camera was
@@ -195,6 +263,8 @@ private:
     void RestoreCamera();
     // A failed creation takes its scene view with it.
     int AbandonView(int error);
+    // Both factors of the globe, or false and zeros.
+    bool GlobeFactors(float& worldToScreen, float& screenToWorld) const;
 
     static std::vector<CMapView*>& Views()
     {

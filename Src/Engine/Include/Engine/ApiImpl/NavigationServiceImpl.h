@@ -18,6 +18,11 @@ public:
     virtual void InitOnlineMode() {}
     // The navigation system; null until navigation lands here.
     virtual CNavigationSys* GetNavigationSys() { return nullptr; }
+    // mode := the transport mode of the preferences of the route being navigated; false while no
+    // route is navigated.
+    virtual bool GetNavigationRouteTransportMode(int& mode) const { return (void)mode, false; }
+    // The transport mode of the SDK's default route preferences: a car.
+    virtual int GetDefaultRouteTransportMode() const { return 0; }
     // Refreshes the drawing of the waypoints of every route in the routes list.
     static void UpdateWaypointsDrawing()
     {

@@ -1,7 +1,10 @@
 #pragma once
 // Stand-in for the overlay service until overlays land here: there are no overlay collections or
-// managers to tell anything. Its owner replaces the bodies in this file.
+// managers to tell anything, and no manager is listed. Its owner replaces the bodies in this file.
 #include <API/OverlayService.h>
+#include <Platform/STL/shared_ptr.h>
+
+class COverlayManager;
 
 namespace qorImpl {
 
@@ -12,6 +15,14 @@ public:
     virtual void LanguageChanged() {}
     // The online state of the generic online tiles, for every overlay manager.
     virtual void SetOnlineMode(bool online) { (void)online; }
+    // The listed manager of the overlay; empty when none is listed (none is made here).
+    virtual pz::shared_ptr<COverlayManager> GetOverlayManager(int overlayUid)
+    {
+        (void)overlayUid;
+        return pz::shared_ptr<COverlayManager>();
+    }
+    // Drops the overlay's manager when the service's own entry is its last holder.
+    virtual void RemoveOverlayManager(int overlayUid) { (void)overlayUid; }
 };
 
 } // namespace qorImpl

@@ -90,6 +90,10 @@ public:
     void RemoveCanvas(unsigned int viewId);
     // Work for the render thread before the next frame.
     void AddRenderThreadWork(pz::procedure<int> work) { m_renderThreadQueue.push_back(std::move(work)); }
+    // Whether work waits for the render thread (a deferred attach among it).
+    bool HasRenderThreadWork() const { return !m_renderThreadQueue.empty(); }
+    // The GPU text renderer the screen draws with; null until registered.
+    renderer::IFontRenderer* GetFontRenderer() const { return m_fontRenderer; }
     bool IsRegistered() const { return m_screenId != kUnregistered; }
     unsigned int GetScreenId() const { return m_screenId; }
     const OpenGLContext& GetContext() const { return m_context; }

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the overlay manager until it lands here: of its online items only the preview URL,
 // made from the overlay's preview template; its search session and data accessor over the
-// overlay's provider. Its owner replaces the bodies in this file.
+// overlay's provider; its tiles, selection and offline grabber neutral. Its owner replaces the bodies in this file.
 #include <API/Geometry.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <Engine/MapOverlay/OverlayManager.h>
@@ -28,6 +28,18 @@ public:
     private:
         pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> m_pItem;
     };
+
+    // Neutral until the manager's tiles and selection land.
+    bool LoadTileData(TOverlayGeometryList&, TOverlayItemIconList&, COverlayQuadtreeTile*, bool) override
+    {
+        return false;
+    }
+    void RequestMissingData() override {}
+    bool AddIconToSelection(IOverlaySelection&, const dp::ITileObject*, bool, uint32, uint32) override { return false; }
+    bool AddItemToSelection(IOverlaySelection&, const pz::Envelope<int>&) override { return false; }
+    int EnableOfflineDataGrabber(bool) override { return -4; }
+    bool IsOfflineDataGrabberEnabled() const override { return false; }
+    bool IsOfflineDataGrabberSupported() const override { return false; }
 
     // Null once the manager is going (its weak self no longer locks).
     ISearchLocationDataset* ProduceSearchSession() const override;

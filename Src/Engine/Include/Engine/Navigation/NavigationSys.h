@@ -13,10 +13,22 @@ class CNavigationSys {
 public:
     virtual ~CNavigationSys() = default;
     virtual bool IsNavigatingRouteValid() const { return false; }
+    // True while navigation runs along a calculated route.
+    virtual bool IsNavigationWithRoute() const { return false; }
+    // From the current instruction: metres to the next turn (the two distance parts of its time
+    // and distance to the next turn, summed) and the speed in m/s; false without an instruction.
+    virtual bool GetNextTurnDistanceAndSpeed(double& metres, double& speedMps) const
+    {
+        return (void)metres, (void)speedMps, false;
+    }
     // The navigated route; empty when none.
     virtual pz::shared_ptr<CRouteSys> GetRoutePtr() { return pz::shared_ptr<CRouteSys>(); }
     // True when the current position has a course and point lies ahead of it.
     virtual bool CheckInGPSView(pz::Vec2<int> point) const { return (void)point, false; }
+    // The course of the current position in radians; false when none is known.
+    virtual bool GetGpsDirection(double& radians) const { return (void)radians, false; }
+    // The last position in engine units.
+    virtual pz::Vec2<int> GetGpsPos() const { return pz::Vec2<int>(0, 0); }
     // The view hears the navigation's events; a second registration of the same view is ignored.
     virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }
 };

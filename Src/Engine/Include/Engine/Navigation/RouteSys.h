@@ -1,8 +1,14 @@
 #pragma once
-// Stand-in for the route objects until they land here: they keep no static data yet, and a
-// route's alarm helper knows no route. Its owner replaces the bodies in this file.
+// Stand-in for the route objects until they land here: they keep no static data yet, a route's
+// alarm helper knows no route, and a route has no calculation, description or position along it.
+// Its owner replaces the bodies in this file.
+#include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/Types.h>
+
+class CRoutingEngine;
+class IRDRouteDescription;
 
 // A route calculation's error: 0 success, 5 cancelled, 8 failed, 16 network error, 18 busy.
 using TAlgErrors = int32;
@@ -37,4 +43,35 @@ public:
     }
     // Ends the online phase of the calculation with error (0 success).
     virtual void OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
+
+    // Time and length of a route: two time parts (seconds), two distance parts (metres).
+    struct TTimeDistance {
+        uint32 m_time[2] = {0, 0};
+        uint32 m_distance[2] = {0, 0};
+        double m_value = 0.0;
+    };
+
+    // With remaining: the part still ahead while the route is navigated (up to the fork for a
+    // better-route candidate); otherwise the whole route.
+    virtual TTimeDistance GetTimeDistance(bool remaining) const { return (void)remaining, TTimeDistance(); }
+    // With byDistance, the point distance metres along the route from the start of route link
+    // fromLink (-1: the first). 0; -12 for a distance that is negative or beyond the route; -18
+    // without a computed route.
+    virtual int GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
+                                   pz::pair<uint32, uint32>* linkInfo) const
+    {
+        (void)distance, (void)position, (void)fromLink, (void)byDistance, (void)linkInfo;
+        return -18;
+    }
+    // The route's calculation; null when it has none.
+    virtual const CRoutingEngine* GetRoutingEngine() const { return nullptr; }
+    // The computed route's description; null without a computed route.
+    virtual const IRDRouteDescription* GetDescription() const { return nullptr; }
+    // The requested result type of the preferences: 0 a route, 1 a range.
+    int GetResultType() const { return m_preferences.GetResultType(); }
+    const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }
+    qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
+
+private:
+    qorImpl::CRoutePreferences m_preferences;
 };

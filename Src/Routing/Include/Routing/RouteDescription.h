@@ -1,0 +1,57 @@
+#pragma once
+// Stand-in for the route description until it lands here: a calculated route as the walk of its
+// route links, each with its identity and length. Its owner replaces this file's bodies and adds
+// the elements, guidance and geometry.
+#include <Platform/Types.h>
+
+// The time and length of a piece of route.
+class IRDTimeDistance {
+public:
+    virtual ~IRDTimeDistance() = default;
+    // The length in metres of part 0 (the whole piece).
+    virtual uint32 GetDistanceM(uint32 part) const = 0;
+};
+
+// One route link: the stretch of a map link that the route runs over.
+class IRDRouteLink {
+public:
+    virtual ~IRDRouteLink() = default;
+    // Two routes that run over the same map link give the same value.
+    virtual uint64 GetUUID() const = 0;
+    virtual const IRDTimeDistance* GetTimeDistance() const = 0;
+};
+
+class IRDRouteDescription;
+
+// A value iterator over all route links of a description, first to last.
+class IRDIterRLEx {
+public:
+    IRDIterRLEx(const IRDRouteDescription* description, uint32 index) : m_description(description), m_index(index) {}
+    IRDIterRLEx& operator++()
+    {
+        ++m_index;
+        return *this;
+    }
+    inline const IRDRouteLink* operator*() const;
+    bool operator!=(const IRDIterRLEx& other) const
+    {
+        return m_index != other.m_index || m_description != other.m_description;
+    }
+
+private:
+    const IRDRouteDescription* m_description;
+    uint32 m_index;
+};
+
+class IRDRouteDescription {
+public:
+    virtual ~IRDRouteDescription() = default;
+    virtual uint32 GetRouteLinksCount() const = 0;
+    // Link index in 0..GetRouteLinksCount() - 1.
+    virtual const IRDRouteLink* GetRouteLink(uint32 index) const = 0;
+
+    IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
+    IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
+};
+
+inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description->GetRouteLink(m_index); }

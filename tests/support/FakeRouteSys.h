@@ -1,0 +1,121 @@
+#pragma once
+// A calculated route for the route presentation's tests: links with their ids and lengths laid
+// end to end on a straight line from a start point, one engine unit per metre along x unless the
+// test gives each link its own end point. It is its own description and routing engine, answers
+// positions by distance along its links and records what it was asked.
+#include <Engine/Navigation/RouteSys.h>
+#include <Routing/RouteDescription.h>
+#include <Routing/RoutingEngine.h>
+
+#include <Platform/STL/shared_ptr.h>
+
+#include <cstring>
+#include <new>
+#include <set>
+#include <vector>
+
+namespace qortest {
+
+class FakeRouteSys : public CRouteSys, public IRDRouteDescription, public CRoutingEngine {
+public:
+    struct TLink : public IRDRouteLink, public IRDTimeDistance {
+        TLink(uint64 id, uint32 metres, pz::Vec2<int> from, pz::Vec2<int> to) : m_id(id), m_metres(metres), m_from(from), m_to(to) {}
+        uint64 GetUUID() const override { return m_id; }
+        const IRDTimeDistance* GetTimeDistance() const override { return this; }
+        uint32 GetDistanceM(uint32 part) const override { return part == 0 ? m_metres : 0; }
+        uint64 m_id;
+        uint32 m_metres;
+        pz::Vec2<int> m_from, m_to;
+    };
+    struct TCall {
+        int distance;
+        int fromLink;
+    };
+
+    // A route is made on its own (not with make_shared) so that its memory is scribbled over when
+    // it goes: a caller that still reaches a dead route crashes instead of reading a stale one.
+    static pz::shared_ptr<FakeRouteSys> New()
+    {
+        return pz::shared_ptr<FakeRouteSys>(new FakeRouteSys(), [](FakeRouteSys* route) { delete route; });
+    }
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* p, size_t size)
+    {
+        std::memset(p, 0xDD, size);
+        ::operator delete(p);
+    }
+
+    // Links of (id, metres) from start, eastwards.
+    static pz::shared_ptr<FakeRouteSys> Make(const std::vector<std::pair<uint64, uint32>>& links,
+                                             pz::Vec2<int> start = pz::Vec2<int>(0, 0))
+    {
+        pz::shared_ptr<FakeRouteSys> route = New();
+        pz::Vec2<int> at = start;
+        for (const auto& link : links) {
+            const pz::Vec2<int> to(int(int64(at.x) + link.second), at.y);
+            route->m_links.emplace_back(link.first, link.second, at, to);
+            at = to;
+        }
+        return route;
+    }
+
+    // The sum of the link lengths, unless the test set the parts.
+    TTimeDistance GetTimeDistance(bool remaining) const override
+    {
+        TTimeDistance td;
+        if (remaining && m_hasParts) {
+            td.m_distance[0] = m_parts[0];
+            td.m_distance[1] = m_parts[1];
+            return td;
+        }
+        for (const TLink& link : m_links)
+            td.m_distance[0] += link.m_metres;
+        return td;
+    }
+    int GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
+                           pz::pair<uint32, uint32>* linkInfo) const override
+    {
+        (void)byDistance, (void)linkInfo;
+        m_calls.push_back({distance, fromLink});
+        if (m_links.empty())
+            return -18;
+        if (distance < 0 || m_unplaceable.count(distance))
+            return -12;
+        int64 left = distance;
+        for (size_t i = fromLink < 0 ? 0 : size_t(fromLink); i < m_links.size(); ++i) {
+            const TLink& link = m_links[i];
+            if (left <= int64(link.m_metres)) {
+                const double t = link.m_metres ? double(left) / double(link.m_metres) : 0.0;
+                position = pz::Vec2<int>(int(link.m_from.x + (link.m_to.x - link.m_from.x) * t),
+                                         int(link.m_from.y + (link.m_to.y - link.m_from.y) * t));
+                return 0;
+            }
+            left -= link.m_metres;
+        }
+        return -12;
+    }
+    const CRoutingEngine* GetRoutingEngine() const override { return this; }
+    const IRDRouteDescription* GetDescription() const override { return m_computed ? this : nullptr; }
+    bool IsReady() const override { return m_ready; }
+    uint32 GetRouteLinksCount() const override { return uint32(m_links.size()); }
+    const IRDRouteLink* GetRouteLink(uint32 index) const override { return &m_links[index]; }
+
+    void SetRemainingParts(uint32 first, uint32 second)
+    {
+        m_hasParts = true;
+        m_parts[0] = first;
+        m_parts[1] = second;
+    }
+
+    std::vector<TLink> m_links;
+    bool m_ready = true;
+    bool m_computed = true;
+    std::set<int> m_unplaceable;
+    mutable std::vector<TCall> m_calls;
+
+private:
+    bool m_hasParts = false;
+    uint32 m_parts[2] = {0, 0};
+};
+
+} // namespace qortest
