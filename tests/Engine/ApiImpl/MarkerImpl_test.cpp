@@ -7,7 +7,11 @@
 #include <Engine/ApiImpl/MarkerImpl.h>
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -282,6 +286,28 @@ TEST_F(MarkerTest, SetCoordinatesWithoutMemoryFailsWithThePartTakenOut)
     EXPECT_TRUE(marker.GetCore()->m_area.IsNull());
 }
 
+// An insertion the heap refuses leaves the marker as it was, a new part too.
+TEST_F(MarkerTest, AddCoordinateWithoutMemoryChangesNothing)
+{
+    for (int part : {0, 1})
+        for (uint64 k = 1; k <= 4; ++k) {
+            CMarker marker = Make({{1, 1}, {2, 2}, {3, 3}});
+            const unsigned before = marker.GetCore()->m_changeCount;
+            int result;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                result = marker.AddCoordinate(At({9, 9}), -1, part);
+            }
+            if (result == 0)
+                continue;
+            EXPECT_EQ(result, -14) << part << " " << k;
+            EXPECT_EQ(marker.GetPartCount(), 1) << part << " " << k;
+            EXPECT_EQ(Returned(marker, 0), (std::vector<Point>{{1, 1}, {2, 2}, {3, 3}})) << part << " " << k;
+            EXPECT_EQ(AreaOf(marker), pz::Envelope<int>(1, 1, 3, 3, false)) << part << " " << k;
+            EXPECT_EQ(marker.GetCore()->m_changeCount, before) << part << " " << k;
+        }
+}
+
 // Refreshes seen by the collections that hold a marker.
 class MarkerRefreshTest : public MarkerTest {
 protected:
@@ -294,6 +320,18 @@ protected:
         return core;
     }
     std::vector<MarkerRefresh>& Log() { return m_Log.refreshes; }
+    // A marker of one part held by a point collection (tag 0) and a polygon collection (tag 1),
+    // the log empty.
+    CMarker HeldByPointsAndPolygons(const std::vector<Point>& points)
+    {
+        auto pointCore = Collection(qor::MT_Point);
+        auto polygonCore = Collection(qor::MT_Polygon);
+        CMarker marker = Make(points);
+        EXPECT_TRUE(pointCore->AddMarker(marker));
+        EXPECT_TRUE(polygonCore->AddMarker(marker));
+        Log().clear();
+        return marker;
+    }
 
     qortest::MarkerRefreshLog m_Log;
     std::vector<pz::shared_ptr<CMarkerCollectionCore>> m_Cores;
@@ -357,12 +395,7 @@ TEST_F(MarkerRefreshTest, NeighbourEnvelopesOfPointEdits)
 TEST_F(MarkerRefreshTest, AMarkerInTwoCollectionsRefreshesEachByItsKind)
 {
     const Point P0{10, 10}, P1{20, 30}, P2{40, 20}, Q{100, 90};
-    auto points = Collection(qor::MT_Point);
-    auto polygons = Collection(qor::MT_Polygon);
-    CMarker marker = Make({P0, P1, P2});
-    ASSERT_TRUE(points->AddMarker(marker));
-    ASSERT_TRUE(polygons->AddMarker(marker));
-    Log().clear();
+    CMarker marker = HeldByPointsAndPolygons({P0, P1, P2});
     ASSERT_EQ(marker.UpdCoordinate(At(Q), 1, 0), 0);
     EXPECT_EQ(Log(), (std::vector<MarkerRefresh>{R(0, 0, {P1, Q}), R(1, 0, {P1, Q}), R(1, 1, {P1, Q, P0, P2}),
                                                  R(1, 2, {P1, Q, P0, P2})}));
@@ -386,8 +419,6 @@ TEST_F(MarkerRefreshTest, AMarkerInTwoCollectionsRefreshesEachByItsKind)
     // A collection that is gone is skipped.
     m_Providers.clear();
     m_Cores.clear();
-    points.reset();
-    polygons.reset();
     EXPECT_EQ(marker.UpdCoordinate(At(P0), 0, 0), 0);
     EXPECT_EQ(marker.GetCore()->m_collections.size(), 2u) << "dead entries stay listed";
 }
@@ -414,6 +445,49 @@ TEST_F(MarkerRefreshTest, LeavingACollectionCountsAndUnlistsOnlyTheLastCopy)
     Log().clear();
     ASSERT_EQ(marker.UpdCoordinate(At({1, 1}), 0, 0), 0);
     EXPECT_TRUE(Log().empty());
+}
+
+// True when a tile of the core's points can be built on another thread within a few seconds, that
+// is, when no edit left the core's write hold taken.
+bool TilesCanBeBuilt(const pz::shared_ptr<qortest::RecordingPoints>& points)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> built = done->get_future();
+    std::thread([points, done] {
+        points->Process(points->CreateTile(1), pz::BinMem());
+        done->set_value();
+    }).detach();
+    return built.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
+// The heap refuses one request at a time during a move of a vertex held by two collections: the
+// move either succeeds with every refresh and both holds given back, or fails with -14 and the
+// marker as it was; a collection is never left out nor left locked.
+TEST_F(MarkerRefreshTest, AMoveWithoutMemoryRefreshesEveryHolderOrChangesNothing)
+{
+    const Point P0{10, 10}, P1{20, 30}, P2{40, 20}, Q{100, 90};
+    const std::vector<MarkerRefresh> want = {R(0, 0, {P1, Q}), R(1, 0, {P1, Q}), R(1, 1, {P1, Q, P0, P2}),
+                                             R(1, 2, {P1, Q, P0, P2})};
+    for (uint64 k = 1; k <= 8; ++k) {
+        m_Providers.clear();
+        m_Cores.clear();
+        CMarker marker = HeldByPointsAndPolygons({P0, P1, P2});
+        int result;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            result = marker.UpdCoordinate(At(Q), 1, 0);
+        }
+        if (result == 0) {
+            EXPECT_EQ(Log(), want) << "request " << k;
+            EXPECT_EQ(Returned(marker, 0), (std::vector<Point>{P0, Q, P2})) << "request " << k;
+        } else {
+            EXPECT_EQ(result, -14) << "request " << k;
+            EXPECT_TRUE(Log().empty()) << "request " << k;
+            EXPECT_EQ(Returned(marker, 0), (std::vector<Point>{P0, P1, P2})) << "request " << k;
+        }
+        for (auto* providers : {m_Providers[0].get(), m_Providers[1].get()})
+            ASSERT_TRUE(TilesCanBeBuilt(providers->points)) << "request " << k << ": a write hold was kept";
+    }
 }
 
 } // namespace

@@ -84,43 +84,61 @@ void Close(pz::vector<TPoint>& coordinates)
         coordinates.push_back(coordinates[0]);
 }
 
-// The live collections holding the marker, each once.
-THolders Holders(const CMarkerCore& core)
+// Gathers the live collections holding the marker, each once; false when the heap refused the
+// list, so that an edit fails before it changes anything rather than leave a holder out.
+bool Holders(const CMarkerCore& core, THolders& holders)
 {
-    THolders holders;
     for (const pz::weak_ptr<CMarkerCollectionCore>& weak : core.m_collections)
-        if (pz::shared_ptr<CMarkerCollectionCore> strong = weak.lock())
+        if (pz::shared_ptr<CMarkerCollectionCore> strong = weak.lock()) {
+            const size_t before = holders.size();
             holders.push_back(strong);
-    return holders;
+            if (holders.size() != before + 1)
+                return false;
+        }
+    return true;
 }
 
-// The write holds of the holding collections for one change, taken in address order so that two
-// changes never wait on each other crosswise.
+// The write holds of the holding collections (and extra) for one change, taken in address order
+// so that two changes never wait on each other crosswise. It needs no memory of its own, so a
+// refused request can never leave a hold untaken or taken for good, and it leaves the holders in
+// their order, the order of the refreshes.
 class THolderWrites {
 public:
-    explicit THolderWrites(THolders holders, CMarkerCollectionCore* extra = nullptr) : m_holders(std::move(holders))
+    explicit THolderWrites(const THolders& holders, const CMarkerCollectionCore* extra = nullptr)
+        : m_holders(holders), m_extra(extra)
     {
-        pz::vector<CMarkerCollectionCore*> cores;
-        for (const auto& h : m_holders)
-            cores.push_back(h.get());
-        if (extra)
-            cores.push_back(extra);
-        std::sort(cores.begin(), cores.end());
-        CMarkerCollectionCore** last = std::unique(cores.begin(), cores.end());
-        for (CMarkerCollectionCore** c = cores.begin(); c != last; ++c)
-            m_holds.push_back(new CMarkerCollectionCore::TWriteHold(**c));
+        ForEach([](const CMarkerCollectionCore& c) { c.LockForWrite(); });
     }
     ~THolderWrites()
     {
-        for (size_t i = m_holds.size(); i-- > 0;)
-            delete m_holds[i];
+        ForEach([](const CMarkerCollectionCore& c) { c.UnlockWrite(); });
     }
     THolderWrites(const THolderWrites&) = delete;
     THolderWrites& operator=(const THolderWrites&) = delete;
 
 private:
-    THolders m_holders;
-    pz::vector<CMarkerCollectionCore::TWriteHold*> m_holds;
+    // Each distinct core once, by ascending address (a marker has few holders).
+    template <class F> void ForEach(F f) const
+    {
+        const CMarkerCollectionCore* last = nullptr;
+        for (;;) {
+            const CMarkerCollectionCore* next = nullptr;
+            auto consider = [&](const CMarkerCollectionCore* c) {
+                if (c && (!last || c > last) && (!next || c < next))
+                    next = c;
+            };
+            for (const auto& h : m_holders)
+                consider(h.get());
+            consider(m_extra);
+            if (!next)
+                return;
+            f(*next);
+            last = next;
+        }
+    }
+
+    const THolders& m_holders;
+    const CMarkerCollectionCore* m_extra;
 };
 
 // The refresh of a whole area: points everywhere, lines for polyline and polygon collections,
@@ -208,7 +226,9 @@ int ChangePoint(const pz::shared_ptr<CMarkerCore>& core, int index, int part, co
     TEnvelope start = MarkerPointEnvelope(p.coordinates[n]);
     if (to)
         Grow(start, *to);
-    const THolders holders = Holders(*core);
+    THolders holders;
+    if (!Holders(*core, holders))
+        return -14;
     NeighbourRefresh(holders, LargestType(holders), p.coordinates, n, p.Size(), start);
     THolderWrites hold(holders);
     change(p, n);
@@ -244,7 +264,11 @@ void CMarkerCore::MarkerDeletedFromCollection(CMarkerCollectionCore* collection,
 {
     if (refresh && collection)
         collection->RefreshMarker(index, -1);
-    THolderWrites hold(Holders(*this), collection);
+    // Without memory for the list the count is still raised, under the hold of collection alone.
+    THolders holders;
+    if (!Holders(*this, holders))
+        holders.clear();
+    THolderWrites hold(holders, collection);
     ++m_changeCount;
     // A marker added twice stays listed while the collection still holds the other copy, so that
     // its later edits keep refreshing the tiles there.
@@ -336,7 +360,9 @@ int CMarker::SetCoordinates(const qor::IList<qor::ICoordinates>& list, int part)
         return -12;
     const unsigned at = static_cast<unsigned>(part);
     const bool exists = at < core->m_parts.size();
-    const THolders holders = Holders(*core);
+    THolders holders;
+    if (!Holders(*core, holders))
+        return -14;
     if (exists)
         AreaRefresh(holders, core->m_parts[at].envelope);
 
@@ -377,13 +403,16 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
     if (static_cast<unsigned>(part) > core->m_parts.size())
         return -12;
     const unsigned at = static_cast<unsigned>(part);
-    const THolders holders = Holders(*core);
+    THolders holders;
+    if (!Holders(*core, holders))
+        return -14;
     const int g = LargestType(holders);
     const TPoint point = MarkerUnitsOf(c);
     unsigned n = 0;
     {
         THolderWrites hold(holders);
-        if (at == core->m_parts.size()) {
+        const bool appended = at == core->m_parts.size();
+        if (appended) {
             const size_t before = core->m_parts.size();
             core->m_parts.push_back(CMarkerCore::TPart());
             if (core->m_parts.size() == before)
@@ -391,8 +420,12 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
         }
         CMarkerCore::TPart& p = core->m_parts[at];
         const unsigned size = p.Size();
-        if (!Reserve(p.coordinates, size + 1))
+        if (!Reserve(p.coordinates, size + 1)) {
+            // A part appended for the point goes again: a refused insertion changes nothing.
+            if (appended)
+                core->m_parts.pop_back();
             return -14;
+        }
         Open(p);
         n = Below(index, size) ? static_cast<unsigned>(index) : size;
         p.coordinates.insert(p.coordinates.begin() + n, point);
@@ -432,7 +465,9 @@ int CMarker::DelPart(int part)
         return -14;
     if (!Below(part, core->m_parts.size()))
         return -12;
-    const THolders holders = Holders(*core);
+    THolders holders;
+    if (!Holders(*core, holders))
+        return -14;
     AreaRefresh(holders, core->m_parts[static_cast<unsigned>(part)].envelope);
     THolderWrites hold(holders);
     core->m_parts.erase(core->m_parts.begin() + part);
@@ -467,7 +502,10 @@ int CMarker::SetName(const char* name)
     if (!core)
         return -14;
     const pz::StringA text(name ? name : "");
-    THolderWrites hold(Holders(*core));
+    THolders holders;
+    if (!Holders(*core, holders))
+        return -14;
+    THolderWrites hold(holders);
     core->m_name = text;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <API/MarkerCollectionRenderSettings.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace renderer {
 class IRenderer;
@@ -20,6 +21,21 @@ struct TMapViewState {
         explicit TRenderSettings(const qor::MarkerCollectionRenderSettings& settings)
             : qor::MarkerCollectionRenderSettings(settings)
         {
+        }
+        // The textures belong to the record that made them: a copy or a move takes the settings
+        // only and an assigned record keeps its own textures, so that clearing every record
+        // deletes each texture once (a second delete could free an id handed out again since).
+        TRenderSettings(const TRenderSettings& other) : qor::MarkerCollectionRenderSettings(other) {}
+        TRenderSettings(TRenderSettings&& other) : qor::MarkerCollectionRenderSettings(std::move(other)) {}
+        TRenderSettings& operator=(const TRenderSettings& other)
+        {
+            qor::MarkerCollectionRenderSettings::operator=(other);
+            return *this;
+        }
+        TRenderSettings& operator=(TRenderSettings&& other)
+        {
+            qor::MarkerCollectionRenderSettings::operator=(std::move(other));
+            return *this;
         }
         // Deletes the non-zero textures through the stored renderer and forgets them and it.
         void ClearTextures();

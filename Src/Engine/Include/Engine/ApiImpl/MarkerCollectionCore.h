@@ -62,6 +62,11 @@ public:
         pz::ReadWriteSync& m_lock;
     };
 
+    // The write hold of a change that spans several cores (a marker's edit), taken on each in
+    // one order so that two such changes never wait on each other crosswise.
+    void LockForWrite() const { m_lock.LockForWrite(); }
+    void UnlockWrite() const { m_lock.Unlock(); }
+
     // Empty when no core can be made.
     static pz::shared_ptr<CMarkerCollectionCore> Create(qor::EMarkerType type = qor::MT_Point);
 
