@@ -160,18 +160,18 @@ TEST_F(LayerStashesTest, ElevationComponentListensToTheRendererAndForgetsItsObje
         CElevationData data(&m_renderer, pz::Envelope<int>());
         ASSERT_EQ(1u, m_renderer.registered.size());
         EXPECT_EQ(static_cast<renderer::IRenderingListener*>(&data), m_renderer.registered[0]);
-        EXPECT_EQ(CElevationData::kNoObject, data.m_heightTextureId);
-        EXPECT_EQ(CElevationData::kNoObject, data.m_framebufferId);
+        EXPECT_EQ(CElevationData::kNoObject, data.m_nHeightTexture);
+        EXPECT_EQ(CElevationData::kNoObject, data.m_nShadowFramebuffer);
         int division = -1;
         EXPECT_FALSE(data.GetElevationGrid(division));
-        EXPECT_EQ(0, division);
+        EXPECT_EQ(-1, division) << "no grid to give leaves the division as it was";
 
-        data.m_heightTextureId = 11;
-        data.m_framebufferId = 12;
-        data.m_framebufferTextureId = 13;
+        data.m_nHeightTexture = 11;
+        data.m_nShadowFramebuffer = 12;
+        data.m_nShadowTexture = 13;
         data.ContextReset();
-        EXPECT_EQ(CElevationData::kNoObject, data.m_heightTextureId);
-        EXPECT_EQ(CElevationData::kNoObject, data.m_framebufferId);
+        EXPECT_EQ(CElevationData::kNoObject, data.m_nHeightTexture);
+        EXPECT_EQ(CElevationData::kNoObject, data.m_nShadowFramebuffer);
 
         // Without the flag the height texture stays in the pool; the framebuffer goes back.
         const pz::Vec2<int> size(64, 64);
@@ -180,20 +180,20 @@ TEST_F(LayerStashesTest, ElevationComponentListensToTheRendererAndForgetsItsObje
         ASSERT_TRUE(NCFBOPoolMgr::IsValidId(fbo.framebufferId));
         ASSERT_EQ(1u, m_pool->Textures().size());
         ASSERT_EQ(1u, m_pool->Framebuffers().size());
-        data.m_heightTextureId = height;
-        data.m_framebufferId = fbo.framebufferId;
-        data.m_framebufferTextureId = fbo.textureId;
+        data.m_nHeightTexture = height;
+        data.m_nShadowFramebuffer = fbo.framebufferId;
+        data.m_nShadowTexture = fbo.textureId;
         data.m_bBuffersRequested = true;
         data.SetFBOPoolMgr(m_pool.get());
         data.Release(false);
-        EXPECT_EQ(CElevationData::kNoObject, data.m_heightTextureId);
-        EXPECT_EQ(CElevationData::kNoObject, data.m_framebufferId) << "the framebuffer goes whatever the flag";
+        EXPECT_EQ(CElevationData::kNoObject, data.m_nHeightTexture);
+        EXPECT_EQ(CElevationData::kNoObject, data.m_nShadowFramebuffer) << "the framebuffer goes whatever the flag";
         EXPECT_EQ(1u, m_pool->Textures().size());
         EXPECT_TRUE(m_pool->Framebuffers().empty());
         EXPECT_EQ(std::vector<uint32>{fbo.framebufferId}, m_renderer.deletedFramebuffers);
         EXPECT_FALSE(data.m_bBuffersRequested);
 
-        data.m_heightTextureId = height;
+        data.m_nHeightTexture = height;
         data.Release(true);
         EXPECT_TRUE(m_pool->Textures().empty()) << "with the flag the height texture goes back too";
         EXPECT_TRUE(m_renderer.unregistered.empty());

@@ -2,14 +2,17 @@
 // A calculated route for the route presentation's tests: links with their ids and lengths laid
 // end to end on a straight line from a start point, one engine unit per metre along x unless the
 // test gives each link its own end point. It is its own description and routing engine, answers
-// positions by distance along its links and records what it was asked.
+// positions by distance along its links and records what it was asked. Its legacy containers
+// (path links and segments, waypoints) are empty until a test builds them (LegacyRouteBuilder.h).
 #include <Engine/Navigation/RouteSys.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/RoutingEngine.h>
+#include <Routing/WaypointsList.h>
 
 #include <Platform/STL/shared_ptr.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 #include <vector>
@@ -99,6 +102,9 @@ public:
     bool IsReady() const override { return m_ready; }
     uint32 GetRouteLinksCount() const override { return uint32(m_links.size()); }
     const IRDRouteLink* GetRouteLink(uint32 index) const override { return &m_links[index]; }
+    const pz::deque<TLinkPathData>* GetPathLinkObj() const override { return &m_pathLinks; }
+    const pz::deque<TPathSegmentData>* GetPathSegmentObj() const override { return &m_pathSegments; }
+    const CWaypointsList* Waypoints() const override { return &m_waypoints; }
 
     void SetRemainingParts(uint32 first, uint32 second)
     {
@@ -112,6 +118,11 @@ public:
     bool m_computed = true;
     std::set<int> m_unplaceable;
     mutable std::vector<TCall> m_calls;
+    pz::deque<TLinkPathData> m_pathLinks;
+    pz::deque<TPathSegmentData> m_pathSegments;
+    CWaypointsList m_waypoints;
+    // What the legacy records point to, kept as long as the route.
+    std::vector<std::shared_ptr<void>> m_keep;
 
 private:
     bool m_hasParts = false;

@@ -63,6 +63,12 @@ public:
     }
     void Release() override {}
     IView* View() const { return GetSphereView(); }
+    // Puts view in place of the scene view and answers the one it replaced.
+    pz::shared_ptr<IView> Swap(pz::shared_ptr<IView> view)
+    {
+        std::swap(m_view, view);
+        return view;
+    }
     unsigned int ViewId() const { return m_viewId; }
     pz::shared_ptr<::IScreen> Controller() const { return ScreenController(); }
     int styleRequests = 0;
@@ -91,6 +97,9 @@ protected:
     }
     void TearDown() override
     {
+        if (m_realSceneView)
+            m_view->Swap(m_realSceneView);
+        m_realSceneView.reset();
         m_view.reset();
         m_screens.clear();
         m_camera.reset();
@@ -115,6 +124,14 @@ protected:
         return made.first;
     }
     int Attach(qorImpl::CScreen& screen, qor::RectType<float> area) { return m_view->AttachRenderingArea(screen, *m_camera, area); }
+    // Attached to area of a screen over m_host, with scripted in place of the scene view until the
+    // test ends.
+    void AttachOver(const pz::shared_ptr<IView>& scripted, qor::RectType<float> area)
+    {
+        qorImpl::CScreen* screen = MakeScreen(m_host);
+        EXPECT_EQ(Attach(*screen, area), 0);
+        m_realSceneView = m_view->Swap(scripted);
+    }
 
     pz::shared_ptr<MainController> m_core;
     pz::shared_ptr<IScene> m_scene;
@@ -125,6 +142,7 @@ protected:
     RecordingGLHost m_delayedHost{true};
     std::vector<std::unique_ptr<qorImpl::CScreen>> m_screens;
     std::unique_ptr<StyledMapView> m_view;
+    pz::shared_ptr<IView> m_realSceneView;
 };
 
 } // namespace qortest

@@ -254,6 +254,11 @@ const char* GetDefaultFragmentShaderName(TDefaultFragmentShader kind)
     return pszDefaultFSNames[kind];
 }
 
+const char* GetPrecisionPreamble()
+{
+    return kPrecisionPreamble;
+}
+
 bool SameProgram(const char* programName, TDefaultVertexShader vs, TDefaultFragmentShader fs)
 {
     if (!programName || vs > EDefVS_PTCN || fs > EDefFS_TaC)

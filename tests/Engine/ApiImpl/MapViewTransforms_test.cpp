@@ -78,12 +78,6 @@ private:
 class TransformedMapView : public qortest::StyledMapView {
 public:
     using qortest::StyledMapView::StyledMapView;
-    // Puts view in place of the scene view and answers the one it replaced.
-    pz::shared_ptr<IView> Swap(pz::shared_ptr<IView> view)
-    {
-        std::swap(m_view, view);
-        return view;
-    }
     const float* Area() const { return m_area; }
 };
 
@@ -97,9 +91,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_real)
-            View().Swap(m_real);
-        m_real.reset();
         m_scripted.reset();
         qortest::MapViewTest::TearDown();
     }
@@ -108,12 +99,9 @@ protected:
     // origin at the bottom left, over the scripted view.
     ScriptedView& AttachScripted()
     {
-        qorImpl::CScreen* screen = MakeScreen(m_host);
-        EXPECT_EQ(Attach(*screen, {0.25f, 0.f, 0.5f, 0.5f}), 0);
-        pz::shared_ptr<ScriptedView> scripted = pz::make_shared<ScriptedView>();
-        m_real = View().Swap(scripted);
-        m_scripted = scripted;
-        return *scripted;
+        m_scripted = pz::make_shared<ScriptedView>();
+        AttachOver(m_scripted, {0.25f, 0.f, 0.5f, 0.5f});
+        return *m_scripted;
     }
     // Corners left at lonLeft, right at lonRight (degrees), latitudes 10 at the top and -10 at the
     // bottom of the viewport.
@@ -127,7 +115,6 @@ protected:
     // The areas of the whole view spanning lonLeft to lonRight.
     std::vector<struct Area> WholeViewAreas(ScriptedView& view, double lonLeft, double lonRight);
 
-    pz::shared_ptr<IView> m_real;
     pz::shared_ptr<ScriptedView> m_scripted;
 };
 

@@ -20,12 +20,10 @@ public:
     ScriptedView(const char* name, Heard* heard) : m_Name(name), m_pHeard(heard) {}
     bool m_bActive = true;
     bool m_bValid = false;
-    float m_Level = 0.f;
 
 protected:
     bool IsActive() const override { return m_bActive; }
     bool IsValid() const override { return m_bValid; }
-    float GetViewZoomLevel() const override { return m_Level; }
     void OnRefreshRequest() override { m_pHeard->push_back(m_Name + ":refresh"); }
     void OnLanguageChange() override { m_pHeard->push_back(m_Name + ":language"); }
 
@@ -66,27 +64,6 @@ TEST_F(MapViewTest, NoticesReachTheLivingViewsRedrawsOnlyTheActiveOnes)
     qorImpl::CMapView::RefreshAllActiveViews();
     qorImpl::CMapView::LanguageChanged();
     EXPECT_EQ(heard, (Heard{"a:refresh", "a:language", "b:language"}));
-}
-
-TEST_F(MapViewTest, ZoomLevelIsKeptUntilTheViewIsValidThenScaledFromIt)
-{
-    Heard heard;
-    ScriptedView view("v", &heard);
-    const struct {
-        int level;
-        int result;
-        int kept;
-    } requests[] = {{-1, -12, 0}, {99, -12, 0}, {0, 0, 0}, {98, 0, 98}, {37, 0, 37}, {120, -12, 37}};
-    for (const auto& r : requests) {
-        EXPECT_EQ(view.SetZoomLevel({0, 0}, r.level, 300), r.result) << r.level;
-        EXPECT_EQ(view.GetZoomLevel(), r.kept) << r.level;
-    }
-    view.m_bValid = true;
-    const std::pair<float, int> scaled[] = {{0.f, 0}, {20.f, 98}, {10.f, 49}, {10.5f, 51}, {12.5f, 61}, {3.2f, 16}};
-    for (const auto& s : scaled) {
-        view.m_Level = s.first;
-        EXPECT_EQ(view.GetZoomLevel(), s.second) << s.first;
-    }
 }
 
 TEST_F(MapViewTest, CurrentViewListenersHearTheChangeInRegistrationOrder)

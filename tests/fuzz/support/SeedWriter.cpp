@@ -2958,6 +2958,20 @@ void ElevationTileSeeds()
     Seed("ElevationTile", "stored", WriteStoredElevation(9, 0, 60, ramp));
 }
 
+// Elevation components: level and child depth, then the stored tiles of the provider's test.
+void ElevationDataSeeds()
+{
+    using namespace payloadwriter;
+    std::vector<int16_t> ramp;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            ramp.push_back(int16_t(432 + 3 * x + 7 * y));
+    const std::string stored = WriteStoredElevation(9, 0, 60, ramp);
+    Seed("ElevationData", "ramp-level8", std::string("\x08\x03", 2) + stored);
+    Seed("ElevationData", "ramp-level3", std::string("\x03\x07", 2) + stored);
+    Seed("ElevationData", "one-sample", std::string("\x0c\x01", 2) + WriteStoredElevation(1, 5, 5, {500}));
+}
+
 // Foreign-database tiles: a point, a polyline and a polygon sharing one pool, whole and cut.
 void ForeignTileSeeds()
 {
@@ -3828,6 +3842,7 @@ int main(int argc, char** argv)
     OverlayTileSeeds();
     TileDecoderSeeds();
     ElevationTileSeeds();
+    ElevationDataSeeds();
     ForeignTileSeeds();
     OutlinePiecesSeeds();
     InfoRecordSeeds();

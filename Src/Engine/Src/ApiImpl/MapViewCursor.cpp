@@ -79,14 +79,8 @@ int CMapView::SetCursorScreenPosition(const qor::XyType<int>& pos)
     // Waiting for a deferred attachment: the move runs behind it on the render thread. The caller
     // has had its answer; the batch answers 0 so that the screen's frame reports the attach's result,
     // which a refused cursor must not replace.
-    if (m_screen == nullptr || !m_screen->HasRenderThreadWork())
-        return -2;
     const qor::XyType<int> copy = pos;
-    const bool queued = AddDelayedInitBatch(pz::procedure<int>([this, copy] {
-        SetCursorScreenPosition(copy);
-        return 0;
-    }));
-    return queued ? 0 : -2;
+    return DeferUntilInitialised(pz::procedure<int>([this, copy] { return SetCursorScreenPosition(copy), 0; })) ? 0 : -2;
 }
 
 int CMapView::GetCursorScreenPosition(qor::XyType<int>& pos) const

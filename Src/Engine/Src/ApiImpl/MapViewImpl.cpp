@@ -210,7 +210,7 @@ float CMapView::SceneZoomOfSaved(int savedZoom)
 {
     // Unsigned: a negative zoom is as unknown as one above the scale.
     const unsigned int zoom = static_cast<unsigned int>(savedZoom);
-    return zoom <= kMaxApiZoom ? static_cast<float>(zoom * 20.0 / kMaxApiZoom) : -1.0f;
+    return zoom <= kMaxApiZoom ? SceneZoomOfApi(savedZoom) : -1.0f;
 }
 
 void CMapView::DetachRenderingArea()

@@ -3,6 +3,7 @@
 // their database before they are handed out.
 #include "SdkFactories.h"
 
+#include <API/Route.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
 #include <Engine/SDK/SDKObject.h>
 

@@ -42,6 +42,9 @@ TDefaultVertexShader GetDefaultVertexShader(uint32 attributes);
 // The kind must be 0 to 7.
 const char* GetDefaultVertexShaderName(TDefaultVertexShader kind);
 const char* GetDefaultFragmentShaderName(TDefaultFragmentShader kind);
+// The precision macros lp, mp and hp (lowp, mediump, highp under GL ES, nothing elsewhere) that
+// every shader source of the engine starts with.
+const char* GetPrecisionPreamble();
 // Whether programName is the name the shader manager gives the program of that pair: the vertex
 // shader's name immediately followed by the fragment shader's.
 bool SameProgram(const char* programName, TDefaultVertexShader vs, TDefaultFragmentShader fs);

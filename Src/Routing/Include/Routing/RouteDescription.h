@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in for the route description until it lands here: a calculated route as the walk of its
-// route links, each with its identity and length. Its owner replaces this file's bodies and adds
-// the elements, guidance and geometry.
+// route links, each with its identity, length, shape and attributes, and the route elements with
+// their guidance. Its owner replaces this file's bodies.
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
 // The time and length of a piece of route.
@@ -12,6 +14,23 @@ public:
     virtual uint32 GetDistanceM(uint32 part) const = 0;
 };
 
+// One shape point of a route link.
+struct TRDCoordinate {
+    pz::Vec2<int> m_point;
+    // In engine coordinates.
+    pz::Vec2<int> Vec2iN() const { return m_point; }
+};
+
+// What a route link's map link says of itself.
+class IRDRouteLinkAttributes {
+public:
+    virtual ~IRDRouteLinkAttributes() = default;
+    // The link is joined to the next one (the two count as one road piece).
+    virtual bool GetJoinedLink() const { return false; }
+    // The drawing class of the road class.
+    virtual uint8 GetMapDrawTypeFromClass() const { return 5; }
+};
+
 // One route link: the stretch of a map link that the route runs over.
 class IRDRouteLink {
 public:
@@ -19,6 +38,32 @@ public:
     // Two routes that run over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
     virtual const IRDTimeDistance* GetTimeDistance() const = 0;
+    // The shape in driving order; empty when the link has none.
+    virtual const pz::vector<TRDCoordinate>& GetGeometryRaw() const
+    {
+        static const pz::vector<TRDCoordinate> none;
+        return none;
+    }
+    // Null when the link has none.
+    virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
+};
+
+// The manoeuvre of a route element.
+class IRDGuidance {
+public:
+    virtual ~IRDGuidance() = default;
+    // Degrees.
+    virtual double GetHeading() const = 0;
+};
+
+// A piece of route from one manoeuvre to the next.
+class IRDRouteElement {
+public:
+    virtual ~IRDRouteElement() = default;
+    // In driving order.
+    virtual const pz::vector<const IRDRouteLink*>& GetRouteLinks() const = 0;
+    // Null when the element has none.
+    virtual const IRDGuidance* GetGuidance() const = 0;
 };
 
 class IRDRouteDescription;

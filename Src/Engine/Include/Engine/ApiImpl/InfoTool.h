@@ -3,6 +3,10 @@
 // tool of the map view that has not landed yet: the cursor only needs to ask it to select again.
 #include <Platform/Alloc/MemMgr.h>
 
+namespace dp {
+class CDataProvider;
+}
+
 namespace qorImpl {
 
 class CInfoTool : public pzAlloc {
@@ -10,6 +14,9 @@ public:
     virtual ~CInfoTool() = default;
     // Recomputes what lies under the cursor of the owning view.
     virtual void Select() {}
+    // The provider that draws the view's highlighted landmarks; null while nothing was ever
+    // highlighted (always, until highlights land here).
+    virtual const dp::CDataProvider* GetHighlightDataProvider() const { return nullptr; }
 };
 
 } // namespace qorImpl

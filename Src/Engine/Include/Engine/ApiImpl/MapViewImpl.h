@@ -1,12 +1,14 @@
 #pragma once
 // The engine object behind a public map view: a canvas of one API screen that drives one scene
 // view of the rendering core, attached on the screen's render thread, with the per-view render
-// state and the notices of every frame. The process-wide list of views, the notices the SDK sends
-// to all of them and the zoom request live here too until their owners grow them.
+// state, the notices of every frame and the camera control (MapViewCamera.cpp). The process-wide
+// list of views and the notices the SDK sends to all of them live here too until their owners
+// grow them.
 #include <API/Canvas.h>
 #include <API/Geometry.h>
 #include <API/List.h>
 #include <API/MapViewListener.h>
+#include <API/Route.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
@@ -25,14 +27,20 @@
 #include <memory>
 #include <vector>
 
+class C3DCameraView;
 class ISceneNode;
 class NCScreenRenderer;
 
 namespace qor {
 class ICamera;
 class ICoordinates;
+class IGeographicArea;
+class ILandmark;
+class IProgressListener;
 class IRectangleGeographicArea;
 enum EViewOnlineServiceType : int;
+// 0 the whole routes, 1 where they differ.
+enum ERouteDisplayMode : int;
 } // namespace qor
 
 namespace qorImpl {
@@ -62,7 +70,12 @@ public:
         long long m_transitionFrames = 0;
         unsigned char m_frameBegun = 0;
         int m_detailsQualityLevel = 2;
+        // The camera pitch of the last centring (degrees).
         double m_pitch = 0;
+        // The last rotation set, for a view not valid (degrees).
+        double m_savedRotation = 0;
+        // The pitch while following the position (degrees).
+        double m_followViewAngle = 56.0;
         pz::Vec2<double> m_followScreenPos{0.5, 0.75};
         int m_rotationMode = 0;
         double m_lastCompassAngle = 0;
@@ -136,24 +149,105 @@ public:
         (void)providerId, (void)layerId, (void)name;
     }
 
-    // The zoom level in 0..98: the view's level (0..20) scaled while it is valid, else the last
-    // level requested.
-    int GetZoomLevel() const override
-    {
-        if (!IsValid())
-            return m_RequestedZoomLevel;
-        return static_cast<int>(std::lround(GetViewZoomLevel() * 98.0 / 20.0));
-    }
-    // -12 for a level outside 0..98; else the level is kept (a view not yet valid runs it later)
-    // and 0. The view zooms around center, (0, 0) meaning its own centre.
-    int SetZoomLevel(const qor::XyType<int>& center, int zoomLevel, int duration) override
-    {
-        if (zoomLevel < 0 || zoomLevel > 98)
-            return -12;
-        m_RequestedZoomLevel = zoomLevel;
-        (void)center, (void)duration;
-        return 0;
-    }
+    // --- camera control ---
+    // Zoom scales: the API's whole levels 0..98, the slippy real 0..24 and the scene's real 0..20;
+    // every rounding is half away from zero.
+    static constexpr int kMaxZoomLevel = 98;
+    // api x 20 / 98, in single precision.
+    static float SceneZoomOfApi(int level);
+    // round(scene x 98 / 20).
+    static int ApiZoomOfScene(double scene);
+    // round(slippy x 98 / 24), in double precision.
+    static int ApiZoomOfSlippy(double slippy);
+    // api x 24 / 98, in single precision.
+    static double SlippyOfApi(int level);
+    // The quadtree level of an API level: -1 above 98, else min(round(level x 20 / 98), 17).
+    static int GetQTLevelForZoomLevel(unsigned int level);
+    // The closest zoom of a centring on the scene scale: 0..97 scaled, anything else API level 88.
+    static float ClosestSceneZoom(int zoomLevel);
+    // A flight's duration (ms): 0 without animation, 3000 for a request of 0 or less, else the
+    // request clamped to 500..10000.
+    static int FlightDuration(qor::EAnimation animation, int requestedMs);
+
+    // The centrings: the area's box framed in the view rectangle (all zeros: the focus viewport)
+    // with the camera no lower than zoomLevel's altitude. Nothing on a view not valid, and its
+    // listener hears nothing; an animated flight's listener hears its start and then 0 at the end
+    // or -3 when it is cut short. The point form centres in the focus viewport whatever xy.
+    void CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::XyType<int>& xy,
+                      qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    void CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::RectType<int>& viewRect,
+                      qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Without a view rectangle the focus viewport shrunk by the route's waypoint icons.
+    void CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, qor::EAnimation animation,
+                       qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // The stretch from..to of the route; nothing for an empty stretch.
+    void CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, int from, int to,
+                       qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Mode 0 all of the routes, 1 where they differ (one route: all of it); nothing for another
+    // mode, an empty list or an area without extent.
+    void CenterOnRoutes(const qor::IList<qor::IRoute>& routes, const qor::RectType<int>& viewRect,
+                        qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                        qor::ERouteDisplayMode mode, int durationMs);
+    // The landmark's own area when it has one, else its position.
+    void CenterOnLocation(const qor::ILandmark& landmark, const qor::RectType<int>& viewRect,
+                          qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // The rectangle (all zeros: the focus viewport) shrunk by the first route's waypoint icons,
+    // or by the highlighted icons.
+    qor::RectType<int> GetOptimalRoutesCenterViewport(const qor::IList<qor::IRoute>& routes,
+                                                      const qor::RectType<int>& viewRect) const;
+    qor::RectType<int> GetOptimalHighlightCenterViewport(const qor::RectType<int>& viewRect) const;
+
+    // -12 for a level outside 0..98, nothing changed; else 0. The view zooms about xy ((0, 0): the
+    // cursor), at once for a duration of 0 or less; a view waiting for its deferred
+    // initialisation zooms once it is ready.
+    int SetZoomLevel(const qor::XyType<int>& xy, int level, int durationMs) override;
+    // The scene's level scaled; the last level set while the view is not valid or the scene knows none.
+    int GetZoomLevel() const override;
+    int SetSlippyZoomLevel(const qor::XyType<int>& xy, double level, int durationMs);
+    // Negative results as they are.
+    double GetSlippyZoomLevel() const;
+    int MaxZoomLevel() const { return kMaxZoomLevel; }
+    double MaxSlippyZoomLevel() const { return 24.0; }
+
+    // 0 always. A non-zero angle (NaN too) turns to that heading at the current pitch and reports
+    // to the listener; 0 turns north up without telling it (animated: 400 ms whatever durationMs).
+    int Rotate(const qor::XyType<int>& xy, double angleDeg, qor::EAnimation animation,
+               qor::Listener<qor::IProgressListener> listener, int durationMs) override;
+    // Stores an angle that is not NaN and turns to it in whole degrees, at once.
+    void SetRotationAngle(double angleDeg);
+    // 0 to below 360; the last angle set while the view is not valid.
+    double GetRotationAngle() const;
+    // The camera view's; 0 without a scene view.
+    double GetHeadingInDegrees() const;
+    double GetPitchInDegrees() const;
+    // 1 (3D) above the minimum view angle + 3 degrees, else 0.
+    qor::EMapViewPerspective GetMapViewPerspective() const;
+    qor::EMapViewPerspective GetFollowPositionPerspective() const;
+    // The smallest pitch the view accepts (degrees).
+    double GetMinViewAngle() const { return 0.0; }
+    // -2 on a view not valid.
+    int Scroll(float dx, float dy);
+    int Fling(float vx, float vy);
+    // The rendering core's answer mapped to the API's; -2 on a view not valid that waits for
+    // nothing, -15 for a camera not the engine's.
+    int SetCamera(const qor::ICamera& camera);
+    // jumpToDestination: the running flight ends where it was going, else where it is.
+    void SkipAnimation(bool jumpToDestination);
+    bool IsAnimationInProgress() const;
+    bool GetNorthFixedFlag() const;
+    void SetNorthFixedFlag(bool fixed);
+    // The metres 32 mm of screen cover at the cursor (the largest double until known): 0, -2 on a
+    // view not valid or without drawing scales, -12 for a cursor off the map grid.
+    int GetScale(double& metres) const;
+    // The follow zoom: a level outside 0..97 becomes 88.
+    void SetFollowPositionZoomLevel(int level, int durationMs);
+
+    // The rectangle centrings use by default (screen pixels); the whole view until one is set.
+    qor::RectType<int> GetFocusViewport() const;
+    // All zeros clears it.
+    void SetFocusViewport(const qor::RectType<int>& rect) { m_focusViewport = rect; }
+    // Ends any flight and, with restoreView, turns the camera north up at the saved pitch and zoom.
+    void StopFollowingPosition(bool restoreView);
 
     // Whether the view shows its day style (views start with it).
     virtual bool IsDayStyle() const { return true; }
@@ -241,7 +335,6 @@ protected:
     // What the view does with the notices above.
     // Every view takes the process-wide refresh; a detached one has nothing to redraw.
     virtual bool IsActive() const { return true; }
-    virtual float GetViewZoomLevel() const { return 0.f; }
     virtual void OnRefreshRequest() { RefreshView(); }
     virtual void OnLanguageChange() { RefreshView(); }
 
@@ -249,6 +342,9 @@ protected:
     // attachment), else a resize. 0, -1 without an engine screen or camera, or the rendering
     // core's error; a failed creation leaves no scene view behind.
     int InitMapView(bool create, const qor::ICamera* camera);
+    // While the view waits for its deferred initialisation, queues replay (a call with copies of
+    // its arguments) behind it and answers true; false when nothing is waiting.
+    bool DeferUntilInitialised(pz::procedure<int> replay);
     // The scene view's screen controller; empty while detached.
     pz::shared_ptr<::IScreen> ScreenController() const;
 
@@ -266,12 +362,25 @@ private:
     // Both factors of the globe, or false and zeros.
     bool GlobeFactors(float& worldToScreen, float& screenToWorld) const;
 
+    // Frames area (map units) in viewRect, no lower than the altitude of zoomLevel (the float is
+    // not used).
+    void CenterOnRectangle(const pz::Envelope<int>& area, qor::RectType<int> viewRect, int zoomLevel, float,
+                           qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // A screen rectangle as pixels of the scene view: relative to the canvas, times the pixel ratio.
+    pz::Envelope<int> ToViewPixels(const qor::RectType<int>& rect) const;
+    // Hands the rectangle to the camera view of every map view looking through this view's camera.
+    void SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const;
+    // Copies the 2D screen position of the first other view over the same camera; false without one.
+    bool InheritPropertiesFromSibling();
+    pz::shared_ptr<C3DCameraView> CameraView() const;
+
     static std::vector<CMapView*>& Views()
     {
         static std::vector<CMapView*> views;
         return views;
     }
-    int m_RequestedZoomLevel = 0;
+    qor::RectType<int> m_focusViewport{0, 0, 0, 0};
+    int m_followZoomLevel = -1;
 
 public:
     // A new initialised view bound to the store manager and listener, and 0; null and -14 when it

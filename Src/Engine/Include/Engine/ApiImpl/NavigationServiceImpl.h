@@ -4,6 +4,12 @@
 #include <API/NavigationService.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
+#include <Engine/Navigation/RouteSys.h>
+
+#include <Platform/Math/Envelope.h>
+#include <Platform/STL/shared_ptr.h>
+
+#include <functional>
 
 namespace qorImpl {
 
@@ -28,6 +34,23 @@ public:
     {
         if (CNavigationService* service = SDK::GetNavigationService())
             service->RedrawRouteWaypoints();
+    }
+
+    // The envelope (map units) of the part where route b leaves route a: 0, or -15 when they
+    // cannot be compared. Until route comparison lands here, only a comparer set on the seam
+    // compares; without one no pair can be compared.
+    using TRoutesDifference =
+        std::function<int(const pz::shared_ptr<CRouteSys>&, const pz::shared_ptr<CRouteSys>&, pz::Envelope<int>&)>;
+    static TRoutesDifference& RoutesDifferenceSeam()
+    {
+        static TRoutesDifference comparer;
+        return comparer;
+    }
+    static int ComputeRoutesDifferenceArea(pz::shared_ptr<CRouteSys> a, pz::shared_ptr<CRouteSys> b,
+                                           pz::Envelope<int>& out)
+    {
+        const TRoutesDifference& compare = RoutesDifferenceSeam();
+        return compare && a && b ? compare(a, b, out) : -15;
     }
 
 protected:

@@ -1,16 +1,38 @@
 #pragma once
 // Stand-in for the engine object behind a public route until routes land here: it holds the live
-// route object, which may be gone or not made yet. Its owner grows the route's queries here.
+// route object, which may be gone or not made yet, and has no area yet. The map view centres on
+// routes through the queries below. Its owner grows the route's queries here.
+#include <API/GeographicArea.h>
+#include <API/Route.h>
 #include <Engine/Navigation/RouteSys.h>
+
+#include <Platform/Math/Envelope.h>
 #include <Platform/STL/shared_ptr.h>
 
 namespace qorImpl {
 
-class CRoute {
+class CRoute : public qor::IRoute {
 public:
     explicit CRoute(pz::shared_ptr<CRouteSys> route = pz::shared_ptr<CRouteSys>()) : m_route(route) {}
+    // Shares the other route's live object; -15 for a route not the engine's.
+    int Assign(const qor::IRoute& other) override
+    {
+        const CRoute* engine = dynamic_cast<const CRoute*>(&other);
+        if (engine == nullptr)
+            return -15;
+        m_route = engine->m_route;
+        return 0;
+    }
     // The live route object; empty when there is none.
-    pz::shared_ptr<CRouteSys> GetRoutePtr() const { return m_route; }
+    virtual pz::shared_ptr<CRouteSys> GetRoutePtr() const { return m_route; }
+    // Writes the route's bounding rectangle into area.
+    virtual void GetGeographicArea(qor::IGeographicArea& area) const { (void)area; }
+    // The envelope (map units) of the route path between points from and to; all zero when the
+    // route is empty.
+    virtual pz::Envelope<int> GetGeographicArea(unsigned int from, unsigned int to) const
+    {
+        return (void)from, (void)to, pz::Envelope<int>(0);
+    }
 
 private:
     pz::shared_ptr<CRouteSys> m_route;

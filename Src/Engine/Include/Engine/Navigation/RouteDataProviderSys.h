@@ -10,6 +10,7 @@
 // threads may ask for tiles while the route presentation rebuilds.
 #include <DataProvider/BubbleSymbolDataProvider.h>
 #include <Engine/Navigation/RouteSys.h>
+#include <Engine/Navigation/TurnArrowsDataProvider.h>
 #include <Sphere/Layers/LayerCustomization.h>
 
 #include <Platform/Math/Vectors/Vector2.h>
@@ -132,4 +133,31 @@ private:
     mutable pz::ReadWriteSync m_lock;
     // Serialises CreateTile's store of a new tile into an existing entry under the read lock.
     pz::ThreadSync m_tileSync;
+};
+
+// Stand-in for the route presentation of one route until it lands here: so far the route's turn
+// arrows provider, made on the route's first data and shown and hidden per map view, and the
+// waypoints' provider the map view asks for to keep their icons inside the view. Its owner adds
+// the route's map data, labels and waypoints.
+class CRouteDataProvider {
+public:
+    // The route is held weakly, as its providers hold it.
+    explicit CRouteDataProvider(const pz::shared_ptr<CRouteSys>& route) : m_route(route) {}
+    virtual ~CRouteDataProvider() = default;
+
+    // New route data: makes the turn arrows provider (data source 8, parameter 7) on first use,
+    // else flushes it and forgets its arrows.
+    void Init();
+    // The arrow of instruction index in view, with its position and heading (see ShowArrow);
+    // nothing before Init.
+    void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading);
+    void HideTurnArrow(unsigned index, qorImpl::CMapView* view);
+    // Empty before Init.
+    pz::shared_ptr<CTurnArrowsDataProvider> GetTurnArrowsProvider() const { return m_turnArrows; }
+    // The tiled provider that draws the route's waypoints; null while there is none.
+    virtual const dp::CDataProvider* GetWaypointsDataProvider() const { return nullptr; }
+
+private:
+    pz::weak_ptr<CRouteSys> m_route;
+    pz::shared_ptr<CTurnArrowsDataProvider> m_turnArrows;
 };

@@ -26,6 +26,8 @@ public:
     }
 };
 
+class CRouteDataProvider;
+
 class CRouteSys {
 public:
     virtual ~CRouteSys() = default;
@@ -33,6 +35,8 @@ public:
     static void ReleaseStaticData() {}
     // The route's alarm helper; null when it cannot be initialised.
     virtual CRouteAlarms* GetAlarms() const { return nullptr; }
+    // The route's map presentation; null until it is shown.
+    virtual CRouteDataProvider* GetDataProvider() const { return nullptr; }
 
     // The online route exchange, called on the HTTP transfer thread. The next chunk of the
     // route reply; false when the chunk cannot be taken.

@@ -19,6 +19,14 @@ public:
     // How far the position lies below the terrain surface in 1/32 m (negative above it).
     virtual int GetCollisionOffset(const pz::Vec3<double>& position, const pz::Vec3<double>* a,
                                    const pz::Vec3<double>* b, double d) = 0;
+    // A tile's lowest and highest height (1/32 m) as its component learnt them, for the box
+    // cache of the terrain queries; nothing until the layer keeps one.
+    virtual void AddTileBox(uint64 tileId, int minimum, int maximum)
+    {
+        (void)tileId;
+        (void)minimum;
+        (void)maximum;
+    }
 };
 
 // The terrain layer over the elevation provider: the source of the tile meshes' heights. The

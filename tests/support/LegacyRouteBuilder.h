@@ -1,0 +1,114 @@
+#pragma once
+// Builds the legacy containers of a FakeRouteSys as the route calculation fills them: links given
+// in driving order with their shape, metres, draw type, joined flag and waypoint, stored from the
+// destination backwards (path link 0 is the route's last link), and instructions naming the link
+// after their turn by its driving index.
+#include "support/FakeRouteSys.h"
+
+#include <memory>
+#include <vector>
+
+namespace qortest {
+
+class LegacyRouteBuilder {
+public:
+    struct TLinkSpec {
+        std::vector<pz::Vec2<int>> shape;
+        int32 metres = 0;
+        uint8 type = 5;
+        bool joined = false;
+        int16 waypoint = 0x7FFF;
+    };
+
+    class Link : public IRDRouteLink, public IRDRouteLinkAttributes {
+    public:
+        explicit Link(const TLinkSpec& spec) : m_spec(spec)
+        {
+            for (const pz::Vec2<int>& p : spec.shape)
+                m_shape.push_back(TRDCoordinate{p});
+        }
+        uint64 GetUUID() const override { return uint64(uintptr_t(this)); }
+        const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
+        const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_shape; }
+        const IRDRouteLinkAttributes* GetAttributes() const override { return this; }
+        bool GetJoinedLink() const override { return m_spec.joined; }
+        uint8 GetMapDrawTypeFromClass() const override { return m_spec.type; }
+
+    private:
+        TLinkSpec m_spec;
+        pz::vector<TRDCoordinate> m_shape;
+    };
+
+    class Element : public IRDRouteElement, public IRDGuidance {
+    public:
+        explicit Element(double heading) : m_heading(heading) {}
+        const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override { return m_links; }
+        const IRDGuidance* GetGuidance() const override { return this; }
+        double GetHeading() const override { return m_heading; }
+        pz::vector<const IRDRouteLink*> m_links;
+
+    private:
+        double m_heading;
+    };
+
+    explicit LegacyRouteBuilder(FakeRouteSys& route) : m_route(route) {}
+
+    // Straight links along x from x0, unitsPerMetre engine units a metre, in driving order.
+    static std::vector<TLinkSpec> Straight(const std::vector<int32>& metres, int unitsPerMetre, int x0 = 0, int y = 0)
+    {
+        std::vector<TLinkSpec> links;
+        int x = x0;
+        for (int32 m : metres) {
+            TLinkSpec spec;
+            spec.shape = {pz::Vec2<int>(x, y), pz::Vec2<int>(x + m * unitsPerMetre, y)};
+            spec.metres = m;
+            links.push_back(spec);
+            x += m * unitsPerMetre;
+        }
+        return links;
+    }
+
+    // Replaces the path links by these, in driving order.
+    void Links(const std::vector<TLinkSpec>& driving)
+    {
+        m_route.m_pathLinks.clear();
+        m_driving.clear();
+        for (auto it = driving.rbegin(); it != driving.rend(); ++it) {
+            auto link = std::make_shared<Link>(*it);
+            m_route.m_keep.push_back(link);
+            TLinkPathData data;
+            data.m_length = it->metres;
+            data.m_length2 = it->metres;
+            data.m_routeLink = link.get();
+            data.m_waypointIndex = it->waypoint;
+            data.m_mapDrawType = it->type;
+            m_route.m_pathLinks.push_back(data);
+            m_driving.insert(m_driving.begin(), link.get());
+        }
+    }
+    // Path link index of the link at driving index d.
+    int32 PathIndex(int32 d) const { return int32(m_route.m_pathLinks.size()) - 1 - d; }
+    // An instruction whose turn leads onto driving link d; its element runs over the driving
+    // links elementLinks. Returns its index.
+    uint32 Instruction(int32 d, uint32 kind = 0, double heading = 90.0, std::vector<int32> elementLinks = {},
+                       pz::Vec2<int> position = pz::Vec2<int>(0, 0))
+    {
+        auto element = std::make_shared<Element>(heading);
+        for (int32 e : elementLinks)
+            element->m_links.push_back(m_driving[size_t(e)]);
+        m_route.m_keep.push_back(element);
+        TPathSegmentData segment;
+        segment.m_position = position;
+        segment.m_linkIndex = PathIndex(d);
+        segment.m_kind = kind;
+        segment.m_routeElement = element.get();
+        m_route.m_pathSegments.push_back(segment);
+        return uint32(m_route.m_pathSegments.size() - 1);
+    }
+
+private:
+    FakeRouteSys& m_route;
+    std::vector<const Link*> m_driving;
+};
+
+} // namespace qortest
