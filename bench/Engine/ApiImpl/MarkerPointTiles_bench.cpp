@@ -45,7 +45,12 @@ public:
 
 class TileView : public qorImpl::CMapView {
 public:
-    TileView() { m_view = pz::make_shared<TileSizeSceneView>(); }
+    TileView()
+    {
+        // The render state keeps the level a detached view reports.
+        Init();
+        m_view = pz::make_shared<TileSizeSceneView>();
+    }
     ~TileView() override { m_view.reset(); }
     void Release() override {}
 };

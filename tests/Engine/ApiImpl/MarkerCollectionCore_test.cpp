@@ -22,10 +22,14 @@ using qorImpl::TMapViewState;
 using qortest::MarkerRefresh;
 using Point = pz::Vec2<int>;
 
-// A view that stays detached: its zoom level is the one last requested.
+// A view that stays detached: its zoom level is the one last requested, kept by its render state.
 class ZoomView : public qorImpl::CMapView {
 public:
-    explicit ZoomView(int zoom = 0) { SetZoomLevel({0, 0}, zoom, 0); }
+    explicit ZoomView(int zoom = 0)
+    {
+        Init();
+        SetZoomLevel({0, 0}, zoom, 0);
+    }
     void Release() override {}
 };
 

@@ -54,6 +54,8 @@ public:
     TileView(int tileSize, int zoom, qor::Listener<qor::IMapViewListener> listener = {})
         : qorImpl::CMapView(std::move(listener))
     {
+        // The render state keeps the level a detached view reports.
+        Init();
         SetZoomLevel({0, 0}, zoom, 0);
         if (tileSize != 0)
             m_view = pz::make_shared<TileSizeSceneView>(tileSize);

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 #include <vector>
 
 namespace qorImpl {
@@ -34,14 +33,72 @@ struct TPointKey {
     int x, y;
     bool operator==(const TPointKey& o) const { return marker == o.marker && x == o.x && y == o.y; }
 };
-struct TPointKeyHash {
-    size_t operator()(const TPointKey& k) const
+// The first point of each key, by its index among the tile's points: open addressing in one
+// array, so that a rebuild of many points allocates nothing per point.
+class TPointIndex {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    explicit TPointIndex(size_t expected) { Reset(expected); }
+    // kNone when the key has no point.
+    uint32_t Find(const TPointKey& key) const
     {
-        size_t h = reinterpret_cast<uintptr_t>(k.marker) * 0x9E3779B97F4A7C15ull;
-        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32 | static_cast<uint32_t>(k.y)) + 0x632BE59BD9B4E019ull +
-             (h << 6) + (h >> 2);
-        return h;
+        for (size_t i = Hash(key) & m_mask;; i = (i + 1) & m_mask) {
+            const TSlot& slot = m_slots[i];
+            if (slot.index == kNone || slot.key == key)
+                return slot.index;
+        }
     }
+    // Keeps an earlier point of the key.
+    void Insert(const TPointKey& key, uint32_t index)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            Grow();
+        for (size_t i = Hash(key) & m_mask;; i = (i + 1) & m_mask) {
+            TSlot& slot = m_slots[i];
+            if (slot.index == kNone) {
+                slot = TSlot{key, index};
+                ++m_used;
+                return;
+            }
+            if (slot.key == key)
+                return;
+        }
+    }
+
+private:
+    struct TSlot {
+        TPointKey key;
+        uint32_t index;
+    };
+    static size_t Hash(const TPointKey& k)
+    {
+        uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.marker)) * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32 | static_cast<uint32_t>(k.y)) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+    void Reset(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < 2 * expected + 2)
+            capacity <<= 1;
+        m_slots.assign(capacity, TSlot{TPointKey{nullptr, 0, 0}, kNone});
+        m_mask = capacity - 1;
+        m_used = 0;
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old;
+        old.swap(m_slots);
+        Reset(old.size());
+        for (const TSlot& slot : old)
+            if (slot.index != kNone)
+                Insert(slot.key, slot.index);
+    }
+
+    std::vector<TSlot> m_slots;
+    size_t m_mask = 0;
+    size_t m_used = 0;
 };
 
 // The settings that apply to one marker: the settings function's answer, else the collection's.
@@ -213,11 +270,11 @@ void CDataProvider_Points::TTile::Process(const CMarkerCollectionCore& core)
 
     // The rebuild works on a copy; readers see the old points until the new ones are swapped in.
     pz::deque<TPointPtr> points = GetPoints();
-    std::unordered_map<TPointKey, TPointPtr, TPointKeyHash> shown;
-    shown.reserve(points.size());
-    for (const TPointPtr& p : points) {
+    TPointIndex shown(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPointPtr& p = points[i];
         p->SetMarkerCount(-1);
-        shown.emplace(TPointKey{p->GetMarker(), p->GetPos().x, p->GetPos().y}, p);
+        shown.Insert(TPointKey{p->GetMarker(), p->GetPos().x, p->GetPos().y}, static_cast<uint32_t>(i));
     }
     pz::vector<TGroup> cells;
     if (grouping)
@@ -234,19 +291,21 @@ void CDataProvider_Points::TTile::Process(const CMarkerCollectionCore& core)
                 if (!(left <= c.x && c.x < right && top <= c.y && c.y < bottom))
                     continue;
                 TPointPtr found;
-                auto hit = shown.find(TPointKey{marker, c.x, c.y});
+                const uint32_t hit = shown.Find(TPointKey{marker, c.x, c.y});
                 // An address the list reused for another marker is no match.
-                if (hit != shown.end() && hit->second->GetMarkerHandle().GetCore() == data)
-                    found = hit->second;
+                if (hit != TPointIndex::kNone && points[hit]->GetMarkerHandle().GetCore() == data)
+                    found = points[hit];
                 if (!grouping) {
                     if (found) {
                         found->SetMarkerCount(1);
                     } else {
                         TPointPtr made = pz::make_shared<CPoint>(marker, c, 1, core.GetSelf());
-                        if (!made)
+                        const size_t before = points.size();
+                        if (made)
+                            points.push_back(made);
+                        if (points.size() == before)
                             continue;
-                        points.push_back(made);
-                        shown.emplace(TPointKey{marker, c.x, c.y}, made);
+                        shown.Insert(TPointKey{marker, c.x, c.y}, static_cast<uint32_t>(points.size() - 1));
                     }
                     continue;
                 }
@@ -280,9 +339,9 @@ void CDataProvider_Points::TTile::Process(const CMarkerCollectionCore& core)
     } else {
         // Markers or coordinates that went away; the others keep their order.
         pz::deque<TPointPtr> kept;
-        for (const TPointPtr& p : points)
+        for (TPointPtr& p : points)
             if (p->GetMarkerCount() != -1)
-                kept.push_back(p);
+                kept.push_back(std::move(p));
         points.swap(kept);
     }
 
