@@ -339,7 +339,7 @@ TEST_F(GroupGridTest, ACircularChainEnds)
     EXPECT_EQ(tile->GetGroupTable()[0].second, m_core->GetMarker(2));
 }
 
-TEST_F(PointTilesTest, GroupTableOnlyWhenAskedAndSigned)
+TEST_F(PointTilesTest, GroupingComparesUnsignedTheGroupTableSignedAndOnlyWhenAsked)
 {
     Add({Point(m_own.left + 9, m_own.top + 9)}, "one");
     Add({Point(m_own.left + 9, m_own.top + 9)}, "two");
