@@ -16,9 +16,12 @@
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
+#include <shapefil.h>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -560,6 +563,60 @@ TEST_F(PointTilesTest, DrawingByTheApplication)
     Show(qor::MarkerCollectionRenderSettings{qor::MarkerRenderSettings()}, 256, 0, &drawing);
     EXPECT_FALSE(m_provider->ApplyDataProcessExceptions(point, 1, out));
     EXPECT_EQ(drawing.calls, 1);
+}
+
+// The cities of the Natural Earth sample of geopandas, in engine units; empty when it is missing.
+std::vector<Point> NaturalEarthCities()
+{
+    std::vector<Point> out;
+    SHPHandle shp = SHPOpen("/usr/lib/python3/dist-packages/geopandas/datasets/naturalearth_cities/naturalearth_cities.shp", "rb");
+    if (!shp)
+        return out;
+    int count = 0, type = 0;
+    SHPGetInfo(shp, &count, &type, nullptr, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (SHPObject* city = SHPReadObject(shp, i)) {
+            if (city->nVertices > 0)
+                out.emplace_back(int(std::lround(city->padfX[0] * 3200000.0)), int(std::lround(city->padfY[0] * 3200000.0)));
+            SHPDestroyObject(city);
+        }
+    SHPClose(shp);
+    return out;
+}
+
+// Over the world's cities every coordinate lands in the tile the quadtree names for it, once;
+// grouped tiles show only heads inside their own envelope, largest first.
+TEST_F(PointTilesTest, RealCitiesLandInTheirOwnTile)
+{
+    const std::vector<Point> cities = NaturalEarthCities();
+    if (cities.size() < 100)
+        GTEST_SKIP() << "no Natural Earth cities";
+    std::map<dp::TTileId, size_t> expected;
+    for (size_t i = 0; i < cities.size(); ++i) {
+        Add({cities[i]}, std::to_string(i));
+        ++expected[qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(cities[i], 4)];
+    }
+    std::map<dp::TTileId, size_t> plain;
+    for (const auto& tile : expected)
+        plain[tile.first] = Build(tile.first)->GetItemsCount(0);
+    EXPECT_EQ(plain, expected);
+
+    Show(Grouping(), 256);
+    size_t heads = 0;
+    for (const auto& id : expected) {
+        auto tile = Build(id.first);
+        pz::Envelope<int> own;
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id.first, own);
+        int last = INT_MAX;
+        for (const auto& p : tile->GetPoints()) {
+            EXPECT_TRUE(own.PointInEnvelope(p->GetPos())) << id.first;
+            EXPECT_LE(p->GetMarkerCount(), last);
+            last = p->GetMarkerCount();
+            ++heads;
+        }
+    }
+    EXPECT_GT(heads, 0u);
+    EXPECT_LT(heads, cities.size()) << "some cities group";
 }
 
 } // namespace
