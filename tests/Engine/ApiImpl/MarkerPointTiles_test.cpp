@@ -4,6 +4,7 @@
 // zoom level the test sets.
 #include "support/FakeSdkFixture.h"
 #include "support/FakeSdkServices.h"
+#include "support/MapViewFixture.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
@@ -563,6 +564,59 @@ TEST_F(PointTilesTest, DrawingByTheApplication)
     Show(qor::MarkerCollectionRenderSettings{qor::MarkerRenderSettings()}, 256, 0, &drawing);
     EXPECT_FALSE(m_provider->ApplyDataProcessExceptions(point, 1, out));
     EXPECT_EQ(drawing.calls, 1);
+}
+
+// On an attached view the drawn size is in physical pixels (truncated) and label sizes follow the
+// screen's DPI.
+class AttachedViewTilesTest : public qortest::MapViewTest {
+protected:
+    void SetUp() override
+    {
+        qortest::MapViewTest::SetUp();
+        m_core = CMarkerCollectionCore::Create(qor::MT_Point);
+        m_provider = pz::make_shared<CDataProvider_Points>(m_core);
+        m_marker = std::make_unique<CMarker>();
+    }
+    void TearDown() override
+    {
+        m_drawing.collection.reset();
+        m_provider.reset();
+        m_core.reset();
+        m_marker.reset();
+        qortest::MapViewTest::TearDown();
+    }
+    pz::shared_ptr<CMarkerCollectionCore> m_core;
+    pz::shared_ptr<CDataProvider_Points> m_provider;
+    std::unique_ptr<CMarker> m_marker;
+    DrawingListener m_drawing;
+};
+
+TEST_F(AttachedViewTilesTest, PhysicalSizesAndDpi)
+{
+    m_host.dpi = 254;
+    m_host.pixelRatio = 1.5f;
+    m_view.reset(new qortest::StyledMapView(qor::Listener<qor::IMapViewListener>(&m_drawing)));
+    ASSERT_TRUE(m_view->Init());
+    ASSERT_EQ(Attach(*MakeScreen(m_host), {0.f, 0.f, 1.f, 1.f}), 0);
+    ASSERT_TRUE(m_view->IsValid());
+    ASSERT_EQ(qorImpl::SDK::GetCurrentMapView(), m_view.get());
+    EXPECT_EQ(m_marker->AddCoordinate(qorImpl::CCoordinates(Point(5, 5), 0.0), -1, 0), 0);
+    ASSERT_TRUE(m_core->AddMarker(*m_marker));
+    qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
+    s.labelingMode = qor::LM_Item;
+    s.labelTextHeightMM = 2;
+    TMapViewState state;
+    state.renderSettings = TMapViewState::TRenderSettings(s);
+    m_core->SetViewState(m_view.get(), state);
+
+    const CDataProvider_Points::CPoint point(m_core->GetMarker(0), Point(5, 5), 1, m_core);
+    int32_t out[2] = {0, 0};
+    ASSERT_TRUE(m_provider->ApplyDataProcessExceptions(point, 1, out));
+    EXPECT_EQ(out[0], 49) << "33 x 1.5, truncated";
+    EXPECT_EQ(out[1], 31) << "21 x 1.5, truncated";
+    TSymbolProperties p;
+    m_provider->UpdateProperties(point, 0, p);
+    EXPECT_FLOAT_EQ(float(p.m_textSize), 20.0f) << "2 mm at 10 pixels a millimetre";
 }
 
 // The cities of the Natural Earth sample of geopandas, in engine units; empty when it is missing.
