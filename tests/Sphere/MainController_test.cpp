@@ -400,6 +400,51 @@ TEST_F(MainControllerTest, DeleteSceneLetsTheManagersReferenceGo)
     m_pController->UpdateObjectInScene(7, 0); // an unknown scene: nothing
 }
 
+// A view borrows the scene it draws and its camera's scene: a deletion waits for the view, or
+// the view's end would reach the freed scene.
+TEST_F(MainControllerTest, DeleteSceneWaitsForTheViewsThatShowIt)
+{
+    ASSERT_EQ(m_pController->CreateScreen(100, 80, 96, 1.0f, nullptr, nullptr).second, 1);
+    const struct {
+        const char* how;
+        bool drawn;
+        bool keepView; // left on the screen for the controller's teardown
+    } cases[] = {{"drawn", true, false}, {"through its camera", false, false}, {"drawn till teardown", true, true}};
+    unsigned int viewId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        MainController::TSceneRecord record = m_pController->CreateScene(false);
+        const unsigned int sceneId = static_cast<unsigned int>(record.second);
+        ASSERT_GT(sceneId, 0u);
+        CSceneNew* scene = Scene(record);
+        pz::shared_ptr<ICamera> camera =
+            scene->CreateCamera(pz::Vec3<double>(0, 0, 3e7), pz::Quat<float>(0, 0, 0, 1), u"c").first;
+        ASSERT_TRUE(camera);
+        pz::shared_ptr<SceneView> view;
+        if (c.drawn) {
+            view = pz::make_shared<SceneView>(++viewId, 0, 0, 10, 10, static_cast<ISceneCore*>(scene), nullptr,
+                                              nullptr, 96, 1.0, nullptr, false);
+            EXPECT_EQ(Screen(1).InsertSceneView(view), 0);
+        } else {
+            ShowingView& showing = AddView(1, ++viewId, "v");
+            showing.Show(pz::shared_ptr<Camera>(camera, dynamic_cast<Camera*>(camera.get())));
+        }
+        view.reset();
+        camera.reset();
+        pz::weak_ptr<IScene> weak = record.first;
+        record.first.reset();
+
+        EXPECT_EQ(m_pController->DeleteScene(sceneId), -2) << "a view shows it";
+        EXPECT_EQ(m_pController->GetScene(sceneId).second, 0);
+        if (c.keepView)
+            break;
+        EXPECT_EQ(Screen(1).DeleteView(viewId), 0);
+        EXPECT_EQ(m_pController->DeleteScene(sceneId), 0) << "the view is gone";
+        EXPECT_TRUE(weak.expired());
+    }
+    m_pController.reset();
+}
+
 TEST_F(MainControllerTest, AppropriateViewIsOnTheLowestScreenThenView)
 {
     pz::shared_ptr<Camera> shared = pz::make_shared<Camera>();

@@ -11,6 +11,7 @@
 #include <Sphere/Layers/LayerStashes.h>
 #include <Sphere/Layers/RasterLayerTexture.h>
 #include <Sphere/MeshCreator.h>
+#include <Platform/IO/Log.h>
 
 #include <Platform/STL/stl_vector.h>
 
@@ -374,58 +375,182 @@ void CElevationData::ContextReset()
     m_nShadowTexture = kNoObject;
     m_bUploaded = false;
 }
-CLayerElevation::CLayerElevation(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
+
+namespace WrappertoGLComplexMethods {
+
+void SetRenderFrameBuffer(renderer::IRenderer* renderer, unsigned int framebuffer, unsigned int width,
+                          unsigned int height)
+{
+    if (renderer == nullptr)
+        return;
+    renderer->SetActiveFramebuffer(framebuffer);
+    renderer->ResetFlag(R::EFlg_CullFace);
+    renderer->SetColorMask(0x0F);
+    renderer->SetViewport(0, 0, int32(width), int32(height));
+    renderer->ResetFlag(R::EFlg_DepthTest);
+}
+
+} // namespace WrappertoGLComplexMethods
+
+IElevationLayer::IElevationLayer(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                                  PrimitivesRenderer* primitives, MapOperations* operations,
                                  pz::vector<IStyleContainer*>* styles)
 {
     InitLayer(globe, renderer, viewState, primitives, operations, styles);
-    m_pStash = pz::make_shared<CStashElevation>(globe, renderer, operations);
+    if (m_pRenderer)
+        m_pRenderer->RegisterObserver(this);
 }
 
-void CLayerElevation::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*,
+IElevationLayer::~IElevationLayer()
+{
+    if (m_pRenderer)
+        m_pRenderer->UnregisterObserver(this);
+    ContextReset();
+    m_shadowTextureName = pz::StringA();
+    m_heightTextureName = pz::StringA();
+}
+
+const char* IElevationLayer::NormalProgramName() const
+{
+    const char* name = m_heightTextureName.GetPtr();
+    return name && *name ? name : "ElevationTexture";
+}
+
+const char* IElevationLayer::ShadowProgramName() const
+{
+    const char* name = m_shadowTextureName.GetPtr();
+    return name && *name ? name : "ElevationShadow";
+}
+
+void IElevationLayer::ContextReset()
+{
+    if (m_pRenderer == nullptr) {
+        if (m_pNormalProgram || m_pShadowProgram)
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Sphere")
+                .LogA("<%s><%s> Hillshade shaders weren't deleted.", "Sphere", PZ_FUNC_NAME);
+        return;
+    }
+    if (m_pNormalProgram) {
+        m_pNormalProgram->Delete(m_pRenderer);
+        delete m_pNormalProgram;
+        m_pNormalProgram = nullptr;
+    }
+    if (m_pShadowProgram) {
+        m_pShadowProgram->Delete(m_pRenderer);
+        delete m_pShadowProgram;
+        m_pShadowProgram = nullptr;
+    }
+}
+
+void IElevationLayer::RenderToTexture(int size, const pz::shared_ptr<IGraphicComponent>& component, C3DCameraView*,
                                       TRenderBufferData*)
 {
-}
+    if (!m_bEnabled || m_pRenderer == nullptr)
+        return;
+    CElevationData* own = dynamic_cast<CElevationData*>(component.get());
+    if (own == nullptr)
+        return;
+    // The component that holds the samples: the tile itself, else its parent.
+    pz::shared_ptr<CElevationData> data;
+    if (own->GetDataTile()) {
+        data = pz::shared_ptr<CElevationData>(component, own);
+    } else if (CElevationData* parent = dynamic_cast<CElevationData*>(own->m_parent.get())) {
+        if (parent->GetDataTile())
+            data = pz::shared_ptr<CElevationData>(own->m_parent, parent);
+    }
+    if (!data)
+        return;
 
-bool CLayerElevation::GetAABox(uint64, int& minimum, int& maximum, uint64&)
-{
-    minimum = 0;
-    maximum = 0;
-    return false;
-}
+    const uint32 previousFramebuffer = m_pRenderer->GetActiveFramebuffer();
+    TElevationRenderData& renderData = data->m_renderData;
+    bool render = data->RecreateShadow(&renderData);
+    if (m_pNormalProgram == nullptr) {
+        m_pNormalProgram = new CProgram_NormalShader(m_pRenderer, NormalProgramName());
+        m_pNormalProgram->Init();
+    }
+    renderData.pNormalProgram = m_pNormalProgram;
+    renderData.tiles[0] = data;
 
-int CLayerElevation::GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool) { return 0; }
+    uint32 column = 0, row = 0, level = 0;
+    qttools::TTileIdOps64::UnbuildID64(data->m_tileId, column, row, level);
+    const int64 columns = int64(6) << level, rows = int64(3) << level;
+    for (int side = 1; side < TElevationRenderData::kTiles; ++side) {
+        if (!renderData.tiles[side].expired())
+            continue; // known: only a neighbour that turns up later renders the normals again
+        int64 x = column, y = row;
+        switch (side) {
+        case 1: --x; break;
+        case 2: ++y; break;
+        case 3: ++x; break;
+        default: --y; break;
+        }
+        // The grid does not wrap.
+        if (x < 0 || y < 0 || x >= columns || y >= rows)
+            continue;
+        pz::shared_ptr<IGraphicComponent> neighbour;
+        LoadTile(neighbour, qttools::TTileIdOps64::BuildID64(uint32(x), uint32(y), level), true);
+        CElevationData* elevation = dynamic_cast<CElevationData*>(neighbour.get());
+        const TElevationTile* tile = elevation ? elevation->GetDataTile() : nullptr;
+        if (tile == nullptr)
+            continue;
+        if (!tile->GetElevationData()) {
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Sphere")
+                .LogA("<%s><%s> Error: empty elevation data when creating shadow, tile %llu, parent %llu, side %d",
+                      "Sphere", PZ_FUNC_NAME, (unsigned long long)own->m_tileId, (unsigned long long)data->m_tileId,
+                      side);
+            continue;
+        }
+        if (m_pStash)
+            m_pStash->Preprocess(neighbour);
+        renderData.tiles[side] = pz::shared_ptr<CElevationData>(neighbour, elevation);
+        render = true;
+    }
 
-int CLayerElevation::GetElevationOnPointLocalCache(const pz::Vec2<int>&, eElevationOnPointMode) { return 0; }
+    if (render) {
+        data->CreateFramebuffer(size);
+        if (data->GetShadowFramebuffer() != CElevationData::kNoObject) {
+            WrappertoGLComplexMethods::SetRenderFrameBuffer(m_pRenderer, data->GetShadowFramebuffer(), unsigned(size),
+                                                            unsigned(size));
+            data->CreateShadow(&renderData);
+            WrappertoGLComplexMethods::SetRenderFrameBuffer(m_pRenderer, previousFramebuffer, unsigned(size),
+                                                            unsigned(size));
+        }
+    }
 
-int CLayerElevation::GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*,
-                                        double)
-{
-    return 0;
+    if (m_pShadowProgram == nullptr) {
+        m_pShadowProgram = new CProgram_ShadowShader(m_pRenderer, ShadowProgramName());
+        m_pShadowProgram->Init();
+    }
+    const bool set = m_pShadowProgram->Set(m_pRenderer);
+    QOR_ELEVATION_ASSERT(set, "m_pShadowProgram->Set(m_pRenderer)");
+    // Destination colour times the shading, destination alpha kept.
+    m_pRenderer->SetColor(renderer::TColor(255, 255, 255, 255));
+    m_pRenderer->SetFlag(R::EFlg_Blend);
+    m_pRenderer->SetBlendFactorMode(R::EBlend_Zero, R::EBlend_SrcColor, R::EBlend_Zero, R::EBlend_One);
+    m_pRenderer->SetActiveTextureUnit(0);
+    const uint32 previousTexture = m_pRenderer->GetActiveTexture(R::ETex_2D);
+    m_pRenderer->SetActiveTexture(data->GetShadowTexture());
+    // The given component draws its own rectangle: a tile without data shades itself from its part
+    // of the parent's normal map.
+    component->Render(0);
+    m_pRenderer->SetActiveTexture(previousTexture);
+    m_pRenderer->SetBlendFactorMode(R::EBlend_SrcAlpha, R::EBlend_OneMinusSrcAlpha, R::EBlend_Zero, R::EBlend_One);
+    m_pRenderer->ResetFlag(R::EFlg_Blend);
+    m_pRenderer->EnableShaderAutoselect();
 }
 
 CHillshadeLayer::CHillshadeLayer(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                                  PrimitivesRenderer* primitives, MapOperations* operations,
                                  pz::vector<IStyleContainer*>* styles)
+    : IElevationLayer(globe, renderer, viewState, primitives, operations, styles)
 {
-    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::make_shared<CStashElevation>(globe, renderer, operations);
-}
-
-void CHillshadeLayer::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*,
-                                      TRenderBufferData*)
-{
 }
 
 CLayerElevationTex::CLayerElevationTex(CSphere* globe, renderer::IRenderer* renderer,
                                        CSphereDataCameraSpecific* viewState, PrimitivesRenderer* primitives,
                                        MapOperations* operations, pz::vector<IStyleContainer*>* styles)
+    : IElevationLayer(globe, renderer, viewState, primitives, operations, styles)
 {
-    InitLayer(globe, renderer, viewState, primitives, operations, styles);
     m_pStash = pz::make_shared<CStashElevation>(globe, renderer, operations);
-}
-
-void CLayerElevationTex::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*,
-                                         TRenderBufferData*)
-{
 }

@@ -286,12 +286,31 @@ int MainController::EraseScene(TScenes::iterator found, long holders)
 {
     CSceneNew* const scene = found->second.get();
     const bool managed = m_SceneManager && m_SceneManager->Holds(scene);
-    if (found->second.use_count() > holders + (managed ? 1 : 0))
+    // A view borrows its scene and its camera's: freed under it, its teardown would reach them.
+    if (found->second.use_count() > holders + (managed ? 1 : 0) || IsShown(scene))
         return -2;
     if (managed)
         m_SceneManager->Forget(scene);
     m_Scenes.erase(found);
     return 0;
+}
+
+bool MainController::IsShown(const CSceneNew* scene) const
+{
+    const ISceneCore* const core = scene;
+    const IScene* const api = scene;
+    for (auto const& screen : m_Screens) {
+        if (!screen.second)
+            continue;
+        for (auto const& view : screen.second->GetViewsList()) {
+            if (!view.second)
+                continue;
+            const Camera* const camera = view.second->GetCameraPtr();
+            if (view.second->GetSceneCore() == core || (camera && camera->GetScene() == api))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool MainController::CreateDefaultSphere(unsigned long sceneId)

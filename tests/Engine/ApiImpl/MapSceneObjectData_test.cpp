@@ -133,6 +133,8 @@ protected:
             o->Release();
         m_objects.clear();
         m_pScene = nullptr;
+        // Its memory goes back to the platform, which the base tears down.
+        m_pApiScene.reset();
         m_pController.reset();
         SdkObjectTest::TearDown();
     }

@@ -170,6 +170,8 @@ protected:
                 t->Release();
         m_trackers.clear();
         m_pScene = nullptr;
+        // Its memory goes back to the platform, which the base tears down.
+        m_pApiScene.reset();
         m_pController.reset();
         IconDbTest::TearDown();
     }

@@ -187,10 +187,13 @@ TEST_F(MapViewArea, DeferredAttachTakesAProducedCamera)
     EXPECT_EQ(screen->Render(), 0);
     EXPECT_TRUE(m_view->IsValid());
     EXPECT_TRUE(held.expired());
-    // With an SDK the handle's release deletes the view: it owns it from here.
-    (void)m_view.release();
+    // The fixture's view ignores the handle's release and stays the fixture's to delete; freed
+    // first, it would leave the handle a dangling object to release.
     handle.reset();
+    const unsigned int sceneId = scene.first->GetId();
+    m_view.reset();
     scene.first->Release();
+    EXPECT_EQ(m_core->GetScene(sceneId).second, -1) << "the deleted view took its scene view off the screen";
 }
 
 TEST_F(MapViewArea, FirstAttachPlacesTheDefaultCameraAtTheSavedState)

@@ -22,9 +22,10 @@ using qorImpl::TMapViewState;
 using qortest::MarkerRefresh;
 using Point = pz::Vec2<int>;
 
-// A view that stays detached: its zoom level is the one last requested, kept by its render state.
+// A view that stays detached: its zoom level is the one last requested.
 class ZoomView : public qorImpl::CMapView {
 public:
+    // A detached view keeps the level it was last given once it has its render state.
     explicit ZoomView(int zoom = 0)
     {
         Init();

@@ -311,6 +311,13 @@ TEST_F(MarkerTest, AddCoordinateWithoutMemoryChangesNothing)
 // Refreshes seen by the collections that hold a marker.
 class MarkerRefreshTest : public MarkerTest {
 protected:
+    // The collections go before the platform does: blocks freed after it are never given back.
+    void TearDown() override
+    {
+        m_Providers.clear();
+        m_Cores.clear();
+        MarkerTest::TearDown();
+    }
     // A collection of the type with recording providers, tagged by its position here.
     pz::shared_ptr<CMarkerCollectionCore> Collection(qor::EMarkerType type)
     {
@@ -389,6 +396,39 @@ TEST_F(MarkerRefreshTest, NeighbourEnvelopesOfPointEdits)
                                          : marker.UpdCoordinate(At(Q), c.n, 0);
         ASSERT_EQ(result, 0) << c.name;
         EXPECT_EQ(Log(), c.want) << c.name;
+    }
+}
+
+// Parts of one and two points: the first point has no neighbour but itself, the ring of two
+// closes over the other point.
+TEST_F(MarkerRefreshTest, NeighbourEnvelopesOfShortParts)
+{
+    const Point P{10, 10}, Q{40, 20};
+    for (int g : {1, 2}) {
+        m_Providers.clear();
+        m_Cores.clear();
+        auto core = Collection(static_cast<qor::EMarkerType>(g));
+        CMarker marker;
+        ASSERT_TRUE(core->AddMarker(marker));
+        const auto kinds = [g](std::vector<Point> span) {
+            std::vector<MarkerRefresh> r = {R(0, 1, span)};
+            if (g == 2)
+                r.push_back(R(0, 2, span));
+            return r;
+        };
+        const auto with = [](MarkerRefresh first, std::vector<MarkerRefresh> rest) {
+            rest.insert(rest.begin(), first);
+            return rest;
+        };
+        Log().clear();
+        ASSERT_EQ(marker.AddCoordinate(At(P), -1, 0), 0);
+        EXPECT_EQ(Log(), with(R(0, 0, {P}), kinds({P}))) << g << ": the first point of a new part";
+        Log().clear();
+        ASSERT_EQ(marker.AddCoordinate(At(Q), -1, 0), 0);
+        EXPECT_EQ(Log(), with(R(0, 0, {Q}), kinds({Q, P}))) << g << ": the second point";
+        Log().clear();
+        ASSERT_EQ(marker.DelCoordinate(0, 0), 0);
+        EXPECT_EQ(Log(), with(R(0, 0, {P}), kinds({P, Q}))) << g << ": the first of two goes";
     }
 }
 

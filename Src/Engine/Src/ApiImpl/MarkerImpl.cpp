@@ -209,6 +209,17 @@ void NeighbourRefresh(const THolders& holders, int g, const pz::vector<TPoint>& 
     }
 }
 
+// The checks of an edit that may append a part: a core, part at most the part count, and the
+// live holders gathered. 0, -14 or -12.
+int BeginPartEdit(const pz::shared_ptr<CMarkerCore>& core, int part, THolders& holders)
+{
+    if (!core)
+        return -14;
+    if (static_cast<unsigned>(part) > core->m_parts.size())
+        return -12;
+    return Holders(*core, holders) ? 0 : -14;
+}
+
 bool Below(int value, size_t count) { return static_cast<unsigned>(value) < count; }
 
 // A change of one existing point: the range checks, the refreshes of its neighbours before the
@@ -264,10 +275,9 @@ void CMarkerCore::MarkerDeletedFromCollection(CMarkerCollectionCore* collection,
 {
     if (refresh && collection)
         collection->RefreshMarker(index, -1);
-    // Without memory for the list the count is still raised, under the hold of collection alone.
+    // The removal cannot fail: a list the heap cut short still holds what it gathered.
     THolders holders;
-    if (!Holders(*this, holders))
-        holders.clear();
+    (void)Holders(*this, holders);
     THolderWrites hold(holders, collection);
     ++m_changeCount;
     // A marker added twice stays listed while the collection still holds the other copy, so that
@@ -354,15 +364,11 @@ void CMarker::GetArea(qor::IRectangleGeographicArea& area, int part) const
 int CMarker::SetCoordinates(const qor::IList<qor::ICoordinates>& list, int part)
 {
     const pz::shared_ptr<CMarkerCore>& core = GetCore();
-    if (!core)
-        return -14;
-    if (static_cast<unsigned>(part) > core->m_parts.size())
-        return -12;
+    THolders holders;
+    if (const int result = BeginPartEdit(core, part, holders))
+        return result;
     const unsigned at = static_cast<unsigned>(part);
     const bool exists = at < core->m_parts.size();
-    THolders holders;
-    if (!Holders(*core, holders))
-        return -14;
     if (exists)
         AreaRefresh(holders, core->m_parts[at].envelope);
 
@@ -398,14 +404,10 @@ int CMarker::SetCoordinates(const qor::IList<qor::ICoordinates>& list, int part)
 int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
 {
     const pz::shared_ptr<CMarkerCore>& core = GetCore();
-    if (!core)
-        return -14;
-    if (static_cast<unsigned>(part) > core->m_parts.size())
-        return -12;
-    const unsigned at = static_cast<unsigned>(part);
     THolders holders;
-    if (!Holders(*core, holders))
-        return -14;
+    if (const int result = BeginPartEdit(core, part, holders))
+        return result;
+    const unsigned at = static_cast<unsigned>(part);
     const int g = LargestType(holders);
     const TPoint point = MarkerUnitsOf(c);
     unsigned n = 0;

@@ -167,7 +167,8 @@ public:
     // Scene 1, empty when there is none.
     pz::shared_ptr<IScene> GetDefScene() const;
     TScenes const& GetScenes() const { return m_Scenes; }
-    // As DeleteScreen.
+    // As DeleteScreen, the scene manager's own reference aside; -2 too while a view of any screen
+    // draws the scene or looks through one of its cameras.
     int DeleteScene(unsigned int id);
     int DeleteScene(pz::shared_ptr<IScene>& scene);
     // The "sphere" maker's object, id 0, inserted into the scene and initialised; false without
@@ -237,8 +238,11 @@ public:
     static pz::StringW GetDefaultSatelliteTemplate();
 
 private:
-    // Removes the scene when no more than holders (and the scene manager) hold it: 0, else -2.
+    // Removes the scene when no more than holders (and the scene manager) hold it and no view of
+    // any screen draws it or looks through one of its cameras: 0, else -2.
     int EraseScene(TScenes::iterator found, long holders);
+    // Whether a view of any screen draws scene or holds a camera of it.
+    bool IsShown(const CSceneNew* scene) const;
     static TSourcesFromStyle& SourcesFromStyleProc();
     // The four steps that make a controller initialised; false when one could not get what it needs.
     bool BaseInit();

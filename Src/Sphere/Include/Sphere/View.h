@@ -64,6 +64,8 @@ public:
     // The camera the view looks through, which GetCamera shares; borrowed, so that a scan over
     // many views takes no reference per view.
     Camera* GetCameraPtr() const { return m_Camera.get(); }
+    // The scene the view draws, borrowed: the view does not keep it alive.
+    ISceneCore* GetSceneCore() const { return m_pScene; }
 
 protected:
     // Lengths on the screen at m_nDPI, for the touch controller's thresholds: pixels rounded half
