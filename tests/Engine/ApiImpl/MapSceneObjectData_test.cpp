@@ -132,9 +132,9 @@ protected:
         for (PlainObject* o : m_objects)
             o->Release();
         m_objects.clear();
-        m_pScene = nullptr;
-        // Its memory goes back to the platform, which the base tears down.
+        // Freed on the platform heap: after the platform's end it would only be orphaned.
         m_pApiScene.reset();
+        m_pScene = nullptr;
         m_pController.reset();
         SdkObjectTest::TearDown();
     }

@@ -169,9 +169,9 @@ protected:
             if (t)
                 t->Release();
         m_trackers.clear();
-        m_pScene = nullptr;
-        // Its memory goes back to the platform, which the base tears down.
+        // Freed on the platform heap: after the platform's end it would only be orphaned.
         m_pApiScene.reset();
+        m_pScene = nullptr;
         m_pController.reset();
         IconDbTest::TearDown();
     }
