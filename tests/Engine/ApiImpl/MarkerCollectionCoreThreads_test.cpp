@@ -164,10 +164,11 @@ TEST_F(MarkerCoreThreadsTest, PointTileRebuildsWhileTheLabellerReads)
         std::this_thread::yield();
     for (int round = 0; round < 300; ++round) {
         CMarker& m = markers[round % markers.size()];
-        ASSERT_EQ(m.UpdCoordinate(CCoordinates(at(round % 40), 0.0), 0, 0), 0);
+        // EXPECT: the threads must be joined whatever fails.
+        EXPECT_EQ(m.UpdCoordinate(CCoordinates(at(round % 40), 0.0), 0, 0), 0);
         if (round % 25 == 0) {
-            ASSERT_TRUE(core->AddMarker(m));
-            ASSERT_TRUE(core->DeleteMarker(0));
+            EXPECT_TRUE(core->AddMarker(m));
+            EXPECT_TRUE(core->DeleteMarker(0));
             core->SetViewState(&view, state);
         }
     }

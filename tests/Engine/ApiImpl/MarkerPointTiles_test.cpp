@@ -17,7 +17,6 @@
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
-#include <shapefil.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -245,6 +244,35 @@ TEST_F(PointTilesTest, RebuildReusesPointsAndDropsTheGone)
     EXPECT_EQ(tile->GetPoints()[0].get(), before[1].get());
     EXPECT_EQ(tile->GetPoints()[0]->GetMarkerCount(), 3);
     EXPECT_EQ(tile->GetPoints()[0]->GetLabelPriority(), INT_MAX - 3);
+}
+
+// Deleting a marker moves the collection's entries: a point still held shows its own marker, and
+// a rebuild does not hand another marker's point to whichever marker now sits at its entry.
+TEST_F(PointTilesTest, PointsKeepTheirMarkerWhenEntriesMove)
+{
+    const Point shared(m_own.left + 10, m_own.top + 10);
+    Add({shared}, "alpha, the first marker");
+    Add({shared}, "bravo, the second marker");
+    Add({Point(m_own.left + 30, m_own.top + 30)}, "charlie, the third marker");
+    qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
+    s.labelingMode = qor::LM_Item;
+    s.pointsGroupingZoomLevel = 0;
+    Show(s, 256, 10);
+    auto tile = Build();
+    const TPoints before = tile->GetPoints();
+    ASSERT_EQ(before.size(), 3u);
+
+    ASSERT_TRUE(m_core->DeleteMarker(1));
+    EXPECT_EQ(Utf8(before[0]->GetText()), "alpha, the first marker");
+    EXPECT_EQ(Utf8(before[1]->GetText()), "bravo, the second marker");
+
+    m_provider->Process(tile.held, pz::BinMem());
+    const TPoints after = tile->GetPoints();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].get(), before[2].get()) << "charlie kept its entry";
+    EXPECT_NE(after[1].get(), before[1].get()) << "bravo's point went with bravo";
+    EXPECT_EQ(Utf8(after[0]->GetText()), "charlie, the third marker");
+    EXPECT_EQ(Utf8(after[1]->GetText()), "alpha, the first marker");
 }
 
 // A tile size that gives no grid (none, 0, above 1024) builds the tile without grouping.
@@ -619,36 +647,41 @@ TEST_F(AttachedViewTilesTest, PhysicalSizesAndDpi)
     EXPECT_FLOAT_EQ(float(p.m_textSize), 20.0f) << "2 mm at 10 pixels a millimetre";
 }
 
-// The cities of the Natural Earth sample of geopandas, in engine units; empty when it is missing.
-std::vector<Point> NaturalEarthCities()
+// A world of uneven points, in engine units: dense clusters that group, a thin scatter between
+// them, and points on the edges and corners of the level-4 tiles around the clusters.
+std::vector<Point> UnevenWorld()
 {
+    uint32_t state = 12345u;
+    const auto next = [&state](int range) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(2 * range + 1)) - range;
+    };
     std::vector<Point> out;
-    SHPHandle shp = SHPOpen("/usr/lib/python3/dist-packages/geopandas/datasets/naturalearth_cities/naturalearth_cities.shp", "rb");
-    if (!shp)
-        return out;
-    int count = 0, type = 0;
-    SHPGetInfo(shp, &count, &type, nullptr, nullptr);
-    for (int i = 0; i < count; ++i)
-        if (SHPObject* city = SHPReadObject(shp, i)) {
-            if (city->nVertices > 0)
-                out.emplace_back(int(std::lround(city->padfX[0] * 3200000.0)), int(std::lround(city->padfY[0] * 3200000.0)));
-            SHPDestroyObject(city);
-        }
-    SHPClose(shp);
+    const Point centres[] = {{30000000, 150000000}, {-230000000, 130000000}, {400000000, 100000000},
+                             {-150000000, -70000000}, {90000000, -20000000}};
+    for (const Point& c : centres) {
+        for (int i = 0; i < 30; ++i)
+            out.emplace_back(c.x + next(3000000), c.y + next(3000000));
+        pz::Envelope<int> tile;
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(c, 4), tile);
+        for (const Point& edge : {Point(tile.left, tile.top), Point(tile.right, tile.bottom), Point(tile.left, c.y),
+                                  Point(tile.right, c.y), Point(c.x, tile.top), Point(c.x, tile.bottom)})
+            out.push_back(edge);
+    }
+    for (int i = 0; i < 60; ++i)
+        out.emplace_back(next(570000000), next(280000000));
     return out;
 }
 
-// Over the world's cities every coordinate lands in the tile the quadtree names for it, once;
+// Over an uneven world every coordinate lands in the tile the quadtree names for it, once;
 // grouped tiles show only heads inside their own envelope, largest first.
-TEST_F(PointTilesTest, RealCitiesLandInTheirOwnTile)
+TEST_F(PointTilesTest, UnevenPointsLandInTheirOwnTile)
 {
-    const std::vector<Point> cities = NaturalEarthCities();
-    if (cities.size() < 100)
-        GTEST_SKIP() << "no Natural Earth cities";
+    const std::vector<Point> points = UnevenWorld();
     std::map<dp::TTileId, size_t> expected;
-    for (size_t i = 0; i < cities.size(); ++i) {
-        Add({cities[i]}, std::to_string(i));
-        ++expected[qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(cities[i], 4)];
+    for (size_t i = 0; i < points.size(); ++i) {
+        Add({points[i]}, std::to_string(i));
+        ++expected[qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(points[i], 4)];
     }
     std::map<dp::TTileId, size_t> plain;
     for (const auto& tile : expected)
@@ -670,7 +703,7 @@ TEST_F(PointTilesTest, RealCitiesLandInTheirOwnTile)
         }
     }
     EXPECT_GT(heads, 0u);
-    EXPECT_LT(heads, cities.size()) << "some cities group";
+    EXPECT_LT(heads, points.size()) << "the clusters group";
 }
 
 } // namespace
