@@ -234,6 +234,8 @@ TEST_F(PointTilesTest, RebuildReusesPointsAndDropsTheGone)
     EXPECT_EQ(after[1].get(), before[2].get());
     EXPECT_EQ(Shown(*tile), (TShown{{"a", 1}, {"b", 1}, {"c", 1}}));
     EXPECT_EQ(before[0]->GetMarkerCount(), -1) << "the gone point stays marked";
+    // The labeller may still rank it: the difference wraps, ranking it last.
+    EXPECT_EQ(before[0]->GetLabelPriority(), INT_MIN);
 
     // With grouping the head of a cell is the reused point too.
     Show(Grouping());
@@ -354,6 +356,21 @@ TEST_F(GroupGridTest, MergeAndEmitOrder)
     EXPECT_EQ(m_core->GetGroupHead(m_core->GetMarker(9)->GetCore()), m_core->GetMarker(9));
     CMarker stranger;
     EXPECT_EQ(m_core->GetGroupHead(stranger.GetCore().get()), nullptr);
+}
+
+// A root heading from the margin is kept while its envelope touches the tile's own edge.
+TEST_F(GroupGridTest, ARootTouchingTheTileEdgeKeepsItsMembers)
+{
+    const int w = CellWidth(a), h = CellHeight(a);
+    for (const int shift : {0, -1}) {
+        m_core->DeleteAllMarkers();
+        // In margin cells (1, 0) and (0, 1); the envelope's right edge is the tile's left one.
+        Add({Point(m_own.left - w / 2 + shift, At(1, 1).y), Point(m_own.left + shift, m_own.top - h / 2)}, "root");
+        Add({Point(m_own.left + w / 10, At(1, 1).y)}, "member");
+        auto tile = Build();
+        EXPECT_TRUE(tile->GetPoints().empty()) << shift;
+        EXPECT_EQ(tile->GetGroupTable().size(), shift == 0 ? 1u : 0u) << shift;
+    }
 }
 
 // A marker whose later coordinate joins the cell of a head that its own cell then absorbs points

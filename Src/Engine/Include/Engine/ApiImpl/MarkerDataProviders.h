@@ -90,8 +90,12 @@ public:
         bool IsSelectable() const override { return true; }
         bool AllowTSOLFilter() const override { return false; }
         bool IsFading() const override { return false; }
-        // The fewer markers a symbol stands for, the higher its value.
-        int GetLabelPriority() const override { return 2147483647 - GetMarkerCount(); }
+        // The fewer markers a symbol stands for, the higher its value. Wraps (no overflow) for the
+        // -1 of a point whose tile is being rebuilt, which the labeller may still rank.
+        int GetLabelPriority() const override
+        {
+            return static_cast<int>(2147483647u - static_cast<uint32_t>(GetMarkerCount()));
+        }
 
         // The image of the current map view's settings for the point: a group icon by its count,
         // else the marker's or the collection's image; null without a state.
