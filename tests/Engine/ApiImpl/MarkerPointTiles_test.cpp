@@ -589,6 +589,12 @@ TEST_F(PointTilesTest, DrawingByTheApplication)
     EXPECT_EQ(drawing.collection, m_core);
     ASSERT_NE(drawing.settings, nullptr);
     EXPECT_EQ(drawing.settings, &m_core->GetCurrentState(nullptr)->renderSettings);
+    // Sizes past the 32-bit range once scaled end at its bounds.
+    drawing.size = uint64_t(0x80000000u) << 32 | 0x7FFFFFFFu;
+    ASSERT_TRUE(m_provider->ApplyDataProcessExceptions(point, 1, out));
+    EXPECT_EQ(out[0], INT_MAX);
+    EXPECT_EQ(out[1], INT_MIN);
+    drawing.size = uint64_t(21) << 32 | 33;
 
     // A state with an image of its own draws it.
     qor::MarkerCollectionRenderSettings imaged{qor::MarkerRenderSettings()};
@@ -608,7 +614,7 @@ TEST_F(PointTilesTest, DrawingByTheApplication)
     m_core->SetType(qor::MT_Polyline);
     Show(qor::MarkerCollectionRenderSettings{qor::MarkerRenderSettings()}, 256, 0, &drawing);
     EXPECT_FALSE(m_provider->ApplyDataProcessExceptions(point, 1, out));
-    EXPECT_EQ(drawing.calls, 1);
+    EXPECT_EQ(drawing.calls, 2);
 }
 
 // On an attached view the drawn size is in physical pixels (truncated) and label sizes follow the

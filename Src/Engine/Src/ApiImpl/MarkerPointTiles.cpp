@@ -545,9 +545,16 @@ bool CDataProvider_Points::ApplyDataProcessExceptions(const dp::ITileObject& ite
                 size = listener->onMarkerRender(data);
     }
     const float ratio = view ? view->GetPixelRatio() : 1.0f;
+    // Truncated; the application's answer may scale past the 32-bit range, which ends at its bounds.
+    const auto physical = [ratio](uint64_t half) {
+        const float scaled = static_cast<float>(static_cast<int32_t>(half & 0xFFFFFFFFu)) * ratio;
+        if (!(scaled < 2147483648.0f))
+            return scaled != scaled ? 0 : INT32_MAX;
+        return scaled < -2147483648.0f ? INT32_MIN : static_cast<int32_t>(scaled);
+    };
     int32_t* sizes = static_cast<int32_t*>(out);
-    sizes[0] = static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(size & 0xFFFFFFFFu)) * ratio);
-    sizes[1] = static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(size >> 32)) * ratio);
+    sizes[0] = physical(size);
+    sizes[1] = physical(size >> 32);
     return true;
 }
 
