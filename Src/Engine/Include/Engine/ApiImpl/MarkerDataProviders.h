@@ -1,9 +1,8 @@
 #pragma once
 // The tiled providers through which a marker collection reaches the map: points (source 8,
 // parameter 12), polylines (8, 1) and polygons (8, 2). The point provider builds its symbol tiles
-// here (MarkerPointTiles.cpp); the line and polygon tiles stand in until they come: here is what
-// the collection core and the markers need of them, the weak hold on the core and the read hold
-// around each tile build.
+// in MarkerPointTiles.cpp, the line provider its pieces in MarkerShapeTiles.cpp; the polygon tiles
+// stand in until they come. Every provider holds the core weakly and reads it under its hold.
 //
 // Layers and tiles keep providers alive after their collection is gone, so a provider holds its
 // core weakly: a tile built after that stays empty.
@@ -191,13 +190,72 @@ protected:
     void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
 };
 
+// Tiles of the line and area providers exist down to level 12; a deeper tile is served by its
+// level-12 ancestor (cacheId, false). A level of 12 or less is cached under its own id (true).
+bool MarkerShapeTileCached(dp::TTileId id, dp::TTileId& cacheId);
+
+// Shows every part of every marker as a line. A tile keeps the clipped pieces of markers whose
+// change counter did not move since they were made, and clips only the others again.
 class CDataProvider_Polylines : public TMarkerDataProvider<dp::CPolylineDataProvider> {
 public:
+    class TTile : public dp::CPolylineDataProvider::CPolylineTile,
+                  public dp::CPolylineDataProvider::CPolylineTile::CPolyline {
+    public:
+        struct TLink {
+            pz::weak_ptr<const CMarkerCore> marker;
+            pz::vector<pz::Vec2<int>> coordinates;
+            uint32_t version = 0;
+        };
+
+        TTile(dp::TTileId id, const CDataProvider_Polylines* provider);
+        ~TTile() override;
+
+        // Borrows the provider's points array for the items read until DoneItemsAccess.
+        uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
+                                  IRenderLayer* layer) override;
+        uint32 GetItemsCount(uint32 access) const override;
+        // The tile itself, holding the piece's vertices thinned to the current view's screen;
+        // null for an index out of range or without a borrowed array.
+        dp::CPolylineDataProvider::CPolylineTile::CPolyline* GetItemAt(uint32 index, uint32 access) override;
+        void DoneItemsAccess(uint32 access) override;
+        uint32 GetVerticesCount() const override;
+        const pz::Vec2<int>* GetVertices() const override;
+
+        // Rebuilds the pieces from the markers (the caller holds the core for reading).
+        void Process(const CMarkerCollectionCore& core);
+        // Copies, taken whole.
+        pz::vector<TLink> GetLinks() const;
+        // The marker of the item last handed out.
+        pz::weak_ptr<const CMarkerCore> GetCurrentMarker() const { return m_currentMarker; }
+
+    private:
+        // Guards the links: a rebuild swaps them in while the layer reads.
+        mutable pz::ThreadSync m_sync;
+        pz::vector<TLink> m_links;
+        const CDataProvider_Polylines* m_provider;
+        pz::vector<pz::Vec2<int>>* m_points = nullptr;
+        pz::weak_ptr<const CMarkerCore> m_currentMarker;
+    };
+
     CDataProvider_Polylines(const pz::shared_ptr<CMarkerCollectionCore>& core, bool isPaths)
         : TMarkerDataProvider<dp::CPolylineDataProvider>(core), m_isPaths(isPaths)
     {
     }
     bool IsPaths() const { return m_isPaths; }
+
+    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
+    dp::TTileLevel GetReduceLevel() override { return 12; }
+    dp::TTilePtr CreateTile(dp::TTileId id) override;
+    pz::StringA GetType() const { return pz::StringA(m_isPaths ? "paths" : "drawpath"); }
+    int GetDataType() const { return 2; }
+
+    // Appends the pieces of one part's coordinates inside the envelope, one TLink each (marker and
+    // version left to the caller). Virtual so that a test can count what is clipped again.
+    virtual void ClipPart(const pz::Vec2<int>* points, int count, const pz::Envelope<int>& envelope,
+                          pz::vector<TTile::TLink>& out) const;
+
+protected:
+    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
 
 private:
     bool m_isPaths;

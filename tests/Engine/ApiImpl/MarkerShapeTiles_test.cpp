@@ -1,0 +1,207 @@
+// The line tiles of a marker collection: the level-12 cache ids, the rebuild that keeps the
+// pieces of unchanged markers (a provider that counts what it clips again), and which parts a
+// tile clips: edges count, a part of three or more points needs a segment meeting the tile.
+#include "support/FakeSdkFixture.h"
+#include "support/FakeSdkServices.h"
+#include <DataProvider/DataProviderController.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/MarkerCollectionCore.h>
+#include <Engine/ApiImpl/MarkerDataProviders.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <QTreeTools/QTreeDef.h>
+
+#include <gtest/gtest.h>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace {
+namespace MarkerShapeTiles_test {
+
+using qorImpl::CDataProvider_Polylines;
+using qorImpl::CMarker;
+using qorImpl::CMarkerCollectionCore;
+using Point = pz::Vec2<int>;
+using TLinks = pz::vector<CDataProvider_Polylines::TTile::TLink>;
+
+const qorImpl::CMarkerCore* Core(const CMarker& marker) { return marker.GetCore(); }
+
+dp::TTileId TileAt(const Point& p, int level) { return qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, level); }
+
+TEST(MarkerShapeTileCache, LevelsUpToTwelveOwnIdDeeperTheirLevelTwelveAncestor)
+{
+    const Point p(123456789, 45678901);
+    struct Case {
+        int level;
+        bool cached;
+    } cases[] = {{0, true}, {7, true}, {12, true}, {13, false}, {15, false}, {17, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const dp::TTileId id = TileAt(p, c.level);
+        dp::TTileId cacheId = 0;
+        EXPECT_EQ(qorImpl::MarkerShapeTileCached(id, cacheId), c.cached);
+        EXPECT_EQ(cacheId, c.cached ? id : TileAt(p, 12));
+    }
+}
+
+// Counts the parts it is asked to clip.
+class RecordingPolylines : public CDataProvider_Polylines {
+public:
+    using CDataProvider_Polylines::CDataProvider_Polylines;
+    void ClipPart(const Point* points, int count, const pz::Envelope<int>& envelope, TLinks& out) const override
+    {
+        ++calls;
+        CDataProvider_Polylines::ClipPart(points, count, envelope, out);
+    }
+    mutable int calls = 0;
+};
+
+class ShapeTilesTest : public qortest::FakeSdkTest {
+protected:
+    void Make(qor::EMarkerType type)
+    {
+        m_core = CMarkerCollectionCore::Create(type);
+        m_provider = pz::make_shared<RecordingPolylines>(m_core, false);
+        m_core->SetProviders(nullptr, m_provider, nullptr);
+        m_tileId = TileAt(Point(1 << 22, 1 << 22), 12);
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(m_tileId, m_e);
+    }
+    void SetUp() override
+    {
+        FakeSdkTest::SetUp();
+        m_registry = std::make_unique<qortest::ScopedRegistry>();
+        Make(qor::MT_Polyline);
+    }
+    void TearDown() override
+    {
+        m_tile.reset();
+        m_provider.reset();
+        m_core.reset();
+        m_markers.clear();
+        m_registry.reset();
+        FakeSdkTest::TearDown();
+    }
+    CMarker& Add(const std::vector<Point>& points)
+    {
+        m_markers.emplace_back();
+        CMarker& marker = m_markers.back();
+        for (const Point& p : points)
+            EXPECT_EQ(marker.AddCoordinate(qorImpl::CCoordinates(p, 0.0), -1, 0), 0);
+        EXPECT_TRUE(m_core->AddMarker(marker));
+        return marker;
+    }
+    CDataProvider_Polylines::TTile& Build()
+    {
+        if (!m_tile)
+            m_tile = m_provider->CreateTile(m_tileId);
+        m_provider->Process(m_tile, pz::BinMem());
+        return static_cast<CDataProvider_Polylines::TTile&>(*m_tile);
+    }
+    // The marker cores of the tile's pieces, in order.
+    std::vector<const qorImpl::CMarkerCore*> Owners() const
+    {
+        std::vector<const qorImpl::CMarkerCore*> out;
+        for (const auto& link : static_cast<CDataProvider_Polylines::TTile&>(*m_tile).GetLinks())
+            out.push_back(link.marker.lock().get());
+        return out;
+    }
+    Point At(double fx, double fy) const
+    {
+        return Point(m_e.left + static_cast<int>((m_e.right - m_e.left) * fx),
+                     m_e.top + static_cast<int>((m_e.bottom - m_e.top) * fy));
+    }
+
+    std::unique_ptr<qortest::ScopedRegistry> m_registry;
+    pz::shared_ptr<CMarkerCollectionCore> m_core;
+    pz::shared_ptr<RecordingPolylines> m_provider;
+    dp::TTileId m_tileId = 0;
+    pz::Envelope<int> m_e;
+    dp::TTilePtr m_tile;
+    std::list<CMarker> m_markers;
+};
+
+TEST_F(ShapeTilesTest, RebuildKeepsUnchangedPiecesAndClipsChangedOnesAgain)
+{
+    CMarker& a = Add({At(-0.5, 0.5), At(1.5, 0.5)});
+    CMarker& b = Add({At(0.5, -0.5), At(0.5, 1.5)});
+    Build();
+    EXPECT_EQ(m_provider->calls, 2);
+    EXPECT_EQ(Owners(), (std::vector<const qorImpl::CMarkerCore*>{Core(a), Core(b)}));
+
+    Build();
+    EXPECT_EQ(m_provider->calls, 2) << "unchanged markers are not clipped again";
+
+    // An edit raises the counter: the piece is made again at the end, the kept one stays first.
+    ASSERT_EQ(a.AddCoordinate(qorImpl::CCoordinates(At(1.5, 0.7), 0.0), -1, 0), 0);
+    Build();
+    EXPECT_EQ(m_provider->calls, 3);
+    EXPECT_EQ(Owners(), (std::vector<const qorImpl::CMarkerCore*>{Core(b), Core(a)}));
+    const TLinks links = static_cast<CDataProvider_Polylines::TTile&>(*m_tile).GetLinks();
+    EXPECT_EQ(links.back().version, Core(a)->m_changeCount);
+
+    // A marker gone from the collection and from every handle leaves no piece.
+    ASSERT_TRUE(m_core->DeleteMarker(0));
+    m_markers.pop_front();
+    Build();
+    EXPECT_EQ(Owners(), (std::vector<const qorImpl::CMarkerCore*>{Core(b)}));
+}
+
+TEST_F(ShapeTilesTest, WhichPartsAreClipped)
+{
+    struct Case {
+        const char* name;
+        qor::EMarkerType type;
+        std::vector<Point> points;
+        int clipped;
+        size_t pieces;
+    };
+    Make(qor::MT_Polyline);
+    const Case cases[] = {
+        {"crossing", qor::MT_Polyline, {At(-0.5, 0.5), At(1.5, 0.5)}, 1, 1},
+        {"beside the tile", qor::MT_Polyline, {At(-0.5, 0.5), At(-0.1, 0.5)}, 0, 0},
+        // Edges count for the envelope; the strict clip then finds no run.
+        {"on the left edge", qor::MT_Polyline, {At(-0.5, 0.0), At(0.0, 0.0), At(0.0, -0.5)}, 1, 0},
+        // Three points around a corner: the envelope meets the tile, no segment does.
+        {"around the corner", qor::MT_Polyline, {At(-0.5, 0.5), At(-0.5, -0.5), At(0.5, -0.5)}, 0, 0},
+        // Only the closing segment crosses the tile; it counts in a polygon collection alone.
+        {"open triangle", qor::MT_Polyline, {At(-0.5, 0.5), At(-0.5, -0.5), At(1.5, -0.5)}, 0, 0},
+        {"closed triangle", qor::MT_Polygon, {At(-0.5, 0.5), At(-0.5, -0.5), At(1.5, -0.5)}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_tile.reset();
+        m_markers.clear();
+        Make(c.type);
+        Add(c.points);
+        EXPECT_EQ(Build().GetItemsCount(0), c.pieces);
+        EXPECT_EQ(m_provider->calls, c.clipped);
+    }
+}
+
+TEST_F(ShapeTilesTest, ItemsAreThePiecesClippedToTheTileAndTheirMarker)
+{
+    const CMarker& a = Add({At(-0.5, 0.25), At(0.5, 0.25), At(0.5, 0.75), At(1.5, 0.75)});
+    CDataProvider_Polylines::TTile& tile = Build();
+    EXPECT_EQ(tile.GetItemAt(0, 0), nullptr) << "no points array borrowed";
+    // The points array comes from the controller's pool.
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(controller);
+    tile.PrepareItemsAccess(nullptr, nullptr, nullptr);
+    ASSERT_EQ(tile.GetItemsCount(0), 1u);
+    const auto* item = tile.GetItemAt(0, 0);
+    ASSERT_EQ(item, &tile);
+    // No current view: no factor, every point.
+    ASSERT_EQ(item->GetVerticesCount(), 4u);
+    for (uint32 i = 0; i < 4; ++i)
+        EXPECT_TRUE(m_e.PointInEnvelope(item->GetVertices()[i]) || item->GetVertices()[i].x == m_e.left ||
+                    item->GetVertices()[i].x == m_e.right)
+            << i;
+    EXPECT_EQ(item->GetVertices()[1], At(0.5, 0.25));
+    EXPECT_EQ(tile.GetCurrentMarker().lock().get(), Core(a));
+    EXPECT_EQ(tile.GetItemAt(1, 0), nullptr);
+    tile.DoneItemsAccess(0);
+    EXPECT_EQ(tile.GetVerticesCount(), 0u);
+}
+
+} // namespace MarkerShapeTiles_test
+} // namespace
