@@ -11,7 +11,9 @@
 #include <QTreeTools/QTreeDef.h>
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <list>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -201,6 +203,142 @@ TEST_F(ShapeTilesTest, ItemsAreThePiecesClippedToTheTileAndTheirMarker)
     EXPECT_EQ(tile.GetItemAt(1, 0), nullptr);
     tile.DoneItemsAccess(0);
     EXPECT_EQ(tile.GetVerticesCount(), 0u);
+}
+
+// Counts the rings it is asked to fill.
+class RecordingPolygons : public qorImpl::CDataProvider_Polygons {
+public:
+    using qorImpl::CDataProvider_Polygons::CDataProvider_Polygons;
+    bool MakePolygon(const Point* ring, int count, const pz::Envelope<int>& envelope, const pz::Envelope<int>& tile,
+                     TTile::TPolygon& out) const override
+    {
+        ++calls;
+        return CDataProvider_Polygons::MakePolygon(ring, count, envelope, tile, out);
+    }
+    mutable int calls = 0;
+};
+
+class PolygonTilesTest : public ShapeTilesTest {
+protected:
+    using TPolygons = pz::vector<pz::shared_ptr<qorImpl::CDataProvider_Polygons::TTile::TPolygon>>;
+    void SetUp() override
+    {
+        ShapeTilesTest::SetUp();
+        Make(qor::MT_Polygon);
+        m_polygons = pz::make_shared<RecordingPolygons>(m_core);
+        m_core->SetProviders(nullptr, nullptr, m_polygons);
+    }
+    void TearDown() override
+    {
+        m_polygonTile.reset();
+        m_polygons.reset();
+        ShapeTilesTest::TearDown();
+    }
+    TPolygons BuildPolygons()
+    {
+        if (!m_polygonTile)
+            m_polygonTile = m_polygons->CreateTile(m_tileId);
+        m_polygons->Process(m_polygonTile, pz::BinMem());
+        return static_cast<qorImpl::CDataProvider_Polygons::TTile&>(*m_polygonTile).GetPolygons();
+    }
+    // Twice the area, signed: shoelace over the closed ring, and the sum over the triangles.
+    static int64_t RingArea2(const pz::vector<Point>& v)
+    {
+        int64_t a = 0;
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            a += int64_t(v[i].x) * v[i + 1].y - int64_t(v[i + 1].x) * v[i].y;
+        return a;
+    }
+    static int64_t TrianglesArea2(const pz::vector<Point>& v, const pz::vector<uint16_t>& idx)
+    {
+        int64_t a = 0;
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            const Point &p = v[idx[i]], &q = v[idx[i + 1]], &r = v[idx[i + 2]];
+            a += (int64_t(q.x) - p.x) * (int64_t(r.y) - p.y) - (int64_t(r.x) - p.x) * (int64_t(q.y) - p.y);
+        }
+        return a;
+    }
+
+    pz::shared_ptr<RecordingPolygons> m_polygons;
+    dp::TTilePtr m_polygonTile;
+};
+
+TEST_F(PolygonTilesTest, ATriangleCoveringTheTileIsTheTileRectangleInTwoFixedTriangles)
+{
+    Add({At(-1, -1), At(3, -1), At(-1, 3)});
+    const TPolygons polygons = BuildPolygons();
+    ASSERT_EQ(polygons.size(), 1u);
+    const auto& v = polygons[0]->vertices;
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v.front(), v.back());
+    for (const Point& p : v)
+        EXPECT_TRUE((p.x == m_e.left || p.x == m_e.right) && (p.y == m_e.top || p.y == m_e.bottom));
+    EXPECT_EQ(std::vector<uint16_t>(polygons[0]->indexes.begin(), polygons[0]->indexes.end()),
+              (std::vector<uint16_t>{0, 1, 3, 1, 2, 3}));
+}
+
+TEST_F(PolygonTilesTest, RingsClippedAndFilledByTrianglesOfTheirArea)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point> ring;
+        size_t items;
+    };
+    const Case cases[] = {
+        {"diamond inside", {At(0.5, 0.2), At(0.8, 0.5), At(0.5, 0.8), At(0.2, 0.5)}, 1},
+        {"concave, crossing the right edge",
+         {At(0.2, 0.2), At(1.5, 0.2), At(1.5, 0.4), At(0.4, 0.4), At(0.4, 0.9), At(0.2, 0.9)}, 1},
+        // Clipped at the top edge to a sliver of no width: every triangle degenerate.
+        {"sliver", {At(0.2, -0.5), At(0.2, 0.8), At(0.2, 0.3), At(0.2, 0.6)}, 0},
+        {"beside the tile", {At(-0.5, 0.2), At(-0.1, 0.4), At(-0.5, 0.6)}, 0},
+        {"two points", {At(0.2, 0.2), At(0.6, 0.6)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_polygonTile.reset();
+        m_markers.clear();
+        while (m_core->GetMarkerCount())
+            m_core->DeleteMarker(0);
+        Add(c.ring);
+        const TPolygons polygons = BuildPolygons();
+        ASSERT_EQ(polygons.size(), c.items) << [&] {
+            std::string o;
+            for (const auto& v : polygons[0]->vertices)
+                o += std::to_string(v.x - m_e.left) + "," + std::to_string(v.y - m_e.top) + " ";
+            for (auto i : polygons[0]->indexes)
+                o += std::to_string(i) + " ";
+            return o;
+        }();
+        if (c.items == 0)
+            continue;
+        const auto& p = *polygons[0];
+        ASSERT_GE(p.vertices.size(), 4u);
+        EXPECT_EQ(p.vertices.front(), p.vertices.back());
+        for (const Point& v : p.vertices)
+            EXPECT_TRUE(v.x >= m_e.left && v.x <= m_e.right && v.y >= m_e.top && v.y <= m_e.bottom);
+        ASSERT_EQ(p.indexes.size() % 3, 0u);
+        for (uint16_t i : p.indexes)
+            EXPECT_LT(i, p.vertices.size() - 1);
+        // The triangles fill the ring exactly: same total area, same turning sense.
+        EXPECT_EQ(TrianglesArea2(p.vertices, p.indexes), RingArea2(p.vertices));
+    }
+}
+
+TEST_F(PolygonTilesTest, OnlyChangedMarkersAreFilledAgain)
+{
+    CMarker& a = Add({At(0.1, 0.1), At(0.4, 0.1), At(0.3, 0.4)});
+    CMarker& b = Add({At(0.6, 0.6), At(0.9, 0.6), At(0.8, 0.9)});
+    EXPECT_EQ(BuildPolygons().size(), 2u);
+    EXPECT_EQ(m_polygons->calls, 2);
+    EXPECT_EQ(BuildPolygons().size(), 2u);
+    EXPECT_EQ(m_polygons->calls, 2);
+    ASSERT_EQ(a.AddCoordinate(qorImpl::CCoordinates(At(0.1, 0.3), 0.0), -1, 0), 0);
+    const TPolygons polygons = BuildPolygons();
+    EXPECT_EQ(m_polygons->calls, 3);
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(polygons[0]->marker.lock().get(), Core(b));
+    EXPECT_EQ(polygons[1]->marker.lock().get(), Core(a));
+    EXPECT_EQ(polygons[1]->vertices.size(), 5u);
 }
 
 } // namespace MarkerShapeTiles_test

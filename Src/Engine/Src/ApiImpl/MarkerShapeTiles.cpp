@@ -4,12 +4,14 @@
 
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Platform/IO/Log.h>
 #include <Platform/Math/Geometry2D.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include <cstdlib>
 #include <unordered_set>
+#include <vector>
 
 namespace qorImpl {
 
@@ -36,6 +38,29 @@ bool FarOnScreen(const pz::Vec2<int>& p, const pz::Vec2<int>& q, float f)
         return static_cast<unsigned>(static_cast<float>(std::abs(d >> 5)) * f) > 2u;
     };
     return far(p.x - q.x) || far(p.y - q.y);
+}
+
+// Keeps, in order, the items whose marker still has the counter they were made from, and records
+// those markers in current; the items of changed or gone markers go.
+template <class TItems, class F> void KeepCurrent(TItems& items, std::unordered_set<const CMarkerCore*>& current, F of)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const pz::shared_ptr<const CMarkerCore> marker = of(items[i]).marker.lock();
+        if (!marker || marker->m_changeCount != of(items[i]).version)
+            continue;
+        current.insert(marker.get());
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.resize(kept);
+}
+
+bool IsAxisRectangle(const pz::Vec2<int>* p)
+{
+    return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[4].y) ||
+           (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[4].x);
 }
 
 } // namespace
@@ -131,19 +156,8 @@ void CDataProvider_Polylines::TTile::Process(const CMarkerCollectionCore& core)
     const bool closed = core.GetType() == qor::MT_Polygon;
     pz::vector<TLink> links = GetLinks();
 
-    // Keep the pieces whose marker still has the counter they were made from; the rest go.
     std::unordered_set<const CMarkerCore*> current;
-    size_t kept = 0;
-    for (size_t i = 0; i < links.size(); ++i) {
-        const pz::shared_ptr<const CMarkerCore> marker = links[i].marker.lock();
-        if (!marker || marker->m_changeCount != links[i].version)
-            continue;
-        current.insert(marker.get());
-        if (kept != i)
-            links[kept] = std::move(links[i]);
-        ++kept;
-    }
-    links.resize(kept);
+    KeepCurrent(links, current, [](const TLink& l) -> const TLink& { return l; });
 
     for (unsigned m = 0; m < core.GetMarkerCount(); ++m) {
         const CMarker* entry = core.GetMarker(m);
@@ -202,6 +216,133 @@ dp::TTilePtr CDataProvider_Polylines::CreateTile(dp::TTileId id)
 }
 
 void CDataProvider_Polylines::BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const
+{
+    if (TTile* own = dynamic_cast<TTile*>(tile.get()))
+        own->Process(core);
+}
+
+uint32 CDataProvider_Polygons::TTile::GetItemsCount(uint32) const
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return static_cast<uint32>(m_polygons.size());
+}
+
+dp::CPolylineDataProvider::CPolylineTile::CPolyline* CDataProvider_Polygons::TTile::GetItemAt(uint32 index, uint32)
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return index < m_polygons.size() ? m_polygons[index].get() : nullptr;
+}
+
+pz::vector<pz::shared_ptr<CDataProvider_Polygons::TTile::TPolygon>> CDataProvider_Polygons::TTile::GetPolygons() const
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return m_polygons;
+}
+
+void CDataProvider_Polygons::TTile::Process(const CMarkerCollectionCore& core)
+{
+    const pz::Envelope<int> tile = GetTileEnvelope();
+    pz::vector<pz::shared_ptr<TPolygon>> polygons = GetPolygons();
+    std::unordered_set<const CMarkerCore*> current;
+    KeepCurrent(polygons, current, [](const pz::shared_ptr<TPolygon>& p) -> const TPolygon& { return *p; });
+
+    for (unsigned m = 0; m < core.GetMarkerCount(); ++m) {
+        const CMarker* entry = core.GetMarker(m);
+        const pz::shared_ptr<const CMarkerCore> marker = entry ? entry->GetCoreRef() : nullptr;
+        if (!marker || current.count(marker.get()))
+            continue;
+        for (const CMarkerCore::TPart& part : marker->m_parts) {
+            const unsigned size = part.Size();
+            if (size < 3 || !Touches(part.envelope, tile))
+                continue;
+            pz::shared_ptr<TPolygon> polygon = pz::make_shared<TPolygon>();
+            if (!polygon)
+                continue;
+            // The stored ring carries its first point again after the last.
+            if (!m_provider->MakePolygon(part.coordinates.data(), static_cast<int>(size + 1), part.envelope, tile,
+                                         *polygon))
+                continue;
+            polygon->marker = marker;
+            polygon->version = marker->m_changeCount;
+            polygons.push_back(std::move(polygon));
+        }
+    }
+
+    pz::ThreadSyncLock lock(m_sync);
+    m_polygons.swap(polygons);
+}
+
+bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, const pz::Envelope<int>& envelope,
+                                         const pz::Envelope<int>& tile, TTile::TPolygon& out) const
+{
+    using G = pz::Geometry2D<int>;
+    const unsigned bufferSize = G::GetClipPolygonBuffSize(static_cast<unsigned>(count));
+    std::vector<pz::Vec2<int>> buffers(2 * static_cast<size_t>(bufferSize));
+    pz::Vec2<int>* clipped = nullptr;
+    const int k = G::ClipPolygon(ring, count, envelope, buffers.data(), buffers.data() + bufferSize, tile, clipped,
+                                 true, true);
+    if (k < 4 || !clipped)
+        return false;
+
+    if (k == 5 && IsAxisRectangle(clipped)) {
+        out.vertices.assign(clipped, clipped + 5);
+        const uint16_t fixed[6] = {0, 1, 3, 1, 2, 3};
+        out.indexes.assign(fixed, fixed + 6);
+        return out.vertices.size() == 5 && out.indexes.size() == 6;
+    }
+
+    out.vertices.clear();
+    const CMapView* view = SDK::GetCurrentMapView();
+    const CMapView::TFactor wts = view ? view->GetWTS() : CMapView::TFactor();
+    if (wts.valid && k > 100) {
+        // Points on the tile's edges stay: they join the ring to its neighbours' without a gap.
+        out.vertices.push_back(clipped[0]);
+        for (int i = 1; i < k; ++i) {
+            const pz::Vec2<int>& p = clipped[i];
+            const bool onEdge = p.x == tile.left || p.x == tile.right || p.y == tile.top || p.y == tile.bottom;
+            if (onEdge || FarOnScreen(p, out.vertices.back(), wts.value))
+                out.vertices.push_back(p);
+        }
+        if (out.vertices.back() != out.vertices.front())
+            out.vertices.push_back(out.vertices.front());
+    } else {
+        out.vertices.assign(clipped, clipped + k);
+    }
+    const unsigned n = static_cast<unsigned>(out.vertices.size());
+    if (n < 4)
+        return false;
+
+    pz::vector<G::PTriangleIndex> triangles;
+    const int result = G::Triangulate(out.vertices.data(), n - 1, triangles);
+    if (result != G::TriangulateDone && result != G::TriangulateStuck)
+        return false;
+    out.indexes.clear();
+    for (const G::PTriangleIndex& t : triangles) {
+        const pz::Vec2<int>& a = out.vertices[t.index0];
+        const pz::Vec2<int>& b = out.vertices[t.index1];
+        const pz::Vec2<int>& c = out.vertices[t.index2];
+        // The items store 16-bit indexes: a ring past them is left out rather than drawn wrong.
+        if (t.index0 > 0xFFFFu || t.index1 > 0xFFFFu || t.index2 > 0xFFFFu) {
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
+                .LogA("<%s><%s> Marker ring of %u points: too many to index, left out of the tile", "SDK",
+                      __FUNCTION__, n);
+            return false;
+        }
+        if ((a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y))
+            continue;
+        out.indexes.push_back(static_cast<uint16_t>(t.index0));
+        out.indexes.push_back(static_cast<uint16_t>(t.index1));
+        out.indexes.push_back(static_cast<uint16_t>(t.index2));
+    }
+    return !out.indexes.empty();
+}
+
+dp::TTilePtr CDataProvider_Polygons::CreateTile(dp::TTileId id)
+{
+    return pz::make_shared<TTile>(id, this);
+}
+
+void CDataProvider_Polygons::BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const
 {
     if (TTile* own = dynamic_cast<TTile*>(tile.get()))
         own->Process(core);

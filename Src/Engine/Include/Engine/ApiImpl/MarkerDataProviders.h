@@ -1,12 +1,13 @@
 #pragma once
 // The tiled providers through which a marker collection reaches the map: points (source 8,
 // parameter 12), polylines (8, 1) and polygons (8, 2). The point provider builds its symbol tiles
-// in MarkerPointTiles.cpp, the line provider its pieces in MarkerShapeTiles.cpp; the polygon tiles
-// stand in until they come. Every provider holds the core weakly and reads it under its hold.
+// in MarkerPointTiles.cpp, the line and area providers theirs in MarkerShapeTiles.cpp. Every
+// provider holds the core weakly and reads it under its hold.
 //
 // Layers and tiles keep providers alive after their collection is gone, so a provider holds its
 // core weakly: a tile built after that stays empty.
 #include <API/MarkerCollectionRenderSettings.h>
+#include <DataProvider/PolygonDataProvider.h>
 #include <DataProvider/PolylineDataProvider.h>
 #include <DataProvider/SymbolDataProvider.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
@@ -261,9 +262,60 @@ private:
     bool m_isPaths;
 };
 
+// Shows every part of three or more points of every marker as a filled area: each tile keeps the
+// part's ring clipped to it and the triangles that fill it, made again only for changed markers.
 class CDataProvider_Polygons : public TMarkerDataProvider<dp::CPolylineDataProvider> {
 public:
+    class TTile : public dp::CPolygonDataProvider::CPolygonTile {
+    public:
+        class TPolygon : public dp::CPolygonDataProvider::CPolygonTile::CPolygon {
+        public:
+            uint32 GetVerticesCount() const override { return static_cast<uint32>(vertices.size()); }
+            const pz::Vec2<int>* GetVertices() const override { return vertices.empty() ? nullptr : vertices.data(); }
+            uint32 GetIndexesCount() const override { return static_cast<uint32>(indexes.size()); }
+            const uint16* GetIndexes() const override { return indexes.empty() ? nullptr : indexes.data(); }
+
+            pz::weak_ptr<const CMarkerCore> marker;
+            // The clipped ring, its first vertex repeated at the end.
+            pz::vector<pz::Vec2<int>> vertices;
+            // Three per triangle.
+            pz::vector<uint16_t> indexes;
+            uint32_t version = 0;
+        };
+
+        TTile(dp::TTileId id, const CDataProvider_Polygons* provider) : CPolygonTile(id), m_provider(provider) {}
+
+        uint32 GetItemsCount(uint32 access) const override;
+        // Null for an index out of range; valid until the next rebuild of the tile.
+        dp::CPolylineDataProvider::CPolylineTile::CPolyline* GetItemAt(uint32 index, uint32 access) override;
+
+        // Rebuilds the polygons from the markers (the caller holds the core for reading).
+        void Process(const CMarkerCollectionCore& core);
+        pz::vector<pz::shared_ptr<TPolygon>> GetPolygons() const;
+
+    private:
+        mutable pz::ThreadSync m_sync;
+        // Shared, so that a polygon handed out survives a rebuild that drops it.
+        pz::vector<pz::shared_ptr<TPolygon>> m_polygons;
+        const CDataProvider_Polygons* m_provider;
+    };
+
     using TMarkerDataProvider<dp::CPolylineDataProvider>::TMarkerDataProvider;
+
+    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
+    dp::TTileLevel GetReduceLevel() override { return 12; }
+    dp::TTilePtr CreateTile(dp::TTileId id) override;
+    pz::StringA GetType() const { return pz::StringA("draw_poly"); }
+    int GetDataType() const { return 3; }
+
+    // Fills out from one closed ring (count points, last = first) whose envelope is envelope,
+    // clipped to tile: false when nothing is left to fill. Virtual so that a test can count what
+    // is made again.
+    virtual bool MakePolygon(const pz::Vec2<int>* ring, int count, const pz::Envelope<int>& envelope,
+                             const pz::Envelope<int>& tile, TTile::TPolygon& out) const;
+
+protected:
+    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
 };
 
 } // namespace qorImpl
