@@ -341,5 +341,63 @@ TEST_F(PolygonTilesTest, OnlyChangedMarkersAreFilledAgain)
     EXPECT_EQ(polygons[1]->vertices.size(), 5u);
 }
 
+TEST(MarkerShapeStyle, LineColoursWhenSetWidthsWhenBothSizesAreKnown)
+{
+    struct Case {
+        const char* name;
+        qor::Rgba inner, outer;
+        double innerMM, outerMM;
+        uint32_t color, border;
+        double width, total;
+        uint8 scaled;
+    } cases[] = {
+        // R(1.5 x 96 / 2.54) = 57, x 2 x 1/32; the border R(0.5 x 96 / 2.54) = 19 adds 1.1875.
+        {"both", {1, 2, 3, 4}, {5, 6, 7, 8}, 1.5, 0.5, 0x04030201u, 0x08070605u, 3.5625, 4.75, 0},
+        {"no border size", {1, 2, 3, 4}, {}, 1.5, 0.0, 0x04030201u, 0xEEu, 3.5625, 0.0, 0},
+        {"colours 0 keep the layer's", {}, {}, 1.5, 0.5, 0xDDu, 0xEEu, 3.5625, 4.75, 0},
+        {"a negative size keeps the widths", {1, 2, 3, 4}, {}, -1.0, 0.5, 0x04030201u, 0xEEu, 9.0, 11.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qor::MarkerRenderSettings s;
+        s.polylineInnerColor = c.inner;
+        s.polylineOuterColor = c.outer;
+        s.polylineInnerSizeMM = c.innerMM;
+        s.polylineOuterSizeMM = c.outerMM;
+        TLineProperties line;
+        line.m_color = 0xDD, line.m_borderColor = 0xEE, line.m_width = 9.0, line.m_totalWidth = 11.0;
+        qorImpl::ApplyMarkerLineStyle(s, 96, 2.0f, line);
+        EXPECT_EQ(line.m_color, c.color);
+        EXPECT_EQ(line.m_borderColor, c.border);
+        EXPECT_DOUBLE_EQ(line.m_width, c.width);
+        EXPECT_DOUBLE_EQ(line.m_totalWidth, c.total);
+        EXPECT_EQ(line.m_zoomScaledWidths, c.scaled);
+    }
+}
+
+TEST(MarkerShapeStyle, AreaFillAndItsAlphaAsOpacityWhenSet)
+{
+    qor::MarkerRenderSettings s;
+    TPolygonProperties area;
+    area.m_fillColor = 0xDD;
+    qorImpl::ApplyMarkerAreaStyle(s, area);
+    EXPECT_EQ(area.m_fillColor, 0xDDu);
+    EXPECT_DOUBLE_EQ(area.m_fillOpacity, 255.0);
+    s.polygonFillColor = qor::Rgba{10, 20, 30, 128};
+    qorImpl::ApplyMarkerAreaStyle(s, area);
+    EXPECT_EQ(area.m_fillColor, 0x801E140Au);
+    EXPECT_DOUBLE_EQ(area.m_fillOpacity, 128.0);
+}
+
+TEST_F(ShapeTilesTest, ACollectionInNoViewKeepsTheLayersStyle)
+{
+    TLineProperties line;
+    line.m_color = 0xDD, line.m_width = 9.0;
+    m_provider->UpdateProperties(12u, line);
+    EXPECT_EQ(line.m_color, 0xDDu);
+    EXPECT_DOUBLE_EQ(line.m_width, 9.0);
+    EXPECT_EQ(line.m_zoomScaledWidths, 1);
+}
+
 } // namespace MarkerShapeTiles_test
 } // namespace

@@ -4,11 +4,13 @@
 
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Math/Geometry2D.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
@@ -64,6 +66,32 @@ bool IsAxisRectangle(const pz::Vec2<int>* p)
 }
 
 } // namespace
+
+void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, float stw, TLineProperties& line)
+{
+    if (settings.polylineInnerColor.Value() != 0)
+        line.m_color = settings.polylineInnerColor.Value();
+    if (settings.polylineOuterColor.Value() != 0)
+        line.m_borderColor = settings.polylineOuterColor.Value();
+    if (settings.polylineInnerSizeMM < 0 || settings.polylineOuterSizeMM < 0)
+        return;
+    // Millimetres to pixels, rounded half away from zero, then to world units of the view.
+    const auto width = [dpi, stw](double mm) {
+        return static_cast<double>(std::round(static_cast<float>(mm) * static_cast<float>(dpi) / 2.54f) * stw *
+                                   0.03125f);
+    };
+    line.m_width = width(settings.polylineInnerSizeMM);
+    line.m_totalWidth = settings.polylineOuterSizeMM != 0 ? line.m_width + width(settings.polylineOuterSizeMM) : 0.0;
+    line.m_zoomScaledWidths = 0;
+}
+
+void ApplyMarkerAreaStyle(const qor::MarkerRenderSettings& settings, TPolygonProperties& area)
+{
+    if (settings.polygonFillColor.Value() == 0)
+        return;
+    area.m_fillColor = settings.polygonFillColor.Value();
+    area.m_fillOpacity = static_cast<double>(settings.polygonFillColor.a);
+}
 
 bool MarkerShapeTileCached(dp::TTileId id, dp::TTileId& cacheId)
 {
@@ -210,6 +238,29 @@ void CDataProvider_Polylines::ClipPart(const pz::Vec2<int>* points, int count, c
     }
 }
 
+pz::shared_ptr<dp::CDataProvider> CDataProvider_Polylines::GetDataProvider() const
+{
+    return weak_from_this().lock();
+}
+
+void CDataProvider_Polylines::UpdateProperties(unsigned, TProperties& properties) const
+{
+    TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
+    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
+    if (!line || !core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const CMapView* view = SDK::GetCurrentMapView();
+    const TMapViewState* state = core->GetCurrentState(view);
+    if (!state)
+        return;
+    const CScreen* screen = SDK::GetCurrentScreen();
+    const CMapView::TFactor stw = view ? view->GetSTW() : CMapView::TFactor();
+    ApplyMarkerLineStyle(state->renderSettings, screen ? screen->GetDPI() : 0, stw.value, *line);
+    if (state->renderSettings.lineTexture != 0)
+        line->m_textureId = static_cast<int32>(state->renderSettings.lineTexture);
+}
+
 dp::TTilePtr CDataProvider_Polylines::CreateTile(dp::TTileId id)
 {
     return pz::make_shared<TTile>(id, this);
@@ -335,6 +386,26 @@ bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, c
         out.indexes.push_back(static_cast<uint16_t>(t.index2));
     }
     return !out.indexes.empty();
+}
+
+pz::shared_ptr<dp::CDataProvider> CDataProvider_Polygons::GetDataProvider() const
+{
+    return weak_from_this().lock();
+}
+
+void CDataProvider_Polygons::UpdateProperties(unsigned, TProperties& properties) const
+{
+    TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
+    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
+    if (!area || !core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const TMapViewState* state = core->GetCurrentState(SDK::GetCurrentMapView());
+    if (!state)
+        return;
+    ApplyMarkerAreaStyle(state->renderSettings, *area);
+    if (state->renderSettings.areaTexture != 0)
+        area->m_textureId = static_cast<int32>(state->renderSettings.areaTexture);
 }
 
 dp::TTilePtr CDataProvider_Polygons::CreateTile(dp::TTileId id)

@@ -18,6 +18,7 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Sphere/Layers/LayerCustomization.h>
+#include <Sphere/Layers/LayerProperties.h>
 
 #include <atomic>
 #include <cstdint>
@@ -195,9 +196,15 @@ protected:
 // level-12 ancestor (cacheId, false). A level of 12 or less is cached under its own id (true).
 bool MarkerShapeTileCached(dp::TTileId id, dp::TTileId& cacheId);
 
+// Applies the line colours (when not 0) and widths (when both sizes are >= 0) of settings as the
+// view shows them; the widths clear the layer's zoom scaling.
+void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, float stw, TLineProperties& line);
+// Applies the fill colour and its alpha as opacity, when the colour is not 0.
+void ApplyMarkerAreaStyle(const qor::MarkerRenderSettings& settings, TPolygonProperties& area);
+
 // Shows every part of every marker as a line. A tile keeps the clipped pieces of markers whose
 // change counter did not move since they were made, and clips only the others again.
-class CDataProvider_Polylines : public TMarkerDataProvider<dp::CPolylineDataProvider> {
+class CDataProvider_Polylines : public TMarkerDataProvider<dp::CPolylineDataProvider>, public ILayerCustomization {
 public:
     class TTile : public dp::CPolylineDataProvider::CPolylineTile,
                   public dp::CPolylineDataProvider::CPolylineTile::CPolyline {
@@ -247,8 +254,12 @@ public:
     bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
     dp::TTileLevel GetReduceLevel() override { return 12; }
     dp::TTilePtr CreateTile(dp::TTileId id) override;
-    pz::StringA GetType() const { return pz::StringA(m_isPaths ? "paths" : "drawpath"); }
-    int GetDataType() const { return 2; }
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
+    // The line style of the current map view's settings; the layer's own without a state.
+    void UpdateProperties(unsigned level, TProperties& properties) const override;
+    using ILayerCustomization::UpdateProperties;
+    pz::StringA GetType() const override { return pz::StringA(m_isPaths ? "paths" : "drawpath"); }
+    int GetDataType() const override { return 2; }
 
     // Appends the pieces of one part's coordinates inside the envelope, one TLink each (marker and
     // version left to the caller). Virtual so that a test can count what is clipped again.
@@ -264,7 +275,7 @@ private:
 
 // Shows every part of three or more points of every marker as a filled area: each tile keeps the
 // part's ring clipped to it and the triangles that fill it, made again only for changed markers.
-class CDataProvider_Polygons : public TMarkerDataProvider<dp::CPolylineDataProvider> {
+class CDataProvider_Polygons : public TMarkerDataProvider<dp::CPolylineDataProvider>, public ILayerCustomization {
 public:
     class TTile : public dp::CPolygonDataProvider::CPolygonTile {
     public:
@@ -305,8 +316,12 @@ public:
     bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
     dp::TTileLevel GetReduceLevel() override { return 12; }
     dp::TTilePtr CreateTile(dp::TTileId id) override;
-    pz::StringA GetType() const { return pz::StringA("draw_poly"); }
-    int GetDataType() const { return 3; }
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
+    // The fill of the current map view's settings; the layer's own without a state.
+    void UpdateProperties(unsigned level, TProperties& properties) const override;
+    using ILayerCustomization::UpdateProperties;
+    pz::StringA GetType() const override { return pz::StringA("draw_poly"); }
+    int GetDataType() const override { return 3; }
 
     // Fills out from one closed ring (count points, last = first) whose envelope is envelope,
     // clipped to tile: false when nothing is left to fill. Virtual so that a test can count what
