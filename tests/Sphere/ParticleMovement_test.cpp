@@ -5,8 +5,10 @@
 
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/MapOperations.h>
+#include <Sphere/Layers/ParticlesShaders.h>
 #include <support/ElevationComponentFakes.h>
 #include <support/PlatformFixture.h>
+#include <support/RecordingGL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +19,44 @@ namespace {
 namespace ParticleMovement_test {
 
 using Bytes = std::vector<unsigned char>;
+
+// Notes the framebuffer, viewport and blending each draw ran with.
+class FrameRenderer : public qortest::ElevationRenderer {
+public:
+    struct DrawState {
+        uint32 framebuffer;
+        int32 width, height;
+        bool blend;
+        int vertices;
+    };
+    uint32 framebuffer = 42;
+    pz::Envelope<int32> viewport{0, 0, 800, 600, false};
+    bool blend = true;
+    std::vector<DrawState> draws;
+
+    uint32 GetActiveFramebuffer() const override { return framebuffer; }
+    void SetActiveFramebuffer(uint32 id) override { framebuffer = id; }
+    void GetViewport(pz::Envelope<int32>& rect) const override { rect = viewport; }
+    void SetViewport(const pz::Envelope<int32>& rect) override { viewport = rect; }
+    void SetViewport(int32 x, int32 y, int32 w, int32 h) override { viewport = pz::Envelope<int32>(x, y, x + w, y + h, false); }
+    void SetFlag(int flag) override
+    {
+        if (flag & EFlg_Blend)
+            blend = true;
+        qortest::ElevationRenderer::SetFlag(flag);
+    }
+    void ResetFlag(int flag) override
+    {
+        if (flag & EFlg_Blend)
+            blend = false;
+        qortest::ElevationRenderer::ResetFlag(flag);
+    }
+    void Draw(const TMeshDesc& mesh) override
+    {
+        draws.push_back({framebuffer, viewport.right - viewport.left, viewport.bottom - viewport.top, blend,
+                         mesh.vertexCount});
+    }
+};
 
 class ParticleMovementTest : public qortest::PlatformTest {
 protected:
@@ -48,7 +88,8 @@ protected:
         return n;
     }
 
-    qortest::ElevationRenderer m_gl;
+    qortest::RecordingGL m_recording; // answers the shader objects' uniform look-ups
+    FrameRenderer m_gl;
     std::unique_ptr<NCFBOPoolMgr> m_pool;
     std::unique_ptr<MapOperations> m_ops;
     std::unique_ptr<ParticleMovement> m_movement;
@@ -189,6 +230,54 @@ TEST_F(ParticleMovementTest, DestructionGivesEveryBufferBack)
     EXPECT_EQ(25u, Locked()) << "24 framebuffers and the initial texture";
     m_movement.reset();
     EXPECT_EQ(0u, Locked());
+}
+
+TEST_F(ParticleMovementTest, OneFrameRunsThreePassesAndRestoresTheTarget)
+{
+    struct Case {
+        float zoom;
+        float numerator;
+    };
+    const std::vector<Case> cases = {{1.0f, 1e9f}, {2.0f, 1e9f}, {3.0f, 5e8f}, {11.0f, 1e8f}};
+    m_movement->UpdateParticlesBuffer(pz::Vec2<int>(0, 0), pz::Vec2<int>(1000, 1000));
+    ParticleMovement::UsePreviousBuffer() = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        m_gl.draws.clear();
+        std::srand(5);
+        const int r = std::rand();
+        const int f = std::rand() % 1000;
+        std::srand(5);
+        const int lifetime = m_movement->m_lifetime.texture, target = m_movement->m_lifetimeTarget.texture;
+        m_movement->Render(99, {}, {}, c.zoom, 0.0f, nullptr);
+
+        ASSERT_EQ(23u, m_gl.draws.size()) << "2 quads and 21 point draws";
+        EXPECT_EQ(uint32(m_movement->m_lifetime.framebuffer), m_gl.draws[0].framebuffer);
+        EXPECT_EQ(8, m_gl.draws[0].height);
+        EXPECT_EQ(16, m_gl.draws[1].height);
+        EXPECT_FALSE(m_gl.draws[0].blend) << "raw bytes are not blended";
+        EXPECT_FALSE(m_gl.draws[1].blend);
+        for (size_t i = 2; i < m_gl.draws.size(); ++i) {
+            EXPECT_EQ(42u, m_gl.draws[i].framebuffer);
+            EXPECT_EQ(800, m_gl.draws[i].width);
+            EXPECT_TRUE(m_gl.draws[i].blend);
+            EXPECT_EQ(16384, m_gl.draws[i].vertices);
+        }
+        EXPECT_EQ(42u, m_gl.framebuffer);
+        EXPECT_EQ(600, m_gl.viewport.bottom - m_gl.viewport.top);
+        EXPECT_TRUE(m_gl.ShaderAutoselect());
+        EXPECT_EQ(target, m_movement->m_lifetime.texture) << "the lives swap";
+        EXPECT_EQ(lifetime, m_movement->m_lifetimeTarget.texture);
+
+        EXPECT_EQ(0.002f, m_movement->m_pLifetimeShader->m_tickUnit.value.x);
+        EXPECT_EQ(float(r % 256) / 256.0f, m_movement->m_pLifetimeShader->m_tickUnit.value.y);
+        EXPECT_FLOAT_EQ(c.numerator / 800.0f, m_movement->m_pMovementShader->m_speedMultiplier.value.x);
+        EXPECT_FLOAT_EQ(c.numerator / 600.0f, m_movement->m_pMovementShader->m_speedMultiplier.value.y);
+        EXPECT_EQ(float(f) / 1000.0f, m_movement->m_pMovementShader->m_randomFactor.value.y);
+        EXPECT_EQ(0.025f, m_movement->m_pRenderShader->m_alpha.value) << "the last trail record's alpha";
+    }
+    EXPECT_EQ(4, ParticleMovement::UsePreviousBuffer());
+    ParticleMovement::UsePreviousBuffer() = 0;
 }
 
 } // namespace ParticleMovement_test

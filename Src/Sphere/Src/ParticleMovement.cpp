@@ -2,6 +2,7 @@
 
 #include <Platform/Math/Envelope.h>
 #include <Renderer/IRenderer.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/ParticlesShaders.h>
@@ -30,6 +31,28 @@ void MakeBuffer(renderer::IRenderer* renderer, NCFBOPoolMgr* pool, ParticleMovem
     renderer->SetActiveTexture(uint32(b.texture));
     pz::Envelope<int32> area(pz::Vec2<int32>(0, 0), pz::Vec2<int32>(ParticleMovement::kWidth, height));
     renderer->UpdateTexture(area, R::EClr_RGBA32_8_8_8_8, data);
+}
+
+constexpr uint32 kNone = 0xFFFFFFFF;
+
+R::TAttributeDesc ClientFloats(int32 size, const float* data)
+{
+    R::TAttributeDesc attribute;
+    attribute.kind = renderer::EAttr_Other;
+    attribute.upload.size = size;
+    attribute.upload.type = renderer::ESto_Float;
+    attribute.upload.stride = int32(4 * sizeof(float));
+    attribute.upload.data = data;
+    attribute.buffer = kNone;
+    return attribute;
+}
+
+void BlendOver(renderer::IRenderer* renderer)
+{
+    renderer->SetFlag(R::EFlg_Blend);
+    renderer->SetBlendOperation(R::EBlendOp_Add, R::EBlendOp_Add);
+    renderer->SetBlendFactorMode(R::EBlend_SrcAlpha, R::EBlend_OneMinusSrcAlpha, R::EBlend_SrcAlpha,
+                                 R::EBlend_OneMinusSrcAlpha);
 }
 
 void GiveBack(NCFBOPoolMgr* pool, ParticleMovement::TParticleBuffer& b)
@@ -178,4 +201,124 @@ void ParticleMovement::RotateBuffers()
     } else {
         std::swap(m_currentPositions, m_nextPositions);
     }
+}
+
+void ParticleMovement::DrawQuad(uint8 positionSlot, uint8 texCoordSlot)
+{
+    static const float kQuad[16] = {-1, 1, 0, 1, -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1};
+    static const uint16 kIndices[4] = {0, 1, 3, 2};
+    R::TMeshDesc mesh;
+    mesh.Reset();
+    mesh.primitive = R::EPrim_TriangleStrip;
+    mesh.vertexCount = 4;
+    mesh.indexCount = 4;
+    mesh.indexBuffer = kNone;
+    mesh.indices = kIndices;
+    mesh.SetAttribute(positionSlot, ClientFloats(2, kQuad));
+    mesh.SetAttribute(texCoordSlot, ClientFloats(2, kQuad + 2));
+    m_pRenderer->Draw(mesh);
+}
+
+void ParticleMovement::DrawPoints(uint8 positionSlot, uint8 texCoordSlot)
+{
+    R::TMeshDesc mesh;
+    mesh.Reset();
+    mesh.primitive = R::EPrim_Points;
+    mesh.vertexCount = kCount;
+    mesh.indexCount = 0;
+    mesh.indexBuffer = kNone;
+    mesh.indices = nullptr;
+    mesh.SetAttribute(positionSlot, ClientFloats(2, m_pVertices));
+    mesh.SetAttribute(texCoordSlot, ClientFloats(2, m_pVertices + 2));
+    m_pRenderer->Draw(mesh);
+}
+
+void ParticleMovement::Render(unsigned int windTextureId, pz::Vec2<int>, pz::Vec2<int>, float zoomLevel, float,
+                              Camera* camera)
+{
+    if (!m_pRenderer || !m_pVertices || m_currentPositions.framebuffer == -1)
+        return;
+    R* r = m_pRenderer;
+    r->DisableShaderAutoselect();
+    pz::Envelope<int32> viewport;
+    r->GetViewport(viewport);
+    const uint32 framebuffer = r->GetActiveFramebuffer();
+
+    // Lifetime pass. Its output is raw bytes: blending would mix them with the target.
+    r->ResetFlag(R::EFlg_Blend);
+    r->SetActiveFramebuffer(uint32(m_lifetimeTarget.framebuffer));
+    r->SetViewport(0, 0, kWidth, 8);
+    const int random = std::rand();
+    m_pLifetimeShader->SetShaderActive(r);
+    m_pLifetimeShader->SetTickUnit(pz::Vec2<float>(0.002f, float(random % 256) / 256.0f));
+    r->SetActiveTextureUnit(1);
+    r->SetActiveTexture(uint32(m_lifetime.texture));
+    DrawQuad(m_pLifetimeShader->GetPositionAttribute(), m_pLifetimeShader->GetTexCoordAttribute());
+    std::swap(m_lifetime, m_lifetimeTarget);
+
+    r->PushMatrix(R::EMatrix_View);
+    r->PushMatrix(R::EMatrix_Projection);
+
+    // Movement pass.
+    r->SetActiveFramebuffer(uint32(m_nextPositions.framebuffer));
+    r->SetViewport(0, 0, kWidth, 16);
+    const float k = zoomLevel - 1.0f > 1.0f ? 1e9f / (zoomLevel - 1.0f) : 1e9f;
+    const float w = float(std::abs(viewport.right - viewport.left));
+    const float h = float(std::abs(viewport.bottom - viewport.top));
+    m_pMovementShader->SetShaderActive(r);
+    m_pMovementShader->SetSpeedMultiplier(pz::Vec2<float>(k / w, k / h));
+    m_pMovementShader->SetPixelFactor(0.000244140625f);
+    const float f = float(std::rand() % 1000) / 1000.0f;
+    m_pMovementShader->SetRandomFactor(pz::Vec2<float>(f, f));
+    r->SetActiveTextureUnit(1);
+    const uint32 unit1 = r->GetActiveTexture(R::ETex_2D);
+    r->SetActiveTexture(uint32(m_currentPositions.texture));
+    r->SetActiveTextureUnit(6);
+    r->SetActiveTexture(windTextureId);
+    r->SetActiveTextureUnit(3);
+    r->SetActiveTexture(uint32(m_nInitialTextureId));
+    r->SetActiveTextureUnit(4);
+    r->SetActiveTexture(uint32(m_lifetime.texture));
+    DrawQuad(m_pMovementShader->GetPositionAttribute(), m_pMovementShader->GetTexCoordAttribute());
+
+    r->PopMatrix(R::EMatrix_View);
+    r->PopMatrix(R::EMatrix_Projection);
+    r->SetActiveFramebuffer(framebuffer);
+    r->SetViewport(viewport);
+
+    // Drawing pass: this frame's positions at full alpha, then the trail.
+    BlendOver(r);
+    m_pRenderShader->SetShaderActive(r);
+    r->SetActiveTextureUnit(1);
+    r->SetActiveTexture(uint32(m_nextPositions.texture));
+    r->SetActiveTextureUnit(2);
+    r->SetActiveTexture(windTextureId);
+    r->SetActiveTextureUnit(5);
+    r->SetActiveTexture(uint32(m_nColorPaletteTextureId));
+    r->SetActiveTextureUnit(3);
+    r->SetActiveTexture(uint32(m_lifetime.texture));
+    r->SetActiveTextureUnit(4);
+    m_pRenderShader->SetTransitionAlpha(1.0f);
+    if (camera)
+        m_pRenderShader->SetCameraPosition(camera->GetPositionVec3());
+    r->ResetFlag(R::EFlg_DepthTest);
+    const uint8 position = m_pRenderShader->GetPositionAttribute(), texCoord = m_pRenderShader->GetTexCoordAttribute();
+    DrawPoints(position, texCoord);
+    for (const TParticleBuffer& record : m_history) {
+        m_pRenderShader->SetTransitionAlpha(float(record.alpha) / 1000.0f);
+        r->SetActiveTextureUnit(1);
+        r->SetActiveTexture(uint32(record.texture));
+        DrawPoints(position, texCoord);
+    }
+
+    r->SetActiveTextureUnit(1);
+    r->ResetActiveTexture(R::ETex_2D);
+    r->SetActiveTexture(unit1);
+    for (uint32 unit : {2u, 5u, 3u, 4u, 0u}) {
+        r->SetActiveTextureUnit(unit);
+        r->ResetActiveTexture(R::ETex_2D);
+    }
+    BlendOver(r);
+    r->EnableShaderAutoselect();
+    RotateBuffers();
 }

@@ -6,6 +6,7 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Types.h>
 
+class Camera;
 class CSphere;
 class MapOperations;
 class ParticlesShader;
@@ -40,6 +41,10 @@ public:
     void UpdateParticlesBuffer(pz::Vec2<int> min, pz::Vec2<int> max);
     // Creates every missing buffer; data (kPositionBytes) seeds new position textures.
     void CreateParticlesBuffers(unsigned char* data);
+    // One frame: the lifetime, movement and drawing passes, then the rotation. windTextureId is
+    // the screen-sized wind image; min, max and worldToScreenFactor are not used.
+    void Render(unsigned int windTextureId, pz::Vec2<int> min, pz::Vec2<int> max, float zoomLevel,
+                float worldToScreenFactor, Camera* camera);
     // Trail alphas for a snapshot just stored in record index (0-19).
     void RecalcAlpha(int index);
     // The end of a frame: advances the process-wide counter and either snapshots the current
@@ -71,4 +76,6 @@ public:
 
 private:
     void Snapshot(int k);
+    void DrawQuad(uint8 positionSlot, uint8 texCoordSlot);
+    void DrawPoints(uint8 positionSlot, uint8 texCoordSlot);
 };
