@@ -168,6 +168,13 @@ TEST_F(ParticleMovementTest, FirstBoxSeedsEveryBufferWithTheSameSpawns)
     EXPECT_EQ(24u, m_gl.uploads.size());
 }
 
+TEST_F(ParticleMovementTest, UnreadableRampIsDrawnTransparent)
+{
+    // The test folder holds no ramp: the palette rule gives a 1 x 1 clear texture, so unit 5 never
+    // keeps another layer's texture.
+    EXPECT_NE(-1, m_movement->m_nColorPaletteTextureId);
+}
+
 TEST_F(ParticleMovementTest, TrailAlphas)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/ParticlesShaders.h>
+#include <Sphere/Layers/ShaderTools.h>
 
 #include <cstdlib>
 #include <utility>
@@ -75,6 +76,10 @@ ParticleMovement::ParticleMovement(renderer::IRenderer* renderer, CSphere* spher
       m_pLifetimeShader(new ParticlesShader()), m_pMovementShader(new ParticlesMovementShader()),
       m_pRenderShader(new ParticlesRenderShader())
 {
+    // The ramp keeps its own 24-bit format; one that cannot be read is drawn transparent like
+    // every other palette, instead of colouring from whatever unit 5 still holds.
+    const uint32 palette = ShaderTools::LoadPalette(u"Data\\Res\\Weather\\colorpallet.tga", renderer);
+    m_nColorPaletteTextureId = palette == 0xFFFFFFFF ? -1 : int(palette);
     for (int i = 0; i < kTrail; ++i)
         m_history[i].alpha = 500 - 25 * i;
 }
