@@ -205,6 +205,21 @@ TEST_F(MarkerMatchTest, EditsThroughAMatchReachTheCollectionButNotItsIndexes)
     EXPECT_EQ(m_Core->GetMarkerCount(), 1u);
 }
 
+TEST_F(MarkerMatchTest, TheLastMatchOfACollectionEmptiesItAsItGoes)
+{
+    CMarker marker;
+    ASSERT_EQ(marker.AddCoordinate(qorImpl::CCoordinates(Point(100, 100), 0.0), -1, 0), 0);
+    std::unique_ptr<CMarkerMatch> match;
+    {
+        pz::shared_ptr<CMarkerCollectionCore> core = CMarkerCollectionCore::Create(qor::MT_Point);
+        ASSERT_TRUE(core->AddMarker(marker));
+        match.reset(new CMarkerMatch(marker, CMarkerCollection(core), 0, 0, 0, 1, 0, Point(100, 100)));
+    }
+    ASSERT_EQ(marker.GetCore()->m_collections.size(), 1u);
+    match.reset();
+    EXPECT_TRUE(marker.GetCore()->m_collections.empty());
+}
+
 } // namespace
 
 } // namespace MarkerMatch_test
