@@ -1,14 +1,15 @@
 #pragma once
 // The API object behind qor::MarkerCollection: a thin handle on a CMarkerCollectionCore that
-// several handles may share. So far only what marker matches need of it: the handle, sharing and
-// the core; the collection's own operations land here with the marker collections.
+// several handles may share. So far only what marker matches and the point tiles need of it: the
+// handle, sharing and the core; the collection's own operations land here with the collections.
 #include <API/MarkerCollection.h>
+#include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 
-namespace qorImpl {
+#include <utility>
 
-class CMarkerCollectionCore;
+namespace qorImpl {
 
 class CMarkerCollection : public qor::IMarkerCollection, public pzAlloc {
 public:
