@@ -220,6 +220,22 @@ TEST_F(MarkerMatchTest, TheLastMatchOfACollectionEmptiesItAsItGoes)
     EXPECT_TRUE(marker.GetCore()->m_collections.empty());
 }
 
+TEST_F(MarkerMatchTest, AMatchAssignedAwayFromTheLastHoldOnACollectionEmptiesIt)
+{
+    CMarker marker;
+    ASSERT_EQ(marker.AddCoordinate(qorImpl::CCoordinates(Point(100, 100), 0.0), -1, 0), 0);
+    std::unique_ptr<CMarkerMatch> match;
+    {
+        pz::shared_ptr<CMarkerCollectionCore> core = CMarkerCollectionCore::Create(qor::MT_Point);
+        ASSERT_TRUE(core->AddMarker(marker));
+        match.reset(new CMarkerMatch(marker, CMarkerCollection(core), 0, 0, 0, 1, 0, Point(100, 100)));
+    }
+    auto hits = HitsAround(Point(3200000, 6400000));
+    ASSERT_EQ(hits.size(), 1u);
+    ASSERT_EQ(match->Assign(*hits[0]), 0);
+    EXPECT_TRUE(marker.GetCore()->m_collections.empty());
+}
+
 } // namespace
 
 } // namespace MarkerMatch_test
