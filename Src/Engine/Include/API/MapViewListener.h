@@ -3,6 +3,9 @@
 // order; the others join between them.
 #include <API/Canvas.h>
 #include <API/MarkerCollectionRenderSettings.h>
+#include <API/OverlayItem.h>
+
+#include <cstdint>
 
 namespace qor {
 
@@ -15,6 +18,19 @@ enum EViewDataTransitionStatus : int {
 enum EViewCameraTransitionStatus : int {
     EViewCameraTransitionStatus_Stationary = 0,
     EViewCameraTransitionStatus_Moving = 1,
+};
+
+// An overlay item whose label the application may draw itself: the item, the label's width as
+// the overlay proposes it, and the overlay's one-byte render settings.
+struct OverlayItemCustomRenderData {
+    OverlayItemCustomRenderData(const OverlayItem& item, int32_t width, const void* settings)
+        : item(item), width(width), settings(settings)
+    {
+    }
+
+    OverlayItem item;
+    int32_t width;
+    const void* settings;
 };
 
 class IMapViewListener : public ICanvasListener {
@@ -30,6 +46,9 @@ public:
     virtual void onMapAngleUpdated(double angle) { (void)angle; }
     // Draws a marker that the collection leaves to the application; false: not drawn here.
     virtual bool onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, false; }
+    // The size in pixels the application drew the overlay item's label in: the width in the low
+    // 32 bits, the height in the high ones; 0: not drawn here.
+    virtual uint64_t onOverlayItemRender(const OverlayItemCustomRenderData& data) { return (void)data, 0; }
 };
 
 } // namespace qor
