@@ -37,7 +37,7 @@ TEST_F(SphereOverlaysMgrTest, ProductionFollowsTheDecodeResult)
     const Case cases[] = {
         {"decoded", true, qortest::spheremgr::NamedInfo("Trails", 7, 2), true, "Trails", 7},
         {"no info yet", false, std::string(), true, "", 0},
-        {"undecodable", true, std::string("ores\xff\xff\xff\x7f garbage", 20), false, "", 0},
+        {"undecodable", true, std::string("ores\xff\xff\xff\x7f garbage"), false, "", 0},
     };
     uint32 param = 10;
     for (const Case& c : cases) {
