@@ -210,5 +210,16 @@ TEST_F(SphereOverlaysMgrTest, SelectionRefusesObjectsOfOtherSources)
         EXPECT_FALSE(manager.AddIconToSelection(selection, symbol.get(), true, r.source, r.param));
 }
 
+TEST_F(SphereOverlaysMgrTest, ApplicationDrawsNothingWithoutRenderSettings)
+{
+    CSphereOverlaysMgr& manager = Make();
+    auto symbol = manager.m_providerListener->CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>());
+    pz::Size<int> size(7, 8);
+    EXPECT_FALSE(manager.m_providerListener->OverlayDataProcessExceptions(*symbol, size));
+    EXPECT_EQ(size.width, 7);
+    EXPECT_EQ(size.height, 8);
+    EXPECT_EQ(manager.m_providerListener->m_renderView, nullptr) << "nothing cached";
+}
+
 } // namespace SphereOverlaysMgr_test
 } // namespace

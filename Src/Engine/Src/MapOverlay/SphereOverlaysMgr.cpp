@@ -3,6 +3,7 @@
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
+#include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/Log.h>
@@ -250,8 +251,31 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITi
     return symbol->GetItemData()->UpdateLabelText(props.m_textParts);
 }
 
-bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject&, pz::Size<int>&)
+bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject&,
+                                                                                   pz::Size<int>& size)
 {
-    // The view overlay collection's render settings are not read yet: the application draws nothing.
-    return false;
+    const qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView();
+    if (!view)
+        return false;
+    // The settings are read once per current view: a change within the same view is not seen.
+    if (view != m_renderView) {
+        const qor::IOverlayCollection* overlays = view->OverlayCollection();
+        qor::OverlayRenderSettings settings;
+        if (!overlays || overlays->GetRenderSettings(m_owner->GetOverlayUid(), settings) != 0)
+            return false;
+        m_renderView = view;
+        m_customRender = settings.options != 0;
+    }
+    if (!m_customRender)
+        return false;
+    // Overlay symbols are not overlay icons yet: the application gets the default item.
+    const qor::OverlayItem item;
+    const qor::OverlayItemCustomRenderData data(item, size.width, &m_customRender);
+    uint64 answer = 0;
+    std::shared_ptr<qor::IMapViewListener> hold;
+    if (qor::IMapViewListener* listener = view->GetListener().m_listener.getLockedPointer(hold))
+        if (qorImpl::OverridesMember(*listener, &qor::IMapViewListener::onOverlayItemRender))
+            answer = listener->onOverlayItemRender(data);
+    size = pz::Size<int>(int(uint32(answer)), int(uint32(answer >> 32)));
+    return true;
 }
