@@ -37,7 +37,11 @@ CSphereOverlaysMgr::ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProv
     auto* info = new CSphereOverlayInfo();
     if (!info)
         return nullptr;
-    info->m_decode = provider->GetInfo();
+    {
+        // The provider decodes its info again on its own thread when a data set finishes.
+        pz::ThreadSyncLock lock(provider->GetSync());
+        info->m_decode = provider->GetInfo();
+    }
     const dp::COverlayDataProvider::COverlayIcon* icon = provider->GetLayerIcon();
     info->m_icon = icon && icon->IsValid() ? icon : nullptr;
     info->m_uid = provider->GetParamId();
@@ -93,6 +97,7 @@ void CSphereOverlaysMgr::CopyProviderInfo(CSphereOverlayInfo& info) const
     info.m_name.Assign("", 0);
     const dp::COverlayDataProvider::COverlayIcon* icon = m_provider->GetLayerIcon();
     info.m_icon = icon && icon->IsValid() ? icon : nullptr;
+    pz::ThreadSyncLock lock(m_provider->GetSync());
     info.m_decode = m_provider->GetInfo();
 }
 
@@ -144,7 +149,7 @@ bool CSphereOverlaysMgr::LoadTilesInRectangle(pz::vector<pz::shared_ptr<COverlay
         return false;
     // The level is server data: a level the grid id cannot hold would shift negatively and read
     // past the side table.
-    const uint32 level = m_provider->GetInfo().GetMaxTilesLvl();
+    const uint32 level = uint32(m_provider->GetReduceLevel()) & 0xFFu;
     if (level > kMaxGridLevel)
         return false;
     const qttools::CQTDef& defs = qttools::CQTOps::m_QTDefs;
