@@ -1,10 +1,12 @@
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
+#include "support/FakeSdkServices.h"
 #include "support/SphereOverlaysMgrTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,32 @@ pz::Envelope<int> CellRect(uint32 column, uint32 row, uint32 level)
     const int side = int(defs.GetTileSide(level));
     const int left = map.left + int(column) * side, top = map.top + int(row) * side;
     return pz::Envelope<int>(left + 1, top + 1, left + side - 1, top + side - 1, false);
+}
+
+// Switches the grabber of the listed overlays on and counts the availability checks.
+class GrabberService : public qorImpl::COverlayService {
+public:
+    bool IsOverlayOfflineDataGrabberEnabled(int overlayUid) const override { return grabbing.count(overlayUid) != 0; }
+    void CheckOverlaysInfoAvailability() override { ++checks; }
+    std::set<int> grabbing;
+    int checks = 0;
+};
+
+TEST_F(SphereOverlaysMgrTest, ServiceGrabberWishIsAppliedAtCreationAndDatasetsAreReported)
+{
+    qortest::ScopedRegistry registry;
+    GrabberService service;
+    service.grabbing = {2};
+    registry.Lend(registry.m_pOverlayService, &service);
+    EXPECT_FALSE(Make().IsOfflineDataGrabberEnabled()) << "overlay 1 is not grabbing";
+    m_pProvider = ProviderOf(2);
+    CSphereOverlaysMgr& grabbing = Make();
+    EXPECT_TRUE(grabbing.IsOfflineDataGrabberEnabled());
+    m_pProvider->OnDatasetReady(true);
+    EXPECT_EQ(service.checks, 0);
+    Tick();
+    EXPECT_EQ(service.checks, 1);
+    m_pManager.reset();
 }
 
 TEST_F(SphereOverlaysMgrTest, ProductionFollowsTheDecodeResult)
