@@ -205,11 +205,13 @@ TEST_F(SphereOverlaysMgrTest, TileWalkRefusesLevelsAndRectanglesItCannotCover)
     }
 }
 
-TEST_F(SphereOverlaysMgrTest, TileWalkWithoutProviderFails)
+TEST_F(SphereOverlaysMgrTest, WithoutProviderNoTilesAndNoRequests)
 {
     CSphereOverlaysMgr bare;
     TTiles tiles;
     EXPECT_FALSE(bare.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)));
+    EXPECT_FALSE(bare.CanRequestData());
+    EXPECT_FALSE(bare.IsOverlayInfoAvailable());
 }
 
 TEST_F(SphereOverlaysMgrTest, FailedLoadYieldsNoIcons)

@@ -3,6 +3,8 @@
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
+#include <DataProvider/DataLocation.h>
+#include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Platform/DateTime/EmulTimer.h>
@@ -138,8 +140,10 @@ int CSphereOverlaysMgr::EnableOfflineDataGrabber(bool on)
 
 bool CSphereOverlaysMgr::CanRequestData()
 {
-    // Without a data location the controller's answer is that of the online tiles service.
-    return m_provider && COverlayManager::CanRequestData();
+    const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
+    const dp::CDataProviderController::IDataLocation* location = controller ? controller->GetDataLocation() : nullptr;
+    // The data location is asked with the overlay's id.
+    return m_provider && location && location->IsOnline(m_provider->GetParamId());
 }
 
 bool CSphereOverlaysMgr::LoadTilesInRectangle(pz::vector<pz::shared_ptr<COverlayQuadtreeTile>>& tiles,
