@@ -4,6 +4,7 @@
 #include <API/Parameter.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 
+#include "support/FakeSdk.h"
 #include "support/OverlayManagerFakes.h"
 #include "support/PlatformFixture.h"
 
@@ -91,6 +92,8 @@ class OverlayCategoryTest : public qortest::PlatformTest {
 
 TEST_F(OverlayCategoryTest, EqualsIgnoresNameAndIcon)
 {
+    // The SDK frees the released list of sub-categories.
+    qortest::ScopedFakeSdk sdk;
     qortest::FakeOverlayInfo info(9);
     info.m_Categories[4] = {41, 42};
     COverlayCategory a(&info, 4, 9, qorImpl::CString(u"Fuel", -1), icon::CIconContainer());

@@ -149,10 +149,13 @@ protected:
     void TearDown() override
     {
         CRoutingParams::Instance()->SetAlongRouteRadius(m_OldRadius);
+        // The alarm service and the tiles it keeps live on the platform heap: they go before it.
+        m_pAlarms.reset();
         qortest::PlatformTest::TearDown();
     }
     uint32 m_OldRadius = 0;
-    qortest::FakeAlarmCore m_Alarms;
+    std::unique_ptr<qortest::FakeAlarmCore> m_pAlarms = std::make_unique<qortest::FakeAlarmCore>();
+    qortest::FakeAlarmCore& m_Alarms = *m_pAlarms;
 };
 
 TEST_F(OverlayAlarmSearchTest, EnvelopeGrowsOnlyBeyondTheAlongRouteRadius)

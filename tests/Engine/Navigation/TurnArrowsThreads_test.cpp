@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -73,6 +74,11 @@ TEST_F(TurnArrowsThreadsTest, ArrowsAreShownAndHiddenWhileTilesAreProcessed)
         if (round % 50 == 0)
             provider->ResetArrows();
     }
+    // On a loaded machine the rounds can all pass before a worker first sees a shown arrow:
+    // one stays shown until a worker has read it.
+    provider->ShowArrow(first, m_view.get(), position, heading);
+    for (int waited = 0; read.load() == 0 && waited < 10000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     for (std::thread& t : workers)
         t.join();

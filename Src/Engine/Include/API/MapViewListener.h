@@ -44,8 +44,9 @@ public:
     }
     // The map's heading changed, in degrees.
     virtual void onMapAngleUpdated(double angle) { (void)angle; }
-    // Draws a marker that the collection leaves to the application; false: not drawn here.
-    virtual bool onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, false; }
+    // Draws a marker that the collection leaves to the application: the size of the area drawn,
+    // in logical pixels, width in the low 32 bits and height in the high 32; 0 draws nothing.
+    virtual uint64_t onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, 0; }
     // The size in pixels the application drew the overlay item's label in: the width in the low
     // 32 bits, the height in the high ones; 0: not drawn here.
     virtual uint64_t onOverlayItemRender(const OverlayItemCustomRenderData& data) { return (void)data, 0; }
