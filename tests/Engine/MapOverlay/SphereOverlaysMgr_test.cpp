@@ -205,6 +205,21 @@ TEST_F(SphereOverlaysMgrTest, TileWalkRefusesLevelsAndRectanglesItCannotCover)
     }
 }
 
+// Overlay 1's data is online when the overlays' service (generic online tiles, 11) is, whatever
+// the service that shares the overlay's number.
+TEST_F(SphereOverlaysMgrTest, DataCanBeRequestedWhenTheOverlaysServiceIsOnline)
+{
+    qortest::ScopedRegistry registry;
+    qortest::FakeOnlineServices* online = registry.UseOnlineServices(true);
+    ASSERT_NE(online, nullptr);
+    CSphereOverlaysMgr& manager = Make();
+    online->m_Online = {11};
+    EXPECT_TRUE(manager.CanRequestData());
+    online->m_Online = {1};
+    EXPECT_FALSE(manager.CanRequestData());
+    m_pManager.reset();
+}
+
 TEST_F(SphereOverlaysMgrTest, WithoutProviderNoTilesAndNoRequests)
 {
     CSphereOverlaysMgr bare;

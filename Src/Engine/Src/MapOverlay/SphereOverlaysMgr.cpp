@@ -142,8 +142,9 @@ bool CSphereOverlaysMgr::CanRequestData()
 {
     const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
     const dp::CDataProviderController::IDataLocation* location = controller ? controller->GetDataLocation() : nullptr;
-    // The data location is asked with the overlay's id.
-    return m_provider && location && location->IsOnline(m_provider->GetParamId());
+    // The data location answers per data source (it maps the source to its online service): the
+    // overlay's id would ask an unrelated service.
+    return m_provider && location && location->IsOnline(m_provider->GetSourceId());
 }
 
 bool CSphereOverlaysMgr::LoadTilesInRectangle(pz::vector<pz::shared_ptr<COverlayQuadtreeTile>>& tiles,
