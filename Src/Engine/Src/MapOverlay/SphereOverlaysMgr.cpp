@@ -153,8 +153,10 @@ bool CSphereOverlaysMgr::LoadTilesInRectangle(pz::vector<pz::shared_ptr<COverlay
     if (!m_provider)
         return false;
     // The level is server data: a level the grid id cannot hold would shift negatively and read
-    // past the side table.
-    const uint32 level = uint32(m_provider->GetReduceLevel()) & 0xFFu;
+    // past the side table. Read once: every cell of the walk is of this level, which the provider
+    // is also given for its reduction instead of reading it, under its lock, per cell.
+    const dp::TTileLevel reduceLevel = m_provider->GetReduceLevel();
+    const uint32 level = reduceLevel;
     if (level > kMaxGridLevel)
         return false;
     const qttools::CQTDef& defs = qttools::CQTOps::m_QTDefs;
@@ -177,7 +179,7 @@ bool CSphereOverlaysMgr::LoadTilesInRectangle(pz::vector<pz::shared_ptr<COverlay
     const uint32 marker = 0x80000000u >> (2 * (kMaxGridLevel - level));
     for (uint32 y = y0; y < y1; ++y)
         for (uint32 x = x0; x < x1; ++x) {
-            const uint32 best = uint32(m_provider->CheckAndDownloadTile(marker | (y << (level + 4)) | x));
+            const uint32 best = uint32(m_provider->CheckAndDownloadTile(marker | (y << (level + 4)) | x, reduceLevel));
             if (best == 0 || std::find(seen.begin(), seen.end(), best) != seen.end())
                 continue;
             seen.push_back(best);
