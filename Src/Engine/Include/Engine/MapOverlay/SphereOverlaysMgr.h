@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <API/OverlayInfo.h>
 
+#include <atomic>
 #include <string>
 
 #include <Engine/MapOverlay/OverlayQuadtreeTile.h>
@@ -148,7 +149,8 @@ public:
     pz::shared_ptr<dp::COverlayDataProvider> m_provider;
     COverlayDataProviderListener* m_providerListener = nullptr;
     qor::IOverlayInfo* m_info = nullptr;
-    bool m_enabled = true;
+    // Written on the API thread, read by the provider thread through IsEnabled.
+    std::atomic<bool> m_enabled{true};
     // Result buffers shared by every item of the overlay; API thread only.
     qorImpl::CString m_itemName;
     qorImpl::CCoordinates m_itemPosition{2147483647.0, 2147483647.0, 0.0};
