@@ -224,7 +224,12 @@ TEST_F(SceneConfigurationTest, TheRefusedObjectsGoWithTheConfiguration)
     listener.m_nRefuseScreen = 0;
     m_pConfig->SetListener(&listener);
     ASSERT_EQ(Load(Write(TwoScenes())), -1);
-    ASSERT_GT(listener.Held(), 0);
+    const long held = listener.Held();
+    ASSERT_GT(held, 0);
+    // A load refused for want of a listener changes nothing.
+    m_pConfig->Clear();
+    EXPECT_EQ(Load(Write(TwoScenes())), -17);
+    EXPECT_EQ(listener.Held(), held);
     m_pConfig.reset();
     EXPECT_EQ(listener.Held(), 0);
 }
