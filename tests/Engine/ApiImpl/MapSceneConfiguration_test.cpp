@@ -17,6 +17,7 @@
 
 #include <SceneResourceWriter/SceneResourceWriter.h>
 
+#include <support/PlatformFixture.h>
 #include <support/SdkObjectTest.h>
 #include <gtest/gtest.h>
 
@@ -312,6 +313,26 @@ TEST_F(SceneConfigurationTest, ANullPathSavesBesideTheDefaultDescriptionAndReads
     EXPECT_EQ(m_Listener.m_Orientations[0], std::make_tuple(0.0, 0.0, double(0.6f), double(0.8f)));
     EXPECT_EQ(m_Listener.m_Rectangles, (std::vector<std::tuple<float, float, float, float>>(
                                            2, std::make_tuple(0.25f, 0.5f, 0.5f, 0.5f))));
+}
+
+// The SDK's one object comes from the platform heap: without memory there is none, and none is
+// kept; made, it is the same on every call and usable at once.
+TEST_F(SceneConfigurationTest, TheSdkHandsOutOneObjectFromThePlatformHeap)
+{
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_EQ(Sdk().MapSceneConfiguration(), nullptr);
+    }
+    EXPECT_EQ(Registry().m_pMapSceneConfiguration.get(), nullptr);
+    qor::IMapSceneConfiguration* made = Sdk().MapSceneConfiguration();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Sdk().MapSceneConfiguration(), made);
+    made->SetListener(&m_Listener);
+    EXPECT_EQ(made->Load(nullptr), 0);
+    // The default description: one scene, its camera, one screen with one view.
+    EXPECT_EQ(m_Listener.m_Calls, (Calls{"scene 0", "camera 0 in scene 0", "screen 0", "view on screen 0 camera 0"}));
+    made->Release();
+    EXPECT_EQ(Sdk().MapSceneConfiguration(), made);
 }
 
 } // namespace MapSceneConfiguration_test
