@@ -315,6 +315,20 @@ TEST_F(SceneConfigurationTest, ANullPathSavesBesideTheDefaultDescriptionAndReads
                                            2, std::make_tuple(0.25f, 0.5f, 0.5f, 0.5f))));
 }
 
+// Without the default description there is nowhere beside it: no file made in the working folder,
+// and the save answers the failure.
+TEST_F(SceneConfigurationTest, ANullPathWithoutTheDefaultDescriptionSavesNothing)
+{
+    ASSERT_TRUE(std::filesystem::remove(m_Root + "/Data/SceneRes/SceneConfig/SceneResource.json"));
+    const std::filesystem::path work = m_Root + "/work", before = std::filesystem::current_path();
+    ASSERT_TRUE(std::filesystem::create_directory(work));
+    std::filesystem::current_path(work);
+    const int result = m_pConfig->Save(nullptr);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
 // The SDK's one object comes from the platform heap: without memory there is none, and none is
 // kept; made, it is the same on every call and usable at once.
 TEST_F(SceneConfigurationTest, TheSdkHandsOutOneObjectFromThePlatformHeap)

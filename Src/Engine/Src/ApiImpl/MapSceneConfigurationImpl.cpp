@@ -255,9 +255,12 @@ int CMapSceneConfiguration::Save(const qor::IString* path) const
     if (path && path->GetData()) {
         destination.assign(path->GetData(), static_cast<size_t>(path->GetLength()));
     } else {
+        // Without the default description there is no folder to save beside: the bare name would
+        // land in whatever the working folder is and still answer success.
         pz::StringW found;
-        if (pz::System::GetAppropriateFilePath(scene_config::kDefaultDescription, found) && found.GetString())
-            destination = found.GetString();
+        if (!pz::System::GetAppropriateFilePath(scene_config::kDefaultDescription, found) || !found.GetString())
+            return -1;
+        destination = found.GetString();
         const size_t slash = destination.find_last_of(u"/\\");
         destination.erase(slash == std::u16string::npos ? 0 : slash + 1);
         destination += scene_config::kSaveName;
