@@ -235,6 +235,28 @@ TEST_F(SceneConfigurationTest, TheRefusedObjectsGoWithTheConfiguration)
     EXPECT_EQ(listener.Held(), 0);
 }
 
+// With the listener gone every callback refuses, also for entries whose scene, screen and camera
+// an earlier refused load still keeps.
+TEST_F(SceneConfigurationTest, WithoutAListenerEveryCallbackRefuses)
+{
+    Recorder listener;
+    listener.m_nRefuseScene = 1;
+    m_pConfig->SetListener(&listener);
+    ASSERT_EQ(Load(Write(TwoScenes())), -1);
+    const size_t calls = listener.m_Calls.size();
+    m_pConfig->Clear();
+    MainController::TViewParams view;
+    view.viewId = 9;
+    view.screenId = 1;
+    view.cameraId = 1;
+    view.widthRatio = view.heightRatio = 1.0;
+    EXPECT_FALSE(m_pConfig->CreateScene_Callback(5));
+    EXPECT_FALSE(m_pConfig->CreateCamera_Callback(6, 1, pz::Vec3<double>(1.0, 0.0, 0.0), pz::Quat<float>(0.f, 0.f, 0.f, 1.f)));
+    EXPECT_FALSE(m_pConfig->CreateScreen_Callback(7));
+    EXPECT_FALSE(m_pConfig->CreateView_Callback(view));
+    EXPECT_EQ(listener.m_Calls.size(), calls);
+}
+
 TEST_F(SceneConfigurationTest, ListenerHandlingAndErrors)
 {
     const qorImpl::CString file = Write(TwoScenes());
