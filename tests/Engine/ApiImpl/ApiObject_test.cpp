@@ -297,6 +297,9 @@ TEST_F(ApiHandleTest, ApiRefBorrowsWithoutCountingAndCopiesAreOwn)
 TEST_F(ApiHandleTest, DefaultRegisteredOnceAndRenewedAfterReset)
 {
     ScopedFakeSdk sdk;
+    // A default an earlier test made (without an SDK to register with) would be taken as it is;
+    // given up while an SDK exists, it is freed.
+    qor::String::reset_default();
     qor::String a, b;
     ASSERT_TRUE(a.isDefault());
     EXPECT_EQ(a.getConst(), b.getConst());

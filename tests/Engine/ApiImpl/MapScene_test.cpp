@@ -9,6 +9,8 @@
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Sphere/CCamera.h>
+#include <Sphere/Cartographic.h>
+#include <Sphere/Spherical.h>
 #include <Sphere/IGraphicObject.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -266,6 +269,96 @@ TEST_F(SceneTest, PlacementsPutTheCameraOnTheGlobeInGeographicTerms)
     EXPECT_EQ(camera->SetCameraRelativeToCenteredTarget(target, targetAngles, offset), 0);
     EXPECT_EQ(camera->GetPosition(), centred);
     EXPECT_EQ(camera->SetCameraTargetCentered(target, offset), 0);
+}
+
+// Each generating form answers what the engine camera computes for the point read as (longitude,
+// latitude, altitude), and its setting twin leaves the camera in that very pose.
+TEST_F(SceneTest, PlacementsAnswerAndApplyWhatTheEngineCameraComputes)
+{
+    using Pose = std::pair<qor::ICamera::TPosition, qor::ICamera::TOrientation>;
+    const qorImpl::CCoordinates point(48.25, 11.5, 1200.0);
+    Cartographic c;
+    c.longitude = 11.5;
+    c.latitude = 48.25;
+    c.altitude = 1200.0;
+    const qor::ICamera::TAngles target(15.0, -5.0, 2.0), own(20.0, 10.0, -3.0);
+    const qor::ICamera::TOffset offset(30.0, 40.0, 2500.0);
+    Spherical s;
+    s.longitude = 30.0;
+    s.latitude = 40.0;
+    s.radius = 2500.0;
+    const pz::Vec3<double> targetV(15.0, -5.0, 2.0), ownV(20.0, 10.0, -3.0);
+    auto engine = [](const std::function<void(Camera&, pz::Vec3<double>&, pz::Quat<double>&)>& generate) {
+        Camera reference;
+        pz::Vec3<double> p(0.0, 0.0, 0.0);
+        pz::Quat<double> q(0.0, 0.0, 0.0, 1.0);
+        generate(reference, p, q);
+        return Pose(std::make_tuple(p.x, p.y, p.z), std::make_tuple(q.x, q.y, q.z, q.w));
+    };
+    CCamera* camera = MakeCamera();
+    const struct Case {
+        const char* name;
+        std::function<int(CCamera&, Pose&)> generate;
+        std::function<int(CCamera&)> set;
+        std::function<void(Camera&, pz::Vec3<double>&, pz::Quat<double>&)> reference;
+    } cases[] = {
+        {"straight down", [&](CCamera& a, Pose& o) { return a.GeneratePositionAndOrientation(point, o.first, o.second); },
+         [&](CCamera& a) { return a.SetCameraPosition(point); },
+         [&](Camera& e, pz::Vec3<double>& p, pz::Quat<double>& q) { e.GeneratePositionAndOrientation(c, p, q); }},
+        {"turned by angles",
+         [&](CCamera& a, Pose& o) { return a.GeneratePositionAndOrientation(point, own, o.first, o.second); }, nullptr,
+         [&](Camera& e, pz::Vec3<double>& p, pz::Quat<double>& q) { e.GeneratePositionAndOrientation(c, ownV, p, q); }},
+        {"target centred",
+         [&](CCamera& a, Pose& o) {
+             return a.GeneratePositionAndOrientationTargetCentered(point, offset, o.first, o.second);
+         },
+         [&](CCamera& a) { return a.SetCameraTargetCentered(point, offset); },
+         [&](Camera& e, pz::Vec3<double>& p, pz::Quat<double>& q) {
+             e.GeneratePositionAndOrientationTargetCentered(c, s, p, q);
+         }},
+        {"relative to a centred target",
+         [&](CCamera& a, Pose& o) {
+             return a.GeneratePositionAndOrientationRelativeToCenteredTarget(point, target, offset, o.first, o.second);
+         },
+         [&](CCamera& a) { return a.SetCameraRelativeToCenteredTarget(point, target, offset); },
+         [&](Camera& e, pz::Vec3<double>& p, pz::Quat<double>& q) {
+             e.GeneratePositionAndOrientationRelativeToCenteredTarget(c, targetV, s, p, q);
+         }},
+        {"relative to a target",
+         [&](CCamera& a, Pose& o) {
+             return a.GeneratePositionAndOrientationRelativeToTarget(point, target, offset, own, o.first, o.second);
+         },
+         [&](CCamera& a) { return a.SetCameraRelativeToTarget(point, target, offset, own); },
+         [&](Camera& e, pz::Vec3<double>& p, pz::Quat<double>& q) {
+             e.GeneratePositionAndOrientationRelativeToTarget(c, targetV, s, ownV, p, q);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Pose expected = engine(k.reference);
+        // Outputs start as junk: everything must come from the engine's result.
+        Pose got(std::make_tuple(7.0, 7.0, 7.0), std::make_tuple(7.0, 7.0, 7.0, 7.0));
+        EXPECT_EQ(k.generate(*camera, got), 0);
+        EXPECT_EQ(got, expected);
+        if (k.set) {
+            EXPECT_EQ(k.set(*camera), 0);
+            EXPECT_EQ(camera->GetPosition(), expected.first);
+            EXPECT_EQ(camera->GetOrientation(), expected.second);
+        }
+    }
+
+    // The angles at the camera's own place: its position stays, its orientation is the turned form's.
+    ASSERT_EQ(camera->SetCameraPosition(point), 0);
+    const qor::ICamera::TPosition before = camera->GetPosition();
+    EXPECT_EQ(camera->SetCameraOrientation(own), 0);
+    EXPECT_EQ(camera->GetPosition(), before);
+    Pose turned;
+    camera->GeneratePositionAndOrientation(point, own, turned.first, turned.second);
+    const qor::ICamera::TOrientation q = camera->GetOrientation();
+    EXPECT_NEAR(std::get<0>(q), std::get<0>(turned.second), 1e-9);
+    EXPECT_NEAR(std::get<1>(q), std::get<1>(turned.second), 1e-9);
+    EXPECT_NEAR(std::get<2>(q), std::get<2>(turned.second), 1e-9);
+    EXPECT_NEAR(std::get<3>(q), std::get<3>(turned.second), 1e-9);
 }
 
 TEST_F(SceneTest, ReleasesDeleteTheCoreCameraAndSceneAndLogAtInfo)

@@ -1,25 +1,60 @@
 #pragma once
 // The API scene: the owner of one engine scene of the main controller, through which the
 // application counts and enumerates the scene's cameras and objects and places its own objects.
-// The engine scene leads back to it through its custom data. The map scene configuration is a
-// stand-in until it lands here: made on demand and owned by the SDK.
+// The engine scene leads back to it through its custom data. Beside it the map scene
+// configuration, made on demand and owned by the SDK.
 #include <API/MapScene.h>
 #include <API/MapSceneConfiguration.h>
 
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Sphere/MainController.h>
+
+#include <map>
+#include <memory>
 
 #include <utility>
 
 class IScene;
-class MainController;
 
 namespace qorImpl {
 
-class CMapSceneConfiguration : public qor::IMapSceneConfiguration {
+// The API's scene configuration: hands the core's four creation callbacks to the application's
+// listener and keys what it made by the file's ids, so that later entries can name earlier ones.
+class CMapSceneConfiguration : public qor::IMapSceneConfiguration, public pzAlloc {
 public:
-    CMapSceneConfiguration() = default;
-    virtual ~CMapSceneConfiguration() = default;
+    using TListener = qor::Listener<qor::IMapSceneConfigurationListener>;
+
+    CMapSceneConfiguration();
+    CMapSceneConfiguration(const CMapSceneConfiguration&) = delete;
+    CMapSceneConfiguration& operator=(const CMapSceneConfiguration&) = delete;
+    ~CMapSceneConfiguration() override;
+
+    TListener SetListener(TListener listener) override;
+    int Load(const qor::IString* path) override;
+    int Save(const qor::IString* path) const override;
+    void Release() override {}
+    void Clear() override;
+
+    // Forgets the rendering core and empties the four maps.
+    void ClearTemporaryContainers();
+
+    // The core's callbacks while it reads a file: false refuses the entry.
+    bool CreateScene_Callback(unsigned int sceneId);
+    bool CreateCamera_Callback(unsigned int cameraId, unsigned int sceneId, pz::Vec3<double> position,
+                               pz::Quat<float> orientation);
+    bool CreateScreen_Callback(unsigned int screenId);
+    bool CreateView_Callback(const MainController::TViewParams& params);
+
+private:
+    qor::IMapSceneConfigurationListener* Current(std::shared_ptr<qor::IMapSceneConfigurationListener>& hold) const;
+
+    mutable pz::shared_ptr<MainController> m_pMainController;
+    TListener m_Listener;
+    std::map<unsigned, std::shared_ptr<qor::MapView>> m_Views;
+    std::map<unsigned, std::shared_ptr<qor::Screen>> m_Screens;
+    std::map<unsigned, std::shared_ptr<qor::MapCamera>> m_Cameras;
+    std::map<unsigned, std::shared_ptr<qor::MapScene>> m_Scenes;
 };
 
 class CScene : public qor::IScene, public pzAlloc {
