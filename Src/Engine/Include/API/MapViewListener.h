@@ -30,6 +30,12 @@ public:
     virtual void onMapAngleUpdated(double angle) { (void)angle; }
     // Draws a marker that the collection leaves to the application; false: not drawn here.
     virtual bool onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, false; }
+    // The view started or stopped following the position.
+    virtual void onEnterFollowingPosition() {}
+    virtual void onExitFollowingPosition() {}
+    // A touch started or ended adjusting the camera that follows the position.
+    virtual void onEnterTouchHandlerModifyFollowingPosition() {}
+    virtual void onExitTouchHandlerModifyFollowingPosition() {}
 };
 
 } // namespace qor

@@ -4,6 +4,7 @@
 
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -151,6 +152,8 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         if (engineCamera == nullptr || !engineCamera->GetSphereCamera())
             return AbandonView(-1);
         m_view->AttachCamera(engineCamera->GetSphereCamera());
+        // The camera asks the view about touches while following; the detach takes it back.
+        engineCamera->GetSphereCamera()->GetTrackTouchControllers().push_back(m_cameraTrackingListener.get());
         m_view->RegisterRenderUpdateListener(pz::function<void>([this] { NotifyNeedsRender(); }));
         std::unique_ptr<CSphereViewListener> listener(new CSphereViewListener(*this));
         // The screen finds the view through the canvas it was made for.
@@ -225,6 +228,12 @@ void CMapView::DetachRenderingArea()
         }
         NotifyNeedsRender();
     }
+    if (m_view)
+        if (pz::shared_ptr<::ICamera> camera = m_view->GetCamera()) {
+            pz::vector<ICameraTrackingObserver*>& observers = camera->GetTrackTouchControllers();
+            observers.erase(std::remove(observers.begin(), observers.end(), m_cameraTrackingListener.get()),
+                            observers.end());
+        }
     CCanvas::DetachRenderingArea();
     if (SDK::GetCurrentMapView() == this)
         SDK::SetCurrentMapView(nullptr, false);
@@ -306,8 +315,15 @@ void CMapView::SetHookListener(std::shared_ptr<qor::IMapViewListener> hook)
 
 const pz::Quat<double>& CMapView::CSphereViewListener::GetTrackingOrientation() const
 {
+    TRenderState* state = m_view.GetRenderState();
     static const pz::Quat<double> identity(0, 0, 0, 1);
-    return identity;
+    if (!state)
+        return identity;
+    CMapSceneObject* followed = state->m_trackedObject;
+    state->m_trackingOrientation = followed && followed->GetType() == eSceneObjectPositionTracker
+                                       ? static_cast<CPositionTrackerSceneObject*>(followed)->GetMapOrientation()
+                                       : identity;
+    return state->m_trackingOrientation;
 }
 
 bool CMapView::CSphereViewListener::IsUpdateRequestedByObject(ISceneNode* node) const

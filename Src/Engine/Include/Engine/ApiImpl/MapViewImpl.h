@@ -16,6 +16,7 @@
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <Renderer/IFontRenderer.h>
+#include <Sphere/ICameraTrackingObserver.h>
 #include <Sphere/IViewListener.h>
 
 #include <Platform/Alloc/MemMgr.h>
@@ -82,7 +83,18 @@ public:
         unsigned char m_accuracyDisplay = 0;
         int m_lastAccuracy = 0;
         CMapSceneObject* m_trackedObject = nullptr;
+        // The object a restore follows; after following stops, the one last followed.
         CMapSceneObject* m_defaultTracker = nullptr;
+        // What the camera may do under a touch while following: leave it, and the heading, pitch
+        // (degrees) and distance (metres) limits of an adjustment.
+        bool m_touchHandlerExitAllow = true;
+        std::pair<double, double> m_touchHandlerHorizontalAngleLimits{0.0, 0.0};
+        std::pair<double, double> m_touchHandlerVerticalAngleLimits{0.0, 70.0};
+        std::pair<double, double> m_touchHandlerDistanceLimits{50.0, 1.7976931348623157e308};
+        // Bit value 2: a follow zoom level was set while the camera was not tracking.
+        int m_followPreferenceFlags = 0;
+        // The map orientation last handed to the scene view.
+        pz::Quat<double> m_trackingOrientation{0, 0, 0, 1};
         // Selects again whenever the cursor moves.
         std::unique_ptr<CInfoTool> m_infoTool;
     };
@@ -95,6 +107,23 @@ public:
 
     // The listener the view installs on its scene view: frame activation, tracking orientation,
     // which nodes need a redraw and heading changes.
+    // The view's answers to its camera's tracking: the touch limits, and the notices of following
+    // and of a touch adjustment passed on to the view's listeners.
+    class CCameraTrackingListener : public ICameraTrackingObserver {
+    public:
+        explicit CCameraTrackingListener(CMapView& view) : m_view(view) {}
+        // Request 0: whether a gesture may leave following; 1..3: the heading, pitch or distance
+        // limits, true when they differ; false for any other request.
+        bool OnTrackingModeRequest(ERequest request, pz::pair<double, double>& limits) override;
+        void OnEnterManuallyAdjustedTracking() override;
+        void OnExitManuallyAdjustedTracking() override;
+        void OnEnterTracking() override { m_view.OnFollowPositionStarted(); }
+        void OnExitTracking() override { m_view.OnFollowPositionStopped(); }
+
+    private:
+        CMapView& m_view;
+    };
+
     class CSphereViewListener : public IViewListener, public pzAlloc {
     public:
         explicit CSphereViewListener(CMapView& view) : m_view(view) {}
@@ -248,6 +277,24 @@ public:
     void SetFocusViewport(const qor::RectType<int>& rect) { m_focusViewport = rect; }
     // Ends any flight and, with restoreView, turns the camera north up at the saved pitch and zoom.
     void StopFollowingPosition(bool restoreView);
+    // RestoreFollowingPositionAndPreferences with the preferences reset.
+    int RestoreFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                                 int durationMs);
+    // Follows the followed (else the default) object again at the default targets: 0, -2 on a
+    // view not valid. The animation and the listener take no part.
+    int RestoreFollowingPositionAndPreferences(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                                               int durationMs, bool resetPreferences);
+    // A valid view whose camera tracks (with includeManuallyAdjusted, also while flying to the
+    // moving target).
+    bool IsFollowingPosition(bool includeManuallyAdjusted) const;
+    // The followed object's zoom for the view's camera, else the follow zoom level set (-1: none).
+    int GetFollowPositionZoomLevel() const;
+    // Whether a touch switched the followed object's auto zoom off.
+    bool IsFollowingPositionTouchHandlerModified() const;
+    // The camera started or stopped tracking: the cursor, the followed object and the notices.
+    void OnFollowPositionStarted();
+    void OnFollowPositionStopped();
+    CCameraTrackingListener* GetCameraTrackingListener() const { return m_cameraTrackingListener.get(); }
 
     // Whether the view shows its day style (views start with it).
     virtual bool IsDayStyle() const { return true; }
@@ -351,6 +398,7 @@ protected:
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
+    std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
     CRoutesCollection m_routes;
 
 private:
@@ -373,6 +421,12 @@ private:
     // Copies the 2D screen position of the first other view over the same camera; false without one.
     bool InheritPropertiesFromSibling();
     pz::shared_ptr<C3DCameraView> CameraView() const;
+    // The followed object, else the default one; null with neither.
+    CMapSceneObject* ObjectToFollow() const;
+    // The core's id of the API camera the scene view looks through; all ones without one.
+    unsigned int ApiCameraId() const;
+    // Sends command (operation, camera id, value) through object's track method with distance.
+    static pz::Vec3<int> SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance = 0.0);
 
     static std::vector<CMapView*>& Views()
     {
