@@ -2,7 +2,9 @@
 // margins and their listener, rotation, the scale at the cursor, the gestures and the calls that
 // wait for a deferred attach, over a scene view and a camera view that record what they are asked.
 #include "support/FakeLandmark.h"
+#include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
+#include "support/PlatformFixture.h"
 #include <API/ProgressListener.h>
 #include <API/StdString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -10,6 +12,7 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteDataProviderSys.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
@@ -1137,6 +1140,135 @@ TEST_F(MapViewFollow, TheCameraGetsTheTouchLimitsAndTheNoticesReachBothListeners
     EXPECT_EQ(state.m_cursorEnabled, 1);
     EXPECT_EQ(heard, (Strings{"app enter", "hook enter", "app touch enter", "hook touch enter", "app touch exit",
                               "hook touch exit", "app exit", "hook exit"}));
+}
+
+TEST_F(MapViewFollow, AViewTransitionClonesATemporaryViewUntilItEnds)
+{
+    Attach(*MakeScreen(m_host), {0.f, 0.f, 0.5f, 1.f});
+    ASSERT_TRUE(m_view->IsValid());
+    const pz::shared_ptr<::IScreen> screen = m_view->Controller();
+    ASSERT_TRUE(screen);
+    m_view->DoViewTransition(true);
+    const int id = m_view->GetRenderState()->m_transitionViewId;
+    ASSERT_NE(id, 0);
+    ASSERT_NE(unsigned(id), m_view->ViewId());
+    EXPECT_TRUE(screen->GetView(unsigned(id)).first);
+    EXPECT_EQ(m_view->GetRenderState()->m_transitionFrames, 0);
+    m_view->DoViewTransition(false);
+    EXPECT_EQ(m_view->GetRenderState()->m_transitionViewId, 0);
+    EXPECT_FALSE(screen->GetView(unsigned(id)).first);
+}
+
+// --- turn arrows of the navigated route ---
+
+// Journals the arrows shown and hidden.
+class ArrowsPresentation : public CRouteDataProvider {
+public:
+    ArrowsPresentation(Strings& journal, const char* name)
+        : CRouteDataProvider(pz::shared_ptr<CRouteSys>()), m_journal(journal), m_name(name)
+    {
+    }
+    void ShowTurnArrow(unsigned index, qorImpl::CMapView*, pz::Vec2<int>&, double&) override
+    {
+        m_journal.push_back(m_name + " show " + std::to_string(index));
+    }
+    void HideTurnArrow(unsigned index, qorImpl::CMapView*) override
+    {
+        m_journal.push_back(m_name + " hide " + std::to_string(index));
+    }
+
+private:
+    Strings& m_journal;
+    std::string m_name;
+};
+
+class NavigatedRoute : public CNavigationSys {
+public:
+    pz::shared_ptr<CRouteSys> GetRoutePtr() override { return route; }
+    pz::shared_ptr<CRouteSys> route;
+};
+class ArrowNavigation : public qorImpl::CNavigationService {
+public:
+    CNavigationSys* GetNavigationSys() override { return &m_sys; }
+    NavigatedRoute m_sys;
+};
+
+class ArrowView : public qorImpl::CMapView {
+public:
+    ArrowView() { m_renderState.reset(new TRenderState(*this)); }
+    void Release() override {}
+};
+
+class MapViewTurnArrows : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        navigation = new ArrowNavigation();
+        registry.reset(new qortest::ScopedRegistry());
+        registry->m_pNavigationService.reset(navigation);
+        route = pz::make_shared<LiveRoute>();
+        other = pz::make_shared<LiveRoute>();
+        route->presentation = &presentation;
+        other->presentation = &otherPresentation;
+        navigation->m_sys.route = route;
+        view.reset(new ArrowView());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        route.reset();
+        other.reset();
+        navigation->m_sys.route.reset();
+        registry.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    qorImpl::CMapView::TRenderState& State() { return *view->GetRenderState(); }
+
+    Strings journal;
+    ArrowsPresentation presentation{journal, "route"};
+    ArrowsPresentation otherPresentation{journal, "other"};
+    ArrowNavigation* navigation = nullptr;
+    std::unique_ptr<qortest::ScopedRegistry> registry;
+    pz::shared_ptr<LiveRoute> route, other;
+    std::unique_ptr<ArrowView> view;
+};
+
+TEST_F(MapViewTurnArrows, EachShownArrowReplacesTheOneBeforeUnlessTheInstructionArrowSharesIt)
+{
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 5);
+    EXPECT_EQ(journal, Strings{"route show 5"});
+    EXPECT_EQ(State().m_navigationTurnArrow.m_index, 5);
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 6);
+    EXPECT_EQ(journal, (Strings{"route show 5", "route hide 5", "route show 6"}));
+
+    // The instruction arrow shows 6 on the same route: the navigation's reset leaves it drawn.
+    State().m_instructionTurnArrow.m_index = 6;
+    State().m_instructionTurnArrow.m_route = route;
+    journal.clear();
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 7);
+    EXPECT_EQ(journal, Strings{"route show 7"});
+    // The same index on another route is another arrow.
+    State().m_instructionTurnArrow.m_index = 7;
+    State().m_instructionTurnArrow.m_route = other;
+    journal.clear();
+    view->NavigationEvents(TNavigationEvents(2), nullptr, 9); // changes nothing
+    view->NavigationEvents(eNavigationEventHideTurnArrow, nullptr, 0);
+    EXPECT_EQ(journal, Strings{"route hide 7"});
+    EXPECT_EQ(State().m_navigationTurnArrow.m_index, -1);
+    view->NavigationEvents(eNavigationEventHideTurnArrow, nullptr, 0);
+    EXPECT_EQ(journal, Strings{"route hide 7"}); // nothing shown, nothing hidden
+
+    // A route gone takes its arrows with it: only the index is forgotten.
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 3);
+    navigation->m_sys.route.reset();
+    route.reset();
+    journal.clear();
+    view->ResetRouteTurnArrowDisplay(false);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(State().m_navigationTurnArrow.m_index, -1);
+    view->ResetRouteTurnArrowDisplay(true);
+    EXPECT_EQ(journal, Strings{"other hide 7"});
 }
 
 } // namespace

@@ -4,7 +4,13 @@
 
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/Navigation/NavigationSys.h>
+#include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Platform/IO/Log.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/IScreen.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IView.h>
@@ -221,6 +227,74 @@ void CMapView::CCameraTrackingListener::OnEnterManuallyAdjustedTracking()
 void CMapView::CCameraTrackingListener::OnExitManuallyAdjustedTracking()
 {
     m_view.m_listener.NotifyMember(&qor::IMapViewListener::onExitTouchHandlerModifyFollowingPosition);
+}
+
+void CMapView::ResetRouteTurnArrowDisplay(bool instructionArrow)
+{
+    if (!m_renderState)
+        return;
+    TRenderState::TTurnArrow& arrow =
+        instructionArrow ? m_renderState->m_instructionTurnArrow : m_renderState->m_navigationTurnArrow;
+    if (arrow.m_index == -1)
+        return;
+    const TRenderState::TTurnArrow& other =
+        instructionArrow ? m_renderState->m_navigationTurnArrow : m_renderState->m_instructionTurnArrow;
+    if (const pz::shared_ptr<CRouteSys> route = arrow.m_route.lock()) {
+        // One arrow drawn for both: hiding it for one would take it from the other.
+        const bool shared = other.m_index == arrow.m_index && other.m_route.lock() == route;
+        if (!shared)
+            if (CRouteDataProvider* presentation = route->GetDataProvider())
+                presentation->HideTurnArrow(unsigned(arrow.m_index), this);
+    }
+    arrow.m_index = -1;
+    arrow.m_route = pz::weak_ptr<CRouteSys>();
+}
+
+void CMapView::NavigationEvents(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition>, unsigned value)
+{
+    if (event == eNavigationEventHideTurnArrow) {
+        ResetRouteTurnArrowDisplay(false);
+        return;
+    }
+    if (event != eNavigationEventShowTurnArrow || !m_renderState)
+        return;
+    ResetRouteTurnArrowDisplay(false);
+    pz::shared_ptr<CRouteSys> route;
+    if (CNavigationService* navigation = SDK::GetNavigationService())
+        if (CNavigationSys* system = navigation->GetNavigationSys())
+            route = system->GetRoutePtr();
+    TRenderState::TTurnArrow& arrow = m_renderState->m_navigationTurnArrow;
+    arrow.m_index = int(value);
+    arrow.m_route = route;
+    if (CRouteDataProvider* presentation = route ? route->GetDataProvider() : nullptr) {
+        pz::Vec2<int> position(0, 0);
+        double heading = 0.0;
+        presentation->ShowTurnArrow(value, this, position, heading);
+    }
+}
+
+void CMapView::DoViewTransition(bool start)
+{
+    if (!m_renderState)
+        return;
+    TRenderState& state = *m_renderState;
+    const pz::shared_ptr<::IScreen> screen = ScreenController();
+    if (state.m_transitionViewId != 0) {
+        if (screen)
+            screen->DeleteView(static_cast<unsigned int>(state.m_transitionViewId));
+        state.m_transitionViewId = 0;
+    }
+    if (!start || !screen)
+        return;
+    ::IScreen::TViewRecord made = screen->CreateView(m_area[0], m_area[1], m_area[2] - m_area[0], m_area[3] - m_area[1], 0);
+    if (!made.first) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+            .LogA("<%s><%s> Error creating transition view: %d", "SDK", PZ_FUNC_NAME, made.second);
+        return;
+    }
+    made.first->CloneView(m_view);
+    state.m_transitionViewId = made.second;
+    state.m_transitionFrames = 0;
 }
 
 } // namespace qorImpl

@@ -29,8 +29,15 @@
 #include <vector>
 
 class C3DCameraView;
+class CRouteSys;
+enum TNavigationEvents : int;
 class ISceneNode;
 class NCScreenRenderer;
+namespace qor {
+namespace sense {
+class IPosition;
+}
+} // namespace qor
 
 namespace qor {
 class ICamera;
@@ -95,6 +102,14 @@ public:
         int m_followPreferenceFlags = 0;
         // The map orientation last handed to the scene view.
         pz::Quat<double> m_trackingOrientation{0, 0, 0, 1};
+        // A turn arrow shown on a route: the instruction index (-1: none) and the route.
+        struct TTurnArrow {
+            int m_index = -1;
+            pz::weak_ptr<CRouteSys> m_route;
+        };
+        // The arrow of a route instruction, and the one of the navigated route.
+        TTurnArrow m_instructionTurnArrow;
+        TTurnArrow m_navigationTurnArrow;
         // Selects again whenever the cursor moves.
         std::unique_ptr<CInfoTool> m_infoTool;
     };
@@ -295,6 +310,14 @@ public:
     void OnFollowPositionStarted();
     void OnFollowPositionStopped();
     CCameraTrackingListener* GetCameraTrackingListener() const { return m_cameraTrackingListener.get(); }
+    // Hides the instruction's (or the navigation's) arrow unless the other one shows the same
+    // arrow of the same route; the arrow is forgotten either way.
+    void ResetRouteTurnArrowDisplay(bool instructionArrow);
+    // Ends a running style cross-fade; with start begins one over a clone of the view's scene
+    // view (a failed creation is only logged).
+    void DoViewTransition(bool start);
+    // Event 3 shows arrow value on the navigated route in place of the one shown; 4 hides it.
+    void NavigationEvents(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
 
     // Whether the view shows its day style (views start with it).
     virtual bool IsDayStyle() const { return true; }
