@@ -73,6 +73,11 @@ public:
         return true;
     }
     void Set2DScreenRectangle(const pz::Envelope<int>& r) override { rectangles.push_back(r); }
+    bool Set2DScreenPos(const Vec2d& position, bool animate) override
+    {
+        turns.push_back("screen pos " + Num(position.x) + "," + Num(position.y) + (animate ? " animated" : ""));
+        return true;
+    }
     bool RotatingPowerZoomLevel(float level, const Vec2d& relative, int durationMs, easingType easing,
                                 TCallback* callback) override
     {
@@ -1140,6 +1145,17 @@ TEST_F(MapViewFollow, TheCameraGetsTheTouchLimitsAndTheNoticesReachBothListeners
     EXPECT_EQ(state.m_cursorEnabled, 1);
     EXPECT_EQ(heard, (Strings{"app enter", "hook enter", "app touch enter", "hook touch enter", "app touch exit",
                               "hook touch exit", "app exit", "hook exit"}));
+}
+
+TEST_F(MapViewFollow, AResizeWhileFollowingPutsTheFollowedPositionBackInPlace)
+{
+    AttachFollowing();
+    m_view->GetRenderState()->m_followScreenPos = {0.25, 0.6};
+    m_view->ScreenResized();
+    EXPECT_TRUE(Camera3D().turns.empty());
+    m_sphereCamera->tracking = true;
+    m_view->ScreenResized();
+    EXPECT_EQ(Camera3D().turns, Strings{"screen pos 0.25,0.6"});
 }
 
 TEST_F(MapViewFollow, AViewTransitionClonesATemporaryViewUntilItEnds)

@@ -166,6 +166,10 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
     } else if (m_view) {
         // A focus viewport of the old size would place the camera's focus off the new one.
         m_view->SetFocusViewport(pz::Envelope<int>(0));
+        // The followed position keeps its place relative to the new size.
+        if (m_renderState && IsFollowingPosition(true))
+            if (const pz::shared_ptr<C3DCameraView> cameraView = CameraView())
+                cameraView->Set2DScreenPos(m_renderState->m_followScreenPos, false);
     }
 
     if (CNavigationService* navigation = SDK::GetNavigationService())
