@@ -315,7 +315,7 @@ TEST_F(LayerFactoryStyleTest, TemperatureGetsItsElevationCompanionFirst)
     auto* weather = dynamic_cast<CLayerCustom*>(Layers()[1].get());
     ASSERT_NE(companion, nullptr);
     ASSERT_NE(weather, nullptr);
-    EXPECT_EQ(weather->m_pElevationTexLayer, companion);
+    EXPECT_EQ(weather->m_pElevationLayer, companion);
     EXPECT_EQ(companion->m_creationIndex, 0);
     EXPECT_EQ(weather->m_creationIndex, 1);
     EXPECT_EQ(weather->m_componentSlot, 1u);

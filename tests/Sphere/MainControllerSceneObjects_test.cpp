@@ -160,6 +160,30 @@ TEST_F(ApiSceneObjectsTest, KeyIsSizeAndCrcOrderedAsOneNumberCrcHigh)
     EXPECT_TRUE(c < a);
     EXPECT_TRUE((MainController::TDataFormatCrc{1, 5} == MainController::TDataFormatCrc{1, 5}));
     EXPECT_FALSE((MainController::TDataFormatCrc{1, 5} == MainController::TDataFormatCrc{2, 5}));
+    // The same key from bytes in place; none for no bytes or a size that is not positive.
+    EXPECT_TRUE(MainController::KeyOf("123456789", 9) == nine);
+    for (const MainController::TDataFormatCrc k :
+         {MainController::KeyOf(nullptr, 9), MainController::KeyOf("123456789", 0), MainController::KeyOf("1", -3)}) {
+        EXPECT_EQ(k.size, 0);
+        EXPECT_EQ(k.crc, 0u);
+    }
+}
+
+TEST_F(ApiSceneObjectsTest, AMeshFileAddedUnderAKeyIsFoundAndKeepsItsPlace)
+{
+    const MainController::TDataFormatCrc key = MainController::KeyOf(Bytes(kQuad));
+    EXPECT_FALSE(m_pController->FindMeshFile(key));
+    const pz::shared_ptr<MeshObjectFile> first(pz::make_shared<ObjMeshFile>(Bytes(kQuad)));
+    const pz::shared_ptr<MeshObjectFile> second(pz::make_shared<ObjMeshFile>(Bytes(kQuad)));
+    EXPECT_EQ(first, m_pController->AddMeshFile(key, first));
+    EXPECT_EQ(first, m_pController->AddMeshFile(key, second)) << "the one cached stays";
+    EXPECT_EQ(first, m_pController->FindMeshFile(key));
+    // The bytes' own attach finds it as well.
+    unsigned long id = 0;
+    RecordingObject* a = Make(id);
+    m_pController->AttachMeshToSceneObject<ObjMeshFile>(Bytes(kQuad), a);
+    ASSERT_TRUE(a->m_loader);
+    EXPECT_EQ(first, a->m_loader->getMeshObjectFile());
 }
 
 TEST_F(ApiSceneObjectsTest, SameBytesShareOneMeshFileAndLoaderOneByteMoreMakesASecondPair)

@@ -38,6 +38,8 @@ public:
     // A file of the maps folder, and one of the zone folder.
     std::string MapPath(const std::string& name) const { return Under("data/Data/Maps/" + name); }
     std::string ZonePath(const std::string& name) const { return Under("data/Zones/" + name); }
+    // A file under the resource path.
+    std::string ResPath(const std::string& name) const { return Under("res/" + name); }
     // The zone folder as the zone cache takes it (without a trailing "/").
     std::u16string ZoneFolder() const { return QString::fromStdString(Under("data/Zones")).toStdU16String(); }
 

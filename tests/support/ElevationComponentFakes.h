@@ -25,7 +25,12 @@ public:
     uint32 GetHandle() const override { return m_handle; }
     const TListeners& GetListeners() const override { return m_listeners; }
     void AddListener(renderer::IShaderListener* l) override { m_listeners.insert(l); }
-    bool RemoveListener(renderer::IShaderListener* l) override { return m_listeners.erase(l) == 1; }
+    // As the interface says: true when no listener is left.
+    bool RemoveListener(renderer::IShaderListener* l) override
+    {
+        m_listeners.erase(l);
+        return m_listeners.empty();
+    }
     const renderer::TShaderAttribute* GetAttribute(uint8) const override { return nullptr; }
     uint8 GetAttributeCount() const override { return 0; }
     int32 GetAttributeIndex(const char*) const override { return -1; }
@@ -51,8 +56,9 @@ public:
         log.push_back(std::string("CreateProgram ") + desc.name.GetString());
         vertexSource = desc.vertexShader->GetSource();
         fragmentSource = desc.fragmentShader->GetSource();
-        vertexName = desc.vertexShader->GetName();
-        fragmentName = desc.fragmentShader->GetName();
+        // Generic shaders over source texts have no name.
+        vertexName = desc.vertexShader->GetName() ? desc.vertexShader->GetName() : "";
+        fragmentName = desc.fragmentShader->GetName() ? desc.fragmentShader->GetName() : "";
         attributes.clear();
         for (uint8 i = 0; i < desc.vertexShader->GetAttributeCount(); ++i)
             attributes.push_back(std::string(desc.vertexShader->GetAttribute(i)->name.GetString()) + "/" +

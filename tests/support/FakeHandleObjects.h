@@ -11,6 +11,7 @@
 #include <API/RecorderBookmarks.h>
 #include <API/Route.h>
 #include <API/TrafficEvent.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Icon/IconImpl.h>
 
 #include <support/EmptyScene.h>
@@ -40,7 +41,8 @@ template <class T> struct LiveCount {
     }
 };
 
-class FakeSceneObject : public qor::IMapSceneObject, public LiveCount<FakeSceneObject> {
+// A plain scene object over no node: the handle tests count its lives.
+class FakeSceneObject : public qorImpl::CMapSceneObject, public LiveCount<FakeSceneObject> {
 public:
     void Release() override { delete this; }
 };

@@ -3,6 +3,7 @@
 // by the map writer, and the scene resource writer's scene description files), and a host that records what the SDK asks of its timer and of a progress
 // listener. While the SDK runs over the tree, a ScopedMapListStorage is the map reader's storage.
 #include "Platform/IO/FileTestUtil.h"
+#include "support/ArrowObj.h"
 #include "support/CountriesResource.h"
 #include "support/IconDbSamples.h"
 #include "support/TranslationsResource.h"
@@ -46,6 +47,10 @@ inline void MakeSdkDataTree(const std::string& root)
     // The scene description's schema and the sample description (one globe scene, its camera and
     // one full-screen view) where an installation keeps them.
     sceneresourcewriter::WriteDataTree(root);
+    // The position tracker's default model.
+    const std::filesystem::path arrow = std::filesystem::path(root) / "Data/Res/Obj/arrow.obj";
+    std::filesystem::create_directories(arrow.parent_path());
+    WriteText(arrow.string(), arrow_obj::Text());
 }
 
 class RecordingHostTimer : public qor::ITimerService {

@@ -7,13 +7,14 @@
 namespace qortest {
 
 // The texture's id (the renderer's, deleted by the caller); unit 0 is active again afterwards.
-inline uint32 BindWhiteAtlasTexel(renderer::IRenderer& renderer)
+// Unit 0 serves what reads its pattern there (the turn arrows).
+inline uint32 BindWhiteAtlasTexel(renderer::IRenderer& renderer, uint32 unit = 1)
 {
     const unsigned char white[4] = {255, 255, 255, 255};
     renderer::IRenderer::TTextureParam param;
     param.width = param.height = 1;
     const void* layers[1] = {white};
-    renderer.SetActiveTextureUnit(1);
+    renderer.SetActiveTextureUnit(unit);
     const uint32 id = renderer.LoadTexture(param, layers);
     renderer.SetActiveTexture(id);
     renderer.SetActiveTextureUnit(0);

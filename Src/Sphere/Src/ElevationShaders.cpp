@@ -9,6 +9,7 @@
 #include <Renderer/IShaderManager.h>
 #include <Renderer/IShaderProgram.h>
 #include <Renderer/RendererTypes.h>
+#include <Sphere/Layers/ShaderListenerRelease.h>
 
 namespace {
 
@@ -221,13 +222,7 @@ void CProgram::Delete(renderer::IRenderer* renderer)
 {
     if (m_nProgramId == kNoProgram)
         return;
-    renderer::IShaderManager* manager = renderer ? renderer->GetShaderManager() : nullptr;
-    if (manager) {
-        manager->SetActiveProgramId(m_nProgramId);
-        renderer::IShaderProgram* program = manager->GetActiveProgram();
-        if (program && program->RemoveListener(this))
-            manager->UnloadProgram(m_nProgramId, false);
-    }
+    LeaveShaderProgram(renderer, m_nProgramId, this);
     m_nProgramId = kNoProgram;
 }
 

@@ -88,6 +88,7 @@ void GLESAtmosphereRenderer::ContextReset()
     for (TProgram& program : m_programs) {
         program.handle = kNoAtmosObject;
         program.program = nullptr; // the program objects went with the context
+        program.constantsPending = false;
         program.ForgetLocations();
     }
 }
@@ -194,7 +195,11 @@ bool GLESAtmosphereRenderer::CreateProgram(EProgram which)
     slot.aTexture = uint8(program->GetAttributeIndex("a_texture"));
     for (int u = 0; u < eUniformCount; ++u)
         slot.uniforms[u] = renderer::IShaderManager::GetUniformLocation(slot.handle, kUniformNames[u]);
-    UploadCreationUniforms(which);
+    // Off the render thread (a view attached before the screen's first frame) the manager makes no
+    // program current: the constants would reach no program and stay unset for good, so they wait
+    // for the first draw.
+    slot.constantsPending = true;
+    UploadPendingConstants(slot);
     if (which == eGroundFromSpace)
         m_groundMultiplier = 0.2f;
     return true;
@@ -269,6 +274,17 @@ pz::Mat4<float> GLESAtmosphereRenderer::ModelViewProjection(float scale) const
 void GLESAtmosphereRenderer::Activate(const TProgram& program)
 {
     m_pRenderer->GetShaderManager()->SetActiveProgramId(program.handle);
+    UploadPendingConstants(program);
+}
+
+void GLESAtmosphereRenderer::UploadPendingConstants(const TProgram& program)
+{
+    if (!program.constantsPending || program.program == nullptr ||
+        m_pRenderer->GetShaderManager()->GetActiveProgramId() != program.handle)
+        return;
+    const EProgram which = EProgram(&program - m_programs);
+    m_programs[which].constantsPending = false;
+    UploadCreationUniforms(which);
 }
 
 void GLESAtmosphereRenderer::UploadSkyUniforms(const TProgram& program, Camera* camera, bool fromSpace)

@@ -114,10 +114,26 @@ MainController::TObjectRecord MainController::CreateObjectInScene(char16_t const
 
 MainController::TDataFormatCrc MainController::KeyOf(pz::BinMem const& bytes)
 {
+    return KeyOf(bytes.GetBuffer(), static_cast<int>(bytes.GetSize()));
+}
+
+MainController::TDataFormatCrc MainController::KeyOf(void const* bytes, int size)
+{
     TDataFormatCrc key;
-    key.size = static_cast<int>(bytes.GetSize());
-    key.crc = key.size > 0 ? pz::crc::CRC32(bytes.GetBuffer(), static_cast<size_t>(key.size), 0) : 0;
+    key.size = bytes && size > 0 ? size : 0;
+    key.crc = key.size > 0 ? pz::crc::CRC32(static_cast<const uint8*>(bytes), static_cast<size_t>(key.size), 0) : 0;
     return key;
+}
+
+pz::shared_ptr<MeshObjectFile> MainController::FindMeshFile(TDataFormatCrc const& key) const
+{
+    const auto found = m_MeshFiles.find(key);
+    return found == m_MeshFiles.end() ? pz::shared_ptr<MeshObjectFile>() : found->second;
+}
+
+pz::shared_ptr<MeshObjectFile> MainController::AddMeshFile(TDataFormatCrc const& key, pz::shared_ptr<MeshObjectFile> mesh)
+{
+    return Cached(m_MeshFiles, key, [&] { return mesh; });
 }
 
 void MainController::AttachMeshToSceneObject(pz::shared_ptr<MeshObjectFile> mesh, ISceneNode* object,

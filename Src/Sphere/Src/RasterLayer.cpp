@@ -32,17 +32,3 @@ void CBackgroundLayer::RenderToTexture(int, const pz::shared_ptr<IGraphicCompone
     if (component)
         component->Render(0);
 }
-
-CLayerCustom::CLayerCustom(CSphere* globe, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
-                           dp::TSourceId source, dp::TParamId param, PrimitivesRenderer* primitives,
-                           MapOperations* operations, pz::vector<IStyleContainer*>* styles,
-                           CLayerElevationTex* companion)
-    : m_sourceId(source), m_paramId(param), m_pElevationTexLayer(companion)
-{
-    InitLayer(globe, renderer, viewState, primitives, operations, styles);
-    m_pStash = pz::make_shared<CStashCustomLayer>(globe, renderer, operations);
-}
-
-void CLayerCustom::RenderToTexture(int, const pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData*)
-{
-}

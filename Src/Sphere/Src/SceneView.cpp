@@ -5,6 +5,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/DecStat.h>
 #include <Renderer/IRenderer.h>
+#include <Renderer/ScreenRenderer.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
@@ -13,6 +14,7 @@
 #include <Sphere/IScene.h>
 #include <Sphere/ISceneCore.h>
 #include <Sphere/IViewListener.h>
+#include <Sphere/Labels/CSymbolRenderer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/MainController.h>
@@ -132,6 +134,13 @@ void SceneView::MakeLabeller(double pixelRatio)
     if (labeller) {
         pz::Envelope<int> screen(0, 0, int(m_fWidth), int(m_fHeight), false);
         labeller->Init(m_pRenderer, m_pFontRenderer, screen, m_nDPI, int(pixelRatio));
+        // The owner's overlays ride on the labels' screen renderer: they stay with the view (a
+        // camera of another scene starts the labels over without the owner hearing of it).
+        CSymbolRenderer* symbols = labeller->GetSymbolRenderer();
+        NCScreenRenderer* fresh = symbols ? symbols->GetScreenRenderer() : nullptr;
+        if (NCScreenRenderer* old = GetScreenRenderer())
+            if (fresh != nullptr)
+                fresh->SetDrawCallback(old->GetDrawCallback());
     }
     m_Labeller = labeller;
 }

@@ -8,6 +8,7 @@
 #include <Renderer/IFontRenderer.h>
 #include <Renderer/IRenderer.h>
 #include <Renderer/PackedPolygon.h>
+#include <Renderer/ScreenRenderer.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
@@ -225,6 +226,9 @@ void SceneView::Render()
         m_Labeller->ExecuteBatchLabelsRendering(true);
         m_pScene->RenderLateObjects(m_pRenderer, m_CameraView.get(), m_Camera.get());
         m_Labeller->ExecuteBatchLabelsRendering(false);
+        // The owner's screen-space overlays lie over the labels.
+        if (NCScreenRenderer* screen = GetScreenRenderer())
+            screen->RunDrawCallback();
 
         CSphere* globe = m_Camera->GetSphere();
         CSphereDataCameraSpecific* state = globe ? globe->GetSphereDataCameraSpecific(m_CameraView.get()) : nullptr;

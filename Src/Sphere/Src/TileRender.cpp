@@ -280,12 +280,11 @@ void CTileRender::RenderToTexture(const int& size, C3DCameraView* view, uint32, 
     m_pRenderer->SetViewport(vx, vy, vw, vh);
 }
 
-void CTileRender::ModelViewForCentre(C3DCameraView* view)
+pz::Mat4<float> CTileRender::ModelViewRelativeTo(C3DCameraView* view, const pz::Vec3<double>& c)
 {
     // Vertices are offsets from the centre: the centre's eye position becomes the translation,
     // computed in double so that the offsets keep their precision.
     pz::Mat4<double> m = view->GetModelViewd();
-    const pz::Vec3<double>& c = m_centre;
     const double tx = c.x * m.m[0] + c.y * m.m[4] + c.z * m.m[8] + m.m[12];
     const double ty = c.x * m.m[1] + c.y * m.m[5] + c.z * m.m[9] + m.m[13];
     const double tz = c.x * m.m[2] + c.y * m.m[6] + c.z * m.m[10] + m.m[14];
@@ -295,7 +294,12 @@ void CTileRender::ModelViewForCentre(C3DCameraView* view)
     pz::Mat4<float> f;
     for (int i = 0; i < 16; ++i)
         f.m[i] = float(m.m[i]);
-    m_pRenderer->LoadMatrix(R::EMatrix_View, f);
+    return f;
+}
+
+void CTileRender::ModelViewForCentre(C3DCameraView* view)
+{
+    m_pRenderer->LoadMatrix(R::EMatrix_View, ModelViewRelativeTo(view, m_centre));
 }
 
 void CTileRender::RenderMeshOnScreen(C3DCameraView* view, Camera* camera, GLESAtmosphereRenderer* atmosphere)

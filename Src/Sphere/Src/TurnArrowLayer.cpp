@@ -117,10 +117,8 @@ void CVBOTurnArrow::PrepareLabelCollection()
     for (const CTurnArrowElement& element : m_turnArrows) {
         if (!element.IsVisible())
             continue;
-        m_outlines.push_back(element.GetBodyOutline());
-        const pz::Vec2<int>* head = element.GetOuterArrowPoints();
-        m_outlines.push_back(pz::vector<pz::Vec2<int>>());
-        m_outlines.back().assign(head, head + CTurnArrowElement::kHeadPoints);
+        m_outlines.push_back(element.GetPolygon());
+        m_outlines.push_back(element.GetArrowEnvelope());
     }
 }
 

@@ -2,7 +2,7 @@
 // writer: one mesh of positions, normals, texture coordinates and 32-bit indices) beside
 // tinygltf's LoadBinaryFromMemory alone on the same bytes. Ours twice: a cache miss (one float of
 // the model changed before each call, so its CRC-32 is new and the model is read and laid out as
-// mesh parts) and a cache hit (the same bytes again: only the copy, the CRC-32 and the look-up).
+// mesh parts) and a cache hit (the same bytes again: only the CRC-32 and the look-up, no copy).
 #include "support/BenchMain.h"
 
 #include <Engine/ApiImpl/DataBufferImpl.h>

@@ -17,6 +17,7 @@
 
 #include <support/CaptureLog.h>
 #include <support/RecordingSceneObject.h>
+#include <support/SceneObjectDataElements.h>
 #include <support/SdkObjectTest.h>
 #include <gtest/gtest.h>
 
@@ -56,22 +57,10 @@ const char kTriangleObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 const char kPng[] = "\x89PNG\r\n\x1a\n texture bytes";
 const char kGlb[] = "glTF\x02\x00\x00\x00 model bytes";
 
-pz::BinMem Bytes(const void* data, std::size_t size)
-{
-    pz::BinMem bytes;
-    bytes.Write(data, static_cast<unsigned long>(size));
-    return bytes;
-}
+using qortest::scene_data::Bytes;
+using qortest::scene_data::Element;
 template <std::size_t N> pz::BinMem Bytes(const char (&text)[N]) { return Bytes(text, N - 1); }
 template <std::size_t N> std::string Text(const char (&text)[N]) { return std::string(text, N - 1); }
-
-qor::SceneObjectData Element(int format, pz::BinMem bytes)
-{
-    qor::SceneObjectData e;
-    e.data = qorImpl::CDataBuffer::ProduceFrom(bytes);
-    e.format = static_cast<qor::ESceneObjectFileFormat>(format);
-    return e;
-}
 
 class ApiScene : public qorImpl::CScene {
 public:
@@ -352,6 +341,25 @@ TEST_F(SceneObjectDataTest, AProducedObjectOwnsItsNodeUntilReleasedAndRemovesItT
     }
     EXPECT_EQ(1, created);
     EXPECT_EQ(2, deletions);
+}
+
+TEST_F(SceneObjectDataTest, TheNodeAndTheApiHandleAreHandedOutAsNewReferences)
+{
+    DataList none;
+    const PlainObject::TProducedObject made = PlainObject::Produce(none, *m_pApiScene);
+    ASSERT_EQ(0, made.second);
+    const unsigned long id = made.first->GetObjectId();
+    const pz::shared_ptr<ISceneNode> node = made.first->GetSphereObject();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(made.first->GetObject().get(), node.get());
+    // Before a handle holds it there is none to answer, and asking does not throw.
+    EXPECT_EQ(nullptr, made.first->GetAPIObject());
+    std::shared_ptr<qor::MapSceneObject> handle(new qor::MapSceneObject(made.first, qor::AdoptTag{}, nullptr));
+    made.first->SetApiHandle(handle);
+    EXPECT_EQ(handle, made.first->GetAPIObject());
+    // The handle's end releases the object, which removes the node from the scene.
+    handle.reset();
+    EXPECT_FALSE(m_pScene->GetSceneObjectWithId(id));
 }
 
 TEST_F(SceneObjectDataTest, APlainObjectKeepsNoCameraStateAndIsFollowedByNone)

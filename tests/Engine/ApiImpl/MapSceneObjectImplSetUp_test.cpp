@@ -1,6 +1,7 @@
 // The position tracker's set-up: the accuracy circle (quad mesh, icon texture, colour) and the
 // arrow made through the main controller, the data source registration, and the failures with
 // their recorded last error.
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -17,6 +18,10 @@
 
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+
+#include "Platform/IO/FileTestUtil.h"
+#include <support/ArrowObj.h>
 
 #include <support/IconDbSamples.h>
 #include <support/EmptyScene.h>
@@ -26,6 +31,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,31 +76,6 @@ public:
     }
     qor::IMapSceneObject* GetDefaultPositionTracker() override { return nullptr; }
     void Release() override {}
-};
-
-// The set-up passes the data on and reads none of it.
-class UnreadData : public qor::IList<qor::SceneObjectData> {
-public:
-    int Assign(const qor::IList<qor::SceneObjectData>&) override { Read(); }
-    int GetCount() const override { Read(); }
-    const qor::SceneObjectData* GetItem(int) const override { Read(); }
-    qor::SceneObjectData* GetItemAccess(int) override { Read(); }
-    int GetItem(qor::SceneObjectData&, int) const override { Read(); }
-    void RemoveAll() override { Read(); }
-    int RemoveItem(int) override { Read(); }
-    int AppendItem(const qor::SceneObjectData&) override { Read(); }
-    qor::SceneObjectData* AppendItem() override { Read(); }
-    int AddItem(const qor::SceneObjectData&, int) override { Read(); }
-    qor::SceneObjectData* AddItem(int) override { Read(); }
-    std::vector<Item>& ToStd() override { Read(); }
-    const std::vector<Item>& ToStd() const override { Read(); }
-
-private:
-    [[noreturn]] static void Read()
-    {
-        ADD_FAILURE() << "the set-up read the scene object data";
-        std::abort();
-    }
 };
 
 // A data source that keeps the registrations it is asked for and answers m_result.
@@ -155,6 +136,7 @@ protected:
     {
         IconDbTest::SetUp();
         OpenCircleIcon();
+        m_data.AppendItem()->format = qor::ESceneObjectFileFormatIgnored;
         m_pController = qorImpl::SDK::GetSphereRender(true).first;
         ASSERT_TRUE(m_pController);
         UseMaker(reinterpret_cast<void*>(&IGraphicObject::createInstance<RecordingObject>));
@@ -169,6 +151,8 @@ protected:
             if (t)
                 t->Release();
         m_trackers.clear();
+        // Its element's buffer is an SDK object: released after the SDK it would stay.
+        m_data.RemoveAll();
         // Freed on the platform heap: after the platform's end it would only be orphaned.
         m_pApiScene.reset();
         m_pScene = nullptr;
@@ -219,7 +203,8 @@ protected:
     pz::shared_ptr<MainController> m_pController;
     CSceneNew* m_pScene = nullptr;
     std::unique_ptr<ApiScene> m_pApiScene;
-    UnreadData m_data;
+    // One element the data list skips: the set-up's own meshes and textures are all the nodes get.
+    qorImpl::CListImpl<qor::SceneObjectData, qor::SceneObjectData> m_data;
     std::vector<std::shared_ptr<Tracker>> m_trackers;
 };
 
@@ -297,6 +282,36 @@ TEST_F(TrackerSetUpTest, WithoutASourceNothingIsListenedToAndTheWeakSourceIsEmpt
     const auto& kept = made.first->GetDataSource();
     EXPECT_FALSE(kept.owner_before(none) || none.owner_before(kept));
     EXPECT_TRUE(Object(125) && Object(124));
+}
+
+TEST_F(TrackerSetUpTest, AnEmptyListGivesTheArrowTheDefaultModelOrFailsTheSetUpWithout)
+{
+    qortest::FileScratch dir;
+    const std::string root = dir / "app";
+    const std::filesystem::path arrow = std::filesystem::path(root) / "Data/Res/Obj/arrow.obj";
+    std::filesystem::create_directories(arrow.parent_path());
+    const std::string text = qortest::arrow_obj::Text();
+    qortest::WriteText(arrow.string(), text);
+    const std::u16string wide(root.begin(), root.end());
+    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(wide.c_str(), false, wide.c_str(), true));
+
+    m_data.RemoveAll();
+    const Tracker::TProduced made = Produce(*m_pApiScene, nullptr);
+    ASSERT_EQ(made.second, 0);
+    ASSERT_TRUE(made.first);
+    RecordingObject* node = Object(made.first->GetObjectId());
+    ASSERT_TRUE(node);
+    // The set-up applied the arrow before the node was adopted and hidden.
+    EXPECT_EQ(node->m_log, (Log{"SetShaderContainer", "SetShaderContainer", "SetShaderContainerWithTexture",
+                                "SetMeshSource", "RegisterAutoScaleFunction", "Hide true"}));
+    ASSERT_TRUE(node->m_loader);
+    EXPECT_EQ(node->m_loader->getMeshObjectFile(),
+              m_pController->FindMeshFile(MainController::KeyOf(Bytes(text.data(), text.size()))));
+
+    std::filesystem::remove(arrow);
+    const Tracker::TProduced refused = Produce(*m_pApiScene, nullptr);
+    EXPECT_EQ(refused.second, -36);
+    EXPECT_FALSE(refused.first);
 }
 
 // A scene view that looks through a camera of the scene without drawing anything.

@@ -4,6 +4,7 @@
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
+#include <Sphere/CSphere.h>
 
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructEncoder.h>
@@ -263,6 +264,145 @@ TEST_F(TrackerStateTest, ValuesOutOfRangeLeaveTheTargetsAsTheyWere)
         }
         EXPECT_TRUE(r.m_autoZoomActive);
     }
+}
+
+// ---- Saving ----
+
+class TrackerSaveTest : public TrackerStateTest {
+protected:
+    // A record of id with the targets as its manual ones and the flag, written as they are.
+    void Record(int id, const Targets& t)
+    {
+        ASSERT_TRUE(m_tracker->CreateParameters(id, true));
+        Tracker::TRecord& r = *m_tracker->GetRecord(id);
+        r.m_autoZoomActive = t.zoom;
+        r.m_manualTarget[Tracker::eHeading] = t.heading;
+        r.m_manualTarget[Tracker::ePitch] = t.pitch;
+        r.m_manualTarget[Tracker::eHeight] = t.height;
+        r.m_manualTarget[Tracker::eGroundDistance] = t.ground;
+        r.m_manualTarget[Tracker::eDistance] = t.distance;
+    }
+    Bytes Save(const qor::ICamera* camera) const
+    {
+        qorImpl::CDataBuffer buffer;
+        EXPECT_EQ(0, m_tracker->SaveState(buffer, camera));
+        const uint8_t* bytes = static_cast<const uint8_t*>(buffer.GetBytes());
+        return bytes ? Bytes(bytes, bytes + buffer.GetSize()) : Bytes();
+    }
+};
+
+TEST_F(TrackerSaveTest, TheRecordsAreTheHandBuiltBytesByAscendingCameraId)
+{
+    EXPECT_EQ(Bytes(), Save(nullptr)) << "no records: an empty blob";
+    Record(2, kCamera2);
+    Record(1, kCamera1);
+    EXPECT_EQ(Join({kCamera1Record, kCamera2Record}), Save(nullptr));
+
+    // Camera 3's id as 08 06 and a pitch beyond the cap written as it stands.
+    m_tracker.reset(new Tracker());
+    Record(3, {false, 90, 75, 100, 100, 200});
+    const Bytes three = Save(nullptr);
+    EXPECT_EQ(kCamera3Record, three);
+    ASSERT_GE(three.size(), 3u);
+    EXPECT_EQ(0x08, three[1]);
+    EXPECT_EQ(0x06, three[2]);
+}
+
+TEST_F(TrackerSaveTest, ACameraWithARecordSavesItsOwnAndAnyOtherSavesAll)
+{
+    const auto camera2 = Camera(2);
+    const auto camera5 = Camera(5);
+    const auto camera7 = Camera(7);
+    Record(5, kCamera1);
+    Record(2, kCamera2);
+    const Bytes all = Save(nullptr);
+    ASSERT_EQ(2 * kCamera2Record.size(), all.size());
+    EXPECT_EQ(0x04, all[2]) << "camera 2 first";
+    EXPECT_EQ(0x0A, all[kCamera2Record.size() + 2]) << "then camera 5";
+
+    struct Case {
+        const char* name;
+        const qor::ICamera* camera;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"camera 5", camera5.get(), Bytes(all.begin() + long(kCamera2Record.size()), all.end())},
+        {"camera 2", camera2.get(), kCamera2Record},
+        {"camera 7 has no record", camera7.get(), all},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Save(c.camera)) << c.name;
+    EXPECT_EQ(2u, m_tracker->GetTrackingMethodIDs().size()) << "saving makes no record";
+}
+
+TEST_F(TrackerSaveTest, TheSavedStateIsReadBackByRestore)
+{
+    const auto camera2 = Camera(2);
+    Record(1, kCamera1);
+    Record(2, kCamera2);
+    const Bytes all = Save(nullptr);
+    const Bytes two = Save(camera2.get());
+
+    m_tracker.reset(new Tracker());
+    Tracking(1);
+    Tracking(2);
+    // Without a camera the lowest entry whose record is there takes it.
+    EXPECT_EQ(1, Restore(all, nullptr));
+    ExpectManual(*m_tracker->GetRecord(1), kCamera1, "camera 1");
+    EXPECT_EQ(0, Restore(two, camera2.get()));
+    ExpectManual(*m_tracker->GetRecord(2), kCamera2, "camera 2");
+    EXPECT_EQ(all, Save(nullptr));
+}
+
+// ---- Tracking values ----
+
+TEST_F(TrackerSaveTest, TheTrackingValuesAreCurrentWithAutoZoomElseTheManualTargets)
+{
+    const auto camera2 = Camera(2);
+    const auto camera4 = Camera(4);
+    Record(2, kCamera1);
+    Tracker::TRecord& r = *m_tracker->GetRecord(2);
+    r.m_current[Tracker::eHeading] = 111;
+    r.m_current[Tracker::ePitch] = 22;
+    r.m_current[Tracker::eDistance] = 333;
+    for (const bool zoom : {true, false}) {
+        r.m_autoZoomActive = zoom;
+        EXPECT_EQ(zoom ? 111 : kCamera1.heading, m_tracker->GetTrackingObjectHeading(camera2.get())) << zoom;
+        EXPECT_EQ(zoom ? 22 : kCamera1.pitch, m_tracker->GetTrackingObjectPitch(camera2.get())) << zoom;
+        EXPECT_EQ(zoom ? 333 : kCamera1.distance, m_tracker->GetTrackingObjectDistance(camera2.get())) << zoom;
+    }
+    // No record, no camera: 0.0, and no record is made.
+    for (const qor::ICamera* none : {static_cast<const qor::ICamera*>(camera4.get()), static_cast<const qor::ICamera*>(nullptr)}) {
+        EXPECT_EQ(0.0, m_tracker->GetTrackingObjectHeading(none));
+        EXPECT_EQ(0.0, m_tracker->GetTrackingObjectPitch(none));
+        EXPECT_EQ(0.0, m_tracker->GetTrackingObjectDistance(none));
+        EXPECT_EQ(0.0, m_tracker->GetTrackingObjectZoomFactor(none));
+    }
+    EXPECT_EQ(nullptr, m_tracker->GetRecord(4));
+}
+
+TEST_F(TrackerSaveTest, TheZoomFactorIsTheGlobesLevelForTheDistanceOnTheApiScale)
+{
+    struct Case {
+        float level;
+        double api;
+    };
+    // In single precision: 10.1 is 49.49, 10.2 is 49.98.
+    const Case cases[] = {{10.0f, 49.0}, {10.1f, 49.0}, {10.2f, 50.0}, {0.0f, 0.0}, {20.0f, 98.0}, {0.1f, 0.0}, {0.11f, 1.0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.api, Tracker::ToApiZoom(c.level)) << c.level;
+
+    // Through the globe the camera looks at: 12288 m is level 10 of the 21-level table.
+    const auto camera2 = Camera(2);
+    Record(2, {false, 0, 30, 100, 100, 12288});
+    EXPECT_EQ(0.0, m_tracker->GetTrackingObjectZoomFactor(camera2.get())) << "no globe";
+    CSphere globe(0);
+    ASSERT_TRUE(globe.Init());
+    camera2->GetSphereCamera()->SetFocusObject(&globe);
+    EXPECT_EQ(49.0, m_tracker->GetTrackingObjectZoomFactor(camera2.get()));
+    m_tracker->GetRecord(2)->m_manualTarget[Tracker::eDistance] = 6144 + 0.8 * 6144; // level 10.2
+    EXPECT_EQ(50.0, m_tracker->GetTrackingObjectZoomFactor(camera2.get()));
+    camera2->GetSphereCamera()->SetFocusObject(nullptr);
 }
 
 } // namespace MapSceneObjectState_test

@@ -4,15 +4,19 @@
 #include "support/CaptureLog.h"
 #include "support/DataProviderTestSupport.h"
 #include "support/MapViewFixture.h"
+#include "support/RecordingSceneObject.h"
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Sphere/C3DCameraView.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <Platform/Utils/Platform.h>
+#include <Renderer/ScreenRenderer.h>
+#include <Sphere/IViewListener.h>
 
 #include <gtest/gtest.h>
 
@@ -107,13 +111,39 @@ TEST_F(MapViewArea, ResizeClearsTheFocusViewport)
     pz::shared_ptr<C3DCameraView> cameraView = m_view->View()->GetCameraView();
     ASSERT_TRUE(cameraView);
     cameraView->SetFocusViewport(pz::Envelope<int>(10, 20, 300, 400, false));
+    m_view->SetFocusViewport({10, 20, 300, 400});
     const unsigned int viewId = m_view->ViewId();
     m_listener.heard.clear();
     m_view->ScreenResized();
     const pz::Envelope<int> focus = cameraView->GetFocusViewport();
     EXPECT_EQ(focus.left | focus.top | focus.right | focus.bottom, 0);
+    // Centrings frame the whole view again.
+    EXPECT_EQ(m_view->GetFocusViewport(), (qor::RectType<int>{0, 0, 800, 600}));
     EXPECT_EQ(m_view->ViewId(), viewId);
     EXPECT_EQ(m_listener.heard, (Heard{"app:resized 0,0,800,600"}));
+}
+
+// While the camera follows an object, a resize puts the object back at the view's follow position;
+// otherwise the camera view's screen position is left as it is.
+TEST_F(MapViewArea, ResizeWhileFollowingRestoresTheFollowScreenPosition)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    pz::shared_ptr<C3DCameraView> cameraView = m_view->View()->GetCameraView();
+    ASSERT_TRUE(cameraView);
+    m_view->GetRenderState()->m_followScreenPos = pz::Vec2<double>(0.25, 0.8);
+    for (const bool following : {false, true}) {
+        if (following)
+            m_camera->GetSphereCamera()->SetTrackingMode(nullptr);
+        ASSERT_EQ(m_camera->GetSphereCamera()->IsTrackingMode(true), following);
+        ASSERT_TRUE(cameraView->Set2DScreenPos(pz::Vec2<double>(0.5, 0.4), false));
+        m_view->ScreenResized();
+        pz::Vec2<double> at;
+        pz::Vec2<int> size;
+        cameraView->Get2DScreenPos(at, size);
+        EXPECT_EQ(at.x, following ? 0.25 : 0.5) << "following " << following;
+        EXPECT_EQ(at.y, following ? 0.8 : 0.4) << "following " << following;
+    }
 }
 
 // A creation that fails leaves no scene view: the view is not valid and not current.
@@ -305,6 +335,132 @@ TEST_F(MapViewArea, FrameReportsDataStillLoading)
     }
     EXPECT_EQ(m_listener.heard, (Heard{"app:prepare", "app:rendered 1,0", "app:prepare", "app:rendered 0,0"}));
     m_view->DetachRenderingArea();
+}
+
+// The scene view's drawn frames reach the view's overlays after the labels: the cursor is drawn,
+// except while a capture runs, and a scene view that outlives the attachment no longer calls it.
+TEST_F(MapViewArea, DrawnFramesDrawTheCursorOutsideCaptures)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    auto* gl = dynamic_cast<qortest::MapViewRecorder*>(screen->GetRenderer());
+    ASSERT_NE(gl, nullptr);
+    using Counts = std::vector<std::pair<int, int>>;
+    const auto frame = [&] {
+        gl->packedCounts.clear();
+        m_view->RefreshView(); // an unchanged frame draws nothing
+        EXPECT_EQ(screen->Render(), 0);
+        return gl->packedCounts;
+    };
+    const Counts crosshair{{32, 64}};
+    EXPECT_EQ(frame(), crosshair);
+    m_view->BeginCapture();
+    EXPECT_EQ(frame(), Counts{});
+    m_view->EndCapture();
+    EXPECT_EQ(frame(), crosshair);
+
+    pz::shared_ptr<IView> kept = m_view->Controller()->GetView(m_view->ViewId()).first;
+    ASSERT_TRUE(kept);
+    NCScreenRenderer* overlays = kept->GetScreenRenderer();
+    ASSERT_NE(overlays, nullptr);
+    // Attached elsewhere, the view must not draw into the old scene view's frames.
+    m_view->DetachRenderingArea();
+    ASSERT_EQ(Attach(*MakeScreen(m_otherHost), {0.f, 0.f, 1.f, 1.f}), 0);
+    gl->packedCounts.clear();
+    overlays->RunDrawCallback();
+    EXPECT_EQ(gl->packedCounts, Counts{});
+}
+
+// A camera of another scene makes the scene view start over with new labels: the overlays still
+// draw over them, while a view resize, which re-installs them, is not there to help.
+TEST_F(MapViewArea, CursorStaysDrawnAfterACameraOfAnotherScene)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    auto* gl = dynamic_cast<qortest::MapViewRecorder*>(screen->GetRenderer());
+    ASSERT_NE(gl, nullptr);
+    pz::shared_ptr<IScene> other = m_core->CreateScene(false).first;
+    ASSERT_TRUE(other);
+    pz::shared_ptr<::ICamera> sphere =
+        other->CreateCamera(qorImpl::CCamera::GetDefCameraPosition(), pz::Quat<float>(0, 0, 0, 1), u"o").first;
+    ASSERT_TRUE(sphere);
+    const auto camera = std::make_shared<qorImpl::CCamera>(sphere);
+    NCScreenRenderer* before = m_view->View()->GetScreenRenderer();
+    ASSERT_EQ(m_view->SetCamera(*camera), 0);
+    EXPECT_NE(m_view->View()->GetScreenRenderer(), before) << "the scene view kept its labels";
+    gl->packedCounts.clear();
+    m_view->RefreshView();
+    EXPECT_EQ(screen->Render(), 0);
+    EXPECT_EQ(gl->packedCounts, (std::vector<std::pair<int, int>>{{32, 64}}));
+    m_view->DetachRenderingArea();
+}
+
+// A position tracker whose readings the test sets, over a node of its own.
+class ReadingTracker : public qorImpl::CPositionTrackerSceneObject {
+public:
+    ReadingTracker() { m_pObject = pz::make_shared<qortest::RecordingSceneObject>(7); }
+    void Read(double compass, double accuracy)
+    {
+        m_dCompassAngle = compass;
+        m_dPositionAccuracy = accuracy;
+    }
+};
+class PlainObject : public qorImpl::CMapSceneObject {
+public:
+    PlainObject() { m_pObject = pz::make_shared<qortest::RecordingSceneObject>(8); }
+    void Release() override {}
+};
+
+// The followed tracker's node asks for a redraw once per new compass angle in compass mode, else
+// once per new accuracy (whole metres) while the accuracy is shown; nothing else does.
+TEST_F(MapViewArea, FollowedTrackerAsksForARedrawOncePerChange)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    IViewListener* listener = m_view->View()->GetListener();
+    ASSERT_NE(listener, nullptr);
+    ReadingTracker tracker;
+    PlainObject plain;
+    qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+    ISceneNode* node = tracker.GetObject().get();
+    EXPECT_FALSE(listener->IsUpdateRequestedByObject(node)) << "nothing followed";
+
+    state.m_trackedObject = &tracker;
+    const struct {
+        int mode;
+        unsigned char accuracyShown;
+        double compass, accuracy;
+        bool asked;
+    } steps[] = {
+        {1, 0, 10.0, 0.0, true},   // a new angle
+        {1, 0, 10.0, 0.0, false},  // the same again
+        {1, 0, 12.5, 0.0, true},
+        {1, 1, 12.5, 30.0, false}, // compass mode watches only the compass
+        {0, 1, 12.5, 30.0, true},  // a new accuracy
+        {0, 1, 12.5, 30.4, false}, // the same whole metres
+        {0, 1, 40.0, 31.0, true},
+        {0, 1, 41.0, 31.0, false}, // the compass counts only in compass mode
+        {2, 0, 42.0, 32.0, false}, // neither watched
+    };
+    for (const auto& s : steps) {
+        state.m_rotationMode = s.mode;
+        state.m_accuracyDisplay = s.accuracyShown;
+        tracker.Read(s.compass, s.accuracy);
+        EXPECT_EQ(listener->IsUpdateRequestedByObject(node), s.asked)
+            << "mode " << s.mode << " compass " << s.compass << " accuracy " << s.accuracy;
+    }
+    EXPECT_EQ(state.m_lastCompassAngle, 12.5);
+    EXPECT_EQ(state.m_lastAccuracy, 31);
+
+    state.m_rotationMode = 1;
+    tracker.Read(50.0, 31.0);
+    EXPECT_FALSE(listener->IsUpdateRequestedByObject(plain.GetObject().get())) << "another node";
+    EXPECT_FALSE(listener->IsUpdateRequestedByObject(nullptr));
+    state.m_trackedObject = &plain;
+    EXPECT_FALSE(listener->IsUpdateRequestedByObject(plain.GetObject().get())) << "not a tracker";
+    state.m_trackedObject = &tracker;
+    EXPECT_TRUE(listener->IsUpdateRequestedByObject(node));
+    state.m_trackedObject = nullptr;
 }
 
 // The store names the style a view shows while none is set.

@@ -4,7 +4,9 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
+#include <Engine/ApiImpl/MarkerDataProviders.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <QTreeTools/QTreeDef.h>
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -109,6 +111,72 @@ TEST_F(MarkerCoreThreadsTest, TileLoadsReadWhileTheApiThreadEdits)
         t.join();
     polygons->DeleteAllMarkers();
     EXPECT_EQ(polygons->GetMarkerCount(), 0u);
+}
+
+// A point tile rebuilt on a loader thread while the labeller's thread reads its points, their
+// labels, icons and priorities, and the API thread moves, adds and removes markers: readers keep
+// the points they took, and a rebuild swaps the new ones in whole.
+TEST_F(MarkerCoreThreadsTest, PointTileRebuildsWhileTheLabellerReads)
+{
+    auto core = CMarkerCollectionCore::Create(qor::MT_Point);
+    auto provider = pz::make_shared<qorImpl::CDataProvider_Points>(core);
+    core->SetProviders(provider, nullptr, nullptr);
+    View view;
+    qor::MarkerCollectionRenderSettings settings{qor::MarkerRenderSettings()};
+    settings.labelingMode = qor::LM_Item;
+    qorImpl::TMapViewState state;
+    state.renderSettings = qorImpl::TMapViewState::TRenderSettings(settings);
+    core->SetViewState(&view, state);
+    qorImpl::SDK::SetCurrentMapView(&view, false);
+
+    const dp::TTileId id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(Point{1 << 22, 1 << 22}, 12);
+    const dp::TTilePtr tile = provider->CreateTile(id);
+    const pz::Envelope<int> own = tile->GetTileEnvelope();
+    auto at = [&own](int i) { return Point{own.left + 100 + i * 37, own.top + 100 + i * 53}; };
+    std::vector<CMarker> markers(16);
+    for (size_t i = 0; i < markers.size(); ++i) {
+        ASSERT_EQ(markers[i].AddCoordinate(CCoordinates(at(int(i)), 0.0), -1, 0), 0);
+        ASSERT_EQ(markers[i].SetName("a point label longer than sixteen"), 0);
+        ASSERT_TRUE(core->AddMarker(markers[i]));
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> builds{0}, reads{0};
+    auto* symbols = static_cast<qorImpl::CDataProvider_Points::TTile*>(tile.get());
+    std::thread loader([&] {
+        while (!stop.load()) {
+            provider->Process(tile, pz::BinMem());
+            ++builds;
+        }
+    });
+    std::thread labeller([&] {
+        while (!stop.load()) {
+            for (uint32 i = 0, n = symbols->GetItemsCount(0); i < n; ++i)
+                if (auto item = symbols->GetItemAt(i, 0)) {
+                    const char16_t* text = item->GetText();
+                    reads += text && text[0] ? 1 : 0;
+                    item->GetIcon();
+                    item->GetLabelPriority();
+                }
+        }
+    });
+    while (builds.load() == 0 || reads.load() == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 300; ++round) {
+        CMarker& m = markers[round % markers.size()];
+        // EXPECT: the threads must be joined whatever fails.
+        EXPECT_EQ(m.UpdCoordinate(CCoordinates(at(round % 40), 0.0), 0, 0), 0);
+        if (round % 25 == 0) {
+            EXPECT_TRUE(core->AddMarker(m));
+            EXPECT_TRUE(core->DeleteMarker(0));
+            core->SetViewState(&view, state);
+        }
+    }
+    stop = true;
+    loader.join();
+    labeller.join();
+    provider->Process(tile, pz::BinMem());
+    EXPECT_EQ(symbols->GetItemsCount(0), core->GetMarkerCount());
 }
 
 } // namespace

@@ -193,17 +193,17 @@ TEST_F(RenderSettingsTest, MarkerRenderIsDeclinedUnlessTheListenerDraws)
     } quiet;
     class Drawing : public qor::IMapViewListener {
     public:
-        bool onMarkerRender(const qor::MarkerCustomRenderData& data) override
+        uint64_t onMarkerRender(const qor::MarkerCustomRenderData& data) override
         {
             m_pDrawn = data.marker.getConst();
-            return true;
+            return uint64_t(20) << 32 | 30;
         }
         const qor::IMarker* m_pDrawn = nullptr;
     } drawing;
     qortest::FakeMarker marker;
     const qor::MarkerCustomRenderData data(&marker, nullptr);
-    EXPECT_FALSE(static_cast<qor::IMapViewListener&>(quiet).onMarkerRender(data));
-    EXPECT_TRUE(static_cast<qor::IMapViewListener&>(drawing).onMarkerRender(data));
+    EXPECT_EQ(static_cast<qor::IMapViewListener&>(quiet).onMarkerRender(data), 0u);
+    EXPECT_EQ(static_cast<qor::IMapViewListener&>(drawing).onMarkerRender(data), uint64_t(20) << 32 | 30);
     EXPECT_EQ(drawing.m_pDrawn, &marker);
 }
 

@@ -14,6 +14,7 @@
 #include <Platform/Graphics/Offscreen.h>
 #include <Renderer/IShaderProgram.h>
 #include <support/CubeObj.h>
+#include <support/ModelNodeGL.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@
 namespace {
 namespace BasicObjectGL_test {
 
-using R = renderer::IRenderer;
 constexpr int kSize = 128;
 constexpr double kAmbient = 0.25;
 
@@ -67,19 +67,7 @@ struct SeeingNotifier : ISceneUpdateNotifier {
     bool GetDepthTest(Camera*, pz::Vec3<double>&, int) override { return true; }
 };
 
-// Element (r, c) of a matrix stored in OpenGL's column order.
-double At(const pz::Mat4<double>& m, int r, int c)
-{
-    return m.m[4 * c + r];
-}
-std::array<double, 4> Times(const pz::Mat4<double>& m, const std::array<double, 4>& v)
-{
-    std::array<double, 4> out{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r] += At(m, r, c) * v[c];
-    return out;
-}
+using qortest::model_gl::Times;
 
 class BasicObjectGL : public qortest::RendererGLTest {
 protected:
@@ -94,11 +82,8 @@ protected:
             v->reset(new C3DCameraView(m_camera));
             ASSERT_TRUE((*v)->Init(kSize, kSize));
         }
-        // 0.6 radii above (1, 0, 0), looking down at it tilted, so that three faces show.
-        pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(-8.0, -6.0));
-        p.SetLength(1.6);
-        ASSERT_TRUE(m_camera->SetPosition(p, false));
-        ASSERT_TRUE(m_camera->SetYawPitchRoll(20.0, 25.0, 0, false));
+        // Looking down at (1, 0, 0) tilted, so that three faces show.
+        ASSERT_TRUE(qortest::model_gl::PlaceTiltedCamera(*m_camera));
         for (auto* v : {&m_view, &m_other})
             ASSERT_TRUE((*v)->ComputeCamera());
 
@@ -145,15 +130,7 @@ protected:
     {
         if (!node)
             node = m_node.get();
-        Renderer().SetClearColor(renderer::TColor(30, 30, 30, 255));
-        Renderer().SetDepthClearValue(1.0f);
-        Renderer().ClearBuffers();
-        Renderer().SetFlag(R::EFlg_DepthTest);
-        Renderer().LoadMatrix(R::EMatrix_Projection, view->GetPerspective());
-        Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
-        Renderer().LoadMatrix(R::EMatrix_View, pz::Mat4<float>::Ident());
-        node->InitGraphics(&Renderer(), nullptr, view);
-        node->Render(&Renderer(), view, m_camera.get());
+        qortest::model_gl::DrawNode(Renderer(), *view, *node, *m_camera, renderer::TColor(30, 30, 30, 255));
         return Read();
     }
 

@@ -47,6 +47,52 @@ TEST_F(AtmosphereGL, FourProgramsLink)
     EXPECT_NE(-1, renderer::IShaderManager::GetUniformLocation(fog, "u_fogColor"));
 }
 
+// The constants set once at creation reach "skyFromSpace" and "groundfromSpace" also when the
+// atmosphere is built off the render thread (a globe view attached before its screen's first
+// frame), where the shader manager makes no program current: then at their first draw.
+TEST_F(AtmosphereGL, CreationConstantsReachTheirProgramsOnOrOffTheRenderThread)
+{
+    for (const bool builtOnRenderThread : {true, false}) {
+        SCOPED_TRACE(builtOnRenderThread ? "built on the render thread" : "built off it");
+        bool onRenderThread = true;
+        std::unique_ptr<renderer::IRenderer> r(
+            renderer::IRenderer::ProduceModule(pz::function<bool>([&onRenderThread] { return onRenderThread; })));
+        ASSERT_NE(r, nullptr);
+        r->SetScreenFramebuffer(r->GetSystemActiveFrameBuffer());
+        r->LoadDefaultState();
+        r->BeginFrame(false);
+        r->SetViewport(0, 0, Size(), Size());
+
+        onRenderThread = builtOnRenderThread;
+        A atmosphere(r.get());
+        ASSERT_TRUE(atmosphere.IsEnabled());
+        EXPECT_EQ(Harness().Gl().glGetError(), GLenum(GL_NO_ERROR));
+
+        onRenderThread = true;
+        pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+        C3DCameraView view(camera);
+        ASSERT_TRUE(view.Init(Size(), Size()));
+        ASSERT_TRUE(camera->SetPosition(pz::Vec3<double>(2, 0, 0), false)); // from space
+        atmosphere.Render(&view, camera.get());
+        atmosphere.SetValuesForGroundFromSpaceShader(camera.get(), &view, pz::Vec3<double>(0, 0, 0));
+        r->FlushDrawCalls();
+
+        QOpenGLFunctions& gl = Harness().Gl();
+        const GLuint space = atmosphere.GetProgramHandle(A::eSkyFromSpace);
+        GLfloat outer[2] = {0, 0}, samples = 0;
+        gl.glGetUniformfv(space, gl.glGetUniformLocation(space, "u_fOuterRadius"), outer);
+        gl.glGetUniformfv(space, gl.glGetUniformLocation(space, "u_fSamples"), &samples);
+        EXPECT_FLOAT_EQ(outer[0], 1.0f / 1.1f);
+        EXPECT_FLOAT_EQ(outer[1], 1.1f * 1.1f);
+        EXPECT_EQ(samples, 2.0f);
+        const GLuint ground = atmosphere.GetProgramHandle(A::eGroundFromSpace);
+        GLint rampUnit = 0;
+        gl.glGetUniformiv(ground, gl.glGetUniformLocation(ground, "s_atmos"), &rampUnit);
+        EXPECT_EQ(rampUnit, 5);
+        EXPECT_EQ(gl.glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
 // A black tile quad at clip depth 0.6 under "groundFog": the fog amount is depth x 400,000 /
 // altitude, so halving the altitude doubles the fog colour mixed in while it stays below 1.
 TEST_F(AtmosphereGL, FogDoublesWhenAltitudeHalves)

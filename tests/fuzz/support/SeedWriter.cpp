@@ -23,6 +23,7 @@
 #include "support/PolylineEncoder.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/StringFormatterImpl.h>
 #include "QTreeTools/QTreeFuzzInput.h"
 #include <Engine/ApiImpl/TimeImpl.h>
@@ -1233,6 +1234,20 @@ void TrackerStateSeeds()
     Seed("TrackerState", "cameras1and2", records({{1, false, 10, 30, 120, 50, 150}, {2, true, 20, 40, 130, 60, 160}}));
     Seed("TrackerState", "negative-id", records({{-5, true, 0, 0, 0, 0, 0}, {7, false, 359.9, 90, 1e9, 1e9, 1e9}}));
     Seed("TrackerState", "id-only", std::string("\x03\x08\x02\x10\x01\x04", 6));
+    // The tracker's own writer: cameras 2 (auto zoom on) and 5, as its SaveState gives them.
+    qorImpl::CPositionTrackerSceneObject tracker;
+    for (const int id : {2, 5}) {
+        if (!tracker.CreateParameters(id, true))
+            Fail("tracker record");
+        qorImpl::CPositionTrackerSceneObject::TRecord& r = *tracker.GetRecord(id);
+        r.m_autoZoomActive = id == 2;
+        for (int i = 0; i < qorImpl::CPositionTrackerSceneObject::eValueCount; ++i)
+            r.m_manualTarget[i] = 10.0 * id + i;
+    }
+    qorImpl::CDataBuffer saved;
+    if (tracker.SaveState(saved, nullptr) != 0 || saved.GetSize() <= 0)
+        Fail("tracker saved state");
+    Seed("TrackerState", "saved-cameras2and5", std::string(static_cast<const char*>(saved.GetBytes()), std::size_t(saved.GetSize())));
 }
 
 // ---- API times and store-location replies from the engine's own writers ----

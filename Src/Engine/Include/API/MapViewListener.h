@@ -4,6 +4,8 @@
 #include <API/Canvas.h>
 #include <API/MarkerCollectionRenderSettings.h>
 
+#include <cstdint>
+
 namespace qor {
 
 // Whether map data was still arriving when a frame was drawn.
@@ -28,8 +30,9 @@ public:
     }
     // The map's heading changed, in degrees.
     virtual void onMapAngleUpdated(double angle) { (void)angle; }
-    // Draws a marker that the collection leaves to the application; false: not drawn here.
-    virtual bool onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, false; }
+    // Draws a marker that the collection leaves to the application: the size of the area drawn,
+    // in logical pixels, width in the low 32 bits and height in the high 32; 0 draws nothing.
+    virtual uint64_t onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, 0; }
     // The view started or stopped following the position.
     virtual void onEnterFollowingPosition() {}
     virtual void onExitFollowingPosition() {}

@@ -89,7 +89,9 @@ struct MarkerCollectionRenderSettings : public MarkerRenderSettings {
 };
 
 // A marker the application draws itself, its collection, and two values of the collection's data
-// provider. Lent objects stay the lender's; a null one is replaced by a fresh object, freed here.
+// provider: value32 the number of markers the point stands for, value64 the address of the
+// collection's MarkerCollectionRenderSettings in the current map view (valid during the call).
+// Lent objects stay the lender's; a null one is replaced by a fresh object, freed here.
 struct MarkerCustomRenderData {
     MarkerCustomRenderData(const IMarker* marker, const IMarkerCollection* collection, int32_t value32 = 0,
                            int64_t value64 = 0)

@@ -1,6 +1,8 @@
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 
 #include <Engine/ApiImpl/CameraImpl.h>
+#include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -8,6 +10,7 @@
 #include <Icon/IconImpl.h>
 #include <API/RouteTransportMode.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/CSphere.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/EasingFunctions.h>
 #include <Sphere/GLTFMeshFile.h>
@@ -16,6 +19,7 @@
 #include <Sphere/MainController.h>
 #include <Sphere/ObjMeshFile.h>
 
+#include <Platform/IO/BinFile.h>
 #include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Math/Envelope.h>
@@ -1111,10 +1115,9 @@ int CPositionTrackerSceneObject::RestoreState(const qor::IDataBuffer& buffer, co
     const long size = buffer.GetBytes() && buffer.GetSize() > 0 ? long(buffer.GetSize()) : 0;
     const pz::BinMem bytes(const_cast<void*>(buffer.GetBytes()), static_cast<unsigned long>(size), false);
     if (camera) {
-        const CCamera* impl = dynamic_cast<const CCamera*>(camera);
-        if (!impl || !impl->GetSphereCamera())
+        int id = 0;
+        if (!CameraIdOf(camera, id))
             return kStateRefused;
-        const int id = static_cast<int>(impl->GetSphereCamera()->GetCameraID());
         if (!GetRecord(id))
             CreateParameters(id, true);
         return DecodeState(bytes, id, false) ? 0 : kStateRefused;
@@ -1183,6 +1186,8 @@ constexpr int kNotFound = -11;
 const CScene* EngineScene(const qor::IScene& scene) { return dynamic_cast<const CScene*>(&scene); }
 
 constexpr int kNotSupported = -4;
+constexpr int kShortRead = -6;
+constexpr int kMissingModel = -36;
 constexpr int kOutOfRange = -12;
 constexpr int kRefused = -15;
 
@@ -1206,7 +1211,7 @@ pz::BinMem QuadBytes()
 
 const pz::Vec4<double> CPositionTrackerSceneObject::kAccuracyCircleColor(0.2, 0.6, 1.0, 1.0);
 
-int CMapSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>&, const qor::IScene& scene,
+int CMapSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
                                   const char16_t* type)
 {
     if (!m_pMainController)
@@ -1223,7 +1228,11 @@ int CMapSceneObject::InitInstance(const qor::IList<qor::SceneObjectData>&, const
         return code;
     m_pObject = made.first;
     m_nObjectId = id;
-    return 0;
+    // Through the virtual slot: the tracker shows its default arrow for an empty list.
+    const int code = SetData(data);
+    if (!code)
+        Adopt();
+    return code;
 }
 
 CMapSceneObject::TProducedObject CMapSceneObject::Produce(const qor::IList<qor::SceneObjectData>& data,
@@ -1232,20 +1241,25 @@ CMapSceneObject::TProducedObject CMapSceneObject::Produce(const qor::IList<qor::
     CMapSceneObject* object = new (std::nothrow) CMapSceneObjectWithType<eSceneObjectModel>();
     if (!object)
         return {nullptr, kNoResource};
-    int code = object->InitInstance(data, scene, kGroundObject);
-    if (!code)
-        code = object->SetData(data);
-    if (code) {
+    if (const int code = object->InitInstance(data, scene, kGroundObject)) {
         delete object;
         return {nullptr, code};
     }
-    object->Adopt();
     return {object, 0};
 }
 
 CMapSceneObject* CMapSceneObject::GetSDKObjectFromSphereObject(const ISceneNode* node)
 {
     return node ? static_cast<CMapSceneObject*>(node->GetCustomData()) : nullptr;
+}
+
+std::shared_ptr<qor::MapSceneObject> CMapSceneObject::GetAPIObject() const
+{
+    try {
+        return GetApiHandle();
+    } catch (const std::bad_weak_ptr&) {
+        return nullptr;
+    }
 }
 
 void CMapSceneObject::Adopt()
@@ -1296,10 +1310,18 @@ int CMapSceneObject::SetData(const qor::IList<qor::SceneObjectData>& data)
                 m_pMainController->AttachMeshToSceneObject<ObjMeshFile>(QuadBytes(), m_pObject.get());
             m_pMainController->AddTextureToSceneObject(BytesOf(item->data), m_pObject.get(), texture++);
             break;
-        case qor::ESceneObjectFileFormatGlb:
-            // Keyed by byte count and CRC-32: objects given the same model share one read of it.
-            m_pMainController->AttachMeshToSceneObject<GLTFMeshFile>(BytesOf(item->data), m_pObject.get());
+        case qor::ESceneObjectFileFormatGlb: {
+            // Keyed by byte count and CRC-32: objects given the same model share one read of it,
+            // and the bytes are copied only for a model not read yet.
+            const qor::IDataBuffer* bytes = item->data.getConst();
+            const MainController::TDataFormatCrc key =
+                bytes ? MainController::KeyOf(bytes->GetBytes(), bytes->GetSize()) : MainController::TDataFormatCrc();
+            pz::shared_ptr<MeshObjectFile> model = m_pMainController->FindMeshFile(key);
+            if (!model)
+                model = m_pMainController->AddMeshFile(key, pz::make_shared<GLTFMeshFile>(BytesOf(item->data)));
+            m_pMainController->AttachMeshToSceneObject(model, m_pObject.get(), key);
             break;
+        }
         default:
             return kNotSupported;
         }
@@ -1424,7 +1446,6 @@ int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectD
 
     if (const int code = CMapSceneObject::InitInstance(data, scene, kNavArrow))
         return FailSetUp(code);
-    Adopt();
 
     if (dataSource) {
         const int code = dataSource->addListener(qor::Listener<qor::sense::IDataSourceListener>(m_pSelf),
@@ -1453,6 +1474,123 @@ int CPositionTrackerSceneObject::InitInstance(const qor::IList<qor::SceneObjectD
     m_dFixedHeading = 0.0;
     m_nFlags = static_cast<uint8>((m_nFlags & ~1u) | 2u);
     return 0;
+}
+
+int CPositionTrackerSceneObject::SetData(const qor::IList<qor::SceneObjectData>& data)
+{
+    m_nFlags = static_cast<uint8>(m_nFlags & ~kOwnTextureFlag);
+    if (data.GetCount() > 0) {
+        for (int i = 0; i < data.GetCount(); ++i)
+            if (const qor::SceneObjectData* item = data.GetItem(i))
+                if (item->format == qor::ESceneObjectFileFormatTexture)
+                    m_nFlags = static_cast<uint8>(m_nFlags | kOwnTextureFlag);
+        return CMapSceneObject::SetData(data);
+    }
+    pz::StringW path;
+    pz::BinFile file;
+    if (!pz::System::GetAppropriateFilePath(kDefaultModel, path) || !file.Open(path.GetString(), pz::BinFile::eRead))
+        return kMissingModel;
+    const long length = file.GetSize();
+    CListImpl<qor::SceneObjectData, qor::SceneObjectData> model;
+    qor::SceneObjectData* element = model.AppendItem();
+    if (!element || length < 0 || length > long(std::numeric_limits<int>::max()))
+        return kNoResource;
+    pz::BinMem none;
+    element->data = CDataBuffer::ProduceFrom(none);
+    qor::IDataBuffer* buffer = element->data.get();
+    const int sized = buffer ? buffer->Reserve(static_cast<int>(length)) : kNoResource;
+    PZ_SET_LAST_ERROR(pz::Exception::eResultCode, sized, kSetUpSource, nullptr);
+    if (sized < 0)
+        return kNoResource;
+    if (length > 0 && file.Read(buffer->GetBytes(), static_cast<unsigned long>(length)) != static_cast<unsigned long>(length))
+        return kShortRead;
+    element->format = qor::ESceneObjectFileFormatObj;
+    return CMapSceneObject::SetData(model);
+}
+
+int CPositionTrackerSceneObject::SaveState(qor::IDataBuffer& out, const qor::ICamera* camera) const
+{
+    int id = 0;
+    pz::BinMem blob = EncodeState(CameraIdOf(camera, id) ? &id : nullptr);
+    if (CDataBuffer* engine = dynamic_cast<CDataBuffer*>(&out))
+        engine->AttachFrom(blob);
+    else
+        out.SetData(blob.GetBuffer(), static_cast<int>(blob.GetSize()));
+    return 0;
+}
+
+pz::BinMem CPositionTrackerSceneObject::EncodeState(const int* id) const
+{
+    const pz::shared_ptr<pz::BinMem> out = pz::make_shared<pz::BinMem>();
+    const bool one = id && GetRecord(*id);
+    for (const auto& entry : m_trackedCameras) {
+        if (one && entry.first != *id)
+            continue;
+        const TRecord& r = *entry.second;
+        pz::StructEncoder encoder{pz::shared_ptr<pz::Stream>(out)};
+        // A memory stream refuses bytes only when memory runs out: the blob then ends early,
+        // and its reader refuses it as a whole.
+        if (!(encoder.begin() && encoder.encode<int>(1, entry.first) && encoder.encode<bool>(2, r.m_autoZoomActive) &&
+              encoder.encode<double>(3, r.m_manualTarget[eHeading]) &&
+              encoder.encode<double>(4, r.m_manualTarget[ePitch]) &&
+              encoder.encode<double>(5, r.m_manualTarget[eHeight]) &&
+              encoder.encode<double>(6, r.m_manualTarget[eGroundDistance]) &&
+              encoder.encode<double>(7, r.m_manualTarget[eDistance]) && encoder.end()))
+            break;
+    }
+    pz::BinMem blob;
+    blob.Write(out->GetBuffer(), static_cast<unsigned long>(out->GetSize()));
+    return blob;
+}
+
+double CPositionTrackerSceneObject::TrackingValue(const qor::ICamera* camera, int value)
+{
+    int id = 0;
+    const TRecord* r = CameraIdOf(camera, id) ? GetRecord(id) : nullptr;
+    if (!r)
+        return 0.0;
+    return r->m_autoZoomActive ? r->m_current[value] : r->m_manualTarget[value];
+}
+
+double CPositionTrackerSceneObject::GetTrackingObjectHeading(const qor::ICamera* camera)
+{
+    return TrackingValue(camera, eHeading);
+}
+
+double CPositionTrackerSceneObject::GetTrackingObjectPitch(const qor::ICamera* camera)
+{
+    return TrackingValue(camera, ePitch);
+}
+
+double CPositionTrackerSceneObject::GetTrackingObjectDistance(const qor::ICamera* camera)
+{
+    return TrackingValue(camera, eDistance);
+}
+
+double CPositionTrackerSceneObject::GetTrackingObjectZoomFactor(const qor::ICamera* camera)
+{
+    const double distance = GetTrackingObjectDistance(camera);
+    const CCamera* impl = dynamic_cast<const CCamera*>(camera);
+    CSphere* globe = impl && impl->GetSphereCamera() ? impl->GetSphereCamera()->GetSphere() : nullptr;
+    if (!globe)
+        return 0.0;
+    return ToApiZoom(globe->GetZoomLevelForAltitude(distance, true));
+}
+
+double CPositionTrackerSceneObject::ToApiZoom(float level)
+{
+    // In single precision, as the globe's levels are: 10.2 is 49.98 there and rounds to 50.
+    const float api = level * 98.0f / 20.0f;
+    return static_cast<double>(std::round(api));
+}
+
+bool CPositionTrackerSceneObject::CameraIdOf(const qor::ICamera* camera, int& id)
+{
+    const CCamera* impl = dynamic_cast<const CCamera*>(camera);
+    if (!impl || !impl->GetSphereCamera())
+        return false;
+    id = static_cast<int>(impl->GetSphereCamera()->GetCameraID());
+    return true;
 }
 
 void SetPositionTrackerSceneObjectDataSource(qor::MapSceneObject& object, std::shared_ptr<qor::sense::IDataSource> source)

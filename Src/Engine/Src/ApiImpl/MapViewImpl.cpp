@@ -12,6 +12,7 @@
 
 #include <DataProvider/DataProviderController.h>
 #include <Platform/IO/Log.h>
+#include <Renderer/ScreenRenderer.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/Cartographic.h>
 #include <Sphere/ICamera.h>
@@ -163,14 +164,24 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         RestoreCamera();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
         CPositionService::GetDefPosTrackerSceneObj(true);
-    } else if (m_view) {
-        // A focus viewport of the old size would place the camera's focus off the new one.
-        m_view->SetFocusViewport(pz::Envelope<int>(0));
-        // The followed position keeps its place relative to the new size.
-        if (m_renderState && IsFollowingPosition(true))
-            if (const pz::shared_ptr<C3DCameraView> cameraView = CameraView())
-                cameraView->Set2DScreenPos(m_renderState->m_followScreenPos, false);
+    } else {
+        // A focus viewport of the old size would frame centrings, and the camera's focus, off the
+        // new one.
+        SetFocusViewport(qor::RectType<int>{0, 0, 0, 0});
+        if (m_view) {
+            m_view->SetFocusViewport(pz::Envelope<int>(0));
+            // While following, the followed object keeps its place on the resized view.
+            const pz::shared_ptr<::ICamera> followed = CCanvas::IsValid() ? m_view->GetCamera() : nullptr;
+            if (followed && followed->IsTrackingMode(true) && m_renderState)
+                if (pz::shared_ptr<C3DCameraView> cameraView = m_view->GetCameraView())
+                    cameraView->Set2DScreenPos(m_renderState->m_followScreenPos, false);
+        }
     }
+
+    // The screen-space overlays, drawn over the labels of every frame the scene view draws.
+    if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
+        screenRenderer->SetDrawCallback(
+            pz::function<void, NCScreenRenderer*>([this](NCScreenRenderer* renderer) { RenderCursorOverlay(renderer); }));
 
     if (CNavigationService* navigation = SDK::GetNavigationService())
         if (CNavigationSys* system = navigation->GetNavigationSys())
@@ -238,6 +249,9 @@ void CMapView::DetachRenderingArea()
             observers.erase(std::remove(observers.begin(), observers.end(), m_cameraTrackingListener.get()),
                             observers.end());
         }
+    // The scene view may outlive the attachment: its frames must no longer reach this view.
+    if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
+        screenRenderer->SetDrawCallback({});
     CCanvas::DetachRenderingArea();
     if (SDK::GetCurrentMapView() == this)
         SDK::SetCurrentMapView(nullptr, false);
@@ -332,8 +346,27 @@ const pz::Quat<double>& CMapView::CSphereViewListener::GetTrackingOrientation() 
 
 bool CMapView::CSphereViewListener::IsUpdateRequestedByObject(ISceneNode* node) const
 {
-    // The followed tracker's compass and accuracy come with the position tracker's data.
-    (void)node;
+    TRenderState* state = m_view.m_renderState.get();
+    CMapSceneObject* followed = state != nullptr ? state->m_trackedObject : nullptr;
+    if (followed == nullptr || node == nullptr || followed->GetObject().get() != node)
+        return false;
+    // Only a position tracker has a compass and an accuracy circle to redraw for.
+    const CPositionTrackerSceneObject* tracker = dynamic_cast<const CPositionTrackerSceneObject*>(followed);
+    if (tracker == nullptr)
+        return false;
+    if (state->m_rotationMode == qor::EFollowPositionMapRotationCompass) {
+        const double angle = tracker->GetCompassAngle();
+        if (angle != state->m_lastCompassAngle) {
+            state->m_lastCompassAngle = angle;
+            return true;
+        }
+    } else if (state->m_accuracyDisplay) {
+        const int accuracy = RoundHalfAway(tracker->GetPositionAccuracy());
+        if (accuracy != state->m_lastAccuracy) {
+            state->m_lastAccuracy = accuracy;
+            return true;
+        }
+    }
     return false;
 }
 

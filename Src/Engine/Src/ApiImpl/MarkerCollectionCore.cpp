@@ -276,6 +276,14 @@ const CMarker* CMarkerCollectionCore::GetMarker(unsigned index) const
     return index < m_markers.size() ? &m_markers[index] : nullptr;
 }
 
+const CMarker* CMarkerCollectionCore::GetGroupHead(const CMarkerCore* core) const
+{
+    for (const CMarker& marker : m_markers)
+        if (CoreOf(marker) == core)
+            return &marker;
+    return nullptr;
+}
+
 unsigned CMarkerCollectionCore::CountCopies(const CMarkerCore* core, unsigned exceptIndex) const
 {
     unsigned copies = 0;

@@ -61,7 +61,7 @@ void CPositionTrackerSceneObject::SetDataSource(std::shared_ptr<qor::sense::IDat
             m_pObject->SetPositionAsLongLat(pz::Vec2<double>(0.0, 0.0), -1.0f, 0);
     }
     // Hidden even when a position came: the next accepted one shows them.
-    m_positionAccuracy = 0;
+    m_dPositionAccuracy = 0.0;
     if (m_pObject)
         m_pObject->Hide(true);
     if (m_pAccuracyObject)
@@ -83,8 +83,9 @@ void CPositionTrackerSceneObject::onNewData(std::weak_ptr<qor::sense::IDataSourc
         if (m_compassSmoother) {
             if (const auto* compass = dynamic_cast<const qor::sense::ICompass*>(data.get())) {
                 m_compassSmoother->Update(float(compass->getHeading()));
+                m_dCompassAngle = m_compassSmoother->GetHeading();
                 if (m_followsMapRotation)
-                    TurnNodes(m_compassSmoother->GetHeading());
+                    TurnNodes(m_dCompassAngle);
             }
         }
         break;
@@ -116,7 +117,7 @@ void CPositionTrackerSceneObject::HandlePosition(const qor::sense::IData& data)
             TurnNodes(m_dFixedHeading);
         else if (!(m_followsMapRotation && m_mapRotationMode == qor::EFollowPositionMapRotationCompass))
             TurnNodes(position->getCourse());
-        m_positionAccuracy = int(std::lround(position->getHorizontalAccuracy()));
+        m_dPositionAccuracy = double(std::lround(position->getHorizontalAccuracy()));
     } else {
         if (m_pObject)
             m_pObject->SetColor(kPosTrackerInvalidColor);
@@ -161,6 +162,7 @@ void CPositionTrackerSceneObject::SetMapOrientation(qor::EFollowPositionMapRotat
         if (m_compassSmoother)
             return;
         m_compassSmoother.reset(new esm::sf::HeadingSmoother());
+        m_dCompassAngle = 0.0;
         if (source && source->addListener(self, qor::sense::Compass, qor::List<qor::Parameter>(), false) != 0)
             m_compassSmoother.reset();
         return;
@@ -171,6 +173,7 @@ void CPositionTrackerSceneObject::SetMapOrientation(qor::EFollowPositionMapRotat
         source->addListener(self, qor::sense::ImprovedPosition, qor::List<qor::Parameter>(), false);
     }
     m_compassSmoother.reset();
+    m_dCompassAngle = 0.0;
 }
 
 pz::Quat<double> CPositionTrackerSceneObject::ArrowOrientation() const
@@ -186,7 +189,7 @@ pz::Quat<double> CPositionTrackerSceneObject::GetMapOrientation() const
     case qor::EFollowPositionMapRotationCompass:
         if (!m_compassSmoother || m_followsMapRotation || !m_pObject)
             return ArrowOrientation();
-        return m_pObject->GetOrientation(m_compassSmoother->GetHeading());
+        return m_pObject->GetOrientation(m_dCompassAngle);
     case qor::EFollowPositionMapRotationFixed:
         return m_pObject ? m_pObject->GetOrientation(m_dFixedHeading) : pz::Quat<double>(0.0, 0.0, 0.0, 1.0);
     default:

@@ -7,8 +7,11 @@
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_bind.h>
 #include <Renderer/PackedPolygon.h>
 #include <Renderer/VertexStruct.h>
+
+#include <utility>
 
 namespace renderer {
 class IRenderer;
@@ -27,6 +30,17 @@ public:
     // The viewport's y-down projection, the 1/8 view scale and the identity model; call it
     // whenever the viewport may have changed.
     void LoadMatrices();
+
+    // The owner's screen-space overlays (a map view's cursor among them), run by the scene view
+    // after the labels of every frame it draws. Replaces the one set before; empty removes it.
+    void SetDrawCallback(pz::function<void, NCScreenRenderer*> callback) { m_drawCallback = std::move(callback); }
+    const pz::function<void, NCScreenRenderer*>& GetDrawCallback() const { return m_drawCallback; }
+    // Runs the draw callback, when one is set.
+    void RunDrawCallback()
+    {
+        if (m_drawCallback)
+            m_drawCallback(this);
+    }
 
     // In the renderer's current colour.
     void DrawLine(const pz::Vec2<int>& a, const pz::Vec2<int>& b);
@@ -85,6 +99,7 @@ private:
 
     renderer::IRenderer* m_pRenderer;
     renderer::IFontRenderer* m_pFonts;
+    pz::function<void, NCScreenRenderer*> m_drawCallback;
     pz::Mat4<float> m_identity;
     pz::Mat4<float> m_projection;
     pz::Mat4<float> m_scale;

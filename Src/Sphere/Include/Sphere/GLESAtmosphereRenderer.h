@@ -114,6 +114,8 @@ private:
         uint8 aPosition = 0;
         uint8 aTexture = 0;
         int32 uniforms[eUniformCount];
+        // The creation-time uniforms still wait for an activation that takes effect.
+        bool constantsPending = false;
     };
 
     void BuildDomeBuffer();
@@ -122,7 +124,10 @@ private:
     bool CreateProgram(EProgram which);
     void LoadRampTexture();
     void LeavePrograms();
+    // Makes the program current and, once it is, uploads the creation-time uniforms still pending.
     void Activate(const TProgram& program);
+    // The program's creation-time uniforms, when they are pending and the program is current.
+    void UploadPendingConstants(const TProgram& program);
     void DrawDome(const TProgram& program);
     // Blended, culled with clockwise front faces: the dome drawn with the program; culling is
     // off again after it, blending still on.

@@ -213,6 +213,11 @@ public:
     void AddTextureToSceneObject(pz::BinMem bytes, ISceneNode* object, int index);
     // The size and CRC-32 of the bytes.
     static TDataFormatCrc KeyOf(pz::BinMem const& bytes);
+    static TDataFormatCrc KeyOf(void const* bytes, int size);
+    // The mesh file cached under key; empty when none is.
+    pz::shared_ptr<MeshObjectFile> FindMeshFile(TDataFormatCrc const& key) const;
+    // Caches mesh under key unless one is there already: the one cached.
+    pz::shared_ptr<MeshObjectFile> AddMeshFile(TDataFormatCrc const& key, pz::shared_ptr<MeshObjectFile> mesh);
     TShaders const& GetShaders() const { return m_Shaders; }
     TMeshFiles const& GetMeshFiles() const { return m_MeshFiles; }
     TMeshLoaders const& GetMeshLoaders() const { return m_MeshLoaders; }

@@ -146,7 +146,8 @@ public:
     // the choice between no scene update, a scene update and a full update with labels.
     void Update() override;
     // The render half: draws directly or into the view framebuffer and composites it, or only
-    // composites the cached picture when nothing changed.
+    // composites the cached picture when nothing changed; a drawn frame runs the screen
+    // renderer's draw callback over the labels.
     void Render() override;
     // The camera view's viewport and matrices on the renderer.
     void PrepareViewForRendering();

@@ -123,6 +123,12 @@ private:
     using TComponents = pz::vector<pz::shared_ptr<IGraphicComponent>>;
     void Corners(pz::Vec2<int> (&corners)[4]) const;
     void ModelViewForCentre(C3DCameraView* view);
+
+public:
+    // The view's model-view matrix for vertices given relative to centre (translation in double).
+    static pz::Mat4<float> ModelViewRelativeTo(C3DCameraView* view, const pz::Vec3<double>& centre);
+
+private:
     void MakeContourBuffers();
     // Lines from a buffer of three floats per point, indexed unless indices is none.
     void DrawContourBuffer(int32 primitive, uint32 vertices, uint32 count, uint32 indices, uint32 colour);

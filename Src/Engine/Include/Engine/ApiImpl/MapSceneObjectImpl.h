@@ -65,29 +65,34 @@ public:
 
     // Makes the main object of the factory type in scene's engine scene (through the main
     // controller, made when needed): 0; -14 without a controller; -11 for a scene that is not the
-    // engine's; else CreateObjectInScene's status as an API code. The data is not read here
-    // (Produce hands it to SetData next).
+    // engine's; else CreateObjectInScene's status as an API code; else what the virtual SetData
+    // answers for data, the object being adopted by its node only when that is 0.
     int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene, const char16_t* type);
 
     const pz::shared_ptr<MainController>& GetMainController() const { return m_pMainController; }
     unsigned int GetSceneId() const { return m_nSceneId; }
     const pz::shared_ptr<ISceneNode>& GetObject() const { return m_pObject; }
+    // The node that draws the object, for those that keep it (a following camera); empty before
+    // the object is made.
+    pz::shared_ptr<ISceneNode> GetSphereObject() const { return m_pObject; }
+    // The API handle made for this object; empty when it is gone or none was made.
+    std::shared_ptr<qor::MapSceneObject> GetAPIObject() const;
     // All ones while there is no object.
     unsigned long GetObjectId() const { return m_nObjectId; }
-    virtual TSceneObjectPredefinedType GetType() const { return eSceneObjectModel; }
+    int GetType() const override { return eSceneObjectModel; }
 
     // The coordinates last given, as given (not read back from the node).
-    virtual const qor::ICoordinates& GetCoordinates() const { return m_Coordinates; }
+    const qor::ICoordinates& GetCoordinates() const override { return m_Coordinates; }
     // Stands the node at the coordinates over the globe (an altitude of exactly 0 puts it on the
     // ground): 0; -15 when the node refuses them or cannot be placed so. They are kept either way.
-    virtual int SetCoordinates(const qor::ICoordinates& coordinates);
+    int SetCoordinates(const qor::ICoordinates& coordinates) override;
     // The quaternion (x, y, z, w) in the local frame at the object's position; identity without
     // a node.
-    virtual std::tuple<double, double, double, double> GetOrientation() const;
+    std::tuple<double, double, double, double> GetOrientation() const override;
     // 0; -15 when the node refuses it (a component that is not a number) or there is none.
-    virtual int SetOrientation(const std::tuple<double, double, double, double>& orientation);
-    virtual void SetVisibility(bool visible);
-    virtual bool GetVisibility() const;
+    int SetOrientation(const std::tuple<double, double, double, double>& orientation) override;
+    void SetVisibility(bool visible) override;
+    bool GetVisibility() const override;
 
     // Marks the node as this object's once its data is shown, and logs the object's creation.
     void Adopt();
@@ -96,33 +101,32 @@ public:
     // under increasing indices (a lone texture first gets the built-in 2 by 2 quad) and glTF
     // models read once per content. 0; -4 at the first unsupported format, the earlier elements
     // staying applied; -14 before the object is made.
-    virtual int SetData(const qor::IList<qor::SceneObjectData>& data);
+    int SetData(const qor::IList<qor::SceneObjectData>& data) override;
     // 0 and the node scaled for a factor in (0, 5]; -12 and nothing changed otherwise.
-    virtual int SetScaleFactor(double factor);
-    virtual double GetScaleFactor() const { return m_dScaleFactor; }
-    virtual double GetMaxScaleFactor() const { return kMaxScaleFactor; }
+    int SetScaleFactor(double factor) override;
+    double GetScaleFactor() const override { return m_dScaleFactor; }
+    double GetMaxScaleFactor() const override { return kMaxScaleFactor; }
 
     // A plain object keeps no state per camera: -4 for both.
-    virtual int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera) const;
-    virtual int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera);
+    int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera) const override;
+    int RestoreState(const qor::IDataBuffer& in, const qor::ICamera* camera) override;
     // How a camera following the object stands to it; a plain object is followed by none: 0.0.
-    virtual double GetTrackingObjectHeading(const qor::ICamera*) { return 0.0; }
-    virtual double GetTrackingObjectPitch(const qor::ICamera*) { return 0.0; }
-    virtual double GetTrackingObjectDistance(const qor::ICamera*) { return 0.0; }
-    virtual double GetTrackingObjectZoomFactor(const qor::ICamera*) { return 0.0; }
+    double GetTrackingObjectHeading(const qor::ICamera*) override { return 0.0; }
+    double GetTrackingObjectPitch(const qor::ICamera*) override { return 0.0; }
+    double GetTrackingObjectDistance(const qor::ICamera*) override { return 0.0; }
+    double GetTrackingObjectZoomFactor(const qor::ICamera*) override { return 0.0; }
 
     // Where the object stands and how it is turned for a tracking camera, with the camera's
     // command packed in command (operation, camera id, value); a plain object answers the zero
     // position with the identity orientation and leaves the command alone.
-    virtual pz::pair<pz::Vec3<double>, pz::Quat<double>> TrackMethod(pz::Vec2<double>& angles, double& distance,
-                                                                      pz::Vec2<double>& groundHeight,
-                                                                      pz::Vec3<int>& command,
-                                                                      ICamera::TTrackingEasing easing);
+    pz::pair<pz::Vec3<double>, pz::Quat<double>> TrackMethod(pz::Vec2<double>& angles, double& distance,
+                                                              pz::Vec2<double>& groundHeight, pz::Vec3<int>& command,
+                                                              ICamera::TTrackingEasing easing) override;
     // TrackMethod bound to this object, for a camera that follows it.
     ICamera::TTrackedTargetFunction GetTrackMethod();
     // The object's rectangle on the screen of the last tracking camera: x, y, width, height; all 0
     // before one asked.
-    const pz::Vec4<int>& GetScreenRect() const { return m_ScreenRect; }
+    const pz::Vec4<int>& GetScreenRect() const override { return m_ScreenRect; }
     // False while the coordinates are the no-position value (2147483647, 2147483647).
     bool HasCoordinates() const
     {
@@ -144,7 +148,7 @@ protected:
 // A scene object that reports a fixed type.
 template <int Type> class CMapSceneObjectWithType : public CMapSceneObject {
 public:
-    TSceneObjectPredefinedType GetType() const override { return TSceneObjectPredefinedType(Type); }
+    int GetType() const override { return Type; }
 };
 
 class CPositionTrackerSceneObject : public CMapSceneObjectWithType<eSceneObjectPositionTracker>,
@@ -203,6 +207,10 @@ public:
     static constexpr int kEasingCurves = 31;
     // RestoreState's answer for a buffer that does not decode.
     static constexpr int kStateRefused = -15;
+    // The default model, under the application's folders.
+    static constexpr const char16_t* kDefaultModel = u"\\Data\\Res\\Obj\\arrow.obj";
+    // Flag bit 2: the last data list had a texture.
+    static constexpr uint8 kOwnTextureFlag = 4;
 
     // --- set-up ---
     using TProduced = std::pair<std::shared_ptr<CPositionTrackerSceneObject>, int>;
@@ -211,13 +219,36 @@ public:
     static TProduced Produce(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
                              std::shared_ptr<qor::sense::IDataSource> dataSource);
     // Builds the accuracy circle and the arrow ("navarrow" objects, hidden until a position
-    // comes) and registers on dataSource for improved positions: 0, or the API code also recorded
+    // comes) showing data (none: the default arrow) and registers on dataSource for improved
+    // positions: 0, or the API code also recorded
     // as the thread's last error; a failure drops the reference to itself, and the objects made so
     // far stay in the scene.
     int InitInstance(const qor::IList<qor::SceneObjectData>& data, const qor::IScene& scene,
                      std::shared_ptr<qor::sense::IDataSource> dataSource);
     // Drops the tracker's reference to itself.
     void Release() override;
+    // As a plain object's, flag bit 2 telling whether the list brings a texture; an empty list
+    // shows the default arrow of the resource folder: -36 when it cannot be opened, -14 when no
+    // buffer of its size can be had, -6 on a short read (the model shown so far stays).
+    int SetData(const qor::IList<qor::SceneObjectData>& data) override;
+    // The tracking values of camera's record (0.0 without one): the current ones while the
+    // record zooms automatically, else its manual targets.
+    double GetTrackingObjectHeading(const qor::ICamera* camera) override;
+    double GetTrackingObjectPitch(const qor::ICamera* camera) override;
+    double GetTrackingObjectDistance(const qor::ICamera* camera) override;
+    // The globe's zoom level for the tracking distance on the API's scale 0..98; 0.0 when the
+    // camera looks at no globe.
+    double GetTrackingObjectZoomFactor(const qor::ICamera* camera) override;
+    // The record of camera (or, without one or without its record, every record by ascending
+    // camera id) as struct-codec records that RestoreState reads back: always 0.
+    int SaveState(qor::IDataBuffer& out, const qor::ICamera* camera) const override;
+    // The records' bytes as SaveState writes them: only camera id's when it has a record, else all.
+    pz::BinMem EncodeState(const int* id) const;
+    // An engine zoom level (0..20, single precision) on the API's scale 0..98, rounded half away
+    // from zero.
+    static double ToApiZoom(float level);
+    // The engine camera id behind an API camera of the SDK; false for null or a foreign camera.
+    static bool CameraIdOf(const qor::ICamera* camera, int& id);
     // Follows source (empty: none) in place of the source followed so far, which stops hearing
     // from the tracker; the nodes are hidden until the next position comes.
     void SetDataSource(std::shared_ptr<qor::sense::IDataSource> source);
@@ -227,9 +258,9 @@ public:
     // smoother. Records of any other source, empty ones and other kinds are ignored.
     void onNewData(std::weak_ptr<qor::sense::IDataSource> source, std::shared_ptr<qor::sense::IData> data) override;
     // The last horizontal accuracy in metres, rounded; 0 after a source change.
-    int GetPositionAccuracy() const { return m_positionAccuracy; }
-    // The smoothed compass heading; 0 without a smoother.
-    double GetCompassAngle() const { return m_compassSmoother ? m_compassSmoother->GetHeading() : 0.0; }
+    double GetPositionAccuracy() const { return m_dPositionAccuracy; }
+    // The smoothed compass heading the map turns by in compass mode, degrees; 0 without a smoother.
+    double GetCompassAngle() const { return m_dCompassAngle; }
     const pz::shared_ptr<ISceneNode>& GetSphereAccuracyObject() const { return m_pAccuracyObject; }
     void SetVisibility(bool visible) override;
     // The application cannot place the tracker: -7.
@@ -242,14 +273,14 @@ public:
     unsigned long GetAccuracyObjectId() const { return m_nAccuracyObjectId; }
     const std::weak_ptr<qor::sense::IDataSource>& GetDataSource() const { return m_pDataSource; }
     double GetFixedHeading() const { return m_dFixedHeading; }
-    // Bit 0 a tracking flag, bit 1 the visibility.
+    // Bit 0 a tracking flag, bit 1 the visibility, bit 2 set when the model brings its texture.
     uint8 GetFlags() const { return m_nFlags; }
     // The scales the arrow and the accuracy circle ask for in a view: 1 until the tracker scales
     // them by view and accuracy.
     double GetArrowAutoScale(const ICamera* camera, const IView* view, const pz::Vec3<double>& position) const;
     double GetAccuracyCircleAutoScale(const ICamera*, const IView*, const pz::Vec3<double>&) const
     {
-        return m_positionAccuracy / (kEarthRadius * 0.35);
+        return m_dPositionAccuracy / (kEarthRadius * 0.35);
     }
     static constexpr double kEarthRadius = 6371000.0; // metres
 
@@ -402,6 +433,8 @@ private:
     // record is not the target's or the target has no entry.
     bool ApplyStateRecord(const TStateRecord& record);
     void Tail(int id, TRecord& r, bool demo, double pitchTarget);
+    // Value eHeading, ePitch or eDistance of camera's record as the tracking getters read it.
+    double TrackingValue(const qor::ICamera* camera, int value);
 
     pz::map<int, pz::shared_ptr<TrackedObjectRelativeCameraPosition>> m_trackedCameras;
     // A saved state no record took yet: given (camera id, this tracker, match ids) to each camera
@@ -423,7 +456,6 @@ private:
     unsigned long m_nAccuracyObjectId = ~0ul;
     std::weak_ptr<qor::sense::IDataSource> m_pDataSource;
     double m_dFixedHeading = 0.0;
-    int m_positionAccuracy = 0;
     uint8 m_nFlags = 0;
     std::unique_ptr<esm::sf::HeadingSmoother> m_compassSmoother;
     bool m_followsMapRotation = false;
@@ -436,6 +468,12 @@ private:
     void ShowNodes(bool shown);
     // The orientation of the arrow node; identity without one.
     pz::Quat<double> ArrowOrientation() const;
+
+protected:
+    // What the data source last told: the smoothed compass heading (degrees) and the horizontal
+    // accuracy (metres, rounded half away from zero).
+    double m_dCompassAngle = 0.0;
+    double m_dPositionAccuracy = 0.0;
 };
 
 // Hands source to object when object is the position tracker; any other object is left alone.

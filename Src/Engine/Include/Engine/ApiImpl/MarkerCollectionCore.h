@@ -112,6 +112,9 @@ public:
     unsigned GetMarkerCount() const { return static_cast<unsigned>(m_markers.size()); }
     // Null for an index out of range.
     const CMarker* GetMarker(unsigned index) const;
+    // The first entry, in index order, whose core is core (the marker heading a group); null
+    // when none is.
+    const CMarker* GetGroupHead(const CMarkerCore* core) const;
     // How many entries of the list share core, the one at exceptIndex not counted.
     unsigned CountCopies(const CMarkerCore* core, unsigned exceptIndex) const;
 

@@ -1,15 +1,26 @@
 #pragma once
 // The tiled providers through which a marker collection reaches the map: points (source 8,
-// parameter 12), polylines (8, 1) and polygons (8, 2). Stands in until the point and the line and
-// polygon tiles come: here is what the collection core and the markers need of them, the weak
-// hold on the core and the read hold around each tile build.
+// parameter 12), polylines (8, 1) and polygons (8, 2). The point provider builds its symbol tiles
+// here (MarkerPointTiles.cpp); the line and polygon tiles stand in until they come: here is what
+// the collection core and the markers need of them, the weak hold on the core and the read hold
+// around each tile build.
 //
 // Layers and tiles keep providers alive after their collection is gone, so a provider holds its
 // core weakly: a tile built after that stays empty.
+#include <API/MarkerCollectionRenderSettings.h>
 #include <DataProvider/PolylineDataProvider.h>
 #include <DataProvider/SymbolDataProvider.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
+#include <Sphere/Layers/LayerCustomization.h>
+
+#include <atomic>
+#include <cstdint>
 
 namespace qorImpl {
 
@@ -40,9 +51,144 @@ private:
     pz::weak_ptr<CMarkerCollectionCore> m_core;
 };
 
-class CDataProvider_Points : public TMarkerDataProvider<dp::CSymbolDataProvider> {
+// The DPI at or below which each factor of the grouping grid applies (a lower-bound search);
+// 5 above the last.
+struct TPointGroupGridFactor {
+    int32_t dpi;
+    int32_t factor;
+};
+extern const TPointGroupGridFactor kPointGroupGridFactorBase[6];
+
+// The grouping grid of a tile: a x a cells of which the outer ring overlaps the neighbours.
+struct TPointGroupGrid {
+    // 0 when the tile size gives no grid (no tile size, or one above 1024 pixels).
+    double y = 0.0;
+    unsigned cells = 0;
+    unsigned a = 0;
+};
+// The grid for a tile size in pixels and a DPI (both taken as unsigned).
+TPointGroupGrid PointGroupGridOf(int tileSizePx, int dpi);
+
+// Shows the coordinates of a collection's markers as symbols (icon and label). While the current
+// map view's zoom level is at or below the collection's grouping level, points close together on
+// the screen merge into one symbol per group, counting the markers it stands for.
+class CDataProvider_Points : public TMarkerDataProvider<dp::CSymbolDataProvider>, public ILayerCustomization {
 public:
+    // One symbol: a coordinate of a marker, or the head of a group. Shared with the labeller; a
+    // rebuilt tile reuses the point of a coordinate it showed.
+    class CPoint : public dp::CSymbolDataProvider::CSymbolTile::CSymbol {
+    public:
+        // marker is the collection's entry; the point keeps a handle of its own on the marker.
+        CPoint(const CMarker* marker, const pz::Vec2<int>& position, int32_t count,
+               const pz::weak_ptr<CMarkerCollectionCore>& core);
+
+        pz::Vec2<int> GetPos() const override { return m_position; }
+        // The point's own copy of its label, valid until its text changes; null for none.
+        const char16_t* GetText() const override;
+        // The resource icon behind GetImage, when it is one.
+        const icon::CProtofileIcon* GetIcon() const override;
+        bool IsSelectable() const override { return true; }
+        bool AllowTSOLFilter() const override { return false; }
+        bool IsFading() const override { return false; }
+        // The fewer markers a symbol stands for, the higher its value. Wraps (no overflow) for the
+        // -1 of a point whose tile is being rebuilt, which the labeller may still rank.
+        int GetLabelPriority() const override
+        {
+            return static_cast<int>(2147483647u - static_cast<uint32_t>(GetMarkerCount()));
+        }
+
+        // The image of the current map view's settings for the point: a group icon by its count,
+        // else the marker's or the collection's image; null without a state.
+        const qor::IIcon* GetImage() const;
+        // The collection's entry the point was made for (identity only: compare, never read).
+        const CMarker* GetMarker() const { return m_marker; }
+        // A handle sharing the marker's core: what callbacks are given.
+        const CMarker& GetMarkerHandle() const { return m_handle; }
+        int32_t GetMarkerCount() const { return m_count.load(std::memory_order_relaxed); }
+        void SetMarkerCount(int32_t count) { m_count.store(count, std::memory_order_relaxed); }
+        void AddMarkerCount(int32_t more) { m_count.fetch_add(more, std::memory_order_relaxed); }
+
+    private:
+        const CMarker* m_marker;
+        pz::Vec2<int> m_position;
+        // -1 while its tile is rebuilt; written on the loader thread, read by the labeller.
+        std::atomic<int32_t> m_count;
+        pz::weak_ptr<CMarkerCollectionCore> m_core;
+        CMarker m_handle;
+        // The label and the image last handed out, kept alive for their readers.
+        mutable pz::ThreadSync m_handedSync;
+        mutable pz::StringW m_text;
+        mutable qor::Image m_image;
+    };
+
+    class TTile : public dp::CSymbolDataProvider::CSymbolTile {
+    public:
+        using TGroupTable = pz::vector<pz::pair<const CMarker*, const CMarker*>>;
+
+        TTile(dp::TTileId id, const CDataProvider_Points* provider, bool grouping);
+
+        bool IsUpdateNeeded() const override;
+        // Stores the flag and computes the grouping flag again.
+        void MarkUpdateNeeded(bool needed) override;
+        uint32 GetItemsCount(uint32 access) const override;
+        // Empty for an index out of range.
+        pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol> GetItemAt(uint32 index, uint32 access) override;
+
+        // Fills the tile from the markers (the caller holds the core for reading).
+        void Process(const CMarkerCollectionCore& core);
+
+        bool IsGrouping() const { return m_grouping.load(std::memory_order_relaxed); }
+        // Copies, taken whole.
+        pz::deque<pz::shared_ptr<CPoint>> GetPoints() const;
+        // (grouped marker, the marker heading its group); empty unless the collection asks for it.
+        TGroupTable GetGroupTable() const;
+
+    private:
+        struct TGroup {
+            pz::shared_ptr<CPoint> head;
+            uint32_t index = 0;
+        };
+        // The cells into the tile's points in their emit order, merging neighbours first.
+        void BuildFromCells(pz::vector<TGroup>& cells, unsigned a, uint64_t d2, pz::vector<uint32_t>* members,
+                            uint32_t& grouped, pz::deque<pz::shared_ptr<CPoint>>& points) const;
+
+        // Guards the points and the group table: a rebuild swaps them in while layers read.
+        mutable pz::ThreadSync m_sync;
+        pz::deque<pz::shared_ptr<CPoint>> m_points;
+        // Asked only while m_providerRef locks: layers may keep a tile past its provider.
+        const CDataProvider_Points* m_provider;
+        pz::weak_ptr<dp::CDataProvider> m_providerRef;
+        TGroupTable m_groupTable;
+        std::atomic<bool> m_grouping;
+    };
+
     using TMarkerDataProvider<dp::CSymbolDataProvider>::TMarkerDataProvider;
+
+    // Every tile is built by processing: the cache id is the tile id, and false.
+    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override
+    {
+        cacheId = id;
+        return false;
+    }
+    dp::TTileLevel GetReduceLevel() override { return 17; }
+    // The application draws the item's icon itself: bit 0 of flags, a point collection and a state
+    // with no image of its own; out gets the listener's width and height in physical pixels.
+    bool ApplyDataProcessExceptions(const dp::ITileObject& item, uint32 flags, void* out) override;
+    dp::TTilePtr CreateTile(dp::TTileId id) override;
+
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
+    // The label style of one point from the current map view's settings.
+    void UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const override;
+    using ILayerCustomization::UpdateProperties;
+    pz::StringA GetType() const override { return pz::StringA("draw_points"); }
+    int GetDataType() const override { return 4; }
+
+    // Whether tiles made now group: the current map view has a state whose grouping level reaches
+    // the view's zoom level, both taken as unsigned.
+    bool IsGroupingNow() const;
+
+protected:
+    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
 };
 
 class CDataProvider_Polylines : public TMarkerDataProvider<dp::CPolylineDataProvider> {

@@ -135,4 +135,7 @@ struct TSymbolProperties : public TProperties {
     bool m_groupKeepsText = false;       // group labels with children keep their text
     bool m_showText = true;
     qor::IIcon* m_icon = nullptr;        // not owned
+    bool m_customPoint = false;          // an application's point (marker collections set it)
+    bool m_textOverIcon = false;         // the text is centred over the icon
+    bool m_fitIconToText = false;        // the icon is stretched around the text
 };
