@@ -1158,6 +1158,23 @@ TEST_F(MapViewFollow, AResizeWhileFollowingPutsTheFollowedPositionBackInPlace)
     EXPECT_EQ(Camera3D().turns, Strings{"screen pos 0.25,0.6"});
 }
 
+TEST_F(MapViewFollow, TheTrackingListenerGoesWithTheCameraTheViewLooksThrough)
+{
+    const auto has = [this](const std::shared_ptr<qorImpl::CCamera>& camera) {
+        const auto& observers = camera->GetSphereCamera()->GetTrackTouchControllers();
+        return std::count(observers.begin(), observers.end(), m_view->GetCameraTrackingListener());
+    };
+    ASSERT_EQ(Attach(*MakeScreen(m_host), {0.f, 0.f, 1.f, 1.f}), 0);
+    ASSERT_TRUE(m_view->IsValid());
+    EXPECT_EQ(has(m_camera), 1);
+    const std::shared_ptr<qorImpl::CCamera> other = MakeCamera();
+    ASSERT_EQ(m_view->SetCamera(*other), 0);
+    EXPECT_EQ(has(m_camera), 0);
+    EXPECT_EQ(has(other), 1);
+    m_view->DetachRenderingArea();
+    EXPECT_EQ(has(other), 0);
+}
+
 TEST_F(MapViewFollow, AViewTransitionClonesATemporaryViewUntilItEnds)
 {
     Attach(*MakeScreen(m_host), {0.f, 0.f, 0.5f, 1.f});

@@ -590,7 +590,9 @@ int CMapView::SetCamera(const qor::ICamera& camera)
     if (IsValid()) {
         if (engineCamera == nullptr || !engineCamera->GetSphereCamera())
             return -15;
+        WatchCameraTracking(m_view->GetCamera().get(), false);
         const int attached = m_view->AttachCamera(engineCamera->GetSphereCamera());
+        WatchCameraTracking(m_view->GetCamera().get(), true);
         InheritPropertiesFromSibling();
         NotifyNeedsRender();
         return SDK::GetQorFromSphereError(attached);

@@ -15,6 +15,8 @@
 #include <Sphere/ICamera.h>
 #include <Sphere/IView.h>
 
+#include <algorithm>
+
 namespace qorImpl {
 
 namespace {
@@ -39,6 +41,18 @@ CPositionTrackerSceneObject* AsTracker(CMapSceneObject* object)
 }
 
 } // namespace
+
+void CMapView::WatchCameraTracking(::ICamera* camera, bool watch)
+{
+    if (!camera)
+        return;
+    // The camera holds the listener unowned: it must never keep one of a view gone.
+    pz::vector<ICameraTrackingObserver*>& observers = camera->GetTrackTouchControllers();
+    ICameraTrackingObserver* mine = m_cameraTrackingListener.get();
+    observers.erase(std::remove(observers.begin(), observers.end(), mine), observers.end());
+    if (watch)
+        observers.push_back(mine);
+}
 
 CMapSceneObject* CMapView::ObjectToFollow() const
 {

@@ -154,7 +154,7 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
             return AbandonView(-1);
         m_view->AttachCamera(engineCamera->GetSphereCamera());
         // The camera asks the view about touches while following; the detach takes it back.
-        engineCamera->GetSphereCamera()->GetTrackTouchControllers().push_back(m_cameraTrackingListener.get());
+        WatchCameraTracking(engineCamera->GetSphereCamera().get(), true);
         m_view->RegisterRenderUpdateListener(pz::function<void>([this] { NotifyNeedsRender(); }));
         std::unique_ptr<CSphereViewListener> listener(new CSphereViewListener(*this));
         // The screen finds the view through the canvas it was made for.
@@ -244,11 +244,7 @@ void CMapView::DetachRenderingArea()
         NotifyNeedsRender();
     }
     if (m_view)
-        if (pz::shared_ptr<::ICamera> camera = m_view->GetCamera()) {
-            pz::vector<ICameraTrackingObserver*>& observers = camera->GetTrackTouchControllers();
-            observers.erase(std::remove(observers.begin(), observers.end(), m_cameraTrackingListener.get()),
-                            observers.end());
-        }
+        WatchCameraTracking(m_view->GetCamera().get(), false);
     // The scene view may outlive the attachment: its frames must no longer reach this view.
     if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
         screenRenderer->SetDrawCallback({});

@@ -29,6 +29,7 @@
 #include <vector>
 
 class C3DCameraView;
+class ICamera;
 class CRouteSys;
 enum TNavigationEvents : int;
 class ISceneNode;
@@ -444,6 +445,8 @@ private:
     // Copies the 2D screen position of the first other view over the same camera; false without one.
     bool InheritPropertiesFromSibling();
     pz::shared_ptr<C3DCameraView> CameraView() const;
+    // Adds this view's tracking listener to camera's observers, or takes it off them.
+    void WatchCameraTracking(::ICamera* camera, bool watch);
     // The followed object, else the default one; null with neither.
     CMapSceneObject* ObjectToFollow() const;
     // The core's id of the API camera the scene view looks through; all ones without one.
