@@ -1,13 +1,16 @@
 // The position tracker's default arrow under real GL: the data tree's arrow file handed to a model
 // node as the tracker's data list hands it (the main controller's OBJ mesh and lit programs), at a
-// fixed place and heading on an empty globe, drawn into a 128 x 128 framebuffer. Its silhouette is
-// compared with a software projection of the arrow's 20 triangles, taken from their description
-// and not from the OBJ reader: the two may differ only within 2 pixels of the reference's edges.
+// fixed place and heading on an empty globe (its tiles drawn, no map data), into a 128 x 128
+// framebuffer. The arrow's lit grey tells its pixels from the globe's coloured tiles, so its depth
+// against the globe is part of the picture. Its silhouette is compared with a software projection
+// of the arrow's 20 triangles, taken from their description and not from the OBJ reader: the two
+// may differ only within 2 pixels of the reference's edges.
 #include <Sphere/BasicObject.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/ISceneUpdateNotifier.h>
+#include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/MainController.h>
 #include <Sphere/ObjLoaderFromFileToGPU.h>
 #include <Sphere/ObjMeshFile.h>
@@ -15,10 +18,12 @@
 #include <Platform/IO/MemStream.h>
 
 #include <support/ArrowObj.h>
+#include <support/GlobeFrameSupport.h>
 #include <support/ModelNodeGL.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -29,8 +34,11 @@ namespace {
 namespace PositionTrackerArrowGL_test {
 
 constexpr int kSize = 128;
-// A background the lit grey of the model never has.
+// A background that is neither the lit grey of the model nor a tile colour of the globe.
 const unsigned char kBackground[3] = {30, 200, 30};
+// The arrow is lit grey: its channels stay this close, where every tile colour spreads by 0x40 or
+// more.
+constexpr int kGreySpread = 16;
 constexpr int kEdgeTolerance = 2;
 
 struct SeeingNotifier : ISceneUpdateNotifier {
@@ -49,11 +57,18 @@ protected:
         qortest::RendererGLTest::SetUp();
         if (HasFatalFailure())
             return;
+        m_globe.reset(new CSphere(0));
+        ASSERT_TRUE(m_globe->Init());
         m_camera = pz::make_shared<Camera>();
+        m_camera->SetFocusObject(m_globe.get());
         m_view.reset(new C3DCameraView(m_camera));
         ASSERT_TRUE(m_view->Init(kSize, kSize));
         ASSERT_TRUE(qortest::model_gl::PlaceTiltedCamera(*m_camera));
         ASSERT_TRUE(m_view->ComputeCamera());
+        m_globe->InitGraphics(&Renderer(), nullptr, m_view.get());
+        m_layer.reset(new qortest::GlobeTileColourLayer(&Renderer()));
+        m_fake.tileTextureSize = 64;
+        qortest::DriveGlobeTilesThroughFake(m_fake, *m_globe, *m_view, Renderer());
 
         m_controller.reset(new MainController);
         m_controller->AddDefaultShaders();
@@ -74,8 +89,10 @@ protected:
             m_node->NotifyCameraViewErased(m_view.get());
         m_node.reset();
         m_controller.reset();
+        m_globe.reset();
         m_view.reset();
         m_camera = pz::shared_ptr<Camera>();
+        m_layer.reset();
         qortest::RendererGLTest::TearDown();
     }
     // A turn by deg about the model's up axis (y), clockwise seen from above.
@@ -84,19 +101,55 @@ protected:
         const double half = -deg * 3.14159265358979323846 / 360.0;
         return pz::Quat<double>(0.0, std::sin(half), 0.0, std::cos(half));
     }
+    // One frame as the scene runs it: the globe's steps, then the node drawn over the globe's depth.
+    void DrawFrame()
+    {
+        using R = renderer::IRenderer;
+        NCLabeller labeller;
+        EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &labeller));
+        qortest::MakeGlobeVisibleList(*m_globe, *m_view, Renderer(), m_layer.get());
+        EXPECT_TRUE(m_globe->UploadDataToGPU(m_view.get(), m_camera.get()));
+        Renderer().SetViewport(0, 0, kSize, kSize);
+        Renderer().SetClearColor(renderer::TColor(kBackground[0], kBackground[1], kBackground[2], 255));
+        Renderer().SetDepthClearValue(1.0f);
+        Renderer().ClearBuffers();
+        Renderer().SetFlag(R::EFlg_DepthTest);
+        Renderer().LoadMatrix(R::EMatrix_Projection, m_view->GetPerspective());
+        Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
+        Renderer().LoadMatrix(R::EMatrix_View, pz::Mat4<float>::Ident());
+        EXPECT_TRUE(m_globe->Render(&Renderer(), m_view.get(), m_camera.get()));
+        Renderer().LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Ident());
+        Renderer().LoadMatrix(R::EMatrix_View, pz::Mat4<float>::Ident());
+        m_node->InitGraphics(&Renderer(), nullptr, m_view.get());
+        m_node->Render(&Renderer(), m_view.get(), m_camera.get());
+        EXPECT_TRUE(m_globe->EraseOldVisibleObjects(m_view.get(), m_camera.get()));
+    }
+    // The second frame: the first sets the globe's factors and tile textures.
     qortest::RgbaImage Frame()
     {
-        qortest::model_gl::DrawNode(Renderer(), *m_view, *m_node, *m_camera,
-                                    renderer::TColor(kBackground[0], kBackground[1], kBackground[2], 255));
+        DrawFrame();
+        DrawFrame();
         return Read();
     }
-    static Mask MaskOf(const qortest::RgbaImage& image)
+    static bool IsGrey(const unsigned char* p)
+    {
+        const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+        return hi - lo <= kGreySpread;
+    }
+    static bool IsBackground(const unsigned char* p)
+    {
+        return p[0] == kBackground[0] && p[1] == kBackground[1] && p[2] == kBackground[2];
+    }
+    // The arrow's pixels, and how many show the globe (neither the arrow nor the background).
+    static Mask MaskOf(const qortest::RgbaImage& image, long* globe)
     {
         Mask mask(std::size_t(kSize * kSize), 0);
+        *globe = 0;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
                 const unsigned char* p = image.At(x, y);
-                mask[std::size_t(y * kSize + x)] = p[0] != kBackground[0] || p[1] != kBackground[1] || p[2] != kBackground[2];
+                mask[std::size_t(y * kSize + x)] = IsGrey(p);
+                *globe += !IsGrey(p) && !IsBackground(p);
             }
         return mask;
     }
@@ -160,6 +213,9 @@ protected:
         return image;
     }
 
+    qortest::ScopedFakeLayerFactory m_fake;
+    std::unique_ptr<CSphere> m_globe;
+    std::unique_ptr<qortest::GlobeTileColourLayer> m_layer;
     SeeingNotifier m_notifier;
     pz::shared_ptr<Camera> m_camera;
     std::unique_ptr<C3DCameraView> m_view;
@@ -171,11 +227,10 @@ TEST_F(PositionTrackerArrowGL, TheArrowsSilhouetteMatchesTheProjectionOfItsTrian
 {
     const qortest::RgbaImage actual = Frame();
     EXPECT_EQ(Harness().Gl().glGetError(), GLenum(GL_NO_ERROR));
-    const Mask drawn = MaskOf(actual);
+    long globe = 0;
+    const Mask drawn = MaskOf(actual, &globe);
     const Mask expected = Reference();
     const std::string folder = qortest::ImageOutputFolder();
-    qortest::WritePng(actual, folder + "/PositionTrackerArrow_actual.png");
-    qortest::WritePng(Picture(expected), folder + "/PositionTrackerArrow_expected.png");
 
     long covered = 0, off = 0, beyond = 0;
     for (int y = 0; y < kSize; ++y)
@@ -200,11 +255,16 @@ TEST_F(PositionTrackerArrowGL, TheArrowsSilhouetteMatchesTheProjectionOfItsTrian
             if (!(in && out))
                 ++beyond;
         }
-    // The arrow covers a good part of the picture, else the comparison says little.
+    // The arrow covers a good part of the picture and the globe most of the rest, else the
+    // comparison says little.
     EXPECT_GT(covered, kSize * kSize / 50);
+    EXPECT_GT(globe, (kSize * kSize - covered) / 2) << "the globe is drawn behind the arrow";
     EXPECT_EQ(0, beyond) << off << " pixels differ; see " << folder << "/PositionTrackerArrow_*.png";
-    if (beyond)
+    if (HasFailure()) {
+        qortest::WritePng(actual, folder + "/PositionTrackerArrow_actual.png");
+        qortest::WritePng(Picture(expected), folder + "/PositionTrackerArrow_expected.png");
         qortest::WritePng(Picture(drawn), folder + "/PositionTrackerArrow_drawn.png");
+    }
 }
 
 } // namespace PositionTrackerArrowGL_test
