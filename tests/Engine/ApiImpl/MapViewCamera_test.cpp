@@ -5,6 +5,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
 #include "support/PlatformFixture.h"
+#include <API/MapSceneObject.h>
 #include <API/ProgressListener.h>
 #include <API/StdString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -1145,6 +1146,27 @@ TEST_F(MapViewFollow, TheCameraGetsTheTouchLimitsAndTheNoticesReachBothListeners
     EXPECT_EQ(state.m_cursorEnabled, 1);
     EXPECT_EQ(heard, (Strings{"app enter", "hook enter", "app touch enter", "hook touch enter", "app touch exit",
                               "hook touch exit", "app exit", "hook exit"}));
+}
+
+TEST_F(MapViewFollow, AnObjectThatStartsFollowingIsHeldAliveThroughItsApiObject)
+{
+    FollowedModel model;
+    auto handle = std::make_shared<qor::MapSceneObject>(&model, qor::AdoptTag{}, nullptr);
+    model.SetApiHandle(handle);
+    const std::weak_ptr<qor::MapSceneObject> watched = handle;
+    qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+    state.m_defaultTracker = &model;
+    m_view->GetCameraTrackingListener()->OnEnterTracking();
+    ASSERT_EQ(state.m_trackedObject, &model);
+    handle.reset();
+    EXPECT_FALSE(watched.expired()) << "the application dropped the object it follows";
+    // After following stops the object is the default one, which a restore follows again.
+    m_view->GetCameraTrackingListener()->OnExitTracking();
+    EXPECT_EQ(state.m_defaultTracker, &model);
+    EXPECT_FALSE(watched.expired());
+    state.m_trackedObjectApi.reset();
+    state.m_defaultTracker = nullptr;
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(MapViewFollow, AResizeWhileFollowingPutsTheFollowedPositionBackInPlace)

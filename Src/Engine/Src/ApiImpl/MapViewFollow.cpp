@@ -189,6 +189,8 @@ void CMapView::OnFollowPositionStarted()
                 if (const pz::shared_ptr<C3DCameraView> cameraView = CameraView())
                     object = CMapSceneObject::GetSDKObjectFromSphereObject(cameraView->GetTrackingObject());
             state.m_trackedObject = object;
+            if (object)
+                state.m_trackedObjectApi = object->GetAPIObject();
         }
     }
     m_listener.NotifyMember(&qor::IMapViewListener::onEnterFollowingPosition);

@@ -42,6 +42,7 @@ class IPosition;
 
 namespace qor {
 class ICamera;
+class MapSceneObject;
 class ICoordinates;
 class IGeographicArea;
 class ILandmark;
@@ -91,6 +92,9 @@ public:
         unsigned char m_accuracyDisplay = 0;
         int m_lastAccuracy = 0;
         CMapSceneObject* m_trackedObject = nullptr;
+        // Holds the API object of an object that started following on its own, so the application
+        // dropping it leaves no dangling followed or default object behind.
+        std::shared_ptr<qor::MapSceneObject> m_trackedObjectApi;
         // The object a restore follows; after following stops, the one last followed.
         CMapSceneObject* m_defaultTracker = nullptr;
         // What the camera may do under a touch while following: leave it, and the heading, pitch
