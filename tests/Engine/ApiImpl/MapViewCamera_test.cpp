@@ -19,6 +19,7 @@
 #include <Sphere/CCamera.h>
 #include <Sphere/ICameraMovementEventCompletedCallback.h>
 #include <Sphere/Labels/LabelRecords.h>
+#include <Sphere/SceneNode.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ public:
     };
     using C3DCameraView::C3DCameraView;
     ~RecordingCameraView() override { running = nullptr; }
+
+    ISceneNode* GetTrackingObject() const override { return trackedNode; }
 
     bool GlobeFlyToBBox(const Vec2d& c1, const Vec2d& c2, double minimumMeters, int durationMs, TCallback* callback,
                         easingType easing) override
@@ -141,6 +144,7 @@ public:
     double pitch = 20.0;
     double viewedPitch = 22.0;
     TCallback* running = nullptr;
+    ISceneNode* trackedNode = nullptr;
 
 private:
     void Start(TCallback* callback)
@@ -1150,23 +1154,32 @@ TEST_F(MapViewFollow, TheCameraGetsTheTouchLimitsAndTheNoticesReachBothListeners
 
 TEST_F(MapViewFollow, AnObjectThatStartsFollowingIsHeldAliveThroughItsApiObject)
 {
-    FollowedModel model;
-    auto handle = std::make_shared<qor::MapSceneObject>(&model, qor::AdoptTag{}, nullptr);
-    model.SetApiHandle(handle);
-    const std::weak_ptr<qor::MapSceneObject> watched = handle;
+    AttachFollowing();
     qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
-    state.m_defaultTracker = &model;
-    m_view->GetCameraTrackingListener()->OnEnterTracking();
-    ASSERT_EQ(state.m_trackedObject, &model);
-    handle.reset();
-    EXPECT_FALSE(watched.expired()) << "the application dropped the object it follows";
-    // After following stops the object is the default one, which a restore follows again.
-    m_view->GetCameraTrackingListener()->OnExitTracking();
-    EXPECT_EQ(state.m_defaultTracker, &model);
-    EXPECT_FALSE(watched.expired());
-    state.m_trackedObjectApi.reset();
-    state.m_defaultTracker = nullptr;
-    EXPECT_TRUE(watched.expired());
+    ICameraTrackingObserver& listener = *m_view->GetCameraTrackingListener();
+    // Without a default object the node the camera view tracks tells the object.
+    SceneNode node;
+    for (bool viaDefault : {true, false}) {
+        FollowedModel model;
+        auto handle = std::make_shared<qor::MapSceneObject>(&model, qor::AdoptTag{}, nullptr);
+        model.SetApiHandle(handle);
+        const std::weak_ptr<qor::MapSceneObject> watched = handle;
+        node.SetCustomData(&model);
+        state.m_defaultTracker = viaDefault ? &model : nullptr;
+        Camera3D().trackedNode = viaDefault ? nullptr : &node;
+        listener.OnEnterTracking();
+        ASSERT_EQ(state.m_trackedObject, &model) << viaDefault;
+        handle.reset();
+        EXPECT_FALSE(watched.expired()) << "the application dropped the object it follows, " << viaDefault;
+        // After following stops the object is the default one, which a restore follows again.
+        listener.OnExitTracking();
+        EXPECT_EQ(state.m_defaultTracker, &model);
+        EXPECT_FALSE(watched.expired()) << viaDefault;
+        state.m_trackedObjectApi.reset();
+        state.m_defaultTracker = nullptr;
+        EXPECT_TRUE(watched.expired()) << viaDefault;
+    }
+    Camera3D().trackedNode = nullptr;
 }
 
 TEST_F(MapViewFollow, AResizeWhileFollowingPutsTheFollowedPositionBackInPlace)
