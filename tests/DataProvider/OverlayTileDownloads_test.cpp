@@ -265,6 +265,23 @@ TEST_F(OverlayTileDownloadsTest, CheckAndDownloadTileAnswersWhatTheCacheCanDeliv
     EXPECT_EQ(m_pProvider->CheckAndDownloadTile(tile), ancestor);
 }
 
+// A caller that read the reduce level once for many ids hands it over: a deeper id is reduced to
+// that level, one at it or above is asked as it is.
+TEST_F(OverlayTileDownloadsTest, CheckAndDownloadTileReducesToTheGivenLevel)
+{
+    const dp::TTileId cell = 0x843; // level 2, column 3, row 1
+    m_pCache->best = m_pProvider->MakeCacheTileId(0x91);
+    const struct {
+        dp::TTileLevel level;
+        dp::TTileId asked;
+    } cases[] = {{1, qttools::TTileIdOps64::BuildParentId64(cell, 1)}, {2, cell}, {7, cell}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.level));
+        EXPECT_EQ(m_pProvider->CheckAndDownloadTile(cell, c.level), dp::TTileId(0x91));
+        EXPECT_EQ(m_pCache->askedBest, m_pProvider->MakeCacheTileId(c.asked));
+    }
+}
+
 TEST_F(OverlayTileDownloadsTest, TilesLoadedFromTheCacheAreNewAndOutsideTheTable)
 {
     std::vector<std::string> order;

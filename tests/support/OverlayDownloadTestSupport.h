@@ -22,7 +22,11 @@ namespace qortest {
 class OverlayDownloadCache : public FakeOverlayCache, public dp::online::CTilesDownloader::IListener {
 public:
     bool IsTileLoadable(dp::TTileId id, bool, bool, uint32& info) override { return info = 0, cached.count(id) != 0; }
-    dp::TTileId GetBestLoadableTileId(dp::TTileId, uint32, uint32& info, int) override { return info = 0, best; }
+    dp::TTileId GetBestLoadableTileId(dp::TTileId id, uint32, uint32& info, int) override
+    {
+        askedBest = id;
+        return info = 0, best;
+    }
     void OnTileDownloaded(dp::TTileId, dp::TDatasetTimestamp, const pz::BinMem&) override {}
     void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override {}
     void OnTileDownloadFailed(dp::TTileId, int) override {}
@@ -30,6 +34,7 @@ public:
 
     std::set<dp::TTileId> cached;
     dp::TTileId best = 0;
+    dp::TTileId askedBest = 0; // the last id GetBestLoadableTileId was asked with
 };
 
 // Records its batch and completes as its mode says; the test owns it once accepted, as the pool would.

@@ -461,23 +461,24 @@ void CDataProvider::FetchStamps()
     SetCurrentStamp();
 }
 
-bool CDataProvider::Reduce(TTileId& id)
+bool CDataProvider::Reduce(TTileId& id, TTileLevel reduceLevel)
 {
     const uint32 level = uint32(GetLevel_Id32Stamp32(id)) + uint32(id >> 60);
-    const uint32 reduceLevel = GetReduceLevel();
     if (reduceLevel >= level)
         return false;
     id = qttools::TTileIdOps64::BuildParentId64(id, reduceLevel);
     return true;
 }
 
-bool CDataProvider::IsTileCached(TTileId id, TTileId& best)
+bool CDataProvider::IsTileCached(TTileId id, TTileId& best) { return IsTileCachedAt(id, GetReduceLevel(), best); }
+
+bool CDataProvider::IsTileCachedAt(TTileId id, TTileLevel reduceLevel, TTileId& best)
 {
     best = 0;
     if (!m_cache)
         return false;
     TTileId reduced = id;
-    const bool wasReduced = Reduce(reduced);
+    const bool wasReduced = Reduce(reduced, reduceLevel);
     const TTileId c = MakeCacheTileId(reduced);
     uint32 scratch = 0;
     const int32 flags = m_bestTileFlags.load(std::memory_order_relaxed); // one word per lookup

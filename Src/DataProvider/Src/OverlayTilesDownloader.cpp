@@ -141,6 +141,13 @@ TTileId COverlayDataProvider::CheckAndDownloadTile(TTileId id)
     return best;
 }
 
+TTileId COverlayDataProvider::CheckAndDownloadTile(TTileId id, TTileLevel reduceLevel)
+{
+    TTileId best = 0;
+    IsTileCachedAt(id, reduceLevel, best);
+    return best;
+}
+
 pz::shared_ptr<ITile> COverlayDataProvider::LoadTileFromCache(TTileId id,
                                                               pz::function<void, pz::shared_ptr<ITile>, bool> loaded,
                                                               pz::function<void, pz::shared_ptr<ITile>> gotTile)

@@ -95,7 +95,7 @@ struct World {
         provider->SetListener(&symbols);
         provider->AddListener(&style);
         manager->m_pWeakSelf = manager;
-        manager->m_pDataProvider = provider;
+        manager->m_provider = provider;
 
         sqlite3_open(":memory:", &db);
         sqlite3_exec(db, "CREATE VIRTUAL TABLE items USING fts5(label, details)", nullptr, nullptr, nullptr);

@@ -15,6 +15,7 @@
 #include <API/MapDownloaderService.h>
 #include <API/MapScene.h>
 #include <API/MapSceneObject.h>
+#include <API/MarkerMatch.h>
 #include <API/NavigationService.h>
 #include <API/OverlayCategory.h>
 #include <API/OverlayItem.h>
@@ -347,8 +348,8 @@ protected:
             R<qor::IScene>("IScene", Produced, 0, Obj, true),
             R<qor::IMarker>("IMarker", New, 0, Obj),
             R<IList<qor::IMarker>>("IList<IMarker>", List, 0, Obj),
-            R<qor::IMarkerMatch>("IMarkerMatch", Produced, -45, Null),
-            R<IList<qor::IMarkerMatch>>("IList<IMarkerMatch>", List, -45, Null),
+            R<qor::IMarkerMatch>("IMarkerMatch", New, 0, Obj),
+            R<IList<qor::IMarkerMatch>>("IList<IMarkerMatch>", List, 0, Obj),
             R<qor::IMarkerCollection>("IMarkerCollection", Produced, -45, Null, 0, key),
             R<IList<qor::IIcon>>("IList<IIcon>", List, 0, Obj),
             R<IList<qor::MountInfo>>("IList<MountInfo>", List, -45, Null),

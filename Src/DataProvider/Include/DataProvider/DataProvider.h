@@ -178,7 +178,10 @@ protected:
     // Now for the stamp choice: UTC seconds since 1970, as the stamps count them.
     virtual int32 GetStampNow() const;
     // Ancestor of a tile deeper than the reduce level; false (id unchanged) otherwise.
-    bool Reduce(TTileId& id);
+    bool Reduce(TTileId& id) { return Reduce(id, GetReduceLevel()); }
+    static bool Reduce(TTileId& id, TTileLevel reduceLevel);
+    // IsTileCached at a reduce level the caller read once for many ids: the level's read locks.
+    bool IsTileCachedAt(TTileId id, TTileLevel reduceLevel, TTileId& best);
     const pz::shared_ptr<cache::ICache>& GetCache() const { return m_cache; }
     const pz::vector<IListener*>& GetListeners() const { return m_listeners; }
 

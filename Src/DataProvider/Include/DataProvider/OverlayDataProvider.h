@@ -299,6 +299,8 @@ public:
     void CancelDownloadTiles(pz::shared_ptr<void> handle);
     // The tile or the nearest ancestor that the cache can deliver; 0 when none. Fetches nothing.
     TTileId CheckAndDownloadTile(TTileId id);
+    // The same with the reduce level (GetReduceLevel) that a caller asking many ids read once.
+    TTileId CheckAndDownloadTile(TTileId id, TTileLevel reduceLevel);
     // A new tile, outside the tile table, read and processed from the cache on this thread;
     // gotTile hears it before it is loaded.
     pz::shared_ptr<ITile> LoadTileFromCache(TTileId id, pz::function<void, pz::shared_ptr<ITile>, bool> loaded,

@@ -3,6 +3,7 @@
 // order; the others join between them.
 #include <API/Canvas.h>
 #include <API/MarkerCollectionRenderSettings.h>
+#include <API/OverlayItem.h>
 
 #include <cstdint>
 
@@ -19,6 +20,19 @@ enum EViewCameraTransitionStatus : int {
     EViewCameraTransitionStatus_Moving = 1,
 };
 
+// An overlay item whose label the application may draw itself: the item, the label's width as
+// the overlay proposes it, and the overlay's one-byte render settings.
+struct OverlayItemCustomRenderData {
+    OverlayItemCustomRenderData(const OverlayItem& item, int32_t width, const void* settings)
+        : item(item), width(width), settings(settings)
+    {
+    }
+
+    OverlayItem item;
+    int32_t width;
+    const void* settings;
+};
+
 class IMapViewListener : public ICanvasListener {
 public:
     // A frame of the view is about to be drawn.
@@ -33,6 +47,9 @@ public:
     // Draws a marker that the collection leaves to the application: the size of the area drawn,
     // in logical pixels, width in the low 32 bits and height in the high 32; 0 draws nothing.
     virtual uint64_t onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, 0; }
+    // The size in pixels the application drew the overlay item's label in: the width in the low
+    // 32 bits, the height in the high ones; 0: not drawn here.
+    virtual uint64_t onOverlayItemRender(const OverlayItemCustomRenderData& data) { return (void)data, 0; }
     // The view started or stopped following the position.
     virtual void onEnterFollowingPosition() {}
     virtual void onExitFollowingPosition() {}

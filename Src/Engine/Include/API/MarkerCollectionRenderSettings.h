@@ -83,7 +83,8 @@ struct MarkerCollectionRenderSettings : public MarkerRenderSettings {
     TLabelTextFunction labelTextFunction;
     TMarkerRenderSettingsFunction markerRenderSettingsFunction;
     bool buildPointsGroupConfig = false;
-    // Stored and copied only.
+    // The line image (drawn along a polyline collection's lines) and the area image (filling a
+    // polygon collection's areas); each becomes a texture of the view that shows the collection.
     Image auxiliaryImage1;
     Image auxiliaryImage2;
 };

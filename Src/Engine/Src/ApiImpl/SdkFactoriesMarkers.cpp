@@ -1,5 +1,5 @@
-// The SDK's factories of markers and paths. Markers and their lists are made here; plain paths,
-// matches and collections are not built yet (null and -45); a path from a track file image goes to
+// The SDK's factories of markers and paths. Markers, matches and their lists are made here; plain
+// paths and collections are not built yet (null and -45); a path from a track file image goes to
 // the track importer, which reports to the listener when there is one.
 #include "SdkFactories.h"
 
@@ -7,6 +7,7 @@
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
+#include <Engine/ApiImpl/MarkerMatchImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
@@ -36,8 +37,11 @@ int CSdk::Produce(qor::IList<qor::IMarker>*& out)
 {
     return Made(out, new CObjListImpl<qor::IMarker, CMarker, qor::Marker>());
 }
-int CSdk::Produce(qor::IMarkerMatch*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::IMarkerMatch>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IMarkerMatch*& out) { return Made(out, CMarkerMatch::Produce()); }
+int CSdk::Produce(qor::IList<qor::IMarkerMatch>*& out)
+{
+    return Made(out, new CObjListImpl<qor::IMarkerMatch, CMarkerMatch, qor::MarkerMatch>());
+}
 int CSdk::Produce(qor::IMarkerCollection*& out, int, const qor::IString*) { return Nothing(out); }
 
 } // namespace qorImpl

@@ -100,7 +100,7 @@ private:
     // The completion step of a search: status 0 starts the engine on request.
     void OnTilesReady(int status, const TSearchInput& request);
     void FailToStart(int code, const char* function);
-    dp::COverlayDataProvider* Provider() const { return m_pManager ? m_pManager->m_pDataProvider.get() : nullptr; }
+    dp::COverlayDataProvider* Provider() const { return m_pManager ? m_pManager->m_provider.get() : nullptr; }
     // Stops the engine's workers before it goes: they read this session's tiles.
     static void DestroyEngine(CLocationEngine*& engine);
 

@@ -4,6 +4,7 @@
 // texture is laid on, and a world copy of the terrain mesh for picking and heights.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/shared_ptr.h>

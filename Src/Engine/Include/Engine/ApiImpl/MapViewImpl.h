@@ -8,6 +8,7 @@
 #include <API/Geometry.h>
 #include <API/List.h>
 #include <API/MapViewListener.h>
+#include <API/OverlayCollection.h>
 #include <API/Route.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
@@ -405,6 +406,9 @@ public:
     // The routes the view shows; owned by the view.
     CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
+    // The view's overlays and their render settings in this view. Stand-in until the view's
+    // overlay collection lands: none, so no overlay is drawn by the application.
+    const qor::IOverlayCollection* OverlayCollection() const { return nullptr; }
 
 protected:
     // What the view does with the notices above.

@@ -11,6 +11,7 @@
 #include <API/MarkerCollection.h>
 #include <API/MarkerCollectionRenderSettings.h>
 #include <Engine/ApiImpl/MapViewState.h>
+#include <Engine/ApiImpl/MarkerHitTest.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/STL/shared_ptr.h>
@@ -117,6 +118,12 @@ public:
     const CMarker* GetGroupHead(const CMarkerCore* core) const;
     // How many entries of the list share core, the one at exceptIndex not counted.
     unsigned CountCopies(const CMarkerCore* core, unsigned exceptIndex) const;
+
+    // Reports the markers under area (engine units): the nearest coordinate inside it, then every
+    // polygon part holding its centre, then the nearest line within half its larger side. Markers
+    // sharing the excluded core (may be null) take no part. Runs on the API thread, where the edits
+    // run too, so it takes no hold; the callback must not change the collection.
+    void HitTest(const pz::Envelope<int>& area, const TMatchCallback& callback, const CMarkerCore* excluded) const;
 
     // The providers; empty until the collection is first shown.
     void SetProviders(pz::shared_ptr<CDataProvider_Points> points, pz::shared_ptr<CDataProvider_Polylines> polylines,

@@ -1,13 +1,13 @@
 #pragma once
 // The tiled providers through which a marker collection reaches the map: points (source 8,
 // parameter 12), polylines (8, 1) and polygons (8, 2). The point provider builds its symbol tiles
-// here (MarkerPointTiles.cpp); the line and polygon tiles stand in until they come: here is what
-// the collection core and the markers need of them, the weak hold on the core and the read hold
-// around each tile build.
+// in MarkerPointTiles.cpp, the line and area providers theirs in MarkerShapeTiles.cpp. Every
+// provider holds the core weakly and reads it under its hold.
 //
 // Layers and tiles keep providers alive after their collection is gone, so a provider holds its
 // core weakly: a tile built after that stays empty.
 #include <API/MarkerCollectionRenderSettings.h>
+#include <DataProvider/PolygonDataProvider.h>
 #include <DataProvider/PolylineDataProvider.h>
 #include <DataProvider/SymbolDataProvider.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
@@ -18,6 +18,7 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Sphere/Layers/LayerCustomization.h>
+#include <Sphere/Layers/LayerProperties.h>
 
 #include <atomic>
 #include <cstdint>
@@ -191,21 +192,145 @@ protected:
     void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
 };
 
-class CDataProvider_Polylines : public TMarkerDataProvider<dp::CPolylineDataProvider> {
+// Tiles of the line and area providers exist down to level 12; a deeper tile is served by its
+// level-12 ancestor (cacheId, false). A level of 12 or less is cached under its own id (true).
+bool MarkerShapeTileCached(dp::TTileId id, dp::TTileId& cacheId);
+
+// Applies the line colours (when not 0) and widths (when both sizes are >= 0) of settings as the
+// view shows them; the widths clear the layer's zoom scaling.
+void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, float stw, TLineProperties& line);
+// Applies the fill colour and its alpha as opacity, when the colour is not 0.
+void ApplyMarkerAreaStyle(const qor::MarkerRenderSettings& settings, TPolygonProperties& area);
+
+// Shows every part of every marker as a line. A tile keeps the clipped pieces of markers whose
+// change counter did not move since they were made, and clips only the others again.
+class CDataProvider_Polylines : public TMarkerDataProvider<dp::CPolylineDataProvider>, public ILayerCustomization {
 public:
+    class TTile : public dp::CPolylineDataProvider::CPolylineTile,
+                  public dp::CPolylineDataProvider::CPolylineTile::CPolyline {
+    public:
+        struct TLink {
+            pz::weak_ptr<const CMarkerCore> marker;
+            pz::vector<pz::Vec2<int>> coordinates;
+            uint32_t version = 0;
+        };
+
+        TTile(dp::TTileId id, const CDataProvider_Polylines* provider);
+        ~TTile() override;
+
+        // Borrows the provider's points array for the items read until DoneItemsAccess.
+        uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
+                                  IRenderLayer* layer) override;
+        uint32 GetItemsCount(uint32 access) const override;
+        // The tile itself, holding the piece's vertices thinned to the current view's screen;
+        // null for an index out of range or without a borrowed array.
+        dp::CPolylineDataProvider::CPolylineTile::CPolyline* GetItemAt(uint32 index, uint32 access) override;
+        void DoneItemsAccess(uint32 access) override;
+        uint32 GetVerticesCount() const override;
+        const pz::Vec2<int>* GetVertices() const override;
+
+        // Rebuilds the pieces from the markers (the caller holds the core for reading).
+        void Process(const CMarkerCollectionCore& core);
+        // Copies, taken whole.
+        pz::vector<TLink> GetLinks() const;
+        // The marker of the item last handed out.
+        pz::weak_ptr<const CMarkerCore> GetCurrentMarker() const { return m_currentMarker; }
+
+    private:
+        // Guards the links: a rebuild swaps them in while the layer reads.
+        mutable pz::ThreadSync m_sync;
+        pz::vector<TLink> m_links;
+        const CDataProvider_Polylines* m_provider;
+        pz::vector<pz::Vec2<int>>* m_points = nullptr;
+        pz::weak_ptr<const CMarkerCore> m_currentMarker;
+    };
+
     CDataProvider_Polylines(const pz::shared_ptr<CMarkerCollectionCore>& core, bool isPaths)
         : TMarkerDataProvider<dp::CPolylineDataProvider>(core), m_isPaths(isPaths)
     {
     }
     bool IsPaths() const { return m_isPaths; }
 
+    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
+    dp::TTileLevel GetReduceLevel() override { return 12; }
+    dp::TTilePtr CreateTile(dp::TTileId id) override;
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
+    // The line style of the current map view's settings; the layer's own without a state.
+    void UpdateProperties(unsigned level, TProperties& properties) const override;
+    using ILayerCustomization::UpdateProperties;
+    pz::StringA GetType() const override { return pz::StringA(m_isPaths ? "paths" : "drawpath"); }
+    int GetDataType() const override { return 2; }
+
+    // Appends the pieces of one part's coordinates inside the envelope, one TLink each (marker and
+    // version left to the caller). Virtual so that a test can count what is clipped again.
+    virtual void ClipPart(const pz::Vec2<int>* points, int count, const pz::Envelope<int>& envelope,
+                          pz::vector<TTile::TLink>& out) const;
+
+protected:
+    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
+
 private:
     bool m_isPaths;
 };
 
-class CDataProvider_Polygons : public TMarkerDataProvider<dp::CPolylineDataProvider> {
+// Shows every part of three or more points of every marker as a filled area: each tile keeps the
+// part's ring clipped to it and the triangles that fill it, made again only for changed markers.
+class CDataProvider_Polygons : public TMarkerDataProvider<dp::CPolylineDataProvider>, public ILayerCustomization {
 public:
+    class TTile : public dp::CPolygonDataProvider::CPolygonTile {
+    public:
+        class TPolygon : public dp::CPolygonDataProvider::CPolygonTile::CPolygon {
+        public:
+            uint32 GetVerticesCount() const override { return static_cast<uint32>(vertices.size()); }
+            const pz::Vec2<int>* GetVertices() const override { return vertices.empty() ? nullptr : vertices.data(); }
+            uint32 GetIndexesCount() const override { return static_cast<uint32>(indexes.size()); }
+            const uint16* GetIndexes() const override { return indexes.empty() ? nullptr : indexes.data(); }
+
+            pz::weak_ptr<const CMarkerCore> marker;
+            // The clipped ring, its first vertex repeated at the end.
+            pz::vector<pz::Vec2<int>> vertices;
+            // Three per triangle.
+            pz::vector<uint16_t> indexes;
+            uint32_t version = 0;
+        };
+
+        TTile(dp::TTileId id, const CDataProvider_Polygons* provider) : CPolygonTile(id), m_provider(provider) {}
+
+        uint32 GetItemsCount(uint32 access) const override;
+        // Null for an index out of range; valid until the next rebuild of the tile.
+        dp::CPolylineDataProvider::CPolylineTile::CPolyline* GetItemAt(uint32 index, uint32 access) override;
+
+        // Rebuilds the polygons from the markers (the caller holds the core for reading).
+        void Process(const CMarkerCollectionCore& core);
+        pz::vector<pz::shared_ptr<TPolygon>> GetPolygons() const;
+
+    private:
+        mutable pz::ThreadSync m_sync;
+        // Shared, so that a polygon handed out survives a rebuild that drops it.
+        pz::vector<pz::shared_ptr<TPolygon>> m_polygons;
+        const CDataProvider_Polygons* m_provider;
+    };
+
     using TMarkerDataProvider<dp::CPolylineDataProvider>::TMarkerDataProvider;
+
+    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
+    dp::TTileLevel GetReduceLevel() override { return 12; }
+    dp::TTilePtr CreateTile(dp::TTileId id) override;
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
+    // The fill of the current map view's settings; the layer's own without a state.
+    void UpdateProperties(unsigned level, TProperties& properties) const override;
+    using ILayerCustomization::UpdateProperties;
+    pz::StringA GetType() const override { return pz::StringA("draw_poly"); }
+    int GetDataType() const override { return 3; }
+
+    // Fills out from one closed ring (count points, last = first) whose envelope is envelope,
+    // clipped to tile: false when nothing is left to fill. Virtual so that a test can count what
+    // is made again.
+    virtual bool MakePolygon(const pz::Vec2<int>* ring, int count, const pz::Envelope<int>& envelope,
+                             const pz::Envelope<int>& tile, TTile::TPolygon& out) const;
+
+protected:
+    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
 };
 
 } // namespace qorImpl

@@ -21,6 +21,10 @@ public:
         (void)overlayUid;
         return pz::shared_ptr<COverlayManager>();
     }
+    // Whether the application switched the overlay's offline data grabber on (never here).
+    virtual bool IsOverlayOfflineDataGrabberEnabled(int overlayUid) const { return (void)overlayUid, false; }
+    // Tells the listeners waiting for overlay infos which became available (none here).
+    virtual void CheckOverlaysInfoAvailability() {}
     // Drops the overlay's manager when the service's own entry is its last holder.
     virtual void RemoveOverlayManager(int overlayUid) { (void)overlayUid; }
 };

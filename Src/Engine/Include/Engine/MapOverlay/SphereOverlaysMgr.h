@@ -1,15 +1,35 @@
 #pragma once
-// Stand-in for the overlay manager until it lands here: of its online items only the preview URL,
-// made from the overlay's preview template; its search session and data accessor over the
-// overlay's provider; its tiles, selection and offline grabber neutral. Its owner replaces the bodies in this file.
+// The manager of an online overlay fed by an overlay data provider: its description, switching,
+// the quadtree tiles and items of its provider for alarms and selection, and its search session.
+// Of its online items (still a stand-in) only the preview URL.
 #include <API/Geometry.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <Engine/MapOverlay/OverlayManager.h>
 #include <Engine/SDK/UrlTemplate.h>
 #include <Platform/Strings/Base64.h>
 #include <Platform/Strings/DString.h>
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <API/OverlayInfo.h>
 
 #include <string>
+
+#include <Engine/MapOverlay/OverlayQuadtreeTile.h>
+
+// A quadtree tile of an online overlay over the provider tile that holds its items.
+class CSphereOverlayItemTile : public COverlayQuadtreeTile {
+public:
+    CSphereOverlayItemTile(uint32 tileId, pz::shared_ptr<IOverlayManagerBase> owner)
+        : COverlayQuadtreeTile(tileId), m_owner(std::move(owner))
+    {
+    }
+    // Empty before the load started.
+    pz::shared_ptr<dp::ITile> ToDataProviderTile() const override { return m_dpTile; }
+
+    pz::shared_ptr<dp::ITile> m_dpTile;
+    pz::shared_ptr<IOverlayManagerBase> m_owner; // strong: the pending load reaches the manager through it
+    bool m_loaded = false;
+};
 
 class CSphereOverlaysMgr : public COverlayManager {
 public:
@@ -29,25 +49,116 @@ public:
         pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> m_pItem;
     };
 
-    // Neutral until the manager's tiles and selection land.
-    bool LoadTileData(TOverlayGeometryList&, TOverlayItemIconList&, COverlayQuadtreeTile*, bool) override
-    {
-        return false;
-    }
+    // The overlay's description, made from the provider's decoded overlay info. No categories.
+    class CSphereOverlayInfo : public qor::IOverlayInfo, public pzAlloc {
+    public:
+        int GetUid() const override { return int(m_uid); }
+        // The translated name when there is one, else the plain name.
+        const qor::IString* GetName() const override;
+        const qor::IIcon* GetIcon() const override { return m_icon; }
+        unsigned short GetPriority() const override { return m_decode.GetOverlayInfo().m_priority; }
+        unsigned int GetImpactRadius() const override { return 0; }
+        int GetCategories(qor::IList<qor::IOverlayCategory>*& out, int) const override { return out = nullptr, -4; }
+        int GetCategory(qor::IOverlayCategory*& out, int) const override { return out = nullptr, -4; }
+        bool HasCategories(int) const override { return false; }
+
+        tb::COverlayInfoDecode m_decode;
+        const qor::IIcon* m_icon = nullptr; // the provider's, kept while it lives
+        pz::shared_ptr<CUrlTemplate> m_urlTemplate;
+        mutable qorImpl::CString m_name;
+        uint32 m_uid = 0;
+    };
+
+    // Installed as the provider's one listener while the manager lives.
+    class COverlayDataProviderListener : public dp::COverlayDataProvider::IListener {
+    public:
+        explicit COverlayDataProviderListener(CSphereOverlaysMgr* owner) : m_owner(owner) {}
+        // From the provider's thread: the manager hears of it on the API thread.
+        void OnNewDatasetFinish() override;
+        pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
+        CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override;
+        pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>
+        CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override;
+        pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>
+        CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override;
+        bool UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props) override;
+        bool OverlayDataProcessExceptions(const dp::ITileObject& object, pz::Size<int>& size) override;
+        bool IsEnabled() const override { return m_owner->IsOverlayActive(); }
+
+        CSphereOverlaysMgr* m_owner;
+        const qorImpl::CMapView* m_renderView = nullptr;
+        bool m_customRender = false;
+    };
+
+    // Empty when the provider's overlay info cannot be decoded or the manager cannot be made.
+    static pz::shared_ptr<CSphereOverlaysMgr> Produce(pz::shared_ptr<dp::COverlayDataProvider> provider);
+    // A new description of the provider, owned by the caller; null without provider.
+    static CSphereOverlayInfo* ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProvider>& provider);
+
+    // A manager over no provider, for readers of an overlay's items alone.
+    CSphereOverlaysMgr() = default;
+    // Becomes the provider's listener; owns info.
+    CSphereOverlaysMgr(pz::shared_ptr<dp::COverlayDataProvider> provider, qor::IOverlayInfo* info);
+    ~CSphereOverlaysMgr() override;
+
+    bool LoadTilesInRectangle(pz::vector<pz::shared_ptr<COverlayQuadtreeTile>>& tiles,
+                              const pz::Envelope<int>& rect) override;
+    bool LoadTileData(TOverlayGeometryList& geometries, TOverlayItemIconList& icons, COverlayQuadtreeTile* tile,
+                      bool flag) override;
     void RequestMissingData() override {}
-    bool AddIconToSelection(IOverlaySelection&, const dp::ITileObject*, bool, uint32, uint32) override { return false; }
-    bool AddItemToSelection(IOverlaySelection&, const pz::Envelope<int>&) override { return false; }
-    int EnableOfflineDataGrabber(bool) override { return -4; }
-    bool IsOfflineDataGrabberEnabled() const override { return false; }
-    bool IsOfflineDataGrabberSupported() const override { return false; }
+    bool CanSelectIcons() const override { return true; }
+    bool CanSelectItems() const override { return true; }
+    bool AddIconToSelection(IOverlaySelection& selection, const dp::ITileObject* object, bool atFront, uint32 sourceId,
+                            uint32 paramId) override;
+    bool AddItemToSelection(IOverlaySelection&, const pz::Envelope<int>&) override { return true; }
+    void LanguageChanged() override;
+    const qor::IOverlayInfo* GetOverlayInfo() const override { return m_info; }
+    // -2 without provider, else 0.
+    int EnableOfflineDataGrabber(bool on) override;
+    bool IsOfflineDataGrabberEnabled() const override { return m_provider && m_provider->IsOfflineDataGrabberEnabled(); }
+    bool IsOfflineDataGrabberSupported() const override { return true; }
+    bool IsOverlayInfoAvailable() const override { return m_provider && m_provider->IsOverlayInfoAvailable(); }
+    // Only -1, the whole overlay, switches (0); any other uid -4.
+    int Enable(int categoryUid) override { return Switch(categoryUid, true); }
+    int Disable(int categoryUid) override { return Switch(categoryUid, false); }
+    bool IsEnabled(int categoryUid) const override { return categoryUid == -1 && m_enabled; }
+    bool CanRequestData() override;
+
+    virtual bool HasPreviewExtendedData() const { return false; }
+    virtual int GetPreviewExtendedData(int64, qor::IList<qor::IParameter>&, qor::Listener<qor::IProgressListener>) const
+    {
+        return -4;
+    }
+    virtual void CancelGetPreviewExtendedData(qor::Listener<qor::IProgressListener>) const {}
+    virtual bool IsOverlayActive() const { return IsEnabled(-1); }
+    // Refreshes the description, then the service checks the overlays' info. API thread.
+    virtual void OnNewDatasetFinish();
+
+    void RefreshData()
+    {
+        if (m_provider)
+            m_provider->FlushData();
+    }
 
     // Null once the manager is going (its weak self no longer locks).
     ISearchLocationDataset* ProduceSearchSession() const override;
     std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
 
     pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
-    pz::shared_ptr<dp::COverlayDataProvider> m_pDataProvider;
+    pz::shared_ptr<dp::COverlayDataProvider> m_provider;
+    COverlayDataProviderListener* m_providerListener = nullptr;
+    qor::IOverlayInfo* m_info = nullptr;
+    bool m_enabled = true;
+    // Result buffers shared by every item of the overlay; API thread only.
+    qorImpl::CString m_itemName;
+    qorImpl::CCoordinates m_itemPosition{2147483647.0, 2147483647.0, 0.0};
+    TOverlayDirections m_itemDirections{};
 
+private:
+    int Switch(int categoryUid, bool on);
+    void CopyProviderInfo(CSphereOverlayInfo& info) const;
+
+public:
     class COnlineOverlayItem {
     public:
         pz::StringA m_PreviewTemplate; // the overlay information's preview URL template

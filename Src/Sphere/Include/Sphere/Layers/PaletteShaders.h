@@ -6,6 +6,7 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/Math/Vectors/Vector4.h>
 #include <Platform/Strings/String.h>
 #include <Platform/Types.h>
@@ -54,6 +55,10 @@ private:
     static bool Same(float a, float b) { return a == b; }
     static bool Same(int32 a, int32 b) { return a == b; }
     static bool Same(const pz::Vec2<float>& a, const pz::Vec2<float>& b) { return a.x == b.x && a.y == b.y; }
+    static bool Same(const pz::Vec3<float>& a, const pz::Vec3<float>& b)
+    {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    }
     static bool Same(const pz::Vec4<float>& a, const pz::Vec4<float>& b)
     {
         return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;

@@ -1,0 +1,422 @@
+// The line tiles of a marker collection: the level-12 cache, the rebuild that keeps the pieces of
+// unchanged markers, the clipping of each part to the tile and the thinning to the screen.
+#include <Engine/ApiImpl/MarkerDataProviders.h>
+
+#include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Math/Geometry2D.h>
+#include <QTreeTools/QTreeDef.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+#include <vector>
+
+namespace qorImpl {
+
+namespace {
+
+constexpr uint32_t kCachedLevel = 12;
+
+// Closed test: a part lying on the tile's edge still reaches it.
+bool Touches(const pz::Envelope<int>& a, const pz::Envelope<int>& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+pz::Envelope<int> SegmentEnvelope(const pz::Vec2<int>& a, const pz::Vec2<int>& b)
+{
+    return pz::Envelope<int>(a, b);
+}
+
+// The screen test: p is kept when it lies more than two pixels from q on either axis. The shift
+// drops the engine units below what a view can show before the factor scales.
+bool FarOnScreen(const pz::Vec2<int>& p, const pz::Vec2<int>& q, float f)
+{
+    const auto far = [f](int d) {
+        return static_cast<unsigned>(static_cast<float>(std::abs(d >> 5)) * f) > 2u;
+    };
+    return far(p.x - q.x) || far(p.y - q.y);
+}
+
+// Keeps, in order, the items whose marker still has the counter they were made from, and records
+// those markers in current; the items of changed or gone markers go.
+template <class TItems, class F> void KeepCurrent(TItems& items, std::unordered_set<const CMarkerCore*>& current, F of)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const pz::shared_ptr<const CMarkerCore> marker = of(items[i]).marker.lock();
+        if (!marker || marker->m_changeCount != of(items[i]).version)
+            continue;
+        current.insert(marker.get());
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.resize(kept);
+}
+
+bool IsAxisRectangle(const pz::Vec2<int>* p)
+{
+    return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[4].y) ||
+           (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[4].x);
+}
+
+} // namespace
+
+void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, float stw, TLineProperties& line)
+{
+    if (settings.polylineInnerColor.Value() != 0)
+        line.m_color = settings.polylineInnerColor.Value();
+    if (settings.polylineOuterColor.Value() != 0)
+        line.m_borderColor = settings.polylineOuterColor.Value();
+    if (settings.polylineInnerSizeMM < 0 || settings.polylineOuterSizeMM < 0)
+        return;
+    // Millimetres to pixels, rounded half away from zero, then to world units of the view.
+    const auto width = [dpi, stw](double mm) {
+        return static_cast<double>(std::round(static_cast<float>(mm) * static_cast<float>(dpi) / 2.54f) * stw *
+                                   0.03125f);
+    };
+    line.m_width = width(settings.polylineInnerSizeMM);
+    line.m_totalWidth = settings.polylineOuterSizeMM != 0 ? line.m_width + width(settings.polylineOuterSizeMM) : 0.0;
+    line.m_zoomScaledWidths = 0;
+}
+
+void ApplyMarkerAreaStyle(const qor::MarkerRenderSettings& settings, TPolygonProperties& area)
+{
+    if (settings.polygonFillColor.Value() == 0)
+        return;
+    area.m_fillColor = settings.polygonFillColor.Value();
+    area.m_fillOpacity = static_cast<double>(settings.polygonFillColor.a);
+}
+
+bool MarkerShapeTileCached(dp::TTileId id, dp::TTileId& cacheId)
+{
+    if (qttools::TTileIdOps64::GetLevel64(id) <= kCachedLevel) {
+        cacheId = id;
+        return true;
+    }
+    // Bits 60-63 hold only the levels below 12: the grid id is the ancestor's own line.
+    cacheId = qttools::CQTDef::GetParentTileId(static_cast<uint32>(id), kCachedLevel);
+    return false;
+}
+
+CDataProvider_Polylines::TTile::TTile(dp::TTileId id, const CDataProvider_Polylines* provider)
+    : CPolylineTile(id), m_provider(provider)
+{
+}
+
+CDataProvider_Polylines::TTile::~TTile()
+{
+    if (m_points && m_provider)
+        m_provider->FreePointsArray(m_points);
+}
+
+uint32 CDataProvider_Polylines::TTile::PrepareItemsAccess(CSphereDataCameraSpecific*, const ILayerCustomization*,
+                                                          IRenderLayer*)
+{
+    if (!m_points && m_provider)
+        m_points = m_provider->AllocPointsArray();
+    return 0;
+}
+
+void CDataProvider_Polylines::TTile::DoneItemsAccess(uint32)
+{
+    if (m_points && m_provider)
+        m_provider->FreePointsArray(m_points);
+    m_points = nullptr;
+}
+
+uint32 CDataProvider_Polylines::TTile::GetItemsCount(uint32) const
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return static_cast<uint32>(m_links.size());
+}
+
+dp::CPolylineDataProvider::CPolylineTile::CPolyline* CDataProvider_Polylines::TTile::GetItemAt(uint32 index, uint32)
+{
+    if (!m_points)
+        return nullptr;
+    pz::ThreadSyncLock lock(m_sync);
+    if (index >= m_links.size())
+        return nullptr;
+    const TLink& link = m_links[index];
+    m_points->clear();
+    m_currentMarker = link.marker;
+    const pz::vector<pz::Vec2<int>>& c = link.coordinates;
+    const CMapView* view = SDK::GetCurrentMapView();
+    const CMapView::TFactor wts = view ? view->GetWTS() : CMapView::TFactor();
+    if (!wts.valid || c.empty()) {
+        m_points->assign(c.begin(), c.end());
+        return this;
+    }
+    m_points->push_back(c.front());
+    for (size_t i = 1; i < c.size(); ++i)
+        if (FarOnScreen(c[i], m_points->back(), wts.value))
+            m_points->push_back(c[i]);
+    if (c.back() != m_points->back())
+        m_points->push_back(c.back());
+    return this;
+}
+
+uint32 CDataProvider_Polylines::TTile::GetVerticesCount() const
+{
+    return m_points ? static_cast<uint32>(m_points->size()) : 0;
+}
+
+const pz::Vec2<int>* CDataProvider_Polylines::TTile::GetVertices() const
+{
+    return m_points && !m_points->empty() ? m_points->data() : nullptr;
+}
+
+pz::vector<CDataProvider_Polylines::TTile::TLink> CDataProvider_Polylines::TTile::GetLinks() const
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return m_links;
+}
+
+void CDataProvider_Polylines::TTile::Process(const CMarkerCollectionCore& core)
+{
+    const pz::Envelope<int> tile = GetTileEnvelope();
+    const bool closed = core.GetType() == qor::MT_Polygon;
+    pz::vector<TLink> links = GetLinks();
+
+    std::unordered_set<const CMarkerCore*> current;
+    KeepCurrent(links, current, [](const TLink& l) -> const TLink& { return l; });
+
+    for (unsigned m = 0; m < core.GetMarkerCount(); ++m) {
+        const CMarker* entry = core.GetMarker(m);
+        const pz::shared_ptr<const CMarkerCore> marker = entry ? entry->GetCoreRef() : nullptr;
+        if (!marker || current.count(marker.get()))
+            continue;
+        for (const CMarkerCore::TPart& part : marker->m_parts) {
+            const unsigned size = part.Size();
+            if (size == 0 || !Touches(part.envelope, tile))
+                continue;
+            // A closed ring carries its first point again after the last.
+            const unsigned count = closed && size >= 3 ? size + 1 : size;
+            const pz::Vec2<int>* points = part.coordinates.data();
+            if (size >= 3) {
+                bool meets = false;
+                for (unsigned i = 0; i + 1 < count && !meets; ++i)
+                    meets = Touches(SegmentEnvelope(points[i], points[i + 1]), tile);
+                if (!meets)
+                    continue;
+            }
+            const size_t before = links.size();
+            m_provider->ClipPart(points, static_cast<int>(count), tile, links);
+            for (size_t i = before; i < links.size(); ++i) {
+                links[i].marker = marker;
+                links[i].version = marker->m_changeCount;
+            }
+        }
+    }
+
+    pz::ThreadSyncLock lock(m_sync);
+    m_links.swap(links);
+}
+
+void CDataProvider_Polylines::ClipPart(const pz::Vec2<int>* points, int count, const pz::Envelope<int>& envelope,
+                                       pz::vector<TTile::TLink>& out) const
+{
+    pz::vector<pz::Vec2<int>> piece;
+    piece.resize(static_cast<size_t>(count));
+    if (piece.size() != static_cast<size_t>(count))
+        return;
+    int cursor = 0;
+    while (cursor != -1) {
+        const int n = pz::Geometry2D<int>::ClipPolyline(points, count, cursor, piece.data(), envelope);
+        // Nothing left inside (a line along the edge clips to no run).
+        if (n <= 0)
+            break;
+        TTile::TLink link;
+        link.coordinates.assign(piece.begin(), piece.begin() + n);
+        out.push_back(std::move(link));
+    }
+}
+
+pz::shared_ptr<dp::CDataProvider> CDataProvider_Polylines::GetDataProvider() const
+{
+    return weak_from_this().lock();
+}
+
+void CDataProvider_Polylines::UpdateProperties(unsigned, TProperties& properties) const
+{
+    TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
+    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
+    if (!line || !core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const CMapView* view = SDK::GetCurrentMapView();
+    const TMapViewState* state = core->GetCurrentState(view);
+    if (!state)
+        return;
+    const CScreen* screen = SDK::GetCurrentScreen();
+    const CMapView::TFactor stw = view ? view->GetSTW() : CMapView::TFactor();
+    ApplyMarkerLineStyle(state->renderSettings, screen ? screen->GetDPI() : 0, stw.value, *line);
+    if (state->renderSettings.lineTexture != 0)
+        line->m_textureId = static_cast<int32>(state->renderSettings.lineTexture);
+}
+
+dp::TTilePtr CDataProvider_Polylines::CreateTile(dp::TTileId id)
+{
+    return pz::make_shared<TTile>(id, this);
+}
+
+void CDataProvider_Polylines::BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const
+{
+    if (TTile* own = dynamic_cast<TTile*>(tile.get()))
+        own->Process(core);
+}
+
+uint32 CDataProvider_Polygons::TTile::GetItemsCount(uint32) const
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return static_cast<uint32>(m_polygons.size());
+}
+
+dp::CPolylineDataProvider::CPolylineTile::CPolyline* CDataProvider_Polygons::TTile::GetItemAt(uint32 index, uint32)
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return index < m_polygons.size() ? m_polygons[index].get() : nullptr;
+}
+
+pz::vector<pz::shared_ptr<CDataProvider_Polygons::TTile::TPolygon>> CDataProvider_Polygons::TTile::GetPolygons() const
+{
+    pz::ThreadSyncLock lock(m_sync);
+    return m_polygons;
+}
+
+void CDataProvider_Polygons::TTile::Process(const CMarkerCollectionCore& core)
+{
+    const pz::Envelope<int> tile = GetTileEnvelope();
+    pz::vector<pz::shared_ptr<TPolygon>> polygons = GetPolygons();
+    std::unordered_set<const CMarkerCore*> current;
+    KeepCurrent(polygons, current, [](const pz::shared_ptr<TPolygon>& p) -> const TPolygon& { return *p; });
+
+    for (unsigned m = 0; m < core.GetMarkerCount(); ++m) {
+        const CMarker* entry = core.GetMarker(m);
+        const pz::shared_ptr<const CMarkerCore> marker = entry ? entry->GetCoreRef() : nullptr;
+        if (!marker || current.count(marker.get()))
+            continue;
+        for (const CMarkerCore::TPart& part : marker->m_parts) {
+            const unsigned size = part.Size();
+            if (size < 3 || !Touches(part.envelope, tile))
+                continue;
+            pz::shared_ptr<TPolygon> polygon = pz::make_shared<TPolygon>();
+            if (!polygon)
+                continue;
+            // The stored ring carries its first point again after the last.
+            if (!m_provider->MakePolygon(part.coordinates.data(), static_cast<int>(size + 1), part.envelope, tile,
+                                         *polygon))
+                continue;
+            polygon->marker = marker;
+            polygon->version = marker->m_changeCount;
+            polygons.push_back(std::move(polygon));
+        }
+    }
+
+    pz::ThreadSyncLock lock(m_sync);
+    m_polygons.swap(polygons);
+}
+
+bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, const pz::Envelope<int>& envelope,
+                                         const pz::Envelope<int>& tile, TTile::TPolygon& out) const
+{
+    using G = pz::Geometry2D<int>;
+    const unsigned bufferSize = G::GetClipPolygonBuffSize(static_cast<unsigned>(count));
+    std::vector<pz::Vec2<int>> buffers(2 * static_cast<size_t>(bufferSize));
+    pz::Vec2<int>* clipped = nullptr;
+    const int k = G::ClipPolygon(ring, count, envelope, buffers.data(), buffers.data() + bufferSize, tile, clipped,
+                                 true, true);
+    if (k < 4 || !clipped)
+        return false;
+
+    if (k == 5 && IsAxisRectangle(clipped)) {
+        out.vertices.assign(clipped, clipped + 5);
+        const uint16_t fixed[6] = {0, 1, 3, 1, 2, 3};
+        out.indexes.assign(fixed, fixed + 6);
+        return out.vertices.size() == 5 && out.indexes.size() == 6;
+    }
+
+    out.vertices.clear();
+    const CMapView* view = SDK::GetCurrentMapView();
+    const CMapView::TFactor wts = view ? view->GetWTS() : CMapView::TFactor();
+    if (wts.valid && k > 100) {
+        // Points on the tile's edges stay: they join the ring to its neighbours' without a gap.
+        out.vertices.push_back(clipped[0]);
+        for (int i = 1; i < k; ++i) {
+            const pz::Vec2<int>& p = clipped[i];
+            const bool onEdge = p.x == tile.left || p.x == tile.right || p.y == tile.top || p.y == tile.bottom;
+            if (onEdge || FarOnScreen(p, out.vertices.back(), wts.value))
+                out.vertices.push_back(p);
+        }
+        if (out.vertices.back() != out.vertices.front())
+            out.vertices.push_back(out.vertices.front());
+    } else {
+        out.vertices.assign(clipped, clipped + k);
+    }
+    const unsigned n = static_cast<unsigned>(out.vertices.size());
+    if (n < 4)
+        return false;
+
+    pz::vector<G::PTriangleIndex> triangles;
+    const int result = G::Triangulate(out.vertices.data(), n - 1, triangles);
+    if (result != G::TriangulateDone && result != G::TriangulateStuck)
+        return false;
+    out.indexes.clear();
+    for (const G::PTriangleIndex& t : triangles) {
+        const pz::Vec2<int>& a = out.vertices[t.index0];
+        const pz::Vec2<int>& b = out.vertices[t.index1];
+        const pz::Vec2<int>& c = out.vertices[t.index2];
+        // The items store 16-bit indexes: a ring past them is left out rather than drawn wrong.
+        if (t.index0 > 0xFFFFu || t.index1 > 0xFFFFu || t.index2 > 0xFFFFu) {
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
+                .LogA("<%s><%s> Marker ring of %u points: too many to index, left out of the tile", "SDK",
+                      __FUNCTION__, n);
+            return false;
+        }
+        if ((a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y))
+            continue;
+        out.indexes.push_back(static_cast<uint16_t>(t.index0));
+        out.indexes.push_back(static_cast<uint16_t>(t.index1));
+        out.indexes.push_back(static_cast<uint16_t>(t.index2));
+    }
+    return !out.indexes.empty();
+}
+
+pz::shared_ptr<dp::CDataProvider> CDataProvider_Polygons::GetDataProvider() const
+{
+    return weak_from_this().lock();
+}
+
+void CDataProvider_Polygons::UpdateProperties(unsigned, TProperties& properties) const
+{
+    TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
+    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
+    if (!area || !core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const TMapViewState* state = core->GetCurrentState(SDK::GetCurrentMapView());
+    if (!state)
+        return;
+    ApplyMarkerAreaStyle(state->renderSettings, *area);
+    if (state->renderSettings.areaTexture != 0)
+        area->m_textureId = static_cast<int32>(state->renderSettings.areaTexture);
+}
+
+dp::TTilePtr CDataProvider_Polygons::CreateTile(dp::TTileId id)
+{
+    return pz::make_shared<TTile>(id, this);
+}
+
+void CDataProvider_Polygons::BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const
+{
+    if (TTile* own = dynamic_cast<TTile*>(tile.get()))
+        own->Process(core);
+}
+
+} // namespace qorImpl

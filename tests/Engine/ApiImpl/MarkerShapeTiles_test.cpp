@@ -1,0 +1,403 @@
+// The line tiles of a marker collection: the level-12 cache ids, the rebuild that keeps the
+// pieces of unchanged markers (a provider that counts what it clips again), and which parts a
+// tile clips: edges count, a part of three or more points needs a segment meeting the tile.
+#include "support/FakeSdkFixture.h"
+#include "support/FakeSdkServices.h"
+#include <DataProvider/DataProviderController.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/MarkerCollectionCore.h>
+#include <Engine/ApiImpl/MarkerDataProviders.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <QTreeTools/QTreeDef.h>
+
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <memory>
+#include <vector>
+
+namespace {
+namespace MarkerShapeTiles_test {
+
+using qorImpl::CDataProvider_Polylines;
+using qorImpl::CMarker;
+using qorImpl::CMarkerCollectionCore;
+using Point = pz::Vec2<int>;
+using TLinks = pz::vector<CDataProvider_Polylines::TTile::TLink>;
+
+const qorImpl::CMarkerCore* Core(const CMarker& marker) { return marker.GetCore(); }
+
+dp::TTileId TileAt(const Point& p, int level) { return qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, level); }
+
+TEST(MarkerShapeTileCache, LevelsUpToTwelveOwnIdDeeperTheirLevelTwelveAncestor)
+{
+    const Point p(123456789, 45678901);
+    struct Case {
+        int level;
+        bool cached;
+    } cases[] = {{0, true}, {7, true}, {12, true}, {13, false}, {15, false}, {17, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const dp::TTileId id = TileAt(p, c.level);
+        dp::TTileId cacheId = 0;
+        EXPECT_EQ(qorImpl::MarkerShapeTileCached(id, cacheId), c.cached);
+        EXPECT_EQ(cacheId, c.cached ? id : TileAt(p, 12));
+    }
+}
+
+// Counts the parts it is asked to clip.
+class RecordingPolylines : public CDataProvider_Polylines {
+public:
+    using CDataProvider_Polylines::CDataProvider_Polylines;
+    void ClipPart(const Point* points, int count, const pz::Envelope<int>& envelope, TLinks& out) const override
+    {
+        ++calls;
+        CDataProvider_Polylines::ClipPart(points, count, envelope, out);
+    }
+    mutable int calls = 0;
+};
+
+class ShapeTilesTest : public qortest::FakeSdkTest {
+protected:
+    void Make(qor::EMarkerType type)
+    {
+        m_core = CMarkerCollectionCore::Create(type);
+        m_provider = pz::make_shared<RecordingPolylines>(m_core, false);
+        m_core->SetProviders(nullptr, m_provider, nullptr);
+        m_tileId = TileAt(Point(1 << 22, 1 << 22), 12);
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(m_tileId, m_e);
+    }
+    void SetUp() override
+    {
+        FakeSdkTest::SetUp();
+        m_registry = std::make_unique<qortest::ScopedRegistry>();
+        Make(qor::MT_Polyline);
+    }
+    void TearDown() override
+    {
+        m_tile.reset();
+        m_provider.reset();
+        m_core.reset();
+        m_markers.clear();
+        m_registry.reset();
+        FakeSdkTest::TearDown();
+    }
+    CMarker& Add(const std::vector<Point>& points)
+    {
+        m_markers.emplace_back();
+        CMarker& marker = m_markers.back();
+        for (const Point& p : points)
+            EXPECT_EQ(marker.AddCoordinate(qorImpl::CCoordinates(p, 0.0), -1, 0), 0);
+        EXPECT_TRUE(m_core->AddMarker(marker));
+        return marker;
+    }
+    CDataProvider_Polylines::TTile& Build()
+    {
+        if (!m_tile)
+            m_tile = m_provider->CreateTile(m_tileId);
+        m_provider->Process(m_tile, pz::BinMem());
+        return static_cast<CDataProvider_Polylines::TTile&>(*m_tile);
+    }
+    // The marker cores of the tile's pieces, in order.
+    std::vector<const qorImpl::CMarkerCore*> Owners() const
+    {
+        std::vector<const qorImpl::CMarkerCore*> out;
+        for (const auto& link : static_cast<CDataProvider_Polylines::TTile&>(*m_tile).GetLinks())
+            out.push_back(link.marker.lock().get());
+        return out;
+    }
+    Point At(double fx, double fy) const
+    {
+        return Point(m_e.left + static_cast<int>((m_e.right - m_e.left) * fx),
+                     m_e.top + static_cast<int>((m_e.bottom - m_e.top) * fy));
+    }
+
+    std::unique_ptr<qortest::ScopedRegistry> m_registry;
+    pz::shared_ptr<CMarkerCollectionCore> m_core;
+    pz::shared_ptr<RecordingPolylines> m_provider;
+    dp::TTileId m_tileId = 0;
+    pz::Envelope<int> m_e;
+    dp::TTilePtr m_tile;
+    std::list<CMarker> m_markers;
+};
+
+TEST_F(ShapeTilesTest, RebuildKeepsUnchangedPiecesAndClipsChangedOnesAgain)
+{
+    CMarker& a = Add({At(-0.5, 0.5), At(1.5, 0.5)});
+    CMarker& b = Add({At(0.5, -0.5), At(0.5, 1.5)});
+    Build();
+    EXPECT_EQ(m_provider->calls, 2);
+    EXPECT_EQ(Owners(), (std::vector<const qorImpl::CMarkerCore*>{Core(a), Core(b)}));
+
+    Build();
+    EXPECT_EQ(m_provider->calls, 2) << "unchanged markers are not clipped again";
+
+    // An edit raises the counter: the piece is made again at the end, the kept one stays first.
+    ASSERT_EQ(a.AddCoordinate(qorImpl::CCoordinates(At(1.5, 0.7), 0.0), -1, 0), 0);
+    Build();
+    EXPECT_EQ(m_provider->calls, 3);
+    EXPECT_EQ(Owners(), (std::vector<const qorImpl::CMarkerCore*>{Core(b), Core(a)}));
+    const TLinks links = static_cast<CDataProvider_Polylines::TTile&>(*m_tile).GetLinks();
+    EXPECT_EQ(links.back().version, Core(a)->m_changeCount);
+
+    // A marker gone from the collection and from every handle leaves no piece.
+    ASSERT_TRUE(m_core->DeleteMarker(0));
+    m_markers.pop_front();
+    Build();
+    EXPECT_EQ(Owners(), (std::vector<const qorImpl::CMarkerCore*>{Core(b)}));
+}
+
+TEST_F(ShapeTilesTest, WhichPartsAreClipped)
+{
+    struct Case {
+        const char* name;
+        qor::EMarkerType type;
+        std::vector<Point> points;
+        int clipped;
+        size_t pieces;
+    };
+    Make(qor::MT_Polyline);
+    const Case cases[] = {
+        {"crossing", qor::MT_Polyline, {At(-0.5, 0.5), At(1.5, 0.5)}, 1, 1},
+        {"beside the tile", qor::MT_Polyline, {At(-0.5, 0.5), At(-0.1, 0.5)}, 0, 0},
+        // Edges count for the envelope; the strict clip then finds no run.
+        {"on the left edge", qor::MT_Polyline, {At(-0.5, 0.0), At(0.0, 0.0), At(0.0, -0.5)}, 1, 0},
+        // Three points around a corner: the envelope meets the tile, no segment does.
+        {"around the corner", qor::MT_Polyline, {At(-0.5, 0.5), At(-0.5, -0.5), At(0.5, -0.5)}, 0, 0},
+        // Only the closing segment crosses the tile; it counts in a polygon collection alone.
+        {"open triangle", qor::MT_Polyline, {At(-0.5, 0.5), At(-0.5, -0.5), At(1.5, -0.5)}, 0, 0},
+        {"closed triangle", qor::MT_Polygon, {At(-0.5, 0.5), At(-0.5, -0.5), At(1.5, -0.5)}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_tile.reset();
+        m_markers.clear();
+        Make(c.type);
+        Add(c.points);
+        EXPECT_EQ(Build().GetItemsCount(0), c.pieces);
+        EXPECT_EQ(m_provider->calls, c.clipped);
+    }
+}
+
+TEST_F(ShapeTilesTest, ItemsAreThePiecesClippedToTheTileAndTheirMarker)
+{
+    const CMarker& a = Add({At(-0.5, 0.25), At(0.5, 0.25), At(0.5, 0.75), At(1.5, 0.75)});
+    CDataProvider_Polylines::TTile& tile = Build();
+    EXPECT_EQ(tile.GetItemAt(0, 0), nullptr) << "no points array borrowed";
+    // The points array comes from the controller's pool.
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(controller);
+    tile.PrepareItemsAccess(nullptr, nullptr, nullptr);
+    ASSERT_EQ(tile.GetItemsCount(0), 1u);
+    const auto* item = tile.GetItemAt(0, 0);
+    ASSERT_EQ(item, &tile);
+    // No current view: no factor, every point.
+    ASSERT_EQ(item->GetVerticesCount(), 4u);
+    for (uint32 i = 0; i < 4; ++i)
+        EXPECT_TRUE(m_e.PointInEnvelope(item->GetVertices()[i]) || item->GetVertices()[i].x == m_e.left ||
+                    item->GetVertices()[i].x == m_e.right)
+            << i;
+    EXPECT_EQ(item->GetVertices()[1], At(0.5, 0.25));
+    EXPECT_EQ(tile.GetCurrentMarker().lock().get(), Core(a));
+    EXPECT_EQ(tile.GetItemAt(1, 0), nullptr);
+    tile.DoneItemsAccess(0);
+    EXPECT_EQ(tile.GetVerticesCount(), 0u);
+}
+
+// Counts the rings it is asked to fill.
+class RecordingPolygons : public qorImpl::CDataProvider_Polygons {
+public:
+    using qorImpl::CDataProvider_Polygons::CDataProvider_Polygons;
+    bool MakePolygon(const Point* ring, int count, const pz::Envelope<int>& envelope, const pz::Envelope<int>& tile,
+                     TTile::TPolygon& out) const override
+    {
+        ++calls;
+        return CDataProvider_Polygons::MakePolygon(ring, count, envelope, tile, out);
+    }
+    mutable int calls = 0;
+};
+
+class PolygonTilesTest : public ShapeTilesTest {
+protected:
+    using TPolygons = pz::vector<pz::shared_ptr<qorImpl::CDataProvider_Polygons::TTile::TPolygon>>;
+    void SetUp() override
+    {
+        ShapeTilesTest::SetUp();
+        Make(qor::MT_Polygon);
+        m_polygons = pz::make_shared<RecordingPolygons>(m_core);
+        m_core->SetProviders(nullptr, nullptr, m_polygons);
+    }
+    void TearDown() override
+    {
+        m_polygonTile.reset();
+        m_polygons.reset();
+        ShapeTilesTest::TearDown();
+    }
+    TPolygons BuildPolygons()
+    {
+        if (!m_polygonTile)
+            m_polygonTile = m_polygons->CreateTile(m_tileId);
+        m_polygons->Process(m_polygonTile, pz::BinMem());
+        return static_cast<qorImpl::CDataProvider_Polygons::TTile&>(*m_polygonTile).GetPolygons();
+    }
+    // Twice the area, signed: shoelace over the closed ring, and the sum over the triangles.
+    static int64_t RingArea2(const pz::vector<Point>& v)
+    {
+        int64_t a = 0;
+        for (size_t i = 0; i + 1 < v.size(); ++i)
+            a += int64_t(v[i].x) * v[i + 1].y - int64_t(v[i + 1].x) * v[i].y;
+        return a;
+    }
+    static int64_t TrianglesArea2(const pz::vector<Point>& v, const pz::vector<uint16_t>& idx)
+    {
+        int64_t a = 0;
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            const Point &p = v[idx[i]], &q = v[idx[i + 1]], &r = v[idx[i + 2]];
+            a += (int64_t(q.x) - p.x) * (int64_t(r.y) - p.y) - (int64_t(r.x) - p.x) * (int64_t(q.y) - p.y);
+        }
+        return a;
+    }
+
+    pz::shared_ptr<RecordingPolygons> m_polygons;
+    dp::TTilePtr m_polygonTile;
+};
+
+TEST_F(PolygonTilesTest, ATriangleCoveringTheTileIsTheTileRectangleInTwoFixedTriangles)
+{
+    Add({At(-1, -1), At(3, -1), At(-1, 3)});
+    const TPolygons polygons = BuildPolygons();
+    ASSERT_EQ(polygons.size(), 1u);
+    const auto& v = polygons[0]->vertices;
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v.front(), v.back());
+    for (const Point& p : v)
+        EXPECT_TRUE((p.x == m_e.left || p.x == m_e.right) && (p.y == m_e.top || p.y == m_e.bottom));
+    EXPECT_EQ(std::vector<uint16_t>(polygons[0]->indexes.begin(), polygons[0]->indexes.end()),
+              (std::vector<uint16_t>{0, 1, 3, 1, 2, 3}));
+}
+
+TEST_F(PolygonTilesTest, RingsClippedAndFilledByTrianglesOfTheirArea)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point> ring;
+        size_t items;
+    };
+    const Case cases[] = {
+        {"diamond inside", {At(0.5, 0.2), At(0.8, 0.5), At(0.5, 0.8), At(0.2, 0.5)}, 1},
+        {"concave, crossing the right edge",
+         {At(0.2, 0.2), At(1.5, 0.2), At(1.5, 0.4), At(0.4, 0.4), At(0.4, 0.9), At(0.2, 0.9)}, 1},
+        // Clipped at the top edge to a sliver of no width: every triangle degenerate.
+        {"sliver", {At(0.2, -0.5), At(0.2, 0.8), At(0.2, 0.3), At(0.2, 0.6)}, 0},
+        {"beside the tile", {At(-0.5, 0.2), At(-0.1, 0.4), At(-0.5, 0.6)}, 0},
+        {"two points", {At(0.2, 0.2), At(0.6, 0.6)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_polygonTile.reset();
+        m_markers.clear();
+        while (m_core->GetMarkerCount())
+            m_core->DeleteMarker(0);
+        Add(c.ring);
+        const TPolygons polygons = BuildPolygons();
+        ASSERT_EQ(polygons.size(), c.items) << [&] {
+            std::string o;
+            for (const auto& v : polygons[0]->vertices)
+                o += std::to_string(v.x - m_e.left) + "," + std::to_string(v.y - m_e.top) + " ";
+            for (auto i : polygons[0]->indexes)
+                o += std::to_string(i) + " ";
+            return o;
+        }();
+        if (c.items == 0)
+            continue;
+        const auto& p = *polygons[0];
+        ASSERT_GE(p.vertices.size(), 4u);
+        EXPECT_EQ(p.vertices.front(), p.vertices.back());
+        for (const Point& v : p.vertices)
+            EXPECT_TRUE(v.x >= m_e.left && v.x <= m_e.right && v.y >= m_e.top && v.y <= m_e.bottom);
+        ASSERT_EQ(p.indexes.size() % 3, 0u);
+        for (uint16_t i : p.indexes)
+            EXPECT_LT(i, p.vertices.size() - 1);
+        // The triangles fill the ring exactly: same total area, same turning sense.
+        EXPECT_EQ(TrianglesArea2(p.vertices, p.indexes), RingArea2(p.vertices));
+    }
+}
+
+TEST_F(PolygonTilesTest, OnlyChangedMarkersAreFilledAgain)
+{
+    CMarker& a = Add({At(0.1, 0.1), At(0.4, 0.1), At(0.3, 0.4)});
+    CMarker& b = Add({At(0.6, 0.6), At(0.9, 0.6), At(0.8, 0.9)});
+    EXPECT_EQ(BuildPolygons().size(), 2u);
+    EXPECT_EQ(m_polygons->calls, 2);
+    EXPECT_EQ(BuildPolygons().size(), 2u);
+    EXPECT_EQ(m_polygons->calls, 2);
+    ASSERT_EQ(a.AddCoordinate(qorImpl::CCoordinates(At(0.1, 0.3), 0.0), -1, 0), 0);
+    const TPolygons polygons = BuildPolygons();
+    EXPECT_EQ(m_polygons->calls, 3);
+    ASSERT_EQ(polygons.size(), 2u);
+    EXPECT_EQ(polygons[0]->marker.lock().get(), Core(b));
+    EXPECT_EQ(polygons[1]->marker.lock().get(), Core(a));
+    EXPECT_EQ(polygons[1]->vertices.size(), 5u);
+}
+
+TEST(MarkerShapeStyle, LineColoursWhenSetWidthsWhenBothSizesAreKnown)
+{
+    struct Case {
+        const char* name;
+        qor::Rgba inner, outer;
+        double innerMM, outerMM;
+        uint32_t color, border;
+        double width, total;
+        uint8 scaled;
+    } cases[] = {
+        // R(1.5 x 96 / 2.54) = 57, x 2 x 1/32; the border R(0.5 x 96 / 2.54) = 19 adds 1.1875.
+        {"both", {1, 2, 3, 4}, {5, 6, 7, 8}, 1.5, 0.5, 0x04030201u, 0x08070605u, 3.5625, 4.75, 0},
+        {"no border size", {1, 2, 3, 4}, {}, 1.5, 0.0, 0x04030201u, 0xEEu, 3.5625, 0.0, 0},
+        {"colours 0 keep the layer's", {}, {}, 1.5, 0.5, 0xDDu, 0xEEu, 3.5625, 4.75, 0},
+        {"a negative size keeps the widths", {1, 2, 3, 4}, {}, -1.0, 0.5, 0x04030201u, 0xEEu, 9.0, 11.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qor::MarkerRenderSettings s;
+        s.polylineInnerColor = c.inner;
+        s.polylineOuterColor = c.outer;
+        s.polylineInnerSizeMM = c.innerMM;
+        s.polylineOuterSizeMM = c.outerMM;
+        TLineProperties line;
+        line.m_color = 0xDD, line.m_borderColor = 0xEE, line.m_width = 9.0, line.m_totalWidth = 11.0;
+        qorImpl::ApplyMarkerLineStyle(s, 96, 2.0f, line);
+        EXPECT_EQ(line.m_color, c.color);
+        EXPECT_EQ(line.m_borderColor, c.border);
+        EXPECT_DOUBLE_EQ(line.m_width, c.width);
+        EXPECT_DOUBLE_EQ(line.m_totalWidth, c.total);
+        EXPECT_EQ(line.m_zoomScaledWidths, c.scaled);
+    }
+}
+
+TEST(MarkerShapeStyle, AreaFillAndItsAlphaAsOpacityWhenSet)
+{
+    qor::MarkerRenderSettings s;
+    TPolygonProperties area;
+    area.m_fillColor = 0xDD;
+    qorImpl::ApplyMarkerAreaStyle(s, area);
+    EXPECT_EQ(area.m_fillColor, 0xDDu);
+    EXPECT_DOUBLE_EQ(area.m_fillOpacity, 255.0);
+    s.polygonFillColor = qor::Rgba{10, 20, 30, 128};
+    qorImpl::ApplyMarkerAreaStyle(s, area);
+    EXPECT_EQ(area.m_fillColor, 0x801E140Au);
+    EXPECT_DOUBLE_EQ(area.m_fillOpacity, 128.0);
+}
+
+TEST_F(ShapeTilesTest, ACollectionInNoViewKeepsTheLayersStyle)
+{
+    TLineProperties line;
+    line.m_color = 0xDD, line.m_width = 9.0;
+    m_provider->UpdateProperties(12u, line);
+    EXPECT_EQ(line.m_color, 0xDDu);
+    EXPECT_DOUBLE_EQ(line.m_width, 9.0);
+    EXPECT_EQ(line.m_zoomScaledWidths, 1);
+}
+
+} // namespace MarkerShapeTiles_test
+} // namespace

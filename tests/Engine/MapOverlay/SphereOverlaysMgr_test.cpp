@@ -1,0 +1,270 @@
+#include <Engine/MapOverlay/SphereOverlaysMgr.h>
+
+#include "support/FakeSdkServices.h"
+#include "support/SphereOverlaysMgrTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+namespace SphereOverlaysMgr_test {
+
+using qortest::spheremgr::SphereOverlaysMgrTest;
+using TTiles = pz::vector<pz::shared_ptr<COverlayQuadtreeTile>>;
+
+// The map rectangle of a tile grid cell at a level, shrunk by one unit on each side.
+pz::Envelope<int> CellRect(uint32 column, uint32 row, uint32 level)
+{
+    const qttools::CQTDef& defs = qttools::CQTOps::m_QTDefs;
+    const pz::Envelope<int> map = defs.GetMapRect();
+    const int side = int(defs.GetTileSide(level));
+    const int left = map.left + int(column) * side, top = map.top + int(row) * side;
+    return pz::Envelope<int>(left + 1, top + 1, left + side - 1, top + side - 1, false);
+}
+
+// Switches the grabber of the listed overlays on and counts the availability checks.
+class GrabberService : public qorImpl::COverlayService {
+public:
+    bool IsOverlayOfflineDataGrabberEnabled(int overlayUid) const override { return grabbing.count(overlayUid) != 0; }
+    void CheckOverlaysInfoAvailability() override { ++checks; }
+    std::set<int> grabbing;
+    int checks = 0;
+};
+
+TEST_F(SphereOverlaysMgrTest, ServiceGrabberWishIsAppliedAtCreationAndDatasetsAreReported)
+{
+    qortest::ScopedRegistry registry;
+    GrabberService service;
+    service.grabbing = {2};
+    registry.Lend(registry.m_pOverlayService, &service);
+    EXPECT_FALSE(Make().IsOfflineDataGrabberEnabled()) << "overlay 1 is not grabbing";
+    m_pProvider = ProviderOf(2);
+    CSphereOverlaysMgr& grabbing = Make();
+    EXPECT_TRUE(grabbing.IsOfflineDataGrabberEnabled());
+    m_pProvider->OnDatasetReady(true);
+    EXPECT_EQ(service.checks, 0);
+    Tick();
+    EXPECT_EQ(service.checks, 1);
+    m_pManager.reset();
+}
+
+TEST_F(SphereOverlaysMgrTest, ProductionFollowsTheDecodeResult)
+{
+    struct Case {
+        const char* what;
+        bool hasInfo;
+        std::string info;
+        bool made;
+        std::string name;
+        unsigned priority;
+    };
+    const Case cases[] = {
+        {"decoded", true, qortest::spheremgr::NamedInfo("Trails", 7, 2), true, "Trails", 7},
+        {"no info yet", false, std::string(), true, "", 0},
+        {"undecodable", true, std::string("ores\xff\xff\xff\x7f garbage"), false, "", 0},
+    };
+    uint32 param = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pCache->hasCustomInfo = c.hasInfo;
+        m_pCache->customInfo = c.info;
+        const pz::shared_ptr<dp::COverlayDataProvider> provider = ProviderOf(++param);
+        ASSERT_TRUE(provider);
+        const pz::shared_ptr<CSphereOverlaysMgr> manager = CSphereOverlaysMgr::Produce(provider);
+        ASSERT_EQ(bool(manager), c.made);
+        if (!manager)
+            continue;
+        const qor::IOverlayInfo& info = *manager->GetOverlayInfo();
+        EXPECT_EQ(info.GetUid(), int(param));
+        EXPECT_EQ(Name(info), c.name);
+        EXPECT_EQ(info.GetPriority(), c.priority);
+    }
+}
+
+TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
+{
+    const qor::IOverlayInfo& info = *Make().GetOverlayInfo();
+    // Both outs start pointing somewhere, so that clearing them is seen.
+    int somewhere = 0;
+    auto* list = reinterpret_cast<qor::IList<qor::IOverlayCategory>*>(&somewhere);
+    EXPECT_EQ(info.GetCategories(list, 0), -4);
+    EXPECT_EQ(list, nullptr);
+    auto* category = reinterpret_cast<qor::IOverlayCategory*>(&somewhere);
+    EXPECT_EQ(info.GetCategory(category, 3), -4);
+    EXPECT_EQ(category, nullptr);
+    EXPECT_FALSE(info.HasCategories(0));
+    EXPECT_EQ(info.GetImpactRadius(), 0u);
+    // The overlay info names no layer icon.
+    EXPECT_EQ(info.GetIcon(), nullptr);
+}
+
+// The first finished data set names an overlay made before its info came, on the API thread.
+TEST_F(SphereOverlaysMgrTest, FinishedDatasetRefreshesTheDescriptionOnTheApiThread)
+{
+    m_pCache->hasCustomInfo = false;
+    m_pProvider = ProviderOf(2);
+    CSphereOverlaysMgr& manager = Make();
+    ASSERT_EQ(Name(*manager.GetOverlayInfo()), "");
+    m_pCache->hasCustomInfo = true;
+    m_pProvider->OnDatasetReady(true);
+    EXPECT_EQ(Name(*manager.GetOverlayInfo()), "") << "refreshed on the provider's thread";
+    Tick();
+    EXPECT_EQ(Name(*manager.GetOverlayInfo()), "Trails");
+    EXPECT_EQ(manager.GetOverlayInfo()->GetPriority(), 7u);
+}
+
+TEST_F(SphereOverlaysMgrTest, FinishedDatasetAfterTheManagerWentDoesNothing)
+{
+    Make().m_providerListener->OnNewDatasetFinish();
+    m_pManager.reset();
+    Tick();
+}
+
+TEST_F(SphereOverlaysMgrTest, OnlyTheWholeOverlaySwitches)
+{
+    CSphereOverlaysMgr& manager = Make();
+    EXPECT_EQ(manager.Enable(5), -4);
+    EXPECT_FALSE(manager.IsEnabled(5));
+    EXPECT_TRUE(manager.IsOverlayActive());
+    EXPECT_EQ(manager.Disable(5), -4);
+    EXPECT_TRUE(manager.IsOverlayActive());
+    EXPECT_EQ(manager.Disable(-1), 0);
+    EXPECT_FALSE(manager.IsOverlayActive());
+    EXPECT_FALSE(manager.m_providerListener->IsEnabled());
+    EXPECT_EQ(manager.Enable(-1), 0);
+    EXPECT_TRUE(manager.IsEnabled(-1));
+}
+
+TEST_F(SphereOverlaysMgrTest, OfflineGrabberNeedsAProvider)
+{
+    CSphereOverlaysMgr& manager = Make();
+    EXPECT_EQ(manager.EnableOfflineDataGrabber(true), 0);
+    EXPECT_TRUE(manager.IsOfflineDataGrabberEnabled());
+    EXPECT_EQ(manager.EnableOfflineDataGrabber(false), 0);
+    EXPECT_FALSE(manager.IsOfflineDataGrabberEnabled());
+    CSphereOverlaysMgr bare;
+    EXPECT_EQ(bare.EnableOfflineDataGrabber(true), -2);
+    EXPECT_FALSE(bare.IsOfflineDataGrabberEnabled());
+}
+
+TEST_F(SphereOverlaysMgrTest, TileWalkAsksForTheGridIdOfEachCell)
+{
+    CSphereOverlaysMgr& manager = Make();
+    TTiles tiles;
+    EXPECT_TRUE(manager.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)));
+    EXPECT_EQ(m_pCache->Asked(), std::vector<dp::TTileId>{CacheId(0x843)});
+    EXPECT_TRUE(tiles.empty()) << "a best tile 0 is skipped";
+}
+
+TEST_F(SphereOverlaysMgrTest, CellsSharingABestTileGiveOneItemTile)
+{
+    CSphereOverlaysMgr& manager = Make();
+    // Cells (2, 1) and (3, 1) are both served by their level 1 parent, cell (4, 1) by itself.
+    m_pCache->best[CacheId(0x842)] = m_pCache->best[CacheId(0x843)] = CacheId(0x211);
+    m_pCache->best[CacheId(0x844)] = CacheId(0x844);
+    pz::Envelope<int> rect = CellRect(2, 1, 2);
+    rect.right = CellRect(4, 1, 2).right;
+    TTiles tiles;
+    ASSERT_TRUE(manager.LoadTilesInRectangle(tiles, rect));
+    EXPECT_EQ(m_pCache->Asked().size(), 3u);
+    std::vector<uint32> ids;
+    for (const auto& tile : tiles)
+        ids.push_back(tile->m_tileId);
+    EXPECT_EQ(ids, (std::vector<uint32>{0x211, 0x844}));
+}
+
+// The level is server data; the enumeration must neither shift negatively nor wrap its range.
+TEST_F(SphereOverlaysMgrTest, TileWalkRefusesLevelsAndRectanglesItCannotCover)
+{
+    struct Case {
+        const char* what;
+        uint32 level;
+        pz::Envelope<int> rect;
+        bool result;
+    };
+    const pz::Envelope<int> map = qttools::CQTOps::m_QTDefs.GetMapRect();
+    const Case cases[] = {
+        {"level beyond the grid id", 13, CellRect(3, 1, 2), false},
+        {"west of the map", 2, pz::Envelope<int>(map.left - 2000, map.top + 10, map.left - 1000, map.top + 20, false), true},
+        {"north of the map", 2, pz::Envelope<int>(map.left + 10, map.bottom + 10, map.left + 20, map.bottom + 20, false), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pCache->customInfo = qortest::spheremgr::NamedInfo("Trails", 7, c.level);
+        ASSERT_EQ(m_pProvider->DecodeOverlayInfo(true), dp::COverlayDataProvider::eDecoded);
+        m_pCache->asked.clear();
+        CSphereOverlaysMgr& manager = Make();
+        TTiles tiles;
+        EXPECT_EQ(manager.LoadTilesInRectangle(tiles, c.rect), c.result);
+        EXPECT_TRUE(tiles.empty());
+        EXPECT_TRUE(m_pCache->Asked().empty());
+    }
+}
+
+// Overlay 1's data is online when the overlays' service (generic online tiles, 11) is, whatever
+// the service that shares the overlay's number.
+TEST_F(SphereOverlaysMgrTest, DataCanBeRequestedWhenTheOverlaysServiceIsOnline)
+{
+    qortest::ScopedRegistry registry;
+    qortest::FakeOnlineServices* online = registry.UseOnlineServices(true);
+    ASSERT_NE(online, nullptr);
+    CSphereOverlaysMgr& manager = Make();
+    online->m_Online = {11};
+    EXPECT_TRUE(manager.CanRequestData());
+    online->m_Online = {1};
+    EXPECT_FALSE(manager.CanRequestData());
+    m_pManager.reset();
+}
+
+TEST_F(SphereOverlaysMgrTest, WithoutProviderNoTilesAndNoRequests)
+{
+    CSphereOverlaysMgr bare;
+    TTiles tiles;
+    EXPECT_FALSE(bare.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)));
+    EXPECT_FALSE(bare.CanRequestData());
+    EXPECT_FALSE(bare.IsOverlayInfoAvailable());
+}
+
+TEST_F(SphereOverlaysMgrTest, FailedLoadYieldsNoIcons)
+{
+    CSphereOverlaysMgr& manager = Make();
+    CSphereOverlayItemTile tile(0x843, m_pManager);
+    tile.m_dpTile = m_pProvider->CreateTile(0x843);
+    TOverlayGeometryList geometries;
+    TOverlayItemIconList icons;
+    EXPECT_TRUE(manager.LoadTileData(geometries, icons, &tile, true));
+    EXPECT_TRUE(icons.empty());
+    EXPECT_TRUE(geometries.empty());
+}
+
+TEST_F(SphereOverlaysMgrTest, SelectionRefusesObjectsOfOtherSources)
+{
+    CSphereOverlaysMgr& manager = Make();
+    auto symbol = manager.m_providerListener->CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>());
+    // Never read: the refusal comes before the selection is touched.
+    alignas(16) unsigned char storage[64] = {};
+    IOverlaySelection& selection = reinterpret_cast<IOverlaySelection&>(storage);
+    const struct {
+        uint32 source, param;
+    } refused[] = {{8, 1}, {6, 2}};
+    for (const auto& r : refused)
+        EXPECT_FALSE(manager.AddIconToSelection(selection, symbol.get(), true, r.source, r.param));
+}
+
+TEST_F(SphereOverlaysMgrTest, ApplicationDrawsNothingWithoutRenderSettings)
+{
+    CSphereOverlaysMgr& manager = Make();
+    auto symbol = manager.m_providerListener->CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>());
+    pz::Size<int> size(7, 8);
+    EXPECT_FALSE(manager.m_providerListener->OverlayDataProcessExceptions(*symbol, size));
+    EXPECT_EQ(size.width, 7);
+    EXPECT_EQ(size.height, 8);
+    EXPECT_EQ(manager.m_providerListener->m_renderView, nullptr) << "nothing cached";
+}
+
+} // namespace SphereOverlaysMgr_test
+} // namespace
