@@ -235,7 +235,8 @@ TEST_F(TrackerSetUpTest, InAGlobeSceneTheCircleAndTheArrowAreMadeHiddenAndTheSou
                                   "SetColor 0.2 0.6 1 1", "RegisterAutoScaleFunction", "Hide true"}));
     EXPECT_EQ(arrow->m_log, (Log{"SetShaderContainer", "RegisterAutoScaleFunction", "Hide true"}));
     ASSERT_TRUE(circle->m_scale && arrow->m_scale);
-    EXPECT_EQ(circle->m_scale(nullptr, nullptr, pz::Vec3<double>(0, 0, 0)), 1.0);
+    // No accuracy known yet: the circle has no size.
+    EXPECT_EQ(circle->m_scale(nullptr, nullptr, pz::Vec3<double>(0, 0, 0)), 0.0);
 
     // The quad's text, CR LF and all, is the one mesh file; it parses to the square in y = 0.
     const auto& meshes = m_pController->GetMeshFiles();
@@ -267,7 +268,7 @@ TEST_F(TrackerSetUpTest, InAGlobeSceneTheCircleAndTheArrowAreMadeHiddenAndTheSou
     EXPECT_EQ(added.listener.getRawPointer(), static_cast<const qor::sense::IDataSourceListener*>(&t));
     EXPECT_EQ(t.GetDataSource().lock(), source);
 
-    EXPECT_EQ(t.GetMapOrientation(), qor::EFollowPositionMapRotationPositionHeading);
+    EXPECT_EQ(t.GetMapRotationMode(), qor::EFollowPositionMapRotationPositionHeading);
     EXPECT_EQ(t.GetFixedHeading(), 0.0);
     EXPECT_EQ(t.GetFlags(), 2u);
 }
@@ -357,8 +358,9 @@ TEST_F(TrackerSetUpTest, TrackCommandsReachTheTrackerThroughTheCamerasView)
     const Tracker::TProduced made = Produce(*m_pApiScene, nullptr);
     ASSERT_EQ(made.second, 0);
     Tracker& tracker = *made.first;
-    // The recording node cannot stand on a globe, but the tracker keeps the coordinates.
-    tracker.SetCoordinates(qorImpl::CCoordinates(48.1, 11.5, 0.0));
+    // The recording node cannot stand on a globe, but the tracker keeps the coordinates (placed as a
+    // position record would: the application cannot).
+    tracker.qorImpl::CMapSceneObject::SetCoordinates(qorImpl::CCoordinates(48.1, 11.5, 0.0));
     ASSERT_TRUE(tracker.HasCoordinates());
     const pz::shared_ptr<ICamera> camera =
         m_pScene->CreateCamera(5, pz::Vec3<double>(0, 0, 3), pz::Quat<float>(0, 0, 0, 1), u"c").first;

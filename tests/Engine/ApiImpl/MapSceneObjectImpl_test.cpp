@@ -496,7 +496,7 @@ TEST_F(PositionTrackerTest, TurnStatesGoFromZoomedInToZoomingOutAndBack)
     EXPECT_EQ(0, r.m_followState);
 
     // A fixed map orientation zooms for no turn.
-    m_trackerObject->SetMapOrientation(qor::EFollowPositionMapRotationFixed);
+    m_trackerObject->SetMapOrientation(qor::EFollowPositionMapRotationFixed, 0.0, false);
     m_clock->Advance(5000);
     Update(100, 20);
     EXPECT_EQ(0, r.m_followState);

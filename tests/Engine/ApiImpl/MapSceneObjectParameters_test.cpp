@@ -314,7 +314,7 @@ protected:
     void SetUp() override
     {
         TrackerParametersTest::SetUp();
-        m_tracker->SetCoordinates(qorImpl::CCoordinates(48.1, 11.5, 0.0));
+        m_tracker->qorImpl::CMapSceneObject::SetCoordinates(qorImpl::CCoordinates(48.1, 11.5, 0.0));
         m_r->m_trackingActive = true;
     }
     TrackIo Run(int op, int value, bool cameraExists = true, int id = kId, TrackIo io = TrackIo())
@@ -409,7 +409,7 @@ TEST_F(TrackCommandTest, MissingEntriesCamerasAndPositionChangeTheAnswers)
 
     // Without an entry (possible only for a camera the scene lacks, answered as such).
     Tracker bare;
-    bare.SetCoordinates(qorImpl::CCoordinates(1.0, 2.0, 0.0));
+    bare.qorImpl::CMapSceneObject::SetCoordinates(qorImpl::CCoordinates(1.0, 2.0, 0.0));
     TrackIo io;
     io.command = pz::Vec3<int>(0, 3, 9);
     bare.DispatchTrackCommand(false, io.angles, io.distance, io.groundHeight, io.command, nullptr);

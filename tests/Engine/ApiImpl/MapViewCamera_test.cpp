@@ -2,7 +2,10 @@
 // margins and their listener, rotation, the scale at the cursor, the gestures and the calls that
 // wait for a deferred attach, over a scene view and a camera view that record what they are asked.
 #include "support/FakeLandmark.h"
+#include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
+#include "support/PlatformFixture.h"
+#include <API/MapSceneObject.h>
 #include <API/ProgressListener.h>
 #include <API/StdString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -10,11 +13,13 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteDataProviderSys.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/ICameraMovementEventCompletedCallback.h>
 #include <Sphere/Labels/LabelRecords.h>
+#include <Sphere/SceneNode.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +67,8 @@ public:
     using C3DCameraView::C3DCameraView;
     ~RecordingCameraView() override { running = nullptr; }
 
+    ISceneNode* GetTrackingObject() const override { return trackedNode; }
+
     bool GlobeFlyToBBox(const Vec2d& c1, const Vec2d& c2, double minimumMeters, int durationMs, TCallback* callback,
                         easingType easing) override
     {
@@ -70,6 +77,11 @@ public:
         return true;
     }
     void Set2DScreenRectangle(const pz::Envelope<int>& r) override { rectangles.push_back(r); }
+    bool Set2DScreenPos(const Vec2d& position, bool animate) override
+    {
+        turns.push_back("screen pos " + Num(position.x) + "," + Num(position.y) + (animate ? " animated" : ""));
+        return true;
+    }
     bool RotatingPowerZoomLevel(float level, const Vec2d& relative, int durationMs, easingType easing,
                                 TCallback* callback) override
     {
@@ -132,6 +144,7 @@ public:
     double pitch = 20.0;
     double viewedPitch = 22.0;
     TCallback* running = nullptr;
+    ISceneNode* trackedNode = nullptr;
 
 private:
     void Start(TCallback* callback)
@@ -148,11 +161,38 @@ private:
     }
 };
 
+// A camera that tracks when the test says so and records what following asks of it.
+class FollowCamera : public Camera {
+public:
+    bool IsTrackingMode(bool includeMovingTargetFlight) const override
+    {
+        return tracking || Camera::IsTrackingMode(includeMovingTargetFlight);
+    }
+    bool SetTrackingModeDistance(double meters, trackingValueType type) override
+    {
+        asked.push_back("distance " + std::to_string(int(meters)) + " type " + std::to_string(int(type)));
+        return true;
+    }
+    bool SetTrackingModeAutoZoomState(trackingAutoZoomStates state, bool force, int durationMs) override
+    {
+        asked.push_back("auto zoom " + std::to_string(int(state)) + (force ? " force " : " ") + std::to_string(durationMs));
+        return true;
+    }
+    bool SetHeadingPitch(double headingDeg, double pitchDeg, bool notify) override
+    {
+        asked.push_back("heading " + std::to_string(int(headingDeg)) + " pitch " + std::to_string(int(pitchDeg)) +
+                        (notify ? " notify" : ""));
+        return true;
+    }
+    bool tracking = false;
+    std::vector<std::string> asked;
+};
+
 // A scene view over the recording camera view; zoom levels, symbol styles and drawing scales as
 // the test sets them.
 class ScriptedView : public SceneView {
 public:
-    ScriptedView(pz::shared_ptr<Camera> camera, pz::shared_ptr<RecordingCameraView> cameraView)
+    ScriptedView(pz::shared_ptr<FollowCamera> camera, pz::shared_ptr<RecordingCameraView> cameraView)
         : SceneView(9, 0, 0, 800, 600, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false),
           m_camera(std::move(camera)), m_cameraView(std::move(cameraView))
     {
@@ -173,6 +213,12 @@ public:
         gestures.push_back("swipe " + Num(vx) + "," + Num(vy) + (callback ? " cb" : ""));
     }
     bool IsNorthFixed() const override { return northFixed; }
+    void SetForceUpdateFlag() override { gestures.push_back("force update"); }
+    void SetCurrentZoomLevel(float level, int, TCallback*, pz::Vec2<double>*) override
+    {
+        zoomsSet.push_back(level);
+    }
+    std::vector<float> zoomsSet;
     void SetNorthFixed() override { northFixed = true; }
     void ClearNorthFixed() override { northFixed = false; }
     bool GetLayerSymbolProperties(const dp::CDataProvider* provider, TSymbolProperties& out,
@@ -211,7 +257,7 @@ public:
     int attachResult = 0;
 
 private:
-    pz::shared_ptr<Camera> m_camera;
+    pz::shared_ptr<FollowCamera> m_camera;
     pz::shared_ptr<RecordingCameraView> m_cameraView;
 };
 
@@ -320,7 +366,7 @@ protected:
         qortest::MapViewTest::SetUp();
         m_view.reset(new CameraMapView(qor::Listener<qor::IMapViewListener>(&m_listener)));
         ASSERT_TRUE(m_view->Init());
-        m_sphereCamera = pz::make_shared<Camera>();
+        m_sphereCamera = pz::make_shared<FollowCamera>();
         m_cameraView = pz::make_shared<RecordingCameraView>(m_sphereCamera);
     }
     void TearDown() override
@@ -350,7 +396,7 @@ protected:
         return pz::Envelope<int>(Units(f.corner1.x), Units(f.corner1.y), Units(f.corner2.x), Units(f.corner2.y), false);
     }
 
-    pz::shared_ptr<Camera> m_sphereCamera;
+    pz::shared_ptr<FollowCamera> m_sphereCamera;
     pz::shared_ptr<RecordingCameraView> m_cameraView;
     pz::shared_ptr<ScriptedView> m_scripted;
 };
@@ -874,6 +920,423 @@ TEST_F(MapViewCamera, CallsWaitingForTheDeferredAttachReplayInOrder)
     ASSERT_TRUE(m_view->IsValid());
     EXPECT_EQ(View().calls, (Strings{"zoom 60 valid", "rotate 12 valid", "zoom 70 valid"}));
     EXPECT_EQ(View().View()->GetCamera(), other->GetSphereCamera());
+}
+
+// --- following the position ---
+
+// A followed object that is no tracker: its track method journals the commands and answers as set.
+class FollowedModel : public qorImpl::CMapSceneObject {
+public:
+    void Release() override {}
+    pz::pair<pz::Vec3<double>, pz::Quat<double>> TrackMethod(pz::Vec2<double>&, double& distance, pz::Vec2<double>&,
+                                                              pz::Vec3<int>& command,
+                                                              ::ICamera::TTrackingEasing) override
+    {
+        commands.push_back(std::to_string(command.x) + "," + std::to_string(command.y) + "," +
+                           std::to_string(command.z) + " d" + std::to_string(int(distance)));
+        if (command.x == 15)
+            command = answer15;
+        return {};
+    }
+    Strings commands;
+    pz::Vec3<int> answer15{24, 0, 1};
+};
+
+// Hears the follow notices, named.
+class FollowListener : public qor::IMapViewListener {
+public:
+    FollowListener(Strings& heard, const char* name) : m_heard(heard), m_name(name) {}
+    void onEnterFollowingPosition() override { m_heard.push_back(m_name + " enter"); }
+    void onExitFollowingPosition() override { m_heard.push_back(m_name + " exit"); }
+    void onEnterTouchHandlerModifyFollowingPosition() override { m_heard.push_back(m_name + " touch enter"); }
+    void onExitTouchHandlerModifyFollowingPosition() override { m_heard.push_back(m_name + " touch exit"); }
+
+private:
+    Strings& m_heard;
+    std::string m_name;
+};
+
+class MapViewFollow : public MapViewCamera {
+protected:
+    // Attached over the scripted view, its camera reporting to the view and standing for the API camera.
+    ScriptedView& AttachFollowing()
+    {
+        ScriptedView& view = AttachScripted();
+        m_sphereCamera->GetTrackTouchControllers().push_back(m_view->GetCameraTrackingListener());
+        m_sphereCamera->SetCustomData(m_camera.get());
+        return view;
+    }
+    int CameraId() const { return int(m_camera->GetId()); }
+};
+
+TEST_F(MapViewFollow, TheFollowZoomOffTheScaleBecomes88AndANotValidViewKeepsIt)
+{
+    const struct {
+        int level, stored;
+    } cases[] = {{98, 88}, {-5, 88}, {97, 97}, {0, 0}};
+    for (const auto& c : cases) {
+        m_view->SetFollowPositionZoomLevel(c.level, 0);
+        EXPECT_EQ(m_view->GetFollowPositionZoomLevel(), c.stored) << c.level;
+    }
+    EXPECT_FALSE(m_view->IsFollowingPosition(true));
+    EXPECT_EQ(m_view->RestoreFollowingPositionAndPreferences(kNone, {}, 0, true), -2);
+    EXPECT_FALSE(m_view->IsFollowingPositionTouchHandlerModified());
+}
+
+TEST_F(MapViewFollow, OnATrackingCameraTheFollowZoomIsAppliedOnlyWithinTheDistanceLimits)
+{
+    ScriptedView& scripted = AttachFollowing();
+    m_sphereCamera->tracking = true;
+    EXPECT_TRUE(m_view->IsFollowingPosition(false));
+    // The scripted altitude is 1000 m per scene level: API level 1 is 204 m, level 0 is 0 m,
+    // below the 50 m lower limit, and 97 is 19,795 m.
+    const struct {
+        int level, durationMs;
+        Strings asked;
+    } cases[] = {
+        {1, 500, {"distance 204 type 2"}},
+        {1, 0, {"distance 204 type 1"}},
+        {0, 0, {}},
+        {97, 0, {"distance 19795 type 1"}},
+    };
+    for (const auto& c : cases) {
+        m_sphereCamera->asked.clear();
+        scripted.gestures.clear();
+        m_view->SetFollowPositionZoomLevel(c.level, c.durationMs);
+        EXPECT_EQ(m_sphereCamera->asked, c.asked) << c.level;
+        EXPECT_EQ(scripted.gestures, Strings{"force update"}) << c.level;
+    }
+    // A raised upper limit excludes it (exclusive).
+    m_view->GetRenderState()->m_touchHandlerDistanceLimits = {50.0, 204.08163452148438};
+    m_sphereCamera->asked.clear();
+    m_view->SetFollowPositionZoomLevel(1, 0);
+    EXPECT_TRUE(m_sphereCamera->asked.empty());
+}
+
+TEST_F(MapViewFollow, NotTrackingTheFollowZoomGoesToTheObjectToFollowAsItsDistance)
+{
+    AttachFollowing();
+    FollowedModel model;
+    m_view->GetRenderState()->m_defaultTracker = &model;
+    m_view->SetFollowPositionZoomLevel(1, 0);
+    EXPECT_EQ(m_view->GetRenderState()->m_followPreferenceFlags, 2);
+    const std::string id = std::to_string(CameraId());
+    EXPECT_EQ(model.commands, (Strings{"0," + id + ",0 d0", "3," + id + ",1 d204"}));
+    EXPECT_TRUE(m_sphereCamera->asked.empty());
+
+    // Without an observer on the camera nothing more happens.
+    m_sphereCamera->GetTrackTouchControllers().clear();
+    model.commands.clear();
+    m_view->SetFollowPositionZoomLevel(5, 0);
+    EXPECT_TRUE(model.commands.empty());
+    EXPECT_EQ(m_view->GetFollowPositionZoomLevel(), 5);
+}
+
+TEST_F(MapViewFollow, TheTouchModifiedAnswerIsTheAutoZoomOfTheObjectToFollow)
+{
+    AttachFollowing();
+    FollowedModel model;
+    EXPECT_FALSE(m_view->IsFollowingPositionTouchHandlerModified()); // nothing to follow
+    m_view->GetRenderState()->m_defaultTracker = &model;
+    const struct {
+        pz::Vec3<int> answer;
+        bool modified;
+    } cases[] = {{{24, 0, 2}, true}, {{24, 0, 1}, false}, {{21, 0, 2}, false}};
+    for (const auto& c : cases) {
+        model.answer15 = c.answer;
+        EXPECT_EQ(m_view->IsFollowingPositionTouchHandlerModified(), c.modified) << c.answer.x << " " << c.answer.z;
+    }
+    EXPECT_EQ(model.commands.back(), "15," + std::to_string(CameraId()) + ",0 d0");
+}
+
+TEST_F(MapViewFollow, StoppingKeepsTheFollowedPictureOrRestoresTheViewNorthUp)
+{
+    ScriptedView& scripted = AttachFollowing();
+    FollowedModel model;
+    qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+    state.m_trackedObject = &model;
+    state.m_followViewAngle = 40.0;
+    scripted.plainLevel = 10.0f;
+    m_view->StopFollowingPosition(false);
+    EXPECT_EQ(state.m_pitch, 40.0);
+    EXPECT_EQ(state.m_savedZoom, 49);
+    EXPECT_EQ(state.m_defaultTracker, &model);
+    EXPECT_EQ(state.m_trackedObject, nullptr);
+    EXPECT_EQ(Camera3D().skips, std::vector<bool>{true});
+
+    m_view->StopFollowingPosition(true);
+    EXPECT_EQ(m_sphereCamera->asked, Strings{"heading 0 pitch 40 notify"});
+    EXPECT_EQ(scripted.zoomsSet, (std::vector<float>{49 * 20.f / 98.f}));
+}
+
+TEST_F(MapViewFollow, RestoringFollowsTheDefaultTrackerAtTheDefaultTargetsAndResetsThePreferences)
+{
+    AttachFollowing();
+    const auto tracker = std::make_shared<qorImpl::CPositionTrackerSceneObject>();
+    qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+    state.m_defaultTracker = tracker.get();
+    state.m_followViewAngle = 30.0;
+    state.m_followPreferenceFlags = 2;
+    m_view->SetFollowPositionZoomLevel(1, 0);
+    EXPECT_EQ(m_view->RestoreFollowingPosition(kNone, {}, 0), 0);
+    pz::Vec3<double> v;
+    ASSERT_TRUE(tracker->GetFollowAnglesDistanceTargets(CameraId(), v));
+    EXPECT_EQ(v, pz::Vec3<double>(0, 56, 110));
+    ASSERT_TRUE(tracker->GetManualAnglesDistanceTargets(CameraId(), v));
+    EXPECT_EQ(v, pz::Vec3<double>(0, 56, 110));
+    bool zoom = false, rotation = false;
+    ASSERT_TRUE(tracker->IsAutoTrackZoomActive(CameraId(), zoom, rotation));
+    EXPECT_TRUE(zoom);
+    EXPECT_EQ(state.m_followViewAngle, 56.0);
+    EXPECT_EQ(m_view->GetFollowPositionZoomLevel(), -1);
+    EXPECT_EQ(state.m_followPreferenceFlags, 0);
+
+    // On a tracking camera every observer hears the touch adjustment end, and auto zoom comes back.
+    Strings heard;
+    auto hook = std::make_shared<FollowListener>(heard, "hook");
+    m_view->SetHookListener(hook);
+    m_sphereCamera->tracking = true;
+    EXPECT_EQ(m_view->RestoreFollowingPositionAndPreferences(kNone, {}, 700, false), 0);
+    EXPECT_EQ(heard, Strings{"hook touch exit"});
+    EXPECT_EQ(m_sphereCamera->asked, Strings{"auto zoom 1 force 700"});
+}
+
+TEST_F(MapViewFollow, TheCameraGetsTheTouchLimitsAndTheNoticesReachBothListeners)
+{
+    Strings heard;
+    FollowListener app(heard, "app");
+    qortest::StyledMapView view{qor::Listener<qor::IMapViewListener>(&app)};
+    ASSERT_TRUE(view.Init());
+    view.SetHookListener(std::make_shared<FollowListener>(heard, "hook"));
+    qorImpl::CMapView::TRenderState& state = *view.GetRenderState();
+    ICameraTrackingObserver& listener = *view.GetCameraTrackingListener();
+    using R = ICameraTrackingObserver::ERequest;
+    const struct {
+        R request;
+        bool answer;
+        double lo, hi;
+    } cases[] = {
+        {R::eLeaveFollowedPosition, true, -1, -1}, {R::eHeadingLimits, false, 0, 0},
+        {R::ePitchLimits, true, 0, 70},            {R::eDistanceLimits, true, 50, DBL_MAX},
+        {R(4), false, -1, -1},
+    };
+    for (const auto& c : cases) {
+        pz::pair<double, double> limits(-1, -1);
+        EXPECT_EQ(listener.OnTrackingModeRequest(c.request, limits), c.answer) << int(c.request);
+        EXPECT_EQ(limits.first, c.lo) << int(c.request);
+        EXPECT_EQ(limits.second, c.hi) << int(c.request);
+    }
+    state.m_touchHandlerExitAllow = false;
+    pz::pair<double, double> limits;
+    EXPECT_FALSE(listener.OnTrackingModeRequest(R::eLeaveFollowedPosition, limits));
+
+    // Entering follows the default object; leaving makes the followed one the default.
+    FollowedModel model;
+    state.m_defaultTracker = &model;
+    listener.OnEnterTracking();
+    EXPECT_EQ(state.m_trackedObject, &model);
+    EXPECT_EQ(state.m_cursorEnabled, 0);
+    // A followed object that is no tracker leaves the map unturned.
+    EXPECT_EQ(model.commands, Strings{});
+    qorImpl::CMapView::CSphereViewListener sphereListener(view);
+    state.m_trackingOrientation = pz::Quat<double>(0.5, 0.5, 0.5, 0.5);
+    const pz::Quat<double>& q = sphereListener.GetTrackingOrientation();
+    EXPECT_TRUE(q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1);
+    listener.OnEnterManuallyAdjustedTracking();
+    listener.OnExitManuallyAdjustedTracking();
+    listener.OnExitTracking();
+    EXPECT_EQ(state.m_trackedObject, nullptr);
+    EXPECT_EQ(state.m_defaultTracker, &model);
+    EXPECT_EQ(state.m_cursorEnabled, 1);
+    EXPECT_EQ(heard, (Strings{"app enter", "hook enter", "app touch enter", "hook touch enter", "app touch exit",
+                              "hook touch exit", "app exit", "hook exit"}));
+}
+
+TEST_F(MapViewFollow, AnObjectThatStartsFollowingIsHeldAliveThroughItsApiObject)
+{
+    AttachFollowing();
+    qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+    ICameraTrackingObserver& listener = *m_view->GetCameraTrackingListener();
+    // Without a default object the node the camera view tracks tells the object.
+    SceneNode node;
+    for (bool viaDefault : {true, false}) {
+        FollowedModel model;
+        auto handle = std::make_shared<qor::MapSceneObject>(&model, qor::AdoptTag{}, nullptr);
+        model.SetApiHandle(handle);
+        const std::weak_ptr<qor::MapSceneObject> watched = handle;
+        node.SetCustomData(&model);
+        state.m_defaultTracker = viaDefault ? &model : nullptr;
+        Camera3D().trackedNode = viaDefault ? nullptr : &node;
+        listener.OnEnterTracking();
+        ASSERT_EQ(state.m_trackedObject, &model) << viaDefault;
+        handle.reset();
+        EXPECT_FALSE(watched.expired()) << "the application dropped the object it follows, " << viaDefault;
+        // After following stops the object is the default one, which a restore follows again.
+        listener.OnExitTracking();
+        EXPECT_EQ(state.m_defaultTracker, &model);
+        EXPECT_FALSE(watched.expired()) << viaDefault;
+        state.m_trackedObjectApi.reset();
+        state.m_defaultTracker = nullptr;
+        EXPECT_TRUE(watched.expired()) << viaDefault;
+    }
+    Camera3D().trackedNode = nullptr;
+}
+
+TEST_F(MapViewFollow, AResizeWhileFollowingPutsTheFollowedPositionBackInPlace)
+{
+    AttachFollowing();
+    m_view->GetRenderState()->m_followScreenPos = {0.25, 0.6};
+    m_view->ScreenResized();
+    EXPECT_TRUE(Camera3D().turns.empty());
+    m_sphereCamera->tracking = true;
+    m_view->ScreenResized();
+    EXPECT_EQ(Camera3D().turns, Strings{"screen pos 0.25,0.6"});
+}
+
+TEST_F(MapViewFollow, TheTrackingListenerGoesWithTheCameraTheViewLooksThrough)
+{
+    const auto has = [this](const std::shared_ptr<qorImpl::CCamera>& camera) {
+        const auto& observers = camera->GetSphereCamera()->GetTrackTouchControllers();
+        return std::count(observers.begin(), observers.end(), m_view->GetCameraTrackingListener());
+    };
+    ASSERT_EQ(Attach(*MakeScreen(m_host), {0.f, 0.f, 1.f, 1.f}), 0);
+    ASSERT_TRUE(m_view->IsValid());
+    EXPECT_EQ(has(m_camera), 1);
+    const std::shared_ptr<qorImpl::CCamera> other = MakeCamera();
+    ASSERT_EQ(m_view->SetCamera(*other), 0);
+    EXPECT_EQ(has(m_camera), 0);
+    EXPECT_EQ(has(other), 1);
+    m_view->DetachRenderingArea();
+    EXPECT_EQ(has(other), 0);
+}
+
+TEST_F(MapViewFollow, AViewTransitionClonesATemporaryViewUntilItEnds)
+{
+    Attach(*MakeScreen(m_host), {0.f, 0.f, 0.5f, 1.f});
+    ASSERT_TRUE(m_view->IsValid());
+    const pz::shared_ptr<::IScreen> screen = m_view->Controller();
+    ASSERT_TRUE(screen);
+    m_view->DoViewTransition(true);
+    const int id = m_view->GetRenderState()->m_transitionViewId;
+    ASSERT_NE(id, 0);
+    ASSERT_NE(unsigned(id), m_view->ViewId());
+    EXPECT_TRUE(screen->GetView(unsigned(id)).first);
+    EXPECT_EQ(m_view->GetRenderState()->m_transitionFrames, 0);
+    m_view->DoViewTransition(false);
+    EXPECT_EQ(m_view->GetRenderState()->m_transitionViewId, 0);
+    EXPECT_FALSE(screen->GetView(unsigned(id)).first);
+}
+
+// --- turn arrows of the navigated route ---
+
+// Journals the arrows shown and hidden.
+class ArrowsPresentation : public CRouteDataProvider {
+public:
+    ArrowsPresentation(Strings& journal, const char* name)
+        : CRouteDataProvider(pz::shared_ptr<CRouteSys>()), m_journal(journal), m_name(name)
+    {
+    }
+    void ShowTurnArrow(unsigned index, qorImpl::CMapView*, pz::Vec2<int>&, double&) override
+    {
+        m_journal.push_back(m_name + " show " + std::to_string(index));
+    }
+    void HideTurnArrow(unsigned index, qorImpl::CMapView*) override
+    {
+        m_journal.push_back(m_name + " hide " + std::to_string(index));
+    }
+
+private:
+    Strings& m_journal;
+    std::string m_name;
+};
+
+class NavigatedRoute : public CNavigationSys {
+public:
+    pz::shared_ptr<CRouteSys> GetRoutePtr() override { return route; }
+    pz::shared_ptr<CRouteSys> route;
+};
+class ArrowNavigation : public qorImpl::CNavigationService {
+public:
+    CNavigationSys* GetNavigationSys() override { return &m_sys; }
+    NavigatedRoute m_sys;
+};
+
+class ArrowView : public qorImpl::CMapView {
+public:
+    ArrowView() { m_renderState.reset(new TRenderState(*this)); }
+    void Release() override {}
+};
+
+class MapViewTurnArrows : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        navigation = new ArrowNavigation();
+        registry.reset(new qortest::ScopedRegistry());
+        registry->m_pNavigationService.reset(navigation);
+        route = pz::make_shared<LiveRoute>();
+        other = pz::make_shared<LiveRoute>();
+        route->presentation = &presentation;
+        other->presentation = &otherPresentation;
+        navigation->m_sys.route = route;
+        view.reset(new ArrowView());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        route.reset();
+        other.reset();
+        navigation->m_sys.route.reset();
+        registry.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    qorImpl::CMapView::TRenderState& State() { return *view->GetRenderState(); }
+
+    Strings journal;
+    ArrowsPresentation presentation{journal, "route"};
+    ArrowsPresentation otherPresentation{journal, "other"};
+    ArrowNavigation* navigation = nullptr;
+    std::unique_ptr<qortest::ScopedRegistry> registry;
+    pz::shared_ptr<LiveRoute> route, other;
+    std::unique_ptr<ArrowView> view;
+};
+
+TEST_F(MapViewTurnArrows, EachShownArrowReplacesTheOneBeforeUnlessTheInstructionArrowSharesIt)
+{
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 5);
+    EXPECT_EQ(journal, Strings{"route show 5"});
+    EXPECT_EQ(State().m_navigationTurnArrow.m_index, 5);
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 6);
+    EXPECT_EQ(journal, (Strings{"route show 5", "route hide 5", "route show 6"}));
+
+    // The instruction arrow shows 6 on the same route: the navigation's reset leaves it drawn.
+    State().m_instructionTurnArrow.m_index = 6;
+    State().m_instructionTurnArrow.m_route = route;
+    journal.clear();
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 7);
+    EXPECT_EQ(journal, Strings{"route show 7"});
+    // The same index on another route is another arrow.
+    State().m_instructionTurnArrow.m_index = 7;
+    State().m_instructionTurnArrow.m_route = other;
+    journal.clear();
+    view->NavigationEvents(TNavigationEvents(2), nullptr, 9); // changes nothing
+    view->NavigationEvents(eNavigationEventHideTurnArrow, nullptr, 0);
+    EXPECT_EQ(journal, Strings{"route hide 7"});
+    EXPECT_EQ(State().m_navigationTurnArrow.m_index, -1);
+    view->NavigationEvents(eNavigationEventHideTurnArrow, nullptr, 0);
+    EXPECT_EQ(journal, Strings{"route hide 7"}); // nothing shown, nothing hidden
+
+    // A route gone takes its arrows with it: only the index is forgotten.
+    view->NavigationEvents(eNavigationEventShowTurnArrow, nullptr, 3);
+    navigation->m_sys.route.reset();
+    route.reset();
+    journal.clear();
+    view->ResetRouteTurnArrowDisplay(false);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(State().m_navigationTurnArrow.m_index, -1);
+    view->ResetRouteTurnArrowDisplay(true);
+    EXPECT_EQ(journal, Strings{"other hide 7"});
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(PositionTrackerDataSource, TheTrackerTakesEverySourceEvenTheOneItFollowsAnd
 TEST(PositionTrackerDataSource, WithCompassRotationTheTrackerAlsoListensToTheCompass)
 {
     auto tracker = std::make_shared<Tracker>();
-    tracker->SetMapOrientation(qor::EFollowPositionMapRotationCompass);
+    tracker->SetMapOrientation(qor::EFollowPositionMapRotationCompass, 0.0, false);
     qor::MapSceneObject handle = HandleOf(*tracker);
     auto source = std::make_shared<JournalSource>();
     qorImpl::SetPositionTrackerSceneObjectDataSource(handle, source);

@@ -5,18 +5,34 @@
 #include <API/Listener.h>
 #include <API/Parameter.h>
 
+#include <memory>
+
 namespace qor {
 namespace sense {
 
 // The kinds of records a source delivers.
 enum EDataType : int {
     Compass = 5,
+    Position = 8,
     ImprovedPosition = 9,
 };
+
+// One sensor record; the typed interface of its kind (IPosition, ICompass) tells its values.
+class IData {
+public:
+    virtual ~IData() = default;
+    virtual EDataType getType() const = 0;
+};
+
+class IDataSource;
 
 class IDataSourceListener {
 public:
     virtual ~IDataSourceListener() = default;
+    // A record from a source this listener did not register with by its handle.
+    virtual void onNewData(std::shared_ptr<IData>) {}
+    // A record from source, for a kind this listener registered for.
+    virtual void onNewData(std::weak_ptr<IDataSource>, std::shared_ptr<IData>) {}
 };
 
 class IDataSource {
@@ -27,6 +43,8 @@ public:
                             bool) = 0;
     // Drops every registration of listener, whatever its record type: 0, or an API error code.
     virtual int removeListener(Listener<IDataSourceListener> listener) = 0;
+    // The newest record of type; null when there is none.
+    virtual std::shared_ptr<IData> getLatestData(EDataType) const { return nullptr; }
 };
 
 } // namespace sense

@@ -50,6 +50,12 @@ public:
     // The size in pixels the application drew the overlay item's label in: the width in the low
     // 32 bits, the height in the high ones; 0: not drawn here.
     virtual uint64_t onOverlayItemRender(const OverlayItemCustomRenderData& data) { return (void)data, 0; }
+    // The view started or stopped following the position.
+    virtual void onEnterFollowingPosition() {}
+    virtual void onExitFollowingPosition() {}
+    // A touch started or ended adjusting the camera that follows the position.
+    virtual void onEnterTouchHandlerModifyFollowingPosition() {}
+    virtual void onExitTouchHandlerModifyFollowingPosition() {}
 };
 
 } // namespace qor

@@ -1593,24 +1593,6 @@ bool CPositionTrackerSceneObject::CameraIdOf(const qor::ICamera* camera, int& id
     return true;
 }
 
-void CPositionTrackerSceneObject::SetDataSource(std::shared_ptr<qor::sense::IDataSource> source)
-{
-    const qor::Listener<qor::sense::IDataSourceListener> self(m_pSelf);
-    if (const std::shared_ptr<qor::sense::IDataSource> previous = m_pDataSource.lock())
-        previous->removeListener(self);
-    if (source) {
-        source->addListener(self, qor::sense::ImprovedPosition, qor::List<qor::Parameter>(), false);
-        if (m_mapRotationMode == qor::EFollowPositionMapRotationCompass)
-            source->addListener(self, qor::sense::Compass, qor::List<qor::Parameter>(), false);
-    }
-    m_pDataSource = source;
-    m_dPositionAccuracy = 0.0;
-    if (m_pObject)
-        m_pObject->Hide(true);
-    if (m_pAccuracyObject)
-        m_pAccuracyObject->Hide(true);
-}
-
 void SetPositionTrackerSceneObjectDataSource(qor::MapSceneObject& object, std::shared_ptr<qor::sense::IDataSource> source)
 {
     CMapSceneObject* impl = static_cast<CMapSceneObject*>(object.get());

@@ -496,17 +496,6 @@ double CMapView::GetSlippyZoomLevel() const
     return level < 0 ? level : SlippyOfApi(level);
 }
 
-void CMapView::SetFollowPositionZoomLevel(int level, int durationMs)
-{
-    const int stored = level >= 0 && level < kMaxZoomLevel ? level : kDefaultClosestZoom;
-    m_followZoomLevel = stored;
-    // What a valid view does with it comes with following the position.
-    if (!IsValid())
-        DeferUntilInitialised(pz::procedure<int>([this, stored, durationMs] {
-            return SetFollowPositionZoomLevel(stored, durationMs), 0;
-        }));
-}
-
 // --- rotation and perspective ---
 
 int CMapView::Rotate(const qor::XyType<int>& xy, double angleDeg, qor::EAnimation animation,
@@ -601,7 +590,9 @@ int CMapView::SetCamera(const qor::ICamera& camera)
     if (IsValid()) {
         if (engineCamera == nullptr || !engineCamera->GetSphereCamera())
             return -15;
+        WatchCameraTracking(m_view->GetCamera().get(), false);
         const int attached = m_view->AttachCamera(engineCamera->GetSphereCamera());
+        WatchCameraTracking(m_view->GetCamera().get(), true);
         InheritPropertiesFromSibling();
         NotifyNeedsRender();
         return SDK::GetQorFromSphereError(attached);

@@ -153,6 +153,8 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         if (engineCamera == nullptr || !engineCamera->GetSphereCamera())
             return AbandonView(-1);
         m_view->AttachCamera(engineCamera->GetSphereCamera());
+        // The camera asks the view about touches while following; the detach takes it back.
+        WatchCameraTracking(engineCamera->GetSphereCamera().get(), true);
         m_view->RegisterRenderUpdateListener(pz::function<void>([this] { NotifyNeedsRender(); }));
         std::unique_ptr<CSphereViewListener> listener(new CSphereViewListener(*this));
         // The screen finds the view through the canvas it was made for.
@@ -241,6 +243,8 @@ void CMapView::DetachRenderingArea()
         }
         NotifyNeedsRender();
     }
+    if (m_view)
+        WatchCameraTracking(m_view->GetCamera().get(), false);
     // The scene view may outlive the attachment: its frames must no longer reach this view.
     if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
         screenRenderer->SetDrawCallback({});
@@ -325,8 +329,15 @@ void CMapView::SetHookListener(std::shared_ptr<qor::IMapViewListener> hook)
 
 const pz::Quat<double>& CMapView::CSphereViewListener::GetTrackingOrientation() const
 {
+    TRenderState* state = m_view.GetRenderState();
     static const pz::Quat<double> identity(0, 0, 0, 1);
-    return identity;
+    if (!state)
+        return identity;
+    CMapSceneObject* followed = state->m_trackedObject;
+    state->m_trackingOrientation = followed && followed->GetType() == eSceneObjectPositionTracker
+                                       ? static_cast<CPositionTrackerSceneObject*>(followed)->GetMapOrientation()
+                                       : identity;
+    return state->m_trackingOrientation;
 }
 
 bool CMapView::CSphereViewListener::IsUpdateRequestedByObject(ISceneNode* node) const

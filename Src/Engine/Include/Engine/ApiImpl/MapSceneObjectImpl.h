@@ -8,6 +8,7 @@
 // runs on the API thread, the placement on the thread of the camera update; both under the SDK's
 // global lock, no lock of their own.
 #include <API/DataSource.h>
+#include <EventSource/HeadingSmoother.h>
 #include <API/MapSceneObject.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Sphere/ICamera.h>
@@ -251,9 +252,22 @@ public:
     // Follows source (empty: none) in place of the source followed so far, which stops hearing
     // from the tracker; the nodes are hidden until the next position comes.
     void SetDataSource(std::shared_ptr<qor::sense::IDataSource> source);
+    // Not supported: a record must come with its source.
+    void onNewData(std::shared_ptr<qor::sense::IData> data) override;
+    // A record of source: positions place, colour and turn the arrow; compass headings feed the
+    // smoother. Records of any other source, empty ones and other kinds are ignored.
+    void onNewData(std::weak_ptr<qor::sense::IDataSource> source, std::shared_ptr<qor::sense::IData> data) override;
+    // The last horizontal accuracy in metres, rounded; 0 after a source change.
     double GetPositionAccuracy() const { return m_dPositionAccuracy; }
-    // The compass heading the map turns by in compass mode, degrees; 0 without compass data.
+    // The smoothed compass heading the map turns by in compass mode, degrees; 0 without a smoother.
     double GetCompassAngle() const { return m_dCompassAngle; }
+    const pz::shared_ptr<ISceneNode>& GetSphereAccuracyObject() const { return m_pAccuracyObject; }
+    void SetVisibility(bool visible) override;
+    // The application cannot place the tracker: -7.
+    int SetCoordinates(const qor::ICoordinates&) override { return kAccessDenied; }
+    int SetOrientation(const std::tuple<double, double, double, double>&) override { return kAccessDenied; }
+    // A valid fix paints the arrow in the neutral colour instead of the valid one.
+    void SetNeutralColour(bool neutral) { m_neutralColour = neutral; }
 
     const pz::shared_ptr<ISceneNode>& GetAccuracyObject() const { return m_pAccuracyObject; }
     unsigned long GetAccuracyObjectId() const { return m_nAccuracyObjectId; }
@@ -263,8 +277,16 @@ public:
     uint8 GetFlags() const { return m_nFlags; }
     // The scales the arrow and the accuracy circle ask for in a view: 1 until the tracker scales
     // them by view and accuracy.
-    double GetArrowAutoScale(const ICamera*, const IView*, const pz::Vec3<double>&) const { return 1.0; }
-    double GetAccuracyCircleAutoScale(const ICamera*, const IView*, const pz::Vec3<double>&) const { return 1.0; }
+    double GetArrowAutoScale(const ICamera* camera, const IView* view, const pz::Vec3<double>& position) const;
+    double GetAccuracyCircleAutoScale(const ICamera*, const IView*, const pz::Vec3<double>&) const
+    {
+        return m_dPositionAccuracy / (kEarthRadius * 0.35);
+    }
+    static constexpr double kEarthRadius = 6371000.0; // metres
+
+    static const pz::Vec4<double> kPosTrackerValidColor;
+    static const pz::Vec4<double> kPosTrackerInvalidColor;
+    static const pz::Vec4<double> kPosTrackerNeutralColor;
 
     // The accuracy circle's colour, red, green, blue, alpha.
     static const pz::Vec4<double> kAccuracyCircleColor;
@@ -384,8 +406,12 @@ public:
     // of the new one. The last argument is not used.
     bool GetSpeedBasedHeight(double speed, const pz::Vec4<double>& bands, const pz::Vec4<double>& heights,
                              double& height, double&) const;
-    void SetMapOrientation(qor::EFollowPositionMapRotationMode mode) { m_mapRotationMode = mode; }
-    qor::EFollowPositionMapRotationMode GetMapOrientation() const { return m_mapRotationMode; }
+    // Compass mode makes a smoother and registers for compass records (a failed registration
+    // drops it again); the other modes unregister and drop it.
+    void SetMapOrientation(qor::EFollowPositionMapRotationMode mode, const double& fixedAngle, bool followsMapRotation);
+    qor::EFollowPositionMapRotationMode GetMapRotationMode() const { return m_mapRotationMode; }
+    // The rotation by which a following map view turns the map; identity for an unknown mode.
+    pz::Quat<double> GetMapOrientation() const;
 
     // Told the camera id once for every camera id 0 to 6 with an easing under way after a follow
     // update; the scene set-up points it at the camera's redraw.
@@ -422,15 +448,30 @@ private:
     static int AccuracyCircleBmp(pz::BinMem& bmp);
 
     std::shared_ptr<CPositionTrackerSceneObject> m_pSelf;
+
+protected:
     pz::shared_ptr<ISceneNode> m_pAccuracyObject;
+
+private:
     unsigned long m_nAccuracyObjectId = ~0ul;
     std::weak_ptr<qor::sense::IDataSource> m_pDataSource;
     double m_dFixedHeading = 0.0;
     uint8 m_nFlags = 0;
+    std::unique_ptr<esm::sf::HeadingSmoother> m_compassSmoother;
+    bool m_followsMapRotation = false;
+    bool m_neutralColour = false;
+
+    static constexpr int kAccessDenied = -7;
+    // Turns the arrow and the accuracy circle by degrees about the nodes' (0, -1, 0) axis.
+    void TurnNodes(double degrees);
+    void HandlePosition(const qor::sense::IData& data);
+    void ShowNodes(bool shown);
+    // The orientation of the arrow node; identity without one.
+    pz::Quat<double> ArrowOrientation() const;
 
 protected:
-    // What the data source last told: the compass heading (degrees) and the horizontal accuracy
-    // (metres).
+    // What the data source last told: the smoothed compass heading (degrees) and the horizontal
+    // accuracy (metres, rounded half away from zero).
     double m_dCompassAngle = 0.0;
     double m_dPositionAccuracy = 0.0;
 };

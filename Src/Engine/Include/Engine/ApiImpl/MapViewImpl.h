@@ -17,6 +17,7 @@
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <Renderer/IFontRenderer.h>
+#include <Sphere/ICameraTrackingObserver.h>
 #include <Sphere/IViewListener.h>
 
 #include <Platform/Alloc/MemMgr.h>
@@ -29,11 +30,20 @@
 #include <vector>
 
 class C3DCameraView;
+class ICamera;
+class CRouteSys;
+enum TNavigationEvents : int;
 class ISceneNode;
 class NCScreenRenderer;
+namespace qor {
+namespace sense {
+class IPosition;
+}
+} // namespace qor
 
 namespace qor {
 class ICamera;
+class MapSceneObject;
 class ICoordinates;
 class IGeographicArea;
 class ILandmark;
@@ -83,7 +93,29 @@ public:
         unsigned char m_accuracyDisplay = 0;
         int m_lastAccuracy = 0;
         CMapSceneObject* m_trackedObject = nullptr;
+        // Holds the API object of an object that started following on its own, so the application
+        // dropping it leaves no dangling followed or default object behind.
+        std::shared_ptr<qor::MapSceneObject> m_trackedObjectApi;
+        // The object a restore follows; after following stops, the one last followed.
         CMapSceneObject* m_defaultTracker = nullptr;
+        // What the camera may do under a touch while following: leave it, and the heading, pitch
+        // (degrees) and distance (metres) limits of an adjustment.
+        bool m_touchHandlerExitAllow = true;
+        std::pair<double, double> m_touchHandlerHorizontalAngleLimits{0.0, 0.0};
+        std::pair<double, double> m_touchHandlerVerticalAngleLimits{0.0, 70.0};
+        std::pair<double, double> m_touchHandlerDistanceLimits{50.0, 1.7976931348623157e308};
+        // Bit value 2: a follow zoom level was set while the camera was not tracking.
+        int m_followPreferenceFlags = 0;
+        // The map orientation last handed to the scene view.
+        pz::Quat<double> m_trackingOrientation{0, 0, 0, 1};
+        // A turn arrow shown on a route: the instruction index (-1: none) and the route.
+        struct TTurnArrow {
+            int m_index = -1;
+            pz::weak_ptr<CRouteSys> m_route;
+        };
+        // The arrow of a route instruction, and the one of the navigated route.
+        TTurnArrow m_instructionTurnArrow;
+        TTurnArrow m_navigationTurnArrow;
         // Selects again whenever the cursor moves.
         std::unique_ptr<CInfoTool> m_infoTool;
     };
@@ -96,6 +128,23 @@ public:
 
     // The listener the view installs on its scene view: frame activation, tracking orientation,
     // which nodes need a redraw and heading changes.
+    // The view's answers to its camera's tracking: the touch limits, and the notices of following
+    // and of a touch adjustment passed on to the view's listeners.
+    class CCameraTrackingListener : public ICameraTrackingObserver {
+    public:
+        explicit CCameraTrackingListener(CMapView& view) : m_view(view) {}
+        // Request 0: whether a gesture may leave following; 1..3: the heading, pitch or distance
+        // limits, true when they differ; false for any other request.
+        bool OnTrackingModeRequest(ERequest request, pz::pair<double, double>& limits) override;
+        void OnEnterManuallyAdjustedTracking() override;
+        void OnExitManuallyAdjustedTracking() override;
+        void OnEnterTracking() override { m_view.OnFollowPositionStarted(); }
+        void OnExitTracking() override { m_view.OnFollowPositionStopped(); }
+
+    private:
+        CMapView& m_view;
+    };
+
     class CSphereViewListener : public IViewListener, public pzAlloc {
     public:
         explicit CSphereViewListener(CMapView& view) : m_view(view) {}
@@ -249,6 +298,32 @@ public:
     void SetFocusViewport(const qor::RectType<int>& rect) { m_focusViewport = rect; }
     // Ends any flight and, with restoreView, turns the camera north up at the saved pitch and zoom.
     void StopFollowingPosition(bool restoreView);
+    // RestoreFollowingPositionAndPreferences with the preferences reset.
+    int RestoreFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                                 int durationMs);
+    // Follows the followed (else the default) object again at the default targets: 0, -2 on a
+    // view not valid. The animation and the listener take no part.
+    int RestoreFollowingPositionAndPreferences(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                                               int durationMs, bool resetPreferences);
+    // A valid view whose camera tracks (with includeManuallyAdjusted, also while flying to the
+    // moving target).
+    bool IsFollowingPosition(bool includeManuallyAdjusted) const;
+    // The followed object's zoom for the view's camera, else the follow zoom level set (-1: none).
+    int GetFollowPositionZoomLevel() const;
+    // Whether a touch switched the followed object's auto zoom off.
+    bool IsFollowingPositionTouchHandlerModified() const;
+    // The camera started or stopped tracking: the cursor, the followed object and the notices.
+    void OnFollowPositionStarted();
+    void OnFollowPositionStopped();
+    CCameraTrackingListener* GetCameraTrackingListener() const { return m_cameraTrackingListener.get(); }
+    // Hides the instruction's (or the navigation's) arrow unless the other one shows the same
+    // arrow of the same route; the arrow is forgotten either way.
+    void ResetRouteTurnArrowDisplay(bool instructionArrow);
+    // Ends a running style cross-fade; with start begins one over a clone of the view's scene
+    // view (a failed creation is only logged).
+    void DoViewTransition(bool start);
+    // Event 3 shows arrow value on the navigated route in place of the one shown; 4 hides it.
+    void NavigationEvents(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
 
     // Whether the view shows its day style (views start with it).
     virtual bool IsDayStyle() const { return true; }
@@ -355,6 +430,7 @@ protected:
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
+    std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
     CRoutesCollection m_routes;
 
 private:
@@ -377,6 +453,14 @@ private:
     // Copies the 2D screen position of the first other view over the same camera; false without one.
     bool InheritPropertiesFromSibling();
     pz::shared_ptr<C3DCameraView> CameraView() const;
+    // Adds this view's tracking listener to camera's observers, or takes it off them.
+    void WatchCameraTracking(::ICamera* camera, bool watch);
+    // The followed object, else the default one; null with neither.
+    CMapSceneObject* ObjectToFollow() const;
+    // The core's id of the API camera the scene view looks through; all ones without one.
+    unsigned int ApiCameraId() const;
+    // Sends command (operation, camera id, value) through object's track method with distance.
+    static pz::Vec3<int> SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance = 0.0);
 
     static std::vector<CMapView*>& Views()
     {

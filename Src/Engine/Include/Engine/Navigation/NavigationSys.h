@@ -9,6 +9,13 @@ namespace qorImpl {
 class CMapView;
 }
 
+// The navigation events a map view hears: 3 a turn arrow to show (the value is the instruction
+// index), 4 the arrow to hide; the other numbers join with navigation.
+enum TNavigationEvents : int {
+    eNavigationEventShowTurnArrow = 3,
+    eNavigationEventHideTurnArrow = 4,
+};
+
 class CNavigationSys {
 public:
     virtual ~CNavigationSys() = default;

@@ -150,8 +150,9 @@ public:
     void Init();
     // The arrow of instruction index in view, with its position and heading (see ShowArrow);
     // nothing before Init.
-    void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading);
-    void HideTurnArrow(unsigned index, qorImpl::CMapView* view);
+    // Virtual: the map view below the route presentation reaches them through the object.
+    virtual void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading);
+    virtual void HideTurnArrow(unsigned index, qorImpl::CMapView* view);
     // Empty before Init.
     pz::shared_ptr<CTurnArrowsDataProvider> GetTurnArrowsProvider() const { return m_turnArrows; }
     // The tiled provider that draws the route's waypoints; null while there is none.
