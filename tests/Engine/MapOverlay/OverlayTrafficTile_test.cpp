@@ -233,6 +233,29 @@ TEST_F(TrafficTileTest, WithoutARouteAcrossTheLinesAreDrawnWhole)
     }
 }
 
+// The cut lines' list cannot be made: the lines are drawn whole with the lent array.
+TEST_F(TrafficTileTest, NoMemoryForTheCutLinesDrawsThemWhole)
+{
+    ShowRouteAcross(kGrid12);
+    pz::shared_ptr<COverlayTrafficTile> tile = Tile(kGrid12);
+    // A block in the pool already: lending it asks the heap for nothing.
+    TPoints* warm = m_pController->AllocPointsArray();
+    m_pController->FreePointsArray(warm);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+        tile->m_polylineTile.PrepareItemsAccess(m_pCamera.get(), nullptr, nullptr);
+    }
+    EXPECT_FALSE(tile->m_polylineTile.m_preparedLines);
+    const std::vector<const CTrafficItem*> drawn = Drawn(*tile);
+    ASSERT_EQ(drawn.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(drawn[i], Own(*tile, i));
+        EXPECT_EQ(drawn[i]->GetPointsArray(), warm);
+    }
+    tile->m_polylineTile.DoneItemsAccess(0);
+    ExpectArrayReturned(warm);
+}
+
 // Only level 12 is cut: a coarser tile draws its own lines without a lent array, also with a route
 // across it, and the level offset of a 64-bit id counts.
 TEST_F(TrafficTileTest, OtherLevelsDrawTheirOwnLinesWithoutAnArray)
