@@ -60,11 +60,13 @@ public:
     static pz::shared_ptr<COverlayTrafficTile> Tile(uint32 grid)
     {
         pz::shared_ptr<COverlayTrafficTile> tile = pz::make_shared<COverlayTrafficTile>(uint64(grid));
-        tile->m_geometries.push_back(pz::make_shared<CutLine>(TPointList{{0, 0}, {10, 0}}, false, std::vector<TPointList>()));
+        tile->m_geometries.push_back(
+            pz::make_shared<CutLine>(TPointList{{0, 0}, {10, 0}}, false, std::vector<TPointList>()));
         tile->m_geometries.push_back(pz::make_shared<CutLine>(
             TPointList{{0, 5}, {5, 5}, {10, 5}, {15, 5}}, true,
             std::vector<TPointList>{TPointList{{0, 5}, {5, 5}}, TPointList{{10, 5}, {15, 5}}}));
-        tile->m_geometries.push_back(pz::make_shared<CutLine>(TPointList{{0, 9}, {9, 9}}, true, std::vector<TPointList>()));
+        tile->m_geometries.push_back(
+            pz::make_shared<CutLine>(TPointList{{0, 9}, {9, 9}}, true, std::vector<TPointList>()));
         return tile;
     }
     static std::vector<const CTrafficItem*> Drawn(COverlayTrafficTile& tile)

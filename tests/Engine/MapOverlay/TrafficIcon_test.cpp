@@ -53,7 +53,7 @@ TEST_F(TrafficIconTest, OffsetPacksEachComponentAsSignedFractionOf32767)
         int16_t low, high;
     };
     const Case cases[] = {
-        {0.5f, -0.25f, 16384, -8192}, {0.0f, 0.0f, 0, 0},      {1.0f, -1.0f, 32767, -32767},
+        {0.5f, -0.25f, 16384, -8192},  {0.0f, 0.0f, 0, 0},     {1.0f, -1.0f, 32767, -32767},
         {-0.5f, 0.75f, -16384, 24575}, {0.0f, 0.5f, 0, 16384}, {0.00001f, -0.00001f, 0, 0},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,8 @@ TEST_F(TrafficIconTest, OffsetPacksEachComponentAsSignedFractionOf32767)
 // Components that both round to 0 pack 0: the icon stands where the event is.
 TEST_F(TrafficIconTest, NoOrTinyOffsetLeavesThePositionUnshifted)
 {
-    for (const pz::Vec2<float> offset : {pz::Vec2<float>(0.0f, 0.0f), pz::Vec2<float>(1.0f / 70000.0f, -1.0f / 70000.0f)}) {
+    for (const pz::Vec2<float> offset :
+         {pz::Vec2<float>(0.0f, 0.0f), pz::Vec2<float>(1.0f / 70000.0f, -1.0f / 70000.0f)}) {
         Place(offset);
         EXPECT_EQ(m_pIcon->m_offset, 0u);
         EXPECT_EQ(m_pIcon->GetPos(), kAt);

@@ -18,7 +18,8 @@ template <class F> bool AnyShownRoute(F ask)
     if (!routes)
         return false;
     for (const CRoutesCollection::TRoute& entry : routes->GetRoutes()) {
-        const pz::shared_ptr<CRouteSys> route = entry.m_route ? entry.m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
+        const pz::shared_ptr<CRouteSys> route =
+            entry.m_route ? entry.m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
         const CRouteDataProvider* presentation = route ? route->GetDataProvider() : nullptr;
         if (presentation && ask(*presentation))
             return true;

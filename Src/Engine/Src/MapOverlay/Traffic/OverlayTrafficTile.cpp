@@ -105,10 +105,11 @@ void COverlayTrafficTile::CPolylineTile::DoneItemsAccess(uint32)
 uint32 COverlayTrafficTile::CSymbolTile::GetItemsCount(uint32) const { return uint32(m_owner->m_icons.size()); }
 
 pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol> COverlayTrafficTile::CSymbolTile::GetItemAt(uint32 index,
-                                                                                                         uint32)
+                                                                                                          uint32)
 {
     const TOverlayItemIconList& icons = m_owner->m_icons;
-    CTrafficIcon* icon = index < icons.size() && icons[index] ? dynamic_cast<CTrafficIcon*>(icons[index].get()) : nullptr;
+    CTrafficIcon* icon =
+        index < icons.size() && icons[index] ? dynamic_cast<CTrafficIcon*>(icons[index].get()) : nullptr;
     if (!icon)
         return pz::shared_ptr<CSymbol>();
     return pz::shared_ptr<CSymbol>(icons[index], static_cast<CSymbol*>(icon));

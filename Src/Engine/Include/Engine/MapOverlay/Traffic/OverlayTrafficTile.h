@@ -18,7 +18,10 @@ public:
 
     class CPolylineTile : public dp::CPolylineDataProvider::CPolylineTile {
     public:
-        CPolylineTile(COverlayTrafficTile* owner, dp::TTileId id) : dp::CPolylineDataProvider::CPolylineTile(id), m_owner(owner) {}
+        CPolylineTile(COverlayTrafficTile* owner, dp::TTileId id)
+            : dp::CPolylineDataProvider::CPolylineTile(id), m_owner(owner)
+        {
+        }
         ~CPolylineTile() override;
 
         // Sets the lines' horizontal scale from the view, then lends the lines of a level-12 tile a
@@ -45,7 +48,10 @@ public:
 
     class CSymbolTile : public dp::CSymbolDataProvider::CSymbolTile {
     public:
-        CSymbolTile(COverlayTrafficTile* owner, dp::TTileId id) : dp::CSymbolDataProvider::CSymbolTile(id), m_owner(owner) {}
+        CSymbolTile(COverlayTrafficTile* owner, dp::TTileId id)
+            : dp::CSymbolDataProvider::CSymbolTile(id), m_owner(owner)
+        {
+        }
         uint32 GetItemsCount(uint32 level) const override;
         // Shares ownership with the tile's entry; empty for an empty entry or an index past the end.
         pz::shared_ptr<CSymbol> GetItemAt(uint32 index, uint32 level) override;

@@ -51,7 +51,10 @@ public:
     const TOverlayDirections* GetDirections() const override { return nullptr; }
     uint32 GetImpactRadius() const override { return 0; }
     pz::StringW GetPreviewUrl(const qor::SizeType<int>& size) const override { return (void)size, pz::StringW(); }
-    int GetPreviewData(qor::IString& out, qor::EPreviewDataType type) const override { return (void)out, (void)type, -4; }
+    int GetPreviewData(qor::IString& out, qor::EPreviewDataType type) const override
+    {
+        return (void)out, (void)type, -4;
+    }
     int GetPreviewData(qor::IList<qor::IParameter>& out) const override { return (void)out, -4; }
     int GetPriority() const override { return int(m_eventClass); }
 
