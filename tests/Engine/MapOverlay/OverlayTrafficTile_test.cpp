@@ -57,9 +57,9 @@ public:
         Routes().Add(entry);
     }
     // Lines: one off the route, one cut into two pieces, one wholly on the route.
-    static pz::shared_ptr<COverlayTrafficTile> Tile(uint32 grid)
+    static pz::shared_ptr<COverlayTrafficTile> Tile(uint64 id)
     {
-        pz::shared_ptr<COverlayTrafficTile> tile = pz::make_shared<COverlayTrafficTile>(uint64(grid));
+        pz::shared_ptr<COverlayTrafficTile> tile = pz::make_shared<COverlayTrafficTile>(id);
         tile->m_geometries.push_back(
             pz::make_shared<CutLine>(TPointList{{0, 0}, {10, 0}}, false, std::vector<TPointList>()));
         tile->m_geometries.push_back(pz::make_shared<CutLine>(
@@ -79,6 +79,17 @@ public:
     static const CTrafficItem* Own(const COverlayTrafficTile& tile, size_t i)
     {
         return dynamic_cast<const CTrafficItem*>(tile.m_geometries[i].get());
+    }
+    // The tile's own lines, uncut, each holding lent (null: none).
+    static void ExpectDrawnWhole(COverlayTrafficTile& tile, const TPoints* lent, const char* name = "")
+    {
+        EXPECT_FALSE(tile.m_polylineTile.m_preparedLines) << name;
+        const std::vector<const CTrafficItem*> drawn = Drawn(tile);
+        ASSERT_EQ(drawn.size(), 3u) << name;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(drawn[i], Own(tile, i)) << name;
+            EXPECT_EQ(drawn[i]->GetPointsArray(), lent) << name;
+        }
     }
     // The block a pass lent went back to the pool: the pool hands it out first again.
     void ExpectArrayReturned(const TPoints* lent)
@@ -215,15 +226,9 @@ TEST_F(TrafficTileTest, WithoutARouteAcrossTheLinesAreDrawnWhole)
         c.arrange(*this);
         pz::shared_ptr<COverlayTrafficTile> tile = Tile(kGrid12);
         tile->m_polylineTile.PrepareItemsAccess(m_pCamera.get(), nullptr, nullptr);
-        EXPECT_FALSE(tile->m_polylineTile.m_preparedLines) << c.name;
-        const std::vector<const CTrafficItem*> drawn = Drawn(*tile);
-        ASSERT_EQ(drawn.size(), 3u) << c.name;
-        TPoints* lent = drawn[0]->GetPointsArray();
+        TPoints* lent = Own(*tile, 0)->GetPointsArray();
         EXPECT_NE(lent, nullptr) << c.name;
-        for (size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(drawn[i], Own(*tile, i)) << c.name;
-            EXPECT_EQ(drawn[i]->GetPointsArray(), lent) << c.name;
-        }
+        ExpectDrawnWhole(*tile, lent, c.name);
         tile->m_polylineTile.DoneItemsAccess(0);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(Own(*tile, i)->GetPointsArray(), nullptr) << c.name;
@@ -247,37 +252,24 @@ TEST_F(TrafficTileTest, NoMemoryForTheCutLinesDrawsThemWhole)
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
         tile->m_polylineTile.PrepareItemsAccess(m_pCamera.get(), nullptr, nullptr);
     }
-    EXPECT_FALSE(tile->m_polylineTile.m_preparedLines);
-    const std::vector<const CTrafficItem*> drawn = Drawn(*tile);
-    ASSERT_EQ(drawn.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(drawn[i], Own(*tile, i));
-        EXPECT_EQ(drawn[i]->GetPointsArray(), warm);
-    }
+    ExpectDrawnWhole(*tile, warm);
     tile->m_polylineTile.DoneItemsAccess(0);
     ExpectArrayReturned(warm);
 }
 
 // Only level 12 is cut: a coarser tile draws its own lines without a lent array, also with a route
-// across it, and the level offset of a 64-bit id counts.
+// across it. The level is the view's, of the kept grid id: a 64-bit id whose level offset would
+// make level 12 of a level-11 grid id is drawn as level 11.
 TEST_F(TrafficTileTest, OtherLevelsDrawTheirOwnLinesWithoutAnArray)
 {
     ShowRouteAcross(kGrid11);
-    pz::shared_ptr<COverlayTrafficTile> tile = Tile(kGrid11);
-    tile->m_polylineTile.PrepareItemsAccess(m_pCamera.get(), nullptr, nullptr);
-    EXPECT_FALSE(tile->m_polylineTile.m_preparedLines);
-    const std::vector<const CTrafficItem*> drawn = Drawn(*tile);
-    ASSERT_EQ(drawn.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(drawn[i], Own(*tile, i));
-        EXPECT_EQ(drawn[i]->GetPointsArray(), nullptr);
+    for (const uint64 id : {uint64(kGrid11), (uint64(1) << 60) | kGrid11}) {
+        pz::shared_ptr<COverlayTrafficTile> tile = Tile(id);
+        tile->m_polylineTile.PrepareItemsAccess(m_pCamera.get(), nullptr, nullptr);
+        ExpectDrawnWhole(*tile, nullptr);
+        tile->m_polylineTile.DoneItemsAccess(0);
+        ExpectDrawnWhole(*tile, nullptr);
     }
-    tile->m_polylineTile.DoneItemsAccess(0);
-
-    // The view's id is the widened grid id: its level offset is 0, whatever the id given.
-    ShowRouteAcross(kGrid12);
-    pz::shared_ptr<COverlayTrafficTile> offset = Tile(kGrid12);
-    EXPECT_EQ(qttools::TTileIdOps64::GetLevel64(offset->m_polylineTile.m_id), 12u);
 }
 
 TEST_F(TrafficTileTest, IsTrafficRouteTileAsksTheShownRoutesInTurn)

@@ -5,8 +5,6 @@
 #include <Engine/MapOverlay/TrafficManager.h>
 #include <Icon/IconImpl.h>
 
-#include <cmath>
-
 namespace traffic_icon {
 
 // The offset of a road without drawn widths, in engine units.
@@ -14,14 +12,6 @@ constexpr double kDefaultRoadWidth = 48.0;
 // A drawn width value to engine units.
 constexpr double kWidthToUnits = 32.0;
 constexpr double kOffsetScale = 32767.0;
-
-// Half away from zero; a value no int holds (NaN too) gives 0 rather than overflowing.
-int RoundHalfAway(double value)
-{
-    if (!(std::fabs(value) < 2147483647.0))
-        return 0;
-    return int(value < 0.0 ? value - 0.5 : value + 0.5);
-}
 
 const qor::IIcon* COverlayFacet::GetIcon() const { return GetEventImage(); }
 
@@ -45,8 +35,8 @@ void CTrafficIcon::SetIcon(uint32 eventClass, uint32 eventCode, uint32 value32b,
         m_offset = 0;
         return;
     }
-    const int across = RoundHalfAway(double(offset.x) * kOffsetScale);
-    const int along = RoundHalfAway(double(offset.y) * kOffsetScale);
+    const int across = qorImpl::RoundToInt32(double(offset.x) * kOffsetScale);
+    const int along = qorImpl::RoundToInt32(double(offset.y) * kOffsetScale);
     m_offset = (uint32(across) & 0xFFFFu) | (uint32(along) << 16);
 }
 
@@ -61,7 +51,7 @@ pz::Vec2<int> CTrafficIcon::GetIconTranslatedPoint() const
     const double scale = double(CTrafficItem_DetLevel::m_fInvArcCosMedian.load(std::memory_order_relaxed));
     const double dx = double(int16(m_offset & 0xFFFFu)) / kOffsetScale * (scale * width);
     const double dy = double(int16(m_offset >> 16)) / kOffsetScale * width;
-    return pz::Vec2<int>(int(int64(p.x) + RoundHalfAway(dx)), int(int64(p.y) + RoundHalfAway(dy)));
+    return pz::Vec2<int>(int(int64(p.x) + qorImpl::RoundToInt32(dx)), int(int64(p.y) + qorImpl::RoundToInt32(dy)));
 }
 
 pz::Vec2<int> CTrafficIcon::GetPos() const { return m_offset != 0 ? GetIconTranslatedPoint() : m_position.ToVec2i(); }
