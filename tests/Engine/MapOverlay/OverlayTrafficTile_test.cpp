@@ -3,6 +3,7 @@
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/MapOverlay/Traffic/TrafficIcon.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
 #include <Sphere/SphereViewState.h>
 
@@ -146,6 +147,12 @@ TEST_F(TrafficTileTest, SymbolViewSharesTheTilesTrafficIcons)
 // Every preparation sets the horizontal scale from its view, that of an empty tile too.
 TEST_F(TrafficTileTest, PreparationSetsTheScaleForEveryTile)
 {
+    // A camera far off the equator: the median's cosine is well below 1.
+    Camera camera;
+    ASSERT_TRUE(camera.SetPosition(pz::Vec3<double>(1.0, 2.0, 2.0), false));
+    m_pGlobe->SetCosArcMedian(&camera);
+    ASSERT_GT(m_pGlobe->GetCosArcMedian(), 0.0f);
+    ASSERT_LT(m_pGlobe->GetCosArcMedian(), 0.9f);
     for (const uint32 grid : {kGrid12, kGrid11}) {
         COverlayTrafficTile empty{uint64(grid)};
         CTrafficItem_DetLevel::m_fInvArcCosMedian.store(7.0f);
