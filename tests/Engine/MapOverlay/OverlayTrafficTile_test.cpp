@@ -183,12 +183,15 @@ TEST_F(TrafficTileTest, RouteAcrossALevel12TileCutsItsLines)
         EXPECT_EQ(line->GetPointsArray(), lent);
     EXPECT_EQ(tile->m_polylineTile.GetItemAt(3, 0), nullptr);
 
+    // Held here, so that the pieces' slots can be read after the tile lets the list go.
+    const pz::shared_ptr<TOverlayGeometryList> prepared = tile->m_polylineTile.m_preparedLines;
     tile->m_polylineTile.DoneItemsAccess(0);
     EXPECT_FALSE(tile->m_polylineTile.m_preparedLines);
     EXPECT_EQ(tile->m_polylineTile.GetItemsCount(0), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(Own(*tile, i)->GetPointsArray(), nullptr);
-    EXPECT_EQ(drawn[1]->GetPointsArray(), nullptr) << "the pieces lived in the released list only";
+    for (const CTrafficItem* line : drawn)
+        EXPECT_EQ(line->GetPointsArray(), nullptr) << "every drawn line, the pieces too, gave the array back";
     ExpectArrayReturned(lent);
 }
 
