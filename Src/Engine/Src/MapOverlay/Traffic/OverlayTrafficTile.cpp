@@ -7,8 +7,6 @@
 #include <QTreeTools/QTreeIdOps.h>
 #include <Sphere/SphereViewState.h>
 
-#include <cmath>
-
 namespace overlay_traffic_tile {
 
 // Only the finest tiles hold links that a route can share.
@@ -48,12 +46,8 @@ COverlayTrafficTile::CPolylineTile::~CPolylineTile()
 uint32 COverlayTrafficTile::CPolylineTile::PrepareItemsAccess(CSphereDataCameraSpecific* view,
                                                               const ILayerCustomization*, IRenderLayer*)
 {
-    if (view) {
-        // A globe without its median yet would make the scale infinite; the last one stays.
-        const float median = view->GetArcCosMedian();
-        if (median > 0.0f && std::isfinite(median))
-            CTrafficItem_DetLevel::m_fInvArcCosMedian.store(1.0f / median, std::memory_order_relaxed);
-    }
+    if (view)
+        CTrafficItem_DetLevel::m_fInvArcCosMedian.store(1.0f / view->GetArcCosMedian(), std::memory_order_relaxed);
     const TOverlayGeometryList& own = m_owner->m_geometries;
     if (own.empty() || !IsSplitLevel(m_id))
         return 0;
@@ -71,8 +65,11 @@ uint32 COverlayTrafficTile::CPolylineTile::PrepareItemsAccess(CSphereDataCameraS
     }
     for (const pz::shared_ptr<IOverlayGeometry>& entry : own) {
         CTrafficItem* line = TrafficLine(entry);
-        if (!line)
+        if (!line) {
+            // Not a traffic line (an empty entry): kept, so that the list stays the tile's.
+            m_preparedLines->push_back(entry);
             continue;
+        }
         const CTrafficItem_DetLevel* detailed = dynamic_cast<const CTrafficItem_DetLevel*>(line);
         if (detailed && detailed->SplitOverRouteTraffic(*m_preparedLines, m_pointsArray))
             continue;
