@@ -92,11 +92,15 @@ public:
             EXPECT_EQ(drawn[i]->GetPointsArray(), lent) << name;
         }
     }
-    // The block a pass lent went back to the pool: the pool hands it out first again.
+    // The block a pass lent went back to the pool, once: the pool hands it out first again, and
+    // not a second time.
     void ExpectArrayReturned(const TPoints* lent)
     {
         TPoints* next = m_pController->AllocPointsArray();
+        TPoints* after = m_pController->AllocPointsArray();
         EXPECT_EQ(next, lent) << "the lent points array went back to the pool";
+        EXPECT_NE(after, lent) << "the lent points array went back more than once";
+        m_pController->FreePointsArray(after);
         m_pController->FreePointsArray(next);
     }
 
@@ -208,6 +212,20 @@ TEST_F(TrafficTileTest, ArrayGoesBackWhenTheRouteCoversEveryLine)
     tile->m_polylineTile.DoneItemsAccess(0);
     EXPECT_EQ(tile->m_polylineTile.GetItemsCount(0), 1u);
     ExpectArrayReturned(expected);
+}
+
+// A tile dropped in the middle of a pass gives the array back, and a line that outlives it (held
+// by a selection) keeps no pointer to the freed array.
+TEST_F(TrafficTileTest, TileDroppedInAPassLeavesNoLineWithTheArray)
+{
+    pz::shared_ptr<COverlayTrafficTile> tile = Tile(kGrid12);
+    const pz::shared_ptr<IOverlayGeometry> kept = tile->m_geometries[0];
+    tile->m_polylineTile.PrepareItemsAccess(m_pCamera.get(), nullptr, nullptr);
+    TPoints* lent = Own(*tile, 0)->GetPointsArray();
+    ASSERT_NE(lent, nullptr);
+    tile.reset();
+    EXPECT_EQ(dynamic_cast<const CTrafficItem&>(*kept).GetPointsArray(), nullptr);
+    ExpectArrayReturned(lent);
 }
 
 // Without a route across the tile (none shown, another tile crossed, no presentation, no current

@@ -55,6 +55,8 @@ TEST_F(TrafficIconTest, OffsetPacksEachComponentAsSignedFractionOf32767)
     const Case cases[] = {
         {0.5f, -0.25f, 16384, -8192},  {0.0f, 0.0f, 0, 0},     {1.0f, -1.0f, 32767, -32767},
         {-0.5f, 0.75f, -16384, 24575}, {0.0f, 0.5f, 0, 16384}, {0.00001f, -0.00001f, 0, 0},
+        // Beyond -1..1 the component stays at the edge rather than wrapping to the other side.
+        {1.5f, -2.0f, 32767, -32767},
     };
     for (const Case& c : cases) {
         Place(pz::Vec2<float>(c.x, c.y));

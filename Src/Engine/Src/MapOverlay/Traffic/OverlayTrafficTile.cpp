@@ -38,9 +38,9 @@ COverlayTrafficTile::COverlayTrafficTile(uint64 tileId)
 
 COverlayTrafficTile::CPolylineTile::~CPolylineTile()
 {
-    // A pass left open: the lender gets its array back rather than losing it.
-    if (m_pointsArray && m_lender)
-        m_lender->FreePointsArray(m_pointsArray);
+    // A pass left open: the lender gets its array back rather than losing it, and no line that
+    // outlives the tile keeps pointing at it. The owner's lists are still alive here.
+    DoneItemsAccess(0);
 }
 
 uint32 COverlayTrafficTile::CPolylineTile::PrepareItemsAccess(CSphereDataCameraSpecific* view,

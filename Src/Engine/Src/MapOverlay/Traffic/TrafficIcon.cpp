@@ -15,6 +15,14 @@ constexpr double kOffsetScale = 32767.0;
 
 const qor::IIcon* COverlayFacet::GetIcon() const { return GetEventImage(); }
 
+// A component beyond -1..1 (a decoder's stray value) is held at the road's edge: its 16 bits
+// would otherwise wrap and put the icon on the other side.
+int PackComponent(float component)
+{
+    const int packed = qorImpl::RoundToInt32(double(component) * kOffsetScale);
+    return packed > 32767 ? 32767 : packed < -32767 ? -32767 : packed;
+}
+
 } // namespace traffic_icon
 
 using namespace traffic_icon;
@@ -35,8 +43,8 @@ void CTrafficIcon::SetIcon(uint32 eventClass, uint32 eventCode, uint32 value32b,
         m_offset = 0;
         return;
     }
-    const int across = qorImpl::RoundToInt32(double(offset.x) * kOffsetScale);
-    const int along = qorImpl::RoundToInt32(double(offset.y) * kOffsetScale);
+    const int across = PackComponent(offset.x);
+    const int along = PackComponent(offset.y);
     m_offset = (uint32(across) & 0xFFFFu) | (uint32(along) << 16);
 }
 
