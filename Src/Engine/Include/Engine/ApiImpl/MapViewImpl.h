@@ -193,6 +193,11 @@ public:
             view->OnLanguageChange();
     }
 
+    // Whether a route shown in the current map view has traffic on the link (tile << 32 | link)
+    // or on some link of the tile; false without a current view.
+    static bool IsTrafficRouteLink(unsigned int tile, unsigned int link);
+    static bool IsTrafficRouteTile(unsigned int tile);
+
     // Applies a custom layer of the map style when a data provider appears.
     virtual void ApplyMapStyleCustomLayer(unsigned int providerId, unsigned int layerId, const char16_t* name)
     {
