@@ -22,18 +22,6 @@ constexpr uint32 kNone = 0xFFFFFFFF;
 
 constexpr int32 kQuadStride = int32(6 * sizeof(float));
 
-R::TAttributeDesc ClientFloats(int32 size, const float* data)
-{
-    R::TAttributeDesc attribute;
-    attribute.kind = renderer::EAttr_Other;
-    attribute.upload.size = size;
-    attribute.upload.type = renderer::ESto_Float;
-    attribute.upload.stride = kQuadStride;
-    attribute.upload.data = data;
-    attribute.buffer = kNone;
-    return attribute;
-}
-
 } // namespace
 
 void CustomTLayerTexture::BlendOver(renderer::IRenderer* renderer)
@@ -55,8 +43,8 @@ void CustomTLayerTexture::DrawQuad(renderer::IRenderer* renderer, const float (&
     mesh.indexCount = 4;
     mesh.indexBuffer = kNone;
     mesh.indices = kIndices;
-    mesh.SetAttribute(positionSlot, ClientFloats(2, &quad[0][0]));
-    mesh.SetAttribute(texCoordSlot, ClientFloats(4, &quad[0][2]));
+    mesh.SetAttribute(positionSlot, sphere_mesh::ClientFloats(2, kQuadStride, &quad[0][0]));
+    mesh.SetAttribute(texCoordSlot, sphere_mesh::ClientFloats(4, kQuadStride, &quad[0][2]));
     renderer->Draw(mesh);
 }
 
