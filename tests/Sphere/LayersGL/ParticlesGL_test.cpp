@@ -1,4 +1,4 @@
-// The wind particles under real GL, in both contexts: one frame of the lifetime and movement
+// The wind particles under real GL, in both contexts: the ramp's texture; one frame of the lifetime and movement
 // programs read back and compared with a CPU model of their formulas (positions within 512 units,
 // lives exact), also after a blended draw; the drawing pass hiding particles where the wind image
 // is empty; the wind tile's copy following its source texture; the layer's wind framebuffer, its
@@ -225,6 +225,21 @@ TEST_F(ParticlesGL, PointsShowOnlyWhereTheWindImageHasBlue)
     }
 }
 
+// The 24-bit ramp reaches GL in its own format: every entry as written, no bytes read past it.
+TEST_F(ParticlesGL, RampKeepsItsEntries)
+{
+    std::unique_ptr<PM> movement(new PM(&Renderer(), nullptr, m_operations.get()));
+    ASSERT_NE(-1, movement->m_nColorPaletteTextureId);
+    const qortest::RgbaImage ramp = ReadTexture(uint32(movement->m_nColorPaletteTextureId), 256, 1);
+    for (int i = 0; i < 256; ++i) {
+        const qortest::Rgb e = qortest::Entry(qortest::WeatherPalette::ColorPallet, i);
+        ASSERT_EQ(e[0], ramp.At(i, 0)[0]) << i;
+        ASSERT_EQ(e[1], ramp.At(i, 0)[1]) << i;
+        ASSERT_EQ(e[2], ramp.At(i, 0)[2]) << i;
+        ASSERT_EQ(255, ramp.At(i, 0)[3]) << i;
+    }
+}
+
 class ParticlesLayerGL : public ParticlesGL {
 protected:
     void SetUp() override
@@ -343,6 +358,18 @@ TEST_F(ParticlesLayerGL, PostRenderKeepsTheFramebufferItFound)
     for (int y = 0; y < kScreen; y += 7)
         for (int x = 0; x < kScreen; x += 7)
             ASSERT_EQ(0, image.At(x, y)[0] | image.At(x, y)[1] | image.At(x, y)[2]) << x << ", " << y;
+    // A frame without any visible wind tile: the simulation runs, every point has size 0.
+    const int framesBefore = m_parent.redraws;
+    Renderer().SetActiveFramebuffer(offscreen);
+    ClearOpaqueBlack();
+    m_layer->PostRenderOnScreen(m_view.get(), m_camera.get());
+    EXPECT_EQ(framesBefore + 1, m_parent.redraws);
+    const qortest::RgbaImage frame = ReadTexture(target, kScreen, kScreen);
+    int lit = 0;
+    for (int y = 0; y < kScreen; ++y)
+        for (int x = 0; x < kScreen; ++x)
+            lit += (frame.At(x, y)[0] | frame.At(x, y)[1] | frame.At(x, y)[2]) ? 1 : 0;
+    EXPECT_EQ(0, lit);
     Renderer().SetDefaultFramebuffer();
     Renderer().DeleteFramebuffer(offscreen);
     Renderer().DeleteTexture(target);
