@@ -4,7 +4,6 @@
 #include <Platform/Utils/System.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/FBOPoolMgr.h>
-#include <Sphere/MeshCreator.h>
 
 #include "BufferAttribute.h"
 
@@ -35,21 +34,10 @@ uint32 ParticlesTLayerTexture::SourceTexture() const
 
 void ParticlesTLayerTexture::CreateMesh(int, CSphere* sphere, int height)
 {
-    if (m_nVertexBufferId != -1 || !sphere || !m_pRenderer)
+    if (m_nVertexBufferId != -1)
         return;
-    const pz::Envelope<int>& e = m_envelope;
-    pz::Vec2<int> corners[4] = {pz::Vec2<int>(e.left, e.top), pz::Vec2<int>(e.right, e.top),
-                                pz::Vec2<int>(e.left, e.bottom), pz::Vec2<int>(e.right, e.bottom)};
-    pz::vector<float> vertices;
-    pz::vector<unsigned short> indices;
-    CMeshCreator::MakeMesh2D(sphere, corners, kMeshGridSize, vertices, indices, height, nullptr);
-    if (vertices.empty() || indices.empty())
-        return;
-    m_nVertexBufferId = int(m_pRenderer->CreateVertexBuffer(vertices.data(), uint32(vertices.size() * sizeof(float))));
-    m_nIndexBufferId =
-        int(m_pRenderer->CreateIndexBuffer(indices.data(), uint32(indices.size() * sizeof(unsigned short))));
-    m_nIndexCount = int(indices.size());
-    m_nMeshGridSize = kMeshGridSize;
+    if (MakeTileMesh(sphere, kMeshGridSize, height, nullptr, m_nVertexBufferId, m_nIndexBufferId, m_nIndexCount))
+        m_nMeshGridSize = kMeshGridSize;
 }
 
 void ParticlesTLayerTexture::DrawCopy(uint32 source)
@@ -101,17 +89,8 @@ void ParticlesTLayerTexture::Render(int mode)
         DrawCopy(source);
     r->SetActiveTextureUnit(0);
     r->SetActiveTexture(uint32(m_nCopyTextureId));
-    if (m_nVertexBufferId != -1 && m_nIndexBufferId != -1) {
-        R::TMeshDesc mesh;
-        mesh.Reset();
-        mesh.primitive = R::EPrim_Triangles;
-        mesh.indexBuffer = uint32(m_nIndexBufferId);
-        mesh.indexCount = m_nIndexCount;
-        mesh.indices = nullptr;
-        mesh.SetAttribute(0, sphere_mesh::BufferFloats(renderer::EAttr_Position, 3, 20, 0, uint32(m_nVertexBufferId)));
-        mesh.SetAttribute(1, sphere_mesh::BufferFloats(renderer::EAttr_TexCoord, 2, 20, 12, uint32(m_nVertexBufferId)));
-        r->Draw(mesh);
-    }
+    if (m_nVertexBufferId != -1 && m_nIndexBufferId != -1)
+        DrawTileMesh(m_nVertexBufferId, m_nIndexBufferId, m_nIndexCount);
     r->SetActiveTextureUnit(0);
     r->ResetActiveTexture(R::ETex_2D);
 }
