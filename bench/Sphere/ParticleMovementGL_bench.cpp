@@ -111,8 +111,8 @@ void RegisterAll()
 {
     if (!qorbench::MakeGLBenchContextCurrent())
         return;
-    benchmark::RegisterBenchmark("ParticleFrame/raw-gl/21 x 16384 points", RawGL)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ParticleFrame/particles/2 quads + 21 x 16384 points", Particles)
+    benchmark::RegisterBenchmark("ParticleFrame/raw-gl/1280x720", RawGL)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ParticleFrame/particles/1280x720", Particles)
         ->Unit(benchmark::kMillisecond);
 }
 
