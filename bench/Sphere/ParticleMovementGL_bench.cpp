@@ -1,7 +1,9 @@
 // One wind-particle frame on a 1280 x 720 target (the lifetime and movement quads into their
 // 2048-wide textures, then 21 draws of 16,384 points: this frame's and the 20 trail records)
 // against raw GL drawing 16,384 points from client memory with a pass-through shader 21 times.
-// Under xvfb-run -a.
+// Under xvfb-run -a. Most of the gap on llvmpipe is the drawing program's three texture reads
+// per point in the vertex stage (the particle state lives in textures), which its draw module
+// runs on one CPU thread; a baseline doing the same reads comes within about 1.4.
 #include "support/GLBench.h"
 #include "support/RendererBench.h"
 

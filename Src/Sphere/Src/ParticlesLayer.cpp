@@ -1,3 +1,5 @@
+// The wind layer: the wind tiles into one screen-sized image, the particles over it, the box of
+// the globe the screen shows.
 #include <Sphere/Layers/ParticlesLayer.h>
 
 #include <Renderer/IRenderer.h>
