@@ -31,6 +31,15 @@ constexpr int kMeshHeight = 320000; // 10 km in 1/32 m
 
 NCFBOPoolMgr* PoolOf(MapOperations* operations) { return operations ? operations->GetFBOPoolMgr() : nullptr; }
 
+// A camera not yet placed projects to NaN, one behind the origin far out: neither may reach an
+// int conversion.
+int TruncatedPixel(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::max(-1e9, std::min(1e9, v)));
+}
+
 } // namespace
 
 ParticlesLayer::~ParticlesLayer()
@@ -101,7 +110,7 @@ void ParticlesLayer::PostRenderOnScreen(C3DCameraView* view, Camera* camera)
         const pz::Vec2<int> a = onGlobe(pz::Vec2<int>(w, h)), b = onGlobe(pz::Vec2<int>(0, 0));
         const pz::Vec2<int> d = onGlobe(pz::Vec2<int>(w, 0)), c = onGlobe(pz::Vec2<int>(0, h));
         const pz::Vec2<double> origin = view->TransformToScreen(pz::Vec3<double>(0, 0, 0), nullptr);
-        const pz::Vec2<int> e = onGlobe(pz::Vec2<int>(int(origin.x), int(origin.y)));
+        const pz::Vec2<int> e = onGlobe(pz::Vec2<int>(TruncatedPixel(origin.x), TruncatedPixel(origin.y)));
         GeoBox(a, b, c, d, e, view->GetAltitudeMetersToSphereSurface(), min, max);
     }
     m_pParticleMovement->UpdateParticlesBuffer(min, max);
@@ -136,7 +145,8 @@ void ParticlesLayer::GeoBox(const pz::Vec2<int>& a, const pz::Vec2<int>& b, cons
     if (minX == kLon || maxX == kLon) {
         // A corner off the globe: a square around the centre sized by the altitude.
         const double scaled = std::trunc(altitudeMeters * 32.0);
-        const int h = scaled >= double(kHalf) ? kHalf : int(scaled);
+        // An unknown (NaN) altitude takes the widest square.
+        const int h = !(scaled < double(kHalf)) ? kHalf : int(std::max(scaled, -double(kHalf)));
         min = pz::Vec2<int>(e.x - h, e.y - h);
         max = pz::Vec2<int>(e.x + h, e.y + h);
         return;
