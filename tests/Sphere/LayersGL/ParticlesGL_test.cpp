@@ -1,8 +1,9 @@
-// The wind particles under real GL, in both contexts: the ramp's texture; one frame of the lifetime and movement
-// programs read back and compared with a CPU model of their formulas (positions within 512 units,
-// lives exact), also after a blended draw; the drawing pass hiding particles where the wind image
-// is empty; the wind tile's copy following its source texture; the layer's wind framebuffer, its
-// post-render step drawing into the framebuffer it found and the hand-back at destruction.
+// The wind particles under real GL, in both contexts: the ramp's texture; one frame of the
+// lifetime and movement programs read back and compared with a CPU model of their formulas
+// (positions within 512 units, lives exact), also after a blended draw; the drawing pass taking
+// the ramp's ends and hiding particles where the wind image is empty; the wind tile's copy
+// following its source texture; the layer's wind framebuffer, its post-render step drawing into
+// the framebuffer it found and the hand-back at destruction.
 #include <Renderer/IRenderer.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
@@ -197,29 +198,53 @@ TEST_F(ParticlesGL, OneFrameOfTheProgramsMatchesTheCpuModel)
     }
 }
 
-// The drawing pass: points where the wind image has blue, none where it is 0.
-TEST_F(ParticlesGL, PointsShowOnlyWhereTheWindImageHasBlue)
+// The drawing pass: no point where the wind image's blue is 0; a calm wind takes the ramp's first
+// colour (magenta here), a strong one its last (red), the ends clamped.
+TEST_F(ParticlesGL, PointsTakeTheRampEndsAndVanishWhereTheWindImageIsEmpty)
 {
-    for (unsigned char blue : {0, 200}) {
-        SCOPED_TRACE(int(blue));
+    enum Colour { None, First, Last };
+    struct Case {
+        const char* name;
+        unsigned char blue, green;
+        Colour colour;
+    };
+    const Case cases[] = {
+        {"no wind drawn", 0, 127, None},
+        {"calm", 127, 127, First},
+        {"strong east wind", 200, 127, Last},
+        {"strong north-west wind", 60, 240, Last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::unique_ptr<PM> movement(new PM(&Renderer(), nullptr, m_operations.get()));
         std::srand(3);
         // Around (0, 0) degrees, where the unit sphere meets the identity camera's clip box.
         movement->UpdateParticlesBuffer(pz::Vec2<int>(-96000000, -96000000), pz::Vec2<int>(96000000, 96000000));
-        const uint32 wind = Solid(kScreen, kScreen, 0, 127, blue);
+        const uint32 wind = Solid(kScreen, kScreen, 0, c.green, c.blue);
         Renderer().SetActiveFramebuffer(Renderer().GetScreenFramebuffer());
         Renderer().SetViewport(0, 0, kScreen, kScreen);
         ClearOpaqueBlack();
         movement->Render(wind, pz::Vec2<int>(), pz::Vec2<int>(), 5.0f, 0.0f, nullptr);
         const qortest::RgbaImage frame = Read();
         int lit = 0;
+        double red = 0, blue = 0;
         for (int y = 0; y < kScreen; ++y)
-            for (int x = 0; x < kScreen; ++x)
-                lit += (frame.At(x, y)[0] | frame.At(x, y)[1] | frame.At(x, y)[2]) ? 1 : 0;
-        if (blue == 0)
+            for (int x = 0; x < kScreen; ++x) {
+                const unsigned char* p = frame.At(x, y);
+                lit += (p[0] | p[1] | p[2]) ? 1 : 0;
+                red += p[0];
+                blue += p[2];
+            }
+        if (c.colour == None) {
             EXPECT_EQ(0, lit);
-        else
-            EXPECT_GT(lit, 0);
+        } else {
+            ASSERT_GT(lit, 0);
+            // Magenta keeps blue as high as red; red has none.
+            if (c.colour == First)
+                EXPECT_GT(blue / red, 0.9);
+            else
+                EXPECT_LT(blue / red, 0.05);
+        }
         movement.reset();
         Renderer().DeleteTexture(wind);
     }
