@@ -121,6 +121,10 @@ void ParticlesLayer::PostRenderOnScreen(C3DCameraView* view, Camera* camera)
     // rest of the frame goes there again, not to the host's.
     const uint32 found = r->GetActiveFramebuffer();
     r->SetActiveFramebuffer(uint32(m_nWindFramebufferId));
+    // The clear colour at this point is the view's background, whose blue would read as wind
+    // everywhere no tile is drawn: the image is cleared to no wind. The renderer cannot tell the
+    // colour it replaces; the view sets its own again before its next clear.
+    r->SetClearColor(renderer::TColor(0u));
     r->ClearColorBuffer();
     r->SetActiveFramebuffer(found);
     if (m_pCameraSpecific)

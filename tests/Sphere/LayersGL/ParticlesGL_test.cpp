@@ -374,6 +374,9 @@ TEST_F(ParticlesLayerGL, PostRenderKeepsTheFramebufferItFound)
     m_layer->RenderOnScreen(tile, m_drawn, m_view.get(), m_camera.get());
     ASSERT_NE(-1, m_layer->m_nWindFramebufferId);
     EXPECT_EQ(offscreen, Renderer().GetActiveFramebuffer());
+    // The view's background is the clear colour the layer meets; its blue is no wind.
+    const renderer::TColor sky(135, 206, 235, 255);
+    Renderer().SetClearColor(sky);
     m_layer->PostRenderOnScreen(m_view.get(), m_camera.get());
     EXPECT_EQ(offscreen, Renderer().GetActiveFramebuffer());
     EXPECT_EQ(1, m_parent.redraws);
@@ -387,6 +390,7 @@ TEST_F(ParticlesLayerGL, PostRenderKeepsTheFramebufferItFound)
     const int framesBefore = m_parent.redraws;
     Renderer().SetActiveFramebuffer(offscreen);
     ClearOpaqueBlack();
+    Renderer().SetClearColor(sky);
     m_layer->PostRenderOnScreen(m_view.get(), m_camera.get());
     EXPECT_EQ(framesBefore + 1, m_parent.redraws);
     const qortest::RgbaImage frame = ReadTexture(target, kScreen, kScreen);
