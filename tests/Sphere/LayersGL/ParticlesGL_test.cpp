@@ -108,7 +108,9 @@ protected:
 };
 
 // The CPU side of one frame: the lifetime program on each texel, then the movement program on
-// the positions with the frame's new lives, in a constant wind (B, G).
+// the positions with the frame's new lives, in a constant wind (B, G). Off screen, the particles
+// lie right of the view and read the wind image's edge column, the only one with wind: the
+// screen-sized pool image, which clamps.
 TEST_F(ParticlesGL, OneFrameOfTheProgramsMatchesTheCpuModel)
 {
     struct Case {
@@ -116,12 +118,14 @@ TEST_F(ParticlesGL, OneFrameOfTheProgramsMatchesTheCpuModel)
         unsigned char blue, green;
         float zoom;
         bool blendedBefore;
+        bool offScreen;
     };
     const Case cases[] = {
-        {"calm", 127, 127, 1.0f, false},
-        {"east-south wind at zoom 1", 177, 87, 1.0f, false},
-        {"west-north wind at zoom 11", 40, 230, 11.0f, false},
-        {"after a blended draw", 177, 87, 3.0f, true},
+        {"calm", 127, 127, 1.0f, false, false},
+        {"east-south wind at zoom 1", 177, 87, 1.0f, false, false},
+        {"west-north wind at zoom 11", 40, 230, 11.0f, false, false},
+        {"after a blended draw", 177, 87, 3.0f, true, false},
+        {"off screen, at the edge column", 227, 60, 2.0f, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +137,29 @@ TEST_F(ParticlesGL, OneFrameOfTheProgramsMatchesTheCpuModel)
         const qortest::RgbaImage current = ReadTexture(uint32(movement->m_currentPositions.texture), 2048, 16);
         const qortest::RgbaImage spawns = ReadTexture(uint32(movement->m_nInitialTextureId), 2048, 16);
         const qortest::RgbaImage lives = ReadTexture(uint32(movement->m_lifetime.texture), 2048, 8);
-        const uint32 wind = Solid(kScreen, kScreen, 0, c.green, c.blue);
+        uint32 wind = 0;
+        NCFBOPoolMgr::TFBOItem image;
+        Renderer().PushMatrix(R::EMatrix_Projection);
+        if (c.offScreen) {
+            image = m_pool->GetFramebuffer(pz::Vec2<int>(kScreen, kScreen), R::EClr_RGB24_8_8_8, R::EFilter_Linear);
+            std::vector<unsigned char> px(size_t(kScreen) * kScreen * 3, 127);
+            for (int y = 0; y < kScreen; ++y) {
+                px[(size_t(y) * kScreen + kScreen - 1) * 3 + 1] = c.green;
+                px[(size_t(y) * kScreen + kScreen - 1) * 3 + 2] = c.blue;
+            }
+            wind = image.textureId;
+            Renderer().SetActiveTexture(wind);
+            pz::Envelope<int32> area(0, 0, kScreen, kScreen, false);
+            Renderer().UpdateTexture(area, R::EClr_RGB24_8_8_8, px.data());
+            // x and y of the sphere scaled by 4: spawns about 1 unit east of the centre land at
+            // 2.5 view widths, 0.5 to 0.85 up.
+            pz::Mat4<float> scale;
+            scale.Identity();
+            scale.m[0] = scale.m[5] = 4.0f;
+            Renderer().LoadMatrix(R::EMatrix_Projection, scale);
+        } else {
+            wind = Solid(kScreen, kScreen, 0, c.green, c.blue);
+        }
         Renderer().SetViewport(0, 0, kScreen, kScreen);
         if (c.blendedBefore)
             BlendedDraw();
@@ -192,7 +218,11 @@ TEST_F(ParticlesGL, OneFrameOfTheProgramsMatchesTheCpuModel)
         EXPECT_GT(respawns, 0);
         EXPECT_GT(newLives, 0);
         movement.reset();
-        Renderer().DeleteTexture(wind);
+        Renderer().PopMatrix(R::EMatrix_Projection);
+        if (c.offScreen)
+            m_pool->ReleaseFramebuffer(image.textureId, image.framebufferId);
+        else
+            Renderer().DeleteTexture(wind);
         Renderer().SetFlag(R::EFlg_Blend);
         Renderer().ResetFlag(R::EFlg_Blend);
     }
