@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -229,7 +230,8 @@ TEST_F(ParticlesGL, OneFrameOfTheProgramsMatchesTheCpuModel)
 }
 
 // The drawing pass: no point where the wind image's blue is 0; a calm wind takes the ramp's first
-// colour (magenta here), a strong one its last (red), the ends clamped.
+// colour (magenta here), a strong one its last (red), the ends clamped. A ramp that cannot be read
+// draws nothing, whatever another layer left on the palette's unit.
 TEST_F(ParticlesGL, PointsTakeTheRampEndsAndVanishWhereTheWindImageIsEmpty)
 {
     enum Colour { None, First, Last };
@@ -237,16 +239,25 @@ TEST_F(ParticlesGL, PointsTakeTheRampEndsAndVanishWhereTheWindImageIsEmpty)
         const char* name;
         unsigned char blue, green;
         Colour colour;
+        bool noRamp;
     };
     const Case cases[] = {
-        {"no wind drawn", 0, 127, None},
-        {"calm", 127, 127, First},
-        {"strong east wind", 200, 127, Last},
-        {"strong north-west wind", 60, 240, Last},
+        {"no wind drawn", 0, 127, None, false},
+        {"calm", 127, 127, First, false},
+        {"strong east wind", 200, 127, Last, false},
+        {"strong north-west wind", 60, 240, Last, false},
+        {"unreadable ramp", 127, 127, None, true},
     };
+    const uint32 otherPalette = Solid(256, 1, 255, 255, 255);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.noRamp) {
+            ASSERT_EQ(0, std::remove(m_palettes.Path(qortest::WeatherPalette::ColorPallet).c_str()));
+        }
         std::unique_ptr<PM> movement(new PM(&Renderer(), nullptr, m_operations.get()));
+        Renderer().SetActiveTextureUnit(5);
+        Renderer().SetActiveTexture(otherPalette);
+        Renderer().SetActiveTextureUnit(0);
         std::srand(3);
         // Around (0, 0) degrees, where the unit sphere meets the identity camera's clip box.
         movement->UpdateParticlesBuffer(pz::Vec2<int>(-96000000, -96000000), pz::Vec2<int>(96000000, 96000000));
@@ -277,7 +288,11 @@ TEST_F(ParticlesGL, PointsTakeTheRampEndsAndVanishWhereTheWindImageIsEmpty)
         }
         movement.reset();
         Renderer().DeleteTexture(wind);
+        if (c.noRamp) {
+            ASSERT_TRUE(m_palettes.Write(qortest::WeatherPalette::ColorPallet));
+        }
     }
+    Renderer().DeleteTexture(otherPalette);
 }
 
 // The 24-bit ramp reaches GL in its own format: every entry as written, no bytes read past it.
