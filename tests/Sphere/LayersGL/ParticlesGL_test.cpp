@@ -419,6 +419,16 @@ TEST_F(ParticlesLayerGL, PostRenderKeepsTheFramebufferItFound)
     m_layer->RenderOnScreen(tile, m_drawn, m_view.get(), m_camera.get());
     ASSERT_NE(-1, m_layer->m_nWindFramebufferId);
     EXPECT_EQ(offscreen, Renderer().GetActiveFramebuffer());
+    {
+        // The tile's wind reached the wind image where the tile lies on screen.
+        const qortest::RgbaImage drawn = ReadTexture(uint32(m_layer->m_nWindTextureId), kScreen, kScreen);
+        int windy = 0;
+        for (int y = 0; y < kScreen; ++y)
+            for (int x = 0; x < kScreen; ++x)
+                windy += drawn.At(x, y)[2] == 127 && drawn.At(x, y)[1] == 127;
+        EXPECT_GT(windy, 0);
+        Renderer().SetActiveFramebuffer(offscreen);
+    }
     // The view's background is the clear colour the layer meets; its blue is no wind.
     const renderer::TColor sky(135, 206, 235, 255);
     Renderer().SetClearColor(sky);
