@@ -112,6 +112,22 @@ pz::shared_ptr<::IScreen> CMapView::ScreenController() const
     return m_mainController ? m_mainController->GetScreen(m_screenId).first : pz::shared_ptr<::IScreen>();
 }
 
+pz::shared_ptr<IView> CMapView::TransitionView() const
+{
+    if (!m_renderState || m_renderState->m_transitionViewId == 0)
+        return pz::shared_ptr<IView>();
+    pz::shared_ptr<::IScreen> controller = ScreenController();
+    return controller ? controller->GetView(static_cast<unsigned int>(m_renderState->m_transitionViewId)).first
+                      : pz::shared_ptr<IView>();
+}
+
+void CMapView::ApplyDefaultStyleIfNone()
+{
+    if (m_renderState && m_renderState->m_stylePath.GetLength() == 0)
+        if (CContentStore* store = SDK::GetContentStore(false))
+            SetMapStyleByPath(store->GetDefContentStylePath(), false);
+}
+
 int CMapView::AbandonView(int error)
 {
     if (m_view) {
@@ -284,14 +300,11 @@ void CMapView::BeginRenderFrame()
     if (!m_renderState)
         return;
     TRenderState& state = *m_renderState;
-    if (state.m_stylePath.GetLength() == 0)
-        if (CContentStore* store = SDK::GetContentStore(false))
-            SetMapStyleByPath(store->GetDefContentStylePath(), false);
+    ApplyDefaultStyleIfNone();
     if (state.m_transitionViewId != 0) {
         ++state.m_transitionFrames;
-        if (pz::shared_ptr<::IScreen> controller = ScreenController())
-            if (pz::shared_ptr<IView> fading = controller->GetView(static_cast<unsigned int>(state.m_transitionViewId)).first)
-                fading->SetOpacity(static_cast<float>(1.0 - static_cast<double>(state.m_transitionFrames) / 60.0));
+        if (pz::shared_ptr<IView> fading = TransitionView())
+            fading->SetOpacity(static_cast<float>(1.0 - static_cast<double>(state.m_transitionFrames) / 60.0));
     }
     state.m_frameBegun = 1;
     m_listener.NotifyMember(&qor::IMapViewListener::onViewPrepareRender);

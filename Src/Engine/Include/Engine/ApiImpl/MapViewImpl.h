@@ -31,6 +31,8 @@
 
 class C3DCameraView;
 class ICamera;
+class ILayerCustomization;
+class IView;
 class CRouteSys;
 enum TNavigationEvents : int;
 class ISceneNode;
@@ -198,6 +200,15 @@ public:
     {
         (void)providerId, (void)layerId, (void)name;
     }
+
+    // --- layers and styles ---
+    // A custom layer on the globe drawn from customization (kept by address: remove the layer
+    // before it goes); anchor reaches the scene view unchanged. The new layer's id, or -1 on a view
+    // not valid or when the scene view refuses. A view that never had a style loads the content
+    // store's default one first, so that the layer is made against a style.
+    virtual long CreateLayer(const ILayerCustomization& customization, long anchor);
+    // Also from the temporary view while a style cross-fade runs; nothing on a view not valid.
+    virtual void RemoveLayer(unsigned long layerId);
 
     // --- camera control ---
     // Zoom scales: the API's whole levels 0..98, the slippy real 0..24 and the scene's real 0..20;
@@ -426,6 +437,11 @@ protected:
     bool DeferUntilInitialised(pz::procedure<int> replay);
     // The scene view's screen controller; empty while detached.
     pz::shared_ptr<::IScreen> ScreenController() const;
+    // The temporary scene view of the running style cross-fade; empty when none runs or the
+    // screen no longer has it.
+    virtual pz::shared_ptr<IView> TransitionView() const;
+    // While the view has no style path, loads the content store's default style (not animated).
+    void ApplyDefaultStyleIfNone();
 
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
