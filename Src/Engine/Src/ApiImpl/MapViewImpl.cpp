@@ -63,6 +63,8 @@ bool CMapView::Init()
     if (!fresh)
         return false;
     std::swap(m_renderState, fresh);
+    if (!m_overlayCollection)
+        m_overlayCollection.reset(new COverlayCollection);
     return true;
 }
 

@@ -107,11 +107,14 @@ void CMapView::BeginApplyMapStyle()
     SetTrafficLayerVisibility(kStyleHasTraffic, false);
     TakeOverlaysOffView();
     // Nobody is told: the new style's providers fill it again before anyone looks.
-    m_overlayCollection->Clear();
+    if (m_overlayCollection)
+        m_overlayCollection->Clear();
 }
 
 void CMapView::TakeOverlaysOffView()
 {
+    if (!m_overlayCollection)
+        return;
     m_overlayCollection->IterateOverlays([this](const COverlayManagerPtr& manager) {
         if (manager)
             manager->RemoveFromMapView(this);
@@ -138,7 +141,7 @@ int CMapView::ApplyMapStyleCustomLayer(unsigned int source, unsigned int param, 
             SetTrafficLayerVisibility(kStyleHasTraffic, true);
         return 0;
     }
-    if (source != kOverlaySource)
+    if (source != kOverlaySource || !m_overlayCollection)
         return 0;
     COverlayService* service = SDK::GetOverlayService();
     const COverlayManagerPtr manager = service ? service->CreateOverlayManager(param) : COverlayManagerPtr();

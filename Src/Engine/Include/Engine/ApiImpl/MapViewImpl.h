@@ -182,7 +182,8 @@ public:
     // The handle's last act frees the view.
     void Release() override { delete this; }
 
-    // The canvas's initialisation, then a fresh render state; false when either fails.
+    // The canvas's initialisation, then a fresh render state (and the overlay collection, once);
+    // false when either fails.
     bool Init() override;
     // area is x, y, width, height as fractions of the screen: -15 outside it (or for a screen that
     // is not the engine's), -35 when the view already shows that area of that screen. Called off
@@ -501,8 +502,8 @@ protected:
 
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
-    // The overlays the current style shows.
-    std::unique_ptr<COverlayCollection> m_overlayCollection{new COverlayCollection};
+    // The overlays the current style shows; made by Init, since it lives on the platform's heap.
+    std::unique_ptr<COverlayCollection> m_overlayCollection;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
     std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
     CRoutesCollection m_routes;
