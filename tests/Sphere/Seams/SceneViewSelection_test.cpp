@@ -560,7 +560,7 @@ TEST_F(SceneViewSelection, WithoutAGlobeQueriesAnswerEmptyAndSwitchesStillRedraw
 
 // --- layers under a point ---
 
-TEST_F(SceneViewSelection, MapLayersAtDpi160UseA65PixelBoxAndComeOutReversedWithEarlierEntries)
+TEST_F(SceneViewSelection, MapLayersAtDpi160AskTheProvidersWith65PixelsAndReverseEntriesFromBeforeTheCallToo)
 {
     MakeView(2.0);
     pz::shared_ptr<PickLayer> roads = AddLayer({Style(11, "roads", 3), Style(12, "paths", 4)}, 1, 1);
@@ -584,7 +584,7 @@ TEST_F(SceneViewSelection, MapLayersAtDpi160UseA65PixelBoxAndComeOutReversedWith
     EXPECT_EQ(providers[1]->m_nCreated, 0);
 }
 
-TEST_F(SceneViewSelection, LabelLayerMatchesByIconInTheWorldBoxOrTextInTheUnscaledScreenBox)
+TEST_F(SceneViewSelection, LabelLayerScreenBoxIsThePointPlusMinus32UnscaledByThePixelRatio)
 {
     // Screen point (500, 300): at DPI 160 the screen box is 468..532 x 268..332 whatever the ratio.
     struct Case {
