@@ -17,6 +17,7 @@
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Sphere/Layers/LayerCustomization.h>
+#include <Sphere/MapLinkCurrentWidths.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,13 @@ public:
              std::to_string(to.y));
         layers.push_back({9, pz::StringW(u"roads")});
         layers.push_back({3, pz::StringW(u"water")});
+    }
+
+    void GetAdjustedLinkWidths(pz::map<unsigned long, TMapLinkCurrentWidths>& widths) override
+    {
+        Note("link widths");
+        widths[4].m_fAdjustedWidth = 2.5f;
+        widths[11].m_fLineWidth = 6.0f;
     }
 
     long nextLayerId = 7;
@@ -410,14 +418,21 @@ TEST_F(MapViewLayers, StyleEndRedrawsThroughTheHostAndReappliesBuildings)
     UseOverlayService();
     qorImpl::CScreen* screen = MakeScreen(m_host);
     ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
-    // On tick the screen only marks a frame as pending: the host hears the view's own call alone.
-    ASSERT_EQ(screen->SetRenderingRule(qor::ERR_OnTick), 0);
     m_view->GetRenderState()->m_buildingsVisibility = static_cast<qor::EBuildingsVisibility>(2);
-    const int calls = m_host.needsRenderCalls;
-    m_journal.clear();
-    m_view->EndApplyMapStyle();
-    EXPECT_EQ(m_journal, (Strings{"clear unreferenced", "buildings 2"}));
-    EXPECT_EQ(m_host.needsRenderCalls, calls + 1);
+    // On tick the screen only marks a frame as pending, so the host hears the view's own call
+    // alone; under the host's rule the frame request reaches it as well.
+    const struct {
+        qor::ERenderRule rule;
+        int hostCalls;
+    } cases[] = {{qor::ERR_OnTick, 1}, {qor::ERR_Host, 2}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(screen->SetRenderingRule(c.rule), 0);
+        const int calls = m_host.needsRenderCalls;
+        m_journal.clear();
+        m_view->EndApplyMapStyle();
+        EXPECT_EQ(m_journal, (Strings{"clear unreferenced", "buildings 2"})) << int(c.rule);
+        EXPECT_EQ(m_host.needsRenderCalls, calls + c.hostCalls) << int(c.rule);
+    }
 }
 
 TEST_F(MapViewLayers, DayStyleFromTheBackgroundColourLuminance)
@@ -449,6 +464,7 @@ TEST_F(MapViewLayers, DayStyleFromTheBackgroundColourLuminance)
     for (const auto& n : numbers) {
         store->item.ContentParameters().RemoveAll();
         store->item.ContentParameters().AppendItem(qorImpl::CParameter(key, n.value));
+        EXPECT_EQ(m_view->IsDayStyle(), n.day) << std::hex << n.value;
     }
     // Other kinds through their integer form: a real truncated, a text parsed.
     store->item.ContentParameters().RemoveAll();
@@ -479,6 +495,27 @@ TEST_F(MapViewLayers, StyleLayerInfoAsTheSceneViewGivesIt)
     EXPECT_EQ(std::u16string(result.GetItem(1)->name->GetData()), u"water");
     // The map point in engine units, and the screen point it is drawn at.
     EXPECT_EQ(m_journal.back(), "view: layers at 3200000,6400000 10,21");
+}
+
+TEST_F(MapViewLayers, LinkWidthsComeFromTheSceneViewOfAValidViewOnly)
+{
+    pz::map<unsigned long, TMapLinkCurrentWidths> widths;
+    widths[1].m_fTotalWidth = 9.0f;
+    EXPECT_FALSE(m_view->GetMapLinkWidths(widths)) << "not valid";
+    EXPECT_EQ(widths.size(), 1u) << "left alone";
+
+    AttachScripted();
+    widths.clear();
+    EXPECT_TRUE(m_view->GetMapLinkWidths(widths));
+    EXPECT_EQ(m_journal, Strings{"view: link widths"});
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_EQ(widths[4].m_fAdjustedWidth, 2.5f);
+    EXPECT_EQ(widths[11].m_fLineWidth, 6.0f);
+
+    m_view->DetachRenderingArea();
+    m_journal.clear();
+    EXPECT_FALSE(m_view->GetMapLinkWidths(widths)) << "detached";
+    EXPECT_EQ(m_journal, Strings{});
 }
 
 TEST_F(MapViewLayers, StylesUpdateProcedureTellsEveryViewInAscendingIdOrder)
