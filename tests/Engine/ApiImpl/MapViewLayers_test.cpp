@@ -374,6 +374,24 @@ TEST_F(MapViewLayers, DetailsQualityLevelSetsOnlyLevelsZeroToTwo)
     }
 }
 
+TEST_F(MapViewLayers, AttachingGivesTheNewSceneViewTheChosenDetailsLevel)
+{
+    // A scene view starts at the low detail; a level out of range leaves it there.
+    const struct {
+        int level;
+        IView::eViewDetail expected;
+    } cases[] = {{1, IView::eViewDetailMedium}, {2, IView::eViewDetailHigh}, {7, IView::eViewDetailLow}};
+    for (const auto& c : cases) {
+        m_view->GetRenderState()->m_detailsQualityLevel = c.level;
+        AttachScripted();
+        ASSERT_TRUE(m_realSceneView) << c.level;
+        EXPECT_EQ(m_realSceneView->GetCullerDetail(), c.expected) << c.level;
+        m_view->Swap(m_realSceneView);
+        m_realSceneView.reset();
+        m_view->DetachRenderingArea();
+    }
+}
+
 TEST_F(MapViewLayers, StyleRebuildsItsTrafficFlagAndOverlays)
 {
     UseOverlayService();
