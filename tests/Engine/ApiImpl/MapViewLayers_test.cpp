@@ -111,6 +111,12 @@ public:
     {
         return GetRenderState()->m_transitionViewId != 0 ? fading : pz::shared_ptr<IView>();
     }
+    int SetMapStyleByPath(const qorImpl::CString& path, bool animated) override
+    {
+        m_journal->push_back("load " + std::string(path.GetData(), path.GetData() + path.GetLength()) +
+                             (animated ? " animated" : ""));
+        return qortest::StyledMapView::SetMapStyleByPath(path, animated);
+    }
     void SetTrafficLayerVisibility(unsigned int bits, bool on) override
     {
         m_journal->push_back("traffic " + std::to_string(bits) + (on ? " on" : " off"));
@@ -297,8 +303,7 @@ TEST_F(MapViewLayers, CreateLayerOnAViewWithoutStyleLoadsTheDefaultStyleFirst)
 {
     AttachScripted();
     EXPECT_EQ(m_view->CreateLayer(m_customization, -1), 7);
-    EXPECT_EQ(m_view->styleRequests, 1);
-    EXPECT_EQ(m_view->lastStyle, u"default.style");
+    EXPECT_EQ(m_journal, (Strings{"load default.style", "view: create -1 in 0"}));
 }
 
 TEST_F(MapViewLayers, LayerCallsOnAViewNotValidDoNothing)
