@@ -2,6 +2,7 @@
 
 #include "support/FakeSdkServices.h"
 #include "support/SphereOverlaysMgrTestSupport.h"
+#include <Engine/ApiImpl/OverlayServiceImpl.h>
 
 #include <gtest/gtest.h>
 

@@ -47,6 +47,8 @@ CMapView::CMapView(qor::Listener<qor::IMapViewListener> listener)
 
 CMapView::~CMapView()
 {
+    // The managers of the style's overlays must not keep drawing into a view that is gone.
+    TakeOverlaysOffView();
     DetachRenderingArea();
     std::vector<CMapView*>& views = Views();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
@@ -61,6 +63,8 @@ bool CMapView::Init()
     if (!fresh)
         return false;
     std::swap(m_renderState, fresh);
+    if (!m_overlayCollection)
+        m_overlayCollection.reset(new COverlayCollection);
     return true;
 }
 
@@ -112,6 +116,22 @@ pz::shared_ptr<::IScreen> CMapView::ScreenController() const
     return m_mainController ? m_mainController->GetScreen(m_screenId).first : pz::shared_ptr<::IScreen>();
 }
 
+pz::shared_ptr<IView> CMapView::TransitionView() const
+{
+    if (!m_renderState || m_renderState->m_transitionViewId == 0)
+        return pz::shared_ptr<IView>();
+    pz::shared_ptr<::IScreen> controller = ScreenController();
+    return controller ? controller->GetView(static_cast<unsigned int>(m_renderState->m_transitionViewId)).first
+                      : pz::shared_ptr<IView>();
+}
+
+void CMapView::ApplyDefaultStyleIfNone()
+{
+    if (m_renderState && m_renderState->m_stylePath.GetLength() == 0)
+        if (CContentStore* store = SDK::GetContentStore(false))
+            SetMapStyleByPath(store->GetDefContentStylePath(), false);
+}
+
 int CMapView::AbandonView(int error)
 {
     if (m_view) {
@@ -161,6 +181,10 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         m_view->SetCustomData(static_cast<CCanvas*>(this), listener.get());
         m_sphereViewListener = std::move(listener);
         m_view->RegisterTouchEventListener(m_touchListener);
+        // A new scene view starts at its own detail, not at the level chosen for this view. Set
+        // before the camera is restored: the detail scales the altitude of a zoom level, so a zoom
+        // restored first would read back one level off.
+        ApplyMapDetailsQualityLevel();
         RestoreCamera();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
         CPositionService::GetDefPosTrackerSceneObj(true);
@@ -284,14 +308,11 @@ void CMapView::BeginRenderFrame()
     if (!m_renderState)
         return;
     TRenderState& state = *m_renderState;
-    if (state.m_stylePath.GetLength() == 0)
-        if (CContentStore* store = SDK::GetContentStore(false))
-            SetMapStyleByPath(store->GetDefContentStylePath(), false);
+    ApplyDefaultStyleIfNone();
     if (state.m_transitionViewId != 0) {
         ++state.m_transitionFrames;
-        if (pz::shared_ptr<::IScreen> controller = ScreenController())
-            if (pz::shared_ptr<IView> fading = controller->GetView(static_cast<unsigned int>(state.m_transitionViewId)).first)
-                fading->SetOpacity(static_cast<float>(1.0 - static_cast<double>(state.m_transitionFrames) / 60.0));
+        if (pz::shared_ptr<IView> fading = TransitionView())
+            fading->SetOpacity(static_cast<float>(1.0 - static_cast<double>(state.m_transitionFrames) / 60.0));
     }
     state.m_frameBegun = 1;
     m_listener.NotifyMember(&qor::IMapViewListener::onViewPrepareRender);

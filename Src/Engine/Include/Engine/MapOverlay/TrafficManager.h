@@ -6,6 +6,10 @@
 // info and no offline grabber.
 #include <Engine/MapOverlay/OverlayManagerBase.h>
 
+namespace qorImpl {
+class CMapView;
+}
+
 namespace icon {
 class CProtofileIcon;
 }
@@ -15,6 +19,9 @@ public:
     ~CTrafficManager() override = default;
     // Online: checks the traffic service URL; offline: cancels the downloads; both drop the data.
     virtual void InitOnlineMode(bool online) { (void)online; }
+    // Shows the traffic overlay in the view, or takes it off (nothing is drawn here yet).
+    virtual void AddToMapView(qorImpl::CMapView* view) { (void)view; }
+    virtual void RemoveFromMapView(qorImpl::CMapView* view) { (void)view; }
     // Deletes every file "Traffic_*.vdb" of the folder: they belong to the map they were made for.
     static void ClearTrafficStorage(const char16_t* folder);
     // The road widths drawn in the current map view for the road class; null when it has none.
