@@ -233,11 +233,15 @@ void SceneView::ParseGroupLabelItems(
 {
     if (!m_Labeller || !visit.obj_ref())
         return;
-    for (const pz::shared_ptr<IGroupLabel>& group : m_Labeller->GetGroups()) {
+    // On copies that hold the labels: the visitor may empty the labeller's lists (CleanLabels) or a
+    // group's children while the walk goes on.
+    const pz::deque<pz::shared_ptr<IGroupLabel>> groups = m_Labeller->GetGroups();
+    for (const pz::shared_ptr<IGroupLabel>& group : groups) {
         const dp::ITileObject* head = group ? group->GetTileObject() : nullptr;
         if (!head)
             continue;
-        for (const pz::shared_ptr<IGroupLabel>& child : group->GetChilds()) {
+        const pz::vector<pz::shared_ptr<IGroupLabel>> children = group->GetChilds();
+        for (const pz::shared_ptr<IGroupLabel>& child : children) {
             const dp::ITileObject* item = child ? child->GetTileObject() : nullptr;
             if (item &&
                 !visit(head, item, unsigned(group->GetDataProviderID()), unsigned(group->GetDataParamId())))

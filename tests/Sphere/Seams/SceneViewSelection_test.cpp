@@ -521,6 +521,28 @@ TEST_F(SceneViewSelection, GroupWalkVisitsChildrenWithTileObjectsAndStopsOnTheFi
     EXPECT_EQ(visits, (Visits{{&g_objects[1], &g_objects[2], 7u, 9u}}));
 }
 
+TEST_F(SceneViewSelection, GroupWalkGoesOnOverTheLabelsItStartedWithWhenTheVisitorEmptiesTheLists)
+{
+    MakeView(1.0);
+    PickGroup* first = AddGroup(true, 7, 9);
+    first->AddChildren(pz::make_shared<PickGroup>(true, 0, 0));
+    first->AddChildren(pz::make_shared<PickGroup>(true, 0, 0));
+    AddGroup(true, 8, 8)->AddChildren(pz::make_shared<PickGroup>(true, 0, 0));
+    // The labeller's clean-up, as a visitor may ask for it: the groups go, and the children of
+    // the group being walked.
+    std::vector<unsigned> sources;
+    auto visit = [&](const dp::ITileObject*, const dp::ITileObject*, unsigned s, unsigned) {
+        sources.push_back(s);
+        if (!Labeller().GetGroups().empty())
+            Labeller().GetGroups().front()->RemoveChildrens();
+        Labeller().GetGroups().clear();
+        return true;
+    };
+    view->ParseGroupLabelItems(
+        pz::function<bool, dp::ITileObject const*, dp::ITileObject const*, unsigned int, unsigned int>(visit));
+    EXPECT_EQ(sources, (std::vector<unsigned>{7, 7, 8}));
+}
+
 TEST_F(SceneViewSelection, CleanLabelsEmptiesTheListAndEveryLayersLabelPropertiesAndRedraws)
 {
     MakeView(1.0);
