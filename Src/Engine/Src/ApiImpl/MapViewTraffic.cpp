@@ -3,7 +3,7 @@
 
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
-#include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
 #include <Engine/Navigation/RouteSys.h>
 
 namespace qorImpl {
@@ -20,7 +20,7 @@ template <class F> bool AnyShownRoute(F ask)
     for (const CRoutesCollection::TRoute& entry : routes->GetRoutes()) {
         const pz::shared_ptr<CRouteSys> route =
             entry.m_route ? entry.m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
-        const CRouteDataProvider* presentation = route ? route->GetDataProvider() : nullptr;
+        const IRouteDataProvider* presentation = route ? route->GetDataProvider() : nullptr;
         if (presentation && ask(*presentation))
             return true;
     }
@@ -32,13 +32,13 @@ template <class F> bool AnyShownRoute(F ask)
 bool CMapView::IsTrafficRouteLink(unsigned int tile, unsigned int link)
 {
     return map_view_traffic::AnyShownRoute(
-        [&](const CRouteDataProvider& presentation) { return presentation.IsTrafficRouteLink(tile, link); });
+        [&](const IRouteDataProvider& presentation) { return presentation.IsTrafficRouteLink(tile, link); });
 }
 
 bool CMapView::IsTrafficRouteTile(unsigned int tile)
 {
     return map_view_traffic::AnyShownRoute(
-        [&](const CRouteDataProvider& presentation) { return presentation.IsTrafficRouteTile(tile); });
+        [&](const IRouteDataProvider& presentation) { return presentation.IsTrafficRouteTile(tile); });
 }
 
 } // namespace qorImpl
