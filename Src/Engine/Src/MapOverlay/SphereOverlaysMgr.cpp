@@ -52,14 +52,23 @@ CSphereOverlaysMgr::ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProv
 
 pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider)
 {
+    return Produce(std::move(provider), [](pz::shared_ptr<dp::COverlayDataProvider> made, qor::IOverlayInfo* info) {
+        return pz::shared_ptr<CSphereOverlaysMgr>(pz::make_shared<CSphereOverlaysMgr>(std::move(made), info));
+    });
+}
+
+pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider,
+                                                               TMaker make)
+{
     if (!provider || provider->DecodeOverlayInfo(false) == dp::COverlayDataProvider::eDecodeFailed)
         return pz::shared_ptr<CSphereOverlaysMgr>();
     CSphereOverlayInfo* info = ProduceOverlayInfo(provider);
     if (!info)
         return pz::shared_ptr<CSphereOverlaysMgr>();
     const uint32 uid = uint32(info->GetUid());
-    pz::shared_ptr<CSphereOverlaysMgr> manager = pz::make_shared<CSphereOverlaysMgr>(provider, info);
+    pz::shared_ptr<CSphereOverlaysMgr> manager = make(provider, info);
     if (!manager) {
+        delete info; // no manager took it
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
