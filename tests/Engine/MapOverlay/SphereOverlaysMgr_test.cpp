@@ -1,5 +1,7 @@
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
+#include <Engine/ApiImpl/OverlayServiceImpl.h>
+
 #include "support/FakeSdkServices.h"
 #include "support/SphereOverlaysMgrTestSupport.h"
 
