@@ -164,6 +164,37 @@ TEST_F(OverlayServiceTest, GrabGoesToTheWorldMapWithTheListener)
     m_pRegistry->m_pWorldMap.reset();
 }
 
+// An overlay provider that counts the cancellations it is asked for.
+class CancelCountingProvider : public dp::COverlayDataProvider {
+public:
+    void CancelAllRequests() override
+    {
+        ++m_Cancels;
+        dp::COverlayDataProvider::CancelAllRequests();
+    }
+    int m_Cancels = 0;
+};
+
+// Cancelling reaches the provider of a listed overlay only.
+TEST_F(OverlayServiceTest, CancelReachesTheProviderOfAListedOverlayOnly)
+{
+    m_pRegistry->m_pWorldMap = pz::make_shared<CWorldMapDB>();
+    ASSERT_TRUE(m_pRegistry->m_pWorldMap);
+    const pz::shared_ptr<CancelCountingProvider> provider = pz::make_shared<CancelCountingProvider>();
+    ASSERT_TRUE(provider);
+    provider->Init(6, 50);
+    S().CancelGrabOverlayOfflineData(50);
+    EXPECT_EQ(provider->m_Cancels, 0) << "no manager listed yet";
+    ASSERT_TRUE(S().CreateOverlayManager(50));
+    S().CancelGrabOverlayOfflineData(50);
+    EXPECT_EQ(provider->m_Cancels, 1);
+    S().CancelGrabOverlayOfflineData(1);
+    EXPECT_EQ(provider->m_Cancels, 1);
+    // The manager holds the provider: it goes first.
+    S().ClearUnreferencedOverlays();
+    m_pRegistry->m_pWorldMap.reset();
+}
+
 TEST_F(OverlayServiceTest, CollectionWithoutManagersIsAvailableAndLeavesTheListenerAlone)
 {
     JournalProgress app(m_Heard, "app");
