@@ -1,11 +1,14 @@
 // Data sets finishing on the provider's thread while the API thread asks for the collection:
 // the pending listeners are walked on the API thread only.
+#include "support/Eventually.h"
 #include "support/OverlayServiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -44,6 +47,53 @@ TEST_F(OverlayServiceTest, DatasetsFinishingOnTheProviderThreadCompletePendingLi
 
     InfoArrives(late);
     EXPECT_EQ(std::count(m_Heard.begin(), m_Heard.end(), "app:done0:"), asked);
+}
+
+// Runs the test's action when a manager in the making asks for the grabber wish.
+class WishWatchingService : public qorImpl::COverlayService {
+public:
+    bool IsOverlayOfflineDataGrabberEnabled(int overlayUid) const override
+    {
+        if (m_OnWish) {
+            const std::function<void()> once = std::move(m_OnWish);
+            m_OnWish = nullptr;
+            once();
+        }
+        return qorImpl::COverlayService::IsOverlayOfflineDataGrabberEnabled(overlayUid);
+    }
+    // Once.
+    mutable std::function<void()> m_OnWish;
+};
+
+// The manager is made under the registry's read lock: a provider registering on another thread
+// meanwhile waits until the making is over (and the making takes no second read hold behind that
+// waiting writer, or it would hang).
+TEST_F(OverlayServiceTest, ManagerIsMadeWhileTheRegistryIsReadLocked)
+{
+    auto service = std::make_unique<WishWatchingService>();
+    WishWatchingService& watching = *service;
+    m_pRegistry->Lend(m_pRegistry->m_pOverlayService, static_cast<qorImpl::COverlayService*>(service.get()));
+    m_pService = std::move(service);
+
+    std::atomic<bool> registered{false};
+    bool registeredWhileMaking = true;
+    pz::shared_ptr<dp::COverlayDataProvider> late;
+    std::thread registrar;
+    watching.m_OnWish = [&] {
+        registrar = std::thread([&] {
+            late = ProviderOf(5);
+            registered = true;
+        });
+        // A registration that is not held back ends well within this.
+        registeredWhileMaking = qortest::Eventually([&] { return registered.load(); }, 200);
+    };
+    const pz::shared_ptr<COverlayManager> manager = S().CreateOverlayManager(1);
+    ASSERT_TRUE(registrar.joinable());
+    registrar.join();
+    EXPECT_TRUE(manager);
+    EXPECT_FALSE(registeredWhileMaking) << "the provider registered while its registry was being read";
+    EXPECT_TRUE(registered);
+    EXPECT_TRUE(late);
 }
 
 } // namespace OverlayServiceThreads_test

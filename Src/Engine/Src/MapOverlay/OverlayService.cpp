@@ -59,9 +59,11 @@ pz::shared_ptr<COverlayManager> COverlayService::CreateOverlayManager(uint32 id)
     if (!controller)
         return pz::shared_ptr<COverlayManager>();
     pz::shared_ptr<COverlayManager> manager;
-    // The registry is searched under the controller's read lock; the manager is made once it is
-    // released, since making one calls into the provider, which may reach the registry again.
-    controller->WithDataProvider(
+    // Made under the registry's read lock, so that the provider cannot be unregistered or replaced
+    // while its manager is made; the walk holds the provider until the lock is released. Making a
+    // manager does not reach the registry, and setting the provider's listener waits at most for
+    // listener calls in flight, which do not take the registry's lock either.
+    controller->WithDataProviderLocked(
         [id](const dp::CDataProvider& provider) {
             return provider.GetSourceId() == kOverlaySource && provider.GetParamId() == id &&
                    dynamic_cast<const dp::COverlayDataProvider*>(&provider) != nullptr;
