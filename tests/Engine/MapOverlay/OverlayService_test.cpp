@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,6 +238,39 @@ TEST_F(OverlayServiceTest, PendingListenersCompleteWhenTheLastInfoArrives)
     S().GetOverlayCollection(qor::Listener<qor::IProgressListener>(&first), available);
     EXPECT_TRUE(available);
     EXPECT_EQ(m_Heard.size(), 6u);
+}
+
+// The application asks again from its completion while an info went missing meanwhile: that
+// call joins a fresh pending list, completed by the next arrival, not lost with the old one.
+TEST_F(OverlayServiceTest, AListenerAskingAgainFromItsCompletionWaitsForTheNextArrival)
+{
+    dp::COverlayDataProvider& late = KeepWithoutInfo(2);
+    ASSERT_TRUE(S().CreateOverlayManager(2));
+    JournalProgress again(m_Heard, "again"), last(m_Heard, "last");
+    struct AskingAgain : JournalProgress {
+        using JournalProgress::JournalProgress;
+        void notifyComplete(int result, qor::String hint) override
+        {
+            JournalProgress::notifyComplete(result, hint);
+            if (m_Then)
+                std::exchange(m_Then, nullptr)();
+        }
+        std::function<void()> m_Then;
+    } first(m_Heard, "first");
+    bool available = true;
+    first.m_Then = [&]() {
+        m_pCache->hasCustomInfo = false;
+        S().GetOverlayCollection(qor::Listener<qor::IProgressListener>(&again), available);
+        EXPECT_FALSE(available);
+    };
+    S().GetOverlayCollection(qor::Listener<qor::IProgressListener>(&first), available);
+    S().GetOverlayCollection(qor::Listener<qor::IProgressListener>(&last), available);
+
+    InfoArrives(late);
+    EXPECT_EQ(m_Heard, Journal({"first:start", "last:start", "first:done0:", "again:start", "last:done0:"}));
+    m_Heard.clear();
+    InfoArrives(late);
+    EXPECT_EQ(m_Heard, Journal({"again:done0:"}));
 }
 
 // A manager held by a collection survives; once the collection let it go the service drops it
