@@ -142,6 +142,15 @@ TEST_F(OverlayServiceTest, GrabberWishBeforeAndWithTheManager)
     EXPECT_EQ(S().EnableOverlayOfflineDataGrabber(1), 0);
     EXPECT_TRUE(manager->IsOfflineDataGrabberEnabled());
     EXPECT_TRUE(S().IsOverlayOfflineDataGrabberEnabled(1));
+
+    // The public transport manager does not take the wish at creation.
+    Keep(kTransit);
+    EXPECT_EQ(S().EnableOverlayOfflineDataGrabber(int(kTransit)), 0);
+    const pz::shared_ptr<COverlayManager> transit = S().CreateOverlayManager(kTransit);
+    ASSERT_TRUE(transit);
+    EXPECT_FALSE(transit->IsOfflineDataGrabberEnabled());
+    EXPECT_FALSE(S().IsOverlayOfflineDataGrabberEnabled(int(kTransit))) << "the manager answers";
+    EXPECT_EQ(S().EnableOverlayOfflineDataGrabber(int(kTransit)), -5) << "the wish stays";
 }
 
 // The grab of a listed overlay is the world map's: refused while the online tiles are offline,

@@ -52,9 +52,16 @@ CSphereOverlaysMgr::ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProv
 
 pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider)
 {
-    return Produce(std::move(provider), [](pz::shared_ptr<dp::COverlayDataProvider> made, qor::IOverlayInfo* info) {
-        return pz::shared_ptr<CSphereOverlaysMgr>(pz::make_shared<CSphereOverlaysMgr>(std::move(made), info));
-    });
+    pz::shared_ptr<CSphereOverlaysMgr> manager =
+        Produce(std::move(provider), [](pz::shared_ptr<dp::COverlayDataProvider> made, qor::IOverlayInfo* info) {
+            return pz::shared_ptr<CSphereOverlaysMgr>(pz::make_shared<CSphereOverlaysMgr>(std::move(made), info));
+        });
+    // The service's wish, made before the manager existed; the derived kinds apply their own.
+    if (manager)
+        if (qorImpl::COverlayService* service = qorImpl::SDK::GetOverlayService())
+            if (service->IsOverlayOfflineDataGrabberEnabled(manager->GetOverlayUid()))
+                manager->EnableOfflineDataGrabber(true);
+    return manager;
 }
 
 pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider,
@@ -74,9 +81,6 @@ pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp
         return manager;
     }
     manager->m_pWeakSelf = manager;
-    if (qorImpl::COverlayService* service = qorImpl::SDK::GetOverlayService())
-        if (service->IsOverlayOfflineDataGrabberEnabled(int(uid)))
-            manager->EnableOfflineDataGrabber(true);
     return manager;
 }
 

@@ -91,11 +91,12 @@ public:
         bool m_customRender = false;
     };
 
-    // Empty when the provider's overlay info cannot be decoded or the manager cannot be made.
+    // Empty when the provider's overlay info cannot be decoded or the manager cannot be made. The
+    // grabber is switched on when the overlay service wished it for the overlay.
     static pz::shared_ptr<CSphereOverlaysMgr> Produce(pz::shared_ptr<dp::COverlayDataProvider> provider);
     // Makes the shared manager of a kind derived from this one over (provider, info), owning info.
     using TMaker = pz::shared_ptr<CSphereOverlaysMgr> (*)(pz::shared_ptr<dp::COverlayDataProvider>, qor::IOverlayInfo*);
-    // Produce with a manager of the kind make makes.
+    // Produce with a manager of the kind make makes, without the service's grabber wish.
     static pz::shared_ptr<CSphereOverlaysMgr> Produce(pz::shared_ptr<dp::COverlayDataProvider> provider, TMaker make);
     // A new description of the provider, owned by the caller; null without provider.
     static CSphereOverlayInfo* ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProvider>& provider);
