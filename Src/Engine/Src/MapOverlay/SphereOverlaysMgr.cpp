@@ -81,6 +81,8 @@ pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp
         return manager;
     }
     manager->m_pWeakSelf = manager;
+    if (manager->m_pSelfCell)
+        *manager->m_pSelfCell = manager;
     return manager;
 }
 
@@ -237,11 +239,13 @@ bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection&, const dp::ITileO
 
 void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 {
-    // The provider's thread: the description and the service's listeners belong to the API thread.
-    const pz::weak_ptr<CSphereOverlaysMgr> manager = m_owner->m_pWeakSelf;
+    // The provider's thread: the description and the service's listeners belong to the API thread,
+    // where the weak self is read too (a data set may finish while the manager is being produced).
+    const pz::shared_ptr<pz::weak_ptr<CSphereOverlaysMgr>> cell = m_owner->m_pSelfCell;
     pz::EmulTimer::SingleShot(0,
-                              pz::EmulTimer::TSingleShotProc(pz::procedure<void>([manager]() {
-                                  if (const pz::shared_ptr<CSphereOverlaysMgr> self = manager.lock())
+                              pz::EmulTimer::TSingleShotProc(pz::procedure<void>([cell]() {
+                                  if (const pz::shared_ptr<CSphereOverlaysMgr> self =
+                                          cell ? cell->lock() : pz::shared_ptr<CSphereOverlaysMgr>())
                                       self->OnNewDatasetFinish();
                               }),
                                                              nullptr),

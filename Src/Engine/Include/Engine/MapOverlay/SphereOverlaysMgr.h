@@ -151,6 +151,11 @@ public:
     std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
 
     pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
+    // The weak self as the provider's thread reaches it: the listener is live from construction,
+    // before Produce makes the manager shared, so it takes this cell (fixed from construction)
+    // and the API thread reads the weak self set in it by Produce.
+    const pz::shared_ptr<pz::weak_ptr<CSphereOverlaysMgr>> m_pSelfCell =
+        pz::make_shared<pz::weak_ptr<CSphereOverlaysMgr>>();
     pz::shared_ptr<dp::COverlayDataProvider> m_provider;
     COverlayDataProviderListener* m_providerListener = nullptr;
     qor::IOverlayInfo* m_info = nullptr;
