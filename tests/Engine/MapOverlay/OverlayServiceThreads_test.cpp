@@ -9,7 +9,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 namespace OverlayServiceThreads_test {
@@ -47,6 +49,44 @@ TEST_F(OverlayServiceTest, DatasetsFinishingOnTheProviderThreadCompletePendingLi
 
     InfoArrives(late);
     EXPECT_EQ(std::count(m_Heard.begin(), m_Heard.end(), "app:done0:"), asked);
+}
+
+// Records the threads the availability checks run on.
+class CheckThreadsService : public qorImpl::COverlayService {
+public:
+    void CheckOverlaysInfoAvailability() const override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Sync);
+            m_Threads.push_back(std::this_thread::get_id());
+        }
+        qorImpl::COverlayService::CheckOverlaysInfoAvailability();
+    }
+    std::vector<std::thread::id> Threads() const
+    {
+        std::lock_guard<std::mutex> lock(m_Sync);
+        return m_Threads;
+    }
+
+private:
+    mutable std::mutex m_Sync;
+    mutable std::vector<std::thread::id> m_Threads;
+};
+
+// The check walks what the API thread changes: a data set finished on the provider's thread is
+// checked on the API thread, once it runs its posted work.
+TEST_F(OverlayServiceTest, AvailabilityIsCheckedOnTheApiThreadOnly)
+{
+    auto service = std::make_unique<CheckThreadsService>();
+    const CheckThreadsService& checking = *service;
+    m_pRegistry->Lend(m_pRegistry->m_pOverlayService, static_cast<qorImpl::COverlayService*>(service.get()));
+    m_pService = std::move(service);
+    dp::COverlayDataProvider& late = KeepWithoutInfo(2);
+    ASSERT_TRUE(S().CreateOverlayManager(2));
+    std::thread([&] { late.OnDatasetReady(true); }).join();
+    EXPECT_TRUE(checking.Threads().empty()) << "checked on the provider's thread";
+    Tick();
+    EXPECT_EQ(checking.Threads(), std::vector<std::thread::id>({std::this_thread::get_id()}));
 }
 
 // Runs the test's action when a manager in the making asks for the grabber wish.
