@@ -2,6 +2,7 @@
 
 #include <Engine/MapRes/WorldMapDB.h>
 
+#include "support/OverlayManagerFakes.h"
 #include "support/OverlayServiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,37 @@ TEST_F(OverlayServiceTest, NoManagerWithoutControllerProviderOrProduction)
         EXPECT_EQ(S().GetCount(), 0);
         EXPECT_TRUE(m_Heard.empty());
     }
+}
+
+// Journals the language and online changes it is told, under its overlay id.
+class JournalManager : public qortest::FakeOverlayManager {
+public:
+    JournalManager(const qor::IOverlayInfo* info, Journal& journal) : FakeOverlayManager(info), m_Journal(journal) {}
+    void LanguageChanged() override { m_Journal.push_back(std::to_string(GetOverlayUid()) + ":language"); }
+    void SetOnlineMode(bool online) override
+    {
+        m_Journal.push_back(std::to_string(GetOverlayUid()) + (online ? ":online" : ":offline"));
+    }
+    Journal& m_Journal;
+};
+
+// Lists managers without their providers.
+class ListingService : public qorImpl::COverlayService {
+public:
+    void List(const pz::shared_ptr<COverlayManager>& manager) { m_overlays.push_back(TEntry(manager, pz::set<int>())); }
+};
+
+// The SDK settings' changes reach every listed manager, in list order.
+TEST_F(OverlayServiceTest, LanguageAndOnlineChangesReachEveryManagerInOrder)
+{
+    qortest::FakeOverlayInfo second(20), first(10);
+    ListingService service;
+    service.List(pz::make_shared<JournalManager>(&second, m_Heard));
+    service.List(pz::make_shared<JournalManager>(&first, m_Heard));
+    service.SetOnlineMode(false);
+    service.LanguageChanged();
+    service.SetOnlineMode(true);
+    EXPECT_EQ(m_Heard, Journal({"20:offline", "10:offline", "20:language", "10:language", "20:online", "10:online"}));
 }
 
 // Without a listed manager every request by id fails, the grabber wish aside.
