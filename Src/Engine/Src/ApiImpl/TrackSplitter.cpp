@@ -161,9 +161,23 @@ bool FindWaypoints(const pz::vector<TPoint>& samples, const pz::vector<TSegment>
         return false;
     const uint64 farLoop = 10 * uint64(minLoop);
     uint32 nearMiddle = 0, farMiddle = 0, half = total >> 1;
+    // The later parts whose boxes meet those of the current segment's part: a segment's boxes lie
+    // within its part's, so no other part can hold a match. Without this each segment would test
+    // the boxes of every later part, quadratic over a long track.
+    pz::vector<uint32> candidates;
+    std::size_t candidatesOf = std::size_t(-1);
     const std::size_t count = segments.size();
     for (std::size_t s = 0; s < count; ++s) {
         const TSegment& seg = segments[s];
+        if (seg.part != candidatesOf) {
+            candidatesOf = seg.part;
+            candidates.clear();
+            const TPart& own = parts[seg.part];
+            for (std::size_t q = seg.part + 1; q < parts.size(); ++q)
+                if ((parts[q].nearBox.Intersect(own.nearBox) || parts[q].farBox.Intersect(own.farBox)) &&
+                    !Append(candidates, static_cast<uint32>(q)))
+                    return false;
+        }
         const uint32 u = seg.distance;
         const uint32 a = samples[seg.first].index;
         uint32 middle = 0;
@@ -204,7 +218,7 @@ bool FindWaypoints(const pz::vector<TPoint>& samples, const pz::vector<TSegment>
         const TPart& own = parts[seg.part];
         for (std::size_t o = s + 1; o < own.end; ++o)
             match(segments[o], true, true);
-        for (std::size_t q = seg.part + 1; q < parts.size(); ++q) {
+        for (const uint32 q : candidates) {
             const TPart& part = parts[q];
             const bool nearHit = part.nearBox.Intersect(seg.nearBox);
             const bool farHit = part.farBox.Intersect(seg.farBox);
