@@ -60,14 +60,18 @@ const Track& TrackOf(std::size_t n)
     return made.back().second;
 }
 
-void LoopsOurs(benchmark::State& state, std::size_t n)
+using TSplit = bool (*)(pz::vector<pz::Vec2<int>>&, const pz::Envelope<int>&, pz::vector<uint32>&,
+                       pz::vector<float>*);
+
+// Either of ours on a fresh copy of the points, which the loop search thins.
+void Ours(benchmark::State& state, std::size_t n, TSplit split)
 {
     const Track& track = TrackOf(n);
     for (auto _ : state) {
         pz::vector<pz::Vec2<int>> points;
         points.assign(track.points.begin(), track.points.end());
         pz::vector<uint32> cuts;
-        TrackTools::CTrackSplitter::SplitOverGeometry(points, track.bounds, cuts, nullptr);
+        split(points, track.bounds, cuts, nullptr);
         benchmark::DoNotOptimize(cuts.size());
     }
 }
@@ -87,8 +91,10 @@ void LoopsRtree(benchmark::State& state, std::size_t n)
         uint32 running = 0;
         for (std::size_t i = 0; i < n; ++i) {
             local[i] = plane.TransformWGS84ToPixel(track.points[i]);
-            if (i)
-                running += uint32(std::sqrt(double(pz::Geometry2D<int>::SquareDistance(local[i - 1], local[i]))) * 0.5 + 0.5);
+            if (i) {
+                const double square = double(pz::Geometry2D<int>::SquareDistance(local[i - 1], local[i]));
+                running += uint32(std::sqrt(square) * 0.5 + 0.5);
+            }
             distance[i] = running;
         }
         std::vector<Value> boxes;
@@ -114,18 +120,6 @@ void LoopsRtree(benchmark::State& state, std::size_t n)
                 middles += (distance[s.second] + distance[last]) >> 1;
         }
         benchmark::DoNotOptimize(middles);
-    }
-}
-
-void LengthOurs(benchmark::State& state, std::size_t n)
-{
-    const Track& track = TrackOf(n);
-    for (auto _ : state) {
-        pz::vector<pz::Vec2<int>> points;
-        points.assign(track.points.begin(), track.points.end());
-        pz::vector<uint32> cuts;
-        TrackTools::CTrackSplitter::SplitOverLength(points, track.bounds, cuts, nullptr);
-        benchmark::DoNotOptimize(cuts.size());
     }
 }
 
@@ -159,14 +153,17 @@ void LengthGeographicLib(benchmark::State& state, std::size_t n)
 
 int main(int argc, char** argv)
 {
+    using Splitter = TrackTools::CTrackSplitter;
     return qorbench::RunWithPlatform(argc, argv, "rtree,geographiclib", "qor", [] {
         for (std::size_t n : {10000u, 100000u, 1000000u}) {
             const std::string size = "/" + std::to_string(n);
             benchmark::RegisterBenchmark(("loops/rtree" + size).c_str(), LoopsRtree, n)->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("loops/qor" + size).c_str(), LoopsOurs, n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("loops/qor" + size).c_str(), Ours, n, &Splitter::SplitOverGeometry)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("length/geographiclib" + size).c_str(), LengthGeographicLib, n)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("length/qor" + size).c_str(), LengthOurs, n)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("length/qor" + size).c_str(), Ours, n, &Splitter::SplitOverLength)
+                ->Unit(benchmark::kMillisecond);
         }
     }, true);
 }

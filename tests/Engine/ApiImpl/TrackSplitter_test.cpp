@@ -316,7 +316,8 @@ TEST_F(TrackSplitterTest, RandomWalksKeepTheInvariants)
         for (int k = 1; k < n; ++k) {
             angle += (heading(gen) - 180) * M_PI / 720;
             const int len = stepLength(gen);
-            track.push_back(Local(track.back().x + int(len * std::cos(angle)), track.back().y + int(len * std::sin(angle))));
+            const Local& at = track.back();
+            track.push_back(Local(at.x + int(len * std::cos(angle)), at.y + int(len * std::sin(angle))));
         }
         SCOPED_TRACE(walk);
         const TResult loops = Run(track, true);
