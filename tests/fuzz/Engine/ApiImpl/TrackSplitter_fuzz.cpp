@@ -3,8 +3,8 @@
 // the length cuts end at the last point with every point kept.
 //
 // Input: [flags: bit 0 loops, bit 1 altitudes] [step - 20: u8] [min loop: u16] [part / 4 - 25:
-// u16] [pieces: u8] [min piece: u16] then steps [dx, dy: i16] in 16 map units (about 1.1 m),
-// little-endian, from 48 N 11 E. The step stays at least 20 m and parts at least 100 m, so that
+// u16] [pieces: u8] [min piece: u16] then steps [dx, dy: i16] in map units (a leg of at most
+// 2.3 km), little-endian, from 48 N 11 E. The step stays at least 20 m and parts at least 100 m, so that
 // the sampling and the loop search stay within what a real track asks of them.
 #include <Engine/ApiImpl/TrackSplitter.h>
 #include <Routing/RoutingParams.h>
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pz::Envelope<int> bounds;
     pz::Vec2<int> p(11 * 3200000, 48 * 3200000);
     for (size_t at = kHeader; at + 4 <= size; at += 4) {
-        p.x += 16 * int16_t(U16(data + at));
-        p.y += 16 * int16_t(U16(data + at + 2));
+        p.x += int16_t(U16(data + at));
+        p.y += int16_t(U16(data + at + 2));
         points.push_back(p);
         altitudes.push_back(float(points.size()));
         bounds.Compute(p);
