@@ -348,6 +348,244 @@ TEST_F(TrackSplitterTest, RandomWalksKeepTheInvariants)
     }
 }
 
+
+// The loop splitter written out plainly, for the fast search to be checked against: thinning and
+// sampling, segments and parts, then for every segment its own part's later segments and every
+// later part whose box meets the segment's, with no shortcut; engine points in, thinned points
+// and cuts out.
+struct TPlainSplit {
+    std::vector<pz::Vec2<int>> points;
+    std::vector<uint32> cuts;
+};
+
+TPlainSplit PlainLoopSplit(std::vector<pz::Vec2<int>> points, const TTrackParams& params)
+{
+    using Box = pz::Envelope<int>;
+    const uint32 s = params.samplingStep, minLoop = params.minLoopLength, partLength = params.partLength;
+    const int h = 2 * int(s / 2);
+    Box bounds;
+    for (const pz::Vec2<int>& p : points)
+        bounds.Compute(p);
+    CWGS84Utils plane;
+    plane.Init(int((int64(bounds.top) + bounds.bottom) / 2), 0.0);
+
+    struct Sample {
+        Local at;
+        uint32 distance, index;
+    };
+    std::vector<Sample> samples{{plane.TransformWGS84ToPixel(points[0]), 0, 0}};
+    for (std::size_t k = 1; k < points.size();) {
+        const Local p = samples.back().at, q = plane.TransformWGS84ToPixel(points[k]);
+        const uint64 square = pz::Geometry2D<int>::SquareDistance(p, q);
+        if (square <= 36) {
+            points.erase(points.begin() + long(k));
+            continue;
+        }
+        const uint32 d = uint32(std::sqrt(double(square)) * 0.5 + 0.5);
+        if (d > 26 && d > s) {
+            uint32 t = s;
+            for (; t < d; t += s)
+                samples.push_back({pz::Geometry2D<int>::SegmentPoint(p, q, float(t) / float(d)), s, uint32(k - 1)});
+            samples.push_back({q, d + s - t, uint32(k)});
+        } else {
+            samples.push_back({q, d, uint32(k)});
+        }
+        ++k;
+    }
+
+    struct Segment {
+        Box nearBox, farBox;
+        std::size_t first;
+        uint32 distance;
+        std::size_t part;
+    };
+    struct Part {
+        std::size_t first, end;
+        Box nearBox, farBox;
+        uint32 length;
+    };
+    std::vector<Segment> segments;
+    std::vector<Part> parts{{0, 0, Box(), Box(), 0}};
+    auto close = [&](Part& part, std::size_t end) {
+        part.end = end;
+        part.farBox = part.nearBox;
+        part.nearBox.Inflate(h, h);
+        part.farBox.Inflate(10 * h, 10 * h);
+    };
+    uint32 running = 0;
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+        if (parts.back().length > partLength) {
+            parts.back().nearBox.Compute(samples[i].at);
+            close(parts.back(), i);
+            parts.push_back({i, 0, Box(), Box(), 0});
+        }
+        Box nearBox(samples[i].at, samples[i + 1].at), farBox = nearBox;
+        nearBox.Inflate(h, h);
+        farBox.Inflate(10 * h, 10 * h);
+        parts.back().nearBox.Compute(samples[i].at);
+        parts.back().nearBox.Compute(samples[i + 1].at);
+        running += samples[i].distance;
+        parts.back().length += samples[i].distance;
+        segments.push_back({nearBox, farBox, i, running, parts.size() - 1});
+    }
+    close(parts.back(), samples.size() - 1);
+    const uint32 total = running;
+
+    struct Waypoint {
+        uint32 index, distance;
+        bool halfWay;
+    };
+    std::vector<Waypoint> waypoints{{0, 0, false}};
+    uint32 nearMiddle = 0, farMiddle = 0, half = total >> 1;
+    for (std::size_t si = 0; si < segments.size(); ++si) {
+        const Segment& seg = segments[si];
+        const uint32 u = seg.distance, a = samples[seg.first].index;
+        const uint32 middle =
+            nearMiddle != 0 && nearMiddle < u ? nearMiddle : (farMiddle != 0 && farMiddle < u ? farMiddle : 0);
+        if (middle != 0) {
+            std::size_t r = si;
+            while (r > 1 && samples[segments[r - 1].first].index == a)
+                --r;
+            if (r == 1)
+                r = 0;
+            if (r != si && int64(middle) - segments[r].distance < int64(u) - middle)
+                waypoints.push_back({samples[segments[r].first].index, segments[r].distance, false});
+            else
+                waypoints.push_back({a, u, false});
+            nearMiddle = farMiddle = 0;
+        }
+        if (half != 0 && half < u && a != waypoints.back().index) {
+            waypoints.push_back({a, u, true});
+            half = nearMiddle = farMiddle = 0;
+        }
+        auto look = [&](const Segment& other, bool nearAllowed, bool farAllowed) {
+            const uint32 v = other.distance;
+            if (nearAllowed && v - u > minLoop && seg.nearBox.Intersect(other.nearBox))
+                nearMiddle = (u + v) >> 1;
+            if (farAllowed && v - u > 10 * minLoop && seg.farBox.Intersect(other.farBox))
+                farMiddle = (u + v) >> 1;
+        };
+        for (std::size_t o = si + 1; o < parts[seg.part].end; ++o)
+            look(segments[o], true, true);
+        for (std::size_t q = seg.part + 1; q < parts.size(); ++q) {
+            const bool nearHit = parts[q].nearBox.Intersect(seg.nearBox);
+            const bool farHit = parts[q].farBox.Intersect(seg.farBox);
+            if (nearHit || farHit)
+                for (std::size_t o = parts[q].first; o < parts[q].end; ++o)
+                    look(segments[o], nearHit, farHit);
+        }
+    }
+    waypoints.push_back({uint32(points.size() - 1), total, false});
+
+    TPlainSplit out;
+    out.points = points;
+    for (std::size_t i = 0; i < waypoints.size(); ++i) {
+        const Waypoint& w = waypoints[i];
+        const bool cut = !w.halfWay ? i == 0 || w.distance - waypoints[i - 1].distance > s
+                                    : waypoints.size() < 4 || (w.distance - waypoints[i - 1].distance > partLength &&
+                                                               waypoints[i + 1].distance - w.distance > partLength);
+        if (cut)
+            out.cuts.push_back(w.index);
+    }
+    return out;
+}
+
+// The fast splitter on engine points, with the given parameters in the store.
+TPlainSplit FastLoopSplit(const std::vector<pz::Vec2<int>>& track, const TTrackParams& params)
+{
+    CRoutingParams::Instance()->SetTrackParams(params);
+    pz::vector<pz::Vec2<int>> points;
+    pz::vector<float> altitudes;
+    pz::Envelope<int> bounds;
+    for (const pz::Vec2<int>& p : track) {
+        points.push_back(p);
+        altitudes.push_back(0.0f);
+        bounds.Compute(p);
+    }
+    pz::vector<uint32> cuts;
+    EXPECT_TRUE(TrackTools::CTrackSplitter::SplitOverGeometry(points, bounds, cuts, &altitudes));
+    EXPECT_EQ(points.size(), altitudes.size());
+    return TPlainSplit{std::vector<pz::Vec2<int>>(points.begin(), points.end()),
+                       std::vector<uint32>(cuts.begin(), cuts.end())};
+}
+
+TEST_F(TrackSplitterTest, TheLoopSearchByPartsFindsWhatEveryPartWouldGive)
+{
+    // Random wanders that turn, stop (repeated points), jump and head back to where they were, so
+    // that loops of every size meet boxes of near and far parts; short parts make many of them.
+    std::mt19937 gen(248);
+    auto pick = [&](std::initializer_list<uint32> values) {
+        return *(values.begin() + std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(gen));
+    };
+    CWGS84Utils plane;
+    plane.Init(kOrigin.y, 0.0);
+    int loops = 0;
+    for (int walk = 0; walk < 100; ++walk) {
+        TTrackParams params;
+        params.samplingStep = pick({1, 5, 20, 30, 45});
+        params.minLoopLength = pick({0, 15, 60, 250});
+        params.partLength = pick({30, 150, 600, 2000, 1000000});
+        const int n = std::uniform_int_distribution<int>(2, 800)(gen);
+        std::vector<Local> local{Local(0, 0)};
+        double angle = 0;
+        while (int(local.size()) < n) {
+            const Local at = local.back();
+            const int kind = std::uniform_int_distribution<int>(0, 19)(gen);
+            if (kind == 0 && local.size() > 3) {
+                // Head back to an earlier point, in 10 m steps.
+                const Local to = local[std::uniform_int_distribution<std::size_t>(0, local.size() - 2)(gen)];
+                Leg(local, at, to, 20);
+                if (local.back() != to)
+                    local.push_back(to);
+                continue;
+            }
+            if (kind == 1) {
+                local.push_back(at);  // standing still
+                continue;
+            }
+            angle += std::uniform_real_distribution<double>(-1.2, 1.2)(gen);
+            const double len = kind == 2 ? std::uniform_int_distribution<int>(100, 600)(gen)
+                                         : std::uniform_int_distribution<int>(1, 90)(gen);
+            local.push_back(Local(at.x + int(len * std::cos(angle)), at.y + int(len * std::sin(angle))));
+        }
+        std::vector<pz::Vec2<int>> track;
+        for (const Local& p : local)
+            track.push_back(EngineAt(p));
+        SCOPED_TRACE("walk " + std::to_string(walk));
+        const TPlainSplit plain = PlainLoopSplit(track, params);
+        const TPlainSplit fast = FastLoopSplit(track, params);
+        EXPECT_EQ(plain.points, fast.points);
+        EXPECT_EQ(plain.cuts, fast.cuts);
+        loops += plain.cuts.size() > 3;
+    }
+    // The wanders do make loops.
+    EXPECT_GT(loops, 50);
+}
+
+TEST_F(TrackSplitterTest, ALoopBackToTheOriginIsFoundWithoutMargins)
+{
+    // A 100 m square from the engine point (0, 0) back to it, then 1.5 km south, with a step of
+    // 1 m (no box margin) and 10 m parts: the first part's box leaves out its start at local
+    // (0, 0), an all-zero box that counts as empty, yet the square's last segment meets the first
+    // one's box there.
+    std::vector<pz::Vec2<int>> track;
+    const int side = 2880;  // engine units, about 100 m
+    const pz::Vec2<int> corners[] = {{0, 0}, {side, 0}, {side, side}, {0, side}, {0, 0}};
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 10; ++k)
+            track.push_back(corners[c] + (corners[c + 1] - corners[c]) * k / 10);
+    for (int k = 0; k <= 15; ++k)
+        track.push_back(pz::Vec2<int>(0, -k * side));
+    TTrackParams params;
+    params.samplingStep = 1;
+    params.partLength = 10;
+    const TPlainSplit plain = PlainLoopSplit(track, params);
+    ASSERT_EQ(4u, plain.cuts.size());
+    const TPlainSplit fast = FastLoopSplit(track, params);
+    EXPECT_EQ(plain.points, fast.points);
+    EXPECT_EQ(plain.cuts, fast.cuts);
+}
+
 } // namespace
 
 } // namespace TrackSplitter_test

@@ -67,6 +67,15 @@ pz::Envelope<int> Grown(pz::Envelope<int> box, int margin)
     return box;
 }
 
+// Grows cover over box, an all-zero box included.
+void Cover(pz::Envelope<int>& cover, const pz::Envelope<int>& box)
+{
+    cover.left = std::min(cover.left, box.left);
+    cover.top = std::min(cover.top, box.top);
+    cover.right = std::max(cover.right, box.right);
+    cover.bottom = std::max(cover.bottom, box.bottom);
+}
+
 void ClosePart(TPart& part, uint32 end, int nearMargin)
 {
     part.end = end;
@@ -161,9 +170,10 @@ bool FindWaypoints(const pz::vector<TPoint>& samples, const pz::vector<TSegment>
         return false;
     const uint64 farLoop = 10 * uint64(minLoop);
     uint32 nearMiddle = 0, farMiddle = 0, half = total >> 1;
-    // The later parts whose boxes meet those of the current segment's part: a segment's boxes lie
-    // within its part's, so no other part can hold a match. Without this each segment would test
-    // the boxes of every later part, quadratic over a long track.
+    // The later parts whose boxes meet the cover of the current segment's part, the union of its
+    // segments' boxes: no other later part can hold a match. Without this each segment would test
+    // the boxes of every later part, quadratic over a long track. The part's own box is no cover:
+    // it misses a sample at local (0, 0), whose all-zero box counts as empty.
     pz::vector<uint32> candidates;
     std::size_t candidatesOf = std::size_t(-1);
     const std::size_t count = segments.size();
@@ -173,8 +183,13 @@ bool FindWaypoints(const pz::vector<TPoint>& samples, const pz::vector<TSegment>
             candidatesOf = seg.part;
             candidates.clear();
             const TPart& own = parts[seg.part];
+            pz::Envelope<int> nearCover = segments[own.first].nearBox, farCover = segments[own.first].farBox;
+            for (std::size_t o = own.first + 1; o < own.end; ++o) {
+                Cover(nearCover, segments[o].nearBox);
+                Cover(farCover, segments[o].farBox);
+            }
             for (std::size_t q = seg.part + 1; q < parts.size(); ++q)
-                if ((parts[q].nearBox.Intersect(own.nearBox) || parts[q].farBox.Intersect(own.farBox)) &&
+                if ((parts[q].nearBox.Intersect(nearCover) || parts[q].farBox.Intersect(farCover)) &&
                     !Append(candidates, static_cast<uint32>(q)))
                     return false;
         }
