@@ -164,8 +164,18 @@ TEST_F(TrackSplitterTest, PreparationTakesTheRangeInclusiveWithFloatAltitudes)
 
 TEST_F(TrackSplitterTest, ARangeOutsideTheListGivesFalseAndNothing)
 {
-    const CoordinatesList list = ListOf(Straight(100));
-    const CoordinatesList empty;
+    // Counts the items asked for outside the list: the list answers those with null, a caller's
+    // own list may not.
+    struct ProbedList : CoordinatesList {
+        const qor::ICoordinates* GetItem(int index) const override
+        {
+            outside += index < 0 || index >= GetCount();
+            return CoordinatesList::GetItem(index);
+        }
+        mutable int outside = 0;
+    };
+    ProbedList list, empty;
+    list.Assign(ListOf(Straight(100)));
     struct Case {
         const qor::IList<qor::ICoordinates>* list;
         uint32 first, last;
@@ -179,6 +189,8 @@ TEST_F(TrackSplitterTest, ARangeOutsideTheListGivesFalseAndNothing)
             EXPECT_TRUE(r.cuts.empty());
             EXPECT_TRUE(r.altitudes.empty());
         }
+    EXPECT_EQ(0, list.outside);
+    EXPECT_EQ(0, empty.outside);
 }
 
 TEST_F(TrackSplitterTest, CutsOfSyntheticTracks)
@@ -264,6 +276,32 @@ TEST_F(TrackSplitterTest, LengthStepsAreRoundedLocalDistancesRoundedToMetresBefo
     const TResult r = Run(track, false);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ((std::vector<uint32>{0, 26, 52, 78, 100}), r.cuts);
+}
+
+TEST_F(TrackSplitterTest, DistancesAreTakenOnThePlaneAtTheMiddleLatitudeOfTheTrack)
+{
+    // A row of 24 m steps along 30 degrees north, from a start at 60 degrees to an end on the
+    // equator: only the plane at 30 degrees, the middle of the bounds, measures them as 24 m
+    // (the start's would give 14 m, the end's 28 m), so 50 m pieces end at every third step.
+    const int middle = 96000000;
+    CWGS84Utils plane;
+    plane.Init(middle, 0.0);
+    const double unitsPerLocal = CWGS84Utils::kFixedOne / plane.GetLongitudeFactor();
+    const int x0 = 1000000;
+    CoordinatesList list;
+    auto add = [&](int x, int y) {
+        list.AppendItem(CCoordinates(y / qorImpl::kUnitsPerDegree, x / qorImpl::kUnitsPerDegree, 0.0));
+    };
+    add(x0, 2 * middle);
+    for (int k = 0; k < 12; ++k)
+        add(x0 + int(std::llround((k * 48 + 0.5) * unitsPerLocal)), middle);
+    add(x0, 0);
+    TTrackParams params;
+    params.pieceCount = 1000000;  // pieces of the 50 m minimum
+    CRoutingParams::Instance()->SetTrackParams(params);
+    const TResult r = Run(list, 0, 13, false);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ((std::vector<uint32>{0, 1, 4, 7, 10, 13, 13}), r.cuts);
 }
 
 TEST_F(TrackSplitterTest, ChangedTrackParametersMoveTheCuts)
