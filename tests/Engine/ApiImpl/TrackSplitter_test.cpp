@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -598,6 +599,56 @@ TEST_F(TrackSplitterTest, TheLoopSearchByPartsFindsWhatEveryPartWouldGive)
     }
     // The wanders do make loops.
     EXPECT_GT(loops, 50);
+}
+
+// gpsbabel's random points (its "random" input, seeded), each set into a square of `side` local
+// units: a track that jumps about a small area and so crosses itself all the time. Empty when
+// gpsbabel cannot be run.
+std::vector<Local> GpsbabelTrack(int points, int seed, int side)
+{
+    const std::string command = "gpsbabel -i random,points=" + std::to_string(points) +
+                                ",seed=" + std::to_string(seed) + " -f /dev/null -o unicsv -F - 2>/dev/null";
+    std::vector<Local> track;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return track;
+    char line[4096];
+    // The header, then "number,latitude,longitude,..." per point.
+    for (bool header = true; std::fgets(line, sizeof line, out); header = false) {
+        double lat = 0, lon = 0;
+        if (!header && std::sscanf(line, "%*d,%lf,%lf", &lat, &lon) == 2)
+            track.push_back(Local(int((lon + 180) / 360 * side), int((lat + 90) / 180 * side)));
+    }
+    pclose(out);
+    return track;
+}
+
+TEST_F(TrackSplitterTest, TheLoopSearchByPartsAgreesOnGpsbabelRandomTracks)
+{
+    struct Case {
+        int points, seed, side;
+        uint32 step, minLoop, partLength;
+    } cases[] = {
+        {200, 1, 1000, 20, 60, 2000}, {150, 2, 2000, 20, 60, 300}, {150, 3, 400, 5, 15, 100},
+        {100, 4, 6000, 45, 250, 1000}, {200, 5, 1000, 10, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        const std::vector<Local> local = GpsbabelTrack(c.points, c.seed, c.side);
+        ASSERT_EQ(std::size_t(c.points), local.size()) << "gpsbabel (scripts/bootstrap) gave no track";
+        std::vector<pz::Vec2<int>> track;
+        for (const Local& p : local)
+            track.push_back(EngineAt(p));
+        TTrackParams params;
+        params.samplingStep = c.step;
+        params.minLoopLength = c.minLoop;
+        params.partLength = c.partLength;
+        const TPlainSplit plain = PlainLoopSplit(track, params);
+        EXPECT_GT(plain.cuts.size(), 4u);
+        const TPlainSplit fast = FastLoopSplit(track, params);
+        EXPECT_EQ(plain.points, fast.points);
+        EXPECT_EQ(plain.cuts, fast.cuts);
+    }
 }
 
 TEST_F(TrackSplitterTest, ALoopBackToTheOriginIsFoundWithoutMargins)
