@@ -67,6 +67,12 @@ std::vector<Local> Straight(int metres) { return Through({Local(0, 0), Local(2 *
 std::vector<Local> OutAndBack() { return Through({Local(0, 0), Local(2000, 0), Local(0, 0)}); }
 // Out and back 1 km, then 3 km north: the loop's middle lies far from the half-way point.
 std::vector<Local> Lollipop() { return Through({Local(0, 0), Local(2000, 0), Local(0, 0), Local(0, 6000)}); }
+// Out 1 km east, 50 m north and back 1 km west, then 3 km north: the two legs lie too far apart
+// for the near boxes but within the far ones.
+std::vector<Local> Hairpin()
+{
+    return Through({Local(0, 0), Local(2000, 0), Local(2000, 100), Local(0, 100), Local(0, 6100)});
+}
 // Two 200 m squares meeting at the start: east and north first, then west and south.
 std::vector<Local> FigureEight()
 {
@@ -214,6 +220,9 @@ TEST_F(TrackSplitterTest, CutsOfSyntheticTracks)
         // The loop closes at point 202 (2,020 m); its middle 1,010 m is passed at point 102; the
         // half-way point lies within a part length of the loop cut and is none; 5 km in 125 m.
         {"lollipop", Lollipop(), {0, 102, 500}, Every(13, 500)},
+        // A far loop only: its last match, 820 m out against 1,430 m back (610 m along), puts the
+        // middle at 1,125 m, passed at point 113; the half-way point lies within a part of it.
+        {"hairpin", Hairpin(), {0, 113, 505}, Every(13, 505)},
         // The first loop's cut gives way to the half-way mark at the crossing; the second loop's
         // middle 1,205 m is passed at point 121.
         {"figure eight", FigureEight(), {0, 121, 160}, Every(6, 160)},
