@@ -223,6 +223,15 @@ TEST_F(TrackSplitterTest, CutsOfSyntheticTracks)
         // A far loop only: its last match, 820 m out against 1,430 m back (610 m along), puts the
         // middle at 1,125 m, passed at point 113; the half-way point lies within a part of it.
         {"hairpin", Hairpin(), {0, 113, 505}, Every(13, 505)},
+        // 200 m east, then one 50 m leg back (samples at 220 and 240 m, the end at 250 m): the
+        // middle 205 m, between 170 m out and the last segment, is passed at the leg's second
+        // segment (220 m) but lies nearer its first (200 m), so the loop waypoint takes 200 m and
+        // the end, 40 m further, stays a cut.
+        {"turn on a long leg", [] {
+             std::vector<Local> t = Straight(200);
+             t.push_back(Local(300, 0));
+             return t;
+         }(), {0, 20, 21}, {0, 6, 12, 18, 21, 21}},
         // The first loop's cut gives way to the half-way mark at the crossing; the second loop's
         // middle 1,205 m is passed at point 121.
         {"figure eight", FigureEight(), {0, 121, 160}, Every(6, 160)},
