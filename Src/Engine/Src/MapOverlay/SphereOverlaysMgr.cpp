@@ -238,19 +238,19 @@ void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
 CSphereOverlaysMgr::COverlayDataProviderListener::CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::make_shared<COverlaySymbol>(std::move(item));
+    return pz::make_shared<COverlaySymbol>(m_owner->m_pWeakSelf.lock(), std::move(item));
 }
 
 pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>();
+    return pz::make_shared<COverlayPolyline>(m_owner->m_pWeakSelf.lock(), std::move(item));
 }
 
 pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>();
+    return pz::make_shared<COverlayPolygon>(m_owner->m_pWeakSelf.lock(), std::move(item));
 }
 
 bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props)
