@@ -609,6 +609,17 @@ void JsonTrees()
         Seed("JsonToVariant", "doc" + std::to_string(i++), text);
 }
 
+// A JSON writer appending to out (which must outlive it).
+void StartJsonWriter(YajlGen& gen, std::string& out, bool pretty)
+{
+    const YajlGen::TWriter writer([&out](const void* data, unsigned long n) -> unsigned long {
+        out.append(static_cast<const char*>(data), n);
+        return n;
+    });
+    if (!gen.Create(writer, pretty))
+        Fail("json writer");
+}
+
 // The JSON examples: events of every kind, comments and raw numbers; a GeoJSON feature list with
 // each geometry depth; the encoding's example message and data for the fixed schema of its target.
 void JsonDocuments()
@@ -652,12 +663,7 @@ void JsonPullParserSeeds()
     std::string written;
     {
         YajlGen gen;
-        const YajlGen::TWriter writer([&written](const void* data, unsigned long n) -> unsigned long {
-            written.append(static_cast<const char*>(data), n);
-            return n;
-        });
-        if (!gen.Create(writer, true))
-            Fail("json writer");
+        StartJsonWriter(gen, written, true);
         YajlGen object = gen.map();
         gen.set("name");
         gen.set("\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 \"quoted\"\n");
@@ -732,12 +738,7 @@ std::string WriteExpression(const std::vector<TExprOp>& top)
     std::string written;
     {
         YajlGen gen;
-        const YajlGen::TWriter writer([&written](const void* data, unsigned long n) -> unsigned long {
-            written.append(static_cast<const char*>(data), n);
-            return n;
-        });
-        if (!gen.Create(writer, false))
-            Fail("json writer");
+        StartJsonWriter(gen, written, false);
         if (top.size() == 1) {
             YajlGen object = gen.map();
             WriteExprOp(object, top[0]);
