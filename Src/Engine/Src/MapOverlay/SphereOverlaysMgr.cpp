@@ -22,6 +22,16 @@ constexpr uint32 kMaxGridLevel = 12;
 constexpr uint32 kGrabberLevel = 8;
 constexpr uint32 kGrabberAllTiles = 0xFFFFFFFF;
 
+// An item of the provider's thread over the manager's weak self: locking it here could leave the
+// last reference on this thread, and the manager would then go from inside its own listener call.
+template <class T>
+pz::shared_ptr<T> MakeItem(const CSphereOverlaysMgr& owner, pz::shared_ptr<CSphereOverlaysMgr::TItemData> item)
+{
+    pz::shared_ptr<T> made = pz::make_shared<T>(pz::shared_ptr<IOverlayManagerBase>(), std::move(item));
+    made->m_manager = owner.m_pWeakSelf;
+    return made;
+}
+
 } // namespace
 
 const qor::IString* CSphereOverlaysMgr::CSphereOverlayInfo::GetName() const
@@ -238,19 +248,19 @@ void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
 CSphereOverlaysMgr::COverlayDataProviderListener::CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::make_shared<COverlaySymbol>(m_owner->m_pWeakSelf.lock(), std::move(item));
+    return MakeItem<COverlaySymbol>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>
 CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::make_shared<COverlayPolyline>(m_owner->m_pWeakSelf.lock(), std::move(item));
+    return MakeItem<COverlayPolyline>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>
 CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::make_shared<COverlayPolygon>(m_owner->m_pWeakSelf.lock(), std::move(item));
+    return MakeItem<COverlayPolygon>(*m_owner, std::move(item));
 }
 
 bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props)
