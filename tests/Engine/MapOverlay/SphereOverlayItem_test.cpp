@@ -157,6 +157,7 @@ TEST_F(SphereOverlayItemTest, PreviewParametersAreTypedByTheirText)
                                     {"area", "12.5"},
                                     {"low", "-3"},
                                     {"sign", "+"},
+                                    {"plus", "+5"},
                                     {"exp", "1e5"},
                                     {"empty", ""}}));
     qorImpl::TParameterList list;
@@ -170,11 +171,11 @@ TEST_F(SphereOverlayItemTest, PreviewParametersAreTypedByTheirText)
         {"id", qor::EValueType::V_LargeInteger, ""},    {"name", qor::EValueType::V_String, "Main St"},
         {"pop", qor::EValueType::V_LargeInteger, ""},   {"area", qor::EValueType::V_Real, ""},
         {"low", qor::EValueType::V_LargeInteger, ""},   {"sign", qor::EValueType::V_LargeInteger, ""},
+        {"plus", qor::EValueType::V_LargeInteger, ""},
         {"exp", qor::EValueType::V_String, "1e5"},
     };
-    // The empty value has a missing part; its pair is skipped (or kept as text where the block
-    // holds an empty text).
-    ASSERT_GE(list.GetCount(), int(std::size(expected)));
+    // The tile data reports an empty value text as missing: its pair is skipped.
+    ASSERT_EQ(list.GetCount(), int(std::size(expected)));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const qor::IParameter& p = *list.GetItem(int(i));
         EXPECT_EQ(Text(p.GetKey()), expected[i].key);
@@ -191,12 +192,7 @@ TEST_F(SphereOverlayItemTest, PreviewParametersAreTypedByTheirText)
     EXPECT_DOUBLE_EQ(list.GetItem(3)->GetValueAsReal(), 12.5);
     EXPECT_EQ(list.GetItem(4)->GetValueAsLargeInteger(), -3);
     EXPECT_EQ(list.GetItem(5)->GetValueAsLargeInteger(), 0);
-    if (list.GetCount() > int(std::size(expected))) {
-        qorImpl::CString value;
-        list.GetItem(int(std::size(expected)))->GetValueAsString(value);
-        EXPECT_EQ(list.GetItem(int(std::size(expected)))->GetType(), qor::EValueType::V_String);
-        EXPECT_TRUE(Text(value).empty());
-    }
+    EXPECT_EQ(list.GetItem(6)->GetValueAsLargeInteger(), 5) << "a leading plus";
 }
 
 TEST_F(SphereOverlayItemTest, PreviewDocumentKeepsMemberOrderAndTextValues)

@@ -714,10 +714,16 @@ struct TExprOp {
     std::string operand;           // unary operators
     std::vector<TExprOp> elements; // array operators: one object per element
     bool array = false;
+    std::vector<TExprOp> more; // further members of the same object
 };
 
-TExprOp Unary(const std::string& name, const std::string& operand) { return TExprOp{name, operand, {}, false}; }
-TExprOp Multi(const std::string& name, std::vector<TExprOp> elements) { return TExprOp{name, "", std::move(elements), true}; }
+TExprOp Unary(const std::string& name, const std::string& operand) { return TExprOp{name, operand, {}, false, {}}; }
+TExprOp Multi(const std::string& name, std::vector<TExprOp> elements) { return TExprOp{name, "", std::move(elements), true, {}}; }
+TExprOp With(TExprOp op, std::vector<TExprOp> more)
+{
+    op.more = std::move(more);
+    return op;
+}
 
 void WriteExprOp(YajlGen& object, const TExprOp& op)
 {
@@ -730,6 +736,8 @@ void WriteExprOp(YajlGen& object, const TExprOp& op)
     for (const TExprOp& element : op.elements) {
         YajlGen member = list.map();
         WriteExprOp(member, element);
+        for (const TExprOp& next : element.more)
+            WriteExprOp(member, next);
     }
 }
 
@@ -770,7 +778,7 @@ void LabelExpressionSeeds()
         {"zero-factor", {Multi("*", {Unary("number", "0"), Unary("number", "4")})}},
         {"concat-empty", {Multi("concat", {})}},
         {"concat-empty-text", {Multi("concat", {Unary("text", "")})}},
-        {"no-operator", {Multi("concat", {Unary("foo", "b")})}},
+        {"no-operator", {Multi("concat", {With(Unary("text", "a"), {Unary("foo", "b")})})}},
         {"top-level-two", {Multi("concat", {Unary("text", "a")}), Unary("get_v", "ref")}},
         {"top-level-unary", {Unary("get_v", "name"), Unary("get_v", "colour")}},
     };

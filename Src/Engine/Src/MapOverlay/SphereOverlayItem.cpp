@@ -183,7 +183,9 @@ int CSphereOverlaysMgr::COnlineOverlayItem::GetPreviewData(qor::IList<qor::IPara
             if (isFloat)
                 out.AppendItem(qorImpl::CParameter(keyText, value.ToFloat(), &name));
             else
-                out.AppendItem(qorImpl::CParameter(keyText, int64_t(value.ToLargeInt()), &name));
+                // The integer reader takes no '+': "+5" is read from after it.
+                out.AppendItem(qorImpl::CParameter(
+                    keyText, int64_t(value.ToLargeInt(value.GetPtr()[0] == '+' ? 1u : 0u, 0)), &name));
         } else {
             out.AppendItem(qorImpl::CParameter(keyText, qorImpl::CString(value.GetPtr(), -1), &name));
         }
