@@ -1,6 +1,7 @@
 #include <DataProvider/OverlayTile.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/MapOverlay/OverlayItem.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <Platform/IO/MemStream.h>
@@ -109,6 +110,7 @@ protected:
     {
         return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(m_pManager, data);
     }
+    void DrawnSymbolItems();
     static std::string Text(const qor::IString& text) { return OverlayUtf8(text.GetData()); }
     static std::string Document(const CSphereOverlaysMgr::COnlineOverlayItem& item)
     {
@@ -374,6 +376,47 @@ TEST_F(SphereOverlayItemTest, ListenerMakesItemsOfEveryGeometry)
     }
     EXPECT_EQ(line->GetVerticesCount(), 1u);
     EXPECT_EQ(area->GetIndexesCount(), 0u);
+}
+
+// The SDK's overlay items, which the common fake does not make.
+class OverlayItemSdk : public qortest::FakeSdk {
+public:
+    using qortest::FakeSdk::Produce;
+    int Produce(qor::IOverlayItem*& out) override
+    {
+        out = new qorImpl::COverlayItem();
+        return 0;
+    }
+};
+
+// What the application's drawing hook is handed: an item over the drawn symbol itself.
+TEST_F(SphereOverlayItemTest, DrawnSymbolBecomesTheApplicationsItem)
+{
+    OverlayItemSdk sdk;
+    qor::ISdk* const common = qor::SDKPtr;
+    qor::SDKPtr = &sdk;
+    DrawnSymbolItems();
+    sdk.RunCleanups();
+    qor::SDKPtr = common;
+}
+
+void SphereOverlayItemTest::DrawnSymbolItems()
+{
+    const pz::shared_ptr<TItemData> data = Feature({{"name", "Main St"}});
+    const auto symbol = m_pManager->m_providerListener->CreateSymbol(data);
+    ASSERT_TRUE(symbol);
+    const qor::OverlayItem item = CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(*symbol);
+    ASSERT_FALSE(item.isDefault());
+    EXPECT_EQ(item->GetUid(), int(kFeatureId));
+    qorImpl::TParameterList list;
+    EXPECT_EQ(item->GetPreviewData(list), 0) << "the item answers through the symbol";
+    EXPECT_EQ(list.GetCount(), 2);
+
+    // A symbol no shared owner holds, and a drawn object of another kind, give the default item.
+    const CSphereOverlaysMgr::COverlaySymbol unowned(m_pManager, data);
+    EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(unowned).isDefault());
+    const auto line = m_pManager->m_providerListener->CreatePolyline(data);
+    EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(*line).isDefault());
 }
 
 } // namespace SphereOverlayItem_test

@@ -7,6 +7,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/MapOverlay/OverlayItem.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/LanguageCode.h>
@@ -273,7 +274,20 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITi
     return symbol->GetItemData()->UpdateLabelText(props.m_textParts);
 }
 
-bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject&,
+qor::OverlayItem CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(const dp::ITileObject& object)
+{
+    const auto* symbol = dynamic_cast<const COverlaySymbol*>(&object);
+    // Only a symbol that a shared owner holds can be shared by the application's item.
+    const pz::shared_ptr<COverlaySymbol> held = symbol ? symbol->weak_from_this().lock() : pz::shared_ptr<COverlaySymbol>();
+    if (!held)
+        return qor::OverlayItem();
+    const qorImpl::COverlayItem item(held);
+    if (qor::IOverlayItem* copy = qor::ApiFactory<qor::IOverlayItem>(item))
+        return qor::OverlayItem(copy, qor::AdoptTag());
+    return qor::OverlayItem();
+}
+
+bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject& object,
                                                                                    pz::Size<int>& size)
 {
     const qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView();
@@ -290,9 +304,7 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExcepti
     }
     if (!m_customRender)
         return false;
-    // Overlay symbols are not overlay icons yet: the application gets the default item.
-    const qor::OverlayItem item;
-    const qor::OverlayItemCustomRenderData data(item, size.width, &m_customRender);
+    const qor::OverlayItemCustomRenderData data(ApiItemOf(object), size.width, &m_customRender);
     uint64 answer = 0;
     std::shared_ptr<qor::IMapViewListener> hold;
     if (qor::IMapViewListener* listener = view->GetListener().m_listener.getLockedPointer(hold))

@@ -162,6 +162,9 @@ public:
         CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override;
         bool UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props) override;
         bool OverlayDataProcessExceptions(const dp::ITileObject& object, pz::Size<int>& size) override;
+        // The application's item over a drawn symbol; the default item for any other object or a
+        // symbol without a shared owner.
+        static qor::OverlayItem ApiItemOf(const dp::ITileObject& object);
         bool IsEnabled() const override { return m_owner->IsOverlayActive(); }
 
         CSphereOverlaysMgr* m_owner;
