@@ -29,7 +29,7 @@ template <class T>
 pz::shared_ptr<T> MakeItem(const CSphereOverlaysMgr& owner, pz::shared_ptr<CSphereOverlaysMgr::TItemData> item)
 {
     pz::shared_ptr<T> made = pz::make_shared<T>(pz::shared_ptr<IOverlayManagerBase>(), std::move(item));
-    made->m_manager = owner.m_pWeakSelf;
+    made->m_manager = owner.WeakSelf();
     return made;
 }
 
@@ -75,7 +75,7 @@ pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
     }
-    manager->m_pWeakSelf = manager;
+    manager->SetWeakSelf(manager);
     if (qorImpl::COverlayService* service = qorImpl::SDK::GetOverlayService())
         if (service->IsOverlayOfflineDataGrabberEnabled(int(uid)))
             manager->EnableOfflineDataGrabber(true);
@@ -236,7 +236,7 @@ bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection&, const dp::ITileO
 void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 {
     // The provider's thread: the description and the service's listeners belong to the API thread.
-    const pz::weak_ptr<CSphereOverlaysMgr> manager = m_owner->m_pWeakSelf;
+    const pz::weak_ptr<CSphereOverlaysMgr> manager = m_owner->WeakSelf();
     pz::EmulTimer::SingleShot(0,
                               pz::EmulTimer::TSingleShotProc(pz::procedure<void>([manager]() {
                                   if (const pz::shared_ptr<CSphereOverlaysMgr> self = manager.lock())

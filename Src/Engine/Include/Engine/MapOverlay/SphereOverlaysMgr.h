@@ -12,6 +12,7 @@
 #include <API/OverlayInfo.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include <Engine/MapOverlay/OverlayQuadtreeTile.h>
@@ -226,7 +227,19 @@ public:
     ISearchLocationDataset* ProduceSearchSession() const override;
     std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
 
-    pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
+    // The provider's thread reads the weak self from the moment the constructor installs the
+    // listener, before the maker has set it: both go through the lock.
+    void SetWeakSelf(const pz::shared_ptr<CSphereOverlaysMgr>& self)
+    {
+        std::lock_guard<std::mutex> lock(m_weakSelfSync);
+        m_pWeakSelf = self;
+    }
+    pz::weak_ptr<CSphereOverlaysMgr> WeakSelf() const
+    {
+        std::lock_guard<std::mutex> lock(m_weakSelfSync);
+        return m_pWeakSelf;
+    }
+
     pz::shared_ptr<dp::COverlayDataProvider> m_provider;
     COverlayDataProviderListener* m_providerListener = nullptr;
     qor::IOverlayInfo* m_info = nullptr;
@@ -240,4 +253,7 @@ public:
 private:
     int Switch(int categoryUid, bool on);
     void CopyProviderInfo(CSphereOverlayInfo& info) const;
+
+    pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
+    mutable std::mutex m_weakSelfSync;
 };
