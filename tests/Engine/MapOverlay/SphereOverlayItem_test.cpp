@@ -52,13 +52,13 @@ protected:
     void SetUp() override
     {
         SphereOverlaysMgrTest::SetUp();
-        qortest::OverlayInfoContent spec;
-        spec.placeholder = "eStr";
-        spec.placeholders = {"eStrBothWays", "eStrTowards", "eStrDrivingDirection"};
-        spec.languages = {{"eng", {"Both ways", "Towards", "Direction"}}};
-        spec.priority = 9;
-        spec.previewUrl = kPreview;
-        m_pCache->customInfo = qortest::OverlayInfoBytes(spec);
+        qortest::OverlayInfoContent content;
+        content.placeholder = "eStr";
+        content.placeholders = {"eStrBothWays", "eStrTowards", "eStrDrivingDirection"};
+        content.languages = {{"eng", {"Both ways", "Towards", "Direction"}}};
+        content.priority = 9;
+        content.previewUrl = kPreview;
+        m_pCache->customInfo = qortest::OverlayInfoBytes(content);
         m_pOverlay = ProviderOf(2);
         ASSERT_TRUE(m_pOverlay);
         m_pManager = CSphereOverlaysMgr::Produce(m_pOverlay);
