@@ -546,7 +546,7 @@ TEST_F(PolygonTilesTest, RingsPastSixteenBitIndexesAreLeftOutWithOneError)
     Add(Ellipse(m_e, 70000, 0));
     Add({At(0.1, 0.1), At(0.3, 0.1), At(0.2, 0.3)});
     const TPolygons polygons = BuildPolygons();
-    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(nullptr);
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
     ASSERT_EQ(polygons.size(), 1u) << "the small ring beside it is kept";
     EXPECT_EQ(polygons[0]->vertices.size(), 4u);
     size_t errors = 0;
@@ -567,11 +567,16 @@ protected:
     void TearDown() override
     {
         qorImpl::SDK::SetCurrentMapView(nullptr, false);
-        PolygonTilesTest::TearDown();
+        if (m_view)
+            m_core->RemoveViewState(m_view.get());
+        // Before the platform stops: its heap frees nothing after.
         m_view.reset();
+        PolygonTilesTest::TearDown();
     }
     qorImpl::TMapViewState& Show(const qor::MarkerCollectionRenderSettings& s)
     {
+        if (m_view)
+            m_core->RemoveViewState(m_view.get());
         m_view = std::make_unique<StateView>();
         qorImpl::TMapViewState state;
         state.renderSettings = qorImpl::TMapViewState::TRenderSettings(s);
