@@ -89,6 +89,23 @@ template <class TItems, class F> void KeepCurrent(TItems& items, std::unordered_
     items.resize(kept);
 }
 
+// Calls apply with the settings the marker of a sketches item asks for in the current view, under
+// the core's read hold; not at all without a core, a state or such settings.
+template <class F>
+void ForSketchSettings(const pz::shared_ptr<CMarkerCollectionCore>& core, const pz::weak_ptr<const CMarkerCore>& of,
+                       F apply)
+{
+    if (!core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const CMapView* view = nullptr;
+    const TMapViewState* state = CurrentState(*core, view);
+    if (!state)
+        return;
+    if (const qor::MarkerRenderSettings* own = SketchSettings(of, state->renderSettings))
+        apply(*own, view);
+}
+
 bool IsAxisRectangle(const pz::Vec2<int>* p)
 {
     return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[4].y) ||
@@ -441,32 +458,21 @@ void CDataProvider_PolylinesSketches::UpdateProperties(const dp::ITileObject& it
 {
     TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
     const TTile* tile = dynamic_cast<const TTile*>(&item);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!line || !tile || !core)
-        return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const CMapView* view = nullptr;
-    const TMapViewState* state = CurrentState(*core, view);
-    if (!state)
-        return;
-    if (const qor::MarkerRenderSettings* own = SketchSettings(tile->GetCurrentMarker(), state->renderSettings))
-        ApplyViewLineStyle(*own, view, *line);
+    if (line && tile)
+        ForSketchSettings(GetCore(), tile->GetCurrentMarker(),
+                          [line](const qor::MarkerRenderSettings& own, const CMapView* view) {
+                              ApplyViewLineStyle(own, view, *line);
+                          });
 }
 
 void CDataProvider_PolygonsSketches::UpdateProperties(const dp::ITileObject& item, unsigned, TProperties& properties) const
 {
     TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
     const TTile::TPolygon* polygon = dynamic_cast<const TTile::TPolygon*>(&item);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!area || !polygon || !core)
-        return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const CMapView* view = nullptr;
-    const TMapViewState* state = CurrentState(*core, view);
-    if (!state)
-        return;
-    if (const qor::MarkerRenderSettings* own = SketchSettings(polygon->marker, state->renderSettings))
-        ApplyMarkerAreaStyle(*own, *area);
+    if (area && polygon)
+        ForSketchSettings(GetCore(), polygon->marker, [area](const qor::MarkerRenderSettings& own, const CMapView*) {
+            ApplyMarkerAreaStyle(own, *area);
+        });
 }
 
 template <class Self, bool kLines> dp::TTilePtr TShapeDataProvider<Self, kLines>::CreateTile(dp::TTileId id)
