@@ -361,6 +361,28 @@ TEST_F(PolygonTilesTest, OnlyChangedMarkersAreFilledAgain)
     EXPECT_EQ(polygons[1]->vertices.size(), 5u);
 }
 
+// The layer draws the raw item it got while the worker may rebuild the tile: a polygon dropped
+// by the rebuild must outlive the open access, and go with it.
+TEST_F(PolygonTilesTest, AnItemHandedOutOutlivesARebuildUntilTheAccessEnds)
+{
+    CMarker& a = Add({At(0.1, 0.1), At(0.4, 0.1), At(0.3, 0.4)});
+    ASSERT_EQ(BuildPolygons().size(), 1u);
+    auto& tile = static_cast<qorImpl::CDataProvider_Polygons::TTile&>(*m_polygonTile);
+    const pz::weak_ptr<qorImpl::CDataProvider_Polygons::TTile::TPolygon> first = tile.GetPolygons()[0];
+    tile.PrepareItemsAccess(nullptr, nullptr, nullptr);
+    const auto* item = tile.GetItemAt(0, 0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(a.AddCoordinate(qorImpl::CCoordinates(At(0.1, 0.3), 0.0), -1, 0), 0);
+    const TPolygons rebuilt = BuildPolygons();
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_NE(rebuilt[0].get(), item);
+    EXPECT_FALSE(first.expired());
+    ASSERT_EQ(item->GetVerticesCount(), 4u);
+    EXPECT_EQ(item->GetVertices()[0], At(0.1, 0.1));
+    tile.DoneItemsAccess(0);
+    EXPECT_TRUE(first.expired());
+}
+
 TEST(MarkerShapeStyle, LineColoursWhenSetWidthsWhenBothSizesAreKnown)
 {
     struct Case {

@@ -319,10 +319,31 @@ uint32 CDataProvider_Polygons::TTile::GetItemsCount(uint32) const
     return static_cast<uint32>(m_polygons.size());
 }
 
+uint32 CDataProvider_Polygons::TTile::PrepareItemsAccess(CSphereDataCameraSpecific*, const ILayerCustomization*,
+                                                         IRenderLayer*)
+{
+    pz::ThreadSyncLock lock(m_sync);
+    ++m_accesses;
+    return 0;
+}
+
+void CDataProvider_Polygons::TTile::DoneItemsAccess(uint32)
+{
+    pz::vector<pz::shared_ptr<TPolygon>> released;
+    pz::ThreadSyncLock lock(m_sync);
+    if (m_accesses > 0 && --m_accesses == 0)
+        released.swap(m_handedOut);
+}
+
 dp::CPolylineDataProvider::CPolylineTile::CPolyline* CDataProvider_Polygons::TTile::GetItemAt(uint32 index, uint32)
 {
     pz::ThreadSyncLock lock(m_sync);
-    return index < m_polygons.size() ? m_polygons[index].get() : nullptr;
+    if (index >= m_polygons.size())
+        return nullptr;
+    // The layer keeps the raw item while it draws; a rebuild must not free it under the layer.
+    if (m_accesses > 0)
+        m_handedOut.push_back(m_polygons[index]);
+    return m_polygons[index].get();
 }
 
 pz::vector<pz::shared_ptr<CDataProvider_Polygons::TTile::TPolygon>> CDataProvider_Polygons::TTile::GetPolygons() const
@@ -517,20 +538,34 @@ void TShapeDataProvider<Self, kLines>::PrepareRendering(renderer::IRenderer* ren
     const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
     if (!core || !renderer)
         return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const CMapView* view = nullptr;
-    // The texture is state of the view's settings, made here on the render thread.
-    TMapViewState* state = const_cast<TMapViewState*>(CurrentState(*core, view));
-    if (!state)
+    // The view's image without its texture yet; null when there is nothing to make.
+    const auto pending = [this, &core]() -> TMapViewState::TRenderSettings* {
+        const CMapView* view = nullptr;
+        TMapViewState* state = const_cast<TMapViewState*>(CurrentState(*core, view));
+        if (!state)
+            return nullptr;
+        TMapViewState::TRenderSettings& settings = state->renderSettings;
+        const qor::Image& image = kLines ? settings.auxiliaryImage1 : settings.auxiliaryImage2;
+        const uint32_t texture = kLines ? settings.lineTexture : settings.areaTexture;
+        return texture == 0 && image.getConst() && image->IsValid() ? &settings : nullptr;
+    };
+    {
+        // Every frame asks; most find the texture made, and a rebuild reading the core need not
+        // hold the frame up.
+        CMarkerCollectionCore::TReadHold hold(*core);
+        if (!pending())
+            return;
+    }
+    // The texture is state of the view's settings, written here on the render thread while the
+    // API thread may read them: under the core's write hold, the need checked again.
+    CMarkerCollectionCore::TWriteHold hold(*core);
+    TMapViewState::TRenderSettings* settings = pending();
+    if (!settings)
         return;
-    TMapViewState::TRenderSettings& settings = state->renderSettings;
-    const qor::Image& image = kLines ? settings.auxiliaryImage1 : settings.auxiliaryImage2;
-    uint32_t& texture = kLines ? settings.lineTexture : settings.areaTexture;
-    if (texture != 0 || !image.getConst() || !image->IsValid())
-        return;
-    texture = MakeTexture(image, renderer);
+    uint32_t& texture = kLines ? settings->lineTexture : settings->areaTexture;
+    texture = MakeTexture(kLines ? settings->auxiliaryImage1 : settings->auxiliaryImage2, renderer);
     if (texture != 0)
-        settings.textureOwner = renderer;
+        settings->textureOwner = renderer;
 }
 
 template class TShapeDataProvider<CDataProvider_Polylines, true>;

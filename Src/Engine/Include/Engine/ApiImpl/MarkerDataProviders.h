@@ -347,8 +347,13 @@ public:
 
         TTile(dp::TTileId id, const CDataProvider_Polygons* provider) : CPolygonTile(id), m_provider(provider) {}
 
+        // A polygon handed out between these two stays alive until DoneItemsAccess, even when a
+        // rebuild on the worker drops it meanwhile.
+        uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
+                                  IRenderLayer* layer) override;
+        void DoneItemsAccess(uint32 access) override;
         uint32 GetItemsCount(uint32 access) const override;
-        // Null for an index out of range; valid until the next rebuild of the tile.
+        // Null for an index out of range; without an open access valid until the next rebuild.
         dp::CPolylineDataProvider::CPolylineTile::CPolyline* GetItemAt(uint32 index, uint32 access) override;
 
         // Rebuilds the polygons from the markers (the caller holds the core for reading).
@@ -359,6 +364,9 @@ public:
         mutable pz::ThreadSync m_sync;
         // Shared, so that a polygon handed out survives a rebuild that drops it.
         pz::vector<pz::shared_ptr<TPolygon>> m_polygons;
+        // The polygons handed out while an access is open, and the number of open accesses.
+        pz::vector<pz::shared_ptr<TPolygon>> m_handedOut;
+        unsigned m_accesses = 0;
         const CDataProvider_Polygons* m_provider;
     };
 
