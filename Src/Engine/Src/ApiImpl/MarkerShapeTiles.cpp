@@ -89,21 +89,28 @@ template <class TItems, class F> void KeepCurrent(TItems& items, std::unordered_
     items.resize(kept);
 }
 
+// Calls apply with the current view's settings of core and the view, under the core's read hold;
+// not at all without a core or a state.
+template <class F> void ForCurrentState(const pz::shared_ptr<CMarkerCollectionCore>& core, F apply)
+{
+    if (!core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const CMapView* view = nullptr;
+    if (const TMapViewState* state = CurrentState(*core, view))
+        apply(*state, view);
+}
+
 // Calls apply with the settings the marker of a sketches item asks for in the current view, under
 // the core's read hold; not at all without a core, a state or such settings.
 template <class F>
 void ForSketchSettings(const pz::shared_ptr<CMarkerCollectionCore>& core, const pz::weak_ptr<const CMarkerCore>& of,
                        F apply)
 {
-    if (!core)
-        return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const CMapView* view = nullptr;
-    const TMapViewState* state = CurrentState(*core, view);
-    if (!state)
-        return;
-    if (const qor::MarkerRenderSettings* own = SketchSettings(of, state->renderSettings))
-        apply(*own, view);
+    ForCurrentState(core, [&of, &apply](const TMapViewState& state, const CMapView* view) {
+        if (const qor::MarkerRenderSettings* own = SketchSettings(of, state.renderSettings))
+            apply(*own, view);
+    });
 }
 
 bool IsAxisRectangle(const pz::Vec2<int>* p)
@@ -299,17 +306,13 @@ void CDataProvider_Polylines::ClipPart(const pz::Vec2<int>* points, int count, c
 void CDataProvider_Polylines::UpdateProperties(unsigned, TProperties& properties) const
 {
     TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!line || !core)
+    if (!line)
         return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const CMapView* view = nullptr;
-    const TMapViewState* state = CurrentState(*core, view);
-    if (!state)
-        return;
-    ApplyViewLineStyle(state->renderSettings, view, *line);
-    if (state->renderSettings.lineTexture != 0)
-        line->m_textureId = static_cast<int32>(state->renderSettings.lineTexture);
+    ForCurrentState(GetCore(), [line](const TMapViewState& state, const CMapView* view) {
+        ApplyViewLineStyle(state.renderSettings, view, *line);
+        if (state.renderSettings.lineTexture != 0)
+            line->m_textureId = static_cast<int32>(state.renderSettings.lineTexture);
+    });
 }
 
 
@@ -461,17 +464,13 @@ bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, c
 void CDataProvider_Polygons::UpdateProperties(unsigned, TProperties& properties) const
 {
     TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!area || !core)
+    if (!area)
         return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const CMapView* view = nullptr;
-    const TMapViewState* state = CurrentState(*core, view);
-    if (!state)
-        return;
-    ApplyMarkerAreaStyle(state->renderSettings, *area);
-    if (state->renderSettings.areaTexture != 0)
-        area->m_textureId = static_cast<int32>(state->renderSettings.areaTexture);
+    ForCurrentState(GetCore(), [area](const TMapViewState& state, const CMapView*) {
+        ApplyMarkerAreaStyle(state.renderSettings, *area);
+        if (state.renderSettings.areaTexture != 0)
+            area->m_textureId = static_cast<int32>(state.renderSettings.areaTexture);
+    });
 }
 
 
