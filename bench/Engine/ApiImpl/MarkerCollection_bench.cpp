@@ -4,6 +4,7 @@
 // inserted into a Boost.Geometry rtree, the same group's cell queried, and the tree cleared.
 // Rebuilding and reloading the tiles is the framework's work, left out of both timings.
 #include "support/BenchMain.h"
+#include "support/TileSizeSceneView.h"
 #include "support/FakeSdkServices.h"
 #include "support/LayerRecordingMapView.h"
 #include <DataProvider/DataProviderController.h>
@@ -38,11 +39,7 @@ constexpr int kTileLevel = 12;
 constexpr unsigned kMarkers = 10000;
 constexpr int kOrigin = 1 << 22;
 
-class TileSizeSceneView : public SceneView {
-public:
-    TileSizeSceneView() : SceneView(9, 0, 0, 400, 300, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false) {}
-    int getOptimalTextureQuadSize() override { return 256; }
-};
+using qorbench::TileSizeSceneView;
 
 class BenchView : public qortest::LayerRecordingMapView {
 public:

@@ -1,3 +1,4 @@
+#include "support/AnyIconDatabase.h"
 #include "support/FakeSdkFixture.h"
 #include "support/FakeSdkServices.h"
 #include "support/MarkerProviderRecorder.h"
@@ -58,20 +59,7 @@ public:
     ~GroupingView() override { m_view.reset(); }
 };
 
-// Every id has an icon of that uid, the unset id too, as in the engine's database.
-class AnyIconDatabase : public qor::IIconDatabase {
-public:
-    int GetIconById(qor::IIcon*& out, unsigned id) const override
-    {
-        out = new icon::IconImpl(id);
-        return 0;
-    }
-    int GetIconByIndex(qor::IIcon*& out, int) const override { return out = nullptr, -12; }
-    int GetIconCount() const override { return 0; }
-    int Import(qor::IIcon*& out, const qor::IDataBuffer&, int) override { return out = nullptr, -17; }
-    int Import(const qor::IString&) override { return -17; }
-    int Remove(unsigned int) override { return -11; }
-};
+using qortest::AnyIconDatabase;
 
 // The fake SDK making real markers and matches: lists copy their items through the SDK.
 class MatchSdk : public qortest::FakeSdk {
@@ -248,16 +236,19 @@ TEST_F(MarkerCollectionTest, AttachMakesProvidersAndLayersByType)
         EXPECT_EQ(core.GetPointsProvider()->GetParamId(), 12u);
         EXPECT_EQ(bool(core.GetPolylinesProvider()), c.type != qor::MT_Point);
         EXPECT_EQ(bool(core.GetPolygonsProvider()), c.type == qor::MT_Polygon);
-        if (core.GetPolylinesProvider())
+        if (core.GetPolylinesProvider()) {
             EXPECT_EQ(core.GetPolylinesProvider()->GetParamId(), 1u);
-        if (core.GetPolygonsProvider())
+        }
+        if (core.GetPolygonsProvider()) {
             EXPECT_EQ(core.GetPolygonsProvider()->GetParamId(), 2u);
+        }
         const qorImpl::TMapViewState* state = core.GetCurrentState(&view);
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->pointsLayerId, c.layers.size() == 1 && c.type == qor::MT_Point ? 100 : c.image ? 100 : 0);
         // Stored adjusted: a point collection's unset image is the built-in one.
-        if (c.type == qor::MT_Point)
+        if (c.type == qor::MT_Point) {
             EXPECT_EQ(state->renderSettings.image.getConst()->GetUid(), unsigned(qorImpl::kMarkerIconId));
+        }
         collection->RemoveFromMapView(&view);
     }
 }

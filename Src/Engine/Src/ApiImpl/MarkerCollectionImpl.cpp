@@ -260,43 +260,31 @@ void CMarkerCollection::AddToMapView(CMapView* view, const qor::MarkerCollection
     const qor::MarkerCollectionRenderSettings adjusted =
         GetAdjustedRenderSettings(static_cast<qor::EMarkerType>(type), settings);
 
-    // Each layer asks for an id of its own; a refused layer takes the ones made before it along.
-    long pointsLayer = 0, polylinesLayer = 0, polygonsLayer = 0;
-    const bool pointLayer = type == qor::MT_Point || IsDrawnImage(adjusted.image);
-    if (pointLayer) {
-        pointsLayer = view->CreateLayer(*points, static_cast<long>(GetSphereLayerId()));
-        if (pointsLayer == -1) {
-            core.RemoveViewState(view);
-            return;
-        }
-    }
-    if (lines) {
-        polylinesLayer = view->CreateLayer(*polylines, static_cast<long>(GetSphereLayerId()));
-        if (polylinesLayer == -1) {
-            if (pointLayer)
-                view->RemoveLayer(static_cast<unsigned long>(pointsLayer));
-            core.RemoveViewState(view);
-            return;
-        }
-    }
-    if (areas) {
-        polygonsLayer = view->CreateLayer(*polygons, static_cast<long>(GetSphereLayerId()));
-        if (polygonsLayer == -1) {
-            if (pointLayer)
-                view->RemoveLayer(static_cast<unsigned long>(pointsLayer));
-            view->RemoveLayer(static_cast<unsigned long>(polylinesLayer));
-            core.RemoveViewState(view);
-            return;
-        }
+    // Each layer asks for an id of its own; a refused layer takes the ones made before it along,
+    // point layer first, and the view's state.
+    long made[3] = {0, 0, 0};
+    bool wanted[3] = {type == qor::MT_Point || IsDrawnImage(adjusted.image), lines, areas};
+    const ILayerCustomization* customization[3] = {points.get(), polylines.get(), polygons.get()};
+    for (int k = 0; k < 3; ++k) {
+        if (!wanted[k])
+            continue;
+        made[k] = view->CreateLayer(*customization[k], static_cast<long>(GetSphereLayerId()));
+        if (made[k] != -1)
+            continue;
+        for (int before = 0; before < k; ++before)
+            if (wanted[before])
+                view->RemoveLayer(static_cast<unsigned long>(made[before]));
+        core.RemoveViewState(view);
+        return;
     }
 
     CMarkerCollectionCore::TWriteHold hold(core);
     TMapViewState* state = core.EditViewState(view);
     if (!state)
         return;
-    state->pointsLayerId = pointsLayer;
-    state->polylinesLayerId = polylinesLayer;
-    state->polygonsLayerId = polygonsLayer;
+    state->pointsLayerId = made[0];
+    state->polylinesLayerId = made[1];
+    state->polygonsLayerId = made[2];
     state->renderSettings.ClearTextures();
     static_cast<qor::MarkerCollectionRenderSettings&>(state->renderSettings) = adjusted;
 }
