@@ -577,7 +577,6 @@ bool SceneView::GetLayersByTypeFromObject(char16_t const* type, pz::vector<unsig
 
 bool SceneView::HasOverlayLayer(unsigned int id) const
 {
-    CSphere* globe = m_Camera ? m_Camera->GetSphere() : nullptr;
-    CSphereDataCameraSpecific* state = globe ? globe->GetSphereDataCameraSpecific(m_CameraView.get()) : nullptr;
+    CSphereDataCameraSpecific* state = ViewState();
     return state && state->GetLayerFactory() && state->GetLayerFactory()->HasOverlayLayer(id);
 }

@@ -38,10 +38,11 @@ public:
 
 class LayerView : public qorImpl::CMapView {
 public:
-    void ApplyMapStyleCustomLayer(unsigned int provider, unsigned int layer, const char16_t* name) override
+    int ApplyMapStyleCustomLayer(unsigned int provider, unsigned int layer, const char16_t* name) override
     {
         m_Layers.push_back(std::to_string(provider) + ":" + std::to_string(layer) + ":" +
                            std::string(name, name + std::char_traits<char16_t>::length(name)));
+        return 0;
     }
     std::vector<std::string> m_Layers;
 };

@@ -6,6 +6,7 @@
 #include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/IView.h>
 #include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/RenderContainer.h>
 #include <Sphere/TileRender.h>
 #include <support/FakeLayerFactory.h>

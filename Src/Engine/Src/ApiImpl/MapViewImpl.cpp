@@ -47,6 +47,8 @@ CMapView::CMapView(qor::Listener<qor::IMapViewListener> listener)
 
 CMapView::~CMapView()
 {
+    // The managers of the style's overlays must not keep drawing into a view that is gone.
+    TakeOverlaysOffView();
     DetachRenderingArea();
     std::vector<CMapView*>& views = Views();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
@@ -61,6 +63,8 @@ bool CMapView::Init()
     if (!fresh)
         return false;
     std::swap(m_renderState, fresh);
+    if (!m_overlayCollection)
+        m_overlayCollection.reset(new COverlayCollection);
     return true;
 }
 

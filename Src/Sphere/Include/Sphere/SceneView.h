@@ -2,8 +2,6 @@
 // The view that shows a scene through one camera. It owns what is per view: the camera view, the
 // labeller, the touch controller, the gesture handler, its copy of the map style and the GL objects
 // of its own framebuffer; it shares its camera with the scene and borrows the rest.
-//
-// Its picking operations answer neutrally here until the issues that build them land.
 #include <Sphere/ICollisionCheck.h>
 #include <Sphere/ITouchControllerObserver.h>
 #include <Sphere/IViewTouchController.h>
@@ -21,8 +19,11 @@
 
 #include <initializer_list>
 
+class CSphere;
+class CSphereDataCameraSpecific;
 class CTouchController;
 class GestureHandler;
+class IRenderLayer;
 class IScreenSize;
 class NCLabeller;
 namespace pz {
@@ -182,24 +183,48 @@ public:
     // The labeller's screen renderer; null without a labeller.
     NCScreenRenderer* GetScreenRenderer() override;
 
-    // --- neutral until their issues land ---
-    void GetSelectedLabel(pz::Envelope<int>, pz::Envelope<int>,
-                          pz::function<void, ILabelItem*, unsigned int, unsigned int>) override
-    {
-    }
-    pz::shared_ptr<IGraphicObject> GetSelectedObject(pz::Envelope<int>) override { return {}; }
+    // --- selection and label queries (SceneViewSelection.cpp); they never change the scene ---
+    // The object latest in the scene's list that reports itself selected by the screen envelope
+    // (logical pixels); empty when none.
+    pz::shared_ptr<IGraphicObject> GetSelectedObject(pz::Envelope<int> screen) override;
+    // The first label under the world and screen envelopes: a group label, else a drawn visible
+    // label, else a drawn country label (ids 1, 8). The callback hears of it at most once with
+    // (label, source id, parameter id).
+    void GetSelectedLabel(pz::Envelope<int> world, pz::Envelope<int> screen,
+                          pz::function<void, ILabelItem*, unsigned int, unsigned int> found) override;
+    // Walks every child of every group label; a false answer ends the walk.
     void ParseGroupLabelItems(
-        pz::function<bool, dp::ITileObject const*, dp::ITileObject const*, unsigned int, unsigned int>) override
-    {
-    }
-    void HighlightLabel(ILabelItem*, bool) override {}
-    void CleanLabels() override {}
-    int GetSelectedLayer(pz::Vec2<float>) override { return -1; }
-    void Set2DBuildings(bool) override {}
-    void GetSelectedMapLayersID(pz::Vec2<int>, pz::Vec2<int>,
-                                pz::vector<pz::pair<unsigned int, pz::StringW>>&) override
-    {
-    }
+        pz::function<bool, dp::ITileObject const*, dp::ITileObject const*, unsigned int, unsigned int> visit) override;
+    // Sets the highlight of the label when it is a country or visible candidate; else nothing.
+    void HighlightLabel(ILabelItem* label, bool on) override;
+    // Empties the labeller's list and the layers' cached label properties; always asks a redraw.
+    void CleanLabels() override;
+    // The low 32 bits of the id of the selectable layer with the nearest object to the point
+    // (longitude, latitude in degrees); -1 (all ones) when none.
+    int GetSelectedLayer(pz::Vec2<float> lonLatDeg) override;
+    // Flat (true) or 3D buildings: the buildings' components are built again; always asks a redraw.
+    void Set2DBuildings(bool flat) override;
+    // Appends (style id, layer name) of the layers with something under the world point and the
+    // screen point, then reverses the whole vector, entries present before the call included.
+    void GetSelectedMapLayersID(pz::Vec2<int> world, pz::Vec2<int> screen,
+                                pz::vector<pz::pair<unsigned int, pz::StringW>>& out) override;
+    // The label part of GetSelectedMapLayersID for the label layer given.
+    void GetSelectedLabelLayerID(pz::vector<pz::pair<unsigned int, pz::StringW>>& out, IRenderLayer* layer,
+                                 pz::Envelope<int> world, pz::Envelope<int> screen);
+    // The widths of every road-link style at zoom levels 0 to 17, keyed by value 54 x 2^32 + level.
+    void GetAdjustedLinkWidths(pz::map<unsigned long, TMapLinkCurrentWidths>& widths) override;
+    // From the first layer of the provider that has a style; false when there is none.
+    bool GetLayerSymbolProperties(dp::CDataProvider const* provider, TSymbolProperties& out,
+                                  unsigned int level) const override;
+    void HideObjectFromView(ISceneNode* node, bool hide) override;
+    bool IsObjectFromViewHidden(ISceneNode* node) const override;
+    // The culler's visible tile ids in its order; empty without a globe.
+    pz::vector<unsigned long> GetVisibleTilesList() const override;
+    // The union of the visible tiles' envelopes; (0, 0, 0, 0) without a globe or tiles.
+    pz::Envelope<int> GetVisibleTilesEnvelope() const override;
+    // An engine-coordinate envelope around the middle of the globe's visible part; out is left
+    // alone without a globe.
+    void GetVisibleObjectRectangleInScreen(pz::Envelope<int>& out) override;
 
     // --- coordinate transforms and surface queries (screen positions in logical pixels) ---
     // (longitude, latitude, altitude in metres) of the first object the ray through the point
@@ -353,6 +378,15 @@ private:
     void ReleaseSceneFrameTime(ISceneCore* scene);
     // The scene's object of the id, null without a scene or such an object.
     IGraphicObject* ObjectOf(unsigned int object) const;
+    // The camera's globe and its data for this view; null without them.
+    CSphere* Globe() const;
+    CSphereDataCameraSpecific* ViewState() const;
+    // The globe's layers for this view in drawing order; null without a globe or layer factory.
+    pz::vector<pz::shared_ptr<IRenderLayer>>* VisibleLayers() const;
+    // Engine units per pixel on object 0; 0 without it.
+    float ScreenToWorldFactor() const;
+    // The side of a pick box: 10 mm at the view's DPI plus 2 pixels.
+    int PickBoxPixels() const;
     // The master gesture bit of the camera view's mask; with a gesture handler to call.
     bool MasterGestureBit() const { return IsTouchGestureEnabled(IView::eTouchGestures); }
     bool TouchAccepted() const;

@@ -7,6 +7,7 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/LanguageImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/ParametersImpl.h>
 #include <Platform/Types.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/stl_vector.h>
@@ -73,7 +74,11 @@ public:
 class CContentStoreItem : public qor::IContentStoreItem, public pzAlloc {
 public:
     CContentStoreItem() = default;
-    CContentStoreItem(const CContentStoreItem& other) : qor::IContentStoreItem(other) { Assign(other); }
+    CContentStoreItem(const CContentStoreItem& other) : qor::IContentStoreItem(other)
+    {
+        Assign(other);
+        m_ContentParameters.Assign(other.m_ContentParameters);
+    }
     CContentStoreItem& operator=(const CContentStoreItem&) = delete;
 
     int Assign(const qor::IContentStoreItem& other) override
@@ -94,6 +99,9 @@ public:
     const qor::IString& GetFileName() const override { return m_FileName; }
     const qor::ILanguage& GetLanguage() const override { return m_Language; }
     uint64_t GetId() const override { return m_Id; }
+    // The item's own parameters (a style's "Background-Color", say); the catalog fills them.
+    const qor::IList<qor::IParameter>& GetContentParameters() const { return m_ContentParameters; }
+    TParameterList& ContentParameters() { return m_ContentParameters; }
 
 private:
     bool m_bCompleted = false;
@@ -101,6 +109,7 @@ private:
     CString m_FileName;
     CLanguage m_Language;
     uint64_t m_Id = 0;
+    TParameterList m_ContentParameters;
 };
 
 // The lists of local content the store fills.
@@ -121,6 +130,13 @@ public:
     }
     // The path of the map style a view shows while none is set; empty while the store has none.
     virtual CString GetDefContentStylePath() const { return CString(); }
+    // The item of the catalog with that id, kept by the store; null when there is none (the
+    // catalog is empty here).
+    virtual const CContentStoreItem* GetItemById(int64 id) const
+    {
+        (void)id;
+        return nullptr;
+    }
     // Translates the names of every completed item again.
     virtual void Retranslate() {}
     // Every open content catalog refreshes itself from the content service (none is open yet).

@@ -16,6 +16,7 @@
 #include <Engine/ApiImpl/InfoTool.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
+#include <Engine/MapOverlay/OverlayCollection.h>
 #include <Renderer/IFontRenderer.h>
 #include <Sphere/ICameraTrackingObserver.h>
 #include <Sphere/IViewListener.h>
@@ -23,6 +24,9 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Quaternion.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/map.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/Strings/DString.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +35,10 @@
 
 class C3DCameraView;
 class ICamera;
+class CTrafficManager;
 class ILayerCustomization;
 class IView;
+struct TMapLinkCurrentWidths;
 class CRouteSys;
 enum TNavigationEvents : int;
 class ISceneNode;
@@ -51,7 +57,10 @@ class IGeographicArea;
 class ILandmark;
 class IProgressListener;
 class IRectangleGeographicArea;
+struct StyleLayerInfo;
 enum EViewOnlineServiceType : int;
+// The buildings a view shows; 0 is the default.
+enum EBuildingsVisibility : int;
 // 0 the whole routes, 1 where they differ.
 enum ERouteDisplayMode : int;
 } // namespace qor
@@ -77,7 +86,13 @@ public:
         double m_savedLonLat[2] = {9.15924875, 46.0895140625};
         pz::Quat<double> m_savedOrientation{0, 0, 0, 1};
         int m_savedZoom = 30;
+        // The content-store item id of the current map style (0: none) and its path.
+        long long m_styleId = 0;
         CString m_stylePath;
+        // Bit 1: the current style has a traffic layer; bit 2: traffic is switched on for the view.
+        // Traffic is drawn only with both.
+        unsigned int m_trafficVisibility = 2;
+        qor::EBuildingsVisibility m_buildingsVisibility = static_cast<qor::EBuildingsVisibility>(0);
         // The temporary view of a style cross-fade (0: none) and the frames drawn since it began.
         int m_transitionViewId = 0;
         long long m_transitionFrames = 0;
@@ -167,7 +182,8 @@ public:
     // The handle's last act frees the view.
     void Release() override { delete this; }
 
-    // The canvas's initialisation, then a fresh render state; false when either fails.
+    // The canvas's initialisation, then a fresh render state (and the overlay collection, once);
+    // false when either fails.
     bool Init() override;
     // area is x, y, width, height as fractions of the screen: -15 outside it (or for a screen that
     // is not the engine's), -35 when the view already shows that area of that screen. Called off
@@ -195,11 +211,10 @@ public:
             view->OnLanguageChange();
     }
 
-    // Applies a custom layer of the map style when a data provider appears.
-    virtual void ApplyMapStyleCustomLayer(unsigned int providerId, unsigned int layerId, const char16_t* name)
-    {
-        (void)providerId, (void)layerId, (void)name;
-    }
+    // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
+    // style as one with traffic; a nameless one of the overlay source (6) shows overlay param in
+    // the view through its manager. Anything else is ignored. 0 always.
+    virtual int ApplyMapStyleCustomLayer(unsigned int source, unsigned int param, const char16_t* name);
 
     // --- layers and styles ---
     // A custom layer on the globe drawn from customization (kept by address: remove the layer
@@ -209,6 +224,44 @@ public:
     virtual long CreateLayer(const ILayerCustomization& customization, long anchor);
     // Also from the temporary view while a style cross-fade runs; nothing on a view not valid.
     virtual void RemoveLayer(unsigned long layerId);
+    // Whether the scene view has a layer of overlay id; only the overlay source (low 8 bits 6) is
+    // answered, false for any other and without a scene view.
+    bool HasDataLayer(unsigned int source, unsigned int id) const;
+    // The details quality level (0..2) as the scene view's culler and field-of-view detail (other
+    // levels change neither), then a redraw; nothing on a view not valid.
+    void ApplyMapDetailsQualityLevel();
+    // The view's own style preferences again over a new style: the buildings visibility.
+    void ApplyLayerStyleCustomPrefs();
+    // Around the loading of a new style: begin takes the old style's traffic flag and overlays off
+    // the view (the new style's providers bring them back through ApplyMapStyleCustomLayer); end
+    // drops the overlays no view shows any more, re-applies the preferences and asks for a frame.
+    void BeginApplyMapStyle();
+    void EndApplyMapStyle();
+    // The style layers at the position, in the order the scene view gives them; result is emptied
+    // first. 0, -2 on a view not valid.
+    int GetStyleLayerInfo(const qor::ICoordinates& position, qor::IList<qor::StyleLayerInfo>& result) const;
+    // The widths at which road links are drawn now; false on a view not valid.
+    bool GetMapLinkWidths(pz::map<unsigned long, TMapLinkCurrentWidths>& widths) const;
+
+    // A procedure, owning a copy of styles (style id to new path), that tells every live view of
+    // each updated style in ascending id order.
+    static pz::procedure<void> GetStylesUpdateCallbacks(const pz::map<unsigned long, pz::StringW>& styles);
+    // Shows traffic in every live view that draws it (both traffic bits), or takes it off all.
+    static void RegisterTrafficLayer(CTrafficManager* traffic);
+    static void UnregisterTrafficLayer(CTrafficManager* traffic);
+    // Whether a route shown in the current view has the link (tile, link), or a link in the tile;
+    // false without a current view. Routes without a map provider are skipped.
+    static bool IsTrafficRouteLink(unsigned int tile, unsigned int link);
+    static bool IsTrafficRouteTile(unsigned int tile);
+
+    // The style setters below load and switch what a style shows; until they land here they only
+    // keep their values.
+    // When styleId is the view's style, loads the updated style at path.
+    virtual void StyleUpdated(unsigned long styleId, const pz::StringW& path) { (void)styleId, (void)path; }
+    // Sets (on) or clears the bits of the traffic visibility.
+    virtual void SetTrafficLayerVisibility(unsigned int bits, bool on);
+    unsigned int GetTrafficLayerVisibility() const { return m_renderState ? m_renderState->m_trafficVisibility : 0; }
+    virtual void SetBuildingsVisibility(qor::EBuildingsVisibility visibility);
 
     // --- camera control ---
     // Zoom scales: the API's whole levels 0..98, the slippy real 0..24 and the scene's real 0..20;
@@ -336,8 +389,9 @@ public:
     // Event 3 shows arrow value on the navigated route in place of the one shown; 4 hides it.
     void NavigationEvents(TNavigationEvents event, std::shared_ptr<qor::sense::IPosition> position, unsigned value);
 
-    // Whether the view shows its day style (views start with it).
-    virtual bool IsDayStyle() const { return true; }
+    // Whether the current style is a day style: its "Background-Color" brighter than mid-grey; a
+    // view without a style, or whose style says nothing of it, is.
+    virtual bool IsDayStyle() const;
 
     // The screen's GPU text renderer; null while the view has no screen.
     virtual renderer::IFontRenderer* GetFontRenderer() const;
@@ -443,8 +497,13 @@ protected:
     // While the view has no style path, loads the content store's default style (not animated).
     void ApplyDefaultStyleIfNone();
 
+    // Visits every live map view until action answers false; whether none did.
+    static bool IterateMapViews(pz::function<bool, CMapView*> action);
+
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
+    // The overlays the current style shows; made by Init, since it lives on the platform's heap.
+    std::unique_ptr<COverlayCollection> m_overlayCollection;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
     std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
     CRoutesCollection m_routes;
@@ -455,6 +514,8 @@ private:
     void RestoreCamera();
     // A failed creation takes its scene view with it.
     int AbandonView(int error);
+    // Takes every manager of the style's overlays off this view, in collection order.
+    void TakeOverlaysOffView();
     // Both factors of the globe, or false and zeros.
     bool GlobeFactors(float& worldToScreen, float& screenToWorld) const;
 

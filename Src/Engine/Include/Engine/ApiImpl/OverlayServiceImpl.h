@@ -3,6 +3,7 @@
 // managers to tell anything, and no manager is listed. Its owner replaces the bodies in this file.
 #include <API/OverlayService.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/Types.h>
 
 class COverlayManager;
 
@@ -27,6 +28,15 @@ public:
     virtual void CheckOverlaysInfoAvailability() {}
     // Drops the overlay's manager when the service's own entry is its last holder.
     virtual void RemoveOverlayManager(int overlayUid) { (void)overlayUid; }
+    // The manager of the overlay, made when needed; empty when no overlay data provider serves it
+    // (none does here).
+    virtual pz::shared_ptr<COverlayManager> CreateOverlayManager(uint32 id)
+    {
+        (void)id;
+        return pz::shared_ptr<COverlayManager>();
+    }
+    // Drops every manager nobody but the service holds (the service holds none here).
+    virtual void ClearUnreferencedOverlays() {}
 };
 
 } // namespace qorImpl

@@ -51,6 +51,16 @@ public:
 
     // The entries in collection order.
     pz::vector<TRoute> GetRoutes() const;
+    // Whether f(const TRoute&) answers true for an entry, asked in collection order until one does,
+    // with the collection locked: f must not change it.
+    template <class F> bool AnyRoute(F f) const
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        for (const TRoute& entry : m_routes)
+            if (f(entry))
+                return true;
+        return false;
+    }
     // The label text; empty when the route is not in the collection.
     pz::StringW GetLabelText(const CRouteSys* route) const;
     // The label icons; empty when the route is not in the collection or has no icon list.

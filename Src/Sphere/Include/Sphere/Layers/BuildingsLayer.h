@@ -139,6 +139,8 @@ public:
     bool ChooseMode(bool is3D, bool clipped);
     int GetDrawingMode() const { return m_drawingMode.load(); }
     bool IsFlat() const { return m_bFlat.load(); }
+    // The view's switch between flat and 3D buildings; the components must be built again after it.
+    void SetFlat(bool flat) { m_bFlat.store(flat); }
     uint32 GetBuildingTexture() const { return m_buildingTexture; }
     uint32 GetTextureKey() const { return m_textureKey; }
     pz::ThreadSync& GetFilterLock() { return m_filterLock; }
