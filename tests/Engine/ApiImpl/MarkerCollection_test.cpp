@@ -392,6 +392,8 @@ protected:
         const dp::TTileId id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(Point(1 << 22, 1 << 22), 12);
         const dp::TTilePtr tile = points->LoadTile(id, {}, {}).first;
         ASSERT_TRUE(tile);
+        // A pool may be loading it already: the build here follows that one.
+        tile->WaitForLoad();
         points->Process(tile, pz::BinMem());
     }
     long long IdOf(int index) { return m_collection->GetMarker(index)->GetId(); }
