@@ -111,6 +111,12 @@ public:
     {
         return GetRenderState()->m_transitionViewId != 0 ? fading : pz::shared_ptr<IView>();
     }
+    int SetMapStyleByPath(const qorImpl::CString& path, bool animated) override
+    {
+        m_journal->push_back("load " + std::string(path.GetData(), path.GetData() + path.GetLength()) +
+                             (animated ? " animated" : ""));
+        return qortest::StyledMapView::SetMapStyleByPath(path, animated);
+    }
     void SetTrafficLayerVisibility(unsigned int bits, bool on) override
     {
         m_journal->push_back("traffic " + std::to_string(bits) + (on ? " on" : " off"));
@@ -297,8 +303,7 @@ TEST_F(MapViewLayers, CreateLayerOnAViewWithoutStyleLoadsTheDefaultStyleFirst)
 {
     AttachScripted();
     EXPECT_EQ(m_view->CreateLayer(m_customization, -1), 7);
-    EXPECT_EQ(m_view->styleRequests, 1);
-    EXPECT_EQ(m_view->lastStyle, u"default.style");
+    EXPECT_EQ(m_journal, (Strings{"load default.style", "view: create -1 in 0"}));
 }
 
 TEST_F(MapViewLayers, LayerCallsOnAViewNotValidDoNothing)
@@ -371,6 +376,24 @@ TEST_F(MapViewLayers, DetailsQualityLevelSetsOnlyLevelsZeroToTwo)
         m_view->ApplyMapDetailsQualityLevel();
         EXPECT_EQ(m_journal, c.expected) << c.level;
         EXPECT_GT(m_host.needsRenderCalls, frames) << c.level;
+    }
+}
+
+TEST_F(MapViewLayers, AttachingGivesTheNewSceneViewTheChosenDetailsLevel)
+{
+    // A scene view starts at the low detail; a level out of range leaves it there.
+    const struct {
+        int level;
+        IView::eViewDetail expected;
+    } cases[] = {{1, IView::eViewDetailMedium}, {2, IView::eViewDetailHigh}, {7, IView::eViewDetailLow}};
+    for (const auto& c : cases) {
+        m_view->GetRenderState()->m_detailsQualityLevel = c.level;
+        AttachScripted();
+        ASSERT_TRUE(m_realSceneView) << c.level;
+        EXPECT_EQ(m_realSceneView->GetCullerDetail(), c.expected) << c.level;
+        m_view->Swap(m_realSceneView);
+        m_realSceneView.reset();
+        m_view->DetachRenderingArea();
     }
 }
 

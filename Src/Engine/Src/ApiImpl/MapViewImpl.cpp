@@ -182,6 +182,8 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         m_sphereViewListener = std::move(listener);
         m_view->RegisterTouchEventListener(m_touchListener);
         RestoreCamera();
+        // A new scene view starts at its own detail, not at the level chosen for this view.
+        ApplyMapDetailsQualityLevel();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
         CPositionService::GetDefPosTrackerSceneObj(true);
     } else {
