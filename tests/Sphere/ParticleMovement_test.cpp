@@ -149,6 +149,20 @@ TEST_F(ParticleMovementTest, FirstBoxSeedsEveryBufferWithTheSameSpawns)
     EXPECT_NE(-1, m_movement->m_nInitialTextureId);
     EXPECT_NE(-1, m_movement->m_nextPositions.framebuffer);
     EXPECT_NE(-1, m_movement->m_lifetimeTarget.framebuffer);
+    // Positions 2048 x 16 (current, next, 20 records), lives 2048 x 8 (two), all RGBA and nearest.
+    using R = renderer::IRenderer;
+    const uint16 positionKey = NCFBOPoolMgr::MakeKey(pz::Vec2<int>(2048, 16), R::EClr_RGBA32_8_8_8_8, R::EFilter_Nearest);
+    const uint16 lifeKey = NCFBOPoolMgr::MakeKey(pz::Vec2<int>(2048, 8), R::EClr_RGBA32_8_8_8_8, R::EFilter_Nearest);
+    int positionBuffers = 0, lifeBuffers = 0, initialBuffers = 0;
+    for (const auto& f : m_pool->Framebuffers()) {
+        positionBuffers += f.bLocked && f.key == positionKey;
+        lifeBuffers += f.bLocked && f.key == lifeKey;
+    }
+    for (const auto& t : m_pool->Textures())
+        initialBuffers += t.bLocked && t.key == positionKey;
+    EXPECT_EQ(22, positionBuffers);
+    EXPECT_EQ(2, lifeBuffers);
+    EXPECT_EQ(1, initialBuffers);
 
     ASSERT_NE(nullptr, m_movement->m_pVertices);
     const float* v = m_movement->m_pVertices + 4 * (3 * 2048 + 1024);

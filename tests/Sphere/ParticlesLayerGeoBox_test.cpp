@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -28,6 +29,9 @@ TEST(ParticlesLayerGeoBox, FromTheCorners)
          {1000 - 144000000, 2000 - 144000000}, {1000 + 144000000, 2000 + 144000000}},
         {"diagonal shares a latitude", {50, 40}, {-30, 40}, {-20, -15}, {60, 35}, e, 1e6, {-30, -288000000},
          {60, 288000000}},
+        {"unknown altitude: the widest square", {576000000, 0}, {-30, 40}, {-20, -15}, {60, 35}, e,
+         std::numeric_limits<double>::quiet_NaN(), {1000 - 144000000, 2000 - 144000000},
+         {1000 + 144000000, 2000 + 144000000}},
         {"raw longitudes over the meridian", {-570000000, -10}, {570000000, 40}, {560000000, -15}, {-565000000, 35},
          e, 1e6, {-570000000, -15}, {570000000, 40}},
     };

@@ -9,7 +9,6 @@
 #include <Sphere/Layers/ElevationLayer.h>
 #include <Sphere/Layers/PaletteShaders.h>
 #include <Sphere/Layers/RasterLayer.h>
-#include <Sphere/MeshCreator.h>
 #include <Sphere/TileRender.h>
 
 #include "BufferAttribute.h"
@@ -21,18 +20,6 @@ using R = renderer::IRenderer;
 constexpr uint32 kNone = 0xFFFFFFFF;
 
 constexpr int32 kQuadStride = int32(6 * sizeof(float));
-
-R::TAttributeDesc ClientFloats(int32 size, const float* data)
-{
-    R::TAttributeDesc attribute;
-    attribute.kind = renderer::EAttr_Other;
-    attribute.upload.size = size;
-    attribute.upload.type = renderer::ESto_Float;
-    attribute.upload.stride = kQuadStride;
-    attribute.upload.data = data;
-    attribute.buffer = kNone;
-    return attribute;
-}
 
 } // namespace
 
@@ -55,8 +42,8 @@ void CustomTLayerTexture::DrawQuad(renderer::IRenderer* renderer, const float (&
     mesh.indexCount = 4;
     mesh.indexBuffer = kNone;
     mesh.indices = kIndices;
-    mesh.SetAttribute(positionSlot, ClientFloats(2, &quad[0][0]));
-    mesh.SetAttribute(texCoordSlot, ClientFloats(4, &quad[0][2]));
+    mesh.SetAttribute(positionSlot, sphere_mesh::ClientFloats(2, kQuadStride, &quad[0][0]));
+    mesh.SetAttribute(texCoordSlot, sphere_mesh::ClientFloats(4, kQuadStride, &quad[0][2]));
     renderer->Draw(mesh);
 }
 
@@ -195,16 +182,8 @@ void CustomTLayerTexture::Render(GenericShaderWithPalletAndAlpha* shader, C3DCam
     m_pRenderer->SetActiveTextureUnit(0);
     m_pRenderer->SetActiveTexture(uint32(m_nTileTextureId));
     m_pRenderer->EnableShaderAutoselect();
-    R::TMeshDesc mesh;
-    mesh.Reset();
-    mesh.primitive = R::EPrim_Triangles;
-    mesh.indexBuffer = uint32(m_nIndexBufferId);
-    mesh.indexCount = m_nIndexCount;
-    mesh.indices = nullptr;
-    mesh.SetAttribute(0, sphere_mesh::BufferFloats(renderer::EAttr_Position, 3, 20, 0, uint32(m_nVertexBufferId)));
-    mesh.SetAttribute(1, sphere_mesh::BufferFloats(renderer::EAttr_TexCoord, 2, 20, 12, uint32(m_nVertexBufferId)));
     BlendOver(m_pRenderer);
-    m_pRenderer->Draw(mesh);
+    DrawTileMesh(m_nVertexBufferId, m_nIndexBufferId, m_nIndexCount);
     m_pRenderer->EnableShaderAutoselect();
     m_pRenderer->PopMatrix(R::EMatrix_View);
     m_pRenderer->ResetFlag(R::EFlg_Blend);
@@ -217,16 +196,7 @@ void CustomTLayerTexture::CreateMesh(int, CSphere*, int altitude)
     const pz::Envelope<int>& e = m_envelope;
     const pz::Vec2<int> centre((e.left + e.right) / 2, (e.top + e.bottom) / 2);
     m_meshOrigin = m_pSphere->TransformShiftedToCartesian(centre);
-    pz::Vec2<int> corners[4] = {pz::Vec2<int>(e.left, e.top), pz::Vec2<int>(e.right, e.top),
-                                pz::Vec2<int>(e.left, e.bottom), pz::Vec2<int>(e.right, e.bottom)};
-    pz::vector<float> vertices;
-    pz::vector<unsigned short> indices;
-    CMeshCreator::MakeMesh2D(m_pSphere, corners, kMeshGridSize, vertices, indices, altitude, &m_meshOrigin);
-    if (vertices.empty() || indices.empty())
-        return;
-    m_nVertexBufferId = int(m_pRenderer->CreateVertexBuffer(vertices.data(), uint32(vertices.size() * sizeof(float))));
-    m_nIndexBufferId =
-        int(m_pRenderer->CreateIndexBuffer(indices.data(), uint32(indices.size() * sizeof(unsigned short))));
-    m_nMeshGridSize = kMeshGridSize;
-    m_nIndexCount = int(indices.size());
+    if (MakeTileMesh(m_pSphere, kMeshGridSize, altitude, &m_meshOrigin, m_nVertexBufferId, m_nIndexBufferId,
+                     m_nIndexCount))
+        m_nMeshGridSize = kMeshGridSize;
 }

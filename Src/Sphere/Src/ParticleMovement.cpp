@@ -4,9 +4,12 @@
 #include <Renderer/IRenderer.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/FBOPoolMgr.h>
+#include <Sphere/Layers/CustomLayerTexture.h>
 #include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/ParticlesShaders.h>
 #include <Sphere/Layers/ShaderTools.h>
+
+#include "BufferAttribute.h"
 
 #include <cstdlib>
 #include <utility>
@@ -35,26 +38,6 @@ void MakeBuffer(renderer::IRenderer* renderer, NCFBOPoolMgr* pool, ParticleMovem
 }
 
 constexpr uint32 kNone = 0xFFFFFFFF;
-
-R::TAttributeDesc ClientFloats(int32 size, const float* data)
-{
-    R::TAttributeDesc attribute;
-    attribute.kind = renderer::EAttr_Other;
-    attribute.upload.size = size;
-    attribute.upload.type = renderer::ESto_Float;
-    attribute.upload.stride = int32(4 * sizeof(float));
-    attribute.upload.data = data;
-    attribute.buffer = kNone;
-    return attribute;
-}
-
-void BlendOver(renderer::IRenderer* renderer)
-{
-    renderer->SetFlag(R::EFlg_Blend);
-    renderer->SetBlendOperation(R::EBlendOp_Add, R::EBlendOp_Add);
-    renderer->SetBlendFactorMode(R::EBlend_SrcAlpha, R::EBlend_OneMinusSrcAlpha, R::EBlend_SrcAlpha,
-                                 R::EBlend_OneMinusSrcAlpha);
-}
 
 void GiveBack(NCFBOPoolMgr* pool, ParticleMovement::TParticleBuffer& b)
 {
@@ -219,8 +202,8 @@ void ParticleMovement::DrawQuad(uint8 positionSlot, uint8 texCoordSlot)
     mesh.indexCount = 4;
     mesh.indexBuffer = kNone;
     mesh.indices = kIndices;
-    mesh.SetAttribute(positionSlot, ClientFloats(2, kQuad));
-    mesh.SetAttribute(texCoordSlot, ClientFloats(2, kQuad + 2));
+    mesh.SetAttribute(positionSlot, sphere_mesh::ClientFloats(2, int32(4 * sizeof(float)), kQuad));
+    mesh.SetAttribute(texCoordSlot, sphere_mesh::ClientFloats(2, int32(4 * sizeof(float)), kQuad + 2));
     m_pRenderer->Draw(mesh);
 }
 
@@ -233,8 +216,8 @@ void ParticleMovement::DrawPoints(uint8 positionSlot, uint8 texCoordSlot)
     mesh.indexCount = 0;
     mesh.indexBuffer = kNone;
     mesh.indices = nullptr;
-    mesh.SetAttribute(positionSlot, ClientFloats(2, m_pVertices));
-    mesh.SetAttribute(texCoordSlot, ClientFloats(2, m_pVertices + 2));
+    mesh.SetAttribute(positionSlot, sphere_mesh::ClientFloats(2, int32(4 * sizeof(float)), m_pVertices));
+    mesh.SetAttribute(texCoordSlot, sphere_mesh::ClientFloats(2, int32(4 * sizeof(float)), m_pVertices + 2));
     m_pRenderer->Draw(mesh);
 }
 
@@ -292,7 +275,7 @@ void ParticleMovement::Render(unsigned int windTextureId, pz::Vec2<int>, pz::Vec
     r->SetViewport(viewport);
 
     // Drawing pass: this frame's positions at full alpha, then the trail.
-    BlendOver(r);
+    CustomTLayerTexture::BlendOver(r);
     m_pRenderShader->SetShaderActive(r);
     r->SetActiveTextureUnit(1);
     r->SetActiveTexture(uint32(m_nextPositions.texture));
@@ -323,7 +306,7 @@ void ParticleMovement::Render(unsigned int windTextureId, pz::Vec2<int>, pz::Vec
         r->SetActiveTextureUnit(unit);
         r->ResetActiveTexture(R::ETex_2D);
     }
-    BlendOver(r);
+    CustomTLayerTexture::BlendOver(r);
     r->EnableShaderAutoselect();
     RotateBuffers();
 }

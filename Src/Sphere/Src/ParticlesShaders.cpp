@@ -20,7 +20,9 @@ const char kQuadVertex[] =
     "    v_texCoord = a_texCoord;\n"
     "}\n";
 
-// A negative remainder starts a new life; above 1 the 8-bit target saturates.
+// A negative remainder starts a new life; above 1 it is stored as 1. Lives are snapped to the
+// 8-bit step here: OpenGL ES writes gl_FragColor at medium precision, whose rounding would keep
+// some lives (255, 128, 64...) from ever going down.
 const char kLifetimeFragment[] =
     "#ifdef GL_ES\n"
     "precision highp float;\n"
@@ -28,15 +30,19 @@ const char kLifetimeFragment[] =
     "uniform sampler2D s_particleLifeTimeBuffer;\n"
     "uniform vec2 u_tickUnit;\n"
     "varying vec2 v_texCoord;\n"
+    "float step8(float v)\n"
+    "{\n"
+    "    return floor(clamp(v, 0.0, 1.0) * 255.0 + 0.5) / 255.0;\n"
+    "}\n"
     "void main()\n"
     "{\n"
     "    vec4 l = texture2D(s_particleLifeTimeBuffer, v_texCoord);\n"
     "    float t = l.r - u_tickUnit.x;\n"
     "    if (t < 0.0) {\n"
-    "        float n = u_tickUnit.y + v_texCoord.x;\n"
+    "        float n = step8(u_tickUnit.y + v_texCoord.x);\n"
     "        gl_FragColor = vec4(n, n, l.b, l.a);\n"
     "    } else {\n"
-    "        gl_FragColor = vec4(t, l.g, l.b, l.a);\n"
+    "        gl_FragColor = vec4(step8(t), l.g, l.b, l.a);\n"
     "    }\n"
     "}\n";
 
@@ -132,6 +138,9 @@ const char kRenderVertex[] =
     "    vec4 c = texture2DLod(s_backBuffer, clip.xy / clip.w * 0.5 + 0.5, 0.0).bgra;\n"
     "    v_backColor = c;\n"
     "    gl_PointSize = clamp(20.0 * c.r, 0.0, 2.0);\n"
+    // GL draws a point of size 0 at its smallest size: one where nothing was drawn is clipped.
+    "    if (gl_PointSize <= 0.0)\n"
+    "        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);\n"
     "    float fade = remaining < total * 0.5 ? remaining * 3.0 : (total - remaining) * 3.0;\n"
     "    v_windInfo = vec3(0.0, fade * u_alpha,\n"
     "                      (length(c.rg - vec2(0.4980392156862745, 0.4980392156862745)) - 0.005) * 20.0);\n"

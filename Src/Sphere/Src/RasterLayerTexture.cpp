@@ -10,6 +10,9 @@
 #include <Renderer/PackedPolygon.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/RenderLayer.h>
+#include <Sphere/MeshCreator.h>
+
+#include "BufferAttribute.h"
 
 #include <cmath>
 
@@ -159,4 +162,37 @@ void CRasterLayerTexture::ReleasePoolTexture(NCFBOPoolMgr* pool, uint32& texture
     if (giveBack && texture != kINVALID_ID && pool)
         pool->ReleaseTexture(texture);
     texture = kINVALID_ID;
+}
+
+bool CRasterLayerTexture::MakeTileMesh(CSphere* sphere, int grid, int height, pz::Vec3<double>* centre,
+                                       int& vertexBuffer, int& indexBuffer, int& indexCount)
+{
+    if (!sphere || !m_pRenderer)
+        return false;
+    const pz::Envelope<int>& e = m_envelope;
+    pz::Vec2<int> corners[4] = {pz::Vec2<int>(e.left, e.top), pz::Vec2<int>(e.right, e.top),
+                                pz::Vec2<int>(e.left, e.bottom), pz::Vec2<int>(e.right, e.bottom)};
+    pz::vector<float> vertices;
+    pz::vector<unsigned short> indices;
+    CMeshCreator::MakeMesh2D(sphere, corners, grid, vertices, indices, height, centre);
+    if (vertices.empty() || indices.empty())
+        return false;
+    vertexBuffer = int(m_pRenderer->CreateVertexBuffer(vertices.data(), uint32(vertices.size() * sizeof(float))));
+    indexBuffer = int(m_pRenderer->CreateIndexBuffer(indices.data(), uint32(indices.size() * sizeof(unsigned short))));
+    indexCount = int(indices.size());
+    return true;
+}
+
+void CRasterLayerTexture::DrawTileMesh(int vertexBuffer, int indexBuffer, int indexCount)
+{
+    using R = renderer::IRenderer;
+    R::TMeshDesc mesh;
+    mesh.Reset();
+    mesh.primitive = R::EPrim_Triangles;
+    mesh.indexBuffer = uint32(indexBuffer);
+    mesh.indexCount = indexCount;
+    mesh.indices = nullptr;
+    mesh.SetAttribute(0, sphere_mesh::BufferFloats(renderer::EAttr_Position, 3, 20, 0, uint32(vertexBuffer)));
+    mesh.SetAttribute(1, sphere_mesh::BufferFloats(renderer::EAttr_TexCoord, 2, 20, 12, uint32(vertexBuffer)));
+    m_pRenderer->Draw(mesh);
 }

@@ -2,14 +2,20 @@
 // Stand-ins for the traffic manager and the traffic parameters until traffic lands here: no
 // traffic service is checked, nothing is downloaded, no text depends on the language and there are
 // no parameters to reload. Their owner replaces the bodies in this file; the clean-up of the
-// traffic storage files is already whole.
+// traffic storage files is already whole. As an overlay manager it has no tiles yet, no overlay
+// info and no offline grabber.
+#include <Engine/MapOverlay/OverlayManagerBase.h>
+
+namespace icon {
+class CProtofileIcon;
+}
 namespace qorImpl {
 class CMapView;
 }
 
-class CTrafficManager {
+class CTrafficManager : public IOverlayManagerBase {
 public:
-    virtual ~CTrafficManager() = default;
+    ~CTrafficManager() override = default;
     // Online: checks the traffic service URL; offline: cancels the downloads; both drop the data.
     virtual void InitOnlineMode(bool online) { (void)online; }
     // Shows the traffic overlay in the view, or takes it off (nothing is drawn here yet).
@@ -17,6 +23,33 @@ public:
     virtual void RemoveFromMapView(qorImpl::CMapView* view) { (void)view; }
     // Deletes every file "Traffic_*.vdb" of the folder: they belong to the map they were made for.
     static void ClearTrafficStorage(const char16_t* folder);
+    // The road widths drawn in the current map view for the road class; null when it has none.
+    virtual const float* GetCurrentMapViewLinkWidths(uint32 roadClass) const { return (void)roadClass, nullptr; }
+
+    bool LoadTileData(TOverlayGeometryList& geometries, TOverlayItemIconList& icons, COverlayQuadtreeTile* tile,
+                      bool flag) override
+    {
+        (void)geometries, (void)icons, (void)tile, (void)flag;
+        return false;
+    }
+    void RequestMissingData() override {}
+    bool CanSelectIcons() const override { return true; }
+    bool CanSelectItems() const override { return true; }
+    bool AddIconToSelection(IOverlaySelection& selection, const dp::ITileObject* object, bool atFront, uint32 sourceId,
+                            uint32 paramId) override
+    {
+        (void)selection, (void)object, (void)atFront, (void)sourceId, (void)paramId;
+        return false;
+    }
+    bool AddItemToSelection(IOverlaySelection& selection, const pz::Envelope<int>& rect) override
+    {
+        (void)selection, (void)rect;
+        return false;
+    }
+    const qor::IOverlayInfo* GetOverlayInfo() const override { return nullptr; }
+    int EnableOfflineDataGrabber(bool enable) override { return (void)enable, -4; }
+    bool IsOfflineDataGrabberEnabled() const override { return false; }
+    bool IsOfflineDataGrabberSupported() const override { return false; }
 };
 
 // The traffic parameters.
@@ -43,6 +76,18 @@ public:
     }
     // Resets the language-dependent texts.
     virtual void LanguageChanged() {}
+    // The image of a traffic event (not owned); null when there is none.
+    virtual const icon::CProtofileIcon* GetIcon(uint32 eventClass, uint32 eventCode) const
+    {
+        (void)eventClass, (void)eventCode;
+        return nullptr;
+    }
+    // The icon uid of that image.
+    virtual uint32 GetIconId(uint32 eventClass, uint32 eventCode) const
+    {
+        (void)eventClass, (void)eventCode;
+        return 0xFFFFFFFFu;
+    }
 
 protected:
     CTrafficParamsEx() = default;

@@ -155,12 +155,12 @@ public:
     virtual void HideTurnArrow(unsigned index, qorImpl::CMapView* view);
     // Empty before Init.
     pz::shared_ptr<CTurnArrowsDataProvider> GetTurnArrowsProvider() const { return m_turnArrows; }
+    // Whether the route has traffic on the link (tile << 32 | link), or on some link of the tile;
+    // false without route data.
+    virtual bool IsTrafficRouteLink(unsigned tile, unsigned link) const { return (void)tile, (void)link, false; }
+    virtual bool IsTrafficRouteTile(unsigned tile) const { return (void)tile, false; }
     // The tiled provider that draws the route's waypoints; null while there is none.
     virtual const dp::CDataProvider* GetWaypointsDataProvider() const { return nullptr; }
-    // Whether link (tile << 32 | link) is a link of the route, or any link of the route lies in
-    // the tile; false while the provider has no route data (it has none yet).
-    virtual bool IsTrafficRouteLink(unsigned int tile, unsigned int link) const { return (void)tile, (void)link, false; }
-    virtual bool IsTrafficRouteTile(unsigned int tile) const { return (void)tile, false; }
 
 private:
     pz::weak_ptr<CRouteSys> m_route;

@@ -2,8 +2,10 @@
 // CRasterLayerTexture: the component of an image layer for one tile: one GL texture taken from
 // the framebuffer pool, or, while the tile's image is missing, the matching part of an
 // ancestor's texture. Base of the weather and wind-particle components.
+#include <Platform/Math/Vectors/Vector3.h>
 #include <Sphere/Layers/GraphicComponent.h>
 
+class CSphere;
 class NCFBOPoolMgr;
 
 class CRasterLayerTexture : public IGraphicComponent {
@@ -45,6 +47,13 @@ public:
     // below it covers, at (column, row) of its level. Columns count from the rectangle's left,
     // rows from its bottom; a negative lvlDiff answers the whole rectangle.
     static pz::Envelope<float> SubRectangle(const pz::Envelope<float>& parent, int lvlDiff, uint32 column, uint32 row);
+    // The tile's mesh of grid x grid cells on the globe, height (1/32 m) up and relative to centre
+    // when one is given, into a vertex and an index buffer (render thread); false, the ids
+    // untouched, when no mesh resulted.
+    bool MakeTileMesh(CSphere* sphere, int grid, int height, pz::Vec3<double>* centre, int& vertexBuffer,
+                      int& indexBuffer, int& indexCount);
+    // Draws such a mesh as a triangle list: positions on attribute 0, texture coordinates on 1.
+    void DrawTileMesh(int vertexBuffer, int indexBuffer, int indexCount);
 
     uint32 m_nTextureId = kINVALID_ID;
     bool m_bRedraw = false; // the weather component's
