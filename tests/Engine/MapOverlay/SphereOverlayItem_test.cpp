@@ -1,7 +1,9 @@
 #include <DataProvider/OverlayTile.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/MapOverlay/OverlayItem.h>
+#include <Engine/MapOverlay/OverlaySelection.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <Platform/IO/MemStream.h>
@@ -111,6 +113,7 @@ protected:
         return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(m_pManager, data);
     }
     void DrawnSymbolItems();
+    void SelectedSymbolItems();
     static std::string Text(const qor::IString& text) { return OverlayUtf8(text.GetData()); }
     static std::string Document(const CSphereOverlaysMgr::COnlineOverlayItem& item)
     {
@@ -417,6 +420,74 @@ void SphereOverlayItemTest::DrawnSymbolItems()
     EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(unowned).isDefault());
     const auto line = m_pManager->m_providerListener->CreatePolyline(data);
     EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(*line).isDefault());
+}
+
+// The map selection's overlay item list.
+class ItemSelection : public IOverlaySelection {
+public:
+    qor::IList<qor::IOverlayItem>& GetOverlayItemList() override { return items; }
+    // The symbols behind the listed items, in list order.
+    std::vector<const IOverlayIcon*> Icons() const
+    {
+        std::vector<const IOverlayIcon*> icons;
+        for (int i = 0; i < items.GetCount(); ++i) {
+            const auto* item = dynamic_cast<const qorImpl::COverlayItem*>(items.GetItem(i));
+            icons.push_back(item ? item->GetOverlayIcon().get() : nullptr);
+        }
+        return icons;
+    }
+    qorImpl::CObjListImpl<qor::IOverlayItem, qorImpl::COverlayItem, qor::OverlayItem> items;
+};
+
+// Symbols as the provider has the listener make them, selected on overlay 2.
+TEST_F(SphereOverlayItemTest, SelectedSymbolsBecomeItemsAtTheAskedEnd)
+{
+    OverlayItemSdk sdk;
+    qor::ISdk* const common = qor::SDKPtr;
+    qor::SDKPtr = &sdk;
+    SelectedSymbolItems();
+    sdk.RunCleanups();
+    qor::SDKPtr = common;
+}
+
+void SphereOverlayItemTest::SelectedSymbolItems()
+{
+    CSphereOverlaysMgr::COverlayDataProviderListener& listener = *m_pManager->m_providerListener;
+    const auto first = listener.CreateSymbol(Feature({{"name", "Main St"}}, 1));
+    const auto second = listener.CreateSymbol(Feature({{"name", "High St"}}, 2));
+    const auto third = listener.CreateSymbol(Feature({{"name", "Mill Ln"}}, 3));
+    const auto icon = [](const pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>& symbol) {
+        return static_cast<const IOverlayIcon*>(dynamic_cast<const CSphereOverlaysMgr::COverlaySymbol*>(symbol.get()));
+    };
+    ItemSelection selection;
+    EXPECT_TRUE(m_pManager->AddIconToSelection(selection, first.get(), false, 6, 2));
+    EXPECT_TRUE(m_pManager->AddIconToSelection(selection, second.get(), true, 6, 2));
+    EXPECT_TRUE(m_pManager->AddIconToSelection(selection, third.get(), false, 6, 2));
+    EXPECT_EQ(selection.Icons(), (std::vector<const IOverlayIcon*>{icon(second), icon(first), icon(third)}));
+}
+
+TEST_F(SphereOverlayItemTest, SelectionRefusesObjectsOfOtherSourcesAndOverlays)
+{
+    const auto symbol = m_pManager->m_providerListener->CreateSymbol(Feature({{"name", "Main St"}}));
+    // A symbol that no shared owner holds cannot be shared by an item.
+    CSphereOverlaysMgr::COverlaySymbol loose{m_pManager, Feature({{"name", "High St"}}, 2)};
+    const struct {
+        const char* what;
+        const dp::ITileObject* object;
+        uint32 source, param;
+    } refused[] = {
+        {"another source", symbol.get(), 8, 2},
+        {"another overlay", symbol.get(), 6, 1},
+        {"no object", nullptr, 6, 2},
+        {"a symbol without shared owner", &loose, 6, 2},
+    };
+    ItemSelection selection;
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        for (const bool atFront : {false, true})
+            EXPECT_FALSE(m_pManager->AddIconToSelection(selection, r.object, atFront, r.source, r.param));
+        EXPECT_EQ(selection.items.GetCount(), 0);
+    }
 }
 
 } // namespace SphereOverlayItem_test

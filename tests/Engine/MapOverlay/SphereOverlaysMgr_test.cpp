@@ -106,6 +106,67 @@ TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
     EXPECT_EQ(info.GetIcon(), nullptr);
 }
 
+// The info stream of overlay "Trails" (tiles of level 2) whose translated name is the placeholder "eStrName", with
+// its translations by language.
+std::string TranslatedInfo(const std::vector<std::pair<std::string, std::string>>& names)
+{
+    using payloadwriter::OverlayInfoPath;
+    payloadwriter::OverlayInfoBody body;
+    body.hasVersion = true;
+    body.version = 2.0f;
+    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Layer, 1, 1));
+    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Layer, 2, "Trails"));
+    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Layer, 3, "eStrName"));
+    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Tile, 3, 2));
+    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Transl, 1, "eStr"));
+    payloadwriter::TranslationsBody transl;
+    transl.placeholders.emplace_back("eStrName", 0);
+    for (const auto& name : names)
+        transl.languages.emplace_back(name.first, payloadwriter::WriteTextsBlob({name.second}));
+    return payloadwriter::WriteInfoStream({{"ores", payloadwriter::WriteOverlayInfoBody(body)},
+                                           {"tres", payloadwriter::WriteTranslationsBody(transl)}});
+}
+
+// The interface language here is "eng".
+TEST_F(SphereOverlaysMgrTest, TheTranslatedNameComesFirst)
+{
+    struct Case {
+        const char* what;
+        std::string info;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"translated", TranslatedInfo({{"deu", "Wanderwege"}, {"eng", "Hiking trails"}}), "Hiking trails"},
+        {"no translation in the interface language", TranslatedInfo({{"deu", "Wanderwege"}}), "Trails"},
+        {"no translated name", qortest::spheremgr::NamedInfo("Trails", 7, 2), "Trails"},
+    };
+    uint32 param = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pCache->customInfo = c.info;
+        m_pProvider = ProviderOf(++param);
+        EXPECT_EQ(Name(*Make().GetOverlayInfo()), c.name);
+    }
+}
+
+// The provider's loaded tiles go and the translations are decoded again in the interface language.
+TEST_F(SphereOverlaysMgrTest, LanguageChangeFlushesAndTranslatesAgain)
+{
+    m_pCache->customInfo = TranslatedInfo({{"eng", "Hiking trails"}});
+    m_pProvider = ProviderOf(2);
+    CSphereOverlaysMgr& manager = Make();
+    ASSERT_EQ(Name(*manager.GetOverlayInfo()), "Hiking trails");
+    m_pCache->best[CacheId(0x843)] = CacheId(0x843);
+    TTiles tiles;
+    ASSERT_TRUE(manager.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)));
+    ASSERT_EQ(tiles.size(), 1u);
+    ASSERT_TRUE(m_pProvider->GetCachedTile(0x843));
+    m_pCache->customInfo = TranslatedInfo({{"deu", "Wanderwege"}, {"eng", "Footpaths"}});
+    manager.LanguageChanged();
+    EXPECT_FALSE(m_pProvider->GetCachedTile(0x843)) << "flushed";
+    EXPECT_EQ(Name(*manager.GetOverlayInfo()), "Footpaths");
+}
+
 // The first finished data set names an overlay made before its info came, on the API thread.
 TEST_F(SphereOverlaysMgrTest, FinishedDatasetRefreshesTheDescriptionOnTheApiThread)
 {
@@ -243,20 +304,6 @@ TEST_F(SphereOverlaysMgrTest, FailedLoadYieldsNoIcons)
     EXPECT_TRUE(manager.LoadTileData(geometries, icons, &tile, true));
     EXPECT_TRUE(icons.empty());
     EXPECT_TRUE(geometries.empty());
-}
-
-TEST_F(SphereOverlaysMgrTest, SelectionRefusesObjectsOfOtherSources)
-{
-    CSphereOverlaysMgr& manager = Make();
-    auto symbol = manager.m_providerListener->CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>());
-    // Never read: the refusal comes before the selection is touched.
-    alignas(16) unsigned char storage[64] = {};
-    IOverlaySelection& selection = reinterpret_cast<IOverlaySelection&>(storage);
-    const struct {
-        uint32 source, param;
-    } refused[] = {{8, 1}, {6, 2}};
-    for (const auto& r : refused)
-        EXPECT_FALSE(manager.AddIconToSelection(selection, symbol.get(), true, r.source, r.param));
 }
 
 TEST_F(SphereOverlaysMgrTest, ApplicationDrawsNothingWithoutRenderSettings)
