@@ -3,6 +3,7 @@
 
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
 
+#include "support/CaptureLog.h"
 #include "support/FakeSdkServices.h"
 #include "support/SphereOverlaysMgrTestSupport.h"
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
@@ -87,6 +88,17 @@ TEST_F(SphereOverlaysMgrTest, ProductionFollowsTheDecodeResult)
         EXPECT_EQ(Name(info), c.name);
         EXPECT_EQ(info.GetPriority(), c.priority);
     }
+}
+
+TEST_F(SphereOverlaysMgrTest, AManagerThatCannotBeMadeIsLogged)
+{
+    qortest::ScopedCaptureLog log;
+    const auto none = [](pz::shared_ptr<dp::COverlayDataProvider>, qor::IOverlayInfo*) { return pz::shared_ptr<CSphereOverlaysMgr>(); };
+    EXPECT_FALSE(CSphereOverlaysMgr::Produce(m_pProvider, none));
+    const std::vector<qortest::LogLine> lines = log.Matching("Could not produce");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, pz::Log::eError);
+    EXPECT_EQ(qortest::LoggedMessage(lines[0]), "<SDK><Produce> Could not produce data source overlays manager, param id 1");
 }
 
 TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
@@ -202,6 +214,33 @@ TEST_F(SphereOverlaysMgrTest, OnlyTheWholeOverlaySwitches)
     EXPECT_FALSE(manager.m_providerListener->IsEnabled());
     EXPECT_EQ(manager.Enable(-1), 0);
     EXPECT_TRUE(manager.IsEnabled(-1));
+}
+
+// A switch of the whole overlay drops the provider's loaded tiles, so that they are drawn again.
+TEST_F(SphereOverlaysMgrTest, SwitchingTheOverlayFlushesItsTiles)
+{
+    CSphereOverlaysMgr& manager = Make();
+    m_pCache->best[CacheId(0x843)] = CacheId(0x843);
+    const auto loaded = [&] {
+        TTiles tiles;
+        return manager.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)) && m_pProvider->GetCachedTile(0x843);
+    };
+    const struct {
+        const char* what;
+        int (CSphereOverlaysMgr::*apply)(int);
+        int uid;
+        bool flushed;
+    } cases[] = {
+        {"off", &CSphereOverlaysMgr::Disable, -1, true},
+        {"on", &CSphereOverlaysMgr::Enable, -1, true},
+        {"a category", &CSphereOverlaysMgr::Enable, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loaded());
+        (manager.*c.apply)(c.uid);
+        EXPECT_EQ(!m_pProvider->GetCachedTile(0x843), c.flushed);
+    }
 }
 
 TEST_F(SphereOverlaysMgrTest, OfflineGrabberNeedsAProvider)
