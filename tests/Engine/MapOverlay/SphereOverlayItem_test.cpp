@@ -76,6 +76,12 @@ protected:
     // One point feature with the pairs, in a tile of its own that the fixture keeps.
     pz::shared_ptr<TItemData> Feature(const std::vector<TPair>& pairs, uint64 id = kFeatureId)
     {
+        const auto& items = FeatureTile(pairs, {id}).GetSerialFeats();
+        return items.empty() ? pz::shared_ptr<TItemData>() : items[0];
+    }
+    // A tile of point features with these ids and the same pairs, kept by the fixture.
+    dp::COverlayTile& FeatureTile(const std::vector<TPair>& pairs, const std::vector<uint64>& ids)
+    {
         std::vector<std::string> texts;
         for (const TPair& p : pairs) {
             texts.push_back(p.placeholder);
@@ -88,7 +94,6 @@ protected:
         pz::Envelope<int> envelope;
         qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(kTile, envelope);
         tb::TSerialFeat feat;
-        feat.m_id = id;
         tb::TSerialPoint point;
         point.m_x = 1000;
         point.m_y = -2000;
@@ -103,10 +108,12 @@ protected:
         stream.Write(infoBytes.data(), infoBytes.size());
         tile.GetTileInfo(stream);
         pz::vector<tb::TSerialFeat> feats;
-        feats.push_back(feat);
+        for (const uint64 id : ids) {
+            feat.m_id = id;
+            feats.push_back(feat);
+        }
         tile.GetFeatures(kTile, feats);
-        const auto& items = tile.GetSerialFeats();
-        return items.empty() ? pz::shared_ptr<TItemData>() : items[0];
+        return tile;
     }
     pz::shared_ptr<CSphereOverlaysMgr::COverlaySymbol> Item(const pz::shared_ptr<TItemData>& data)
     {
@@ -420,6 +427,24 @@ void SphereOverlayItemTest::DrawnSymbolItems()
     EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(unowned).isDefault());
     const auto line = m_pManager->m_providerListener->CreatePolyline(data);
     EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(*line).isDefault());
+}
+
+// A loaded tile's icons are its provider tile's symbols, in their order.
+TEST_F(SphereOverlayItemTest, LoadedTileYieldsItsSymbolsInOrder)
+{
+    dp::COverlayTile& provided = FeatureTile({{"name", "Main St"}}, {3, 1, 2});
+    CSphereOverlayItemTile tile(kTile, m_pManager);
+    tile.m_dpTile = m_Tiles.back();
+    ASSERT_EQ(&provided, tile.m_dpTile.get());
+    tile.m_loaded = true;
+    TOverlayGeometryList geometries;
+    TOverlayItemIconList icons;
+    EXPECT_TRUE(m_pManager->LoadTileData(geometries, icons, &tile, true));
+    std::vector<int> uids;
+    for (const auto& icon : icons)
+        uids.push_back(icon->GetUid());
+    EXPECT_EQ(uids, (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(geometries.empty());
 }
 
 // The map selection's overlay item list.
