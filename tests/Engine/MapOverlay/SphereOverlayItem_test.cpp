@@ -119,8 +119,13 @@ protected:
     {
         return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(m_pManager, data);
     }
+
+public:
+    // Bodies run with an SDK that copies overlay items.
     void DrawnSymbolItems();
     void SelectedSymbolItems();
+
+protected:
     static std::string Text(const qor::IString& text) { return OverlayUtf8(text.GetData()); }
     static std::string Document(const CSphereOverlaysMgr::COnlineOverlayItem& item)
     {
@@ -397,17 +402,22 @@ public:
         out = new qorImpl::COverlayItem();
         return 0;
     }
+    // Runs the fixture's body with this SDK making the items' copies.
+    static void Around(SphereOverlayItemTest& test, void (SphereOverlayItemTest::*body)())
+    {
+        OverlayItemSdk sdk;
+        qor::ISdk* const common = qor::SDKPtr;
+        qor::SDKPtr = &sdk;
+        (test.*body)();
+        sdk.RunCleanups();
+        qor::SDKPtr = common;
+    }
 };
 
 // What the application's drawing hook is handed: an item over the drawn symbol itself.
 TEST_F(SphereOverlayItemTest, DrawnSymbolBecomesTheApplicationsItem)
 {
-    OverlayItemSdk sdk;
-    qor::ISdk* const common = qor::SDKPtr;
-    qor::SDKPtr = &sdk;
-    DrawnSymbolItems();
-    sdk.RunCleanups();
-    qor::SDKPtr = common;
+    OverlayItemSdk::Around(*this, &SphereOverlayItemTest::DrawnSymbolItems);
 }
 
 void SphereOverlayItemTest::DrawnSymbolItems()
@@ -467,12 +477,7 @@ public:
 // Symbols as the provider has the listener make them, selected on overlay 2.
 TEST_F(SphereOverlayItemTest, SelectedSymbolsBecomeItemsAtTheAskedEnd)
 {
-    OverlayItemSdk sdk;
-    qor::ISdk* const common = qor::SDKPtr;
-    qor::SDKPtr = &sdk;
-    SelectedSymbolItems();
-    sdk.RunCleanups();
-    qor::SDKPtr = common;
+    OverlayItemSdk::Around(*this, &SphereOverlayItemTest::SelectedSymbolItems);
 }
 
 void SphereOverlayItemTest::SelectedSymbolItems()
