@@ -118,6 +118,19 @@ TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
     EXPECT_EQ(info.GetIcon(), nullptr);
 }
 
+// The description shows the provider's layer icon (the other test has none).
+TEST_F(SphereOverlaysMgrTest, DescriptionShowsTheLayerIcon)
+{
+    qortest::OverlayInfoContent content;
+    content.layerIconId = 5;
+    content.icons = {{5, "\x89PNG five"}};
+    m_pCache->customInfo = qortest::OverlayInfoBytes(content);
+    m_pProvider = ProviderOf(2);
+    const dp::COverlayDataProvider::COverlayIcon* layer = m_pProvider->GetLayerIcon();
+    ASSERT_TRUE(layer && layer->IsValid());
+    EXPECT_EQ(Make().GetOverlayInfo()->GetIcon(), layer);
+}
+
 // The info stream of overlay "Trails" (tiles of level 2) whose translated name is the placeholder "eStrName", with
 // its translations by language.
 std::string TranslatedInfo(const std::vector<std::pair<std::string, std::string>>& names)
