@@ -1,7 +1,9 @@
 #include <DataProvider/OverlayTile.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/MapOverlay/OverlayItem.h>
+#include <Engine/MapOverlay/OverlaySelection.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <Platform/IO/MemStream.h>
@@ -74,6 +76,12 @@ protected:
     // One point feature with the pairs, in a tile of its own that the fixture keeps.
     pz::shared_ptr<TItemData> Feature(const std::vector<TPair>& pairs, uint64 id = kFeatureId)
     {
+        const auto& items = FeatureTile(pairs, {id}).GetSerialFeats();
+        return items.empty() ? pz::shared_ptr<TItemData>() : items[0];
+    }
+    // A tile of point features with these ids and the same pairs, kept by the fixture.
+    dp::COverlayTile& FeatureTile(const std::vector<TPair>& pairs, const std::vector<uint64>& ids)
+    {
         std::vector<std::string> texts;
         for (const TPair& p : pairs) {
             texts.push_back(p.placeholder);
@@ -86,7 +94,6 @@ protected:
         pz::Envelope<int> envelope;
         qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(kTile, envelope);
         tb::TSerialFeat feat;
-        feat.m_id = id;
         tb::TSerialPoint point;
         point.m_x = 1000;
         point.m_y = -2000;
@@ -101,16 +108,24 @@ protected:
         stream.Write(infoBytes.data(), infoBytes.size());
         tile.GetTileInfo(stream);
         pz::vector<tb::TSerialFeat> feats;
-        feats.push_back(feat);
+        for (const uint64 id : ids) {
+            feat.m_id = id;
+            feats.push_back(feat);
+        }
         tile.GetFeatures(kTile, feats);
-        const auto& items = tile.GetSerialFeats();
-        return items.empty() ? pz::shared_ptr<TItemData>() : items[0];
+        return tile;
     }
     pz::shared_ptr<CSphereOverlaysMgr::COverlaySymbol> Item(const pz::shared_ptr<TItemData>& data)
     {
         return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(m_pManager, data);
     }
+
+public:
+    // Bodies run with an SDK that copies overlay items.
     void DrawnSymbolItems();
+    void SelectedSymbolItems();
+
+protected:
     static std::string Text(const qor::IString& text) { return OverlayUtf8(text.GetData()); }
     static std::string Document(const CSphereOverlaysMgr::COnlineOverlayItem& item)
     {
@@ -387,17 +402,22 @@ public:
         out = new qorImpl::COverlayItem();
         return 0;
     }
+    // Runs the fixture's body with this SDK making the items' copies.
+    static void Around(SphereOverlayItemTest& test, void (SphereOverlayItemTest::*body)())
+    {
+        OverlayItemSdk sdk;
+        qor::ISdk* const common = qor::SDKPtr;
+        qor::SDKPtr = &sdk;
+        (test.*body)();
+        sdk.RunCleanups();
+        qor::SDKPtr = common;
+    }
 };
 
 // What the application's drawing hook is handed: an item over the drawn symbol itself.
 TEST_F(SphereOverlayItemTest, DrawnSymbolBecomesTheApplicationsItem)
 {
-    OverlayItemSdk sdk;
-    qor::ISdk* const common = qor::SDKPtr;
-    qor::SDKPtr = &sdk;
-    DrawnSymbolItems();
-    sdk.RunCleanups();
-    qor::SDKPtr = common;
+    OverlayItemSdk::Around(*this, &SphereOverlayItemTest::DrawnSymbolItems);
 }
 
 void SphereOverlayItemTest::DrawnSymbolItems()
@@ -417,6 +437,87 @@ void SphereOverlayItemTest::DrawnSymbolItems()
     EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(unowned).isDefault());
     const auto line = m_pManager->m_providerListener->CreatePolyline(data);
     EXPECT_TRUE(CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(*line).isDefault());
+}
+
+// A loaded tile's icons are its provider tile's symbols, in their order.
+TEST_F(SphereOverlayItemTest, LoadedTileYieldsItsSymbolsInOrder)
+{
+    dp::COverlayTile& provided = FeatureTile({{"name", "Main St"}}, {3, 1, 2});
+    CSphereOverlayItemTile tile(kTile, m_pManager);
+    tile.m_dpTile = m_Tiles.back();
+    ASSERT_EQ(&provided, tile.m_dpTile.get());
+    tile.m_loaded = true;
+    TOverlayGeometryList geometries;
+    TOverlayItemIconList icons;
+    EXPECT_TRUE(m_pManager->LoadTileData(geometries, icons, &tile, true));
+    std::vector<int> uids;
+    for (const auto& icon : icons)
+        uids.push_back(icon->GetUid());
+    EXPECT_EQ(uids, (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(geometries.empty());
+}
+
+// The map selection's overlay item list.
+class ItemSelection : public IOverlaySelection {
+public:
+    qor::IList<qor::IOverlayItem>& GetOverlayItemList() override { return items; }
+    // The symbols behind the listed items, in list order.
+    std::vector<const IOverlayIcon*> Icons() const
+    {
+        std::vector<const IOverlayIcon*> icons;
+        for (int i = 0; i < items.GetCount(); ++i) {
+            const auto* item = dynamic_cast<const qorImpl::COverlayItem*>(items.GetItem(i));
+            icons.push_back(item ? item->GetOverlayIcon().get() : nullptr);
+        }
+        return icons;
+    }
+    qorImpl::CObjListImpl<qor::IOverlayItem, qorImpl::COverlayItem, qor::OverlayItem> items;
+};
+
+// Symbols as the provider has the listener make them, selected on overlay 2.
+TEST_F(SphereOverlayItemTest, SelectedSymbolsBecomeItemsAtTheAskedEnd)
+{
+    OverlayItemSdk::Around(*this, &SphereOverlayItemTest::SelectedSymbolItems);
+}
+
+void SphereOverlayItemTest::SelectedSymbolItems()
+{
+    CSphereOverlaysMgr::COverlayDataProviderListener& listener = *m_pManager->m_providerListener;
+    const auto first = listener.CreateSymbol(Feature({{"name", "Main St"}}, 1));
+    const auto second = listener.CreateSymbol(Feature({{"name", "High St"}}, 2));
+    const auto third = listener.CreateSymbol(Feature({{"name", "Mill Ln"}}, 3));
+    const auto icon = [](const pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>& symbol) {
+        return static_cast<const IOverlayIcon*>(dynamic_cast<const CSphereOverlaysMgr::COverlaySymbol*>(symbol.get()));
+    };
+    ItemSelection selection;
+    EXPECT_TRUE(m_pManager->AddIconToSelection(selection, first.get(), false, 6, 2));
+    EXPECT_TRUE(m_pManager->AddIconToSelection(selection, second.get(), true, 6, 2));
+    EXPECT_TRUE(m_pManager->AddIconToSelection(selection, third.get(), false, 6, 2));
+    EXPECT_EQ(selection.Icons(), (std::vector<const IOverlayIcon*>{icon(second), icon(first), icon(third)}));
+}
+
+TEST_F(SphereOverlayItemTest, SelectionRefusesObjectsOfOtherSourcesAndOverlays)
+{
+    const auto symbol = m_pManager->m_providerListener->CreateSymbol(Feature({{"name", "Main St"}}));
+    // A symbol that no shared owner holds cannot be shared by an item.
+    CSphereOverlaysMgr::COverlaySymbol loose{m_pManager, Feature({{"name", "High St"}}, 2)};
+    const struct {
+        const char* what;
+        const dp::ITileObject* object;
+        uint32 source, param;
+    } refused[] = {
+        {"another source", symbol.get(), 8, 2},
+        {"another overlay", symbol.get(), 6, 1},
+        {"no object", nullptr, 6, 2},
+        {"a symbol without shared owner", &loose, 6, 2},
+    };
+    ItemSelection selection;
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        for (const bool atFront : {false, true})
+            EXPECT_FALSE(m_pManager->AddIconToSelection(selection, r.object, atFront, r.source, r.param));
+        EXPECT_EQ(selection.items.GetCount(), 0);
+    }
 }
 
 } // namespace SphereOverlayItem_test

@@ -8,6 +8,7 @@
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/MapOverlay/OverlayItem.h>
+#include <Engine/MapOverlay/OverlaySelection.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/LanguageCode.h>
@@ -31,6 +32,14 @@ pz::shared_ptr<T> MakeItem(const CSphereOverlaysMgr& owner, pz::shared_ptr<CSphe
     pz::shared_ptr<T> made = pz::make_shared<T>(pz::shared_ptr<IOverlayManagerBase>(), std::move(item));
     made->m_manager = owner.WeakSelf();
     return made;
+}
+
+// The overlay symbol behind a map object, shared: the application's item shares it, so a symbol
+// that no shared owner holds gives none.
+pz::shared_ptr<CSphereOverlaysMgr::COverlaySymbol> HeldSymbol(const dp::ITileObject& object)
+{
+    const auto* symbol = dynamic_cast<const CSphereOverlaysMgr::COverlaySymbol*>(&object);
+    return symbol ? symbol->weak_from_this().lock() : pz::shared_ptr<CSphereOverlaysMgr::COverlaySymbol>();
 }
 
 } // namespace
@@ -237,13 +246,16 @@ bool CSphereOverlaysMgr::LoadTileData(TOverlayGeometryList&, TOverlayItemIconLis
     return true;
 }
 
-bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection&, const dp::ITileObject* object, bool, uint32 sourceId,
-                                            uint32 paramId)
+bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection& selection, const dp::ITileObject* object, bool atFront,
+                                            uint32 sourceId, uint32 paramId)
 {
     if (sourceId != 6 || !object || int(paramId) != GetOverlayUid())
         return false;
-    // The selection's item list joins with the map view's selection.
-    return false;
+    const pz::shared_ptr<COverlaySymbol> held = HeldSymbol(*object);
+    if (!held)
+        return false;
+    qor::IList<qor::IOverlayItem>& items = selection.GetOverlayItemList();
+    return items.AddItem(qorImpl::COverlayItem(held), atFront ? 0 : items.GetCount()) == 0;
 }
 
 void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
@@ -291,9 +303,7 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITi
 
 qor::OverlayItem CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(const dp::ITileObject& object)
 {
-    const auto* symbol = dynamic_cast<const COverlaySymbol*>(&object);
-    // Only a symbol that a shared owner holds can be shared by the application's item.
-    const pz::shared_ptr<COverlaySymbol> held = symbol ? symbol->weak_from_this().lock() : pz::shared_ptr<COverlaySymbol>();
+    const pz::shared_ptr<COverlaySymbol> held = HeldSymbol(object);
     if (!held)
         return qor::OverlayItem();
     const qorImpl::COverlayItem item(held);
