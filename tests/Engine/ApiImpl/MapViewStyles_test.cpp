@@ -4,6 +4,8 @@
 #include <API/Canvas.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/DebugImpl.h>
+#include <Platform/IO/MemStream.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Sphere/SceneView.h>
@@ -108,7 +110,24 @@ public:
     {
         return id == 5 ? qorImpl::CString(path) : qorImpl::CString();
     }
+    qorImpl::CString GetDefContentStylePath() const override { return qorImpl::CString(u"default.style", 13); }
     qorImpl::CString path;
+};
+
+// Writes the style bytes it is given and keeps the completion for the test to call.
+class HeldConversion : public qorImpl::CDebug {
+public:
+    int ConvertStyleJsonToProto(const pz::BinMem& json, pz::Stream& out, pz::function<void, int> done) override
+    {
+        input.assign(reinterpret_cast<const char*>(json.GetBuffer()), size_t(json.GetSize()));
+        out.Write(output.data(), static_cast<unsigned long>(output.size()));
+        completion = done;
+        return answer;
+    }
+    std::string input;
+    std::string output = "converted";
+    pz::function<void, int> completion;
+    int answer = 0;
 };
 
 std::string StyleBytes()
@@ -310,6 +329,70 @@ TEST_F(MapViewStyles, StyleSetWhileAttachmentIsPendingIsAppliedAtTheFirstFrame)
     EXPECT_NE(m_view->GetMapStyleId(), 0);
     ASSERT_FALSE(m_journal.empty());
     EXPECT_EQ(m_journal.back().rfind("changed ", 0), 0u);
+}
+
+class MapViewJsonStyles : public MapViewStyles {
+protected:
+    void SetUp() override
+    {
+        MapViewStyles::SetUp();
+        m_debug = new HeldConversion;
+        sdk_internal::TCollection::Get()->m_pDebug.reset(m_debug);
+        // Made here: the platform's heap is up only now.
+        ASSERT_EQ(m_json.SetData("{\"a\":1}", 7), 0);
+    }
+    void TearDown() override
+    {
+        sdk_internal::TCollection::Get()->m_pDebug.reset();
+        MapViewStyles::TearDown();
+    }
+    qorImpl::CDataBuffer m_json;
+    HeldConversion* m_debug = nullptr;
+};
+
+TEST_F(MapViewJsonStyles, NotValidViewAnswers2WithoutConverting)
+{
+    EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(m_json), -2);
+    EXPECT_TRUE(m_debug->input.empty());
+}
+
+TEST_F(MapViewJsonStyles, NoStylePathTakesTheDefaultAndNotifiesTheUnchangedIdOnSuccessOnly)
+{
+    StyleSceneView& scripted = AttachRecorded();
+    m_debug->answer = 3;
+    EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(m_json), 3);
+    EXPECT_EQ(m_debug->input, "{\"a\":1}");
+    EXPECT_EQ(StylePath(), "default.style");
+    EXPECT_EQ(m_view->GetMapStyleId(), 0);
+    struct Case {
+        int code;
+        int load;
+        Strings heard;
+    };
+    const Case cases[] = {
+        {5, 0, {}},
+        {0, -1, {"make current", "load bytes 9", "done current"}},
+        {0, 0, {"make current", "load bytes 9", "done current", "changed 0 default.style"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code * 10 + c.load);
+        m_journal.clear();
+        scripted.answer = c.load;
+        m_debug->completion(c.code);
+        EXPECT_EQ(m_journal, c.heard);
+    }
+}
+
+TEST_F(MapViewJsonStyles, CompletionWhileTheContextMustWaitLoadsOnTheNextFrame)
+{
+    AttachRecorded();
+    ASSERT_EQ(m_view->UpdateCurrentStyleFromJson(m_json), 0);
+    m_journalHost.delayed = true;
+    m_debug->completion(0);
+    EXPECT_TRUE(m_journal.empty());
+    m_view->GetScreen()->Render();
+    EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "load bytes 9"), 1);
+    EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "changed 0 default.style"), 1);
 }
 
 TEST_F(MapViewStyles, QueuedStyleWhoseHandleIsGoneAnswers39)

@@ -3,15 +3,18 @@
 
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/DebugImpl.h>
 #include <Engine/ApiImpl/OpenGLContext.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
+#include <Platform/IO/MemStream.h>
 #include <Sphere/IScreen.h>
 #include <Sphere/IView.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 namespace qorImpl {
@@ -124,6 +127,58 @@ int CMapView::SetMapStyle(const qor::IDataBuffer& buffer, bool animated)
     if (context)
         context->DoneCurrent();
     return -11;
+}
+
+int CMapView::UpdateCurrentStyleFromJson(const qor::IDataBuffer& json)
+{
+    if (!IsValid() || !m_renderState)
+        return -2;
+    TRenderState& state = *m_renderState;
+    if (state.m_stylePath.GetLength() == 0) {
+        const CContentStore* store = SDK::GetContentStore(false);
+        if (store)
+            state.m_stylePath.Assign(store->GetDefContentStylePath());
+    }
+    std::shared_ptr<pz::BinMem> result;
+    try {
+        result = std::make_shared<pz::BinMem>();
+    } catch (const std::bad_alloc&) {
+        return -14;
+    }
+    if (!result->Open(1024, true))
+        return -14;
+    CDebug* debug = SDK::GetDebug();
+    if (debug == nullptr)
+        return -4;
+    pz::BinMem input(const_cast<void*>(json.GetBytes()), static_cast<unsigned long>(json.GetSize()), false);
+    const pz::weak_ptr<IView> target(m_view);
+    // The conversion may report on any thread: the load goes through the same postponing as the
+    // setters, so its GL work runs on the render thread with the context current.
+    return debug->ConvertStyleJsonToProto(input, *result, pz::function<void, int>([this, target, result](int code) {
+        if (code != 0 || target.expired())
+            return;
+        PostponeAndRun(pz::procedure<int>([this, target, result] {
+            const pz::shared_ptr<IView> view = target.lock();
+            if (!view)
+                return 0;
+            const OpenGLContext* context = m_screen ? &m_screen->GetContext() : nullptr;
+            if (context)
+                context->MakeCurrent();
+            const int loaded = view->SetStyleFromProtoBuffer(result->GetBuffer(), static_cast<int>(result->GetSize()), nullptr);
+            if (context)
+                context->DoneCurrent();
+            if (loaded == 0 && m_renderState)
+                MapStyleChanged(static_cast<long>(m_renderState->m_styleId),
+                                qor::String(m_renderState->m_stylePath.GetData(), m_renderState->m_stylePath.GetLength()));
+            return 0;
+        }));
+    }));
+}
+
+void CMapView::PostponeAndRun(pz::procedure<int> work)
+{
+    if (PostponeUntilDrawable(work, true) > 0)
+        work();
 }
 
 const qor::IString& CMapView::GetMapStylePath() const

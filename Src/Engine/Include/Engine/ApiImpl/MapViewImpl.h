@@ -470,12 +470,19 @@ public:
     // The style held in buffer (the path reads "__External__"); the postponed call keeps a copy
     // of the bytes. 0, -11 for a style the scene view rejects, -2 when it cannot postpone.
     virtual int SetMapStyle(const qor::IDataBuffer& buffer, bool animated);
+    // Converts a JSON style patch and applies it over the current style (the default one when
+    // none is set): -2 on a view not valid, -14 without room for the result, else what the
+    // conversion answers. The result is applied on the render thread with the context current;
+    // the listener hears of it only when the load succeeds.
+    virtual int UpdateCurrentStyleFromJson(const qor::IDataBuffer& json);
     const qor::IString& GetMapStylePath() const;
     long GetMapStyleId() const;
     // The view's setters that need the GL context: 1 to go on now, 0 when replay was queued
     // (the view waits for its attachment or its context for the render thread), -2 when nothing
     // can take it. askFrame asks for a frame when the context is what it waits for.
     int PostponeUntilDrawable(pz::procedure<int> replay, bool askFrame);
+    // work now when the view can draw, else queued by the rule above (dropped when it cannot be).
+    void PostponeAndRun(pz::procedure<int> work);
     // The style-changed notice to the view's listeners.
     virtual void MapStyleChanged(const long& id, const qor::String& path);
 
