@@ -68,41 +68,16 @@ int CMapView::SetMapStyleByPath(const CString& path, bool animated)
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "I")
         .LogA("<%s><%s> Set map style: %s", "SDK", PZ_FUNC_NAME,
               StyleFileNameUtf8(path).c_str());
-    const OpenGLContext* context = m_screen ? &m_screen->GetContext() : nullptr;
-    if (context)
-        context->MakeCurrent();
-    if (state.m_frameBegun)
-        DoViewTransition(animated);
-    BeginApplyMapStyle();
-    unsigned long id = 0;
-    const int code = m_view ? SDK::GetQorFromSphereError(m_view->SetStyleFromProtoFile(path.GetData(), true, &id)) : -11;
-    if (code == 0) {
-        EndApplyMapStyle();
-        if (context)
-            context->DoneCurrent();
-        state.m_styleId = static_cast<long long>(id);
-        MapStyleChanged(static_cast<long>(state.m_styleId),
-                        qor::String(state.m_stylePath.GetData(), state.m_stylePath.GetLength()));
-        return 0;
-    }
-    DoViewTransition(false);
-    state.m_stylePath.Assign(u"", 0);
-    // Left current, the host's context could not be taken by its render thread afterwards.
-    if (context)
-        context->DoneCurrent();
-    return -11;
+    const int code = ChangeStyle(animated, [this, &path](unsigned long* id) {
+        return m_view->SetStyleFromProtoFile(path.GetData(), true, id);
+    });
+    if (code != 0)
+        state.m_stylePath.Assign(u"", 0);
+    return code;
 }
 
-int CMapView::SetMapStyle(const qor::IDataBuffer& buffer, bool animated)
+int CMapView::ChangeStyle(bool animated, const pz::function<int, unsigned long*>& load)
 {
-    if (!m_renderState)
-        return -2;
-    std::shared_ptr<CDataBuffer> held = std::make_shared<CDataBuffer>(buffer.GetBytes(), static_cast<size_t>(buffer.GetSize()));
-    const int postponed = PostponeUntilDrawable(
-        pz::procedure<int>([this, held, animated] { return SetMapStyle(*held, animated); }), false);
-    if (postponed <= 0)
-        return postponed;
-
     TRenderState& state = *m_renderState;
     const OpenGLContext* context = m_screen ? &m_screen->GetContext() : nullptr;
     if (context)
@@ -110,23 +85,42 @@ int CMapView::SetMapStyle(const qor::IDataBuffer& buffer, bool animated)
     if (state.m_frameBegun)
         DoViewTransition(animated);
     BeginApplyMapStyle();
-    state.m_stylePath.Assign(kExternalStylePath, kExternalStylePathLength);
     unsigned long id = 0;
-    const int code = m_view ? SDK::GetQorFromSphereError(m_view->SetStyleFromProtoBuffer(
-                                  static_cast<const unsigned char*>(buffer.GetBytes()), buffer.GetSize(), &id))
-                            : -11;
-    if (code == 0) {
-        EndApplyMapStyle();
+    const int code = m_view ? SDK::GetQorFromSphereError(load(&id)) : -11;
+    if (code != 0) {
+        DoViewTransition(false);
+        // Left current, the host's context could not be taken by its render thread afterwards.
         if (context)
             context->DoneCurrent();
-        state.m_styleId = static_cast<long long>(id);
-        MapStyleChanged(static_cast<long>(state.m_styleId), qor::String(kExternalStylePath, kExternalStylePathLength));
-        return 0;
+        return -11;
     }
-    DoViewTransition(false);
+    EndApplyMapStyle();
     if (context)
         context->DoneCurrent();
-    return -11;
+    state.m_styleId = static_cast<long long>(id);
+    MapStyleChanged(static_cast<long>(state.m_styleId),
+                    qor::String(state.m_stylePath.GetData(), state.m_stylePath.GetLength()));
+    return 0;
+}
+
+int CMapView::SetMapStyle(const qor::IDataBuffer& buffer, bool animated)
+{
+    if (!m_renderState)
+        return -2;
+    std::shared_ptr<CDataBuffer> held = std::make_shared<CDataBuffer>(buffer.GetBytes(), static_cast<size_t>(buffer.GetSize()));
+    // A postponed call without its bytes would load an empty style.
+    if (held->GetSize() != buffer.GetSize())
+        return -14;
+    const int postponed = PostponeUntilDrawable(
+        pz::procedure<int>([this, held, animated] { return SetMapStyle(*held, animated); }), false);
+    if (postponed <= 0)
+        return postponed;
+
+    // The path is the buffer's mark before the load: a rejected buffer leaves it so.
+    m_renderState->m_stylePath.Assign(kExternalStylePath, kExternalStylePathLength);
+    return ChangeStyle(animated, [this, &buffer](unsigned long* id) {
+        return m_view->SetStyleFromProtoBuffer(static_cast<const unsigned char*>(buffer.GetBytes()), buffer.GetSize(), id);
+    });
 }
 
 int CMapView::UpdateCurrentStyleFromJson(const qor::IDataBuffer& json)

@@ -481,6 +481,10 @@ public:
     // (the view waits for its attachment or its context for the render thread), -2 when nothing
     // can take it. askFrame asks for a frame when the context is what it waits for.
     int PostponeUntilDrawable(pz::procedure<int> replay, bool askFrame);
+    // The change common to the setters, once they may draw: context current, transition, begin,
+    // load(&id); then end, the reported id and the notice, or the transition dropped and -11.
+    // The context is released either way.
+    int ChangeStyle(bool animated, const pz::function<int, unsigned long*>& load);
     // work now when the view can draw, else queued by the rule above (dropped when it cannot be).
     void PostponeAndRun(pz::procedure<int> work);
     // The style-changed notice to the view's listeners.
