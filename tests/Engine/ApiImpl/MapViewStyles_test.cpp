@@ -339,20 +339,21 @@ protected:
         m_debug = new HeldConversion;
         sdk_internal::TCollection::Get()->m_pDebug.reset(m_debug);
         // Made here: the platform's heap is up only now.
-        ASSERT_EQ(m_json.SetData("{\"a\":1}", 7), 0);
+        m_jsonHeld.reset(new qorImpl::CDataBuffer("{\"a\":1}", 7));
     }
     void TearDown() override
     {
         sdk_internal::TCollection::Get()->m_pDebug.reset();
+        m_jsonHeld.reset();
         MapViewStyles::TearDown();
     }
-    qorImpl::CDataBuffer m_json;
+    std::unique_ptr<qorImpl::CDataBuffer> m_jsonHeld;
     HeldConversion* m_debug = nullptr;
 };
 
 TEST_F(MapViewJsonStyles, NotValidViewAnswers2WithoutConverting)
 {
-    EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(m_json), -2);
+    EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(*m_jsonHeld), -2);
     EXPECT_TRUE(m_debug->input.empty());
 }
 
@@ -360,7 +361,7 @@ TEST_F(MapViewJsonStyles, NoStylePathTakesTheDefaultAndNotifiesTheUnchangedIdOnS
 {
     StyleSceneView& scripted = AttachRecorded();
     m_debug->answer = 3;
-    EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(m_json), 3);
+    EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(*m_jsonHeld), 3);
     EXPECT_EQ(m_debug->input, "{\"a\":1}");
     EXPECT_EQ(StylePath(), "default.style");
     EXPECT_EQ(m_view->GetMapStyleId(), 0);
@@ -386,7 +387,7 @@ TEST_F(MapViewJsonStyles, NoStylePathTakesTheDefaultAndNotifiesTheUnchangedIdOnS
 TEST_F(MapViewJsonStyles, CompletionWhileTheContextMustWaitLoadsOnTheNextFrame)
 {
     AttachRecorded();
-    ASSERT_EQ(m_view->UpdateCurrentStyleFromJson(m_json), 0);
+    ASSERT_EQ(m_view->UpdateCurrentStyleFromJson(*m_jsonHeld), 0);
     m_journalHost.delayed = true;
     m_debug->completion(0);
     EXPECT_TRUE(m_journal.empty());
