@@ -7,6 +7,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/MapOverlay/OverlayItem.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/LanguageCode.h>
@@ -21,6 +22,16 @@ namespace {
 constexpr uint32 kMaxGridLevel = 12;
 constexpr uint32 kGrabberLevel = 8;
 constexpr uint32 kGrabberAllTiles = 0xFFFFFFFF;
+
+// An item of the provider's thread over the manager's weak self: locking it here could leave the
+// last reference on this thread, and the manager would then go from inside its own listener call.
+template <class T>
+pz::shared_ptr<T> MakeItem(const CSphereOverlaysMgr& owner, pz::shared_ptr<CSphereOverlaysMgr::TItemData> item)
+{
+    pz::shared_ptr<T> made = pz::make_shared<T>(pz::shared_ptr<IOverlayManagerBase>(), std::move(item));
+    made->m_manager = owner.WeakSelf();
+    return made;
+}
 
 } // namespace
 
@@ -52,22 +63,35 @@ CSphereOverlaysMgr::ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProv
 
 pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider)
 {
+    pz::shared_ptr<CSphereOverlaysMgr> manager =
+        Produce(std::move(provider), [](pz::shared_ptr<dp::COverlayDataProvider> made, qor::IOverlayInfo* info) {
+            return pz::shared_ptr<CSphereOverlaysMgr>(pz::make_shared<CSphereOverlaysMgr>(std::move(made), info));
+        });
+    // The service's wish, made before the manager existed; the derived kinds apply their own.
+    if (manager)
+        if (qorImpl::COverlayService* service = qorImpl::SDK::GetOverlayService())
+            if (service->IsOverlayOfflineDataGrabberEnabled(manager->GetOverlayUid()))
+                manager->EnableOfflineDataGrabber(true);
+    return manager;
+}
+
+pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider,
+                                                               TMaker make)
+{
     if (!provider || provider->DecodeOverlayInfo(false) == dp::COverlayDataProvider::eDecodeFailed)
         return pz::shared_ptr<CSphereOverlaysMgr>();
     CSphereOverlayInfo* info = ProduceOverlayInfo(provider);
     if (!info)
         return pz::shared_ptr<CSphereOverlaysMgr>();
     const uint32 uid = uint32(info->GetUid());
-    pz::shared_ptr<CSphereOverlaysMgr> manager = pz::make_shared<CSphereOverlaysMgr>(provider, info);
+    pz::shared_ptr<CSphereOverlaysMgr> manager = make(provider, info);
     if (!manager) {
+        delete info; // no manager took it
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
     }
-    manager->m_pWeakSelf = manager;
-    if (qorImpl::COverlayService* service = qorImpl::SDK::GetOverlayService())
-        if (service->IsOverlayOfflineDataGrabberEnabled(int(uid)))
-            manager->EnableOfflineDataGrabber(true);
+    manager->SetWeakSelf(manager);
     return manager;
 }
 
@@ -224,11 +248,13 @@ bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection&, const dp::ITileO
 
 void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 {
-    // The provider's thread: the description and the service's listeners belong to the API thread.
-    const pz::weak_ptr<CSphereOverlaysMgr> manager = m_owner->m_pWeakSelf;
+    // The provider's thread: the description and the service's listeners belong to the API thread,
+    // where the weak self is read too (a data set may finish while the manager is being produced).
+    const pz::shared_ptr<pz::weak_ptr<CSphereOverlaysMgr>> cell = m_owner->m_pSelfCell;
     pz::EmulTimer::SingleShot(0,
-                              pz::EmulTimer::TSingleShotProc(pz::procedure<void>([manager]() {
-                                  if (const pz::shared_ptr<CSphereOverlaysMgr> self = manager.lock())
+                              pz::EmulTimer::TSingleShotProc(pz::procedure<void>([cell]() {
+                                  if (const pz::shared_ptr<CSphereOverlaysMgr> self =
+                                          cell ? cell->lock() : pz::shared_ptr<CSphereOverlaysMgr>())
                                       self->OnNewDatasetFinish();
                               }),
                                                              nullptr),
@@ -238,19 +264,19 @@ void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
 CSphereOverlaysMgr::COverlayDataProviderListener::CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::make_shared<COverlaySymbol>(std::move(item));
+    return MakeItem<COverlaySymbol>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>();
+    return MakeItem<COverlayPolyline>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>();
+    return MakeItem<COverlayPolygon>(*m_owner, std::move(item));
 }
 
 bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props)
@@ -263,7 +289,20 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITi
     return symbol->GetItemData()->UpdateLabelText(props.m_textParts);
 }
 
-bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject&,
+qor::OverlayItem CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(const dp::ITileObject& object)
+{
+    const auto* symbol = dynamic_cast<const COverlaySymbol*>(&object);
+    // Only a symbol that a shared owner holds can be shared by the application's item.
+    const pz::shared_ptr<COverlaySymbol> held = symbol ? symbol->weak_from_this().lock() : pz::shared_ptr<COverlaySymbol>();
+    if (!held)
+        return qor::OverlayItem();
+    const qorImpl::COverlayItem item(held);
+    if (qor::IOverlayItem* copy = qor::ApiFactory<qor::IOverlayItem>(item))
+        return qor::OverlayItem(copy, qor::AdoptTag());
+    return qor::OverlayItem();
+}
+
+bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject& object,
                                                                                    pz::Size<int>& size)
 {
     const qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView();
@@ -280,9 +319,7 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExcepti
     }
     if (!m_customRender)
         return false;
-    // Overlay symbols are not overlay icons yet: the application gets the default item.
-    const qor::OverlayItem item;
-    const qor::OverlayItemCustomRenderData data(item, size.width, &m_customRender);
+    const qor::OverlayItemCustomRenderData data(ApiItemOf(object), size.width, &m_customRender);
     uint64 answer = 0;
     std::shared_ptr<qor::IMapViewListener> hold;
     if (qor::IMapViewListener* listener = view->GetListener().m_listener.getLockedPointer(hold))
