@@ -1,5 +1,6 @@
 // The map view's style setters over a scene view that records the loads, a host context that
 // records makeCurrent and doneCurrent, and a content store that knows one style.
+#include "support/CaptureLog.h"
 #include "support/MapViewFixture.h"
 #include <API/Canvas.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <string>
@@ -86,6 +90,7 @@ public:
     void MapStyleChanged(const long& id, const qor::String& path) override
     {
         m_journal->push_back("changed " + std::to_string(id) + " " + Utf8(path->GetData(), path->GetLength()));
+        qorImpl::CMapView::MapStyleChanged(id, path);
     }
     void SetFrameDrawn(bool drawn) { GetRenderState()->m_frameBegun = drawn ? 1 : 0; }
 
@@ -102,6 +107,16 @@ public:
 
 private:
     Strings* m_journal;
+};
+
+// Hears the style notices the view delivers.
+class StyleListener : public qortest::RecordingMapViewListener {
+public:
+    void onMapStyleChanged(const long& id, const qor::String& path) override
+    {
+        styles.push_back(std::to_string(id) + " " + Utf8(path->GetData(), path->GetLength()));
+    }
+    Strings styles;
 };
 
 class OneStyleStore : public qorImpl::CContentStore {
@@ -143,7 +158,7 @@ protected:
     {
         qortest::MapViewTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        m_view.reset(new StyleMapView(qor::Listener<qor::IMapViewListener>(&m_listener), &m_journal));
+        m_view.reset(new StyleMapView(qor::Listener<qor::IMapViewListener>(&m_styleListener), &m_journal));
         ASSERT_TRUE(m_view->Init());
         m_stylePath = m_dir.filePath("day.style");
         QFile file(m_stylePath);
@@ -185,6 +200,7 @@ protected:
         return *scripted;
     }
 
+    StyleListener m_styleListener;
     std::shared_ptr<qor::MapView> m_handle;
     QTemporaryDir m_dir;
     QString m_stylePath;
@@ -200,6 +216,7 @@ TEST_F(MapViewStyles, PathLoadRunsInOrderAndNotifiesTheReportedId)
     const Strings expected = {"make current", "begin", "load file " + m_stylePath.toStdString(), "end",
                               "done current", "changed 77 " + m_stylePath.toStdString()};
     EXPECT_EQ(m_journal, expected);
+    EXPECT_EQ(m_styleListener.styles, Strings{"77 " + m_stylePath.toStdString()});
     EXPECT_EQ(m_view->GetMapStyleId(), 77);
     EXPECT_EQ(StylePath(), m_stylePath.toStdString());
     // No frame was drawn yet: no transition view.
@@ -221,7 +238,14 @@ TEST_F(MapViewStyles, MissingFileAnswers11AndKeepsPathAndIdWithoutTouchingTheFol
     ASSERT_EQ(m_view->SetMapStyleByPath(Path(m_stylePath), false), 0);
     m_journal.clear();
     const QString missing = m_dir.filePath("missing.style");
+    // A file made and deleted again leaves no entry but moves the folder's time.
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const utimbuf old{1000, 1000};
+    ASSERT_EQ(::utime(folder.constData(), &old), 0);
     EXPECT_EQ(m_view->SetMapStyleByPath(Path(missing), false), -11);
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.constData(), &after), 0);
+    EXPECT_EQ(after.st_mtime, 1000);
     EXPECT_TRUE(m_journal.empty());
     EXPECT_EQ(StylePath(), m_stylePath.toStdString());
     EXPECT_EQ(m_view->GetMapStyleId(), 77);
@@ -394,6 +418,31 @@ TEST_F(MapViewJsonStyles, CompletionWhileTheContextMustWaitLoadsOnTheNextFrame)
     m_view->GetScreen()->Render();
     EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "load bytes 9"), 1);
     EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "changed 0 default.style"), 1);
+}
+
+TEST_F(MapViewJsonStyles, CompletionAfterTheViewIsGoneTouchesNothing)
+{
+    AttachRecorded();
+    ASSERT_EQ(m_view->UpdateCurrentStyleFromJson(*m_jsonHeld), 0);
+    // The view's handle goes while its scene view still lives.
+    m_handle.reset();
+    m_debug->completion(0);
+    EXPECT_TRUE(m_journal.empty());
+    EXPECT_FALSE(m_view->GetScreen()->HasRenderThreadWork());
+}
+
+TEST_F(MapViewStyles, TheFileNameIsLoggedOnlyWhenTheChangeRuns)
+{
+    AttachRecorded();
+    m_journalHost.delayed = true;
+    qortest::ScopedCaptureLog log;
+    ASSERT_EQ(m_view->SetMapStyleByPath(Path(m_stylePath), false), 0);
+    // Postponed: logged by the repetition, not by the call that queued it.
+    EXPECT_TRUE(log.Matching("Set map style").empty());
+    m_view->GetScreen()->Render();
+    const std::vector<qortest::LogLine> lines = log.Matching("Set map style");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(qortest::LoggedMessage(lines[0]), "<SDK><qorImpl::CMapView::SetMapStyleByPath> Set map style: day.style");
 }
 
 TEST_F(MapViewStyles, QueuedStyleWhoseHandleIsGoneAnswers39)

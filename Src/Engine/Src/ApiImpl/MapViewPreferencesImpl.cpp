@@ -146,10 +146,18 @@ int CMapView::UpdateCurrentStyleFromJson(const qor::IDataBuffer& json)
         return -4;
     pz::BinMem input(const_cast<void*>(json.GetBytes()), static_cast<unsigned long>(json.GetSize()), false);
     const pz::weak_ptr<IView> target(m_view);
+    // The converter may report after the view is gone while its scene view lives on: the API
+    // handle tells whether this view still exists, and is held while the completion uses it.
+    std::weak_ptr<qor::Canvas> handle;
+    try {
+        handle = GetApiHandle();
+    } catch (const std::bad_weak_ptr&) {
+    }
     // The conversion may report on any thread: the load goes through the same postponing as the
     // setters, so its GL work runs on the render thread with the context current.
-    return debug->ConvertStyleJsonToProto(input, *result, pz::function<void, int>([this, target, result](int code) {
-        if (code != 0 || target.expired())
+    return debug->ConvertStyleJsonToProto(input, *result, pz::function<void, int>([this, handle, target, result](int code) {
+        const std::shared_ptr<qor::Canvas> alive = handle.lock();
+        if (code != 0 || !alive || target.expired())
             return;
         PostponeAndRun(pz::procedure<int>([this, target, result] {
             const pz::shared_ptr<IView> view = target.lock();
@@ -193,8 +201,7 @@ void CMapView::StyleUpdated(unsigned long styleId, const pz::StringW& path)
 
 void CMapView::MapStyleChanged(const long& id, const qor::String& path)
 {
-    // Delivered by the view's listener holder once it carries the style notice.
-    (void)id, (void)path;
+    m_listener.NotifyMember(&qor::IMapViewListener::onMapStyleChanged, id, path);
 }
 
 } // namespace qorImpl
