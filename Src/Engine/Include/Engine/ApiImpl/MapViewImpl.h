@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -197,19 +198,24 @@ public:
     bool IsValid() const override;
     void ScreenResized() override;
 
-    // Posts a redraw request to every active map view.
-    static void RefreshAllActiveViews()
-    {
-        for (CMapView* view : Views())
-            if (view->IsActive())
-                view->OnRefreshRequest();
-    }
-    // Posts a language-change notice to every map view.
-    static void LanguageChanged()
-    {
-        for (CMapView* view : Views())
-            view->OnLanguageChange();
-    }
+    // --- registry of live views ---
+    // Live views are the map views carried by the scene views of the rendering core's screens;
+    // nothing keeps a list of its own. Each walk below visits them all, under the SDK lock.
+    // Visits the live views, screens in ascending id and each screen's views in ascending view
+    // id, until action answers false; whether none did. Never brings the rendering core up.
+    static bool IterateMapViews(pz::function<bool, CMapView*> action);
+    // Forces a scene update in every live view.
+    static void RefreshAllActiveViews();
+    // Drops the labels of every live view, to be collected again in the new language.
+    static void LanguageChanged();
+    // Every live view drops the categories of the removed store.
+    static void RemoveLmsFromAllViews(unsigned int storeId);
+    // The walk's stand-in for tests that run no rendering core: set, it replaces the screen walk.
+    using TWalkSeam = std::function<bool(const pz::function<bool, CMapView*>&)>;
+    static void SetWalkSeam(TWalkSeam walk);
+    // The landmark stores collection of the view drops the store's categories (no collection here yet).
+    virtual void onLandmarkStoreRemoved(unsigned int storeId) { (void)storeId; }
+    // --- end of registry of live views ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
     // style as one with traffic; a nameless one of the overlay source (6) shows overlay param in
@@ -476,11 +482,9 @@ public:
     const qor::IOverlayCollection* OverlayCollection() const { return nullptr; }
 
 protected:
-    // What the view does with the notices above.
-    // Every view takes the process-wide refresh; a detached one has nothing to redraw.
-    virtual bool IsActive() const { return true; }
-    virtual void OnRefreshRequest() { RefreshView(); }
-    virtual void OnLanguageChange() { RefreshView(); }
+    // What a live view does with the process-wide notices: a forced scene update, clean labels.
+    virtual void OnRefreshRequest();
+    virtual void OnLanguageChange();
 
     // Sets the view up on its scene view: a new one over m_area when create is true (a new
     // attachment), else a resize. 0, -1 without an engine screen or camera, or the rendering
@@ -496,9 +500,6 @@ protected:
     virtual pz::shared_ptr<IView> TransitionView() const;
     // While the view has no style path, loads the content store's default style (not animated).
     void ApplyDefaultStyleIfNone();
-
-    // Visits every live map view until action answers false; whether none did.
-    static bool IterateMapViews(pz::function<bool, CMapView*> action);
 
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
@@ -539,11 +540,6 @@ private:
     // Sends command (operation, camera id, value) through object's track method with distance.
     static pz::Vec3<int> SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance = 0.0);
 
-    static std::vector<CMapView*>& Views()
-    {
-        static std::vector<CMapView*> views;
-        return views;
-    }
     qor::RectType<int> m_focusViewport{0, 0, 0, 0};
     int m_followZoomLevel = -1;
 
@@ -569,10 +565,14 @@ public:
     }
 };
 
-// Told when the current map view changes; map views register themselves.
+// Told when the current map view changes explicitly; it is registered while it lives, in
+// construction order.
 class ICurrentMapViewChangeListener {
 public:
-    virtual ~ICurrentMapViewChangeListener() = default;
+    ICurrentMapViewChangeListener();
+    ICurrentMapViewChangeListener(const ICurrentMapViewChangeListener&) = delete;
+    ICurrentMapViewChangeListener& operator=(const ICurrentMapViewChangeListener&) = delete;
+    virtual ~ICurrentMapViewChangeListener();
     virtual void OnCurrentViewChange(const CMapView* newView, const CMapView* oldView) = 0;
 };
 

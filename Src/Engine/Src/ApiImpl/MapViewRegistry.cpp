@@ -1,0 +1,132 @@
+// How engine services reach the live map views: a walk over the rendering core's screens and
+// their scene views, the process-wide notices sent along it, the views sharing one camera, and
+// the current-view change listeners.
+#include <Engine/ApiImpl/MapViewImpl.h>
+
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
+
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/ICamera.h>
+#include <Sphere/IView.h>
+#include <Sphere/MainController.h>
+#include <Sphere/ScreenController.h>
+
+#include <utility>
+
+namespace qorImpl {
+
+namespace {
+
+CMapView::TWalkSeam& WalkSeam()
+{
+    static CMapView::TWalkSeam walk;
+    return walk;
+}
+
+} // namespace
+
+void CMapView::SetWalkSeam(TWalkSeam walk)
+{
+    WalkSeam() = std::move(walk);
+}
+
+bool CMapView::IterateMapViews(pz::function<bool, CMapView*> action)
+{
+    if (const TWalkSeam& walk = WalkSeam())
+        return walk(action);
+    // A walk must not bring the rendering core up: without it there is no view.
+    pz::shared_ptr<MainController> core = SDK::GetSphereRender(false).first;
+    if (!core)
+        return true;
+    // The screen map is keyed by screen id, so the walk goes in ascending id.
+    for (const auto& entry : core->GetScreens()) {
+        CScreen* screen = entry.second ? static_cast<CScreen*>(entry.second->GetCustomData()) : nullptr;
+        if (screen != nullptr && !screen->IterateMapViews(action))
+            return false;
+    }
+    return true;
+}
+
+void CMapView::RefreshAllActiveViews()
+{
+    IterateMapViews(pz::function<bool, CMapView*>([](CMapView* view) { return view->OnRefreshRequest(), true; }));
+}
+
+void CMapView::LanguageChanged()
+{
+    IterateMapViews(pz::function<bool, CMapView*>([](CMapView* view) { return view->OnLanguageChange(), true; }));
+}
+
+void CMapView::RemoveLmsFromAllViews(unsigned int storeId)
+{
+    IterateMapViews(pz::function<bool, CMapView*>([storeId](CMapView* view) {
+        view->onLandmarkStoreRemoved(storeId);
+        return true;
+    }));
+}
+
+void CMapView::OnRefreshRequest()
+{
+    if (m_view)
+        m_view->SetForceUpdateFlag();
+}
+
+void CMapView::OnLanguageChange()
+{
+    if (m_view)
+        m_view->CleanLabels();
+}
+
+void CMapView::SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const
+{
+    const pz::shared_ptr<::ICamera> camera = m_view ? m_view->GetCamera() : pz::shared_ptr<::ICamera>();
+    if (!camera)
+        return;
+    IterateMapViews(pz::function<bool, CMapView*>([&camera, &rect](CMapView* view) {
+        if (view->m_view && view->m_view->GetCamera() == camera)
+            if (pz::shared_ptr<C3DCameraView> cameraView = view->CameraView())
+                cameraView->Set2DScreenRectangle(rect);
+        return true;
+    }));
+}
+
+bool CMapView::InheritPropertiesFromSibling()
+{
+    const pz::shared_ptr<::ICamera> camera = m_view ? m_view->GetCamera() : pz::shared_ptr<::ICamera>();
+    if (!camera)
+        return false;
+    CMapView* sibling = nullptr;
+    IterateMapViews(pz::function<bool, CMapView*>([this, &camera, &sibling](CMapView* view) {
+        if (view == this || !view->m_view || view->m_view->GetCamera() != camera)
+            return true;
+        sibling = view;
+        return false;
+    }));
+    if (sibling == nullptr)
+        return false;
+    const pz::shared_ptr<C3DCameraView> from = sibling->CameraView();
+    const pz::shared_ptr<C3DCameraView> to = CameraView();
+    if (from && to) {
+        pz::Vec2<double> position;
+        pz::Vec2<int> size;
+        from->Get2DScreenPos(position, size);
+        to->Set2DScreenPos(position, false);
+    }
+    // The shared camera already tracks: this view follows along instead of fighting it.
+    if (sibling->IsFollowingPosition(true) && m_renderState && m_renderState->m_trackedObject == nullptr)
+        OnFollowPositionStarted();
+    return true;
+}
+
+ICurrentMapViewChangeListener::ICurrentMapViewChangeListener()
+{
+    SDK::RegisterCurrentMapViewChangeListener(this);
+}
+
+ICurrentMapViewChangeListener::~ICurrentMapViewChangeListener()
+{
+    SDK::UnregisterCurrentMapViewChangeListener(this);
+}
+
+} // namespace qorImpl
