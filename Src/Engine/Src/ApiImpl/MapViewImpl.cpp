@@ -61,7 +61,7 @@ bool CMapView::Init()
         return false;
     std::swap(m_renderState, fresh);
     if (!m_overlayCollection)
-        m_overlayCollection.reset(new COverlayCollection);
+        m_overlayCollection.reset(new CMapViewOverlayCollection);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <Sphere/MainController.h>
 #include <Sphere/ScreenController.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace qorImpl {
@@ -117,6 +118,93 @@ bool CMapView::InheritPropertiesFromSibling()
     if (sibling->IsFollowingPosition(true) && m_renderState && m_renderState->m_trackedObject == nullptr)
         OnFollowPositionStarted();
     return true;
+}
+
+namespace {
+
+// uid - 0xA200 in 0..511 with a zero low byte: 0xA200 and 0xA300.
+bool IsReservedOverlayUid(int uid)
+{
+    const long long offset = static_cast<long long>(uid) - 0xA200;
+    return offset >= 0 && offset <= 511 && (offset & 0xFF) == 0;
+}
+
+} // namespace
+
+void CMapView::CMapViewOverlayCollection::DropStaleSettings()
+{
+    if (m_settings.size() > static_cast<size_t>(GetCount()))
+        m_settings.resize(static_cast<size_t>(GetCount()));
+}
+
+int CMapView::CMapViewOverlayCollection::AddOnlineOverlay(int overlayUid)
+{
+    DropStaleSettings();
+    const int result = COverlayCollection::AddOnlineOverlay(overlayUid);
+    if (result == 0)
+        m_settings.push_back(qor::OverlayRenderSettings());
+    return result;
+}
+
+int CMapView::CMapViewOverlayCollection::AddOnlineOverlay(int overlayUid, int categoryUid)
+{
+    DropStaleSettings();
+    const int before = GetCount();
+    const int result = COverlayCollection::AddOnlineOverlay(overlayUid, categoryUid);
+    if (result == 0 && GetCount() > before)
+        m_settings.push_back(qor::OverlayRenderSettings());
+    return result;
+}
+
+int CMapView::CMapViewOverlayCollection::SetRenderSettings(int overlayUid, const qor::OverlayRenderSettings& settings)
+{
+    if (IsReservedOverlayUid(overlayUid))
+        return -4;
+    DropStaleSettings();
+    const int index = GetIndexOf(overlayUid);
+    if (index < 0 || static_cast<size_t>(index) >= m_settings.size())
+        return -11;
+    m_settings[static_cast<size_t>(index)] = settings;
+    return 0;
+}
+
+int CMapView::CMapViewOverlayCollection::RemoveOverlay(int overlayUid)
+{
+    DropStaleSettings();
+    const int index = GetIndexOf(overlayUid);
+    const int result = RemoveOverlayByIndex(index);
+    if (result == 0 && static_cast<size_t>(index) < m_settings.size())
+        m_settings.erase(m_settings.begin() + index);
+    return result;
+}
+
+int CMapView::CMapViewOverlayCollection::RemoveOverlay(int overlayUid, int categoryUid)
+{
+    DropStaleSettings();
+    const int index = GetIndexOf(overlayUid);
+    const int before = GetCount();
+    const int result = COverlayCollection::RemoveOverlay(overlayUid, categoryUid);
+    // Its last category gone, the overlay left: so does its entry.
+    if (result == 0 && GetCount() < before && index >= 0 && static_cast<size_t>(index) < m_settings.size())
+        m_settings.erase(m_settings.begin() + index);
+    return result;
+}
+
+void CMapView::CMapViewOverlayCollection::RemoveAll()
+{
+    COverlayCollection::RemoveAll();
+    m_settings.clear();
+}
+
+int CMapView::CMapViewOverlayCollection::GetRenderSettings(int overlayUid, qor::OverlayRenderSettings& out) const
+{
+    const int index = GetIndexOf(overlayUid);
+    // Entries beyond the overlays are stale (Clear): not answered.
+    const size_t live = std::min(m_settings.size(), static_cast<size_t>(GetCount()));
+    if (index < 0 || static_cast<size_t>(index) >= live)
+        return -15;
+    out = m_settings[static_cast<size_t>(index)];
+    return 0;
 }
 
 ICurrentMapViewChangeListener::ICurrentMapViewChangeListener()

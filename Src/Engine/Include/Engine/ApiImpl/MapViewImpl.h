@@ -215,6 +215,27 @@ public:
     static void SetWalkSeam(TWalkSeam walk);
     // The landmark stores collection of the view drops the store's categories (no collection here yet).
     virtual void onLandmarkStoreRemoved(unsigned int storeId) { (void)storeId; }
+    // The view's overlays with one render-settings entry for each, index-parallel to them.
+    class CMapViewOverlayCollection : public COverlayCollection {
+    public:
+        int AddOnlineOverlay(int overlayUid) override;
+        // A first category brings the overlay in: it gets its entry too.
+        int AddOnlineOverlay(int overlayUid, int categoryUid) override;
+        // -4 for the reserved uids 0xA200 and 0xA300, -11 for an overlay not in the collection.
+        int SetRenderSettings(int overlayUid, const qor::OverlayRenderSettings& settings) override;
+        // A failed removal keeps the settings.
+        int RemoveOverlay(int overlayUid) override;
+        int RemoveOverlay(int overlayUid, int categoryUid) override;
+        void RemoveAll() override;
+        // -15 when the overlay has no entry (one not in the collection included).
+        int GetRenderSettings(int overlayUid, qor::OverlayRenderSettings& out) const override;
+        size_t GetSettingsCount() const { return m_settings.size(); }
+
+    private:
+        // Clear empties the overlays behind our back: their entries go with them.
+        void DropStaleSettings();
+        pz::deque<qor::OverlayRenderSettings> m_settings;
+    };
     // --- end of registry of live views ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
