@@ -146,6 +146,7 @@ public:
     int m_Distance = 0;
 };
 
+// A collection is its kind and name: copies carry them; it holds no markers.
 class FakeMarkerCollection : public qor::IMarkerCollection, public LiveCount<FakeMarkerCollection> {
 public:
     FakeMarkerCollection(int type, std::string name) : m_Type(type), m_Name(std::move(name)) {}
@@ -156,7 +157,28 @@ public:
         m_Name = o.m_Name;
         return 0;
     }
+    bool Equals(const qor::IMarkerCollection& other) const override { return &other == this; }
+    long long GetId() const override { return reinterpret_cast<intptr_t>(this); }
+    qor::String GetName() const override { return qor::String(m_Name.c_str()); }
+    void SetName(const qor::IString& name) override { m_Name = name.ConvertToString(0, -1); }
+    qor::EMarkerType GetType() const override { return static_cast<qor::EMarkerType>(m_Type); }
+    int GetCount() const override { return 0; }
+    qor::IMarker* GetMarker(int) override { return nullptr; }
+    int GetPoinsGroupHead(long long, qor::IMarker*& head) override { return head = nullptr, -2; }
+    int GetPointsGroupComponents(long long, qor::IList<qor::IMarker>&) override { return -2; }
+    int AddMarker(const qor::IMarker&, int) override { return -4; }
+    int AddMarker(const qor::IMarker&, int, const qor::MarkerRenderSettings&) override { return -4; }
+    int DelMarker(int) override { return -12; }
+    void DelAllMarkers() override {}
+    void HitTest(const qor::IRectangleGeographicArea&, qor::IList<qor::IMarkerMatch>&, const qor::IMarker*) const override {}
+    void GetArea(qor::IRectangleGeographicArea&) const override {}
+    const qor::MarkerRenderSettings* GetRenderSettings(int) const override { return nullptr; }
+    int SetRenderSettings(int, const qor::MarkerRenderSettings&) override { return -4; }
+    int Serialize(qor::IDataBuffer&) const override { return -4; }
+    int Deserialize(const qor::IDataBuffer&) override { return -4; }
     void Release() override { delete this; }
+    long long GetSphereLayerId() override { return -1; }
+    bool IsSketchesCollection() const override { return false; }
     int m_Type;
     std::string m_Name;
 };

@@ -3,6 +3,7 @@
 // Boost.Geometry rtree: a window query, then the same grid, merge and sort for the groups, or the
 // window's points as they come without grouping. Ours also reuses each point object it showed.
 #include "support/BenchMain.h"
+#include "support/TileSizeSceneView.h"
 #include "support/FakeSdkServices.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -37,11 +38,7 @@ using BoostValue = std::pair<BoostPoint, unsigned>;
 constexpr int kTileLevel = 12;
 constexpr unsigned kSide = 4; // cells a side of a 256-pixel tile
 
-class TileSizeSceneView : public SceneView {
-public:
-    TileSizeSceneView() : SceneView(9, 0, 0, 400, 300, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false) {}
-    int getOptimalTextureQuadSize() override { return 256; }
-};
+using qorbench::TileSizeSceneView;
 
 class TileView : public qorImpl::CMapView {
 public:

@@ -1,3 +1,4 @@
+#include "support/AnyIconDatabase.h"
 #include "support/FakeSdkFixture.h"
 #include <Engine/ApiImpl/MarkerRenderSettings.h>
 #include <Icon/IconImpl.h>
@@ -15,20 +16,7 @@ using qorImpl::GetAdjustedRenderSettings;
 
 constexpr int kUnset = 2147483647;
 
-// Every id has an icon of that uid, the unset id too, as in the engine's database.
-class AnyIconDatabase : public qor::IIconDatabase {
-public:
-    int GetIconById(qor::IIcon*& out, unsigned id) const override
-    {
-        out = new icon::IconImpl(id);
-        return 0;
-    }
-    int GetIconByIndex(qor::IIcon*& out, int) const override { return out = nullptr, -12; }
-    int GetIconCount() const override { return 0; }
-    int Import(qor::IIcon*& out, const qor::IDataBuffer&, int) override { return out = nullptr, -17; }
-    int Import(const qor::IString&) override { return -17; }
-    int Remove(unsigned int) override { return -11; }
-};
+using qortest::AnyIconDatabase;
 
 class AdjustedSettingsTest : public qortest::FakeSdkTest {
 protected:

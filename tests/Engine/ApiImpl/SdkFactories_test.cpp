@@ -350,7 +350,7 @@ protected:
             R<IList<qor::IMarker>>("IList<IMarker>", List, 0, Obj),
             R<qor::IMarkerMatch>("IMarkerMatch", New, 0, Obj),
             R<IList<qor::IMarkerMatch>>("IList<IMarkerMatch>", List, 0, Obj),
-            R<qor::IMarkerCollection>("IMarkerCollection", Produced, -45, Null, 0, key),
+            R<qor::IMarkerCollection>("IMarkerCollection", Produced, 0, Obj, 0, key),
             R<IList<qor::IIcon>>("IList<IIcon>", List, 0, Obj),
             R<IList<qor::MountInfo>>("IList<MountInfo>", List, -45, Null),
             R<IList<qor::FileSystemFile>>("IList<FileSystemFile>", List, 0, Obj),

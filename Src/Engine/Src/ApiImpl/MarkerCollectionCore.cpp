@@ -77,32 +77,64 @@ void CMarkerCollectionCore::SetName(const pz::StringW& name)
     m_name = name;
 }
 
+namespace {
+
+// The first entry whose id is not below id: the newest of that id when there is one.
+template <class List> size_t LowerBoundOf(const List& list, int64_t id)
+{
+    size_t lo = 0, hi = list.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (list[mid].id < id)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+bool CMarkerCollectionCore::AddMarkerSettings(int64_t id, const qor::MarkerRenderSettings& settings)
+{
+    const size_t at = LowerBoundOf(m_markerSettings, id);
+    TWriteHold hold(*this);
+    const size_t before = m_markerSettings.size();
+    m_markerSettings.insert(m_markerSettings.begin() + static_cast<std::ptrdiff_t>(at),
+                            TMarkerSettingsEntry{id, settings});
+    if (m_markerSettings.size() == before + 1)
+        return true;
+    m_markerSettings.get_allocator().set_alloc_failed(false);
+    return false;
+}
+
+qor::MarkerRenderSettings* CMarkerCollectionCore::FindMarkerSettings(int64_t id)
+{
+    const size_t at = LowerBoundOf(m_markerSettings, id);
+    return at < m_markerSettings.size() && m_markerSettings[at].id == id ? &m_markerSettings[at].settings : nullptr;
+}
+
+void CMarkerCollectionCore::EraseMarkerSettings(int64_t id)
+{
+    const size_t at = LowerBoundOf(m_markerSettings, id);
+    if (at >= m_markerSettings.size() || m_markerSettings[at].id != id)
+        return;
+    TWriteHold hold(*this);
+    m_markerSettings.erase(m_markerSettings.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 const qor::MarkerRenderSettings* CMarkerCollectionCore::GetSettings(const qor::ApiRef<qor::Marker>& marker) const
 {
     const qor::IMarker* m = marker.getConst();
     if (!m)
         return nullptr;
-    const int64_t id = m->GetId();
-    // Lower bound on the id: the newest entry of an id stands first.
-    size_t lo = 0, hi = m_markerSettings.size();
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (m_markerSettings[mid].id < id)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < m_markerSettings.size() && m_markerSettings[lo].id == id ? &m_markerSettings[lo].settings : nullptr;
+    return const_cast<CMarkerCollectionCore*>(this)->FindMarkerSettings(m->GetId());
 }
 
-void CMarkerCollectionCore::AddMarkerSettings(int64_t id, const qor::MarkerRenderSettings& settings)
+void CMarkerCollectionCore::ClearMarkerSettings()
 {
-    size_t at = 0;
-    while (at < m_markerSettings.size() && m_markerSettings[at].id < id)
-        ++at;
     TWriteHold hold(*this);
-    m_markerSettings.insert(m_markerSettings.begin() + static_cast<std::ptrdiff_t>(at),
-                            TMarkerSettingsEntry{id, settings});
+    m_markerSettings.clear();
 }
 
 const TMapViewState* CMarkerCollectionCore::GetCurrentState(const CMapView* view) const
@@ -134,6 +166,29 @@ void CMarkerCollectionCore::RemoveViewState(const CMapView* view)
 {
     TWriteHold hold(*this);
     m_viewStates.erase(view);
+    pz::ThreadSyncLock cache(m_cacheSync);
+    m_cachedView = nullptr;
+    m_cachedState = nullptr;
+}
+
+bool CMarkerCollectionCore::AddViewState(const CMapView* view)
+{
+    TWriteHold hold(*this);
+    if (m_viewStates.find(view) != m_viewStates.end())
+        return false;
+    const size_t before = m_viewStates.size();
+    m_viewStates.insert(pz::make_pair(view, TMapViewState()));
+    return m_viewStates.size() == before + 1;
+}
+
+TMapViewState* CMarkerCollectionCore::EditViewState(const CMapView* view)
+{
+    auto found = m_viewStates.find(view);
+    return found == m_viewStates.end() ? nullptr : &found->second;
+}
+
+void CMarkerCollectionCore::ResetStateCache() const
+{
     pz::ThreadSyncLock cache(m_cacheSync);
     m_cachedView = nullptr;
     m_cachedState = nullptr;
@@ -235,6 +290,42 @@ bool CMarkerCollectionCore::AddMarker(const CMarker& marker)
         return false;
     core->MarkerAddedToCollection(m_self.lock(), static_cast<unsigned>(before));
     return true;
+}
+
+int CMarkerCollectionCore::InsertMarker(const CMarker& marker, int index)
+{
+    const pz::shared_ptr<CMarkerCore> core = CMarker(marker).GetCore();
+    if (!core)
+        return -15;
+    const size_t before = m_markers.size();
+    const unsigned at = static_cast<unsigned>(index) < before ? static_cast<unsigned>(index) : static_cast<unsigned>(before);
+    {
+        TWriteHold hold(*this);
+        m_markers.insert(m_markers.begin() + static_cast<std::ptrdiff_t>(at), CMarker(core));
+    }
+    if (m_markers.size() != before + 1) {
+        m_markers.get_allocator().set_alloc_failed(false);
+        return -14;
+    }
+    core->MarkerAddedToCollection(m_self.lock(), at);
+    return 0;
+}
+
+CMarker* CMarkerCollectionCore::FindMarker(int64_t id)
+{
+    for (CMarker& marker : m_markers)
+        if (marker.GetId() == id)
+            return &marker;
+    return nullptr;
+}
+
+pz::Envelope<int> CMarkerCollectionCore::GetArea() const
+{
+    pz::Envelope<int> area;
+    for (const CMarker& marker : m_markers)
+        if (const CMarkerCore* core = CoreOf(marker))
+            area.SetUnion(core->m_area);
+    return area;
 }
 
 bool CMarkerCollectionCore::DeleteMarker(unsigned index)

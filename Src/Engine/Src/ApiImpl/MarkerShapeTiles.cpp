@@ -419,4 +419,56 @@ void CDataProvider_Polygons::BuildTile(const dp::TTilePtr& tile, const CMarkerCo
         own->Process(core);
 }
 
+namespace {
+
+// The settings the current map view's marker settings function gives marker; null for an expired
+// marker, no state, no function or no answer. The caller holds the core.
+const qor::MarkerRenderSettings* SketchSettingsOf(const CMarkerCollectionCore& core,
+                                                  const pz::weak_ptr<const CMarkerCore>& marker)
+{
+    const pz::shared_ptr<const CMarkerCore> held = marker.lock();
+    if (!held)
+        return nullptr;
+    const TMapViewState* state = core.GetCurrentState(SDK::GetCurrentMapView());
+    if (!state || !state->renderSettings.markerRenderSettingsFunction)
+        return nullptr;
+    // The handle only carries the marker's identity to the function.
+    const CMarker handle(pz::shared_ptr<CMarkerCore>(held, const_cast<CMarkerCore*>(held.get())));
+    return state->renderSettings.markerRenderSettingsFunction(qor::ApiRef<qor::Marker>(&handle));
+}
+
+} // namespace
+
+void CDataProvider_PolylinesSketches::UpdateProperties(const dp::ITileObject& item, unsigned,
+                                                       TProperties& properties) const
+{
+    TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
+    const TTile* tile = dynamic_cast<const TTile*>(&item);
+    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
+    if (!line || !tile || !core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const qor::MarkerRenderSettings* own = SketchSettingsOf(*core, tile->GetCurrentMarker());
+    if (!own)
+        return;
+    const CMapView* view = SDK::GetCurrentMapView();
+    const CScreen* screen = SDK::GetCurrentScreen();
+    const CMapView::TFactor stw = view ? view->GetSTW() : CMapView::TFactor();
+    ApplyMarkerLineStyle(*own, screen ? screen->GetDPI() : 0, stw.value, *line);
+}
+
+void CDataProvider_PolygonsSketches::UpdateProperties(const dp::ITileObject& item, unsigned,
+                                                      TProperties& properties) const
+{
+    TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
+    const TTile::TPolygon* polygon = dynamic_cast<const TTile::TPolygon*>(&item);
+    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
+    if (!area || !polygon || !core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    if (const qor::MarkerRenderSettings* own = SketchSettingsOf(*core, polygon->marker))
+        ApplyMarkerAreaStyle(*own, *area);
+}
+
 } // namespace qorImpl
+

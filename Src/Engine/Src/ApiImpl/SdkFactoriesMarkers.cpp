@@ -1,11 +1,12 @@
-// The SDK's factories of markers and paths. Markers, matches and their lists are made here; plain
-// paths and collections are not built yet (null and -45); a path from a track file image goes to
+// The SDK's factories of markers and paths. Markers, matches, their lists and marker collections
+// are made here; plain paths are not built yet (null and -45); a path from a track file image goes to
 // the track importer, which reports to the listener when there is one.
 #include "SdkFactories.h"
 
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MarkerCollectionImpl.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/MarkerMatchImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
@@ -42,6 +43,9 @@ int CSdk::Produce(qor::IList<qor::IMarkerMatch>*& out)
 {
     return Made(out, new CObjListImpl<qor::IMarkerMatch, CMarkerMatch, qor::MarkerMatch>());
 }
-int CSdk::Produce(qor::IMarkerCollection*& out, int, const qor::IString*) { return Nothing(out); }
+int CSdk::Produce(qor::IMarkerCollection*& out, int type, const qor::IString* name)
+{
+    return Made(out, CMarkerCollection::Produce(static_cast<qor::EMarkerType>(type), name));
+}
 
 } // namespace qorImpl

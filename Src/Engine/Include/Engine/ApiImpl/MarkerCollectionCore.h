@@ -84,8 +84,15 @@ public:
 
     // The settings stored for the marker's id, the newest of a repeated id; null when none.
     const qor::MarkerRenderSettings* GetSettings(const qor::ApiRef<qor::Marker>& marker) const;
-    // Stores settings for a marker id ahead of any older entry of that id.
-    void AddMarkerSettings(int64_t id, const qor::MarkerRenderSettings& settings);
+    // Stores settings for a marker id ahead of any older entry of that id; false (and the list
+    // as it was) when the list cannot grow.
+    bool AddMarkerSettings(int64_t id, const qor::MarkerRenderSettings& settings);
+    // The newest entry of the id, for writing; null when none. The caller holds the write hold.
+    qor::MarkerRenderSettings* FindMarkerSettings(int64_t id);
+    // Erases the newest entry of the id, when there is one.
+    void EraseMarkerSettings(int64_t id);
+    void ClearMarkerSettings();
+    bool HasMarkerSettings() const { return !m_markerSettings.empty(); }
 
     // The view's state (null view: the SDK's current map view), or null.
     const TMapViewState* GetCurrentState(const CMapView* view) const;
@@ -93,6 +100,13 @@ public:
     void SetViewState(const CMapView* view, const TMapViewState& state);
     // Forgets the view's state and empties the cache.
     void RemoveViewState(const CMapView* view);
+    // A new default state for the view; false when the view has one already or without memory.
+    bool AddViewState(const CMapView* view);
+    // The view's own state for writing (null view: none); the caller holds the write hold.
+    TMapViewState* EditViewState(const CMapView* view);
+    bool HasViewStates() const { return !m_viewStates.empty(); }
+    // Forgets the state GetCurrentState found last.
+    void ResetStateCache() const;
     // True when some state, in key order, asks for the group configuration while its grouping
     // level (signed) reaches the current map view's zoom level.
     bool IsBuildGroupingConfigEnabled() const;
@@ -106,6 +120,13 @@ public:
     // Appends a copy of the handle (sharing its core) and lists the collection in the marker.
     // False without a core or memory.
     bool AddMarker(const CMarker& marker);
+    // A copy of the handle before index, appended (index becoming the last) when index is out of
+    // range; the marker is told only once the list grew. -14 without memory, -15 without a core.
+    int InsertMarker(const CMarker& marker, int index);
+    // The entry whose core has the id, first in index order; null when none.
+    CMarker* FindMarker(int64_t id);
+    // The union of the markers' areas, in list order; all zero for none.
+    pz::Envelope<int> GetArea() const;
     // Removes the marker at index, refreshing its tiles first; false for an index out of range.
     bool DeleteMarker(unsigned index);
     // Every marker forgets the collection, the list empties and every provider drops its tiles.

@@ -1,8 +1,10 @@
 #pragma once
 // The API object behind qor::MarkerCollection: a thin handle on a CMarkerCollectionCore that
-// several handles may share. So far only what marker matches and the point tiles need of it: the
-// handle, sharing and the core; the collection's own operations land here with the collections.
+// several handles may share. The core holds the markers, one state per map view and the tiled
+// providers; the handle edits the list, answers the group and hit queries, and attaches the
+// collection to map views (providers, layers and the view's render settings).
 #include <API/MarkerCollection.h>
+#include <API/MarkerCollectionRenderSettings.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
@@ -11,8 +13,13 @@
 
 namespace qorImpl {
 
+class CMapView;
+
 class CMarkerCollection : public qor::IMarkerCollection, public pzAlloc {
 public:
+    // A handle on a new core of type named name (may be null); null without memory.
+    static CMarkerCollection* Produce(qor::EMarkerType type, const qor::IString* name);
+
     // An empty handle (no core).
     CMarkerCollection() = default;
     explicit CMarkerCollection(pz::shared_ptr<CMarkerCollectionCore> core) : m_core(std::move(core)) {}
@@ -23,7 +30,42 @@ public:
 
     // Shares other's core; -15 for a collection of another kind.
     int Assign(const qor::IMarkerCollection& other) override;
+    bool Equals(const qor::IMarkerCollection& other) const override;
+    // The core's address; 0 for an empty handle.
+    long long GetId() const override;
+    qor::String GetName() const override;
+    void SetName(const qor::IString& name) override;
+    qor::EMarkerType GetType() const override;
+    int GetCount() const override;
+    qor::IMarker* GetMarker(int index) override;
+    int GetPoinsGroupHead(long long id, qor::IMarker*& head) override;
+    int GetPointsGroupComponents(long long id, qor::IList<qor::IMarker>& list) override;
+    int AddMarker(const qor::IMarker& marker, int index) override;
+    int AddMarker(const qor::IMarker& marker, int index, const qor::MarkerRenderSettings& settings) override;
+    int DelMarker(int index) override;
+    void DelAllMarkers() override;
+    void HitTest(const qor::IRectangleGeographicArea& area, qor::IList<qor::IMarkerMatch>& matches,
+                 const qor::IMarker* marker) const override;
+    void GetArea(qor::IRectangleGeographicArea& area) const override;
+    const qor::MarkerRenderSettings* GetRenderSettings(int index) const override;
+    int SetRenderSettings(int index, const qor::MarkerRenderSettings& settings) override;
+    // Collection files are not written or read by this build: -45.
+    int Serialize(qor::IDataBuffer& buffer) const override;
+    int Deserialize(const qor::IDataBuffer& buffer) override;
     void Release() override { delete this; }
+    long long GetSphereLayerId() override { return -1; }
+    bool IsSketchesCollection() const override { return false; }
+
+    // Shows the collection in view: the providers on first use, a layer per provider the type
+    // draws and settings adjusted for the type. A view already showing it keeps what it has;
+    // every failure leaves the view without the collection. isPaths names the lines "paths".
+    void AddToMapView(CMapView* view, const qor::MarkerCollectionRenderSettings& settings, bool isPaths);
+    // Removes the view's layers and state; the last view drops the providers.
+    void RemoveFromMapView(CMapView* view);
+    // The settings the view (null: the current map view) draws the collection with, or null.
+    const qor::MarkerCollectionRenderSettings* GetRenderSettings(const CMapView* view) const;
+    // Replaces the view's settings and rebuilds every tile; -15 for a view not showing it.
+    int SetRenderSettings(CMapView* view, const qor::MarkerCollectionRenderSettings& settings);
 
     // Possibly empty.
     const pz::shared_ptr<CMarkerCollectionCore>& GetCore() const { return m_core; }

@@ -6,6 +6,7 @@
 #include <API/List.h>
 #include <API/Listener.h>
 #include <API/OverlayItem.h>
+#include <API/Parameter.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>

@@ -1,0 +1,48 @@
+#pragma once
+// A detached map view that records the layers asked of it: CreateLayer answers ids from 100 up
+// (or -1 for the calls told to fail) and logs the layer's type and the id asked for; RemoveLayer
+// logs the id. Its zoom level is the one last requested, so grouping tests can set it.
+#include <Engine/ApiImpl/MapViewImpl.h>
+#include <Sphere/Layers/LayerCustomization.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+class LayerRecordingMapView : public qorImpl::CMapView {
+public:
+    struct Created {
+        std::string type;
+        long anchor;
+        long id;
+    };
+
+    explicit LayerRecordingMapView(int zoom = 0)
+    {
+        Init();
+        SetZoomLevel({0, 0}, zoom, 0);
+    }
+    void Release() override {}
+
+    long CreateLayer(const ILayerCustomization& customization, long anchor) override
+    {
+        const int call = m_calls++;
+        const long id = m_failing.count(call) ? -1 : m_nextId++;
+        m_created.push_back({customization.GetType().GetPtr(), anchor, id});
+        return id;
+    }
+    void RemoveLayer(unsigned long layerId) override { m_removed.push_back(static_cast<long>(layerId)); }
+
+    // The calls of CreateLayer, counted from 0, that answer -1.
+    std::set<int> m_failing;
+    std::vector<Created> m_created;
+    std::vector<long> m_removed;
+
+private:
+    int m_calls = 0;
+    long m_nextId = 100;
+};
+
+} // namespace qortest
