@@ -158,6 +158,43 @@ TEST_F(MapViewRegistry, ASecondViewOnTheCameraOfAFirstStandsWhereTheFirstStands)
     EXPECT_DOUBLE_EQ(position.y, 0.375);
 }
 
+TEST_F(MapViewRegistry, MapUpdatesRedrawAndAReplacedWorldMapDropsTheRoutes)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    NamedView& view = AddView("v", *screen, {0.f, 0.f, 1.f, 1.f});
+    Record(view);
+    using Kind = DBReader::IUpdateListener::TUpdType;
+    const struct {
+        unsigned kind;
+        bool redraw;
+        size_t routesLeft;
+    } cases[] = {{0, false, 2}, {1, false, 2}, {2, false, 2}, {3, true, 0}, {4, true, 2}, {5, true, 2}};
+    for (const auto& c : cases) {
+        view.RoutesCollection()->RemoveAll();
+        view.RoutesCollection()->Add({});
+        view.RoutesCollection()->Add({});
+        m_heard.clear();
+        view.MapUpdated(Kind(c.kind));
+        EXPECT_EQ(m_heard, c.redraw ? Heard{"v:update"} : Heard{}) << "kind " << c.kind;
+        EXPECT_EQ(view.RoutesCollection()->GetRoutes().size(), c.routesLeft) << "kind " << c.kind;
+    }
+}
+
+TEST_F(MapViewRegistry, RouteNoticesRedrawOnlyAValidView)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    NamedView& view = AddView("v", *screen, {0.f, 0.f, 1.f, 1.f});
+    Record(view);
+    view.ItemAdded(static_cast<const pz::shared_ptr<qorImpl::CRoutesCollection::TRoute>*>(nullptr));
+    view.ItemRemoved(static_cast<const pz::shared_ptr<qorImpl::CRoutesCollection::TRoute>*>(nullptr));
+    EXPECT_EQ(m_heard, (Heard{"v:update", "v:update"}));
+
+    // The fixture's own view is not attached.
+    m_view->ItemAdded(static_cast<const pz::shared_ptr<qorImpl::CRoutesCollection::TRoute>*>(nullptr));
+    m_view->MapUpdated(DBReader::IUpdateListener::TUpdType(4));
+    EXPECT_EQ(m_heard.size(), 2u);
+}
+
 using MapViewRegistryNoCore = qortest::PlatformTest;
 
 TEST_F(MapViewRegistryNoCore, WithoutARenderingCoreNothingIsVisitedAndNoneIsMade)

@@ -3,6 +3,7 @@
 // the current-view change listeners.
 #include <Engine/ApiImpl/MapViewImpl.h>
 
+#include <Engine/ApiImpl/MarkerCollectionImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 
@@ -77,6 +78,43 @@ void CMapView::OnLanguageChange()
 {
     if (m_view)
         m_view->CleanLabels();
+}
+
+void CMapView::ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route)
+{
+    (void)route;
+    if (IsValid())
+        m_view->SetForceUpdateFlag();
+}
+
+void CMapView::ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route)
+{
+    if (!IsValid())
+        return;
+    if (m_renderState && m_renderState->m_infoTool)
+        m_renderState->m_infoTool->RemoveRouteFromSelection(route);
+    m_view->SetForceUpdateFlag();
+}
+
+void CMapView::MapUpdated(DBReader::IUpdateListener::TUpdType type)
+{
+    switch (type) {
+    case DBReader::IUpdateListener::eUpdOpened:
+    case DBReader::IUpdateListener::eUpdRefreshed:
+    case DBReader::IUpdateListener::eUpdClosing: return;
+    case DBReader::IUpdateListener::eUpdWorldMapReplacing:
+        // The routes were computed on data that is going away.
+        m_routes.RemoveAll();
+        break;
+    default: break;
+    }
+    if (IsValid())
+        m_view->SetForceUpdateFlag();
+}
+
+void CMapView::CollectionRemoved(CMarkerCollection& collection)
+{
+    collection.RemoveFromMapView(this);
 }
 
 void CMapView::SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const

@@ -17,6 +17,8 @@ public:
     // The provider that draws the view's highlighted landmarks; null while nothing was ever
     // highlighted (always, until highlights land here).
     virtual const dp::CDataProvider* GetHighlightDataProvider() const { return nullptr; }
+    // A route that left the view leaves the selection too (entry: the routes collection's).
+    virtual void RemoveRouteFromSelection(const void* entry) { (void)entry; }
 };
 
 } // namespace qorImpl

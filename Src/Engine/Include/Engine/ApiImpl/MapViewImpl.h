@@ -16,6 +16,7 @@
 #include <Engine/ApiImpl/InfoTool.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
+#include <DBReader/UpdateListener.h>
 #include <Engine/MapOverlay/OverlayCollection.h>
 #include <Renderer/IFontRenderer.h>
 #include <Sphere/ICameraTrackingObserver.h>
@@ -69,6 +70,7 @@ enum ERouteDisplayMode : int;
 namespace qorImpl {
 
 class CLandmarkStoreMgr;
+class CMarkerCollection;
 class TOffboardDataTransferStatistics;
 class CMapSceneObject;
 
@@ -236,6 +238,13 @@ public:
         void DropStaleSettings();
         pz::deque<qor::OverlayRenderSettings> m_settings;
     };
+    // Notices of the view's sources; nothing on a view not valid unless said.
+    void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
+    void MapUpdated(DBReader::IUpdateListener::TUpdType type);
+    // Also on a view not valid: the collection leaves the view.
+    void CollectionRemoved(CMarkerCollection& collection);
     // --- end of registry of live views ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
