@@ -44,6 +44,10 @@ struct TMapLinkCurrentWidths;
 class CRouteSys;
 enum TNavigationEvents : int;
 class ISceneNode;
+class ILabelItem;
+namespace dp {
+class ITileObject;
+}
 class NCScreenRenderer;
 namespace qor {
 namespace sense {
@@ -246,6 +250,24 @@ public:
     // Also on a view not valid: the collection leaves the view.
     void CollectionRemoved(CMarkerCollection& collection);
     // --- end of registry of live views ---
+
+    // --- selection and highlights ---
+    // Through the selection tool; -2 on a view not valid, the tool untouched. A change of the
+    // highlights has the labels collected again at the next frame.
+    int DeactivateHighlight(short id);
+    int DeactivateHighlights();
+    int GetHighlightGroupItemIndex(int highlight, int item) const;
+    // pos in screen pixels of the host.
+    int HighlightHoveredMapLabel(const qor::XyType<int>& pos, bool highlight) const;
+    // The scene view's picking for the selection tool; nothing without a scene view.
+    void SelectLabels(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea,
+                      pz::function<void, ILabelItem*, unsigned int, unsigned int> found);
+    // The API object owning the scene object in viewArea; null without one.
+    CMapSceneObject* SelectSceneObject(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea);
+    void ParseGroupLabels(pz::function<bool, const dp::ITileObject*, const dp::ITileObject*, unsigned int, unsigned int> visit);
+    // Redraws and asks for a frame.
+    void SetMapLabelHighlightState(ILabelItem* label, bool highlighted);
+    // --- end of selection and highlights ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
     // style as one with traffic; a nameless one of the overlay source (6) shows overlay param in
