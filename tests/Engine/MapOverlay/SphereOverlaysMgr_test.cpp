@@ -1,3 +1,4 @@
+#include <Engine/ApiImpl/OverlayServiceImpl.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
 #include <Engine/ApiImpl/OverlayServiceImpl.h>

@@ -7,6 +7,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/MapOverlay/OverlayItem.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/LanguageCode.h>
@@ -21,6 +22,16 @@ namespace {
 constexpr uint32 kMaxGridLevel = 12;
 constexpr uint32 kGrabberLevel = 8;
 constexpr uint32 kGrabberAllTiles = 0xFFFFFFFF;
+
+// An item of the provider's thread over the manager's weak self: locking it here could leave the
+// last reference on this thread, and the manager would then go from inside its own listener call.
+template <class T>
+pz::shared_ptr<T> MakeItem(const CSphereOverlaysMgr& owner, pz::shared_ptr<CSphereOverlaysMgr::TItemData> item)
+{
+    pz::shared_ptr<T> made = pz::make_shared<T>(pz::shared_ptr<IOverlayManagerBase>(), std::move(item));
+    made->m_manager = owner.WeakSelf();
+    return made;
+}
 
 } // namespace
 
@@ -80,9 +91,7 @@ pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
     }
-    manager->m_pWeakSelf = manager;
-    if (manager->m_pSelfCell)
-        *manager->m_pSelfCell = manager;
+    manager->SetWeakSelf(manager);
     return manager;
 }
 
@@ -255,19 +264,19 @@ void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
 CSphereOverlaysMgr::COverlayDataProviderListener::CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::make_shared<COverlaySymbol>(std::move(item));
+    return MakeItem<COverlaySymbol>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>();
+    return MakeItem<COverlayPolyline>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>();
+    return MakeItem<COverlayPolygon>(*m_owner, std::move(item));
 }
 
 bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props)
@@ -280,7 +289,20 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITi
     return symbol->GetItemData()->UpdateLabelText(props.m_textParts);
 }
 
-bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject&,
+qor::OverlayItem CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(const dp::ITileObject& object)
+{
+    const auto* symbol = dynamic_cast<const COverlaySymbol*>(&object);
+    // Only a symbol that a shared owner holds can be shared by the application's item.
+    const pz::shared_ptr<COverlaySymbol> held = symbol ? symbol->weak_from_this().lock() : pz::shared_ptr<COverlaySymbol>();
+    if (!held)
+        return qor::OverlayItem();
+    const qorImpl::COverlayItem item(held);
+    if (qor::IOverlayItem* copy = qor::ApiFactory<qor::IOverlayItem>(item))
+        return qor::OverlayItem(copy, qor::AdoptTag());
+    return qor::OverlayItem();
+}
+
+bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject& object,
                                                                                    pz::Size<int>& size)
 {
     const qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView();
@@ -297,9 +319,7 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExcepti
     }
     if (!m_customRender)
         return false;
-    // Overlay symbols are not overlay icons yet: the application gets the default item.
-    const qor::OverlayItem item;
-    const qor::OverlayItemCustomRenderData data(item, size.width, &m_customRender);
+    const qor::OverlayItemCustomRenderData data(ApiItemOf(object), size.width, &m_customRender);
     uint64 answer = 0;
     std::shared_ptr<qor::IMapViewListener> hold;
     if (qor::IMapViewListener* listener = view->GetListener().m_listener.getLockedPointer(hold))
