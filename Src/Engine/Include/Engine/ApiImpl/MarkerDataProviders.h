@@ -399,20 +399,4 @@ public:
     void UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const override;
 };
 
-// The sketches collection's lines and areas: no look for the whole collection, each item drawn
-// with the settings the view's marker settings function gives its marker.
-class CDataProvider_PolylinesSketches : public CDataProvider_Polylines {
-public:
-    using CDataProvider_Polylines::CDataProvider_Polylines;
-    void UpdateProperties(unsigned level, TProperties& properties) const override { (void)level, (void)properties; }
-    void UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const override;
-};
-
-class CDataProvider_PolygonsSketches : public CDataProvider_Polygons {
-public:
-    using CDataProvider_Polygons::CDataProvider_Polygons;
-    void UpdateProperties(unsigned level, TProperties& properties) const override { (void)level, (void)properties; }
-    void UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const override;
-};
-
 } // namespace qorImpl
