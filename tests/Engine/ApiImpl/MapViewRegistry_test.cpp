@@ -112,6 +112,19 @@ TEST_F(MapViewRegistry, WalkGoesScreenByScreenThenViewByViewAndStopsWhenAsked)
     EXPECT_EQ(Walk(Always), (Heard{"a2", "b1"})) << "a detached view leaves the walk";
 }
 
+TEST_F(MapViewRegistry, APlainCanvasOnTheScreenIsNoMapViewOfTheWalk)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    AddView("a", *screen, {0.f, 0.f, 0.5f, 1.f});
+    qorImpl::CCanvas canvas;
+    ASSERT_TRUE(canvas.Init());
+    ASSERT_EQ(canvas.AttachRenderingArea(*screen, {0.5f, 0.f, 0.25f, 1.f}), 0);
+    AddView("b", *screen, {0.75f, 0.f, 0.25f, 1.f});
+    EXPECT_EQ(canvas.AsMapView(), nullptr);
+    EXPECT_EQ(Walk(Always), (Heard{"a", "b"}));
+    canvas.DetachRenderingArea();
+}
+
 TEST_F(MapViewRegistry, AScreenWhoseHostIsGoneContributesNoViews)
 {
     auto host = std::make_shared<qortest::RecordingGLHost>();

@@ -198,6 +198,7 @@ public:
     // its failure. Otherwise InitMapView's result.
     int AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area);
     using CCanvas::AttachRenderingArea;
+    CMapView* AsMapView() override { return this; }
     // Keeps the camera's position, orientation and zoom for a later attach, then leaves the screen.
     void DetachRenderingArea() override;
     // The canvas's validity; a valid view becomes the current one (silently).
