@@ -3,6 +3,7 @@
 // one journal the test keeps, so that a test sees which services heard of a change and in what
 // order. Also a localization with a language table of the test's choosing, content store items
 // and a fixture that installs all of them in a registry around one SDK settings object.
+#include "support/WalkedMapView.h"
 #include "support/ApiThreadFixture.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
@@ -227,7 +228,7 @@ private:
     Journal* m_pJournal;
 };
 
-class RecordingMapView : public qorImpl::CMapView {
+class RecordingMapView : public qortest::WalkedMapView {
 public:
     explicit RecordingMapView(Journal* journal) : m_pJournal(journal) {}
 

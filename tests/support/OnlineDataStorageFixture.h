@@ -3,6 +3,7 @@
 // an SDK with a data save policy, SDK settings over fake online services, a data provider
 // controller whose one provider's online cache answers scripted trims, an application root and
 // the free space the storage sees.
+#include "support/WalkedMapView.h"
 #include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 
 #include <Engine/SDK/OnlineDataStorage.h>
@@ -65,7 +66,7 @@ public:
     std::vector<int> m_Sizes;
 };
 
-class RefreshCountingView : public qorImpl::CMapView {
+class RefreshCountingView : public qortest::WalkedMapView {
 public:
     int m_nRefreshes = 0;
 

@@ -544,8 +544,14 @@ TEST_F(MapViewLayers, LinkWidthsComeFromTheSceneViewOfAValidViewOnly)
 TEST_F(MapViewLayers, StylesUpdateProcedureTellsEveryViewInAscendingIdOrder)
 {
     LayersMapView second(qor::Listener<qor::IMapViewListener>(), &m_journal);
+    ASSERT_TRUE(second.Init());
     second.name = "second";
     View().name = "first";
+    // Only views on a screen are reached.
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 0.5f, 1.f}), 0);
+    ASSERT_EQ(second.AttachRenderingArea(*screen, *m_camera, {0.5f, 0.f, 0.5f, 1.f}), 0);
+    m_journal.clear();
     pz::procedure<void> update;
     {
         pz::map<unsigned long, pz::StringW> styles;
@@ -566,6 +572,11 @@ TEST_F(MapViewLayers, TrafficRegistrationReachesEveryViewThatDrawsTraffic)
     ASSERT_TRUE(second.Init());
     ASSERT_TRUE(third.Init());
     View().name = "first", second.name = "second", third.name = "third";
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 0.5f, 1.f}), 0);
+    ASSERT_EQ(second.AttachRenderingArea(*screen, *m_camera, {0.5f, 0.f, 0.25f, 1.f}), 0);
+    ASSERT_EQ(third.AttachRenderingArea(*screen, *m_camera, {0.75f, 0.f, 0.25f, 1.f}), 0);
+    m_journal.clear();
     m_view->GetRenderState()->m_trafficVisibility = 3;
     second.GetRenderState()->m_trafficVisibility = 2;
     third.GetRenderState()->m_trafficVisibility = 3;

@@ -18,11 +18,9 @@ using Heard = std::vector<std::string>;
 class ScriptedView : public qorImpl::CMapView {
 public:
     ScriptedView(const char* name, Heard* heard) : m_Name(name), m_pHeard(heard) {}
-    bool m_bActive = true;
     bool m_bValid = false;
 
 protected:
-    bool IsActive() const override { return m_bActive; }
     bool IsValid() const override { return m_bValid; }
     void OnRefreshRequest() override { m_pHeard->push_back(m_Name + ":refresh"); }
     void OnLanguageChange() override { m_pHeard->push_back(m_Name + ":language"); }
@@ -52,37 +50,23 @@ private:
 
 using MapViewTest = qortest::PlatformTest;
 
-TEST_F(MapViewTest, NoticesReachTheLivingViewsRedrawsOnlyTheActiveOnes)
-{
-    Heard heard;
-    ScriptedView a("a", &heard);
-    {
-        ScriptedView gone("gone", &heard);
-    }
-    ScriptedView b("b", &heard);
-    b.m_bActive = false;
-    qorImpl::CMapView::RefreshAllActiveViews();
-    qorImpl::CMapView::LanguageChanged();
-    EXPECT_EQ(heard, (Heard{"a:refresh", "a:language", "b:language"}));
-}
-
-TEST_F(MapViewTest, CurrentViewListenersHearTheChangeInRegistrationOrder)
+TEST_F(MapViewTest, OnlyTheExplicitSwitchTellsTheLivingListenersInConstructionOrder)
 {
     qortest::ScopedRegistry registry;
     Heard heard, order;
     ScriptedView first("1", &heard), second("2", &heard);
     ChangeListener one("one", &order), two("two", &order);
-    qorImpl::SDK::RegisterCurrentMapViewChangeListener(&one);
-    qorImpl::SDK::RegisterCurrentMapViewChangeListener(&two);
-    qorImpl::SDK::RegisterCurrentMapViewChangeListener(&one);
+    {
+        ChangeListener gone("gone", &order);
+    }
+    ChangeListener three("three", &order);
 
     qorImpl::SDK::SetCurrentMapView(&first, true);
     qorImpl::SDK::SetCurrentMapView(&second, false);
     EXPECT_EQ(qorImpl::SDK::GetCurrentMapView(), &second);
-    qorImpl::SDK::UnregisterCurrentMapViewChangeListener(&one);
     qorImpl::SDK::SetCurrentMapView(nullptr, true);
 
-    EXPECT_EQ(order, (Heard{"one", "two", "one", "two", "one"}));
+    EXPECT_EQ(order, (Heard{"one", "two", "three", "one", "two", "three"})) << "the silent switch tells nobody";
     using Change = std::pair<const qorImpl::CMapView*, const qorImpl::CMapView*>;
     EXPECT_EQ(two.m_Seen, (std::vector<Change>{{&first, nullptr}, {nullptr, &second}}));
     EXPECT_EQ(two.m_Current, (std::vector<const qorImpl::CMapView*>{nullptr, &second}));

@@ -384,6 +384,19 @@ TEST_F(MarkerCollectionTest, RemoveTakesTheLayersInOrderAndTheLastViewTheProvide
     collection->RemoveFromMapView(&a);
 }
 
+TEST_F(MarkerCollectionTest, ARemovedCollectionLeavesTheViewToldOfIt)
+{
+    auto collection = Make(qor::MT_Polyline);
+    LayerRecordingMapView told, other;
+    collection->AddToMapView(&told, Settings(), false);
+    collection->AddToMapView(&other, Settings(), false);
+    told.CollectionRemoved(*collection);
+    EXPECT_EQ(told.m_removed, (std::vector<long>{100}));
+    EXPECT_EQ(collection->GetRenderSettings(&told), nullptr);
+    EXPECT_NE(collection->GetRenderSettings(&other), nullptr) << "only the view told";
+    collection->RemoveFromMapView(&other);
+}
+
 TEST_F(MarkerCollectionTest, SetRenderSettingsOfAView)
 {
     auto collection = Make(qor::MT_Point);

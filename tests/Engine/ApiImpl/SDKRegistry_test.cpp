@@ -161,9 +161,8 @@ TEST_F(SDKRegistryTest, CurrentViewListenersHearNewAndPreviousInRegistrationOrde
     qorImpl::CMapView a, b;
     NamedListener::s_A = &a;
     std::vector<std::string> heard;
+    // Each listener registers itself as it is made.
     NamedListener first("1", &heard), second("2", &heard);
-    SDK::RegisterCurrentMapViewChangeListener(&first);
-    SDK::RegisterCurrentMapViewChangeListener(&second);
 
     SDK::SetCurrentMapView(&a, true);
     // The third field: the listeners still see the previous view as the current one.
@@ -196,6 +195,8 @@ TEST_F(SDKRegistryTest, TheListenerListGrowsByDoublingThenByAThousandAndAFailedG
     qortest::ScopedRegistry registry;
     std::vector<std::string> heard;
     NamedListener listener("x", &heard);
+    // The list's growth from empty: the listener's own registration is taken back first.
+    SDK::UnregisterCurrentMapViewChangeListener(&listener);
     std::vector<size_t> capacities;
     for (int i = 0; i < 3100; ++i) {
         SDK::RegisterCurrentMapViewChangeListener(&listener);

@@ -228,40 +228,6 @@ pz::Envelope<int> CMapView::ToViewPixels(const qor::RectType<int>& rect) const
                              RoundHalfAway(relative.right * ratio), RoundHalfAway(relative.bottom * ratio), false);
 }
 
-void CMapView::SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const
-{
-    const pz::shared_ptr<::ICamera> camera = m_view ? m_view->GetCamera() : pz::shared_ptr<::ICamera>();
-    if (!camera)
-        return;
-    for (CMapView* view : Views()) {
-        if (!view->m_view || view->m_view->GetCamera() != camera)
-            continue;
-        if (pz::shared_ptr<C3DCameraView> cameraView = view->CameraView())
-            cameraView->Set2DScreenRectangle(rect);
-    }
-}
-
-bool CMapView::InheritPropertiesFromSibling()
-{
-    const pz::shared_ptr<::ICamera> camera = m_view ? m_view->GetCamera() : pz::shared_ptr<::ICamera>();
-    if (!camera)
-        return false;
-    for (CMapView* view : Views()) {
-        if (view == this || !view->m_view || view->m_view->GetCamera() != camera)
-            continue;
-        const pz::shared_ptr<C3DCameraView> from = view->CameraView();
-        const pz::shared_ptr<C3DCameraView> to = CameraView();
-        if (from && to) {
-            pz::Vec2<double> position;
-            pz::Vec2<int> size;
-            from->Get2DScreenPos(position, size);
-            to->Set2DScreenPos(position, false);
-        }
-        return true;
-    }
-    return false;
-}
-
 void CMapView::StopFollowingPosition(bool restoreView)
 {
     if (!IsValid() || !m_renderState)

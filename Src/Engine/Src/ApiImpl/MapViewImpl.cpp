@@ -42,7 +42,6 @@ CMapView::TRenderState::TRenderState(CMapView& owner)
 CMapView::CMapView(qor::Listener<qor::IMapViewListener> listener)
     : CCanvas(qor::Listener<qor::ICanvasListener>(listener)), m_listener(std::move(listener))
 {
-    Views().push_back(this);
 }
 
 CMapView::~CMapView()
@@ -50,8 +49,6 @@ CMapView::~CMapView()
     // The managers of the style's overlays must not keep drawing into a view that is gone.
     TakeOverlaysOffView();
     DetachRenderingArea();
-    std::vector<CMapView*>& views = Views();
-    views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
 
 bool CMapView::Init()
@@ -64,7 +61,7 @@ bool CMapView::Init()
         return false;
     std::swap(m_renderState, fresh);
     if (!m_overlayCollection)
-        m_overlayCollection.reset(new COverlayCollection);
+        m_overlayCollection.reset(new CMapViewOverlayCollection);
     return true;
 }
 
@@ -186,6 +183,8 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         // restored first would read back one level off.
         ApplyMapDetailsQualityLevel();
         RestoreCamera();
+        // A view over a camera another view already shows stands where that one stands.
+        InheritPropertiesFromSibling();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
         CPositionService::GetDefPosTrackerSceneObj(true);
     } else {

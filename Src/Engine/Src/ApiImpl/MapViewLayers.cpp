@@ -201,16 +201,6 @@ bool CMapView::GetMapLinkWidths(pz::map<unsigned long, TMapLinkCurrentWidths>& w
     return true;
 }
 
-bool CMapView::IterateMapViews(pz::function<bool, CMapView*> action)
-{
-    // By index: an action may end a view, which leaves the list.
-    std::vector<CMapView*>& views = Views();
-    for (size_t i = 0; i < views.size(); ++i)
-        if (!action(views[i]))
-            return false;
-    return true;
-}
-
 pz::procedure<void> CMapView::GetStylesUpdateCallbacks(const pz::map<unsigned long, pz::StringW>& styles)
 {
     // The content store runs it after the update: the caller's map is gone by then.

@@ -39,7 +39,7 @@ CCanvas* OwningCanvas(const pz::shared_ptr<View>& view)
 
 CMapView* MapViewOf(CCanvas* canvas)
 {
-    return canvas != nullptr && canvas->GetMapView() != nullptr ? dynamic_cast<CMapView*>(canvas) : nullptr;
+    return canvas != nullptr ? canvas->AsMapView() : nullptr;
 }
 
 CScreen::TRendererMaker& RendererMaker()

@@ -22,6 +22,8 @@ class Offscreen;
 
 namespace qorImpl {
 
+class CMapView;
+
 class CCanvas : public virtual qor::ICanvas {
 public:
     // The observer the canvas registers with its view's touch controller: every gesture goes to
@@ -75,6 +77,8 @@ public:
     bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action) override;
     int Resize(float left, float top, float right, float bottom) override;
     CScreen* GetScreen() const override { return m_screen; }
+    // The map view this canvas is, without a cross-cast on every walk over a screen's views.
+    virtual CMapView* AsMapView() { return nullptr; }
     qor::RectType<int> GetViewport() const override { return GetViewport(true, false); }
     qor::RectType<float> GetViewportF() const override;
     void Release() override;

@@ -17,6 +17,15 @@ public:
     // The provider that draws the view's highlighted landmarks; null while nothing was ever
     // highlighted (always, until highlights land here).
     virtual const dp::CDataProvider* GetHighlightDataProvider() const { return nullptr; }
+    // A route that left the view leaves the selection too (entry: the routes collection's).
+    virtual void RemoveRouteFromSelection(const void* entry) { (void)entry; }
+    // The highlights: 0 or the tool's error (-14: none could be built); nothing to undo until
+    // highlights land here.
+    virtual int DeactivateHighlight(short id) { return (void)id, -11; }
+    virtual void DeactivateHighlights() {}
+    virtual int GetHighlightGroupItemIndex(int highlight, int item) const { return (void)highlight, (void)item, -11; }
+    // pos relative to the view.
+    virtual int HighlightHoveredMapLabel(int x, int y, bool highlight) { return (void)x, (void)y, (void)highlight, -11; }
 };
 
 } // namespace qorImpl

@@ -16,6 +16,7 @@
 #include <Engine/ApiImpl/InfoTool.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
+#include <DBReader/UpdateListener.h>
 #include <Engine/MapOverlay/OverlayCollection.h>
 #include <Renderer/IFontRenderer.h>
 #include <Sphere/ICameraTrackingObserver.h>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,10 @@ struct TMapLinkCurrentWidths;
 class CRouteSys;
 enum TNavigationEvents : int;
 class ISceneNode;
+class ILabelItem;
+namespace dp {
+class ITileObject;
+}
 class NCScreenRenderer;
 namespace qor {
 namespace sense {
@@ -68,6 +74,7 @@ enum ERouteDisplayMode : int;
 namespace qorImpl {
 
 class CLandmarkStoreMgr;
+class CMarkerCollection;
 class TOffboardDataTransferStatistics;
 class CMapSceneObject;
 
@@ -191,25 +198,77 @@ public:
     // its failure. Otherwise InitMapView's result.
     int AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area);
     using CCanvas::AttachRenderingArea;
+    CMapView* AsMapView() override { return this; }
     // Keeps the camera's position, orientation and zoom for a later attach, then leaves the screen.
     void DetachRenderingArea() override;
     // The canvas's validity; a valid view becomes the current one (silently).
     bool IsValid() const override;
     void ScreenResized() override;
 
-    // Posts a redraw request to every active map view.
-    static void RefreshAllActiveViews()
-    {
-        for (CMapView* view : Views())
-            if (view->IsActive())
-                view->OnRefreshRequest();
-    }
-    // Posts a language-change notice to every map view.
-    static void LanguageChanged()
-    {
-        for (CMapView* view : Views())
-            view->OnLanguageChange();
-    }
+    // --- registry of live views ---
+    // Live views are the map views carried by the scene views of the rendering core's screens;
+    // nothing keeps a list of its own. Each walk below visits them all, under the SDK lock.
+    // Visits the live views, screens in ascending id and each screen's views in ascending view
+    // id, until action answers false; whether none did. Never brings the rendering core up.
+    static bool IterateMapViews(pz::function<bool, CMapView*> action);
+    // Forces a scene update in every live view.
+    static void RefreshAllActiveViews();
+    // Drops the labels of every live view, to be collected again in the new language.
+    static void LanguageChanged();
+    // Every live view drops the categories of the removed store.
+    static void RemoveLmsFromAllViews(unsigned int storeId);
+    // The walk's stand-in for tests that run no rendering core: set, it replaces the screen walk.
+    using TWalkSeam = std::function<bool(const pz::function<bool, CMapView*>&)>;
+    static void SetWalkSeam(TWalkSeam walk);
+    // The landmark stores collection of the view drops the store's categories (no collection here yet).
+    virtual void onLandmarkStoreRemoved(unsigned int storeId) { (void)storeId; }
+    // The view's overlays with one render-settings entry for each, index-parallel to them.
+    class CMapViewOverlayCollection : public COverlayCollection {
+    public:
+        int AddOnlineOverlay(int overlayUid) override;
+        // A first category brings the overlay in: it gets its entry too.
+        int AddOnlineOverlay(int overlayUid, int categoryUid) override;
+        // -4 for the reserved uids 0xA200 and 0xA300, -11 for an overlay not in the collection.
+        int SetRenderSettings(int overlayUid, const qor::OverlayRenderSettings& settings) override;
+        // A failed removal keeps the settings.
+        int RemoveOverlay(int overlayUid) override;
+        int RemoveOverlay(int overlayUid, int categoryUid) override;
+        void RemoveAll() override;
+        // -15 when the overlay has no entry (one not in the collection included).
+        int GetRenderSettings(int overlayUid, qor::OverlayRenderSettings& out) const override;
+        size_t GetSettingsCount() const { return m_settings.size(); }
+
+    private:
+        // Clear empties the overlays behind our back: their entries go with them.
+        void DropStaleSettings();
+        pz::deque<qor::OverlayRenderSettings> m_settings;
+    };
+    // Notices of the view's sources; nothing on a view not valid unless said.
+    void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
+    void MapUpdated(DBReader::IUpdateListener::TUpdType type);
+    // Also on a view not valid: the collection leaves the view.
+    void CollectionRemoved(CMarkerCollection& collection);
+    // --- end of registry of live views ---
+
+    // --- selection and highlights ---
+    // Through the selection tool; -2 on a view not valid, the tool untouched. A change of the
+    // highlights has the labels collected again at the next frame.
+    int DeactivateHighlight(short id);
+    int DeactivateHighlights();
+    int GetHighlightGroupItemIndex(int highlight, int item) const;
+    // pos in screen pixels of the host.
+    int HighlightHoveredMapLabel(const qor::XyType<int>& pos, bool highlight) const;
+    // The scene view's picking for the selection tool; nothing without a scene view.
+    void SelectLabels(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea,
+                      pz::function<void, ILabelItem*, unsigned int, unsigned int> found);
+    // The API object owning the scene object in viewArea; null without one.
+    CMapSceneObject* SelectSceneObject(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea);
+    void ParseGroupLabels(pz::function<bool, const dp::ITileObject*, const dp::ITileObject*, unsigned int, unsigned int> visit);
+    // Redraws and asks for a frame.
+    void SetMapLabelHighlightState(ILabelItem* label, bool highlighted);
+    // --- end of selection and highlights ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
     // style as one with traffic; a nameless one of the overlay source (6) shows overlay param in
@@ -500,11 +559,9 @@ public:
     const qor::IOverlayCollection* OverlayCollection() const { return nullptr; }
 
 protected:
-    // What the view does with the notices above.
-    // Every view takes the process-wide refresh; a detached one has nothing to redraw.
-    virtual bool IsActive() const { return true; }
-    virtual void OnRefreshRequest() { RefreshView(); }
-    virtual void OnLanguageChange() { RefreshView(); }
+    // What a live view does with the process-wide notices: a forced scene update, clean labels.
+    virtual void OnRefreshRequest();
+    virtual void OnLanguageChange();
 
     // Sets the view up on its scene view: a new one over m_area when create is true (a new
     // attachment), else a resize. 0, -1 without an engine screen or camera, or the rendering
@@ -520,9 +577,6 @@ protected:
     virtual pz::shared_ptr<IView> TransitionView() const;
     // While the view has no style path, loads the content store's default style (not animated).
     void ApplyDefaultStyleIfNone();
-
-    // Visits every live map view until action answers false; whether none did.
-    static bool IterateMapViews(pz::function<bool, CMapView*> action);
 
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
@@ -563,11 +617,6 @@ private:
     // Sends command (operation, camera id, value) through object's track method with distance.
     static pz::Vec3<int> SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance = 0.0);
 
-    static std::vector<CMapView*>& Views()
-    {
-        static std::vector<CMapView*> views;
-        return views;
-    }
     qor::RectType<int> m_focusViewport{0, 0, 0, 0};
     int m_followZoomLevel = -1;
 
@@ -593,10 +642,14 @@ public:
     }
 };
 
-// Told when the current map view changes; map views register themselves.
+// Told when the current map view changes explicitly; it is registered while it lives, in
+// construction order.
 class ICurrentMapViewChangeListener {
 public:
-    virtual ~ICurrentMapViewChangeListener() = default;
+    ICurrentMapViewChangeListener();
+    ICurrentMapViewChangeListener(const ICurrentMapViewChangeListener&) = delete;
+    ICurrentMapViewChangeListener& operator=(const ICurrentMapViewChangeListener&) = delete;
+    virtual ~ICurrentMapViewChangeListener();
     virtual void OnCurrentViewChange(const CMapView* newView, const CMapView* oldView) = 0;
 };
 

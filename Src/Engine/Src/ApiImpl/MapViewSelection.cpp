@@ -1,0 +1,78 @@
+// The map view's side of selection and highlights: validity checks and label collection around
+// the selection tool, and the scene view's picking the tool reaches through the view.
+#include <Engine/ApiImpl/MapViewImpl.h>
+
+#include <Engine/ApiImpl/MapSceneObjectImpl.h>
+
+#include <Sphere/IGraphicObject.h>
+#include <Sphere/IView.h>
+
+namespace qorImpl {
+
+int CMapView::DeactivateHighlight(short id)
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
+        return -2;
+    const int result = m_renderState->m_infoTool->DeactivateHighlight(id);
+    if (result == 0)
+        m_view->SetForceCollectFlag();
+    return result;
+}
+
+int CMapView::DeactivateHighlights()
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
+        return -2;
+    m_renderState->m_infoTool->DeactivateHighlights();
+    m_view->SetForceCollectFlag();
+    return 0;
+}
+
+int CMapView::GetHighlightGroupItemIndex(int highlight, int item) const
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
+        return -2;
+    return m_renderState->m_infoTool->GetHighlightGroupItemIndex(highlight, item);
+}
+
+int CMapView::HighlightHoveredMapLabel(const qor::XyType<int>& pos, bool highlight) const
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
+        return -2;
+    const pz::Vec2<int> relative = ScreenToViewport(pos);
+    return m_renderState->m_infoTool->HighlightHoveredMapLabel(relative.x, relative.y, highlight);
+}
+
+void CMapView::SelectLabels(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea,
+                            pz::function<void, ILabelItem*, unsigned int, unsigned int> found)
+{
+    if (m_view)
+        m_view->GetSelectedLabel(area, viewArea, found);
+}
+
+CMapSceneObject* CMapView::SelectSceneObject(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea)
+{
+    (void)area;
+    if (!m_view)
+        return nullptr;
+    const pz::shared_ptr<IGraphicObject> object = m_view->GetSelectedObject(viewArea);
+    return object ? CMapSceneObject::GetSDKObjectFromSphereObject(object.get()) : nullptr;
+}
+
+void CMapView::ParseGroupLabels(
+    pz::function<bool, const dp::ITileObject*, const dp::ITileObject*, unsigned int, unsigned int> visit)
+{
+    if (m_view)
+        m_view->ParseGroupLabelItems(visit);
+}
+
+void CMapView::SetMapLabelHighlightState(ILabelItem* label, bool highlighted)
+{
+    if (!m_view)
+        return;
+    m_view->HighlightLabel(label, highlighted);
+    m_view->SetForceRedrawFlag();
+    NotifyNeedsRender();
+}
+
+} // namespace qorImpl
