@@ -12,6 +12,7 @@
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <Sphere/MapSchemeData.h>
 #include "support/BenchMain.h"
+#include "support/DynamicProtoSchema.h"
 #include "support/ProtobufFileParse.h"
 #include "support/ScratchFile.h"
 #include <benchmark/benchmark.h>
@@ -58,17 +59,10 @@ struct PeerSchema {
     google::protobuf::DynamicMessageFactory factory;
     const google::protobuf::Message* prototype = nullptr;
 
-    using P = google::protobuf::FieldDescriptorProto;
-    static void Add(google::protobuf::DescriptorProto* m, int number, P::Type type, bool repeated = false,
-                    const char* message = nullptr)
+    using P = qorbench::ProtoField;
+    static void Add(google::protobuf::DescriptorProto* m, int n, P::Type t, bool r = false, const char* type = nullptr)
     {
-        P* f = m->add_field();
-        f->set_name("f" + std::to_string(number));
-        f->set_number(number);
-        f->set_type(type);
-        f->set_label(repeated ? P::LABEL_REPEATED : P::LABEL_OPTIONAL);
-        if (message)
-            f->set_type_name(std::string(".bench.") + message);
+        qorbench::AddProtoField(m, n, t, r, type);
     }
 
     PeerSchema() : factory(&pool)

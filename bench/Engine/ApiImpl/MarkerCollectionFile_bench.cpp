@@ -3,6 +3,7 @@
 // collection of type, name and repeated markers, each marker a name and repeated parts of one
 // coordinate blob. Bytes per second are those of the message.
 #include "support/BenchMain.h"
+#include "support/DynamicProtoSchema.h"
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Engine/ApiImpl/MarkerCollectionSerializer.h>
 #include <Platform/IO/MemStream.h>
@@ -56,17 +57,10 @@ struct PeerSchema {
     google::protobuf::DynamicMessageFactory factory;
     const google::protobuf::Message* prototype = nullptr;
 
-    using P = google::protobuf::FieldDescriptorProto;
-    static void Add(google::protobuf::DescriptorProto* m, int number, P::Type type, bool repeated = false,
-                    const char* message = nullptr)
+    using P = qorbench::ProtoField;
+    static void Add(google::protobuf::DescriptorProto* m, int n, P::Type t, bool r = false, const char* type = nullptr)
     {
-        P* f = m->add_field();
-        f->set_name("f" + std::to_string(number));
-        f->set_number(number);
-        f->set_type(type);
-        f->set_label(repeated ? P::LABEL_REPEATED : P::LABEL_OPTIONAL);
-        if (message)
-            f->set_type_name(std::string(".bench.") + message);
+        qorbench::AddProtoField(m, n, t, r, type);
     }
 
     PeerSchema() : factory(&pool)
@@ -196,5 +190,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("write/pz/markers", &WriteWithPz)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("read/protobuf/markers", &ReadWithProtobuf)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("read/pz/markers", &ReadWithPz)->Unit(benchmark::kMillisecond);
-    }, true);
+    }, true, [] {
+        // The collection's memory goes while the platform's allocator still runs.
+        Collection& data = Data();
+        if (data.core)
+            data.core->DeleteAllMarkers();
+        data.core.reset();
+        data.message.Close();
+    });
 }
