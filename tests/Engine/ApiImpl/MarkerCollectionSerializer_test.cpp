@@ -349,8 +349,40 @@ TEST_F(MarkerFileTest, ShortOrIncompleteRecordsGiveMinus15)
     }
 }
 
+// Refuses its Nth write window (counted from 1; 0 refuses none) and serves every later one, so a
+// write lost inside a marker is followed by an end key that does get written.
+class RefusingWindowMem : public pz::BinMem {
+public:
+    explicit RefusingWindowMem(unsigned long refused) : m_refused(refused) {}
+    unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override
+    {
+        if (++m_calls == m_refused)
+            return 0;
+        return pz::BinMem::GetWriteBuff(out, n);
+    }
+    unsigned long m_calls = 0;
+
+private:
+    unsigned long m_refused;
+};
+
 TEST_F(MarkerFileTest, WriterFailuresAreReported)
 {
+    {
+        // Names longer than a window, so every marker asks the output for windows of its own.
+        pz::shared_ptr<CMarkerCollectionCore> core = CMarkerCollectionCore::Create();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(core->AddMarker(MakeMarker(std::string(300, char('a' + i)).c_str(), {{{i, i}}})));
+        RefusingWindowMem clean(0);
+        ASSERT_TRUE(qorImpl::TSerializer::Serialize(*core, clean, false));
+        ASSERT_GT(clean.m_calls, 4ul);
+        for (unsigned long refused = 1; refused <= clean.m_calls; ++refused) {
+            SCOPED_TRACE(refused);
+            RefusingWindowMem out(refused);
+            EXPECT_FALSE(qorImpl::TSerializer::Serialize(*core, out, false));
+        }
+    }
+
     pz::shared_ptr<CMarkerCollectionCore> core = CMarkerCollectionCore::Create();
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(core->AddMarker(MakeMarker("marker", {{{i, i}, {i + 1, i}}})));
