@@ -54,18 +54,8 @@ const SchemeFile& File()
     return file;
 }
 
-struct PeerSchema {
-    google::protobuf::DescriptorPool pool;
-    google::protobuf::DynamicMessageFactory factory;
-    const google::protobuf::Message* prototype = nullptr;
-
-    using P = qorbench::ProtoField;
-    static void Add(google::protobuf::DescriptorProto* m, int n, P::Type t, bool r = false, const char* type = nullptr)
-    {
-        qorbench::AddProtoField(m, n, t, r, type);
-    }
-
-    PeerSchema() : factory(&pool)
+struct PeerSchema : qorbench::DynamicProtoSchema {
+    PeerSchema()
     {
         google::protobuf::FileDescriptorProto file;
         file.set_name("mapscheme.proto");
@@ -121,9 +111,7 @@ struct PeerSchema {
         Add(root, 2, P::TYPE_MESSAGE, true, "Poi");
         Add(root, 3, P::TYPE_MESSAGE, true, "Generic");
         Add(root, 4, P::TYPE_MESSAGE, true, "Texture");
-        const google::protobuf::FileDescriptor* built = pool.BuildFile(file);
-        if (built)
-            prototype = factory.GetPrototype(built->FindMessageTypeByName("Root"));
+        Build(file, "Root");
     }
 };
 

@@ -52,18 +52,8 @@ Collection& Data()
     return c;
 }
 
-struct PeerSchema {
-    google::protobuf::DescriptorPool pool;
-    google::protobuf::DynamicMessageFactory factory;
-    const google::protobuf::Message* prototype = nullptr;
-
-    using P = qorbench::ProtoField;
-    static void Add(google::protobuf::DescriptorProto* m, int n, P::Type t, bool r = false, const char* type = nullptr)
-    {
-        qorbench::AddProtoField(m, n, t, r, type);
-    }
-
-    PeerSchema() : factory(&pool)
+struct PeerSchema : qorbench::DynamicProtoSchema {
+    PeerSchema()
     {
         google::protobuf::FileDescriptorProto file;
         file.set_name("markers.proto");
@@ -80,10 +70,7 @@ struct PeerSchema {
         Add(collection, 1, P::TYPE_SINT32);
         Add(collection, 2, P::TYPE_STRING);
         Add(collection, 3, P::TYPE_MESSAGE, true, "Marker");
-        const google::protobuf::FileDescriptor* built = pool.BuildFile(file);
-        if (!built)
-            return;
-        prototype = factory.GetPrototype(built->FindMessageTypeByName("Collection"));
+        Build(file, "Collection");
     }
 };
 
