@@ -1,11 +1,13 @@
 #include "support/AnyIconDatabase.h"
 #include "support/FakeSdkFixture.h"
+#include "support/FakeSdkServices.h"
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionSerializer.h>
 #include <Engine/ApiImpl/MarkerRenderSettings.h>
 #include <Engine/ApiImpl/MarkerSketches.h>
 #include <Icon/IconImpl.h>
+#include <Icon/IconService.h>
 #include <Platform/IO/MemStream.h>
 
 #include <gtest/gtest.h>
@@ -396,6 +398,45 @@ TEST_F(MarkerFileTest, WriterFailuresAreReported)
     std::vector<unsigned char> storage(64);
     pz::BinMem fixed(storage.data(), 50, true);
     EXPECT_EQ(c.Serialize(fixed, DefaultSettings()), -14);
+}
+
+// Makes icons of kind 1 only; asked whether it can, it answers with a mark, not an icon.
+qor::IIcon* KindOneIcons(unsigned id, bool checkOnly)
+{
+    if (id >> 27 != 1)
+        return nullptr;
+    return checkOnly ? reinterpret_cast<qor::IIcon*>(1) : new icon::IconImpl(id);
+}
+
+TEST_F(MarkerFileTest, ImagesAreStoredAsTheIconServicesIds)
+{
+    qortest::ScopedRegistry registry;
+    icon::Service service(&KindOneIcons);
+    registry.Lend(registry.m_pIconService, &service);
+    const struct {
+        const char* what;
+        qor::Image image;
+        uint32_t stored;
+    } cases[] = {
+        {"an icon the service makes again", qor::Image(0x08000123), 0x08000123u},
+        {"an icon it cannot make", qor::Image(0x10000005), 0xFFFFFFFFu},
+        {"the unset image", qor::Image(qor::kNoImageId), static_cast<uint32_t>(qor::kNoImageId)},
+        {"no image", qor::Image(), 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qorImpl::StoredIconIdOf(c.image), c.stored);
+    }
+
+    qor::MarkerCollectionRenderSettings written = DefaultSettings();
+    written.image = qor::Image(0x08000123);
+    pz::BinMem wire;
+    ASSERT_TRUE(qorImpl::TSettingsSerializer::Serialize(written, wire));
+    qor::MarkerCollectionRenderSettings read = DefaultSettings();
+    qorImpl::TSettingsDeserializer reader(read);
+    ASSERT_EQ(Decode(reader, wire), pz::eDone);
+    ASSERT_TRUE(read.image.getConst());
+    EXPECT_EQ(static_cast<unsigned>(read.image.getConst()->GetUid()), 0x08000123u);
 }
 
 TEST_F(MarkerFileTest, SketchesSettingsTravelWithNewIdsInOrder)
