@@ -12,6 +12,7 @@
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <Sphere/MapSchemeData.h>
 #include "support/BenchMain.h"
+#include "support/DynamicProtoSchema.h"
 #include "support/ProtobufFileParse.h"
 #include "support/ScratchFile.h"
 #include <benchmark/benchmark.h>
@@ -53,25 +54,8 @@ const SchemeFile& File()
     return file;
 }
 
-struct PeerSchema {
-    google::protobuf::DescriptorPool pool;
-    google::protobuf::DynamicMessageFactory factory;
-    const google::protobuf::Message* prototype = nullptr;
-
-    using P = google::protobuf::FieldDescriptorProto;
-    static void Add(google::protobuf::DescriptorProto* m, int number, P::Type type, bool repeated = false,
-                    const char* message = nullptr)
-    {
-        P* f = m->add_field();
-        f->set_name("f" + std::to_string(number));
-        f->set_number(number);
-        f->set_type(type);
-        f->set_label(repeated ? P::LABEL_REPEATED : P::LABEL_OPTIONAL);
-        if (message)
-            f->set_type_name(std::string(".bench.") + message);
-    }
-
-    PeerSchema() : factory(&pool)
+struct PeerSchema : qorbench::DynamicProtoSchema {
+    PeerSchema()
     {
         google::protobuf::FileDescriptorProto file;
         file.set_name("mapscheme.proto");
@@ -127,9 +111,7 @@ struct PeerSchema {
         Add(root, 2, P::TYPE_MESSAGE, true, "Poi");
         Add(root, 3, P::TYPE_MESSAGE, true, "Generic");
         Add(root, 4, P::TYPE_MESSAGE, true, "Texture");
-        const google::protobuf::FileDescriptor* built = pool.BuildFile(file);
-        if (built)
-            prototype = factory.GetPrototype(built->FindMessageTypeByName("Root"));
+        Build(file, "Root");
     }
 };
 

@@ -24,6 +24,8 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
+#include <Engine/ApiImpl/MarkerCollectionImpl.h>
+#include <Engine/ApiImpl/MarkerCollectionSerializer.h>
 #include <Engine/ApiImpl/StringFormatterImpl.h>
 #include "QTreeTools/QTreeFuzzInput.h"
 #include <Engine/ApiImpl/TimeImpl.h>
@@ -1547,18 +1549,49 @@ void StructValueListSeeds()
     Seed("StructValueLists", "timezones",
          std::string(1, '\0') + std::string(reinterpret_cast<const char*>(table.GetBuffer()), size_t(table.GetSize())));
 
-    pz::StructEncoder coll{pz::shared_ptr<pz::Stream>()};
-    pz::StructEncoder marker{pz::shared_ptr<pz::Stream>()};
-    marker.m_parent = &coll;
-    marker.m_field = 3;
-    ok = coll.begin() && coll.encode<int>(1, 2) && coll.encode<pz::StringA>(2, pz::StringA("Parks"));
-    for (int i = 0; i < 2; ++i)
-        ok = ok && marker.begin() && marker.encode<pz::StringA>(1, pz::StringA("park")) && marker.end();
-    if (!ok || !coll.end() || !coll.commit())
-        Fail("marker collection message");
-    const pz::BinMem& message = coll.GetMem();
-    Seed("StructValueLists", "markers",
-         std::string(1, '\1') + std::string(reinterpret_cast<const char*>(message.GetBuffer()), size_t(message.GetSize())));
+    // Marker collections from the file format's own writers: a plain one and one with marker settings.
+    pz::shared_ptr<qorImpl::CMarkerCollectionCore> parks = qorImpl::CMarkerCollectionCore::Create(qor::MT_Polygon);
+    if (!parks)
+        Fail("marker collection");
+    parks->SetName(pz::StringW(u"Parks"));
+    for (int i = 0; i < 2; ++i) {
+        qorImpl::CMarker park;
+        const pz::shared_ptr<qorImpl::CMarkerCore>& core = park.GetCore();
+        core->m_name = pz::StringA("park");
+        qorImpl::CMarkerCore::TPart ring;
+        ring.coordinates = {{i, 0}, {i + 100, 0}, {i, 100}, {i, 0}};
+        qorImpl::ComputeMarkerPartEnvelope(ring);
+        core->m_parts.push_back(ring);
+        core->m_parts.push_back(qorImpl::CMarkerCore::TPart());
+        qorImpl::ComputeMarkerArea(*core);
+        if (!parks->AddMarker(park))
+            Fail("marker collection");
+        qor::MarkerRenderSettings look;
+        look.polylineInnerColor = qor::Rgba(1, 2, 3, 4);
+        if (i == 1 && !parks->AddMarkerSettings(park.GetId(), look))
+            Fail("marker settings");
+    }
+    for (bool withSettings : {false, true}) {
+        pz::BinMem message;
+        if (!qorImpl::TSerializer::Serialize(*parks, message, withSettings))
+            Fail("marker collection message");
+        Seed("StructValueLists", withSettings ? "sketches" : "markers",
+             std::string(1, '\1') + std::string(reinterpret_cast<const char*>(message.GetBuffer()), size_t(message.GetSize())));
+        Seed("MarkerCollectionRecord", withSettings ? "sketches-message" : "message",
+             std::string(1, '\0') + std::string(reinterpret_cast<const char*>(message.GetBuffer()), size_t(message.GetSize())));
+    }
+    qorImpl::CMarkerCollection collection(parks);
+    pz::BinMem records;
+    qor::MarkerCollectionRenderSettings settings(qor::Image(), 5, qor::Image(), 50, qor::Image(), 300, qor::Image());
+    if (collection.Serialize(records, settings) != 0 || collection.Serialize(records, settings) != 0)
+        Fail("marker collection records");
+    Seed("MarkerCollectionRecord", "records",
+         std::string(1, '\2') + std::string(reinterpret_cast<const char*>(records.GetBuffer()), size_t(records.GetSize())));
+    pz::BinMem settingsOnly;
+    if (!qorImpl::TSettingsSerializer::Serialize(settings, settingsOnly))
+        Fail("marker collection settings");
+    Seed("MarkerCollectionRecord", "settings",
+         std::string(1, '\3') + std::string(reinterpret_cast<const char*>(settingsOnly.GetBuffer()), size_t(settingsOnly.GetSize())));
 }
 
 // World map headers and their sections, written by the map writer.

@@ -210,10 +210,6 @@ const qor::MarkerRenderSettings* CMarkerCollection::GetRenderSettings(int) const
 
 int CMarkerCollection::SetRenderSettings(int, const qor::MarkerRenderSettings&) { return -4; }
 
-int CMarkerCollection::Serialize(qor::IDataBuffer&) const { return -45; }
-
-int CMarkerCollection::Deserialize(const qor::IDataBuffer&) { return -45; }
-
 void CMarkerCollection::AddToMapView(CMapView* view, const qor::MarkerCollectionRenderSettings& settings, bool isPaths)
 {
     if (!view || !m_core)

@@ -49,24 +49,6 @@ void Unite(TEnvelope& e, const TEnvelope& other)
     e.SetUnion(other);
 }
 
-void ComputeEnvelope(CMarkerCore::TPart& part)
-{
-    const unsigned n = part.Size();
-    part.envelope = TEnvelope();
-    if (n == 0)
-        return;
-    part.envelope = MarkerPointEnvelope(part.coordinates[0]);
-    for (unsigned i = 1; i < n; ++i)
-        Grow(part.envelope, part.coordinates[i]);
-}
-
-void ComputeArea(CMarkerCore& core)
-{
-    core.m_area = TEnvelope();
-    for (const CMarkerCore::TPart& part : core.m_parts)
-        Unite(core.m_area, part.envelope);
-}
-
 // Room for count points and the closing copy, so that closing never fails.
 bool Reserve(pz::vector<TPoint>& coordinates, unsigned count)
 {
@@ -243,13 +225,32 @@ int ChangePoint(const pz::shared_ptr<CMarkerCore>& core, int index, int part, co
     NeighbourRefresh(holders, LargestType(holders), p.coordinates, n, p.Size(), start);
     THolderWrites hold(holders);
     change(p, n);
-    ComputeEnvelope(p);
-    ComputeArea(*core);
+    ComputeMarkerPartEnvelope(p);
+    ComputeMarkerArea(*core);
     ++core->m_changeCount;
     return 0;
 }
 
 } // namespace
+
+void ComputeMarkerPartEnvelope(CMarkerCore::TPart& part)
+{
+    const unsigned n = part.Size();
+    part.envelope = TEnvelope();
+    if (n == 0)
+        return;
+    part.envelope = MarkerPointEnvelope(part.coordinates[0]);
+    for (unsigned i = 1; i < n; ++i)
+        Grow(part.envelope, part.coordinates[i]);
+}
+
+void ComputeMarkerArea(CMarkerCore& core)
+{
+    core.m_area = TEnvelope();
+    for (const CMarkerCore::TPart& part : core.m_parts)
+        Unite(core.m_area, part.envelope);
+}
+
 
 pz::Vec2<int> MarkerUnitsOf(const qor::ICoordinates& c)
 {
@@ -378,7 +379,7 @@ int CMarker::SetCoordinates(const qor::IList<qor::ICoordinates>& list, int part)
     for (int i = 0; converted && i < count; ++i)
         if (const qor::ICoordinates* c = list.GetItem(i))
             made.coordinates.push_back(MarkerUnitsOf(*c));
-    ComputeEnvelope(made);
+    ComputeMarkerPartEnvelope(made);
     Close(made.coordinates);
 
     {
@@ -392,7 +393,7 @@ int CMarker::SetCoordinates(const qor::IList<qor::ICoordinates>& list, int part)
             core->m_parts.insert(core->m_parts.begin() + at, std::move(made));
             converted = core->m_parts.size() == before + 1;
         }
-        ComputeArea(*core);
+        ComputeMarkerArea(*core);
         if (!converted)
             return -14;
         ++core->m_changeCount;
@@ -473,7 +474,7 @@ int CMarker::DelPart(int part)
     AreaRefresh(holders, core->m_parts[static_cast<unsigned>(part)].envelope);
     THolderWrites hold(holders);
     core->m_parts.erase(core->m_parts.begin() + part);
-    ComputeArea(*core);
+    ComputeMarkerArea(*core);
     ++core->m_changeCount;
     return 0;
 }

@@ -1,5 +1,5 @@
 // Struct-codec records from files: timezone tables and marker collection messages. Neither may
-// crash, leak or hang; a marker collection reader holds one current marker at most and frees it.
+// crash, leak or hang; the markers read belong to the collection read into, and go with it.
 //
 // Input: one byte choosing the reader (even: the timezone table, odd: a marker collection
 // message), then the record's bytes.
@@ -25,17 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         table.Decode(in);
         return 0;
     }
-    const int live = qortest::FakeMarker::Live();
     {
-        qorImpl::TDeserializer reader(pz::make_shared<qorImpl::CMarkerCollectionCore>());
+        pz::shared_ptr<qorImpl::CMarkerCollectionCore> core = qorImpl::CMarkerCollectionCore::Create();
+        if (!core)
+            return 0;
+        qorImpl::TDeserializer reader(core);
         std::unique_ptr<pz::StructDecoder> dec(pz::StructDecoder::create(reader));
         if (!dec)
             return 0;
         dec->decode_all(in);
-        if (qortest::FakeMarker::Live() > live + 1)
-            std::abort();
+        // Every marker read is held by the core alone, and its parts keep the closing copy.
+        for (unsigned i = 0; i < core->GetMarkerCount(); ++i)
+            for (const qorImpl::CMarkerCore::TPart& p : core->GetMarker(i)->GetCore()->m_parts)
+                if (p.coordinates.size() == 3 || (p.coordinates.size() >= 4 && p.coordinates.front() != p.coordinates.back()))
+                    std::abort();
+        core->DeleteAllMarkers();
     }
-    if (qortest::FakeMarker::Live() != live)
-        std::abort();
     return 0;
 }

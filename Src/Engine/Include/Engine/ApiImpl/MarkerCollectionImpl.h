@@ -7,6 +7,7 @@
 #include <API/MarkerCollectionRenderSettings.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/IO/MemStream.h>
 #include <Platform/STL/shared_ptr.h>
 
 #include <utility>
@@ -49,9 +50,19 @@ public:
     void GetArea(qor::IRectangleGeographicArea& area) const override;
     const qor::MarkerRenderSettings* GetRenderSettings(int index) const override;
     int SetRenderSettings(int index, const qor::MarkerRenderSettings& settings) override;
-    // Collection files are not written or read by this build: -45.
+    // The collection message (with per-marker settings for the sketches collection): 0, -14 when
+    // it cannot be written.
     int Serialize(qor::IDataBuffer& buffer) const override;
+    // Appends the markers of one collection message and takes its type and name: 0, or -15 for a
+    // message that does not decode completely or whose per-marker settings do not fit the kind
+    // of collection; nothing changes then.
     int Deserialize(const qor::IDataBuffer& buffer) override;
+    // One collection record at out's position: 0, -14 when a writer fails (out keeps what was
+    // written).
+    int Serialize(pz::BinMem& out, const qor::MarkerCollectionRenderSettings& settings) const;
+    // One collection record from in's position into a new core of this handle: 0, -14 without
+    // memory, -15 for a short length or a block that does not decode completely.
+    int Deserialize(pz::BinMem& in, qor::MarkerCollectionRenderSettings& settings, bool& isSketches);
     void Release() override { delete this; }
     long long GetSphereLayerId() override { return -1; }
     bool IsSketchesCollection() const override { return false; }

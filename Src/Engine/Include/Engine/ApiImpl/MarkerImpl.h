@@ -94,6 +94,11 @@ private:
     pz::shared_ptr<CMarkerCore> m_core;
 };
 
+// The part's envelope from its points (all zero when it has none), and the marker's area as the
+// union of its parts' envelopes.
+void ComputeMarkerPartEnvelope(CMarkerCore::TPart& part);
+void ComputeMarkerArea(CMarkerCore& core);
+
 // Degrees to engine units, halves away from zero.
 pz::Vec2<int> MarkerUnitsOf(const qor::ICoordinates& c);
 
