@@ -223,6 +223,33 @@ TEST_F(DataProviderControllerThreadsTest, WithDataProviderUsesTheProviderOutside
     EXPECT_TRUE(sameProvider);
 }
 
+// The locked form keeps the registry read-locked while use runs: a provider registering meanwhile
+// waits until use returns.
+TEST_F(DataProviderControllerThreadsTest, WithDataProviderLockedUsesTheProviderUnderTheRegistryLock)
+{
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(6, 1);
+    pz::shared_ptr<qortest::RecordingProvider> registered;
+    std::atomic<bool> registrationEnded{false};
+    bool endedDuringUse = true;
+    std::thread registrar;
+    const bool found = m_pController->WithDataProviderLocked(
+        pz::function<bool, const dp::CDataProvider&>(
+            [](const dp::CDataProvider& p) { return p.GetSourceId() == 6 && p.GetParamId() == 1; }),
+        pz::function<void, dp::CDataProvider&>([&](dp::CDataProvider& used) {
+            EXPECT_EQ(&used, provider.get());
+            registrar = std::thread([&] {
+                registered = qortest::RecordingProvider::Make(6, 2);
+                registrationEnded = true;
+            });
+            // An unhindered registration ends well within this.
+            endedDuringUse = qortest::Eventually([&] { return registrationEnded.load(); }, 200);
+        }));
+    registrar.join();
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(endedDuringUse) << "a provider registered while use ran";
+    EXPECT_TRUE(registered);
+}
+
 // The storage's clean-up trims through the map cache, whose zone check looks the map provider up
 // again. A provider that registers meanwhile waits for the write lock and holds back new readers:
 // the cache is called outside the registry's lock, so the registration ends and the inner lookup

@@ -191,13 +191,14 @@ public:
 // of the manager at that moment (0: not listed).
 class FakeOverlayService : public qorImpl::COverlayService {
 public:
-    pz::shared_ptr<COverlayManager> GetOverlayManager(int overlayUid) override
+    pz::shared_ptr<COverlayManager> GetOverlayManager(uint32 id) const override
     {
-        const auto found = m_Listed.find(overlayUid);
+        const auto found = m_Listed.find(int(id));
         return found == m_Listed.end() ? pz::shared_ptr<COverlayManager>() : found->second;
     }
-    void RemoveOverlayManager(int overlayUid) override
+    void RemoveOverlayManager(uint32 id) override
     {
+        const int overlayUid = int(id);
         const auto found = m_Listed.find(overlayUid);
         const long uses = found == m_Listed.end() ? 0 : long(found->second.use_count());
         m_Removed.push_back({overlayUid, uses});

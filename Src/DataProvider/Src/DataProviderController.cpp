@@ -511,6 +511,18 @@ bool CDataProviderController::WithDataProvider(const pz::function<bool, const CD
     return true;
 }
 
+bool CDataProviderController::WithDataProviderLocked(const pz::function<bool, const CDataProvider&>& match,
+                                                     const pz::function<void, CDataProvider&>& use) const
+{
+    // The walk holds the provider for the call and lets it go after the lock.
+    return WalkProviders([&](CDataProvider& provider) {
+        if (!match(provider))
+            return false;
+        use(provider);
+        return true;
+    });
+}
+
 bool CDataProviderController::IterateDataProviders(const pz::function<bool, CDataProvider&>& visit) const
 {
     // One provider at a time is looked up under the lock and called after it; the next lookup

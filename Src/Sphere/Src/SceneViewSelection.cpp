@@ -3,6 +3,7 @@
 // widths, and the visible tiles.
 #include <Sphere/SceneView.h>
 
+#include <Platform/Math/SaturatingCast.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
@@ -232,11 +233,15 @@ void SceneView::ParseGroupLabelItems(
 {
     if (!m_Labeller || !visit.obj_ref())
         return;
-    for (const pz::shared_ptr<IGroupLabel>& group : m_Labeller->GetGroups()) {
+    // On copies that hold the labels: the visitor may empty the labeller's lists (CleanLabels) or a
+    // group's children while the walk goes on.
+    const pz::deque<pz::shared_ptr<IGroupLabel>> groups = m_Labeller->GetGroups();
+    for (const pz::shared_ptr<IGroupLabel>& group : groups) {
         const dp::ITileObject* head = group ? group->GetTileObject() : nullptr;
         if (!head)
             continue;
-        for (const pz::shared_ptr<IGroupLabel>& child : group->GetChilds()) {
+        const pz::vector<pz::shared_ptr<IGroupLabel>> children = group->GetChilds();
+        for (const pz::shared_ptr<IGroupLabel>& child : children) {
             const dp::ITileObject* item = child ? child->GetTileObject() : nullptr;
             if (item &&
                 !visit(head, item, unsigned(group->GetDataProviderID()), unsigned(group->GetDataParamId())))
@@ -426,7 +431,8 @@ bool SceneView::GetLayerSymbolProperties(dp::CDataProvider const* provider, TSym
                                          unsigned int level) const
 {
     pz::vector<pz::shared_ptr<IRenderLayer>>* visible = VisibleLayers();
-    if (!visible)
+    // No provider names no layer, not the layers that lack one.
+    if (!visible || !provider)
         return false;
     for (const pz::shared_ptr<IRenderLayer>& layer : *visible) {
         IStyleContainer* style = FirstStyle(layer.get());
@@ -481,13 +487,15 @@ void SceneView::GetVisibleObjectRectangleInScreen(pz::Envelope<int>& out)
     const pz::Vec2<int> size = m_CameraView->GetViewSizes();
     const pz::Vec2<double> cd = m_CameraView->TransformToScreen(globe->GetCenter(), nullptr);
     const pz::Vec2<double> ed = m_CameraView->TransformToScreen(m_Camera->GetRightVector(), nullptr);
-    const pz::Vec2<int> c(int(cd.x), int(cd.y));
-    const pz::Vec2<int> e(int(ed.x), int(ed.y));
+    // A point in the camera's plane projects to infinity (a view along the horizon): saturated,
+    // where a plain cast would be undefined.
+    const pz::Vec2<int> c(pz::SaturateToInt32(cd.x), pz::SaturateToInt32(cd.y));
+    const pz::Vec2<int> e(pz::SaturateToInt32(ed.x), pz::SaturateToInt32(ed.y));
     // The globe's radius on the screen.
-    const int d = c.Distance(e);
+    const long long d = c.Distance(e);
     // The part of the globe's square on the screen.
-    pz::Envelope<int> part = Make(std::max(c.x - d, 0), std::max(c.y - d, 0), std::min(c.x + d, size.x),
-                                  std::min(c.y + d, size.y));
+    pz::Envelope<int> part = Make(std::max<long long>(c.x - d, 0), std::max<long long>(c.y - d, 0),
+                                  std::min<long long>(c.x + d, size.x), std::min<long long>(c.y + d, size.y));
     if (part.left > part.right || part.top > part.bottom)
         part = Make(0, 0, 0, 0);
     const pz::Vec2<int> middle((part.left + part.right) / 2, (part.top + part.bottom) / 2);

@@ -1,6 +1,7 @@
 // The map view's camera control: the zoom scales and flight durations, the centrings with their
 // margins and their listener, rotation, the scale at the cursor, the gestures and the calls that
 // wait for a deferred attach, over a scene view and a camera view that record what they are asked.
+#include "support/CaptureLog.h"
 #include "support/FakeLandmark.h"
 #include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
@@ -1225,6 +1226,42 @@ TEST_F(MapViewFollow, AViewTransitionClonesATemporaryViewUntilItEnds)
     m_view->DoViewTransition(false);
     EXPECT_EQ(m_view->GetRenderState()->m_transitionViewId, 0);
     EXPECT_FALSE(screen->GetView(unsigned(id)).first);
+}
+
+TEST_F(MapViewFollow, AViewTransitionThatCannotMakeItsViewOnlyLogs)
+{
+    Attach(*MakeScreen(m_host), {0.f, 0.f, 0.5f, 1.f});
+    ASSERT_TRUE(m_view->IsValid());
+    const pz::shared_ptr<::IScreen> screen = m_view->Controller();
+    ASSERT_TRUE(screen);
+    qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+    state.m_transitionFrames = 42;
+    const size_t views = screen->GetViews().size();
+    const unsigned ownView = m_view->ViewId();
+    std::vector<qortest::LogLine> errors;
+    {
+        qortest::ScopedCaptureLog log;
+        // The heap refuses the new scene view's block, so the screen answers -5.
+        qortest::ScopedHeapFaults refuse(qortest::ScopedHeapFaults::AtLeast(sizeof(SceneView)));
+        m_view->DoViewTransition(true);
+        errors = log.Matching("Error creating transition view");
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string message = qortest::LoggedMessage(errors[0]);
+    EXPECT_EQ(errors[0].level, int(pz::Log::eError)) << message;
+    EXPECT_EQ(message.rfind("<SDK><", 0), 0u) << message;
+    EXPECT_NE(message.find("DoViewTransition"), std::string::npos) << message;
+    EXPECT_NE(message.find("> Error creating transition view: -5"), std::string::npos) << message;
+    EXPECT_EQ(state.m_transitionViewId, 0);
+    EXPECT_EQ(state.m_transitionFrames, 42);
+    EXPECT_EQ(screen->GetViews().size(), views);
+    EXPECT_EQ(m_view->ViewId(), ownView);
+    EXPECT_TRUE(m_view->IsValid());
+    // Nothing was left half made: the next start makes its view.
+    m_view->DoViewTransition(true);
+    EXPECT_NE(state.m_transitionViewId, 0);
+    EXPECT_EQ(state.m_transitionFrames, 0);
+    m_view->DoViewTransition(false);
 }
 
 // --- turn arrows of the navigated route ---

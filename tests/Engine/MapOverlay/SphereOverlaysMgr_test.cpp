@@ -1,5 +1,7 @@
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
+#include <Engine/ApiImpl/OverlayServiceImpl.h>
+
 #include "support/FakeSdkServices.h"
 #include "support/SphereOverlaysMgrTestSupport.h"
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
@@ -31,9 +33,9 @@ pz::Envelope<int> CellRect(uint32 column, uint32 row, uint32 level)
 class GrabberService : public qorImpl::COverlayService {
 public:
     bool IsOverlayOfflineDataGrabberEnabled(int overlayUid) const override { return grabbing.count(overlayUid) != 0; }
-    void CheckOverlaysInfoAvailability() override { ++checks; }
+    void CheckOverlaysInfoAvailability() const override { ++checks; }
     std::set<int> grabbing;
-    int checks = 0;
+    mutable int checks = 0;
 };
 
 TEST_F(SphereOverlaysMgrTest, ServiceGrabberWishIsAppliedAtCreationAndDatasetsAreReported)

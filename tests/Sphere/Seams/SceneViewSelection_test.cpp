@@ -521,6 +521,28 @@ TEST_F(SceneViewSelection, GroupWalkVisitsChildrenWithTileObjectsAndStopsOnTheFi
     EXPECT_EQ(visits, (Visits{{&g_objects[1], &g_objects[2], 7u, 9u}}));
 }
 
+TEST_F(SceneViewSelection, GroupWalkGoesOnOverTheLabelsItStartedWithWhenTheVisitorEmptiesTheLists)
+{
+    MakeView(1.0);
+    PickGroup* first = AddGroup(true, 7, 9);
+    first->AddChildren(pz::make_shared<PickGroup>(true, 0, 0));
+    first->AddChildren(pz::make_shared<PickGroup>(true, 0, 0));
+    AddGroup(true, 8, 8)->AddChildren(pz::make_shared<PickGroup>(true, 0, 0));
+    // The labeller's clean-up, as a visitor may ask for it: the groups go, and the children of
+    // the group being walked.
+    std::vector<unsigned> sources;
+    auto visit = [&](const dp::ITileObject*, const dp::ITileObject*, unsigned s, unsigned) {
+        sources.push_back(s);
+        if (!Labeller().GetGroups().empty())
+            Labeller().GetGroups().front()->RemoveChildrens();
+        Labeller().GetGroups().clear();
+        return true;
+    };
+    view->ParseGroupLabelItems(
+        pz::function<bool, dp::ITileObject const*, dp::ITileObject const*, unsigned int, unsigned int>(visit));
+    EXPECT_EQ(sources, (std::vector<unsigned>{7, 7, 8}));
+}
+
 TEST_F(SceneViewSelection, CleanLabelsEmptiesTheListAndEveryLayersLabelPropertiesAndRedraws)
 {
     MakeView(1.0);
@@ -659,6 +681,10 @@ TEST_F(SceneViewSelection, LabelLayerTakesTheFirstMatchingLabelOfItsOwnStyleAndT
     country->m_textRect = inside;
     country->selectable = false;
     AddCountry()->m_textRect = inside;
+    // A matching visible label does not end the search before the country step.
+    out.clear();
+    view->GetSelectedLabelLayerID(out, layer.get(), Env(), inside);
+    EXPECT_EQ(Entries(out), (Out{{21, "same"}, {0, "unnamed"}}));
     Labeller().GetVisibleLabels().clear();
     out.clear();
     view->GetSelectedLabelLayerID(out, layer.get(), Env(), inside);
@@ -820,6 +846,9 @@ TEST_F(SceneViewSelection, SymbolPropertiesComeFromTheFirstStyledLayerOfTheProvi
     EXPECT_FALSE(view->GetLayerSymbolProperties(providers[0].get(), symbol, 10)) << "no style containers";
     EXPECT_TRUE(view->GetLayerSymbolProperties(providers[1].get(), symbol, 10));
     EXPECT_FALSE(view->GetLayerSymbolProperties(nullptr, symbol, 10));
+    // A styled layer without a provider is no match for a null one.
+    AddLayer({Style(4, "bare")});
+    EXPECT_FALSE(view->GetLayerSymbolProperties(nullptr, symbol, 10));
 }
 
 // --- visible tiles ---
@@ -873,6 +902,25 @@ TEST_F(SceneViewSelection, VisibleRectangleIsAroundTheScreenMiddleWithTheLatitud
         EXPECT_NEAR((double(out.left) + out.right) / 2, 0, pixel / std::cos(c.lat * M_PI / 180)) << c.lat;
         EXPECT_NEAR((double(out.top) + out.bottom) / 2, c.lat * 3200000, pixel) << c.lat;
     }
+}
+
+TEST_F(SceneViewSelection, VisibleRectangleAlongTheHorizonIsTheEmptyPartsAsJustAboveIt)
+{
+    // Looking along the horizon the globe's centre lies in the camera's plane and projects to
+    // infinity; as just above the horizon, the globe's square is wholly below the screen.
+    std::vector<std::string> got;
+    for (double pitch : {89.0, 90.0}) {
+        Reset();
+        MakeView(1.0);
+        ASSERT_TRUE(camera->SetYawPitchRoll(0, pitch, 0, false));
+        ASSERT_TRUE(view->GetCameraView()->ComputeCamera());
+        Env out = E(1, 2, 3, 4);
+        view->GetVisibleObjectRectangleInScreen(out);
+        EXPECT_EQ(out.left, out.right) << pitch;
+        EXPECT_EQ(out.top, out.bottom) << pitch;
+        got.push_back(Text(out));
+    }
+    EXPECT_EQ(got[1], got[0]);
 }
 
 } // namespace SceneViewSelection_test

@@ -1186,6 +1186,31 @@ void SignpostElementsSeeds()
 // ---- Coordinates and geographic areas in their stored records ----
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 
+void TrackSplitterSeeds()
+{
+    // Header: loops with altitudes, the default step, loop, part, pieces and piece length.
+    auto track = [](char flags, const std::vector<std::pair<int16_t, int16_t>>& steps) {
+        std::string bytes{flags, 0, 60, 0, char(475 & 0xFF), char(475 >> 8), 40, 50, 0};
+        for (const auto& s : steps)
+            for (int16_t v : {s.first, s.second}) {
+                bytes.push_back(char(v & 0xFF));
+                bytes.push_back(char((v >> 8) & 0xFF));
+            }
+        return bytes;
+    };
+    // About 10 m steps: 1 km out and back, then a square.
+    std::vector<std::pair<int16_t, int16_t>> outAndBack(100, {288, 0});
+    outAndBack.insert(outAndBack.end(), 100, {-288, 0});
+    std::vector<std::pair<int16_t, int16_t>> square;
+    for (const auto& side : {std::pair<int16_t, int16_t>{288, 0}, {0, 288}, {-288, 0}, {0, -288}})
+        square.insert(square.end(), 20, side);
+    Seed("TrackSplitter", "out-and-back-loops", track(3, outAndBack));
+    Seed("TrackSplitter", "out-and-back-length", track(0, outAndBack));
+    Seed("TrackSplitter", "square-loops", track(1, square));
+    // Points within 3 m, then a leg long enough to be sampled.
+    Seed("TrackSplitter", "close-then-long", track(3, {{10, 0}, {10, 0}, {5000, 3000}, {288, 0}}));
+}
+
 void GeographicAreaSeeds()
 {
     using namespace qorImpl;
@@ -3796,6 +3821,7 @@ int main(int argc, char** argv)
     FontSeeds();
     SignpostElementsSeeds();
     GeographicAreaSeeds();
+    TrackSplitterSeeds();
     TrackerStateSeeds();
     ApiValueSeeds();
     StoreLocatorReplySeeds();

@@ -130,6 +130,10 @@ public:
     // returns; false when none matches. match runs under the registry's lock, use after it.
     bool WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
                           const pz::function<void, CDataProvider&>& use) const;
+    // The same with use under the registry's read lock too, so that nothing registers or
+    // unregisters meanwhile: use must neither reach the registry nor wait on a thread that does.
+    bool WithDataProviderLocked(const pz::function<bool, const CDataProvider&>& match,
+                                const pz::function<void, CDataProvider&>& use) const;
     // The parameter under which the registry files a provider of the pair: the link variants of
     // source 1 share the links' slot, the area variants the areas'.
     static TParamId FoldParam(TSourceId source, TParamId param);

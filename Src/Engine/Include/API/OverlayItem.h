@@ -6,6 +6,7 @@
 #include <API/Geometry.h>
 #include <API/List.h>
 #include <API/Listener.h>
+#include <API/Parameter.h>
 #include <API/String.h>
 
 namespace qor {

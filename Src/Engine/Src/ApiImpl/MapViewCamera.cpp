@@ -12,7 +12,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
-#include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
 
 #include <DBTools/WGS84Utils.h>
 #include <QTreeTools/QTreeDef.h>
@@ -79,7 +79,7 @@ int GetRouteWaypointsMaxSize(const IView* view, const qor::IRoute& route)
 {
     const CRoute* engine = EngineRoute(&route);
     const pz::shared_ptr<CRouteSys> live = engine != nullptr ? engine->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
-    const CRouteDataProvider* presentation = live ? live->GetDataProvider() : nullptr;
+    const IRouteDataProvider* presentation = live ? live->GetDataProvider() : nullptr;
     return presentation != nullptr ? SymbolMaxSize(view, presentation->GetWaypointsDataProvider()) : 0;
 }
 

@@ -7,7 +7,7 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
-#include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
 #include <Platform/IO/Log.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/IScreen.h>
@@ -259,7 +259,7 @@ void CMapView::ResetRouteTurnArrowDisplay(bool instructionArrow)
         // One arrow drawn for both: hiding it for one would take it from the other.
         const bool shared = other.m_index == arrow.m_index && other.m_route.lock() == route;
         if (!shared)
-            if (CRouteDataProvider* presentation = route->GetDataProvider())
+            if (IRouteDataProvider* presentation = route->GetDataProvider())
                 presentation->HideTurnArrow(unsigned(arrow.m_index), this);
     }
     arrow.m_index = -1;
@@ -282,7 +282,7 @@ void CMapView::NavigationEvents(TNavigationEvents event, std::shared_ptr<qor::se
     TRenderState::TTurnArrow& arrow = m_renderState->m_navigationTurnArrow;
     arrow.m_index = int(value);
     arrow.m_route = route;
-    if (CRouteDataProvider* presentation = route ? route->GetDataProvider() : nullptr) {
+    if (IRouteDataProvider* presentation = route ? route->GetDataProvider() : nullptr) {
         pz::Vec2<int> position(0, 0);
         double heading = 0.0;
         presentation->ShowTurnArrow(value, this, position, heading);

@@ -181,9 +181,11 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
         m_view->SetCustomData(static_cast<CCanvas*>(this), listener.get());
         m_sphereViewListener = std::move(listener);
         m_view->RegisterTouchEventListener(m_touchListener);
-        RestoreCamera();
-        // A new scene view starts at its own detail, not at the level chosen for this view.
+        // A new scene view starts at its own detail, not at the level chosen for this view. Set
+        // before the camera is restored: the detail scales the altitude of a zoom level, so a zoom
+        // restored first would read back one level off.
         ApplyMapDetailsQualityLevel();
+        RestoreCamera();
         m_view->RegisterPreRenderCallback(pz::function<void>([] {}));
         CPositionService::GetDefPosTrackerSceneObj(true);
     } else {

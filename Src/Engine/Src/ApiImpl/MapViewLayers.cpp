@@ -11,7 +11,7 @@
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/MapOverlay/TrafficManager.h>
-#include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
 #include <Engine/Navigation/RouteSys.h>
 
 #include <Sphere/IView.h>
@@ -46,7 +46,7 @@ template <class Ask> bool AnyCurrentRoute(Ask ask)
         if (!entry.m_route)
             return false;
         const pz::shared_ptr<CRouteSys> route = entry.m_route->GetRoutePtr();
-        const CRouteDataProvider* provider = route ? route->GetDataProvider() : nullptr;
+        const IRouteDataProvider* provider = route ? route->GetDataProvider() : nullptr;
         return provider != nullptr && ask(*provider);
     });
 }
@@ -246,12 +246,12 @@ void CMapView::UnregisterTrafficLayer(CTrafficManager* traffic)
 
 bool CMapView::IsTrafficRouteLink(unsigned int tile, unsigned int link)
 {
-    return AnyCurrentRoute([tile, link](const CRouteDataProvider& p) { return p.IsTrafficRouteLink(tile, link); });
+    return AnyCurrentRoute([tile, link](const IRouteDataProvider& p) { return p.IsTrafficRouteLink(tile, link); });
 }
 
 bool CMapView::IsTrafficRouteTile(unsigned int tile)
 {
-    return AnyCurrentRoute([tile](const CRouteDataProvider& p) { return p.IsTrafficRouteTile(tile); });
+    return AnyCurrentRoute([tile](const IRouteDataProvider& p) { return p.IsTrafficRouteTile(tile); });
 }
 
 void CMapView::SetTrafficLayerVisibility(unsigned int bits, bool on)

@@ -52,22 +52,37 @@ CSphereOverlaysMgr::ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProv
 
 pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider)
 {
+    pz::shared_ptr<CSphereOverlaysMgr> manager =
+        Produce(std::move(provider), [](pz::shared_ptr<dp::COverlayDataProvider> made, qor::IOverlayInfo* info) {
+            return pz::shared_ptr<CSphereOverlaysMgr>(pz::make_shared<CSphereOverlaysMgr>(std::move(made), info));
+        });
+    // The service's wish, made before the manager existed; the derived kinds apply their own.
+    if (manager)
+        if (qorImpl::COverlayService* service = qorImpl::SDK::GetOverlayService())
+            if (service->IsOverlayOfflineDataGrabberEnabled(manager->GetOverlayUid()))
+                manager->EnableOfflineDataGrabber(true);
+    return manager;
+}
+
+pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> provider,
+                                                               TMaker make)
+{
     if (!provider || provider->DecodeOverlayInfo(false) == dp::COverlayDataProvider::eDecodeFailed)
         return pz::shared_ptr<CSphereOverlaysMgr>();
     CSphereOverlayInfo* info = ProduceOverlayInfo(provider);
     if (!info)
         return pz::shared_ptr<CSphereOverlaysMgr>();
     const uint32 uid = uint32(info->GetUid());
-    pz::shared_ptr<CSphereOverlaysMgr> manager = pz::make_shared<CSphereOverlaysMgr>(provider, info);
+    pz::shared_ptr<CSphereOverlaysMgr> manager = make(provider, info);
     if (!manager) {
+        delete info; // no manager took it
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
     }
     manager->m_pWeakSelf = manager;
-    if (qorImpl::COverlayService* service = qorImpl::SDK::GetOverlayService())
-        if (service->IsOverlayOfflineDataGrabberEnabled(int(uid)))
-            manager->EnableOfflineDataGrabber(true);
+    if (manager->m_pSelfCell)
+        *manager->m_pSelfCell = manager;
     return manager;
 }
 
@@ -224,11 +239,13 @@ bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection&, const dp::ITileO
 
 void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 {
-    // The provider's thread: the description and the service's listeners belong to the API thread.
-    const pz::weak_ptr<CSphereOverlaysMgr> manager = m_owner->m_pWeakSelf;
+    // The provider's thread: the description and the service's listeners belong to the API thread,
+    // where the weak self is read too (a data set may finish while the manager is being produced).
+    const pz::shared_ptr<pz::weak_ptr<CSphereOverlaysMgr>> cell = m_owner->m_pSelfCell;
     pz::EmulTimer::SingleShot(0,
-                              pz::EmulTimer::TSingleShotProc(pz::procedure<void>([manager]() {
-                                  if (const pz::shared_ptr<CSphereOverlaysMgr> self = manager.lock())
+                              pz::EmulTimer::TSingleShotProc(pz::procedure<void>([cell]() {
+                                  if (const pz::shared_ptr<CSphereOverlaysMgr> self =
+                                          cell ? cell->lock() : pz::shared_ptr<CSphereOverlaysMgr>())
                                       self->OnNewDatasetFinish();
                               }),
                                                              nullptr),

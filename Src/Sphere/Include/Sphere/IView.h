@@ -124,7 +124,7 @@ public:
     {
         return false;
     }
-    virtual void GetSelectedLabel(pz::Envelope<int> screen, pz::Envelope<int> world,
+    virtual void GetSelectedLabel(pz::Envelope<int> world, pz::Envelope<int> screen,
                                   pz::function<void, ILabelItem*, unsigned int, unsigned int> found) = 0;
     virtual pz::shared_ptr<IGraphicObject> GetSelectedObject(pz::Envelope<int> screen) = 0;
     virtual void ParseGroupLabelItems(

@@ -2,11 +2,17 @@
 // Stand-in for the application's paths of markers and paths until they land here: no track
 // importer is here yet, so no path is made from a track (-45) unless a maker is set on the seam.
 // Its owner replaces the bodies in this file.
+#include <API/Coordinates.h>
+#include <API/List.h>
 #include <API/Listener.h>
 #include <API/Path.h>
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_vector.h>
+
+class CDBTools;
 
 namespace qor {
 class IDataBuffer;
@@ -31,6 +37,14 @@ public:
     {
         return TTrackSeam::Produce(path, data, format);
     }
+    // The track coordinates first..last as engine points (and altitudes, when asked for), and
+    // the ascending indexes into points at which the track is cut: near the middle of its loops
+    // (overGeometry) or into pieces of about equal length. points loses the points within 3 m of
+    // the one kept before them when cut at loops. False, with nothing appended, for a range
+    // outside the list or when memory is short. tools is not used.
+    static bool SplitLoops(const qor::IList<qor::ICoordinates>& coordinates, uint32 first, uint32 last,
+                           CDBTools& tools, pz::vector<pz::Vec2<int>>& points, pz::vector<uint32>& cuts,
+                           pz::vector<float>* altitudes, bool overGeometry);
 };
 
 } // namespace qorImpl

@@ -91,8 +91,13 @@ public:
         bool m_customRender = false;
     };
 
-    // Empty when the provider's overlay info cannot be decoded or the manager cannot be made.
+    // Empty when the provider's overlay info cannot be decoded or the manager cannot be made. The
+    // grabber is switched on when the overlay service wished it for the overlay.
     static pz::shared_ptr<CSphereOverlaysMgr> Produce(pz::shared_ptr<dp::COverlayDataProvider> provider);
+    // Makes the shared manager of a kind derived from this one over (provider, info), owning info.
+    using TMaker = pz::shared_ptr<CSphereOverlaysMgr> (*)(pz::shared_ptr<dp::COverlayDataProvider>, qor::IOverlayInfo*);
+    // Produce with a manager of the kind make makes, without the service's grabber wish.
+    static pz::shared_ptr<CSphereOverlaysMgr> Produce(pz::shared_ptr<dp::COverlayDataProvider> provider, TMaker make);
     // A new description of the provider, owned by the caller; null without provider.
     static CSphereOverlayInfo* ProduceOverlayInfo(const pz::shared_ptr<dp::COverlayDataProvider>& provider);
 
@@ -146,6 +151,11 @@ public:
     std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
 
     pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
+    // The weak self as the provider's thread reaches it: the listener is live from construction,
+    // before Produce makes the manager shared, so it takes this cell (fixed from construction)
+    // and the API thread reads the weak self set in it by Produce.
+    const pz::shared_ptr<pz::weak_ptr<CSphereOverlaysMgr>> m_pSelfCell =
+        pz::make_shared<pz::weak_ptr<CSphereOverlaysMgr>>();
     pz::shared_ptr<dp::COverlayDataProvider> m_provider;
     COverlayDataProviderListener* m_providerListener = nullptr;
     qor::IOverlayInfo* m_info = nullptr;

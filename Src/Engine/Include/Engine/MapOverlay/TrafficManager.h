@@ -6,11 +6,12 @@
 // info and no offline grabber.
 #include <Engine/MapOverlay/OverlayManagerBase.h>
 
-namespace icon {
-class CProtofileIcon;
-}
 namespace qorImpl {
 class CMapView;
+}
+
+namespace icon {
+class CProtofileIcon;
 }
 
 class CTrafficManager : public IOverlayManagerBase {

@@ -9,6 +9,7 @@
 // also reached from IsTileCached) writes, the tile queries read, so the data provider framework's
 // threads may ask for tiles while the route presentation rebuilds.
 #include <DataProvider/BubbleSymbolDataProvider.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/Navigation/TurnArrowsDataProvider.h>
 #include <Sphere/Layers/LayerCustomization.h>
@@ -139,28 +140,24 @@ private:
 // arrows provider, made on the route's first data and shown and hidden per map view, and the
 // waypoints' provider the map view asks for to keep their icons inside the view. Its owner adds
 // the route's map data, labels and waypoints.
-class CRouteDataProvider {
+class CRouteDataProvider : public IRouteDataProvider {
 public:
     // The route is held weakly, as its providers hold it.
     explicit CRouteDataProvider(const pz::shared_ptr<CRouteSys>& route) : m_route(route) {}
-    virtual ~CRouteDataProvider() = default;
+    ~CRouteDataProvider() override = default;
 
     // New route data: makes the turn arrows provider (data source 8, parameter 7) on first use,
     // else flushes it and forgets its arrows.
     void Init();
     // The arrow of instruction index in view, with its position and heading (see ShowArrow);
     // nothing before Init.
-    // Virtual: the map view below the route presentation reaches them through the object.
-    virtual void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading);
-    virtual void HideTurnArrow(unsigned index, qorImpl::CMapView* view);
+    void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading) override;
+    void HideTurnArrow(unsigned index, qorImpl::CMapView* view) override;
     // Empty before Init.
     pz::shared_ptr<CTurnArrowsDataProvider> GetTurnArrowsProvider() const { return m_turnArrows; }
-    // Whether the route has traffic on the link (tile << 32 | link), or on some link of the tile;
-    // false without route data.
-    virtual bool IsTrafficRouteLink(unsigned tile, unsigned link) const { return (void)tile, (void)link, false; }
-    virtual bool IsTrafficRouteTile(unsigned tile) const { return (void)tile, false; }
-    // The tiled provider that draws the route's waypoints; null while there is none.
-    virtual const dp::CDataProvider* GetWaypointsDataProvider() const { return nullptr; }
+    bool IsTrafficRouteLink(unsigned tile, unsigned link) const override { return (void)tile, (void)link, false; }
+    bool IsTrafficRouteTile(unsigned tile) const override { return (void)tile, false; }
+    const dp::CDataProvider* GetWaypointsDataProvider() const override { return nullptr; }
 
 private:
     pz::weak_ptr<CRouteSys> m_route;

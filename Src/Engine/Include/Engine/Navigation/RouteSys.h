@@ -26,7 +26,7 @@ public:
     }
 };
 
-class CRouteDataProvider;
+class IRouteDataProvider;
 
 class CRouteSys {
 public:
@@ -36,7 +36,7 @@ public:
     // The route's alarm helper; null when it cannot be initialised.
     virtual CRouteAlarms* GetAlarms() const { return nullptr; }
     // The route's map presentation; null until it is shown.
-    virtual CRouteDataProvider* GetDataProvider() const { return nullptr; }
+    virtual IRouteDataProvider* GetDataProvider() const { return nullptr; }
 
     // The online route exchange, called on the HTTP transfer thread. The next chunk of the
     // route reply; false when the chunk cannot be taken.

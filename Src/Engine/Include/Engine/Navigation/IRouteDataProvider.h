@@ -1,0 +1,32 @@
+#pragma once
+// The map presentation of one live route as the layers below the route presentation see it: the
+// map view shows and hides turn arrows, asks about the route's traffic and sizes the waypoint
+// icons through it, and so names no type of the navigation library that implements it.
+//
+// Only pure operations and an inline destructor: no library owns the type's vtable, so a caller
+// (and the sanitizer's dynamic type checks of its calls) needs nothing linked from above.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
+
+namespace dp {
+class CDataProvider;
+}
+namespace qorImpl {
+class CMapView;
+}
+
+class IRouteDataProvider : public pzAlloc {
+public:
+    virtual ~IRouteDataProvider() = default;
+
+    // Makes the arrow of instruction index visible in view and gives its position and heading;
+    // nothing while the route has no arrows.
+    virtual void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading) = 0;
+    virtual void HideTurnArrow(unsigned index, qorImpl::CMapView* view) = 0;
+    // The tiled provider that draws the route's waypoints; null while there is none.
+    virtual const dp::CDataProvider* GetWaypointsDataProvider() const = 0;
+    // Whether the route has traffic on the link (tile << 32 | link), or on some link of the tile;
+    // false without route data.
+    virtual bool IsTrafficRouteLink(unsigned tile, unsigned link) const = 0;
+    virtual bool IsTrafficRouteTile(unsigned tile) const = 0;
+};
