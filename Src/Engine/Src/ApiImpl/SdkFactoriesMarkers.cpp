@@ -4,6 +4,7 @@
 #include "SdkFactories.h"
 
 #include <API/Listener.h>
+#include <API/MapViewPathCollection.h>
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
@@ -49,7 +50,7 @@ int CSdk::Produce(qor::IPath*& out, const qor::IDataBuffer& data, int format,
     return result;
 }
 
-int CSdk::Produce(qor::IList<qor::PathMatch>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::PathMatch>*& out) { return Made(out, new CListImpl<qor::PathMatch, qor::PathMatch>()); }
 int CSdk::Produce(qor::IMarker*& out) { return Made(out, CMarker::Produce()); }
 int CSdk::Produce(qor::IList<qor::IMarker>*& out)
 {
