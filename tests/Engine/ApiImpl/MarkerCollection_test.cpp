@@ -309,6 +309,57 @@ TEST_F(MarkerCollectionTest, ARefusedLayerUnwindsWhatWasMade)
     }
 }
 
+TEST_F(MarkerCollectionTest, EveryRefusedRequestOfAnAttachLeavesItWholeOrUndone)
+{
+    // A polygon collection with an image: a state, three providers and three layers.
+    const qor::MarkerCollectionRenderSettings withImage = Settings(IconOf(7));
+    const auto attach = [&withImage](CMarkerCollection& collection, LayerRecordingMapView& view) {
+        collection.AddToMapView(&view, withImage, false);
+    };
+    uint64 requests = 0;
+    {
+        auto collection = Make(qor::MT_Polygon);
+        LayerRecordingMapView view;
+        const auto plan = qortest::ScopedHeapFaults::CountOnly();
+        qortest::ScopedHeapFaults faults(plan);
+        attach(*collection, view);
+        requests = faults.Requests();
+        collection->RemoveFromMapView(&view);
+    }
+    ASSERT_GT(requests, 3u);
+    int undone = 0;
+    for (uint64 k = 1; k <= requests; ++k) {
+        SCOPED_TRACE("refused request " + std::to_string(k));
+        auto collection = Make(qor::MT_Polygon);
+        LayerRecordingMapView view;
+        {
+            const auto plan = qortest::ScopedHeapFaults::Kth(k);
+            qortest::ScopedHeapFaults faults(plan);
+            attach(*collection, view);
+        }
+        const auto& core = *collection->GetCore();
+        if (collection->GetRenderSettings(&view)) {
+            EXPECT_TRUE(core.GetPointsProvider() && core.GetPolylinesProvider() && core.GetPolygonsProvider());
+            EXPECT_EQ(view.m_created.size(), 3u);
+            EXPECT_TRUE(view.m_removed.empty());
+        } else {
+            ++undone;
+            std::vector<long> made;
+            for (const auto& c : view.m_created)
+                if (c.id != -1)
+                    made.push_back(c.id);
+            EXPECT_EQ(made, view.m_removed) << "every layer made is taken back";
+            EXPECT_FALSE(core.HasViewStates());
+        }
+        // Whatever happened, the view can show the collection afterwards and let it go.
+        collection->AddToMapView(&view, Settings(IconOf(7)), false);
+        EXPECT_NE(collection->GetRenderSettings(&view), nullptr);
+        collection->RemoveFromMapView(&view);
+        EXPECT_FALSE(core.GetPointsProvider());
+    }
+    EXPECT_GT(undone, 0) << "some refusal undid the attach";
+}
+
 TEST_F(MarkerCollectionTest, RemoveTakesTheLayersInOrderAndTheLastViewTheProviders)
 {
     auto collection = Make(qor::MT_Polygon);
@@ -349,12 +400,16 @@ TEST_F(MarkerCollectionTest, SetRenderSettingsOfAView)
     EXPECT_EQ(collection->GetRenderSettings(nullptr)->image.getConst()->GetUid(), 7u);
     qor::MarkerCollectionRenderSettings s = Settings();
     s.labelTextFunction = [](const qor::ApiRef<qor::Marker>&) { return qor::String("x"); };
+    static const qor::MarkerRenderSettings kLook;
+    s.markerRenderSettingsFunction = [](const qor::ApiRef<qor::Marker>&) { return &kLook; };
     EXPECT_EQ(collection->SetRenderSettings(&shown, s), 0);
     EXPECT_EQ(log.flushes, 1);
     const qor::MarkerCollectionRenderSettings* now = collection->GetRenderSettings(nullptr);
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->image.getConst()->GetUid(), unsigned(qorImpl::kMarkerIconId)) << "adjusted";
     EXPECT_TRUE(bool(now->labelTextFunction));
+    ASSERT_TRUE(bool(now->markerRenderSettingsFunction));
+    EXPECT_EQ(now->markerRenderSettingsFunction(qor::ApiRef<qor::Marker>(nullptr)), &kLook);
     collection->GetCore()->GetPointsProvider()->RemoveListener(&listener);
     collection->RemoveFromMapView(&shown);
 }
@@ -386,10 +441,10 @@ protected:
         qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
     }
     // Loads the tile of the shared coordinate into the provider and builds it.
-    void LoadTile()
+    void LoadTile(int level = 12)
     {
         const auto& points = m_collection->GetCore()->GetPointsProvider();
-        const dp::TTileId id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(Point(1 << 22, 1 << 22), 12);
+        const dp::TTileId id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(Point(1 << 22, 1 << 22), level);
         const dp::TTilePtr tile = points->LoadTile(id, {}, {}).first;
         ASSERT_TRUE(tile);
         // A pool may be loading it already: the build here follows that one.
@@ -449,6 +504,25 @@ TEST_F(GroupQueriesTest, HeadsAndComponentsFromTheLoadedTiles)
     EXPECT_EQ(m_collection->DelMarker(2), 0);
     EXPECT_EQ(m_collection->GetPointsGroupComponents(IdOf(0), list), 0);
     EXPECT_EQ(list.GetCount(), 1);
+}
+
+TEST_F(GroupQueriesTest, GroupingLevelAtTheZoomCountsAndEachTileListsItsMembers)
+{
+    Show(true, 5);
+    ASSERT_EQ(m_view->GetZoomLevel(), 5);
+    // The shared coordinate's tile and its parent both group the three markers.
+    LoadTile(12);
+    LoadTile(11);
+    ASSERT_EQ(m_collection->GetCore()->GetPointsProvider()->GetTiles().size(), 2u);
+    qor::IMarker* head = nullptr;
+    EXPECT_EQ(m_collection->GetPoinsGroupHead(IdOf(1), head), 0);
+    EXPECT_EQ(head, m_collection->GetMarker(0));
+    qorImpl::CObjListImpl<qor::IMarker, CMarker, qor::Marker> list;
+    EXPECT_EQ(m_collection->GetPointsGroupComponents(IdOf(0), list), 0);
+    std::vector<long long> ids;
+    for (int i = 0; i < list.GetCount(); ++i)
+        ids.push_back(list.GetItem(i)->GetId());
+    EXPECT_EQ(ids, (std::vector<long long>{IdOf(1), IdOf(2), IdOf(1), IdOf(2)})) << "once per tile";
 }
 
 TEST_F(MarkerCollectionTest, HitTestLeavesOutTheMarkerAndSortsEveryMatchByType)
@@ -569,6 +643,63 @@ TEST_F(MarkerCollectionTest, SketchesKeepALookPerMarker)
     points->DelAllMarkers();
     EXPECT_EQ(points->GetCount(), 0);
     EXPECT_FALSE(points->GetCore()->HasMarkerSettings());
+}
+
+TEST_F(MarkerCollectionTest, SketchAreasDrawEachWithItsOwnLook)
+{
+    using TPolygon = qorImpl::CDataProvider_Polygons::TTile::TPolygon;
+    std::unique_ptr<CMarkerSketches> areas(CMarkerSketches::Produce(qor::MT_Polygon, {}));
+    const CMarker a = Marker({{10, 10}, {1000, 10}, {1000, 1000}}, "a");
+    const CMarker b = Marker({{-10, -10}, {-1000, -10}, {-1000, -1000}}, "b");
+    qor::MarkerRenderSettings look;
+    look.polygonFillColor = qor::Rgba{10, 20, 30, 128};
+    ASSERT_EQ(areas->AddMarker(a, -1, look), 0);
+    ASSERT_EQ(areas->GetCore()->InsertMarker(b, -1), 0) << "b has no look";
+
+    // The view binds the sketches' own looks; its collection-wide fill is not drawn.
+    qorImpl::CMarkerCollectionCore* core = areas->GetCore().get();
+    qor::MarkerCollectionRenderSettings s = Settings();
+    s.polygonFillColor = qor::Rgba{1, 1, 1, 1};
+    s.markerRenderSettingsFunction = [core](const qor::ApiRef<qor::Marker>& m) { return core->GetSettings(m); };
+    LayerRecordingMapView view;
+    areas->AddToMapView(&view, s, false);
+    qorImpl::SDK::SetCurrentMapView(&view, false);
+    const auto* provider = dynamic_cast<qorImpl::CDataProvider_PolygonsSketches*>(core->GetPolygonsProvider().get());
+    ASSERT_NE(provider, nullptr);
+
+    const auto fillOf = [provider](const pz::weak_ptr<const qorImpl::CMarkerCore>& marker) {
+        TPolygon polygon;
+        polygon.marker = marker;
+        TPolygonProperties area;
+        area.m_fillColor = 0xDD;
+        provider->UpdateProperties(polygon, 12u, area);
+        return area.m_fillColor;
+    };
+    TPolygonProperties whole;
+    whole.m_fillColor = 0xDD;
+    provider->UpdateProperties(12u, whole);
+    EXPECT_EQ(whole.m_fillColor, 0xDDu) << "no collection-wide look";
+    EXPECT_EQ(fillOf(a.GetCoreRef()), 0x801E140Au);
+    EXPECT_EQ(fillOf(b.GetCoreRef()), 0xDDu) << "no look: the layer's";
+    pz::weak_ptr<const qorImpl::CMarkerCore> gone;
+    {
+        const CMarker c = Marker({{5, 5}});
+        gone = c.GetCoreRef();
+    }
+    EXPECT_EQ(fillOf(gone), 0xDDu) << "an expired marker: the layer's";
+
+    // A new look for a refreshes its tiles and is the one drawn.
+    qortest::MarkerRefreshLog log;
+    qortest::MarkerRefreshListener listener(log, 0, 2);
+    core->GetPolygonsProvider()->AddListener(&listener);
+    look.polygonFillColor = qor::Rgba{40, 50, 60, 255};
+    EXPECT_EQ(areas->SetRenderSettings(0, look), 0);
+    EXPECT_EQ(log.refreshes, (std::vector<qortest::MarkerRefresh>{{0, 2, 10, 10, 1000, 1000}}));
+    EXPECT_EQ(fillOf(a.GetCoreRef()), 0xFF3C3228u);
+    EXPECT_EQ(areas->SetRenderSettings(1, look), -11);
+    EXPECT_EQ(log.refreshes.size(), 1u) << "a refused look refreshes nothing";
+    core->GetPolygonsProvider()->RemoveListener(&listener);
+    areas->RemoveFromMapView(&view);
 }
 
 TEST_F(MarkerCollectionTest, ASketchWhoseLookCannotBeStoredStays)
