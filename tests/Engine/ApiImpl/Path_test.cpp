@@ -272,5 +272,31 @@ TEST_F(PathTest, CloneReverseKeepsWaypointsOnTheirCoordinates)
     path->Release();
 }
 
+TEST_F(PathTest, ClonesWithoutMemoryFailAndLeaveOutUnset)
+{
+    CPath* path = Make({{48.0, 11.0, 0}, {48.0, 11.01, 0}, {48.0, 11.02, 0}}, {0, 2});
+    const CCoordinates a(48.0, 11.005, 0), b(48.0, 11.015, 0);
+    int failed = 0;
+    for (uint64 k = 1; k <= 40; ++k)
+        for (bool reverse : {false, true}) {
+            qor::IPath* out = nullptr;
+            int result;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                result = reverse ? path->CloneReverse(out) : path->CloneStartEnd(a, b, out);
+            }
+            if (result == 0) {
+                ASSERT_NE(out, nullptr);
+                out->Release();
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(result, -14) << k << " " << reverse;
+            EXPECT_EQ(out, nullptr) << k << " " << reverse;
+        }
+    EXPECT_GT(failed, 0);
+    path->Release();
+}
+
 } // namespace Path_test
 } // namespace
