@@ -36,7 +36,8 @@ public:
     // Borrowed, valid while the marker stays in the collection; null for a bad index.
     virtual IMarker* GetMarker(int index) = 0;
     // The marker heading the group of the marker id while points group: 0; -11 (head: the marker
-    // itself) when it heads no group of another; -2 while points do not group.
+    // itself, or null) when no loaded group lists it as a member; -2 (head likewise) while points
+    // do not group.
     virtual int GetPoinsGroupHead(long long id, IMarker*& head) = 0;
     // Appends the markers of the group headed by the marker id, once per tile; -2 while points do
     // not group.
