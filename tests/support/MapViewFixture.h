@@ -48,7 +48,7 @@ private:
     std::string m_name;
 };
 
-// The style loader is not here yet: the view records what it would load.
+// Records the style loads the view asks for instead of running them.
 class StyledMapView : public qorImpl::CMapView {
 public:
     using qorImpl::CMapView::CMapView;

@@ -40,7 +40,7 @@ public:
     pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
     CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override
     {
-        return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(item);
+        return pz::make_shared<CSphereOverlaysMgr::COverlaySymbol>(pz::shared_ptr<IOverlayManagerBase>(), item);
     }
 };
 

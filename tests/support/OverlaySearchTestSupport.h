@@ -252,7 +252,7 @@ protected:
         m_pProvider->SetListener(&m_Symbols);
         m_pProvider->AddListener(&m_Style);
         m_pManager = pz::make_shared<CSphereOverlaysMgr>();
-        m_pManager->m_pWeakSelf = m_pManager;
+        m_pManager->SetWeakSelf(m_pManager);
         m_pManager->m_provider = m_pProvider;
 
         // Tile A: a named bakery with two pairs, an unnamed shop with an unreadable pair; tile B

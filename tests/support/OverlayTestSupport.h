@@ -38,6 +38,8 @@ struct OverlayInfoContent {
     // Placeholder i is translated by text i of each language (an iso code such as "eng").
     std::vector<std::string> placeholders;
     std::vector<std::pair<std::string, std::vector<std::string>>> languages;
+    uint32_t priority = 0;
+    std::string previewUrl; // the items' preview URL template
 };
 
 // "ores", then "kres", "tres" and "ires" where the content has any of theirs.
@@ -54,6 +56,10 @@ inline std::string OverlayInfoBytes(const OverlayInfoContent& content)
         info.fields.push_back(InfoVarint(OverlayInfoPath::Tile, 3, content.maxTilesLvl));
     if (!content.placeholder.empty())
         info.fields.push_back(InfoText(OverlayInfoPath::Transl, 1, content.placeholder));
+    if (content.priority)
+        info.fields.push_back(InfoVarint(OverlayInfoPath::Layer, 6, content.priority));
+    if (!content.previewUrl.empty())
+        info.fields.push_back(InfoText(OverlayInfoPath::Preview, 1, content.previewUrl));
     std::vector<payloadwriter::InfoChunk> chunks = {{"ores", payloadwriter::WriteOverlayInfoBody(info)}};
     if (!content.keys.empty() || !content.values.empty() || !content.iconIds.empty() || !content.labelKeyOffsets.empty())
         chunks.push_back({"kres", KeyValBodyOf(content.keys, content.values, content.iconIds, content.labelKeyOffsets)});

@@ -8,6 +8,7 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/CustomLayerTexture.h>
+#include <Sphere/Layers/DataImageClear.h>
 #include <Sphere/Layers/LayerStashes.h>
 #include <Sphere/Layers/PaletteShaders.h>
 #include <Sphere/Layers/ShaderTools.h>
@@ -256,10 +257,9 @@ void CLayerCustom::PostRenderOnScreen(C3DCameraView*, Camera*)
     m_pRenderer->SetActiveTextureUnit(0);
     m_pRenderer->EnableShaderAutoselect();
 
-    const uint32 previous = m_pRenderer->GetActiveFramebuffer();
-    m_pRenderer->SetActiveFramebuffer(m_nScreenFramebufferId);
-    m_pRenderer->ClearColorBuffer();
-    m_pRenderer->SetActiveFramebuffer(previous);
+    // The clear colour here is the view's background, whose red would read as a band level
+    // everywhere no tile is drawn, and its edge with the tiles as an isobar.
+    ClearDataImage(m_pRenderer, m_nScreenFramebufferId);
     m_pRenderer->PopMatrix(R::EMatrix_Projection);
     m_pRenderer->PopMatrix(R::EMatrix_View);
 }

@@ -6,6 +6,7 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CSphere.h>
 #include <Sphere/FBOPoolMgr.h>
+#include <Sphere/Layers/DataImageClear.h>
 #include <Sphere/Layers/LayerStashes.h>
 #include <Sphere/Layers/ParticleMovement.h>
 #include <Sphere/Layers/ParticlesLayerTexture.h>
@@ -117,16 +118,9 @@ void ParticlesLayer::PostRenderOnScreen(C3DCameraView* view, Camera* camera)
     const float zoom = m_pCameraSpecific ? float(m_pCameraSpecific->GetZoomLevel()) : 0.0f;
     const float factor = m_pCameraSpecific ? m_pCameraSpecific->GetWorldToScreenFactor() : 0.0f;
     m_pParticleMovement->Render(uint32(m_nWindTextureId), min, max, zoom, factor, camera);
-    // The framebuffer found here may be the view's own (an offscreen or composited view): the
-    // rest of the frame goes there again, not to the host's.
-    const uint32 found = r->GetActiveFramebuffer();
-    r->SetActiveFramebuffer(uint32(m_nWindFramebufferId));
-    // The clear colour at this point is the view's background, whose blue would read as wind
-    // everywhere no tile is drawn: the image is cleared to no wind. The renderer cannot tell the
-    // colour it replaces; the view sets its own again before its next clear.
-    r->SetClearColor(renderer::TColor(0u));
-    r->ClearColorBuffer();
-    r->SetActiveFramebuffer(found);
+    // The clear colour here is the view's background, whose blue would read as wind everywhere
+    // no tile is drawn.
+    ClearDataImage(r, uint32(m_nWindFramebufferId));
     if (m_pCameraSpecific)
         m_pCameraSpecific->SetNeedRedraw();
 }

@@ -94,7 +94,7 @@ struct World {
         provider->DecodeOverlayInfo(true);
         provider->SetListener(&symbols);
         provider->AddListener(&style);
-        manager->m_pWeakSelf = manager;
+        manager->SetWeakSelf(manager);
         manager->m_provider = provider;
 
         sqlite3_open(":memory:", &db);

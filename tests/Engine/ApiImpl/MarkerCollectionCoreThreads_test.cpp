@@ -1,6 +1,7 @@
 #include "support/PlatformFixture.h"
 #include "support/FakeSdkServices.h"
 #include "support/MarkerProviderRecorder.h"
+#include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
@@ -177,6 +178,70 @@ TEST_F(MarkerCoreThreadsTest, PointTileRebuildsWhileTheLabellerReads)
     labeller.join();
     provider->Process(tile, pz::BinMem());
     EXPECT_EQ(symbols->GetItemsCount(0), core->GetMarkerCount());
+}
+
+// A line tile and an area tile rebuilt on loader threads while the layer's thread reads their
+// items (the line tile's borrowed points array, the area tile's shared polygons) and the API
+// thread moves and adds coordinates: a reader sees each item whole, old or new.
+TEST_F(MarkerCoreThreadsTest, ShapeTilesRebuildWhileTheLayerReads)
+{
+    auto lines = CMarkerCollectionCore::Create(qor::MT_Polyline);
+    auto areas = CMarkerCollectionCore::Create(qor::MT_Polygon);
+    auto lineProvider = pz::make_shared<qorImpl::CDataProvider_Polylines>(lines, false);
+    auto areaProvider = pz::make_shared<qorImpl::CDataProvider_Polygons>(areas);
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(controller);
+    const dp::TTileId id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(Point{1 << 22, 1 << 22}, 12);
+    const dp::TTilePtr lineTile = lineProvider->CreateTile(id);
+    const dp::TTilePtr areaTile = areaProvider->CreateTile(id);
+    const pz::Envelope<int> own = lineTile->GetTileEnvelope();
+    const int w = own.right - own.left;
+    auto at = [&](int i, int k) { return Point{own.left - w / 4 + (i * 97 + k * 211) % (w + w / 2), own.top + k * (w / 9) + i * 50}; };
+    std::vector<CMarker> markers(8);
+    for (size_t i = 0; i < markers.size(); ++i) {
+        for (int k = 0; k < 6; ++k)
+            ASSERT_EQ(markers[i].AddCoordinate(CCoordinates(at(int(i), k), 0.0), -1, 0), 0);
+        ASSERT_TRUE(lines->AddMarker(markers[i]));
+        ASSERT_TRUE(areas->AddMarker(markers[i]));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> builds{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            lineProvider->Process(lineTile, pz::BinMem());
+            areaProvider->Process(areaTile, pz::BinMem());
+            ++builds;
+        }
+    });
+    threads.emplace_back([&] {
+        auto& tile = static_cast<qorImpl::CDataProvider_Polylines::TTile&>(*lineTile);
+        auto& polygons = static_cast<qorImpl::CDataProvider_Polygons::TTile&>(*areaTile);
+        while (!stop.load()) {
+            tile.PrepareItemsAccess(nullptr, nullptr, nullptr);
+            for (uint32 i = 0; i < tile.GetItemsCount(0); ++i)
+                if (const auto* item = tile.GetItemAt(i, 0))
+                    for (uint32 v = 0; v < item->GetVerticesCount(); ++v) {
+                        const Point p = item->GetVertices()[v];
+                        EXPECT_TRUE(p.x >= own.left && p.x <= own.right && p.y >= own.top && p.y <= own.bottom);
+                    }
+            tile.DoneItemsAccess(0);
+            for (const auto& polygon : polygons.GetPolygons())
+                for (uint16_t index : polygon->indexes)
+                    EXPECT_LT(index, polygon->GetVerticesCount());
+        }
+    });
+    while (builds.load() < 2)
+        std::this_thread::yield();
+    for (int round = 0; round < 200; ++round) {
+        CMarker& m = markers[round % markers.size()];
+        ASSERT_EQ(m.UpdCoordinate(CCoordinates(at(round, round % 6), 0.0), round % 6, 0), 0);
+        ASSERT_EQ(m.AddCoordinate(CCoordinates(at(round, 3), 0.0), 2, 0), 0);
+        ASSERT_EQ(m.DelCoordinate(2, 0), 0);
+    }
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
 }
 
 } // namespace

@@ -2,15 +2,20 @@
 // pieces of unchanged markers (a provider that counts what it clips again), and which parts a
 // tile clips: edges count, a part of three or more points needs a segment meeting the tile.
 #include "support/FakeSdkFixture.h"
+#include "support/CaptureLog.h"
+#include "support/FakeRenderer.h"
 #include "support/FakeSdkServices.h"
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
+#include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/MarkerDataProviders.h>
+#include <Icon/IconImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -55,7 +60,9 @@ public:
         ++calls;
         CDataProvider_Polylines::ClipPart(points, count, envelope, out);
     }
+    qorImpl::TScreenFactor WorldToScreen() const override { return factor; }
     mutable int calls = 0;
+    qorImpl::TScreenFactor factor;
 };
 
 class ShapeTilesTest : public qortest::FakeSdkTest {
@@ -210,12 +217,14 @@ class RecordingPolygons : public qorImpl::CDataProvider_Polygons {
 public:
     using qorImpl::CDataProvider_Polygons::CDataProvider_Polygons;
     bool MakePolygon(const Point* ring, int count, const pz::Envelope<int>& envelope, const pz::Envelope<int>& tile,
-                     TTile::TPolygon& out) const override
+                     const qorImpl::TScreenFactor& wts, TTile::TPolygon& out) const override
     {
         ++calls;
-        return CDataProvider_Polygons::MakePolygon(ring, count, envelope, tile, out);
+        return CDataProvider_Polygons::MakePolygon(ring, count, envelope, tile, wts, out);
     }
+    qorImpl::TScreenFactor WorldToScreen() const override { return factor; }
     mutable int calls = 0;
+    qorImpl::TScreenFactor factor;
 };
 
 class PolygonTilesTest : public ShapeTilesTest {
@@ -259,6 +268,14 @@ protected:
         return a;
     }
 
+    // The first polygon of a fresh build; null for none.
+    pz::shared_ptr<qorImpl::CDataProvider_Polygons::TTile::TPolygon> FirstPolygon()
+    {
+        m_polygonTile.reset();
+        const TPolygons polygons = BuildPolygons();
+        return polygons.empty() ? nullptr : polygons[0];
+    }
+
     pz::shared_ptr<RecordingPolygons> m_polygons;
     dp::TTilePtr m_polygonTile;
 };
@@ -292,6 +309,9 @@ TEST_F(PolygonTilesTest, RingsClippedAndFilledByTrianglesOfTheirArea)
         {"sliver", {At(0.2, -0.5), At(0.2, 0.8), At(0.2, 0.3), At(0.2, 0.6)}, 0},
         {"beside the tile", {At(-0.5, 0.2), At(-0.1, 0.4), At(-0.5, 0.6)}, 0},
         {"two points", {At(0.2, 0.2), At(0.6, 0.6)}, 0},
+        // Touching the left edge from outside: the clipper would hand the ring back whole.
+        {"touching the edge from outside", {At(-0.5, 0.2), At(0, 0.5), At(-0.5, 0.8)}, 0},
+        {"touching a corner from outside", {At(-0.5, -0.5), At(0, -0.2), At(0, 0)}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,6 +359,28 @@ TEST_F(PolygonTilesTest, OnlyChangedMarkersAreFilledAgain)
     EXPECT_EQ(polygons[0]->marker.lock().get(), Core(b));
     EXPECT_EQ(polygons[1]->marker.lock().get(), Core(a));
     EXPECT_EQ(polygons[1]->vertices.size(), 5u);
+}
+
+// The layer draws the raw item it got while the worker may rebuild the tile: a polygon dropped
+// by the rebuild must outlive the open access, and go with it.
+TEST_F(PolygonTilesTest, AnItemHandedOutOutlivesARebuildUntilTheAccessEnds)
+{
+    CMarker& a = Add({At(0.1, 0.1), At(0.4, 0.1), At(0.3, 0.4)});
+    ASSERT_EQ(BuildPolygons().size(), 1u);
+    auto& tile = static_cast<qorImpl::CDataProvider_Polygons::TTile&>(*m_polygonTile);
+    const pz::weak_ptr<qorImpl::CDataProvider_Polygons::TTile::TPolygon> first = tile.GetPolygons()[0];
+    tile.PrepareItemsAccess(nullptr, nullptr, nullptr);
+    const auto* item = tile.GetItemAt(0, 0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(a.AddCoordinate(qorImpl::CCoordinates(At(0.1, 0.3), 0.0), -1, 0), 0);
+    const TPolygons rebuilt = BuildPolygons();
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_NE(rebuilt[0].get(), item);
+    EXPECT_FALSE(first.expired());
+    ASSERT_EQ(item->GetVerticesCount(), 4u);
+    EXPECT_EQ(item->GetVertices()[0], At(0.1, 0.1));
+    tile.DoneItemsAccess(0);
+    EXPECT_TRUE(first.expired());
 }
 
 TEST(MarkerShapeStyle, LineColoursWhenSetWidthsWhenBothSizesAreKnown)
@@ -397,6 +439,281 @@ TEST_F(ShapeTilesTest, ACollectionInNoViewKeepsTheLayersStyle)
     EXPECT_EQ(line.m_color, 0xDDu);
     EXPECT_DOUBLE_EQ(line.m_width, 9.0);
     EXPECT_EQ(line.m_zoomScaledWidths, 1);
+}
+
+TEST_F(ShapeTilesTest, ThinningKeepsTheFirstPointPointsFarOnScreenAndTheLastPoint)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point> in;
+        float f;
+        std::vector<Point> out;
+    } cases[] = {
+        // At factor 1 a point is far once its difference, shifted by 5, reaches 3 (96 units).
+        {"along x", {{0, 0}, {50, 0}, {100, 0}, {150, 0}, {300, 0}, {310, 0}}, 1.f,
+         {{0, 0}, {100, 0}, {300, 0}, {310, 0}}},
+        {"either axis", {{0, 0}, {10, 96}, {20, 100}}, 1.f, {{0, 0}, {10, 96}, {20, 100}}},
+        // The shift is arithmetic before the absolute value: -65 >> 5 is -3, 65 >> 5 only 2.
+        {"negative differences round away", {{1000, 0}, {935, 0}, {1000, 0}}, 1.f, {{1000, 0}, {935, 0}, {1000, 0}}},
+        {"positive 65 stays near", {{0, 0}, {65, 0}, {66, 0}}, 1.f, {{0, 0}, {66, 0}}},
+        {"the factor scales", {{0, 0}, {100, 0}, {200, 0}, {300, 0}}, 0.5f, {{0, 0}, {200, 0}, {300, 0}}},
+        {"last equal to the last kept", {{0, 0}, {200, 0}}, 1.f, {{0, 0}, {200, 0}}},
+        {"one point", {{7, 7}}, 1.f, {{7, 7}}},
+        // Ends of the engine's range: the difference (4.3e9) does not wrap.
+        {"full range", {{-2147483647, 0}, {2147483647, 0}, {-2147483637, 0}}, 1e-7f,
+         {{-2147483647, 0}, {2147483647, 0}, {-2147483637, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pz::vector<Point> out;
+        qorImpl::ThinToScreen(c.in.data(), c.in.size(), c.f, out);
+        EXPECT_EQ(std::vector<Point>(out.begin(), out.end()), c.out);
+    }
+}
+
+TEST_F(ShapeTilesTest, ItemsAreThinnedToTheScreenOnlyWithAFactor)
+{
+    std::vector<Point> line;
+    for (int i = 0; i <= 40; ++i)
+        line.push_back(Point(m_e.left + 100 + i * 40, m_e.top + 100));
+    Add(line);
+    CDataProvider_Polylines::TTile& tile = Build();
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(controller);
+    const auto vertices = [&tile] {
+        tile.PrepareItemsAccess(nullptr, nullptr, nullptr);
+        EXPECT_EQ(tile.GetItemsCount(0), 1u);
+        const auto* item = tile.GetItemAt(0, 0);
+        std::vector<Point> out;
+        if (item)
+            out.assign(item->GetVertices(), item->GetVertices() + item->GetVerticesCount());
+        tile.DoneItemsAccess(0);
+        return out;
+    };
+    EXPECT_EQ(vertices(), line) << "no view: every point";
+    m_provider->factor = {1.f, true};
+    // Every third point is 120 units on (120 >> 5 = 3): far enough; the last comes at the end.
+    std::vector<Point> thinned;
+    for (size_t i = 0; i < line.size(); i += 3)
+        thinned.push_back(line[i]);
+    thinned.push_back(line.back());
+    EXPECT_EQ(vertices(), thinned);
+    m_provider->factor = {1.f, false};
+    EXPECT_EQ(vertices(), line) << "a factor the view cannot give thins nothing";
+}
+
+// A ring of count points on an ellipse around the tile's centre, the tile's left half cut off by
+// its left edge when shifted.
+std::vector<Point> Ellipse(const pz::Envelope<int>& e, int count, double shift)
+{
+    std::vector<Point> out;
+    const double cx = e.left + (e.right - e.left) * (0.5 + shift), cy = (e.top + e.bottom) / 2.0;
+    const double rx = (e.right - e.left) * 0.4, ry = (e.bottom - e.top) * 0.3;
+    for (int i = 0; i < count; ++i) {
+        const double a = 2 * M_PI * i / count;
+        out.push_back(Point(int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy + ry * std::sin(a)))));
+    }
+    return out;
+}
+
+TEST_F(PolygonTilesTest, LargeRingsThinnedOnlyWithAFactorKeepingTheTileEdges)
+{
+    // Crosses the left edge: the clipped ring runs along it.
+    Add(Ellipse(m_e, 400, -0.3));
+    const auto whole = FirstPolygon();
+    ASSERT_TRUE(whole);
+    const pz::vector<Point> full = whole->vertices;
+    ASSERT_GT(full.size(), 101u);
+    const float f = 1.f / 64;
+    m_polygons->factor = {f, true};
+    const auto polygon = FirstPolygon();
+    ASSERT_TRUE(polygon);
+    const pz::vector<Point>& thin = polygon->vertices;
+    EXPECT_LT(thin.size(), full.size());
+    EXPECT_EQ(thin.front(), full.front());
+    EXPECT_EQ(thin.front(), thin.back());
+    const auto onEdge = [this](const Point& p) {
+        return p.x == m_e.left || p.x == m_e.right || p.y == m_e.top || p.y == m_e.bottom;
+    };
+    size_t edges = 0;
+    for (const Point& p : full)
+        edges += onEdge(p);
+    size_t kept = 0;
+    for (const Point& p : thin)
+        kept += onEdge(p);
+    EXPECT_EQ(kept, edges + (onEdge(thin.back()) && thin.back() != full.back() ? 1 : 0));
+    // Each kept point off the edges is far from the one before it on the screen.
+    for (size_t i = 1; i + 1 < thin.size(); ++i)
+        if (!onEdge(thin[i])) {
+            pz::vector<Point> pair;
+            const Point two[2] = {thin[i - 1], thin[i]};
+            qorImpl::ThinToScreen(two, 2, f, pair);
+            EXPECT_EQ(pair.size(), 2u);
+        }
+    EXPECT_FALSE(polygon->indexes.empty());
+
+    // 100 points or fewer are not thinned, whatever the factor.
+    m_markers.clear();
+    m_core->DeleteMarker(0);
+    Add(Ellipse(m_e, 90, 0));
+    const auto small = FirstPolygon();
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->vertices.size(), 91u);
+}
+
+TEST_F(PolygonTilesTest, RingsPastSixteenBitIndexesAreLeftOutWithOneError)
+{
+    std::vector<qortest::LogLine> lines;
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qortest::CaptureHook(&lines));
+    Add(Ellipse(m_e, 70000, 0));
+    Add({At(0.1, 0.1), At(0.3, 0.1), At(0.2, 0.3)});
+    const TPolygons polygons = BuildPolygons();
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
+    ASSERT_EQ(polygons.size(), 1u) << "the small ring beside it is kept";
+    EXPECT_EQ(polygons[0]->vertices.size(), 4u);
+    size_t errors = 0;
+    for (const auto& line : lines)
+        errors += line.level == pz::Log::eError && line.text.find("too many to index") != std::string::npos;
+    EXPECT_EQ(errors, 1u);
+}
+
+// A detached view to show the collection in.
+class StateView : public qorImpl::CMapView {
+public:
+    StateView() : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>()) { Init(); }
+    void Release() override {}
+};
+
+class ShapeStateTest : public PolygonTilesTest {
+protected:
+    void TearDown() override
+    {
+        qorImpl::SDK::SetCurrentMapView(nullptr, false);
+        if (m_view)
+            m_core->RemoveViewState(m_view.get());
+        // Before the platform stops: its heap frees nothing after.
+        m_view.reset();
+        PolygonTilesTest::TearDown();
+    }
+    qorImpl::TMapViewState& Show(const qor::MarkerCollectionRenderSettings& s)
+    {
+        if (m_view)
+            m_core->RemoveViewState(m_view.get());
+        m_view = std::make_unique<StateView>();
+        qorImpl::TMapViewState state;
+        state.renderSettings = qorImpl::TMapViewState::TRenderSettings(s);
+        m_core->SetViewState(m_view.get(), state);
+        qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
+        return const_cast<qorImpl::TMapViewState&>(*m_core->GetCurrentState(m_view.get()));
+    }
+    std::unique_ptr<StateView> m_view;
+};
+
+TEST_F(ShapeStateTest, SketchesTakeEachItemsMarkerSettings)
+{
+    CMarker& own = Add({At(0.1, 0.1), At(0.4, 0.1), At(0.3, 0.4)});
+    Add({At(0.6, 0.6), At(0.9, 0.6), At(0.8, 0.9)});
+    qor::MarkerRenderSettings mine;
+    mine.polylineInnerColor = qor::Rgba{1, 2, 3, 4};
+    mine.polygonFillColor = qor::Rgba{5, 6, 7, 8};
+    mine.polylineInnerSizeMM = 1.0;
+    mine.polylineOuterSizeMM = 0.0;
+    const qorImpl::CMarkerCore* ownCore = Core(own);
+    qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
+    s.polylineInnerColor = qor::Rgba{9, 9, 9, 9};
+    s.markerRenderSettingsFunction = [&](const qor::ApiRef<qor::Marker>& m) -> const qor::MarkerRenderSettings* {
+        const auto* marker = dynamic_cast<const CMarker*>(m.get());
+        return marker && marker->GetCore() == ownCore ? &mine : nullptr;
+    };
+    Show(s);
+
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(controller);
+    auto lines = pz::make_shared<qorImpl::CDataProvider_PolylinesSketches>(m_core, false);
+    dp::TTilePtr lineTile = lines->CreateTile(m_tileId);
+    lines->Process(lineTile, pz::BinMem());
+    auto& tile = static_cast<CDataProvider_Polylines::TTile&>(*lineTile);
+    TLineProperties collectionWide;
+    collectionWide.m_color = 0xDD;
+    lines->UpdateProperties(12u, collectionWide);
+    EXPECT_EQ(collectionWide.m_color, 0xDDu) << "no collection-wide style";
+    tile.PrepareItemsAccess(nullptr, nullptr, nullptr);
+    ASSERT_EQ(tile.GetItemsCount(0), 2u);
+    for (uint32 i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(tile.GetItemAt(i, 0));
+        TLineProperties line;
+        line.m_color = 0xDD, line.m_width = 9.0;
+        lines->UpdateProperties(tile, 12u, line);
+        const bool mineItem = tile.GetCurrentMarker().lock().get() == ownCore;
+        EXPECT_EQ(line.m_color, mineItem ? 0x04030201u : 0xDDu);
+        EXPECT_EQ(line.m_zoomScaledWidths, mineItem ? 0 : 1);
+        EXPECT_DOUBLE_EQ(line.m_totalWidth, mineItem ? 0.0 : line.m_totalWidth);
+    }
+    tile.DoneItemsAccess(0);
+
+    auto areas = pz::make_shared<qorImpl::CDataProvider_PolygonsSketches>(m_core);
+    dp::TTilePtr areaTile = areas->CreateTile(m_tileId);
+    areas->Process(areaTile, pz::BinMem());
+    const auto polygons = static_cast<qorImpl::CDataProvider_Polygons::TTile&>(*areaTile).GetPolygons();
+    ASSERT_EQ(polygons.size(), 2u);
+    for (const auto& polygon : polygons) {
+        TPolygonProperties area;
+        area.m_fillColor = 0xDD;
+        areas->UpdateProperties(*polygon, 12u, area);
+        const bool mineItem = polygon->marker.lock().get() == ownCore;
+        EXPECT_EQ(area.m_fillColor, mineItem ? 0x08070605u : 0xDDu);
+        EXPECT_DOUBLE_EQ(area.m_fillOpacity, mineItem ? 8.0 : 255.0);
+    }
+    // An expired marker leaves the item's style alone.
+    m_core->DeleteMarker(0);
+    m_markers.pop_front();
+    TPolygonProperties area;
+    area.m_fillColor = 0xDD;
+    for (const auto& polygon : polygons)
+        areas->UpdateProperties(*polygon, 12u, area);
+    EXPECT_EQ(area.m_fillColor, 0xDDu);
+}
+
+// Counts the textures it makes; each gets the next id from 7.
+class TexturePolygons : public qorImpl::CDataProvider_Polygons {
+public:
+    using qorImpl::CDataProvider_Polygons::CDataProvider_Polygons;
+    uint32_t MakeTexture(const qor::Image&, renderer::IRenderer*) const override { return next ? next++ : 0; }
+    mutable uint32_t next = 7;
+};
+
+TEST_F(ShapeStateTest, TexturesMadeOncePerStateWithTheirRendererKept)
+{
+    qortest::FakeRenderer renderer;
+    auto areas = pz::make_shared<TexturePolygons>(m_core);
+    areas->PrepareRendering(&renderer);
+    EXPECT_EQ(areas->next, 7u) << "no state: nothing";
+
+    qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
+    qorImpl::TMapViewState& state = Show(s);
+    areas->PrepareRendering(&renderer);
+    EXPECT_EQ(state.renderSettings.areaTexture, 0u) << "no area image: no texture";
+
+    s.auxiliaryImage2 = qor::Image(new icon::IconImpl(1), qor::AdoptTag{});
+    qorImpl::TMapViewState& shown = Show(s);
+    areas->PrepareRendering(&renderer);
+    areas->PrepareRendering(&renderer);
+    EXPECT_EQ(shown.renderSettings.areaTexture, 7u);
+    EXPECT_EQ(shown.renderSettings.lineTexture, 0u);
+    EXPECT_EQ(shown.renderSettings.textureOwner, &renderer);
+    EXPECT_EQ(areas->next, 8u) << "made once";
+    TPolygonProperties area;
+    areas->UpdateProperties(12u, area);
+    EXPECT_EQ(area.m_textureId, 7);
+    shown.renderSettings.ClearTextures();
+    EXPECT_EQ(shown.renderSettings.textureOwner, nullptr);
+
+    // A texture that cannot be made leaves no renderer to free it through.
+    areas->next = 0;
+    areas->PrepareRendering(&renderer);
+    EXPECT_EQ(shown.renderSettings.areaTexture, 0u);
+    EXPECT_EQ(shown.renderSettings.textureOwner, nullptr);
 }
 
 } // namespace MarkerShapeTiles_test

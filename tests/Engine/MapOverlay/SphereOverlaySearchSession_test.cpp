@@ -254,7 +254,7 @@ TEST_F(SearchSessionTest, CancelOnAnIdleSessionChangesNothing)
     EXPECT_TRUE(session->IsSearchEnded());
     EXPECT_EQ(session->SearchResultSet(nullptr)->GetCount(), 0u);
     session->DoCleanup(&m_Listener);
-    m_pManager->m_pWeakSelf.reset();
+    m_pManager->SetWeakSelf(pz::shared_ptr<CSphereOverlaysMgr>());
     EXPECT_FALSE(m_pManager->ProduceSearchSession()) << "a manager that is going makes none";
     EXPECT_FALSE(m_pManager->ProduceDataAccessor());
 }

@@ -65,5 +65,35 @@ TEST_F(SphereOverlaysMgrTest, DatasetFinishingWhileTheManagerIsProducedIsNotLost
     m_pManager.reset();
 }
 
+// The provider's thread keeps making items while the API thread lets the manager go: an item in
+// the making must not hold the manager, or its last reference could end on the provider's thread,
+// inside the listener call that the manager's going has to wait for.
+TEST_F(SphereOverlaysMgrTest, ItemsInTheMakingDoNotKeepTheManager)
+{
+    const auto data = pz::make_shared<dp::COverlayDataProvider::COverlayItemData>(
+        pz::shared_ptr<dp::COverlayDataProvider::COverlayTileData>());
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> made{0};
+    std::thread provider([&] {
+        while (!stop) {
+            const dp::COverlayDataProvider::CListenerCall call(*m_pProvider);
+            if (call && call->CreateSymbol(data))
+                ++made;
+        }
+    });
+    int kept = 0;
+    for (int trial = 0; trial < 1000; ++trial) {
+        Make();
+        const pz::weak_ptr<CSphereOverlaysMgr> weak = m_pManager;
+        for (const uint64_t before = made; made < before + 3;)
+            std::this_thread::yield();
+        m_pManager.reset();
+        kept += weak.expired() ? 0 : 1;
+    }
+    stop = true;
+    provider.join();
+    EXPECT_EQ(kept, 0) << "managers outliving their last owner on the API thread";
+}
+
 } // namespace SphereOverlaysMgrThreads_test
 } // namespace

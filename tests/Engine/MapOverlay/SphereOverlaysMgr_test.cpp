@@ -1,7 +1,9 @@
+#include <Engine/ApiImpl/OverlayServiceImpl.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
 
+#include "support/CaptureLog.h"
 #include "support/FakeSdkServices.h"
 #include "support/SphereOverlaysMgrTestSupport.h"
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
@@ -88,6 +90,17 @@ TEST_F(SphereOverlaysMgrTest, ProductionFollowsTheDecodeResult)
     }
 }
 
+TEST_F(SphereOverlaysMgrTest, AManagerThatCannotBeMadeIsLogged)
+{
+    qortest::ScopedCaptureLog log;
+    const auto none = [](pz::shared_ptr<dp::COverlayDataProvider>, qor::IOverlayInfo*) { return pz::shared_ptr<CSphereOverlaysMgr>(); };
+    EXPECT_FALSE(CSphereOverlaysMgr::Produce(m_pProvider, none));
+    const std::vector<qortest::LogLine> lines = log.Matching("Could not produce");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, pz::Log::eError);
+    EXPECT_EQ(qortest::LoggedMessage(lines[0]), "<SDK><Produce> Could not produce data source overlays manager, param id 1");
+}
+
 TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
 {
     const qor::IOverlayInfo& info = *Make().GetOverlayInfo();
@@ -103,6 +116,80 @@ TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
     EXPECT_EQ(info.GetImpactRadius(), 0u);
     // The overlay info names no layer icon.
     EXPECT_EQ(info.GetIcon(), nullptr);
+}
+
+// The description shows the provider's layer icon (the other test has none).
+TEST_F(SphereOverlaysMgrTest, DescriptionShowsTheLayerIcon)
+{
+    qortest::OverlayInfoContent content;
+    content.layerIconId = 5;
+    content.icons = {{5, "\x89PNG five"}};
+    m_pCache->customInfo = qortest::OverlayInfoBytes(content);
+    m_pProvider = ProviderOf(2);
+    const dp::COverlayDataProvider::COverlayIcon* layer = m_pProvider->GetLayerIcon();
+    ASSERT_TRUE(layer && layer->IsValid());
+    EXPECT_EQ(Make().GetOverlayInfo()->GetIcon(), layer);
+}
+
+// The info stream of overlay "Trails" (tiles of level 2) whose translated name is the placeholder "eStrName", with
+// its translations by language.
+std::string TranslatedInfo(const std::vector<std::pair<std::string, std::string>>& names)
+{
+    using payloadwriter::OverlayInfoPath;
+    payloadwriter::OverlayInfoBody body;
+    body.hasVersion = true;
+    body.version = 2.0f;
+    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Layer, 1, 1));
+    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Layer, 2, "Trails"));
+    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Layer, 3, "eStrName"));
+    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Tile, 3, 2));
+    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Transl, 1, "eStr"));
+    payloadwriter::TranslationsBody transl;
+    transl.placeholders.emplace_back("eStrName", 0);
+    for (const auto& name : names)
+        transl.languages.emplace_back(name.first, payloadwriter::WriteTextsBlob({name.second}));
+    return payloadwriter::WriteInfoStream({{"ores", payloadwriter::WriteOverlayInfoBody(body)},
+                                           {"tres", payloadwriter::WriteTranslationsBody(transl)}});
+}
+
+// The interface language here is "eng".
+TEST_F(SphereOverlaysMgrTest, TheTranslatedNameComesFirst)
+{
+    struct Case {
+        const char* what;
+        std::string info;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"translated", TranslatedInfo({{"deu", "Wanderwege"}, {"eng", "Hiking trails"}}), "Hiking trails"},
+        {"no translation in the interface language", TranslatedInfo({{"deu", "Wanderwege"}}), "Trails"},
+        {"no translated name", qortest::spheremgr::NamedInfo("Trails", 7, 2), "Trails"},
+    };
+    uint32 param = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pCache->customInfo = c.info;
+        m_pProvider = ProviderOf(++param);
+        EXPECT_EQ(Name(*Make().GetOverlayInfo()), c.name);
+    }
+}
+
+// The provider's loaded tiles go and the translations are decoded again in the interface language.
+TEST_F(SphereOverlaysMgrTest, LanguageChangeFlushesAndTranslatesAgain)
+{
+    m_pCache->customInfo = TranslatedInfo({{"eng", "Hiking trails"}});
+    m_pProvider = ProviderOf(2);
+    CSphereOverlaysMgr& manager = Make();
+    ASSERT_EQ(Name(*manager.GetOverlayInfo()), "Hiking trails");
+    m_pCache->best[CacheId(0x843)] = CacheId(0x843);
+    TTiles tiles;
+    ASSERT_TRUE(manager.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)));
+    ASSERT_EQ(tiles.size(), 1u);
+    ASSERT_TRUE(m_pProvider->GetCachedTile(0x843));
+    m_pCache->customInfo = TranslatedInfo({{"deu", "Wanderwege"}, {"eng", "Footpaths"}});
+    manager.LanguageChanged();
+    EXPECT_FALSE(m_pProvider->GetCachedTile(0x843)) << "flushed";
+    EXPECT_EQ(Name(*manager.GetOverlayInfo()), "Footpaths");
 }
 
 // The first finished data set names an overlay made before its info came, on the API thread.
@@ -140,6 +227,33 @@ TEST_F(SphereOverlaysMgrTest, OnlyTheWholeOverlaySwitches)
     EXPECT_FALSE(manager.m_providerListener->IsEnabled());
     EXPECT_EQ(manager.Enable(-1), 0);
     EXPECT_TRUE(manager.IsEnabled(-1));
+}
+
+// A switch of the whole overlay drops the provider's loaded tiles, so that they are drawn again.
+TEST_F(SphereOverlaysMgrTest, SwitchingTheOverlayFlushesItsTiles)
+{
+    CSphereOverlaysMgr& manager = Make();
+    m_pCache->best[CacheId(0x843)] = CacheId(0x843);
+    const auto loaded = [&] {
+        TTiles tiles;
+        return manager.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)) && m_pProvider->GetCachedTile(0x843);
+    };
+    const struct {
+        const char* what;
+        int (CSphereOverlaysMgr::*apply)(int);
+        int uid;
+        bool flushed;
+    } cases[] = {
+        {"off", &CSphereOverlaysMgr::Disable, -1, true},
+        {"on", &CSphereOverlaysMgr::Enable, -1, true},
+        {"a category", &CSphereOverlaysMgr::Enable, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loaded());
+        (manager.*c.apply)(c.uid);
+        EXPECT_EQ(!m_pProvider->GetCachedTile(0x843), c.flushed);
+    }
 }
 
 TEST_F(SphereOverlaysMgrTest, OfflineGrabberNeedsAProvider)
@@ -242,20 +356,6 @@ TEST_F(SphereOverlaysMgrTest, FailedLoadYieldsNoIcons)
     EXPECT_TRUE(manager.LoadTileData(geometries, icons, &tile, true));
     EXPECT_TRUE(icons.empty());
     EXPECT_TRUE(geometries.empty());
-}
-
-TEST_F(SphereOverlaysMgrTest, SelectionRefusesObjectsOfOtherSources)
-{
-    CSphereOverlaysMgr& manager = Make();
-    auto symbol = manager.m_providerListener->CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>());
-    // Never read: the refusal comes before the selection is touched.
-    alignas(16) unsigned char storage[64] = {};
-    IOverlaySelection& selection = reinterpret_cast<IOverlaySelection&>(storage);
-    const struct {
-        uint32 source, param;
-    } refused[] = {{8, 1}, {6, 2}};
-    for (const auto& r : refused)
-        EXPECT_FALSE(manager.AddIconToSelection(selection, symbol.get(), true, r.source, r.param));
 }
 
 TEST_F(SphereOverlaysMgrTest, ApplicationDrawsNothingWithoutRenderSettings)

@@ -235,22 +235,5 @@ TEST_F(UrlTemplates, UnformattedNumberLeavesTheOutput)
     EXPECT_EQ(Utf8(out), "kept");
 }
 
-TEST_F(UrlTemplates, OverlayItemPreviewCarriesItsDataAsBase64)
-{
-    CSphereOverlaysMgr::COnlineOverlayItem item;
-    item.m_PreviewTemplate = pz::StringA("https://p/%%XQ_PROVIDER_ID%%/%%XQ_PARAM_ID%%?d=%%XQ_DESCRIPTION%%&w=%%XQ_WINDOW_WIDTH%%");
-    item.m_ProviderId = 3;
-    item.m_ParamId = 9;
-    item.m_PreviewData = std::string("\xFB\xFF", 2);
-    // "+/8=" percent-encoded where the encoder escapes.
-    const std::string url = Utf8(item.GetPreviewUrl(kSize));
-    EXPECT_EQ(url.substr(0, 16), "https://p/3/9?d=");
-    EXPECT_EQ(url.substr(url.size() - 6), "&w=320");
-    const std::string data = url.substr(16, url.size() - 22);
-    pz::StringA unescaped;
-    ASSERT_TRUE(pz::StringA::UrlDecode(pz::StringA(data.c_str()), unescaped));
-    EXPECT_EQ(std::string(unescaped.GetString()), "+/8=");
-}
-
 } // namespace UrlTemplate_test
 } // namespace

@@ -8,7 +8,9 @@
 #include "support/PlatformFixture.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -258,6 +260,69 @@ TYPED_TEST(PolygonClipRect, RemovalWithoutPassWorksOnACopy)
     EXPECT_EQ(5, Geometry2D<TypeParam>::ClipPolygon(in.data(), 5, env, buf.one.data(), buf.two.data(),
                                                     Box<TypeParam>(20, 0, 40, 20), out, true, false));
     EXPECT_EQ(in.data(), out);
+}
+
+// The removal in one pass must drop exactly the points of the plain rule: the first point on an
+// axis run goes, then the scan starts over from the first point. Repeated points make the order
+// matter, so random rings on a small grid (many repeats and runs) are compared with that rule.
+template <class T> Points RescanRemoval(Points v, bool closed)
+{
+    const auto onRun = [](const std::pair<double, double>& a, const std::pair<double, double>& q,
+                          const std::pair<double, double>& b) {
+        return (q.first == a.first && q.first == b.first) || (q.second == a.second && q.second == b.second);
+    };
+    for (std::size_t i = 0; i < v.size();) {
+        const std::size_t n = v.size();
+        if (onRun(v[(i + n - 1) % n], v[i], v[(i + 1) % n])) {
+            v.erase(v.begin() + std::ptrdiff_t(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    if (v.size() < 3)
+        return Points();
+    if (closed && v.front() != v.back())
+        v.push_back(v.front());
+    return v;
+}
+
+TYPED_TEST(PolygonClipRect, RemovalMatchesTheRescanOnRandomRings)
+{
+    std::mt19937 random(233);
+    std::uniform_int_distribution<int> coordinate(0, 6), length(1, 40);
+    int removed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const bool closed = round % 3 != 0;
+        Points ring(std::size_t(length(random)));
+        for (auto& p : ring)
+            p = {coordinate(random), coordinate(random)};
+        if (closed)
+            ring.push_back(ring.front());
+        double low = 6, high = 0, right = 0;
+        for (const auto& p : ring) {
+            low = std::min({low, p.first, p.second});
+            high = std::max({high, p.first, p.second});
+            right = std::max(right, p.first);
+        }
+        if (low >= 1 && high <= 5 && round % 2)
+            continue; // Held whole, the ring itself is the result and nothing is removed.
+        // Every other round the rectangle only touches the ring's right side: no pass runs, only
+        // the removal.
+        const Envelope<TypeParam> clip = round % 2 ? Box<TypeParam>(1, 1, 5, 5) : Box<TypeParam>(right, -1, 9, 9);
+        int passes = -1;
+        const Points plain = this->Clip(ring, clip, false, &passes, nullptr, closed);
+        const Points cut = passes == 0 ? ring : plain; // With no pass run the ring itself is the cut.
+        int count = -1, which = -1;
+        const Points got = this->Clip(ring, clip, true, &which, &count, closed);
+        if (which == 0)
+            continue; // A point or a line inside the rectangle: the ring itself, nothing removed.
+        ASSERT_EQ(RescanRemoval<TypeParam>(cut, closed), Near<TypeParam>(RescanRemoval<TypeParam>(cut, closed), got))
+            << "round " << round;
+        ASSERT_EQ(int(got.size()), count);
+        removed += int(cut.size() - got.size());
+    }
+    EXPECT_LT(1000, removed);
 }
 
 // The rectangle clip of a ring can outgrow 2n points; it must not write past the buffers the

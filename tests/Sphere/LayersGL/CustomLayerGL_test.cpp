@@ -299,7 +299,7 @@ TEST_F(CustomLayerGL, ContoursMarkTheLowerSideOfEachStep)
         }
     EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "CustomLayerGL_contours"));
 
-    // The post pass clears the screen image with the clear colour.
+    // The post pass clears the screen image to no data.
     const qortest::RgbaImage cleared = ReadTexture(screen, kTarget, kTarget);
     EXPECT_EQ(0, cleared.At(32, 32)[0]);
     Renderer().DeleteFramebuffer(layer->m_nScreenFramebufferId);
@@ -402,6 +402,52 @@ TEST_F(CustomLayerGL, ScreenImageFollowsTheViewportAndIsClearedAfterThePostPass)
         for (int x = 0; x < 32; ++x)
             ASSERT_EQ(0, cleared.At(x, y)[0]) << x << "," << y;
     Renderer().SetViewport(0, 0, kTarget, kTarget);
+}
+
+// The clear colour the post pass meets is the view's background. Its red would read as a band
+// level wherever no tile is drawn, and the next frame would draw an isobar around every tile.
+TEST_F(CustomLayerGL, ScreenImageIsClearedToNoDataNotToTheBackground)
+{
+    // Code 20000 at zoom 3 is band level 188, above the sky's red (135).
+    std::unique_ptr<Pressure> p = MakePressure(3, 20000);
+    CLayerCustom* layer = p->layer.get();
+    const renderer::TColor sky(135, 206, 235, 255);
+    ASSERT_TRUE(p->view->ComputeCamera());
+    Renderer().LoadMatrix(R::EMatrix_Projection, p->view->GetPerspective());
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ClearOpaqueBlack();
+        Renderer().ResetFlag(R::EFlg_CullFace);
+        Renderer().ResetFlag(R::EFlg_DepthTest);
+        p->Pass();
+        ASSERT_NE(CLayerCustom::kNoObject, layer->m_nScreenFramebufferId);
+        // Where the tile lies: its band level in the screen image (texture row 0 at the bottom).
+        const qortest::RgbaImage screen = ReadTexture(layer->m_nScreenTextureId, kTarget, kTarget);
+        std::vector<bool> tile(kTarget * kTarget, false);
+        int covered = 0;
+        for (int r = 0; r < kTarget; ++r)
+            for (int x = 0; x < kTarget; ++x)
+                if (std::abs(int(screen.At(x, r)[0]) - 188) <= 2) {
+                    tile[size_t((kTarget - 1 - r) * kTarget + x)] = true;
+                    ++covered;
+                }
+        ASSERT_GT(covered, 0);
+        ASSERT_LT(covered, kTarget * kTarget) << "the tile must leave part of the screen bare";
+
+        Renderer().SetClearColor(sky);
+        layer->PostRenderOnScreen(p->view.get(), p->camera.get());
+        const qortest::RgbaImage drawn = Read();
+        const qortest::RgbaImage cleared = ReadTexture(layer->m_nScreenTextureId, kTarget, kTarget);
+        int linesOffTheTile = 0, dataLeft = 0;
+        for (int y = 0; y < kTarget; ++y)
+            for (int x = 0; x < kTarget; ++x) {
+                const bool lit = drawn.At(x, y)[0] | drawn.At(x, y)[1] | drawn.At(x, y)[2];
+                linesOffTheTile += lit && !tile[size_t(y * kTarget + x)];
+                dataLeft += (cleared.At(x, y)[0] | cleared.At(x, y)[1] | cleared.At(x, y)[2]) != 0;
+            }
+        EXPECT_EQ(0, linesOffTheTile);
+        EXPECT_EQ(0, dataLeft) << "the screen image holds no data for the next frame";
+    }
 }
 
 TEST_F(CustomLayerGL, StepFactorFollowsTheZoomAndHighZoomsDrawNothing)

@@ -609,6 +609,17 @@ void JsonTrees()
         Seed("JsonToVariant", "doc" + std::to_string(i++), text);
 }
 
+// A JSON writer appending to out (which must outlive it).
+void StartJsonWriter(YajlGen& gen, std::string& out, bool pretty)
+{
+    const YajlGen::TWriter writer([&out](const void* data, unsigned long n) -> unsigned long {
+        out.append(static_cast<const char*>(data), n);
+        return n;
+    });
+    if (!gen.Create(writer, pretty))
+        Fail("json writer");
+}
+
 // The JSON examples: events of every kind, comments and raw numbers; a GeoJSON feature list with
 // each geometry depth; the encoding's example message and data for the fixed schema of its target.
 void JsonDocuments()
@@ -652,12 +663,7 @@ void JsonPullParserSeeds()
     std::string written;
     {
         YajlGen gen;
-        const YajlGen::TWriter writer([&written](const void* data, unsigned long n) -> unsigned long {
-            written.append(static_cast<const char*>(data), n);
-            return n;
-        });
-        if (!gen.Create(writer, true))
-            Fail("json writer");
+        StartJsonWriter(gen, written, true);
         YajlGen object = gen.map();
         gen.set("name");
         gen.set("\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 \"quoted\"\n");
@@ -698,6 +704,95 @@ void JsonPullParserSeeds()
         hashes += "{\"k\":";
     Seed("JsonPullParser", "deep-hashes", hashes + "null" + std::string(depth, '}'));
     Seed("JsonPullParser", "deep-open", std::string(1, '\x03') + std::string(depth, '['));
+}
+
+// Label expressions: every case of the evaluator's table written by the JSON writer, and arrays of
+// operations nested 5,000 deep (written as text: the writer refuses such depths; the unit test
+// goes 100,000 deep).
+struct TExprOp {
+    std::string name;
+    std::string operand;           // unary operators
+    std::vector<TExprOp> elements; // array operators: one object per element
+    bool array = false;
+    std::vector<TExprOp> more; // further members of the same object
+};
+
+TExprOp Unary(const std::string& name, const std::string& operand) { return TExprOp{name, operand, {}, false, {}}; }
+TExprOp Multi(const std::string& name, std::vector<TExprOp> elements) { return TExprOp{name, "", std::move(elements), true, {}}; }
+TExprOp With(TExprOp op, std::vector<TExprOp> more)
+{
+    op.more = std::move(more);
+    return op;
+}
+
+void WriteExprOp(YajlGen& object, const TExprOp& op)
+{
+    object.set(op.name.c_str());
+    if (!op.array) {
+        object.set(op.operand.c_str());
+        return;
+    }
+    YajlGen list = object.array();
+    for (const TExprOp& element : op.elements) {
+        YajlGen member = list.map();
+        WriteExprOp(member, element);
+        for (const TExprOp& next : element.more)
+            WriteExprOp(member, next);
+    }
+}
+
+std::string WriteExpression(const std::vector<TExprOp>& top)
+{
+    std::string written;
+    {
+        YajlGen gen;
+        StartJsonWriter(gen, written, false);
+        if (top.size() == 1) {
+            YajlGen object = gen.map();
+            WriteExprOp(object, top[0]);
+        } else {
+            YajlGen list = gen.array();
+            for (const TExprOp& op : top) {
+                YajlGen object = list.map();
+                WriteExprOp(object, op);
+            }
+        }
+    }
+    return written;
+}
+
+void LabelExpressionSeeds()
+{
+    const std::vector<std::pair<std::string, std::vector<TExprOp>>> cases = {
+        {"get-v", {Unary("get_v", "name")}},
+        {"get-v-capitals", {Unary("GET_V", "name")}},
+        {"get-v-missing", {Unary("get_v", "colour")}},
+        {"get-kv", {Unary("get_kv", "ref")}},
+        {"concat", {Multi("concat", {Unary("get_v", "name"), Unary("text", " ("), Unary("get_v", "ref"), Unary("text", ")")})}},
+        {"concat-missing", {Multi("concat", {Unary("get_v", "name"), Unary("get_v", "colour")})}},
+        {"any", {Multi("any", {Multi("concat", {Unary("get_v", "colour")}), Multi("concat", {Unary("get_v", "name")})})}},
+        {"product", {Multi("*", {Unary("get_v", "width"), Unary("get_v", "height")})}},
+        {"sum", {Multi("+", {Unary("number", "1.5"), Unary("number", "abc")})}},
+        {"quotient", {Multi("/", {Unary("number", "9"), Unary("number", "0"), Unary("number", "3")})}},
+        {"difference", {Multi("-", {Unary("number", "5"), Unary("number", "7")})}},
+        {"zero-factor", {Multi("*", {Unary("number", "0"), Unary("number", "4")})}},
+        {"concat-empty", {Multi("concat", {})}},
+        {"concat-empty-text", {Multi("concat", {Unary("text", "")})}},
+        {"no-operator", {Multi("concat", {With(Unary("text", "a"), {Unary("foo", "b")})})}},
+        {"top-level-two", {Multi("concat", {Unary("text", "a")}), Unary("get_v", "ref")}},
+        {"top-level-unary", {Unary("get_v", "name"), Unary("get_v", "colour")}},
+    };
+    for (const auto& c : cases)
+        Seed("LabelExpression", c.first, WriteExpression(c.second));
+    const size_t depth = 5000;
+    std::string deep;
+    for (size_t level = 0; level < depth; ++level)
+        deep += "{\"concat\":[";
+    deep += "{\"get_v\":\"name\"}";
+    for (size_t level = 0; level < depth; ++level)
+        deep += "]}";
+    Seed("LabelExpression", "deep-concat", deep);
+    Seed("LabelExpression", "deep-open", std::string(depth, '[') + "{\"any\":[");
 }
 
 // The API strings: [encoding] [a] [b] [c] then the text and a needle of the same encoding.
@@ -3807,6 +3902,7 @@ int main(int argc, char** argv)
     JsonTrees();
     JsonDocuments();
     JsonPullParserSeeds();
+    LabelExpressionSeeds();
     ApiStrings();
     UpdaterSeeds();
     QTreeSeeds();

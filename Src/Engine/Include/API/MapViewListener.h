@@ -4,6 +4,7 @@
 #include <API/Canvas.h>
 #include <API/MarkerCollectionRenderSettings.h>
 #include <API/OverlayItem.h>
+#include <API/String.h>
 
 #include <cstdint>
 
@@ -44,6 +45,9 @@ public:
     }
     // The map's heading changed, in degrees.
     virtual void onMapAngleUpdated(double angle) { (void)angle; }
+    // The view shows another style: the id its scene view reported and its path ("__External__"
+    // for a style given as bytes).
+    virtual void onMapStyleChanged(const long& id, const String& path) { (void)id, (void)path; }
     // Draws a marker that the collection leaves to the application: the size of the area drawn,
     // in logical pixels, width in the low 32 bits and height in the high 32; 0 draws nothing.
     virtual uint64_t onMarkerRender(const MarkerCustomRenderData& data) { return (void)data, 0; }

@@ -1,5 +1,6 @@
-// The line tiles of a marker collection: the level-12 cache, the rebuild that keeps the pieces of
-// unchanged markers, the clipping of each part to the tile and the thinning to the screen.
+// The line and area tiles of a marker collection: the level-12 cache, the rebuild that keeps the
+// pieces of unchanged markers, the clipping of each part to the tile, the thinning to the screen,
+// the triangles of the areas, their styles and textures.
 #include <Engine/ApiImpl/MarkerDataProviders.h>
 
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -10,6 +11,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>
@@ -34,12 +36,40 @@ pz::Envelope<int> SegmentEnvelope(const pz::Vec2<int>& a, const pz::Vec2<int>& b
 
 // The screen test: p is kept when it lies more than two pixels from q on either axis. The shift
 // drops the engine units below what a view can show before the factor scales.
+// The difference is taken in 64 bits: points at opposite ends of the engine's range overflow 32.
 bool FarOnScreen(const pz::Vec2<int>& p, const pz::Vec2<int>& q, float f)
 {
-    const auto far = [f](int d) {
-        return static_cast<unsigned>(static_cast<float>(std::abs(d >> 5)) * f) > 2u;
+    const auto far = [f](int64_t d) {
+        return static_cast<uint64_t>(static_cast<float>(std::llabs(d >> 5)) * f) > 2u;
     };
-    return far(p.x - q.x) || far(p.y - q.y);
+    return far(int64_t(p.x) - q.x) || far(int64_t(p.y) - q.y);
+}
+
+// The current view's settings for the collection of core, and the view; null without a state.
+const TMapViewState* CurrentState(const CMarkerCollectionCore& core, const CMapView*& view)
+{
+    view = SDK::GetCurrentMapView();
+    return core.GetCurrentState(view);
+}
+
+// Line widths are in the view's world units: its DPI and screen-to-world factor.
+void ApplyViewLineStyle(const qor::MarkerRenderSettings& settings, const CMapView* view, TLineProperties& line)
+{
+    const CMapView::TFactor stw = view ? view->GetSTW() : CMapView::TFactor();
+    ApplyMarkerLineStyle(settings, view ? view->GetDPI() : 0, stw.value, line);
+}
+
+// The settings the marker of a sketches item asks for: null for an expired marker, no function
+// or no answer.
+const qor::MarkerRenderSettings* SketchSettings(const pz::weak_ptr<const CMarkerCore>& of,
+                                                const qor::MarkerCollectionRenderSettings& collection)
+{
+    const pz::shared_ptr<const CMarkerCore> core = of.lock();
+    if (!core || !collection.markerRenderSettingsFunction)
+        return nullptr;
+    // A handle only to ask with: the function reads the marker, never changes it.
+    const CMarker marker(pz::shared_ptr<CMarkerCore>(core, const_cast<CMarkerCore*>(core.get())));
+    return collection.markerRenderSettingsFunction(qor::ApiRef<qor::Marker>(&marker));
 }
 
 // Keeps, in order, the items whose marker still has the counter they were made from, and records
@@ -59,6 +89,30 @@ template <class TItems, class F> void KeepCurrent(TItems& items, std::unordered_
     items.resize(kept);
 }
 
+// Calls apply with the current view's settings of core and the view, under the core's read hold;
+// not at all without a core or a state.
+template <class F> void ForCurrentState(const pz::shared_ptr<CMarkerCollectionCore>& core, F apply)
+{
+    if (!core)
+        return;
+    CMarkerCollectionCore::TReadHold hold(*core);
+    const CMapView* view = nullptr;
+    if (const TMapViewState* state = CurrentState(*core, view))
+        apply(*state, view);
+}
+
+// Calls apply with the settings the marker of a sketches item asks for in the current view, under
+// the core's read hold; not at all without a core, a state or such settings.
+template <class F>
+void ForSketchSettings(const pz::shared_ptr<CMarkerCollectionCore>& core, const pz::weak_ptr<const CMarkerCore>& of,
+                       F apply)
+{
+    ForCurrentState(core, [&of, &apply](const TMapViewState& state, const CMapView* view) {
+        if (const qor::MarkerRenderSettings* own = SketchSettings(of, state.renderSettings))
+            apply(*own, view);
+    });
+}
+
 bool IsAxisRectangle(const pz::Vec2<int>* p)
 {
     return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[4].y) ||
@@ -66,6 +120,19 @@ bool IsAxisRectangle(const pz::Vec2<int>* p)
 }
 
 } // namespace
+
+void ThinToScreen(const pz::Vec2<int>* points, size_t count, float f, pz::vector<pz::Vec2<int>>& out)
+{
+    out.clear();
+    if (count == 0)
+        return;
+    out.push_back(points[0]);
+    for (size_t i = 1; i < count; ++i)
+        if (FarOnScreen(points[i], out.back(), f))
+            out.push_back(points[i]);
+    if (points[count - 1] != out.back())
+        out.push_back(points[count - 1]);
+}
 
 void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, float stw, TLineProperties& line)
 {
@@ -147,18 +214,11 @@ dp::CPolylineDataProvider::CPolylineTile::CPolyline* CDataProvider_Polylines::TT
     m_points->clear();
     m_currentMarker = link.marker;
     const pz::vector<pz::Vec2<int>>& c = link.coordinates;
-    const CMapView* view = SDK::GetCurrentMapView();
-    const CMapView::TFactor wts = view ? view->GetWTS() : CMapView::TFactor();
-    if (!wts.valid || c.empty()) {
+    const TScreenFactor wts = m_provider ? m_provider->WorldToScreen() : TScreenFactor();
+    if (wts.valid)
+        ThinToScreen(c.data(), c.size(), wts.value, *m_points);
+    else
         m_points->assign(c.begin(), c.end());
-        return this;
-    }
-    m_points->push_back(c.front());
-    for (size_t i = 1; i < c.size(); ++i)
-        if (FarOnScreen(c[i], m_points->back(), wts.value))
-            m_points->push_back(c[i]);
-    if (c.back() != m_points->back())
-        m_points->push_back(c.back());
     return this;
 }
 
@@ -228,49 +288,33 @@ void CDataProvider_Polylines::ClipPart(const pz::Vec2<int>* points, int count, c
         return;
     int cursor = 0;
     while (cursor != -1) {
+        const int before = cursor;
         const int n = pz::Geometry2D<int>::ClipPolyline(points, count, cursor, piece.data(), envelope);
-        // Nothing left inside (a line along the edge clips to no run).
-        if (n <= 0)
-            break;
+        // A call may examine part of the line and give nothing (a line along the edge clips to no
+        // run); the cursor says whether more follows.
+        if (n <= 0) {
+            if (cursor == before)
+                break;
+            continue;
+        }
         TTile::TLink link;
         link.coordinates.assign(piece.begin(), piece.begin() + n);
         out.push_back(std::move(link));
     }
 }
 
-pz::shared_ptr<dp::CDataProvider> CDataProvider_Polylines::GetDataProvider() const
-{
-    return weak_from_this().lock();
-}
-
 void CDataProvider_Polylines::UpdateProperties(unsigned, TProperties& properties) const
 {
     TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!line || !core)
+    if (!line)
         return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const CMapView* view = SDK::GetCurrentMapView();
-    const TMapViewState* state = core->GetCurrentState(view);
-    if (!state)
-        return;
-    const CScreen* screen = SDK::GetCurrentScreen();
-    const CMapView::TFactor stw = view ? view->GetSTW() : CMapView::TFactor();
-    ApplyMarkerLineStyle(state->renderSettings, screen ? screen->GetDPI() : 0, stw.value, *line);
-    if (state->renderSettings.lineTexture != 0)
-        line->m_textureId = static_cast<int32>(state->renderSettings.lineTexture);
+    ForCurrentState(GetCore(), [line](const TMapViewState& state, const CMapView* view) {
+        ApplyViewLineStyle(state.renderSettings, view, *line);
+        if (state.renderSettings.lineTexture != 0)
+            line->m_textureId = static_cast<int32>(state.renderSettings.lineTexture);
+    });
 }
 
-dp::TTilePtr CDataProvider_Polylines::CreateTile(dp::TTileId id)
-{
-    return pz::make_shared<TTile>(id, this);
-}
-
-void CDataProvider_Polylines::BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const
-{
-    if (TTile* own = dynamic_cast<TTile*>(tile.get()))
-        own->Process(core);
-}
 
 uint32 CDataProvider_Polygons::TTile::GetItemsCount(uint32) const
 {
@@ -278,10 +322,31 @@ uint32 CDataProvider_Polygons::TTile::GetItemsCount(uint32) const
     return static_cast<uint32>(m_polygons.size());
 }
 
+uint32 CDataProvider_Polygons::TTile::PrepareItemsAccess(CSphereDataCameraSpecific*, const ILayerCustomization*,
+                                                         IRenderLayer*)
+{
+    pz::ThreadSyncLock lock(m_sync);
+    ++m_accesses;
+    return 0;
+}
+
+void CDataProvider_Polygons::TTile::DoneItemsAccess(uint32)
+{
+    pz::vector<pz::shared_ptr<TPolygon>> released;
+    pz::ThreadSyncLock lock(m_sync);
+    if (m_accesses > 0 && --m_accesses == 0)
+        released.swap(m_handedOut);
+}
+
 dp::CPolylineDataProvider::CPolylineTile::CPolyline* CDataProvider_Polygons::TTile::GetItemAt(uint32 index, uint32)
 {
     pz::ThreadSyncLock lock(m_sync);
-    return index < m_polygons.size() ? m_polygons[index].get() : nullptr;
+    if (index >= m_polygons.size())
+        return nullptr;
+    // The layer keeps the raw item while it draws; a rebuild must not free it under the layer.
+    if (m_accesses > 0)
+        m_handedOut.push_back(m_polygons[index]);
+    return m_polygons[index].get();
 }
 
 pz::vector<pz::shared_ptr<CDataProvider_Polygons::TTile::TPolygon>> CDataProvider_Polygons::TTile::GetPolygons() const
@@ -296,6 +361,7 @@ void CDataProvider_Polygons::TTile::Process(const CMarkerCollectionCore& core)
     pz::vector<pz::shared_ptr<TPolygon>> polygons = GetPolygons();
     std::unordered_set<const CMarkerCore*> current;
     KeepCurrent(polygons, current, [](const pz::shared_ptr<TPolygon>& p) -> const TPolygon& { return *p; });
+    const TScreenFactor wts = m_provider->WorldToScreen();
 
     for (unsigned m = 0; m < core.GetMarkerCount(); ++m) {
         const CMarker* entry = core.GetMarker(m);
@@ -310,7 +376,7 @@ void CDataProvider_Polygons::TTile::Process(const CMarkerCollectionCore& core)
             if (!polygon)
                 continue;
             // The stored ring carries its first point again after the last.
-            if (!m_provider->MakePolygon(part.coordinates.data(), static_cast<int>(size + 1), part.envelope, tile,
+            if (!m_provider->MakePolygon(part.coordinates.data(), static_cast<int>(size + 1), part.envelope, tile, wts,
                                          *polygon))
                 continue;
             polygon->marker = marker;
@@ -324,9 +390,15 @@ void CDataProvider_Polygons::TTile::Process(const CMarkerCollectionCore& core)
 }
 
 bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, const pz::Envelope<int>& envelope,
-                                         const pz::Envelope<int>& tile, TTile::TPolygon& out) const
+                                         const pz::Envelope<int>& tile, const TScreenFactor& wts,
+                                         TTile::TPolygon& out) const
 {
     using G = pz::Geometry2D<int>;
+    // A ring that only touches the tile covers none of it; the clipper runs no pass along an edge
+    // the ring does not cross, and would hand it back whole.
+    if (std::max(envelope.left, tile.left) == std::min(envelope.right, tile.right) ||
+        std::max(envelope.top, tile.top) == std::min(envelope.bottom, tile.bottom))
+        return false;
     const unsigned bufferSize = G::GetClipPolygonBuffSize(static_cast<unsigned>(count));
     std::vector<pz::Vec2<int>> buffers(2 * static_cast<size_t>(bufferSize));
     pz::Vec2<int>* clipped = nullptr;
@@ -343,8 +415,6 @@ bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, c
     }
 
     out.vertices.clear();
-    const CMapView* view = SDK::GetCurrentMapView();
-    const CMapView::TFactor wts = view ? view->GetWTS() : CMapView::TFactor();
     if (wts.valid && k > 100) {
         // Points on the tile's edges stay: they join the ring to its neighbours' without a gap.
         out.vertices.push_back(clipped[0]);
@@ -362,6 +432,14 @@ bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, c
     const unsigned n = static_cast<unsigned>(out.vertices.size());
     if (n < 4)
         return false;
+    // The items store 16-bit indexes: a ring past them is left out rather than drawn wrong.
+    const auto tooMany = [n] {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Marker ring of %u points: too many to index, left out of the tile", "SDK", __FUNCTION__, n);
+        return false;
+    };
+    if (n - 1 > 0x10000u)
+        return tooMany();
 
     pz::vector<G::PTriangleIndex> triangles;
     const int result = G::Triangulate(out.vertices.data(), n - 1, triangles);
@@ -372,15 +450,10 @@ bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, c
         const pz::Vec2<int>& a = out.vertices[t.index0];
         const pz::Vec2<int>& b = out.vertices[t.index1];
         const pz::Vec2<int>& c = out.vertices[t.index2];
-        // The items store 16-bit indexes: a ring past them is left out rather than drawn wrong.
-        if (t.index0 > 0xFFFFu || t.index1 > 0xFFFFu || t.index2 > 0xFFFFu) {
-            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
-                .LogA("<%s><%s> Marker ring of %u points: too many to index, left out of the tile", "SDK",
-                      __FUNCTION__, n);
-            return false;
-        }
         if ((a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y))
             continue;
+        if (t.index0 > 0xFFFFu || t.index1 > 0xFFFFu || t.index2 > 0xFFFFu)
+            return tooMany();
         out.indexes.push_back(static_cast<uint16_t>(t.index0));
         out.indexes.push_back(static_cast<uint16_t>(t.index1));
         out.indexes.push_back(static_cast<uint16_t>(t.index2));
@@ -388,87 +461,113 @@ bool CDataProvider_Polygons::MakePolygon(const pz::Vec2<int>* ring, int count, c
     return !out.indexes.empty();
 }
 
-pz::shared_ptr<dp::CDataProvider> CDataProvider_Polygons::GetDataProvider() const
+void CDataProvider_Polygons::UpdateProperties(unsigned, TProperties& properties) const
+{
+    TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
+    if (!area)
+        return;
+    ForCurrentState(GetCore(), [area](const TMapViewState& state, const CMapView*) {
+        ApplyMarkerAreaStyle(state.renderSettings, *area);
+        if (state.renderSettings.areaTexture != 0)
+            area->m_textureId = static_cast<int32>(state.renderSettings.areaTexture);
+    });
+}
+
+
+void CDataProvider_PolylinesSketches::UpdateProperties(const dp::ITileObject& item, unsigned, TProperties& properties) const
+{
+    TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
+    const TTile* tile = dynamic_cast<const TTile*>(&item);
+    if (line && tile)
+        ForSketchSettings(GetCore(), tile->GetCurrentMarker(),
+                          [line](const qor::MarkerRenderSettings& own, const CMapView* view) {
+                              ApplyViewLineStyle(own, view, *line);
+                          });
+}
+
+void CDataProvider_PolygonsSketches::UpdateProperties(const dp::ITileObject& item, unsigned, TProperties& properties) const
+{
+    TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
+    const TTile::TPolygon* polygon = dynamic_cast<const TTile::TPolygon*>(&item);
+    if (area && polygon)
+        ForSketchSettings(GetCore(), polygon->marker, [area](const qor::MarkerRenderSettings& own, const CMapView*) {
+            ApplyMarkerAreaStyle(own, *area);
+        });
+}
+
+template <class Self, bool kLines> dp::TTilePtr TShapeDataProvider<Self, kLines>::CreateTile(dp::TTileId id)
+{
+    return pz::make_shared<typename Self::TTile>(id, static_cast<const Self*>(this));
+}
+
+template <class Self, bool kLines>
+void TShapeDataProvider<Self, kLines>::BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const
+{
+    if (auto* own = dynamic_cast<typename Self::TTile*>(tile.get()))
+        own->Process(core);
+}
+
+template <class Self, bool kLines>
+pz::shared_ptr<dp::CDataProvider> TShapeDataProvider<Self, kLines>::GetDataProvider() const
 {
     return weak_from_this().lock();
 }
 
-void CDataProvider_Polygons::UpdateProperties(unsigned, TProperties& properties) const
+template <class Self, bool kLines> TScreenFactor TShapeDataProvider<Self, kLines>::WorldToScreen() const
 {
-    TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!area || !core)
-        return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const TMapViewState* state = core->GetCurrentState(SDK::GetCurrentMapView());
-    if (!state)
-        return;
-    ApplyMarkerAreaStyle(state->renderSettings, *area);
-    if (state->renderSettings.areaTexture != 0)
-        area->m_textureId = static_cast<int32>(state->renderSettings.areaTexture);
-}
-
-dp::TTilePtr CDataProvider_Polygons::CreateTile(dp::TTileId id)
-{
-    return pz::make_shared<TTile>(id, this);
-}
-
-void CDataProvider_Polygons::BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const
-{
-    if (TTile* own = dynamic_cast<TTile*>(tile.get()))
-        own->Process(core);
-}
-
-namespace {
-
-// The settings the current map view's marker settings function gives marker; null for an expired
-// marker, no state, no function or no answer. The caller holds the core.
-const qor::MarkerRenderSettings* SketchSettingsOf(const CMarkerCollectionCore& core,
-                                                  const pz::weak_ptr<const CMarkerCore>& marker)
-{
-    const pz::shared_ptr<const CMarkerCore> held = marker.lock();
-    if (!held)
-        return nullptr;
-    const TMapViewState* state = core.GetCurrentState(SDK::GetCurrentMapView());
-    if (!state || !state->renderSettings.markerRenderSettingsFunction)
-        return nullptr;
-    // The handle only carries the marker's identity to the function.
-    const CMarker handle(pz::shared_ptr<CMarkerCore>(held, const_cast<CMarkerCore*>(held.get())));
-    return state->renderSettings.markerRenderSettingsFunction(qor::ApiRef<qor::Marker>(&handle));
-}
-
-} // namespace
-
-void CDataProvider_PolylinesSketches::UpdateProperties(const dp::ITileObject& item, unsigned,
-                                                       TProperties& properties) const
-{
-    TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
-    const TTile* tile = dynamic_cast<const TTile*>(&item);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!line || !tile || !core)
-        return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    const qor::MarkerRenderSettings* own = SketchSettingsOf(*core, tile->GetCurrentMarker());
-    if (!own)
-        return;
     const CMapView* view = SDK::GetCurrentMapView();
-    const CScreen* screen = SDK::GetCurrentScreen();
-    const CMapView::TFactor stw = view ? view->GetSTW() : CMapView::TFactor();
-    ApplyMarkerLineStyle(*own, screen ? screen->GetDPI() : 0, stw.value, *line);
+    const CMapView::TFactor wts = view ? view->GetWTS() : CMapView::TFactor();
+    TScreenFactor out;
+    out.value = wts.value;
+    out.valid = wts.valid;
+    return out;
 }
 
-void CDataProvider_PolygonsSketches::UpdateProperties(const dp::ITileObject& item, unsigned,
-                                                      TProperties& properties) const
+template <class Self, bool kLines>
+uint32_t TShapeDataProvider<Self, kLines>::MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const
 {
-    TPolygonProperties* area = dynamic_cast<TPolygonProperties*>(&properties);
-    const TTile::TPolygon* polygon = dynamic_cast<const TTile::TPolygon*>(&item);
-    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
-    if (!area || !polygon || !core)
-        return;
-    CMarkerCollectionCore::TReadHold hold(*core);
-    if (const qor::MarkerRenderSettings* own = SketchSettingsOf(*core, polygon->marker))
-        ApplyMarkerAreaStyle(*own, *area);
+    (void)image;
+    (void)renderer;
+    return 0;
 }
+
+template <class Self, bool kLines>
+void TShapeDataProvider<Self, kLines>::PrepareRendering(renderer::IRenderer* renderer) const
+{
+    const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
+    if (!core || !renderer)
+        return;
+    // The view's image without its texture yet; null when there is nothing to make.
+    const auto pending = [this, &core]() -> TMapViewState::TRenderSettings* {
+        const CMapView* view = nullptr;
+        TMapViewState* state = const_cast<TMapViewState*>(CurrentState(*core, view));
+        if (!state)
+            return nullptr;
+        TMapViewState::TRenderSettings& settings = state->renderSettings;
+        const qor::Image& image = kLines ? settings.auxiliaryImage1 : settings.auxiliaryImage2;
+        const uint32_t texture = kLines ? settings.lineTexture : settings.areaTexture;
+        return texture == 0 && image.getConst() && image->IsValid() ? &settings : nullptr;
+    };
+    {
+        // Every frame asks; most find the texture made, and a rebuild reading the core need not
+        // hold the frame up.
+        CMarkerCollectionCore::TReadHold hold(*core);
+        if (!pending())
+            return;
+    }
+    // The texture is state of the view's settings, written here on the render thread while the
+    // API thread may read them: under the core's write hold, the need checked again.
+    CMarkerCollectionCore::TWriteHold hold(*core);
+    TMapViewState::TRenderSettings* settings = pending();
+    if (!settings)
+        return;
+    uint32_t& texture = kLines ? settings->lineTexture : settings->areaTexture;
+    texture = MakeTexture(kLines ? settings->auxiliaryImage1 : settings->auxiliaryImage2, renderer);
+    if (texture != 0)
+        settings->textureOwner = renderer;
+}
+
+template class TShapeDataProvider<CDataProvider_Polylines, true>;
+template class TShapeDataProvider<CDataProvider_Polygons, false>;
 
 } // namespace qorImpl
-

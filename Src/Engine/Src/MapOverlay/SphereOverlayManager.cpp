@@ -362,12 +362,12 @@ void CSphereOverlaysMgr::CSearchSession::FillItem(unsigned index, qorImpl::CLand
 
 ISearchLocationDataset* CSphereOverlaysMgr::ProduceSearchSession() const
 {
-    pz::shared_ptr<CSphereOverlaysMgr> self = m_pWeakSelf.lock();
+    pz::shared_ptr<CSphereOverlaysMgr> self = WeakSelf().lock();
     return self ? new CSearchSession(std::move(self)) : nullptr;
 }
 
 std::unique_ptr<IOverlayDataAccessor> CSphereOverlaysMgr::ProduceDataAccessor() const
 {
-    pz::shared_ptr<CSphereOverlaysMgr> self = m_pWeakSelf.lock();
+    pz::shared_ptr<CSphereOverlaysMgr> self = WeakSelf().lock();
     return std::unique_ptr<IOverlayDataAccessor>(self ? new CSearchSession(std::move(self)) : nullptr);
 }

@@ -7,6 +7,8 @@
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/MapOverlay/OverlayItem.h>
+#include <Engine/MapOverlay/OverlaySelection.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/LanguageCode.h>
@@ -21,6 +23,24 @@ namespace {
 constexpr uint32 kMaxGridLevel = 12;
 constexpr uint32 kGrabberLevel = 8;
 constexpr uint32 kGrabberAllTiles = 0xFFFFFFFF;
+
+// An item of the provider's thread over the manager's weak self: locking it here could leave the
+// last reference on this thread, and the manager would then go from inside its own listener call.
+template <class T>
+pz::shared_ptr<T> MakeItem(const CSphereOverlaysMgr& owner, pz::shared_ptr<CSphereOverlaysMgr::TItemData> item)
+{
+    pz::shared_ptr<T> made = pz::make_shared<T>(pz::shared_ptr<IOverlayManagerBase>(), std::move(item));
+    made->m_manager = owner.WeakSelf();
+    return made;
+}
+
+// The overlay symbol behind a map object, shared: the application's item shares it, so a symbol
+// that no shared owner holds gives none.
+pz::shared_ptr<CSphereOverlaysMgr::COverlaySymbol> HeldSymbol(const dp::ITileObject& object)
+{
+    const auto* symbol = dynamic_cast<const CSphereOverlaysMgr::COverlaySymbol*>(&object);
+    return symbol ? symbol->weak_from_this().lock() : pz::shared_ptr<CSphereOverlaysMgr::COverlaySymbol>();
+}
 
 } // namespace
 
@@ -80,9 +100,7 @@ pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
     }
-    manager->m_pWeakSelf = manager;
-    if (manager->m_pSelfCell)
-        *manager->m_pSelfCell = manager;
+    manager->SetWeakSelf(manager);
     return manager;
 }
 
@@ -228,13 +246,16 @@ bool CSphereOverlaysMgr::LoadTileData(TOverlayGeometryList&, TOverlayItemIconLis
     return true;
 }
 
-bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection&, const dp::ITileObject* object, bool, uint32 sourceId,
-                                            uint32 paramId)
+bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection& selection, const dp::ITileObject* object, bool atFront,
+                                            uint32 sourceId, uint32 paramId)
 {
     if (sourceId != 6 || !object || int(paramId) != GetOverlayUid())
         return false;
-    // The selection's item list joins with the map view's selection.
-    return false;
+    const pz::shared_ptr<COverlaySymbol> held = HeldSymbol(*object);
+    if (!held)
+        return false;
+    qor::IList<qor::IOverlayItem>& items = selection.GetOverlayItemList();
+    return items.AddItem(qorImpl::COverlayItem(held), atFront ? 0 : items.GetCount()) == 0;
 }
 
 void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
@@ -255,19 +276,19 @@ void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
 CSphereOverlaysMgr::COverlayDataProviderListener::CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::make_shared<COverlaySymbol>(std::move(item));
+    return MakeItem<COverlaySymbol>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolyline(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolylineDataProvider::CPolylineTile::CPolyline>();
+    return MakeItem<COverlayPolyline>(*m_owner, std::move(item));
 }
 
 pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>
-CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>)
+CSphereOverlaysMgr::COverlayDataProviderListener::CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item)
 {
-    return pz::shared_ptr<dp::CPolygonDataProvider::CPolygonTile::CPolygon>();
+    return MakeItem<COverlayPolygon>(*m_owner, std::move(item));
 }
 
 bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props)
@@ -280,7 +301,18 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::UpdateLabel(const dp::ITi
     return symbol->GetItemData()->UpdateLabelText(props.m_textParts);
 }
 
-bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject&,
+qor::OverlayItem CSphereOverlaysMgr::COverlayDataProviderListener::ApiItemOf(const dp::ITileObject& object)
+{
+    const pz::shared_ptr<COverlaySymbol> held = HeldSymbol(object);
+    if (!held)
+        return qor::OverlayItem();
+    const qorImpl::COverlayItem item(held);
+    if (qor::IOverlayItem* copy = qor::ApiFactory<qor::IOverlayItem>(item))
+        return qor::OverlayItem(copy, qor::AdoptTag());
+    return qor::OverlayItem();
+}
+
+bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExceptions(const dp::ITileObject& object,
                                                                                    pz::Size<int>& size)
 {
     const qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView();
@@ -297,9 +329,7 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExcepti
     }
     if (!m_customRender)
         return false;
-    // Overlay symbols are not overlay icons yet: the application gets the default item.
-    const qor::OverlayItem item;
-    const qor::OverlayItemCustomRenderData data(item, size.width, &m_customRender);
+    const qor::OverlayItemCustomRenderData data(ApiItemOf(object), size.width, &m_customRender);
     uint64 answer = 0;
     std::shared_ptr<qor::IMapViewListener> hold;
     if (qor::IMapViewListener* listener = view->GetListener().m_listener.getLockedPointer(hold))

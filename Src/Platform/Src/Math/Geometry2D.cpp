@@ -1274,27 +1274,53 @@ template <int pass, class T> int Pass(const Vec2<T>* src, int n, Vec2<T>* dst, i
     return count < 2 ? 0 : count;
 }
 
+template <class T> bool OnAxisRun(const Vec2<T>& prev, const Vec2<T>& q, const Vec2<T>& next)
+{
+    return (q.x == prev.x && q.x == next.x) || (q.y == prev.y && q.y == next.y);
+}
+
 // Drops every point whose x or y equals both neighbours' (the ring wraps at both ends), first
 // such point first, the scan starting over after each removal; then re-closes a closed ring.
-// After removing point i only points i - 1 and i, and point 0 when the last one went, have new
-// neighbours, so the scan resumes there: the same removals as a restart from point 0.
+// The order matters where points repeat, so the removals must be those of that rescan, done in
+// one pass: after removing a point only its two neighbours have new neighbours, so the scan
+// steps back one point, and after the last point goes only the first and the new last can
+// change, the points between having been kept beside the same neighbours already.
+// The ring is kept in place as p[f, w) followed by p[r, n): the scanned points, then the unread.
 template <class T> int RemoveRedundant(Vec2<T>* p, int n, int cap, bool closed)
 {
-    int i = 0;
-    while (i < n) {
-        const Vec2<T>& prev = p[i == 0 ? n - 1 : i - 1];
-        const Vec2<T>& next = p[i == n - 1 ? 0 : i + 1];
-        const Vec2<T>& q = p[i];
-        if (!((q.x == prev.x && q.x == next.x) || (q.y == prev.y && q.y == next.y))) {
-            ++i;
+    int f = 0, w = 0, r = 0;
+    bool wrapped = false;
+    while (r < n) {
+        const Vec2<T>& prev = w > f ? p[w - 1] : p[n - 1];
+        const Vec2<T>& next = r + 1 < n ? p[r + 1] : p[w > f ? f : r];
+        if (!OnAxisRun(prev, p[r], next)) {
+            p[w++] = p[r++];
             continue;
         }
-        const bool last = i == n - 1;
-        std::copy(p + i + 1, p + n, p + i);
-        if (--n == 0)
+        const bool last = r == n - 1, first = w == f;
+        ++r;
+        if (w == f && r == n)
             return 0;
-        i = last || i == 0 ? 0 : i - 1;
+        if (last) {
+            wrapped = true;
+            break;
+        }
+        if (!first)
+            p[--r] = p[--w];
     }
+    // The whole ring is now p[f, w); after the last point went: its first point, then its last.
+    while (wrapped) {
+        if (OnAxisRun(p[w - 1], p[f], p[w - f > 1 ? f + 1 : f])) {
+            if (++f == w)
+                return 0;
+            continue;
+        }
+        wrapped = w - f > 1 && OnAxisRun(p[w - 2], p[w - 1], p[f]);
+        if (wrapped)
+            --w;
+    }
+    std::copy(p + f, p + w, p);
+    n = w - f;
     if (n < 3)
         return 0;
     if (closed && p[0] != p[n - 1]) {

@@ -130,6 +130,8 @@ public:
     }
     // The path of the map style a view shows while none is set; empty while the store has none.
     virtual CString GetDefContentStylePath() const { return CString(); }
+    // The file of the downloaded style of id; empty when the store has no such style.
+    virtual CString GetContentStylePathById(long id) const { return (void)id, CString(); }
     // The item of the catalog with that id, kept by the store; null when there is none (the
     // catalog is empty here).
     virtual const CContentStoreItem* GetItemById(int64 id) const

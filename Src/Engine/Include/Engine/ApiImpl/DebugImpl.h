@@ -2,6 +2,12 @@
 // Stand-ins for the debug service and the crash and exception logger until they land here: the
 // reports are accepted and go nowhere. Their owner replaces the bodies in this file.
 #include <API/Debug.h>
+#include <Platform/STL/stl_bind.h>
+
+namespace pz {
+class BinMem;
+class Stream;
+} // namespace pz
 
 namespace qorImpl {
 
@@ -14,6 +20,13 @@ public:
         (void)name, (void)line, (void)size;
     }
     virtual void OnMaxAllocHit(unsigned long size) { (void)size; }
+    // Starts converting the JSON style json into the binary style written to out, and calls
+    // completion with the conversion's code (0: success) when it is done. No converter here yet:
+    // -4, and completion is never called.
+    virtual int ConvertStyleJsonToProto(const pz::BinMem& json, pz::Stream& out, pz::function<void, int> completion)
+    {
+        return (void)json, (void)out, (void)completion, -4;
+    }
 };
 
 } // namespace qorImpl

@@ -254,10 +254,8 @@ public:
     static bool IsTrafficRouteLink(unsigned int tile, unsigned int link);
     static bool IsTrafficRouteTile(unsigned int tile);
 
-    // The style setters below load and switch what a style shows; until they land here they only
-    // keep their values.
-    // When styleId is the view's style, loads the updated style at path.
-    virtual void StyleUpdated(unsigned long styleId, const pz::StringW& path) { (void)styleId, (void)path; }
+    // When styleId is the view's style, loads the updated style at path (not animated).
+    virtual void StyleUpdated(unsigned long styleId, const pz::StringW& path);
     // Sets (on) or clears the bits of the traffic visibility.
     virtual void SetTrafficLayerVisibility(unsigned int bits, bool on);
     unsigned int GetTrafficLayerVisibility() const { return m_renderState ? m_renderState->m_trafficVisibility : 0; }
@@ -457,14 +455,40 @@ public:
     // A second listener told every notice after the application's; kept only while the view has
     // an application listener, and always handed to the touch-event observer.
     void SetHookListener(std::shared_ptr<qor::IMapViewListener> hook);
-    // Loads the map style at path into the scene view; 0 or the loader's error. Nothing until
-    // styles land here.
-    virtual int SetMapStyleByPath(const CString& path, bool animated) { return (void)path, (void)animated, 0; }
+    // Loads the map style file at path: 0 applied or postponed, -11 for no readable file or a
+    // style the scene view rejects (the path then reads empty), -2 when it cannot postpone.
+    virtual int SetMapStyleByPath(const CString& path, bool animated);
     // Whether the camera is still moving: the view is valid and its scene view moves.
     virtual bool IsCameraMoving() const;
 
     // The scene zoom (0..20) of a saved API zoom (0..98); -1.0 for anything else, negatives too.
     static float SceneZoomOfSaved(int savedZoom);
+
+    // --- map styles ---
+    // The content store's style of id, by path; -11 when the store has none.
+    virtual int SetMapStyleById(long id, bool animated);
+    // The style held in buffer (the path reads "__External__"); the postponed call keeps a copy
+    // of the bytes. 0, -11 for a style the scene view rejects, -2 when it cannot postpone.
+    virtual int SetMapStyle(const qor::IDataBuffer& buffer, bool animated);
+    // Converts a JSON style patch and applies it over the current style (the default one when
+    // none is set): -2 on a view not valid, -14 without room for the result, else what the
+    // conversion answers. The result is applied on the render thread with the context current;
+    // the listener hears of it only when the load succeeds.
+    virtual int UpdateCurrentStyleFromJson(const qor::IDataBuffer& json);
+    const qor::IString& GetMapStylePath() const;
+    long GetMapStyleId() const;
+    // The view's setters that need the GL context: 1 to go on now, 0 when replay was queued
+    // (the view waits for its attachment or its context for the render thread), -2 when nothing
+    // can take it. askFrame asks for a frame when the context is what it waits for.
+    int PostponeUntilDrawable(pz::procedure<int> replay, bool askFrame);
+    // The change common to the setters, once they may draw: context current, transition, begin,
+    // load(&id); then end, the reported id and the notice, or the transition dropped and -11.
+    // The context is released either way.
+    int ChangeStyle(bool animated, const pz::function<int, unsigned long*>& load);
+    // work now when the view can draw, else queued by the rule above (dropped when it cannot be).
+    void PostponeAndRun(pz::procedure<int> work);
+    // The style-changed notice to the view's listeners.
+    virtual void MapStyleChanged(const long& id, const qor::String& path);
 
     CMapView* GetParentView() { return this; }
     TRenderState* GetRenderState() const { return m_renderState.get(); }

@@ -202,9 +202,52 @@ void ApplyMarkerLineStyle(const qor::MarkerRenderSettings& settings, int dpi, fl
 // Applies the fill colour and its alpha as opacity, when the colour is not 0.
 void ApplyMarkerAreaStyle(const qor::MarkerRenderSettings& settings, TPolygonProperties& area);
 
+// A world-to-screen factor of a view; valid false when the view cannot tell one.
+struct TScreenFactor {
+    float value = 0.f;
+    bool valid = false;
+};
+
+// What the line and area providers share: tiles down to level 12, each built by its own
+// Process, the screen factor that thins them and the image texture of the current view.
+// Self is the provider, its TTile the tile made by CreateTile; kLines picks the line image and
+// texture (else the area ones).
+template <class Self, bool kLines>
+class TShapeDataProvider : public TMarkerDataProvider<dp::CPolylineDataProvider>, public ILayerCustomization {
+public:
+    using TMarkerDataProvider<dp::CPolylineDataProvider>::TMarkerDataProvider;
+
+    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
+    dp::TTileLevel GetReduceLevel() override { return 12; }
+    // An empty tile bound to the provider.
+    dp::TTilePtr CreateTile(dp::TTileId id) override;
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
+    // Makes the current view's texture from its image once; the renderer is kept with the id so
+    // that the view's settings can free it.
+    void PrepareRendering(renderer::IRenderer* renderer) const override;
+
+    // The current map view's world-to-screen factor; invalid without a view that can tell it.
+    virtual TScreenFactor WorldToScreen() const;
+    // The image drawn at its nearest power-of-two size and uploaded: the texture id, 0 when it
+    // cannot be made. The view's texture maker is not built yet, so none is made until it is.
+    virtual uint32_t MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const;
+
+protected:
+    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
+};
+
+class CDataProvider_Polylines;
+class CDataProvider_Polygons;
+extern template class TShapeDataProvider<CDataProvider_Polylines, true>;
+extern template class TShapeDataProvider<CDataProvider_Polygons, false>;
+
+// Keeps the first point, the points more than two screen pixels from the last kept one on
+// either axis at world-to-screen factor f, and the last point.
+void ThinToScreen(const pz::Vec2<int>* points, size_t count, float f, pz::vector<pz::Vec2<int>>& out);
+
 // Shows every part of every marker as a line. A tile keeps the clipped pieces of markers whose
 // change counter did not move since they were made, and clips only the others again.
-class CDataProvider_Polylines : public TMarkerDataProvider<dp::CPolylineDataProvider>, public ILayerCustomization {
+class CDataProvider_Polylines : public TShapeDataProvider<CDataProvider_Polylines, true> {
 public:
     class TTile : public dp::CPolylineDataProvider::CPolylineTile,
                   public dp::CPolylineDataProvider::CPolylineTile::CPolyline {
@@ -246,15 +289,11 @@ public:
     };
 
     CDataProvider_Polylines(const pz::shared_ptr<CMarkerCollectionCore>& core, bool isPaths)
-        : TMarkerDataProvider<dp::CPolylineDataProvider>(core), m_isPaths(isPaths)
+        : TShapeDataProvider<CDataProvider_Polylines, true>(core), m_isPaths(isPaths)
     {
     }
     bool IsPaths() const { return m_isPaths; }
 
-    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
-    dp::TTileLevel GetReduceLevel() override { return 12; }
-    dp::TTilePtr CreateTile(dp::TTileId id) override;
-    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
     // The line style of the current map view's settings; the layer's own without a state.
     void UpdateProperties(unsigned level, TProperties& properties) const override;
     using ILayerCustomization::UpdateProperties;
@@ -266,16 +305,28 @@ public:
     virtual void ClipPart(const pz::Vec2<int>* points, int count, const pz::Envelope<int>& envelope,
                           pz::vector<TTile::TLink>& out) const;
 
-protected:
-    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
-
 private:
     bool m_isPaths;
 };
 
+// The lines of the sketches collection: no collection-wide style, each line styled by its own
+// marker's settings.
+class CDataProvider_PolylinesSketches : public CDataProvider_Polylines {
+public:
+    using CDataProvider_Polylines::CDataProvider_Polylines;
+    void UpdateProperties(unsigned level, TProperties& properties) const override
+    {
+        (void)level;
+        (void)properties;
+    }
+    // The colours and widths of the marker's settings; the layer's style for an expired marker
+    // or no settings.
+    void UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const override;
+};
+
 // Shows every part of three or more points of every marker as a filled area: each tile keeps the
 // part's ring clipped to it and the triangles that fill it, made again only for changed markers.
-class CDataProvider_Polygons : public TMarkerDataProvider<dp::CPolylineDataProvider>, public ILayerCustomization {
+class CDataProvider_Polygons : public TShapeDataProvider<CDataProvider_Polygons, false> {
 public:
     class TTile : public dp::CPolygonDataProvider::CPolygonTile {
     public:
@@ -296,8 +347,13 @@ public:
 
         TTile(dp::TTileId id, const CDataProvider_Polygons* provider) : CPolygonTile(id), m_provider(provider) {}
 
+        // A polygon handed out between these two stays alive until DoneItemsAccess, even when a
+        // rebuild on the worker drops it meanwhile.
+        uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
+                                  IRenderLayer* layer) override;
+        void DoneItemsAccess(uint32 access) override;
         uint32 GetItemsCount(uint32 access) const override;
-        // Null for an index out of range; valid until the next rebuild of the tile.
+        // Null for an index out of range; without an open access valid until the next rebuild.
         dp::CPolylineDataProvider::CPolylineTile::CPolyline* GetItemAt(uint32 index, uint32 access) override;
 
         // Rebuilds the polygons from the markers (the caller holds the core for reading).
@@ -308,15 +364,14 @@ public:
         mutable pz::ThreadSync m_sync;
         // Shared, so that a polygon handed out survives a rebuild that drops it.
         pz::vector<pz::shared_ptr<TPolygon>> m_polygons;
+        // The polygons handed out while an access is open, and the number of open accesses.
+        pz::vector<pz::shared_ptr<TPolygon>> m_handedOut;
+        unsigned m_accesses = 0;
         const CDataProvider_Polygons* m_provider;
     };
 
-    using TMarkerDataProvider<dp::CPolylineDataProvider>::TMarkerDataProvider;
+    using TShapeDataProvider<CDataProvider_Polygons, false>::TShapeDataProvider;
 
-    bool IsTileCached(dp::TTileId id, dp::TTileId& cacheId) override { return MarkerShapeTileCached(id, cacheId); }
-    dp::TTileLevel GetReduceLevel() override { return 12; }
-    dp::TTilePtr CreateTile(dp::TTileId id) override;
-    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override;
     // The fill of the current map view's settings; the layer's own without a state.
     void UpdateProperties(unsigned level, TProperties& properties) const override;
     using ILayerCustomization::UpdateProperties;
@@ -324,28 +379,23 @@ public:
     int GetDataType() const override { return 3; }
 
     // Fills out from one closed ring (count points, last = first) whose envelope is envelope,
-    // clipped to tile: false when nothing is left to fill. Virtual so that a test can count what
-    // is made again.
+    // clipped to tile, thinned at world-to-screen factor wts when valid: false when nothing is
+    // left to fill. Virtual so that a test can count what is made again.
     virtual bool MakePolygon(const pz::Vec2<int>* ring, int count, const pz::Envelope<int>& envelope,
-                             const pz::Envelope<int>& tile, TTile::TPolygon& out) const;
-
-protected:
-    void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
+                             const pz::Envelope<int>& tile, const TScreenFactor& wts,
+                             TTile::TPolygon& out) const;
 };
 
-// The sketches collection's lines and areas: no look for the whole collection, each item drawn
-// with the settings the view's marker settings function gives its marker.
-class CDataProvider_PolylinesSketches : public CDataProvider_Polylines {
-public:
-    using CDataProvider_Polylines::CDataProvider_Polylines;
-    void UpdateProperties(unsigned level, TProperties& properties) const override { (void)level, (void)properties; }
-    void UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const override;
-};
-
+// The areas of the sketches collection, each filled by its own marker's settings.
 class CDataProvider_PolygonsSketches : public CDataProvider_Polygons {
 public:
     using CDataProvider_Polygons::CDataProvider_Polygons;
-    void UpdateProperties(unsigned level, TProperties& properties) const override { (void)level, (void)properties; }
+    void UpdateProperties(unsigned level, TProperties& properties) const override
+    {
+        (void)level;
+        (void)properties;
+    }
+    // The fill of the marker's settings; the layer's style for an expired marker or no settings.
     void UpdateProperties(const dp::ITileObject& item, unsigned level, TProperties& properties) const override;
 };
 

@@ -1,18 +1,18 @@
 #pragma once
 // The manager of an online overlay fed by an overlay data provider: its description, switching,
 // the quadtree tiles and items of its provider for alarms and selection, and its search session.
-// Of its online items (still a stand-in) only the preview URL.
+// Its items are the features of the provider's tiles.
 #include <API/Geometry.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <Engine/MapOverlay/OverlayManager.h>
 #include <Engine/SDK/UrlTemplate.h>
-#include <Platform/Strings/Base64.h>
 #include <Platform/Strings/DString.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <API/OverlayInfo.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include <Engine/MapOverlay/OverlayQuadtreeTile.h>
@@ -37,17 +37,96 @@ public:
     // Searches and reads the overlay's items (SphereOverlayManager.cpp).
     class CSearchSession;
 
-    // A layer symbol of one overlay item, sharing the item with its tile.
-    class COverlaySymbol : public dp::CSymbolDataProvider::CSymbolTile::CSymbol {
+    using TItemData = dp::COverlayDataProvider::COverlayItemData;
+
+    // One feature of a provider tile as an overlay icon: it answers from the feature, and asks its
+    // manager what the overlay as a whole knows. It keeps the feature alive, not the manager; the
+    // answers that live in the manager's result buffers are empty once it is gone.
+    class COnlineOverlayItem : public IOverlayIcon {
     public:
-        explicit COverlaySymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) : m_pItem(std::move(item)) {}
-        pz::Vec2<int> GetPos() const override { return m_pItem->GetCentreCoord(); }
-        const char16_t* GetText() const override { return m_pItem->GetLabelText(); }
-        const icon::CProtofileIcon* GetIcon() const override { return m_pItem->GetIcon(); }
-        const pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>& GetItemData() const { return m_pItem; }
+        // An empty feature is logged; the item is still made and answers as without a feature.
+        COnlineOverlayItem(const pz::shared_ptr<IOverlayManagerBase>& manager, pz::shared_ptr<TItemData> data);
+
+        int GetUid() const override;
+        // The manager's position buffer set to the feature's centre; the invalid position without
+        // manager.
+        qorImpl::CCoordinates GetPosition() const override;
+        // The label text, through the manager's name buffer; empty without manager.
+        pz::StringW GetName() const override;
+        // "eStrTowards" gives the one angle, a driving direction of both ways the opposite one
+        // too; null without that pair or without manager.
+        const TOverlayDirections* GetDirections() const override;
+        const dp::COverlayDataProvider::COverlayIcon* GetIcon() const override;
+        uint32 GetImpactRadius() const override { return 0; }
+        // Empty when no URL could be made or without manager.
+        pz::StringW GetPreviewUrl(const qor::SizeType<int>& size) const override;
+        // The feature as a JSON document: -39 once its tile data or provider is gone, -15 for any
+        // type but 0.
+        int GetPreviewData(qor::IString& out, qor::EPreviewDataType type) const override;
+        // "id" with the feature id, then one parameter per complete pair; -39 as above.
+        int GetPreviewData(qor::IList<qor::IParameter>& out) const override;
+        bool HasPreviewExtendedData() const override;
+        // -4 without manager or extended data.
+        int GetPreviewExtendedData(qor::IList<qor::IParameter>& out,
+                                   qor::Listener<qor::IProgressListener> listener) const override;
+        // 0 without manager.
+        int GetPriority() const override;
+        bool IsAlarming() const override { return true; }
+
+        const pz::shared_ptr<TItemData>& GetItemData() const { return m_data; }
+
+        pz::shared_ptr<TItemData> m_data;
 
     private:
-        pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> m_pItem;
+        pz::shared_ptr<CSphereOverlaysMgr> LockManager() const { return GetOverlayMgr<CSphereOverlaysMgr>(); }
+        template <class T> pz::shared_ptr<T> GetOverlayMgr() const
+        {
+            const pz::shared_ptr<IOverlayManagerBase> manager = m_manager.lock();
+            T* typed = dynamic_cast<T*>(manager.get());
+            return typed ? pz::shared_ptr<T>(manager, typed) : pz::shared_ptr<T>();
+        }
+    };
+
+    // The drawn forms of an item: a point, a line and an area.
+    class COverlaySymbol : public dp::CSymbolDataProvider::CSymbolTile::CSymbol,
+                           public COnlineOverlayItem,
+                           public pz::enable_shared_from_this<COverlaySymbol> {
+    public:
+        COverlaySymbol(const pz::shared_ptr<IOverlayManagerBase>& manager, pz::shared_ptr<TItemData> data)
+            : COnlineOverlayItem(manager, std::move(data))
+        {
+        }
+        pz::Vec2<int> GetPos() const override;
+        const char16_t* GetText() const override;
+        // Both bases' icon: the provider's overlay icon is an image of either kind.
+        const dp::COverlayDataProvider::COverlayIcon* GetIcon() const override { return COnlineOverlayItem::GetIcon(); }
+        bool IsSelectable() const override { return true; }
+    };
+
+    class COverlayPolyline : public dp::CPolylineDataProvider::CPolylineTile::CPolyline,
+                             public COnlineOverlayItem,
+                             public pz::enable_shared_from_this<COverlayPolyline> {
+    public:
+        COverlayPolyline(const pz::shared_ptr<IOverlayManagerBase>& manager, pz::shared_ptr<TItemData> data)
+            : COnlineOverlayItem(manager, std::move(data))
+        {
+        }
+        uint32 GetVerticesCount() const override { return m_data ? m_data->GetCoordinatesCount() : 0; }
+        const pz::Vec2<int>* GetVertices() const override { return m_data ? m_data->GetCoordinates() : nullptr; }
+    };
+
+    class COverlayPolygon : public dp::CPolygonDataProvider::CPolygonTile::CPolygon,
+                            public COnlineOverlayItem,
+                            public pz::enable_shared_from_this<COverlayPolygon> {
+    public:
+        COverlayPolygon(const pz::shared_ptr<IOverlayManagerBase>& manager, pz::shared_ptr<TItemData> data)
+            : COnlineOverlayItem(manager, std::move(data))
+        {
+        }
+        uint32 GetVerticesCount() const override { return m_data ? m_data->GetCoordinatesCount() : 0; }
+        const pz::Vec2<int>* GetVertices() const override { return m_data ? m_data->GetCoordinates() : nullptr; }
+        uint32 GetIndexesCount() const override { return m_data ? m_data->GetTriangleIdxsCount() : 0; }
+        const uint16* GetIndexes() const override { return m_data ? m_data->GetTriangleIdxs() : nullptr; }
     };
 
     // The overlay's description, made from the provider's decoded overlay info. No categories.
@@ -84,6 +163,9 @@ public:
         CreatePolygon(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData> item) override;
         bool UpdateLabel(const dp::ITileObject& object, TSymbolProperties& props) override;
         bool OverlayDataProcessExceptions(const dp::ITileObject& object, pz::Size<int>& size) override;
+        // The application's item over a drawn symbol; the default item for any other object or a
+        // symbol without a shared owner.
+        static qor::OverlayItem ApiItemOf(const dp::ITileObject& object);
         bool IsEnabled() const override { return m_owner->IsOverlayActive(); }
 
         CSphereOverlaysMgr* m_owner;
@@ -150,12 +232,25 @@ public:
     ISearchLocationDataset* ProduceSearchSession() const override;
     std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
 
-    pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
-    // The weak self as the provider's thread reaches it: the listener is live from construction,
-    // before Produce makes the manager shared, so it takes this cell (fixed from construction)
-    // and the API thread reads the weak self set in it by Produce.
+    // The provider's thread reads the weak self from the moment the constructor installs the
+    // listener, before the maker has set it: both go through the lock.
+    void SetWeakSelf(const pz::shared_ptr<CSphereOverlaysMgr>& self)
+    {
+        std::lock_guard<std::mutex> lock(m_weakSelfSync);
+        m_pWeakSelf = self;
+        *m_pSelfCell = self;
+    }
+    pz::weak_ptr<CSphereOverlaysMgr> WeakSelf() const
+    {
+        std::lock_guard<std::mutex> lock(m_weakSelfSync);
+        return m_pWeakSelf;
+    }
+    // The weak self as a data set finishing on the provider's thread hands it on: the listener is
+    // live from construction, before Produce makes the manager shared, so it posts this cell (fixed
+    // from construction) and the API thread reads the weak self set in it by Produce.
     const pz::shared_ptr<pz::weak_ptr<CSphereOverlaysMgr>> m_pSelfCell =
         pz::make_shared<pz::weak_ptr<CSphereOverlaysMgr>>();
+
     pz::shared_ptr<dp::COverlayDataProvider> m_provider;
     COverlayDataProviderListener* m_providerListener = nullptr;
     qor::IOverlayInfo* m_info = nullptr;
@@ -170,27 +265,6 @@ private:
     int Switch(int categoryUid, bool on);
     void CopyProviderInfo(CSphereOverlayInfo& info) const;
 
-public:
-    class COnlineOverlayItem {
-    public:
-        pz::StringA m_PreviewTemplate; // the overlay information's preview URL template
-        uint32 m_ProviderId = 0;
-        uint32 m_ParamId = 0;
-        std::string m_PreviewData; // the item's preview bytes
-
-        // The item's preview URL for a preview of size pixels; empty when it cannot be made.
-        pz::StringW GetPreviewUrl(const qor::SizeType<int>& size) const
-        {
-            CUrlTemplate url;
-            pz::StringA encoded;
-            pz::StringW out;
-            if (!url.Set(m_PreviewTemplate) ||
-                !pz::base64::Encode(encoded, reinterpret_cast<const uint8*>(m_PreviewData.data()),
-                                    static_cast<uint32>(m_PreviewData.size())))
-                return out;
-            if (!url.PrepareUrl(out, m_ProviderId, m_ParamId, pz::StringW(encoded), size))
-                out = pz::StringW();
-            return out;
-        }
-    };
+    pz::weak_ptr<CSphereOverlaysMgr> m_pWeakSelf; // set by whoever makes the manager shared
+    mutable std::mutex m_weakSelfSync;
 };
