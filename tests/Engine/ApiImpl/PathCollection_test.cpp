@@ -242,7 +242,10 @@ TEST_F(PathCollectionTest, HitsAreSortedAndOnlyThePathsOwn)
     CMarkerCollection* other = CMarkerCollection::Produce(qor::MT_Polyline, nullptr);
     CMarker near;
     ASSERT_EQ(other->AddMarker(near, -1), 0);
-    markers.hits = {{a->GetMarker(), sketches, 30, 0}, {&near, other, 1, 0}, {b->GetMarker(), sketches, 10, 2}};
+    // A path's own marker shown by another collection too: its hits there are not the path's.
+    ASSERT_EQ(other->AddMarker(*a->GetMarker(), -1), 0);
+    markers.hits = {{a->GetMarker(), sketches, 30, 0}, {&near, other, 1, 0}, {b->GetMarker(), sketches, 10, 2},
+                    {a->GetMarker(), other, 5, 1}};
 
     qorImpl::CListImpl<qor::PathMatch, qor::PathMatch> found;
     collection->HitTest(qorImpl::CRectangleGeographicArea(), found);
