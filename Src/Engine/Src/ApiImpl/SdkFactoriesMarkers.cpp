@@ -1,9 +1,10 @@
 // The SDK's factories of markers and paths. Markers, matches, their lists and marker collections
-// are made here; plain paths are not built yet (null and -45); a path from a track file image goes to
-// the track importer, which reports to the listener when there is one.
+// are made here; a path over the application's list shares that list; a path from a track file image
+// goes to the track importer, which reports to the listener when there is one.
 #include "SdkFactories.h"
 
 #include <API/Listener.h>
+#include <API/MapViewPathCollection.h>
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
@@ -12,13 +13,30 @@
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
+
 namespace qorImpl {
 
 using sdk_factories::Made;
 using sdk_factories::Nothing;
 
-int CSdk::Produce(qor::IPath*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IPath*& out, const qor::IList<qor::ICoordinates>&, const qor::IList<int>*) { return Nothing(out); }
+int CSdk::Produce(qor::IPath*& out)
+{
+    CPath* path = new CPath();
+    if (path && !path->GetMarker()) {
+        path->Release();
+        path = nullptr;
+    }
+    return Made(out, path);
+}
+int CSdk::Produce(qor::IPath*& out, const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints)
+{
+    CPath* path = new CPath(coordinates, waypoints, true);
+    if (path && (!path->GetMarker() || !path->IsValid())) {
+        path->Release();
+        path = nullptr;
+    }
+    return Made(out, path);
+}
 
 int CSdk::Produce(qor::IPath*& out, const qor::IDataBuffer& data, int format,
                   qor::Listener<qor::IProgressListener> listener)
@@ -32,7 +50,7 @@ int CSdk::Produce(qor::IPath*& out, const qor::IDataBuffer& data, int format,
     return result;
 }
 
-int CSdk::Produce(qor::IList<qor::PathMatch>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::PathMatch>*& out) { return Made(out, new CListImpl<qor::PathMatch, qor::PathMatch>()); }
 int CSdk::Produce(qor::IMarker*& out) { return Made(out, CMarker::Produce()); }
 int CSdk::Produce(qor::IList<qor::IMarker>*& out)
 {

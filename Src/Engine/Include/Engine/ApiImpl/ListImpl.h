@@ -174,7 +174,11 @@ public:
     void SetListener(IListImplListener* listener) { this->m_pWatcher = listener; }
 
     // The listener hears ItemRemoved(null) for the items dropped, so that it forgets them.
-    int Assign(const qor::IList<I>& other) override { return this->AssignFrom(*this, other); }
+    int Assign(const qor::IList<I>& other) override
+    {
+        Changed();
+        return this->AssignFrom(*this, other);
+    }
     int GetCount() const override { return static_cast<int>(m_items.size()); }
     // Borrowed: no reference is added.
     const I* GetItem(int index) const override
@@ -184,6 +188,7 @@ public:
     // The list's own object, copied first when it is shared.
     I* GetItemAccess(int index) override
     {
+        Changed();
         return ListIndexInside(index, m_items.size()) ? m_items[static_cast<size_t>(index)].get() : nullptr;
     }
     int GetItem(I& out, int index) const override
@@ -194,9 +199,14 @@ public:
         out.Assign(*item);
         return 0;
     }
-    void RemoveAll() override { this->ClearAll(m_items); }
+    void RemoveAll() override
+    {
+        Changed();
+        this->ClearAll(m_items);
+    }
     int RemoveItem(int index) override
     {
+        Changed();
         return this->EraseAt(m_items, index, [this](const H& gone) { Removed(gone.getConst()); });
     }
     int AppendItem(const I& item) override { return AddItemImpl(item, -1); }
@@ -213,7 +223,11 @@ public:
         AddItemImpl(Impl(), static_cast<int>(at));
         return m_items[at].get();
     }
-    std::vector<H>& ToStd() override { return m_items; }
+    std::vector<H>& ToStd() override
+    {
+        Changed();
+        return m_items;
+    }
     const std::vector<H>& ToStd() const override { return m_items; }
 
     // Inserts a new copy of item before index, or appends for any index not below the count. When
@@ -222,6 +236,7 @@ public:
     // taken for whole.
     int AddItemImpl(const I& item, int index)
     {
+        Changed();
         I* copy = qor::ApiFactory<I>(item);
         const int result = copy || !qor::SDKPtr ? 0 : ListRefusedResult();
         H handle = copy ? H(copy, qor::AdoptTag{}) : H();
@@ -231,12 +246,18 @@ public:
         return result;
     }
 
+    // Raised by every edit and every hand-out of write access, so that holders of the list
+    // (a path caching its length) see that it may have moved.
+    unsigned GetChangeCount() const { return m_changes; }
+
 private:
+    void Changed() { ++m_changes; }
     // The items are the SDK's objects of Impl.
     void Added(const I* item) { Watch::Added(static_cast<const Impl*>(item)); }
     void Removed(const I* item) { Watch::Removed(static_cast<const Impl*>(item)); }
 
     std::vector<H> m_items;
+    unsigned m_changes = 0;
 };
 
 } // namespace qorImpl
