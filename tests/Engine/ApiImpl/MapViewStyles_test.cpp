@@ -331,6 +331,32 @@ TEST_F(MapViewStyles, ContextThatMustWaitQueuesCopiesAndOnlyThePathAsksForAFrame
     EXPECT_EQ(StylePath(), "__External__");
 }
 
+TEST_F(MapViewStyles, OnlyAPostponedBufferIsCopiedAndOneThatCannotBeAnswers14)
+{
+    AttachRecorded();
+    const std::string bytes = StyleBytes();
+    const qorImpl::CDataBuffer buffer(bytes.data(), bytes.size());
+    struct Case {
+        const char* name;
+        bool delayed;
+        int answer;
+        bool loaded;
+    };
+    for (const Case& c : {Case{"now", false, 0, true}, Case{"postponed", true, -14, false}}) {
+        SCOPED_TRACE(c.name);
+        m_journal.clear();
+        m_journalHost.delayed = c.delayed;
+        {
+            // No block as large as the style can be had.
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(static_cast<unsigned long>(bytes.size())));
+            EXPECT_EQ(m_view->SetMapStyle(buffer, false), c.answer);
+        }
+        EXPECT_FALSE(m_view->GetScreen()->HasRenderThreadWork());
+        EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "load bytes " + std::to_string(bytes.size())),
+                  c.loaded ? 1 : 0);
+    }
+}
+
 TEST_F(MapViewStyles, WithoutAScreenOrPendingWorkTheSettersAnswer2)
 {
     EXPECT_EQ(m_view->SetMapStyleByPath(Path(m_stylePath), false), -2);
