@@ -6,6 +6,7 @@
 // notice). The peer: QFile reads the style file whole into a QByteArray and the bytes are copied
 // once more (Qt 5 Core). Both are ms per change; renderer and host draw nothing.
 #include "support/BenchMain.h"
+#include "support/DefaultApiCamera.h"
 #include "support/GlobeRenderRecorder.h"
 #include "support/RecordingGLHost.h"
 
@@ -18,7 +19,6 @@
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
 #include <Renderer/TextureAtlas.h>
-#include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
 #include <Sphere/SceneView.h>
@@ -158,12 +158,9 @@ void Ours(benchmark::State& state)
         std::unique_ptr<qorImpl::CScreen> screen(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host)).first);
         pz::shared_ptr<MainController> core = qorImpl::SDK::GetSphereRender(true).first;
         pz::shared_ptr<IScene> scene = core ? core->CreateScene(false).first : nullptr;
-        pz::shared_ptr<::ICamera> sphere =
-            scene ? scene->CreateCamera(qorImpl::CCamera::GetDefCameraPosition(), pz::Quat<float>(0, 0, 0, 1), u"c").first
-                  : nullptr;
-        auto camera = std::make_shared<qorImpl::CCamera>(sphere);
+        std::shared_ptr<qorImpl::CCamera> camera = scene ? qortest::MakeDefaultApiCamera(*scene) : nullptr;
         BenchMapView view;
-        if (!screen || !sphere || !view.Init() || view.AttachRenderingArea(*screen, *camera, {0.f, 0.f, 1.f, 1.f}) != 0) {
+        if (!screen || !camera || !view.Init() || view.AttachRenderingArea(*screen, *camera, {0.f, 0.f, 1.f, 1.f}) != 0) {
             state.SkipWithError("no screen or map view");
         } else {
             // Queued work answers -39 once the view's handle is gone: the handle lives for the run.

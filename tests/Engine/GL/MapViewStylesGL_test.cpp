@@ -2,6 +2,7 @@
 // style writer that differ only in their background colour, switched on a tiny globe view; each
 // frame's read-back shows the style's colour wherever the globe fills the view, which at the
 // default camera is all of it.
+#include "support/DefaultApiCamera.h"
 #include "support/ImageCompare.h"
 #include "support/ScreenGLFixture.h"
 #include <API/Canvas.h>
@@ -50,10 +51,8 @@ protected:
         ASSERT_TRUE(m_core);
         m_scene = m_core->CreateScene(true).first;
         ASSERT_TRUE(m_scene);
-        pz::shared_ptr<::ICamera> sphere =
-            m_scene->CreateCamera(qorImpl::CCamera::GetDefCameraPosition(), pz::Quat<float>(0, 0, 0, 1), u"c").first;
-        ASSERT_TRUE(sphere);
-        m_camera = std::make_shared<qorImpl::CCamera>(sphere);
+        m_camera = qortest::MakeDefaultApiCamera(*m_scene);
+        ASSERT_TRUE(m_camera);
         m_view = std::make_unique<OwnedMapView>();
         ASSERT_TRUE(m_view->Init());
         m_handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
