@@ -224,6 +224,33 @@ TEST_F(StyleFileTest, SchemaHoldsTheTableInOrder)
     }
 }
 
+// The writer's background style read back: layer 1 of set 1 is a "background" whose fill chain
+// 20 > 21 > 22 gives the colour at every zoom level.
+TEST_F(StyleFileTest, BackgroundStyleGivesItsColourAtEveryZoom)
+{
+    std::string bytes, error;
+    ASSERT_TRUE(stylewriter::WriteStyle(stylewriter::BackgroundStyleDescription(0x80336699u), bytes, error)) << error;
+    ASSERT_EQ(Decode(bytes), pz::eDone);
+    IStyleContainer* root = m_Holder->GetStyleAtId(0);
+    ASSERT_NE(root, nullptr);
+    IStyleContainer* set = root->GetStyleAtId(5) ? root->GetStyleAtId(5)->GetStyleAtId(1) : nullptr;
+    IStyleContainer* layers = set ? set->GetStyleAtId(8) : nullptr;
+    IStyleContainer* layer = layers ? layers->GetStyleAtId(1) : nullptr;
+    ASSERT_NE(layer, nullptr);
+    pz::StringW type;
+    ASSERT_TRUE(layer->GetStringValue(40, type));
+    EXPECT_EQ(std::u16string(type.GetPtr()), u"background");
+    IStyleContainer* paint = layer->GetStyleAtId(20);
+    IStyleContainer* fill = paint ? paint->GetStyleAtId(21) : nullptr;
+    IStyleContainer* stops = fill ? fill->GetStyleAtId(22) : nullptr;
+    ASSERT_NE(stops, nullptr);
+    for (int zoom : {0, 9, 17, 20}) {
+        unsigned int colour = 0;
+        EXPECT_TRUE(IStyleContainer::ComputeColorUINT32ValueFromStops(colour, stops, 10, zoom, 0)) << zoom;
+        EXPECT_EQ(colour, 0x80336699u) << zoom;
+    }
+}
+
 // The golden file read back: the root under key 0, the icons under 98, icon 7 with its blob.
 TEST_F(StyleFileTest, GoldenIconStructDecodes)
 {

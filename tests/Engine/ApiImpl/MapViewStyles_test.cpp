@@ -22,6 +22,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,32 @@ TEST_F(MapViewStyles, ContextThatMustWaitQueuesCopiesAndOnlyThePathAsksForAFrame
     EXPECT_EQ(StylePath(), "__External__");
 }
 
+TEST_F(MapViewStyles, OnlyAPostponedBufferIsCopiedAndOneThatCannotBeAnswers14)
+{
+    AttachRecorded();
+    const std::string bytes = StyleBytes();
+    const qorImpl::CDataBuffer buffer(bytes.data(), bytes.size());
+    struct Case {
+        const char* name;
+        bool delayed;
+        int answer;
+        bool loaded;
+    };
+    for (const Case& c : {Case{"now", false, 0, true}, Case{"postponed", true, -14, false}}) {
+        SCOPED_TRACE(c.name);
+        m_journal.clear();
+        m_journalHost.delayed = c.delayed;
+        {
+            // No block as large as the style can be had.
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(static_cast<unsigned long>(bytes.size())));
+            EXPECT_EQ(m_view->SetMapStyle(buffer, false), c.answer);
+        }
+        EXPECT_FALSE(m_view->GetScreen()->HasRenderThreadWork());
+        EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "load bytes " + std::to_string(bytes.size())),
+                  c.loaded ? 1 : 0);
+    }
+}
+
 TEST_F(MapViewStyles, WithoutAScreenOrPendingWorkTheSettersAnswer2)
 {
     EXPECT_EQ(m_view->SetMapStyleByPath(Path(m_stylePath), false), -2);
@@ -337,6 +364,38 @@ TEST_F(MapViewStyles, WithoutAScreenOrPendingWorkTheSettersAnswer2)
     EXPECT_EQ(StylePath(), m_stylePath.toStdString());
     qorImpl::CDataBuffer buffer("x", 1);
     EXPECT_EQ(m_view->SetMapStyle(buffer, false), -2);
+}
+
+TEST_F(MapViewStyles, AScreenWithNothingPendingCannotTakeTheCallAndAnswers2)
+{
+    // Attached at once, then the host goes: the view has a screen but cannot draw, and nothing
+    // is queued on that screen for a repetition to follow.
+    auto host = std::make_shared<qortest::RecordingGLHost>();
+    const std::pair<qorImpl::CScreen*, int> made = qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(host));
+    ASSERT_EQ(made.second, 0);
+    m_screens.emplace_back(made.first);
+    ASSERT_EQ(m_view->AttachRenderingArea(*made.first, *m_camera, {0, 0, 1, 1}), 0);
+    host.reset();
+    ASSERT_FALSE(m_view->IsValid());
+    ASSERT_FALSE(made.first->HasRenderThreadWork());
+    const std::string bytes = StyleBytes();
+    const qorImpl::CDataBuffer buffer(bytes.data(), bytes.size());
+    const qorImpl::CString path = Path(m_stylePath);
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"by path", [&] { return m_view->SetMapStyleByPath(path, false); }},
+        {"by id", [&] { return m_view->SetMapStyleById(5, true); }},
+        {"bytes", [&] { return m_view->SetMapStyle(buffer, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), -2);
+        EXPECT_FALSE(made.first->HasRenderThreadWork());
+    }
+    EXPECT_TRUE(m_styleListener.styles.empty());
 }
 
 TEST_F(MapViewStyles, StyleSetWhileAttachmentIsPendingIsAppliedAtTheFirstFrame)
@@ -406,6 +465,23 @@ TEST_F(MapViewJsonStyles, NoStylePathTakesTheDefaultAndNotifiesTheUnchangedIdOnS
         m_debug->completion(c.code);
         EXPECT_EQ(m_journal, c.heard);
     }
+}
+
+TEST_F(MapViewJsonStyles, NoRoomForTheResultStreamAnswers14WithoutConverting)
+{
+    AttachRecorded();
+    {
+        // Only the result stream's block is that large; the view's other needs are small.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1024));
+        EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(*m_jsonHeld), -14);
+        EXPECT_GT(faults.Refused(), 0u);
+    }
+    EXPECT_TRUE(m_debug->input.empty());
+    EXPECT_EQ(m_debug->completion.obj_ref(), nullptr);
+    EXPECT_TRUE(m_journal.empty());
+    // Room again: the same update starts.
+    EXPECT_EQ(m_view->UpdateCurrentStyleFromJson(*m_jsonHeld), 0);
+    EXPECT_EQ(m_debug->input, "{\"a\":1}");
 }
 
 TEST_F(MapViewJsonStyles, CompletionWhileTheContextMustWaitLoadsOnTheNextFrame)

@@ -1,5 +1,6 @@
 // A map view on a real GL screen: the first attach over a camera standing at the default position
 // places it at the view's saved state, and the cursor the frames draw stays out of a capture.
+#include "support/DefaultApiCamera.h"
 #include "support/ScreenGLFixture.h"
 #include "support/ImageCompare.h"
 #include <Engine/ApiImpl/CameraImpl.h>
@@ -54,10 +55,8 @@ protected:
     {
         m_scene = m_core->CreateScene(globe).first;
         ASSERT_TRUE(m_scene);
-        pz::shared_ptr<::ICamera> sphere =
-            m_scene->CreateCamera(qorImpl::CCamera::GetDefCameraPosition(), pz::Quat<float>(0, 0, 0, 1), u"c").first;
-        ASSERT_TRUE(sphere);
-        m_camera = std::make_shared<qorImpl::CCamera>(sphere);
+        m_camera = qortest::MakeDefaultApiCamera(*m_scene);
+        ASSERT_TRUE(m_camera);
     }
     qorImpl::CScreen* Attached()
     {

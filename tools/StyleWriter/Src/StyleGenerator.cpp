@@ -88,6 +88,19 @@ std::string GenerateStyleDescription(int layers)
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
 
+std::string BackgroundStyleDescription(uint32_t colour)
+{
+    // One stop at zoom 0: zoom levels above the last stop take its value.
+    const QJsonObject stop{{"1:uint32", 0}, {"10:uint32", double(colour)}};
+    const QJsonObject stops{{"57:uint32", 0}, {"23:nested", QJsonArray{stop}}};
+    const QJsonObject paint{{"21:nested", QJsonArray{QJsonObject{{"22:nested", QJsonArray{stops}}}}}};
+    const QJsonObject layer{{"1:uint32", 1}, {"2:string", "background"}, {"40:string", "background"},
+                            {"20:nested", QJsonArray{paint}}};
+    const QJsonObject set{{"1:uint32", 1}, {"8:nested", QJsonArray{QJsonObject{{"9:nested", QJsonArray{layer}}}}}};
+    const QJsonObject root{{"5:nested", QJsonArray{QJsonObject{{"7:nested", QJsonArray{set}}}}}};
+    return QJsonDocument(QJsonObject{{"root", root}}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 bool ParseLayerCount(const char* text, int& layers)
 {
     // strtol alone would take leading blanks and signs, and stop quietly at the first non-digit.

@@ -30,12 +30,17 @@ std::string StyleFileNameUtf8(const CString& path)
 }
 } // namespace
 
+bool CMapView::MustPostpone() const
+{
+    return !IsValid() || (m_screen != nullptr && m_screen->GetContext().IsDelayedInitRequired());
+}
+
 int CMapView::PostponeUntilDrawable(pz::procedure<int> replay, bool askFrame)
 {
+    if (!MustPostpone())
+        return 1;
     if (!IsValid())
         return DeferUntilInitialised(std::move(replay)) ? 0 : -2;
-    if (m_screen == nullptr || !m_screen->GetContext().IsDelayedInitRequired())
-        return 1;
     if (!AddDelayedInitBatch(std::move(replay)))
         return -2;
     if (askFrame)
@@ -107,14 +112,18 @@ int CMapView::SetMapStyle(const qor::IDataBuffer& buffer, bool animated)
 {
     if (!m_renderState)
         return -2;
-    std::shared_ptr<CDataBuffer> held = std::make_shared<CDataBuffer>(buffer.GetBytes(), static_cast<size_t>(buffer.GetSize()));
-    // A postponed call without its bytes would load an empty style.
-    if (held->GetSize() != buffer.GetSize())
-        return -14;
-    const int postponed = PostponeUntilDrawable(
-        pz::procedure<int>([this, held, animated] { return SetMapStyle(*held, animated); }), false);
-    if (postponed <= 0)
-        return postponed;
+    // The repetition holds its own copy; a call that runs now (the repetition itself included)
+    // reads the caller's bytes in place rather than copying a style of megabytes once more.
+    if (MustPostpone()) {
+        std::shared_ptr<CDataBuffer> held = std::make_shared<CDataBuffer>(buffer.GetBytes(), static_cast<size_t>(buffer.GetSize()));
+        // A postponed call without its bytes would load an empty style.
+        if (held->GetSize() != buffer.GetSize())
+            return -14;
+        const int postponed = PostponeUntilDrawable(
+            pz::procedure<int>([this, held, animated] { return SetMapStyle(*held, animated); }), false);
+        if (postponed <= 0)
+            return postponed;
+    }
 
     // The path is the buffer's mark before the load: a rejected buffer leaves it so.
     m_renderState->m_stylePath.Assign(kExternalStylePath, kExternalStylePathLength);

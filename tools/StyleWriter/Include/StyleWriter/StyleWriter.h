@@ -32,6 +32,9 @@ bool DumpStyle(const std::string& bytes, std::string& json, std::string& error);
 // paint properties of every kind, a filter, a text expression and the rest; three stops per stops
 // container, two entries of every other keyed list. Deterministic.
 std::string GenerateStyleDescription(int layers);
+// A style of one layer, the background (layer type "background"), whose fill colour (paint
+// property 21, its stops 22) is colour at every zoom level: 0xAABBGGRR, red in the lowest byte.
+std::string BackgroundStyleDescription(uint32_t colour);
 // A layer count given as text: a decimal number from 0 to INT_MAX and nothing else; false (layers
 // untouched) otherwise.
 bool ParseLayerCount(const char* text, int& layers);

@@ -540,6 +540,9 @@ public:
     // (the view waits for its attachment or its context for the render thread), -2 when nothing
     // can take it. askFrame asks for a frame when the context is what it waits for.
     int PostponeUntilDrawable(pz::procedure<int> replay, bool askFrame);
+    // Whether PostponeUntilDrawable would not let the work go on now: a setter makes its copies
+    // only then.
+    bool MustPostpone() const;
     // The change common to the setters, once they may draw: context current, transition, begin,
     // load(&id); then end, the reported id and the notice, or the transition dropped and -11.
     // The context is released either way.
