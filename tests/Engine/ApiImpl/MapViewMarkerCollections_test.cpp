@@ -1,6 +1,7 @@
 #include "support/AnyIconDatabase.h"
 #include "support/FakeRenderer.h"
 #include "support/FakeSdkFixture.h"
+#include "support/MarkerTestSupport.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
@@ -78,22 +79,7 @@ public:
     std::function<void()> m_onRemoved;
 };
 
-CMarker MakeMarker(const std::vector<std::vector<Point>>& parts)
-{
-    CMarker marker;
-    const pz::shared_ptr<CMarkerCore>& core = marker.GetCore();
-    for (const std::vector<Point>& points : parts) {
-        CMarkerCore::TPart part;
-        for (const Point& p : points)
-            part.coordinates.push_back(p);
-        if (points.size() >= 3)
-            part.coordinates.push_back(points[0]);
-        qorImpl::ComputeMarkerPartEnvelope(part);
-        core->m_parts.push_back(part);
-    }
-    qorImpl::ComputeMarkerArea(*core);
-    return marker;
-}
+CMarker MakeMarker(const std::vector<std::vector<Point>>& parts) { return qortest::MarkerOfParts("", parts); }
 
 std::unique_ptr<CMarkerCollection> Collection(qor::EMarkerType type, const std::vector<CMarker>& markers = {})
 {
@@ -115,22 +101,6 @@ qorImpl::CRectangleGeographicArea AreaAround(Point c, int d)
     return qorImpl::CRectangleGeographicArea(pz::Envelope<int>(c.x - d, c.y - d, c.x + d, c.y + d, false));
 }
 
-// The fake SDK making real markers and matches: lists copy their items through the SDK.
-class MatchSdk : public qortest::FakeSdk {
-public:
-    using qortest::FakeSdk::Produce;
-    int Produce(qor::IMarker*& out) override
-    {
-        out = CMarker::Produce();
-        return out ? 0 : -14;
-    }
-    int Produce(qor::IMarkerMatch*& out) override
-    {
-        out = qorImpl::CMarkerMatch::Produce();
-        return out ? 0 : -14;
-    }
-};
-
 class MarkerCollectionsTest : public qortest::FakeSdkTest {
 protected:
     void SetUp() override
@@ -151,7 +121,7 @@ protected:
         FakeSdkTest::TearDown();
     }
     qortest::AnyIconDatabase m_Icons;
-    MatchSdk m_Lists;
+    qortest::MatchSdk m_Lists;
     qor::ISdk* m_Before = nullptr;
     std::unique_ptr<StateView> m_view;
     std::unique_ptr<ViewListener> m_listener;

@@ -4,6 +4,7 @@
 #include "support/MarkerProviderRecorder.h"
 #include "support/PlatformFixture.h"
 #include "support/LayerRecordingMapView.h"
+#include "support/MarkerTestSupport.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -61,21 +62,7 @@ public:
 
 using qortest::AnyIconDatabase;
 
-// The fake SDK making real markers and matches: lists copy their items through the SDK.
-class MatchSdk : public qortest::FakeSdk {
-public:
-    using qortest::FakeSdk::Produce;
-    int Produce(qor::IMarker*& out) override
-    {
-        out = CMarker::Produce();
-        return out ? 0 : -14;
-    }
-    int Produce(qor::IMarkerMatch*& out) override
-    {
-        out = qorImpl::CMarkerMatch::Produce();
-        return out ? 0 : -14;
-    }
-};
+using qortest::MatchSdk;
 
 class MarkerCollectionTest : public qortest::FakeSdkTest {
 protected:
