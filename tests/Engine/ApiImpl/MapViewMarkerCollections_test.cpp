@@ -166,6 +166,9 @@ TEST_F(MarkerCollectionsTest, ListKeepsOneHandlePerCoreAndRejectsBadIndexes)
     EXPECT_EQ(m_listener->m_events, (std::vector<std::string>{"removed 0"}));
     EXPECT_EQ(a->GetCore()->GetCurrentState(m_view.get()), nullptr);
 
+    EXPECT_EQ(list.AddCollection(CMarkerCollection(), s), -15) << "a handle without a collection";
+    EXPECT_EQ(list.GetCount(), 1);
+
     CMapViewMarkerCollections alone(nullptr);
     ASSERT_EQ(alone.AddCollection(*a, s), 0);
     EXPECT_EQ(alone.SetRenderSettings(0, s), -15) << "no listener";

@@ -20,7 +20,7 @@ public:
     virtual IMarkerCollection* GetCollection(int index) const = 0;
     // -11 when the collection is not in the list.
     virtual int IndexOf(const IMarkerCollection& collection) const = 0;
-    // -5 when it is in the list already, -14 without memory.
+    // -5 when it is in the list already, -14 without memory, -15 for a collection of another kind.
     virtual int AddCollection(const IMarkerCollection& collection, const MarkerCollectionRenderSettings& settings) = 0;
     // -14 for an index outside the list.
     virtual int RemoveCollection(int index) = 0;

@@ -60,8 +60,11 @@ int CMapViewMarkerCollections::AddCollection(const qor::IMarkerCollection& colle
 {
     if (IndexOf(collection) >= 0)
         return -5;
+    // Only the engine's collections have a core the view can show.
     const auto* impl = dynamic_cast<const CMarkerCollection*>(&collection);
-    m_collections.push_back(CMarkerCollection(impl ? impl->GetCore() : pz::shared_ptr<CMarkerCollectionCore>()));
+    if (!impl || !impl->GetCore())
+        return -15;
+    m_collections.push_back(CMarkerCollection(impl->GetCore()));
     if (m_collections.is_alloc_failed()) {
         m_collections.set_alloc_failed(false);
         return -14;
