@@ -51,15 +51,17 @@ class MapViewDebug : public qortest::MapViewTest {
 protected:
     void Attach()
     {
-        m_scene = pz::make_shared<DebugSceneView>(&m_heard);
-        AttachOver(m_scene, {0.f, 0.f, 1.f, 1.f});
+        // The view holds it; it goes with the view, before the platform stops.
+        const pz::shared_ptr<DebugSceneView> scene = pz::make_shared<DebugSceneView>(&m_heard);
+        m_scene = scene.get();
+        AttachOver(scene, {0.f, 0.f, 1.f, 1.f});
         m_heard.clear();
         m_frames = m_host.needsRenderCalls;
     }
     int NewFrames() { return m_host.needsRenderCalls - m_frames; }
 
     Heard m_heard;
-    pz::shared_ptr<DebugSceneView> m_scene;
+    DebugSceneView* m_scene = nullptr;
     int m_frames = 0;
 };
 
