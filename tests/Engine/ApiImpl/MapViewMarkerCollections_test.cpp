@@ -2,6 +2,7 @@
 #include "support/FakeRenderer.h"
 #include "support/FakeSdkFixture.h"
 #include "support/MarkerTestSupport.h"
+#include "support/PlatformFixture.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
@@ -51,10 +52,10 @@ public:
 
 // Stands in for the view: shows what is added with its settings, forgets what is removed and
 // writes down both.
-class ViewListener : public qorImpl::IMapViewMarkerCollectionsListener {
+class ViewListener : public CMapViewMarkerCollections::IMapViewMarkerCollectionsListener {
 public:
     explicit ViewListener(qorImpl::CMapView* view) : m_view(view) {}
-    void CollectionAdded(CMapViewMarkerCollections&, const CMarkerCollection& collection,
+    void CollectionAdded(const CMapViewMarkerCollections&, CMarkerCollection& collection,
                          const qor::MarkerCollectionRenderSettings& settings) override
     {
         m_events.push_back("added " + std::to_string(collection.GetType()));
@@ -173,6 +174,23 @@ TEST_F(MarkerCollectionsTest, ListKeepsOneHandlePerCoreAndRejectsBadIndexes)
     ASSERT_EQ(alone.AddCollection(*a, s), 0);
     EXPECT_EQ(alone.SetRenderSettings(0, s), -15) << "no listener";
     EXPECT_EQ(alone.GetRenderSettings(0), nullptr);
+}
+
+TEST_F(MarkerCollectionsTest, GrowthThatFailsAddsNothingAndTellsNothing)
+{
+    CMapViewMarkerCollections list(m_listener.get());
+    auto a = Collection(qor::MT_Point);
+    const qor::MarkerCollectionRenderSettings s = CMapViewMarkerCollections::DefaultRenderSettings();
+    {
+        // The first request of the add is the list's own storage.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_EQ(list.AddCollection(*a, s), -14);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_TRUE(m_listener->m_events.empty());
+    EXPECT_EQ(list.AddCollection(*a, s), 0) << "the failure is forgotten once answered";
+    EXPECT_EQ(list.GetCount(), 1);
 }
 
 TEST_F(MarkerCollectionsTest, SketchesMadeOnceAndReplacedOnAGivenCore)

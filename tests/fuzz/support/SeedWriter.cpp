@@ -1596,8 +1596,8 @@ void StructValueListSeeds()
 
     // A map view's whole set: the parks and a filled sketch collection, saved by the list itself.
     // The view is only the key of the collections' states: a token address, never reached.
-    struct SeedView : qorImpl::IMapViewMarkerCollectionsListener {
-        void CollectionAdded(qorImpl::CMapViewMarkerCollections&, const qorImpl::CMarkerCollection& c,
+    struct SeedView : qorImpl::CMapViewMarkerCollections::IMapViewMarkerCollectionsListener {
+        void CollectionAdded(const qorImpl::CMapViewMarkerCollections&, qorImpl::CMarkerCollection& c,
                              const qor::MarkerCollectionRenderSettings& s) override
         {
             qorImpl::TMapViewState state;

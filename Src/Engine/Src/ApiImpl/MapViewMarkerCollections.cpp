@@ -141,7 +141,7 @@ CMarkerSketches* CMapViewMarkerCollections::CheckAndCreateSketch(int markerType,
             const pz::shared_ptr<CMarkerCollectionCore> owner = weak.lock();
             return owner ? owner->GetSettings(marker) : nullptr;
         };
-        m_listener->CollectionAdded(*const_cast<CMapViewMarkerCollections*>(this), *made, settings);
+        m_listener->CollectionAdded(*this, *made, settings);
     }
     return made;
 }

@@ -25,23 +25,22 @@ class IRenderer;
 namespace qorImpl {
 
 class CMapView;
-class CMapViewMarkerCollections;
-
-// What a list tells its map view.
-class IMapViewMarkerCollectionsListener {
-public:
-    virtual ~IMapViewMarkerCollectionsListener() = default;
-    // The view shows the collection with settings from now on.
-    virtual void CollectionAdded(CMapViewMarkerCollections& list, const CMarkerCollection& collection,
-                                 const qor::MarkerCollectionRenderSettings& settings) = 0;
-    // collection is a handle on the core that left the list.
-    virtual void CollectionRemoved(CMarkerCollection& collection) = 0;
-    // The view whose states the list reads.
-    virtual CMapView* GetParentView() = 0;
-};
 
 class CMapViewMarkerCollections : public qor::IMapViewMarkerCollections, public IPathCollectionMarkers, public pzAlloc {
 public:
+    // What a list tells its map view.
+    class IMapViewMarkerCollectionsListener {
+    public:
+        virtual ~IMapViewMarkerCollectionsListener() = default;
+        // The view shows the collection with settings from now on.
+        virtual void CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                                     const qor::MarkerCollectionRenderSettings& settings) = 0;
+        // collection is a handle on the core that left the list.
+        virtual void CollectionRemoved(CMarkerCollection& collection) = 0;
+        // The view whose states the list reads.
+        virtual CMapView* GetParentView() = 0;
+    };
+
     // listener may be null: a list outside any view.
     explicit CMapViewMarkerCollections(IMapViewMarkerCollectionsListener* listener) : m_listener(listener) {}
     CMapViewMarkerCollections(const CMapViewMarkerCollections&) = delete;
