@@ -260,6 +260,8 @@ TEST_F(MapViewDebug, RandomLandmarksPassTheStoresAnswerThroughAndLogIt)
     const auto lines = log.Matching("CMapView::GenerateRandomLmkData");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, pz::Log::eError);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.text.rfind("E/E ", 0), 0u) << "tag E: " << line.text;
     EXPECT_NE(lines[0].text.find("<SDK><CMapView::GenerateRandomLmkData> Success : took "), std::string::npos);
     EXPECT_NE(lines[1].text.find("<SDK><CMapView::GenerateRandomLmkData> Error : -9"), std::string::npos);
     registry.Lend(registry.m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(nullptr));
