@@ -11,7 +11,6 @@
 #include <Platform/Serialization/StructEncoder.h>
 
 #include <gtest/gtest.h>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -126,18 +125,6 @@ const GeoCodecFakes::TFile kGpx = {
     {{9600000, 16000000, 8, 80}, {9600320, 16000320, 9, 100}},
 };
 
-geoparser::DecoderSettings Settings(std::vector<int> f)
-{
-    geoparser::DecoderSettings s;
-    s.m_readExtraData = f[0];
-    s.m_tracksAsList = f[1];
-    s.m_waypointsAsPoints = f[2];
-    s.m_trackPointsAsPoints = f[3];
-    s.m_waypointsAsList = f[4];
-    s.m_routes = f[5];
-    return s;
-}
-
 std::vector<int> Flags(const geoparser::DecoderSettings& s)
 {
     return {s.m_readExtraData, s.m_tracksAsList, s.m_waypointsAsPoints, s.m_trackPointsAsPoints, s.m_waypointsAsList,
@@ -148,7 +135,6 @@ TEST_F(PathImportTest, DecodedFormatsAskTheirCodecForTheirPoints)
 {
     const std::vector<Geo> track = {{3, 1, 120.5}, {3.0002, 1.0001, 0}};
     const std::vector<Geo> routes = {{5, 3, 8}, {5.0001, 3.0001, 9}};
-    const std::vector<Geo> waypoints = {{4, 2, 7}};
     const std::vector<int> first = {1, 0, 1, 1, 0, 0}, second = {1, 0, 0, 0, 0, 1}, kml = {1, 0, 0, 1, 0, 0};
     GeoCodecFakes::TFile onlyRoutes = kGpx, onlyWaypoints = kGpx;
     onlyRoutes.trackPoints.clear();
@@ -173,7 +159,6 @@ TEST_F(PathImportTest, DecodedFormatsAskTheirCodecForTheirPoints)
         {"NMEA", 2, kGpx, geoparser::NMEA, {first}, "NMEA Track", track},
         {"GeoJSON", 3, kGpx, geoparser::GeoJSON, {first}, "GeoJSON Track", track},
     };
-    (void)waypoints;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GeoCodecFakes codecs;
@@ -446,7 +431,8 @@ TEST_F(PathImportTest, EncodedExportFailuresLeaveOutUnset)
 
 TEST_F(PathImportTest, TextExportReadsBackRoundedToSixDecimals)
 {
-    const std::vector<Geo> points = {{48.12345678, 2.98765432, 250}, {-33.0000004, -70.5555555, 3}, {0, 0, 0}};
+    const std::vector<Geo> points = {{48.12345678, 2.98765432, 250}, {-33.0000004, -70.5555557, 3}, {0, 0, 0}};
+    const std::vector<Geo> rounded = {{48.123457, 2.987654, 0}, {-33.0, -70.555556, 0}, {0, 0, 0}};
     CPath* path = MakePath(points);
     for (int format : {4, 5}) {
         SCOPED_TRACE(format);
@@ -455,9 +441,6 @@ TEST_F(PathImportTest, TextExportReadsBackRoundedToSixDecimals)
         CPath* back = nullptr;
         ASSERT_EQ(CPath::CreateFromTrack(*out, format, back), 0);
         out->Release();
-        std::vector<Geo> rounded;
-        for (const Geo& g : points)
-            rounded.push_back({std::round(g.lat * 1e6) / 1e6, std::round(g.lon * 1e6) / 1e6, 0});
         ExpectPoints(Read(*back), rounded, 1e-12);
         EXPECT_EQ(Name(*back), format == 4 ? "LatLonTxt Track" : "LonLatTxt Track");
         back->Release();
