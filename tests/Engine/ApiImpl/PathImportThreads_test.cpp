@@ -1,12 +1,10 @@
 // The asynchronous path import: a worker of the platform pool reads the track, the API thread
 // fills the path and hears every report.
-#include "support/FakeSdkFixture.h"
+#include "support/FakeSdkTimerFixture.h"
 #include "support/Eventually.h"
 #include "support/GeoCodecFakes.h"
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
-#include <Platform/DateTime/MultiTimer.h>
-#include <Platform/Utils/Platform.h>
 #include <Platform/Threads/ThreadsPool.h>
 
 #include <gtest/gtest.h>
@@ -53,17 +51,8 @@ private:
     const std::thread::id m_api = std::this_thread::get_id();
 };
 
-// The test thread is the API thread: it started the platform and ticks the main timer by hand.
-class PathImportThreadsTest : public qortest::FakeSdkTest {
+class PathImportThreadsTest : public qortest::FakeSdkTimerTest {
 protected:
-    void SetUp() override
-    {
-        FakeSdkTest::SetUp();
-        m_timer = pz::Platform::GetMainTimer(true);
-        ASSERT_NE(m_timer, nullptr);
-    }
-    void Tick() { m_timer->TimerEvent(); }
-    pz::MultiTimer* m_timer = nullptr;
     // Ticks the main timer until the listener heard the completion.
     bool RunUntilDone(Reports& reports)
     {

@@ -5,8 +5,6 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
-#include <Platform/DateTime/MultiTimer.h>
-#include <Platform/Utils/Platform.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructEncoder.h>
 
@@ -67,18 +65,7 @@ int Import(const std::string& bytes, int format, CPath*& path)
 // A stand-in for what out held before a call; never dereferenced.
 template <class T> T* Before() { return reinterpret_cast<T*>(uintptr_t(0x1000)); }
 
-// The test thread is the API thread: it started the platform and ticks the main timer by hand.
-class PathImportTest : public qortest::FakeSdkTest {
-protected:
-    void SetUp() override
-    {
-        FakeSdkTest::SetUp();
-        m_timer = pz::Platform::GetMainTimer(true);
-        ASSERT_NE(m_timer, nullptr);
-    }
-    void Tick() { m_timer->TimerEvent(); }
-    pz::MultiTimer* m_timer = nullptr;
-};
+class PathImportTest : public qortest::FakeSdkTest {};
 
 TEST_F(PathImportTest, TextTracksReadOnePairALine)
 {

@@ -290,7 +290,8 @@ protected:
             R<qor::IPath>("IPath", New, 0, Obj),
             R<qor::IPath>("IPath from coordinates", New, 0, Obj, std::cref(*coordinates),
                           static_cast<const IList<int>*>(nullptr)),
-            R<qor::IPath>("IPath from a track", Produced, -45, Same, std::cref(*data), 0,
+            // A GPX image that no codec reads yet.
+            R<qor::IPath>("IPath from a track", Produced, -15, Same, std::cref(*data), 0,
                           Listener<qor::IProgressListener>()),
             R<IList<qor::PathMatch>>("IList<PathMatch>", List, 0, Obj),
             R<qor::ISearchPreferences>("ISearchPreferences", New, -45, Null),
