@@ -31,6 +31,17 @@ pz::shared_ptr<TCoordinateList> NewList()
     return pz::shared_ptr<TCoordinateList>(list, [](TCoordinateList* held) { held->Release(); });
 }
 
+// A path that shares list, with waypoints; null when memory runs out.
+CPath* NewPath(TCoordinateList& list, const CListImpl<int, int>& waypoints)
+{
+    CPath* path = new CPath(list, &waypoints, true);
+    if (path && (!path->GetMarker() || !path->IsValid())) {
+        path->Release();
+        return nullptr;
+    }
+    return path;
+}
+
 // The buffer's bytes in place: through the engine's buffer when it is one, else over its bytes.
 void AttachData(const qor::IDataBuffer& data, pz::BinMem& mem)
 {
@@ -239,11 +250,7 @@ int CPath::CreateFromTrack(const qor::IDataBuffer& data, int format, CPath*& out
     CListImpl<int, int> waypoints;
     waypoints.AppendItem(0);
     waypoints.AppendItem(list->GetCount() - 1);
-    CPath* path = new CPath(*list, &waypoints, true);
-    if (path && (!path->GetMarker() || !path->IsValid())) {
-        path->Release();
-        path = nullptr;
-    }
+    CPath* path = NewPath(*list, waypoints);
     if (!path)
         return -14;
     path->SetName(name);
@@ -346,11 +353,7 @@ bool DecodeTrackData(pz::BinMem& data, qor::IPath*& out)
     CListImpl<int, int> waypoints;
     for (int index : record.m_waypoints)
         waypoints.AppendItem(index);
-    CPath* path = new CPath(*list, &waypoints, true);
-    if (path && (!path->GetMarker() || !path->IsValid())) {
-        path->Release();
-        path = nullptr;
-    }
+    CPath* path = NewPath(*list, waypoints);
     if (!path)
         return false;
     out = path;
