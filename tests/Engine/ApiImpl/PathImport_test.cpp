@@ -86,6 +86,8 @@ TEST_F(PathImportTest, TextTracksReadOnePairALine)
          " ,;48.5//\\2.25 x 7\r\n\r\n ;;, \n\n48.6 \\ 2.35;", 4, 0, {{48.5, 2.25, 0}, {48.6, 2.35, 0}}},
         {"a single token fails it all", "48.5;2.25\n12.5\n48.6;2.35", 4, -15, {}},
         {"one valid line is too few", "48.5;2.25\n", 4, -15, {}},
+        {"a value that is no finite number", "48.5;2.25\nnan;2.3\n48.6;2.35", 4, -15, {}},
+        {"an infinite value", "48.5;2.25\n48.55;1e400\n48.6;2.35", 5, -15, {}},
         {"nothing at all", "", 5, -15, {}},
         {"format 6", "48.5;2.25\n48.6;2.35", 6, -4, {}},
         {"format -1", "48.5;2.25\n48.6;2.35", -1, -4, {}},

@@ -9,6 +9,7 @@
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Threads/ThreadsPool.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace qorImpl {
@@ -151,6 +152,10 @@ int ReadText(bool latitudeFirst, pz::BinMem& data, TCoordinateList& result)
         if (tokens == 1)
             return -15;
         const double a = line.ToFloat(start[0], size[0]), b = line.ToFloat(start[1], size[1]);
+        // "nan", "inf" or "1e400" read as numbers: a point without a place fails the track, as a
+        // line without its second value does.
+        if (!std::isfinite(a) || !std::isfinite(b))
+            return -15;
         double latitude = latitudeFirst ? a : b, longitude = latitudeFirst ? b : a;
         const bool lonOut = longitude < -180.0 || longitude > 180.0;
         const bool latOut = latitude < -90.0 || latitude > 90.0;
