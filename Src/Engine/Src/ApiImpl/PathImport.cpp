@@ -343,6 +343,9 @@ bool DecodeTrackData(pz::BinMem& data, qor::IPath*& out)
     pz::shared_ptr<TCoordinateList> list = NewList();
     if (!list)
         return false;
+    // The handles' moves are copies (a moved-from handle takes the default object): growing the
+    // list step by step would add and drop a reference per point and step.
+    list->ToStd().reserve(count);
     // Differences summed in 64 bits: a hostile record cannot overflow the running value.
     int64 x = 0, y = 0, altitude = 0;
     for (size_t i = 0; i < count; ++i) {
