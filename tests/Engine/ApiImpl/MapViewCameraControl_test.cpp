@@ -2,6 +2,7 @@
 // durations, focus, defaults, postponed calls), on route instructions and traffic events, the
 // camera keys and the visible stretch of a route, over a scene view, camera view and camera that
 // record what they are asked.
+#include "support/CameraControlScene.h"
 #include "support/FakeCameraClock.h"
 #include "support/MapViewFixture.h"
 #include <API/MapSceneObject.h>
@@ -35,7 +36,6 @@ namespace {
 namespace MapViewCameraControl_test {
 
 using Strings = std::vector<std::string>;
-using TCallback = ICameraMovementEventCompletedCallback;
 const qor::EAnimation kNone = static_cast<qor::EAnimation>(0);
 const qor::EAnimation kAnimated = static_cast<qor::EAnimation>(1);
 const qor::EMapViewPerspective kFlat = static_cast<qor::EMapViewPerspective>(0);
@@ -44,133 +44,10 @@ const qor::EKey kKeyC = static_cast<qor::EKey>(67);
 const qor::EKeyAction kPressed = static_cast<qor::EKeyAction>(1);
 const qor::EKeyAction kReleased = static_cast<qor::EKeyAction>(0);
 
-std::string Num(double v)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
-
-// A camera whose flights wait for the test: a new flight cuts the running one short, as the
-// camera does.
-class FlightCamera : public Camera {
-public:
-    struct Flight {
-        pz::Vec2<double> lonLat;
-        pz::Vec3<double> headingPitchAltitude;
-        double durationMs;
-        TCallback* callback;
-        int easing;
-    };
-    bool GlobeFlyToCoordinate(const pz::Vec2<double>& lonLat, const pz::Vec3<double>& offsets, double durationMs,
-                              TCallback* callback, ICameraView::easingType easing) override
-    {
-        End(false);
-        flights.push_back({lonLat, offsets, durationMs, callback, int(easing)});
-        running = callback;
-        return true;
-    }
-    bool IsTrackingMode(bool) const override { return tracking; }
-    void End(bool arrived)
-    {
-        TCallback* was = running;
-        running = nullptr;
-        if (was != nullptr)
-            arrived ? was->onComplete() : was->onCanceled();
-    }
-    std::vector<Flight> flights;
-    TCallback* running = nullptr;
-    bool tracking = false;
-};
-
-class RecordingCameraView : public C3DCameraView {
-public:
-    RecordingCameraView(pz::shared_ptr<FlightCamera> camera) : C3DCameraView(camera), m_flights(camera.get()) {}
-    bool Set2DScreenPos(const pz::Vec2<double>& position, bool animate) override
-    {
-        asked.push_back("focus " + Num(position.x) + "," + Num(position.y) + (animate ? " animated" : ""));
-        return true;
-    }
-    double GetPitchDeg() const override { return pitch; }
-    void FlyToCancelJumpToDestination(bool jump) override
-    {
-        asked.push_back(jump ? "skip jump" : "skip");
-        m_flights->End(false);
-    }
-    bool FlyToCancel() override { return m_flights->End(false), true; }
-    Strings asked;
-    double pitch = 20.0;
-
-private:
-    FlightCamera* m_flights;
-};
-
-// The scene view: 800 x 600 pixels, altitude = level x 1000 m, its tilts, keys and camera as asked;
-// a degree of longitude or latitude is ten screen pixels.
-class ScriptedView : public SceneView {
-public:
-    struct Tilt {
-        pz::Vec2<float> point;
-        bool level;
-        double angleRad;
-        int durationMs;
-        int easing;
-        TCallback* callback;
-    };
-    ScriptedView(pz::shared_ptr<::ICamera> camera, pz::shared_ptr<C3DCameraView> cameraView)
-        : SceneView(9, 0, 0, 800, 600, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false), camera(std::move(camera)),
-          m_cameraView(std::move(cameraView))
-    {
-    }
-    pz::shared_ptr<C3DCameraView> GetCameraView() const override { return m_cameraView; }
-    pz::shared_ptr<::ICamera> GetCamera() const override { return camera; }
-    float GetAltitudeForZoomLevel(float level, bool directional) const override
-    {
-        levelsAsked.push_back(level);
-        return directional ? level * 1000.f : -1.f;
-    }
-    pz::Vec2<int> GetViewSizes() const override { return viewSizes; }
-    bool AutoTilt(pz::Vec2<float> point, bool level, double angleRad, int durationMs, ICameraView::easingType easing,
-                  TCallback* callback) override
-    {
-        tilts.push_back({point, level, angleRad, durationMs, int(easing), callback});
-        if (tiltStarts && callback != nullptr)
-            pendingTilt = callback;
-        return tiltStarts;
-    }
-    int AttachCamera(pz::shared_ptr<::ICamera> next) override
-    {
-        camera = std::move(next);
-        return 0;
-    }
-    bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action) override
-    {
-        keys.push_back(std::to_string(int(key)) + "/" + std::to_string(int(action)));
-        return true;
-    }
-    bool IsPointLongLatDegVisibileOnScreen(const pz::Vec2<double>& lonLat, unsigned int) override
-    {
-        return lonLat.x < visibleBelowLongitude;
-    }
-    pz::Envelope<int> GetVisibleTilesEnvelope() const override { return visibleTiles; }
-    pz::Vec2<double> TransformLongLatRadToScreenCoordinates(const pz::Vec3<double>& p) override
-    {
-        return pz::Vec2<double>(p.x * 10.0, p.y * 10.0);
-    }
-
-    pz::shared_ptr<::ICamera> camera;
-    mutable std::vector<float> levelsAsked;
-    pz::Vec2<int> viewSizes{800, 600};
-    std::vector<Tilt> tilts;
-    bool tiltStarts = true;
-    TCallback* pendingTilt = nullptr;
-    Strings keys;
-    double visibleBelowLongitude = 1000.0;
-    pz::Envelope<int> visibleTiles{10, 20, 30, 40, false};
-
-private:
-    pz::shared_ptr<C3DCameraView> m_cameraView;
-};
+using qortest::FlightCamera;
+using RecordingCameraView = qortest::FlightCameraView;
+using ScriptedView = qortest::FlightSceneView;
+inline std::string Num(double v) { return qortest::FlightNum(v); }
 
 class ProgressJournal : public qor::IProgressListener {
 public:
