@@ -480,10 +480,14 @@ TEST_F(MapViewRouteCentring, AnInstructionWithoutAReadyRouteCompletesWithMinus15
     const pz::shared_ptr<PointsRoute> route = MakeRoute(&m_arrows);
     struct Foreign : qor::IRouteInstruction {
     } foreign;
-    const Instruction noRoute(nullptr, 2), ready(route, 2);
+    // Calculated but not on the map: there is no arrow to centre on either.
+    Calculation calculated;
+    const pz::shared_ptr<PointsRoute> hidden = MakeRoute(nullptr);
+    hidden->calculation = &calculated;
+    const Instruction noRoute(nullptr, 2), notReady(route, 2), notShown(hidden, 2);
     m_calculation.ready = false;
     for (const qor::IRouteInstruction* instruction :
-         std::vector<const qor::IRouteInstruction*>{&foreign, &noRoute, &ready}) {
+         std::vector<const qor::IRouteInstruction*>{&foreign, &noRoute, &notReady, &notShown}) {
         ProgressJournal journal;
         m_view->CenterOnRouteInstruction(*instruction, nullptr, 40, {400, 300}, kAnimated, &journal, 0);
         EXPECT_EQ(journal.heard, Strings{"done -15"});
