@@ -285,6 +285,39 @@ TEST_F(MapViewCameraControl, ANewMoveCancelsTheRunningOneOnceAndADeadListenerHea
     EXPECT_EQ(OnlyFlight().callback, nullptr);
 }
 
+TEST_F(MapViewCameraControl, TheCamerasOwnFlightsReportTheirEndAtTheFrameThatEndsThem)
+{
+    // The engine's camera and camera view in place of the recording ones: the reports come from
+    // the frames, never from the call.
+    qortest::ScopedFakeCameraClock clock;
+    auto camera = pz::make_shared<Camera>();
+    ASSERT_TRUE(camera->SetPosition(pz::Vec3<double>(0.0, 0.0, 2.0), false));
+    auto cameraView = pz::make_shared<C3DCameraView>(camera);
+    AttachOver(pz::make_shared<ScriptedView>(camera, cameraView), {0.f, 0.f, 1.f, 1.f});
+    auto frame = [&](int ms) {
+        clock.Advance(ms);
+        cameraView->Update();
+    };
+
+    ProgressJournal cut, arrived, next;
+    Centre(40, 0, kAnimated, &cut, 1000);
+    frame(400);
+    EXPECT_EQ(cut.heard, Strings{"start"});
+    Centre(41, 0, kAnimated, &arrived, 1000);
+    EXPECT_EQ(cut.heard, (Strings{"start", "done -3"}));
+    EXPECT_EQ(arrived.heard, Strings{"start"});
+    frame(999);
+    EXPECT_EQ(arrived.heard, Strings{"start"});
+    frame(2);
+    EXPECT_EQ(arrived.heard, (Strings{"start", "done 0"}));
+    // The next move at once leaves the arrival as it was reported.
+    Centre(42, 0, kAnimated, &next, 1000);
+    EXPECT_EQ(arrived.heard, (Strings{"start", "done 0"}));
+    m_view->SkipAnimation(false);
+    EXPECT_EQ(next.heard, (Strings{"start", "done -3"}));
+    EXPECT_EQ(cut.heard, (Strings{"start", "done -3"}));
+}
+
 TEST_F(MapViewCameraControl, CentringStopsFollowingAndFliesWithTheSavedPitchAndEasing10)
 {
     Attach();
@@ -377,6 +410,28 @@ TEST_F(MapViewCameraControl, APostponedCentringKeepsItsArgumentsAndMissingAngles
     EXPECT_EQ(second.headingPitchAltitude.y, 25.0);
     // The second move cut the first one short.
     EXPECT_EQ(journal.heard, (Strings{"start", "done -3"}));
+}
+
+TEST_F(MapViewCameraControl, APostponedPerspectiveTiltsOnceThePendingWorkHasRun)
+{
+    auto handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+    m_view->SetApiHandle(handle);
+    ScriptedView& scene = Attach();
+    const pz::shared_ptr<IView> scripted = m_view->Swap(nullptr);
+    ASSERT_TRUE(m_view->AddDelayedInitBatch(pz::procedure<int>([this, scripted] { return m_view->Swap(scripted), 0; })));
+    ProgressJournal journal;
+    m_view->SetMapViewPerspective(kTilted, kAnimated, &journal, -1);
+    EXPECT_EQ(m_view->GetRenderState()->m_pitch, 56.0);
+    EXPECT_TRUE(scene.tilts.empty());
+    EXPECT_TRUE(journal.heard.empty());
+
+    EXPECT_EQ(m_screens.back()->Render(), 0);
+    ASSERT_EQ(scene.tilts.size(), 1u);
+    EXPECT_DOUBLE_EQ(scene.tilts[0].angleRad, 56.0 * M_PI / 180.0);
+    EXPECT_EQ(scene.tilts[0].durationMs, 1000);
+    EXPECT_EQ(journal.heard, Strings{"start"});
+    std::exchange(scene.pendingTilt, nullptr)->onComplete();
+    EXPECT_EQ(journal.heard, (Strings{"start", "done 0"}));
 }
 
 TEST_F(MapViewCameraControl, PostponedCallsOfAGoneCanvasAnswerMinus39AndWithoutPendingWorkNothingHappens)
