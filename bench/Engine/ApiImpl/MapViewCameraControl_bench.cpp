@@ -48,10 +48,11 @@ public:
     void Stop()
     {
         m_flightCamera->End(false);
+        // Every engine object goes before the platform's heap does, or it counts as a leak.
         m_scene.reset();
         m_cameraView.reset();
-        TearDown();
         m_flightCamera.reset();
+        TearDown();
     }
     // Forgets what the scene recorded, so that the recording does not grow across iterations.
     void Clear()

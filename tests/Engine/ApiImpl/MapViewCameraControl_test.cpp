@@ -28,6 +28,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -652,11 +653,8 @@ TEST_F(MapViewKeys, CCyclesTheScenesCamerasInIdOrderAtMostOncePer300Ms)
     ASSERT_LT(cameras[0]->GetCameraID(), cameras[1]->GetCameraID());
     scene.camera = cameras[0];
 
-    static bool firstPressOfTheRun = true;
+    // The first press of the process only starts the clock (its own test); a later one may switch.
     EXPECT_FALSE(m_view->HandleKeyboardEvent(kKeyC, kPressed));
-    if (std::exchange(firstPressOfTheRun, false)) {
-        EXPECT_EQ(scene.camera, cameras[0]); // the first press only starts the clock
-    }
     scene.camera = cameras[0];
     clock.Advance(301);
     const struct {
@@ -674,6 +672,27 @@ TEST_F(MapViewKeys, CCyclesTheScenesCamerasInIdOrderAtMostOncePer300Ms)
     EXPECT_TRUE(m_view->HandleKeyboardEvent(qor::eKeyA, kPressed));
     EXPECT_EQ(scene.camera, cameras[1]);
     EXPECT_EQ(scene.keys, (Strings{"67/0", "65/1"}));
+}
+
+TEST_F(MapViewKeys, TheFirstCPressOfTheProcessOnlyStartsTheClock)
+{
+    // The stamp is shared by the whole process: in a process of its own this press is the first.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qortest::ScopedFakeCameraClock clock;
+            ScriptedView& scene = Attach();
+            const std::shared_ptr<qorImpl::CCamera> second = MakeCamera();
+            scene.camera = m_camera->GetSphereCamera();
+            const bool answered = !m_view->HandleKeyboardEvent(kKeyC, kPressed);
+            const bool stayed = scene.camera == m_camera->GetSphereCamera();
+            clock.Advance(301);
+            m_view->HandleKeyboardEvent(kKeyC, kPressed);
+            const bool switched = scene.camera == second->GetSphereCamera();
+            std::fprintf(stderr, "answered %d stayed %d switched %d\n", answered, stayed, switched);
+            std::_Exit(answered && stayed && switched ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "answered 1 stayed 1 switched 1");
 }
 
 TEST_F(MapViewKeys, WithOneCameraCChangesNothing)
