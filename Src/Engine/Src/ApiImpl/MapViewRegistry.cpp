@@ -117,17 +117,27 @@ void CMapView::CollectionRemoved(CMarkerCollection& collection)
     collection.RemoveFromMapView(this);
 }
 
-void CMapView::SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const
+void CMapView::ForEachCameraViewOfCamera(const std::function<void(C3DCameraView&)>& apply) const
 {
     const pz::shared_ptr<::ICamera> camera = m_view ? m_view->GetCamera() : pz::shared_ptr<::ICamera>();
     if (!camera)
         return;
-    IterateMapViews(pz::function<bool, CMapView*>([&camera, &rect](CMapView* view) {
+    IterateMapViews(pz::function<bool, CMapView*>([&camera, &apply](CMapView* view) {
         if (view->m_view && view->m_view->GetCamera() == camera)
             if (pz::shared_ptr<C3DCameraView> cameraView = view->CameraView())
-                cameraView->Set2DScreenRectangle(rect);
+                apply(*cameraView);
         return true;
     }));
+}
+
+void CMapView::SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const
+{
+    ForEachCameraViewOfCamera([&rect](C3DCameraView& cameraView) { cameraView.Set2DScreenRectangle(rect); });
+}
+
+void CMapView::SetCameraFocusToAllCameraViews(const pz::Vec2<double>& focus, bool animate) const
+{
+    ForEachCameraViewOfCamera([&focus, animate](C3DCameraView& cameraView) { cameraView.Set2DScreenPos(focus, animate); });
 }
 
 bool CMapView::InheritPropertiesFromSibling()

@@ -63,6 +63,8 @@ class IGeographicArea;
 class ILandmark;
 class IProgressListener;
 class IRectangleGeographicArea;
+class IRouteInstruction;
+class IRouteTrafficEvent;
 struct StyleLayerInfo;
 enum EViewOnlineServiceType : int;
 // The buildings a view shows; 0 is the default.
@@ -77,6 +79,7 @@ class CLandmarkStoreMgr;
 class CMarkerCollection;
 class TOffboardDataTransferStatistics;
 class CMapSceneObject;
+class CPositionTrackerSceneObject;
 
 class CMapView : public CCanvas, public qor::IMapView {
 public:
@@ -413,6 +416,44 @@ public:
     // The follow zoom: a level outside 0..97 becomes 88.
     void SetFollowPositionZoomLevel(int level, int durationMs);
 
+    // --- perspective, point centrings, keys and the visible route (MapViewCameraControl.cpp) ---
+    // Stores the view angle (56 degrees tilted, 0 flat) at once. A view following the position keeps
+    // it for when following ends; any other valid view tilts about its centre (duration -1: 1000 ms
+    // animated, else 0). A view not valid repeats the call once its pending work has run.
+    void SetMapViewPerspective(qor::EMapViewPerspective perspective, qor::EAnimation animation,
+                               qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Flies to look at the coordinates (their altitude in whole metres) from zoomLevel's altitude
+    // (-1 with an altitude above 0: that altitude), keeping them at screenPosition ((0, 0): the
+    // cursor). Heading 0 and the current pitch unless given. Following stops first; a view not
+    // valid repeats the call once its pending work has run, else nothing happens.
+    void CenterOnCoordinates(const qor::ICoordinates& coordinates, int zoomLevel, const qor::XyType<int>& screenPosition,
+                             qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    void CenterOnCoordinates(const qor::ICoordinates& coordinates, const double* heading, const double* pitch,
+                             int zoomLevel, const qor::XyType<int>& screenPosition, qor::EAnimation animation,
+                             qor::Listener<qor::IProgressListener> listener, int durationMs);
+    void CenterOnCoordinates(const double& latitude, const double& longitude, int altitude, const double* heading,
+                             const double* pitch, int zoomLevel, const qor::XyType<int>& screenPosition,
+                             qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Shows the instruction's turn arrow and centres on it along its heading (zoom 85 unless a
+    // level 1..98 is given); nothing on a view not valid, completion -15 for an instruction whose
+    // route is gone or not calculated.
+    void CenterOnRouteInstruction(const qor::IRouteInstruction& instruction, const double* pitch, int zoomLevel,
+                                  const qor::XyType<int>& screenPosition, qor::EAnimation animation,
+                                  qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Centres the event in the middle of viewport along the route's direction (zoom 75 unless a
+    // level 1..98 is given); nothing on a view not valid or for an event not the engine's.
+    void CenterOnRouteTrafficEvent(const qor::IRouteTrafficEvent& event, const double* pitch, int zoomLevel,
+                                   const qor::RectType<int>& viewport, qor::EAnimation animation,
+                                   qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // C pressed cycles the scene's cameras (at most once in 300 ms); A pressed switches the followed
+    // tracker's automatic zoom while a route is navigated. Both answer 0 (false); any other key goes
+    // to the canvas.
+    bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action) override;
+    // The metres from the route's start of the first and last visible route point (with
+    // screenRect, inside it too): 0; -15 without a route object, -2 on a view not valid, -12 when
+    // nothing of the route is visible.
+    int GetVisibleRouteInterval(int& start, int& end, const qor::IRoute& route, const qor::RectType<int>* screenRect) const;
+
     // The rectangle centrings use by default (screen pixels); the whole view until one is set.
     qor::RectType<int> GetFocusViewport() const;
     // All zeros clears it.
@@ -606,8 +647,14 @@ private:
                            qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
     // A screen rectangle as pixels of the scene view: relative to the canvas, times the pixel ratio.
     pz::Envelope<int> ToViewPixels(const qor::RectType<int>& rect) const;
-    // Hands the rectangle to the camera view of every map view looking through this view's camera.
+    // Hands the rectangle, or the focus point (fractions of the view), to the camera view of every
+    // map view looking through this view's camera.
     void SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const;
+    void SetCameraFocusToAllCameraViews(const pz::Vec2<double>& focus, bool animate) const;
+    // Calls apply on the camera view of every map view looking through this view's camera.
+    void ForEachCameraViewOfCamera(const std::function<void(C3DCameraView&)>& apply) const;
+    // Attaches the scene's camera after the current one in id order (the first after the last).
+    void SwitchToNextCamera();
     // Copies the 2D screen position of the first other view over the same camera; false without one.
     bool InheritPropertiesFromSibling();
     pz::shared_ptr<C3DCameraView> CameraView() const;
@@ -615,6 +662,8 @@ private:
     void WatchCameraTracking(::ICamera* camera, bool watch);
     // The followed object, else the default one; null with neither.
     CMapSceneObject* ObjectToFollow() const;
+    // The object when it is a position tracker, else null.
+    static CPositionTrackerSceneObject* AsTracker(CMapSceneObject* object);
     // The core's id of the API camera the scene view looks through; all ones without one.
     unsigned int ApiCameraId() const;
     // Sends command (operation, camera id, value) through object's track method with distance.
