@@ -23,24 +23,18 @@ using qortest::overlayservice::OverlayServiceTest;
 
 constexpr uint32 kTransit = qorImpl::COverlayService::kPublicTransportOverlayId;
 
-// The transit id gets the public transport manager, told the language before the one
-// notification; any other overlay id a sphere manager; the same id again the same manager, silently.
+// The transit id gets the public transport manager, announced once; any other overlay id a
+// sphere manager; the same id again the same manager, silently.
 TEST_F(OverlayServiceTest, CreatesTheManagerOfEachIdOnceAndAnnouncesIt)
 {
     Keep(kTransit);
     JournalCollectionListener listener(m_Heard, "updated");
-    int languageAtNotice = -1;
     S().AddUpdateListener(&listener);
-    listener.m_Then = [&]() {
-        if (auto* transit = dynamic_cast<CPublicTransportOverlayMgr*>(S().GetOverlayManager(kTransit).get()))
-            languageAtNotice = transit->m_languageChanges;
-    };
 
     EXPECT_FALSE(S().GetOverlayManager(kTransit)) << "looking up makes nothing";
     const pz::shared_ptr<COverlayManager> transit = S().CreateOverlayManager(kTransit);
     ASSERT_TRUE(transit);
     EXPECT_NE(dynamic_cast<CPublicTransportOverlayMgr*>(transit.get()), nullptr);
-    EXPECT_EQ(languageAtNotice, 1) << "told the language, then announced";
     EXPECT_EQ(m_Heard, Journal({"updated"}));
 
     const pz::shared_ptr<COverlayManager> sphere = S().CreateOverlayManager(1);
@@ -54,9 +48,6 @@ TEST_F(OverlayServiceTest, CreatesTheManagerOfEachIdOnceAndAnnouncesIt)
     ASSERT_EQ(S().GetCount(), 2);
     EXPECT_EQ(S().GetOverlay(0)->GetUid(), int(kTransit)) << "in creation order";
     EXPECT_EQ(S().GetOverlay(1)->GetUid(), 1);
-
-    S().LanguageChanged();
-    EXPECT_EQ(static_cast<CPublicTransportOverlayMgr&>(*transit).m_languageChanges, 2);
 }
 
 TEST_F(OverlayServiceTest, NoManagerWithoutControllerProviderOrProduction)

@@ -1,0 +1,336 @@
+// The public transport overlay's manager: its coverage from the overlay info, the point of
+// interest filter over the map's tile countries, its registration with the render parameters,
+// its activity, and the extended data of its items from the loopback routing service.
+#include "support/CountryMapTestSupport.h"
+#include "support/FakeSdk.h"
+#include "support/FakeSdkServices.h"
+#include "support/HttpHostHooks.h"
+#include "support/HttpTestServer.h"
+#include "support/SphereOverlaysMgrTestSupport.h"
+
+#include <DataProvider/ExternalInterfaces.h>
+#include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/PTExtendedDataDownloader.h>
+#include <Engine/MapOverlay/PublicTransport/PublicTransportOverlayMgr.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace PublicTransportOverlayMgr_test {
+
+using namespace qortest::spheremgr;
+using Strings = std::vector<std::string>;
+
+constexpr uint32 kTransit = 3076010;
+
+std::vector<uint32> Std(const pz::vector<uint32>& v) { return std::vector<uint32>(v.begin(), v.end()); }
+
+uint32 Pack(const char* iso) { return uint32(uint8(iso[0])) | uint32(uint8(iso[1])) << 8 | uint32(uint8(iso[2])) << 16; }
+
+// The info stream of the transit overlay with these extra information records.
+std::string CoverageInfo(const std::vector<payloadwriter::ExtraInfoRecord>& extra)
+{
+    using payloadwriter::OverlayInfoPath;
+    payloadwriter::OverlayInfoBody body;
+    body.hasVersion = true;
+    body.version = 2.0f;
+    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Layer, 1, kTransit));
+    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Layer, 2, "Transit"));
+    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Tile, 3, 2));
+    body.extraInfo = extra;
+    return payloadwriter::WriteInfoStream({{"ores", payloadwriter::WriteOverlayInfoBody(body)}});
+}
+
+payloadwriter::ExtraInfoRecord Categories(std::vector<int64_t> ids)
+{
+    payloadwriter::ExtraInfoRecord r;
+    r.name = "covered_poi_categories";
+    r.signedValues = std::move(ids);
+    return r;
+}
+
+payloadwriter::ExtraInfoRecord Countries(std::vector<std::string> isos)
+{
+    payloadwriter::ExtraInfoRecord r;
+    r.name = "covered_countries";
+    r.textValues = std::move(isos);
+    return r;
+}
+
+// Journals "start" and "done<result>".
+class Progress : public qor::IProgressListener {
+public:
+    void notifyStart(bool) override { heard.push_back("start"); }
+    void notifyComplete(int result, qor::String) override { heard.push_back("done" + std::to_string(result)); }
+    Strings heard;
+};
+
+class PublicTransportOverlayMgrTest : public SphereOverlaysMgrTest {
+protected:
+    void SetUp() override
+    {
+        SphereOverlaysMgrTest::SetUp();
+        m_pSdk = std::make_unique<qortest::ScopedFakeSdk>();
+        m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
+        m_pOnline = m_pRegistry->UseOnlineServices();
+        ASSERT_NE(m_pOnline, nullptr);
+        m_pOnline->m_Online.insert(pz::eGenericOnlineTiles);
+    }
+    void TearDown() override
+    {
+        m_pTransit.reset();
+        m_pTransitProvider.reset();
+        Tick();
+        m_pRegistry.reset();
+        m_pSdk.reset();
+        SphereOverlaysMgrTest::TearDown();
+    }
+    CPublicTransportOverlayMgr& MakeTransit(const std::vector<payloadwriter::ExtraInfoRecord>& extra)
+    {
+        m_pCache->customInfo = CoverageInfo(extra);
+        m_pTransitProvider = ProviderOf(kTransit);
+        EXPECT_TRUE(m_pTransitProvider);
+        m_pTransit = CPublicTransportOverlayMgr::Produce(m_pTransitProvider);
+        EXPECT_TRUE(m_pTransit);
+        return *m_pTransit;
+    }
+    CPublicTransportOverlayMgr& MakeCovering()
+    {
+        return MakeTransit({Categories({7, 3}), Countries({"DEU", "AT", "FRA"})});
+    }
+    std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
+    std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
+    qortest::FakeOnlineServices* m_pOnline = nullptr;
+    pz::shared_ptr<dp::COverlayDataProvider> m_pTransitProvider;
+    pz::shared_ptr<CPublicTransportOverlayMgr> m_pTransit;
+};
+
+// ---- Coverage ---------------------------------------------------------------------------------
+
+TEST_F(PublicTransportOverlayMgrTest, CoverageIsSortedAndSkipsCodesOfOtherLengths)
+{
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    EXPECT_EQ(Std(m.CoveredCategories()), (std::vector<uint32>{3, 7}));
+    EXPECT_EQ(Std(m.CoveredCountries()), (std::vector<uint32>{Pack("FRA"), Pack("DEU")})) << "by packed value";
+    // Filled once: a second pass while categories are known adds nothing.
+    m.SetCoverageInfo();
+    EXPECT_EQ(Std(m.CoveredCategories()), (std::vector<uint32>{3, 7}));
+}
+
+TEST_F(PublicTransportOverlayMgrTest, WithoutCategoriesNothingIsCoveredOrFiltered)
+{
+    CPublicTransportOverlayMgr& m = MakeTransit({Countries({"FRA"})});
+    EXPECT_TRUE(m.CoveredCategories().empty());
+    EXPECT_FALSE(m.IsPOICategFiltered(3, 0x80000001u));
+}
+
+// ---- Filter -----------------------------------------------------------------------------------
+
+TEST_F(PublicTransportOverlayMgrTest, FilterHidesCoveredCategoriesInCoveredCountriesAndCachesTheAnswer)
+{
+    // The map's tile holds FRA and BEL (country ids 2 and 1).
+    auto probe = std::make_unique<qortest::ScopedCountryMap>(std::vector<mapwriter::TCountryDesc>{
+        {"BEL", 0, 0, {}}, {"FRA", 0, 0, {}}});
+    ASSERT_TRUE(probe->IsValid());
+    const pz::Vec2<int> paris(int(2.35 * 3200000), int(48.85 * 3200000));
+    const uint32 tile = probe->TileAt(paris);
+    probe.reset();
+    qortest::ScopedCountryMap map({{"BEL", 0, 0, {}}, {"FRA", 0, 0, {}}}, {{2, 1}}, {{qortest::TileUnitKey(tile), 0}});
+    ASSERT_TRUE(map.IsValid());
+    ASSERT_NE(map.Reader().GetTileCountryISOs(tile), nullptr);
+
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    const struct {
+        uint32 category;
+        bool filtered;
+    } cases[] = {{3, true}, {5, false}, {7, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m.IsPOICategFiltered(c.category, tile), c.filtered) << c.category;
+
+    // The same question again: the answer comes from the cache, not from the (now gone) map.
+    EXPECT_TRUE(m.IsPOICategFiltered(7, tile));
+    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+    EXPECT_TRUE(m.IsPOICategFiltered(7, tile)) << "from the cache";
+    EXPECT_FALSE(m.IsPOICategFiltered(3, tile)) << "a new question, no map";
+}
+
+// Drawing threads ask in turn: the cached key and answer must stay one pair.
+TEST_F(PublicTransportOverlayMgrTest, FilterCacheHoldsKeyAndAnswerTogetherAcrossThreads)
+{
+    qortest::ScopedCountryMap probe({{"FRA", 0, 0, {}}});
+    const uint32 inFrance = probe.TileAt(pz::Vec2<int>(int(2.35 * 3200000), int(48.85 * 3200000)));
+    const uint32 elsewhere = probe.TileAt(pz::Vec2<int>(int(-70.0 * 3200000), int(-30.0 * 3200000)));
+    ASSERT_NE(inFrance, elsewhere);
+    qortest::ScopedCountryMap map({{"FRA", 0, 0, {}}}, {{1}}, {{qortest::TileUnitKey(inFrance), 0}});
+    ASSERT_TRUE(map.IsValid());
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                const bool france = ((i + t) & 1) != 0;
+                if (m.IsPOICategFiltered(3, france ? inFrance : elsewhere) != france)
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// ---- Registration and activity ----------------------------------------------------------------
+
+TEST_F(PublicTransportOverlayMgrTest, AKeyAlreadyRegisteredKeepsItsEntries)
+{
+    const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+    ASSERT_TRUE(params);
+    const char owner = 0;
+    params->AddCallbacks(&owner, [](uint32, uint32) { return true; }, nullptr, nullptr);
+    params->AddCallbacks(&owner, [](uint32, uint32) { return false; }, nullptr, nullptr);
+    EXPECT_TRUE(params->AskPairCallbacks(1, 2)) << "the first entry stays";
+    params->RemoveCallbacks(&owner);
+    EXPECT_FALSE(params->AskPairCallbacks(1, 2));
+    params->RemoveCallbacks(&owner); // absent: nothing
+}
+
+TEST_F(PublicTransportOverlayMgrTest, WithoutAViewTheRegistrationGoesAndTheDestructorRemovesIt)
+{
+    qortest::ScopedCountryMap probe({{"FRA", 0, 0, {}}});
+    const uint32 tile = probe.TileAt(pz::Vec2<int>(int(2.35 * 3200000), int(48.85 * 3200000)));
+    qortest::ScopedCountryMap map({{"FRA", 0, 0, {}}}, {{1}}, {{qortest::TileUnitKey(tile), 0}});
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+    ASSERT_TRUE(params);
+    // Stand in for a view that shows the overlay: the registration step itself.
+    params->AddCallbacks(
+        &m, [&m](uint32 c, uint32 t) { return m.IsPOICategFiltered(c, t); }, nullptr, nullptr);
+    EXPECT_TRUE(params->AskPairCallbacks(3, tile));
+    m.OnCurrentViewChange(nullptr, nullptr);
+    EXPECT_FALSE(params->AskPairCallbacks(3, tile)) << "no view shows the overlay";
+
+    params->AddCallbacks(
+        &m, [&m](uint32 c, uint32 t) { return m.IsPOICategFiltered(c, t); }, nullptr, nullptr);
+    m_pTransit.reset();
+    EXPECT_FALSE(params->AskPairCallbacks(3, tile)) << "the destructor removed it";
+}
+
+TEST_F(PublicTransportOverlayMgrTest, ActiveWhileOnlineAndEnabledWithoutAView)
+{
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    EXPECT_TRUE(m.IsOverlayActive());
+    m.Disable(-1);
+    EXPECT_FALSE(m.IsOverlayActive()) << "disabled";
+    m.Enable(-1);
+    m_pOnline->m_Online.clear();
+    EXPECT_FALSE(m.IsOverlayActive()) << "offline";
+}
+
+// ---- Extended data ----------------------------------------------------------------------------
+
+class ExtendedDataTest : public PublicTransportOverlayMgrTest {
+protected:
+    void SetUp() override
+    {
+        PublicTransportOverlayMgrTest::SetUp();
+        m_pHost = std::make_unique<qortest::ScopedHttpHost>();
+        ASSERT_TRUE(m_Server.Start());
+    }
+    void TearDown() override
+    {
+        m_Server.Stop();
+        if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
+            pool->Cancel(0, true, 0, true, true);
+        Tick();
+        m_pHost.reset();
+        PublicTransportOverlayMgrTest::TearDown();
+    }
+    // Ticks the API thread until the listener heard a completion or 5 s passed.
+    bool WaitDone(const Progress& progress)
+    {
+        for (int i = 0; i < 500; ++i) {
+            Tick();
+            for (const std::string& h : progress.heard)
+                if (h.rfind("done", 0) == 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    static std::string Keys(const qorImpl::TParameterList& list)
+    {
+        std::string keys;
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (const qor::IParameter* p = list.GetItem(i))
+                keys += (keys.empty() ? "" : ",") + p->GetKey().ConvertToString(0, -1);
+        return keys;
+    }
+
+    std::unique_ptr<qortest::ScopedHttpHost> m_pHost;
+    qortest::HttpTestServer m_Server;
+};
+
+TEST_F(ExtendedDataTest, RequestsTheEntityFromTheSchedulerAndAppendsTheReply)
+{
+    const struct {
+        const char* what;
+        std::string body;
+        int status;
+        Strings heard;
+        std::string keys;
+    } cases[] = {
+        {"an object", R"({"name":"Gare","lines":{"a":1}})", 200, {"start", "done0"}, "lines,name"},
+        {"an array", R"([{"key":"stop","x":1},{"key":"line","y":2}])", 200, {"start", "done0"}, "stop,line"},
+        {"not JSON", "<html>", 200, {"start", "done-1"}, ""},
+        {"a document cut short", R"({"name":)", 200, {"start", "done-1"}, ""},
+    };
+    m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/svc");
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Server.Reply("/svc/pt_scheduler_maps7", c.status, c.body, {}, "application/json");
+        Progress progress;
+        qorImpl::TParameterList out;
+        ASSERT_EQ(m.GetPreviewExtendedData(123, out, &progress), 0);
+        ASSERT_TRUE(WaitDone(progress));
+        EXPECT_EQ(progress.heard, c.heard);
+        EXPECT_EQ(m_Server.Last().target, "/svc/pt_scheduler_maps7?request_type=8&entityId=123");
+        EXPECT_EQ(Keys(out), c.keys);
+    }
+}
+
+TEST_F(ExtendedDataTest, RefusedRequestsAreHeardByNobody)
+{
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    qorImpl::TParameterList out;
+    EXPECT_EQ(m.GetPreviewExtendedData(1, out, qor::Listener<qor::IProgressListener>()), -15) << "no listener";
+    Progress progress;
+    EXPECT_EQ(m.GetPreviewExtendedData(1, out, &progress), -28) << "no routing URL";
+    Tick();
+    EXPECT_TRUE(progress.heard.empty());
+    EXPECT_EQ(m_Server.RequestCount(), 0u);
+}
+
+TEST_F(ExtendedDataTest, CancelByTheListenerEndsTheRequest)
+{
+    m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/svc");
+    m_Server.Delayed("/svc/pt_scheduler_maps7", 3000, "{}");
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    Progress progress;
+    qorImpl::TParameterList out;
+    ASSERT_EQ(m.GetPreviewExtendedData(5, out, &progress), 0);
+    m.CancelGetPreviewExtendedData(&progress);
+    ASSERT_TRUE(WaitDone(progress));
+    EXPECT_EQ(progress.heard, (Strings{"start", "done-1"}));
+}
+
+} // namespace PublicTransportOverlayMgr_test
+} // namespace
