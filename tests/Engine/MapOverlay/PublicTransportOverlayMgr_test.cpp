@@ -9,13 +9,17 @@
 #include "support/SphereOverlaysMgrTestSupport.h"
 
 #include <DataProvider/ExternalInterfaces.h>
+#include <Engine/ApiImpl/MapViewLandmarkStores.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/PTExtendedDataDownloader.h>
 #include <Engine/MapOverlay/PublicTransport/PublicTransportOverlayMgr.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
+#include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -73,6 +77,43 @@ public:
     Strings heard;
 };
 
+// A scene view that shows the overlay layers of the ids it is given.
+class OverlaySceneView : public SceneView {
+public:
+    explicit OverlaySceneView(std::vector<uint32> shown)
+        : SceneView(9, 0, 0, 800, 600, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false), m_shown(std::move(shown))
+    {
+    }
+    bool HasOverlayLayer(unsigned int id) const override
+    {
+        return std::find(m_shown.begin(), m_shown.end(), id) != m_shown.end();
+    }
+
+private:
+    std::vector<uint32> m_shown;
+};
+
+// A map view over such a scene view, never attached.
+class OverlayMapView : public qorImpl::CMapView {
+public:
+    explicit OverlayMapView(std::vector<uint32> shown)
+    {
+        m_view = pz::shared_ptr<IView>(pz::make_shared<OverlaySceneView>(std::move(shown)));
+    }
+    void Release() override {}
+};
+
+// Counts the provider's flushes.
+class FlushCounter : public dp::CDataProvider::IListener {
+public:
+    void OnNewTileData(dp::TTileId, bool, bool) override {}
+    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
+    void OnDatasetReady(bool) override {}
+    void CheckDataValidity() override {}
+    void CleanAllDataset() override { ++flushes; }
+    int flushes = 0;
+};
+
 class PublicTransportOverlayMgrTest : public SphereOverlaysMgrTest {
 protected:
     void SetUp() override
@@ -86,6 +127,7 @@ protected:
     }
     void TearDown() override
     {
+        qorImpl::SDK::SetCurrentMapView(nullptr, false);
         m_pTransit.reset();
         m_pTransitProvider.reset();
         Tick();
@@ -93,10 +135,13 @@ protected:
         m_pSdk.reset();
         SphereOverlaysMgrTest::TearDown();
     }
-    CPublicTransportOverlayMgr& MakeTransit(const std::vector<payloadwriter::ExtraInfoRecord>& extra)
+    // The controller keeps one provider per overlay id, decoded when made: other coverage needs
+    // another id.
+    CPublicTransportOverlayMgr& MakeTransit(const std::vector<payloadwriter::ExtraInfoRecord>& extra,
+                                            uint32 id = kTransit)
     {
         m_pCache->customInfo = CoverageInfo(extra);
-        m_pTransitProvider = ProviderOf(kTransit);
+        m_pTransitProvider = ProviderOf(id);
         EXPECT_TRUE(m_pTransitProvider);
         m_pTransit = CPublicTransportOverlayMgr::Produce(m_pTransitProvider);
         EXPECT_TRUE(m_pTransit);
@@ -127,7 +172,7 @@ TEST_F(PublicTransportOverlayMgrTest, CoverageIsSortedAndSkipsCodesOfOtherLength
 
 TEST_F(PublicTransportOverlayMgrTest, WithoutCategoriesNothingIsCoveredOrFiltered)
 {
-    CPublicTransportOverlayMgr& m = MakeTransit({Countries({"FRA"})});
+    CPublicTransportOverlayMgr& m = MakeTransit({Countries({"FRA"})}, kTransit + 1);
     EXPECT_TRUE(m.CoveredCategories().empty());
     EXPECT_FALSE(m.IsPOICategFiltered(3, 0x80000001u));
 }
@@ -232,6 +277,86 @@ TEST_F(PublicTransportOverlayMgrTest, ActiveWhileOnlineAndEnabledWithoutAView)
     m.Enable(-1);
     m_pOnline->m_Online.clear();
     EXPECT_FALSE(m.IsOverlayActive()) << "offline";
+}
+
+// Each explicit switch of the current view registers the manager's filter when the new view shows
+// the overlay, while the tiles are online and the overlay enabled, and takes it off otherwise.
+TEST_F(PublicTransportOverlayMgrTest, RegistrationFollowsTheCurrentView)
+{
+    qortest::ScopedCountryMap probe({{"FRA", 0, 0, {}}});
+    const uint32 tile = probe.TileAt(pz::Vec2<int>(int(2.35 * 3200000), int(48.85 * 3200000)));
+    qortest::ScopedCountryMap map({{"FRA", 0, 0, {}}}, {{1}}, {{qortest::TileUnitKey(tile), 0}});
+    OverlayMapView showing({kTransit});
+    OverlayMapView other({1});
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+    ASSERT_TRUE(params);
+    const auto filtered = [&] { return params->AskPairCallbacks(3, tile); };
+
+    qorImpl::SDK::SetCurrentMapView(&showing, true);
+    EXPECT_TRUE(filtered()) << "a view with the overlay's layer";
+    qorImpl::SDK::SetCurrentMapView(&other, true);
+    EXPECT_FALSE(filtered()) << "a view without it";
+    qorImpl::SDK::SetCurrentMapView(&showing, true);
+    EXPECT_TRUE(filtered()) << "back again";
+    qorImpl::SDK::SetCurrentMapView(&showing, true);
+    EXPECT_TRUE(filtered()) << "registered twice, still there";
+
+    m.Disable(-1);
+    qorImpl::SDK::SetCurrentMapView(&showing, true);
+    EXPECT_FALSE(filtered()) << "disabled";
+    m.Enable(-1);
+    m_pOnline->m_Online.clear();
+    qorImpl::SDK::SetCurrentMapView(&showing, true);
+    EXPECT_FALSE(filtered()) << "offline";
+    m_pOnline->m_Online.insert(pz::eGenericOnlineTiles);
+    qorImpl::SDK::SetCurrentMapView(&showing, true);
+    EXPECT_TRUE(filtered());
+    m_pTransit.reset();
+    EXPECT_FALSE(filtered()) << "the destructor removed it";
+}
+
+// The current view decides through its landmark stores whether the first covered category shows;
+// without covered categories there is none to wait for.
+TEST_F(PublicTransportOverlayMgrTest, ActivityInTheCurrentViewFollowsTheFirstCoveredCategory)
+{
+    OverlayMapView view({kTransit});
+    qorImpl::SDK::SetCurrentMapView(&view, false);
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    EXPECT_FALSE(m.IsOverlayActive()) << "the view shows no point of interest category";
+    qorImpl::LandmarkStoresOf(view).Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 7);
+    EXPECT_FALSE(m.IsOverlayActive()) << "7 is not the first covered category";
+    qorImpl::LandmarkStoresOf(view).Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 3);
+    EXPECT_TRUE(m.IsOverlayActive());
+    m_pOnline->m_Online.clear();
+    EXPECT_FALSE(m.IsOverlayActive()) << "offline";
+
+    m_pOnline->m_Online.insert(pz::eGenericOnlineTiles);
+    m_pTransit.reset();
+    OverlayMapView bare({kTransit});
+    qorImpl::SDK::SetCurrentMapView(&bare, false);
+    EXPECT_TRUE(MakeTransit({Countries({"FRA"})}, kTransit + 1).IsOverlayActive()) << "no covered category";
+}
+
+TEST_F(PublicTransportOverlayMgrTest, VisibilityNoticesAndOnlineChangesFlushTheOverlay)
+{
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    FlushCounter counter;
+    m_pTransitProvider->AddListener(&counter);
+    m.SetPOICategVisibility(5, true);
+    EXPECT_EQ(counter.flushes, 0) << "not covered";
+    m.SetPOICategVisibility(3, false);
+    EXPECT_EQ(counter.flushes, 1);
+    m.SetOnlineMode(false);
+    EXPECT_EQ(counter.flushes, 2);
+    m_pTransitProvider->RemoveListener(&counter);
+
+    m_pTransit.reset();
+    CPublicTransportOverlayMgr& bare = MakeTransit({Countries({"FRA"})}, kTransit + 1);
+    m_pTransitProvider->AddListener(&counter);
+    bare.SetPOICategVisibility(3, true);
+    EXPECT_EQ(counter.flushes, 2) << "nothing covered, nothing flushed";
+    m_pTransitProvider->RemoveListener(&counter);
 }
 
 // ---- Extended data ----------------------------------------------------------------------------
