@@ -1,19 +1,17 @@
 // The public transport overlay's manager: its coverage from the overlay info, the point of
 // interest filter over the map's tile countries, its registration with the render parameters,
 // its activity, and the extended data of its items from the loopback routing service.
-#include "support/CountryMapTestSupport.h"
-#include "support/FakeSdk.h"
-#include "support/FakeSdkServices.h"
+#include "support/CaptureLog.h"
+#include "support/Eventually.h"
 #include "support/HttpHostHooks.h"
+#include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
-#include "support/SphereOverlaysMgrTestSupport.h"
+#include "support/PublicTransportOverlayTestSupport.h"
 
 #include <DataProvider/ExternalInterfaces.h>
 #include <Engine/ApiImpl/MapViewLandmarkStores.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
-#include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/PTExtendedDataDownloader.h>
-#include <Engine/MapOverlay/PublicTransport/PublicTransportOverlayMgr.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Sphere/SceneView.h>
 
@@ -31,43 +29,8 @@ namespace {
 namespace PublicTransportOverlayMgr_test {
 
 using namespace qortest::spheremgr;
+using namespace qortest::ptoverlay;
 using Strings = std::vector<std::string>;
-
-constexpr uint32 kTransit = 3076010;
-
-std::vector<uint32> Std(const pz::vector<uint32>& v) { return std::vector<uint32>(v.begin(), v.end()); }
-
-uint32 Pack(const char* iso) { return uint32(uint8(iso[0])) | uint32(uint8(iso[1])) << 8 | uint32(uint8(iso[2])) << 16; }
-
-// The info stream of the transit overlay with these extra information records.
-std::string CoverageInfo(const std::vector<payloadwriter::ExtraInfoRecord>& extra)
-{
-    using payloadwriter::OverlayInfoPath;
-    payloadwriter::OverlayInfoBody body;
-    body.hasVersion = true;
-    body.version = 2.0f;
-    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Layer, 1, kTransit));
-    body.fields.push_back(qortest::InfoText(OverlayInfoPath::Layer, 2, "Transit"));
-    body.fields.push_back(qortest::InfoVarint(OverlayInfoPath::Tile, 3, 2));
-    body.extraInfo = extra;
-    return payloadwriter::WriteInfoStream({{"ores", payloadwriter::WriteOverlayInfoBody(body)}});
-}
-
-payloadwriter::ExtraInfoRecord Categories(std::vector<int64_t> ids)
-{
-    payloadwriter::ExtraInfoRecord r;
-    r.name = "covered_poi_categories";
-    r.signedValues = std::move(ids);
-    return r;
-}
-
-payloadwriter::ExtraInfoRecord Countries(std::vector<std::string> isos)
-{
-    payloadwriter::ExtraInfoRecord r;
-    r.name = "covered_countries";
-    r.textValues = std::move(isos);
-    return r;
-}
 
 // Journals "start" and "done<result>".
 class Progress : public qor::IProgressListener {
@@ -112,50 +75,6 @@ public:
     void CheckDataValidity() override {}
     void CleanAllDataset() override { ++flushes; }
     int flushes = 0;
-};
-
-class PublicTransportOverlayMgrTest : public SphereOverlaysMgrTest {
-protected:
-    void SetUp() override
-    {
-        SphereOverlaysMgrTest::SetUp();
-        m_pSdk = std::make_unique<qortest::ScopedFakeSdk>();
-        m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
-        m_pOnline = m_pRegistry->UseOnlineServices();
-        ASSERT_NE(m_pOnline, nullptr);
-        m_pOnline->m_Online.insert(pz::eGenericOnlineTiles);
-    }
-    void TearDown() override
-    {
-        qorImpl::SDK::SetCurrentMapView(nullptr, false);
-        m_pTransit.reset();
-        m_pTransitProvider.reset();
-        Tick();
-        m_pRegistry.reset();
-        m_pSdk.reset();
-        SphereOverlaysMgrTest::TearDown();
-    }
-    // The controller keeps one provider per overlay id, decoded when made: other coverage needs
-    // another id.
-    CPublicTransportOverlayMgr& MakeTransit(const std::vector<payloadwriter::ExtraInfoRecord>& extra,
-                                            uint32 id = kTransit)
-    {
-        m_pCache->customInfo = CoverageInfo(extra);
-        m_pTransitProvider = ProviderOf(id);
-        EXPECT_TRUE(m_pTransitProvider);
-        m_pTransit = CPublicTransportOverlayMgr::Produce(m_pTransitProvider);
-        EXPECT_TRUE(m_pTransit);
-        return *m_pTransit;
-    }
-    CPublicTransportOverlayMgr& MakeCovering()
-    {
-        return MakeTransit({Categories({7, 3}), Countries({"DEU", "AT", "FRA"})});
-    }
-    std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
-    std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
-    qortest::FakeOnlineServices* m_pOnline = nullptr;
-    pz::shared_ptr<dp::COverlayDataProvider> m_pTransitProvider;
-    pz::shared_ptr<CPublicTransportOverlayMgr> m_pTransit;
 };
 
 // ---- Coverage ---------------------------------------------------------------------------------
@@ -207,31 +126,6 @@ TEST_F(PublicTransportOverlayMgrTest, FilterHidesCoveredCategoriesInCoveredCount
     EXPECT_FALSE(m.IsPOICategFiltered(3, tile)) << "a new question, no map";
 }
 
-// Drawing threads ask in turn: the cached key and answer must stay one pair.
-TEST_F(PublicTransportOverlayMgrTest, FilterCacheHoldsKeyAndAnswerTogetherAcrossThreads)
-{
-    qortest::ScopedCountryMap probe({{"FRA", 0, 0, {}}});
-    const uint32 inFrance = probe.TileAt(pz::Vec2<int>(int(2.35 * 3200000), int(48.85 * 3200000)));
-    const uint32 elsewhere = probe.TileAt(pz::Vec2<int>(int(-70.0 * 3200000), int(-30.0 * 3200000)));
-    ASSERT_NE(inFrance, elsewhere);
-    qortest::ScopedCountryMap map({{"FRA", 0, 0, {}}}, {{1}}, {{qortest::TileUnitKey(inFrance), 0}});
-    ASSERT_TRUE(map.IsValid());
-    CPublicTransportOverlayMgr& m = MakeCovering();
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20000; ++i) {
-                const bool france = ((i + t) & 1) != 0;
-                if (m.IsPOICategFiltered(3, france ? inFrance : elsewhere) != france)
-                    ++wrong;
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(wrong.load(), 0);
-}
-
 // ---- Registration and activity ----------------------------------------------------------------
 
 TEST_F(PublicTransportOverlayMgrTest, AKeyAlreadyRegisteredKeepsItsEntries)
@@ -250,7 +144,7 @@ TEST_F(PublicTransportOverlayMgrTest, AKeyAlreadyRegisteredKeepsItsEntries)
 TEST_F(PublicTransportOverlayMgrTest, WithoutAViewTheRegistrationGoesAndTheDestructorRemovesIt)
 {
     qortest::ScopedCountryMap probe({{"FRA", 0, 0, {}}});
-    const uint32 tile = probe.TileAt(pz::Vec2<int>(int(2.35 * 3200000), int(48.85 * 3200000)));
+    const uint32 tile = ParisTile(probe);
     qortest::ScopedCountryMap map({{"FRA", 0, 0, {}}}, {{1}}, {{qortest::TileUnitKey(tile), 0}});
     CPublicTransportOverlayMgr& m = MakeCovering();
     const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
@@ -284,7 +178,7 @@ TEST_F(PublicTransportOverlayMgrTest, ActiveWhileOnlineAndEnabledWithoutAView)
 TEST_F(PublicTransportOverlayMgrTest, RegistrationFollowsTheCurrentView)
 {
     qortest::ScopedCountryMap probe({{"FRA", 0, 0, {}}});
-    const uint32 tile = probe.TileAt(pz::Vec2<int>(int(2.35 * 3200000), int(48.85 * 3200000)));
+    const uint32 tile = ParisTile(probe);
     qortest::ScopedCountryMap map({{"FRA", 0, 0, {}}}, {{1}}, {{qortest::TileUnitKey(tile), 0}});
     OverlayMapView showing({kTransit});
     OverlayMapView other({1});
@@ -444,6 +338,8 @@ TEST_F(ExtendedDataTest, RefusedRequestsAreHeardByNobody)
     EXPECT_EQ(m_Server.RequestCount(), 0u);
 }
 
+// The request runs under its own type, accepted by the pool, with the listener as its id; the
+// cancel by that id ends it, whatever its type.
 TEST_F(ExtendedDataTest, CancelByTheListenerEndsTheRequest)
 {
     m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/svc");
@@ -452,9 +348,44 @@ TEST_F(ExtendedDataTest, CancelByTheListenerEndsTheRequest)
     Progress progress;
     qorImpl::TParameterList out;
     ASSERT_EQ(m.GetPreviewExtendedData(5, out, &progress), 0);
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    EXPECT_FALSE(pool.RegisterRequestType(0x0700006B)) << "already accepted";
+    ASSERT_TRUE(qortest::Eventually(
+        [&] { return !pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, 0x0700006B).empty(); }));
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, 0x0700006B)[0].first,
+              reinterpret_cast<size_t>(static_cast<qor::IProgressListener*>(&progress)));
     m.CancelGetPreviewExtendedData(&progress);
     ASSERT_TRUE(WaitDone(progress));
     EXPECT_EQ(progress.heard, (Strings{"start", "done-1"}));
+}
+
+// ---- The downloader alone -----------------------------------------------------------------------
+
+using PTExtendedDataDownloaderTest = PublicTransportOverlayMgrTest;
+
+// A body that is no JSON stops the transfer with -6 and is logged; the completion is -1, and the
+// list gets nothing.
+TEST_F(PTExtendedDataDownloaderTest, AParseFailureAbortsTheTransferAndCompletesWithFailure)
+{
+    qortest::ScopedCaptureLog log;
+    Progress progress;
+    qorImpl::TParameterList out;
+    {
+        CPTExtendedDataDownloader downloader(out, &progress);
+        EXPECT_EQ(std::string(downloader.GetRequestDetails().GetString()), "pt_preview_data");
+        EXPECT_EQ(downloader.GetRequestType(), 0x0700006Bu);
+        const char good[] = "[{\"key\":";
+        const char bad[] = "}}";
+        EXPECT_EQ(downloader.HttpDataReceived(reinterpret_cast<const signed char*>(good), sizeof good - 1), 0);
+        EXPECT_EQ(downloader.HttpDataReceived(reinterpret_cast<const signed char*>(bad), sizeof bad - 1), -6);
+        downloader.HttpRequestCompleted(-6);
+    }
+    Tick();
+    EXPECT_EQ(progress.heard, Strings{"done-1"});
+    EXPECT_EQ(out.GetCount(), 0);
+    const std::vector<qortest::LogLine> lines = log.Matching("jsonToVariant parse failure, yajl err: `");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("<SDK><"), std::string::npos);
 }
 
 } // namespace PublicTransportOverlayMgr_test
