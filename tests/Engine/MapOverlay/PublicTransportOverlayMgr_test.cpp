@@ -308,6 +308,7 @@ TEST_F(ExtendedDataTest, RequestsTheEntityFromTheSchedulerAndAppendsTheReply)
     } cases[] = {
         {"an object", R"({"name":"Gare","lines":{"a":1}})", 200, {"start", "done0"}, "lines,name"},
         {"an array", R"([{"key":"stop","x":1},{"key":"line","y":2}])", 200, {"start", "done0"}, "stop,line"},
+        {"values the parameters cannot hold", R"([{"key":"stop","lines":["B","D"]}])", 200, {"start", "done0"}, ""},
         {"not JSON", "<html>", 200, {"start", "done-1"}, ""},
         {"a document cut short", R"({"name":)", 200, {"start", "done-1"}, ""},
     };

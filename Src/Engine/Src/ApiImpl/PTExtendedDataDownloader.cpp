@@ -47,11 +47,14 @@ void CPTExtendedDataDownloader::HttpRequestCompleted(int32 result)
     if (ok) {
         pz::StringA error;
         const pz::Variant document = m_parser.Finish(error);
+        // What the conversion could not take is left out; the transfer itself succeeded.
         auto* list = dynamic_cast<qorImpl::TParameterList*>(&m_out);
         if (document.GetList()) {
-            ok = list && qorImpl::CParameter::VariantListToParameterList(*document.GetList(), *list);
+            if (list)
+                qorImpl::CParameter::VariantListToParameterList(*document.GetList(), *list);
         } else if (document.GetMap()) {
-            ok = list && qorImpl::CParameter::VariantMapToParameterList(*document.GetMap(), *list);
+            if (list)
+                qorImpl::CParameter::VariantMapToParameterList(*document.GetMap(), *list);
         } else {
             // A body cut inside the document, or none at all: no data is no success.
             LogParseFailure(__func__, error);

@@ -15,6 +15,7 @@ namespace {
 
 class Completion : public qor::IProgressListener {
 public:
+    void notifyStart(bool) override {}
     void notifyComplete(int result, qor::String) override { heard = result; }
     int heard = 1;
 };
