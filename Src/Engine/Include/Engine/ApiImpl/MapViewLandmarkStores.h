@@ -8,7 +8,7 @@ namespace qorImpl {
 
 class CMapView;
 
-// API thread.
+// The entry stays put while others are added; its contents change on the API thread only.
 CLandmarkStoresCollection& LandmarkStoresOf(const CMapView& view);
 
 } // namespace qorImpl
