@@ -96,6 +96,38 @@ TEST_F(PublicTransportOverlayMgrTest, WithoutCategoriesNothingIsCoveredOrFiltere
     EXPECT_FALSE(m.IsPOICategFiltered(3, 0x80000001u));
 }
 
+// Every allocation of the production refused in turn: no manager is made then, the failed
+// creation of the manager itself is logged, and nothing crashes.
+TEST_F(PublicTransportOverlayMgrTest, AManagerThatCannotBeMadeIsLogged)
+{
+    m_pCache->customInfo = CoverageInfo({Categories({3}), Countries({"FRA"})});
+    m_pTransitProvider = ProviderOf(kTransit);
+    ASSERT_TRUE(m_pTransitProvider);
+    uint64 requests = 0;
+    {
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        ASSERT_TRUE(CPublicTransportOverlayMgr::Produce(m_pTransitProvider));
+        requests = pz::MemMgr::GetRequestCount();
+    }
+    ASSERT_GT(requests, 0u);
+    int logged = 0;
+    for (uint64 k = 1; k <= requests; ++k) {
+        qortest::ScopedCaptureLog log;
+        pz::shared_ptr<CPublicTransportOverlayMgr> made;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            made = CPublicTransportOverlayMgr::Produce(m_pTransitProvider);
+        }
+        for (const qortest::LogLine& line : log.Matching("Could not produce public transport overlays manager")) {
+            ++logged;
+            EXPECT_FALSE(made) << k;
+            EXPECT_EQ(line.level, pz::Log::eError);
+            EXPECT_EQ(qortest::LoggedMessage(line), "<SDK><Produce> Could not produce public transport overlays manager");
+        }
+    }
+    EXPECT_EQ(logged, 2) << "the manager's block and its self cell, once each";
+}
+
 // ---- Filter -----------------------------------------------------------------------------------
 
 TEST_F(PublicTransportOverlayMgrTest, FilterHidesCoveredCategoriesInCoveredCountriesAndCachesTheAnswer)

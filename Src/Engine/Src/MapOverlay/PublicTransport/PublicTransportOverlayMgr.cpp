@@ -59,8 +59,11 @@ CPublicTransportOverlayMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> pro
     if (!info)
         return pz::shared_ptr<CPublicTransportOverlayMgr>();
     pz::shared_ptr<CPublicTransportOverlayMgr> manager = pz::make_shared<CPublicTransportOverlayMgr>(provider, info);
-    if (!manager) {
-        delete info; // no manager took it
+    // A manager without its self cell could never hand its weak self on: not made either.
+    if (!manager || !manager->m_pSelfCell) {
+        if (!manager)
+            delete info; // no manager took it
+        manager.reset();
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA_("<%s><%s> Could not produce public transport overlays manager", "SDK", __func__);
         return manager;
