@@ -10,6 +10,7 @@
 
 #include <DataProvider/ExternalInterfaces.h>
 #include <Engine/ApiImpl/MapViewLandmarkStores.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/PTExtendedDataDownloader.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
@@ -343,6 +344,9 @@ TEST_F(ExtendedDataTest, RequestsTheEntityFromTheSchedulerAndAppendsTheReply)
         {"values the parameters cannot hold", R"([{"key":"stop","lines":["B","D"]}])", 200, {"start", "done0"}, ""},
         {"not JSON", "<html>", 200, {"start", "done-1"}, ""},
         {"a document cut short", R"({"name":)", 200, {"start", "done-1"}, ""},
+        // The transfer itself succeeds: only the status tells the error page from the data.
+        {"an error status", R"({"name":"Gare"})", 500, {"start", "done-1"}, ""},
+        {"a missing entity", R"({"name":"Gare"})", 404, {"start", "done-1"}, ""},
     };
     m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/svc");
     CPublicTransportOverlayMgr& m = MakeCovering();
@@ -366,15 +370,25 @@ TEST_F(ExtendedDataTest, RefusedRequestsAreHeardByNobody)
     EXPECT_EQ(m.GetPreviewExtendedData(1, out, qor::Listener<qor::IProgressListener>()), -15) << "no listener";
     Progress progress;
     EXPECT_EQ(m.GetPreviewExtendedData(1, out, &progress), -28) << "no routing URL";
+
+    m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/svc");
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    pz::HTTPConnectionPoolProbe::SetValid(pool, false);
+    EXPECT_EQ(m.GetPreviewExtendedData(1, out, &progress), -28) << "the pool refuses";
+    pz::HTTPConnectionPoolProbe::SetValid(pool, true);
     Tick();
     EXPECT_TRUE(progress.heard.empty());
     EXPECT_EQ(m_Server.RequestCount(), 0u);
+    EXPECT_EQ(out.GetCount(), 0);
 }
 
 // The request runs under its own type, accepted by the pool, with the listener as its id; the
 // cancel by that id ends it, whatever its type.
 TEST_F(ExtendedDataTest, CancelByTheListenerEndsTheRequest)
 {
+    const unsigned groups[] = {31, 1, 2, 11, 8, 38};
+    for (int i = 0; i < 6; ++i)
+        m_pRegistry->m_TransferStatistics[i] = pz::make_shared<qorImpl::TOffboardDataTransferStatistics>(groups[i]);
     m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/svc");
     m_Server.Delayed("/svc/pt_scheduler_maps7", 3000, "{}");
     CPublicTransportOverlayMgr& m = MakeCovering();
@@ -387,6 +401,12 @@ TEST_F(ExtendedDataTest, CancelByTheListenerEndsTheRequest)
         [&] { return !pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, 0x0700006B).empty(); }));
     EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, 0x0700006B)[0].first,
               reinterpret_cast<size_t>(static_cast<qor::IProgressListener*>(&progress)));
+    // Counted as public transport preview traffic.
+    const pz::shared_ptr<qorImpl::TOffboardDataTransferStatistics> previews =
+        qorImpl::SDK::GetDataTransferStatistics(static_cast<qor::EViewOnlineServiceType>(2));
+    ASSERT_TRUE(previews);
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTransfers(pool, 0x0700006B),
+              (std::vector<const pz::HTTPConnectionPool::ITransfer*>{previews.get()}));
     m.CancelGetPreviewExtendedData(&progress);
     ASSERT_TRUE(WaitDone(progress));
     EXPECT_EQ(progress.heard, (Strings{"start", "done-1"}));

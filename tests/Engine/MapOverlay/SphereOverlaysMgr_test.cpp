@@ -101,6 +101,35 @@ TEST_F(SphereOverlaysMgrTest, AManagerThatCannotBeMadeIsLogged)
     EXPECT_EQ(qortest::LoggedMessage(lines[0]), "<SDK><Produce> Could not produce data source overlays manager, param id 1");
 }
 
+// Every allocation of the production refused in turn: a manager whose self cell could not be
+// made is not handed out either (it could never pass its self to a finished data set), the
+// failure is logged, and nothing crashes.
+TEST_F(SphereOverlaysMgrTest, EveryRefusedAllocationOfTheProductionGivesAManagerOrNothing)
+{
+    uint64 requests = 0;
+    {
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        ASSERT_TRUE(CSphereOverlaysMgr::Produce(m_pProvider));
+        requests = pz::MemMgr::GetRequestCount();
+    }
+    ASSERT_GT(requests, 0u);
+    int logged = 0;
+    for (uint64 k = 1; k <= requests; ++k) {
+        qortest::ScopedCaptureLog log;
+        pz::shared_ptr<CSphereOverlaysMgr> made;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            made = CSphereOverlaysMgr::Produce(m_pProvider);
+        }
+        for (const qortest::LogLine& line : log.Matching("Could not produce data source overlays manager")) {
+            ++logged;
+            EXPECT_FALSE(made) << k;
+            EXPECT_EQ(line.level, pz::Log::eError);
+        }
+    }
+    EXPECT_EQ(logged, 2) << "the manager's block and its self cell, once each";
+}
+
 TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
 {
     const qor::IOverlayInfo& info = *Make().GetOverlayInfo();

@@ -4,6 +4,7 @@
 
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Platform/IO/Log.h>
+#include <Platform/Internet/HttpEngineHeader.h>
 
 namespace {
 
@@ -13,6 +14,9 @@ void LogParseFailure(const char* function, const pz::StringA& error)
         .LogA_("<%s><%s> jsonToVariant parse failure, yajl err: `%s`", "SDK", function,
                error.GetString() ? error.GetString() : "");
 }
+
+// A reply whose status is known and not 2xx carries an error page, not the entity's data.
+bool IsErrorStatus(int32 status) { return status > 0 && (status < 200 || status > 299); }
 
 } // namespace
 
@@ -28,10 +32,18 @@ CPTExtendedDataDownloader::~CPTExtendedDataDownloader() { m_out.Release(); }
 
 pz::StringA CPTExtendedDataDownloader::GetRequestDetails() const { return pz::StringA("pt_preview_data"); }
 
+void CPTExtendedDataDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header)
+{
+    m_status = header.GetStatusCode();
+}
+
 int32 CPTExtendedDataDownloader::HttpDataReceived(const signed char* data, uint32 count)
 {
     if (m_parseFailed)
         return pz::eHttpReadWriteError;
+    // An error page is neither parsed nor logged as bad JSON: the completion fails on the status.
+    if (IsErrorStatus(m_status))
+        return 0;
     pz::StringA error;
     if (count != 0 && !m_parser.Parse(reinterpret_cast<const unsigned char*>(data), count, error)) {
         m_parseFailed = true;
@@ -43,7 +55,7 @@ int32 CPTExtendedDataDownloader::HttpDataReceived(const signed char* data, uint3
 
 void CPTExtendedDataDownloader::HttpRequestCompleted(int32 result)
 {
-    bool ok = result == 0 && !m_parseFailed;
+    bool ok = result == 0 && !m_parseFailed && !IsErrorStatus(m_status);
     if (ok) {
         pz::StringA error;
         const pz::Variant document = m_parser.Finish(error);

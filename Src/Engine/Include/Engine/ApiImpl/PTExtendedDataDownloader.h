@@ -19,18 +19,19 @@ public:
     uint32 GetRequestType() const { return kRequestType; }
     // "pt_preview_data".
     pz::StringA GetRequestDetails() const override;
-    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    // Notes the reply's status: the body of an error status is no data of the entity.
+    void HttpHeaderReceived(const pz::HttpEngineHeader& header) override;
     // -6 once the body is no JSON document: the transfer stops there.
     int32 HttpDataReceived(const signed char* data, uint32 count) override;
-    // Parameters from a document that parsed, then completion 0, or -1 for any failure.
+    // Parameters from a document that parsed, then completion 0, or -1 for any failure (an
+    // error status too).
     void HttpRequestCompleted(int32 result) override;
-
-    // Reports the start, without progress.
-    void NotifyStart() { m_notifier.NotifyStart(false); }
 
 private:
     qor::IList<qor::IParameter>& m_out;
     qorImpl::SafeProgressListener m_notifier;
     pz::JsonToVariant m_parser;
     bool m_parseFailed = false;
+    // -1 until a header with a status arrived.
+    int32 m_status = -1;
 };

@@ -59,8 +59,7 @@ CPublicTransportOverlayMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> pro
     if (!info)
         return pz::shared_ptr<CPublicTransportOverlayMgr>();
     pz::shared_ptr<CPublicTransportOverlayMgr> manager = pz::make_shared<CPublicTransportOverlayMgr>(provider, info);
-    // A manager without its self cell could never hand its weak self on: not made either.
-    if (!manager || !manager->m_pSelfCell) {
+    if (!manager || !manager->SetWeakSelf(manager)) {
         if (!manager)
             delete info; // no manager took it
         manager.reset();
@@ -68,7 +67,6 @@ CPublicTransportOverlayMgr::Produce(pz::shared_ptr<dp::COverlayDataProvider> pro
             .LogA_("<%s><%s> Could not produce public transport overlays manager", "SDK", __func__);
         return manager;
     }
-    manager->SetWeakSelf(manager);
     manager->SetCoverageInfo();
     return manager;
 }
