@@ -78,6 +78,19 @@ public:
     int flushes = 0;
 };
 
+// The visibility notice registered under an owner, read through the render parameters' own
+// member (no public reader: the map drawing calls the notices), empty when none.
+class RenderParamsProbe : public dp::IExternalRenderParams {
+public:
+    static TStateCallback NoticeOf(dp::IExternalRenderParams& params, const void* owner)
+    {
+        pz::ThreadSyncLock lock(params.*&RenderParamsProbe::m_CallbacksSync);
+        const auto& notices = params.*&RenderParamsProbe::m_StateCallbacks;
+        const auto it = notices.find(owner);
+        return it == notices.end() ? TStateCallback() : it->second;
+    }
+};
+
 // ---- Coverage ---------------------------------------------------------------------------------
 
 TEST_F(PublicTransportOverlayMgrTest, CoverageIsSortedAndSkipsCodesOfOtherLengths)
@@ -104,29 +117,12 @@ TEST_F(PublicTransportOverlayMgrTest, AManagerThatCannotBeMadeIsLogged)
     m_pCache->customInfo = CoverageInfo({Categories({3}), Countries({"FRA"})});
     m_pTransitProvider = ProviderOf(kTransit);
     ASSERT_TRUE(m_pTransitProvider);
-    uint64 requests = 0;
-    {
-        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
-        ASSERT_TRUE(CPublicTransportOverlayMgr::Produce(m_pTransitProvider));
-        requests = pz::MemMgr::GetRequestCount();
-    }
-    ASSERT_GT(requests, 0u);
-    int logged = 0;
-    for (uint64 k = 1; k <= requests; ++k) {
-        qortest::ScopedCaptureLog log;
-        pz::shared_ptr<CPublicTransportOverlayMgr> made;
-        {
-            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
-            made = CPublicTransportOverlayMgr::Produce(m_pTransitProvider);
-        }
-        for (const qortest::LogLine& line : log.Matching("Could not produce public transport overlays manager")) {
-            ++logged;
-            EXPECT_FALSE(made) << k;
-            EXPECT_EQ(line.level, pz::Log::eError);
-            EXPECT_EQ(qortest::LoggedMessage(line), "<SDK><Produce> Could not produce public transport overlays manager");
-        }
-    }
-    EXPECT_EQ(logged, 2) << "the manager's block and its self cell, once each";
+    const std::vector<qortest::LogLine> logged = LoggedFailuresUnderEachRefusal(
+        [&] { return CPublicTransportOverlayMgr::Produce(m_pTransitProvider); },
+        "Could not produce public transport overlays manager");
+    ASSERT_EQ(logged.size(), 2u) << "the manager's block and its self cell, once each";
+    for (const qortest::LogLine& line : logged)
+        EXPECT_EQ(qortest::LoggedMessage(line), "<SDK><Produce> Could not produce public transport overlays manager");
 }
 
 // ---- Filter -----------------------------------------------------------------------------------
@@ -222,8 +218,17 @@ TEST_F(PublicTransportOverlayMgrTest, RegistrationFollowsTheCurrentView)
 
     qorImpl::SDK::SetCurrentMapView(&showing, true);
     EXPECT_TRUE(filtered()) << "a view with the overlay's layer";
+    // Its notice beside the filter: a covered category's change has the overlay built again.
+    FlushCounter counter;
+    m_pTransitProvider->AddListener(&counter);
+    const dp::IExternalRenderParams::TStateCallback notice = RenderParamsProbe::NoticeOf(*params, &m);
+    ASSERT_TRUE(notice);
+    notice(3, true);
+    EXPECT_EQ(counter.flushes, 1);
+    m_pTransitProvider->RemoveListener(&counter);
     qorImpl::SDK::SetCurrentMapView(&other, true);
     EXPECT_FALSE(filtered()) << "a view without it";
+    EXPECT_FALSE(RenderParamsProbe::NoticeOf(*params, &m)) << "the notice went too";
     qorImpl::SDK::SetCurrentMapView(&showing, true);
     EXPECT_TRUE(filtered()) << "back again";
     qorImpl::SDK::SetCurrentMapView(&showing, true);

@@ -106,28 +106,9 @@ TEST_F(SphereOverlaysMgrTest, AManagerThatCannotBeMadeIsLogged)
 // failure is logged, and nothing crashes.
 TEST_F(SphereOverlaysMgrTest, EveryRefusedAllocationOfTheProductionGivesAManagerOrNothing)
 {
-    uint64 requests = 0;
-    {
-        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
-        ASSERT_TRUE(CSphereOverlaysMgr::Produce(m_pProvider));
-        requests = pz::MemMgr::GetRequestCount();
-    }
-    ASSERT_GT(requests, 0u);
-    int logged = 0;
-    for (uint64 k = 1; k <= requests; ++k) {
-        qortest::ScopedCaptureLog log;
-        pz::shared_ptr<CSphereOverlaysMgr> made;
-        {
-            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
-            made = CSphereOverlaysMgr::Produce(m_pProvider);
-        }
-        for (const qortest::LogLine& line : log.Matching("Could not produce data source overlays manager")) {
-            ++logged;
-            EXPECT_FALSE(made) << k;
-            EXPECT_EQ(line.level, pz::Log::eError);
-        }
-    }
-    EXPECT_EQ(logged, 2) << "the manager's block and its self cell, once each";
+    const std::vector<qortest::LogLine> logged = qortest::spheremgr::LoggedFailuresUnderEachRefusal(
+        [&] { return CSphereOverlaysMgr::Produce(m_pProvider); }, "Could not produce data source overlays manager");
+    EXPECT_EQ(logged.size(), 2u) << "the manager's block and its self cell, once each";
 }
 
 TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
