@@ -13,6 +13,7 @@
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/PTExtendedDataDownloader.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Sphere/SceneView.h>
 
@@ -246,6 +247,26 @@ TEST_F(PublicTransportOverlayMgrTest, RegistrationFollowsTheCurrentView)
     EXPECT_TRUE(filtered());
     m_pTransit.reset();
     EXPECT_FALSE(filtered()) << "the destructor removed it";
+}
+
+// Render parameters that cannot be made (their allocation refused): a view change that would
+// register has nowhere to do so and does nothing.
+TEST_F(PublicTransportOverlayMgrTest, WithoutRenderParametersAViewChangeRegistersNothing)
+{
+    OverlayMapView showing({kTransit});
+    CPublicTransportOverlayMgr& m = MakeCovering();
+    sdk_internal::CDataProviderCustomization::Release();
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        ASSERT_FALSE(dp::IExternalRenderParams::Instance()) << "the first allocation makes them";
+    }
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        m.OnCurrentViewChange(&showing, nullptr);
+    }
+    const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+    ASSERT_TRUE(params);
+    EXPECT_FALSE(RenderParamsProbe::NoticeOf(*params, &m));
 }
 
 // The current view decides through its landmark stores whether the first covered category shows;
