@@ -101,6 +101,16 @@ TEST_F(SphereOverlaysMgrTest, AManagerThatCannotBeMadeIsLogged)
     EXPECT_EQ(qortest::LoggedMessage(lines[0]), "<SDK><Produce> Could not produce data source overlays manager, param id 1");
 }
 
+// Every allocation of the production refused in turn: a manager whose self cell could not be
+// made is not handed out either (it could never pass its self to a finished data set), the
+// failure is logged, and nothing crashes.
+TEST_F(SphereOverlaysMgrTest, EveryRefusedAllocationOfTheProductionGivesAManagerOrNothing)
+{
+    const std::vector<qortest::LogLine> logged = qortest::spheremgr::LoggedFailuresUnderEachRefusal(
+        [&] { return CSphereOverlaysMgr::Produce(m_pProvider); }, "Could not produce data source overlays manager");
+    EXPECT_EQ(logged.size(), 2u) << "the manager's block and its self cell, once each";
+}
+
 TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
 {
     const qor::IOverlayInfo& info = *Make().GetOverlayInfo();

@@ -38,13 +38,14 @@ public:
     virtual double GetIconScaleFactor() const = 0;
 
     // The callbacks of the current view or overlay manager, keyed by its address: added when it
-    // becomes current, removed by address when it stops being current or dies.
+    // becomes current, removed by address when it stops being current or dies. An owner already
+    // registered keeps its present entries.
     void AddCallbacks(const void* owner, TPairCallback pair, TStateCallback state, TIdCallback id)
     {
         pz::ThreadSyncLock lock(m_CallbacksSync);
-        m_PairCallbacks[owner] = pair;
-        m_StateCallbacks[owner] = state;
-        m_IdCallbacks[owner] = id;
+        m_PairCallbacks.emplace(owner, pair);
+        m_StateCallbacks.emplace(owner, state);
+        m_IdCallbacks.emplace(owner, id);
     }
     void RemoveCallbacks(const void* owner)
     {

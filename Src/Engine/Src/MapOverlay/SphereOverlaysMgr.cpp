@@ -94,13 +94,14 @@ pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp
         return pz::shared_ptr<CSphereOverlaysMgr>();
     const uint32 uid = uint32(info->GetUid());
     pz::shared_ptr<CSphereOverlaysMgr> manager = make(provider, info);
-    if (!manager) {
-        delete info; // no manager took it
+    if (!manager || !manager->SetWeakSelf(manager)) {
+        if (!manager)
+            delete info; // no manager took it
+        manager.reset();
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
     }
-    manager->SetWeakSelf(manager);
     return manager;
 }
 

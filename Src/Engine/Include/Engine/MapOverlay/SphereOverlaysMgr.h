@@ -233,12 +233,16 @@ public:
     std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
 
     // The provider's thread reads the weak self from the moment the constructor installs the
-    // listener, before the maker has set it: both go through the lock.
-    void SetWeakSelf(const pz::shared_ptr<CSphereOverlaysMgr>& self)
+    // listener, before the maker has set it: both go through the lock. False, and nothing set,
+    // when the self cell could not be allocated: such a manager can never hand its self on.
+    bool SetWeakSelf(const pz::shared_ptr<CSphereOverlaysMgr>& self)
     {
+        if (!m_pSelfCell)
+            return false;
         std::lock_guard<std::mutex> lock(m_weakSelfSync);
         m_pWeakSelf = self;
         *m_pSelfCell = self;
+        return true;
     }
     pz::weak_ptr<CSphereOverlaysMgr> WeakSelf() const
     {
