@@ -255,6 +255,12 @@ public:
     // --- selection and highlights ---
     // Through the selection tool; -2 on a view not valid, the tool untouched. A change of the
     // highlights has the labels collected again at the next frame.
+    // -14 when the tool cannot build the highlight.
+    int ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings, short id);
+    int ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings, short id);
+    int GetHighlight(qor::IList<qor::ILandmark>& out, int id) const;
+    // The rectangle of highlight id; an empty one on a view not valid.
+    void GetHighlightArea(qor::IRectangleGeographicArea& out, int id) const;
     int DeactivateHighlight(short id);
     int DeactivateHighlights();
     int GetHighlightGroupItemIndex(int highlight, int item) const;
