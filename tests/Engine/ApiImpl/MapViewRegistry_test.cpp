@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/ICamera.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,32 @@ TEST_F(MapViewRegistry, ASecondViewOnTheCameraOfAFirstStandsWhereTheFirstStands)
     ASSERT_TRUE(second.View()->GetCameraView()->Get2DScreenPos(position, size));
     EXPECT_DOUBLE_EQ(position.x, 0.25);
     EXPECT_DOUBLE_EQ(position.y, 0.375);
+    EXPECT_EQ(second.GetRenderState()->m_cursorEnabled, 1) << "the first does not follow";
+}
+
+// Following switches the cursor off; a view turned to the camera of a following view does so
+// on its own. (A new attachment cannot show it: a new camera view sets its camera at rest.)
+TEST_F(MapViewRegistry, AViewTurnedToTheCameraOfAFollowingViewFollowsAlong)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    NamedView& first = AddView("first", *screen, {0.f, 0.f, 0.5f, 1.f});
+    const std::shared_ptr<qorImpl::CCamera> own = MakeCamera();
+    m_views.emplace_back(new NamedView("second", &m_heard));
+    NamedView& second = *m_views.back();
+    ASSERT_TRUE(second.Init());
+    ASSERT_EQ(second.AttachRenderingArea(*screen, *own, {0.5f, 0.f, 0.5f, 1.f}), 0);
+
+    const pz::shared_ptr<::ICamera> camera = first.View()->GetCamera();
+    ASSERT_TRUE(camera);
+    camera->SetTrackingMode(nullptr);
+    ASSERT_TRUE(first.IsFollowingPosition(true));
+    EXPECT_FALSE(second.IsFollowingPosition(true));
+    EXPECT_EQ(second.GetRenderState()->m_cursorEnabled, 1);
+
+    ASSERT_EQ(second.SetCamera(*m_camera), 0);
+    ASSERT_EQ(second.View()->GetCamera(), camera);
+    EXPECT_TRUE(second.IsFollowingPosition(true));
+    EXPECT_EQ(second.GetRenderState()->m_cursorEnabled, 0) << "following began in the second view";
 }
 
 TEST_F(MapViewRegistry, MapUpdatesRedrawAndAReplacedWorldMapDropsTheRoutes)
