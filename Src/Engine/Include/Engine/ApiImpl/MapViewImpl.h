@@ -73,6 +73,7 @@ enum ERouteDisplayMode : int;
 
 namespace qorImpl {
 
+class CLandmarkCategory;
 class CLandmarkStoreMgr;
 class CMarkerCollection;
 class TOffboardDataTransferStatistics;
@@ -246,6 +247,9 @@ public:
     // Notices of the view's sources; nothing on a view not valid unless said.
     void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
     void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    // A category of the landmark stores collection: a user store (type 1) joins the view, the
+    // map's points of interest (type 3) become visible through every visibility callback.
+    void ItemAdded(const CLandmarkCategory* category);
     // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
     void MapUpdated(DBReader::IUpdateListener::TUpdType type);
     // Also on a view not valid: the collection leaves the view.
