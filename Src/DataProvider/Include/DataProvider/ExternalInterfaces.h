@@ -8,6 +8,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/ThreadSync.h>
 
@@ -71,6 +72,20 @@ public:
             if (entry.second && entry.second(first, second))
                 return true;
         return false;
+    }
+    // Tells every visibility callback, in key order, that category became visible or hidden.
+    // Called outside the lock: a callback may add or remove callbacks.
+    void NotifyStateCallbacks(uint32 category, bool visible)
+    {
+        pz::vector<TStateCallback> callbacks;
+        {
+            pz::ThreadSyncLock lock(m_CallbacksSync);
+            for (auto& entry : m_StateCallbacks)
+                callbacks.push_back(entry.second);
+        }
+        for (TStateCallback& callback : callbacks)
+            if (callback)
+                callback(category, visible);
     }
     // The same for the kind filters and a label kind.
     bool AskKindCallbacks(uint32 kind)

@@ -5,6 +5,8 @@
 
 namespace qorImpl {
 
+class CLandmarkStore;
+
 class CLandmarkStoreMgr : public qor::ILandmarkStoreManager {
 public:
     CLandmarkStoreMgr() = default;
@@ -16,6 +18,11 @@ public:
     static int GetLandmarkStoreId(qor::ELandmarkStoreType type) { return int(unsigned(type) << 27); }
     // The store of address points.
     static int GetAddressLandmarkStoreId() { return 0x10000000; }
+    // The kind of the store of storeId, read off its top bits (3: the map's points of interest).
+    virtual int GetLandmarkStoreType(int storeId) const { return int(unsigned(storeId) >> 27); }
+    // The store of storeId with a use count taken, which the caller gives back; null when there is
+    // none (always, until the stores land here).
+    virtual CLandmarkStore* GetLandmarkStore(int storeId) { return (void)storeId, nullptr; }
 };
 
 } // namespace qorImpl

@@ -75,6 +75,7 @@ enum ERouteDisplayMode : int;
 
 namespace qorImpl {
 
+class CLandmarkCategory;
 class CLandmarkStoreMgr;
 class CMarkerCollection;
 class TOffboardDataTransferStatistics;
@@ -249,6 +250,9 @@ public:
     // Notices of the view's sources; nothing on a view not valid unless said.
     void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
     void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    // A category of the landmark stores collection: a user store (type 1) joins the view, the
+    // map's points of interest (type 3) become visible through every visibility callback.
+    void ItemAdded(const CLandmarkCategory* category);
     // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
     void MapUpdated(DBReader::IUpdateListener::TUpdType type);
     // Also on a view not valid: the collection leaves the view.
@@ -258,6 +262,12 @@ public:
     // --- selection and highlights ---
     // Through the selection tool; -2 on a view not valid, the tool untouched. A change of the
     // highlights has the labels collected again at the next frame.
+    // -14 when the tool cannot build the highlight.
+    int ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings, short id);
+    int ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings, short id);
+    int GetHighlight(qor::IList<qor::ILandmark>& out, int id) const;
+    // The rectangle of highlight id; an empty one on a view not valid.
+    void GetHighlightArea(qor::IRectangleGeographicArea& out, int id) const;
     int DeactivateHighlight(short id);
     int DeactivateHighlights();
     int GetHighlightGroupItemIndex(int highlight, int item) const;
