@@ -8,6 +8,12 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
+#include <Engine/Navigation/RouteSys.h>
+#include <Engine/ApiImpl/RouteImpl.h>
+#include <DataProvider/ExternalInterfaces.h>
 #include <Engine/Navigation/NavigationSys.h>
 
 #include <DataProvider/DataProviderController.h>
@@ -30,6 +36,8 @@ namespace {
 constexpr long long kTransitionFrames = 60;
 // The scene zoom runs 0..20 where the API's runs 0..98.
 constexpr unsigned int kMaxApiZoom = 98;
+// The built-in stores of a new view, in the order they are added.
+constexpr int kBuiltInStoreTypes[] = {3, 2, 4, 5};
 
 } // namespace
 
@@ -39,21 +47,188 @@ CMapView::TRenderState::TRenderState(CMapView& owner)
     (void)owner;
 }
 
-CMapView::CMapView(qor::Listener<qor::IMapViewListener> listener)
-    : CCanvas(qor::Listener<qor::ICanvasListener>(listener)), m_listener(std::move(listener))
+CMapView::CMapView(CLandmarkStoreMgr* storeManager, qor::Listener<qor::IMapViewListener> listener)
+    : CCanvas(qor::Listener<qor::ICanvasListener>(listener)),
+      DBReader::IUpdateListener(true, false),
+      m_listener(std::move(listener)),
+      m_storeManager(storeManager)
 {
+    m_joinedStores = JoinStores();
+}
+
+bool CMapView::JoinStores()
+{
+    // The built-in stores a new view shows whole: points of interest first, as the filters ask
+    // for them most.
+    for (int type : kBuiltInStoreTypes)
+        m_landmarkStores.AddAllStoreCategories(CLandmarkStoreMgr::GetLandmarkStoreId(static_cast<qor::ELandmarkStoreType>(type)));
+    m_landmarkStores.SetListener(this);
+    if (m_storeManager != nullptr &&
+        m_storeManager->AddListener(qor::Listener<qor::ILandmarkStoreListener>(static_cast<qor::ILandmarkStoreListener*>(this))) != 0) {
+        m_landmarkStores.SetListener(nullptr);
+        for (auto type = std::rbegin(kBuiltInStoreTypes); type != std::rend(kBuiltInStoreTypes); ++type)
+            m_landmarkStores.RemoveAllStoreCategories(
+                CLandmarkStoreMgr::GetLandmarkStoreId(static_cast<qor::ELandmarkStoreType>(*type)));
+        return false;
+    }
+    return true;
+}
+
+void CMapView::LeaveStores()
+{
+    if (m_storeManager != nullptr)
+        m_storeManager->RemoveListener(qor::Listener<qor::ILandmarkStoreListener>(static_cast<qor::ILandmarkStoreListener*>(this)));
+}
+
+int CMapView::Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
+{
+    // The platform heap answers null rather than throwing.
+    out = new CMapView(manager, std::move(listener));
+    if (out == nullptr)
+        return -14;
+    if (!out->Init()) {
+        delete out;
+        out = nullptr;
+        return -14;
+    }
+    return 0;
+}
+
+void CMapView::Release()
+{
+    // The host context is current for the GL objects the destruction deletes. The wrapper is
+    // copied first: the view (and maybe its screen) is gone when the context is released, and
+    // it must be released on this thread, or the render thread cannot make it current again.
+    OpenGLContext context;
+    bool current = false;
+    if (m_screen != nullptr && !m_screen->GetContext().IsGone()) {
+        context = m_screen->GetContext();
+        current = context.MakeCurrent();
+    }
+    MAPVIEW_LOG(eInfo).LogA("<%s><%s> Map service deleted (%p)", "SDK", PZ_FUNC_NAME, static_cast<void*>(this));
+    if (SDK::IsValid())
+        delete this;
+    if (current)
+        context.DoneCurrent();
 }
 
 CMapView::~CMapView()
 {
+    DetachRenderingArea();
+    m_renderState.reset();
+    // Each route's provider forgets the view; a route whose object is gone has nothing to forget.
+    for (const CRoutesCollection::TRoute& entry : m_routes.GetRoutes())
+        if (entry.m_route)
+            if (pz::shared_ptr<CRouteSys> route = entry.m_route->GetRoutePtr())
+                if (IRouteDataProvider* provider = route->GetDataProvider())
+                    provider->RemoveFromMapView(this);
+    for (int i = 0; i < m_markerCollections.GetCount(); ++i)
+        m_markerCollections.GetCollection(i)->RemoveFromMapView(this);
+    if (CTraffic* traffic = SDK::GetTraffic())
+        if (pz::shared_ptr<CTrafficManager> overlay = traffic->GetTrafficOverlay())
+            overlay->RemoveFromMapView(this);
+    if (m_joinedStores)
+        LeaveStores();
     // The managers of the style's overlays must not keep drawing into a view that is gone.
     TakeOverlaysOffView();
-    DetachRenderingArea();
+    // Only the user stores (type 1) draw into the view themselves.
+    if (m_storeManager != nullptr)
+        for (int i = 0; i < m_landmarkStores.GetStoresCount(); ++i) {
+            const int id = m_landmarkStores.GetStoreId(i);
+            CLandmarkStore* store = m_storeManager->GetLandmarkStore(id);
+            if (store == nullptr)
+                continue;
+            if (CLandmarkStoreMgr::GetLandmarkStoreType(id) == 1)
+                store->RemoveFromMapView(this);
+            m_storeManager->ReleaseLandmarkStore(store);
+        }
+    if (CNavigationService* navigation = SDK::GetNavigationService())
+        if (CNavigationSys* system = navigation->GetNavigationSys())
+            system->RemoveNavigationEventsListener(this);
+    RemoveFilters();
+    m_overlayCollection.reset();
+    m_sphereViewListener.reset();
+    m_cameraTrackingListener.reset();
+    m_paths.RemoveAllPaths();
+    m_landmarkStores.SetListener(nullptr);
+    // The members go next, then the single shots keyed by the view (their mix-in is the last
+    // base), the update listener and the canvas.
+}
+
+void CMapView::SetCurrentView(bool current)
+{
+    const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+    if (!params)
+        return;
+    if (!current) {
+        RemoveFilters();
+        return;
+    }
+    const void* key = static_cast<const void*>(this);
+    const CLandmarkStoresCollection* stores = &m_landmarkStores;
+    if (stores->ContainsAllPOICategs()) {
+        // Every category is shown: nothing to filter.
+        params->RemovePairCallback(key);
+        params->RemoveStateCallback(key);
+    } else if (!params->HasPairCallback(key)) {
+        // The node providers ask label by label, mostly for the category just asked: the last
+        // answer is kept.
+        struct TLast {
+            unsigned int id = 0;
+            bool hidden = false;
+        };
+        auto last = std::make_shared<TLast>();
+        params->SetPairCallback(key, dp::IExternalRenderParams::TPairCallback([stores, last](uint32 category, uint32) {
+            if (category != last->id) {
+                last->id = category;
+                last->hidden = !stores->Contains(CLandmarkStoresCollection::kPoiStoreId, static_cast<int>(category));
+            }
+            return last->hidden;
+        }));
+    }
+    if (!params->HasIdCallback(key))
+        params->SetIdCallback(key, dp::IExternalRenderParams::TIdCallback([stores](uint32 type) {
+            return !stores->Contains(CLandmarkStoreMgr::GetLandmarkStoreId(static_cast<qor::ELandmarkStoreType>(type)));
+        }));
+}
+
+void CMapView::RemoveFilters() const
+{
+    // Only the three tables: a label-kind filter under the same key is not the view's to drop.
+    if (const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance()) {
+        params->RemovePairCallback(static_cast<const void*>(this));
+        params->RemoveStateCallback(static_cast<const void*>(this));
+        params->RemoveIdCallback(static_cast<const void*>(this));
+    }
+}
+
+void CMapView::CSphereViewListener::ActivateStateChanged(bool active)
+{
+    if (active)
+        SDK::SetCurrentMapView(&m_view, true);
+    m_view.SetCurrentView(active);
+}
+
+void CMapView::CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                               const qor::MarkerCollectionRenderSettings& settings)
+{
+    const bool paths = &list == &m_pathMarkerCollections;
+    if (IsValid()) {
+        collection.AddToMapView(this, settings, paths);
+        return;
+    }
+    // The batch holds its own handle and settings: the list's may be gone when it runs.
+    auto held = std::make_shared<CMarkerCollection>(collection);
+    const qor::MarkerCollectionRenderSettings copy = settings;
+    DeferUntilInitialised(pz::procedure<int>([this, held, copy, paths] {
+        held->AddToMapView(this, copy, paths);
+        return 0;
+    }));
 }
 
 bool CMapView::Init()
 {
-    if (!CCanvas::Init())
+    if (!m_joinedStores || !CCanvas::Init())
         return false;
     // The old state goes only once the new one is in place.
     std::unique_ptr<TRenderState> fresh(new (std::nothrow) TRenderState(*this));
