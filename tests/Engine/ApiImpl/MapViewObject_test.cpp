@@ -13,6 +13,12 @@
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
+#include <Renderer/ScreenRenderer.h>
+#include <Sphere/SceneView.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -454,4 +460,180 @@ TEST_F(MapViewReleaseTest, ReleaseWithoutAHostContextMakesNothingCurrent)
 
 } // namespace
 } // namespace MapViewObject_test
+} // namespace
+
+namespace {
+namespace MapViewObject_test_overlay {
+
+// A scene view with a TROL image of its own.
+class TrolSceneView : public SceneView {
+public:
+    explicit TrolSceneView(pz::shared_ptr<pz::Offscreen> trol)
+        : SceneView(9, 0, 0, 800, 600, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false), m_trol(std::move(trol))
+    {
+    }
+    pz::shared_ptr<pz::Offscreen> GetTROLOffscreen() const override { return m_trol; }
+
+private:
+    pz::shared_ptr<pz::Offscreen> m_trol;
+};
+
+// Keeps the textured quads: positions in eighths, texture coordinates and colour of each vertex.
+class QuadRecorder : public qortest::GlobeRenderRecorder {
+public:
+    struct Vertex {
+        short x, y;
+        unsigned short u, v;
+        uint8_t colour[4];
+    };
+    using qortest::GlobeRenderRecorder::DrawTriangles;
+    void DrawTriangles(const renderer::IPackedPolygon& p) override
+    {
+        std::vector<Vertex> quad;
+        const uint8_t* bytes = static_cast<const uint8_t*>(p.vertices);
+        for (int i = 0; i < p.vertexCount; ++i) {
+            Vertex v{};
+            const uint8_t* at = bytes + size_t(i) * p.GetVertexSize();
+            std::memcpy(&v.x, at + (p.GetPositionAttribute() >> 24), 2);
+            std::memcpy(&v.y, at + (p.GetPositionAttribute() >> 24) + 2, 2);
+            std::memcpy(&v.u, at + (p.GetTexCoordAttribute() >> 24), 2);
+            std::memcpy(&v.v, at + (p.GetTexCoordAttribute() >> 24) + 2, 2);
+            std::memcpy(v.colour, at + (p.GetColorAttribute() >> 24), 4);
+            quad.push_back(v);
+        }
+        quads.push_back(quad);
+    }
+    std::vector<std::vector<Vertex>> quads;
+};
+
+class MapViewOverlayTest : public qortest::MapViewTest {
+protected:
+    // Attached over a host of dpi; the installed overlay procedure, then the scene view replaced.
+    pz::function<void, NCScreenRenderer*> AttachAt(int dpi, pz::shared_ptr<IView> scripted)
+    {
+        m_host.dpi = dpi;
+        EXPECT_EQ(Attach(*MakeScreen(m_host), {0.f, 0.f, 1.f, 1.f}), 0);
+        EXPECT_NE(m_view->GetScreenRenderer(), nullptr);
+        pz::function<void, NCScreenRenderer*> overlay =
+            m_view->GetScreenRenderer() ? m_view->GetScreenRenderer()->GetDrawCallback() : pz::function<void, NCScreenRenderer*>();
+        if (scripted)
+            m_realSceneView = m_view->Swap(scripted);
+        return overlay;
+    }
+    static pz::shared_ptr<pz::Offscreen> Trol20x9()
+    {
+        auto image = pz::make_shared<pz::Offscreen>();
+        // A row padding of 8 makes the stride 24, so a copy of the whole block would shear it.
+        EXPECT_TRUE(image->Create(20, 9, pz::Offscreen::clrDepth256, pz::Offscreen::ctRGB, 8));
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 20; ++x)
+                image->GetImage()[y * image->GetStride() + x] = uint8_t(1 + x + 20 * y);
+        return image;
+    }
+};
+
+TEST_F(MapViewOverlayTest, CursorScaleIsFixedAtInstallation)
+{
+    const struct {
+        int dpi;
+        float armEnd; // the left arm reaches 20 units out
+    } cases[] = {{96, 20.f}, {280, 40.f}, {140, 20.f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        pz::function<void, NCScreenRenderer*> overlay = AttachAt(c.dpi, nullptr);
+        ASSERT_TRUE(overlay);
+        ASSERT_EQ(m_view->SetCursorScreenPosition({100, 50}), 0);
+        m_host.dpi = 999; // a later change of the screen does not reach the installed scale
+        qortest::GlobeRenderRecorder gl;
+        gl.SetViewport(0, 0, 800, 600);
+        NCScreenRenderer renderer(&gl, nullptr);
+        overlay(&renderer);
+        ASSERT_EQ(gl.lines.size(), 1u);
+        float minX = 1e9f;
+        for (size_t i = 0; i < gl.lines[0].points.size(); i += 3)
+            minX = std::min(minX, gl.lines[0].points[i]);
+        EXPECT_EQ(minX, 100 - c.armEnd + 0.5f);
+        m_view->DetachRenderingArea();
+    }
+}
+
+TEST_F(MapViewOverlayTest, TrolImageGoesRowByRowIntoAPowerOfTwoTextureDrawnTintedInTheCentre)
+{
+    pz::function<void, NCScreenRenderer*> overlay = AttachAt(96, pz::make_shared<TrolSceneView>(Trol20x9()));
+    ASSERT_TRUE(overlay);
+    m_view->GetRenderState()->m_cursorEnabled = 0;
+    QuadRecorder gl;
+    gl.SetViewport(0, 0, 800, 600);
+    NCScreenRenderer renderer(&gl, nullptr);
+    overlay(&renderer);
+    EXPECT_TRUE(gl.Of("LoadTexture").empty()) << "the switch is off";
+
+    m_view->GetRenderState()->m_trolDisplay = true;
+    overlay(&renderer);
+    const std::vector<std::string> loads = gl.Of("LoadTexture");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].rfind("LoadTexture(32x16 0x1080", 0), 0u) << loads[0];
+    ASSERT_EQ(gl.textureBytes.size(), 1u);
+    const std::vector<uint8_t>& texels = gl.textureBytes.begin()->second;
+    ASSERT_EQ(texels.size(), 32u * 16u);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(texels[size_t(y) * 32 + x], x < 20 && y < 9 ? uint8_t(1 + x + 20 * y) : 0) << x << "," << y;
+    EXPECT_EQ(gl.Of("DeleteTexture").size(), 1u) << "deleted in the same run";
+
+    ASSERT_EQ(gl.quads.size(), 1u);
+    const qor::RectType<int> v = m_view->GetViewport(true, true);
+    const float cx = v.x + v.width / 2.0f, cy = v.y + v.height / 2.0f;
+    short minX = SHRT_MAX, maxX = SHRT_MIN, minY = SHRT_MAX, maxY = SHRT_MIN;
+    unsigned short maxU = 0, maxV = 0;
+    for (const QuadRecorder::Vertex& p : gl.quads[0]) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        maxU = std::max(maxU, p.u), maxV = std::max(maxV, p.v);
+        EXPECT_EQ(p.colour[0] | p.colour[1] << 8 | p.colour[2] << 16 | unsigned(p.colour[3]) << 24, 0x40000000u);
+    }
+    EXPECT_EQ(minX, NCScreenRenderer::ToEighths(cx - 10));
+    EXPECT_EQ(maxX, NCScreenRenderer::ToEighths(cx + 10));
+    EXPECT_EQ(minY, NCScreenRenderer::ToEighths(cy - 4.5f));
+    EXPECT_EQ(maxY, NCScreenRenderer::ToEighths(cy + 4.5f));
+    EXPECT_EQ(maxU, NCScreenRenderer::ToTexCoord(20.f / 32.f));
+    EXPECT_EQ(maxV, NCScreenRenderer::ToTexCoord(9.f / 16.f));
+}
+
+TEST_F(MapViewOverlayTest, FocusFrameIsDrawnOnlyForAFocusRectangleAndIsCutToTheView)
+{
+    pz::function<void, NCScreenRenderer*> overlay = AttachAt(96, pz::make_shared<TrolSceneView>(nullptr));
+    ASSERT_TRUE(overlay);
+    qorImpl::CMapView::TRenderState& state = *m_view->GetRenderState();
+    state.m_cursorEnabled = 0;
+    state.m_focusViewportDisplay = true;
+    QuadRecorder gl;
+    gl.SetViewport(0, 0, 800, 600);
+    NCScreenRenderer renderer(&gl, nullptr);
+    overlay(&renderer);
+    EXPECT_TRUE(gl.quads.empty()) << "an all-zero focus rectangle draws nothing";
+
+    const qor::RectType<int> v = m_view->GetViewport(true, true);
+    // Reaching past the right and bottom edges: only the part inside is filled.
+    m_view->SetFocusViewport({10, 20, v.width, v.height});
+    overlay(&renderer);
+    ASSERT_EQ(gl.quads.size(), 1u);
+    const std::vector<std::string> loads = gl.Of("LoadTexture");
+    ASSERT_EQ(loads.size(), 1u);
+    ASSERT_EQ(gl.textureBytes.size(), 1u);
+    const std::vector<uint8_t>& texels = gl.textureBytes.begin()->second;
+    const int side = 1024; // 800 x 600 in a power of two
+    ASSERT_EQ(texels.size(), size_t(side) * side);
+    EXPECT_EQ(texels[0], 0);
+    EXPECT_EQ(texels[size_t(19) * side + 10], 0) << "above the frame";
+    EXPECT_EQ(texels[size_t(20) * side + 9], 0) << "left of the frame";
+    EXPECT_EQ(texels[size_t(20) * side + 10], 0xc8);
+    EXPECT_EQ(texels[size_t(v.height - 1) * side + v.width - 1], 0xc8);
+    EXPECT_EQ(texels[size_t(v.height - 1) * side + v.width], 0) << "the padding stays clear";
+    for (const QuadRecorder::Vertex& p : gl.quads[0])
+        EXPECT_EQ(p.colour[0] | p.colour[1] << 8 | p.colour[2] << 16 | unsigned(p.colour[3]) << 24, 0x320000c8u);
+    EXPECT_EQ(gl.Of("DeleteTexture").size(), 1u);
+}
+
+} // namespace MapViewObject_test_overlay
 } // namespace

@@ -17,6 +17,7 @@
 #include <Engine/Navigation/NavigationSys.h>
 
 #include <DataProvider/DataProviderController.h>
+#include <Platform/Graphics/SoftDrawContext.h>
 #include <Platform/IO/Log.h>
 #include <Renderer/ScreenRenderer.h>
 #include <Sphere/C3DCameraView.h>
@@ -38,6 +39,8 @@ constexpr long long kTransitionFrames = 60;
 constexpr unsigned int kMaxApiZoom = 98;
 // The built-in stores of a new view, in the order they are added.
 constexpr int kBuiltInStoreTypes[] = {3, 2, 4, 5};
+// The overlay images' texture format: one alpha byte a texel.
+constexpr unsigned int kOverlayTextureFormat = 0x1080;
 
 } // namespace
 
@@ -226,6 +229,80 @@ void CMapView::CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCol
     }));
 }
 
+namespace {
+
+// The smallest power of two holding n, at least 16: the renderer's textures come in such sizes.
+int TextureSide(int n)
+{
+    int side = 16;
+    while (side < n && side < (1 << 30))
+        side <<= 1;
+    return side;
+}
+
+} // namespace
+
+void CMapView::DrawOverlayImage(NCScreenRenderer* screenRenderer, const pz::Offscreen& image, unsigned int tint,
+                                const pz::Envelope<int>& viewport)
+{
+    renderer::IRenderer* renderer = screenRenderer != nullptr ? screenRenderer->GetRenderer() : nullptr;
+    const byte* pixels = image.GetImage();
+    const int width = image.GetWidth(), height = image.GetHeight();
+    if (renderer == nullptr || pixels == nullptr || width <= 0 || height <= 0 ||
+        image.GetColorDepth() != pz::Offscreen::clrDepth256)
+        return;
+    const int texWidth = TextureSide(width), texHeight = TextureSide(height);
+    // Rows of the image keep their padding; the texture's do not.
+    std::vector<byte> texels(static_cast<size_t>(texWidth) * static_cast<size_t>(texHeight), 0);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&texels[static_cast<size_t>(y) * static_cast<size_t>(texWidth)],
+                    pixels + static_cast<size_t>(y) * static_cast<size_t>(image.GetStride()), static_cast<size_t>(width));
+    renderer::IRenderer::TTextureParam param;
+    param.width = texWidth;
+    param.height = texHeight;
+    param.format = static_cast<renderer::IRenderer::TColorFormat>(kOverlayTextureFormat);
+    param.alignment = 1;
+    const void* layers[1] = {texels.data()};
+    const uint32 texture = renderer->LoadTexture(param, layers);
+    if (texture == 0xFFFFFFFFu)
+        return;
+    const float cx = (viewport.left + viewport.right) / 2.0f, cy = (viewport.top + viewport.bottom) / 2.0f;
+    const pz::Envelope<float> quad(cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f, false);
+    const pz::Envelope<float> texRect(0.0f, 0.0f, float(width) / float(texWidth), float(height) / float(texHeight), false);
+    unsigned int colour = tint;
+    screenRenderer->DrawTexturedRect(quad, texture, texRect, &colour);
+    renderer->DeleteTexture(texture);
+}
+
+void CMapView::RenderScreenOverlay(NCScreenRenderer* screenRenderer, float cursorScale) const
+{
+    if (!m_renderState)
+        return;
+    const TRenderState& state = *m_renderState;
+    const qor::RectType<int> v = GetViewport(true, true);
+    const pz::Envelope<int> viewport(v.x, v.y, v.x + v.width, v.y + v.height, false);
+    if (state.m_trolDisplay && m_view)
+        if (const pz::shared_ptr<pz::Offscreen> trol = m_view->GetTROLOffscreen())
+            DrawOverlayImage(screenRenderer, *trol, 0x40000000u, viewport);
+    const qor::RectType<int>& focus = m_focusViewport;
+    if (state.m_focusViewportDisplay && (focus.x != 0 || focus.y != 0 || focus.width != 0 || focus.height != 0)) {
+        pz::SoftDrawContext8 frame;
+        const int width = std::abs(v.width), height = std::abs(v.height);
+        if (width > 0 && height > 0 && frame.Create(width, height, pz::Offscreen::otMemory) && frame.Init()) {
+            frame.FillRectangle(pz::Envelope<int>(0, 0, width, height, false), 0);
+            // The fill writes where it is told: a focus rectangle reaching out of the view is cut.
+            pz::Envelope<int> fill(focus.x, focus.y, focus.x + focus.width, focus.y + focus.height, true);
+            fill.left = std::max(fill.left, 0);
+            fill.top = std::max(fill.top, 0);
+            fill.right = std::min(fill.right, width);
+            fill.bottom = std::min(fill.bottom, height);
+            frame.FillRectangle(fill, static_cast<int>(0xffc8c8c8u));
+            DrawOverlayImage(screenRenderer, frame, 0x320000c8u, viewport);
+        }
+    }
+    RenderCursorOverlay(screenRenderer, cursorScale);
+}
+
 bool CMapView::Init()
 {
     if (!m_joinedStores || !CCanvas::Init())
@@ -377,9 +454,11 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
     }
 
     // The screen-space overlays, drawn over the labels of every frame the scene view draws.
+    // Screens denser than 140 DPI get a larger crosshair, never a smaller one.
+    const float cursorScale = static_cast<float>(std::max(GetDPI() / 140.0, 1.0));
     if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
-        screenRenderer->SetDrawCallback(
-            pz::function<void, NCScreenRenderer*>([this](NCScreenRenderer* renderer) { RenderCursorOverlay(renderer); }));
+        screenRenderer->SetDrawCallback(pz::function<void, NCScreenRenderer*>(
+            [this, cursorScale](NCScreenRenderer* renderer) { RenderScreenOverlay(renderer, cursorScale); }));
 
     if (CNavigationService* navigation = SDK::GetNavigationService())
         if (CNavigationSys* system = navigation->GetNavigationSys())

@@ -54,6 +54,9 @@ namespace dp {
 class ITileObject;
 }
 class NCScreenRenderer;
+namespace pz {
+class Offscreen;
+}
 namespace qor {
 namespace sense {
 class IPosition;
@@ -154,6 +157,9 @@ public:
         TTurnArrow m_navigationTurnArrow;
         // Selects again whenever the cursor moves.
         std::unique_ptr<CInfoTool> m_infoTool;
+        // Debug drawings of the screen overlay: the scene view's TROL image and the focus viewport.
+        bool m_trolDisplay = false;
+        bool m_focusViewportDisplay = false;
     };
 
     // A drawing scale the scene view may not be able to give: valid false and value 0 then.
@@ -525,10 +531,15 @@ public:
     int GetCursorScreenPosition(qor::XyType<int>& pos) const;
     // The cursor on the globe; -2 on a view not valid.
     int CursorWgsPosition(qor::ICoordinates& coords) const;
-    // The cursor step of the view's screen-renderer callback: the crosshair at the cursor (times
-    // the pixel ratio) at scale max(DPI / 140, 1), unless a capture runs or the cursor or its
-    // drawing is off.
-    void RenderCursorOverlay(NCScreenRenderer* renderer) const;
+    // The view's screen-renderer callback: the TROL image and the focus frame when their debug
+    // switches are on, then the cursor at cursorScale (max(DPI / 140, 1), fixed when installed).
+    void RenderScreenOverlay(NCScreenRenderer* renderer, float cursorScale) const;
+    // The cursor step: the crosshair at the cursor (times the pixel ratio), unless a capture runs
+    // or the cursor or its drawing is off.
+    void RenderCursorOverlay(NCScreenRenderer* renderer, float scale) const;
+    // An 8-bit image as a texture of power-of-two sides (at least 16), tinted, centred in viewport.
+    static void DrawOverlayImage(NCScreenRenderer* renderer, const pz::Offscreen& image, unsigned int tint,
+                                 const pz::Envelope<int>& viewport);
     // The crosshair stays out of a capture.
     void BeginCapture() const override;
     void EndCapture() const override;
