@@ -1,12 +1,15 @@
 #include "support/CaptureLog.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
+#include "support/LayerRecordingMapView.h"
 #include "support/MapViewFixture.h"
 #include "support/PlatformFixture.h"
 #include <DataProvider/ExternalInterfaces.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/MapOverlay/TrafficManager.h>
@@ -139,6 +142,8 @@ protected:
     {
         m_sdk.reset();
         m_registry.reset();
+        // The render parameters live on the platform heap until the SDK's release lets them go.
+        sdk_internal::CDataProviderCustomization::Release();
         qortest::PlatformTest::TearDown();
     }
     Journal m_journal;
@@ -350,18 +355,6 @@ TEST_F(MapViewObjectTest, ActivationMakesTheViewCurrentWithNoticeBeforeTheFilter
 }
 
 // --- collections reaching the view ---
-
-TEST_F(MapViewObjectTest, CollectionOfAViewNeitherValidNorWaitingIsNotShown)
-{
-    ToggledView view(nullptr, {});
-    ASSERT_TRUE(view.Init());
-    std::unique_ptr<qorImpl::CMarkerCollection> collection(
-        qorImpl::CMarkerCollection::Produce(static_cast<qor::EMarkerType>(0), nullptr));
-    ASSERT_TRUE(collection);
-    EXPECT_EQ(view.MarkerCollections().Add(*collection, qor::MarkerCollectionRenderSettings(qor::MarkerRenderSettings())), 0);
-    EXPECT_EQ(view.MarkerCollections().GetCount(), 1);
-    EXPECT_EQ(collection->GetRenderSettings(&view), nullptr);
-}
 
 // --- destruction ---
 
@@ -636,4 +629,83 @@ TEST_F(MapViewOverlayTest, FocusFrameIsDrawnOnlyForAFocusRectangleAndIsCutToTheV
 }
 
 } // namespace MapViewObject_test_overlay
+} // namespace
+
+namespace {
+namespace MapViewObject_test_collections {
+
+// Records the layers the collection asks of it; valid when the test says, on a screen the test
+// names without attaching.
+class ShowingView : public qortest::LayerRecordingMapView {
+public:
+    bool IsValid() const override { return valid; }
+    void PlaceOn(qorImpl::CScreen* screen) { m_screen = screen; }
+    bool valid = false;
+};
+
+class MapViewCollectionTest : public qortest::MapViewTest {
+protected:
+    void SetUp() override
+    {
+        qortest::MapViewTest::SetUp();
+        m_owned = std::make_unique<ShowingView>();
+        m_handle = std::make_shared<qor::MapView>(&m_showing(), qor::AdoptTag{});
+        m_showing().SetApiHandle(m_handle);
+        m_collection.reset(qorImpl::CMarkerCollection::Produce(static_cast<qor::EMarkerType>(0), nullptr));
+        ASSERT_TRUE(m_collection);
+    }
+    void TearDown() override
+    {
+        m_showing().PlaceOn(nullptr);
+        for (int i = 0; i < m_showing().MarkerCollections().GetCount(); ++i)
+            m_showing().MarkerCollections().GetCollection(i)->RemoveFromMapView(&m_showing());
+        m_collection.reset();
+        m_handle.reset();
+        m_owned.reset();
+        qortest::MapViewTest::TearDown();
+    }
+    static qor::MarkerCollectionRenderSettings Settings() { return qor::MarkerCollectionRenderSettings(qor::MarkerRenderSettings()); }
+    std::unique_ptr<ShowingView> m_owned;
+    ShowingView& m_showing() { return *m_owned; }
+    std::shared_ptr<qor::MapView> m_handle;
+    std::unique_ptr<qorImpl::CMarkerCollection> m_collection;
+};
+
+TEST_F(MapViewCollectionTest, AValidViewShowsTheCollectionAtOnce)
+{
+    m_showing().valid = true;
+    ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
+    EXPECT_EQ(m_showing().m_created.size(), 1u) << "the point layer";
+    EXPECT_NE(m_collection->GetRenderSettings(&m_showing()), nullptr);
+}
+
+TEST_F(MapViewCollectionTest, AViewWaitingForItsScreenShowsACopyOnceTheQueueRuns)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_delayedHost);
+    ASSERT_TRUE(screen->HasRenderThreadWork());
+    m_showing().PlaceOn(screen);
+    {
+        // The handle the list got goes before the batch runs: the batch holds its own.
+        qorImpl::CMarkerCollection caller(*m_collection);
+        ASSERT_EQ(m_showing().MarkerCollections().Add(caller, Settings()), 0);
+    }
+    EXPECT_TRUE(m_showing().m_created.empty()) << "not before the render thread";
+    m_showing().valid = true;
+    screen->Render();
+    EXPECT_EQ(m_showing().m_created.size(), 1u);
+    EXPECT_NE(m_collection->GetRenderSettings(&m_showing()), nullptr);
+}
+
+TEST_F(MapViewCollectionTest, AViewNeitherValidNorWaitingLeavesTheCollectionUnshown)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    m_showing().PlaceOn(screen);
+    ASSERT_FALSE(screen->HasRenderThreadWork());
+    ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
+    EXPECT_EQ(m_showing().MarkerCollections().GetCount(), 1);
+    EXPECT_TRUE(m_showing().m_created.empty());
+    EXPECT_EQ(m_collection->GetRenderSettings(&m_showing()), nullptr);
+}
+
+} // namespace MapViewObject_test_collections
 } // namespace

@@ -169,6 +169,7 @@ void CMapView::SetCurrentView(bool current)
     }
     const void* key = static_cast<const void*>(this);
     const CLandmarkStoresCollection* stores = &m_landmarkStores;
+    m_hadFilters = true;
     if (stores->ContainsAllPOICategs()) {
         // Every category is shown: nothing to filter.
         params->RemovePairCallback(key);
@@ -195,8 +196,10 @@ void CMapView::SetCurrentView(bool current)
         }));
 }
 
-void CMapView::RemoveFilters() const
+void CMapView::RemoveFilters()
 {
+    if (!m_hadFilters)
+        return;
     // Only the three tables: a label-kind filter under the same key is not the view's to drop.
     if (const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance()) {
         params->RemovePairCallback(static_cast<const void*>(this));

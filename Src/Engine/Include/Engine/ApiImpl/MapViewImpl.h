@@ -672,11 +672,14 @@ private:
     bool JoinStores();
     void LeaveStores();
     // The three tables of the render parameters without this view.
-    void RemoveFilters() const;
+    void RemoveFilters();
 
     CLandmarkStoreMgr* m_storeManager = nullptr;
     // The built-in stores' categories, the item listener and the manager's listener are in place.
     bool m_joinedStores = false;
+    // Set once a filter went into the render parameters: a view that never had one does not
+    // bring the parameters up just to find nothing to remove.
+    bool m_hadFilters = false;
     CLandmarkStoresCollection m_landmarkStores;
     CMapViewMarkerCollections m_markerCollections{*this};
     CMapViewMarkerCollections m_pathMarkerCollections{*this};
