@@ -75,32 +75,11 @@ public:
     }
     // Whether a pair callback, asked in key order, answers true for (first, second); stops at the
     // first that does. False without callbacks.
-    bool AskPairCallbacks(uint32 first, uint32 second)
-    {
-        pz::ThreadSyncLock lock(m_CallbacksSync);
-        for (auto& entry : m_PairCallbacks)
-            if (entry.second && entry.second(first, second))
-                return true;
-        return false;
-    }
+    bool AskPairCallbacks(uint32 first, uint32 second) { return AskIn(m_PairCallbacks, first, second); }
     // The same for the store filters and a store type.
-    bool AskIdCallbacks(uint32 id)
-    {
-        pz::ThreadSyncLock lock(m_CallbacksSync);
-        for (auto& entry : m_IdCallbacks)
-            if (entry.second && entry.second(id))
-                return true;
-        return false;
-    }
+    bool AskIdCallbacks(uint32 id) { return AskIn(m_IdCallbacks, id); }
     // The same for the kind filters and a label kind.
-    bool AskKindCallbacks(uint32 kind)
-    {
-        pz::ThreadSyncLock lock(m_CallbacksSync);
-        for (auto& entry : m_KindCallbacks)
-            if (entry.second && entry.second(kind))
-                return true;
-        return false;
-    }
+    bool AskKindCallbacks(uint32 kind) { return AskIn(m_KindCallbacks, kind); }
 
     static pz::shared_ptr<IExternalRenderParams> Instance();
 
@@ -114,6 +93,15 @@ protected:
     {
         pz::ThreadSyncLock lock(m_CallbacksSync);
         table.erase(owner);
+    }
+    // Whether a callback of table, asked in key order, answers true; stops at the first that does.
+    template <class M, class... A> bool AskIn(M& table, A... args)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        for (auto& entry : table)
+            if (entry.second && entry.second(args...))
+                return true;
+        return false;
     }
     template <class M> bool HasIn(const M& table, const void* owner) const
     {
