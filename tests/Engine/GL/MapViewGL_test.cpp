@@ -5,6 +5,7 @@
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <Platform/Graphics/Offscreen.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/ICamera.h>
@@ -47,6 +48,9 @@ protected:
         m_camera.reset();
         m_scene.reset();
         m_core.reset();
+        // An active view's filters brought the render parameters up; the SDK's release would
+        // let them go.
+        sdk_internal::CDataProviderCustomization::Release();
         qortest::ScreenGLTest::TearDown();
     }
     // A scene (with a globe or without) and an API camera standing exactly at the default position.
