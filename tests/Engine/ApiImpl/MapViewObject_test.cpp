@@ -398,8 +398,9 @@ protected:
     {
         qorImpl::CMapView* view = nullptr;
         EXPECT_EQ(qorImpl::CMapView::Produce(view, nullptr, {}), 0);
-        if (view != nullptr)
+        if (view != nullptr) {
             EXPECT_EQ(view->AttachRenderingArea(*MakeScreen(m_host), *m_camera, {0, 0, 1, 1}), 0);
+        }
         return view;
     }
 };
