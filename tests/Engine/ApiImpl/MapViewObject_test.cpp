@@ -8,6 +8,8 @@
 #include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/MarkerCollectionCore.h>
+#include <Engine/ApiImpl/MarkerDataProviders.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -657,9 +659,12 @@ protected:
     }
     void TearDown() override
     {
-        m_showing().PlaceOn(nullptr);
-        for (int i = 0; i < m_showing().MarkerCollections().GetCount(); ++i)
-            m_showing().MarkerCollections().GetCollection(i)->RemoveFromMapView(&m_showing());
+        if (m_owned)
+            m_showing().PlaceOn(nullptr);
+        if (m_owned)
+            for (qorImpl::CMapViewMarkerCollections* list : {&m_showing().MarkerCollections(), &m_showing().PathMarkerCollections()})
+            for (int i = 0; i < list->GetCount(); ++i)
+                list->GetCollection(i)->RemoveFromMapView(&m_showing());
         m_collection.reset();
         m_handle.reset();
         m_owned.reset();
@@ -678,6 +683,38 @@ TEST_F(MapViewCollectionTest, AValidViewShowsTheCollectionAtOnce)
     ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
     EXPECT_EQ(m_showing().m_created.size(), 1u) << "the point layer";
     EXPECT_NE(m_collection->GetRenderSettings(&m_showing()), nullptr);
+}
+
+TEST_F(MapViewCollectionTest, LinesOfThePathListAreShownAsPathsAndThoseOfTheMarkerListNot)
+{
+    m_showing().valid = true;
+    const struct {
+        bool pathList;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pathList ? "path list" : "marker list");
+        std::unique_ptr<qorImpl::CMarkerCollection> lines(qorImpl::CMarkerCollection::Produce(qor::MT_Polyline, nullptr));
+        ASSERT_TRUE(lines);
+        qorImpl::CMapViewMarkerCollections& list =
+            c.pathList ? m_showing().PathMarkerCollections() : m_showing().MarkerCollections();
+        ASSERT_EQ(list.Add(*lines, Settings()), 0);
+        const auto provider = lines->GetCore()->GetPolylinesProvider();
+        ASSERT_TRUE(provider);
+        EXPECT_EQ(provider->IsPaths(), c.pathList);
+    }
+}
+
+TEST_F(MapViewCollectionTest, DestructionTakesTheViewOffItsMarkerCollections)
+{
+    m_showing().valid = true;
+    ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
+    const qorImpl::CMapView* gone = &m_showing();
+    ASSERT_NE(m_collection->GetRenderSettings(gone), nullptr);
+    m_handle.reset();
+    m_owned.reset();
+    // Kept, the state would name a view that no longer exists.
+    EXPECT_EQ(m_collection->GetRenderSettings(gone), nullptr);
+    EXPECT_FALSE(m_collection->GetCore()->HasViewStates());
 }
 
 TEST_F(MapViewCollectionTest, AViewWaitingForItsScreenShowsACopyOnceTheQueueRuns)
