@@ -623,6 +623,7 @@ TEST_F(MapViewOverlayTest, FocusFrameIsDrawnOnlyForAFocusRectangleAndIsCutToTheV
     EXPECT_EQ(texels[0], 0);
     EXPECT_EQ(texels[size_t(19) * side + 10], 0) << "above the frame";
     EXPECT_EQ(texels[size_t(20) * side + 9], 0) << "left of the frame";
+    EXPECT_EQ(texels[size_t(21) * side], 0) << "a row filled past the edge runs into the next one";
     EXPECT_EQ(texels[size_t(20) * side + 10], 0xc8);
     EXPECT_EQ(texels[size_t(v.height - 1) * side + v.width - 1], 0xc8);
     EXPECT_EQ(texels[size_t(v.height - 1) * side + v.width], 0) << "the padding stays clear";
