@@ -626,6 +626,8 @@ protected:
     std::unique_ptr<COverlayCollection> m_overlayCollection;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
     std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
+    // Before the routes: it goes after them.
+    CLandmarkStoresCollection m_landmarkStores;
     CRoutesCollection m_routes;
 
 private:
@@ -680,7 +682,6 @@ private:
     // Set once a filter went into the render parameters: a view that never had one does not
     // bring the parameters up just to find nothing to remove.
     bool m_hadFilters = false;
-    CLandmarkStoresCollection m_landmarkStores;
     CMapViewMarkerCollections m_markerCollections{*this};
     CMapViewMarkerCollections m_pathMarkerCollections{*this};
     CPathCollection m_paths{m_pathMarkerCollections};
