@@ -9,7 +9,6 @@
 #include "support/PublicTransportOverlayTestSupport.h"
 
 #include <DataProvider/ExternalInterfaces.h>
-#include <Engine/ApiImpl/MapViewLandmarkStores.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/PTExtendedDataDownloader.h>
@@ -276,10 +275,12 @@ TEST_F(PublicTransportOverlayMgrTest, ActivityInTheCurrentViewFollowsTheFirstCov
     OverlayMapView view({kTransit});
     qorImpl::SDK::SetCurrentMapView(&view, false);
     CPublicTransportOverlayMgr& m = MakeCovering();
+    EXPECT_TRUE(m.IsOverlayActive()) << "a new view shows every point of interest category";
+    view.LandmarkStores()->RemoveAllStoreCategories(CPublicTransportOverlayMgr::kMapPoiStoreId);
     EXPECT_FALSE(m.IsOverlayActive()) << "the view shows no point of interest category";
-    qorImpl::LandmarkStoresOf(view).Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 7);
+    view.LandmarkStores()->Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 7);
     EXPECT_FALSE(m.IsOverlayActive()) << "7 is not the first covered category";
-    qorImpl::LandmarkStoresOf(view).Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 3);
+    view.LandmarkStores()->Add(CPublicTransportOverlayMgr::kMapPoiStoreId, 3);
     EXPECT_TRUE(m.IsOverlayActive());
     m_pOnline->m_Online.clear();
     EXPECT_FALSE(m.IsOverlayActive()) << "offline";

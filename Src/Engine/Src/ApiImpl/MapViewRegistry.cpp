@@ -111,8 +111,7 @@ void CMapView::ItemAdded(const CLandmarkCategory* category)
         if (CLandmarkStore* store = service->GetLandmarkStore(storeId)) {
             store->AddToMapView(this);
             // The lookup took a use count.
-            if (store->GetUseCount() > 0)
-                store->DecUseCount();
+            service->ReleaseLandmarkStore(store);
         }
         break;
     case 3:

@@ -13,6 +13,8 @@ public:
     virtual ~CLandmarkStore() = default;
     // Shows the store's landmarks in view (nothing to show until the landmarks land).
     virtual void AddToMapView(CMapView* view) { (void)view; }
+    // The store's landmarks stop being shown in view.
+    virtual void RemoveFromMapView(CMapView* view) { (void)view; }
 
     int GetUseCount() const { return m_UseCount; }
     void IncUseCount() { ++m_UseCount; }

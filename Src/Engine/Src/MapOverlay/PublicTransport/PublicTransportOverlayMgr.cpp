@@ -5,8 +5,8 @@
 
 #include <DBReader/MapDBReader.h>
 #include <DataProvider/ExternalInterfaces.h>
-#include <Engine/ApiImpl/MapViewLandmarkStores.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/PTExtendedDataDownloader.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/OnlineServicesController.h>
@@ -192,7 +192,7 @@ bool CPublicTransportOverlayMgr::IsOverlayActive() const
             return true;
         first = m_coveredCategories[0];
     }
-    return qorImpl::LandmarkStoresOf(*view).Contains(kMapPoiStoreId, int(first));
+    return view->LandmarkStores()->Contains(kMapPoiStoreId, int(first));
 }
 
 void CPublicTransportOverlayMgr::OnNewDatasetFinish()
