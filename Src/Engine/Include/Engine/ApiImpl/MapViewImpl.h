@@ -651,9 +651,8 @@ public:
     // The routes the view shows; owned by the view.
     CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
-    // The view's overlays and their render settings in this view. Stand-in until the view's
-    // overlay collection lands: none, so no overlay is drawn by the application.
-    const qor::IOverlayCollection* OverlayCollection() const { return nullptr; }
+    // The view's overlays and their render settings in this view; null before Init made it.
+    const qor::IOverlayCollection* OverlayCollection() const { return m_overlayCollection.get(); }
 
 protected:
     // What a live view does with the process-wide notices: a forced scene update, clean labels.
