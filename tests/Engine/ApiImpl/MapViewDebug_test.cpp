@@ -209,7 +209,7 @@ public:
         m_text = text;
         m_count = count;
         m_envelope = envelope;
-        m_useCountInCall = m_useCount;
+        m_useCountInCall = GetUseCount();
         return m_answer;
     }
     const char16_t* m_text = nullptr;
@@ -225,7 +225,7 @@ public:
     {
         if (storeId != 42)
             return nullptr;
-        ++m_store.m_useCount;
+        m_store.IncUseCount();
         return &m_store;
     }
     RecordingStore m_store;
@@ -252,7 +252,7 @@ TEST_F(MapViewDebug, RandomLandmarksPassTheStoresAnswerThroughAndLogIt)
     EXPECT_EQ(stores.m_store.m_count, 3u);
     EXPECT_EQ(static_cast<const void*>(stores.m_store.m_text), static_cast<const void*>(text));
     EXPECT_EQ(stores.m_store.m_useCountInCall, 1);
-    EXPECT_EQ(stores.m_store.m_useCount, 0) << "the use given back";
+    EXPECT_EQ(stores.m_store.GetUseCount(), 0) << "the use given back";
 
     stores.m_store.m_answer = -9;
     EXPECT_EQ(m_view->GenerateRandomLmkData(42, text, -1, nw, se), -9);

@@ -50,10 +50,13 @@ TEST_F(RecorderHandlesTest, LogMetadataOfAPath)
     }
     EXPECT_EQ(FakeLogMetadata::Live(), 0);
 
+    // The paths are made first: an empty handle may share a default string made before this SDK
+    // (by a test without one), so only what produce asks for is counted.
+    const qor::String empty(""), none;
     const int produced = Sdk().m_Produced;
-    EXPECT_EQ(qor::LogMetadata::produce(qor::String("")), nullptr);
-    EXPECT_EQ(qor::LogMetadata::produce(qor::String()), nullptr);
-    EXPECT_EQ(Sdk().m_Produced, produced + 2) << "only the two path strings made, no metadata asked";
+    EXPECT_EQ(qor::LogMetadata::produce(empty), nullptr);
+    EXPECT_EQ(qor::LogMetadata::produce(none), nullptr);
+    EXPECT_EQ(Sdk().m_Produced, produced) << "no metadata asked for an empty path";
 
     Sdk().m_bFail = true;
     Sdk().m_Result = -11;

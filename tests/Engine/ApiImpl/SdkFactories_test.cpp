@@ -1,9 +1,12 @@
+#include "support/Eventually.h"
 #include "support/FakeRenderer.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 #include "support/SdkDataTree.h"
 #include "support/SdkObjectTest.h"
 #include <API/ContentStoreItem.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Platform.h>
 #include <API/AbstractGeometry.h>
 #include <API/DataBuffer.h>
 #include <API/ExpiredContent.h>
@@ -287,7 +290,8 @@ protected:
             R<qor::IPath>("IPath", New, 0, Obj),
             R<qor::IPath>("IPath from coordinates", New, 0, Obj, std::cref(*coordinates),
                           static_cast<const IList<int>*>(nullptr)),
-            R<qor::IPath>("IPath from a track", Produced, -45, Same, std::cref(*data), 0,
+            // A GPX image that no codec reads yet.
+            R<qor::IPath>("IPath from a track", Produced, -15, Same, std::cref(*data), 0,
                           Listener<qor::IProgressListener>()),
             R<IList<qor::PathMatch>>("IList<PathMatch>", List, 0, Obj),
             R<qor::ISearchPreferences>("ISearchPreferences", New, -45, Null),
@@ -585,10 +589,21 @@ template <class T> T* Token(int n)
     return reinterpret_cast<T*>(storage[n]);
 }
 
+// Hears which map views listen to it.
+class ListenedStoreMgr : public qorImpl::CLandmarkStoreMgr {
+public:
+    int AddListener(qor::Listener<qor::ILandmarkStoreListener> listener) override
+    {
+        listeners.push_back(listener.getRawPointer());
+        return 0;
+    }
+    std::vector<qor::ILandmarkStoreListener*> listeners;
+};
+
 TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheStoreManager)
 {
-    qorImpl::CLandmarkStoreMgr manager;
-    Registry().Lend(Registry().m_pLandmarkStoreMgr, &manager);
+    ListenedStoreMgr manager;
+    Registry().Lend(Registry().m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&manager));
     std::vector<std::string> heard;
     auto maker = [&heard, &manager](const char* which, qorImpl::CMapView* view, int result) {
         return [&heard, &manager, which, view, result](qorImpl::CMapView*& out, qorImpl::CLandmarkStoreMgr* m,
@@ -600,30 +615,36 @@ TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheSt
             return result;
         };
     };
-    auto* first = new qorImpl::CMapView();
     auto* second = new qorImpl::CMapViewV2();
-    ScopedMaker<qorImpl::CMapView::TProduceSeam> one(maker("1", first, 0));
     ScopedMaker<qorImpl::CMapViewV2::TProduceSeam> two(maker("2", second, 0));
     const qor::Listener<qor::IMapViewListener> listener(Token<qor::IMapViewListener>(0));
 
+    // Kind 1 is the view itself, bound to the SDK's store manager and the listener.
     qor::IMapView* view = nullptr;
     ASSERT_EQ(Sdk().Produce(view, listener, 1), 0);
-    EXPECT_EQ(view, static_cast<qor::IMapView*>(first));
+    auto* first = dynamic_cast<qorImpl::CMapView*>(view);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dynamic_cast<qorImpl::CMapViewV2*>(view), nullptr);
+    EXPECT_EQ(manager.listeners, (std::vector<qor::ILandmarkStoreListener*>{first}));
+    EXPECT_EQ(first->GetListener().m_listener.getRawPointer(), Token<qor::IMapViewListener>(0));
     ASSERT_EQ(Sdk().Produce(view, listener, 2), 0);
     EXPECT_EQ(view, static_cast<qor::IMapView*>(second));
     EXPECT_NE(dynamic_cast<qorImpl::CMapViewV2*>(view), nullptr);
-    EXPECT_EQ(heard, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"2"}));
 
     for (int kind : {3, 0, -1}) {
         view = Before<qor::IMapView>();
         EXPECT_EQ(Sdk().Produce(view, listener, kind), -45) << kind;
         EXPECT_EQ(view, nullptr) << kind;
     }
-    EXPECT_EQ(heard.size(), 2u) << "no producer asked for another kind";
+    EXPECT_EQ(heard.size(), 1u) << "no producer asked for another kind";
 
-    ScopedMaker<qorImpl::CMapView::TProduceSeam> failing(maker("1", nullptr, -14));
+    // The view's own allocation refused.
     view = Before<qor::IMapView>();
-    EXPECT_EQ(Sdk().Produce(view, listener, 1), -14);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(sizeof(qorImpl::CMapView)));
+        EXPECT_EQ(Sdk().Produce(view, listener, 1), -14);
+    }
     EXPECT_EQ(view, nullptr);
     first->Release();
     second->Release();
@@ -960,48 +981,43 @@ TEST_F(SdkFactoriesTest, PathsFromATrackReportOnlyToAListenerThatIsThere)
     const struct {
         const char* name;
         qor::Listener<qor::IProgressListener> listener;
-        const char* form;
+        qortest::RecordingProgress* heard;
     } cases[] = {
-        {"none", qor::Listener<qor::IProgressListener>(), "sync"},
-        {"plain pointer", qor::Listener<qor::IProgressListener>(&plain), "task"},
-        {"weak, alive", qor::Listener<qor::IProgressListener>(alive), "task"},
-        {"weak, gone", expired, "sync"},
+        {"none", qor::Listener<qor::IProgressListener>(), nullptr},
+        {"plain pointer", qor::Listener<qor::IProgressListener>(&plain), &plain},
+        {"weak, alive", qor::Listener<qor::IProgressListener>(alive), alive.get()},
+        {"weak, gone", expired, nullptr},
     };
-    const qorImpl::CDataBuffer track("<gpx/>", 6);
-    for (int result : {0, -1}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(result));
-            std::string form;
-            qorImpl::CPath* made = nullptr;
-            auto make = [&](qorImpl::CPath*& path, const qor::IDataBuffer& data, int format) {
-                EXPECT_EQ(&data, static_cast<const qor::IDataBuffer*>(&track));
-                EXPECT_EQ(format, 4);
-                path = made = result == 0 ? new qorImpl::CPath() : nullptr;
-                return result;
-            };
-            ScopedMaker<qorImpl::CPath::TTrackSeam> sync([&](qorImpl::CPath*& path, const qor::IDataBuffer& data,
-                                                             int format) {
-                form = "sync";
-                return make(path, data, format);
-            });
-            ScopedMaker<qorImpl::CPath::TTrackTaskSeam> task(
-                [&](qorImpl::CPath*& path, const qor::IDataBuffer& data, int format,
-                    const qor::Listener<qor::IProgressListener>& listener) {
-                    form = "task";
-                    EXPECT_EQ(listener.getRawPointer(), c.listener.getRawPointer());
-                    return make(path, data, format);
-                });
-            qor::IPath* out = Before<qor::IPath>();
-            EXPECT_EQ(Sdk().Produce(out, track, 4, c.listener), result);
-            EXPECT_EQ(form, c.form);
-            if (result != 0) {
-                EXPECT_EQ(out, Before<qor::IPath>()) << "a failure leaves out untouched";
-                continue;
-            }
-            EXPECT_EQ(out, static_cast<qor::IPath*>(made));
-            out->Release();
+    const char text[] = "48.5;2.25\n48.6;2.35\n";
+    const qorImpl::CDataBuffer track(text, sizeof text - 1);
+    pz::MultiTimer* timer = pz::Platform::GetMainTimer(true);
+    ASSERT_NE(timer, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qor::IPath* out = Before<qor::IPath>();
+        ASSERT_EQ(Sdk().Produce(out, track, 4, c.listener), 0);
+        ASSERT_NE(out, Before<qor::IPath>());
+        if (!c.heard) {
+            EXPECT_TRUE(out->IsValid()) << "read at once without a listener";
+        } else {
+            // The job fills the path on the API thread and tells only the listener given.
+            EXPECT_FALSE(out->IsValid());
+            EXPECT_TRUE(qortest::Eventually([&] {
+                timer->TimerEvent();
+                return !c.heard->m_Events.empty() && c.heard->m_Events.back() == "complete 0";
+            }));
+            EXPECT_EQ(c.heard->m_Events, (std::vector<std::string>{"start", "complete 0"}));
+            EXPECT_TRUE(out->IsValid());
         }
+        ASSERT_NE(out->GetCoordinates(), nullptr);
+        EXPECT_EQ(out->GetCoordinates()->GetCount(), 2);
+        out->Release();
     }
+    // A failure leaves out untouched.
+    const qorImpl::CDataBuffer bad("12.5\n", 5);
+    qor::IPath* out = Before<qor::IPath>();
+    EXPECT_EQ(Sdk().Produce(out, bad, 4, qor::Listener<qor::IProgressListener>()), -15);
+    EXPECT_EQ(out, Before<qor::IPath>());
 }
 
 TEST_F(SdkFactoriesTest, AlarmServicesAreListedAndHandedOutEvenWhenTheListCannotGrow)

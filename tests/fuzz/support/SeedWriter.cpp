@@ -623,6 +623,50 @@ void StartJsonWriter(YajlGen& gen, std::string& out, bool pretty)
         Fail("json writer");
 }
 
+// Extended public transport data replies: [piece seed] then the body. Written by the JSON writer:
+// an array of keyed stops and an object of lines with named values; then broken and cut texts.
+void PTExtendedDataSeeds()
+{
+    std::string stops;
+    {
+        YajlGen gen;
+        StartJsonWriter(gen, stops, false);
+        YajlGen list = gen.array();
+        for (const char* key : {"stop", "platform"}) {
+            YajlGen item = list.map();
+            item.set("key");
+            item.set(key);
+            item.set("id");
+            item.integer(123);
+            item.set("lines");
+            YajlGen lines = item.array();
+            lines.set("S1");
+            lines.set(2.5);
+        }
+    }
+    std::string lines;
+    {
+        YajlGen gen;
+        StartJsonWriter(gen, lines, true);
+        YajlGen object = gen.map();
+        object.set("name");
+        object.set("Gare du Nord");
+        object.set("name$name");
+        object.set("Name");
+        object.set("departures");
+        YajlGen inner = object.map();
+        inner.set("next");
+        inner.integer(5);
+    }
+    int i = 0;
+    for (const std::string& body : {stops, lines})
+        for (char seed : {'\x00', '\x07'})
+            Seed("PTExtendedData", "doc" + std::to_string(i++), std::string(1, seed) + body);
+    Seed("PTExtendedData", "not-json", std::string(1, '\x03') + "<html>");
+    Seed("PTExtendedData", "cut", std::string(1, '\x05') + stops.substr(0, stops.size() / 2));
+    Seed("PTExtendedData", "scalar", std::string(1, '\x01') + "42");
+}
+
 // The JSON examples: events of every kind, comments and raw numbers; a GeoJSON feature list with
 // each geometry depth; the encoding's example message and data for the fixed schema of its target.
 void JsonDocuments()
@@ -1279,6 +1323,47 @@ void SignpostElementsSeeds()
     Seed("SignpostElements", "two-line-shield", input(120, 160, 12, upsideDown, {{2, 1, "B27-Nord"}, {3, 2, "X"}}));
     Seed("SignpostElements", "thick-border", input(100, 120, 16 + 2, normal, {{2, 1, "A7"}, {1, 2, "Kassel"}, {4, 2, "3"}}));
     Seed("SignpostElements", "road-information", input(120, 80, 32 + 2, normal, {{2, 1, "B3"}, {1, 1, "Fulda"}}));
+}
+
+// ---- Paths from text tracks and waypoint track records ----
+#include "support/FakeSdk.h"
+#include <API/DataBuffer.h>
+#include <Engine/ApiImpl/PathImpl.h>
+
+void PathTracksSeeds()
+{
+    qortest::ScopedFakeSdk sdk;
+    qorImpl::CPath::TCoordinateList list;
+    for (int i = 0; i < 12; ++i)
+        list.AppendItem(qorImpl::CCoordinates(48.1 + i * 0.001, 11.5 - i * 0.0007, i * 3.0));
+    qorImpl::CPath path(list, nullptr, false);
+    for (int format : {4, 5}) {
+        qor::IDataBuffer* text = nullptr;
+        if (path.Export(text, format) != 0) {
+            Fail("path export");
+            continue;
+        }
+        Seed("PathTracks", format == 4 ? "lat-lon" : "lon-lat",
+             std::string(1, char(format - 4)) + std::string(static_cast<const char*>(text->GetBytes()), size_t(text->GetSize())));
+        text->Release();
+    }
+    Seed("PathTracks", "mixed-separators", std::string(1, '\0') + " ,;48.5//\\2.25 x\r\n\r\n ;;, \n48.6 \\ 2.35;\n");
+    Seed("PathTracks", "engine-units", std::string(1, '\1') + "320 960\n640,1280\n");
+    // Longitudes, latitudes, waypoints and altitudes as the bookmarks store them.
+    auto record = [](const std::vector<int>& x, const std::vector<int>& y, const std::vector<int>& w,
+                     const std::vector<int>& alt) {
+        auto mem = pz::make_shared<pz::BinMem>();
+        {
+            pz::StructEncoder e(mem);
+            if (!e.begin() || !e.encode(1, x.data(), x.data() + x.size()) || !e.encode(2, y.data(), y.data() + y.size()) ||
+                !e.encode(3, w.data(), w.data() + w.size()) || !e.encode(4, alt.data(), alt.data() + alt.size()) ||
+                !e.end())
+                Fail("waypoint track record");
+        }
+        return std::string(1, '\2') + Bytes(*mem);
+    };
+    Seed("PathTracks", "record", record({153600000, 320, -96}, {36800000, 320, 320}, {0, 2}, {52000, -150, 30}));
+    Seed("PathTracks", "record-no-altitudes", record({100, 5, -3}, {200, 1, 1}, {}, {}));
 }
 
 // ---- Coordinates and geographic areas in their stored records ----
@@ -3986,6 +4071,7 @@ int main(int argc, char** argv)
     SignpostElementsSeeds();
     GeographicAreaSeeds();
     TrackSplitterSeeds();
+    PathTracksSeeds();
     TrackerStateSeeds();
     ApiValueSeeds();
     StoreLocatorReplySeeds();
@@ -4041,6 +4127,7 @@ int main(int argc, char** argv)
     StampSeeds();
     TilesReplySeeds();
     WmtsUrlSeeds();
+    PTExtendedDataSeeds();
     FdwReplySeeds();
     MapTileReplySeeds();
     MapCacheTileSeeds();

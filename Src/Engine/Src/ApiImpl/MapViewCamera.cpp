@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include "SphereCameraListener.h"
 #include <Engine/Navigation/IRouteDataProvider.h>
 
 #include <DBTools/WGS84Utils.h>
@@ -135,35 +136,6 @@ pz::shared_ptr<CRouteSys> LiveRoute(const qor::IList<qor::IRoute>& routes, int i
     const CRoute* engine = EngineRoute(routes.GetItem(i));
     return engine != nullptr ? engine->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
 }
-
-// Tells the application how one camera flight ended, then goes: the camera calls exactly one of
-// its two operations, once.
-class CSphereCameraListener : public ICameraMovementEventCompletedCallback, public pzAlloc {
-public:
-    // Null without animation or without a listener; otherwise the application hears the start.
-    static CSphereCameraListener* Produce(const qor::Listener<qor::IProgressListener>& listener,
-                                          qor::EAnimation animation)
-    {
-        if (static_cast<int>(animation) == 0 || listener.isEmpty())
-            return nullptr;
-        CSphereCameraListener* made = new CSphereCameraListener(listener);
-        if (made != nullptr)
-            made->m_notifier.NotifyStart(false, false);
-        return made;
-    }
-    void onComplete() override { Finish(0); }
-    void onCanceled() override { Finish(-3); }
-
-private:
-    explicit CSphereCameraListener(const qor::Listener<qor::IProgressListener>& listener) : m_notifier(listener) {}
-    void Finish(int result)
-    {
-        m_notifier.NotifyComplete(result, qor::String(), false);
-        delete this;
-    }
-
-    SafeProgressListener m_notifier;
-};
 
 } // namespace
 

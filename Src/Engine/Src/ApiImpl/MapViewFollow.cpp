@@ -34,13 +34,13 @@ constexpr int kAutoZoomOff = 2;
 constexpr double kMaxFollowAltitudeRadii = 8.0;
 constexpr int kFollowZoomSetUntracked = 2;
 
-CPositionTrackerSceneObject* AsTracker(CMapSceneObject* object)
+} // namespace
+
+CPositionTrackerSceneObject* CMapView::AsTracker(CMapSceneObject* object)
 {
     return object && object->GetType() == eSceneObjectPositionTracker ? static_cast<CPositionTrackerSceneObject*>(object)
                                                                       : nullptr;
 }
-
-} // namespace
 
 void CMapView::WatchCameraTracking(::ICamera* camera, bool watch)
 {

@@ -3,6 +3,10 @@
 // the current-view change listeners.
 #include <Engine/ApiImpl/MapViewImpl.h>
 
+#include <DataProvider/ExternalInterfaces.h>
+#include <Engine/ApiImpl/LandmarkCategoryImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
@@ -96,6 +100,29 @@ void CMapView::ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* rout
     m_view->SetForceUpdateFlag();
 }
 
+void CMapView::ItemAdded(const CLandmarkCategory* category)
+{
+    if (!IsValid())
+        return;
+    CLandmarkStoreMgr* service = SDK::GetLandmarkService();
+    const int storeId = category ? category->GetLandmarkStoreId() : -11;
+    switch (service ? service->GetLandmarkStoreType(storeId) : 0) {
+    case 1:
+        if (CLandmarkStore* store = service->GetLandmarkStore(storeId)) {
+            store->AddToMapView(this);
+            // The lookup took a use count.
+            service->ReleaseLandmarkStore(store);
+        }
+        break;
+    case 3:
+        if (const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance())
+            params->NotifyStateCallbacks(uint32(category->GetId()), true);
+        break;
+    default: break;
+    }
+    m_view->SetForceUpdateFlag();
+}
+
 void CMapView::MapUpdated(DBReader::IUpdateListener::TUpdType type)
 {
     switch (type) {
@@ -117,17 +144,27 @@ void CMapView::CollectionRemoved(CMarkerCollection& collection)
     collection.RemoveFromMapView(this);
 }
 
-void CMapView::SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const
+void CMapView::ForEachCameraViewOfCamera(const std::function<void(C3DCameraView&)>& apply) const
 {
     const pz::shared_ptr<::ICamera> camera = m_view ? m_view->GetCamera() : pz::shared_ptr<::ICamera>();
     if (!camera)
         return;
-    IterateMapViews(pz::function<bool, CMapView*>([&camera, &rect](CMapView* view) {
+    IterateMapViews(pz::function<bool, CMapView*>([&camera, &apply](CMapView* view) {
         if (view->m_view && view->m_view->GetCamera() == camera)
             if (pz::shared_ptr<C3DCameraView> cameraView = view->CameraView())
-                cameraView->Set2DScreenRectangle(rect);
+                apply(*cameraView);
         return true;
     }));
+}
+
+void CMapView::SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const
+{
+    ForEachCameraViewOfCamera([&rect](C3DCameraView& cameraView) { cameraView.Set2DScreenRectangle(rect); });
+}
+
+void CMapView::SetCameraFocusToAllCameraViews(const pz::Vec2<double>& focus, bool animate) const
+{
+    ForEachCameraViewOfCamera([&focus, animate](C3DCameraView& cameraView) { cameraView.Set2DScreenPos(focus, animate); });
 }
 
 bool CMapView::InheritPropertiesFromSibling()

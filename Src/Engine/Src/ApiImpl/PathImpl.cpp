@@ -271,11 +271,4 @@ int CPath::CloneReverse(qor::IPath*& out)
     return MakeClone(list, waypoints, out);
 }
 
-// Writing tracks comes with the exporter.
-int CPath::Export(qor::IDataBuffer*& out, int)
-{
-    out = nullptr;
-    return -45;
-}
-
 } // namespace qorImpl

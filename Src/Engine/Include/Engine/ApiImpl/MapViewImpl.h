@@ -14,6 +14,10 @@
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/InfoTool.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+#include <Engine/ApiImpl/LandmarkStoresCollection.h>
+#include <Engine/ApiImpl/MapViewMarkerCollections.h>
+#include <Engine/ApiImpl/PathCollection.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <DBReader/UpdateListener.h>
@@ -23,6 +27,7 @@
 #include <Sphere/IViewListener.h>
 
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/DateTime/EmulTimer.h>
 #include <Platform/Math/Quaternion.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/map.h>
@@ -51,6 +56,9 @@ namespace dp {
 class ITileObject;
 }
 class NCScreenRenderer;
+namespace pz {
+class Offscreen;
+}
 namespace qor {
 namespace sense {
 class IPosition;
@@ -65,6 +73,8 @@ class IGeographicArea;
 class ILandmark;
 class IProgressListener;
 class IRectangleGeographicArea;
+class IRouteInstruction;
+class IRouteTrafficEvent;
 struct StyleLayerInfo;
 enum EViewOnlineServiceType : int;
 // The buildings a view shows; 0 is the default.
@@ -75,12 +85,21 @@ enum ERouteDisplayMode : int;
 
 namespace qorImpl {
 
+class CLandmarkCategory;
 class CLandmarkStoreMgr;
 class CMarkerCollection;
 class TOffboardDataTransferStatistics;
 class CMapSceneObject;
+class CPositionTrackerSceneObject;
 
-class CMapView : public CCanvas, public qor::IMapView {
+class CMapView : public CCanvas,
+                 public qor::IMapView,
+                 public CLandmarkStoresCollection::IListener,
+                 public qor::ILandmarkStoreListener,
+                 public DBReader::IUpdateListener,
+                 public CMapViewMarkerCollections::IMapViewMarkerCollectionsListener,
+                 public pz::EmulTimer::CancellableSingleShot<CMapView>,
+                 public pzAlloc {
 public:
     // The per-view state the view owns: cursor, camera kept while detached, style, cross-fade and
     // following values.
@@ -144,7 +163,7 @@ public:
         TTurnArrow m_navigationTurnArrow;
         // Selects again whenever the cursor moves.
         std::unique_ptr<CInfoTool> m_infoTool;
-        // Debug drawings of the next frames: the labels' placement grid and the focus viewport.
+        // Debug drawings of the screen overlay: the scene view's TROL image and the focus viewport.
         bool m_trolDisplay = false;
         bool m_focusViewportDisplay = false;
     };
@@ -177,7 +196,8 @@ public:
     class CSphereViewListener : public IViewListener, public pzAlloc {
     public:
         explicit CSphereViewListener(CMapView& view) : m_view(view) {}
-        void ActivateStateChanged(bool active) override { (void)active; }
+        // Active: the view becomes the current one (with notice), then registers its filters.
+        void ActivateStateChanged(bool active) override;
         const pz::Quat<double>& GetTrackingOrientation() const override;
         bool IsUpdateRequestedByObject(ISceneNode* node) const override;
         void onMapAngleUpdated(double angle) override;
@@ -186,16 +206,35 @@ public:
         CMapView& m_view;
     };
 
-    explicit CMapView(qor::Listener<qor::IMapViewListener> listener = {});
+    // Bound to storeManager (null: none), which hears the view's store events while it lives.
+    CMapView(CLandmarkStoreMgr* storeManager, qor::Listener<qor::IMapViewListener> listener);
+    explicit CMapView(qor::Listener<qor::IMapViewListener> listener = {}) : CMapView(nullptr, std::move(listener)) {}
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
     ~CMapView() override;
 
-    // The handle's last act frees the view.
-    void Release() override { delete this; }
+    // The handle's last act frees the view, with the host context current for the GL objects that
+    // go with it; after the SDK's shut-down it only logs.
+    void Release() override;
+
+    // While current, the view's point-of-interest filters hide what its landmark stores leave
+    // out; not current, it has none. Nothing without the render parameters.
+    void SetCurrentView(bool current);
+    // Shown at once on a valid view, queued behind a pending attachment, else not shown.
+    void CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                         const qor::MarkerCollectionRenderSettings& settings) override;
+    // The (store, category) pairs the view shows, and the path-marker and marker collections.
+    CLandmarkStoresCollection* LandmarkStores() { return &m_landmarkStores; }
+    const CLandmarkStoresCollection* LandmarkStores() const { return &m_landmarkStores; }
+    CMapViewMarkerCollections& MarkerCollections() { return m_markerCollections; }
+    CMapViewMarkerCollections& PathMarkerCollections() { return m_pathMarkerCollections; }
+    CPathCollection* PathCollection() { return &m_paths; }
+    // The view hears no more of its stores' pairs than the filters ask at each query.
+    void ItemAdded(int storeId, int categoryId) override { (void)storeId, (void)categoryId; }
+    void ItemRemoved(int storeId, int categoryId) override { (void)storeId, (void)categoryId; }
 
     // The canvas's initialisation, then a fresh render state (and the overlay collection, once);
-    // false when either fails.
+    // false when either fails, or when the construction could not complete.
     bool Init() override;
     // area is x, y, width, height as fractions of the screen: -15 outside it (or for a screen that
     // is not the engine's), -35 when the view already shows that area of that screen. Called off
@@ -226,7 +265,7 @@ public:
     using TWalkSeam = std::function<bool(const pz::function<bool, CMapView*>&)>;
     static void SetWalkSeam(TWalkSeam walk);
     // The landmark stores collection of the view drops the store's categories (no collection here yet).
-    virtual void onLandmarkStoreRemoved(unsigned int storeId) { (void)storeId; }
+    void onLandmarkStoreRemoved(unsigned int storeId) override { (void)storeId; }
     // The view's overlays with one render-settings entry for each, index-parallel to them.
     class CMapViewOverlayCollection : public COverlayCollection {
     public:
@@ -251,15 +290,24 @@ public:
     // Notices of the view's sources; nothing on a view not valid unless said.
     void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
     void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    // A category of the landmark stores collection: a user store (type 1) joins the view, the
+    // map's points of interest (type 3) become visible through every visibility callback.
+    void ItemAdded(const CLandmarkCategory* category);
     // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
-    void MapUpdated(DBReader::IUpdateListener::TUpdType type);
+    void MapUpdated(DBReader::IUpdateListener::TUpdType type) override;
     // Also on a view not valid: the collection leaves the view.
-    void CollectionRemoved(CMarkerCollection& collection);
+    void CollectionRemoved(CMarkerCollection& collection) override;
     // --- end of registry of live views ---
 
     // --- selection and highlights ---
     // Through the selection tool; -2 on a view not valid, the tool untouched. A change of the
     // highlights has the labels collected again at the next frame.
+    // -14 when the tool cannot build the highlight.
+    int ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings, short id);
+    int ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings, short id);
+    int GetHighlight(qor::IList<qor::ILandmark>& out, int id) const;
+    // The rectangle of highlight id; an empty one on a view not valid.
+    void GetHighlightArea(qor::IRectangleGeographicArea& out, int id) const;
     int DeactivateHighlight(short id);
     int DeactivateHighlights();
     int GetHighlightGroupItemIndex(int highlight, int item) const;
@@ -451,6 +499,44 @@ public:
     // The follow zoom: a level outside 0..97 becomes 88.
     void SetFollowPositionZoomLevel(int level, int durationMs);
 
+    // --- perspective, point centrings, keys and the visible route (MapViewCameraControl.cpp) ---
+    // Stores the view angle (56 degrees tilted, 0 flat) at once. A view following the position keeps
+    // it for when following ends; any other valid view tilts about its centre (duration -1: 1000 ms
+    // animated, else 0). A view not valid repeats the call once its pending work has run.
+    void SetMapViewPerspective(qor::EMapViewPerspective perspective, qor::EAnimation animation,
+                               qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Flies to look at the coordinates (their altitude in whole metres) from zoomLevel's altitude
+    // (-1 with an altitude above 0: that altitude), keeping them at screenPosition ((0, 0): the
+    // cursor). Heading 0 and the current pitch unless given. Following stops first; a view not
+    // valid repeats the call once its pending work has run, else nothing happens.
+    void CenterOnCoordinates(const qor::ICoordinates& coordinates, int zoomLevel, const qor::XyType<int>& screenPosition,
+                             qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    void CenterOnCoordinates(const qor::ICoordinates& coordinates, const double* heading, const double* pitch,
+                             int zoomLevel, const qor::XyType<int>& screenPosition, qor::EAnimation animation,
+                             qor::Listener<qor::IProgressListener> listener, int durationMs);
+    void CenterOnCoordinates(const double& latitude, const double& longitude, int altitude, const double* heading,
+                             const double* pitch, int zoomLevel, const qor::XyType<int>& screenPosition,
+                             qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Shows the instruction's turn arrow and centres on it along its heading (zoom 85 unless a
+    // level 1..98 is given); nothing on a view not valid, completion -15 for an instruction whose
+    // route is gone or not calculated.
+    void CenterOnRouteInstruction(const qor::IRouteInstruction& instruction, const double* pitch, int zoomLevel,
+                                  const qor::XyType<int>& screenPosition, qor::EAnimation animation,
+                                  qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // Centres the event in the middle of viewport along the route's direction (zoom 75 unless a
+    // level 1..98 is given); nothing on a view not valid or for an event not the engine's.
+    void CenterOnRouteTrafficEvent(const qor::IRouteTrafficEvent& event, const double* pitch, int zoomLevel,
+                                   const qor::RectType<int>& viewport, qor::EAnimation animation,
+                                   qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // C pressed cycles the scene's cameras (at most once in 300 ms); A pressed switches the followed
+    // tracker's automatic zoom while a route is navigated. Both answer 0 (false); any other key goes
+    // to the canvas.
+    bool HandleKeyboardEvent(qor::EKey key, qor::EKeyAction action) override;
+    // The metres from the route's start of the first and last visible route point (with
+    // screenRect, inside it too): 0; -15 without a route object, -2 on a view not valid, -12 when
+    // nothing of the route is visible.
+    int GetVisibleRouteInterval(int& start, int& end, const qor::IRoute& route, const qor::RectType<int>* screenRect) const;
+
     // The rectangle centrings use by default (screen pixels); the whole view until one is set.
     qor::RectType<int> GetFocusViewport() const;
     // All zeros clears it.
@@ -532,10 +618,15 @@ public:
     int GetCursorScreenPosition(qor::XyType<int>& pos) const;
     // The cursor on the globe; -2 on a view not valid.
     int CursorWgsPosition(qor::ICoordinates& coords) const;
-    // The cursor step of the view's screen-renderer callback: the crosshair at the cursor (times
-    // the pixel ratio) at scale max(DPI / 140, 1), unless a capture runs or the cursor or its
-    // drawing is off.
-    void RenderCursorOverlay(NCScreenRenderer* renderer) const;
+    // The view's screen-renderer callback: the TROL image and the focus frame when their debug
+    // switches are on, then the cursor at cursorScale (max(DPI / 140, 1), fixed when installed).
+    void RenderScreenOverlay(NCScreenRenderer* renderer, float cursorScale) const;
+    // The cursor step: the crosshair at the cursor (times the pixel ratio), unless a capture runs
+    // or the cursor or its drawing is off.
+    void RenderCursorOverlay(NCScreenRenderer* renderer, float scale) const;
+    // An 8-bit image as a texture of power-of-two sides (at least 16), tinted, centred in viewport.
+    static void DrawOverlayImage(NCScreenRenderer* renderer, const pz::Offscreen& image, unsigned int tint,
+                                 const pz::Envelope<int>& viewport);
     // The crosshair stays out of a capture.
     void BeginCapture() const override;
     void EndCapture() const override;
@@ -590,14 +681,13 @@ public:
     // The style-changed notice to the view's listeners.
     virtual void MapStyleChanged(const long& id, const qor::String& path);
 
-    CMapView* GetParentView() { return this; }
+    CMapView* GetParentView() override { return this; }
     TRenderState* GetRenderState() const { return m_renderState.get(); }
     // The routes the view shows; owned by the view.
     CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
-    // The view's overlays and their render settings in this view. Stand-in until the view's
-    // overlay collection lands: none, so no overlay is drawn by the application.
-    const qor::IOverlayCollection* OverlayCollection() const { return nullptr; }
+    // The view's overlays and their render settings in this view; null before Init made it.
+    const qor::IOverlayCollection* OverlayCollection() const { return m_overlayCollection.get(); }
 
 protected:
     // What a live view does with the process-wide notices: a forced scene update, clean labels.
@@ -625,6 +715,8 @@ protected:
     std::unique_ptr<COverlayCollection> m_overlayCollection;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
     std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
+    // Before the routes: it goes after them.
+    CLandmarkStoresCollection m_landmarkStores;
     CRoutesCollection m_routes;
 
 private:
@@ -644,8 +736,14 @@ private:
                            qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
     // A screen rectangle as pixels of the scene view: relative to the canvas, times the pixel ratio.
     pz::Envelope<int> ToViewPixels(const qor::RectType<int>& rect) const;
-    // Hands the rectangle to the camera view of every map view looking through this view's camera.
+    // Hands the rectangle, or the focus point (fractions of the view), to the camera view of every
+    // map view looking through this view's camera.
     void SetCameraFocusToAllCameraViews(const pz::Envelope<int>& rect) const;
+    void SetCameraFocusToAllCameraViews(const pz::Vec2<double>& focus, bool animate) const;
+    // Calls apply on the camera view of every map view looking through this view's camera.
+    void ForEachCameraViewOfCamera(const std::function<void(C3DCameraView&)>& apply) const;
+    // Attaches the scene's camera after the current one in id order (the first after the last).
+    void SwitchToNextCamera();
     // Copies the 2D screen position of the first other view over the same camera; false without one.
     bool InheritPropertiesFromSibling();
     pz::shared_ptr<C3DCameraView> CameraView() const;
@@ -653,6 +751,8 @@ private:
     void WatchCameraTracking(::ICamera* camera, bool watch);
     // The followed object, else the default one; null with neither.
     CMapSceneObject* ObjectToFollow() const;
+    // The object when it is a position tracker, else null.
+    static CPositionTrackerSceneObject* AsTracker(CMapSceneObject* object);
     // The core's id of the API camera the scene view looks through; all ones without one.
     unsigned int ApiCameraId() const;
     // Sends command (operation, camera id, value) through object's track method with distance.
@@ -663,13 +763,25 @@ private:
 
 public:
     // A new initialised view bound to the store manager and listener, and 0; null and -14 when it
-    // cannot be made. Until views draw, only a maker set on the seam makes one.
-    using TProduceSeam = TProducerSeam<CMapView, int(CMapView*& out, CLandmarkStoreMgr* manager,
-                                                    const qor::Listener<qor::IMapViewListener>& listener)>;
-    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
-    {
-        return TProduceSeam::Produce(out, manager, listener);
-    }
+    // cannot be made (nothing is left behind).
+    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener);
+
+private:
+    // Construction's store steps and their undoing, in reverse; false when a step failed.
+    bool JoinStores();
+    void LeaveStores();
+    // The three tables of the render parameters without this view.
+    void RemoveFilters();
+
+    CLandmarkStoreMgr* m_storeManager = nullptr;
+    // The built-in stores' categories, the item listener and the manager's listener are in place.
+    bool m_joinedStores = false;
+    // Set once a filter went into the render parameters: a view that never had one does not
+    // bring the parameters up just to find nothing to remove.
+    bool m_hadFilters = false;
+    CMapViewMarkerCollections m_markerCollections{this};
+    CMapViewMarkerCollections m_pathMarkerCollections{this};
+    CPathCollection m_paths{m_pathMarkerCollections};
 };
 
 // The second kind of map view; made like the first.

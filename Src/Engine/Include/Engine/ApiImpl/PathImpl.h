@@ -1,7 +1,7 @@
 #pragma once
 // The application's paths: a coordinate list that several paths may share, waypoint indexes
-// into it and a marker that keeps the name and the bounding rectangle. No track importer is here
-// yet, so no path is made from a track (-45) unless a maker is set on the seam.
+// into it and a marker that keeps the name and the bounding rectangle. Paths are read from and
+// written to track files (PathImport.cpp, PathExport.cpp).
 #include <API/Coordinates.h>
 #include <API/List.h>
 #include <API/Listener.h>
@@ -9,7 +9,8 @@
 #include <API/ProgressListener.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
-#include <Engine/ApiImpl/ProducerSeam.h>
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
@@ -17,6 +18,10 @@
 #include <Platform/STL/stl_vector.h>
 
 class CDBTools;
+
+namespace pz {
+class BinMem;
+}
 
 namespace qor {
 class IDataBuffer;
@@ -63,21 +68,18 @@ public:
     // Brought up to date with the list first.
     CMarker* GetMarker() const;
 
-    // Makes the path at once, then imports the track image in a task of the worker pool that
-    // reports progress and completion to listener; 0 when the task started, -1 otherwise.
-    using TTrackTaskSeam = TProducerSeam<CPath, int(CPath*& path, const qor::IDataBuffer& data, int format,
-                                                    const qor::Listener<qor::IProgressListener>& listener)>;
+    // Appends the track's coordinates to coordinates and sets name to the format's: 0, -4 for a
+    // format not read, -15 for a track that does not decode or holds fewer than two points.
+    // progress hears each change of the percentage decoded.
+    static int ImportTrack(pz::shared_ptr<TCoordinateList>& coordinates, CString& name, pz::BinMem& data, int format,
+                           ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> progress);
+    // Makes the path at once (empty, not valid) and imports the track in a job of the worker pool,
+    // which fills the path on the API thread; start, progress and completion reach the listener
+    // there. 0 when the job was queued; -1 (out null, nothing kept) without the pool; -14.
     static int CreateFromTrack(const qor::IDataBuffer& data, int format, qor::Listener<qor::IProgressListener> listener,
-                               CPath*& path)
-    {
-        return TTrackTaskSeam::Produce(path, data, format, listener);
-    }
-    // Imports the track image into a new path at once: 0 and the path, else a negative result.
-    using TTrackSeam = TProducerSeam<CPath*, int(CPath*& path, const qor::IDataBuffer& data, int format)>;
-    static int CreateFromTrack(const qor::IDataBuffer& data, int format, CPath*& path)
-    {
-        return TTrackSeam::Produce(path, data, format);
-    }
+                               CPath*& out);
+    // Imports the track into a new path at once: 0 and the path, else the import's result or -14.
+    static int CreateFromTrack(const qor::IDataBuffer& data, int format, CPath*& out);
     // The track coordinates first..last as engine points (and altitudes, when asked for), and
     // the ascending indexes into points at which the track is cut: near the middle of its loops
     // (overGeometry) or into pieces of about equal length. points loses the points within 3 m of
@@ -101,5 +103,10 @@ private:
     CMarker* m_marker = nullptr;
     mutable unsigned m_seenChanges = 0;
 };
+
+// Decodes a route bookmark's waypoint track record (after its tag) into a new path in out; false
+// for a record that does not decode, has no coordinates or fewer latitudes or altitudes than
+// longitudes, or when memory is short.
+bool DecodeTrackData(pz::BinMem& data, qor::IPath*& out);
 
 } // namespace qorImpl

@@ -3,7 +3,9 @@
 // alarm helper knows no route, and a route has no calculation, description or position along it.
 // Its owner replaces the bodies in this file.
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/Types.h>
 
@@ -66,6 +68,14 @@ public:
     {
         (void)distance, (void)position, (void)fromLink, (void)byDistance, (void)linkInfo;
         return -18;
+    }
+    // The first and last distance (metres from the start) of the stretch of the route inside area
+    // whose points (map units) satisfy visible; two equal distances when there is none.
+    virtual pz::pair<int, int> GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
+                                                          const pz::Envelope<int>& area) const
+    {
+        (void)visible, (void)area;
+        return pz::pair<int, int>(0, 0);
     }
     // The route's calculation; null when it has none.
     virtual const CRoutingEngine* GetRoutingEngine() const { return nullptr; }

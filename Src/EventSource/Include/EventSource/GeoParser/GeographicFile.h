@@ -1,0 +1,172 @@
+#pragma once
+// The common model of the geographic file codecs (GPX, NMEA, KML, GeoJSON) and their two
+// factories. The codecs themselves are not built yet: until they are, the factories hand out what
+// the makers set here produce, and an empty pointer without a maker, which callers already treat
+// as "no codec for this type".
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/IO/StreamBase.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+
+#include <climits>
+#include <functional>
+#include <utility>
+
+namespace geoparser {
+
+// The unset double of the records: 1e-5 as a float, widened.
+constexpr double kNotSetDouble = static_cast<double>(1e-5f);
+
+struct PointOfDillution {
+    double m_hdop = kNotSetDouble;
+    double m_vdop = kNotSetDouble;
+    double m_pdop = kNotSetDouble;
+};
+
+struct ExtraData {
+    double m_magneticVariation = kNotSetDouble;
+    // The one double that starts at 0: every point with extra data carries an altitude.
+    double m_altitude = 0.0;
+    double m_speed = kNotSetDouble;
+    pz::StringA m_speedUnit{"m/s"};
+    double m_course = kNotSetDouble;
+    pz::StringA m_utcTime;
+    pz::StringA m_date;
+    pz::StringA m_isoTime;
+    pz::StringA m_altitudeUnit;
+    pz::StringA m_geoidSeparationUnit{"M"};
+    int32 m_fixQuality = INT_MAX;
+    char m_status = 0;
+    double m_geoidSeparation = kNotSetDouble;
+    char m_magneticVariationDirection = 0;
+    int32 m_satellitesCount = INT_MAX;
+};
+
+struct PointDescription {
+    pz::StringA m_name;
+    pz::StringA m_description;
+};
+
+// One point of a track, route or waypoint list; copies share the optional parts.
+struct TCoordinate {
+    // Engine units, x longitude; (INT_MAX, INT_MAX) is a point without position.
+    pz::Vec2<int> m_position{INT_MAX, INT_MAX};
+    pz::shared_ptr<PointOfDillution> m_dilution;
+    pz::shared_ptr<ExtraData> m_extraData;
+    pz::shared_ptr<PointDescription> m_pointDescription;
+};
+
+enum EGenericType : int32 {
+    Metadata = 0,
+    CoordinateList = 1,
+    Point = 2,
+    Track = 3,
+    Route = 4,
+    Description = 5,
+    RoutePoint = 6
+};
+
+enum EFileType : int32 { GPX = 0, NMEA = 1, KML = 2, GeoJSON = 3 };
+
+// The head of every item; the item is read as the class of its m_type.
+struct TGenericType {
+    explicit TGenericType(EGenericType type) : m_type(type) {}
+    EGenericType m_type;
+};
+
+// Kinds 2 (Point) and 6 (RoutePoint).
+struct TPoint : TGenericType {
+    TPoint() : TGenericType(Point) {}
+    TCoordinate m_coordinate;
+    // 0 a track or route point, 1 a waypoint.
+    int32 m_pointKind = 0;
+};
+
+struct TCoordinateList : TGenericType {
+    TCoordinateList() : TGenericType(CoordinateList) {}
+    pz::vector<TCoordinate> m_coordinates;
+};
+
+struct TTrack : TGenericType {
+    TTrack() : TGenericType(Track) {}
+    pz::StringA m_name;
+    pz::vector<TCoordinate> m_coordinates;
+    // All bits set: absent.
+    uint32 m_travelTime = 4294967295u;
+    uint32 m_travelDistance = 4294967295u;
+};
+
+// What a decoder reads and reports; callers set all six.
+struct DecoderSettings {
+    bool m_readExtraData = false;
+    bool m_tracksAsList = false;
+    bool m_waypointsAsPoints = false;
+    bool m_trackPointsAsPoints = false;
+    bool m_waypointsAsList = false;
+    bool m_routes = false;
+};
+
+// Receives each decoded item (owned by the decoder, alive for the call) and the input consumed
+// in percent; false asks the decoder to stop.
+using TDecodeCallback = pz::function<bool, EGenericType, void*, int>;
+
+class IGeographicFileEncoder : public pzAlloc {
+public:
+    // Owned by a shared pointer made for the concrete class, hence no virtual destructor.
+    // False, with nothing written, for an empty list or when the stream refuses the bytes.
+    virtual bool Write(const pz::vector<pz::shared_ptr<TGenericType>>& items, pz::Stream& stream) = 0;
+
+    using TMaker = std::function<pz::shared_ptr<IGeographicFileEncoder>(EFileType)>;
+    // The encoder of a type 0..3; empty for any other type or while no codec is there.
+    static pz::shared_ptr<IGeographicFileEncoder> CreateEncoder(EFileType type)
+    {
+        if (type < GPX || type > GeoJSON || !Maker())
+            return {};
+        return Maker()(type);
+    }
+    // Stands the codecs in until they are built.
+    static void SetMaker(TMaker maker) { Maker() = std::move(maker); }
+
+protected:
+    ~IGeographicFileEncoder() = default;
+
+private:
+    static TMaker& Maker()
+    {
+        static TMaker maker;
+        return maker;
+    }
+};
+
+class IGeographicFileDecoder : public pzAlloc {
+public:
+    virtual ~IGeographicFileDecoder() = default;
+    // Reports the stream's items through the callback; false when the stream is empty or cannot
+    // be parsed, or the callback stopped it (error, when given, then gets the parser's text).
+    virtual bool Decode(pz::Stream& stream, pz::StringA* error) = 0;
+
+    using TMaker =
+        std::function<pz::shared_ptr<IGeographicFileDecoder>(TDecodeCallback, EFileType, const DecoderSettings&)>;
+    // The decoder of a type 0..3 holding copies of callback and settings; empty for any other type
+    // or while no codec is there.
+    static pz::shared_ptr<IGeographicFileDecoder> CreateDecoder(TDecodeCallback callback, EFileType type,
+                                                                 const DecoderSettings& settings)
+    {
+        if (type < GPX || type > GeoJSON || !Maker())
+            return {};
+        return Maker()(std::move(callback), type, settings);
+    }
+    static void SetMaker(TMaker maker) { Maker() = std::move(maker); }
+
+private:
+    static TMaker& Maker()
+    {
+        static TMaker maker;
+        return maker;
+    }
+};
+
+} // namespace geoparser
