@@ -718,6 +718,24 @@ TEST_F(MapViewCollectionTest, DestructionTakesTheViewOffItsMarkerCollections)
     EXPECT_FALSE(m_collection->GetCore()->HasViewStates());
 }
 
+TEST_F(MapViewCollectionTest, SketchesOfTheViewsListAreShownAndTheirCoresKeepNoStateOfAViewGone)
+{
+    m_showing().valid = true;
+    qorImpl::CMarkerSketches* sketches = m_showing().MarkerCollections().GetSketches(0);
+    ASSERT_NE(sketches, nullptr);
+    EXPECT_EQ(m_showing().m_created.size(), 1u) << "the sketches' point layer";
+    EXPECT_EQ(m_showing().MarkerCollections().GetSketches(0), sketches);
+    EXPECT_EQ(m_showing().m_created.size(), 1u) << "made once";
+    // The application keeps a handle on the sketches' core past the view.
+    const pz::shared_ptr<qorImpl::CMarkerCollectionCore> kept = sketches->GetCore();
+    const qorImpl::CMapView* gone = &m_showing();
+    ASSERT_NE(kept->GetCurrentState(gone), nullptr);
+    m_handle.reset();
+    m_owned.reset();
+    EXPECT_EQ(kept->GetCurrentState(gone), nullptr);
+    EXPECT_FALSE(kept->HasViewStates());
+}
+
 TEST_F(MapViewCollectionTest, AViewWaitingForItsScreenShowsACopyOnceTheQueueRuns)
 {
     qorImpl::CScreen* screen = MakeScreen(m_delayedHost);

@@ -70,6 +70,11 @@ public:
     // collection on it replaces the old (told as removed first). Null for another type or
     // without memory.
     CMarkerSketches* CheckAndCreateSketch(int markerType, pz::shared_ptr<CMarkerCollectionCore> core) const;
+    // The sketch collection of the type when there is one; none is made.
+    CMarkerSketches* FindSketches(int markerType) const
+    {
+        return markerType >= 0 && markerType <= 2 ? m_sketches[markerType] : nullptr;
+    }
 
     // What the view's path collection asks.
     qor::IMarkerCollection* GetSketches(qor::EMarkerType type) override { return GetSketches(int(type)); }
