@@ -1,7 +1,9 @@
 #pragma once
 // Markers built straight in their cores, and a fake SDK that makes real markers and matches
 // (lists copy their items through the SDK).
+#include "support/AnyIconDatabase.h"
 #include "support/FakeSdk.h"
+#include "support/FakeSdkFixture.h"
 #include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/MarkerMatchImpl.h>
 
@@ -41,6 +43,27 @@ public:
         out = qorImpl::CMarkerMatch::Produce();
         return out ? 0 : -14;
     }
+};
+
+// The fake SDK and the SDK the lists copy through both answer every icon.
+class MarkerSdkTest : public FakeSdkTest {
+protected:
+    void SetUp() override
+    {
+        FakeSdkTest::SetUp();
+        Sdk().m_pIconDatabase = &m_Icons;
+        m_Lists.m_pIconDatabase = &m_Icons;
+        m_Before = qor::SDKPtr;
+        qor::SDKPtr = &m_Lists;
+    }
+    void TearDown() override
+    {
+        qor::SDKPtr = m_Before;
+        FakeSdkTest::TearDown();
+    }
+    AnyIconDatabase m_Icons;
+    MatchSdk m_Lists;
+    qor::ISdk* m_Before = nullptr;
 };
 
 } // namespace qortest

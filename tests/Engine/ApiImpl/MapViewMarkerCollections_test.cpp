@@ -102,15 +102,11 @@ qorImpl::CRectangleGeographicArea AreaAround(Point c, int d)
     return qorImpl::CRectangleGeographicArea(pz::Envelope<int>(c.x - d, c.y - d, c.x + d, c.y + d, false));
 }
 
-class MarkerCollectionsTest : public qortest::FakeSdkTest {
+class MarkerCollectionsTest : public qortest::MarkerSdkTest {
 protected:
     void SetUp() override
     {
-        FakeSdkTest::SetUp();
-        Sdk().m_pIconDatabase = &m_Icons;
-        m_Lists.m_pIconDatabase = &m_Icons;
-        m_Before = qor::SDKPtr;
-        qor::SDKPtr = &m_Lists;
+        MarkerSdkTest::SetUp();
         m_view = std::make_unique<StateView>();
         m_listener = std::make_unique<ViewListener>(m_view.get());
     }
@@ -118,12 +114,8 @@ protected:
     {
         m_listener.reset();
         m_view.reset();
-        qor::SDKPtr = m_Before;
-        FakeSdkTest::TearDown();
+        MarkerSdkTest::TearDown();
     }
-    qortest::AnyIconDatabase m_Icons;
-    qortest::MatchSdk m_Lists;
-    qor::ISdk* m_Before = nullptr;
     std::unique_ptr<StateView> m_view;
     std::unique_ptr<ViewListener> m_listener;
 };
