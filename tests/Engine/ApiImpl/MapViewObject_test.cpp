@@ -766,7 +766,7 @@ protected:
 TEST_F(MapViewCollectionTest, AValidViewShowsTheCollectionAtOnce)
 {
     m_showing().valid = true;
-    ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
+    ASSERT_EQ(m_showing().MarkerCollections().AddCollection(*m_collection, Settings()), 0);
     EXPECT_EQ(m_showing().m_created.size(), 1u) << "the point layer";
     EXPECT_NE(m_collection->GetRenderSettings(&m_showing()), nullptr);
 }
@@ -783,7 +783,7 @@ TEST_F(MapViewCollectionTest, LinesOfThePathListAreShownAsPathsAndThoseOfTheMark
         ASSERT_TRUE(lines);
         qorImpl::CMapViewMarkerCollections& list =
             c.pathList ? m_showing().PathMarkerCollections() : m_showing().MarkerCollections();
-        ASSERT_EQ(list.Add(*lines, Settings()), 0);
+        ASSERT_EQ(list.AddCollection(*lines, Settings()), 0);
         const auto provider = lines->GetCore()->GetPolylinesProvider();
         ASSERT_TRUE(provider);
         EXPECT_EQ(provider->IsPaths(), c.pathList);
@@ -793,7 +793,7 @@ TEST_F(MapViewCollectionTest, LinesOfThePathListAreShownAsPathsAndThoseOfTheMark
 TEST_F(MapViewCollectionTest, DestructionTakesTheViewOffItsMarkerCollections)
 {
     m_showing().valid = true;
-    ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
+    ASSERT_EQ(m_showing().MarkerCollections().AddCollection(*m_collection, Settings()), 0);
     const qorImpl::CMapView* gone = &m_showing();
     ASSERT_NE(m_collection->GetRenderSettings(gone), nullptr);
     m_handle.reset();
@@ -801,6 +801,24 @@ TEST_F(MapViewCollectionTest, DestructionTakesTheViewOffItsMarkerCollections)
     // Kept, the state would name a view that no longer exists.
     EXPECT_EQ(m_collection->GetRenderSettings(gone), nullptr);
     EXPECT_FALSE(m_collection->GetCore()->HasViewStates());
+}
+
+TEST_F(MapViewCollectionTest, SketchesOfTheViewsListAreShownAndTheirCoresKeepNoStateOfAViewGone)
+{
+    m_showing().valid = true;
+    qorImpl::CMarkerSketches* sketches = m_showing().MarkerCollections().GetSketches(0);
+    ASSERT_NE(sketches, nullptr);
+    EXPECT_EQ(m_showing().m_created.size(), 1u) << "the sketches' point layer";
+    EXPECT_EQ(m_showing().MarkerCollections().GetSketches(0), sketches);
+    EXPECT_EQ(m_showing().m_created.size(), 1u) << "made once";
+    // The application keeps a handle on the sketches' core past the view.
+    const pz::shared_ptr<qorImpl::CMarkerCollectionCore> kept = sketches->GetCore();
+    const qorImpl::CMapView* gone = &m_showing();
+    ASSERT_NE(kept->GetCurrentState(gone), nullptr);
+    m_handle.reset();
+    m_owned.reset();
+    EXPECT_EQ(kept->GetCurrentState(gone), nullptr);
+    EXPECT_FALSE(kept->HasViewStates());
 }
 
 TEST_F(MapViewCollectionTest, AViewWaitingForItsScreenShowsACopyOnceTheQueueRuns)
@@ -811,7 +829,7 @@ TEST_F(MapViewCollectionTest, AViewWaitingForItsScreenShowsACopyOnceTheQueueRuns
     {
         // The handle the list got goes before the batch runs: the batch holds its own.
         qorImpl::CMarkerCollection caller(*m_collection);
-        ASSERT_EQ(m_showing().MarkerCollections().Add(caller, Settings()), 0);
+        ASSERT_EQ(m_showing().MarkerCollections().AddCollection(caller, Settings()), 0);
     }
     EXPECT_TRUE(m_showing().m_created.empty()) << "not before the render thread";
     m_showing().valid = true;
@@ -825,7 +843,7 @@ TEST_F(MapViewCollectionTest, AViewNeitherValidNorWaitingLeavesTheCollectionUnsh
     qorImpl::CScreen* screen = MakeScreen(m_host);
     m_showing().PlaceOn(screen);
     ASSERT_FALSE(screen->HasRenderThreadWork());
-    ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
+    ASSERT_EQ(m_showing().MarkerCollections().AddCollection(*m_collection, Settings()), 0);
     EXPECT_EQ(m_showing().MarkerCollections().GetCount(), 1);
     EXPECT_TRUE(m_showing().m_created.empty());
     EXPECT_EQ(m_collection->GetRenderSettings(&m_showing()), nullptr);

@@ -1,6 +1,7 @@
 #include "support/AnyIconDatabase.h"
 #include "support/FakeSdkFixture.h"
 #include "support/FakeSdkServices.h"
+#include "support/MarkerTestSupport.h"
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionSerializer.h>
@@ -48,23 +49,9 @@ pz::BinMem MemOf(const Bytes& bytes)
     return mem;
 }
 
-// A marker built straight in its core, the closing copy kept as the markers keep it.
 CMarker MakeMarker(const char* name, const std::vector<std::vector<Point>>& parts)
 {
-    CMarker marker;
-    const pz::shared_ptr<CMarkerCore>& core = marker.GetCore();
-    core->m_name = pz::StringA(name);
-    for (const std::vector<Point>& points : parts) {
-        CMarkerCore::TPart part;
-        for (const Point& p : points)
-            part.coordinates.push_back(p);
-        if (points.size() >= 3)
-            part.coordinates.push_back(points[0]);
-        qorImpl::ComputeMarkerPartEnvelope(part);
-        core->m_parts.push_back(part);
-    }
-    qorImpl::ComputeMarkerArea(*core);
-    return marker;
+    return qortest::MarkerOfParts(name, parts);
 }
 
 std::vector<Point> PointsOf(const CMarkerCore::TPart& part)

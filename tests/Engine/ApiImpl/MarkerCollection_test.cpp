@@ -4,6 +4,7 @@
 #include "support/MarkerProviderRecorder.h"
 #include "support/PlatformFixture.h"
 #include "support/LayerRecordingMapView.h"
+#include "support/MarkerTestSupport.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -59,41 +60,18 @@ public:
     ~GroupingView() override { m_view.reset(); }
 };
 
-using qortest::AnyIconDatabase;
-
-// The fake SDK making real markers and matches: lists copy their items through the SDK.
-class MatchSdk : public qortest::FakeSdk {
-public:
-    using qortest::FakeSdk::Produce;
-    int Produce(qor::IMarker*& out) override
-    {
-        out = CMarker::Produce();
-        return out ? 0 : -14;
-    }
-    int Produce(qor::IMarkerMatch*& out) override
-    {
-        out = qorImpl::CMarkerMatch::Produce();
-        return out ? 0 : -14;
-    }
-};
-
-class MarkerCollectionTest : public qortest::FakeSdkTest {
+class MarkerCollectionTest : public qortest::MarkerSdkTest {
 protected:
     void SetUp() override
     {
-        FakeSdkTest::SetUp();
-        Sdk().m_pIconDatabase = &m_Icons;
-        m_Lists.m_pIconDatabase = &m_Icons;
-        m_Before = qor::SDKPtr;
-        qor::SDKPtr = &m_Lists;
+        MarkerSdkTest::SetUp();
         m_Registry = std::make_unique<qortest::ScopedRegistry>();
     }
     void TearDown() override
     {
         qorImpl::SDK::SetCurrentMapView(nullptr, false);
         m_Registry.reset();
-        qor::SDKPtr = m_Before;
-        FakeSdkTest::TearDown();
+        MarkerSdkTest::TearDown();
     }
     static CMarker Marker(const std::vector<Point>& points, const char* name = "")
     {
@@ -117,9 +95,6 @@ protected:
         return qor::MarkerCollectionRenderSettings(image, qor::kNoImageId, qor::Image(qor::kNoImageId), 50,
                                                    qor::Image(qor::kNoImageId), 300, qor::Image(qor::kNoImageId));
     }
-    AnyIconDatabase m_Icons;
-    MatchSdk m_Lists;
-    qor::ISdk* m_Before = nullptr;
     std::unique_ptr<qortest::ScopedRegistry> m_Registry;
 };
 

@@ -1,9 +1,11 @@
 #include "support/FakeSdkFixture.h"
+#include "support/MarkerTestSupport.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/MarkerMatchImpl.h>
+#include <Engine/ApiImpl/MapViewMarkerCollections.h>
 #include <Engine/ApiImpl/MarkerSketches.h>
 #include <Engine/ApiImpl/PathCollection.h>
 
@@ -53,16 +55,7 @@ public:
     const qor::IMarker* excluded = reinterpret_cast<const qor::IMarker*>(1);
 };
 
-// The fake SDK making real matches: lists copy their items through the SDK.
-class MatchSdk : public qortest::FakeSdk {
-public:
-    using qortest::FakeSdk::Produce;
-    int Produce(qor::IMarkerMatch*& out) override
-    {
-        out = qorImpl::CMarkerMatch::Produce();
-        return out ? 0 : -14;
-    }
-};
+using qortest::MatchSdk;
 
 class PathCollectionTest : public qortest::FakeSdkTest {
 protected:
@@ -261,6 +254,27 @@ TEST_F(PathCollectionTest, HitsAreSortedAndOnlyThePathsOwn)
     markers.hits = {{&near, other, 1, 0}};
     EXPECT_EQ(collection->HitTest(pz::Envelope<int>(0, 0, 10, 10, true)), nullptr);
     other->Release();
+}
+
+TEST_F(PathCollectionTest, OverAViewsMarkerCollectionsThePathsAreTheLinesSketches)
+{
+    qorImpl::CMapViewMarkerCollections list(nullptr);
+    CPathCollection paths(list);
+    CPath* a = Make("A");
+    ASSERT_EQ(paths.AddPath(*a, kBorder, kFill, 0.5, 2.0), 0);
+    ASSERT_NE(list.GetSketches(qor::MT_Polyline), nullptr);
+    ASSERT_EQ(list.GetSketches(qor::MT_Polyline)->GetCount(), 1);
+    EXPECT_EQ(list.GetCount(), 0) << "sketches are not in the list";
+
+    // A tap on the path's first point, through the list's own hit test.
+    const pz::Vec2<int> at(int(11.0 * 3200000), int(48.0 * 3200000));
+    qorImpl::CListImpl<qor::PathMatch, qor::PathMatch> found;
+    paths.HitTest(qorImpl::CRectangleGeographicArea(pz::Envelope<int>(at.x - 50, at.y - 50, at.x + 50, at.y + 50, false)),
+                  found);
+    ASSERT_EQ(found.GetCount(), 1);
+    EXPECT_EQ(found.GetItem(0)->index, 0);
+    paths.RemoveAllPaths();
+    EXPECT_EQ(list.GetSketches(qor::MT_Polyline)->GetCount(), 0);
 }
 
 } // namespace PathCollection_test

@@ -24,6 +24,7 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
+#include <Engine/ApiImpl/MapViewMarkerCollections.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionSerializer.h>
 #include <Engine/ApiImpl/StringFormatterImpl.h>
@@ -1677,6 +1678,40 @@ void StructValueListSeeds()
         Fail("marker collection settings");
     Seed("MarkerCollectionRecord", "settings",
          std::string(1, '\3') + std::string(reinterpret_cast<const char*>(settingsOnly.GetBuffer()), size_t(settingsOnly.GetSize())));
+
+    // A map view's whole set: the parks and a filled sketch collection, saved by the list itself.
+    // The view is only the key of the collections' states: a token address, never reached.
+    struct SeedView : qorImpl::CMapViewMarkerCollections::IMapViewMarkerCollectionsListener {
+        void CollectionAdded(const qorImpl::CMapViewMarkerCollections&, qorImpl::CMarkerCollection& c,
+                             const qor::MarkerCollectionRenderSettings& s) override
+        {
+            qorImpl::TMapViewState state;
+            state.renderSettings = qorImpl::TMapViewState::TRenderSettings(s);
+            c.GetCore()->SetViewState(GetParentView(), state);
+        }
+        void CollectionRemoved(qorImpl::CMarkerCollection& c) override { c.GetCore()->RemoveViewState(GetParentView()); }
+        qorImpl::CMapView* GetParentView() override { return reinterpret_cast<qorImpl::CMapView*>(&token); }
+        long token = 0;
+    } view;
+    {
+        qorImpl::CMapViewMarkerCollections list(&view);
+        qorImpl::CMarker sketch;
+        qorImpl::CMarkerCore::TPart line;
+        line.coordinates = {{0, 0}, {50, 50}};
+        qorImpl::ComputeMarkerPartEnvelope(line);
+        sketch.GetCore()->m_parts.push_back(line);
+        qorImpl::ComputeMarkerArea(*sketch.GetCore());
+        qorImpl::CDataBuffer saved;
+        if (list.AddCollection(collection, settings) != 0 || !list.GetSketches(1) ||
+            list.GetSketches(1)->AddMarker(sketch, -1, qor::MarkerRenderSettings()) != 0 || list.Serialize(saved) != 0)
+            Fail("map view marker collections");
+        Seed("MapViewMarkerCollections", "parks-and-sketches",
+             std::string(static_cast<const char*>(saved.GetBytes()), size_t(saved.GetSize())));
+        for (int t = 0; t < 3; ++t)
+            if (list.GetSketches(t))
+                list.GetSketches(t)->GetCore()->RemoveViewState(view.GetParentView());
+        collection.GetCore()->RemoveViewState(view.GetParentView());
+    }
 }
 
 // World map headers and their sections, written by the map writer.

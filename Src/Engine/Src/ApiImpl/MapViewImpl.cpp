@@ -127,6 +127,12 @@ CMapView::~CMapView()
                     provider->RemoveFromMapView(this);
     for (int i = 0; i < m_markerCollections.GetCount(); ++i)
         m_markerCollections.GetCollection(i)->RemoveFromMapView(this);
+    // The sketch collections go with their lists, but their cores may outlive them in the
+    // application's handles: none may keep a state of this view.
+    for (const CMapViewMarkerCollections* list : {&m_markerCollections, &m_pathMarkerCollections})
+        for (int type = 0; type < 3; ++type)
+            if (CMarkerSketches* sketches = list->FindSketches(type))
+                sketches->RemoveFromMapView(this);
     if (CTraffic* traffic = SDK::GetTraffic())
         if (pz::shared_ptr<CTrafficManager> overlay = traffic->GetTrafficOverlay())
             overlay->RemoveFromMapView(this);

@@ -2,6 +2,7 @@
 // pieces of unchanged markers, the clipping of each part to the tile, the thinning to the screen,
 // the triangles of the areas, their styles and textures.
 #include <Engine/ApiImpl/MarkerDataProviders.h>
+#include <Engine/ApiImpl/MapViewMarkerCollections.h>
 
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -526,9 +527,7 @@ template <class Self, bool kLines> TScreenFactor TShapeDataProvider<Self, kLines
 template <class Self, bool kLines>
 uint32_t TShapeDataProvider<Self, kLines>::MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const
 {
-    (void)image;
-    (void)renderer;
-    return 0;
+    return CreateTexture(image, renderer);
 }
 
 template <class Self, bool kLines>

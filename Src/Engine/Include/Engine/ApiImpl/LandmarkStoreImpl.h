@@ -3,6 +3,7 @@
 // back by the borrower. Until the landmarks land here it holds only what a map view does with a
 // store; its owner completes this file.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
 
 namespace qorImpl {
 
@@ -15,6 +16,13 @@ public:
     virtual void AddToMapView(CMapView* view) { (void)view; }
     // The store's landmarks stop being shown in view.
     virtual void RemoveFromMapView(CMapView* view) { (void)view; }
+    // Fills the store with count random landmarks named after text inside envelope (engine
+    // units); nothing to fill until the landmarks land: -4, nothing changed.
+    virtual int GenerateRandomData(const char16_t* text, unsigned count, const pz::Envelope<int>& envelope)
+    {
+        (void)text, (void)count, (void)envelope;
+        return -4;
+    }
 
     int GetUseCount() const { return m_UseCount; }
     void IncUseCount() { ++m_UseCount; }

@@ -32,10 +32,12 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -320,6 +322,39 @@ public:
     // Redraws and asks for a frame.
     void SetMapLabelHighlightState(ILabelItem* label, bool highlighted);
     // --- end of selection and highlights ---
+
+    // --- debug details (MapViewDebugImpl.cpp) ---
+    // The setters do nothing on a view not valid; the others refresh the view and ask for a
+    // frame. The switch getters read the stored value whatever the validity.
+    void SetWireMode(bool on);
+    // False on a view not valid.
+    bool IsWireMode() const;
+    // No refresh and no frame asked.
+    void ToggleCullingFreeze(bool freeze);
+    void EnableTrolDisplay(bool on);
+    bool IsTrolDisplayEnabled() const { return m_renderState && m_renderState->m_trolDisplay; }
+    void EnableFocusViewportDisplay(bool on);
+    bool IsFocusViewportDisplayEnabled() const { return m_renderState && m_renderState->m_focusViewportDisplay; }
+    // The whole rectangle of a tile of any level (degrees).
+    void GetTileCenter(long tileId, qor::IRectangleGeographicArea& area) const;
+    // The level-12 grid id of the tile holding position.
+    unsigned int GetTileId(const qor::ICoordinates& position) const;
+    // Appends the tiles the scene view shows, ascending as unsigned 64-bit ids, and their levels.
+    void GetVisibleTiles(qor::IList<long>& tileIds, qor::IList<int>& levels) const;
+    // Appends ids sorted (unsigned) and their levels; the lists stay index-aligned.
+    static void AppendTiles(pz::vector<unsigned long> ids, qor::IList<long>& tileIds, qor::IList<int>& levels);
+    // The level of a 64-bit tile id: that of its low word (marker bit p: (p - 7) / 2) plus bits 60-63.
+    static int TileLevel(uint64_t tileId);
+    // Has store storeId fill itself with count random landmarks between the corners (corner1 the
+    // left/top one, not reordered); -5 for an unknown store, else the store's answer, logged.
+    int GenerateRandomLmkData(int storeId, const short* text, int count, const qor::ICoordinates& corner1,
+                              const qor::ICoordinates& corner2);
+    // Stubs: 0.
+    int HighlightMatch(const qor::XyType<int>& screenPoint, unsigned int, int) { return (void)screenPoint, 0; }
+    int HighlightMatch(const qor::ICoordinates& position, unsigned int, int) { return (void)position, 0; }
+    // The cursor in engine coordinates.
+    pz::Vec2<int> GetCursorWorldPosition() const;
+    // --- end of debug details ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
     // style as one with traffic; a nameless one of the overlay source (6) shows overlay param in
@@ -744,8 +779,8 @@ private:
     // Set once a filter went into the render parameters: a view that never had one does not
     // bring the parameters up just to find nothing to remove.
     bool m_hadFilters = false;
-    CMapViewMarkerCollections m_markerCollections{*this};
-    CMapViewMarkerCollections m_pathMarkerCollections{*this};
+    CMapViewMarkerCollections m_markerCollections{this};
+    CMapViewMarkerCollections m_pathMarkerCollections{this};
     CPathCollection m_paths{m_pathMarkerCollections};
 };
 

@@ -105,6 +105,8 @@ public:
         const CMarker* GetMarker() const { return m_marker; }
         // A handle sharing the marker's core: what callbacks are given.
         const CMarker& GetMarkerHandle() const { return m_handle; }
+        // The collection the point was made for.
+        const pz::weak_ptr<CMarkerCollectionCore>& GetCollectionCore() const { return m_core; }
         int32_t GetMarkerCount() const { return m_count.load(std::memory_order_relaxed); }
         void SetMarkerCount(int32_t count) { m_count.store(count, std::memory_order_relaxed); }
         void AddMarkerCount(int32_t more) { m_count.fetch_add(more, std::memory_order_relaxed); }
@@ -229,7 +231,7 @@ public:
     // The current map view's world-to-screen factor; invalid without a view that can tell it.
     virtual TScreenFactor WorldToScreen() const;
     // The image drawn at its nearest power-of-two size and uploaded: the texture id, 0 when it
-    // cannot be made. The view's texture maker is not built yet, so none is made until it is.
+    // cannot be made.
     virtual uint32_t MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const;
 
 protected:
