@@ -5,6 +5,7 @@
 #include "support/CaptureLog.h"
 #include "support/FakeRenderer.h"
 #include "support/FakeSdkServices.h"
+#include "support/TextureUploads.h"
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
@@ -675,45 +676,97 @@ TEST_F(ShapeStateTest, SketchesTakeEachItemsMarkerSettings)
     EXPECT_EQ(area.m_fillColor, 0xDDu);
 }
 
-// Counts the textures it makes; each gets the next id from 7.
-class TexturePolygons : public qorImpl::CDataProvider_Polygons {
-public:
-    using qorImpl::CDataProvider_Polygons::CDataProvider_Polygons;
-    uint32_t MakeTexture(const qor::Image&, renderer::IRenderer*) const override { return next ? next++ : 0; }
-    mutable uint32_t next = 7;
-};
-
+// Each kind makes its texture from its own image through the real upload: once per state while
+// the id is 0, the renderer kept to free it through; an invalid image, a failed drawing or a
+// refused upload makes none and keeps no renderer.
 TEST_F(ShapeStateTest, TexturesMadeOncePerStateWithTheirRendererKept)
 {
-    qortest::FakeRenderer renderer;
-    auto areas = pz::make_shared<TexturePolygons>(m_core);
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(areas->next, 7u) << "no state: nothing";
+    using TSettings = qorImpl::TMapViewState::TRenderSettings;
+    auto lines = pz::make_shared<qorImpl::CDataProvider_Polylines>(m_core, false);
+    auto areas = pz::make_shared<qorImpl::CDataProvider_Polygons>(m_core);
+    const struct Kind {
+        const char* name;
+        bool isLines;
+        qor::Image qor::MarkerCollectionRenderSettings::*image;
+        uint32_t TSettings::*texture;
+        uint32_t TSettings::*other;
+    } kinds[] = {
+        {"lines", true, &qor::MarkerCollectionRenderSettings::auxiliaryImage1, &TSettings::lineTexture,
+         &TSettings::areaTexture},
+        {"areas", false, &qor::MarkerCollectionRenderSettings::auxiliaryImage2, &TSettings::areaTexture,
+         &TSettings::lineTexture},
+    };
+    const auto styledTexture = [&](const Kind& k) {
+        if (k.isLines) {
+            TLineProperties line;
+            lines->UpdateProperties(12u, line);
+            return line.m_textureId;
+        }
+        TPolygonProperties area;
+        areas->UpdateProperties(12u, area);
+        return area.m_textureId;
+    };
+    const auto prepareBoth = [&](renderer::IRenderer* renderer) {
+        lines->PrepareRendering(renderer);
+        areas->PrepareRendering(renderer);
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        qortest::TextureRenderer renderer;
+        qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
+        s.*k.image = qor::Image(new qortest::SizedIcon(100, 60, 1), qor::AdoptTag{});
+        if (m_view)
+            m_core->RemoveViewState(m_view.get());
+        prepareBoth(&renderer);
+        EXPECT_EQ(renderer.Uploads(), 0u) << "no state: nothing";
 
-    qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
-    qorImpl::TMapViewState& state = Show(s);
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(state.renderSettings.areaTexture, 0u) << "no area image: no texture";
+        TSettings& shown = Show(s).renderSettings;
+        renderer.m_answer = 7;
+        prepareBoth(&renderer);
+        prepareBoth(&renderer);
+        ASSERT_EQ(renderer.Uploads(), 1u) << "made once, from this kind's image only";
+        EXPECT_EQ(renderer.m_params[0].width, 128);
+        EXPECT_EQ(renderer.m_params[0].height, 64);
+        EXPECT_EQ(shown.*k.texture, 7u);
+        EXPECT_EQ(shown.*k.other, 0u);
+        EXPECT_EQ(shown.textureOwner, &renderer);
+        EXPECT_EQ(styledTexture(k), 7);
+        shown.ClearTextures();
+        EXPECT_EQ(renderer.m_deleted, std::vector<uint32>{7u});
+        EXPECT_EQ(shown.textureOwner, nullptr);
 
-    s.auxiliaryImage2 = qor::Image(new icon::IconImpl(1), qor::AdoptTag{});
-    qorImpl::TMapViewState& shown = Show(s);
-    areas->PrepareRendering(&renderer);
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(shown.renderSettings.areaTexture, 7u);
-    EXPECT_EQ(shown.renderSettings.lineTexture, 0u);
-    EXPECT_EQ(shown.renderSettings.textureOwner, &renderer);
-    EXPECT_EQ(areas->next, 8u) << "made once";
-    TPolygonProperties area;
-    areas->UpdateProperties(12u, area);
-    EXPECT_EQ(area.m_textureId, 7);
-    shown.renderSettings.ClearTextures();
-    EXPECT_EQ(shown.renderSettings.textureOwner, nullptr);
+        // A new state asks again.
+        TSettings& again = Show(s).renderSettings;
+        renderer.m_answer = 8;
+        prepareBoth(&renderer);
+        EXPECT_EQ(again.*k.texture, 8u);
+        EXPECT_EQ(renderer.Uploads(), 2u);
+        again.ClearTextures();
 
-    // A texture that cannot be made leaves no renderer to free it through.
-    areas->next = 0;
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(shown.renderSettings.areaTexture, 0u);
-    EXPECT_EQ(shown.renderSettings.textureOwner, nullptr);
+        const struct Failing {
+            const char* name;
+            int uid, rendered;
+            uint32 answer;
+            bool uploaded;
+        } failing[] = {
+            {"an invalid image", -1, 1, 9, false},
+            {"a failed drawing", 1, -7, 9, false},
+            {"a refused upload", 1, 1, qortest::TextureRenderer::kNone, true},
+        };
+        for (const Failing& f : failing) {
+            SCOPED_TRACE(f.name);
+            s.*k.image = qor::Image(new qortest::SizedIcon(4, 4, f.rendered, f.uid), qor::AdoptTag{});
+            TSettings& none = Show(s).renderSettings;
+            const size_t before = renderer.Uploads();
+            renderer.m_answer = f.answer;
+            prepareBoth(&renderer);
+            EXPECT_EQ(renderer.Uploads() - before, f.uploaded ? 1u : 0u);
+            EXPECT_EQ(none.*k.texture, 0u);
+            EXPECT_EQ(none.textureOwner, nullptr);
+            EXPECT_EQ(styledTexture(k), -1);
+        }
+        s.*k.image = qor::Image();
+    }
 }
 
 } // namespace MarkerShapeTiles_test
