@@ -578,10 +578,16 @@ TEST_F(PolygonTilesTest, RingsPastSixteenBitIndexesAreLeftOutWithOneError)
     EXPECT_EQ(errors, 1u);
 }
 
-// A detached view to show the collection in.
+// A detached view to show the collection in, drawn on screen when one is given (not registered:
+// no walk over the SDK's screens finds it).
 class StateView : public qorImpl::CMapView {
 public:
-    StateView() : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>()) { Init(); }
+    explicit StateView(qorImpl::CScreen* screen = nullptr) : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>())
+    {
+        Init();
+        m_screen = screen;
+    }
+    ~StateView() override { m_screen = nullptr; }
     void Release() override {}
 };
 
@@ -596,11 +602,11 @@ protected:
         m_view.reset();
         PolygonTilesTest::TearDown();
     }
-    qorImpl::TMapViewState& Show(const qor::MarkerCollectionRenderSettings& s)
+    qorImpl::TMapViewState& Show(const qor::MarkerCollectionRenderSettings& s, qorImpl::CScreen* screen = nullptr)
     {
         if (m_view)
             m_core->RemoveViewState(m_view.get());
-        m_view = std::make_unique<StateView>();
+        m_view = std::make_unique<StateView>(screen);
         qorImpl::TMapViewState state;
         state.renderSettings = qorImpl::TMapViewState::TRenderSettings(s);
         m_core->SetViewState(m_view.get(), state);
@@ -674,6 +680,47 @@ TEST_F(ShapeStateTest, SketchesTakeEachItemsMarkerSettings)
     for (const auto& polygon : polygons)
         areas->UpdateProperties(*polygon, 12u, area);
     EXPECT_EQ(area.m_fillColor, 0xDDu);
+}
+
+// Line widths take the DPI of the screen of the view the collection is shown in; the view's
+// screen-to-world factor is fixed (a detached view tells none).
+TEST_F(ShapeStateTest, LineWidthsTakeTheViewsOwnDpi)
+{
+    class FixedScale : public CDataProvider_Polylines {
+    public:
+        using CDataProvider_Polylines::CDataProvider_Polylines;
+        qorImpl::TScreenFactor ScreenToWorld(const qorImpl::CMapView&) const override { return {2.0f, true}; }
+    };
+    struct DpiScreen : qorImpl::CScreen {
+        int dpi = 0;
+        int GetDPI() const override { return dpi; }
+    };
+    auto lines = pz::make_shared<FixedScale>(m_core, false);
+    qor::MarkerRenderSettings look;
+    look.polylineInnerSizeMM = 1.5;
+    look.polylineOuterSizeMM = 0.5;
+    qor::MarkerCollectionRenderSettings s{look};
+    const struct Case {
+        int dpi;
+        double width, total;
+    } cases[] = {
+        // R(1.5 x 96 / 2.54) = 57, x 2 / 32; the border R(0.5 x 96 / 2.54) = 19 adds 1.1875.
+        {96, 3.5625, 4.75},
+        // R(1.5 x 254 / 2.54) = 150; the border 50 adds 3.125.
+        {254, 9.375, 12.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        DpiScreen screen;
+        screen.dpi = c.dpi;
+        Show(s, &screen);
+        TLineProperties line;
+        lines->UpdateProperties(12u, line);
+        EXPECT_DOUBLE_EQ(line.m_width, c.width);
+        EXPECT_DOUBLE_EQ(line.m_totalWidth, c.total);
+        m_core->RemoveViewState(m_view.get());
+        m_view.reset();
+    }
 }
 
 // Each kind makes its texture from its own image through the real upload: once per state while

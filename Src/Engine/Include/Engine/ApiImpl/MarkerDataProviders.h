@@ -306,6 +306,8 @@ public:
     // version left to the caller). Virtual so that a test can count what is clipped again.
     virtual void ClipPart(const pz::Vec2<int>* points, int count, const pz::Envelope<int>& envelope,
                           pz::vector<TTile::TLink>& out) const;
+    // The screen-to-world factor of view that scales the line widths; its own by default.
+    virtual TScreenFactor ScreenToWorld(const CMapView& view) const;
 
 private:
     bool m_isPaths;
