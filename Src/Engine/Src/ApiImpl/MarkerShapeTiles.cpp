@@ -536,12 +536,6 @@ template <class Self, bool kLines> TScreenFactor TShapeDataProvider<Self, kLines
 }
 
 template <class Self, bool kLines>
-uint32_t TShapeDataProvider<Self, kLines>::MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const
-{
-    return CreateTexture(image, renderer);
-}
-
-template <class Self, bool kLines>
 void TShapeDataProvider<Self, kLines>::PrepareRendering(renderer::IRenderer* renderer) const
 {
     const pz::shared_ptr<CMarkerCollectionCore> core = GetCore();
@@ -572,7 +566,7 @@ void TShapeDataProvider<Self, kLines>::PrepareRendering(renderer::IRenderer* ren
     if (!settings)
         return;
     uint32_t& texture = kLines ? settings->lineTexture : settings->areaTexture;
-    texture = MakeTexture(kLines ? settings->auxiliaryImage1 : settings->auxiliaryImage2, renderer);
+    texture = CreateTexture(kLines ? settings->auxiliaryImage1 : settings->auxiliaryImage2, renderer);
     if (texture != 0)
         settings->textureOwner = renderer;
 }

@@ -230,9 +230,6 @@ public:
 
     // The current map view's world-to-screen factor; invalid without a view that can tell it.
     virtual TScreenFactor WorldToScreen() const;
-    // The image drawn at its nearest power-of-two size and uploaded: the texture id, 0 when it
-    // cannot be made.
-    virtual uint32_t MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const;
 
 protected:
     void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
