@@ -14,6 +14,8 @@ class SizedIcon : public qor::IIcon {
 public:
     // uid -1 makes an invalid image.
     SizedIcon(int w, int h, int rendered, int uid = 1) : m_size{w, h}, m_rendered(rendered), m_uid(uid) {}
+    // Deletes itself: a test may have no SDK to hand it to.
+    int getPointerManagement() const override { return 1; }
     int GetType() const override { return 0; }
     int GetUid() const override { return m_uid; }
     int Assign(const qor::IIcon&) override { return 0; }

@@ -297,13 +297,16 @@ TEST_F(MarkerCoreThreadsTest, TexturesMadeWhileTheLayerReadsAndTheApiThreadRepla
     layer.join();
     lineProvider->PrepareRendering(&renderer);
     areaProvider->PrepareRendering(&renderer);
-    CMarkerCollectionCore::TWriteHold hold(*core);
-    qorImpl::TMapViewState* own = core->EditViewState(&view);
-    ASSERT_TRUE(own);
-    EXPECT_EQ(own->renderSettings.lineTexture, 5u);
-    EXPECT_EQ(own->renderSettings.areaTexture, 5u);
-    EXPECT_EQ(own->renderSettings.textureOwner, &renderer);
-    own->renderSettings.ClearTextures();
+    {
+        CMarkerCollectionCore::TWriteHold hold(*core);
+        qorImpl::TMapViewState* own = core->EditViewState(&view);
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->renderSettings.lineTexture, 5u);
+        EXPECT_EQ(own->renderSettings.areaTexture, 5u);
+        EXPECT_EQ(own->renderSettings.textureOwner, &renderer);
+        own->renderSettings.ClearTextures();
+    }
+    core->RemoveViewState(&view);
 }
 
 } // namespace
