@@ -3,6 +3,7 @@
 #include "support/FakeSdkFixture.h"
 #include "support/MarkerTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/TextureUploads.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
@@ -484,33 +485,8 @@ TEST_F(MarkerCollectionsTest, RecordReadingNothingEndsTheReading)
 
 namespace {
 
-class SizedIcon : public qor::IIcon {
-public:
-    SizedIcon(int w, int h, int rendered) : m_size{w, h}, m_rendered(rendered) {}
-    int GetType() const override { return 0; }
-    int GetUid() const override { return 1; }
-    int Assign(const qor::IIcon&) override { return 0; }
-    int Render(qor::IBitmap&) const override { return m_rendered; }
-    qor::SizeType<int> GetSize() const override { return m_size; }
-    std::pair<float, float> GetAspectRatio() const override { return {1.0f, 1.0f}; }
-    qor::IIcon* Clone() const override { return new SizedIcon(m_size.width, m_size.height, m_rendered); }
-    qor::SizeType<int> m_size;
-    int m_rendered;
-};
-
-class TextureRenderer : public qortest::FakeRenderer {
-public:
-    uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen* image) override
-    {
-        m_params.push_back(param);
-        m_depth = image ? int(image->GetColorDepth()) : 0;
-        return m_answer;
-    }
-    using qortest::FakeRenderer::LoadTexture;
-    std::vector<TTextureParam> m_params;
-    int m_depth = 0;
-    uint32 m_answer = 5;
-};
+using qortest::SizedIcon;
+using qortest::TextureRenderer;
 
 int LastError() { return pz::Platform::GetLastErrorData()->m_SysErr; }
 

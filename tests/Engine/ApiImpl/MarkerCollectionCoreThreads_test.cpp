@@ -1,6 +1,7 @@
 #include "support/PlatformFixture.h"
 #include "support/FakeSdkServices.h"
 #include "support/MarkerProviderRecorder.h"
+#include "support/TextureUploads.h"
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -242,6 +243,70 @@ TEST_F(MarkerCoreThreadsTest, ShapeTilesRebuildWhileTheLayerReads)
     stop = true;
     for (std::thread& t : threads)
         t.join();
+}
+
+// The render thread makes the line and area textures of the view's settings while the layer's
+// thread reads them for its styles and the API thread replaces the state and frees its textures:
+// a texture is written under the core's write hold, never under a read hold beside the readers.
+TEST_F(MarkerCoreThreadsTest, TexturesMadeWhileTheLayerReadsAndTheApiThreadReplacesThem)
+{
+    auto core = CMarkerCollectionCore::Create(qor::MT_Polygon);
+    auto lineProvider = pz::make_shared<qorImpl::CDataProvider_Polylines>(core, false);
+    auto areaProvider = pz::make_shared<qorImpl::CDataProvider_Polygons>(core);
+    View view;
+    qor::MarkerCollectionRenderSettings settings{qor::MarkerRenderSettings()};
+    settings.auxiliaryImage1 = qor::Image(new qortest::SizedIcon(16, 8, 1), qor::AdoptTag{});
+    settings.auxiliaryImage2 = qor::Image(new qortest::SizedIcon(8, 16, 1), qor::AdoptTag{});
+    qorImpl::TMapViewState state;
+    state.renderSettings = qorImpl::TMapViewState::TRenderSettings(settings);
+    core->SetViewState(&view, state);
+    qorImpl::SDK::SetCurrentMapView(&view, false);
+    qortest::TextureRenderer renderer;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> styled{0};
+    std::thread render([&] {
+        while (!stop.load()) {
+            lineProvider->PrepareRendering(&renderer);
+            areaProvider->PrepareRendering(&renderer);
+        }
+    });
+    std::thread layer([&] {
+        while (!stop.load()) {
+            TLineProperties line;
+            lineProvider->UpdateProperties(12u, line);
+            TPolygonProperties area;
+            areaProvider->UpdateProperties(12u, area);
+            styled += line.m_textureId == 5 && area.m_textureId == 5;
+        }
+    });
+    while (renderer.Uploads() < 2 || styled.load() == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 300; ++round) {
+        if (round % 2) {
+            CMarkerCollectionCore::TWriteHold hold(*core);
+            if (qorImpl::TMapViewState* own = core->EditViewState(&view))
+                own->renderSettings.ClearTextures();
+        } else {
+            core->SetViewState(&view, state);
+        }
+        std::this_thread::yield();
+    }
+    stop = true;
+    render.join();
+    layer.join();
+    lineProvider->PrepareRendering(&renderer);
+    areaProvider->PrepareRendering(&renderer);
+    {
+        CMarkerCollectionCore::TWriteHold hold(*core);
+        qorImpl::TMapViewState* own = core->EditViewState(&view);
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->renderSettings.lineTexture, 5u);
+        EXPECT_EQ(own->renderSettings.areaTexture, 5u);
+        EXPECT_EQ(own->renderSettings.textureOwner, &renderer);
+        own->renderSettings.ClearTextures();
+    }
+    core->RemoveViewState(&view);
 }
 
 } // namespace

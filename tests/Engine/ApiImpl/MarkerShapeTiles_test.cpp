@@ -5,6 +5,7 @@
 #include "support/CaptureLog.h"
 #include "support/FakeRenderer.h"
 #include "support/FakeSdkServices.h"
+#include "support/TextureUploads.h"
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
@@ -577,10 +578,16 @@ TEST_F(PolygonTilesTest, RingsPastSixteenBitIndexesAreLeftOutWithOneError)
     EXPECT_EQ(errors, 1u);
 }
 
-// A detached view to show the collection in.
+// A detached view to show the collection in, drawn on screen when one is given (not registered:
+// no walk over the SDK's screens finds it).
 class StateView : public qorImpl::CMapView {
 public:
-    StateView() : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>()) { Init(); }
+    explicit StateView(qorImpl::CScreen* screen = nullptr) : qorImpl::CMapView(qor::Listener<qor::IMapViewListener>())
+    {
+        Init();
+        m_screen = screen;
+    }
+    ~StateView() override { m_screen = nullptr; }
     void Release() override {}
 };
 
@@ -595,11 +602,11 @@ protected:
         m_view.reset();
         PolygonTilesTest::TearDown();
     }
-    qorImpl::TMapViewState& Show(const qor::MarkerCollectionRenderSettings& s)
+    qorImpl::TMapViewState& Show(const qor::MarkerCollectionRenderSettings& s, qorImpl::CScreen* screen = nullptr)
     {
         if (m_view)
             m_core->RemoveViewState(m_view.get());
-        m_view = std::make_unique<StateView>();
+        m_view = std::make_unique<StateView>(screen);
         qorImpl::TMapViewState state;
         state.renderSettings = qorImpl::TMapViewState::TRenderSettings(s);
         m_core->SetViewState(m_view.get(), state);
@@ -675,45 +682,138 @@ TEST_F(ShapeStateTest, SketchesTakeEachItemsMarkerSettings)
     EXPECT_EQ(area.m_fillColor, 0xDDu);
 }
 
-// Counts the textures it makes; each gets the next id from 7.
-class TexturePolygons : public qorImpl::CDataProvider_Polygons {
-public:
-    using qorImpl::CDataProvider_Polygons::CDataProvider_Polygons;
-    uint32_t MakeTexture(const qor::Image&, renderer::IRenderer*) const override { return next ? next++ : 0; }
-    mutable uint32_t next = 7;
-};
+// Line widths take the DPI of the screen of the view the collection is shown in; the view's
+// screen-to-world factor is fixed (a detached view tells none).
+TEST_F(ShapeStateTest, LineWidthsTakeTheViewsOwnDpi)
+{
+    class FixedScale : public CDataProvider_Polylines {
+    public:
+        using CDataProvider_Polylines::CDataProvider_Polylines;
+        qorImpl::TScreenFactor ScreenToWorld(const qorImpl::CMapView&) const override { return {2.0f, true}; }
+    };
+    struct DpiScreen : qorImpl::CScreen {
+        int dpi = 0;
+        int GetDPI() const override { return dpi; }
+    };
+    auto lines = pz::make_shared<FixedScale>(m_core, false);
+    qor::MarkerRenderSettings look;
+    look.polylineInnerSizeMM = 1.5;
+    look.polylineOuterSizeMM = 0.5;
+    qor::MarkerCollectionRenderSettings s{look};
+    const struct Case {
+        int dpi;
+        double width, total;
+    } cases[] = {
+        // R(1.5 x 96 / 2.54) = 57, x 2 / 32; the border R(0.5 x 96 / 2.54) = 19 adds 1.1875.
+        {96, 3.5625, 4.75},
+        // R(1.5 x 254 / 2.54) = 150; the border 50 adds 3.125.
+        {254, 9.375, 12.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        DpiScreen screen;
+        screen.dpi = c.dpi;
+        Show(s, &screen);
+        TLineProperties line;
+        lines->UpdateProperties(12u, line);
+        EXPECT_DOUBLE_EQ(line.m_width, c.width);
+        EXPECT_DOUBLE_EQ(line.m_totalWidth, c.total);
+        m_core->RemoveViewState(m_view.get());
+        m_view.reset();
+    }
+}
 
+// Each kind makes its texture from its own image through the real upload: once per state while
+// the id is 0, the renderer kept to free it through; an invalid image, a failed drawing or a
+// refused upload makes none and keeps no renderer.
 TEST_F(ShapeStateTest, TexturesMadeOncePerStateWithTheirRendererKept)
 {
-    qortest::FakeRenderer renderer;
-    auto areas = pz::make_shared<TexturePolygons>(m_core);
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(areas->next, 7u) << "no state: nothing";
+    using TSettings = qorImpl::TMapViewState::TRenderSettings;
+    auto lines = pz::make_shared<qorImpl::CDataProvider_Polylines>(m_core, false);
+    auto areas = pz::make_shared<qorImpl::CDataProvider_Polygons>(m_core);
+    const struct Kind {
+        const char* name;
+        bool isLines;
+        qor::Image qor::MarkerCollectionRenderSettings::*image;
+        uint32_t TSettings::*texture;
+        uint32_t TSettings::*other;
+    } kinds[] = {
+        {"lines", true, &qor::MarkerCollectionRenderSettings::auxiliaryImage1, &TSettings::lineTexture,
+         &TSettings::areaTexture},
+        {"areas", false, &qor::MarkerCollectionRenderSettings::auxiliaryImage2, &TSettings::areaTexture,
+         &TSettings::lineTexture},
+    };
+    const auto styledTexture = [&](const Kind& k) {
+        if (k.isLines) {
+            TLineProperties line;
+            lines->UpdateProperties(12u, line);
+            return line.m_textureId;
+        }
+        TPolygonProperties area;
+        areas->UpdateProperties(12u, area);
+        return area.m_textureId;
+    };
+    const auto prepareBoth = [&](renderer::IRenderer* renderer) {
+        lines->PrepareRendering(renderer);
+        areas->PrepareRendering(renderer);
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        qortest::TextureRenderer renderer;
+        qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
+        s.*k.image = qor::Image(new qortest::SizedIcon(100, 60, 1), qor::AdoptTag{});
+        if (m_view)
+            m_core->RemoveViewState(m_view.get());
+        prepareBoth(&renderer);
+        EXPECT_EQ(renderer.Uploads(), 0u) << "no state: nothing";
 
-    qor::MarkerCollectionRenderSettings s{qor::MarkerRenderSettings()};
-    qorImpl::TMapViewState& state = Show(s);
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(state.renderSettings.areaTexture, 0u) << "no area image: no texture";
+        TSettings& shown = Show(s).renderSettings;
+        renderer.m_answer = 7;
+        prepareBoth(&renderer);
+        prepareBoth(&renderer);
+        ASSERT_EQ(renderer.Uploads(), 1u) << "made once, from this kind's image only";
+        EXPECT_EQ(renderer.m_params[0].width, 128);
+        EXPECT_EQ(renderer.m_params[0].height, 64);
+        EXPECT_EQ(shown.*k.texture, 7u);
+        EXPECT_EQ(shown.*k.other, 0u);
+        EXPECT_EQ(shown.textureOwner, &renderer);
+        EXPECT_EQ(styledTexture(k), 7);
+        shown.ClearTextures();
+        EXPECT_EQ(renderer.m_deleted, std::vector<uint32>{7u});
+        EXPECT_EQ(shown.textureOwner, nullptr);
 
-    s.auxiliaryImage2 = qor::Image(new icon::IconImpl(1), qor::AdoptTag{});
-    qorImpl::TMapViewState& shown = Show(s);
-    areas->PrepareRendering(&renderer);
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(shown.renderSettings.areaTexture, 7u);
-    EXPECT_EQ(shown.renderSettings.lineTexture, 0u);
-    EXPECT_EQ(shown.renderSettings.textureOwner, &renderer);
-    EXPECT_EQ(areas->next, 8u) << "made once";
-    TPolygonProperties area;
-    areas->UpdateProperties(12u, area);
-    EXPECT_EQ(area.m_textureId, 7);
-    shown.renderSettings.ClearTextures();
-    EXPECT_EQ(shown.renderSettings.textureOwner, nullptr);
+        // A new state asks again.
+        TSettings& again = Show(s).renderSettings;
+        renderer.m_answer = 8;
+        prepareBoth(&renderer);
+        EXPECT_EQ(again.*k.texture, 8u);
+        EXPECT_EQ(renderer.Uploads(), 2u);
+        again.ClearTextures();
 
-    // A texture that cannot be made leaves no renderer to free it through.
-    areas->next = 0;
-    areas->PrepareRendering(&renderer);
-    EXPECT_EQ(shown.renderSettings.areaTexture, 0u);
-    EXPECT_EQ(shown.renderSettings.textureOwner, nullptr);
+        const struct Failing {
+            const char* name;
+            int uid, rendered;
+            uint32 answer;
+            bool uploaded;
+        } failing[] = {
+            {"an invalid image", -1, 1, 9, false},
+            {"a failed drawing", 1, -7, 9, false},
+            {"a refused upload", 1, 1, qortest::TextureRenderer::kNone, true},
+        };
+        for (const Failing& f : failing) {
+            SCOPED_TRACE(f.name);
+            s.*k.image = qor::Image(new qortest::SizedIcon(4, 4, f.rendered, f.uid), qor::AdoptTag{});
+            TSettings& none = Show(s).renderSettings;
+            const size_t before = renderer.Uploads();
+            renderer.m_answer = f.answer;
+            prepareBoth(&renderer);
+            EXPECT_EQ(renderer.Uploads() - before, f.uploaded ? 1u : 0u);
+            EXPECT_EQ(none.*k.texture, 0u);
+            EXPECT_EQ(none.textureOwner, nullptr);
+            EXPECT_EQ(styledTexture(k), -1);
+        }
+        s.*k.image = qor::Image();
+    }
 }
 
 } // namespace MarkerShapeTiles_test

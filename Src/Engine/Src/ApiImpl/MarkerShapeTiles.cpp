@@ -53,10 +53,20 @@ const TMapViewState* CurrentState(const CMarkerCollectionCore& core, const CMapV
     return core.GetCurrentState(view);
 }
 
-// Line widths are in the view's world units: its DPI and screen-to-world factor.
-void ApplyViewLineStyle(const qor::MarkerRenderSettings& settings, const CMapView* view, TLineProperties& line)
+TScreenFactor AsScreenFactor(const CMapView::TFactor& factor)
 {
-    const CMapView::TFactor stw = view ? view->GetSTW() : CMapView::TFactor();
+    TScreenFactor out;
+    out.value = factor.value;
+    out.valid = factor.valid;
+    return out;
+}
+
+// Line widths are in the view's world units: its own DPI (not the current screen's) and its
+// screen-to-world factor as lines tells it.
+void ApplyViewLineStyle(const qor::MarkerRenderSettings& settings, const CMapView* view,
+                        const CDataProvider_Polylines& lines, TLineProperties& line)
+{
+    const TScreenFactor stw = view ? lines.ScreenToWorld(*view) : TScreenFactor();
     ApplyMarkerLineStyle(settings, view ? view->GetDPI() : 0, stw.value, line);
 }
 
@@ -304,13 +314,18 @@ void CDataProvider_Polylines::ClipPart(const pz::Vec2<int>* points, int count, c
     }
 }
 
+TScreenFactor CDataProvider_Polylines::ScreenToWorld(const CMapView& view) const
+{
+    return AsScreenFactor(view.GetSTW());
+}
+
 void CDataProvider_Polylines::UpdateProperties(unsigned, TProperties& properties) const
 {
     TLineProperties* line = dynamic_cast<TLineProperties*>(&properties);
     if (!line)
         return;
-    ForCurrentState(GetCore(), [line](const TMapViewState& state, const CMapView* view) {
-        ApplyViewLineStyle(state.renderSettings, view, *line);
+    ForCurrentState(GetCore(), [this, line](const TMapViewState& state, const CMapView* view) {
+        ApplyViewLineStyle(state.renderSettings, view, *this, *line);
         if (state.renderSettings.lineTexture != 0)
             line->m_textureId = static_cast<int32>(state.renderSettings.lineTexture);
     });
@@ -481,8 +496,8 @@ void CDataProvider_PolylinesSketches::UpdateProperties(const dp::ITileObject& it
     const TTile* tile = dynamic_cast<const TTile*>(&item);
     if (line && tile)
         ForSketchSettings(GetCore(), tile->GetCurrentMarker(),
-                          [line](const qor::MarkerRenderSettings& own, const CMapView* view) {
-                              ApplyViewLineStyle(own, view, *line);
+                          [this, line](const qor::MarkerRenderSettings& own, const CMapView* view) {
+                              ApplyViewLineStyle(own, view, *this, *line);
                           });
 }
 
@@ -517,17 +532,7 @@ pz::shared_ptr<dp::CDataProvider> TShapeDataProvider<Self, kLines>::GetDataProvi
 template <class Self, bool kLines> TScreenFactor TShapeDataProvider<Self, kLines>::WorldToScreen() const
 {
     const CMapView* view = SDK::GetCurrentMapView();
-    const CMapView::TFactor wts = view ? view->GetWTS() : CMapView::TFactor();
-    TScreenFactor out;
-    out.value = wts.value;
-    out.valid = wts.valid;
-    return out;
-}
-
-template <class Self, bool kLines>
-uint32_t TShapeDataProvider<Self, kLines>::MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const
-{
-    return CreateTexture(image, renderer);
+    return AsScreenFactor(view ? view->GetWTS() : CMapView::TFactor());
 }
 
 template <class Self, bool kLines>
@@ -561,7 +566,7 @@ void TShapeDataProvider<Self, kLines>::PrepareRendering(renderer::IRenderer* ren
     if (!settings)
         return;
     uint32_t& texture = kLines ? settings->lineTexture : settings->areaTexture;
-    texture = MakeTexture(kLines ? settings->auxiliaryImage1 : settings->auxiliaryImage2, renderer);
+    texture = CreateTexture(kLines ? settings->auxiliaryImage1 : settings->auxiliaryImage2, renderer);
     if (texture != 0)
         settings->textureOwner = renderer;
 }

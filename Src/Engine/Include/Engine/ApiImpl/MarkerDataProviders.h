@@ -230,9 +230,6 @@ public:
 
     // The current map view's world-to-screen factor; invalid without a view that can tell it.
     virtual TScreenFactor WorldToScreen() const;
-    // The image drawn at its nearest power-of-two size and uploaded: the texture id, 0 when it
-    // cannot be made.
-    virtual uint32_t MakeTexture(const qor::Image& image, renderer::IRenderer* renderer) const;
 
 protected:
     void BuildTile(const dp::TTilePtr& tile, const CMarkerCollectionCore& core) const override;
@@ -306,6 +303,8 @@ public:
     // version left to the caller). Virtual so that a test can count what is clipped again.
     virtual void ClipPart(const pz::Vec2<int>* points, int count, const pz::Envelope<int>& envelope,
                           pz::vector<TTile::TLink>& out) const;
+    // The screen-to-world factor of view that scales the line widths; its own by default.
+    virtual TScreenFactor ScreenToWorld(const CMapView& view) const;
 
 private:
     bool m_isPaths;
