@@ -498,7 +498,11 @@ TEST_F(MapViewTransforms, CursorOverlayScalesWithTheScreenAndStaysOutOfCaptures)
         gl.recordFrames = true;
         gl.SetViewport(0, 0, 1200, 900);
         NCScreenRenderer renderer(&gl, nullptr);
-        m_view->RenderCursorOverlay(&renderer);
+        // The callback the attach installed, with its scale fixed then.
+        ASSERT_NE(m_view->GetScreenRenderer(), nullptr);
+        const pz::function<void, NCScreenRenderer*> overlay = m_view->GetScreenRenderer()->GetDrawCallback();
+        ASSERT_TRUE(overlay);
+        overlay(&renderer);
         m_view->EndCapture();
         ASSERT_EQ(gl.lines.size(), c.drawn ? 1u : 0u);
         if (c.drawn) {

@@ -589,10 +589,21 @@ template <class T> T* Token(int n)
     return reinterpret_cast<T*>(storage[n]);
 }
 
+// Hears which map views listen to it.
+class ListenedStoreMgr : public qorImpl::CLandmarkStoreMgr {
+public:
+    int AddListener(qor::Listener<qor::ILandmarkStoreListener> listener) override
+    {
+        listeners.push_back(listener.getRawPointer());
+        return 0;
+    }
+    std::vector<qor::ILandmarkStoreListener*> listeners;
+};
+
 TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheStoreManager)
 {
-    qorImpl::CLandmarkStoreMgr manager;
-    Registry().Lend(Registry().m_pLandmarkStoreMgr, &manager);
+    ListenedStoreMgr manager;
+    Registry().Lend(Registry().m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&manager));
     std::vector<std::string> heard;
     auto maker = [&heard, &manager](const char* which, qorImpl::CMapView* view, int result) {
         return [&heard, &manager, which, view, result](qorImpl::CMapView*& out, qorImpl::CLandmarkStoreMgr* m,
@@ -604,30 +615,36 @@ TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheSt
             return result;
         };
     };
-    auto* first = new qorImpl::CMapView();
     auto* second = new qorImpl::CMapViewV2();
-    ScopedMaker<qorImpl::CMapView::TProduceSeam> one(maker("1", first, 0));
     ScopedMaker<qorImpl::CMapViewV2::TProduceSeam> two(maker("2", second, 0));
     const qor::Listener<qor::IMapViewListener> listener(Token<qor::IMapViewListener>(0));
 
+    // Kind 1 is the view itself, bound to the SDK's store manager and the listener.
     qor::IMapView* view = nullptr;
     ASSERT_EQ(Sdk().Produce(view, listener, 1), 0);
-    EXPECT_EQ(view, static_cast<qor::IMapView*>(first));
+    auto* first = dynamic_cast<qorImpl::CMapView*>(view);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dynamic_cast<qorImpl::CMapViewV2*>(view), nullptr);
+    EXPECT_EQ(manager.listeners, (std::vector<qor::ILandmarkStoreListener*>{first}));
+    EXPECT_EQ(first->GetListener().m_listener.getRawPointer(), Token<qor::IMapViewListener>(0));
     ASSERT_EQ(Sdk().Produce(view, listener, 2), 0);
     EXPECT_EQ(view, static_cast<qor::IMapView*>(second));
     EXPECT_NE(dynamic_cast<qorImpl::CMapViewV2*>(view), nullptr);
-    EXPECT_EQ(heard, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"2"}));
 
     for (int kind : {3, 0, -1}) {
         view = Before<qor::IMapView>();
         EXPECT_EQ(Sdk().Produce(view, listener, kind), -45) << kind;
         EXPECT_EQ(view, nullptr) << kind;
     }
-    EXPECT_EQ(heard.size(), 2u) << "no producer asked for another kind";
+    EXPECT_EQ(heard.size(), 1u) << "no producer asked for another kind";
 
-    ScopedMaker<qorImpl::CMapView::TProduceSeam> failing(maker("1", nullptr, -14));
+    // The view's own allocation refused.
     view = Before<qor::IMapView>();
-    EXPECT_EQ(Sdk().Produce(view, listener, 1), -14);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(sizeof(qorImpl::CMapView)));
+        EXPECT_EQ(Sdk().Produce(view, listener, 1), -14);
+    }
     EXPECT_EQ(view, nullptr);
     first->Release();
     second->Release();

@@ -6,16 +6,20 @@
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <Platform/Graphics/Offscreen.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
 #include <Sphere/IView.h>
+#include <Renderer/ScreenRenderer.h>
 #include <Sphere/MainController.h>
+#include <Sphere/SceneView.h>
 #include <Sphere/View.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -29,6 +33,25 @@ class OwnedMapView : public qorImpl::CMapView {
 public:
     void Release() override {}
     IView* View() const { return GetSphereView(); }
+    // Puts view in place of the scene view and answers the one it replaced.
+    pz::shared_ptr<IView> Swap(pz::shared_ptr<IView> view)
+    {
+        std::swap(m_view, view);
+        return view;
+    }
+};
+
+// A scene view with nothing but a TROL image.
+class TrolSceneView : public SceneView {
+public:
+    explicit TrolSceneView(pz::shared_ptr<pz::Offscreen> trol)
+        : SceneView(9, 0, 0, kSize, kSize, nullptr, nullptr, nullptr, 96, 1.0, nullptr, false), m_trol(std::move(trol))
+    {
+    }
+    pz::shared_ptr<pz::Offscreen> GetTROLOffscreen() const override { return m_trol; }
+
+private:
+    pz::shared_ptr<pz::Offscreen> m_trol;
 };
 
 class MapViewGL : public qortest::ScreenGLTest {
@@ -48,6 +71,9 @@ protected:
         m_camera.reset();
         m_scene.reset();
         m_core.reset();
+        // An active view's filters brought the render parameters up; the SDK's release would
+        // let them go.
+        sdk_internal::CDataProviderCustomization::Release();
         qortest::ScreenGLTest::TearDown();
     }
     // A scene (with a globe or without) and an API camera standing exactly at the default position.
@@ -195,6 +221,56 @@ TEST_F(MapViewGL, ACursorOfAViewOnPartOfTheScreenIsDrawnWhereItStands)
         EXPECT_EQ(centre(columns), c.x) << "cursor " << c.x << "," << c.y;
         EXPECT_EQ(centre(rows), c.y) << "cursor " << c.x << "," << c.y;
     }
+    m_view->DetachRenderingArea();
+}
+
+// The TROL debug image through the overlay procedure the view installs, into GL: its bytes are
+// alpha, tinted 0x40000000, so over white each channel is 255 * (1 - 64/255 * t/255). The view is
+// 64 x 63, so that the 9 rows centred in it start on a whole pixel: columns 22..41, rows 27..35.
+TEST_F(MapViewGL, TrolImageIsBlendedTintedInTheCentreOfTheView)
+{
+    MakeScene(false);
+    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize - 1));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(m_view->AttachRenderingArea(*screen, *m_camera, {0.f, 0.f, 1.f, 1.f}), 0);
+    ASSERT_EQ(m_view->GetViewport(true, true), (qor::RectType<int>{0, 0, kSize, kSize - 1}));
+    ASSERT_EQ(screen->Render(), 0); // the renderer's state as a frame leaves it
+    NCScreenRenderer* screenRenderer = m_view->GetScreenRenderer();
+    ASSERT_NE(screenRenderer, nullptr);
+    const pz::function<void, NCScreenRenderer*> overlay = screenRenderer->GetDrawCallback();
+    ASSERT_TRUE(overlay);
+
+    constexpr int kWidth = 20, kHeight = 9, kLeft = 22, kTop = 27;
+    const auto value = [](int x, int y) { return 12 * x + 7 * y + 3; }; // 3..287 cut to a byte below
+    auto trol = pz::make_shared<pz::Offscreen>();
+    // A row padding makes the stride differ from the width.
+    ASSERT_TRUE(trol->Create(kWidth, kHeight, pz::Offscreen::clrDepth256, pz::Offscreen::ctRGB, 8));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            trol->GetImage()[y * trol->GetStride() + x] = static_cast<unsigned char>(std::min(value(x, y), 255));
+    const pz::shared_ptr<IView> real = m_view->Swap(pz::make_shared<TrolSceneView>(trol));
+    m_view->GetRenderState()->m_cursorEnabled = 0;
+    m_view->GetRenderState()->m_trolDisplay = true;
+
+    renderer::IRenderer& gl = *screenRenderer->GetRenderer();
+    gl.SetViewport(0, 0, kSize, kSize);
+    gl.SetClearColor(renderer::TColor(255, 255, 255, 255));
+    gl.ClearBuffers();
+    screenRenderer->LoadMatrices();
+    overlay(screenRenderer);
+    gl.FlushDrawCalls();
+    const qortest::RgbaImage actual = Harness().ReadPixels();
+    m_view->Swap(real);
+
+    qortest::RgbaImage expected(kSize, kSize, 255, 255, 255);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double alpha = 64.0 / 255.0 * std::min(value(x, y), 255) / 255.0;
+            const auto channel = static_cast<unsigned char>(std::lround(255.0 * (1.0 - alpha)));
+            unsigned char* p = expected.At(kLeft + x, kTop + y);
+            p[0] = p[1] = p[2] = channel;
+        }
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "MapViewGL_trol"));
     m_view->DetachRenderingArea();
 }
 

@@ -197,7 +197,8 @@ TEST_F(UrlTemplatesWithSdk, ScreenAndMapView)
     view->m_bDay = true;
     EXPECT_EQ(Provider("%%XQ_COLOR_SCHEME%%"), "D");
     SDK::SetCurrentMapView(nullptr, false);
-    view->Release();
+    // Without an SDK object Release only logs; the test frees the view itself.
+    delete view;
 }
 
 TEST_F(UrlTemplates, EachFormSubstitutesInItsOrder)

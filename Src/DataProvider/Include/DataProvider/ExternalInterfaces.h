@@ -11,6 +11,8 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/ThreadSync.h>
 
+#include <utility>
+
 namespace pz {
 enum TServicesIDs : int;
 }
@@ -54,6 +56,16 @@ public:
         m_IdCallbacks.erase(owner);
         m_KindCallbacks.erase(owner);
     }
+    // One table at a time, for a view that registers only some of its callbacks: Set replaces the
+    // owner's entry, Remove drops it, Has tells whether the owner has one.
+    void SetPairCallback(const void* owner, TPairCallback pair) { SetIn(m_PairCallbacks, owner, pair); }
+    void SetIdCallback(const void* owner, TIdCallback id) { SetIn(m_IdCallbacks, owner, id); }
+    void RemovePairCallback(const void* owner) { RemoveFrom(m_PairCallbacks, owner); }
+    void RemoveStateCallback(const void* owner) { RemoveFrom(m_StateCallbacks, owner); }
+    void RemoveIdCallback(const void* owner) { RemoveFrom(m_IdCallbacks, owner); }
+    bool HasPairCallback(const void* owner) const { return HasIn(m_PairCallbacks, owner); }
+    bool HasStateCallback(const void* owner) const { return HasIn(m_StateCallbacks, owner); }
+    bool HasIdCallback(const void* owner) const { return HasIn(m_IdCallbacks, owner); }
     // The label kind filter of a view or overlay manager, keyed and removed like the callbacks
     // above: true from it hides every label of that kind.
     void AddKindCallback(const void* owner, TIdCallback kind)
@@ -63,28 +75,41 @@ public:
     }
     // Whether a pair callback, asked in key order, answers true for (first, second); stops at the
     // first that does. False without callbacks.
-    bool AskPairCallbacks(uint32 first, uint32 second)
-    {
-        pz::ThreadSyncLock lock(m_CallbacksSync);
-        for (auto& entry : m_PairCallbacks)
-            if (entry.second && entry.second(first, second))
-                return true;
-        return false;
-    }
+    bool AskPairCallbacks(uint32 first, uint32 second) { return AskIn(m_PairCallbacks, first, second); }
+    // The same for the store filters and a store type.
+    bool AskIdCallbacks(uint32 id) { return AskIn(m_IdCallbacks, id); }
     // The same for the kind filters and a label kind.
-    bool AskKindCallbacks(uint32 kind)
-    {
-        pz::ThreadSyncLock lock(m_CallbacksSync);
-        for (auto& entry : m_KindCallbacks)
-            if (entry.second && entry.second(kind))
-                return true;
-        return false;
-    }
+    bool AskKindCallbacks(uint32 kind) { return AskIn(m_KindCallbacks, kind); }
 
     static pz::shared_ptr<IExternalRenderParams> Instance();
 
 protected:
-    pz::ThreadSync m_CallbacksSync;
+    template <class M, class F> void SetIn(M& table, const void* owner, F f)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        table[owner] = std::move(f);
+    }
+    template <class M> void RemoveFrom(M& table, const void* owner)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        table.erase(owner);
+    }
+    // Whether a callback of table, asked in key order, answers true; stops at the first that does.
+    template <class M, class... A> bool AskIn(M& table, A... args)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        for (auto& entry : table)
+            if (entry.second && entry.second(args...))
+                return true;
+        return false;
+    }
+    template <class M> bool HasIn(const M& table, const void* owner) const
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        return table.count(owner) != 0;
+    }
+
+    mutable pz::ThreadSync m_CallbacksSync;
     pz::map<const void*, TPairCallback> m_PairCallbacks;
     pz::map<const void*, TStateCallback> m_StateCallbacks;
     pz::map<const void*, TIdCallback> m_IdCallbacks;

@@ -11,6 +11,25 @@ enum ELandmarkStoreType : int {
     LST_MapCities = 4, // the read-only store over the map's places
 };
 
+// Events of the landmark store manager; each has an empty default, so a listener overrides only
+// what it needs. Ids are store, landmark and category ids.
+class ILandmarkStoreListener {
+public:
+    virtual ~ILandmarkStoreListener() = default;
+    virtual void onLandmarkCreated(int storeId, int landmarkId) { (void)storeId, (void)landmarkId; }
+    virtual void onLandmarkUpdated(int storeId, int landmarkId) { (void)storeId, (void)landmarkId; }
+    virtual void onLandmarksUpdated(int storeId) { (void)storeId; }
+    virtual void onLandmarkRemoved(int storeId, int landmarkId) { (void)storeId, (void)landmarkId; }
+    virtual void onLandmarksRemoved(int storeId) { (void)storeId; }
+    virtual void onCategoryCreated(int storeId, int categoryId) { (void)storeId, (void)categoryId; }
+    virtual void onCategoryUpdated(int storeId, int categoryId) { (void)storeId, (void)categoryId; }
+    virtual void onCategoryRemoved(int storeId, int categoryId) { (void)storeId, (void)categoryId; }
+    virtual void onLandmarkStoreCreated(int storeId) { (void)storeId; }
+    virtual void onLandmarkStoreRegistered(int storeId) { (void)storeId; }
+    virtual void onLandmarkStoreRemoved(unsigned int storeId) { (void)storeId; }
+    virtual void onBrowseSessionInvalidated(int storeId) { (void)storeId; }
+};
+
 class ILandmarkStoreManager : public ISdkOwner {
 public:
     virtual ~ILandmarkStoreManager() = default;

@@ -99,7 +99,7 @@ int CMapView::CursorWgsPosition(qor::ICoordinates& coords) const
     return TransformScreenToWgs(coords, qor::XyType<int>{m_renderState->m_cursorPos[0], m_renderState->m_cursorPos[1]});
 }
 
-void CMapView::RenderCursorOverlay(NCScreenRenderer* renderer) const
+void CMapView::RenderCursorOverlay(NCScreenRenderer* renderer, float scale) const
 {
     if (!m_renderState || m_screen == nullptr)
         return;
@@ -109,9 +109,7 @@ void CMapView::RenderCursorOverlay(NCScreenRenderer* renderer) const
     const double ratio = m_screen->GetPixelRatio();
     const pz::Vec2<int> pos(static_cast<int>(state.m_cursorPos[0] * ratio), static_cast<int>(state.m_cursorPos[1] * ratio));
     const qor::RectType<int> v = GetViewport(true, true);
-    // Screens denser than 140 DPI get a larger crosshair, never a smaller one.
-    const double scale = std::max(GetDPI() / 140.0, 1.0);
-    RenderCursor(renderer, pos, pz::Envelope<int>(v.x, v.y, v.x + v.width, v.y + v.height, false), static_cast<float>(scale));
+    RenderCursor(renderer, pos, pz::Envelope<int>(v.x, v.y, v.x + v.width, v.y + v.height, false), scale);
 }
 
 void CMapView::BeginCapture() const

@@ -8,9 +8,16 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
+#include <Engine/Navigation/RouteSys.h>
+#include <Engine/ApiImpl/RouteImpl.h>
+#include <DataProvider/ExternalInterfaces.h>
 #include <Engine/Navigation/NavigationSys.h>
 
 #include <DataProvider/DataProviderController.h>
+#include <Platform/Graphics/SoftDrawContext.h>
 #include <Platform/IO/Log.h>
 #include <Renderer/ScreenRenderer.h>
 #include <Sphere/C3DCameraView.h>
@@ -30,6 +37,10 @@ namespace {
 constexpr long long kTransitionFrames = 60;
 // The scene zoom runs 0..20 where the API's runs 0..98.
 constexpr unsigned int kMaxApiZoom = 98;
+// The built-in stores of a new view, in the order they are added.
+constexpr int kBuiltInStoreTypes[] = {3, 2, 4, 5};
+// The overlay images' texture format: one alpha byte a texel.
+constexpr unsigned int kOverlayTextureFormat = 0x1080;
 
 } // namespace
 
@@ -39,21 +50,265 @@ CMapView::TRenderState::TRenderState(CMapView& owner)
     (void)owner;
 }
 
-CMapView::CMapView(qor::Listener<qor::IMapViewListener> listener)
-    : CCanvas(qor::Listener<qor::ICanvasListener>(listener)), m_listener(std::move(listener))
+CMapView::CMapView(CLandmarkStoreMgr* storeManager, qor::Listener<qor::IMapViewListener> listener)
+    : CCanvas(qor::Listener<qor::ICanvasListener>(listener)),
+      DBReader::IUpdateListener(true, false),
+      m_listener(std::move(listener)),
+      m_storeManager(storeManager)
 {
+    m_joinedStores = JoinStores();
+}
+
+bool CMapView::JoinStores()
+{
+    // The built-in stores a new view shows whole: points of interest first, as the filters ask
+    // for them most.
+    for (int type : kBuiltInStoreTypes)
+        m_landmarkStores.AddAllStoreCategories(CLandmarkStoreMgr::GetLandmarkStoreId(static_cast<qor::ELandmarkStoreType>(type)));
+    m_landmarkStores.SetListener(this);
+    if (m_storeManager != nullptr &&
+        m_storeManager->AddListener(qor::Listener<qor::ILandmarkStoreListener>(static_cast<qor::ILandmarkStoreListener*>(this))) != 0) {
+        m_landmarkStores.SetListener(nullptr);
+        for (auto type = std::rbegin(kBuiltInStoreTypes); type != std::rend(kBuiltInStoreTypes); ++type)
+            m_landmarkStores.RemoveAllStoreCategories(
+                CLandmarkStoreMgr::GetLandmarkStoreId(static_cast<qor::ELandmarkStoreType>(*type)));
+        return false;
+    }
+    return true;
+}
+
+void CMapView::LeaveStores()
+{
+    if (m_storeManager != nullptr)
+        m_storeManager->RemoveListener(qor::Listener<qor::ILandmarkStoreListener>(static_cast<qor::ILandmarkStoreListener*>(this)));
+}
+
+int CMapView::Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
+{
+    // The platform heap answers null rather than throwing.
+    out = new CMapView(manager, std::move(listener));
+    if (out == nullptr)
+        return -14;
+    if (!out->Init()) {
+        delete out;
+        out = nullptr;
+        return -14;
+    }
+    return 0;
+}
+
+void CMapView::Release()
+{
+    // The host context is current for the GL objects the destruction deletes. The wrapper is
+    // copied first: the view (and maybe its screen) is gone when the context is released, and
+    // it must be released on this thread, or the render thread cannot make it current again.
+    OpenGLContext context;
+    bool current = false;
+    if (m_screen != nullptr && !m_screen->GetContext().IsGone()) {
+        context = m_screen->GetContext();
+        current = context.MakeCurrent();
+    }
+    MAPVIEW_LOG(eInfo).LogA("<%s><%s> Map service deleted (%p)", "SDK", PZ_FUNC_NAME, static_cast<void*>(this));
+    if (SDK::IsValid())
+        delete this;
+    if (current)
+        context.DoneCurrent();
 }
 
 CMapView::~CMapView()
 {
+    DetachRenderingArea();
+    m_renderState.reset();
+    // Each route's provider forgets the view; a route whose object is gone has nothing to forget.
+    for (const CRoutesCollection::TRoute& entry : m_routes.GetRoutes())
+        if (entry.m_route)
+            if (pz::shared_ptr<CRouteSys> route = entry.m_route->GetRoutePtr())
+                if (IRouteDataProvider* provider = route->GetDataProvider())
+                    provider->RemoveFromMapView(this);
+    for (int i = 0; i < m_markerCollections.GetCount(); ++i)
+        m_markerCollections.GetCollection(i)->RemoveFromMapView(this);
+    if (CTraffic* traffic = SDK::GetTraffic())
+        if (pz::shared_ptr<CTrafficManager> overlay = traffic->GetTrafficOverlay())
+            overlay->RemoveFromMapView(this);
+    if (m_joinedStores)
+        LeaveStores();
     // The managers of the style's overlays must not keep drawing into a view that is gone.
     TakeOverlaysOffView();
-    DetachRenderingArea();
+    // Only the user stores (type 1) draw into the view themselves.
+    if (m_storeManager != nullptr)
+        for (int i = 0; i < m_landmarkStores.GetStoresCount(); ++i) {
+            const int id = m_landmarkStores.GetStoreId(i);
+            CLandmarkStore* store = m_storeManager->GetLandmarkStore(id);
+            if (store == nullptr)
+                continue;
+            if (CLandmarkStoreMgr::GetLandmarkStoreType(id) == 1)
+                store->RemoveFromMapView(this);
+            m_storeManager->ReleaseLandmarkStore(store);
+        }
+    if (CNavigationService* navigation = SDK::GetNavigationService())
+        if (CNavigationSys* system = navigation->GetNavigationSys())
+            system->RemoveNavigationEventsListener(this);
+    RemoveFilters();
+    m_overlayCollection.reset();
+    m_sphereViewListener.reset();
+    m_cameraTrackingListener.reset();
+    m_paths.RemoveAllPaths();
+    m_landmarkStores.SetListener(nullptr);
+    // The members go next, then the single shots keyed by the view (their mix-in is the last
+    // base), the update listener and the canvas.
+}
+
+void CMapView::SetCurrentView(bool current)
+{
+    const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+    if (!params)
+        return;
+    if (!current) {
+        RemoveFilters();
+        return;
+    }
+    const void* key = static_cast<const void*>(this);
+    const CLandmarkStoresCollection* stores = &m_landmarkStores;
+    m_hadFilters = true;
+    if (stores->ContainsAllPOICategs()) {
+        // Every category is shown: nothing to filter.
+        params->RemovePairCallback(key);
+        params->RemoveStateCallback(key);
+    } else if (!params->HasPairCallback(key)) {
+        // The node providers ask label by label, mostly for the category just asked: the last
+        // answer is kept.
+        struct TLast {
+            unsigned int id = 0;
+            bool hidden = false;
+        };
+        auto last = std::make_shared<TLast>();
+        params->SetPairCallback(key, dp::IExternalRenderParams::TPairCallback([stores, last](uint32 category, uint32) {
+            if (category != last->id) {
+                last->id = category;
+                last->hidden = !stores->Contains(CLandmarkStoresCollection::kPoiStoreId, static_cast<int>(category));
+            }
+            return last->hidden;
+        }));
+    }
+    if (!params->HasIdCallback(key))
+        params->SetIdCallback(key, dp::IExternalRenderParams::TIdCallback([stores](uint32 type) {
+            return !stores->Contains(CLandmarkStoreMgr::GetLandmarkStoreId(static_cast<qor::ELandmarkStoreType>(type)));
+        }));
+}
+
+void CMapView::RemoveFilters()
+{
+    if (!m_hadFilters)
+        return;
+    // Only the three tables: a label-kind filter under the same key is not the view's to drop.
+    if (const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance()) {
+        params->RemovePairCallback(static_cast<const void*>(this));
+        params->RemoveStateCallback(static_cast<const void*>(this));
+        params->RemoveIdCallback(static_cast<const void*>(this));
+    }
+}
+
+void CMapView::CSphereViewListener::ActivateStateChanged(bool active)
+{
+    if (active)
+        SDK::SetCurrentMapView(&m_view, true);
+    m_view.SetCurrentView(active);
+}
+
+void CMapView::CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                               const qor::MarkerCollectionRenderSettings& settings)
+{
+    const bool paths = &list == &m_pathMarkerCollections;
+    if (IsValid()) {
+        collection.AddToMapView(this, settings, paths);
+        return;
+    }
+    // The batch holds its own handle and settings: the list's may be gone when it runs.
+    auto held = std::make_shared<CMarkerCollection>(collection);
+    const qor::MarkerCollectionRenderSettings copy = settings;
+    DeferUntilInitialised(pz::procedure<int>([this, held, copy, paths] {
+        held->AddToMapView(this, copy, paths);
+        return 0;
+    }));
+}
+
+namespace {
+
+// The smallest power of two holding n, at least 16: the renderer's textures come in such sizes.
+int TextureSide(int n)
+{
+    int side = 16;
+    while (side < n && side < (1 << 30))
+        side <<= 1;
+    return side;
+}
+
+} // namespace
+
+void CMapView::DrawOverlayImage(NCScreenRenderer* screenRenderer, const pz::Offscreen& image, unsigned int tint,
+                                const pz::Envelope<int>& viewport)
+{
+    renderer::IRenderer* renderer = screenRenderer != nullptr ? screenRenderer->GetRenderer() : nullptr;
+    const byte* pixels = image.GetImage();
+    const int width = image.GetWidth(), height = image.GetHeight();
+    if (renderer == nullptr || pixels == nullptr || width <= 0 || height <= 0 ||
+        image.GetColorDepth() != pz::Offscreen::clrDepth256)
+        return;
+    const int texWidth = TextureSide(width), texHeight = TextureSide(height);
+    // Rows of the image keep their padding; the texture's do not.
+    std::vector<byte> texels(static_cast<size_t>(texWidth) * static_cast<size_t>(texHeight), 0);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&texels[static_cast<size_t>(y) * static_cast<size_t>(texWidth)],
+                    pixels + static_cast<size_t>(y) * static_cast<size_t>(image.GetStride()), static_cast<size_t>(width));
+    renderer::IRenderer::TTextureParam param;
+    param.width = texWidth;
+    param.height = texHeight;
+    param.format = static_cast<renderer::IRenderer::TColorFormat>(kOverlayTextureFormat);
+    param.alignment = 1;
+    const void* layers[1] = {texels.data()};
+    const uint32 texture = renderer->LoadTexture(param, layers);
+    if (texture == 0xFFFFFFFFu)
+        return;
+    const float cx = (viewport.left + viewport.right) / 2.0f, cy = (viewport.top + viewport.bottom) / 2.0f;
+    const pz::Envelope<float> quad(cx - width / 2.0f, cy - height / 2.0f, cx + width / 2.0f, cy + height / 2.0f, false);
+    const pz::Envelope<float> texRect(0.0f, 0.0f, float(width) / float(texWidth), float(height) / float(texHeight), false);
+    unsigned int colour = tint;
+    screenRenderer->DrawTexturedRect(quad, texture, texRect, &colour);
+    renderer->DeleteTexture(texture);
+}
+
+void CMapView::RenderScreenOverlay(NCScreenRenderer* screenRenderer, float cursorScale) const
+{
+    if (!m_renderState)
+        return;
+    const TRenderState& state = *m_renderState;
+    const qor::RectType<int> v = GetViewport(true, true);
+    const pz::Envelope<int> viewport(v.x, v.y, v.x + v.width, v.y + v.height, false);
+    if (state.m_trolDisplay && m_view)
+        if (const pz::shared_ptr<pz::Offscreen> trol = m_view->GetTROLOffscreen())
+            DrawOverlayImage(screenRenderer, *trol, 0x40000000u, viewport);
+    const qor::RectType<int>& focus = m_focusViewport;
+    if (state.m_focusViewportDisplay && (focus.x != 0 || focus.y != 0 || focus.width != 0 || focus.height != 0)) {
+        pz::SoftDrawContext8 frame;
+        const int width = std::abs(v.width), height = std::abs(v.height);
+        if (width > 0 && height > 0 && frame.Create(width, height, pz::Offscreen::otMemory) && frame.Init()) {
+            frame.FillRectangle(pz::Envelope<int>(0, 0, width, height, false), 0);
+            // The fill writes where it is told: a focus rectangle reaching out of the view is cut.
+            pz::Envelope<int> fill(focus.x, focus.y, focus.x + focus.width, focus.y + focus.height, true);
+            fill.left = std::max(fill.left, 0);
+            fill.top = std::max(fill.top, 0);
+            fill.right = std::min(fill.right, width);
+            fill.bottom = std::min(fill.bottom, height);
+            frame.FillRectangle(fill, static_cast<int>(0xffc8c8c8u));
+            DrawOverlayImage(screenRenderer, frame, 0x320000c8u, viewport);
+        }
+    }
+    RenderCursorOverlay(screenRenderer, cursorScale);
 }
 
 bool CMapView::Init()
 {
-    if (!CCanvas::Init())
+    if (!m_joinedStores || !CCanvas::Init())
         return false;
     // The old state goes only once the new one is in place.
     std::unique_ptr<TRenderState> fresh(new (std::nothrow) TRenderState(*this));
@@ -202,9 +457,11 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
     }
 
     // The screen-space overlays, drawn over the labels of every frame the scene view draws.
+    // Screens denser than 140 DPI get a larger crosshair, never a smaller one.
+    const float cursorScale = static_cast<float>(std::max(GetDPI() / 140.0, 1.0));
     if (NCScreenRenderer* screenRenderer = GetScreenRenderer())
-        screenRenderer->SetDrawCallback(
-            pz::function<void, NCScreenRenderer*>([this](NCScreenRenderer* renderer) { RenderCursorOverlay(renderer); }));
+        screenRenderer->SetDrawCallback(pz::function<void, NCScreenRenderer*>(
+            [this, cursorScale](NCScreenRenderer* renderer) { RenderScreenOverlay(renderer, cursorScale); }));
 
     if (CNavigationService* navigation = SDK::GetNavigationService())
         if (CNavigationSys* system = navigation->GetNavigationSys())

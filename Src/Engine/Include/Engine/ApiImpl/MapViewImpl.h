@@ -14,6 +14,10 @@
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
 #include <Engine/ApiImpl/InfoTool.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+#include <Engine/ApiImpl/LandmarkStoresCollection.h>
+#include <Engine/ApiImpl/MapViewMarkerCollections.h>
+#include <Engine/ApiImpl/PathCollection.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 #include <DBReader/UpdateListener.h>
@@ -23,6 +27,7 @@
 #include <Sphere/IViewListener.h>
 
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/DateTime/EmulTimer.h>
 #include <Platform/Math/Quaternion.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/map.h>
@@ -49,6 +54,9 @@ namespace dp {
 class ITileObject;
 }
 class NCScreenRenderer;
+namespace pz {
+class Offscreen;
+}
 namespace qor {
 namespace sense {
 class IPosition;
@@ -81,7 +89,14 @@ class TOffboardDataTransferStatistics;
 class CMapSceneObject;
 class CPositionTrackerSceneObject;
 
-class CMapView : public CCanvas, public qor::IMapView {
+class CMapView : public CCanvas,
+                 public qor::IMapView,
+                 public CLandmarkStoresCollection::IListener,
+                 public qor::ILandmarkStoreListener,
+                 public DBReader::IUpdateListener,
+                 public CMapViewMarkerCollections::IMapViewMarkerCollectionsListener,
+                 public pz::EmulTimer::CancellableSingleShot<CMapView>,
+                 public pzAlloc {
 public:
     // The per-view state the view owns: cursor, camera kept while detached, style, cross-fade and
     // following values.
@@ -145,6 +160,9 @@ public:
         TTurnArrow m_navigationTurnArrow;
         // Selects again whenever the cursor moves.
         std::unique_ptr<CInfoTool> m_infoTool;
+        // Debug drawings of the screen overlay: the scene view's TROL image and the focus viewport.
+        bool m_trolDisplay = false;
+        bool m_focusViewportDisplay = false;
     };
 
     // A drawing scale the scene view may not be able to give: valid false and value 0 then.
@@ -175,7 +193,8 @@ public:
     class CSphereViewListener : public IViewListener, public pzAlloc {
     public:
         explicit CSphereViewListener(CMapView& view) : m_view(view) {}
-        void ActivateStateChanged(bool active) override { (void)active; }
+        // Active: the view becomes the current one (with notice), then registers its filters.
+        void ActivateStateChanged(bool active) override;
         const pz::Quat<double>& GetTrackingOrientation() const override;
         bool IsUpdateRequestedByObject(ISceneNode* node) const override;
         void onMapAngleUpdated(double angle) override;
@@ -184,16 +203,34 @@ public:
         CMapView& m_view;
     };
 
-    explicit CMapView(qor::Listener<qor::IMapViewListener> listener = {});
+    // Bound to storeManager (null: none), which hears the view's store events while it lives.
+    CMapView(CLandmarkStoreMgr* storeManager, qor::Listener<qor::IMapViewListener> listener);
+    explicit CMapView(qor::Listener<qor::IMapViewListener> listener = {}) : CMapView(nullptr, std::move(listener)) {}
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
     ~CMapView() override;
 
-    // The handle's last act frees the view.
-    void Release() override { delete this; }
+    // The handle's last act frees the view, with the host context current for the GL objects that
+    // go with it; after the SDK's shut-down it only logs.
+    void Release() override;
+
+    // While current, the view's point-of-interest filters hide what its landmark stores leave
+    // out; not current, it has none. Nothing without the render parameters.
+    void SetCurrentView(bool current);
+    // Shown at once on a valid view, queued behind a pending attachment, else not shown.
+    void CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                         const qor::MarkerCollectionRenderSettings& settings) override;
+    // The (store, category) pairs the view shows, and the path-marker and marker collections.
+    CLandmarkStoresCollection* LandmarkStores() { return &m_landmarkStores; }
+    CMapViewMarkerCollections& MarkerCollections() { return m_markerCollections; }
+    CMapViewMarkerCollections& PathMarkerCollections() { return m_pathMarkerCollections; }
+    CPathCollection* PathCollection() { return &m_paths; }
+    // The view hears no more of its stores' pairs than the filters ask at each query.
+    void ItemAdded(int storeId, int categoryId) override { (void)storeId, (void)categoryId; }
+    void ItemRemoved(int storeId, int categoryId) override { (void)storeId, (void)categoryId; }
 
     // The canvas's initialisation, then a fresh render state (and the overlay collection, once);
-    // false when either fails.
+    // false when either fails, or when the construction could not complete.
     bool Init() override;
     // area is x, y, width, height as fractions of the screen: -15 outside it (or for a screen that
     // is not the engine's), -35 when the view already shows that area of that screen. Called off
@@ -224,7 +261,7 @@ public:
     using TWalkSeam = std::function<bool(const pz::function<bool, CMapView*>&)>;
     static void SetWalkSeam(TWalkSeam walk);
     // The landmark stores collection of the view drops the store's categories (no collection here yet).
-    virtual void onLandmarkStoreRemoved(unsigned int storeId) { (void)storeId; }
+    void onLandmarkStoreRemoved(unsigned int storeId) override { (void)storeId; }
     // The view's overlays with one render-settings entry for each, index-parallel to them.
     class CMapViewOverlayCollection : public COverlayCollection {
     public:
@@ -250,9 +287,9 @@ public:
     void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
     void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
     // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
-    void MapUpdated(DBReader::IUpdateListener::TUpdType type);
+    void MapUpdated(DBReader::IUpdateListener::TUpdType type) override;
     // Also on a view not valid: the collection leaves the view.
-    void CollectionRemoved(CMarkerCollection& collection);
+    void CollectionRemoved(CMarkerCollection& collection) override;
     // --- end of registry of live views ---
 
     // --- selection and highlights ---
@@ -535,10 +572,15 @@ public:
     int GetCursorScreenPosition(qor::XyType<int>& pos) const;
     // The cursor on the globe; -2 on a view not valid.
     int CursorWgsPosition(qor::ICoordinates& coords) const;
-    // The cursor step of the view's screen-renderer callback: the crosshair at the cursor (times
-    // the pixel ratio) at scale max(DPI / 140, 1), unless a capture runs or the cursor or its
-    // drawing is off.
-    void RenderCursorOverlay(NCScreenRenderer* renderer) const;
+    // The view's screen-renderer callback: the TROL image and the focus frame when their debug
+    // switches are on, then the cursor at cursorScale (max(DPI / 140, 1), fixed when installed).
+    void RenderScreenOverlay(NCScreenRenderer* renderer, float cursorScale) const;
+    // The cursor step: the crosshair at the cursor (times the pixel ratio), unless a capture runs
+    // or the cursor or its drawing is off.
+    void RenderCursorOverlay(NCScreenRenderer* renderer, float scale) const;
+    // An 8-bit image as a texture of power-of-two sides (at least 16), tinted, centred in viewport.
+    static void DrawOverlayImage(NCScreenRenderer* renderer, const pz::Offscreen& image, unsigned int tint,
+                                 const pz::Envelope<int>& viewport);
     // The crosshair stays out of a capture.
     void BeginCapture() const override;
     void EndCapture() const override;
@@ -593,7 +635,7 @@ public:
     // The style-changed notice to the view's listeners.
     virtual void MapStyleChanged(const long& id, const qor::String& path);
 
-    CMapView* GetParentView() { return this; }
+    CMapView* GetParentView() override { return this; }
     TRenderState* GetRenderState() const { return m_renderState.get(); }
     // The routes the view shows; owned by the view.
     CRoutesCollection* RoutesCollection() { return &m_routes; }
@@ -674,13 +716,26 @@ private:
 
 public:
     // A new initialised view bound to the store manager and listener, and 0; null and -14 when it
-    // cannot be made. Until views draw, only a maker set on the seam makes one.
-    using TProduceSeam = TProducerSeam<CMapView, int(CMapView*& out, CLandmarkStoreMgr* manager,
-                                                    const qor::Listener<qor::IMapViewListener>& listener)>;
-    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
-    {
-        return TProduceSeam::Produce(out, manager, listener);
-    }
+    // cannot be made (nothing is left behind).
+    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener);
+
+private:
+    // Construction's store steps and their undoing, in reverse; false when a step failed.
+    bool JoinStores();
+    void LeaveStores();
+    // The three tables of the render parameters without this view.
+    void RemoveFilters();
+
+    CLandmarkStoreMgr* m_storeManager = nullptr;
+    // The built-in stores' categories, the item listener and the manager's listener are in place.
+    bool m_joinedStores = false;
+    // Set once a filter went into the render parameters: a view that never had one does not
+    // bring the parameters up just to find nothing to remove.
+    bool m_hadFilters = false;
+    CLandmarkStoresCollection m_landmarkStores;
+    CMapViewMarkerCollections m_markerCollections{*this};
+    CMapViewMarkerCollections m_pathMarkerCollections{*this};
+    CPathCollection m_paths{m_pathMarkerCollections};
 };
 
 // The second kind of map view; made like the first.

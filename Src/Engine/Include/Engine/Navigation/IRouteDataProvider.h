@@ -23,6 +23,9 @@ public:
     // nothing while the route has no arrows.
     virtual void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading) = 0;
     virtual void HideTurnArrow(unsigned index, qorImpl::CMapView* view) = 0;
+    // The route's drawing and arrows leave view. Inline and empty here, so that a provider without
+    // per-view state need not write one.
+    virtual void RemoveFromMapView(qorImpl::CMapView* view) { (void)view; }
     // The tiled provider that draws the route's waypoints; null while there is none.
     virtual const dp::CDataProvider* GetWaypointsDataProvider() const = 0;
     // Whether the route has traffic on the link (tile << 32 | link), or on some link of the tile;

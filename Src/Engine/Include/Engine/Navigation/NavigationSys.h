@@ -38,4 +38,6 @@ public:
     virtual pz::Vec2<int> GetGpsPos() const { return pz::Vec2<int>(0, 0); }
     // The view hears the navigation's events; a second registration of the same view is ignored.
     virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }
+    // Forgets the view as a listener; nothing when it is not one.
+    virtual void RemoveNavigationEventsListener(void* listener) { (void)listener; }
 };
