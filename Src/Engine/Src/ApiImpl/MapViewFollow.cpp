@@ -68,9 +68,9 @@ unsigned int CMapView::ApiCameraId() const
     return api ? api->GetId() : 0xFFFFFFFFu;
 }
 
-pz::Vec3<int> CMapView::SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance)
+pz::Vec3<int> CMapView::SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance, double pitch)
 {
-    pz::Vec2<double> angles(0.0, 0.0);
+    pz::Vec2<double> angles(0.0, pitch);
     pz::Vec2<double> groundHeight(0.0, 0.0);
     object.TrackMethod(angles, distance, groundHeight, command, nullptr);
     return command;
