@@ -204,6 +204,12 @@ public:
     int answer0 = 24;
 };
 
+// A position tracker standing in a scene: a node the camera can follow.
+class PlacedTracker : public qorImpl::CPositionTrackerSceneObject {
+public:
+    PlacedTracker() { m_pObject = pz::make_shared<SceneNode>(); }
+};
+
 // A map view attached over the doubles, its API camera standing for the engine camera.
 class FollowingViewTest : public MapViewTest {
 protected:

@@ -19,11 +19,7 @@ using Tracker = qorImpl::CPositionTrackerSceneObject;
 const qor::EAnimation kNone = static_cast<qor::EAnimation>(0);
 const qor::EAnimation kLinear = static_cast<qor::EAnimation>(1);
 
-// A position tracker standing in a scene: a node the camera can follow.
-class PlacedTracker : public Tracker {
-public:
-    PlacedTracker() { m_pObject = pz::make_shared<SceneNode>(); }
-};
+using qortest::PlacedTracker;
 
 class Progress : public qor::IProgressListener {
 public:

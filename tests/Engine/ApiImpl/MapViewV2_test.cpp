@@ -16,10 +16,7 @@ using qortest::PreferencesSceneView;
 using Tracker = qorImpl::CPositionTrackerSceneObject;
 const qor::EAnimation kNone = static_cast<qor::EAnimation>(0);
 
-class PlacedTracker : public Tracker {
-public:
-    PlacedTracker() { m_pObject = pz::make_shared<SceneNode>(); }
-};
+using qortest::PlacedTracker;
 
 // Journals the zooms it is asked for and loads no style.
 class V2View : public qorImpl::CMapViewV2 {

@@ -89,7 +89,12 @@ void CMapView::LeaveStores()
 int CMapView::Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
 {
     // The platform heap answers null rather than throwing.
-    out = new CMapView(manager, std::move(listener));
+    return AdoptProduced(out, new CMapView(manager, std::move(listener)));
+}
+
+int CMapView::AdoptProduced(CMapView*& out, CMapView* made)
+{
+    out = made;
     if (out == nullptr)
         return -14;
     if (!out->Init()) {

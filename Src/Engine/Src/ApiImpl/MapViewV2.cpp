@@ -23,16 +23,7 @@ constexpr int kKeepTiltAndZoom = 2;
 int CMapViewV2::Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
 {
     // The platform heap answers null rather than throwing.
-    CMapViewV2* made = new CMapViewV2(manager, std::move(listener));
-    out = made;
-    if (made == nullptr)
-        return -14;
-    if (!made->Init()) {
-        delete made;
-        out = nullptr;
-        return -14;
-    }
-    return 0;
+    return AdoptProduced(out, new CMapViewV2(manager, std::move(listener)));
 }
 
 int CMapViewV2::GetMapSlippyZoomLevel()

@@ -809,6 +809,10 @@ public:
     // cannot be made (nothing is left behind).
     static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener);
 
+protected:
+    // Initialises made into out: 0; -14 for null or a failed initialisation, made deleted.
+    static int AdoptProduced(CMapView*& out, CMapView* made);
+
 private:
     // Construction's store steps and their undoing, in reverse; false when a step failed.
     bool JoinStores();
