@@ -313,9 +313,13 @@ TEST_F(MapViewPreferences, PostponedPreferencesReachTheSceneViewOnceItDraws)
     EXPECT_EQ(m_view->GetTrafficLayerVisibility(), 1u) << "the bits change when the repetition runs";
     EXPECT_EQ(m_view->SetMapDetailsQualityLevel(1), 0);
     EXPECT_EQ(m_view->GetMapDetailsQualityLevel(), 1);
+    auto model = std::make_unique<qortest::JournalledModel>();
+    m_view->SetSceneObjectVisibility(*model, false);
+    EXPECT_FALSE(m_view->IsSceneObjectVisible(*model));
     EXPECT_EQ(screen->Render(), 0);
     ASSERT_TRUE(m_view->IsValid());
     EXPECT_EQ(m_view->GetTrafficLayerVisibility(), 3u);
+    EXPECT_TRUE(m_view->GetRenderState()->m_pendingSceneObjectVisibility.empty()) << "the queued choice ran";
 }
 
 } // namespace mapview_preferences_test

@@ -39,10 +39,14 @@ int CMapView::StartFollowingPosition(qor::EAnimation animation, qor::Listener<qo
 {
     if (!IsValid() || !m_renderState) {
         const double angle = viewAngle ? *viewAngle : kAngleNotGiven;
+        // The object's handle keeps it alive until the repetition runs.
+        const CMapSceneObject* engine = dynamic_cast<const CMapSceneObject*>(sceneObject);
+        const std::shared_ptr<qor::MapSceneObject> held = engine ? engine->GetAPIObject() : nullptr;
         const bool queued = DeferUntilInitialised(pz::procedure<int>(
-            [this, animation, listener, zoomLevel, angle, durationMs, sceneObject, positionFunction] {
-                double held = angle;
-                return StartFollowingPosition(animation, listener, zoomLevel, held == kAngleNotGiven ? nullptr : &held,
+            [this, animation, listener, zoomLevel, angle, durationMs, sceneObject, held, positionFunction] {
+                (void)held;
+                double given = angle;
+                return StartFollowingPosition(animation, listener, zoomLevel, given == kAngleNotGiven ? nullptr : &given,
                                               durationMs, sceneObject, positionFunction),
                        0;
             }));

@@ -188,14 +188,17 @@ void CMapView::SetSceneObjectVisibility(const qor::IMapSceneObject& object, bool
         m_view->HideObjectFromView(node, !visible);
         return;
     }
-    if (m_screen != nullptr && m_screen->HasRenderThreadWork())
-        AddDelayedInitBatch(pz::procedure<int>([this, node, visible] {
+    if (m_screen != nullptr && m_screen->HasRenderThreadWork()) {
+        // The node is held until the procedure runs: the object may go before.
+        const pz::shared_ptr<ISceneNode> held = engine ? engine->GetSphereObject() : pz::shared_ptr<ISceneNode>();
+        AddDelayedInitBatch(pz::procedure<int>([this, held, visible] {
             if (m_renderState)
-                m_renderState->m_pendingSceneObjectVisibility.erase(node);
+                m_renderState->m_pendingSceneObjectVisibility.erase(held.get());
             if (m_view)
-                m_view->HideObjectFromView(node, !visible);
+                m_view->HideObjectFromView(held.get(), !visible);
             return 0;
         }));
+    }
     pending[node] = visible;
 }
 
