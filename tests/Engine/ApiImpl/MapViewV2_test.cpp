@@ -186,4 +186,20 @@ TEST_F(MapViewV2, WhileFollowingOnlyTheTrackingModesLetTiltAndZoomThrough)
     EXPECT_TRUE(m_v2->zooms.empty()) << "mode 1 keeps the zoom";
 }
 
+void MoveNorth(double& lat, double& lon) { lat += 10, lon -= 1; }
+
+TEST_F(MapViewV2, ThePublicSlotTakesTheDurationAndAPlainAdjustment)
+{
+    AttachV2();
+    PlacedTracker tracker;
+    qor::IMapView& api = *m_v2;
+    ASSERT_EQ(api.StartTrackingPosition(static_cast<qor::EAnimation>(1), {}, static_cast<qor::ETrackingPositionMode>(1),
+                                        700, &tracker, &MoveNorth),
+              0);
+    ASSERT_EQ(m_sphereCamera->flights.size(), 1u);
+    EXPECT_EQ(m_sphereCamera->flights[0].durationMs, 700.0);
+    EXPECT_EQ(m_sphereCamera->adjusted, std::make_tuple(11.0, 1.0, 3.0));
+    EXPECT_EQ(m_v2->GetTrackingMode(), 1);
+}
+
 } // namespace mapview_v2_test
