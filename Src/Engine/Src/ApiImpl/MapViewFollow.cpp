@@ -25,11 +25,6 @@ namespace {
 const pz::Vec3<double> kDefaultFollowTargets(0.0, 56.0, 110.0);
 constexpr int kDefaultFollowZoom = 88;
 constexpr double kDefaultFollowViewAngle = 56.0;
-// Track commands (operation, camera id, value) and their answers.
-constexpr int kTrackGetAutoZoom = 15;
-constexpr int kTrackSetDistance = 3;
-constexpr int kTrackNoPosition = 21;
-constexpr int kAutoZoomOff = 2;
 // Altitudes from 8 globe radii up leave the follow zoom alone: the camera would leave the globe.
 constexpr double kMaxFollowAltitudeRadii = 8.0;
 constexpr int kFollowZoomSetUntracked = 2;
@@ -163,7 +158,7 @@ void CMapView::SetFollowPositionZoomLevel(int level, int durationMs)
     state.m_followPreferenceFlags |= kFollowZoomSetUntracked;
     if (CMapSceneObject* object = ObjectToFollow()) {
         SendTrackCommand(*object, pz::Vec3<int>(0, cameraId, 0));
-        SendTrackCommand(*object, pz::Vec3<int>(kTrackSetDistance, cameraId, 1), altitude);
+        SendTrackCommand(*object, pz::Vec3<int>(eTrackSetDistance, cameraId, 1), altitude);
     }
 }
 
@@ -174,8 +169,8 @@ bool CMapView::IsFollowingPositionTouchHandlerModified() const
     CMapSceneObject* object = ObjectToFollow();
     if (!object)
         return false;
-    const pz::Vec3<int> answer = SendTrackCommand(*object, pz::Vec3<int>(kTrackGetAutoZoom, int(ApiCameraId()), 0));
-    return answer.x != kTrackNoPosition && answer.z == kAutoZoomOff;
+    const pz::Vec3<int> answer = SendTrackCommand(*object, pz::Vec3<int>(eTrackGetAutoZoom, int(ApiCameraId()), 0));
+    return answer.x != eTrackNoPosition && answer.z == kTrackAutoZoomOff;
 }
 
 void CMapView::OnFollowPositionStarted()

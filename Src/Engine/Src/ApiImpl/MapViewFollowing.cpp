@@ -23,12 +23,6 @@ constexpr double kAngleNotGiven = DBL_MAX;
 constexpr double kReferenceHeight = 110.0;
 const pz::Vec3<double> kTurnTargets(0.0, 35.0, kReferenceHeight);
 constexpr double kTiltedFollowAngle = 56.0;
-// Track commands (operation, camera id, value) and their answers.
-constexpr int kTrackRead = 0;
-constexpr int kTrackSetPitch = 1;
-constexpr int kTrackSetAutoZoom = 16;
-constexpr int kNoPositionAnswer = 21;
-constexpr int kAutoZoomOffValue = 2;
 constexpr int kMovingTargetEasing = 10;
 
 } // namespace
@@ -172,12 +166,12 @@ void CMapView::SetFollowPositionPerspective(qor::EMapViewPerspective perspective
     if (!object)
         return;
     const int cameraId = int(ApiCameraId());
-    if (SendTrackCommand(*object, pz::Vec3<int>(kTrackRead, cameraId, 0)).x != kNoPositionAnswer) {
+    if (SendTrackCommand(*object, pz::Vec3<int>(eTrackRead, cameraId, 0)).x != eTrackNoPosition) {
         if (static_cast<int>(animation) != 0) {
-            SendTrackCommand(*object, pz::Vec3<int>(kTrackSetAutoZoom, cameraId, kAutoZoomOffValue));
-            SendTrackCommand(*object, pz::Vec3<int>(kTrackSetPitch, cameraId, 2), 0.0, state.m_followViewAngle);
+            SendTrackCommand(*object, pz::Vec3<int>(eTrackSetAutoZoom, cameraId, kTrackAutoZoomOff));
+            SendTrackCommand(*object, pz::Vec3<int>(eTrackSetPitch, cameraId, 2), 0.0, state.m_followViewAngle);
         } else {
-            SendTrackCommand(*object, pz::Vec3<int>(kTrackSetPitch, cameraId, 1), 0.0, state.m_followViewAngle);
+            SendTrackCommand(*object, pz::Vec3<int>(eTrackSetPitch, cameraId, 1), 0.0, state.m_followViewAngle);
         }
     }
     m_view->SetForceUpdateFlag();

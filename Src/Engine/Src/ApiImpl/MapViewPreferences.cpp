@@ -28,11 +28,6 @@ constexpr int kAnimatedTiltMs = 750;
 constexpr int kFeatureExtensions = 20091118;
 constexpr int kFeatureDebugDetails = 20091216;
 constexpr int kFeatureControls = 20100113;
-// Track commands (operation, camera id, value).
-constexpr int kCommandRead = 0;
-constexpr int kCommandSetPitch = 1;
-constexpr int kCommandSetAutoZoom = 16;
-constexpr int kCommandAutoZoomOff = 2;
 
 pz::shared_ptr<CTrafficManager> TrafficOverlay()
 {
@@ -417,9 +412,9 @@ void CMapView::SetFollowPositionViewAngle(double angle, bool animated)
     state.m_followViewAngleSet = true;
     if (CMapSceneObject* object = state.m_trackedObject) {
         const int cameraId = int(ApiCameraId());
-        SendTrackCommand(*object, pz::Vec3<int>(kCommandRead, cameraId, 0));
-        SendTrackCommand(*object, pz::Vec3<int>(kCommandSetPitch, cameraId, animated ? 2 : 1), 0.0, angle);
-        SendTrackCommand(*object, pz::Vec3<int>(kCommandSetAutoZoom, cameraId, kCommandAutoZoomOff));
+        SendTrackCommand(*object, pz::Vec3<int>(eTrackRead, cameraId, 0));
+        SendTrackCommand(*object, pz::Vec3<int>(eTrackSetPitch, cameraId, animated ? 2 : 1), 0.0, angle);
+        SendTrackCommand(*object, pz::Vec3<int>(eTrackSetAutoZoom, cameraId, kTrackAutoZoomOff));
     }
     m_view->SetForceUpdateFlag();
 }

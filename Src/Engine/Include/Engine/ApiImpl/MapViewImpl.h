@@ -796,6 +796,16 @@ private:
     static CPositionTrackerSceneObject* AsTracker(CMapSceneObject* object);
     // The core's id of the API camera the scene view looks through; all ones without one.
     unsigned int ApiCameraId() const;
+    // The track method's operations and answers, and the automatic zoom's value for off.
+    enum ETrackCommand : int {
+        eTrackRead = 0,
+        eTrackSetPitch = 1,
+        eTrackSetDistance = 3,
+        eTrackGetAutoZoom = 15,
+        eTrackSetAutoZoom = 16,
+        eTrackNoPosition = 21,
+    };
+    static constexpr int kTrackAutoZoomOff = 2;
     // Sends command (operation, camera id, value) through object's track method with distance
     // and pitch (degrees).
     static pz::Vec3<int> SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance = 0.0,
