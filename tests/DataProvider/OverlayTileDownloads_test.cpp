@@ -147,6 +147,43 @@ TEST_F(OverlayTileDownloadsTest, ACompletionInsideTheRequestEndsTheDownload)
     EXPECT_EQ(heard.Codes(), std::vector<int>{-12});
 }
 
+// A failed transfer still ends the download: both waiters wake with its code, and the callback
+// hears it once the state's lock is free (a read of the state from another thread would hang).
+TEST_F(OverlayTileDownloadsTest, AFailedTransferWakesEveryWaiterAndCallsBackOutsideTheLock)
+{
+    for (int code : {-1, -3, -23}) {
+        SCOPED_TRACE(code);
+        m_pProvider->mode = FakeDownloader::eLater;
+        const dp::COverlayDataProvider::TDldState* state = nullptr;
+        std::vector<int> heard;
+        bool readElsewhere = false;
+        const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, [&](int result) {
+            heard.push_back(result);
+            auto read = std::async(std::launch::async, [&] { return state->Get().inProgress; });
+            readElsewhere = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready && !read.get();
+        });
+        ASSERT_TRUE(handle);
+        state = static_cast<const dp::COverlayDataProvider::TDldState*>(handle.get());
+        std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+        auto first = std::async(std::launch::async, [&] { return m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()); });
+        auto second = std::async(std::launch::async, [&] { return m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()); });
+        ASSERT_TRUE(qortest::Eventually([&] { return state->GetWaitersCount() == 2; }));
+        pooled->HttpRequestCompleted(code);
+        EXPECT_EQ(first.get(), code);
+        EXPECT_EQ(second.get(), code);
+        EXPECT_EQ(heard, std::vector<int>{code});
+        EXPECT_TRUE(readElsewhere);
+    }
+}
+
+TEST_F(OverlayTileDownloadsTest, RequestDetailsNameTheOverlay)
+{
+    const dp::COverlayTilesDownloader downloader(6, 3076010, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(),
+                                                 pz::shared_ptr<dp::online::CTilesDownloader::IListener>(),
+                                                 pz::shared_ptr<dp::COverlayDataProvider::TDldState>());
+    EXPECT_EQ(std::string(downloader.GetRequestDetails().GetString()), "overlays_3076010_dld_tiles");
+}
+
 // A completion of 0 that brought no valid status stored no tile: the download ends as failed,
 // with the code the tiles downloader failed its tiles with.
 TEST_F(OverlayTileDownloadsTest, ASuccessThatBroughtNoStatusEndsAsFailed)

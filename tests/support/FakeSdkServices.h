@@ -107,6 +107,13 @@ public:
             return pz::shared_ptr<const pz::StringA>();
         return pz::shared_ptr<const pz::StringA>(pz::make_shared<pz::StringA>(it->second.c_str()));
     }
+    // The one URL of the service, none without.
+    void GetServiceURLs(pz::TServicesIDs serviceId, pz::vector<pz::StringA>& urls) const override
+    {
+        auto it = m_Urls.find(serviceId);
+        if (it != m_Urls.end())
+            urls.push_back(pz::StringA(it->second.c_str()));
+    }
     std::set<int> m_Online;
     std::map<int, std::string> m_Urls;
     bool m_bConnected = false;

@@ -47,7 +47,23 @@ public:
         }
         return running;
     }
+    // The statistics hook of each running request of the type.
+    static std::vector<const HTTPConnectionPool::ITransfer*> RunningTransfers(HTTPConnectionPool& p, uint32 type)
+    {
+        std::vector<const HTTPConnectionPool::ITransfer*> running;
+        ThreadSyncLock lock(p.m_Sync);
+        for (HTTPConnectionPoolEngine* e : p.m_engines)
+            if (e->IsBusy() && e->GetRequestType() == type)
+                running.push_back(e->m_pTransfer);
+        return running;
+    }
     static bool MainLockHeldByCaller(HTTPConnectionPool& p) { return p.m_Sync.IsHeldByCaller(); }
+    // A pool marked invalid refuses every request, as one that failed to set itself up.
+    static void SetValid(HTTPConnectionPool& p, bool valid)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        p.m_bValid = valid;
+    }
     static HttpEngine& FrontHttpEngine(HTTPConnectionPool& p)
     {
         ThreadSyncLock lock(p.m_Sync);

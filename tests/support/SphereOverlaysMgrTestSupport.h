@@ -10,6 +10,7 @@
 #include <PayloadWriter/OverlayInfoStreamWriter.h>
 
 #include "support/ApiThreadFixture.h"
+#include "support/CaptureLog.h"
 #include "support/DataProviderTestSupport.h"
 #include "support/InfoStreamTestSupport.h"
 #include "support/OverlayTestSupport.h"
@@ -110,6 +111,34 @@ protected:
     pz::shared_ptr<dp::COverlayDataProvider> m_pProvider;
     pz::shared_ptr<CSphereOverlaysMgr> m_pManager;
 };
+
+// Runs produce once counting its allocations, then once with each of them refused in turn; the
+// error lines holding message, each from a run that made nothing.
+template <class Produce> std::vector<LogLine> LoggedFailuresUnderEachRefusal(Produce produce, const char* message)
+{
+    uint64 requests = 0;
+    {
+        ScopedHeapFaults counting(ScopedHeapFaults::CountOnly());
+        EXPECT_TRUE(produce()) << "made without faults";
+        requests = pz::MemMgr::GetRequestCount();
+    }
+    EXPECT_GT(requests, 0u);
+    std::vector<LogLine> logged;
+    for (uint64 k = 1; k <= requests; ++k) {
+        ScopedCaptureLog log;
+        bool made = false;
+        {
+            ScopedHeapFaults faults(ScopedHeapFaults::Kth(k));
+            made = bool(produce());
+        }
+        for (const LogLine& line : log.Matching(message)) {
+            logged.push_back(line);
+            EXPECT_FALSE(made) << k;
+            EXPECT_EQ(line.level, pz::Log::eError);
+        }
+    }
+    return logged;
+}
 
 } // namespace spheremgr
 } // namespace qortest

@@ -13,21 +13,6 @@
 
 namespace dp {
 
-namespace {
-
-// An icon's blob type by its leading bytes; the icon service draws the others by what they hold.
-pz::BlobData::TBlobType SniffBlobType(const unsigned char* bytes, unsigned long size)
-{
-    static const unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
-    if (size >= sizeof kPng && std::memcmp(bytes, kPng, sizeof kPng) == 0)
-        return pz::BlobData::eBlobPNG;
-    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8)
-        return pz::BlobData::eBlobJPEG;
-    return pz::BlobData::eBlobNone;
-}
-
-} // namespace
-
 COverlayDataProvider::CListenerCall::CListenerCall(const COverlayDataProvider& provider) : m_provider(provider)
 {
     std::lock_guard<std::mutex> lock(provider.m_listenerSync);
@@ -279,12 +264,12 @@ const COverlayDataProvider::COverlayIcon* COverlayDataProvider::GetIcon(pz::pair
     pz::BinMem bytes;
     if (!m_info.GetIconContentById(iconIdAndKey.first, bytes, tb::eIconType0))
         return nullptr;
-    const unsigned long size = static_cast<unsigned long>(bytes.GetSize());
-    pz::shared_ptr<pz::BlobData> blob = pz::make_shared<pz::BlobData>(
-        bytes.GetBuffer(), static_cast<unsigned int>(size), SniffBlobType(bytes.GetBuffer(), size), false);
-    if (!blob)
+    // A copy of its own: the info's bytes change when the overlay info is decoded again.
+    pz::shared_ptr<pz::BinMem> copy = pz::make_shared<pz::BinMem>(bytes);
+    if (!copy)
         return nullptr;
-    pz::shared_ptr<COverlayIconBlobDataSource> source = pz::make_shared<COverlayIconBlobDataSource>(blob, key);
+    pz::shared_ptr<COverlayIconBlobDataSource> source =
+        pz::make_shared<COverlayIconBlobDataSource>(key, 0, pz::shared_ptr<pz::Stream>(copy));
     if (!source)
         return nullptr;
     const pz::Icon image{pz::shared_ptr<pz::IconBlobDataSource>(source)};

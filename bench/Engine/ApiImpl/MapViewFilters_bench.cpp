@@ -85,8 +85,9 @@ int main(int argc, char** argv)
         [] {
             for (bool repeated : {true, false}) {
                 const std::string workload = repeated ? "repeated" : "distinct";
-                benchmark::RegisterBenchmark((workload + "/unordered_set").c_str(), Peer, repeated);
-                benchmark::RegisterBenchmark((workload + "/qor").c_str(), Ours, repeated);
+                // "<workload>/<side>/<ids>": the ratio table pairs the runs on their middle part.
+                benchmark::RegisterBenchmark((workload + "/unordered_set/10000ids").c_str(), Peer, repeated);
+                benchmark::RegisterBenchmark((workload + "/qor/10000ids").c_str(), Ours, repeated);
             }
         },
         true, [] { sdk_internal::CDataProviderCustomization::Release(); });

@@ -3,15 +3,21 @@
 #include "support/FakeSdkServices.h"
 #include "support/LayerRecordingMapView.h"
 #include "support/MapViewFixture.h"
+#include "support/OverlayManagerFakes.h"
 #include "support/PlatformFixture.h"
 #include <DataProvider/ExternalInterfaces.h>
 #include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/MarkerCollectionCore.h>
+#include <Engine/ApiImpl/MarkerDataProviders.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/MapOverlay/OverlayCollection.h>
+#include <Engine/Navigation/IRouteDataProvider.h>
+#include <Engine/Navigation/RouteSys.h>
 #include <Engine/MapOverlay/TrafficManager.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
@@ -55,6 +61,11 @@ public:
     {
         m_journal.push_back("add listener");
         m_listener = listener.getRawPointer();
+        // What the view had set up by the time it listened.
+        if (auto* view = dynamic_cast<qorImpl::CMapView*>(m_listener)) {
+            m_storesAtListen = view->LandmarkStores()->GetStoresCount();
+            m_allPoiAtListen = view->LandmarkStores()->ContainsAllPOICategs();
+        }
         return m_addResult;
     }
     void RemoveListener(qor::Listener<qor::ILandmarkStoreListener> listener) override
@@ -73,6 +84,8 @@ public:
 
     int m_addResult = 0;
     int m_uses = 0;
+    int m_storesAtListen = -1;
+    bool m_allPoiAtListen = false;
     qor::ILandmarkStoreListener* m_listener = nullptr;
     std::map<int, std::unique_ptr<RecordingStore>> m_stores;
 
@@ -114,6 +127,60 @@ public:
 
 private:
     RecordingNavigationSys m_sys;
+};
+
+// A route's map presentation that records when it is told to forget a view.
+class ForgettingPresentation : public IRouteDataProvider {
+public:
+    ForgettingPresentation(std::string name, Journal& journal) : m_name(std::move(name)), m_journal(journal) {}
+    void ShowTurnArrow(unsigned, qorImpl::CMapView*, pz::Vec2<int>&, double&) override {}
+    void HideTurnArrow(unsigned, qorImpl::CMapView*) override {}
+    void RemoveFromMapView(qorImpl::CMapView* view) override { m_journal.push_back(m_name + " off view" + (view ? "" : " (null)")); }
+    const dp::CDataProvider* GetWaypointsDataProvider() const override { return nullptr; }
+    bool IsTrafficRouteLink(unsigned, unsigned) const override { return false; }
+    bool IsTrafficRouteTile(unsigned) const override { return false; }
+
+private:
+    std::string m_name;
+    Journal& m_journal;
+};
+
+class PresentedRoute : public CRouteSys {
+public:
+    explicit PresentedRoute(IRouteDataProvider* presentation) : m_presentation(presentation) {}
+    IRouteDataProvider* GetDataProvider() const override { return m_presentation; }
+
+private:
+    IRouteDataProvider* m_presentation;
+};
+
+class LeavingOverlayManager : public qortest::FakeOverlayManager {
+public:
+    LeavingOverlayManager(std::string name, Journal& journal) : m_name(std::move(name)), m_journal(journal) {}
+    void RemoveFromMapView(qorImpl::CMapView* view) override { m_journal.push_back(m_name + " off view" + (view ? "" : " (null)")); }
+
+private:
+    std::string m_name;
+    Journal& m_journal;
+};
+
+// Holds managers as a style's overlays do, and gives none back to the service when it goes.
+class HeldOverlays : public qorImpl::COverlayCollection {
+public:
+    ~HeldOverlays() override { Clear(); }
+    void Hold(pz::shared_ptr<COverlayManager> manager) { m_overlays.push_back(TEntry(std::move(manager), pz::set<int>())); }
+};
+
+class OverlaysView : public qorImpl::CMapView {
+public:
+    using qorImpl::CMapView::CMapView;
+    // After Init, which makes the view's own collection.
+    HeldOverlays* UseHeldOverlays()
+    {
+        auto* held = new HeldOverlays;
+        m_overlayCollection.reset(held);
+        return held;
+    }
 };
 
 // A view whose validity the test decides.
@@ -217,6 +284,8 @@ TEST_F(MapViewObjectTest, ConstructionAddsTheBuiltInStoresInOrderThenListens)
     EXPECT_TRUE(stores.ContainsAllPOICategs());
     EXPECT_FALSE(stores.Contains(1 << 27));
     EXPECT_EQ(manager.m_listener, static_cast<qor::ILandmarkStoreListener*>(&view));
+    EXPECT_EQ(manager.m_storesAtListen, 4) << "the built-in stores are in before the manager is listened to";
+    EXPECT_TRUE(manager.m_allPoiAtListen);
 
     // The item listener comes after the built-in stores: a later pair is heard, they were not.
     PairListeningView listening(&manager, {});
@@ -369,9 +438,26 @@ TEST_F(MapViewObjectTest, DestructionTellsEveryServiceInOrderAndCancelsItsSingle
     pz::MultiTimer* timer = pz::Platform::GetMainTimer(true);
     ASSERT_NE(timer, nullptr);
 
-    auto* view = new qorImpl::CMapView(&manager, {});
+    auto* view = new OverlaysView(&manager, {});
     ASSERT_TRUE(view->Init());
     view->LandmarkStores()->AddAllStoreCategories(userStore);
+    // Routes: with a presentation, without one, and an entry whose route object is gone.
+    ForgettingPresentation first("route a", m_journal), second("route b", m_journal);
+    qorImpl::CRoutesCollection& routes = *view->RoutesCollection();
+    const auto entry = [](pz::shared_ptr<qorImpl::CRoute> route) {
+        qorImpl::CRoutesCollection::TRoute made;
+        made.m_route = std::move(route);
+        return made;
+    };
+    for (IRouteDataProvider* presentation : {static_cast<IRouteDataProvider*>(&first), static_cast<IRouteDataProvider*>(nullptr),
+                                             static_cast<IRouteDataProvider*>(&second)})
+        routes.Add(entry(pz::make_shared<qorImpl::CRoute>(pz::make_shared<PresentedRoute>(presentation))));
+    routes.Add(entry(pz::make_shared<qorImpl::CRoute>()));
+    routes.Add(entry(pz::shared_ptr<qorImpl::CRoute>()));
+    HeldOverlays* overlays = view->UseHeldOverlays();
+    overlays->Hold(pz::make_shared<LeavingOverlayManager>("overlay 1", m_journal));
+    overlays->Hold(pz::shared_ptr<COverlayManager>());
+    overlays->Hold(pz::make_shared<LeavingOverlayManager>("overlay 2", m_journal));
     view->SetCurrentView(true);
     bool fired = false;
     ASSERT_TRUE(pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [&fired] { fired = true; },
@@ -380,8 +466,9 @@ TEST_F(MapViewObjectTest, DestructionTellsEveryServiceInOrderAndCancelsItsSingle
     const void* key = view;
     delete view;
 
-    EXPECT_EQ(m_journal, (Journal{"traffic off view", "remove listener", "store " + std::to_string(userStore) + " off view",
-                                  "navigation listener removed"}));
+    EXPECT_EQ(m_journal, (Journal{"route a off view", "route b off view", "traffic off view", "remove listener",
+                                  "overlay 1 off view", "overlay 2 off view",
+                                  "store " + std::to_string(userStore) + " off view", "navigation listener removed"}));
     EXPECT_EQ(manager.m_uses, 0) << "every store asked for is given back";
     EXPECT_FALSE(Params()->HasIdCallback(key));
     timer->TimerEvent();
@@ -622,6 +709,7 @@ TEST_F(MapViewOverlayTest, FocusFrameIsDrawnOnlyForAFocusRectangleAndIsCutToTheV
     EXPECT_EQ(texels[0], 0);
     EXPECT_EQ(texels[size_t(19) * side + 10], 0) << "above the frame";
     EXPECT_EQ(texels[size_t(20) * side + 9], 0) << "left of the frame";
+    EXPECT_EQ(texels[size_t(21) * side], 0) << "a row filled past the edge runs into the next one";
     EXPECT_EQ(texels[size_t(20) * side + 10], 0xc8);
     EXPECT_EQ(texels[size_t(v.height - 1) * side + v.width - 1], 0xc8);
     EXPECT_EQ(texels[size_t(v.height - 1) * side + v.width], 0) << "the padding stays clear";
@@ -658,9 +746,12 @@ protected:
     }
     void TearDown() override
     {
-        m_showing().PlaceOn(nullptr);
-        for (int i = 0; i < m_showing().MarkerCollections().GetCount(); ++i)
-            m_showing().MarkerCollections().GetCollection(i)->RemoveFromMapView(&m_showing());
+        if (m_owned)
+            m_showing().PlaceOn(nullptr);
+        if (m_owned)
+            for (qorImpl::CMapViewMarkerCollections* list : {&m_showing().MarkerCollections(), &m_showing().PathMarkerCollections()})
+            for (int i = 0; i < list->GetCount(); ++i)
+                list->GetCollection(i)->RemoveFromMapView(&m_showing());
         m_collection.reset();
         m_handle.reset();
         m_owned.reset();
@@ -679,6 +770,38 @@ TEST_F(MapViewCollectionTest, AValidViewShowsTheCollectionAtOnce)
     ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
     EXPECT_EQ(m_showing().m_created.size(), 1u) << "the point layer";
     EXPECT_NE(m_collection->GetRenderSettings(&m_showing()), nullptr);
+}
+
+TEST_F(MapViewCollectionTest, LinesOfThePathListAreShownAsPathsAndThoseOfTheMarkerListNot)
+{
+    m_showing().valid = true;
+    const struct {
+        bool pathList;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pathList ? "path list" : "marker list");
+        std::unique_ptr<qorImpl::CMarkerCollection> lines(qorImpl::CMarkerCollection::Produce(qor::MT_Polyline, nullptr));
+        ASSERT_TRUE(lines);
+        qorImpl::CMapViewMarkerCollections& list =
+            c.pathList ? m_showing().PathMarkerCollections() : m_showing().MarkerCollections();
+        ASSERT_EQ(list.Add(*lines, Settings()), 0);
+        const auto provider = lines->GetCore()->GetPolylinesProvider();
+        ASSERT_TRUE(provider);
+        EXPECT_EQ(provider->IsPaths(), c.pathList);
+    }
+}
+
+TEST_F(MapViewCollectionTest, DestructionTakesTheViewOffItsMarkerCollections)
+{
+    m_showing().valid = true;
+    ASSERT_EQ(m_showing().MarkerCollections().Add(*m_collection, Settings()), 0);
+    const qorImpl::CMapView* gone = &m_showing();
+    ASSERT_NE(m_collection->GetRenderSettings(gone), nullptr);
+    m_handle.reset();
+    m_owned.reset();
+    // Kept, the state would name a view that no longer exists.
+    EXPECT_EQ(m_collection->GetRenderSettings(gone), nullptr);
+    EXPECT_FALSE(m_collection->GetCore()->HasViewStates());
 }
 
 TEST_F(MapViewCollectionTest, AViewWaitingForItsScreenShowsACopyOnceTheQueueRuns)

@@ -3,9 +3,15 @@
 #include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
 #include "support/PlatformFixture.h"
+#include <DataProvider/ExternalInterfaces.h>
+#include <Engine/ApiImpl/LandmarkCategoryImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/SDK/SDKInternal.h>
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/ICamera.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
@@ -169,6 +175,32 @@ TEST_F(MapViewRegistry, ASecondViewOnTheCameraOfAFirstStandsWhereTheFirstStands)
     ASSERT_TRUE(second.View()->GetCameraView()->Get2DScreenPos(position, size));
     EXPECT_DOUBLE_EQ(position.x, 0.25);
     EXPECT_DOUBLE_EQ(position.y, 0.375);
+    EXPECT_EQ(second.GetRenderState()->m_cursorEnabled, 1) << "the first does not follow";
+}
+
+// Following switches the cursor off; a view turned to the camera of a following view does so
+// on its own. (A new attachment cannot show it: a new camera view sets its camera at rest.)
+TEST_F(MapViewRegistry, AViewTurnedToTheCameraOfAFollowingViewFollowsAlong)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    NamedView& first = AddView("first", *screen, {0.f, 0.f, 0.5f, 1.f});
+    const std::shared_ptr<qorImpl::CCamera> own = MakeCamera();
+    m_views.emplace_back(new NamedView("second", &m_heard));
+    NamedView& second = *m_views.back();
+    ASSERT_TRUE(second.Init());
+    ASSERT_EQ(second.AttachRenderingArea(*screen, *own, {0.5f, 0.f, 0.5f, 1.f}), 0);
+
+    const pz::shared_ptr<::ICamera> camera = first.View()->GetCamera();
+    ASSERT_TRUE(camera);
+    camera->SetTrackingMode(nullptr);
+    ASSERT_TRUE(first.IsFollowingPosition(true));
+    EXPECT_FALSE(second.IsFollowingPosition(true));
+    EXPECT_EQ(second.GetRenderState()->m_cursorEnabled, 1);
+
+    ASSERT_EQ(second.SetCamera(*m_camera), 0);
+    ASSERT_EQ(second.View()->GetCamera(), camera);
+    EXPECT_TRUE(second.IsFollowingPosition(true));
+    EXPECT_EQ(second.GetRenderState()->m_cursorEnabled, 0) << "following began in the second view";
 }
 
 TEST_F(MapViewRegistry, MapUpdatesRedrawAndAReplacedWorldMapDropsTheRoutes)
@@ -206,6 +238,78 @@ TEST_F(MapViewRegistry, RouteNoticesRedrawOnlyAValidView)
     m_view->ItemAdded(static_cast<const pz::shared_ptr<qorImpl::CRoutesCollection::TRoute>*>(nullptr));
     m_view->MapUpdated(DBReader::IUpdateListener::TUpdType(4));
     EXPECT_EQ(m_heard.size(), 2u);
+}
+
+// A store that notes its additions to views.
+class NotedStore : public qorImpl::CLandmarkStore {
+public:
+    explicit NotedStore(Heard* heard) : m_heard(heard) {}
+    void AddToMapView(qorImpl::CMapView*) override { m_heard->push_back("store added, in use " + std::to_string(GetUseCount())); }
+
+private:
+    Heard* m_heard;
+};
+
+// Lends its one store (id 0x08000005, of type 1) with a use count taken.
+class OneStoreService : public qorImpl::CLandmarkStoreMgr {
+public:
+    explicit OneStoreService(Heard* heard) : store(heard) {}
+    qorImpl::CLandmarkStore* GetLandmarkStore(int storeId) override
+    {
+        if (storeId != kStore)
+            return nullptr;
+        store.IncUseCount();
+        return &store;
+    }
+    static constexpr int kStore = 0x08000005;
+    NotedStore store;
+};
+
+TEST_F(MapViewRegistry, AnAddedCategoryBringsItsStoreOrShowsThePointsOfInterest)
+{
+    qorImpl::CScreen* screen = MakeScreen(m_host);
+    NamedView& view = AddView("v", *screen, {0.f, 0.f, 1.f, 1.f});
+    Record(view);
+    sdk_internal::TCollection* sdk = sdk_internal::TCollection::Get();
+    ASSERT_NE(sdk, nullptr);
+    std::unique_ptr<qorImpl::CLandmarkStoreMgr> saved = std::move(sdk->m_pLandmarkStoreMgr);
+    sdk->m_pLandmarkStoreMgr.reset(new OneStoreService(&m_heard));
+    auto& service = static_cast<OneStoreService&>(*sdk->m_pLandmarkStoreMgr);
+    const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+    ASSERT_TRUE(params);
+    int owners[2];
+    for (int& owner : owners)
+        params->AddCallbacks(&owner, {}, dp::IExternalRenderParams::TStateCallback([this, &owner, &owners](uint32 id, bool on) {
+                                 m_heard.push_back("visibility " + std::to_string(&owner - owners) + ": " +
+                                                   std::to_string(id) + " " + std::to_string(on));
+                             }),
+                             {});
+
+    const struct {
+        const char* what;
+        qorImpl::CLandmarkCategory category;
+        Heard heard;
+    } cases[] = {
+        {"a user store's", {4, OneStoreService::kStore}, {"store added, in use 1", "v:update"}},
+        {"of a user store there is none of", {4, 0x08000006}, {"v:update"}},
+        {"a point-of-interest category", {17, 0x18000000}, {"visibility 0: 17 1", "visibility 1: 17 1", "v:update"}},
+        {"of another kind of store", {4, 0x10000000}, {"v:update"}},
+        {"of no store", {}, {"v:update"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_heard.clear();
+        view.ItemAdded(&c.category);
+        EXPECT_EQ(m_heard, c.heard);
+        EXPECT_EQ(service.store.GetUseCount(), 0) << "the use count is given back";
+    }
+    m_heard.clear();
+    m_view->ItemAdded(&cases[2].category);
+    EXPECT_EQ(m_heard, Heard{}) << "the fixture's view is not attached";
+
+    for (int& owner : owners)
+        params->RemoveCallbacks(&owner);
+    sdk->m_pLandmarkStoreMgr = std::move(saved);
 }
 
 using MapViewRegistryNoCore = qortest::PlatformTest;

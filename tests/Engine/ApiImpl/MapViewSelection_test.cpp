@@ -1,7 +1,10 @@
 // The map view's selection and highlight operations over a recording selection tool and a
 // recording scene view: validity, error codes, label collection and the picking calls.
 #include "support/MapViewFixture.h"
+#include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/MapOverlay/OverlayItem.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
@@ -49,10 +52,51 @@ private:
     Heard* m_heard;
 };
 
+// A landmark list with nothing in it: the view only hands it on.
+class NoLandmarks : public qor::IList<qor::ILandmark> {
+public:
+    int Assign(const qor::IList<qor::ILandmark>&) override { return 0; }
+    int GetCount() const override { return 0; }
+    const qor::ILandmark* GetItem(int) const override { return nullptr; }
+    qor::ILandmark* GetItemAccess(int) override { return nullptr; }
+    int GetItem(qor::ILandmark&, int) const override { return -12; }
+    void RemoveAll() override {}
+    int RemoveItem(int) override { return -12; }
+    int AppendItem(const qor::ILandmark&) override { return -14; }
+    qor::ILandmark* AppendItem() override { return nullptr; }
+    int AddItem(const qor::ILandmark&, int) override { return -14; }
+    qor::ILandmark* AddItem(int) override { return nullptr; }
+    std::vector<Item>& ToStd() override { return m_items; }
+    const std::vector<Item>& ToStd() const override { return m_items; }
+
+private:
+    std::vector<Item> m_items;
+};
+
+using OverlayItems = qorImpl::CObjListImpl<qor::IOverlayItem, qorImpl::COverlayItem, qor::OverlayItem>;
+
 // Answers what the test sets and records what it is asked.
 class RecordingTool : public qorImpl::CInfoTool {
 public:
     explicit RecordingTool(Heard* heard) : m_heard(heard) {}
+    bool ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings,
+                           unsigned short id) override
+    {
+        return Note("landmarks", &items, settings, id), built;
+    }
+    bool ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings,
+                           unsigned short id) override
+    {
+        return Note("items", &items, settings, id), built;
+    }
+    int GetHighlight(qor::IList<qor::ILandmark>& out, unsigned int id) const override
+    {
+        return m_heard->push_back("get " + std::to_string(id) + (&out == expectedList ? " into the list" : "")), answer;
+    }
+    pz::Envelope<int> GetHighlightRect(unsigned int id) const override
+    {
+        return m_heard->push_back("rect " + std::to_string(id)), rect;
+    }
     int DeactivateHighlight(short id) override { return m_heard->push_back("off " + std::to_string(id)), answer; }
     void DeactivateHighlights() override { m_heard->push_back("all off"); }
     int GetHighlightGroupItemIndex(int highlight, int item) const override
@@ -65,9 +109,17 @@ public:
                answer;
     }
     int answer = 0;
+    bool built = true;
+    pz::Envelope<int> rect;
+    const void* expectedList = nullptr;
 
 private:
-    Heard* m_heard;
+    void Note(const char* kind, const void* items, const qor::RenderSettings<>& settings, unsigned short id) const
+    {
+        m_heard->push_back(std::string("on ") + kind + " " + std::to_string(id) + " options " +
+                           std::to_string(settings.options) + (items == expectedList ? " of the list" : ""));
+    }
+    std::vector<std::string>* m_heard;
 };
 
 class MapViewSelection : public qortest::MapViewTest {
@@ -88,6 +140,15 @@ protected:
 
 TEST_F(MapViewSelection, ADetachedViewAnswersMinusTwoAndLeavesTheToolAlone)
 {
+    NoLandmarks landmarks;
+    OverlayItems items;
+    EXPECT_EQ(m_view->ActivateHighlight(landmarks, qor::RenderSettings<>(), 1), -2);
+    EXPECT_EQ(m_view->ActivateHighlight(items, qor::RenderSettings<>(), 1), -2);
+    EXPECT_EQ(m_view->GetHighlight(landmarks, 1), -2);
+    qorImpl::CRectangleGeographicArea area(10.0, 20.0, 30.0, 40.0);
+    ASSERT_FALSE(area.IsEmpty());
+    m_view->GetHighlightArea(area, 1);
+    EXPECT_TRUE(area.IsEmpty());
     EXPECT_EQ(m_view->DeactivateHighlight(1), -2);
     EXPECT_EQ(m_view->DeactivateHighlights(), -2);
     EXPECT_EQ(m_view->GetHighlightGroupItemIndex(1, 2), -2);
@@ -114,6 +175,52 @@ TEST_F(MapViewSelection, LabelsAreCollectedAgainOnlyAfterAChange)
     EXPECT_EQ(m_view->DeactivateHighlights(), 0);
     EXPECT_EQ(m_view->GetHighlightGroupItemIndex(4, 5), -11);
     EXPECT_EQ(m_heard, (Heard{"all off", "collect", "index 4,5"}));
+}
+
+// The lists and settings reach the tool unchanged; only a highlight built has the labels
+// collected again.
+TEST_F(MapViewSelection, ActivationCollectsLabelsOnlyWhenTheHighlightIsBuilt)
+{
+    Attach();
+    NoLandmarks landmarks;
+    OverlayItems items;
+    qor::RenderSettings<> settings;
+    settings.options = 5;
+    for (const bool built : {true, false}) {
+        SCOPED_TRACE(built);
+        m_tool->built = built;
+        const int expected = built ? 0 : -14;
+        const Heard collect = built ? Heard{"collect"} : Heard{};
+        m_heard.clear();
+        m_tool->expectedList = &landmarks;
+        EXPECT_EQ(m_view->ActivateHighlight(landmarks, settings, 7), expected);
+        Heard heard{"on landmarks 7 options 5 of the list"};
+        heard.insert(heard.end(), collect.begin(), collect.end());
+        EXPECT_EQ(m_heard, heard);
+        m_heard.clear();
+        m_tool->expectedList = &items;
+        EXPECT_EQ(m_view->ActivateHighlight(items, settings, 8), expected);
+        heard = {"on items 8 options 5 of the list"};
+        heard.insert(heard.end(), collect.begin(), collect.end());
+        EXPECT_EQ(m_heard, heard);
+    }
+}
+
+TEST_F(MapViewSelection, HighlightsAndTheirAreasAreTheTools)
+{
+    Attach();
+    NoLandmarks landmarks;
+    m_tool->expectedList = &landmarks;
+    m_tool->answer = -11;
+    m_heard.clear();
+    EXPECT_EQ(m_view->GetHighlight(landmarks, 4), -11);
+    // Ten and five degrees east of Greenwich, between the equator and twenty degrees north.
+    m_tool->rect = pz::Envelope<int>(32000000, 64000000, 16000000, 0, false);
+    qorImpl::CRectangleGeographicArea area;
+    m_view->GetHighlightArea(area, 4);
+    EXPECT_TRUE(area.Equals(qorImpl::CRectangleGeographicArea(m_tool->rect)));
+    EXPECT_FALSE(area.IsEmpty());
+    EXPECT_EQ(m_heard, (Heard{"get 4 into the list", "rect 4"}));
 }
 
 TEST_F(MapViewSelection, TheHoveredLabelIsAskedForRelativeToTheView)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,25 +24,22 @@ using qortest::overlayservice::OverlayServiceTest;
 
 constexpr uint32 kTransit = qorImpl::COverlayService::kPublicTransportOverlayId;
 
-// The transit id gets the public transport manager, told the language before the one
-// notification; any other overlay id a sphere manager; the same id again the same manager, silently.
+// The transit id gets the public transport manager, told the language (its provider flushes and
+// decodes its texts again) before the one notification; any other overlay id a sphere manager;
+// the same id again the same manager, silently.
 TEST_F(OverlayServiceTest, CreatesTheManagerOfEachIdOnceAndAnnouncesIt)
 {
-    Keep(kTransit);
+    dp::COverlayDataProvider& transitProvider = Keep(kTransit);
+    qortest::JournalListener flushes("transit", &m_Heard);
+    transitProvider.AddListener(&flushes);
     JournalCollectionListener listener(m_Heard, "updated");
-    int languageAtNotice = -1;
     S().AddUpdateListener(&listener);
-    listener.m_Then = [&]() {
-        if (auto* transit = dynamic_cast<CPublicTransportOverlayMgr*>(S().GetOverlayManager(kTransit).get()))
-            languageAtNotice = transit->m_languageChanges;
-    };
 
     EXPECT_FALSE(S().GetOverlayManager(kTransit)) << "looking up makes nothing";
     const pz::shared_ptr<COverlayManager> transit = S().CreateOverlayManager(kTransit);
     ASSERT_TRUE(transit);
     EXPECT_NE(dynamic_cast<CPublicTransportOverlayMgr*>(transit.get()), nullptr);
-    EXPECT_EQ(languageAtNotice, 1) << "told the language, then announced";
-    EXPECT_EQ(m_Heard, Journal({"updated"}));
+    EXPECT_EQ(m_Heard, Journal({"transit: clean", "updated"})) << "told the language, then announced";
 
     const pz::shared_ptr<COverlayManager> sphere = S().CreateOverlayManager(1);
     ASSERT_TRUE(sphere);
@@ -50,13 +48,15 @@ TEST_F(OverlayServiceTest, CreatesTheManagerOfEachIdOnceAndAnnouncesIt)
 
     EXPECT_EQ(S().CreateOverlayManager(kTransit), transit);
     EXPECT_EQ(S().GetOverlayManager(1), sphere);
-    EXPECT_EQ(m_Heard, Journal({"updated", "updated"})) << "an id already listed is not announced again";
+    EXPECT_EQ(m_Heard, Journal({"transit: clean", "updated", "updated"})) << "an id already listed is not announced again";
     ASSERT_EQ(S().GetCount(), 2);
     EXPECT_EQ(S().GetOverlay(0)->GetUid(), int(kTransit)) << "in creation order";
     EXPECT_EQ(S().GetOverlay(1)->GetUid(), 1);
 
+    m_Heard.clear();
     S().LanguageChanged();
-    EXPECT_EQ(static_cast<CPublicTransportOverlayMgr&>(*transit).m_languageChanges, 2);
+    EXPECT_EQ(std::count(m_Heard.begin(), m_Heard.end(), "transit: clean"), 1) << "a new language reaches it";
+    transitProvider.RemoveListener(&flushes);
 }
 
 TEST_F(OverlayServiceTest, NoManagerWithoutControllerProviderOrProduction)

@@ -1,6 +1,9 @@
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
 
+#include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
 
 #include "support/CaptureLog.h"
@@ -99,6 +102,16 @@ TEST_F(SphereOverlaysMgrTest, AManagerThatCannotBeMadeIsLogged)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, pz::Log::eError);
     EXPECT_EQ(qortest::LoggedMessage(lines[0]), "<SDK><Produce> Could not produce data source overlays manager, param id 1");
+}
+
+// Every allocation of the production refused in turn: a manager whose self cell could not be
+// made is not handed out either (it could never pass its self to a finished data set), the
+// failure is logged, and nothing crashes.
+TEST_F(SphereOverlaysMgrTest, EveryRefusedAllocationOfTheProductionGivesAManagerOrNothing)
+{
+    const std::vector<qortest::LogLine> logged = qortest::spheremgr::LoggedFailuresUnderEachRefusal(
+        [&] { return CSphereOverlaysMgr::Produce(m_pProvider); }, "Could not produce data source overlays manager");
+    EXPECT_EQ(logged.size(), 2u) << "the manager's block and its self cell, once each";
 }
 
 TEST_F(SphereOverlaysMgrTest, DescriptionHasNoCategoriesAndNoImpactRadius)
@@ -294,6 +307,40 @@ TEST_F(SphereOverlaysMgrTest, CellsSharingABestTileGiveOneItemTile)
     EXPECT_EQ(ids, (std::vector<uint32>{0x211, 0x844}));
 }
 
+// The provider refusing to make any tile: no load of it can start.
+class TilelessProvider : public dp::COverlayDataProvider {
+public:
+    dp::TTilePtr CreateTile(dp::TTileId) override { return dp::TTilePtr(); }
+};
+
+TEST_F(SphereOverlaysMgrTest, ATileTheProviderCannotStartLoadingIsLeftOut)
+{
+    m_pCache->best[CacheId(0x843)] = CacheId(0x843);
+    const pz::shared_ptr<TilelessProvider> tileless = pz::make_shared<TilelessProvider>();
+    tileless->Init(6, 3);
+    const struct {
+        const char* what;
+        pz::shared_ptr<dp::COverlayDataProvider> provider;
+        std::vector<uint32> tiles;
+    } cases[] = {
+        {"a provider that loads", m_pProvider, {0x843}},
+        {"a provider that cannot start", tileless, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pCache->asked.clear();
+        m_pProvider = c.provider;
+        CSphereOverlaysMgr& manager = Make();
+        TTiles tiles;
+        EXPECT_TRUE(manager.LoadTilesInRectangle(tiles, CellRect(3, 1, 2)));
+        EXPECT_EQ(m_pCache->Asked(), std::vector<dp::TTileId>{CacheId(0x843)});
+        std::vector<uint32> ids;
+        for (const auto& tile : tiles)
+            ids.push_back(tile->m_tileId);
+        EXPECT_EQ(ids, c.tiles);
+    }
+}
+
 // The level is server data; the enumeration must neither shift negatively nor wrap its range.
 TEST_F(SphereOverlaysMgrTest, TileWalkRefusesLevelsAndRectanglesItCannotCover)
 {
@@ -366,7 +413,59 @@ TEST_F(SphereOverlaysMgrTest, ApplicationDrawsNothingWithoutRenderSettings)
     EXPECT_FALSE(manager.m_providerListener->OverlayDataProcessExceptions(*symbol, size));
     EXPECT_EQ(size.width, 7);
     EXPECT_EQ(size.height, 8);
-    EXPECT_EQ(manager.m_providerListener->m_renderView, nullptr) << "nothing cached";
+    EXPECT_EQ(manager.m_providerListener->m_renderView.load(), nullptr) << "nothing cached";
+}
+
+// Answers 12 x 9 pixels to every drawing request and counts them.
+class DrawingApp : public qor::IMapViewListener {
+public:
+    uint64_t onOverlayItemRender(const qor::OverlayItemCustomRenderData&) override
+    {
+        ++asked;
+        return uint64_t(9) << 32 | 12;
+    }
+    int asked = 0;
+};
+
+// The settings cached for the current view hold until the current view is switched explicitly;
+// silent switches (attachment, validity checks) leave them.
+TEST_F(SphereOverlaysMgrTest, CachedRenderSettingsAreReadAgainOnlyAfterAnExplicitSwitch)
+{
+    qortest::ScopedRegistry registry;
+    DrawingApp app;
+    qorImpl::CMapView first{qor::Listener<qor::IMapViewListener>(&app)};
+    qorImpl::CMapView second;
+    CSphereOverlaysMgr& manager = Make();
+    CSphereOverlaysMgr::COverlayDataProviderListener& listener = *manager.m_providerListener;
+    const auto symbol = listener.CreateSymbol(pz::shared_ptr<dp::COverlayDataProvider::COverlayItemData>());
+    qorImpl::SDK::SetCurrentMapView(&first, false);
+    // As read for the first view, with drawing by the application on.
+    listener.m_renderView = &first;
+    listener.m_customRender = true;
+    const struct {
+        const char* what;
+        bool notify;
+        bool drawn;
+    } steps[] = {
+        {"silently away and back", false, true},
+        {"explicitly away and back", true, false},
+    };
+    int asked = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        qorImpl::SDK::SetCurrentMapView(&second, step.notify);
+        qorImpl::SDK::SetCurrentMapView(&first, step.notify);
+        pz::Size<int> size(7, 8);
+        EXPECT_EQ(listener.OverlayDataProcessExceptions(*symbol, size), step.drawn);
+        asked += step.drawn ? 1 : 0;
+        EXPECT_EQ(app.asked, asked);
+        EXPECT_EQ(size.width, step.drawn ? 12 : 7);
+        EXPECT_EQ(size.height, step.drawn ? 9 : 8);
+    }
+    // Read again: the view's collection has no settings for the overlay, so nothing is cached.
+    EXPECT_EQ(listener.m_renderView.load(), nullptr);
+    qorImpl::SDK::SetCurrentMapView(nullptr, false);
+    m_pManager.reset();
 }
 
 } // namespace SphereOverlaysMgr_test

@@ -622,6 +622,50 @@ void StartJsonWriter(YajlGen& gen, std::string& out, bool pretty)
         Fail("json writer");
 }
 
+// Extended public transport data replies: [piece seed] then the body. Written by the JSON writer:
+// an array of keyed stops and an object of lines with named values; then broken and cut texts.
+void PTExtendedDataSeeds()
+{
+    std::string stops;
+    {
+        YajlGen gen;
+        StartJsonWriter(gen, stops, false);
+        YajlGen list = gen.array();
+        for (const char* key : {"stop", "platform"}) {
+            YajlGen item = list.map();
+            item.set("key");
+            item.set(key);
+            item.set("id");
+            item.integer(123);
+            item.set("lines");
+            YajlGen lines = item.array();
+            lines.set("S1");
+            lines.set(2.5);
+        }
+    }
+    std::string lines;
+    {
+        YajlGen gen;
+        StartJsonWriter(gen, lines, true);
+        YajlGen object = gen.map();
+        object.set("name");
+        object.set("Gare du Nord");
+        object.set("name$name");
+        object.set("Name");
+        object.set("departures");
+        YajlGen inner = object.map();
+        inner.set("next");
+        inner.integer(5);
+    }
+    int i = 0;
+    for (const std::string& body : {stops, lines})
+        for (char seed : {'\x00', '\x07'})
+            Seed("PTExtendedData", "doc" + std::to_string(i++), std::string(1, seed) + body);
+    Seed("PTExtendedData", "not-json", std::string(1, '\x03') + "<html>");
+    Seed("PTExtendedData", "cut", std::string(1, '\x05') + stops.substr(0, stops.size() / 2));
+    Seed("PTExtendedData", "scalar", std::string(1, '\x01') + "42");
+}
+
 // The JSON examples: events of every kind, comments and raw numbers; a GeoJSON feature list with
 // each geometry depth; the encoding's example message and data for the fixed schema of its target.
 void JsonDocuments()
@@ -4048,6 +4092,7 @@ int main(int argc, char** argv)
     StampSeeds();
     TilesReplySeeds();
     WmtsUrlSeeds();
+    PTExtendedDataSeeds();
     FdwReplySeeds();
     MapTileReplySeeds();
     MapCacheTileSeeds();

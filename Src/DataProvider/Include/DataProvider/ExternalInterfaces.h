@@ -8,6 +8,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/ThreadSync.h>
 
@@ -40,13 +41,14 @@ public:
     virtual double GetIconScaleFactor() const = 0;
 
     // The callbacks of the current view or overlay manager, keyed by its address: added when it
-    // becomes current, removed by address when it stops being current or dies.
+    // becomes current, removed by address when it stops being current or dies. An owner already
+    // registered keeps its present entries.
     void AddCallbacks(const void* owner, TPairCallback pair, TStateCallback state, TIdCallback id)
     {
         pz::ThreadSyncLock lock(m_CallbacksSync);
-        m_PairCallbacks[owner] = pair;
-        m_StateCallbacks[owner] = state;
-        m_IdCallbacks[owner] = id;
+        m_PairCallbacks.emplace(owner, pair);
+        m_StateCallbacks.emplace(owner, state);
+        m_IdCallbacks.emplace(owner, id);
     }
     void RemoveCallbacks(const void* owner)
     {
@@ -78,6 +80,20 @@ public:
     bool AskPairCallbacks(uint32 first, uint32 second) { return AskIn(m_PairCallbacks, first, second); }
     // The same for the store filters and a store type.
     bool AskIdCallbacks(uint32 id) { return AskIn(m_IdCallbacks, id); }
+    // Tells every visibility callback, in key order, that category became visible or hidden.
+    // Called outside the lock: a callback may add or remove callbacks.
+    void NotifyStateCallbacks(uint32 category, bool visible)
+    {
+        pz::vector<TStateCallback> callbacks;
+        {
+            pz::ThreadSyncLock lock(m_CallbacksSync);
+            for (auto& entry : m_StateCallbacks)
+                callbacks.push_back(entry.second);
+        }
+        for (TStateCallback& callback : callbacks)
+            if (callback)
+                callback(category, visible);
+    }
     // The same for the kind filters and a label kind.
     bool AskKindCallbacks(uint32 kind) { return AskIn(m_KindCallbacks, kind); }
 

@@ -3,6 +3,10 @@
 // the current-view change listeners.
 #include <Engine/ApiImpl/MapViewImpl.h>
 
+#include <DataProvider/ExternalInterfaces.h>
+#include <Engine/ApiImpl/LandmarkCategoryImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
@@ -93,6 +97,29 @@ void CMapView::ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* rout
         return;
     if (m_renderState && m_renderState->m_infoTool)
         m_renderState->m_infoTool->RemoveRouteFromSelection(route);
+    m_view->SetForceUpdateFlag();
+}
+
+void CMapView::ItemAdded(const CLandmarkCategory* category)
+{
+    if (!IsValid())
+        return;
+    CLandmarkStoreMgr* service = SDK::GetLandmarkService();
+    const int storeId = category ? category->GetLandmarkStoreId() : -11;
+    switch (service ? service->GetLandmarkStoreType(storeId) : 0) {
+    case 1:
+        if (CLandmarkStore* store = service->GetLandmarkStore(storeId)) {
+            store->AddToMapView(this);
+            // The lookup took a use count.
+            service->ReleaseLandmarkStore(store);
+        }
+        break;
+    case 3:
+        if (const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance())
+            params->NotifyStateCallbacks(uint32(category->GetId()), true);
+        break;
+    default: break;
+    }
     m_view->SetForceUpdateFlag();
 }
 

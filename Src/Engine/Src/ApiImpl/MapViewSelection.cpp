@@ -2,12 +2,57 @@
 // the selection tool, and the scene view's picking the tool reaches through the view.
 #include <Engine/ApiImpl/MapViewImpl.h>
 
+#include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 
 #include <Sphere/IGraphicObject.h>
 #include <Sphere/IView.h>
 
 namespace qorImpl {
+
+namespace {
+
+template <class TItems>
+int Activate(CInfoTool& tool, IView& view, const TItems& items, const qor::RenderSettings<>& settings, short id)
+{
+    if (!tool.ActivateHighlight(items, settings, static_cast<unsigned short>(id)))
+        return -14;
+    view.SetForceCollectFlag();
+    return 0;
+}
+
+} // namespace
+
+int CMapView::ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings, short id)
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
+        return -2;
+    return Activate(*m_renderState->m_infoTool, *m_view, items, settings, id);
+}
+
+int CMapView::ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings,
+                                short id)
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
+        return -2;
+    return Activate(*m_renderState->m_infoTool, *m_view, items, settings, id);
+}
+
+int CMapView::GetHighlight(qor::IList<qor::ILandmark>& out, int id) const
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
+        return -2;
+    return m_renderState->m_infoTool->GetHighlight(out, static_cast<unsigned int>(id));
+}
+
+void CMapView::GetHighlightArea(qor::IRectangleGeographicArea& out, int id) const
+{
+    if (!IsValid() || !m_renderState || !m_renderState->m_infoTool) {
+        out.Assign(CRectangleGeographicArea());
+        return;
+    }
+    out.Assign(CRectangleGeographicArea(m_renderState->m_infoTool->GetHighlightRect(static_cast<unsigned int>(id))));
+}
 
 int CMapView::DeactivateHighlight(short id)
 {

@@ -2,6 +2,8 @@
 // subsystem is not built yet: nothing is made (null and -45) until it lands here.
 #include "SdkFactories.h"
 
+// The landmark's own handle, before any list of landmarks is instantiated here.
+#include <API/Landmark.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {

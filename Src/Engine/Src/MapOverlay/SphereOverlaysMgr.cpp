@@ -94,13 +94,14 @@ pz::shared_ptr<CSphereOverlaysMgr> CSphereOverlaysMgr::Produce(pz::shared_ptr<dp
         return pz::shared_ptr<CSphereOverlaysMgr>();
     const uint32 uid = uint32(info->GetUid());
     pz::shared_ptr<CSphereOverlaysMgr> manager = make(provider, info);
-    if (!manager) {
-        delete info; // no manager took it
+    if (!manager || !manager->SetWeakSelf(manager)) {
+        if (!manager)
+            delete info; // no manager took it
+        manager.reset();
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA_("<%s><%s> Could not produce data source overlays manager, param id %u", "SDK", __func__, uid);
         return manager;
     }
-    manager->SetWeakSelf(manager);
     return manager;
 }
 
@@ -258,6 +259,30 @@ bool CSphereOverlaysMgr::AddIconToSelection(IOverlaySelection& selection, const 
     return items.AddItem(qorImpl::COverlayItem(held), atFront ? 0 : items.GetCount()) == 0;
 }
 
+namespace {
+
+// Tells the manager's listener of an explicit switch of the current map view.
+class CViewChangeWatch : public qorImpl::ICurrentMapViewChangeListener {
+public:
+    explicit CViewChangeWatch(CSphereOverlaysMgr::COverlayDataProviderListener& listener) : m_listener(listener) {}
+    void OnCurrentViewChange(const qorImpl::CMapView*, const qorImpl::CMapView*) override
+    {
+        m_listener.ForgetRenderView();
+    }
+
+private:
+    CSphereOverlaysMgr::COverlayDataProviderListener& m_listener;
+};
+
+} // namespace
+
+CSphereOverlaysMgr::COverlayDataProviderListener::COverlayDataProviderListener(CSphereOverlaysMgr* owner)
+    : m_owner(owner), m_viewChange(new CViewChangeWatch(*this))
+{
+}
+
+CSphereOverlaysMgr::COverlayDataProviderListener::~COverlayDataProviderListener() = default;
+
 void CSphereOverlaysMgr::COverlayDataProviderListener::OnNewDatasetFinish()
 {
     // The provider's thread: the description and the service's listeners belong to the API thread,
@@ -318,8 +343,9 @@ bool CSphereOverlaysMgr::COverlayDataProviderListener::OverlayDataProcessExcepti
     const qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView();
     if (!view)
         return false;
-    // The settings are read once per current view: a change within the same view is not seen.
-    if (view != m_renderView) {
+    // The settings are read once per current view: a change within the same view is not seen,
+    // one made while another view was current is (the switch forgot the view).
+    if (view != m_renderView.load()) {
         const qor::IOverlayCollection* overlays = view->OverlayCollection();
         qor::OverlayRenderSettings settings;
         if (!overlays || overlays->GetRenderSettings(m_owner->GetOverlayUid(), settings) != 0)

@@ -18,6 +18,7 @@
 namespace pz {
 const char* const ROUTING_REQ_URL = "/route_maps7";
 const char* const SEARCH_REQ_URL = "/search_maps7";
+const char* const PT_SCHEDULER_URL = "/pt_scheduler_maps7";
 } // namespace pz
 
 namespace {

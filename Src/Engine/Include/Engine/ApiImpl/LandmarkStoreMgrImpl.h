@@ -4,18 +4,9 @@
 // manager's listeners. Its owner replaces the body in this file.
 #include <API/LandmarkStoreManager.h>
 #include <API/Listener.h>
+#include <Engine/ApiImpl/LandmarkStoreImpl.h>
 
 namespace qorImpl {
-
-class CMapView;
-
-// Stand-in for one landmark store: what a map view asks of it when it goes.
-class CLandmarkStore {
-public:
-    virtual ~CLandmarkStore() = default;
-    // The store's landmarks stop being shown in view.
-    virtual void RemoveFromMapView(CMapView* view) { (void)view; }
-};
 
 class CLandmarkStoreMgr : public qor::ILandmarkStoreManager {
 public:
@@ -31,13 +22,19 @@ public:
     // The store of address points.
     static int GetAddressLandmarkStoreId() { return 0x10000000; }
 
-    // The store of id with its use count raised; null when there is none.
+    // The store of id with its use count raised, which the borrower gives back through
+    // ReleaseLandmarkStore; null when there is none (always, until the stores land here).
     virtual CLandmarkStore* GetLandmarkStore(int storeId) { return (void)storeId, nullptr; }
     // Lowers the use count GetLandmarkStore raised.
-    virtual void ReleaseLandmarkStore(CLandmarkStore* store) { (void)store; }
+    virtual void ReleaseLandmarkStore(CLandmarkStore* store)
+    {
+        if (store != nullptr && store->GetUseCount() > 0)
+            store->DecUseCount();
+    }
     // 0, or a negative code when the listener cannot be kept.
     virtual int AddListener(qor::Listener<qor::ILandmarkStoreListener> listener) { return (void)listener, 0; }
     virtual void RemoveListener(qor::Listener<qor::ILandmarkStoreListener> listener) { (void)listener; }
 };
 
 } // namespace qorImpl
+

@@ -6,7 +6,7 @@
 
 #include <iterator>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 namespace qorImpl {
 
@@ -94,8 +94,9 @@ public:
 private:
     struct TStore {
         bool whole = false;
-        // Whole: the categories left out; otherwise the categories in.
-        std::set<int> categories;
+        // Whole: the categories left out; otherwise the categories in. Hashed: the current view's
+        // filter looks a category up for each label the map builds.
+        std::unordered_set<int> categories;
     };
     void Tell(bool added, int storeId, int categoryId)
     {

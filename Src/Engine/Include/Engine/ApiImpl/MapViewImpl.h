@@ -86,6 +86,7 @@ enum ERouteDisplayMode : int;
 
 namespace qorImpl {
 
+class CLandmarkCategory;
 class CLandmarkStoreMgr;
 class CMarkerCollection;
 class TOffboardDataTransferStatistics;
@@ -235,6 +236,7 @@ public:
                          const qor::MarkerCollectionRenderSettings& settings) override;
     // The (store, category) pairs the view shows, and the path-marker and marker collections.
     CLandmarkStoresCollection* LandmarkStores() { return &m_landmarkStores; }
+    const CLandmarkStoresCollection* LandmarkStores() const { return &m_landmarkStores; }
     CMapViewMarkerCollections& MarkerCollections() { return m_markerCollections; }
     CMapViewMarkerCollections& PathMarkerCollections() { return m_pathMarkerCollections; }
     CPathCollection* PathCollection() { return &m_paths; }
@@ -299,6 +301,9 @@ public:
     // Notices of the view's sources; nothing on a view not valid unless said.
     void ItemAdded(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
     void ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* route);
+    // A category of the landmark stores collection: a user store (type 1) joins the view, the
+    // map's points of interest (type 3) become visible through every visibility callback.
+    void ItemAdded(const CLandmarkCategory* category);
     // Kinds 0..2 change nothing shown; 3 invalidates every route; others redraw.
     void MapUpdated(DBReader::IUpdateListener::TUpdType type) override;
     // Also on a view not valid: the collection leaves the view.
@@ -308,6 +313,12 @@ public:
     // --- selection and highlights ---
     // Through the selection tool; -2 on a view not valid, the tool untouched. A change of the
     // highlights has the labels collected again at the next frame.
+    // -14 when the tool cannot build the highlight.
+    int ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings, short id);
+    int ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings, short id);
+    int GetHighlight(qor::IList<qor::ILandmark>& out, int id) const;
+    // The rectangle of highlight id; an empty one on a view not valid.
+    void GetHighlightArea(qor::IRectangleGeographicArea& out, int id) const;
     int DeactivateHighlight(short id);
     int DeactivateHighlights();
     int GetHighlightGroupItemIndex(int highlight, int item) const;
@@ -728,9 +739,8 @@ public:
     // The routes the view shows; owned by the view.
     CRoutesCollection* RoutesCollection() { return &m_routes; }
     const MapViewListener& GetListener() const { return m_listener; }
-    // The view's overlays and their render settings in this view. Stand-in until the view's
-    // overlay collection lands: none, so no overlay is drawn by the application.
-    const qor::IOverlayCollection* OverlayCollection() const { return nullptr; }
+    // The view's overlays and their render settings in this view; null before Init made it.
+    const qor::IOverlayCollection* OverlayCollection() const { return m_overlayCollection.get(); }
 
 protected:
     // What a live view does with the process-wide notices: a forced scene update, clean labels.
@@ -759,6 +769,8 @@ protected:
     std::unique_ptr<COverlayCollection> m_overlayCollection;
     std::unique_ptr<CSphereViewListener> m_sphereViewListener;
     std::unique_ptr<CCameraTrackingListener> m_cameraTrackingListener{new CCameraTrackingListener(*this)};
+    // Before the routes: it goes after them.
+    CLandmarkStoresCollection m_landmarkStores;
     CRoutesCollection m_routes;
 
 private:
@@ -836,7 +848,6 @@ private:
     // Set once a filter went into the render parameters: a view that never had one does not
     // bring the parameters up just to find nothing to remove.
     bool m_hadFilters = false;
-    CLandmarkStoresCollection m_landmarkStores;
     CMapViewMarkerCollections m_markerCollections{*this};
     CMapViewMarkerCollections m_pathMarkerCollections{*this};
     CPathCollection m_paths{m_pathMarkerCollections};

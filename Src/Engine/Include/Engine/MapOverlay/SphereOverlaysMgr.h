@@ -12,8 +12,14 @@
 #include <API/OverlayInfo.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
+
+namespace qorImpl {
+class CMapView;
+class ICurrentMapViewChangeListener;
+} // namespace qorImpl
 
 #include <Engine/MapOverlay/OverlayQuadtreeTile.h>
 
@@ -152,7 +158,9 @@ public:
     // Installed as the provider's one listener while the manager lives.
     class COverlayDataProviderListener : public dp::COverlayDataProvider::IListener {
     public:
-        explicit COverlayDataProviderListener(CSphereOverlaysMgr* owner) : m_owner(owner) {}
+        // Hears of the explicit switches of the current map view while it lives.
+        explicit COverlayDataProviderListener(CSphereOverlaysMgr* owner);
+        ~COverlayDataProviderListener() override;
         // From the provider's thread: the manager hears of it on the API thread.
         void OnNewDatasetFinish() override;
         pz::shared_ptr<dp::CSymbolDataProvider::CSymbolTile::CSymbol>
@@ -168,9 +176,18 @@ public:
         static qor::OverlayItem ApiItemOf(const dp::ITileObject& object);
         bool IsEnabled() const override { return m_owner->IsOverlayActive(); }
 
+        // The explicit switch of the current view (API thread) has the settings read again at the
+        // next drawing: a view that went and came back may show other settings by then.
+        void ForgetRenderView() { m_renderView = nullptr; }
+
         CSphereOverlaysMgr* m_owner;
-        const qorImpl::CMapView* m_renderView = nullptr;
+        // The view m_customRender was read for; the switch clears it from the API thread while the
+        // drawing thread reads it.
+        std::atomic<const qorImpl::CMapView*> m_renderView{nullptr};
         bool m_customRender = false;
+
+    private:
+        std::unique_ptr<qorImpl::ICurrentMapViewChangeListener> m_viewChange;
     };
 
     // Empty when the provider's overlay info cannot be decoded or the manager cannot be made. The
@@ -233,12 +250,16 @@ public:
     std::unique_ptr<IOverlayDataAccessor> ProduceDataAccessor() const override;
 
     // The provider's thread reads the weak self from the moment the constructor installs the
-    // listener, before the maker has set it: both go through the lock.
-    void SetWeakSelf(const pz::shared_ptr<CSphereOverlaysMgr>& self)
+    // listener, before the maker has set it: both go through the lock. False, and nothing set,
+    // when the self cell could not be allocated: such a manager can never hand its self on.
+    bool SetWeakSelf(const pz::shared_ptr<CSphereOverlaysMgr>& self)
     {
+        if (!m_pSelfCell)
+            return false;
         std::lock_guard<std::mutex> lock(m_weakSelfSync);
         m_pWeakSelf = self;
         *m_pSelfCell = self;
+        return true;
     }
     pz::weak_ptr<CSphereOverlaysMgr> WeakSelf() const
     {

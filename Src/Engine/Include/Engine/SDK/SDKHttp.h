@@ -35,6 +35,7 @@ class HttpEngineHeader;
 class StructEncoder;
 extern const char* const ROUTING_REQ_URL; // "/route_maps7"
 extern const char* const SEARCH_REQ_URL;  // "/search_maps7"
+extern const char* const PT_SCHEDULER_URL; // "/pt_scheduler_maps7"
 } // namespace pz
 
 class CSDKHttpEngine {
