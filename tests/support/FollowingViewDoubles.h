@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,13 @@ public:
     float GetZoomLevelForAltitude(double meters, bool table21) override
     {
         asked.push_back(meters);
+        if (answer)
+            return *answer;
         return table21 ? float(meters / 1000.0) : -1.f;
     }
     std::vector<double> asked;
+    // When set, the level answered for any altitude.
+    std::optional<float> answer;
 };
 
 // One flight to a moving target, as the camera got it.

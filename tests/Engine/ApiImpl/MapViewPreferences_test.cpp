@@ -169,6 +169,9 @@ TEST_F(MapViewPreferences, FocusViewportMustLieInsideTheViewAndCarriesTheCursor)
     EXPECT_EQ(m_view->SetFocusViewport({-1, 0, 100, 100}), -15);
     EXPECT_EQ(m_view->SetFocusViewport({700, 0, 101, 100}), -15);
     EXPECT_EQ(m_view->SetFocusViewport({0, 500, 100, 101}), -15);
+    // Ends past the largest int must not wrap round into the view.
+    EXPECT_EQ(m_view->SetFocusViewport({700, 0, std::numeric_limits<int>::max(), 100}), -15);
+    EXPECT_EQ(m_view->SetFocusViewport({0, 10, 100, std::numeric_limits<int>::max()}), -15);
     EXPECT_TRUE(scene.asked.empty());
     EXPECT_EQ(cursor[0], 400);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,11 @@ TEST_F(MapViewV2, TrackingZoomLevelGoesThroughTheTrackedDistanceOnTheFocusedGlob
     EXPECT_EQ(m_sphere.asked, std::vector<double>{-3000.0});
     // Level 4: engine 0.8163, 816.3 m, 1224.5 m, 2449 m, level 2.449: API 12.
     EXPECT_EQ(m_v2->ConvertToTrackingZoomLevel(4), 12);
+    // A globe with no finite level for the distance: the answer saturates.
+    m_sphere.answer = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(m_v2->ConvertToTrackingZoomLevel(4), std::numeric_limits<int>::max());
+    m_sphere.answer = -std::numeric_limits<float>::infinity();
+    EXPECT_EQ(m_v2->ConvertToTrackingZoomLevel(4), std::numeric_limits<int>::min());
 }
 
 TEST_F(MapViewV2, TrackingModesCarryTheTiltAndTheZoomIntoFollowing)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace qorImpl {
@@ -272,8 +273,10 @@ int CMapView::SetTouchGesturesStates(int states)
 int CMapView::SetFocusViewport(const qor::RectType<int>& rect)
 {
     const qor::RectType<int> viewport = GetViewport(false, false);
-    const bool inside = rect.x >= viewport.x && rect.x + rect.width <= viewport.x + viewport.width &&
-                        rect.y >= viewport.y && rect.y + rect.height <= viewport.y + viewport.height;
+    // The ends are summed in 64 bits: a rectangle reaching past the largest int lies outside.
+    const auto end = [](int start, int size) { return std::int64_t(start) + size; };
+    const bool inside = rect.x >= viewport.x && end(rect.x, rect.width) <= end(viewport.x, viewport.width) &&
+                        rect.y >= viewport.y && end(rect.y, rect.height) <= end(viewport.y, viewport.height);
     if (!IsAllZero(rect) && !inside)
         return -15;
     const qor::RectType<int> old = GetFocusViewport();

@@ -102,8 +102,8 @@ int CMapViewV2::ConvertToTrackingZoomLevel(int zoomLevel)
     if (const pz::shared_ptr<C3DCameraView> cameraView = CameraView())
         cameraView->AdjustDistanceToTrackingObject(distance, cameraView->GetPitchDeg(), true);
     const float tracked = sphere->GetZoomLevelForAltitude(distance, true);
-    const float api = tracked * 98.0f / 20.0f;
-    return static_cast<int>(api < 0 ? api - 0.5f : api + 0.5f);
+    // Saturated: a globe may answer no finite level for the distance.
+    return RoundHalfAway(tracked * 98.0f / 20.0f);
 }
 
 int CMapViewV2::StartTrackingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
