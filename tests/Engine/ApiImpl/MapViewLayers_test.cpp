@@ -443,11 +443,12 @@ TEST_F(MapViewLayers, StyleEndRedrawsThroughTheHostAndReappliesBuildings)
     ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
     m_view->GetRenderState()->m_buildingsVisibility = static_cast<qor::EBuildingsVisibility>(2);
     // On tick the screen only marks a frame as pending, so the host hears the view's own call
-    // alone; under the host's rule the frame request reaches it as well.
+    // alone; under the host's rule the frame requests reach it as well, the flat buildings'
+    // redraw among them.
     const struct {
         qor::ERenderRule rule;
         int hostCalls;
-    } cases[] = {{qor::ERR_OnTick, 1}, {qor::ERR_Host, 2}};
+    } cases[] = {{qor::ERR_OnTick, 1}, {qor::ERR_Host, 3}};
     for (const auto& c : cases) {
         ASSERT_EQ(screen->SetRenderingRule(c.rule), 0);
         const int calls = m_host.needsRenderCalls;

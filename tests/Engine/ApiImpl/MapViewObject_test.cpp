@@ -695,8 +695,9 @@ TEST_F(MapViewOverlayTest, FocusFrameIsDrawnOnlyForAFocusRectangleAndIsCutToTheV
     EXPECT_TRUE(gl.quads.empty()) << "an all-zero focus rectangle draws nothing";
 
     const qor::RectType<int> v = m_view->GetViewport(true, true);
-    // Reaching past the right and bottom edges: only the part inside is filled.
-    m_view->SetFocusViewport({10, 20, v.width, v.height});
+    // Reaching the right and bottom edges (the view refuses a focus rectangle beyond them).
+    ASSERT_EQ(m_view->SetFocusViewport({10, 20, v.width, v.height}), -15);
+    ASSERT_EQ(m_view->SetFocusViewport({10, 20, v.width - 10, v.height - 20}), 0);
     overlay(&renderer);
     ASSERT_EQ(gl.quads.size(), 1u);
     const std::vector<std::string> loads = gl.Of("LoadTexture");

@@ -604,19 +604,6 @@ TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheSt
 {
     ListenedStoreMgr manager;
     Registry().Lend(Registry().m_pLandmarkStoreMgr, static_cast<qorImpl::CLandmarkStoreMgr*>(&manager));
-    std::vector<std::string> heard;
-    auto maker = [&heard, &manager](const char* which, qorImpl::CMapView* view, int result) {
-        return [&heard, &manager, which, view, result](qorImpl::CMapView*& out, qorImpl::CLandmarkStoreMgr* m,
-                                                      const qor::Listener<qor::IMapViewListener>& listener) {
-            EXPECT_EQ(m, &manager);
-            EXPECT_EQ(listener.getRawPointer(), Token<qor::IMapViewListener>(0));
-            heard.push_back(which);
-            out = view;
-            return result;
-        };
-    };
-    auto* second = new qorImpl::CMapViewV2();
-    ScopedMaker<qorImpl::CMapViewV2::TProduceSeam> two(maker("2", second, 0));
     const qor::Listener<qor::IMapViewListener> listener(Token<qor::IMapViewListener>(0));
 
     // Kind 1 is the view itself, bound to the SDK's store manager and the listener.
@@ -627,25 +614,30 @@ TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheSt
     EXPECT_EQ(dynamic_cast<qorImpl::CMapViewV2*>(view), nullptr);
     EXPECT_EQ(manager.listeners, (std::vector<qor::ILandmarkStoreListener*>{first}));
     EXPECT_EQ(first->GetListener().m_listener.getRawPointer(), Token<qor::IMapViewListener>(0));
-    ASSERT_EQ(Sdk().Produce(view, listener, 2), 0);
-    EXPECT_EQ(view, static_cast<qor::IMapView*>(second));
-    EXPECT_NE(dynamic_cast<qorImpl::CMapViewV2*>(view), nullptr);
-    EXPECT_EQ(heard, (std::vector<std::string>{"2"}));
+    // Kind 2 is the second kind of view, bound the same way.
+    qor::IMapView* other = nullptr;
+    ASSERT_EQ(Sdk().Produce(other, listener, 2), 0);
+    auto* second = dynamic_cast<qorImpl::CMapViewV2*>(other);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(other->GetMapViewVer(), 2);
+    EXPECT_EQ(manager.listeners, (std::vector<qor::ILandmarkStoreListener*>{first, second}));
+    EXPECT_EQ(second->GetListener().m_listener.getRawPointer(), Token<qor::IMapViewListener>(0));
 
     for (int kind : {3, 0, -1}) {
         view = Before<qor::IMapView>();
         EXPECT_EQ(Sdk().Produce(view, listener, kind), -45) << kind;
         EXPECT_EQ(view, nullptr) << kind;
     }
-    EXPECT_EQ(heard.size(), 1u) << "no producer asked for another kind";
 
-    // The view's own allocation refused.
-    view = Before<qor::IMapView>();
-    {
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(sizeof(qorImpl::CMapView)));
-        EXPECT_EQ(Sdk().Produce(view, listener, 1), -14);
+    // The view's own allocation refused, for either kind.
+    for (int kind : {1, 2}) {
+        view = Before<qor::IMapView>();
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(sizeof(qorImpl::CMapView)));
+            EXPECT_EQ(Sdk().Produce(view, listener, kind), -14) << kind;
+        }
+        EXPECT_EQ(view, nullptr) << kind;
     }
-    EXPECT_EQ(view, nullptr);
     first->Release();
     second->Release();
 }

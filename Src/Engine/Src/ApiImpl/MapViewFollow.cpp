@@ -25,11 +25,6 @@ namespace {
 const pz::Vec3<double> kDefaultFollowTargets(0.0, 56.0, 110.0);
 constexpr int kDefaultFollowZoom = 88;
 constexpr double kDefaultFollowViewAngle = 56.0;
-// Track commands (operation, camera id, value) and their answers.
-constexpr int kTrackGetAutoZoom = 15;
-constexpr int kTrackSetDistance = 3;
-constexpr int kTrackNoPosition = 21;
-constexpr int kAutoZoomOff = 2;
 // Altitudes from 8 globe radii up leave the follow zoom alone: the camera would leave the globe.
 constexpr double kMaxFollowAltitudeRadii = 8.0;
 constexpr int kFollowZoomSetUntracked = 2;
@@ -68,9 +63,9 @@ unsigned int CMapView::ApiCameraId() const
     return api ? api->GetId() : 0xFFFFFFFFu;
 }
 
-pz::Vec3<int> CMapView::SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance)
+pz::Vec3<int> CMapView::SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance, double pitch)
 {
-    pz::Vec2<double> angles(0.0, 0.0);
+    pz::Vec2<double> angles(0.0, pitch);
     pz::Vec2<double> groundHeight(0.0, 0.0);
     object.TrackMethod(angles, distance, groundHeight, command, nullptr);
     return command;
@@ -163,7 +158,7 @@ void CMapView::SetFollowPositionZoomLevel(int level, int durationMs)
     state.m_followPreferenceFlags |= kFollowZoomSetUntracked;
     if (CMapSceneObject* object = ObjectToFollow()) {
         SendTrackCommand(*object, pz::Vec3<int>(0, cameraId, 0));
-        SendTrackCommand(*object, pz::Vec3<int>(kTrackSetDistance, cameraId, 1), altitude);
+        SendTrackCommand(*object, pz::Vec3<int>(eTrackSetDistance, cameraId, 1), altitude);
     }
 }
 
@@ -174,8 +169,8 @@ bool CMapView::IsFollowingPositionTouchHandlerModified() const
     CMapSceneObject* object = ObjectToFollow();
     if (!object)
         return false;
-    const pz::Vec3<int> answer = SendTrackCommand(*object, pz::Vec3<int>(kTrackGetAutoZoom, int(ApiCameraId()), 0));
-    return answer.x != kTrackNoPosition && answer.z == kAutoZoomOff;
+    const pz::Vec3<int> answer = SendTrackCommand(*object, pz::Vec3<int>(eTrackGetAutoZoom, int(ApiCameraId()), 0));
+    return answer.x != eTrackNoPosition && answer.z == kTrackAutoZoomOff;
 }
 
 void CMapView::OnFollowPositionStarted()

@@ -2,6 +2,8 @@
 // resize) and its frame steps: default style, cross-fade and the listeners' notices.
 #include <Engine/ApiImpl/MapViewImpl.h>
 
+#include <Routing/RoutingParams.h>
+
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
@@ -47,6 +49,7 @@ constexpr unsigned int kOverlayTextureFormat = 0x1080;
 CMapView::TRenderState::TRenderState(CMapView& owner)
     : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true)), m_infoTool(new CInfoTool)
 {
+    m_timeBeforeTurnPresentation = CRoutingParams::GetTimeBeforeTurnPresentationSec();
     (void)owner;
 }
 
@@ -86,7 +89,12 @@ void CMapView::LeaveStores()
 int CMapView::Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
 {
     // The platform heap answers null rather than throwing.
-    out = new CMapView(manager, std::move(listener));
+    return AdoptProduced(out, new CMapView(manager, std::move(listener)));
+}
+
+int CMapView::AdoptProduced(CMapView*& out, CMapView* made)
+{
+    out = made;
     if (out == nullptr)
         return -14;
     if (!out->Init()) {
@@ -451,7 +459,7 @@ int CMapView::InitMapView(bool create, const qor::ICamera* camera)
     } else {
         // A focus viewport of the old size would frame centrings, and the camera's focus, off the
         // new one.
-        SetFocusViewport(qor::RectType<int>{0, 0, 0, 0});
+        m_focusViewport = qor::RectType<int>{0, 0, 0, 0};
         if (m_view) {
             m_view->SetFocusViewport(pz::Envelope<int>(0));
             // While following, the followed object keeps its place on the resized view.

@@ -244,18 +244,4 @@ bool CMapView::IsTrafficRouteTile(unsigned int tile)
     return AnyCurrentRoute([tile](const IRouteDataProvider& p) { return p.IsTrafficRouteTile(tile); });
 }
 
-void CMapView::SetTrafficLayerVisibility(unsigned int bits, bool on)
-{
-    if (!m_renderState)
-        return;
-    unsigned int& visibility = m_renderState->m_trafficVisibility;
-    visibility = on ? visibility | bits : visibility & ~bits;
-}
-
-void CMapView::SetBuildingsVisibility(qor::EBuildingsVisibility visibility)
-{
-    if (m_renderState)
-        m_renderState->m_buildingsVisibility = visibility;
-}
-
 } // namespace qorImpl

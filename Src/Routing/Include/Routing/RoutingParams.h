@@ -17,6 +17,8 @@ public:
     // The radius in metres within which a point counts as lying along the route for alarms.
     uint32 GetAlongRouteRadius() const { return AlongRouteRadius().load(std::memory_order_relaxed); }
     void SetAlongRouteRadius(uint32 metres) { AlongRouteRadius().store(metres, std::memory_order_relaxed); }
+    // How long before a turn it is presented, seconds.
+    static int GetTimeBeforeTurnPresentationSec() { return 10; }
     // The track parameters (sampling step, loop and part lengths, pieces), a copy.
     IRoutingParameters::TTrackParams GetTrackParams() const
     {

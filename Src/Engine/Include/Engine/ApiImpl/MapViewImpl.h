@@ -7,6 +7,7 @@
 #include <API/Canvas.h>
 #include <API/Geometry.h>
 #include <API/List.h>
+#include <API/MapSceneObject.h>
 #include <API/MapViewListener.h>
 #include <API/OverlayCollection.h>
 #include <API/Route.h>
@@ -39,7 +40,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class C3DCameraView;
@@ -166,6 +169,16 @@ public:
         // Debug drawings of the screen overlay: the scene view's TROL image and the focus viewport.
         bool m_trolDisplay = false;
         bool m_focusViewportDisplay = false;
+        // The preferences of the view (degrees, seconds, fractions of the view).
+        double m_viewAngle = 0;
+        int m_timeBeforeTurnPresentation = 0;
+        bool m_followViewAngleSet = false;
+        double m_rotationAngle = 0;
+        bool m_trackObjectFollowsMapRotation = true;
+        bool m_touchHandlerModifyPersistent = false;
+        int m_touchGestures = -1;
+        // Visibility chosen for scene nodes while the view could not draw.
+        std::map<ISceneNode*, bool> m_pendingSceneObjectVisibility;
     };
 
     // A drawing scale the scene view may not be able to give: valid false and value 0 then.
@@ -539,8 +552,9 @@ public:
 
     // The rectangle centrings use by default (screen pixels); the whole view until one is set.
     qor::RectType<int> GetFocusViewport() const;
-    // All zeros clears it.
-    void SetFocusViewport(const qor::RectType<int>& rect) { m_focusViewport = rect; }
+    // All zeros clears it; -15 for a rectangle not inside the viewport (nothing changes). The
+    // cursor keeps its place relative to the focus viewport.
+    int SetFocusViewport(const qor::RectType<int>& rect);
     // Ends any flight and, with restoreView, turns the camera north up at the saved pitch and zoom.
     void StopFollowingPosition(bool restoreView);
     // RestoreFollowingPositionAndPreferences with the preferences reset.
@@ -557,6 +571,80 @@ public:
     int GetFollowPositionZoomLevel() const;
     // Whether a touch switched the followed object's auto zoom off.
     bool IsFollowingPositionTouchHandlerModified() const;
+    // Follows sceneObject (null: the default tracker) with the view's camera: 0 started (or
+    // postponed), -10 already following (the tracking values are still updated), -21 nothing to
+    // follow, -2 on a view not valid with nothing pending. viewAngle null: the stored follow angle.
+    virtual int StartFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                                       int zoomLevel, double* viewAngle, int durationMs,
+                                       qor::IMapSceneObject* sceneObject,
+                                       std::function<void(double&, std::tuple<double, double, double>&)> positionFunction);
+    // The pitch while following: 56 degrees for any perspective but 0 (flat).
+    void SetFollowPositionPerspective(qor::EMapViewPerspective perspective, qor::EAnimation animation,
+                                      qor::Listener<qor::IProgressListener> listener);
+
+    // --- preferences (MapViewPreferences.cpp) ---
+    double GetViewAngle() const { return m_renderState ? m_renderState->m_viewAngle : 0.0; }
+    double GetMaxViewAngle() const { return 90.0; }
+    // Stores the angle unclamped; a valid view tilts about its centre (750 ms when animated).
+    virtual void SetViewAngle(double angle, bool animated);
+    // Both traffic bits set.
+    bool GetTrafficVisibility() const { return (GetTrafficLayerVisibility() & 3u) == 3u; }
+    // 0 when traffic is then shown; -11 otherwise; postponed by the rule of the style setters.
+    int SetTrafficVisibility(bool visible);
+    void EnableCursor(bool enable);
+    bool IsCursorEnabled() const { return m_renderState && m_renderState->m_cursorEnabled; }
+    void EnableCursorRender(bool enable);
+    bool IsCursorRenderEnabled() const { return m_renderState && m_renderState->m_cursorRenderEnabled; }
+    qor::EBuildingsVisibility GetBuildingsVisibility() const;
+    // Feature ids 20091118 (extensions), 20091216 (debug details), 20100113 (controls): the view
+    // itself, which carries those interfaces; null for any other.
+    CMapView* GetMapFeature(int id);
+    CMapView* GetFeature(int id) { return GetMapFeature(id); }
+    // True for a node never touched.
+    bool IsSceneObjectVisible(const qor::IMapSceneObject& object) const;
+    void SetSceneObjectVisibility(const qor::IMapSceneObject& object, bool visible);
+    void SetDrawFPS(bool enable, const qor::XyType<int>& position);
+    bool GetDrawFPS() const;
+    // -15 outside 0..2.
+    int SetMapDetailsQualityLevel(int level);
+    int GetMapDetailsQualityLevel() const { return m_renderState ? m_renderState->m_detailsQualityLevel : 2; }
+    int EnableTouchGestures(int gestures, bool enable);
+    bool IsTouchGestureEnabled(int gesture) const;
+    // The scene view's; 0 on a view not valid.
+    int GetTouchGesturesStates() const;
+    int SetTouchGesturesStates(int states);
+    // Always 0; a followed tracker hears the new time at once.
+    int SetTimeBeforeTurnPresentation(int seconds);
+    int GetTimeBeforeTurnPresentation() const;
+    // -15 for a coordinate outside 0 <= v < 1.
+    int SetCameraFocus(const qor::XyType<float>& focus);
+    qor::XyType<float> GetCameraFocus() const;
+    void SetTouchHandlerModifyPersistent(bool persistent);
+    bool GetTouchHandlerModifyPersistent() const;
+    void SetTouchHandlerExitAllow(bool allow);
+    bool GetTouchHandlerExitAllow() const;
+    // Each end clamped (heading -180..180, pitch 0..90, distance at least 0), stored low first.
+    void SetTouchHandlerHorizontalAngleLimits(const std::pair<double, double>& limits);
+    void SetTouchHandlerVerticalAngleLimits(const std::pair<double, double>& limits);
+    void SetTouchHandlerDistanceLimits(const std::pair<double, double>& limits);
+    std::pair<double, double> GetTouchHandlerHorizontalAngleLimits() const;
+    std::pair<double, double> GetTouchHandlerVerticalAngleLimits() const;
+    std::pair<double, double> GetTouchHandlerDistanceLimits() const;
+    double GetFollowPositionViewAngle() const { return m_renderState ? m_renderState->m_followViewAngle : 56.0; }
+    // Stored unclamped; a followed object's camera takes it at once.
+    void SetFollowPositionViewAngle(double angle, bool animated);
+    void SetMapRotationMode(qor::EFollowPositionMapRotationMode mode, double angle, bool trackObjectFollows);
+    std::pair<qor::EFollowPositionMapRotationMode, double> GetMapRotationMode() const;
+    bool IsTrackObjectFollowingMapRotation() const;
+    // -11 (nothing stored) when the followed tracker has no accuracy object.
+    int EnablePositionAccuracyDisplay(bool enable);
+    bool IsPositionAccuracyDisplayEnabled() const { return m_renderState && m_renderState->m_accuracyDisplay; }
+    // The allowed zoom levels cannot be changed: -12, and 0 read.
+    int SetMinimumAllowedZoomLevel(int) { return -12; }
+    int SetMaximumAllowedZoomLevel(int) { return -12; }
+    int GetMinimumAllowedZoomLevel() const { return 0; }
+    int GetMaximumAllowedZoomLevel() const { return 0; }
+    // --- end of preferences ---
     // The camera started or stopped tracking: the cursor, the followed object and the notices.
     void OnFollowPositionStarted();
     void OnFollowPositionStopped();
@@ -708,6 +796,7 @@ protected:
     virtual pz::shared_ptr<IView> TransitionView() const;
     // While the view has no style path, loads the content store's default style (not animated).
     void ApplyDefaultStyleIfNone();
+    pz::shared_ptr<C3DCameraView> CameraView() const;
 
     MapViewListener m_listener;
     std::unique_ptr<TRenderState> m_renderState;
@@ -746,7 +835,6 @@ private:
     void SwitchToNextCamera();
     // Copies the 2D screen position of the first other view over the same camera; false without one.
     bool InheritPropertiesFromSibling();
-    pz::shared_ptr<C3DCameraView> CameraView() const;
     // Adds this view's tracking listener to camera's observers, or takes it off them.
     void WatchCameraTracking(::ICamera* camera, bool watch);
     // The followed object, else the default one; null with neither.
@@ -755,8 +843,20 @@ private:
     static CPositionTrackerSceneObject* AsTracker(CMapSceneObject* object);
     // The core's id of the API camera the scene view looks through; all ones without one.
     unsigned int ApiCameraId() const;
-    // Sends command (operation, camera id, value) through object's track method with distance.
-    static pz::Vec3<int> SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance = 0.0);
+    // The track method's operations and answers, and the automatic zoom's value for off.
+    enum ETrackCommand : int {
+        eTrackRead = 0,
+        eTrackSetPitch = 1,
+        eTrackSetDistance = 3,
+        eTrackGetAutoZoom = 15,
+        eTrackSetAutoZoom = 16,
+        eTrackNoPosition = 21,
+    };
+    static constexpr int kTrackAutoZoomOff = 2;
+    // Sends command (operation, camera id, value) through object's track method with distance
+    // and pitch (degrees).
+    static pz::Vec3<int> SendTrackCommand(CMapSceneObject& object, pz::Vec3<int> command, double distance = 0.0,
+                                          double pitch = 0.0);
 
     qor::RectType<int> m_focusViewport{0, 0, 0, 0};
     int m_followZoomLevel = -1;
@@ -765,6 +865,10 @@ public:
     // A new initialised view bound to the store manager and listener, and 0; null and -14 when it
     // cannot be made (nothing is left behind).
     static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener);
+
+protected:
+    // Initialises made into out: 0; -14 for null or a failed initialisation, made deleted.
+    static int AdoptProduced(CMapView*& out, CMapView* made);
 
 private:
     // Construction's store steps and their undoing, in reverse; false when a step failed.
@@ -784,15 +888,43 @@ private:
     CPathCollection m_paths{m_pathMarkerCollections};
 };
 
-// The second kind of map view; made like the first.
+// The second kind of map view: zoom on the API and the slippy-map scales, tilt and heading, and
+// tracking of the position with a mode deciding which camera values carry over into following.
 class CMapViewV2 : public CMapView {
 public:
-    using TProduceSeam = TProducerSeam<CMapViewV2, int(CMapView*& out, CLandmarkStoreMgr* manager,
-                                                      const qor::Listener<qor::IMapViewListener>& listener)>;
-    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
-    {
-        return TProduceSeam::Produce(out, manager, listener);
-    }
+    using CMapView::CMapView;
+    // As the first kind's.
+    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener);
+
+    int GetMapViewVer() const override { return 2; }
+    // Mode 1 keeps the current tilt, 2 the tilt and the zoom; StartFollowingPosition's result.
+    int StartTrackingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                              qor::ETrackingPositionMode mode, int durationMs, qor::IMapSceneObject* sceneObject,
+                              std::function<void(double&, std::tuple<double, double, double>&)> positionFunction);
+    // The interface's slot: its level argument is the duration, and adjust moves the followed
+    // position's first two components.
+    int StartTrackingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                              qor::ETrackingPositionMode mode, int durationMs, qor::IMapSceneObject* sceneObject,
+                              qor::PositionAdjustFn adjust) override;
+    void StopTrackingPosition() override { StopFollowingPosition(false); }
+    bool IsTrackingPosition() override { return IsFollowingPosition(true); }
+    int GetMapZoomLevel() override { return GetZoomLevel(); }
+    int GetMapSlippyZoomLevel() override;
+    void SetMapZoomLevel(int zoomLevel, qor::XyType<int> screenPosition, int durationMs) override;
+    void SetMapSlippyZoomLevel(int slippyLevel, qor::XyType<int> screenPosition, int durationMs) override;
+    double GetMapTiltAngle() override;
+    double GetMapHeadingAngle() override;
+    void SetMapTiltAngle(double angle, int durationMs) override;
+    void SetMapHeadingAngle(double angle, int durationMs) override;
+    qor::EMapViewPerspective GetMapPerspective() override;
+    void SetMapPerspective(qor::EMapViewPerspective perspective, int durationMs) override;
+    // The API level that gives a tracking camera the distance zoomLevel gives a free one; the
+    // level itself when the camera looks at no globe.
+    int ConvertToTrackingZoomLevel(int zoomLevel);
+    int GetTrackingMode() const { return m_trackingMode; }
+
+private:
+    int m_trackingMode = 0;
 };
 
 // Told when the current map view changes explicitly; it is registered while it lives, in
