@@ -195,8 +195,9 @@ void Ours(benchmark::State& state)
                         state.SkipWithError("frame failed");
                 }
             }
-            if (!view.IsFollowingPosition(true))
-                state.SkipWithError("stopped following");
+            // The flight to the moving target is over: the camera tracks the arrow's node.
+            if (!view.IsFollowingPosition(true) || !sphere->IsTrackingMode(false))
+                state.SkipWithError("the camera is not tracking the position");
             view.StopFollowingPosition(false);
         }
         // The tracker holds itself until released.
