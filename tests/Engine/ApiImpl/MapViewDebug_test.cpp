@@ -269,6 +269,8 @@ TEST_F(MapViewDebug, RandomLandmarksPassTheStoresAnswerThroughAndLogIt)
 
 TEST_F(MapViewDebug, StubsAnswerZeroAndTheCursorIsOnTheMap)
 {
+    qor::IMapDebugDetails::TLinkDebugInfo link;
+    EXPECT_EQ(m_view->GetLinkInfo(link, 1u, 2u), 0);
     EXPECT_EQ(m_view->HighlightMatch(qor::XyType<int>{1, 2}, 3u, 4), 0);
     EXPECT_EQ(m_view->HighlightMatch(qorImpl::CCoordinates(1.0, 2.0, 0.0), 3u, 4), 0);
     Attach();

@@ -7,6 +7,7 @@
 #include <API/Canvas.h>
 #include <API/Geometry.h>
 #include <API/List.h>
+#include <API/MapDebugDetails.h>
 #include <API/MapSceneObject.h>
 #include <API/MapViewListener.h>
 #include <API/OverlayCollection.h>
@@ -362,7 +363,8 @@ public:
     // left/top one, not reordered); -5 for an unknown store, else the store's answer, logged.
     int GenerateRandomLmkData(int storeId, const short* text, int count, const qor::ICoordinates& corner1,
                               const qor::ICoordinates& corner2);
-    // Stubs: 0.
+    // Stubs: 0, info left as it is.
+    int GetLinkInfo(qor::IMapDebugDetails::TLinkDebugInfo& info, unsigned int, unsigned int) { return (void)info, 0; }
     int HighlightMatch(const qor::XyType<int>& screenPoint, unsigned int, int) { return (void)screenPoint, 0; }
     int HighlightMatch(const qor::ICoordinates& position, unsigned int, int) { return (void)position, 0; }
     // The cursor in engine coordinates.
