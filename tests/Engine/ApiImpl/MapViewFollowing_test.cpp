@@ -216,6 +216,57 @@ TEST_F(MapViewFollowing, ANotValidViewPostponesBehindPendingWorkElseAnswersMinus
     EXPECT_EQ(record->m_followTarget[Tracker::ePitch], 20.0);
 }
 
+// A scene object the application implements itself: never the engine's to follow.
+class ForeignObject : public qor::IMapSceneObject {
+public:
+    const qor::ICoordinates& GetCoordinates() const override { return m_coordinates; }
+    int SetCoordinates(const qor::ICoordinates&) override { return 0; }
+    std::tuple<double, double, double, double> GetOrientation() const override { return {0, 0, 0, 1}; }
+    int SetOrientation(const std::tuple<double, double, double, double>&) override { return 0; }
+    void SetVisibility(bool) override {}
+    bool GetVisibility() const override { return true; }
+    int SetData(const qor::IList<qor::SceneObjectData>&) override { return 0; }
+    int SetScaleFactor(double) override { return 0; }
+    double GetScaleFactor() const override { return 1.0; }
+    double GetMaxScaleFactor() const override { return 1.0; }
+    int SaveState(qor::IDataBuffer&, const qor::ICamera*) const override { return -4; }
+    int RestoreState(const qor::IDataBuffer&, const qor::ICamera*) override { return -4; }
+    double GetTrackingObjectHeading(const qor::ICamera*) override { return 0.0; }
+    double GetTrackingObjectPitch(const qor::ICamera*) override { return 0.0; }
+    double GetTrackingObjectDistance(const qor::ICamera*) override { return 0.0; }
+    double GetTrackingObjectZoomFactor(const qor::ICamera*) override { return 0.0; }
+    void Release() override { delete this; }
+    const pz::Vec4<int>& GetScreenRect() const override { return m_rect; }
+    int GetType() const override { return 0; }
+    pz::pair<pz::Vec3<double>, pz::Quat<double>>
+    TrackMethod(pz::Vec2<double>&, double&, pz::Vec2<double>&, pz::Vec3<int>&,
+                std::function<void(double&, std::tuple<double, double, double>&)>) override
+    {
+        return {};
+    }
+
+private:
+    qorImpl::CCoordinates m_coordinates;
+    pz::Vec4<int> m_rect{0, 0, 0, 0};
+};
+
+// The postponed start of an object the application implements holds nothing of it: gone before
+// the view can draw, it is not reached, and nothing is followed.
+TEST_F(MapViewFollowing, APostponedStartOfAnApplicationsOwnObjectNeverReachesIt)
+{
+    auto handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+    m_view->SetApiHandle(handle);
+    qorImpl::CScreen* screen = MakeScreen(m_delayedHost);
+    ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+    ForeignObject* object = new ForeignObject;
+    EXPECT_EQ(Start(-1, nullptr, object), 0);
+    object->Release();
+    EXPECT_EQ(screen->Render(), 0);
+    ASSERT_TRUE(m_view->IsValid());
+    EXPECT_FALSE(m_view->IsFollowingPosition(true));
+    EXPECT_TRUE(m_sphereCamera->flights.empty());
+}
+
 TEST_F(MapViewFollowing, PerspectiveSendsTheFollowedObjectItsPitch)
 {
     PreferencesSceneView& scene = AttachDoubles();

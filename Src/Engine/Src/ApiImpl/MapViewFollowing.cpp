@@ -33,15 +33,20 @@ int CMapView::StartFollowingPosition(qor::EAnimation animation, qor::Listener<qo
 {
     if (!IsValid() || !m_renderState) {
         const double angle = viewAngle ? *viewAngle : kAngleNotGiven;
-        // The object's handle keeps it alive until the repetition runs.
-        const CMapSceneObject* engine = dynamic_cast<const CMapSceneObject*>(sceneObject);
+        // The object's handle keeps it alive until the repetition runs. An object the application
+        // implements itself is not the engine's to hold: it would answer -21 then, so the
+        // repetition never reaches it (it may be gone by then).
+        CMapSceneObject* engine = dynamic_cast<CMapSceneObject*>(sceneObject);
+        const bool foreign = sceneObject != nullptr && engine == nullptr;
         const std::shared_ptr<qor::MapSceneObject> held = engine ? engine->GetAPIObject() : nullptr;
         const bool queued = DeferUntilInitialised(pz::procedure<int>(
-            [this, animation, listener, zoomLevel, angle, durationMs, sceneObject, held, positionFunction] {
+            [this, animation, listener, zoomLevel, angle, durationMs, engine, foreign, held, positionFunction] {
                 (void)held;
+                if (foreign)
+                    return 0;
                 double given = angle;
                 return StartFollowingPosition(animation, listener, zoomLevel, given == kAngleNotGiven ? nullptr : &given,
-                                              durationMs, sceneObject, positionFunction),
+                                              durationMs, engine, positionFunction),
                        0;
             }));
         return queued ? 0 : -2;
