@@ -35,7 +35,6 @@ namespace qorImpl {
 
 namespace {
 
-constexpr double kTiltedViewAngle = 56.0;
 constexpr double kFlatViewAngle = 0.0;
 constexpr int kDefaultTiltDurationMs = 1000;
 // An optional angle that was not given, as it travels in a postponed call.

@@ -24,7 +24,6 @@ namespace {
 // The placement a restore brings back: heading, pitch (degrees) and distance (metres).
 const pz::Vec3<double> kDefaultFollowTargets(0.0, 56.0, 110.0);
 constexpr int kDefaultFollowZoom = 88;
-constexpr double kDefaultFollowViewAngle = 56.0;
 // Altitudes from 8 globe radii up leave the follow zoom alone: the camera would leave the globe.
 constexpr double kMaxFollowAltitudeRadii = 8.0;
 constexpr int kFollowZoomSetUntracked = 2;
@@ -108,7 +107,7 @@ int CMapView::RestoreFollowingPositionAndPreferences(qor::EAnimation, qor::Liste
         tracker->SetManualAnglesHeightTargets(cameraId, kDefaultFollowTargets, true, true);
     }
     if (resetPreferences) {
-        state.m_followViewAngle = kDefaultFollowViewAngle;
+        state.m_followViewAngle = kTiltedViewAngle;
         m_followZoomLevel = -1;
         state.m_followPreferenceFlags = 0;
     }

@@ -22,7 +22,6 @@ namespace {
 constexpr double kAngleNotGiven = DBL_MAX;
 constexpr double kReferenceHeight = 110.0;
 const pz::Vec3<double> kTurnTargets(0.0, 35.0, kReferenceHeight);
-constexpr double kTiltedFollowAngle = 56.0;
 constexpr int kMovingTargetEasing = 10;
 
 } // namespace
@@ -159,7 +158,7 @@ void CMapView::SetFollowPositionPerspective(qor::EMapViewPerspective perspective
     if (!m_renderState)
         return;
     TRenderState& state = *m_renderState;
-    state.m_followViewAngle = static_cast<int>(perspective) != 0 ? kTiltedFollowAngle : 0.0;
+    state.m_followViewAngle = static_cast<int>(perspective) != 0 ? kTiltedViewAngle : 0.0;
     if (!IsValid()) {
         DeferUntilInitialised(pz::procedure<int>([this, perspective, animation, listener] {
             return SetFollowPositionPerspective(perspective, animation, listener), 0;

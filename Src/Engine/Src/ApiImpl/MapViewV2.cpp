@@ -12,7 +12,6 @@ namespace qorImpl {
 
 namespace {
 
-constexpr double kTiltedAngle = 56.0;
 // A tilt below one degree reads as the flat map.
 constexpr double kFlatBelowDegrees = 1.0;
 constexpr int kKeepTilt = 1;
@@ -85,7 +84,7 @@ qor::EMapViewPerspective CMapViewV2::GetMapPerspective()
 
 void CMapViewV2::SetMapPerspective(qor::EMapViewPerspective perspective, int durationMs)
 {
-    SetMapTiltAngle(static_cast<int>(perspective) == 1 ? kTiltedAngle : 0.0, durationMs);
+    SetMapTiltAngle(static_cast<int>(perspective) == 1 ? kTiltedViewAngle : 0.0, durationMs);
 }
 
 int CMapViewV2::ConvertToTrackingZoomLevel(int zoomLevel)

@@ -96,6 +96,9 @@ class TOffboardDataTransferStatistics;
 class CMapSceneObject;
 class CPositionTrackerSceneObject;
 
+// The pitch of the tilted perspective, and of following the position by default (degrees).
+constexpr double kTiltedViewAngle = 56.0;
+
 class CMapView : public CCanvas,
                  public qor::IMapView,
                  public CLandmarkStoresCollection::IListener,
@@ -135,7 +138,7 @@ public:
         // The last rotation set, for a view not valid (degrees).
         double m_savedRotation = 0;
         // The pitch while following the position (degrees).
-        double m_followViewAngle = 56.0;
+        double m_followViewAngle = kTiltedViewAngle;
         pz::Vec2<double> m_followScreenPos{0.5, 0.75};
         int m_rotationMode = 0;
         double m_lastCompassAngle = 0;
@@ -632,7 +635,7 @@ public:
     std::pair<double, double> GetTouchHandlerHorizontalAngleLimits() const;
     std::pair<double, double> GetTouchHandlerVerticalAngleLimits() const;
     std::pair<double, double> GetTouchHandlerDistanceLimits() const;
-    double GetFollowPositionViewAngle() const { return m_renderState ? m_renderState->m_followViewAngle : 56.0; }
+    double GetFollowPositionViewAngle() const { return m_renderState ? m_renderState->m_followViewAngle : kTiltedViewAngle; }
     // Stored unclamped; a followed object's camera takes it at once.
     void SetFollowPositionViewAngle(double angle, bool animated);
     void SetMapRotationMode(qor::EFollowPositionMapRotationMode mode, double angle, bool trackObjectFollows);
