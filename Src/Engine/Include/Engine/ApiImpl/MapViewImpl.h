@@ -13,6 +13,7 @@
 #include <API/MapViewListener.h>
 #include <API/OverlayCollection.h>
 #include <API/Route.h>
+#include <API/StoreLocationResult.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
@@ -805,6 +806,24 @@ public:
     void DrawRect(const qor::RectType<int>& rect, bool fill) const override;
     void SetPenColor(qor::Rgba colour) override;
     void SetTransparent(bool transparent) override;
+    // The store locator of the online service. Every operation answers -25 without the
+    // service's URL. Creation uploads the store file and blocks until the service answers: the
+    // result (-15 for a file that cannot be read, -14 without room for the body, -21 when the
+    // request is refused, fails or times out) and the service's message. The queries answer at
+    // once (-15 for no result, or no first area, -14, -21 as above) and report their completion
+    // through listener; a query in areas first cancels the running ones of the same id.
+    static constexpr uint32_t kStoreCreationTimeoutSeconds = 60;
+    std::pair<int, qor::String> CreateStoreLocator(int id, const qor::String& filePath);
+    int QueryStoreLocator(int id, const qor::IList<qor::IRectangleGeographicArea>& areas, qor::StoreLocationList result,
+                          qor::Listener<qor::IProgressListener> listener, int value,
+                          const qor::IList<qor::IString>& strings, bool flag);
+    // Details of the locations already in result, filled in their order.
+    int QueryStoreLocator(int id, qor::StoreLocationList result, qor::Listener<qor::IProgressListener> listener);
+    // The languages are appended to configuration.
+    int QueryStoreLocatorConfiguration(int id, qor::StoreLocationConfigurationPtr configuration,
+                                       qor::Listener<qor::IProgressListener> listener);
+    // Cancels the creation and the queries of id, not its configuration query.
+    void CancelQueryStoreLocator(int id);
     // --- end of drawing controls, store locator ---
 
 protected:
