@@ -193,8 +193,7 @@ std::pair<int, qor::String> CMapView::CreateStoreLocator(int id, const qor::Stri
                           StoreRequestType(id, kStoreQueryOffset), false, kStoreCreationTimeoutSeconds))
         return {-21, qor::String()};
     const int code = listener->Wait();
-    const pz::StringA& message = listener->Message();
-    return {code, qor::String(message.GetPtr() ? message.GetPtr() : "")};
+    return {code, ReplyText(listener->Message())};
 }
 
 int CMapView::QueryStoreLocator(int id, const qor::IList<qor::IRectangleGeographicArea>& areas,

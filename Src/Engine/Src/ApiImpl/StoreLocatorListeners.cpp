@@ -1,5 +1,6 @@
 #include <Engine/ApiImpl/StoreLocatorListeners.h>
 
+#include <Engine/ApiImpl/CString.h>
 #include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HttpEngineHeader.h>
@@ -12,12 +13,15 @@ namespace {
 
 constexpr int32 kHttpOk = 200;
 
-qor::String ApiText(const pz::StringA& text)
-{
-    return qor::String(text.GetPtr() ? text.GetPtr() : "");
-}
-
 } // namespace
+
+qor::String ReplyText(const pz::StringA& text)
+{
+    // The service's bytes need not be valid UTF-8: the engine's string takes them as they come,
+    // where the API's standalone string would refuse them by throwing.
+    const CString own(text.GetPtr() ? text.GetPtr() : "", -1);
+    return qor::String(own.GetData() ? own.GetData() : u"", own.GetLength());
+}
 
 void CStoreLocatorListenerBase::HttpHeaderReceived(const pz::HttpEngineHeader& header)
 {
@@ -102,7 +106,7 @@ void CStoreAreasListener::HttpRequestCompleted(int32 code)
     }
     if (final != 0)
         LogFailure("<%s><%s> Store locator failed: %d ( %s )", PZ_FUNC_NAME, final, m_reply.m_Text);
-    m_progress.NotifyComplete(final, ApiText(m_reply.m_Text), false);
+    m_progress.NotifyComplete(final, ReplyText(m_reply.m_Text), false);
 }
 
 CStoreInfoListener::CStoreInfoListener(qor::StoreLocationList result,
@@ -118,7 +122,7 @@ void CStoreInfoListener::HttpRequestCompleted(int32 code)
     const int32 final = FinalCode(code);
     if (final != 0)
         LogFailure("<%s><%s> Store locator failed: %d ( %s )", PZ_FUNC_NAME, final, m_reply.m_Text);
-    m_progress.NotifyComplete(final, ApiText(m_reply.m_Text), false);
+    m_progress.NotifyComplete(final, ReplyText(m_reply.m_Text), false);
 }
 
 CStoreConfigListener::CStoreConfigListener(qor::StoreLocationConfigurationPtr configuration,
@@ -134,7 +138,7 @@ void CStoreConfigListener::HttpRequestCompleted(int32 code)
     const int32 final = FinalCode(code);
     if (final != 0)
         LogFailure("<%s><%s> Store locator config failed: %d ( %s )", PZ_FUNC_NAME, final, m_reply.m_Text);
-    m_progress.NotifyComplete(final, ApiText(m_reply.m_Text), false);
+    m_progress.NotifyComplete(final, ReplyText(m_reply.m_Text), false);
 }
 
 } // namespace qorImpl

@@ -16,6 +16,9 @@
 
 namespace qorImpl {
 
+// A message of the service as the API's text; bytes that are not UTF-8 do not stop it.
+qor::String ReplyText(const pz::StringA& text);
+
 // Status, reply decoding and details text common to the four listeners.
 class CStoreLocatorListenerBase : public pz::HttpEngineObserver {
 public:
