@@ -1,7 +1,14 @@
 // 100 store-locator queries in one area, one after another, against a loopback server answering
 // each with a reply of 20 locations: the map view's query (body encoding, the request pool, the
 // reply decoded into the result and the completion carried to the API thread) beside the same
-// POSTs made with one libcurl easy handle. Milliseconds per query in the counters.
+// POSTs made with one libcurl easy handle. The ms/query counter is printed with an "s" (an
+// inverted rate), its value is milliseconds.
+//
+// Measured on a busy 15-core machine: libcurl 0.09 ms a query, the engine 0.24 ms, ratio about
+// 2.7. A profile puts 10 % of the samples in our code and 5 % in libcurl; the rest is the kernel
+// and libc around the hand-offs each query makes: the request is queued to the pool's transfer
+// thread, which libcurl runs on, and the completion is posted back to the API thread's timer,
+// which this loop ticks (its yields are most of the samples). libcurl's loop makes no hand-off.
 #include "support/BenchMain.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
