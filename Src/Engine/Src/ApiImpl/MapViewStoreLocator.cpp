@@ -122,6 +122,24 @@ bool PostStoreRequest(const pz::StringA& url, const pz::shared_ptr<pz::Stream>& 
                              statistics.get(), timeout, 0, false);
 }
 
+// Posts a query's body, the pool owning observer from then on: 0; -14 when the body could not be
+// encoded, -21 when the pool refuses it (observer is deleted on both).
+int PostQuery(const pz::StringA& url, const pz::shared_ptr<pz::BinMem>& body, bool encoded,
+              pz::HttpEngineObserver* observer, unsigned type)
+{
+    if (!encoded) {
+        delete observer;
+        return -14;
+    }
+    body->SeekStart();
+    if (!PostStoreRequest(url, pz::shared_ptr<pz::Stream>(body), pz::SafeHttpEngineObserver(observer),
+                          reinterpret_cast<size_t>(observer), type, true, kStoreQueryTimeoutSeconds)) {
+        delete observer;
+        return -21;
+    }
+    return 0;
+}
+
 // A new file of our own for a creation body, made exclusively in the data storage folder so that
 // no file of the user's is emptied or overwritten; removed by its owner after the request.
 class CScratchBodyFile {
@@ -231,18 +249,7 @@ int CMapView::QueryStoreLocator(int id, const qor::IList<qor::IRectangleGeograph
             encoded = EncodeArea(e, 9, *second);
         encoded = encoded && e.end();
     }
-    if (!encoded) {
-        delete observer;
-        return -14;
-    }
-    body->SeekStart();
-    if (!PostStoreRequest(url, pz::shared_ptr<pz::Stream>(body), pz::SafeHttpEngineObserver(observer),
-                          reinterpret_cast<size_t>(observer), StoreRequestType(id, kStoreQueryOffset), true,
-                          kStoreQueryTimeoutSeconds)) {
-        delete observer;
-        return -21;
-    }
-    return 0;
+    return PostQuery(url, body, encoded, observer, StoreRequestType(id, kStoreQueryOffset));
 }
 
 int CMapView::QueryStoreLocator(int id, qor::StoreLocationList result, qor::Listener<qor::IProgressListener> listener)
@@ -274,18 +281,7 @@ int CMapView::QueryStoreLocator(int id, qor::StoreLocationList result, qor::List
         }
         encoded = encoded && e.end();
     }
-    if (!encoded) {
-        delete observer;
-        return -14;
-    }
-    body->SeekStart();
-    if (!PostStoreRequest(url, pz::shared_ptr<pz::Stream>(body), pz::SafeHttpEngineObserver(observer),
-                          reinterpret_cast<size_t>(observer), StoreRequestType(id, kStoreQueryOffset), true,
-                          kStoreQueryTimeoutSeconds)) {
-        delete observer;
-        return -21;
-    }
-    return 0;
+    return PostQuery(url, body, encoded, observer, StoreRequestType(id, kStoreQueryOffset));
 }
 
 int CMapView::QueryStoreLocatorConfiguration(int id, qor::StoreLocationConfigurationPtr configuration,
@@ -306,18 +302,7 @@ int CMapView::QueryStoreLocatorConfiguration(int id, qor::StoreLocationConfigura
         pz::StructEncoder e{pz::shared_ptr<pz::Stream>(body)};
         encoded = e.begin() && e.encode(1, unsigned(id)) && e.end();
     }
-    if (!encoded) {
-        delete observer;
-        return -14;
-    }
-    body->SeekStart();
-    if (!PostStoreRequest(url, pz::shared_ptr<pz::Stream>(body), pz::SafeHttpEngineObserver(observer),
-                          reinterpret_cast<size_t>(observer), StoreRequestType(id, kStoreConfigOffset), true,
-                          kStoreQueryTimeoutSeconds)) {
-        delete observer;
-        return -21;
-    }
-    return 0;
+    return PostQuery(url, body, encoded, observer, StoreRequestType(id, kStoreConfigOffset));
 }
 
 void CMapView::CancelQueryStoreLocator(int id)
