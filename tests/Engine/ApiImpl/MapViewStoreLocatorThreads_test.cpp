@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,12 +71,25 @@ qorImpl::CRectangleGeographicArea Area(double west, double south, double east, d
     return area;
 }
 
+// The tests' SDK: the replies' strings are made on the transfer thread and released on this one.
+class LockedSdk : public qortest::FakeSdk {
+public:
+    void Release(qor::IShared* object) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        FakeSdk::Release(object);
+    }
+
+private:
+    std::recursive_mutex m_Mutex;
+};
+
 class StoreLocator : public qortest::ApiThreadTest {
 protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        m_sdk = std::make_unique<qortest::ScopedFakeSdk>();
+        qor::SDKPtr = &m_sdk;
         m_registry = std::make_unique<qortest::ScopedRegistry>();
         m_online = m_registry->UseOnlineServices();
         ASSERT_NE(m_online, nullptr);
@@ -92,7 +106,8 @@ protected:
         Drain();
         m_view.reset();
         m_registry.reset();
-        m_sdk.reset();
+        m_sdk.RunCleanups();
+        qor::SDKPtr = nullptr;
         ApiThreadTest::TearDown();
     }
     // Ticks until progress heard its completion.
@@ -125,7 +140,7 @@ protected:
         return path;
     }
 
-    std::unique_ptr<qortest::ScopedFakeSdk> m_sdk;
+    LockedSdk m_sdk;
     std::unique_ptr<qortest::ScopedRegistry> m_registry;
     qortest::FakeOnlineServices* m_online = nullptr;
     qortest::HttpTestServer m_server;
