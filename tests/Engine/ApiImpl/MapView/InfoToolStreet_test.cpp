@@ -296,16 +296,24 @@ TEST_F(InfoToolStreetTest, TilesNotLoadedAreNeverSearched)
 // strings' tile of the link's tile; without one, and with no map object near, only the street.
 TEST_F(InfoToolStreetTest, TheAddressTakesTheLinksAreas)
 {
+    auto* countries = static_cast<qortest::FakeMapLanguageUtils*>(m_pMap->Reader().GetLanguageUtils());
+    countries->m_Countries[1] = "AUT";
+    countries->m_CountryNames[1] = u"Austria";
     const uint32 name = Name(u"Main Street");
-    Provide({{kHere, {EastWest(10, 1, name), EastWest(-30, 2, name)}}});
-    DBReader::TDrawLink* link = Link(1);
-    ASSERT_NE(link, nullptr);
-    link->m_uiCountryRef = 0xFFFFFFFFu;
-    link->m_uiTileID = kDetailed;
-    ASSERT_TRUE(Select());
-    ASSERT_NE(Street(), nullptr);
-    EXPECT_TRUE(Street()->GetAddress().GetField(qor::AF_Country).IsEmpty());
-    EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_StreetName)), u"Main Street");
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        m_Loaded.clear();
+        Provide({{kHere, {EastWest(10, 1, name)}}});
+        DBReader::TDrawLink* link = Link(1);
+        ASSERT_NE(link, nullptr);
+        link->m_uiCountryRef = own ? mapwriter::AdminCountryRef(1) : 0xFFFFFFFFu;
+        link->m_uiTileID = kDetailed;
+        ASSERT_TRUE(Select());
+        ASSERT_NE(Street(), nullptr);
+        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_Country)), own ? u"Austria" : u"");
+        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_CountryCode)), own ? u"AUT" : u"");
+        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_StreetName)), u"Main Street");
+    }
 }
 
 } // namespace InfoToolStreet_test
