@@ -1,12 +1,10 @@
 // The info tool's street under the cursor over link tiles loaded by hand into the map's link
 // provider, with names in the string tiles of a map read by the real reader.
-#include "support/FakeLandmark.h"
-#include "support/FakeSdk.h"
+#include "support/EngineLandmark.h"
 #include "support/FakeSdkServices.h"
 #include "support/LinkProviderTestSupport.h"
 #include <API/LocalizationManager.h>
 #include <DBTools/WGS84Utils.h>
-#include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 
@@ -23,27 +21,6 @@ namespace InfoToolStreet_test {
 namespace {
 
 using qortest::HandLink;
-
-// The engine's side of a landmark beside the API's, as the SDK's landmarks carry both.
-class EngineLandmark : public qortest::FakeLandmark, public qorImpl::CLandmark {
-public:
-    int Assign(const qor::ILandmark& other) override
-    {
-        FakeLandmark::Assign(other);
-        if (const auto* engine = dynamic_cast<const qorImpl::CLandmark*>(&other))
-            SetAddress(engine->GetAddress());
-        return 0;
-    }
-};
-
-class LandmarkSdk : public qortest::FakeSdk {
-public:
-    int Produce(qor::ILandmark*& out) override
-    {
-        out = new EngineLandmark();
-        return 0;
-    }
-};
 
 // Every text is "text <id>".
 class Strings : public qor::ILocalizationManager {
@@ -168,7 +145,7 @@ protected:
         return m_Plane.TransformWGS84ToPixel(c.ToVec2i()) - m_Tap;
     }
 
-    LandmarkSdk m_Sdk;
+    qortest::EngineLandmarkSdk m_Sdk;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     pz::Vec2<int> m_Cursor, m_Tap;
     CWGS84Utils m_Plane;

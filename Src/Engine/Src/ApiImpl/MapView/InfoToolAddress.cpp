@@ -32,11 +32,6 @@ bool Holds(const pz::Envelope<int>& e, const pz::Vec2<int>& p)
     return e.left <= p.x && p.x < e.right && e.top <= p.y && p.y < e.bottom;
 }
 
-pz::shared_ptr<CDBTools> MapTools(const pz::shared_ptr<DBReader::CDBReader>& reader)
-{
-    return reader ? CDBTools::CreateInstance(DBReader::eDBAccessShared, reader) : pz::shared_ptr<CDBTools>();
-}
-
 // The deepest level among the loaded map tiles that hold p; 0 when none does.
 uint32 LoadedLevelAt(const pz::Vec2<int>& p)
 {
@@ -87,7 +82,7 @@ bool CInfoTool::GetClosestAddressLandmark(qor::ILandmark& landmark, double latit
     if (!engine || !Holds(qttools::CQTDef().GetMapRect(), p))
         return false;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    const pz::shared_ptr<CDBTools> tools = MapTools(reader);
+    const pz::shared_ptr<CDBTools> tools = info_tool_map::MapQueryTools(reader);
     if (!tools)
         return false;
     CDBTools::TMapObjFilter filters[2];
@@ -126,7 +121,7 @@ bool CInfoTool::GetClosestCityLandmark(qor::ILandmark& landmark, double latitude
         return false;
     const pz::Vec2<int> p(DegreesToUnits(longitude), DegreesToUnits(latitude));
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    const pz::shared_ptr<CDBTools> tools = MapTools(reader);
+    const pz::shared_ptr<CDBTools> tools = info_tool_map::MapQueryTools(reader);
     if (!tools)
         return false;
     CDBTools::TMapObject city;

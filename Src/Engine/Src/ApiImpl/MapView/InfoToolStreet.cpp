@@ -87,7 +87,7 @@ void AddAdminPart(const pz::shared_ptr<DBReader::CDBReader>& reader, const CLink
     uint32 areaRef = link.GetDrawLink().m_uiCountryRef;
     uint32 tile = link.GetDrawLink().m_uiTileID;
     if (areaRef == 0xFFFFFFFFu) {
-        const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, reader);
+        const pz::shared_ptr<CDBTools> tools = info_tool_map::MapQueryTools(reader);
         DBReader::TLinkAllDataEx nearest(reader);
         int distance = INT_MAX, segment = INT_MAX;
         if (!tools ||
