@@ -5,8 +5,8 @@
 // queried with the 30 m box and each hit's distance taken. Microseconds per selection.
 #include "support/BenchMain.h"
 #include "support/EngineLandmark.h"
-#include "support/LinkProviderTestSupport.h"
 #include "support/GeosLinkTree.h"
+#include "support/StreetPickSupport.h"
 
 #include <DBTools/WGS84Utils.h>
 #include <DataProvider/DataProviderController.h>
@@ -30,8 +30,7 @@ struct TDenseSpot {
     qortest::ScopedLinkMapCache cache;
     qortest::EngineLandmarkSdk sdk;
     pz::shared_ptr<dp::CDataProviderController> controller;
-    pz::shared_ptr<qortest::HandLinkProvider> links;
-    dp::TTilePtr tile;
+    qortest::LoadedHandLinks links;
     CWGS84Utils plane;
     pz::Vec2<int> cursor, tap;
     // The links in the plane, for the peer.
@@ -64,17 +63,8 @@ struct TDenseSpot {
                     p = plane.TransformPixelToWGS84(p);
                 hand.push_back(qortest::HandLink(points, 0, offset++));
             }
-        links = pz::make_shared<qortest::HandLinkProvider>();
-        links->m_Tiles[id] = hand;
-        links->Init(1, 1);
-        {
-            std::lock_guard<std::mutex> lock(cache.State().mutex);
-            cache.State().tiles[id] = "x";
-        }
-        tile = links->LoadTile(id, nullptr, nullptr).first;
-        if (!tile)
+        if (!links.Load(cache, {{id, hand}}, {id}))
             return;
-        tile->WaitForLoad();
         tree.reset(new qorbench::GeosLinkTree(planeLinks));
         tool.reset(new qorImpl::CInfoTool(nullptr));
         ready = true;
@@ -82,22 +72,10 @@ struct TDenseSpot {
     ~TDenseSpot()
     {
         tool.reset();
-        tile.reset();
-        links.reset();
+        links.Reset();
         controller.reset();
         sdk.RunCleanups();
         qor::SDKPtr = nullptr;
-    }
-    qorImpl::CInfoTool::TStreetPick Pick() const
-    {
-        qorImpl::CInfoTool::TStreetPick pick;
-        pick.screen = pz::Vec2<int>(400, 300);
-        pick.cursor = cursor;
-        pick.pixelsPerMM = 4.0;
-        const CWGS84Utils p = plane;
-        const pz::Vec2<int> c = cursor, s = pick.screen;
-        pick.toMap = [p, c, s](const pz::Vec2<int>& q) { return p.Translate(c, q.x - s.x, s.y - q.y); };
-        return pick;
     }
 };
 
@@ -109,7 +87,7 @@ void StreetOurs(benchmark::State& state)
         state.SkipWithError("no dense spot");
         return;
     }
-    const qorImpl::CInfoTool::TStreetPick pick = g_Spot->Pick();
+    const qorImpl::CInfoTool::TStreetPick pick = qortest::StreetPick(g_Spot->plane, g_Spot->cursor, 1);
     // Each selection starts from an empty street list, as Select empties it first.
     auto& streets = const_cast<qorImpl::CInfoTool::TLandmarkList&>(g_Spot->tool->GetStreetSelection());
     size_t found = 0;

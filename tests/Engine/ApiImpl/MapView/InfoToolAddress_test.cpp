@@ -3,6 +3,7 @@
 #include "support/EngineLandmark.h"
 #include "support/LandmarkMapSupport.h"
 #include "support/LinkProviderTestSupport.h"
+#include "support/StreetPickSupport.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/StringReaderTestSupport.h"
 #include <MapWriter/DetailedLinkWriter.h>
@@ -206,8 +207,7 @@ protected:
     void TearDown() override
     {
         m_Tool.reset();
-        m_Loaded.clear();
-        m_pLinks.reset();
+        m_Links.Reset();
         m_pController.reset();
         DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
         m_pMap.reset();
@@ -219,18 +219,8 @@ protected:
         if (!m_pController)
             m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
-        m_pLinks = pz::make_shared<qortest::HandLinkProvider>();
         const uint64 id = qortest::ProviderTileId(gridId);
-        m_pLinks->m_Tiles[id] = {};
-        m_pLinks->Init(1, 1);
-        {
-            std::lock_guard<std::mutex> lock(m_Cache.State().mutex);
-            m_Cache.State().tiles[id] = "x";
-        }
-        dp::TTilePtr tile = m_pLinks->LoadTile(id, nullptr, nullptr).first;
-        ASSERT_TRUE(tile);
-        tile->WaitForLoad();
-        m_Loaded.push_back(tile);
+        ASSERT_TRUE(m_Links.Load(m_Cache, {{id, {}}}, {id}));
     }
     // Areas of country 3, with a city level when city is not empty; the value a node stores for
     // them (the record's offset).
@@ -273,8 +263,7 @@ protected:
     qortest::ScopedLinkMapCache m_Cache;
     std::unique_ptr<qortest::LandmarkTileReader> m_pMap;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
-    pz::shared_ptr<qortest::HandLinkProvider> m_pLinks;
-    std::vector<dp::TTilePtr> m_Loaded;
+    qortest::LoadedHandLinks m_Links;
     pz::Envelope<int> m_Tile;
     std::unique_ptr<qorImpl::CInfoTool> m_Tool;
 };

@@ -3,6 +3,7 @@
 #include "support/EngineLandmark.h"
 #include "support/FakeSdkServices.h"
 #include "support/LinkProviderTestSupport.h"
+#include "support/StreetPickSupport.h"
 #include <API/LocalizationManager.h>
 #include <DBTools/WGS84Utils.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
@@ -61,8 +62,7 @@ protected:
     void TearDown() override
     {
         m_Tool.reset();
-        m_Loaded.clear();
-        m_pLinks.reset();
+        m_Links.Reset();
         m_pRegistry.reset();
         m_Sdk.RunCleanups();
         qor::SDKPtr = nullptr;
@@ -83,25 +83,12 @@ protected:
     // The map's link provider with these tiles, only those of loaded filled and in its table.
     void Provide(const std::map<dp::TTileId, std::vector<HandLink>>& tiles, std::vector<dp::TTileId> loaded = {kHere})
     {
-        m_pLinks = pz::make_shared<qortest::HandLinkProvider>();
-        m_pLinks->m_Tiles = tiles;
-        m_pLinks->m_StringTile = qortest::LinkProviderMap::StringTile(kDetailed);
-        m_pLinks->Init(1, 1);
-        for (dp::TTileId id : loaded) {
-            {
-                std::lock_guard<std::mutex> lock(m_Cache.State().mutex);
-                m_Cache.State().tiles[id] = "x";
-            }
-            dp::TTilePtr tile = m_pLinks->LoadTile(id, nullptr, nullptr).first;
-            ASSERT_TRUE(tile);
-            tile->WaitForLoad();
-            m_Loaded.push_back(tile);
-        }
+        ASSERT_TRUE(m_Links.Load(m_Cache, tiles, loaded, qortest::LinkProviderMap::StringTile(kDetailed)));
     }
     // The link of offset in the loaded tile, for the reader's fields the hand filling leaves.
     DBReader::TDrawLink* Link(uint32 offset)
     {
-        for (const dp::TTilePtr& tile : m_Loaded) {
+        for (const dp::TTilePtr& tile : m_Links.Tiles()) {
             auto* links = static_cast<dp::CLinkDataProvider::CLinkTile*>(tile.get());
             for (uint32 i = 0; i < links->GetItemsCount(0); ++i) {
                 auto* link = static_cast<dp::CLinkDataProvider::CLinkTile::CLinkData*>(links->GetItemAt(i, 0));
@@ -116,16 +103,7 @@ protected:
     bool Select(int metresPerPixel = 0)
     {
         m_Tool.reset(new qorImpl::CInfoTool(nullptr));
-        qorImpl::CInfoTool::TStreetPick pick;
-        pick.screen = pz::Vec2<int>(400, 300);
-        pick.cursor = m_Cursor;
-        pick.pixelsPerMM = 4.0;
-        const CWGS84Utils plane = m_Plane;
-        const pz::Vec2<int> cursor = m_Cursor, screen = pick.screen;
-        pick.toMap = [plane, cursor, screen, metresPerPixel](const pz::Vec2<int>& p) {
-            return plane.Translate(cursor, (p.x - screen.x) * metresPerPixel, (screen.y - p.y) * metresPerPixel);
-        };
-        return m_Tool->SelectNearestMapLink(pick);
+        return m_Tool->SelectNearestMapLink(qortest::StreetPick(m_Plane, m_Cursor, metresPerPixel));
     }
     const qorImpl::CLandmark* Street() const
     {
@@ -149,8 +127,7 @@ protected:
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     pz::Vec2<int> m_Cursor, m_Tap;
     CWGS84Utils m_Plane;
-    pz::shared_ptr<qortest::HandLinkProvider> m_pLinks;
-    std::vector<dp::TTilePtr> m_Loaded;
+    qortest::LoadedHandLinks m_Links;
     std::unique_ptr<qorImpl::CInfoTool> m_Tool;
 };
 
@@ -166,7 +143,6 @@ TEST_F(InfoToolStreetTest, AStreetReachesTwentyNineMetres)
     } cases[] = {{0, true}, {-20, true}, {58, true}, {-58, true}, {59, false}, {60, false}, {-60, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.halfMetres);
-        m_Loaded.clear();
         Provide({{kHere, {EastWest(c.halfMetres, 10, name)}}});
         EXPECT_EQ(Select(), c.found);
         ASSERT_EQ(m_Tool->GetStreetSelection().GetCount(), c.found ? 1 : 0);
@@ -183,8 +159,7 @@ TEST_F(InfoToolStreetTest, AStreetReachesTwentyNineMetres)
         EXPECT_EQ(street->GetLandmarkId(), 0);
     }
     // Nothing loaded at all.
-    m_Loaded.clear();
-    m_pLinks.reset();
+    m_Links.Reset();
     EXPECT_FALSE(Select());
 }
 
@@ -214,7 +189,6 @@ TEST_F(InfoToolStreetTest, ANamedStreetInLineBeyondAnUnnamedRoadReplacesIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_Loaded.clear();
         Provide({{kHere, c.links}});
         ASSERT_TRUE(Select(c.metresPerPixel));
         EXPECT_EQ(StreetName(), c.street);
@@ -263,7 +237,6 @@ TEST_F(InfoToolStreetTest, TilesNotLoadedAreNeverSearched)
     ASSERT_GE(road.vertices[0].x, east.left);
     Provide({{kHere, {}}, {kEast, {road}}}, {kHere});
     EXPECT_FALSE(Select());
-    m_Loaded.clear();
     Provide({{kHere, {}}, {kEast, {road}}}, {kHere, kEast});
     EXPECT_TRUE(Select());
     EXPECT_EQ(StreetName(), "Border Road");
@@ -279,7 +252,6 @@ TEST_F(InfoToolStreetTest, TheAddressTakesTheLinksAreas)
     const uint32 name = Name(u"Main Street");
     for (bool own : {true, false}) {
         SCOPED_TRACE(own);
-        m_Loaded.clear();
         Provide({{kHere, {EastWest(10, 1, name)}}});
         DBReader::TDrawLink* link = Link(1);
         ASSERT_NE(link, nullptr);
