@@ -8,6 +8,7 @@
 #include <DBTools/WGS84Utils.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/MapView/InfoTool.h>
+#include <MapWriter/DetailedLinkWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,43 @@ TEST_F(InfoToolStreetTest, TheAddressTakesTheLinksAreas)
         ASSERT_NE(Street(), nullptr);
         EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_Country)), own ? u"Austria" : u"");
         EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_CountryCode)), own ? u"AUT" : u"");
+        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_StreetName)), u"Main Street");
+    }
+}
+
+// A link of the view without its own area reference borrows that of the nearest map object
+// under the cursor, here the map's own record of a road there.
+TEST_F(InfoToolStreetTest, ALinkWithoutAreasTakesThoseOfTheNearestMapObject)
+{
+    auto* countries = static_cast<qortest::FakeMapLanguageUtils*>(m_pMap->Reader().GetLanguageUtils());
+    countries->m_Countries[11] = "AUT";
+    countries->m_CountryNames[11] = u"Austria";
+    pz::Envelope<int> tile;
+    m_pMap->Reader().MapBaseValues()->GetTileEnvelope(kDetailed, tile);
+    m_Cursor = pz::Vec2<int>(tile.left + (tile.right - tile.left) / 2, tile.top + (tile.bottom - tile.top) / 2);
+    m_Plane.Init(m_Cursor.y, 0.0);
+    m_Tap = m_Plane.TransformWGS84ToPixel(m_Cursor);
+    const int32_t x = m_Cursor.x - tile.left, y = tile.bottom - m_Cursor.y;
+    mapwriter::TDetailedLinkDesc road = qortest::LinkRecordDesc({{x - 2000, y}, {x + 2000, y}});
+    // The string tile's administrative record, of country 11.
+    road.countryField = 0;
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, qortest::LinkProviderMap::DetailedRecord(
+                                           kDetailed, {{1, false}}, {mapwriter::EncodeDetailedLink(road, m_pMap->Params())})));
+    const uint32 name = Name(u"Main Street");
+    const dp::TTileId here = qortest::ProviderTileId(kDetailed);
+    for (bool mapObject : {true, false}) {
+        SCOPED_TRACE(mapObject);
+        // Without the map's record nothing lends its areas.
+        if (!mapObject)
+            ASSERT_TRUE(m_pMap->Serve(m_Cache, qortest::LinkProviderMap::DetailedRecord(kDetailed, {}, {})));
+        Provide({{here, {EastWest(10, 1, name)}}}, {here});
+        DBReader::TDrawLink* link = Link(1);
+        ASSERT_NE(link, nullptr);
+        link->m_uiCountryRef = 0xFFFFFFFFu;
+        link->m_uiTileID = kDetailed;
+        ASSERT_TRUE(Select());
+        ASSERT_NE(Street(), nullptr);
+        EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_Country)), mapObject ? u"Austria" : u"");
         EXPECT_EQ(Text(Street()->GetAddress().GetField(qor::AF_StreetName)), u"Main Street");
     }
 }
