@@ -11,6 +11,7 @@
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/PathCollection.h>
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/TrafficEventImpl.h>
@@ -527,7 +528,7 @@ TEST_F(InfoToolTest, TheSceneObjectIsToldWhileAliveAndClearedOnceGone)
 }
 
 // The path is told while one was selected before or is now: the default (empty) path once it left
-// the cursor. Marker matches are never told.
+// the cursor.
 TEST_F(InfoToolTest, ThePathIsToldWhileSelectedAndTheDefaultOnceGone)
 {
     Attach(254);
@@ -564,11 +565,40 @@ TEST_F(InfoToolTest, ThePathIsToldWhileSelectedAndTheDefaultOnceGone)
         m_heard.clear();
         Select();
         EXPECT_EQ(m_heard.back(), step.heard);
-        EXPECT_EQ(std::count(m_heard.begin(), m_heard.end(), "app:markers"), 0);
         EXPECT_EQ(m_selectionView->PathCursorSelection(), step.selected ? path : nullptr);
     }
     paths.RemoveAllPaths();
     path->Release();
+    qor::SDKPtr = before;
+}
+
+// Marker matches are kept for the markers getter and only the general notice is told.
+TEST_F(InfoToolTest, MarkerMatchesAreKeptButNeverTold)
+{
+    Attach(254);
+    qortest::MatchSdk sdk;
+    qor::ISdk* const before = qor::SDKPtr;
+    qor::SDKPtr = &sdk;
+    std::unique_ptr<qorImpl::CMarkerCollection> lines(qorImpl::CMarkerCollection::Produce(qor::MT_Polyline, nullptr));
+    {
+        // A line across the cursor's map point (0.4, 0.3) degrees.
+        qorImpl::CMarker marker;
+        qorImpl::CMarkerCore::TPart part;
+        part.coordinates.push_back(pz::Vec2<int>(Units(0.35), Units(0.3)));
+        part.coordinates.push_back(pz::Vec2<int>(Units(0.45), Units(0.3)));
+        qorImpl::ComputeMarkerPartEnvelope(part);
+        marker.GetCore()->m_parts.push_back(part);
+        qorImpl::ComputeMarkerArea(*marker.GetCore());
+        lines->AddMarker(marker, -1);
+    }
+    m_selectionView->MarkerCollections().AddCollection(*lines, qorImpl::CMapViewMarkerCollections::DefaultRenderSettings());
+    Select();
+    EXPECT_EQ(tool().GetMarkerSelection().GetCount(), 1);
+    EXPECT_EQ(m_selectionView->MarkersCursorSelection(), &tool().GetMarkerSelection());
+    EXPECT_EQ(m_heard.back(), "app:selection");
+    EXPECT_EQ(std::count(m_heard.begin(), m_heard.end(), "app:markers"), 0);
+    m_selectionView->MarkerCollections().RemoveCollection(0);
+    lines.reset();
     qor::SDKPtr = before;
 }
 
