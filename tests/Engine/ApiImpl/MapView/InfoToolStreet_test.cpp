@@ -289,8 +289,9 @@ TEST_F(InfoToolStreetTest, ALinkWithoutAreasTakesThoseOfTheNearestMapObject)
     for (bool mapObject : {true, false}) {
         SCOPED_TRACE(mapObject);
         // Without the map's record nothing lends its areas.
-        if (!mapObject)
+        if (!mapObject) {
             ASSERT_TRUE(m_pMap->Serve(m_Cache, qortest::LinkProviderMap::DetailedRecord(kDetailed, {}, {})));
+        }
         Provide({{here, {EastWest(10, 1, name)}}}, {here});
         DBReader::TDrawLink* link = Link(1);
         ASSERT_NE(link, nullptr);
