@@ -208,7 +208,7 @@ void CInfoTool::OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsign
 // --- end of the label callback ---
 
 // --- the street ---
-void CInfoTool::SelectNearestMapLink(const TPickArea& area) { (void)area; }
+// InfoToolStreet.cpp and InfoToolAddress.cpp.
 // --- end of the street ---
 
 // --- the routes ---

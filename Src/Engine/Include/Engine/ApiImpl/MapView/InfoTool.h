@@ -124,7 +124,34 @@ private:
     // --- end of the label callback ---
 
     // --- the street ---
-    // Appends the street nearest to the cursor, at most one, to the street selection.
+public:
+    // The cursor as the street search sees it: on the screen (pixels of the view) and on the map,
+    // the view's pixels per millimetre and its screen-to-map transform.
+    struct TStreetPick {
+        pz::Vec2<int> screen{0, 0};
+        pz::Vec2<int> cursor{0, 0};
+        double pixelsPerMM = 0.0;
+        pz::function<pz::Vec2<int>, const pz::Vec2<int>&> toMap;
+    };
+    // Appends the street nearest to the view's cursor, at most one, to the street selection,
+    // looking only at the road tiles already loaded for drawing. True when one was appended;
+    // false without a view.
+    bool SelectNearestMapLink();
+    // The same for the given cursor.
+    bool SelectNearestMapLink(const TStreetPick& pick);
+
+    // Fill landmark's address and coordinates from the open map around latitude and longitude
+    // (degrees): the nearest street address within radius (the queried position is kept), or the
+    // nearest city within radius metres, 0 meaning 20000 (the landmark moves to the city). False,
+    // with the landmark unchanged, when nothing is found, the position lies off the map or the
+    // landmark is not the engine's own.
+    bool GetClosestAddressLandmark(qor::ILandmark& landmark, double latitude, double longitude,
+                                   unsigned int radius) const;
+    bool GetClosestCityLandmark(qor::ILandmark& landmark, double latitude, double longitude,
+                                unsigned int radius) const;
+
+private:
+    // Select's street step.
     void SelectNearestMapLink(const TPickArea& area);
     // --- end of the street ---
 
