@@ -49,8 +49,11 @@ int CInfoTool::HighlightHoveredMapLabel(int x, int y, bool highlight)
         return -10;
     if (m_mapView == nullptr)
         return -11;
-    // A lookup of an earlier hover may no longer tell the listener.
-    const unsigned generation = ++m_hoverGeneration;
+    // A hover that tells the listener cancels the lookup of the one before: that lookup's
+    // completion may no longer tell. A hover that tells nothing lets it complete.
+    if (highlight)
+        ++m_hoverGeneration;
+    const unsigned generation = m_hoverGeneration;
 
     // The pick rectangle of a Select, around the point: only its bounding box on the map and the
     // point itself are asked for labels.

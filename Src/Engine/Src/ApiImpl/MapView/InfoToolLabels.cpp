@@ -209,6 +209,7 @@ void CInfoTool::OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsign
         case eParamRoutes:
             // Several route labels under the cursor: the last one reported wins.
             namedRoute = IRouteDataProvider::GetRouteFromSymbol(object);
+            m_namedRouteGone = namedRoute == nullptr;
             break;
         default:
             break;

@@ -2,7 +2,7 @@
 // within 2 mm of the cursor, nearest first with a tie tolerance that favours the newer route.
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 
-#include "InfoToolRoutes.h"
+#include <Engine/ApiImpl/MapView/InfoToolRoutes.h>
 
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
@@ -59,7 +59,11 @@ bool CInfoTool::UpdateRoutesSelection(const CRouteSys* named)
     ++m_selectGeneration;
     pz::vector<TSelRoute> candidates;
     int tolerance = 0;
-    if (named != nullptr) {
+    const bool namedGone = m_namedRouteGone;
+    m_namedRouteGone = false;
+    if (named == nullptr && namedGone) {
+        // A route label named a route that no longer exists: it alone would have been selected.
+    } else if (named != nullptr) {
         TSelRoute candidate;
         candidate.route = named->weak_from_this().lock();
         candidate.distance = 0;

@@ -129,6 +129,8 @@ private:
     // hover that started it.
     unsigned m_selectGeneration = 0;
     unsigned m_hoverGeneration = 0;
+    // The last route label of this Select stood for a route already gone: no route is selected.
+    bool m_namedRouteGone = false;
     // --- end of the label callback ---
 
     // --- the street ---
