@@ -54,6 +54,12 @@ public:
     int getPointerManagement() const override { return 1; }
 };
 
+class Coordinates : public qorImpl::CCoordinates {
+public:
+    using qorImpl::CCoordinates::CCoordinates;
+    int getPointerManagement() const override { return 1; }
+};
+
 class Item : public qorImpl::COverlayItem {
 public:
     Item(std::string name, bool placed, double lat, double lon) : name(std::move(name)), m_placed(placed), m_lat(lat), m_lon(lon)
@@ -63,8 +69,8 @@ public:
     qor::Coordinates GetCoordinates() const override
     {
         if (!m_placed)
-            return qor::Coordinates(new qorImpl::CCoordinates(), qor::AdoptTag{});
-        return qor::Coordinates(new qorImpl::CCoordinates(m_lat, m_lon, 0.0), qor::AdoptTag{});
+            return qor::Coordinates(new Coordinates(), qor::AdoptTag{});
+        return qor::Coordinates(new Coordinates(m_lat, m_lon, 0.0), qor::AdoptTag{});
     }
     std::string name;
 
