@@ -6,10 +6,6 @@
 
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
-#include <Engine/ApiImpl/SDKImpl.h>
-#include <Engine/ApiImpl/TrafficImpl.h>
-#include <Engine/MapOverlay/OverlayCollection.h>
-#include <Engine/MapOverlay/TrafficManager.h>
 #include <Sphere/Labels/ILabelItem.h>
 
 namespace qorImpl {
@@ -157,11 +153,7 @@ int CInfoTool::HighlightHoveredMapLabel(int x, int y, bool highlight)
     }
     CSelection selection;
     if (source == eSourceOverlays || (source == eSourceServices && paramId == eParamOverlays)) {
-        if (const auto* overlays = static_cast<const COverlayCollection*>(m_mapView->OverlayCollection()))
-            overlays->IterateOverlays([&selection, object, sourceId, paramId](const COverlayManagerPtr& manager) {
-                if (manager)
-                    manager->AddIconToSelection(selection, object, false, sourceId, paramId);
-            });
+        OverlayIconsToSelection(*m_mapView, selection, object, sourceId, paramId);
         if (selection.m_items.GetCount() > 0)
             notify([&selection](const MapViewListener& listener) {
                 listener.HoveredMapLabelHighlighted(qor::ApiRef<qor::OverlayItem>(selection.m_items.GetItem(0)));
@@ -172,9 +164,7 @@ int CInfoTool::HighlightHoveredMapLabel(int x, int y, bool highlight)
         return 0;
     switch (paramId) {
     case eParamTraffic:
-        if (CTraffic* traffic = SDK::GetTraffic())
-            if (const pz::shared_ptr<CTrafficManager> manager = traffic->GetTrafficOverlay())
-                manager->AddIconToSelection(selection, object, false, sourceId, paramId);
+        TrafficIconToSelection(selection, object, sourceId, paramId);
         if (selection.m_traffic.GetCount() > 0)
             notify([&selection](const MapViewListener& listener) {
                 listener.HoveredMapLabelHighlighted(qor::ApiRef<qor::TrafficEvent>(selection.m_traffic.GetItem(0)));

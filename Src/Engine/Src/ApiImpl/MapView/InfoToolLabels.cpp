@@ -129,6 +129,25 @@ const CLandmark* HighlightedLandmarkOf(const dp::ITileObject* object)
     return carried ? &carried->GetLandmark() : nullptr;
 }
 
+void OverlayIconsToSelection(const CMapView& view, IOverlaySelection& selection, const dp::ITileObject* object,
+                             unsigned int sourceId, unsigned int paramId)
+{
+    // The view only hands out its overlays as the interface; they are a COverlayCollection.
+    if (const auto* overlays = static_cast<const COverlayCollection*>(view.OverlayCollection()))
+        overlays->IterateOverlays([&selection, object, sourceId, paramId](const COverlayManagerPtr& manager) {
+            if (manager)
+                manager->AddIconToSelection(selection, object, false, sourceId, paramId);
+        });
+}
+
+void TrafficIconToSelection(IOverlaySelection& selection, const dp::ITileObject* object, unsigned int sourceId,
+                            unsigned int paramId)
+{
+    if (CTraffic* traffic = SDK::GetTraffic())
+        if (const pz::shared_ptr<CTrafficManager> manager = traffic->GetTrafficOverlay())
+            manager->AddIconToSelection(selection, object, false, sourceId, paramId);
+}
+
 } // namespace infotool
 
 // --- the label callback ---
@@ -184,19 +203,13 @@ void CInfoTool::OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsign
         return;
     }
     if (source == eSourceOverlays || (source == eSourceServices && paramId == eParamOverlays)) {
-        if (const auto* overlays = static_cast<const COverlayCollection*>(m_mapView->OverlayCollection()))
-            overlays->IterateOverlays([this, object, sourceId, paramId](const COverlayManagerPtr& manager) {
-                if (manager)
-                    manager->AddIconToSelection(*this, object, false, sourceId, paramId);
-            });
+        OverlayIconsToSelection(*m_mapView, *this, object, sourceId, paramId);
         return;
     }
     if (source == eSourceServices) {
         switch (paramId) {
         case eParamTraffic:
-            if (CTraffic* traffic = SDK::GetTraffic())
-                if (const pz::shared_ptr<CTrafficManager> manager = traffic->GetTrafficOverlay())
-                    manager->AddIconToSelection(*this, object, false, sourceId, paramId);
+            TrafficIconToSelection(*this, object, sourceId, paramId);
             break;
         case eParamStores:
             CLandmarkStore::AddLandmarkToSelection(GetLmkList(), object);

@@ -12,6 +12,7 @@
 #include <API/Landmark.h>
 
 class ILabelItem;
+class IOverlaySelection;
 namespace DBReader {
 struct TDrawNode;
 }
@@ -20,6 +21,7 @@ class ITileObject;
 }
 
 namespace qorImpl {
+class CMapView;
 namespace infotool {
 
 // The low byte of a label's data source and the params the tool reads.
@@ -70,6 +72,13 @@ CLandmark* EngineLandmark(qor::ILandmark* landmark);
 CLandmark* AppendLandmark(CObjListImpl<qor::ILandmark, CLandmark, qor::Landmark>& list);
 // The landmark a highlight's label carries; null for another object.
 const CLandmark* HighlightedLandmarkOf(const dp::ITileObject* object);
+
+// Every overlay manager of the view, in order, appends what it makes of the label's object.
+void OverlayIconsToSelection(const CMapView& view, IOverlaySelection& selection, const dp::ITileObject* object,
+                             unsigned int sourceId, unsigned int paramId);
+// The traffic overlay, when there is one, appends the traffic events of the label's object.
+void TrafficIconToSelection(IOverlaySelection& selection, const dp::ITileObject* object, unsigned int sourceId,
+                            unsigned int paramId);
 
 } // namespace infotool
 } // namespace qorImpl
