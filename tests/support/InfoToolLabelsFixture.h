@@ -45,13 +45,17 @@ namespace qortest {
 
 inline std::string Utf8(const pz::StringW& text) { return QString::fromUtf16(text.GetString()).toStdString(); }
 
-// An API landmark that is the engine's too, placed at the engine landmark's position.
+// An API landmark that is the engine's too, placed at the engine landmark's position once that
+// is set. One may become the process's default landmark: unplaced it answers as the fake does.
 class EngineLandmark : public FakeLandmark, public qorImpl::CLandmark {
 public:
     int getPointerManagement() const override { return 1; }
     void GetCoordinates(qor::ICoordinates& out) const override
     {
-        out.Assign(qorImpl::CCoordinates(GetPosition(), 0.0));
+        if (GetPosition() == pz::Vec2<int>())
+            FakeLandmark::GetCoordinates(out);
+        else
+            out.Assign(qorImpl::CCoordinates(GetPosition(), 0.0));
     }
 };
 // The engine landmark of a selected item, null for another kind.
@@ -365,6 +369,7 @@ protected:
         MapViewTest::SetUp();
         m_pTimer = pz::Platform::GetMainTimer(true);
         ASSERT_NE(m_pTimer, nullptr);
+        m_previousSdk = qor::SDKPtr;
         qor::SDKPtr = &m_sdk;
         m_tool = std::make_unique<OverlaysView>(qor::Listener<qor::IMapViewListener>(&m_app));
         ASSERT_TRUE(m_tool->Init());
@@ -391,8 +396,10 @@ protected:
     void TearDown() override
     {
         CSDKHttpEngine::RemoveSenders();
-        // Answers still posted run now, while their tool may still be alive, not in the next test.
+        // Answers still posted run now, while their tool may still be alive, not in the next test;
+        // the observers and landmarks go while the platform that made them runs.
         Tick();
+        m_requests.clear();
         if (m_realView)
             m_tool->Swap(m_realView);
         m_realView.reset();
@@ -403,7 +410,7 @@ protected:
         CLocationEngine::RemoveCreateCallback();
         DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
         m_map.reset();
-        qor::SDKPtr = nullptr;
+        qor::SDKPtr = m_previousSdk;
         MapViewTest::TearDown();
     }
 
@@ -467,6 +474,7 @@ protected:
     Heard m_heard;
     LabelsListener m_app{m_heard};
     SelectionSdk m_sdk;
+    qor::ISdk* m_previousSdk = nullptr;
     std::unique_ptr<OverlaysView> m_tool;
     HeldOverlays* m_overlays = nullptr;
     LabelsView* m_labels = nullptr;

@@ -23,6 +23,18 @@ protected:
         m_symbol = std::make_unique<TestSymbol>(u"sym", pz::Vec2<int>(3, 4));
         m_country = std::make_unique<dp::CCountryDataProvider::CCountryData>();
     }
+    void TearDown() override
+    {
+        // The view reports these labels: it goes first, then they, then the platform.
+        if (m_realView)
+            m_tool->Swap(m_realView);
+        m_realView.reset();
+        m_tool.reset();
+        m_owned.clear();
+        m_symbol.reset();
+        m_country.reset();
+        InfoToolLabelsTest::TearDown();
+    }
     TestLabel* Label(const char16_t* text, dp::ITileObject* object)
     {
         m_owned.push_back(std::make_unique<TestLabel>(text, pz::Vec2<int>(7, 8), object));

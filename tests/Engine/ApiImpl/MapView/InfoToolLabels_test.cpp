@@ -26,11 +26,16 @@ protected:
     }
     void TearDown() override
     {
-        InfoToolLabelsTest::TearDown();
+        // The view reports these labels: it goes first, then they, then the platform.
+        if (m_realView)
+            m_tool->Swap(m_realView);
+        m_realView.reset();
+        m_tool.reset();
         m_nodes.clear();
         m_items.clear();
         m_labelItems.clear();
         m_nodeTile.reset();
+        InfoToolLabelsTest::TearDown();
     }
     // A node label of the written map: kind, named (filled from the map) or not.
     ILabelItem* NodeLabel(const char16_t* text, uint16 kind, bool named = true, bool detailed = true)
