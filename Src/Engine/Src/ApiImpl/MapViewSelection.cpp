@@ -93,40 +93,44 @@ const CInfoTool* CMapView::SelectionTool() const
     return IsValid() && m_renderState ? m_renderState->m_infoTool.get() : nullptr;
 }
 
+namespace {
+
+// One of the tool's lists, or null without a tool.
+template <class List> const List* ListOf(const CInfoTool* tool, const List& (CInfoTool::*list)() const)
+{
+    return tool ? &(tool->*list)() : nullptr;
+}
+
+} // namespace
+
 const qor::IList<qor::ILandmark>* CMapView::LandmarkCursorSelection() const
 {
-    const CInfoTool* tool = SelectionTool();
-    return tool ? &tool->GetLmkSelection() : nullptr;
+    return ListOf(SelectionTool(), &CInfoTool::GetLmkSelection);
 }
 
 const qor::IList<qor::ILandmark>* CMapView::StreetsCursorSelection() const
 {
-    const CInfoTool* tool = SelectionTool();
-    return tool ? &tool->GetStreetSelection() : nullptr;
+    return ListOf(SelectionTool(), &CInfoTool::GetStreetSelection);
 }
 
 const qor::IList<qor::IRoute>* CMapView::RoutesCursorSelection() const
 {
-    const CInfoTool* tool = SelectionTool();
-    return tool ? &tool->GetRouteSelection() : nullptr;
+    return ListOf(SelectionTool(), &CInfoTool::GetRouteSelection);
 }
 
 const qor::IList<qor::IOverlayItem>* CMapView::OverlayItemsCursorSelection() const
 {
-    const CInfoTool* tool = SelectionTool();
-    return tool ? &tool->GetOverlayItemSelection() : nullptr;
+    return ListOf(SelectionTool(), &CInfoTool::GetOverlayItemSelection);
 }
 
 const qor::IList<qor::ITrafficEvent>* CMapView::TrafficCursorSelection() const
 {
-    const CInfoTool* tool = SelectionTool();
-    return tool ? &tool->GetTrafficSelection() : nullptr;
+    return ListOf(SelectionTool(), &CInfoTool::GetTrafficSelection);
 }
 
 const qor::IList<qor::IMarkerMatch>* CMapView::MarkersCursorSelection() const
 {
-    const CInfoTool* tool = SelectionTool();
-    return tool ? &tool->GetMarkerSelection() : nullptr;
+    return ListOf(SelectionTool(), &CInfoTool::GetMarkerSelection);
 }
 
 const qor::IPath* CMapView::PathCursorSelection() const

@@ -3,6 +3,7 @@
 // notices and the view's selection getters.
 #include "support/FakeLandmark.h"
 #include "support/MapViewFixture.h"
+#include "support/MarkerTestSupport.h"
 #include "support/OverlayManagerFakes.h"
 #include <API/Path.h>
 #include <API/TrafficEvent.h>
@@ -10,6 +11,9 @@
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/MarkerImpl.h>
+#include <Engine/ApiImpl/PathCollection.h>
+#include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/TrafficEventImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/MapOverlay/OverlayCollection.h>
@@ -244,7 +248,12 @@ public:
         m_heard.push_back(m_name + ":routes " + std::to_string(list.getConst()->GetCount()));
     }
     void onCursorSelectionUpdated(const qor::List<qor::MarkerMatch>&) override { m_heard.push_back(m_name + ":markers"); }
-    void onCursorSelectionUpdated(const qor::Path&) override { m_heard.push_back(m_name + ":path"); }
+    void onCursorSelectionUpdated(const qor::Path& path) override
+    {
+        // The default path: empty, or none without an SDK to make it.
+        const qor::IPath* held = path.getConst();
+        m_heard.push_back(m_name + ":path " + (held ? held->GetName().getConst()->ConvertToString(0, -1) : ""));
+    }
     void onCursorSelectionUpdated(std::shared_ptr<qor::MapSceneObject> object) override
     {
         m_heard.push_back(m_name + ":object " + (object ? "alive" : "empty"));
@@ -516,6 +525,81 @@ TEST_F(InfoToolTest, TheSceneObjectIsToldWhileAliveAndClearedOnceGone)
     EXPECT_EQ(m_heard.back(), "app:selection");
     EXPECT_EQ(tool().GetSceneObjectSelection(), nullptr);
     view.object.reset();
+}
+
+// The path is told while one was selected before or is now: the default (empty) path once it left
+// the cursor.
+TEST_F(InfoToolTest, ThePathIsToldWhileSelectedAndTheDefaultOnceGone)
+{
+    Attach(254);
+    // The path's marker copies its points through the SDK's producers.
+    qortest::MatchSdk sdk;
+    qor::ISdk* const before = qor::SDKPtr;
+    qor::SDKPtr = &sdk;
+    auto* coordinates = new qorImpl::CPath::TCoordinateList();
+    coordinates->AppendItem(qorImpl::CCoordinates(0.3, 0.4, 0));
+    coordinates->AppendItem(qorImpl::CCoordinates(0.31, 0.4, 0));
+    auto* path = new qorImpl::CPath(*coordinates, nullptr, true);
+    coordinates->Release();
+    path->SetName(*qor::String("trail").getConst());
+    qorImpl::CPathCollection& paths = *m_selectionView->PathCollection();
+
+    const struct {
+        bool shown;
+        const char* heard; // the last notice
+        bool selected;
+    } steps[] = {
+        {false, "app:selection", false},
+        {true, "app:path trail", true},
+        {true, "app:path trail", true},
+        {false, "app:path ", false},
+        {false, "app:selection", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.heard);
+        if (!step.shown) {
+            paths.RemoveAllPaths();
+        } else if (paths.GetCount() == 0) {
+            EXPECT_EQ(paths.AddPath(*path, qor::Rgba(1, 2, 3, 255), qor::Rgba(4, 5, 6, 255), 0.5, 2.0), 0);
+        }
+        m_heard.clear();
+        Select();
+        EXPECT_EQ(m_heard.back(), step.heard);
+        EXPECT_EQ(m_selectionView->PathCursorSelection(), step.selected ? path : nullptr);
+    }
+    paths.RemoveAllPaths();
+    path->Release();
+    qor::SDKPtr = before;
+}
+
+// Marker matches are kept for the markers getter and only the general notice is told.
+TEST_F(InfoToolTest, MarkerMatchesAreKeptButNeverTold)
+{
+    Attach(254);
+    qortest::MatchSdk sdk;
+    qor::ISdk* const before = qor::SDKPtr;
+    qor::SDKPtr = &sdk;
+    std::unique_ptr<qorImpl::CMarkerCollection> lines(qorImpl::CMarkerCollection::Produce(qor::MT_Polyline, nullptr));
+    {
+        // A line across the cursor's map point (0.4, 0.3) degrees.
+        qorImpl::CMarker marker;
+        qorImpl::CMarkerCore::TPart part;
+        part.coordinates.push_back(pz::Vec2<int>(Units(0.35), Units(0.3)));
+        part.coordinates.push_back(pz::Vec2<int>(Units(0.45), Units(0.3)));
+        qorImpl::ComputeMarkerPartEnvelope(part);
+        marker.GetCore()->m_parts.push_back(part);
+        qorImpl::ComputeMarkerArea(*marker.GetCore());
+        lines->AddMarker(marker, -1);
+    }
+    m_selectionView->MarkerCollections().AddCollection(*lines, qorImpl::CMapViewMarkerCollections::DefaultRenderSettings());
+    Select();
+    EXPECT_EQ(tool().GetMarkerSelection().GetCount(), 1);
+    EXPECT_EQ(m_selectionView->MarkersCursorSelection(), &tool().GetMarkerSelection());
+    EXPECT_EQ(m_heard.back(), "app:selection");
+    EXPECT_EQ(std::count(m_heard.begin(), m_heard.end(), "app:markers"), 0);
+    m_selectionView->MarkerCollections().RemoveCollection(0);
+    lines.reset();
+    qor::SDKPtr = before;
 }
 
 // A Select from inside the general notice does nothing: one round of notices, lists unchanged.

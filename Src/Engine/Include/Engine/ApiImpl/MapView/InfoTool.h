@@ -162,6 +162,8 @@ private:
     bool m_busy = false;
     // Set while an online landmark lookup the tool started may still complete.
     bool m_requestPending = false;
+    // Tests stand in for the lookups the label callback and hovering start.
+    friend class CInfoToolProbe;
     pz::map<unsigned int, pz::shared_ptr<CHighlightDataProvider>> m_highlights;
     CMapView* m_mapView = nullptr;
 };
