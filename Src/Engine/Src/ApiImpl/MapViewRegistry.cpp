@@ -95,8 +95,13 @@ void CMapView::ItemRemoved(const pz::shared_ptr<CRoutesCollection::TRoute>* rout
 {
     if (!IsValid())
         return;
-    if (m_renderState && m_renderState->m_infoTool)
-        m_renderState->m_infoTool->RemoveRouteFromSelection(route);
+    // Null: every route left the collection.
+    if (m_renderState && m_renderState->m_infoTool) {
+        if (route == nullptr)
+            m_renderState->m_infoTool->RemoveRouteFromSelection(nullptr);
+        else if (*route && (*route)->m_route)
+            m_renderState->m_infoTool->RemoveRouteFromSelection((*route)->m_route.get());
+    }
     m_view->SetForceUpdateFlag();
 }
 

@@ -2,8 +2,14 @@
 // A landmark store as the store manager lends it out: a use count taken by every lookup and given
 // back by the borrower. Until the landmarks land here it holds only what a map view does with a
 // store; its owner completes this file.
+#include <API/Landmark.h>
+#include <API/List.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
+
+namespace dp {
+class ITileObject;
+}
 
 namespace qorImpl {
 
@@ -22,6 +28,14 @@ public:
     {
         (void)text, (void)count, (void)envelope;
         return -4;
+    }
+
+    // Appends the landmark a store's map label stands for to list; false when the object is no
+    // store's label (always, until the stores draw labels).
+    static bool AddLandmarkToSelection(qor::IList<qor::ILandmark>& list, const dp::ITileObject* object)
+    {
+        (void)list, (void)object;
+        return false;
     }
 
     int GetUseCount() const { return m_UseCount; }

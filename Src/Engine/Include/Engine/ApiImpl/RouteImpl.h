@@ -25,6 +25,14 @@ public:
     }
     // The live route object; empty when there is none.
     virtual pz::shared_ptr<CRouteSys> GetRoutePtr() const { return m_route; }
+    // The same live route object; a route without one equals only itself.
+    bool Equals(const qor::IRoute& other) const
+    {
+        if (&other == this)
+            return true;
+        const CRoute* engine = dynamic_cast<const CRoute*>(&other);
+        return engine != nullptr && m_route && engine->m_route == m_route;
+    }
     // Writes the route's bounding rectangle into area.
     virtual void GetGeographicArea(qor::IGeographicArea& area) const { (void)area; }
     // The envelope (map units) of the route path between points from and to; all zero when the

@@ -8,6 +8,10 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 
+#include <DataProvider/Tile.h>
+#include <Platform/STL/shared_ptr.h>
+
+class CRouteSys;
 namespace dp {
 class CDataProvider;
 }
@@ -32,4 +36,22 @@ public:
     // false without route data.
     virtual bool IsTrafficRouteLink(unsigned tile, unsigned link) const = 0;
     virtual bool IsTrafficRouteTile(unsigned tile) const = 0;
+
+    // The route of a route label's tile object; null for another object or a route gone.
+    static CRouteSys* GetRouteFromSymbol(const dp::ITileObject* object);
 };
+
+// What a route label's tile object answers besides its symbol: the route it stands for.
+class IRouteSymbol {
+public:
+    virtual ~IRouteSymbol() = default;
+    // Empty once the route is gone.
+    virtual pz::shared_ptr<CRouteSys> GetSymbolRoute() const = 0;
+};
+
+inline CRouteSys* IRouteDataProvider::GetRouteFromSymbol(const dp::ITileObject* object)
+{
+    // A route with a label is held by the routes collection that shows it, beyond this lock.
+    const IRouteSymbol* symbol = dynamic_cast<const IRouteSymbol*>(object);
+    return symbol ? symbol->GetSymbolRoute().get() : nullptr;
+}

@@ -30,7 +30,7 @@ class CRoutesCollection;
 class CRouteLabelDataProvider : public dp::CBubbleSymbolDataProvider, public ILayerCustomization {
 public:
     // One bubble on the route.
-    class CLabel : public dp::CBubbleSymbolDataProvider::CBubbleSymbolTile::CBubbleSymbol {
+    class CLabel : public dp::CBubbleSymbolDataProvider::CBubbleSymbolTile::CBubbleSymbol, public IRouteSymbol {
     public:
         CLabel(const pz::Vec2<int>& pos, const CRouteLabelDataProvider* provider) : m_pos(pos), m_provider(provider) {}
         ~CLabel() override = default;
@@ -48,6 +48,10 @@ public:
         // each other and that mask's other items.
         int GetOverlapPolicy() const override { return 1; }
         pz::vector<pz::shared_ptr<qor::IIcon>> GetIcons() const override;
+        pz::shared_ptr<CRouteSys> GetSymbolRoute() const override
+        {
+            return m_provider ? m_provider->m_route.lock() : pz::shared_ptr<CRouteSys>();
+        }
 
         pz::Vec2<int> m_pos;
         // Not owned.

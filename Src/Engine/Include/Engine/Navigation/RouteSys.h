@@ -3,11 +3,14 @@
 // alarm helper knows no route, and a route has no calculation, description or position along it.
 // Its owner replaces the bodies in this file.
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/Types.h>
+
+#include <atomic>
 
 class CRoutingEngine;
 class IRDRouteDescription;
@@ -30,7 +33,9 @@ public:
 
 class IRouteDataProvider;
 
-class CRouteSys {
+// A route keeps a weak reference to itself, through which holders of a plain pointer (a route
+// label) reach a shared one: empty once the route is going.
+class CRouteSys : public pz::enable_shared_from_this<CRouteSys> {
 public:
     virtual ~CRouteSys() = default;
     // Frees the static data of the route objects.
@@ -86,6 +91,25 @@ public:
     const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
 
+    // The distance (map units) from position (map units) to the route, negative when it cannot be
+    // measured (no route path here yet), a detail value and the nearest route point; the outputs
+    // are written only when measured. False when not measured.
+    virtual bool GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
+                                      pz::Vec2<int>* nearest) const
+    {
+        (void)position, (void)detail, (void)nearest;
+        distance = -1;
+        return false;
+    }
+    // Gives the route the next value of a process-wide counter: a larger id was assigned later.
+    void AssignOrderId()
+    {
+        static std::atomic<uint32> counter{0};
+        m_orderId = ++counter;
+    }
+    uint32 GetOrderId() const { return m_orderId; }
+
 private:
     qorImpl::CRoutePreferences m_preferences;
+    uint32 m_orderId = 0;
 };

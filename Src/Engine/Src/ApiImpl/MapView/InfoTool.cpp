@@ -200,11 +200,7 @@ void CInfoTool::NotifySelection(bool beforeLandmarks, bool beforeOverlayItems, b
 }
 
 // --- the label callback ---
-void CInfoTool::OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsigned int paramId,
-                                const CRouteSys*& namedRoute)
-{
-    (void)label, (void)sourceId, (void)paramId, (void)namedRoute;
-}
+// In InfoToolLabels.cpp.
 // --- end of the label callback ---
 
 // --- the street ---
@@ -212,12 +208,7 @@ void CInfoTool::OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsign
 // --- end of the street ---
 
 // --- the routes ---
-bool CInfoTool::UpdateRoutesSelection(const CRouteSys* named)
-{
-    (void)named;
-    m_routeSelection.RemoveAll();
-    return true;
-}
+// In InfoToolRoutes.cpp.
 // --- end of the routes ---
 
 // --- the highlights' back pointers ---

@@ -77,8 +77,9 @@ public:
     // The provider that draws the view's highlighted landmarks; null while nothing was ever
     // highlighted (always, until highlights land here).
     virtual const dp::CDataProvider* GetHighlightDataProvider() const { return nullptr; }
-    // A route that left the view leaves the selection too (entry: the routes collection's).
-    virtual void RemoveRouteFromSelection(const void* entry) { (void)entry; }
+    // A route that left the view leaves the selection: its first equal entry only; null empties
+    // the route selection. No notice.
+    virtual void RemoveRouteFromSelection(const qor::IRoute* route);
     // The highlights: 0 or the tool's error (-14: none could be built); nothing to undo until
     // highlights land here. Activation answers whether the highlight shows (none can be built
     // here yet); an unknown id reads -11 and an all-zero rectangle.
@@ -97,8 +98,11 @@ public:
     virtual int DeactivateHighlight(short id) { return (void)id, -11; }
     virtual void DeactivateHighlights() {}
     virtual int GetHighlightGroupItemIndex(int highlight, int item) const { return (void)highlight, (void)item, -11; }
-    // pos relative to the view.
-    virtual int HighlightHoveredMapLabel(int x, int y, bool highlight) { return (void)x, (void)y, (void)highlight, -11; }
+    // Highlights the first label under pos (relative to the view) in place of the one hovered
+    // before and, with highlight, tells the listener what it stands for: 0 while a label is
+    // hovered, -10 while the tool is busy, -11 without a label, -14 when its landmark cannot be
+    // made.
+    virtual int HighlightHoveredMapLabel(int x, int y, bool highlight);
     // --- end of highlights and hovering ---
 
 private:
@@ -121,6 +125,12 @@ private:
     // source and param ids: appends what the label stands for; a route label names its route in
     // namedRoute (the last one wins).
     void OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsigned int paramId, const CRouteSys*& namedRoute);
+    // Each Select and each hover counts: a lookup's completion reaches only the selection or
+    // hover that started it.
+    unsigned m_selectGeneration = 0;
+    unsigned m_hoverGeneration = 0;
+    // The last route label of this Select stood for a route already gone: no route is selected.
+    bool m_namedRouteGone = false;
     // --- end of the label callback ---
 
     // --- the street ---
