@@ -3,6 +3,7 @@
 // lists (with their tile objects), the SDK makes engine landmarks and routes, the overlays and the
 // traffic overlay append what the test gives them, and the online details requests are caught so
 // that the test answers them through their real observers and a tick of the main timer.
+#include "support/EngineLandmark.h"
 #include "support/FakeLandmark.h"
 #include "support/FakeSdk.h"
 #include "support/LandmarkMapSupport.h"
@@ -47,7 +48,7 @@ inline std::string Utf8(const pz::StringW& text) { return QString::fromUtf16(tex
 
 // An API landmark that is the engine's too, placed at the engine landmark's position once that
 // is set. One may become the process's default landmark: unplaced it answers as the fake does.
-class EngineLandmark : public FakeLandmark, public qorImpl::CLandmark {
+class PlacedEngineLandmark : public EngineLandmark {
 public:
     int getPointerManagement() const override { return 1; }
     void GetCoordinates(qor::ICoordinates& out) const override
@@ -81,7 +82,7 @@ class SelectionSdk : public FakeSdk {
 public:
     int Produce(qor::ILandmark*& out) override
     {
-        out = refuseLandmarks ? nullptr : new EngineLandmark();
+        out = refuseLandmarks ? nullptr : new PlacedEngineLandmark();
         return out ? 0 : -14;
     }
     int Produce(qor::IRoute*& out) override
