@@ -1,0 +1,317 @@
+// The highlights of a map view's info tool over a detached view that records its layers: the
+// provider's answers to the layer and the data-provider framework, activation and replacement,
+// the highlight queries, and contours read from a written map.
+#include "support/FakeLandmark.h"
+#include "support/FakeSdkServices.h"
+#include "support/LandmarkMapSupport.h"
+#include "support/LayerRecordingMapView.h"
+#include "support/PlatformFixture.h"
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapView/HighlightDataProvider.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
+#include <MapWriter/NodeWriter.h>
+#include <QTreeTools/QTreeDef.h>
+#include <Sphere/Labels/LabelRecords.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace HighlightDataProvider_test {
+
+using qorImpl::CHighlightDataProvider;
+using qorImpl::CInfoToolHighlights;
+// A fake landmark that its last handle deletes.
+class OwnLandmark : public qortest::FakeLandmark {
+public:
+    int getPointerManagement() const override { return 1; }
+};
+
+// Landmark lists of fake landmarks: this build's SDK makes no landmarks of its own.
+class Landmarks : public qorImpl::CObjListImpl<qor::ILandmark, qortest::FakeLandmark, qor::Landmark> {
+public:
+    int AppendItem(const qor::ILandmark& item) override
+    {
+        qortest::FakeLandmark* copy = Add();
+        copy->Assign(item);
+        for (int i = 0; i < item.GetExtraInfo().GetCount(); ++i)
+            copy->m_ExtraInfo.ToStd().push_back(qor::String(item.GetExtraInfo().GetItem(i)->GetData()));
+        return 0;
+    }
+    using CObjListImpl::AppendItem;
+    qortest::FakeLandmark* Add()
+    {
+        auto* landmark = new OwnLandmark();
+        ToStd().push_back(qor::Landmark(landmark, qor::AdoptTag{}));
+        return landmark;
+    }
+};
+using Settings = qor::RenderSettings<>;
+
+std::string Utf8(const char16_t* text) { return QString::fromUtf16(text).toStdString(); }
+
+// A recording view on a screen of 160 DPI.
+class DpiView : public qortest::LayerRecordingMapView {
+public:
+    class Screen : public qorImpl::CScreen {
+    public:
+        int GetDPI() const override { return 160; }
+    };
+    DpiView() { m_screen = &m_dpiScreen; }
+    ~DpiView() override { m_screen = nullptr; }
+
+private:
+    Screen m_dpiScreen;
+};
+
+class Highlights : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_registry = std::make_unique<qortest::ScopedRegistry>();
+        m_highlights = std::make_unique<CInfoToolHighlights::THighlights>();
+        m_view = std::make_unique<DpiView>();
+        qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
+    }
+    void TearDown() override
+    {
+        Tool().DetachAll();
+        m_highlights.reset();
+        qorImpl::SDK::SetCurrentMapView(nullptr, false);
+        m_view.reset();
+        m_registry.reset();
+        PlatformTest::TearDown();
+    }
+    // The providers only keep the tool's address, to tell whether they still belong to one.
+    qorImpl::CInfoTool* ToolAddress() { return reinterpret_cast<qorImpl::CInfoTool*>(&m_toolTag); }
+    CInfoToolHighlights Tool() { return CInfoToolHighlights(ToolAddress(), m_view.get(), *m_highlights); }
+    // A landmark per name, at (lat 1 + i, lon 2 + i), with the extra info given to all.
+    static Landmarks List(const std::vector<std::u16string>& names, const std::vector<std::string>& extras = {})
+    {
+        Landmarks list;
+        for (size_t i = 0; i < names.size(); ++i) {
+            qortest::FakeLandmark* landmark = list.Add();
+            landmark->m_Name.Assign(names[i].c_str(), -1);
+            landmark->m_Coordinates.Set(1.0 + double(i), 2.0 + double(i), 0.0);
+            for (const std::string& e : extras)
+                landmark->m_ExtraInfo.ToStd().push_back(qor::String(e.c_str()));
+        }
+        return list;
+    }
+    static Settings WithOptions(int options)
+    {
+        Settings s;
+        s.options = options;
+        return s;
+    }
+    CHighlightDataProvider* Provider(unsigned id)
+    {
+        auto found = m_highlights->find(id);
+        return found == m_highlights->end() ? nullptr : found->second.get();
+    }
+
+    std::unique_ptr<qortest::ScopedRegistry> m_registry;
+    std::unique_ptr<DpiView> m_view;
+    std::unique_ptr<CInfoToolHighlights::THighlights> m_highlights;
+    int m_toolTag = 0;
+};
+
+// What the layer and the labeller are told, by option set.
+TEST_F(Highlights, OptionsDecideLayerDataTypeOverlapFadingAndText)
+{
+    struct Case {
+        int options;
+        int dataType;
+        int overlap;
+        bool fading;
+        std::string text;
+        bool layer;
+    };
+    const Case cases[] = {
+        {1, 4, 0, true, "Inn", true},           {4, 8, 0, true, "Inn", true},
+        {1 | 8, 4, 3, true, "", true},          {4 | 8, 8, 2, true, "", true},
+        {1 | 16, 4, 0, false, "Inn", true},     {1 | 32, 6, 0, true, "%%0%% Inn", true},
+        {4 | 8 | 32, 6, 2, true, "%%0%% Inn", true}, {2, 4, 0, true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        m_view->m_created.clear();
+        ASSERT_TRUE(Tool().ActivateHighlight(List({u"Inn"}), WithOptions(c.options), 7));
+        CHighlightDataProvider* p = Provider(7);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetDataType(), c.dataType);
+        EXPECT_EQ(p->GetType().GetPtr(), std::string("highlighted_lmks"));
+        EXPECT_EQ(p->GetReduceLevel(), 12u);
+        EXPECT_EQ(p->GetSourceId(), 8u);
+        EXPECT_EQ(p->GetParamId(), 9u);
+        ASSERT_EQ(m_view->m_created.size(), c.layer ? 1u : 0u);
+        if (!c.layer) {
+            EXPECT_TRUE(p->GetItems().empty());
+            continue;
+        }
+        EXPECT_EQ(m_view->m_created[0].anchor, -1);
+        EXPECT_EQ(p->GetLayerId(), m_view->m_created[0].id);
+        ASSERT_EQ(p->GetItems().size(), 1u);
+        const CHighlightDataProvider::CItem& item = *p->GetItems()[0];
+        EXPECT_EQ(item.GetOverlapPolicy(), c.overlap);
+        EXPECT_EQ(item.IsFading(), c.fading);
+        EXPECT_EQ(Utf8(item.GetText()), c.text);
+        EXPECT_TRUE(item.IsSelectable());
+        EXPECT_FALSE(item.AllowTSOLFilter());
+        EXPECT_EQ(item.GetLabelPriority(), 65790 - 7);
+    }
+}
+
+TEST_F(Highlights, IconPlaceholderOnlyWhereTheNameHasNone)
+{
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A%%0%%B", u"", u"Cafe"}), WithOptions(1 | 32), 100));
+    const auto& items = Provider(100)->GetItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(Utf8(items[0]->GetText()), "A%%0%%B");
+    EXPECT_EQ(Utf8(items[1]->GetText()), "%%0%% ");
+    EXPECT_EQ(Utf8(items[2]->GetText()), "%%0%% Cafe");
+    EXPECT_EQ(items[0]->GetLabelPriority(), 65690);
+}
+
+// The same list and settings keep the provider; any settings field, or a landmark, replaces it
+// and takes the old one's layer off the view.
+TEST_F(Highlights, SameHighlightKeptChangedOneReplaced)
+{
+    Settings s = WithOptions(4);
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A", u"B"}), s, 3));
+    CHighlightDataProvider* first = Provider(3);
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A", u"B"}), s, 3));
+    EXPECT_EQ(Provider(3), first) << "Group alone compares as the options it shows with";
+    EXPECT_EQ(m_view->m_created.size(), 1u);
+    EXPECT_TRUE(m_view->m_removed.empty());
+
+    s.textColor = qor::Rgba(1, 2, 3, 255);
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A", u"B"}), s, 3));
+    EXPECT_NE(Provider(3), first);
+    EXPECT_EQ(m_view->m_removed, std::vector<long>{100});
+    CHighlightDataProvider* second = Provider(3);
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A", u"b"}), s, 3));
+    EXPECT_NE(Provider(3), second) << "names compare case-sensitively";
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A"}), s, 3));
+    EXPECT_EQ(m_view->m_removed, (std::vector<long>{100, 101, 102}));
+}
+
+TEST_F(Highlights, LayerRefusedFailsAndEmptyListStillMakesTheLayer)
+{
+    m_view->m_failing = {0};
+    EXPECT_FALSE(Tool().ActivateHighlight(List({u"A"}), WithOptions(1), 1));
+    Landmarks out;
+    EXPECT_EQ(Tool().GetHighlight(out, 1), 0);
+    EXPECT_EQ(out.GetCount(), 0) << "a failed highlight holds no items";
+
+    EXPECT_TRUE(Tool().ActivateHighlight(List({}), WithOptions(1), 2));
+    EXPECT_EQ(m_view->m_created.size(), 2u);
+    EXPECT_TRUE(Provider(2)->GetItems().empty());
+}
+
+TEST_F(Highlights, QueriesAndDeactivation)
+{
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A", u"B"}), WithOptions(1), 5));
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"C"}), WithOptions(1), 9));
+
+    Landmarks out;
+    EXPECT_EQ(Tool().GetHighlight(out, 4), -11);
+    ASSERT_EQ(Tool().GetHighlight(out, 5), 0);
+    ASSERT_EQ(out.GetCount(), 2);
+    EXPECT_EQ(Utf8(out.GetItem(1)->GetName().GetData()), "B");
+    qorImpl::CCoordinates at;
+    out.GetItem(1)->GetCoordinates(at);
+    EXPECT_DOUBLE_EQ(at.GetLatitude(), 2.0);
+
+    const pz::Envelope<int> rect = Tool().GetHighlightRect(5);
+    EXPECT_EQ(rect.left, qorImpl::DegreesToUnits(2.0));
+    EXPECT_EQ(rect.right, qorImpl::DegreesToUnits(3.0));
+    EXPECT_EQ(rect.top, qorImpl::DegreesToUnits(1.0));
+    EXPECT_EQ(rect.bottom, qorImpl::DegreesToUnits(2.0));
+    EXPECT_EQ(Tool().GetHighlightRect(6), pz::Envelope<int>());
+
+    EXPECT_EQ(Tool().GetHighlightDataProvider(), Provider(5));
+    EXPECT_EQ(Tool().GetHighlightGroupItemIndex(0, 6), -15);
+    EXPECT_EQ(Tool().GetHighlightGroupItemIndex(2, 5), -12);
+    EXPECT_EQ(Tool().GetHighlightGroupItemIndex(1, 5), 1) << "no group holds it: the item itself";
+
+    EXPECT_EQ(Tool().DeactivateHighlight(6), -11);
+    EXPECT_EQ(Tool().DeactivateHighlight(5), 0);
+    EXPECT_EQ(m_view->m_removed, std::vector<long>{100});
+    EXPECT_EQ(Tool().GetHighlightDataProvider(), Provider(9));
+    Tool().DeactivateHighlights();
+    EXPECT_EQ(m_view->m_removed, (std::vector<long>{100, 101}));
+    EXPECT_EQ(Tool().GetHighlightDataProvider(), nullptr);
+    EXPECT_EQ(Tool().GetHighlightGroupItemIndex(0, 9), -15);
+}
+
+// The display boxes join the positions with ShowContour only; the relevant box wins.
+TEST_F(Highlights, RectJoinsTheDisplayBoxesWithContours)
+{
+    const std::vector<std::string> extras = {"xq_display_box = 0 0 1 1", "xq_display_box_relevant = 10,-1 12 0.5"};
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A"}, extras), WithOptions(1), 1));
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A"}, extras), WithOptions(1 | 2), 2));
+    EXPECT_EQ(Tool().GetHighlightRect(1).right, qorImpl::DegreesToUnits(2.0));
+    const pz::Envelope<int> rect = Tool().GetHighlightRect(2);
+    EXPECT_EQ(rect.left, qorImpl::DegreesToUnits(2.0));
+    EXPECT_EQ(rect.right, 12 * 3200000);
+    EXPECT_EQ(rect.top, -3200000);
+    EXPECT_EQ(rect.bottom, qorImpl::DegreesToUnits(1.0));
+}
+
+TEST_F(Highlights, TilesReduceToLevelTwelveAndTakeTheItemsInside)
+{
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A", u"B"}), WithOptions(1), 1));
+    CHighlightDataProvider* p = Provider(1);
+    const pz::Vec2<int> a = p->GetItems()[0]->GetPos();
+    const dp::TTileId deep = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(a, 14);
+    const dp::TTileId level12 = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(a, 12);
+    dp::TTileId best = 0;
+    EXPECT_FALSE(p->IsTileCached(deep, best));
+    EXPECT_EQ(best, level12);
+    EXPECT_TRUE(p->IsTileCached(level12, best));
+    EXPECT_EQ(best, level12);
+
+    const dp::TTilePtr tile = p->CreateTile(level12);
+    p->Process(tile, pz::BinMem(-1));
+    auto* items = static_cast<CHighlightDataProvider::TTile*>(tile.get());
+    ASSERT_EQ(items->GetItemsCount(0), 1u);
+    EXPECT_EQ(items->GetItemAt(0, 0).get(), p->GetItems()[0].get());
+    EXPECT_FALSE(items->GetItemAt(1, 0));
+    EXPECT_EQ(p->GetDataProvider().get(), p);
+}
+
+TEST_F(Highlights, PropertiesInPixelsOfTheViewDpi)
+{
+    Settings s = WithOptions(1);
+    s.imageSizeMM = 250;
+    s.textSizeMM = 5;
+    s.textColor = qor::Rgba(1, 2, 3, 4);
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A"}), s, 1));
+    TSymbolProperties out;
+    Provider(1)->UpdateProperties(*Provider(1)->GetItems()[0], 0, out);
+    EXPECT_DOUBLE_EQ(out.m_iconSize, 160 * 200 / 25.399999618530273);
+    EXPECT_DOUBLE_EQ(out.m_textSize, 160 * 5 / 25.399999618530273);
+    EXPECT_EQ(out.m_textColor, 0x04030201u);
+    EXPECT_EQ(out.m_iconColor, 0xFF0062FFu);
+
+    TSymbolProperties untouched;
+    const TSymbolProperties before;
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"A"}), Settings(), 2));
+    Provider(2)->UpdateProperties(*Provider(2)->GetItems()[0], 0, untouched);
+    EXPECT_EQ(untouched.m_iconSize, before.m_iconSize);
+    EXPECT_EQ(untouched.m_textColor, before.m_textColor);
+}
+
+} // namespace HighlightDataProvider_test
+} // namespace
