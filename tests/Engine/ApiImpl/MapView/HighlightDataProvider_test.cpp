@@ -2,9 +2,11 @@
 // provider's answers to the layer and the data-provider framework, activation and replacement,
 // the highlight queries, and contours read from a written map.
 #include "support/FakeLandmark.h"
+#include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/LandmarkMapSupport.h"
 #include "support/LayerRecordingMapView.h"
+#include "support/ApiThreadFixture.h"
 #include "support/PlatformFixture.h"
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -12,6 +14,8 @@
 #include <Engine/ApiImpl/MapView/HighlightDataProvider.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/MapRes/LandmarkContour.h>
+#include <Engine/SDK/SDKHttp.h>
 #include <MapWriter/NodeWriter.h>
 #include <QTreeTools/QTreeDef.h>
 #include <Sphere/Labels/LabelRecords.h>
@@ -73,12 +77,13 @@ private:
     Screen m_dpiScreen;
 };
 
-class Highlights : public qortest::PlatformTest {
+class Highlights : public qortest::ApiThreadTest {
 protected:
     void SetUp() override
     {
-        PlatformTest::SetUp();
+        ApiThreadTest::SetUp();
         m_registry = std::make_unique<qortest::ScopedRegistry>();
+        m_sdk = std::make_unique<qortest::ScopedFakeSdk>();
         m_highlights = std::make_unique<CInfoToolHighlights::THighlights>();
         m_view = std::make_unique<DpiView>();
         qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
@@ -89,8 +94,9 @@ protected:
         m_highlights.reset();
         qorImpl::SDK::SetCurrentMapView(nullptr, false);
         m_view.reset();
+        m_sdk.reset();
         m_registry.reset();
-        PlatformTest::TearDown();
+        ApiThreadTest::TearDown();
     }
     // The providers only keep the tool's address, to tell whether they still belong to one.
     qorImpl::CInfoTool* ToolAddress() { return reinterpret_cast<qorImpl::CInfoTool*>(&m_toolTag); }
@@ -121,6 +127,7 @@ protected:
     }
 
     std::unique_ptr<qortest::ScopedRegistry> m_registry;
+    std::unique_ptr<qortest::ScopedFakeSdk> m_sdk;
     std::unique_ptr<DpiView> m_view;
     std::unique_ptr<CInfoToolHighlights::THighlights> m_highlights;
     int m_toolTag = 0;
@@ -311,6 +318,165 @@ TEST_F(Highlights, PropertiesInPixelsOfTheViewDpi)
     Provider(2)->UpdateProperties(*Provider(2)->GetItems()[0], 0, untouched);
     EXPECT_EQ(untouched.m_iconSize, before.m_iconSize);
     EXPECT_EQ(untouched.m_textColor, before.m_textColor);
+}
+
+// ---- Contours -------------------------------------------------------------------------------
+
+// A written map registered as the open one, with one node whose contour has three parts (the
+// stored boundaries start with 0), and the contour requests the HTTP engine is asked to send.
+class Contours : public Highlights {
+protected:
+    struct Sent {
+        uint32 version;
+        std::vector<uint32> tiles, offsets;
+        std::vector<uint8> kinds;
+        unsigned long tag;
+    };
+    void SetUp() override
+    {
+        Highlights::SetUp();
+        m_map = std::make_unique<qortest::LandmarkTileReader>();
+        ASSERT_TRUE(m_map->IsValid());
+        mapwriter::TNodesSectionDesc section;
+        section.hasFifth = true;
+        mapwriter::TNodeRecordDesc node;
+        node.type = 8;
+        node.x = 10;
+        node.y = 20;
+        node.hasImportance = node.hasContour = true;
+        node.contour.partCounts = {0, 2, 3, 2};
+        node.contour.deltas = {{1, -1}, {2, 0}, {0, 2}, {5, 5}, {1, 0}, {0, 1}, {3, 3}};
+        section.groups[0] = {node};
+        m_map->SetNodes(mapwriter::EncodeNodesSection(section));
+        m_offset = mapwriter::NodeRecordOffsets(section)[0];
+        DBReader::RegisterDBReaderSingleton(m_map->Shared());
+        const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
+        ASSERT_TRUE(mapres::AppendContourExtras(m_map->Reader(), qortest::LandmarkTileReader::Tile(), m_offset, custom,
+                                                m_extras));
+        CSDKHttpEngine::SetContourSender([this](const uint32& version, const pz::vector<uint32>& tiles,
+                                                const pz::vector<uint32>& offsets, const pz::vector<uint8>& kinds,
+                                                pz::vector<uint32>& parts, pz::vector<pz::Vec2<int>>& points,
+                                                uint64 tag, qorImpl::TOffboardDataTransferStatistics*,
+                                                CSDKHttpEngine::TOperationObserver observer) {
+            m_sent.push_back({version, {tiles.begin(), tiles.end()}, {offsets.begin(), offsets.end()},
+                              {kinds.begin(), kinds.end()}, static_cast<unsigned long>(tag)});
+            m_parts = &parts;
+            m_points = &points;
+            m_observer = observer;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        CSDKHttpEngine::RemoveSenders();
+        m_observer = CSDKHttpEngine::TOperationObserver();
+        m_extras.clear();
+        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+        m_map.reset();
+        Highlights::TearDown();
+    }
+    std::vector<std::string> Extras() const
+    {
+        std::vector<std::string> out;
+        for (const pz::StringW& e : m_extras)
+            out.push_back(Utf8(e.GetPtr()));
+        return out;
+    }
+    static std::vector<std::string> Replace(std::vector<std::string> extras, const std::string& key,
+                                            const std::string& value)
+    {
+        for (std::string& e : extras)
+            if (e.compare(0, key.size(), key) == 0)
+                e = key + value;
+        return extras;
+    }
+    // The download answers: each piece's points, as the engine appends them.
+    void Answer(const std::vector<std::vector<pz::Vec2<int>>>& pieces)
+    {
+        for (const auto& piece : pieces) {
+            m_points->insert(m_points->end(), piece.begin(), piece.end());
+            m_parts->push_back(uint32(m_points->size()));
+        }
+        m_observer.Complete(0);
+        Tick();
+    }
+
+    std::unique_ptr<qortest::LandmarkTileReader> m_map;
+    uint32 m_offset = 0;
+    pz::vector<pz::StringW> m_extras;
+    std::vector<Sent> m_sent;
+    pz::vector<uint32>* m_parts = nullptr;
+    pz::vector<pz::Vec2<int>>* m_points = nullptr;
+    CSDKHttpEngine::TOperationObserver m_observer;
+};
+
+// The open map's version: read locally, one path a part, in the view's path collection with the
+// settings' colours and widths; gone with the highlight.
+TEST_F(Contours, NodeOfThreePartsGivesThreePathsFromTheMap)
+{
+    Settings s = WithOptions(2);
+    s.outerColor = qor::Rgba(9, 8, 7, 255);
+    s.outerSizeMM = 0.5;
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"Park"}, Extras()), s, 4));
+    EXPECT_TRUE(m_sent.empty());
+    const qorImpl::CPathCollection::TPaths paths = Provider(4)->GetContourPaths();
+    ASSERT_EQ(paths.size(), 3u);
+    const int counts[] = {2, 3, 2};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(paths[i]->GetCoordinates()->GetCount(), counts[i]);
+    qorImpl::CPathCollection& shown = *m_view->PathCollection();
+    ASSERT_EQ(shown.GetCount(), 3);
+    EXPECT_EQ(shown.GetBorderColor(0), s.outerColor);
+    EXPECT_EQ(shown.GetFillColor(0), s.innerColor);
+    EXPECT_DOUBLE_EQ(shown.GetBorderSize(0), 0.5);
+    EXPECT_DOUBLE_EQ(shown.GetInnerSize(0), 1.5);
+    EXPECT_EQ(Tool().DeactivateHighlight(4), 0);
+    EXPECT_EQ(shown.GetCount(), 0);
+}
+
+// Another version downloads every id, also those the map holds; the answer is drawn once it came.
+TEST_F(Contours, OtherMapVersionDownloadsAllAndDrawsTheAnswer)
+{
+    const uint8_t ids[16] = {uint8_t(qortest::LandmarkTileReader::Tile()), uint8_t(qortest::LandmarkTileReader::Tile() >> 8),
+                             uint8_t(qortest::LandmarkTileReader::Tile() >> 16), uint8_t(qortest::LandmarkTileReader::Tile() >> 24),
+                             uint8_t(m_offset), 0, 0, 0, 5, 0, 0, 0, 7, 0, 0, 0};
+    std::vector<std::string> extras = Replace(Extras(), "xq_map_version = ", "999");
+    extras = Replace(extras, "xq_obj_type = ", "255");
+    extras = Replace(extras, "xq_n_contours = ", "2");
+    extras = Replace(extras, "xq_contour_IDs = ",
+                     QByteArray(reinterpret_cast<const char*>(ids), 16).toBase64().toStdString());
+    ASSERT_TRUE(Tool().ActivateHighlight(List({u"Road"}, extras), WithOptions(2), 4));
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent[0].version, 999u);
+    EXPECT_EQ(m_sent[0].tiles, (std::vector<uint32>{qortest::LandmarkTileReader::Tile(), 5}));
+    EXPECT_EQ(m_sent[0].offsets, (std::vector<uint32>{m_offset, 7}));
+    EXPECT_EQ(m_sent[0].kinds, (std::vector<uint8>{0, 0})) << "road links";
+    EXPECT_EQ(m_sent[0].tag, Provider(4)->GetContourRequestId());
+    EXPECT_TRUE(Provider(4)->GetContourPaths().empty());
+
+    Answer({{{1, 1}, {2, 2}}, {{3, 3}, {4, 4}, {5, 5}}});
+    ASSERT_EQ(Provider(4)->GetContourPaths().size(), 2u) << "two road links, two paths";
+    EXPECT_EQ(m_view->PathCollection()->GetCount(), 2);
+}
+
+// No contour and no request: a count of 0, fewer ids than counted, a key missing; the labels
+// are not affected.
+TEST_F(Contours, NothingDrawnNorAskedForIncompleteEntries)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        Replace(Extras(), "xq_n_contours = ", "0"),
+        Replace(Replace(Extras(), "xq_n_contours = ", "2"), "xq_map_version = ", "999"),
+        Replace(Extras(), "xq_display_box = ", ""),
+        Replace(Extras(), "xq_contour_IDs = ", "!!"),
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Tool().ActivateHighlight(List({u"Park"}, cases[i]), WithOptions(1 | 2), 4));
+        EXPECT_TRUE(Provider(4)->GetContourPaths().empty());
+        EXPECT_EQ(Provider(4)->GetItems().size(), 1u);
+    }
+    EXPECT_TRUE(m_sent.empty());
+    EXPECT_EQ(m_view->PathCollection()->GetCount(), 0);
 }
 
 } // namespace HighlightDataProvider_test
