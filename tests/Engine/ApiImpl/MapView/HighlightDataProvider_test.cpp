@@ -370,7 +370,7 @@ protected:
     {
         CSDKHttpEngine::RemoveSenders();
         m_observer = CSDKHttpEngine::TOperationObserver();
-        m_extras.clear();
+        pz::vector<pz::StringW>().swap(m_extras);
         DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
         m_map.reset();
         Highlights::TearDown();
