@@ -337,16 +337,7 @@ protected:
         Highlights::SetUp();
         m_map = std::make_unique<qortest::LandmarkTileReader>();
         ASSERT_TRUE(m_map->IsValid());
-        mapwriter::TNodesSectionDesc section;
-        section.hasFifth = true;
-        mapwriter::TNodeRecordDesc node;
-        node.type = 8;
-        node.x = 10;
-        node.y = 20;
-        node.hasImportance = node.hasContour = true;
-        node.contour.partCounts = {0, 2, 3, 2};
-        node.contour.deltas = {{1, -1}, {2, 0}, {0, 2}, {5, 5}, {1, 0}, {0, 1}, {3, 3}};
-        section.groups[0] = {node};
+        const mapwriter::TNodesSectionDesc section = qortest::ThreePartContourSection();
         m_map->SetNodes(mapwriter::EncodeNodesSection(section));
         m_offset = mapwriter::NodeRecordOffsets(section)[0];
         DBReader::RegisterDBReaderSingleton(m_map->Shared());
