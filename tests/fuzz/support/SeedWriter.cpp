@@ -19,6 +19,7 @@
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
+#include "support/LandmarkMapSupport.h"
 #include "support/GenericCacheFiller.h"
 #include "support/PolylineEncoder.h"
 #include <Engine/ApiImpl/CString.h>
@@ -59,6 +60,7 @@
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
 #include <MapWriter/NodeWriter.h>
+#include <Engine/MapRes/LandmarkContour.h>
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
 #include <PayloadWriter/OverlayInfoBodyWriter.h>
@@ -2808,9 +2810,6 @@ void LandmarkSeeds()
         Seed("LandmarkContour", "record" + std::to_string(i),
              std::string(1, char(offsets[i] & 0xFF)) + std::string(1, char(offsets[i] >> 8)) + bytes);
 }
-
-#include "support/LandmarkMapSupport.h"
-#include <Engine/MapRes/LandmarkContour.h>
 
 // A highlighted landmark's contour entries, one a line: the key sets of the highlight tests and
 // the entries the map's contour records give (AppendContourExtras over a written map).

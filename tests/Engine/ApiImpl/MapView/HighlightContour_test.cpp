@@ -95,6 +95,8 @@ TEST_F(HighlightContour, DisplayBoxInUnitsOrderedWithMissingNumbersAtTheLimit)
         {u"", INT_MAX, INT_MAX, INT_MAX, INT_MAX},
         {u"1 x 3 4", 3200000, INT_MAX, INT_MAX, INT_MAX},
         {u"1 2 3 4 5", 3200000, 6400000, 9600000, 12800000},
+        // Read whole however long: leading zeros change nothing.
+        {std::u16string(79, u'0') + u"2 0 0 0", 0, 0, 6400000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

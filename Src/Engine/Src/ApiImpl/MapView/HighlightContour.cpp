@@ -11,6 +11,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace qorImpl {
 namespace highlight {
@@ -40,42 +42,39 @@ uint32 KeyLength(const char16_t* key)
 // A decimal number, with a sign, a fraction and an exponent; false when text holds none at at.
 bool ReadNumber(const char16_t* text, uint32 length, uint32& at, double& out)
 {
-    char digits[64];
-    uint32 n = 0;
+    // As long as the text's number: a cut would change its value.
+    std::string digits;
     uint32 end = at;
-    auto accept = [&](auto test) {
-        while (end < length && test(text[end])) {
-            if (n + 1 < sizeof(digits))
-                digits[n++] = char(text[end]);
-            ++end;
-        }
-    };
     auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    auto digitsFrom = [&] {
+        const uint32 first = end;
+        while (end < length && isDigit(text[end]))
+            digits.push_back(char(text[end++]));
+        return end - first;
+    };
     if (end < length && (text[end] == u'-' || text[end] == u'+'))
-        digits[n++] = char(text[end++]);
-    const uint32 mantissa = end;
-    accept(isDigit);
+        digits.push_back(char(text[end++]));
+    uint32 count = digitsFrom();
     if (end < length && text[end] == u'.') {
-        digits[n++] = '.';
+        digits.push_back('.');
         ++end;
-        accept(isDigit);
+        count += digitsFrom();
     }
-    if (end == mantissa || (end == mantissa + 1 && text[mantissa] == u'.'))
+    if (count == 0)
         return false;
     if (end < length && (text[end] == u'e' || text[end] == u'E')) {
         uint32 mark = end + 1;
         if (mark < length && (text[mark] == u'-' || text[mark] == u'+'))
             ++mark;
         if (mark < length && isDigit(text[mark])) {
-            digits[n++] = 'e';
-            if (text[end + 1] == u'-' || text[end + 1] == u'+')
-                digits[n++] = char(text[end + 1]);
+            digits.push_back('e');
+            if (mark != end + 1)
+                digits.push_back(char(text[end + 1]));
             end = mark;
-            accept(isDigit);
+            digitsFrom();
         }
     }
-    digits[n] = 0;
-    out = std::strtod(digits, nullptr);
+    out = std::strtod(digits.c_str(), nullptr);
     at = end;
     return true;
 }
