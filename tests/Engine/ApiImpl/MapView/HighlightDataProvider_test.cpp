@@ -12,7 +12,9 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapView/HighlightDataProvider.h>
+#include <Engine/MapOverlay/OverlayItem.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Icon/IconImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/MapRes/LandmarkContour.h>
 #include <Engine/SDK/SDKHttp.h>
@@ -76,6 +78,34 @@ public:
 private:
     Screen m_dpiScreen;
 };
+
+// An overlay item with a name, coordinates and an icon, each optional.
+class OverlayItem : public qor::IOverlayItem {
+public:
+    int Assign(const qor::IOverlayItem&) override { return -4; }
+    bool Equals(const qor::IOverlayItem& other) const override { return &other == this; }
+    int GetUid() const override { return 0; }
+    const qor::IOverlayInfo* GetOverlayInfo() const override { return nullptr; }
+    qor::Coordinates GetCoordinates() const override { return m_coordinates; }
+    qor::String GetName() const override { return m_name; }
+    const qor::IIcon* GetIcon() const override { return m_icon.get(); }
+    qor::String GetPreviewUrl(const qor::SizeType<int>&) const override { return qor::String(); }
+    int GetPreviewData(qor::IString&, qor::EPreviewDataType) const override { return -4; }
+    int GetPreviewData(qor::IList<qor::IParameter>&) const override { return -4; }
+    bool HasPreviewExtendedData() const override { return false; }
+    int GetPreviewExtendedData(qor::IList<qor::IParameter>&, qor::Listener<qor::IProgressListener>) const override
+    {
+        return -4;
+    }
+    void CancelGetPreviewExtendedData(qor::Listener<qor::IProgressListener>) const override {}
+    int GetCategoryId() const override { return 0; }
+    int getPointerManagement() const override { return 1; }
+
+    qor::String m_name;
+    qor::Coordinates m_coordinates;
+    std::unique_ptr<icon::IconImpl> m_icon;
+};
+using OverlayItems = qorImpl::CObjListImpl<qor::IOverlayItem, qorImpl::COverlayItem, qor::OverlayItem>;
 
 class Highlights : public qortest::ApiThreadTest {
 protected:
@@ -318,6 +348,34 @@ TEST_F(Highlights, PropertiesInPixelsOfTheViewDpi)
     Provider(2)->UpdateProperties(*Provider(2)->GetItems()[0], 0, untouched);
     EXPECT_EQ(untouched.m_iconSize, before.m_iconSize);
     EXPECT_EQ(untouched.m_textColor, before.m_textColor);
+}
+
+// Each item is a landmark of the point-of-interest store named by its icon; an item without
+// icon or coordinates stays an empty landmark in its place.
+TEST_F(Highlights, OverlayItemsBecomeLandmarks)
+{
+    OverlayItems items;
+    auto* cafe = new OverlayItem();
+    cafe->m_name = qor::String("Cafe");
+    cafe->m_coordinates = qor::Coordinates(1.0, 2.0);
+    cafe->m_icon = std::make_unique<icon::IconImpl>(77);
+    auto* bare = new OverlayItem();
+    bare->m_name = qor::String("Bare");
+    bare->m_coordinates = qor::Coordinates(3.0, 4.0);
+    items.ToStd().push_back(qor::OverlayItem(cafe, qor::AdoptTag{}));
+    items.ToStd().push_back(qor::OverlayItem(bare, qor::AdoptTag{}));
+    ASSERT_TRUE(Tool().ActivateHighlight(items, WithOptions(1), 2));
+    const auto& got = Provider(2)->GetItems();
+    ASSERT_EQ(got.size(), 2u);
+    const qorImpl::CLandmark& first = got[0]->GetLandmark();
+    EXPECT_EQ(Utf8(first.GetName().GetPtr()), "Cafe");
+    EXPECT_EQ(first.GetLandmarkStoreId(), 0x18000000);
+    EXPECT_EQ(first.GetLandmarkId(), 77);
+    EXPECT_EQ(first.GetIcon().GetUid(), 77);
+    EXPECT_EQ(first.GetPosition(), pz::Vec2<int>(qorImpl::DegreesToUnits(2.0), qorImpl::DegreesToUnits(1.0)));
+    const qorImpl::CLandmark& second = got[1]->GetLandmark();
+    EXPECT_TRUE(second.GetName().IsEmpty());
+    EXPECT_EQ(second.GetLandmarkStoreId(), 0);
 }
 
 // ---- Contours -------------------------------------------------------------------------------
