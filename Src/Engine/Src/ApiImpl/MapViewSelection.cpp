@@ -88,6 +88,59 @@ int CMapView::HighlightHoveredMapLabel(const qor::XyType<int>& pos, bool highlig
     return m_renderState->m_infoTool->HighlightHoveredMapLabel(relative.x, relative.y, highlight);
 }
 
+const CInfoTool* CMapView::SelectionTool() const
+{
+    return IsValid() && m_renderState ? m_renderState->m_infoTool.get() : nullptr;
+}
+
+const qor::IList<qor::ILandmark>* CMapView::LandmarkCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? &tool->GetLmkSelection() : nullptr;
+}
+
+const qor::IList<qor::ILandmark>* CMapView::StreetsCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? &tool->GetStreetSelection() : nullptr;
+}
+
+const qor::IList<qor::IRoute>* CMapView::RoutesCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? &tool->GetRouteSelection() : nullptr;
+}
+
+const qor::IList<qor::IOverlayItem>* CMapView::OverlayItemsCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? &tool->GetOverlayItemSelection() : nullptr;
+}
+
+const qor::IList<qor::ITrafficEvent>* CMapView::TrafficCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? &tool->GetTrafficSelection() : nullptr;
+}
+
+const qor::IList<qor::IMarkerMatch>* CMapView::MarkersCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? &tool->GetMarkerSelection() : nullptr;
+}
+
+const qor::IPath* CMapView::PathCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? tool->GetPathSelection() : nullptr;
+}
+
+qor::MapSceneObject* CMapView::SceneObjectCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? tool->GetSceneObjectSelection() : nullptr;
+}
+
 void CMapView::SelectLabels(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea,
                             pz::function<void, ILabelItem*, unsigned int, unsigned int> found)
 {
