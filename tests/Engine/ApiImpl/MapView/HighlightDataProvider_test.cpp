@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapView/HighlightDataProvider.h>
+#include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/MapOverlay/OverlayItem.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Icon/IconImpl.h>
@@ -378,11 +379,31 @@ TEST_F(Highlights, OverlayItemsBecomeLandmarks)
     EXPECT_EQ(second.GetLandmarkStoreId(), 0);
 }
 
+// The view's own tool: its providers outlive it without reaching back into it or its view.
+TEST_F(Highlights, ProvidersOfAGoneToolLeaveTheViewAlone)
+{
+    auto tool = pz::make_shared<qorImpl::CInfoTool>(m_view.get());
+    ASSERT_TRUE(tool->ActivateHighlight(List({u"A"}), WithOptions(1), 6));
+    ASSERT_TRUE(tool->ActivateHighlight(List({u"B"}), WithOptions(1), 3));
+    const auto* lowest = static_cast<const CHighlightDataProvider*>(tool->GetHighlightDataProvider());
+    ASSERT_NE(lowest, nullptr);
+    EXPECT_EQ(lowest->GetId(), 3u);
+    const pz::shared_ptr<dp::CDataProvider> held = lowest->GetDataProvider();
+    EXPECT_EQ(lowest->GetInfoTool(), tool.get());
+    tool.reset();
+    EXPECT_EQ(lowest->GetInfoTool(), nullptr);
+    EXPECT_TRUE(m_view->m_removed.empty()) << "the other provider went with the tool";
+    const size_t layers = m_view->m_created.size();
+    static_cast<CHighlightDataProvider*>(held.get())->Destroy();
+    EXPECT_TRUE(m_view->m_removed.empty());
+    EXPECT_EQ(m_view->m_created.size(), layers);
+}
+
 // ---- Contours -------------------------------------------------------------------------------
 
 // A written map registered as the open one, with one node whose contour has three parts (the
 // stored boundaries start with 0), and the contour requests the HTTP engine is asked to send.
-class Contours : public Highlights {
+class HighlightContours : public Highlights {
 protected:
     struct Sent {
         uint32 version;
@@ -461,7 +482,7 @@ protected:
 
 // The open map's version: read locally, one path a part, in the view's path collection with the
 // settings' colours and widths; gone with the highlight.
-TEST_F(Contours, NodeOfThreePartsGivesThreePathsFromTheMap)
+TEST_F(HighlightContours, NodeOfThreePartsGivesThreePathsFromTheMap)
 {
     Settings s = WithOptions(2);
     s.outerColor = qor::Rgba(9, 8, 7, 255);
@@ -484,7 +505,7 @@ TEST_F(Contours, NodeOfThreePartsGivesThreePathsFromTheMap)
 }
 
 // Another version downloads every id, also those the map holds; the answer is drawn once it came.
-TEST_F(Contours, OtherMapVersionDownloadsAllAndDrawsTheAnswer)
+TEST_F(HighlightContours, OtherMapVersionDownloadsAllAndDrawsTheAnswer)
 {
     const uint8_t ids[16] = {uint8_t(qortest::LandmarkTileReader::Tile()), uint8_t(qortest::LandmarkTileReader::Tile() >> 8),
                              uint8_t(qortest::LandmarkTileReader::Tile() >> 16), uint8_t(qortest::LandmarkTileReader::Tile() >> 24),
@@ -510,7 +531,7 @@ TEST_F(Contours, OtherMapVersionDownloadsAllAndDrawsTheAnswer)
 
 // No contour and no request: a count of 0, fewer ids than counted, a key missing; the labels
 // are not affected.
-TEST_F(Contours, NothingDrawnNorAskedForIncompleteEntries)
+TEST_F(HighlightContours, NothingDrawnNorAskedForIncompleteEntries)
 {
     const std::vector<std::vector<std::string>> cases = {
         Replace(Extras(), "xq_n_contours = ", "0"),

@@ -4,6 +4,7 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 
 namespace qorImpl {
@@ -57,6 +58,12 @@ pz::shared_ptr<CLandmark> FromApi(const qor::ILandmark& landmark)
         if (const qor::IString* entry = extras.GetItem(i))
             out->GetExtraInfo().push_back(pz::StringW(entry->GetData()));
     return out;
+}
+
+// The tool's const queries go through the same operations; they change nothing.
+CInfoToolHighlights Over(const CInfoTool* tool, CMapView* view, const CInfoToolHighlights::THighlights& highlights)
+{
+    return CInfoToolHighlights(const_cast<CInfoTool*>(tool), view, const_cast<CInfoToolHighlights::THighlights&>(highlights));
 }
 
 } // namespace
@@ -198,6 +205,47 @@ void CInfoToolHighlights::DetachAll()
     for (auto& entry : m_highlights)
         if (entry.second)
             entry.second->SetInfoTool(nullptr);
+}
+
+// The tool's own highlight operations, over its map of providers.
+
+bool CInfoTool::ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings,
+                                  unsigned short id)
+{
+    return CInfoToolHighlights(this, m_mapView, m_highlights).ActivateHighlight(items, settings, id);
+}
+
+bool CInfoTool::ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings,
+                                  unsigned short id)
+{
+    return CInfoToolHighlights(this, m_mapView, m_highlights).ActivateHighlight(items, settings, id);
+}
+
+int CInfoTool::GetHighlight(qor::IList<qor::ILandmark>& out, unsigned int id) const
+{
+    return Over(this, m_mapView, m_highlights).GetHighlight(out, id);
+}
+
+pz::Envelope<int> CInfoTool::GetHighlightRect(unsigned int id) const
+{
+    return Over(this, m_mapView, m_highlights).GetHighlightRect(id);
+}
+
+int CInfoTool::DeactivateHighlight(unsigned int id)
+{
+    return CInfoToolHighlights(this, m_mapView, m_highlights).DeactivateHighlight(id);
+}
+
+void CInfoTool::DeactivateHighlights() { CInfoToolHighlights(this, m_mapView, m_highlights).DeactivateHighlights(); }
+
+int CInfoTool::GetHighlightGroupItemIndex(int item, unsigned int id) const
+{
+    return Over(this, m_mapView, m_highlights).GetHighlightGroupItemIndex(item, id);
+}
+
+const dp::CDataProvider* CInfoTool::GetHighlightDataProvider() const
+{
+    return Over(this, m_mapView, m_highlights).GetHighlightDataProvider();
 }
 
 } // namespace qorImpl
