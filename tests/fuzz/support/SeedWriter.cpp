@@ -66,6 +66,7 @@
 #include <PayloadWriter/OverlayInfoBodyWriter.h>
 #include <PayloadWriter/OverlayInfoStreamWriter.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
+#include <PayloadWriter/StoreLocatorReplyWriter.h>
 #include <PayloadWriter/InfoRequestWriter.h>
 #include <PayloadWriter/ServiceDataWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
@@ -2967,6 +2968,55 @@ void TilesReplySeeds()
     Seed("TilesReply", "cut-chunk-body", std::string("\x06\x00", 2) + chunk(0, head) + longer);
 }
 
+// Store-locator replies: split, reply (bits 0-1: 0 chunked 200, 1 plain 200, 2 404, 3 chunked
+// 500; bits 2-3 the request: creation, areas, details, configuration; bit 4 a transfer error),
+// then chunks of control, u16 length and bytes.
+void StoreLocatorListenerSeeds()
+{
+    const auto chunk = ReplyChunk;
+    const std::string creation = payloadwriter::WriteStoreCreationReply("made");
+    payloadwriter::StoreAreasReply areas;
+    areas.hasText = areas.hasValue = true;
+    areas.text = "found";
+    areas.value = 3;
+    payloadwriter::StoreLocationElement shop;
+    shop.identifier = 12;
+    shop.hasPosition = shop.hasName = shop.hasNumber = shop.hasText = true;
+    shop.longitude = 8.5;
+    shop.latitude = 47.25;
+    shop.name = "Shop";
+    shop.number = -4;
+    shop.text = "t";
+    areas.locations = {shop, shop};
+    const std::string found = payloadwriter::WriteStoreAreasReply(areas);
+    payloadwriter::StoreQueryRecord record;
+    record.hasText = record.hasValue = record.hasName = record.hasNumber = true;
+    record.text = "ok";
+    record.value = 7;
+    record.name = "One";
+    record.number = 2;
+    const std::string details = payloadwriter::WriteStoreQueryReply({record, record, record});
+    payloadwriter::StoreConfigurationReply config;
+    config.hasText = true;
+    config.text = "langs";
+    payloadwriter::StoreLanguageElement en;
+    en.text = "en";
+    en.hasNumber = true;
+    en.number = 1;
+    config.languages = {en, en};
+    const std::string languages = payloadwriter::WriteStoreConfigurationReply(config);
+    Seed("StoreLocatorListener", "creation", std::string("\x06\x00", 2) + chunk(0, creation));
+    Seed("StoreLocatorListener", "creation-plain-404", std::string("\x06\x02", 2));
+    Seed("StoreLocatorListener", "areas-two-chunks",
+         std::string("\x06\x04", 2) + chunk(0, found.substr(0, 9)) + chunk(0, found.substr(9)));
+    Seed("StoreLocatorListener", "areas-bytewise", std::string("\x00\x05", 2) + found);
+    Seed("StoreLocatorListener", "details-surplus", std::string("\x06\x08", 2) + chunk(0, details));
+    Seed("StoreLocatorListener", "details-cut", std::string("\x06\x08", 2) + chunk(0, details.substr(0, 7)));
+    Seed("StoreLocatorListener", "config", std::string("\x06\x0C", 2) + chunk(0, languages));
+    Seed("StoreLocatorListener", "config-500", std::string("\x06\x0F", 2) + chunk(0, languages));
+    Seed("StoreLocatorListener", "config-transfer-error", std::string("\x06\x1C", 2) + chunk(0, languages));
+}
+
 // WMTS URL templates: the tile id (8 bytes, little-endian), then the template.
 void WmtsUrlSeeds()
 {
@@ -4156,6 +4206,7 @@ int main(int argc, char** argv)
     SceneDescriptionSeeds();
     StampSeeds();
     TilesReplySeeds();
+    StoreLocatorListenerSeeds();
     WmtsUrlSeeds();
     PTExtendedDataSeeds();
     FdwReplySeeds();

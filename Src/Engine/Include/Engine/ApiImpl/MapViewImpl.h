@@ -7,11 +7,13 @@
 #include <API/Canvas.h>
 #include <API/Geometry.h>
 #include <API/List.h>
+#include <API/MapControls.h>
 #include <API/MapDebugDetails.h>
 #include <API/MapSceneObject.h>
 #include <API/MapViewListener.h>
 #include <API/OverlayCollection.h>
 #include <API/Route.h>
+#include <API/StoreLocationResult.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
@@ -101,6 +103,7 @@ constexpr double kTiltedViewAngle = 56.0;
 
 class CMapView : public CCanvas,
                  public qor::IMapView,
+                 public qor::IMapControls,
                  public CLandmarkStoresCollection::IListener,
                  public qor::ILandmarkStoreListener,
                  public DBReader::IUpdateListener,
@@ -248,7 +251,8 @@ public:
     CPathCollection* PathCollection() { return &m_paths; }
     // The view hears no more of its stores' pairs than the filters ask at each query.
     void ItemAdded(int storeId, int categoryId) override { (void)storeId, (void)categoryId; }
-    void ItemRemoved(int storeId, int categoryId) override { (void)storeId, (void)categoryId; }
+    // A pair gone from the collection, as the category removal below.
+    void ItemRemoved(int storeId, int categoryId) override;
 
     // The canvas's initialisation, then a fresh render state (and the overlay collection, once);
     // false when either fails, or when the construction could not complete.
@@ -281,8 +285,14 @@ public:
     // The walk's stand-in for tests that run no rendering core: set, it replaces the screen walk.
     using TWalkSeam = std::function<bool(const pz::function<bool, CMapView*>&)>;
     static void SetWalkSeam(TWalkSeam walk);
-    // The landmark stores collection of the view drops the store's categories (no collection here yet).
-    void onLandmarkStoreRemoved(unsigned int storeId) override { (void)storeId; }
+    // The landmark stores collection of the view drops the store's categories.
+    void onLandmarkStoreRemoved(unsigned int storeId) override;
+    // The pair leaves the landmark stores collection, whose notice does the rest.
+    void onCategoryRemoved(int storeId, int categoryId) override;
+    // A category gone from the landmark stores collection: a user store (type 1) with none left
+    // leaves the view, a point-of-interest category (type 3) is hidden through every visibility
+    // callback. Nothing for null or on a view not valid.
+    void ItemRemoved(const CLandmarkCategory* category);
     // The view's overlays with one render-settings entry for each, index-parallel to them.
     class CMapViewOverlayCollection : public COverlayCollection {
     public:
@@ -794,6 +804,40 @@ public:
     // The view's overlays and their render settings in this view; null before Init made it.
     const qor::IOverlayCollection* OverlayCollection() const { return m_overlayCollection.get(); }
 
+    // --- drawing controls, store locator ---
+    // Issued at once, with no postponing: the caller is on the render thread with the context
+    // current. Without the screen, its renderer or the scene view nothing is drawn and no texture
+    // is made (0xFFFFFFFF); text also needs the font renderer, textures and rectangles the
+    // screen-space drawer. An encoding other than 1 (RGB), 3 (RGBA) or 5 (RGB 565) makes no texture.
+    unsigned int CreateTexture(qor::IBitmap* bitmap) const override;
+    void DeleteTexture(unsigned int id) const override;
+    void DrawTexture(unsigned int id, const qor::RectType<int>& rect, double u, double v) const override;
+    // Opaque black at 16 pixels times the pixel ratio, plus 2; the renderer's colour and pen width stay.
+    void DrawText(const qor::IString& text, int x, int y) const override;
+    // Pipeline flags 0x10 and 0x20 are as they were afterwards.
+    void DrawRect(const qor::RectType<int>& rect, bool fill) const override;
+    void SetPenColor(qor::Rgba colour) override;
+    void SetTransparent(bool transparent) override;
+    // The store locator of the online service. Every operation answers -25 without the
+    // service's URL. Creation uploads the store file and blocks until the service answers: the
+    // result (-15 for a file that cannot be read, -14 without room for the body, -21 when the
+    // request is refused, fails or times out) and the service's message. The queries answer at
+    // once (-15 for no result, or no first area, -14, -21 as above) and report their completion
+    // through listener; a query in areas first cancels the running ones of the same id.
+    static constexpr uint32_t kStoreCreationTimeoutSeconds = 60;
+    std::pair<int, qor::String> CreateStoreLocator(int id, const qor::String& filePath);
+    int QueryStoreLocator(int id, const qor::IList<qor::IRectangleGeographicArea>& areas, qor::StoreLocationList result,
+                          qor::Listener<qor::IProgressListener> listener, int value,
+                          const qor::IList<qor::IString>& strings, bool flag);
+    // Details of the locations already in result, filled in their order.
+    int QueryStoreLocator(int id, qor::StoreLocationList result, qor::Listener<qor::IProgressListener> listener);
+    // The languages are appended to configuration.
+    int QueryStoreLocatorConfiguration(int id, qor::StoreLocationConfigurationPtr configuration,
+                                       qor::Listener<qor::IProgressListener> listener);
+    // Cancels the creation and the queries of id, not its configuration query.
+    void CancelQueryStoreLocator(int id);
+    // --- end of drawing controls, store locator ---
+
 protected:
     // What a live view does with the process-wide notices: a forced scene update, clean labels.
     virtual void OnRefreshRequest();
@@ -893,6 +937,9 @@ private:
     void LeaveStores();
     // The three tables of the render parameters without this view.
     void RemoveFilters();
+
+    // The screen's renderer while the view has a scene view; null otherwise.
+    renderer::IRenderer* ControlsRenderer() const;
 
     CLandmarkStoreMgr* m_storeManager = nullptr;
     // The built-in stores' categories, the item listener and the manager's listener are in place.
