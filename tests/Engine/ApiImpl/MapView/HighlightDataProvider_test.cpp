@@ -255,6 +255,13 @@ TEST_F(Highlights, LayerRefusedFailsAndEmptyListStillMakesTheLayer)
     EXPECT_TRUE(Tool().ActivateHighlight(List({}), WithOptions(1), 2));
     EXPECT_EQ(m_view->m_created.size(), 2u);
     EXPECT_TRUE(Provider(2)->GetItems().empty());
+
+    // A highlight that failed is not the same as one shown: asked again, it is built anew.
+    m_view->m_failing = {2};
+    EXPECT_FALSE(Tool().ActivateHighlight(List({}), WithOptions(1), 3));
+    EXPECT_TRUE(Tool().ActivateHighlight(List({}), WithOptions(1), 3));
+    EXPECT_EQ(m_view->m_created.size(), 4u);
+    EXPECT_EQ(Provider(3)->GetLayerId(), m_view->m_created.back().id);
 }
 
 TEST_F(Highlights, QueriesAndDeactivation)

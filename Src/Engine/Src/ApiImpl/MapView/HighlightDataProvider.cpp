@@ -145,6 +145,9 @@ bool CHighlightDataProvider::IsSame(const pz::vector<pz::shared_ptr<CLandmark>>&
                                     const TSettings& settings) const
 {
     const TSettings& mine = m_settings;
+    // A highlight whose layer could not be made shows nothing: it is never the same as one asked for.
+    if ((mine.options & eShowLandmark) && m_layerId == 0)
+        return false;
     if (EffectiveOptions(settings.options) != mine.options || settings.innerColor != mine.innerColor ||
         settings.outerColor != mine.outerColor || settings.innerSizeMM != mine.innerSizeMM ||
         settings.outerSizeMM != mine.outerSizeMM || settings.imageSizeMM != mine.imageSizeMM ||

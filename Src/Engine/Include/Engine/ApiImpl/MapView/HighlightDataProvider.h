@@ -108,7 +108,8 @@ public:
     // Registers the provider, makes its layer (ShowLandmark, implied by Group), its items and its
     // contours (ShowContour); false when the layer cannot be made.
     bool Init(const pz::vector<pz::shared_ptr<CLandmark>>& landmarks, const TSettings& settings);
-    // Whether the same landmarks (coordinates, name, icon, in order) and the same settings.
+    // Whether the same landmarks (coordinates, name, icon, in order) and the same settings; never
+    // while the layer it needs could not be made.
     bool IsSame(const pz::vector<pz::shared_ptr<CLandmark>>& landmarks, const TSettings& settings) const;
     // While the tool is set: cancels the contour download, takes the contour paths and the layer
     // off the view.
