@@ -5,6 +5,7 @@
 #include "support/MapViewFixture.h"
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapView/HighlightDataProvider.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/MapOverlay/OverlayItem.h>
 #include <Sphere/Layers/LayerCustomization.h>
@@ -60,10 +61,14 @@ public:
     void ParseGroupLabelItems(
         pz::function<bool, dp::ITileObject const*, dp::ITileObject const*, unsigned int, unsigned int> visit) override
     {
-        m_heard->push_back(std::string("groups ") + (visit(nullptr, nullptr, 3, 4) ? "on" : "stop"));
+        m_heard->push_back(std::string("groups ") + (visit(group, member, groupSource, groupParam) ? "on" : "stop"));
     }
 
     bool failLayers = false;
+    // The one grouped label the walk visits.
+    const dp::ITileObject* group = nullptr;
+    const dp::ITileObject* member = nullptr;
+    unsigned int groupSource = 3, groupParam = 4;
 
 private:
     Heard* m_heard;
@@ -262,6 +267,34 @@ TEST_F(MapViewSelection, GroupItemIndexIsAskedOfTheHighlightForTheItem)
         m_heard.clear();
         EXPECT_EQ(m_view->GetHighlightGroupItemIndex(c.highlight, c.item), c.answer) << c.highlight << "," << c.item;
         EXPECT_EQ(m_heard, c.walked ? Heard{"groups on"} : Heard{}) << c.highlight << "," << c.item;
+    }
+
+    // A member of a group of highlighted labels answers its group label's index, when that is one
+    // of the highlight's items; only the highlights' labels (source 8, param 9) count.
+    const auto& items = static_cast<const qorImpl::CHighlightDataProvider*>(m_tool->GetHighlightDataProvider())->GetItems();
+    ASSERT_EQ(items.size(), 3u);
+    // An item of another highlight, now the lowest.
+    Landmarks one(1);
+    ASSERT_EQ(m_view->ActivateHighlight(one, WithOptions(1), 2), 0);
+    const auto& others = static_cast<const qorImpl::CHighlightDataProvider*>(m_tool->GetHighlightDataProvider())->GetItems();
+    ASSERT_EQ(others.size(), 1u);
+    const dp::ITileObject* stranger = others[0].get();
+    const struct {
+        const dp::ITileObject* group;
+        unsigned int source, param;
+        int answer;
+        const char* heard;
+    } groups[] = {{items[0].get(), 0x108, 9, 0, "groups stop"},
+                  {items[0].get(), 8, 4, 2, "groups on"},
+                  {stranger, 8, 9, -11, "groups stop"}};
+    for (const auto& g : groups) {
+        m_scene->group = g.group;
+        m_scene->member = items[2].get();
+        m_scene->groupSource = g.source;
+        m_scene->groupParam = g.param;
+        m_heard.clear();
+        EXPECT_EQ(m_view->GetHighlightGroupItemIndex(8, 2), g.answer) << g.source << "/" << g.param;
+        EXPECT_EQ(m_heard, Heard{g.heard}) << g.source << "/" << g.param;
     }
 }
 
