@@ -141,6 +141,12 @@ protected:
         m_tool = tool.get();
         m_view->GetRenderState()->m_infoTool = tool;
     }
+    void TearDown() override
+    {
+        // The view holds it too; the last of it goes while the platform is still up.
+        m_scene.reset();
+        qortest::MapViewTest::TearDown();
+    }
     // The view over the right half of the 800 x 600 screen, centred vertically: 400, 150 from
     // the top left (and from the bottom left).
     void Attach()
