@@ -46,6 +46,23 @@ public:
     std::vector<std::pair<std::u16string, std::vector<std::u16string>>> m_Categories;
 };
 
+// A nodes section (map with the search developments) of one type-8 node whose contour has three
+// parts of 2, 3 and 2 points, its stored boundaries starting with 0.
+inline mapwriter::TNodesSectionDesc ThreePartContourSection()
+{
+    mapwriter::TNodesSectionDesc section;
+    section.hasFifth = true;
+    mapwriter::TNodeRecordDesc node;
+    node.type = 8;
+    node.x = 10;
+    node.y = 20;
+    node.hasImportance = node.hasContour = true;
+    node.contour.partCounts = {0, 2, 3, 2};
+    node.contour.deltas = {{1, -1}, {2, 0}, {0, 2}, {5, 5}, {1, 0}, {0, 1}, {3, 3}};
+    section.groups[0] = {node};
+    return section;
+}
+
 class LandmarkTileReader {
 public:
     static uint32 Tile() { return qttools::TTileIdOps::BuildID(100, 200, 12); }

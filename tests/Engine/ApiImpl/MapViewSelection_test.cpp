@@ -1,14 +1,19 @@
-// The map view's selection and highlight operations over a recording selection tool and a
-// recording scene view: validity, error codes, label collection and the picking calls.
+// The map view's selection and highlight operations over its selection tool and a recording
+// scene view: validity, error codes, label collection, the highlights' layers and the picking
+// calls.
+#include "support/FakeLandmark.h"
 #include "support/MapViewFixture.h"
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/MapView/HighlightDataProvider.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/MapOverlay/OverlayItem.h>
+#include <Sphere/Layers/LayerCustomization.h>
 #include <Sphere/SceneView.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,14 +47,32 @@ public:
         m_heard->push_back("object " + std::to_string(screen.left));
         return nullptr;
     }
+    // The highlights' layers: ids from 70 up, -1 while failLayers is set.
+    long CreateCustomElementInObject(const ILayerCustomization& customization, long, unsigned int) override
+    {
+        m_heard->push_back("layer " + std::string(customization.GetType().GetPtr()));
+        return failLayers ? -1 : m_nextLayer++;
+    }
+    bool RemoveElementFromObject(unsigned long element, unsigned int) override
+    {
+        m_heard->push_back("layer off " + std::to_string(element));
+        return true;
+    }
     void ParseGroupLabelItems(
         pz::function<bool, dp::ITileObject const*, dp::ITileObject const*, unsigned int, unsigned int> visit) override
     {
-        m_heard->push_back(std::string("groups ") + (visit(nullptr, nullptr, 3, 4) ? "on" : "stop"));
+        m_heard->push_back(std::string("groups ") + (visit(group, member, groupSource, groupParam) ? "on" : "stop"));
     }
+
+    bool failLayers = false;
+    // The one grouped label the walk visits.
+    const dp::ITileObject* group = nullptr;
+    const dp::ITileObject* member = nullptr;
+    unsigned int groupSource = 3, groupParam = 4;
 
 private:
     Heard* m_heard;
+    long m_nextLayer = 70;
 };
 
 // A landmark list with nothing in it: the view only hands it on.
@@ -75,50 +98,37 @@ private:
 
 using OverlayItems = qorImpl::CObjListImpl<qor::IOverlayItem, qorImpl::COverlayItem, qor::OverlayItem>;
 
-// Answers what the test sets and records what it is asked.
+// A fake landmark that its last handle deletes.
+class OwnLandmark : public qortest::FakeLandmark {
+public:
+    int getPointerManagement() const override { return 1; }
+};
+
+// count landmarks at (lat 1 + i, lon 2 + i).
+class Landmarks : public qorImpl::CObjListImpl<qor::ILandmark, qortest::FakeLandmark, qor::Landmark> {
+public:
+    explicit Landmarks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* landmark = new OwnLandmark();
+            landmark->m_Coordinates.Set(1.0 + i, 2.0 + i, 0.0);
+            ToStd().push_back(qor::Landmark(landmark, qor::AdoptTag{}));
+        }
+    }
+};
+
+// The view's own tool, whose hovering answers what the test sets and records what it is asked.
 class RecordingTool : public qorImpl::CInfoTool {
 public:
-    explicit RecordingTool(Heard* heard) : qorImpl::CInfoTool(nullptr), m_heard(heard) {}
-    bool ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings,
-                           unsigned short id) override
-    {
-        return Note("landmarks", &items, settings, id), built;
-    }
-    bool ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings,
-                           unsigned short id) override
-    {
-        return Note("items", &items, settings, id), built;
-    }
-    int GetHighlight(qor::IList<qor::ILandmark>& out, unsigned int id) const override
-    {
-        return m_heard->push_back("get " + std::to_string(id) + (&out == expectedList ? " into the list" : "")), answer;
-    }
-    pz::Envelope<int> GetHighlightRect(unsigned int id) const override
-    {
-        return m_heard->push_back("rect " + std::to_string(id)), rect;
-    }
-    int DeactivateHighlight(short id) override { return m_heard->push_back("off " + std::to_string(id)), answer; }
-    void DeactivateHighlights() override { m_heard->push_back("all off"); }
-    int GetHighlightGroupItemIndex(int highlight, int item) const override
-    {
-        return m_heard->push_back("index " + std::to_string(highlight) + "," + std::to_string(item)), answer;
-    }
+    RecordingTool(qorImpl::CMapView* view, Heard* heard) : qorImpl::CInfoTool(view), m_heard(heard) {}
     int HighlightHoveredMapLabel(int x, int y, bool highlight) override
     {
         return m_heard->push_back("hover " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(highlight)),
                answer;
     }
     int answer = 0;
-    bool built = true;
-    pz::Envelope<int> rect;
-    const void* expectedList = nullptr;
 
 private:
-    void Note(const char* kind, const void* items, const qor::RenderSettings<>& settings, unsigned short id) const
-    {
-        m_heard->push_back(std::string("on ") + kind + " " + std::to_string(id) + " options " +
-                           std::to_string(settings.options) + (items == expectedList ? " of the list" : ""));
-    }
     std::vector<std::string>* m_heard;
 };
 
@@ -127,16 +137,33 @@ protected:
     void SetUp() override
     {
         qortest::MapViewTest::SetUp();
-        const pz::shared_ptr<RecordingTool> tool = pz::make_shared<RecordingTool>(&m_heard);
+        const pz::shared_ptr<RecordingTool> tool = pz::make_shared<RecordingTool>(m_view.get(), &m_heard);
         m_tool = tool.get();
         m_view->GetRenderState()->m_infoTool = tool;
     }
+    void TearDown() override
+    {
+        // The view holds it too; the last of it goes while the platform is still up.
+        m_scene.reset();
+        qortest::MapViewTest::TearDown();
+    }
     // The view over the right half of the 800 x 600 screen, centred vertically: 400, 150 from
     // the top left (and from the bottom left).
-    void Attach() { AttachOver(pz::make_shared<PickingSceneView>(&m_heard), {0.5f, 0.25f, 0.5f, 0.5f}); }
+    void Attach()
+    {
+        m_scene = pz::make_shared<PickingSceneView>(&m_heard);
+        AttachOver(m_scene, {0.5f, 0.25f, 0.5f, 0.5f});
+    }
+    static qor::RenderSettings<> WithOptions(int options)
+    {
+        qor::RenderSettings<> settings;
+        settings.options = options;
+        return settings;
+    }
 
     Heard m_heard;
     RecordingTool* m_tool = nullptr;
+    pz::shared_ptr<PickingSceneView> m_scene;
 };
 
 TEST_F(MapViewSelection, ADetachedViewAnswersMinusTwoAndLeavesTheToolAlone)
@@ -160,22 +187,21 @@ TEST_F(MapViewSelection, ADetachedViewAnswersMinusTwoAndLeavesTheToolAlone)
 TEST_F(MapViewSelection, LabelsAreCollectedAgainOnlyAfterAChange)
 {
     Attach();
+    Landmarks landmarks(1);
     m_heard.clear();
-    const struct {
-        int answer;
-        Heard heard;
-    } cases[] = {{0, {"off 3", "collect"}}, {-11, {"off 3"}}, {-14, {"off 3"}}};
-    for (const auto& c : cases) {
-        m_heard.clear();
-        m_tool->answer = c.answer;
-        EXPECT_EQ(m_view->DeactivateHighlight(3), c.answer);
-        EXPECT_EQ(m_heard, c.heard) << c.answer;
-    }
+    EXPECT_EQ(m_view->DeactivateHighlight(3), -11);
+    ASSERT_EQ(m_view->ActivateHighlight(landmarks, WithOptions(1), 3), 0);
     m_heard.clear();
-    m_tool->answer = -11;
+    EXPECT_EQ(m_view->DeactivateHighlight(3), 0);
+    EXPECT_EQ(m_heard, (Heard{"layer off 70", "collect"}));
+    // A negative id is the 16-bit id it was activated as.
+    ASSERT_EQ(m_view->ActivateHighlight(landmarks, WithOptions(0), -2), 0);
+    m_heard.clear();
+    EXPECT_EQ(m_view->DeactivateHighlight(-2), 0);
+    EXPECT_EQ(m_heard, Heard{"collect"});
+    m_heard.clear();
     EXPECT_EQ(m_view->DeactivateHighlights(), 0);
-    EXPECT_EQ(m_view->GetHighlightGroupItemIndex(4, 5), -11);
-    EXPECT_EQ(m_heard, (Heard{"all off", "collect", "index 4,5"}));
+    EXPECT_EQ(m_heard, Heard{"collect"});
 }
 
 // The lists and settings reach the tool unchanged; only a highlight built has the labels
@@ -185,43 +211,97 @@ TEST_F(MapViewSelection, ActivationCollectsLabelsOnlyWhenTheHighlightIsBuilt)
     Attach();
     NoLandmarks landmarks;
     OverlayItems items;
-    qor::RenderSettings<> settings;
-    settings.options = 5;
-    for (const bool built : {true, false}) {
-        SCOPED_TRACE(built);
-        m_tool->built = built;
-        const int expected = built ? 0 : -14;
-        const Heard collect = built ? Heard{"collect"} : Heard{};
+    const struct {
+        bool built;
+        short landmarksId, itemsId;
+    } cases[] = {{true, 7, 8}, {false, 9, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.built);
+        m_scene->failLayers = !c.built;
+        const int expected = c.built ? 0 : -14;
+        Heard heard{"layer highlighted_lmks"};
+        if (c.built)
+            heard.push_back("collect");
         m_heard.clear();
-        m_tool->expectedList = &landmarks;
-        EXPECT_EQ(m_view->ActivateHighlight(landmarks, settings, 7), expected);
-        Heard heard{"on landmarks 7 options 5 of the list"};
-        heard.insert(heard.end(), collect.begin(), collect.end());
+        EXPECT_EQ(m_view->ActivateHighlight(landmarks, WithOptions(5), c.landmarksId), expected);
         EXPECT_EQ(m_heard, heard);
         m_heard.clear();
-        m_tool->expectedList = &items;
-        EXPECT_EQ(m_view->ActivateHighlight(items, settings, 8), expected);
-        heard = {"on items 8 options 5 of the list"};
-        heard.insert(heard.end(), collect.begin(), collect.end());
+        EXPECT_EQ(m_view->ActivateHighlight(items, WithOptions(5), c.itemsId), expected);
         EXPECT_EQ(m_heard, heard);
     }
+    // The same list and settings again: shown already, no new layer.
+    m_heard.clear();
+    EXPECT_EQ(m_view->ActivateHighlight(landmarks, WithOptions(5), 7), 0);
+    EXPECT_EQ(m_heard, Heard{"collect"});
 }
 
 TEST_F(MapViewSelection, HighlightsAndTheirAreasAreTheTools)
 {
     Attach();
-    NoLandmarks landmarks;
-    m_tool->expectedList = &landmarks;
-    m_tool->answer = -11;
+    NoLandmarks out;
+    Landmarks landmarks(2);
     m_heard.clear();
-    EXPECT_EQ(m_view->GetHighlight(landmarks, 4), -11);
-    // Ten and five degrees east of Greenwich, between the equator and twenty degrees north.
-    m_tool->rect = pz::Envelope<int>(32000000, 64000000, 16000000, 0, false);
-    qorImpl::CRectangleGeographicArea area;
+    EXPECT_EQ(m_view->GetHighlight(out, 4), -11);
+    qorImpl::CRectangleGeographicArea area(10.0, 20.0, 30.0, 40.0);
     m_view->GetHighlightArea(area, 4);
-    EXPECT_TRUE(area.Equals(qorImpl::CRectangleGeographicArea(m_tool->rect)));
+    EXPECT_TRUE(area.IsEmpty());
+
+    ASSERT_EQ(m_view->ActivateHighlight(landmarks, WithOptions(1), 4), 0);
+    EXPECT_EQ(m_view->GetHighlight(out, 4), -14) << "the list's refusal";
+    m_view->GetHighlightArea(area, 4);
+    // From (lat 1, lon 2) to (lat 2, lon 3), in map units of 1 / 3,200,000 degree.
+    const pz::Envelope<int> rect = m_tool->GetHighlightRect(4);
+    EXPECT_EQ(rect.left, 6400000);
+    EXPECT_EQ(rect.right, 9600000);
+    EXPECT_EQ(std::min(rect.top, rect.bottom), 3200000);
+    EXPECT_EQ(std::max(rect.top, rect.bottom), 6400000);
     EXPECT_FALSE(area.IsEmpty());
-    EXPECT_EQ(m_heard, (Heard{"get 4 into the list", "rect 4"}));
+    EXPECT_TRUE(area.Equals(qorImpl::CRectangleGeographicArea(rect)));
+}
+
+// The view hands (highlight, item) on to the tool, whose provider answers for the item.
+TEST_F(MapViewSelection, GroupItemIndexIsAskedOfTheHighlightForTheItem)
+{
+    Attach();
+    Landmarks landmarks(3);
+    ASSERT_EQ(m_view->ActivateHighlight(landmarks, WithOptions(1), 8), 0);
+    const struct {
+        int highlight, item, answer;
+        bool walked;
+    } cases[] = {{8, 2, 2, true}, {8, 3, -12, false}, {2, 8, -15, false}, {8, -1, -15, false}};
+    for (const auto& c : cases) {
+        m_heard.clear();
+        EXPECT_EQ(m_view->GetHighlightGroupItemIndex(c.highlight, c.item), c.answer) << c.highlight << "," << c.item;
+        EXPECT_EQ(m_heard, c.walked ? Heard{"groups on"} : Heard{}) << c.highlight << "," << c.item;
+    }
+
+    // A member of a group of highlighted labels answers its group label's index, when that is one
+    // of the highlight's items; only the highlights' labels (source 8, param 9) count.
+    const auto& items = static_cast<const qorImpl::CHighlightDataProvider*>(m_tool->GetHighlightDataProvider())->GetItems();
+    ASSERT_EQ(items.size(), 3u);
+    // An item of another highlight, now the lowest.
+    Landmarks one(1);
+    ASSERT_EQ(m_view->ActivateHighlight(one, WithOptions(1), 2), 0);
+    const auto& others = static_cast<const qorImpl::CHighlightDataProvider*>(m_tool->GetHighlightDataProvider())->GetItems();
+    ASSERT_EQ(others.size(), 1u);
+    const dp::ITileObject* stranger = others[0].get();
+    const struct {
+        const dp::ITileObject* group;
+        unsigned int source, param;
+        int answer;
+        const char* heard;
+    } groups[] = {{items[0].get(), 0x108, 9, 0, "groups stop"},
+                  {items[0].get(), 8, 4, 2, "groups on"},
+                  {stranger, 8, 9, -11, "groups stop"}};
+    for (const auto& g : groups) {
+        m_scene->group = g.group;
+        m_scene->member = items[2].get();
+        m_scene->groupSource = g.source;
+        m_scene->groupParam = g.param;
+        m_heard.clear();
+        EXPECT_EQ(m_view->GetHighlightGroupItemIndex(8, 2), g.answer) << g.source << "/" << g.param;
+        EXPECT_EQ(m_heard, Heard{g.heard}) << g.source << "/" << g.param;
+    }
 }
 
 TEST_F(MapViewSelection, TheHoveredLabelIsAskedForRelativeToTheView)

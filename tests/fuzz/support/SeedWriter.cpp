@@ -19,6 +19,7 @@
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
+#include "support/LandmarkMapSupport.h"
 #include "support/GenericCacheFiller.h"
 #include "support/PolylineEncoder.h"
 #include <Engine/ApiImpl/CString.h>
@@ -59,6 +60,7 @@
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
 #include <MapWriter/NodeWriter.h>
+#include <Engine/MapRes/LandmarkContour.h>
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
 #include <PayloadWriter/OverlayInfoBodyWriter.h>
@@ -2810,6 +2812,33 @@ void LandmarkSeeds()
              std::string(1, char(offsets[i] & 0xFF)) + std::string(1, char(offsets[i] >> 8)) + bytes);
 }
 
+// A highlighted landmark's contour entries, one a line: the key sets of the highlight tests and
+// the entries the map's contour records give (AppendContourExtras over a written map).
+void HighlightExtraInfoSeeds()
+{
+    Seed("HighlightExtraInfo", "two-ids",
+         "xq_n_contours = 2\nxq_map_version = 42\nxq_obj_type = 255\nxq_display_box = 1 2 3 4\n"
+         "xq_contour_IDs = BAMCARAAAAAFAwIBIAAAAA==");
+    Seed("HighlightExtraInfo", "short-ids",
+         "xq_n_contours = 3\nxq_map_version = 42\nxq_obj_type = 8\nxq_display_box = 3,4 , 1,2\n"
+         "xq_contour_IDs = BAMCARAAAAA=");
+    Seed("HighlightExtraInfo", "no-count",
+         "xq_n_contours = 0\nxq_map_version = 1\nxq_obj_type = 8\nxq_display_box = -1.5 0.5e1 2\n"
+         "xq_display_box_relevant = 10,-1 12 0.5\nxq_contour_IDs = !");
+    qortest::LandmarkTileReader map;
+    const mapwriter::TNodesSectionDesc section = qortest::ThreePartContourSection();
+    map.SetNodes(mapwriter::EncodeNodesSection(section));
+    const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
+    pz::vector<pz::StringW> extras;
+    if (!map.IsValid() || !mapres::AppendContourExtras(map.Reader(), qortest::LandmarkTileReader::Tile(),
+                                                       mapwriter::NodeRecordOffsets(section)[0], custom, extras))
+        return;
+    std::string text;
+    for (const pz::StringW& e : extras)
+        text += (text.empty() ? "" : "\n") + std::string(pz::StringA(e).GetPtr());
+    Seed("HighlightExtraInfo", "from-map", text);
+}
+
 // Style structs under the schema of Sphere/StyleFuzzSchema.h: every field kind, repeated texts,
 // layers with stops, the root type nested in itself, a bare struct and a skipped field; the first
 // byte cuts them into pieces of its low 4 bits.
@@ -4161,6 +4190,7 @@ int main(int argc, char** argv)
     UnifiedSeeds();
     AreaSeeds();
     LandmarkSeeds();
+    HighlightExtraInfoSeeds();
     StyleSeeds();
     TouchSeeds();
     StyleFileSeeds();

@@ -2,22 +2,24 @@
 // What a map view tells its application listener. The notices declared so far keep their slot
 // order; the others join between them.
 #include <API/Canvas.h>
+#include <API/Landmark.h>
 #include <API/List.h>
+#include <API/MarkerMatch.h>
 #include <API/MarkerCollectionRenderSettings.h>
 #include <API/OverlayItem.h>
+#include <API/Route.h>
 #include <API/String.h>
+#include <API/TrafficEvent.h>
 
 #include <cstdint>
 #include <memory>
 
 namespace qor {
 
-class Landmark;
+// The list elements are complete here: a List of an incomplete element would take the element
+// itself for its interface, in every file that sees it first.
 class MapSceneObject;
-class MarkerMatch;
 class Path;
-class Route;
-class TrafficEvent;
 
 // Whether map data was still arriving when a frame was drawn.
 enum EViewDataTransitionStatus : int {

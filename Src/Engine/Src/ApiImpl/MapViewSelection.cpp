@@ -58,7 +58,7 @@ int CMapView::DeactivateHighlight(short id)
 {
     if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
         return -2;
-    const int result = m_renderState->m_infoTool->DeactivateHighlight(id);
+    const int result = m_renderState->m_infoTool->DeactivateHighlight(static_cast<unsigned short>(id));
     if (result == 0)
         m_view->SetForceCollectFlag();
     return result;
@@ -77,7 +77,7 @@ int CMapView::GetHighlightGroupItemIndex(int highlight, int item) const
 {
     if (!IsValid() || !m_renderState || !m_renderState->m_infoTool)
         return -2;
-    return m_renderState->m_infoTool->GetHighlightGroupItemIndex(highlight, item);
+    return m_renderState->m_infoTool->GetHighlightGroupItemIndex(item, static_cast<unsigned int>(highlight));
 }
 
 int CMapView::HighlightHoveredMapLabel(const qor::XyType<int>& pos, bool highlight) const

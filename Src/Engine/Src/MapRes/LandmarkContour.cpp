@@ -19,8 +19,9 @@ pz::StringW Entry(const char* text) { return pz::StringW(text); }
 
 } // namespace
 
-bool AppendContourExtras(DBReader::CDBReader& reader, uint32 tileId, uint32 offset,
-                         const DBReader::TReaderCustomization& custom, pz::vector<pz::StringW>& extras)
+bool ReadNodeContour(DBReader::CDBReader& reader, uint32 tileId, uint32 offset,
+                     const DBReader::TReaderCustomization& custom, uint8& type, pz::vector<pz::Vec2<int>>& points,
+                     pz::vector<uint32>& partEnds)
 {
     const DBReader::CMapBaseValues* values = reader.MapBaseValues();
     if (!values)
@@ -47,17 +48,17 @@ bool AppendContourExtras(DBReader::CDBReader& reader, uint32 tileId, uint32 offs
     const uint8* cursor = record.Get();
     if (!reader.ReadNode(cursor, tile.m_Envelope, false, node, record.Get() + recordRead))
         return false;
-    const uint64 parts = node.m_uiContourParts, points = node.m_uiContourPoints;
-    if (parts == 0 || points == 0)
+    const uint64 parts = node.m_uiContourParts, count = node.m_uiContourPoints;
+    if (parts == 0 || count == 0)
         return false;
 
     // The counts come with the downloaded data: before they size anything they must fit the bytes
     // the section holds after the record, a varint taking one byte at least.
     const uint64 geometryAt = uint64(offset) + uint64(cursor - record.Get());
-    if (geometryAt > sectionBytes || parts + 2 * points > sectionBytes - geometryAt)
+    if (geometryAt > sectionBytes || parts + 2 * count > sectionBytes - geometryAt)
         return false;
     // The points are decoded into the buffer's head, the bytes read behind them.
-    const uint64 pointBytes = 8 * points, geometryBytes = 5 * parts + 10 * points;
+    const uint64 pointBytes = 8 * count, geometryBytes = 5 * parts + 10 * count;
     DBReader::TBufferPtr geometry(&reader);
     if (pointBytes + geometryBytes > 0xFFFFFFFFu || !geometry.Allocate(size_t(pointBytes + geometryBytes)))
         return false;
@@ -68,12 +69,33 @@ bool AppendContourExtras(DBReader::CDBReader& reader, uint32 tileId, uint32 offs
     if (geometryRead <= 0)
         return false;
     pz::Vec2<int>* decoded = reinterpret_cast<pz::Vec2<int>*>(geometry.Get());
-    const uint8* at = coded;
-    if (!reader.ReadNode_Contour(node.m_Pos, uint32(parts), uint32(points), nullptr, decoded, at, coded + geometryRead))
+    pz::vector<uint32> ends;
+    ends.resize(size_t(parts));
+    if (ends.size() != parts)
         return false;
+    const uint8* at = coded;
+    if (!reader.ReadNode_Contour(node.m_Pos, uint32(parts), uint32(count), ends.data(), decoded, at,
+                                 coded + geometryRead))
+        return false;
+    type = uint8(node.m_uiType);
+    points.assign(decoded, decoded + count);
+    partEnds.swap(ends);
+    return points.size() == count;
+}
+
+bool AppendContourExtras(DBReader::CDBReader& reader, uint32 tileId, uint32 offset,
+                         const DBReader::TReaderCustomization& custom, pz::vector<pz::StringW>& extras)
+{
+    const DBReader::CMapBaseValues* values = reader.MapBaseValues();
+    uint8 type = 0;
+    pz::vector<pz::Vec2<int>> decoded;
+    pz::vector<uint32> ends;
+    if (!values || !ReadNodeContour(reader, tileId, offset, custom, type, decoded, ends))
+        return false;
+    const size_t points = decoded.size();
 
     int minX = decoded[0].x, maxX = decoded[0].x, minY = decoded[0].y, maxY = decoded[0].y;
-    for (uint64 i = 1; i < points; ++i) {
+    for (size_t i = 1; i < points; ++i) {
         minX = std::min(minX, decoded[i].x);
         maxX = std::max(maxX, decoded[i].x);
         minY = std::min(minY, decoded[i].y);
@@ -89,7 +111,7 @@ bool AppendContourExtras(DBReader::CDBReader& reader, uint32 tileId, uint32 offs
     extras.push_back(Entry("xq_n_contours = 1"));
     std::snprintf(text, sizeof(text), "xq_map_version = %u", unsigned(values->MAP_VERSION));
     extras.push_back(Entry(text));
-    std::snprintf(text, sizeof(text), "xq_obj_type = %u", unsigned(node.m_uiType));
+    std::snprintf(text, sizeof(text), "xq_obj_type = %u", unsigned(type));
     extras.push_back(Entry(text));
     std::snprintf(text, sizeof(text), "xq_display_box = %.5f %.5f %.5f %.5f", minX / kUnitsPerDegree,
                   minY / kUnitsPerDegree, maxX / kUnitsPerDegree, maxY / kUnitsPerDegree);

@@ -4,6 +4,7 @@
 
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
+#include <Engine/ApiImpl/MapView/HighlightDataProvider.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
@@ -212,7 +213,7 @@ void CInfoTool::NotifySelection(bool beforeLandmarks, bool beforeOverlayItems, b
 // --- end of the routes ---
 
 // --- the highlights' back pointers ---
-void CInfoTool::DetachHighlightProviders() {}
+void CInfoTool::DetachHighlightProviders() { CInfoToolHighlights(this, m_mapView, m_highlights).DetachAll(); }
 // --- end of the highlights' back pointers ---
 
 } // namespace qorImpl

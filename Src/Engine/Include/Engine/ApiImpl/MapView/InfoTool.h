@@ -33,6 +33,7 @@ class CDataProvider;
 
 namespace qorImpl {
 
+class CHighlightDataProvider;
 class CMapView;
 
 class CInfoTool : public IOverlaySelection, public pz::enable_shared_from_this<CInfoTool>, public pzAlloc {
@@ -44,7 +45,7 @@ public:
     using TMarkerList = CObjListImpl<qor::IMarkerMatch, CMarkerMatch, qor::MarkerMatch>;
     // Draws one highlight of the view; it may outlive the tool, so it keeps a pointer back to it
     // that the tool clears when it goes.
-    class CHighlightDataProvider;
+    using CHighlightDataProvider = qorImpl::CHighlightDataProvider;
 
     // view owns the tool (null for a tool of no view: Select then finds nothing).
     explicit CInfoTool(CMapView* view);
@@ -74,30 +75,30 @@ public:
     qor::MapSceneObject* GetSceneObjectSelection() const { return m_sceneObjectSelection.lock().get(); }
 
     // --- highlights and hovering ---
-    // The provider that draws the view's highlighted landmarks; null while nothing was ever
-    // highlighted (always, until highlights land here).
-    virtual const dp::CDataProvider* GetHighlightDataProvider() const { return nullptr; }
+    // The provider that draws the view's highlighted landmarks: that of the lowest id; null
+    // without highlights.
+    virtual const dp::CDataProvider* GetHighlightDataProvider() const;
     // A route that left the view leaves the selection: its first equal entry only; null empties
     // the route selection. No notice.
     virtual void RemoveRouteFromSelection(const qor::IRoute* route);
-    // The highlights: 0 or the tool's error (-14: none could be built); nothing to undo until
-    // highlights land here. Activation answers whether the highlight shows (none can be built
-    // here yet); an unknown id reads -11 and an all-zero rectangle.
-    virtual bool ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings,
-                                   unsigned short id)
-    {
-        return (void)items, (void)settings, (void)id, false;
-    }
-    virtual bool ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings,
-                                   unsigned short id)
-    {
-        return (void)items, (void)settings, (void)id, false;
-    }
-    virtual int GetHighlight(qor::IList<qor::ILandmark>& out, unsigned int id) const { return (void)out, (void)id, -11; }
-    virtual pz::Envelope<int> GetHighlightRect(unsigned int id) const { return (void)id, pz::Envelope<int>(); }
-    virtual int DeactivateHighlight(short id) { return (void)id, -11; }
-    virtual void DeactivateHighlights() {}
-    virtual int GetHighlightGroupItemIndex(int highlight, int item) const { return (void)highlight, (void)item, -11; }
+    // The highlights, one provider per id. Activation answers whether the highlight shows (or
+    // already showed the same); false when it could not be set up.
+    bool ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings,
+                           unsigned short id);
+    // Each item becomes a landmark (name, coordinates, icon).
+    bool ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings,
+                           unsigned short id);
+    // 0, -11 for an unknown id, or the first failing append.
+    int GetHighlight(qor::IList<qor::ILandmark>& out, unsigned int id) const;
+    // All zero for an unknown id.
+    pz::Envelope<int> GetHighlightRect(unsigned int id) const;
+    // 0, or -11 for an unknown id.
+    int DeactivateHighlight(unsigned int id);
+    void DeactivateHighlights();
+    // The index of the item, or of the group label holding it, among highlight id's items: -15
+    // without highlights or for an unknown id, -12 for an index not below the item count, -11
+    // when the group label is not among the items.
+    int GetHighlightGroupItemIndex(int item, unsigned int id) const;
     // Highlights the first label under pos (relative to the view) in place of the one hovered
     // before and, with highlight, tells the listener what it stands for: 0 while a label is
     // hovered, -10 while the tool is busy, -11 without a label, -14 when its landmark cannot be
