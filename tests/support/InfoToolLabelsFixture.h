@@ -460,7 +460,12 @@ protected:
                const CSDKHttpEngine::TOperationObserver& observer)
     {
         m_heard.push_back("request " + what);
-        if (!m_requestsStart)
+        bool starts = m_requestsStart;
+        if (!m_startScript.empty()) {
+            starts = m_startScript.front();
+            m_startScript.erase(m_startScript.begin());
+        }
+        if (!starts)
             return false;
         TCaughtRequest caught;
         caught.what = what;
@@ -482,6 +487,8 @@ protected:
     pz::shared_ptr<IView> m_realView;
     pz::MultiTimer* m_pTimer = nullptr;
     bool m_requestsStart = true;
+    // Whether each of the next requests starts, in order; m_requestsStart decides once it is used up.
+    std::vector<bool> m_startScript;
     std::vector<TCaughtRequest> m_requests;
 };
 

@@ -106,6 +106,8 @@ void CInfoTool::Select()
     const bool beforeSceneObject = !m_sceneObjectSelection.expired();
     m_busy = true;
     m_requestPending = false;
+    // Lookups of the Selects before this one may no longer add to the selection.
+    ++m_selectGeneration;
 
     if (m_mapView != nullptr) {
         const TPickArea area = PickArea();
