@@ -9,6 +9,7 @@
 #include "support/LandmarkMapSupport.h"
 #include "support/MapViewFixture.h"
 #include "support/OverlayManagerFakes.h"
+#include "support/SelectionServiceFakes.h"
 
 #include <API/TrafficEvent.h>
 #include <DataProvider/CountryDataProvider.h>
@@ -260,21 +261,6 @@ public:
 
 private:
     Heard& m_heard;
-};
-
-class HeldTraffic : public qorImpl::CTraffic {
-public:
-    explicit HeldTraffic(pz::shared_ptr<CTrafficManager> manager) : m_manager(std::move(manager)) {}
-    pz::shared_ptr<CTrafficManager> GetTrafficOverlay() const override { return m_manager; }
-
-private:
-    pz::shared_ptr<CTrafficManager> m_manager;
-};
-
-class HeldOverlays : public qorImpl::COverlayCollection {
-public:
-    ~HeldOverlays() override { Clear(); }
-    void Hold(pz::shared_ptr<COverlayManager> manager) { m_overlays.push_back(TEntry(std::move(manager), pz::set<int>())); }
 };
 
 // Hears the selection and hover notices.
