@@ -9,6 +9,7 @@
 #include "support/LandmarkMapSupport.h"
 #include "support/MapViewFixture.h"
 #include "support/OverlayManagerFakes.h"
+#include "support/SelectionServiceFakes.h"
 
 #include <API/TrafficEvent.h>
 #include <DataProvider/CountryDataProvider.h>
@@ -262,21 +263,6 @@ private:
     Heard& m_heard;
 };
 
-class HeldTraffic : public qorImpl::CTraffic {
-public:
-    explicit HeldTraffic(pz::shared_ptr<CTrafficManager> manager) : m_manager(std::move(manager)) {}
-    pz::shared_ptr<CTrafficManager> GetTrafficOverlay() const override { return m_manager; }
-
-private:
-    pz::shared_ptr<CTrafficManager> m_manager;
-};
-
-class HeldOverlays : public qorImpl::COverlayCollection {
-public:
-    ~HeldOverlays() override { Clear(); }
-    void Hold(pz::shared_ptr<COverlayManager> manager) { m_overlays.push_back(TEntry(std::move(manager), pz::set<int>())); }
-};
-
 // Hears the selection and hover notices.
 class LabelsListener : public qor::IMapViewListener {
 public:
@@ -460,7 +446,12 @@ protected:
                const CSDKHttpEngine::TOperationObserver& observer)
     {
         m_heard.push_back("request " + what);
-        if (!m_requestsStart)
+        bool starts = m_requestsStart;
+        if (!m_startScript.empty()) {
+            starts = m_startScript.front();
+            m_startScript.erase(m_startScript.begin());
+        }
+        if (!starts)
             return false;
         TCaughtRequest caught;
         caught.what = what;
@@ -482,6 +473,8 @@ protected:
     pz::shared_ptr<IView> m_realView;
     pz::MultiTimer* m_pTimer = nullptr;
     bool m_requestsStart = true;
+    // Whether each of the next requests starts, in order; m_requestsStart decides once it is used up.
+    std::vector<bool> m_startScript;
     std::vector<TCaughtRequest> m_requests;
 };
 

@@ -1,6 +1,6 @@
 // One cursor selection of a map view on fakes: the scene view reports 1,000 labels at the cursor,
 // 10 marker collections hold 1,000 line markers each through the pick area, and the view shows 10
-// routes; microseconds per Select. Beside it the floor of that work: std::sort of 11,000 items by
+// routes within reach of the cursor; microseconds per Select. Beside it the floor of that work: std::sort of 11,000 items by
 // their squared distance from the cursor, then a linear scan over them.
 #include "support/BenchMain.h"
 #include "support/GlobeRenderRecorder.h"
@@ -9,8 +9,11 @@
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
+#include <Engine/ApiImpl/RouteImpl.h>
+#include <Engine/ApiImpl/RoutesCollection.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
 #include <Renderer/TextureAtlas.h>
@@ -78,6 +81,25 @@ public:
 // The cursor's map point: (0.4, 0.3) degrees.
 const pz::Vec2<int> kCursor(1280000, 960000);
 
+// A route a fixed few map units from any point: always within the reach of the cursor.
+class NearRoute : public CRouteSys {
+public:
+    explicit NearRoute(int distance) : m_distance(distance) { AssignOrderId(); }
+    bool GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
+                              pz::Vec2<int>* nearest) const override
+    {
+        distance = m_distance;
+        if (detail)
+            *detail = 0;
+        if (nearest)
+            *nearest = position;
+        return true;
+    }
+
+private:
+    int m_distance;
+};
+
 void Ours(benchmark::State& state)
 {
     Registry registry;
@@ -120,15 +142,24 @@ void Ours(benchmark::State& state)
                     view.MarkerCollections().AddCollection(*collections.back(),
                                                           qorImpl::CMapViewMarkerCollections::DefaultRenderSettings());
                 }
+                for (int r = 0; r < kRoutes; ++r) {
+                    qorImpl::CRoutesCollection::TRoute entry;
+                    entry.m_route = pz::make_shared<qorImpl::CRoute>(pz::make_shared<NearRoute>(10 * r));
+                    view.RoutesCollection()->Add(entry);
+                }
                 view.SetCursorScreenPosition({400, 300});
                 size_t markers = 0;
+                int routes = 0;
                 for (auto _ : state) {
                     view.GetRenderState()->m_infoTool->Select();
                     markers = size_t(view.GetRenderState()->m_infoTool->GetMarkerSelection().GetCount());
+                    routes = view.GetRenderState()->m_infoTool->GetRouteSelection().GetCount();
                     benchmark::DoNotOptimize(markers);
+                    benchmark::DoNotOptimize(routes);
                 }
                 state.counters["markers"] = double(markers);
-                (void)kRoutes;
+                state.counters["routes"] = double(routes);
+                view.RoutesCollection()->RemoveAll();
                 for (int c = kCollections - 1; c >= 0; --c)
                     view.MarkerCollections().RemoveCollection(c);
                 view.Swap(real);

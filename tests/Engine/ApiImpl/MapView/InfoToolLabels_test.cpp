@@ -2,6 +2,7 @@
 // the cursor selection, and landmarks the map lacks completed by caught online requests.
 #include "support/CaptureLog.h"
 #include "support/InfoToolLabelsFixture.h"
+#include "support/InfoToolProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,44 @@ TEST_F(InfoToolLabels, ALateSuccessNeverReachesTheNextSelection)
     Tick();
     Tick();
     EXPECT_EQ(m_heard, (Heard{"selection", "landmarks InTime"}));
+}
+
+// Several lookups under the cursor: the last one decides whether one is pending. The success
+// that arrives tells with the tool busy (a Select from its notice does nothing) and clears the
+// flag; so does a failure.
+TEST_F(InfoToolLabels, TheLastLookupDecidesWhetherOneIsPending)
+{
+    Attach();
+    const struct {
+        bool first, second, pending;
+        const char* plain;
+    } cases[] = {{true, false, false, "Inn"}, {false, true, true, "Hut"}, {true, true, true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + std::to_string(c.second));
+        m_requests.clear();
+        m_startScript = {c.first, c.second};
+        Report({{NodeLabel(u"Hut", 11, true, false), 1, 3}, {NodeLabel(u"Inn", 11, true, false), 1, 3}});
+        Select();
+        EXPECT_EQ(qorImpl::CInfoToolProbe::RequestPending(Tool()), c.pending);
+        EXPECT_EQ(Names(Tool().GetLmkSelection()), c.plain);
+    }
+    ASSERT_EQ(m_requests.size(), 2u);
+    int nested = 0;
+    m_app.onGeneral = [&] {
+        ++nested;
+        Select();
+    };
+    m_requests[1].Answer(u"Online");
+    m_heard.clear();
+    Tick();
+    m_app.onGeneral = nullptr;
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(m_heard, (Heard{"selection", "landmarks Online"})) << "the nested Select changed nothing";
+    EXPECT_FALSE(qorImpl::CInfoToolProbe::RequestPending(Tool()));
+    qorImpl::CInfoToolProbe::SetRequestPending(Tool(), true);
+    m_requests[0].Answer(u"", 5);
+    Tick();
+    EXPECT_FALSE(qorImpl::CInfoToolProbe::RequestPending(Tool()));
 }
 
 // The tool gone, a completion does nothing.

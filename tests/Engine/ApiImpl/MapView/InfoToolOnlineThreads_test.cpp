@@ -117,5 +117,39 @@ TEST_F(InfoToolOnline, AHoveredCountryArrivesFromTheSearchService)
     EXPECT_EQ(m_heard, Heard{"hovered landmark Austria"});
 }
 
+// A hover without notice only forgets that a lookup is pending: the next Select cancels nothing
+// and the lookup still tells. Forgotten by no one, the Select cancels it and nothing is told.
+TEST_F(InfoToolOnline, OnlyAPendingLookupIsCancelledByTheNextSelect)
+{
+    qortest::LabelsView& view = Attach();
+    m_server.Delayed("/s/search_maps7", 300, "Austria");
+    m_country = std::make_unique<dp::CCountryDataProvider::CCountryData>();
+    m_labelItems.push_back(std::make_unique<qortest::TestLabel>(u"Osterreich", pz::Vec2<int>(1, 2), m_country.get()));
+    for (bool forget : {true, false}) {
+        SCOPED_TRACE(forget);
+        view.labels = {{m_labelItems.back().get(), 1, 8}};
+        EXPECT_EQ(Tool().HighlightHoveredMapLabel(400, 300, true), 0);
+        if (forget) {
+            EXPECT_EQ(Tool().HighlightHoveredMapLabel(400, 300, false), 0);
+        }
+        view.labels.clear();
+        Tool().Select();
+        m_heard.clear();
+        if (forget) {
+            ASSERT_TRUE(HeardAtLeast(1));
+            EXPECT_EQ(m_heard, Heard{"hovered landmark Austria"});
+            continue;
+        }
+        // Longer than the reply takes: a cancelled lookup tells nothing.
+        EXPECT_FALSE(qortest::Eventually(
+            [&] {
+                Tick();
+                return !m_heard.empty();
+            },
+            800));
+        EXPECT_EQ(m_heard, Heard{});
+    }
+}
+
 } // namespace InfoToolOnlineThreads_test
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ TEST(InfoToolRouteReach, FromDensityAndWorldToScreenFactor)
         {10.f, true, 0.5f, 32 * 40, 32 * 10},
         {3.78f, false, 0.f, 32 * 10, 32 * 3},  // 96 dpi: 10.08 and 2.52
         {1.f, true, 4.f, 32 * 1, 32 * 0},      // 0.5 rounds up, 0.125 down
+        // A factor at or near zero: the widest reach, no overflow.
+        {10.f, true, 0.f, INT_MAX, INT_MAX},
+        {10.f, true, 1e-9f, INT_MAX, INT_MAX},
+        {1.f, true, 1.f / 67108864.f, INT_MAX, 1 << 30}, // 2^27 and 2^25 scaled pixels
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.k);

@@ -4,6 +4,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/HttpHostHooks.h"
 #include "support/HttpTestServer.h"
+#include "support/InfoToolProbe.h"
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
@@ -12,15 +13,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace qorImpl {
-// Marks the tool as having a lookup in flight, as starting one does.
-class CInfoToolProbe {
-public:
-    static void SetRequestPending(CInfoTool& tool, bool pending) { tool.m_requestPending = pending; }
-    static bool RequestPending(const CInfoTool& tool) { return tool.m_requestPending; }
-};
-} // namespace qorImpl
 
 namespace {
 namespace InfoToolThreads_test {

@@ -5,6 +5,7 @@
 #include "support/MapViewFixture.h"
 #include "support/MarkerTestSupport.h"
 #include "support/OverlayManagerFakes.h"
+#include "support/SelectionServiceFakes.h"
 #include <API/Path.h>
 #include <API/TrafficEvent.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -37,6 +38,7 @@ namespace InfoTool_test {
 namespace {
 
 using qortest::Heard;
+using qortest::HeldOverlays;
 
 std::string Rect(const pz::Envelope<int>& e)
 {
@@ -163,22 +165,6 @@ public:
 
 private:
     Heard& m_heard;
-};
-
-class Traffic : public qorImpl::CTraffic {
-public:
-    explicit Traffic(pz::shared_ptr<CTrafficManager> manager) : m_manager(std::move(manager)) {}
-    pz::shared_ptr<CTrafficManager> GetTrafficOverlay() const override { return m_manager; }
-
-private:
-    pz::shared_ptr<CTrafficManager> m_manager;
-};
-
-// Holds managers as a style's overlays do, and gives none back to the service when it goes.
-class HeldOverlays : public qorImpl::COverlayCollection {
-public:
-    ~HeldOverlays() override { Clear(); }
-    void Hold(pz::shared_ptr<COverlayManager> manager) { m_overlays.push_back(TEntry(std::move(manager), pz::set<int>())); }
 };
 
 // Screen (pixels of the view) to degrees by a script; the labels and the object asked for recorded.
@@ -337,7 +323,7 @@ protected:
     GatheringTraffic& AddTraffic()
     {
         auto manager = pz::make_shared<GatheringTraffic>(m_heard);
-        sdk_internal::TCollection::Get()->m_pTraffic.reset(new Traffic(manager));
+        sdk_internal::TCollection::Get()->m_pTraffic.reset(new qortest::HeldTraffic(manager));
         return *manager;
     }
     void Select() { tool().Select(); }

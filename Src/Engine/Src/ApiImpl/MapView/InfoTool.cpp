@@ -107,6 +107,8 @@ void CInfoTool::Select()
     const bool beforeSceneObject = !m_sceneObjectSelection.expired();
     m_busy = true;
     m_requestPending = false;
+    // Lookups of the Selects before this one may no longer add to the selection.
+    ++m_selectGeneration;
 
     if (m_mapView != nullptr) {
         const TPickArea area = PickArea();
@@ -116,15 +118,7 @@ void CInfoTool::Select()
         m_trafficSelection.RemoveAll();
         m_markerSelection.RemoveAll();
 
-        // Labels are picked at the cursor's pixel only.
-        pz::Envelope<int> point = area.screen;
-        const int halfWidth = (point.right - point.left) / 2;
-        const int halfHeight = (point.bottom - point.top) / 2;
-        point.left += halfWidth;
-        point.right -= halfWidth;
-        point.top += halfHeight;
-        point.bottom -= halfHeight;
-
+        const pz::Envelope<int>& point = area.point;
         const CRouteSys* namedRoute = nullptr;
         m_mapView->SelectLabels(area.map, point,
                                 [this, &namedRoute](ILabelItem* label, unsigned int source, unsigned int param) {
@@ -155,9 +149,14 @@ void CInfoTool::Select()
 
 CInfoTool::TPickArea CInfoTool::PickArea() const
 {
-    TPickArea area;
     qor::XyType<int> cursor{};
     m_mapView->GetCursorScreenPosition(cursor);
+    return PickArea(cursor);
+}
+
+CInfoTool::TPickArea CInfoTool::PickArea(const qor::XyType<int>& cursor) const
+{
+    TPickArea area;
     area.cursor = m_mapView->GetCursorWorldPosition();
     const int half = static_cast<int>(m_mapView->GetPixelsPerMM() * kPickRadiusMM);
     area.screen = pz::Envelope<int>(cursor.x - half, cursor.y - half, cursor.x + half, cursor.y + half, false);
@@ -168,6 +167,14 @@ CInfoTool::TPickArea CInfoTool::PickArea() const
         m_mapView->TransformScreenToMap(pz::Vec2<int>(area.screen.right, area.screen.bottom)),
     };
     area.map = pz::Envelope<int>(corners, 4);
+    // Labels and scene objects are picked at the centre pixel only.
+    area.point = area.screen;
+    const int halfWidth = (area.point.right - area.point.left) / 2;
+    const int halfHeight = (area.point.bottom - area.point.top) / 2;
+    area.point.left += halfWidth;
+    area.point.right -= halfWidth;
+    area.point.top += halfHeight;
+    area.point.bottom -= halfHeight;
     return area;
 }
 

@@ -51,17 +51,11 @@ int CInfoTool::HighlightHoveredMapLabel(int x, int y, bool highlight)
         ++m_hoverGeneration;
     const unsigned generation = m_hoverGeneration;
 
-    // The pick rectangle of a Select, around the point: only its bounding box on the map and the
-    // point itself are asked for labels.
-    const int half = static_cast<int>(m_mapView->GetPixelsPerMM() * 4.0);
-    const pz::Vec2<int> corners[] = {
-        m_mapView->TransformScreenToMap(pz::Vec2<int>(x - half, y - half)),
-        m_mapView->TransformScreenToMap(pz::Vec2<int>(x + half, y - half)),
-        m_mapView->TransformScreenToMap(pz::Vec2<int>(x - half, y + half)),
-        m_mapView->TransformScreenToMap(pz::Vec2<int>(x + half, y + half)),
-    };
-    const pz::Envelope<int> map(corners, 4);
-    const pz::Envelope<int> point(x, y, x, y, false);
+    // The pick rectangles of a Select, around the point.
+    qor::XyType<int> at{};
+    at.x = x;
+    at.y = y;
+    const TPickArea area = PickArea(at);
 
     ILabelItem* const previous = m_hoveredLabel;
     m_hoveredLabel = nullptr;
@@ -70,7 +64,7 @@ int CInfoTool::HighlightHoveredMapLabel(int x, int y, bool highlight)
     m_requestPending = false;
 
     unsigned int sourceId = 0, paramId = 0;
-    m_mapView->SelectLabels(map, point, [this, &sourceId, &paramId](ILabelItem* label, unsigned int source,
+    m_mapView->SelectLabels(area.map, area.point, [this, &sourceId, &paramId](ILabelItem* label, unsigned int source,
                                                                      unsigned int param) {
         if (m_hoveredLabel != nullptr || label == nullptr)
             return;

@@ -173,8 +173,8 @@ void CInfoTool::OnLabelSelected(ILabelItem* label, unsigned int sourceId, unsign
             return;
         const pz::shared_ptr<CLandmark> online = pz::make_shared<CLandmark>();
         const pz::weak_ptr<CInfoTool> weak = weak_from_this();
-        // The Select in progress: UpdateRoutesSelection counts it as it ends.
-        const unsigned generation = m_selectGeneration + 1;
+        // The Select in progress.
+        const unsigned generation = m_selectGeneration;
         const pz::procedure<void> success([weak, online, generation]() {
             const pz::shared_ptr<CInfoTool> tool = weak.lock();
             if (!online || !tool || tool->m_selectGeneration != generation)

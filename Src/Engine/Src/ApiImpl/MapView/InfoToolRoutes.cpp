@@ -7,19 +7,32 @@
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
 namespace qorImpl {
 namespace infotool {
 
+namespace {
+
+// 32 map units per rounded scaled pixel; a factor near zero gives the widest reach, not an
+// overflow.
+int ThirtySeconds(float pixels)
+{
+    const int64_t units = int64_t(32) * CMapView::RoundHalfAway(pixels);
+    return int(std::min<int64_t>(std::max<int64_t>(units, INT_MIN), INT_MAX));
+}
+
+} // namespace
+
 TRouteReach RouteReach(float pixelsPerMM, bool wtsValid, float wts)
 {
     // Without a world-to-screen factor the globe's usual one stands in.
     const float scale = wtsValid ? 1.0f / wts : 1.3333334f;
     TRouteReach reach;
-    reach.reach = 32 * CMapView::RoundHalfAway(pixelsPerMM * 2.0f * scale);
-    reach.tolerance = 32 * CMapView::RoundHalfAway(pixelsPerMM * 0.5f * scale);
+    reach.reach = ThirtySeconds(pixelsPerMM * 2.0f * scale);
+    reach.tolerance = ThirtySeconds(pixelsPerMM * 0.5f * scale);
     return reach;
 }
 
@@ -55,8 +68,6 @@ void OrderRoutes(pz::vector<TSelRoute>& candidates, int tolerance)
 bool CInfoTool::UpdateRoutesSelection(const CRouteSys* named)
 {
     using namespace infotool;
-    // Every Select ends here: lookups of the Selects before it may no longer add to the selection.
-    ++m_selectGeneration;
     pz::vector<TSelRoute> candidates;
     int tolerance = 0;
     const bool namedGone = m_namedRouteGone;

@@ -107,14 +107,18 @@ public:
     // --- end of highlights and hovering ---
 
 private:
-    // The pick rectangles of one Select: on the screen (pixels of the view) and its bounding box
-    // on the map (map units), and the cursor on the map.
+    // The pick rectangles of one Select: on the screen (pixels of the view), collapsed to its
+    // centre pixel, and its bounding box on the map (map units), and the cursor on the map.
     struct TPickArea {
         pz::Envelope<int> screen;
+        pz::Envelope<int> point;
         pz::Envelope<int> map;
         pz::Vec2<int> cursor;
     };
+    // Around the view's cursor.
     TPickArea PickArea() const;
+    // Around the screen point at (hovering).
+    TPickArea PickArea(const qor::XyType<int>& at) const;
     // Each kind of what was gathered, nearest to cursor first.
     void SortByDistance(const pz::Vec2<int>& cursor);
     // What the view's listener hears after a Select; before* say what the previous one held.
