@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +180,10 @@ TEST_F(ClosestAddressTest, NothingFoundLeavesTheLandmarkUnchanged)
     m_Tool.reset(new qorImpl::CInfoTool(nullptr));
     EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(landmark, 10.0, 180.5, 100));
     EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(landmark, 95.0, 10.0, 100));
+    // A position that is no number is nowhere, not the map's origin.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& position : {std::make_pair(nan, Longitude(5000)), std::make_pair(Latitude(500), nan)})
+        EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(landmark, position.first, position.second, 100));
     const TLandmarkState s = StateOf(landmark);
     EXPECT_EQ(s.street, u"");
     EXPECT_EQ(s.latitude, 1.0);
