@@ -169,6 +169,24 @@ TEST_F(ClosestAddressTest, TheFirstResultWithAreasAndTheFirstWithAName)
     EXPECT_EQ(s.country, u"Austria");
 }
 
+// Only the 20 nearest results are looked at: a name on the 21st is never read.
+TEST_F(ClosestAddressTest, TwentyResultsAtMost)
+{
+    for (int unnamed : {19, 20}) {
+        SCOPED_TRACE(unnamed);
+        std::vector<mapwriter::TDetailedLinkDesc> links;
+        for (int i = 0; i < unnamed; ++i)
+            links.push_back(Link(500 + 2 * i, u"", true));
+        links.push_back(Link(600, u"Far Street", true));
+        Put(links);
+        qortest::EngineLandmark landmark;
+        ASSERT_TRUE(Find(landmark, 5000, 500));
+        const TLandmarkState s = StateOf(landmark);
+        EXPECT_EQ(s.street, unnamed == 19 ? u"Far Street" : u"");
+        EXPECT_EQ(s.country, u"Austria");
+    }
+}
+
 // Nothing within the radius, and positions off the map, leave the landmark as it was.
 TEST_F(ClosestAddressTest, NothingFoundLeavesTheLandmarkUnchanged)
 {
