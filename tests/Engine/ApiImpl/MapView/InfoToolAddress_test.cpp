@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +169,24 @@ TEST_F(ClosestAddressTest, TheFirstResultWithAreasAndTheFirstWithAName)
     EXPECT_EQ(s.country, u"Austria");
 }
 
+// Only the 20 nearest results are looked at: a name on the 21st is never read.
+TEST_F(ClosestAddressTest, TwentyResultsAtMost)
+{
+    for (int unnamed : {19, 20}) {
+        SCOPED_TRACE(unnamed);
+        std::vector<mapwriter::TDetailedLinkDesc> links;
+        for (int i = 0; i < unnamed; ++i)
+            links.push_back(Link(500 + 2 * i, u"", true));
+        links.push_back(Link(600, u"Far Street", true));
+        Put(links);
+        qortest::EngineLandmark landmark;
+        ASSERT_TRUE(Find(landmark, 5000, 500));
+        const TLandmarkState s = StateOf(landmark);
+        EXPECT_EQ(s.street, unnamed == 19 ? u"Far Street" : u"");
+        EXPECT_EQ(s.country, u"Austria");
+    }
+}
+
 // Nothing within the radius, and positions off the map, leave the landmark as it was.
 TEST_F(ClosestAddressTest, NothingFoundLeavesTheLandmarkUnchanged)
 {
@@ -179,6 +198,10 @@ TEST_F(ClosestAddressTest, NothingFoundLeavesTheLandmarkUnchanged)
     m_Tool.reset(new qorImpl::CInfoTool(nullptr));
     EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(landmark, 10.0, 180.5, 100));
     EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(landmark, 95.0, 10.0, 100));
+    // A position that is no number is nowhere, not the map's origin.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& position : {std::make_pair(nan, Longitude(5000)), std::make_pair(Latitude(500), nan)})
+        EXPECT_FALSE(m_Tool->GetClosestAddressLandmark(landmark, position.first, position.second, 100));
     const TLandmarkState s = StateOf(landmark);
     EXPECT_EQ(s.street, u"");
     EXPECT_EQ(s.latitude, 1.0);

@@ -14,6 +14,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qorImpl {
 
@@ -78,8 +79,11 @@ bool CInfoTool::GetClosestAddressLandmark(qor::ILandmark& landmark, double latit
                                           unsigned int radius) const
 {
     CLandmark* engine = dynamic_cast<CLandmark*>(&landmark);
+    // A position that is no number would become the map's origin.
+    if (!engine || std::isnan(latitude) || std::isnan(longitude))
+        return false;
     const pz::Vec2<int> p(DegreesToUnits(longitude), DegreesToUnits(latitude));
-    if (!engine || !Holds(qttools::CQTDef().GetMapRect(), p))
+    if (!Holds(qttools::CQTDef().GetMapRect(), p))
         return false;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     const pz::shared_ptr<CDBTools> tools = info_tool_map::MapQueryTools(reader);

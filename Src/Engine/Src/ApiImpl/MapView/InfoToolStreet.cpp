@@ -50,19 +50,14 @@ constexpr unsigned int kAreaRadiusMeters = 500;
 // Each rounding adds a half and truncates.
 uint32 RoundHalfUp(double v) { return uint32(v + 0.5); }
 
-// The loaded tiles of the map's link provider, held so that the chosen link outlives the walk
-// whatever the providers do meanwhile.
-pz::vector<dp::TTilePtr> HoldLinkTiles(const dp::CDataProviderController& controller)
-{
-    pz::vector<dp::TTilePtr> held;
-    controller.IterateDataProviders([&held](dp::CDataProvider& provider) {
-        if (provider.GetSourceId() != 1 || dp::CDataProviderController::FoldParam(1, provider.GetParamId()) != 1)
-            return false;
-        held = provider.GetTiles();
-        return true;
-    });
-    return held;
-}
+// What the landmark needs of the chosen link, copied while the walk still holds its tile: once
+// the walk is over a provider may drop the tile, and the link with it.
+struct TChosenLink {
+    pz::StringW names;
+    bool named = false;
+    uint32 areaRef = 0xFFFFFFFFu;
+    uint32 tile = 0;
+};
 
 pz::StringW JoinedNames(const CLinkData& link)
 {
@@ -79,13 +74,13 @@ pz::StringW JoinedNames(const CLinkData& link)
 
 // The link's administrative areas into address; a link without its own reference borrows that
 // of the nearest map object to cursor.
-void AddAdminPart(const pz::shared_ptr<DBReader::CDBReader>& reader, const CLinkData& link, const pz::Vec2<int>& cursor,
+void AddAdminPart(const pz::shared_ptr<DBReader::CDBReader>& reader, const TChosenLink& link, const pz::Vec2<int>& cursor,
                   CAddressInfo& address)
 {
     if (!reader || !reader->MapBaseValues())
         return;
-    uint32 areaRef = link.GetDrawLink().m_uiCountryRef;
-    uint32 tile = link.GetDrawLink().m_uiTileID;
+    uint32 areaRef = link.areaRef;
+    uint32 tile = link.tile;
     if (areaRef == 0xFFFFFFFFu) {
         const pz::shared_ptr<CDBTools> tools = info_tool_map::MapQueryTools(reader);
         DBReader::TLinkAllDataEx nearest(reader);
@@ -148,10 +143,24 @@ bool CInfoTool::SelectNearestMapLink(const TStreetPick& pick)
     const pz::Envelope<int> query = CWGS84Utils::GetWGSRectangle(pick.cursor, kQueryMeters, kQueryMeters);
     const pz::Vec2<int> cursor = plane.TransformWGS84ToPixel(pick.cursor);
 
-    const pz::vector<dp::TTilePtr> held = HoldLinkTiles(*controller);
     dp::CInfoToolRoadChoice choice;
+    TChosenLink road;
+    // A pass's rule, keeping the link whenever the rule takes it (its distance then drops).
+    using CChoice = dp::CInfoToolRoadChoice;
+    const auto pass = [&choice, &road](void (CChoice::*rule)(const CLinkData&), uint32 (CChoice::*distance)() const) {
+        return [&choice, &road, rule, distance](const CLinkData& link) {
+            const uint32 before = (choice.*distance)();
+            (choice.*rule)(link);
+            if ((choice.*distance)() == before)
+                return;
+            road.names = JoinedNames(link);
+            road.named = !link.GetNames().empty();
+            road.areaRef = link.GetDrawLink().m_uiCountryRef;
+            road.tile = link.GetDrawLink().m_uiTileID;
+        };
+    };
     dp::GetNearestLinkForInfoTool(*controller, plane, false, query, cursor, choice.m_Candidate,
-                                  choice.m_CandidateDistance, [&choice](const CLinkData& link) { choice.NearestRoad(link); });
+                                  choice.m_CandidateDistance, pass(&CChoice::NearestRoad, &CChoice::GetNearestDistance));
     if (!choice.GetRoad())
         return false;
     // Plane units are half metres.
@@ -159,21 +168,20 @@ bool CInfoTool::SelectNearestMapLink(const TStreetPick& pick)
     if (meters > kMaxStreetMeters)
         return false;
     pz::Vec2<int> point = choice.GetNearestPoint();
-    if (choice.GetRoad()->GetNames().empty()) {
+    if (!road.named) {
         choice.BeginContinuation(cursor, reach);
         dp::GetNearestLinkForInfoTool(*controller, plane, true, query, cursor, choice.m_Candidate,
                                       choice.m_CandidateDistance,
-                                      [&choice](const CLinkData& link) { choice.ContinuingRoad(link); });
-        if (choice.GetContinuationDistance() != dp::CInfoToolRoadChoice::kNoDistance)
+                                      pass(&CChoice::ContinuingRoad, &CChoice::GetContinuationDistance));
+        if (choice.GetContinuationDistance() != CChoice::kNoDistance)
             point = choice.GetContinuationPoint();
     }
-    const CLinkData& road = *choice.GetRoad();
     const pz::Vec2<int> position = plane.TransformPixelToWGS84(point);
     if (position == pz::Vec2<int>(0, 0))
         return false;
 
     CAddressInfo address;
-    const pz::StringW street = JoinedNames(road);
+    const pz::StringW& street = road.names;
     address.SetFieldName(street, qor::AF_StreetName);
     AddAdminPart(reader, road, pick.cursor, address);
     pz::StringW name = street;
