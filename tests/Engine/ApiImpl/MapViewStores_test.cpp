@@ -1,4 +1,5 @@
 // A map view following the removal of landmark categories and whole stores from its collection.
+#include "support/LentLandmarkStore.h"
 #include "support/MapViewFixture.h"
 #include <DataProvider/ExternalInterfaces.h>
 #include <Engine/ApiImpl/LandmarkCategoryImpl.h>
@@ -32,32 +33,7 @@ private:
     Heard* m_heard;
 };
 
-class NotedStore : public qorImpl::CLandmarkStore {
-public:
-    explicit NotedStore(Heard* heard) : m_heard(heard) {}
-    void RemoveFromMapView(qorImpl::CMapView*) override
-    {
-        m_heard->push_back("left view, in use " + std::to_string(GetUseCount()));
-    }
-
-private:
-    Heard* m_heard;
-};
-
-// Lends its one user store (type 1) with a use count taken.
-class OneStoreService : public qorImpl::CLandmarkStoreMgr {
-public:
-    explicit OneStoreService(Heard* heard) : store(heard) {}
-    qorImpl::CLandmarkStore* GetLandmarkStore(int storeId) override
-    {
-        if (storeId != kStore)
-            return nullptr;
-        store.IncUseCount();
-        return &store;
-    }
-    static constexpr int kStore = 0x08000005;
-    NotedStore store;
-};
+using qortest::OneStoreService;
 
 class MapViewStores : public qortest::MapViewTest {
 protected:

@@ -2,14 +2,9 @@
 // rectangle, an outline and a quarter of a texture, set beside the same drawn by the software
 // drawing (the outline where its stored points on pixel edges are lit, as the screen renderer's
 // own check pins them). The text's state is checked apart: no font is loaded here.
-#include "support/DefaultApiCamera.h"
 #include "support/FakeAdjustableBitmap.h"
 #include "support/ImageCompare.h"
-#include "support/ScreenGLFixture.h"
-#include <Engine/ApiImpl/CameraImpl.h>
-#include <Engine/ApiImpl/MapViewImpl.h>
-#include <Engine/ApiImpl/SDKImpl.h>
-#include <Engine/SDK/DataProviderCustomization.h>
+#include "support/MapViewGLFixture.h"
 #include <Platform/Graphics/SoftDrawContext.h>
 #include <Renderer/ScreenRenderer.h>
 #include <Sphere/IScene.h>
@@ -24,13 +19,7 @@
 namespace {
 namespace MapViewDrawingGL_test {
 
-constexpr int kSize = 64;
-
-class OwnedMapView : public qorImpl::CMapView {
-public:
-    void Release() override {}
-    IView* View() const { return GetSphereView(); }
-};
+constexpr int kSize = qortest::kMapViewGLSize;
 
 // An 8 x 8 RGBA bitmap whose top-left 5 x 5 texels are green and the rest magenta: the quarter
 // u = v = 0.5 shows samples the green texels alone, filtering included.
@@ -54,43 +43,20 @@ private:
     unsigned char m_texels[8 * 8 * 4];
 };
 
-class MapViewDrawingGL : public qortest::ScreenGLTest {
+class MapViewDrawingGL : public qortest::MapViewGLTest {
 protected:
     void SetUp() override
     {
-        qortest::ScreenGLTest::SetUp();
-        m_core = qorImpl::SDK::GetSphereRender(true).first;
-        ASSERT_TRUE(m_core);
-        m_scene = m_core->CreateScene(false).first;
-        ASSERT_TRUE(m_scene);
-        m_camera = qortest::MakeDefaultApiCamera(*m_scene);
-        ASSERT_TRUE(m_camera);
-        m_view = std::make_unique<OwnedMapView>();
-        ASSERT_TRUE(m_view->Init());
+        qortest::MapViewGLTest::SetUp();
+        if (!HasFatalFailure())
+            MakeScene(false);
     }
-    void TearDown() override
-    {
-        m_view.reset();
-        DropScreens();
-        m_camera.reset();
-        m_scene.reset();
-        m_core.reset();
-        sdk_internal::CDataProviderCustomization::Release();
-        qortest::ScreenGLTest::TearDown();
-    }
-
-    pz::shared_ptr<MainController> m_core;
-    pz::shared_ptr<IScene> m_scene;
-    std::shared_ptr<qorImpl::CCamera> m_camera;
-    std::unique_ptr<OwnedMapView> m_view;
 };
 
 TEST_F(MapViewDrawingGL, RectanglesAndATextureQuarterMatchTheSoftwareDrawing)
 {
-    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
+    qorImpl::CScreen* screen = Attached();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(m_view->AttachRenderingArea(*screen, *m_camera, {0.f, 0.f, 1.f, 1.f}), 0);
-    ASSERT_TRUE(m_view->IsValid());
     View* scene = dynamic_cast<View*>(m_view->View());
     ASSERT_NE(scene, nullptr);
     scene->SetBackgroundColor(0xFFFFFFFFu);
