@@ -1,10 +1,16 @@
 // A map view's drawing controls under real GL after a frame of its scene view: a filled
 // rectangle, an outline and a quarter of a texture, set beside the same drawn by the software
 // drawing (the outline where its stored points on pixel edges are lit, as the screen renderer's
-// own check pins them). The text's state is checked apart: no font is loaded here.
+// own check pins them); and a text beside the software font drawing, by its ink.
 #include "support/FakeAdjustableBitmap.h"
 #include "support/ImageCompare.h"
 #include "support/MapViewGLFixture.h"
+#include "support/RendererFonts.h"
+#include "support/TextInk.h"
+#include <Engine/ApiImpl/CString.h>
+#include <Platform/Graphics/FontRenderer.h>
+#include <Platform/Graphics/Offscreen.h>
+#include <Renderer/FontRenderer.h>
 #include <Platform/Graphics/SoftDrawContext.h>
 #include <Renderer/ScreenRenderer.h>
 #include <Sphere/IScene.h>
@@ -13,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 namespace MapViewDrawingGL_test {
@@ -101,6 +109,79 @@ TEST_F(MapViewDrawingGL, RectanglesAndATextureQuarterMatchTheSoftwareDrawing)
     dc.FillSolidRect(&quarter, 0x3CC83C);
     const qortest::RgbaImage expected = qortest::ToRgba(dc);
     EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "MapViewDrawingGL"));
+    m_view->DetachRenderingArea();
+}
+
+// Dark ink on white as light ink on black, the ground the ink comparison reads.
+qortest::RgbaImage Inverted(qortest::RgbaImage image)
+{
+    for (size_t i = 0; i < image.px.size(); ++i)
+        if (i % 4 != 3)
+            image.px[i] = static_cast<unsigned char>(255 - image.px[i]);
+    return image;
+}
+
+TEST_F(MapViewDrawingGL, TextMatchesTheSoftwareFontDrawingAboutItsPoint)
+{
+    // Real faces for the screen's text renderer, made with the screen.
+    qortest::RendererFontFolder faces;
+    ASSERT_TRUE(faces.Install());
+    renderer::CFontRenderer::RemoveInitCallback();
+    qorImpl::CScreen* screen = Attached();
+    ASSERT_NE(screen, nullptr);
+    View* scene = dynamic_cast<View*>(m_view->View());
+    ASSERT_NE(scene, nullptr);
+    scene->SetBackgroundColor(0xFFFFFFFFu);
+    m_view->EnableCursorRender(false);
+    m_view->RefreshView();
+    ASSERT_EQ(screen->Render(), 0);
+    NCScreenRenderer* drawer = m_view->GetScreenRenderer();
+    ASSERT_NE(drawer, nullptr);
+    drawer->LoadMatrices();
+
+    // Bold at 16 + 2 pixels (pixel ratio 1), centred on its point: the software drawing puts the
+    // baseline's start half its width left and half its ascent below the point. A text of an even
+    // width, so that its half falls on a whole pixel.
+    pz::FontRenderer fonts;
+    ASSERT_TRUE(renderer::CFontRenderer::InitFontRenderer(fonts));
+    ASSERT_TRUE(fonts.SetFont(fonts.m_pCurFont, 18, pz::FontRenderer::PFontStyle(1)));
+    ASSERT_NE(fonts.m_pCurFont, nullptr);
+    const int ascent = fonts.m_pCurFont->nAscent;
+    const char16_t* text = nullptr;
+    int width = 0;
+    for (const char16_t* candidate : {u"Hg", u"Hgi", u"Hgl", u"Hgj"}) {
+        width = fonts.GetTextWidthFT_(candidate, -1, -1, nullptr, nullptr, nullptr, nullptr);
+        if (width > 0 && width % 2 == 0) {
+            text = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(text, nullptr) << "no text of an even width";
+    const int x = 32, y = 32;
+    const std::u16string chars(text);
+    m_view->DrawText(qorImpl::CString(chars.c_str(), int(chars.size())), x, y);
+    const qortest::RgbaImage actual = Harness().ReadPixels();
+
+    // The software text with its baseline on a row; an odd ascent puts the GPU's baseline half a
+    // pixel between two rows, which its linear sampling shows as the mean of the text on either.
+    auto drawn = [&](int baseline) {
+        pz::Offscreen image;
+        EXPECT_TRUE(image.Create(kSize, kSize, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 4));
+        for (int row = 0; row < kSize; ++row)
+            std::fill_n(static_cast<unsigned char*>(image.GetImage()) + std::ptrdiff_t(row) * image.GetStride(),
+                        kSize * 4, (unsigned char)0);
+        EXPECT_TRUE(fonts.DrawTextFT_(text, x - width / 2, baseline, 0, 1, 0, image, 0xFFFFFF, 0, 0,
+                                      pz::Envelope<int>(), false));
+        return qortest::ToRgba(image);
+    };
+    qortest::RgbaImage expected = drawn(y + ascent / 2);
+    if (ascent % 2 != 0) {
+        const qortest::RgbaImage below = drawn(y + ascent / 2 + 1);
+        for (size_t i = 0; i < expected.px.size(); ++i)
+            expected.px[i] = static_cast<unsigned char>((expected.px[i] + below.px[i] + 1) / 2);
+    }
+    EXPECT_TRUE(qortest::SameInk(Inverted(actual), expected, "MapViewDrawingGL_text"))
+        << "ascent " << ascent << ", width " << width;
     m_view->DetachRenderingArea();
 }
 
