@@ -385,6 +385,36 @@ TEST_F(StoreLocator, CreationCarriesAnOperationTimeoutAndATimeoutReleasesTheWait
     EXPECT_EQ(listener.Wait(), -21);
 }
 
+TEST_F(StoreLocator, ARefusedRequestAnswers21)
+{
+    // One engine, held by a request that is never answered, and no room to wait: the pool refuses.
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    uint32 saved[3];
+    pool.GetMaxConnections(saved[0], saved[1], saved[2]);
+    pool.SetMaxConnections(1, pz::HTTPConnectionPool::kNoLimit, 0);
+    m_server.Silent("/held");
+    qortest::EndingHttpObserver held;
+    ASSERT_TRUE(pool.MakeRequest(pz::StringA(m_server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&held), 0, 0));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_server.RequestCount() >= 1; }));
+
+    Areas areas;
+    areas.AppendItem(Area(1, 1, 2, 2));
+    Strings strings;
+    auto result = std::make_shared<qor::StoreLocationResult>();
+    Progress progress;
+    EXPECT_EQ(m_view->QueryStoreLocator(3, areas, result, Listen(progress), 0, strings, false), -21);
+    EXPECT_EQ(m_view->QueryStoreLocator(3, result, Listen(progress)), -21);
+    EXPECT_EQ(m_view->QueryStoreLocatorConfiguration(3, std::make_shared<std::vector<qor::StoreLocationLang>>(),
+                                                     Listen(progress)),
+              -21);
+    const std::string path = WriteStoreFile("stores", "s");
+    EXPECT_EQ(m_view->CreateStoreLocator(3, qor::String(path.c_str())).first, -21);
+    pool.Cancel(0, true, 0, true, true);
+    pool.SetMaxConnections(saved[0], saved[1], saved[2]);
+    Tick();
+    EXPECT_EQ(progress.events, (std::vector<std::string>{"start", "start", "start"})) << "no completion follows";
+}
+
 TEST_F(StoreLocator, CancellingAnIdStopsItsQueriesButNotItsConfigurationQuery)
 {
     m_server.Silent("/sl/storelocator/query");
@@ -403,6 +433,7 @@ TEST_F(StoreLocator, CancellingAnIdStopsItsQueriesButNotItsConfigurationQuery)
     pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
     EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, 0x10000000u | 0x58).size(), 1u)
         << "the configuration's type is id + 0x54";
+    qortest::ScopedCaptureLog log;
     m_view->CancelQueryStoreLocator(4);
     ASSERT_TRUE(Completed(query));
     EXPECT_EQ(query.events.back().rfind("complete -3", 0), 0u);
@@ -411,6 +442,9 @@ TEST_F(StoreLocator, CancellingAnIdStopsItsQueriesButNotItsConfigurationQuery)
     // Its completion must reach the listener while it lives.
     pool.Cancel(0x10000000u | 0x58, false, 0, true, true);
     ASSERT_TRUE(Completed(config));
+    EXPECT_FALSE(log.Matching("<SDK><").empty());
+    EXPECT_FALSE(log.Matching("Store locator failed: -3 (  )").empty());
+    EXPECT_FALSE(log.Matching("Store locator config failed: -3 (  )").empty());
 }
 
 TEST_F(StoreLocator, EachRequestNamesItsDetails)
