@@ -59,23 +59,31 @@ protected:
         if (!HasFatalFailure())
             MakeScene(false);
     }
+    // A white frame of the attached view without its cursor, then the view's screen space set for
+    // drawing with the context current; false when any step failed.
+    bool WhiteFrame()
+    {
+        qorImpl::CScreen* screen = Attached();
+        View* scene = m_view ? dynamic_cast<View*>(m_view->View()) : nullptr;
+        if (screen == nullptr || scene == nullptr)
+            return false;
+        scene->SetBackgroundColor(0xFFFFFFFFu);
+        m_view->EnableCursorRender(false);
+        m_view->RefreshView();
+        if (screen->Render() != 0)
+            return false;
+        NCScreenRenderer* drawer = m_view->GetScreenRenderer();
+        if (drawer == nullptr)
+            return false;
+        drawer->LoadMatrices();
+        return true;
+    }
 };
 
 TEST_F(MapViewDrawingGL, RectanglesAndATextureQuarterMatchTheSoftwareDrawing)
 {
-    qorImpl::CScreen* screen = Attached();
-    ASSERT_NE(screen, nullptr);
-    View* scene = dynamic_cast<View*>(m_view->View());
-    ASSERT_NE(scene, nullptr);
-    scene->SetBackgroundColor(0xFFFFFFFFu);
-    m_view->EnableCursorRender(false);
-    m_view->RefreshView();
-    ASSERT_EQ(screen->Render(), 0);
-
     // Drawn after the frame, in the view's screen space, with the context current.
-    NCScreenRenderer* drawer = m_view->GetScreenRenderer();
-    ASSERT_NE(drawer, nullptr);
-    drawer->LoadMatrices();
+    ASSERT_TRUE(WhiteFrame());
     m_view->SetTransparent(false);
     m_view->SetPenColor(qor::Rgba(200, 40, 200, 255));
     m_view->DrawRect({4, 6, 20, 10}, true);
@@ -127,17 +135,7 @@ TEST_F(MapViewDrawingGL, TextMatchesTheSoftwareFontDrawingAboutItsPoint)
     qortest::RendererFontFolder faces;
     ASSERT_TRUE(faces.Install());
     renderer::CFontRenderer::RemoveInitCallback();
-    qorImpl::CScreen* screen = Attached();
-    ASSERT_NE(screen, nullptr);
-    View* scene = dynamic_cast<View*>(m_view->View());
-    ASSERT_NE(scene, nullptr);
-    scene->SetBackgroundColor(0xFFFFFFFFu);
-    m_view->EnableCursorRender(false);
-    m_view->RefreshView();
-    ASSERT_EQ(screen->Render(), 0);
-    NCScreenRenderer* drawer = m_view->GetScreenRenderer();
-    ASSERT_NE(drawer, nullptr);
-    drawer->LoadMatrices();
+    ASSERT_TRUE(WhiteFrame());
 
     // Bold at 16 + 2 pixels (pixel ratio 1), centred on its point: the software drawing puts the
     // baseline's start half its width left and half its ascent below the point. A text of an even
