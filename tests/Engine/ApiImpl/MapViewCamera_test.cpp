@@ -350,6 +350,7 @@ private:
 
 class HighlightTool : public qorImpl::CInfoTool {
 public:
+    HighlightTool() : qorImpl::CInfoTool(nullptr) {}
     const dp::CDataProvider* GetHighlightDataProvider() const override { return provider; }
     const dp::CDataProvider* provider = nullptr;
 };
@@ -685,9 +686,9 @@ TEST_F(MapViewCamera, WaypointAndHighlightIconsShrinkTheFocusViewportByTheirLarg
 
     // Highlights: unchanged until something was highlighted.
     EXPECT_EQ(m_view->GetOptimalHighlightCenterViewport({}), (qor::RectType<int>{100, 50, 600, 400}));
-    auto* tool = new HighlightTool;
+    const pz::shared_ptr<HighlightTool> tool = pz::make_shared<HighlightTool>();
     tool->provider = kHighlights;
-    m_view->GetRenderState()->m_infoTool.reset(tool);
+    m_view->GetRenderState()->m_infoTool = tool;
     scene.symbolSizes[kHighlights] = {{12, 9.5}};
     EXPECT_EQ(m_view->GetOptimalHighlightCenterViewport({10, 10, 100, 100}), (qor::RectType<int>{20, 20, 80, 80}));
     // The focus viewport cleared is the whole view.

@@ -78,7 +78,7 @@ using OverlayItems = qorImpl::CObjListImpl<qor::IOverlayItem, qorImpl::COverlayI
 // Answers what the test sets and records what it is asked.
 class RecordingTool : public qorImpl::CInfoTool {
 public:
-    explicit RecordingTool(Heard* heard) : m_heard(heard) {}
+    explicit RecordingTool(Heard* heard) : qorImpl::CInfoTool(nullptr), m_heard(heard) {}
     bool ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings,
                            unsigned short id) override
     {
@@ -127,8 +127,9 @@ protected:
     void SetUp() override
     {
         qortest::MapViewTest::SetUp();
-        m_tool = new RecordingTool(&m_heard);
-        m_view->GetRenderState()->m_infoTool.reset(m_tool);
+        const pz::shared_ptr<RecordingTool> tool = pz::make_shared<RecordingTool>(&m_heard);
+        m_tool = tool.get();
+        m_view->GetRenderState()->m_infoTool = tool;
     }
     // The view over the right half of the 800 x 600 screen, centred vertically: 400, 150 from
     // the top left (and from the bottom left).

@@ -66,10 +66,11 @@ public:
     int forcedUpdates = 0;
 };
 
-class CountingInfoTool : public qorImpl::CInfoTool {
+// Counts the selections the view's tool reports.
+class CountingSelections : public qor::IMapViewListener {
 public:
-    explicit CountingInfoTool(int& count) : m_count(count) {}
-    void Select() override { ++m_count; }
+    explicit CountingSelections(int& count) : m_count(count) {}
+    void onCursorSelectionUpdated() override { ++m_count; }
 
 private:
     int& m_count;
@@ -409,7 +410,7 @@ TEST_F(MapViewTransforms, CursorInsideTheScreenSelectsAndForcesAnUpdate)
 {
     ScriptedView& view = AttachScripted();
     int selections = 0;
-    m_view->GetRenderState()->m_infoTool.reset(new CountingInfoTool(selections));
+    m_view->SetHookListener(std::make_shared<CountingSelections>(selections));
     qor::XyType<int> at{};
     ASSERT_EQ(m_view->GetCursorScreenPosition(at), 0);
     EXPECT_EQ(at.x, 400); // the viewport's centre

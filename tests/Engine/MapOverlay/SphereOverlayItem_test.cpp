@@ -1,7 +1,10 @@
+#include <API/Landmark.h>
 #include <DataProvider/OverlayTile.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/TrafficEventImpl.h>
 #include <Engine/MapOverlay/OverlayItem.h>
 #include <Engine/MapOverlay/OverlaySelection.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
@@ -461,6 +464,8 @@ TEST_F(SphereOverlayItemTest, LoadedTileYieldsItsSymbolsInOrder)
 class ItemSelection : public IOverlaySelection {
 public:
     qor::IList<qor::IOverlayItem>& GetOverlayItemList() override { return items; }
+    qor::IList<qor::ITrafficEvent>& GetTrafficList() override { return traffic; }
+    qor::IList<qor::ILandmark>& GetLmkList() override { return landmarks; }
     // The symbols behind the listed items, in list order.
     std::vector<const IOverlayIcon*> Icons() const
     {
@@ -472,6 +477,8 @@ public:
         return icons;
     }
     qorImpl::CObjListImpl<qor::IOverlayItem, qorImpl::COverlayItem, qor::OverlayItem> items;
+    qorImpl::CObjListImpl<qor::ITrafficEvent, qorImpl::CTrafficEvent, qor::TrafficEvent> traffic;
+    qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark> landmarks;
 };
 
 // Symbols as the provider has the listener make them, selected on overlay 2.

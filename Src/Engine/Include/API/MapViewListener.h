@@ -2,13 +2,22 @@
 // What a map view tells its application listener. The notices declared so far keep their slot
 // order; the others join between them.
 #include <API/Canvas.h>
+#include <API/List.h>
 #include <API/MarkerCollectionRenderSettings.h>
 #include <API/OverlayItem.h>
 #include <API/String.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace qor {
+
+class Landmark;
+class MapSceneObject;
+class MarkerMatch;
+class Path;
+class Route;
+class TrafficEvent;
 
 // Whether map data was still arriving when a frame was drawn.
 enum EViewDataTransitionStatus : int {
@@ -43,8 +52,24 @@ public:
     {
         (void)data, (void)camera;
     }
+    // The cursor selection changed; the typed notices that follow carry the lists that were or
+    // are not empty (each borrowed for the call: copy what is kept).
+    virtual void onCursorSelectionUpdated() {}
+    virtual void onCursorSelectionUpdated(const List<Landmark>& landmarks) { (void)landmarks; }
+    virtual void onCursorSelectionUpdated(const List<OverlayItem>& items) { (void)items; }
+    virtual void onCursorSelectionUpdated(const List<TrafficEvent>& events) { (void)events; }
+    virtual void onCursorSelectionUpdated(const List<Route>& routes) { (void)routes; }
+    virtual void onCursorSelectionUpdated(const List<MarkerMatch>& matches) { (void)matches; }
+    // The default path when none is selected any more.
+    virtual void onCursorSelectionUpdated(const Path& path) { (void)path; }
+    // Empty when the object selected before is gone.
+    virtual void onCursorSelectionUpdated(std::shared_ptr<MapSceneObject> object) { (void)object; }
     // The map's heading changed, in degrees.
     virtual void onMapAngleUpdated(double angle) { (void)angle; }
+    // A hovered map label was highlighted: what it stands for.
+    virtual void onHoveredMapLabelHighlighted(const Landmark& landmark) { (void)landmark; }
+    virtual void onHoveredMapLabelHighlighted(const OverlayItem& item) { (void)item; }
+    virtual void onHoveredMapLabelHighlighted(const TrafficEvent& event) { (void)event; }
     // The view shows another style: the id its scene view reported and its path ("__External__"
     // for a style given as bytes).
     virtual void onMapStyleChanged(const long& id, const String& path) { (void)id, (void)path; }

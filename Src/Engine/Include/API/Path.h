@@ -1,6 +1,7 @@
 #pragma once
 // A path of the application: an ordered list of coordinates that several paths may share, the
 // waypoint indexes into it and a name; shared and reference counted.
+#include <API/ApiObject.h>
 #include <API/List.h>
 #include <API/Shared.h>
 #include <API/String.h>
@@ -32,6 +33,17 @@ public:
     // The coordinates in reverse order, waypoints pointing at the same coordinates.
     virtual int CloneReverse(IPath*& out) = 0;
     virtual int Export(IDataBuffer*& out, int format) = 0;
+};
+
+// The application's handle of a path; the default one is an empty path.
+class Path : public ApiObject<IPath, true> {
+public:
+    Path() = default;
+    using ApiObject<IPath, true>::ApiObject;
+};
+
+template <> struct ApiHandle<IPath> {
+    using type = Path;
 };
 
 } // namespace qor

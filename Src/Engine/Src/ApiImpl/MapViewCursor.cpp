@@ -71,8 +71,9 @@ int CMapView::SetCursorScreenPosition(const qor::XyType<int>& pos)
             return -15;
         m_renderState->m_cursorPos[0] = pos.x;
         m_renderState->m_cursorPos[1] = pos.y;
-        if (m_renderState->m_infoTool)
-            m_renderState->m_infoTool->Select();
+        // Held for the call: a listener may drop the view's state from a notice.
+        if (const pz::shared_ptr<CInfoTool> tool = m_renderState->m_infoTool)
+            tool->Select();
         m_view->SetForceUpdateFlag();
         return 0;
     }

@@ -47,10 +47,9 @@ constexpr unsigned int kOverlayTextureFormat = 0x1080;
 } // namespace
 
 CMapView::TRenderState::TRenderState(CMapView& owner)
-    : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true)), m_infoTool(new CInfoTool)
+    : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true)), m_infoTool(pz::make_shared<CInfoTool>(&owner))
 {
     m_timeBeforeTurnPresentation = CRoutingParams::GetTimeBeforeTurnPresentationSec();
-    (void)owner;
 }
 
 CMapView::CMapView(CLandmarkStoreMgr* storeManager, qor::Listener<qor::IMapViewListener> listener)

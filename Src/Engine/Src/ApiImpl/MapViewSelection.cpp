@@ -88,6 +88,63 @@ int CMapView::HighlightHoveredMapLabel(const qor::XyType<int>& pos, bool highlig
     return m_renderState->m_infoTool->HighlightHoveredMapLabel(relative.x, relative.y, highlight);
 }
 
+const CInfoTool* CMapView::SelectionTool() const
+{
+    return IsValid() && m_renderState ? m_renderState->m_infoTool.get() : nullptr;
+}
+
+namespace {
+
+// One of the tool's lists, or null without a tool.
+template <class List> const List* ListOf(const CInfoTool* tool, const List& (CInfoTool::*list)() const)
+{
+    return tool ? &(tool->*list)() : nullptr;
+}
+
+} // namespace
+
+const qor::IList<qor::ILandmark>* CMapView::LandmarkCursorSelection() const
+{
+    return ListOf(SelectionTool(), &CInfoTool::GetLmkSelection);
+}
+
+const qor::IList<qor::ILandmark>* CMapView::StreetsCursorSelection() const
+{
+    return ListOf(SelectionTool(), &CInfoTool::GetStreetSelection);
+}
+
+const qor::IList<qor::IRoute>* CMapView::RoutesCursorSelection() const
+{
+    return ListOf(SelectionTool(), &CInfoTool::GetRouteSelection);
+}
+
+const qor::IList<qor::IOverlayItem>* CMapView::OverlayItemsCursorSelection() const
+{
+    return ListOf(SelectionTool(), &CInfoTool::GetOverlayItemSelection);
+}
+
+const qor::IList<qor::ITrafficEvent>* CMapView::TrafficCursorSelection() const
+{
+    return ListOf(SelectionTool(), &CInfoTool::GetTrafficSelection);
+}
+
+const qor::IList<qor::IMarkerMatch>* CMapView::MarkersCursorSelection() const
+{
+    return ListOf(SelectionTool(), &CInfoTool::GetMarkerSelection);
+}
+
+const qor::IPath* CMapView::PathCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? tool->GetPathSelection() : nullptr;
+}
+
+qor::MapSceneObject* CMapView::SceneObjectCursorSelection() const
+{
+    const CInfoTool* tool = SelectionTool();
+    return tool ? tool->GetSceneObjectSelection() : nullptr;
+}
+
 void CMapView::SelectLabels(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea,
                             pz::function<void, ILabelItem*, unsigned int, unsigned int> found)
 {

@@ -2,7 +2,9 @@
 // The holder of a canvas's or map view's listener: the application's listener, found anew for
 // every call, and a hook listener told after it. A copy shares the references.
 #include <API/Canvas.h>
+#include <API/List.h>
 #include <API/Listener.h>
+#include <API/MapViewListener.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,13 @@
 #include <memory>
 
 namespace qor {
-class IMapViewListener;
-}
+class Landmark;
+class MapSceneObject;
+class OverlayItem;
+class Path;
+class Route;
+class TrafficEvent;
+} // namespace qor
 
 namespace qorImpl {
 
@@ -94,7 +101,26 @@ public:
 };
 
 using CanvasListener = TCanvasListener<qor::ICanvasListener>;
-// A map view's holder: the same lookup over the map view's listener interface (API/MapViewListener.h).
-using MapViewListener = TCanvasListener<qor::IMapViewListener>;
+
+// A map view's holder: the same lookup over the map view's listener interface, with the notices of
+// the view's selection tool. Each notice works on its own copy of the holder, so a listener that
+// replaces the view's listener from inside a callback does not pull the holder from under it.
+// The handles lend the tool's lists: nothing is copied.
+class MapViewListener : public TCanvasListener<qor::IMapViewListener> {
+public:
+    using TCanvasListener<qor::IMapViewListener>::TCanvasListener;
+
+    void MapCursorSelectionUpdated() const;
+    void MapCursorSelectionUpdated(const qor::ApiRef<qor::List<qor::Landmark>>& landmarks) const;
+    void MapCursorSelectionUpdated(const qor::ApiRef<qor::List<qor::OverlayItem>>& items) const;
+    void MapCursorSelectionUpdated(const qor::ApiRef<qor::List<qor::TrafficEvent>>& events) const;
+    void MapCursorSelectionUpdated(const qor::ApiRef<qor::List<qor::Route>>& routes) const;
+    void MapCursorSelectionUpdated(std::shared_ptr<qor::MapSceneObject> object) const;
+    void HoveredMapLabelHighlighted(const qor::ApiRef<qor::Landmark>& landmark) const;
+    void HoveredMapLabelHighlighted(const qor::ApiRef<qor::OverlayItem>& item) const;
+    void HoveredMapLabelHighlighted(const qor::ApiRef<qor::TrafficEvent>& event) const;
+    // The selected path (the default path when none).
+    void MapCursorSelectionUpdated(const qor::Path& path) const;
+};
 
 } // namespace qorImpl

@@ -220,7 +220,16 @@ public:
     I* AddItem(int index) override
     {
         const size_t at = ListInsertPosition(index, m_items.size());
-        AddItemImpl(Impl(), static_cast<int>(at));
+        if constexpr (std::is_base_of<I, Impl>::value) {
+            AddItemImpl(Impl(), static_cast<int>(at));
+        } else {
+            // The interface's own fresh object, as a handle makes it.
+            Changed();
+            I* fresh = qor::ApiFactory<I>(static_cast<const I*>(nullptr));
+            auto added = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at),
+                                        fresh ? H(fresh, qor::AdoptTag{}) : H());
+            Added(added->getConst());
+        }
         return m_items[at].get();
     }
     std::vector<H>& ToStd() override
@@ -252,9 +261,17 @@ public:
 
 private:
     void Changed() { ++m_changes; }
-    // The items are the SDK's objects of Impl.
-    void Added(const I* item) { Watch::Added(static_cast<const Impl*>(item)); }
-    void Removed(const I* item) { Watch::Removed(static_cast<const Impl*>(item)); }
+    // The items are the SDK's objects of Impl; an engine class that is not (yet) the interface's
+    // implementation is found beside it in the object, null when absent.
+    static const Impl* AsImpl(const I* item)
+    {
+        if constexpr (std::is_base_of<I, Impl>::value)
+            return static_cast<const Impl*>(item);
+        else
+            return dynamic_cast<const Impl*>(item);
+    }
+    void Added(const I* item) { Watch::Added(AsImpl(item)); }
+    void Removed(const I* item) { Watch::Removed(AsImpl(item)); }
 
     std::vector<H> m_items;
     unsigned m_changes = 0;

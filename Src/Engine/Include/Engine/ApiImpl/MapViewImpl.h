@@ -17,7 +17,7 @@
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/CanvasListener.h>
-#include <Engine/ApiImpl/InfoTool.h>
+#include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/LandmarkStoresCollection.h>
 #include <Engine/ApiImpl/MapViewMarkerCollections.h>
@@ -171,8 +171,8 @@ public:
         // The arrow of a route instruction, and the one of the navigated route.
         TTurnArrow m_instructionTurnArrow;
         TTurnArrow m_navigationTurnArrow;
-        // Selects again whenever the cursor moves.
-        std::unique_ptr<CInfoTool> m_infoTool;
+        // Selects again whenever the cursor moves; what it posts holds it weakly.
+        pz::shared_ptr<CInfoTool> m_infoTool;
         // Debug drawings of the screen overlay: the scene view's TROL image and the focus viewport.
         bool m_trolDisplay = false;
         bool m_focusViewportDisplay = false;
@@ -340,6 +340,18 @@ public:
     int GetHighlightGroupItemIndex(int highlight, int item) const;
     // pos in screen pixels of the host.
     int HighlightHoveredMapLabel(const qor::XyType<int>& pos, bool highlight) const;
+    // What the last cursor selection found; null on a view not valid.
+    const qor::IList<qor::ILandmark>* LandmarkCursorSelection() const;
+    const qor::IList<qor::ILandmark>* StreetsCursorSelection() const;
+    const qor::IList<qor::IRoute>* RoutesCursorSelection() const;
+    const qor::IList<qor::IOverlayItem>* OverlayItemsCursorSelection() const;
+    const qor::IList<qor::ITrafficEvent>* TrafficCursorSelection() const;
+    const qor::IList<qor::IMarkerMatch>* MarkersCursorSelection() const;
+    const qor::IPath* PathCursorSelection() const;
+    // Null too once the selected object is gone.
+    qor::MapSceneObject* SceneObjectCursorSelection() const;
+    // The view's selection tool while the view is valid, else null.
+    const CInfoTool* SelectionTool() const;
     // The scene view's picking for the selection tool; nothing without a scene view.
     void SelectLabels(const pz::Envelope<int>& area, const pz::Envelope<int>& viewArea,
                       pz::function<void, ILabelItem*, unsigned int, unsigned int> found);

@@ -3,6 +3,8 @@
 // the clean-ups that the API registers for its default instances. Made by SDK::Produce and
 // published in qor::SDKPtr before its start-up runs; freed by Release().
 #include <API/Sdk.h>
+// Before the producers below name its lists: the handle of a traffic event is specialised there.
+#include <API/TrafficEvent.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/stl_deque.h>
 
