@@ -5,8 +5,10 @@
 #include "support/CaptureLog.h"
 #include "support/FakeAdjustableBitmap.h"
 #include "support/MapViewFixture.h"
+#include "support/RendererFonts.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Renderer/FontRenderer.h>
 #include <Renderer/IFontRenderer.h>
 #include <Renderer/PackedPolygon.h>
 
@@ -129,6 +131,10 @@ TEST_F(MapViewDrawing, WithoutAScreenOrASceneViewNothingIsDrawnAndNoTextureMade)
 
 TEST_F(MapViewDrawing, TextIsDrawnInAFixedStateAndLeavesColourAndPenWidth)
 {
+    // Real faces, so that the text has a width and an ascent to be placed by.
+    qortest::RendererFontFolder faces;
+    ASSERT_TRUE(faces.Install());
+    renderer::CFontRenderer::RemoveInitCallback();
     const struct {
         float ratio;
         int size;
@@ -139,10 +145,25 @@ TEST_F(MapViewDrawing, TextIsDrawnInAFixedStateAndLeavesColourAndPenWidth)
         ControlsRecorder& recorder = Attached();
         recorder.SetColor(renderer::TColor(0x11223344));
         recorder.SetPenWidth(3.5f);
-        const qorImpl::CString text(u"Ab", 2);
-        m_view->DrawText(text, 10, 20);
         renderer::IFontRenderer* fonts = m_screens.back()->GetFontRenderer();
         ASSERT_NE(fonts, nullptr);
+        // The placement DrawString made: along (1, 0), centred on (x, y) by the text's own width.
+        std::vector<float> placed;
+        auto* internal = static_cast<renderer::CFontRenderer::CFontRendererInternal*>(fonts->GetInternalFontRenderer());
+        ASSERT_NE(internal, nullptr);
+        internal->SetDisplayStandIn([&](const char16_t* drawn, const pz::Mat3<float>& m, int length) {
+            EXPECT_EQ(std::u16string(drawn), u"Ab");
+            EXPECT_EQ(length, 0);
+            placed.assign(m.m, m.m + 6);
+            return true;
+        });
+        const qorImpl::CString text(u"Ab", 2);
+        m_view->DrawText(text, 10, 20);
+        internal->SetDisplayStandIn({});
+        const float width = float(fonts->GetTextWidth(u"Ab", -1));
+        const float ascent = float(fonts->GetTextAscent());
+        ASSERT_GT(width, 0.0f) << "the faces are loaded";
+        EXPECT_EQ(placed, (std::vector<float>{1.0f, -0.0f, 10.0f - width / 2.0f, 0.0f, 1.0f, 20.0f + ascent / 2.0f}));
         const renderer::IFontRenderer::TTextState& state = fonts->GetTextState();
         EXPECT_EQ(state.m_color.value, 0xFF000000u);
         EXPECT_EQ(state.m_outlineColor.value, 0u);

@@ -1,6 +1,7 @@
 // The walks over the live map views through the rendering core's screens, the process-wide
 // notices sent along them, and a second view over the camera of a first.
 #include "support/FakeSdkServices.h"
+#include "support/LentLandmarkStore.h"
 #include "support/MapViewFixture.h"
 #include "support/PlatformFixture.h"
 #include <DataProvider/ExternalInterfaces.h>
@@ -240,30 +241,7 @@ TEST_F(MapViewRegistry, RouteNoticesRedrawOnlyAValidView)
     EXPECT_EQ(m_heard.size(), 2u);
 }
 
-// A store that notes its additions to views.
-class NotedStore : public qorImpl::CLandmarkStore {
-public:
-    explicit NotedStore(Heard* heard) : m_heard(heard) {}
-    void AddToMapView(qorImpl::CMapView*) override { m_heard->push_back("store added, in use " + std::to_string(GetUseCount())); }
-
-private:
-    Heard* m_heard;
-};
-
-// Lends its one store (id 0x08000005, of type 1) with a use count taken.
-class OneStoreService : public qorImpl::CLandmarkStoreMgr {
-public:
-    explicit OneStoreService(Heard* heard) : store(heard) {}
-    qorImpl::CLandmarkStore* GetLandmarkStore(int storeId) override
-    {
-        if (storeId != kStore)
-            return nullptr;
-        store.IncUseCount();
-        return &store;
-    }
-    static constexpr int kStore = 0x08000005;
-    NotedStore store;
-};
+using qortest::OneStoreService;
 
 TEST_F(MapViewRegistry, AnAddedCategoryBringsItsStoreOrShowsThePointsOfInterest)
 {

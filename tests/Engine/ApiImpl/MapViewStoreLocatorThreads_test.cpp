@@ -357,32 +357,78 @@ TEST_F(StoreLocator, CreationLeavesTheUsersFilesAloneAndNoScratchFileBehind)
         << "the scratch body is removed";
 }
 
+// The pool's one engine held by a request the server never answers, with room for waiting
+// requests or none; the pool's requests go and its limits come back at the end.
+class HeldPool {
+public:
+    HeldPool(qortest::HttpTestServer& server, uint32 waiting) : pool(*pz::HTTPConnectionPool::Instance())
+    {
+        pool.GetMaxConnections(m_saved[0], m_saved[1], m_saved[2]);
+        pool.SetMaxConnections(1, pz::HTTPConnectionPool::kNoLimit, waiting);
+        server.Silent("/held");
+        held = pool.MakeRequest(pz::StringA(server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&m_observer), 0, 0) &&
+               qortest::Eventually([&] { return server.RequestCount() >= 1; });
+    }
+    ~HeldPool()
+    {
+        pool.Cancel(0, true, 0, true, true);
+        pool.SetMaxConnections(m_saved[0], m_saved[1], m_saved[2]);
+    }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    pz::HTTPConnectionPool& pool;
+    bool held = false;
+
+private:
+    qortest::EndingHttpObserver m_observer;
+    uint32 m_saved[3] = {};
+};
+
 // Creation waited with no bound: a server that never answered stopped the whole SDK.
 TEST_F(StoreLocator, CreationCarriesAnOperationTimeoutAndATimeoutReleasesTheWait)
 {
     EXPECT_EQ(qorImpl::CMapView::kStoreCreationTimeoutSeconds, 60u);
-    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
-    uint32 saved[3];
-    pool.GetMaxConnections(saved[0], saved[1], saved[2]);
-    pool.SetMaxConnections(1, pz::HTTPConnectionPool::kNoLimit, 4);
-    m_server.Silent("/held");
-    qortest::EndingHttpObserver held;
-    ASSERT_TRUE(pool.MakeRequest(pz::StringA(m_server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&held), 0, 0));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_server.RequestCount() >= 1; }));
-
-    const std::string path = WriteStoreFile("stores", "s");
-    auto created = std::async(std::launch::async, [&] { return m_view->CreateStoreLocator(9, qor::String(path.c_str())).first; });
-    ASSERT_TRUE(qortest::Eventually([&] { return pz::HTTPConnectionPoolProbe::Waiting(pool) == 1; }));
-    EXPECT_EQ(pz::HTTPConnectionPoolProbe::LastWaiting(pool).m_nOperationTimeout, 60u);
-    EXPECT_EQ(pz::HTTPConnectionPoolProbe::LastWaiting(pool).m_nRequestType, 0x10000000u | ((9 + 0xFFF0) & 0xFFFF));
-    m_view->CancelQueryStoreLocator(9);
-    EXPECT_EQ(created.get(), -3) << "a cancel releases the wait";
-    pool.Cancel(0, true, 0, true, true);
-    pool.SetMaxConnections(saved[0], saved[1], saved[2]);
+    {
+        HeldPool held(m_server, 4);
+        ASSERT_TRUE(held.held);
+        pz::HTTPConnectionPool& pool = held.pool;
+        const std::string path = WriteStoreFile("stores", "s");
+        auto created =
+            std::async(std::launch::async, [&] { return m_view->CreateStoreLocator(9, qor::String(path.c_str())).first; });
+        ASSERT_TRUE(qortest::Eventually([&] { return pz::HTTPConnectionPoolProbe::Waiting(pool) == 1; }));
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::LastWaiting(pool).m_nOperationTimeout, 60u);
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::LastWaiting(pool).m_nRequestType, 0x10000000u | ((9 + 0xFFF0) & 0xFFFF));
+        m_view->CancelQueryStoreLocator(9);
+        EXPECT_EQ(created.get(), -3) << "a cancel releases the wait";
+    }
 
     qorImpl::CStoreCreationListener listener;
     listener.HttpRequestCompleted(pz::eHttpTimeout);
     EXPECT_EQ(listener.Wait(), -21);
+}
+
+TEST_F(StoreLocator, ARefusedRequestAnswers21)
+{
+    // No room to wait: the pool refuses.
+    auto held = std::make_unique<HeldPool>(m_server, 0);
+    ASSERT_TRUE(held->held);
+
+    Areas areas;
+    areas.AppendItem(Area(1, 1, 2, 2));
+    Strings strings;
+    auto result = std::make_shared<qor::StoreLocationResult>();
+    Progress progress;
+    EXPECT_EQ(m_view->QueryStoreLocator(3, areas, result, Listen(progress), 0, strings, false), -21);
+    EXPECT_EQ(m_view->QueryStoreLocator(3, result, Listen(progress)), -21);
+    EXPECT_EQ(m_view->QueryStoreLocatorConfiguration(3, std::make_shared<std::vector<qor::StoreLocationLang>>(),
+                                                     Listen(progress)),
+              -21);
+    const std::string path = WriteStoreFile("stores", "s");
+    EXPECT_EQ(m_view->CreateStoreLocator(3, qor::String(path.c_str())).first, -21);
+    held.reset();
+    Tick();
+    EXPECT_EQ(progress.events, (std::vector<std::string>{"start", "start", "start"})) << "no completion follows";
 }
 
 TEST_F(StoreLocator, CancellingAnIdStopsItsQueriesButNotItsConfigurationQuery)
@@ -403,6 +449,7 @@ TEST_F(StoreLocator, CancellingAnIdStopsItsQueriesButNotItsConfigurationQuery)
     pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
     EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, 0x10000000u | 0x58).size(), 1u)
         << "the configuration's type is id + 0x54";
+    qortest::ScopedCaptureLog log;
     m_view->CancelQueryStoreLocator(4);
     ASSERT_TRUE(Completed(query));
     EXPECT_EQ(query.events.back().rfind("complete -3", 0), 0u);
@@ -411,6 +458,9 @@ TEST_F(StoreLocator, CancellingAnIdStopsItsQueriesButNotItsConfigurationQuery)
     // Its completion must reach the listener while it lives.
     pool.Cancel(0x10000000u | 0x58, false, 0, true, true);
     ASSERT_TRUE(Completed(config));
+    EXPECT_FALSE(log.Matching("<SDK><").empty());
+    EXPECT_FALSE(log.Matching("Store locator failed: -3 (  )").empty());
+    EXPECT_FALSE(log.Matching("Store locator config failed: -3 (  )").empty());
 }
 
 TEST_F(StoreLocator, EachRequestNamesItsDetails)

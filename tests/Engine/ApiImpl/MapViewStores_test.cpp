@@ -1,6 +1,16 @@
 // A map view following the removal of landmark categories and whole stores from its collection.
+#include "support/EngineLandmark.h"
+#include "support/LandmarkMapSupport.h"
+#include "support/LentLandmarkStore.h"
 #include "support/MapViewFixture.h"
+#include <API/AddressInfo.h>
 #include <DataProvider/ExternalInterfaces.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/NodeWriter.h>
 #include <Engine/ApiImpl/LandmarkCategoryImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
@@ -32,32 +42,7 @@ private:
     Heard* m_heard;
 };
 
-class NotedStore : public qorImpl::CLandmarkStore {
-public:
-    explicit NotedStore(Heard* heard) : m_heard(heard) {}
-    void RemoveFromMapView(qorImpl::CMapView*) override
-    {
-        m_heard->push_back("left view, in use " + std::to_string(GetUseCount()));
-    }
-
-private:
-    Heard* m_heard;
-};
-
-// Lends its one user store (type 1) with a use count taken.
-class OneStoreService : public qorImpl::CLandmarkStoreMgr {
-public:
-    explicit OneStoreService(Heard* heard) : store(heard) {}
-    qorImpl::CLandmarkStore* GetLandmarkStore(int storeId) override
-    {
-        if (storeId != kStore)
-            return nullptr;
-        store.IncUseCount();
-        return &store;
-    }
-    static constexpr int kStore = 0x08000005;
-    NotedStore store;
-};
+using qortest::OneStoreService;
 
 class MapViewStores : public qortest::MapViewTest {
 protected:
@@ -150,6 +135,133 @@ TEST_F(MapViewStores, ARemovalIsIgnoredForNoCategoryOrAViewNotValid)
     const qorImpl::CLandmarkCategory category(17, qorImpl::CLandmarkStoresCollection::kPoiStoreId);
     m_view->ItemRemoved(&category);
     EXPECT_EQ(m_heard, Heard{});
+}
+
+
+using TLandmarks = qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark>;
+
+// A list that can take no more landmarks.
+class RefusingLandmarks : public TLandmarks {
+public:
+    using TLandmarks::AppendItem;
+    qor::ILandmark* AppendItem() override { return nullptr; }
+};
+
+// The nearest city of a position, read from a written map by the view's selection tool.
+class MapViewNearestLocations : public qortest::MapViewTest {
+protected:
+    void SetUp() override
+    {
+        qortest::MapViewTest::SetUp();
+        qor::SDKPtr = &m_sdk;
+        qorImpl::CScreen* screen = MakeScreen(m_host);
+        ASSERT_EQ(Attach(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
+        m_map.reset(new qortest::LandmarkTileReader(qortest::eNodesPlain));
+        ASSERT_TRUE(m_map->IsValid());
+        DBReader::RegisterDBReaderSingleton(m_map->Shared());
+        m_map->Utils().m_Countries[3] = "AUT";
+        m_map->Utils().m_CountryNames[3] = u"Austria";
+        m_map->Utils().m_Strings[0x0144B097] = u"Near %s";
+        m_map->Reader().MapBaseValues()->GetTileEnvelope(qortest::LandmarkTileReader::Tile(), m_tile);
+    }
+    void TearDown() override
+    {
+        m_list.reset();
+        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+        m_map.reset();
+        m_sdk.RunCleanups();
+        qor::SDKPtr = nullptr;
+        qortest::MapViewTest::TearDown();
+    }
+    // Areas of country 3, with the name of the level at index when given; their offset.
+    uint32 Areas(int index = -1, const std::u16string& name = std::u16string())
+    {
+        mapwriter::TAdminRecordDesc d;
+        d.countryId = 3;
+        if (index >= 0) {
+            d.present[index] = true;
+            d.offsets[index] = m_map->AddName(name);
+        }
+        return m_map->AddAdmin(mapwriter::EncodeAdminRecord(d));
+    }
+    // One city at offsets from the tile's left and bottom edges.
+    void PutCity(uint32 x, uint32 y, const std::u16string& name, uint32 areas)
+    {
+        mapwriter::TNodeRecordDesc r;
+        r.type = 3;
+        r.x = x;
+        r.y = y;
+        r.names = mapwriter::NameFields({m_map->AddName(name)});
+        r.admin = areas;
+        mapwriter::TNodesSectionDesc s;
+        s.nodeLevel = true;
+        s.groups[0] = {r};
+        m_map->SetNodes(mapwriter::EncodeNodesSection(s));
+    }
+    qorImpl::CCoordinates At(int32_t x, int32_t y) const
+    {
+        return qorImpl::CCoordinates((m_tile.bottom - y) / 3200000.0, (m_tile.left + x) / 3200000.0, 0.0);
+    }
+    // A list holding one landmark already, which a failed query must leave alone.
+    TLandmarks& List()
+    {
+        m_list = std::make_unique<TLandmarks>();
+        qor::ILandmark* first = m_list->AppendItem();
+        if (first != nullptr)
+            first->SetName(qorImpl::CString(u"first", 5));
+        return *m_list;
+    }
+
+    qortest::EngineLandmarkSdk m_sdk;
+    std::unique_ptr<qortest::LandmarkTileReader> m_map;
+    std::unique_ptr<TLandmarks> m_list;
+    pz::Envelope<int> m_tile;
+};
+
+TEST_F(MapViewNearestLocations, TheCityIsAppendedNearItsNameWithItsIcon)
+{
+    const struct {
+        const char* what;
+        int level;
+        std::u16string areaName, name;
+    } cases[] = {
+        {"a city named by the map", -1, u"", u"Near Igls"},
+        {"a city named by its areas", 2, u"Innsbruck", u"Near Innsbruck"},
+        {"a place without a city name", 3, u"Vill", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutCity(4000, 4000, u"Igls", Areas(c.level, c.areaName));
+        TLandmarks& list = List();
+        ASSERT_EQ(m_view->GetNearestLocations(list, At(4100, 4100)), 0);
+        ASSERT_EQ(list.GetCount(), 2);
+        EXPECT_EQ(list.GetItem(0)->GetName().ConvertToString(0, -1), "first");
+        const qor::ILandmark* found = list.GetItem(1);
+        EXPECT_EQ(qorImpl::CString(found->GetName()).ConvertToString(0, -1),
+                  qorImpl::CString(c.name.c_str(), int(c.name.size())).ConvertToString(0, -1));
+        const auto* engine = dynamic_cast<const qorImpl::CLandmark*>(found);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->GetIcon().GetUid(), 6008);
+        qorImpl::CCoordinates where;
+        found->GetCoordinates(where);
+        EXPECT_NEAR(where.GetLatitude(), At(4000, 4000).GetLatitude(), 1e-6) << "at the city";
+    }
+}
+
+TEST_F(MapViewNearestLocations, FailuresLeaveTheListAsItWas)
+{
+    PutCity(4000, 4000, u"Igls", Areas());
+    TLandmarks& list = List();
+    EXPECT_EQ(m_view->GetNearestLocations(list, qorImpl::CCoordinates(10.0, 180.5, 0.0)), -11) << "no city";
+    EXPECT_EQ(list.GetCount(), 1);
+
+    RefusingLandmarks refusing;
+    EXPECT_EQ(m_view->GetNearestLocations(refusing, At(4100, 4100)), -14);
+    EXPECT_EQ(refusing.GetCount(), 0);
+
+    m_view->DetachRenderingArea();
+    EXPECT_EQ(m_view->GetNearestLocations(list, At(4100, 4100)), -2);
+    EXPECT_EQ(list.GetCount(), 1);
 }
 
 } // namespace

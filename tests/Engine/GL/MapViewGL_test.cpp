@@ -1,8 +1,7 @@
 // A map view on a real GL screen: the first attach over a camera standing at the default position
 // places it at the view's saved state, and the cursor the frames draw stays out of a capture.
-#include "support/DefaultApiCamera.h"
-#include "support/ScreenGLFixture.h"
 #include "support/ImageCompare.h"
+#include "support/MapViewGLFixture.h"
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -26,20 +25,7 @@
 namespace {
 namespace MapViewGL_test {
 
-constexpr int kSize = 64;
-
-// The fixture owns the view.
-class OwnedMapView : public qorImpl::CMapView {
-public:
-    void Release() override {}
-    IView* View() const { return GetSphereView(); }
-    // Puts view in place of the scene view and answers the one it replaced.
-    pz::shared_ptr<IView> Swap(pz::shared_ptr<IView> view)
-    {
-        std::swap(m_view, view);
-        return view;
-    }
-};
+constexpr int kSize = qortest::kMapViewGLSize;
 
 // A scene view with nothing but a TROL image.
 class TrolSceneView : public SceneView {
@@ -54,51 +40,7 @@ private:
     pz::shared_ptr<pz::Offscreen> m_trol;
 };
 
-class MapViewGL : public qortest::ScreenGLTest {
-protected:
-    void SetUp() override
-    {
-        qortest::ScreenGLTest::SetUp();
-        m_core = qorImpl::SDK::GetSphereRender(true).first;
-        ASSERT_TRUE(m_core);
-        m_view = std::make_unique<OwnedMapView>();
-        ASSERT_TRUE(m_view->Init());
-    }
-    void TearDown() override
-    {
-        m_view.reset();
-        DropScreens();
-        m_camera.reset();
-        m_scene.reset();
-        m_core.reset();
-        // An active view's filters brought the render parameters up; the SDK's release would
-        // let them go.
-        sdk_internal::CDataProviderCustomization::Release();
-        qortest::ScreenGLTest::TearDown();
-    }
-    // A scene (with a globe or without) and an API camera standing exactly at the default position.
-    void MakeScene(bool globe)
-    {
-        m_scene = m_core->CreateScene(globe).first;
-        ASSERT_TRUE(m_scene);
-        m_camera = qortest::MakeDefaultApiCamera(*m_scene);
-        ASSERT_TRUE(m_camera);
-    }
-    qorImpl::CScreen* Attached()
-    {
-        qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
-        EXPECT_NE(screen, nullptr);
-        if (screen == nullptr)
-            return nullptr;
-        EXPECT_EQ(m_view->AttachRenderingArea(*screen, *m_camera, {0.f, 0.f, 1.f, 1.f}), 0);
-        return m_view->IsValid() ? screen : nullptr;
-    }
-
-    pz::shared_ptr<MainController> m_core;
-    pz::shared_ptr<IScene> m_scene;
-    std::shared_ptr<qorImpl::CCamera> m_camera;
-    std::unique_ptr<OwnedMapView> m_view;
-};
+class MapViewGL : public qortest::MapViewGLTest {};
 
 TEST_F(MapViewGL, FirstAttachPlacesTheDefaultCameraAtTheSavedState)
 {

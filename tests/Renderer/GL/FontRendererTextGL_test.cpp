@@ -8,6 +8,7 @@
 #include <Renderer/ITextureAtlas.h>
 #include <Renderer/ScreenRenderer.h>
 #include <support/FontRendererGLTest.h>
+#include <support/TextInk.h>
 #include <gtest/gtest.h>
 
 #include <Platform/Graphics/Offscreen.h>
@@ -29,63 +30,9 @@ using R = renderer::IRenderer;
 
 constexpr int kSide = 96;
 
-// The ink of one channel: its bounding box (of values above 32), its sum, and the coverage-weighted
-// sums of x and y that place its centroid.
-struct TInk {
-    int left = kSide, top = kSide, right = -1, bottom = -1;
-    long long sum = 0, sumX = 0, sumY = 0;
-    double CentreX() const { return sum > 0 ? double(sumX) / double(sum) : 0.0; }
-    double CentreY() const { return sum > 0 ? double(sumY) / double(sum) : 0.0; }
-};
-
-TInk InkOf(const qortest::RgbaImage& image, int channel)
-{
-    TInk ink;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const int v = image.At(x, y)[channel];
-            ink.sum += v;
-            ink.sumX += (long long)x * v;
-            ink.sumY += (long long)y * v;
-            if (v > 32) {
-                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
-            }
-        }
-    return ink;
-}
-
-// Box within 1 pixel, coverage within 2 % and centroid within 0.2 pixel (the box and the sum
-// cannot see a glyph shifted or blurred by half a texel); otherwise the three PNGs under name.
-::testing::AssertionResult SameInk(const qortest::RgbaImage& actual, const qortest::RgbaImage& expected,
-                                   const std::string& name)
-{
-    const TInk a = InkOf(actual, 0), e = InkOf(expected, 0);
-    qortest::WritePng(actual, qortest::ImageOutputFolder() + "/" + name + ".png");
-    const bool box = std::abs(a.left - e.left) <= 1 && std::abs(a.right - e.right) <= 1 &&
-                     std::abs(a.top - e.top) <= 1 && std::abs(a.bottom - e.bottom) <= 1;
-    const bool sum = e.sum > 0 && std::llabs(a.sum - e.sum) * 50 <= e.sum;
-    const bool centre = std::fabs(a.CentreX() - e.CentreX()) <= 0.2 && std::fabs(a.CentreY() - e.CentreY()) <= 0.2;
-    if (box && sum && centre)
-        return ::testing::AssertionSuccess();
-    // The per-pixel comparison writes actual, expected and difference.
-    (void)qortest::ImagesMatch(actual, expected, 255 - 1, name);
-    qortest::RgbaImage diff(actual.width, actual.height);
-    for (int y = 0; y < actual.height; ++y)
-        for (int x = 0; x < actual.width; ++x)
-            diff.At(x, y)[0] = diff.At(x, y)[1] = diff.At(x, y)[2] =
-                (unsigned char)std::abs(int(actual.At(x, y)[0]) - int(expected.At(x, y)[0]));
-    const std::string folder = qortest::ImageOutputFolder() + "/" + name;
-    qortest::WritePng(actual, folder + "-actual.png");
-    qortest::WritePng(expected, folder + "-expected.png");
-    qortest::WritePng(diff, folder + "-diff.png");
-    return ::testing::AssertionFailure() << name << ": box (" << a.left << "," << a.top << ")-(" << a.right << ","
-                                         << a.bottom << ") expected (" << e.left << "," << e.top << ")-(" << e.right
-                                         << "," << e.bottom << "), coverage " << a.sum << " expected " << e.sum
-                                         << ", centroid (" << a.CentreX() << "," << a.CentreY() << ") expected ("
-                                         << e.CentreX() << "," << e.CentreY() << ")"
-                                         << "; PNGs in " << qortest::ImageOutputFolder();
-}
+using qortest::InkOf;
+using qortest::SameInk;
+using qortest::TInk;
 
 class FontRendererTextGL : public qortest::FontRendererGLTest {
 protected:

@@ -18,7 +18,7 @@ namespace {
 constexpr int kRectFlagA = 0x10;
 constexpr int kRectFlagB = 0x20;
 constexpr int kTransparentFlag = 1;
-// Opaque black, and the text state's regular style at anchor 4 (the point at the text's left middle).
+// Opaque black, and the text state's bold style anchored at anchor 4: the text's centre.
 constexpr uint32 kTextColour = 0xFF000000u;
 constexpr uint8 kTextStyleBits = 0x21;
 constexpr double kTextBaseSize = 16.0;

@@ -122,11 +122,18 @@ bool PostStoreRequest(const pz::StringA& url, const pz::shared_ptr<pz::Stream>& 
                              statistics.get(), timeout, 0, false);
 }
 
-// Posts a query's body, the pool owning observer from then on: 0; -14 when the body could not be
-// encoded, -21 when the pool refuses it (observer is deleted on both).
-int PostQuery(const pz::StringA& url, const pz::shared_ptr<pz::BinMem>& body, bool encoded,
-              pz::HttpEngineObserver* observer, unsigned type)
+// Encodes a query's body (the id, then what fields adds) and posts it, the pool owning observer
+// from then on: 0; -14 when the body could not be encoded, -21 when the pool refuses it (observer
+// is deleted on both).
+template <class TFields>
+int PostQuery(const pz::StringA& url, int id, pz::HttpEngineObserver* observer, unsigned type, TFields fields)
 {
+    const pz::shared_ptr<pz::BinMem> body = NewBody();
+    bool encoded = body != nullptr;
+    if (encoded) {
+        pz::StructEncoder e{pz::shared_ptr<pz::Stream>(body)};
+        encoded = e.begin() && e.encode(1, unsigned(id)) && fields(e) && e.end();
+    }
     if (!encoded) {
         delete observer;
         return -14;
@@ -232,24 +239,19 @@ int CMapView::QueryStoreLocator(int id, const qor::IList<qor::IRectangleGeograph
         return -14;
     SafeProgressListener(listener).NotifyStart(false);
     result->locations.clear();
-    const pz::shared_ptr<pz::BinMem> body = NewBody();
-    bool encoded = body != nullptr;
-    if (encoded) {
-        pz::StructEncoder e{pz::shared_ptr<pz::Stream>(body)};
-        encoded = e.begin() && e.encode(1, unsigned(id)) && EncodeArea(e, 2, *first) &&
-                  e.encode(6, unsigned(flag ? 1 : 0)) && e.encode(7, value);
-        if (encoded && strings.GetCount() > 0) {
+    return PostQuery(url, id, observer, StoreRequestType(id, kStoreQueryOffset), [&](pz::StructEncoder& e) {
+        if (!EncodeArea(e, 2, *first) || !e.encode(6, unsigned(flag ? 1 : 0)) || !e.encode(7, value))
+            return false;
+        if (strings.GetCount() > 0) {
             pz::BinMem block(0);
             for (int i = 0; i < strings.GetCount(); ++i)
                 if (const qor::IString* text = strings.GetItem(i))
                     PutText(block, *text);
-            encoded = e.encode(8, block);
+            if (!e.encode(8, block))
+                return false;
         }
-        if (encoded && second != nullptr)
-            encoded = EncodeArea(e, 9, *second);
-        encoded = encoded && e.end();
-    }
-    return PostQuery(url, body, encoded, observer, StoreRequestType(id, kStoreQueryOffset));
+        return second == nullptr || EncodeArea(e, 9, *second);
+    });
 }
 
 int CMapView::QueryStoreLocator(int id, qor::StoreLocationList result, qor::Listener<qor::IProgressListener> listener)
@@ -263,25 +265,19 @@ int CMapView::QueryStoreLocator(int id, qor::StoreLocationList result, qor::List
     if (observer == nullptr)
         return -14;
     SafeProgressListener(listener).NotifyStart(false);
-    const pz::shared_ptr<pz::BinMem> body = NewBody();
-    bool encoded = body != nullptr;
-    if (encoded) {
-        pz::StructEncoder e{pz::shared_ptr<pz::Stream>(body)};
-        encoded = e.begin() && e.encode(1, unsigned(id));
-        if (encoded && !result->locations.empty()) {
-            pz::BinMem ids(0), texts(0);
-            for (const qor::StoreLocation& location : result->locations) {
-                PutVarInt(ids, uint64(location.identifier));
-                if (const qor::IString* text = location.text.getConst())
-                    PutText(texts, *text);
-                else
-                    PutVarInt(texts, 0);
-            }
-            encoded = e.encode(4, ids) && e.encode(5, texts);
+    return PostQuery(url, id, observer, StoreRequestType(id, kStoreQueryOffset), [&](pz::StructEncoder& e) {
+        if (result->locations.empty())
+            return true;
+        pz::BinMem ids(0), texts(0);
+        for (const qor::StoreLocation& location : result->locations) {
+            PutVarInt(ids, uint64(location.identifier));
+            if (const qor::IString* text = location.text.getConst())
+                PutText(texts, *text);
+            else
+                PutVarInt(texts, 0);
         }
-        encoded = encoded && e.end();
-    }
-    return PostQuery(url, body, encoded, observer, StoreRequestType(id, kStoreQueryOffset));
+        return e.encode(4, ids) && e.encode(5, texts);
+    });
 }
 
 int CMapView::QueryStoreLocatorConfiguration(int id, qor::StoreLocationConfigurationPtr configuration,
@@ -296,13 +292,8 @@ int CMapView::QueryStoreLocatorConfiguration(int id, qor::StoreLocationConfigura
     if (observer == nullptr)
         return -14;
     SafeProgressListener(listener).NotifyStart(false);
-    const pz::shared_ptr<pz::BinMem> body = NewBody();
-    bool encoded = body != nullptr;
-    if (encoded) {
-        pz::StructEncoder e{pz::shared_ptr<pz::Stream>(body)};
-        encoded = e.begin() && e.encode(1, unsigned(id)) && e.end();
-    }
-    return PostQuery(url, body, encoded, observer, StoreRequestType(id, kStoreConfigOffset));
+    return PostQuery(url, id, observer, StoreRequestType(id, kStoreConfigOffset),
+                     [](pz::StructEncoder&) { return true; });
 }
 
 void CMapView::CancelQueryStoreLocator(int id)

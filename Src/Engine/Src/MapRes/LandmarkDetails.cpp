@@ -84,26 +84,6 @@ bool TakeExtEntries(const TSpan& rest, TLandmarkDetails& out)
     return taken;
 }
 
-// "Near %s" with the rest of the token in place of the first "%s": the format is a translated
-// text, never handed to a formatter.
-pz::StringW NearStreet(const pz::StringW& format, const TSpan& place)
-{
-    pz::StringW out;
-    const char16_t* f = format.GetString();
-    bool placed = false;
-    for (; *f; ++f) {
-        if (!placed && f[0] == u'%' && f[1] == u's') {
-            for (const char16_t* p = place.begin; p < place.end; ++p)
-                out += *p;
-            placed = true;
-            ++f;
-        } else {
-            out += *f;
-        }
-    }
-    return out;
-}
-
 void ClassifyToken(const TSpan& token, const TDetailsLabels& labels, TLandmarkDetails& out)
 {
     const uint32 n = token.Length();
@@ -130,7 +110,7 @@ void ClassifyToken(const TSpan& token, const TDetailsLabels& labels, TLandmarkDe
     if (token.StartsWith(u"Ext:") && TakeExtEntries(TSpan{token.begin + 4, token.end}, out))
         return;
     if (token.StartsWith(u"Near:") && !labels.nearFormat.IsEmpty()) {
-        out.streetName = NearStreet(labels.nearFormat, TSpan{token.begin + 5, token.end});
+        out.streetName = FormatNear(labels.nearFormat, token.begin + 5, token.end);
         out.hasStreetName = true;
         return;
     }
@@ -167,6 +147,24 @@ void ParseLandmarkDetails(const char16_t* text, uint32 length, const TDetailsLab
             ClassifyToken(TSpan{at, stop}, labels, out);
         at = stop;
     }
+}
+
+pz::StringW FormatNear(const pz::StringW& format, const char16_t* place, const char16_t* placeEnd)
+{
+    pz::StringW out;
+    const char16_t* f = format.GetString();
+    bool placed = false;
+    for (; f && *f; ++f) {
+        if (!placed && f[0] == u'%' && f[1] == u's') {
+            for (const char16_t* p = place; p < placeEnd; ++p)
+                out += *p;
+            placed = true;
+            ++f;
+        } else {
+            out += *f;
+        }
+    }
+    return out;
 }
 
 } // namespace mapres

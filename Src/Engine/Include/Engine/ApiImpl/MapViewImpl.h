@@ -293,6 +293,10 @@ public:
     // leaves the view, a point-of-interest category (type 3) is hidden through every visibility
     // callback. Nothing for null or on a view not valid.
     void ItemRemoved(const CLandmarkCategory* category);
+    // Appends the city nearest to coordinates, named "Near <city>" when the map names its city,
+    // with the nearest-location icon: 0; -2 on a view not valid, -14 when nothing can be appended,
+    // -11 when no city is near (the list is then as it was).
+    virtual int GetNearestLocations(qor::IList<qor::ILandmark>& locations, const qor::ICoordinates& coordinates) const;
     // The view's overlays with one render-settings entry for each, index-parallel to them.
     class CMapViewOverlayCollection : public COverlayCollection {
     public:

@@ -34,4 +34,8 @@ struct TLandmarkDetails {
 // Classifies every token of text (length units, no terminator needed) into out, which is appended to.
 void ParseLandmarkDetails(const char16_t* text, uint32 length, const TDetailsLabels& labels, TLandmarkDetails& out);
 
+// The "Near %s" format with [place, placeEnd) in place of its first "%s": the format is a
+// translated text, so it is never handed to a formatter.
+pz::StringW FormatNear(const pz::StringW& format, const char16_t* place, const char16_t* placeEnd);
+
 } // namespace mapres
