@@ -54,8 +54,12 @@ protected:
         m_camera.reset();
         m_scene.reset();
         m_core.reset();
+        ReleaseBeforeRegistry();
         ScreenGLTest::TearDown();
     }
+    // What a test set up beside the view and must let go after it, but while the fixture's SDK
+    // registry still stands (an SDK whose clean-ups it holds).
+    virtual void ReleaseBeforeRegistry() {}
     // Frames until four in a row read the same (the tiles are drawn), bounded.
     RgbaImage SettledFrame(qorImpl::CScreen& screen)
     {

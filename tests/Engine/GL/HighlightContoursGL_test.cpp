@@ -71,6 +71,9 @@ protected:
     {
         CSDKHttpEngine::RemoveSenders();
         qortest::MapViewGLTest::TearDown();
+    }
+    void ReleaseBeforeRegistry() override
+    {
         m_sdk.reset();
         m_scheme.reset();
         qortest::ClearMapSchemeStatics();
