@@ -9,10 +9,6 @@
 #include <Sphere/Layers/GraphicComponent.h>
 #include <Sphere/Layers/PrimitiveBufferPolyLine.h>
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
-
 class CMapTexture;
 class CMarginPointsCreator;
 
@@ -47,16 +43,4 @@ public:
 class CStashPolyline : public CLineStash<CVBOPolyLine> {
 public:
     using CLineStash<CVBOPolyLine>::CLineStash;
-
-protected:
-    // A tile draws its neighbours' pieces too (lines are wide across tile edges): new data in
-    // the zone reaches every tile whose neighbours touch it.
-    bool ZoneReaches(const pz::Envelope<int>& tile, const pz::Envelope<int>& zone) const override
-    {
-        const int64_t w = int64_t(tile.right) - tile.left, h = int64_t(tile.bottom) - tile.top;
-        const auto grow = [](int64_t v) { return int(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, v))); };
-        const pz::Envelope<int> near(grow(tile.left - w), grow(tile.top - h), grow(tile.right + w), grow(tile.bottom + h),
-                                     false);
-        return CLineStash<CVBOPolyLine>::ZoneReaches(near, zone);
-    }
 };

@@ -67,9 +67,6 @@ public:
     static void ReleaseData(IGraphicComponent& component);
 
 protected:
-    // Whether new data in zone changes what the component of a tile of this envelope draws: when
-    // the two touch.
-    virtual bool ZoneReaches(const pz::Envelope<int>& tile, const pz::Envelope<int>& zone) const;
     // What the notices share: a release of each match, then the view's updates.
     template <class Match> bool ReleaseMatching(bool discard, Match match);
 
