@@ -251,6 +251,35 @@ TEST_F(StyleFileTest, BackgroundStyleGivesItsColourAtEveryZoom)
     }
 }
 
+// The custom layer templates follow the background in order, each with its type word, its own
+// layer id and the template mark.
+TEST_F(StyleFileTest, BackgroundStyleCarriesTheCustomTemplates)
+{
+    std::string bytes, error;
+    ASSERT_TRUE(stylewriter::WriteStyle(stylewriter::BackgroundStyleDescription(0xFF000000u, {"paths", "highlighted_lmks"}),
+                                        bytes, error))
+        << error;
+    ASSERT_EQ(Decode(bytes), pz::eDone);
+    IStyleContainer* root = m_Holder->GetStyleAtId(0);
+    IStyleContainer* set = root && root->GetStyleAtId(5) ? root->GetStyleAtId(5)->GetStyleAtId(1) : nullptr;
+    IStyleContainer* layers = set ? set->GetStyleAtId(8) : nullptr;
+    ASSERT_NE(layers, nullptr);
+    const char16_t* types[] = {u"background", u"paths", u"highlighted_lmks"};
+    for (uint32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        IStyleContainer* layer = layers->GetStyleAtId(long(i + 1));
+        ASSERT_NE(layer, nullptr);
+        pz::StringW type;
+        ASSERT_TRUE(layer->GetStringValue(40, type));
+        EXPECT_EQ(std::u16string(type.GetPtr()), types[i]);
+        uint32 mark = 0, id = 0;
+        EXPECT_EQ(layer->GetUInt32Value(67, mark), i > 0);
+        EXPECT_EQ(mark, i > 0 ? 1u : 0u);
+        EXPECT_EQ(layer->GetUInt32Value(54, id), i > 0);
+        EXPECT_EQ(id, i);
+    }
+}
+
 // The golden file read back: the root under key 0, the icons under 98, icon 7 with its blob.
 TEST_F(StyleFileTest, GoldenIconStructDecodes)
 {

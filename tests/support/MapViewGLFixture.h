@@ -2,6 +2,7 @@
 // A map view the fixture owns on a real GL screen of kMapViewGLSize pixels square, over a scene
 // of the rendering core and an API camera standing at the default position.
 #include "support/DefaultApiCamera.h"
+#include "support/ImageCompare.h"
 #include "support/ScreenGLFixture.h"
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace qortest {
@@ -37,6 +40,8 @@ protected:
     void SetUp() override
     {
         ScreenGLTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         m_core = qorImpl::SDK::GetSphereRender(true).first;
         ASSERT_TRUE(m_core);
         m_view = std::make_unique<OwnedMapView>();
@@ -44,11 +49,15 @@ protected:
     }
     void TearDown() override
     {
+        if (m_view)
+            m_view->DetachRenderingArea();
+        m_handle.reset();
         m_view.reset();
         DropScreens();
         m_camera.reset();
         m_scene.reset();
         m_core.reset();
+        ReleaseBeforeRegistry();
         // An active view's filters brought the render parameters up; the SDK's release would
         // let them go.
         sdk_internal::CDataProviderCustomization::Release();
@@ -73,10 +82,39 @@ protected:
         return m_view->IsValid() ? screen : nullptr;
     }
 
+    // The view answers to an API handle of its own (no handle deletes it).
+    void AdoptApiHandle()
+    {
+        m_handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
+        m_view->SetApiHandle(m_handle);
+    }
+    // What a test set up beside the view and must let go after it, but while the fixture's SDK
+    // registry still stands (an SDK whose clean-ups it holds).
+    virtual void ReleaseBeforeRegistry() {}
+    // Frames until four in a row read the same (the tiles are drawn), bounded.
+    RgbaImage SettledFrame(qorImpl::CScreen& screen)
+    {
+        RgbaImage last;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int same = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            m_view->RefreshView();
+            EXPECT_EQ(screen.Render(), 0);
+            RgbaImage image = Harness().ReadPixels();
+            same = image.px == last.px ? same + 1 : 0;
+            last = std::move(image);
+            if (same >= 3)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return last;
+    }
+
     pz::shared_ptr<MainController> m_core;
     pz::shared_ptr<IScene> m_scene;
     std::shared_ptr<qorImpl::CCamera> m_camera;
     std::unique_ptr<OwnedMapView> m_view;
+    std::shared_ptr<qor::MapView> m_handle;
 };
 
 } // namespace qortest

@@ -2,17 +2,10 @@
 // style writer that differ only in their background colour, switched on a tiny globe view; each
 // frame's read-back shows the style's colour wherever the globe fills the view, which at the
 // default camera is all of it.
-#include "support/DefaultApiCamera.h"
 #include "support/ImageCompare.h"
-#include "support/ScreenGLFixture.h"
+#include "support/MapViewGLFixture.h"
 #include <API/Canvas.h>
-#include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
-#include <Engine/ApiImpl/MapViewImpl.h>
-#include <Engine/ApiImpl/SDKImpl.h>
-#include <Sphere/ICamera.h>
-#include <Sphere/IScene.h>
-#include <Sphere/MainController.h>
 #include <StyleWriter/StyleWriter.h>
 
 #include <QFile>
@@ -20,18 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 namespace MapViewStylesGL_test {
-
-class OwnedMapView : public qorImpl::CMapView {
-public:
-    void Release() override {}
-};
 
 struct Style {
     const char* name;
@@ -39,36 +24,16 @@ struct Style {
     bool bytes;      // handed over as bytes, else by path
 };
 
-class MapViewStylesGL : public qortest::ScreenGLTest {
+class MapViewStylesGL : public qortest::MapViewGLTest {
 protected:
     void SetUp() override
     {
-        qortest::ScreenGLTest::SetUp();
+        qortest::MapViewGLTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
+        MakeScene(true);
+        AdoptApiHandle();
         ASSERT_TRUE(m_dir.isValid());
-        m_core = qorImpl::SDK::GetSphereRender(true).first;
-        ASSERT_TRUE(m_core);
-        m_scene = m_core->CreateScene(true).first;
-        ASSERT_TRUE(m_scene);
-        m_camera = qortest::MakeDefaultApiCamera(*m_scene);
-        ASSERT_TRUE(m_camera);
-        m_view = std::make_unique<OwnedMapView>();
-        ASSERT_TRUE(m_view->Init());
-        m_handle = std::make_shared<qor::MapView>(m_view.get(), qor::AdoptTag{});
-        m_view->SetApiHandle(m_handle);
-    }
-    void TearDown() override
-    {
-        if (m_view)
-            m_view->DetachRenderingArea();
-        m_handle.reset();
-        m_view.reset();
-        DropScreens();
-        m_camera.reset();
-        m_scene.reset();
-        m_core.reset();
-        qortest::ScreenGLTest::TearDown();
     }
     int SetStyle(const Style& style)
     {
@@ -84,31 +49,8 @@ protected:
         return m_view->SetMapStyleByPath(qorImpl::CString(reinterpret_cast<const char16_t*>(path.utf16()), path.size()),
                                          false);
     }
-    // Frames until four in a row read the same (the tiles are drawn), bounded.
-    qortest::RgbaImage SettledFrame(qorImpl::CScreen& screen)
-    {
-        qortest::RgbaImage last;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int same = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            m_view->RefreshView();
-            EXPECT_EQ(screen.Render(), 0);
-            qortest::RgbaImage image = Harness().ReadPixels();
-            same = image.px == last.px ? same + 1 : 0;
-            last = std::move(image);
-            if (same >= 3)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return last;
-    }
 
     QTemporaryDir m_dir;
-    pz::shared_ptr<MainController> m_core;
-    pz::shared_ptr<IScene> m_scene;
-    std::shared_ptr<qorImpl::CCamera> m_camera;
-    std::unique_ptr<OwnedMapView> m_view;
-    std::shared_ptr<qor::MapView> m_handle;
 };
 
 TEST_F(MapViewStylesGL, EachStylesBackgroundColourFillsTheGlobe)

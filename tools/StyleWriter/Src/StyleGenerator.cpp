@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace stylewriter {
 
@@ -88,7 +90,9 @@ std::string GenerateStyleDescription(int layers)
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
 
-std::string BackgroundStyleDescription(uint32_t colour)
+std::string BackgroundStyleDescription(uint32_t colour) { return BackgroundStyleDescription(colour, {}); }
+
+std::string BackgroundStyleDescription(uint32_t colour, const std::vector<std::string>& customTemplates)
 {
     // One stop at zoom 0: zoom levels above the last stop take its value.
     const QJsonObject stop{{"1:uint32", 0}, {"10:uint32", double(colour)}};
@@ -96,7 +100,14 @@ std::string BackgroundStyleDescription(uint32_t colour)
     const QJsonObject paint{{"21:nested", QJsonArray{QJsonObject{{"22:nested", QJsonArray{stops}}}}}};
     const QJsonObject layer{{"1:uint32", 1}, {"2:string", "background"}, {"40:string", "background"},
                             {"20:nested", QJsonArray{paint}}};
-    const QJsonObject set{{"1:uint32", 1}, {"8:nested", QJsonArray{QJsonObject{{"9:nested", QJsonArray{layer}}}}}};
+    QJsonArray layers{layer};
+    // A template: its type word names the layers made for it later, its layer id (54) is theirs.
+    for (size_t i = 0; i < customTemplates.size(); ++i) {
+        const QString type = QString::fromStdString(customTemplates[i]);
+        layers.append(QJsonObject{{"1:uint32", double(i + 2)}, {"2:string", type}, {"40:string", type},
+                                  {"54:uint32", double(i + 1)}, {"67:uint32", 1}});
+    }
+    const QJsonObject set{{"1:uint32", 1}, {"8:nested", QJsonArray{QJsonObject{{"9:nested", layers}}}}};
     const QJsonObject root{{"5:nested", QJsonArray{QJsonObject{{"7:nested", QJsonArray{set}}}}}};
     return QJsonDocument(QJsonObject{{"root", root}}).toJson(QJsonDocument::Compact).toStdString();
 }

@@ -125,7 +125,9 @@ TEST_F(ContourDownloads, ProviderReleasedAfterItsToolStopsItsDownload)
     m_highlights->clear();
     ASSERT_EQ(Running(), 1u);
     layerHold.reset();
-    EXPECT_EQ(Running(), 0u) << "the download outlived its provider";
+    // The cancel waits out the completion; the engine may take a moment more to leave its
+    // transfer. Without the cancel the reply held by the server keeps it running.
+    EXPECT_TRUE(qortest::Eventually([&] { return Running() == 0u; })) << "the download outlived its provider";
     m_gate.Release();
     ASSERT_TRUE(qortest::Eventually([&] { return m_gate.Passed() == 1; }));
     for (int i = 0; i < 5; ++i)

@@ -2,6 +2,7 @@
 // provider's answers to the layer and the data-provider framework, activation and replacement,
 // the highlight queries, and contours read from a written map.
 #include "support/FakeLandmark.h"
+#include "support/FakeLandmarkList.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/LandmarkMapSupport.h"
@@ -37,31 +38,7 @@ namespace HighlightDataProvider_test {
 
 using qorImpl::CHighlightDataProvider;
 using qorImpl::CInfoToolHighlights;
-// A fake landmark that its last handle deletes.
-class OwnLandmark : public qortest::FakeLandmark {
-public:
-    int getPointerManagement() const override { return 1; }
-};
-
-// Landmark lists of fake landmarks: this build's SDK makes no landmarks of its own.
-class Landmarks : public qorImpl::CObjListImpl<qor::ILandmark, qortest::FakeLandmark, qor::Landmark> {
-public:
-    int AppendItem(const qor::ILandmark& item) override
-    {
-        qortest::FakeLandmark* copy = Add();
-        copy->Assign(item);
-        for (int i = 0; i < item.GetExtraInfo().GetCount(); ++i)
-            copy->m_ExtraInfo.ToStd().push_back(qor::String(item.GetExtraInfo().GetItem(i)->GetData()));
-        return 0;
-    }
-    using CObjListImpl::AppendItem;
-    qortest::FakeLandmark* Add()
-    {
-        auto* landmark = new OwnLandmark();
-        ToStd().push_back(qor::Landmark(landmark, qor::AdoptTag{}));
-        return landmark;
-    }
-};
+using Landmarks = qortest::FakeLandmarkList;
 using Settings = qor::RenderSettings<>;
 
 std::string Utf8(const char16_t* text) { return QString::fromUtf16(text).toStdString(); }

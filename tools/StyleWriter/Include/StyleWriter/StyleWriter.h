@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace stylewriter {
 
@@ -35,6 +36,9 @@ std::string GenerateStyleDescription(int layers);
 // A style of one layer, the background (layer type "background"), whose fill colour (paint
 // property 21, its stops 22) is colour at every zoom level: 0xAABBGGRR, red in the lowest byte.
 std::string BackgroundStyleDescription(uint32_t colour);
+// The same with, after the background, one custom layer template (field 67 = 1) for each type
+// word given, in order: the styles that layers made by type at run time (paths, highlights) take.
+std::string BackgroundStyleDescription(uint32_t colour, const std::vector<std::string>& customTemplates);
 // A layer count given as text: a decimal number from 0 to INT_MAX and nothing else; false (layers
 // untouched) otherwise.
 bool ParseLayerCount(const char* text, int& layers);

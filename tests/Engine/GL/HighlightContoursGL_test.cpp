@@ -1,0 +1,236 @@
+// Highlight contours on a real GL screen over the library's own layer factory: a style with the
+// path and highlight layer templates, an SDK that makes the engine's lists (the contour paths are
+// built from them), the main timer running (the download's answer is posted on it) and a map
+// scheme whose line caps cover fully, so that lines keep their colour.
+#include "support/FakeLandmarkList.h"
+#include "support/FakeSdk.h"
+#include "support/ImageCompare.h"
+#include "support/MapSchemeFixture.h"
+#include "support/MapTextureScheme.h"
+#include "support/MapViewGLFixture.h"
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/SDK/SDKHttp.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Graphics/SoftDrawContext.h>
+#include <Platform/Utils/Platform.h>
+#include <StyleWriter/StyleWriter.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace HighlightContoursGL_test {
+
+constexpr int kSize = 64;
+constexpr double kUnits = 3200000.0; // engine units per degree
+
+using Landmarks = qortest::FakeLandmarkList;
+
+class HighlightContoursGL : public qortest::MapViewGLTest {
+protected:
+    void SetUp() override
+    {
+        qortest::MapViewGLTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        MakeScene(true);
+        AdoptApiHandle();
+        m_sdk = std::make_unique<qortest::ScopedFakeSdk>();
+        ASSERT_NE(pz::Platform::GetMainTimer(true), nullptr);
+        // Line caps of full coverage: the lines keep their colour and hard edges.
+        QImage solid(qortest::MapTextureScheme::kCapWidth, qortest::MapTextureScheme::kCapHeight, QImage::Format_ARGB32);
+        solid.fill(QColor(255, 255, 255, 255));
+        const std::string png = qortest::MapTextureScheme::Png(solid);
+        std::map<std::string, std::string> caps;
+        for (int cap = 0; cap < 3; ++cap)
+            caps[qortest::MapTextureScheme::CapName(cap)] = png;
+        const std::string scheme = qortest::MapTextureScheme::File({}, caps);
+        ASSERT_TRUE(m_dir.isValid());
+        const QString path = m_dir.filePath("MapScheme.proto");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(scheme.data(), qint64(scheme.size())), qint64(scheme.size()));
+        file.close();
+        qortest::ClearMapSchemeStatics();
+        // The process keeps the scheme weakly: the fixture holds it.
+        m_scheme = mapcustomization::CMapSchemeResource::Instance(reinterpret_cast<const char16_t*>(path.utf16()));
+        ASSERT_TRUE(m_scheme);
+    }
+    void TearDown() override
+    {
+        CSDKHttpEngine::RemoveSenders();
+        qortest::MapViewGLTest::TearDown();
+    }
+    void ReleaseBeforeRegistry() override
+    {
+        m_sdk.reset();
+        m_scheme.reset();
+        qortest::ClearMapSchemeStatics();
+    }
+
+    QTemporaryDir m_dir;
+    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_scheme;
+    std::unique_ptr<qortest::ScopedFakeSdk> m_sdk;
+};
+
+// Extra info of a landmark whose one contour is downloaded (its map version is not the open
+// map's): the loopback sender's answer is the contour.
+void AddContourLandmark(Landmarks& list, const char16_t* name, double lat, double lon)
+{
+    qortest::FakeLandmark* landmark = list.Add();
+    landmark->m_Name.Assign(name, -1);
+    landmark->m_Coordinates.Set(lat, lon, 0.0);
+    for (const char* e : {"xq_n_contours = 1", "xq_map_version = 999", "xq_obj_type = 255",
+                          "xq_display_box = 7 45 11 47", "xq_contour_IDs = BAMCARAAAAA="})
+        landmark->m_ExtraInfo.ToStd().push_back(qor::String(e));
+}
+
+// The software drawing of lines of a width in pixels that run past the view's edges (their ends
+// stay out of sight): each line, sampled in engine units and placed on the screen by the view's
+// own transform, filled as one band polygon.
+qortest::RgbaImage SoftwareLines(const qorImpl::CMapView& view, const std::vector<std::vector<pz::Vec2<int>>>& lines,
+                                 double width, uint32_t colour)
+{
+    pz::SoftDrawContext32 dc;
+    EXPECT_TRUE(dc.Create(kSize, kSize, pz::Offscreen::otMemory));
+    {
+        pz::Offscreen::PLock lock(dc);
+        std::memset(dc.GetImage(), 0xFF, size_t(dc.GetStride()) * size_t(dc.GetHeight()));
+    }
+    EXPECT_TRUE(dc.Save());
+    dc.SetPen(pz::DrawContext::psNull, 1, 0, pz::DrawContext::pcsRound, pz::DrawContext::pjsRound);
+    dc.SetBrush(pz::DrawContext::bsSolid, int32(colour));
+    constexpr int kSamples = 32;
+    const double h = width / 2;
+    for (const auto& line : lines) {
+        // Two-point lines: the contours here are single segments.
+        std::vector<std::pair<double, double>> at;
+        for (int i = 0; i <= kSamples; ++i) {
+            const double t = double(i) / kSamples;
+            const pz::Vec2<int> p(int(line[0].x + (line[1].x - line[0].x) * t), int(line[0].y + (line[1].y - line[0].y) * t));
+            qor::XyType<int> xy;
+            EXPECT_EQ(view.TransformWgsToScreen(xy, qorImpl::CCoordinates(p, 0.0)), 0);
+            at.emplace_back(xy.x, xy.y);
+        }
+        std::vector<pz::Vec2<int>> left, right;
+        for (size_t i = 0; i < at.size(); ++i) {
+            const auto& a = at[i == 0 ? 0 : i - 1];
+            const auto& b = at[i + 1 < at.size() ? i + 1 : i];
+            const double dx = b.first - a.first, dy = b.second - a.second, length = std::hypot(dx, dy);
+            const double ux = dx / length, uy = dy / length;
+            const double x = at[i].first, y = at[i].second;
+            left.emplace_back(int(std::lround(x - uy * h)), int(std::lround(y + ux * h)));
+            right.emplace_back(int(std::lround(x + uy * h)), int(std::lround(y - ux * h)));
+        }
+        std::vector<pz::Vec2<int>> band(left.begin(), left.end());
+        band.insert(band.end(), right.rbegin(), right.rend());
+        band.push_back(band.front());
+        EXPECT_TRUE(dc.Polygon(band.data(), uint32(band.size())));
+    }
+    return qortest::ToRgba(dc);
+}
+
+// Each pixel of one image inside the colour range, widened by tolerance, of the other image's
+// pixels at most one pixel away, both ways: the view's transform places the reference in whole
+// pixels, while GL draws the lines at sub-pixel positions into the tile textures, whose filtering
+// onto the globe blends the pixels along their edges.
+bool WithinAPixel(const qortest::RgbaImage& a, const qortest::RgbaImage& b, int tolerance)
+{
+    const auto covered = [tolerance](const qortest::RgbaImage& x, const qortest::RgbaImage& y) {
+        for (int row = 0; row < x.height; ++row)
+            for (int col = 0; col < x.width; ++col)
+                for (int c = 0; c < 3; ++c) {
+                    int low = 255, high = 0;
+                    for (int r = std::max(row - 1, 0); r <= std::min(row + 1, y.height - 1); ++r)
+                        for (int k = std::max(col - 1, 0); k <= std::min(col + 1, y.width - 1); ++k) {
+                            low = std::min(low, int(y.At(k, r)[c]));
+                            high = std::max(high, int(y.At(k, r)[c]));
+                        }
+                    const int v = x.At(col, row)[c];
+                    if (v < low - tolerance || v > high + tolerance)
+                        return false;
+                }
+        return true;
+    };
+    return a.width == b.width && a.height == b.height && covered(a, b) && covered(b, a);
+}
+
+// Two highlighted landmarks, each with a downloaded contour (a line along a parallel and one along
+// a meridian through the view), reach the screen through the provider, the view's path collection
+// and the factory's path layer, as the software drawing of the same lines shows them; the
+// highlight's deactivation clears them.
+TEST_F(HighlightContoursGL, ContoursOfTwoLandmarksMatchTheSoftwareDrawing)
+{
+    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(m_view->AttachRenderingArea(*screen, *m_camera, {0.f, 0.f, 1.f, 1.f}), 0);
+    m_view->GetRenderState()->m_cursorRenderEnabled = 0;
+    std::string bytes, error;
+    ASSERT_TRUE(stylewriter::WriteStyle(stylewriter::BackgroundStyleDescription(0xFFFFFFFFu, {"paths", "highlighted_lmks"}),
+                                        bytes, error))
+        << error;
+    ASSERT_EQ(m_view->SetMapStyle(qorImpl::CDataBuffer(bytes.data(), bytes.size()), false), 0);
+    const qortest::RgbaImage white(kSize, kSize, 255, 255, 255);
+    ASSERT_TRUE(qortest::ImagesMatch(SettledFrame(*screen), white, 0, "HighlightContoursGL_before"));
+    // The default camera looks at about 46 N, 9 E, some 4 degrees across: both lines cross the view.
+    // The parallel keeps clear of the globe's tile edges (one runs at 45.952 N): a line whose
+    // width reaches into the neighbour tile leaves that border drawn after its removal.
+    const std::vector<std::vector<pz::Vec2<int>>> lines = {
+        {{int(6.0 * kUnits), int(46.3 * kUnits)}, {int(12.0 * kUnits), int(46.3 * kUnits)}},
+        {{int(8.0 * kUnits), int(44.0 * kUnits)}, {int(8.0 * kUnits), int(48.0 * kUnits)}}};
+    std::vector<CSDKHttpEngine::TOperationObserver> observers;
+    CSDKHttpEngine::SetContourSender([&](const uint32&, const pz::vector<uint32>&, const pz::vector<uint32>&,
+                                         const pz::vector<uint8>&, pz::vector<uint32>& parts,
+                                         pz::vector<pz::Vec2<int>>& points, uint64,
+                                         qorImpl::TOffboardDataTransferStatistics*,
+                                         CSDKHttpEngine::TOperationObserver observer) {
+        const std::vector<pz::Vec2<int>>& line = lines[observers.size() % lines.size()];
+        points.insert(points.end(), line.begin(), line.end());
+        parts.push_back(uint32(points.size()));
+        observers.push_back(observer);
+        return true;
+    });
+    Landmarks list;
+    AddContourLandmark(list, u"Park", 46.0, 9.0);
+    AddContourLandmark(list, u"Lake", 46.0, 8.0);
+    qor::RenderSettings<> settings;
+    settings.options = 2;
+    settings.innerColor = settings.outerColor = qor::Rgba(40, 200, 90, 255);
+    // round(1.016 mm x 160 dpi / 2.54) = 64 style units, which the line layer draws 4 pixels wide.
+    settings.innerSizeMM = 1.016;
+    settings.outerSizeMM = 0.0;
+    ASSERT_EQ(m_view->ActivateHighlight(list, settings, 3), 0);
+    ASSERT_EQ(observers.size(), 2u);
+    for (const auto& observer : observers)
+        observer.Complete(0);
+    pz::Platform::GetMainTimer(true)->TimerEvent();
+    ASSERT_EQ(m_view->PathCollection()->GetCount(), 2);
+
+    const qortest::RgbaImage expected = SoftwareLines(*m_view, lines, 4.0, 0x5AC828u);
+    const qortest::RgbaImage frame = SettledFrame(*screen);
+    // Compared in full first, so that a mismatch leaves its pictures; only pixel edges may differ.
+    const testing::AssertionResult exact = qortest::ImagesMatch(frame, expected, 2, "HighlightContoursGL");
+    if (!exact) {
+        EXPECT_TRUE(WithinAPixel(frame, expected, 2)) << exact.message();
+    }
+
+    EXPECT_EQ(m_view->DeactivateHighlight(3), 0);
+    EXPECT_EQ(m_view->PathCollection()->GetCount(), 0);
+    EXPECT_TRUE(qortest::ImagesMatch(SettledFrame(*screen), white, 0, "HighlightContoursGL_cleared"));
+}
+
+} // namespace HighlightContoursGL_test
+} // namespace
