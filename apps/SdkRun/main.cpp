@@ -7,10 +7,8 @@
 #include <API/String.h>
 #include <API/TimerService.h>
 #include <Engine/SDK/SDKObject.h>
-#include <MapWriter/RegionMapWriter.h>
+#include <DataTreeWriter/DataTreeWriter.h>
 #include <MapWriter/OpenableMaps.h>
-#include <ResourceWriter/CountriesWriter.h>
-#include <ResourceWriter/TranslationsWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
@@ -18,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -42,40 +39,22 @@ public:
     void notifyComplete(int result, qor::String) override { std::printf("start-up ended: %d\n", result); }
 };
 
-bool MakeTree(const std::filesystem::path& root)
+// The data tree: every resource the start-up requires, those it opens written by the format
+// writers. False with a message.
+bool MakeTree(const std::string& root, std::string& error)
 {
-    static const char* const kRequired[] = {"Data/Res/Icon.db",
-                                            "Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
-                                            "Data/Res/Traffic.proto",      "Data/Res/Renderer/Fonts2.chf",
-                                            "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic1.style",
-                                            "Data/Res/Weather.proto"};
-    std::error_code ec;
-    for (const char* file : kRequired) {
-        std::filesystem::create_directories((root / file).parent_path(), ec);
-        std::ofstream(root / file) << "placeholder";
-        if (!std::filesystem::exists(root / file))
-            return false;
-    }
+    // The icon database holds no icons: the start-up opens it, and nothing here draws one.
+    datatreewriter::TDataTree tree;
     // The country data of the installed ISO 3166 list, with one tiny flag and shield image (an
     // empty vector-graphics image of 16 x 12).
-    resourcewriter::TCountries countries;
-    std::string error;
     const std::string image = std::string("\x0A\0\0\0Pomret.cvg\x02\0\0\0\0\0\0\0\x01\x86\x40\x84\xB0", 27);
-    if (resourcewriter::CountriesFromIsoCodes({image}, {{"deu", "de"}, {"fra", "fr"}}, countries, error)) {
-        const std::string bytes = resourcewriter::WriteCountries(countries);
-        if (!std::ofstream(root / "Data/Res/Countries.proto", std::ios::binary)
-                 .write(bytes.data(), std::streamsize(bytes.size())))
-            return false;
-    }
-    // British English unit words, which the distance texts read.
-    resourcewriter::TTranslations translations;
-    translations.ids = {0x7839df19u, 0xb121857au, 0xb121860eu, 0xb1218648u, 0xb12187b7u, 0xec49635du, 0xecadbeefu, 0xecadbefau};
-    translations.translations.emplace_back("eng", "English - British",
-                                           std::vector<std::string>{"min", "ft", "km", "mi", "yd", "m", "h", "s"});
-    const std::string strings = resourcewriter::WriteTranslations(translations);
-    if (!std::ofstream(root / "Data/Res/Translations.proto", std::ios::binary)
-             .write(strings.data(), std::streamsize(strings.size())))
+    if (!resourcewriter::CountriesFromIsoCodes({image}, {{"deu", "de"}, {"fra", "fr"}}, tree.countries, error))
         return false;
+    // British English unit words, which the distance texts read.
+    tree.translations.ids = {0x7839df19u, 0xb121857au, 0xb121860eu, 0xb1218648u,
+                             0xb12187b7u, 0xec49635du, 0xecadbeefu, 0xecadbefau};
+    tree.translations.translations.emplace_back("eng", "English - British",
+                                                std::vector<std::string>{"min", "ft", "km", "mi", "yd", "m", "h", "s"});
     // A world map of version 7.187 and two region maps of that version, as the storage client
     // opens them.
     mapwriter::TBaseValuesDesc values;
@@ -85,19 +64,10 @@ bool MakeTree(const std::filesystem::path& root)
     values.linkMaxPoints = 500;
     values.addrMatchA = 65535 + 10;
     values.addrMatchB = 65535 + 20;
-    const auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return bool(out);
-    };
-    if (!write(root / "Data/Res/WM_1_0.map", mapwriter::EncodeOpenableWorldMap(values)))
-        return false;
-    std::filesystem::create_directories(root / "Data/Maps", ec);
+    tree.worldMap = mapwriter::EncodeOpenableWorldMap(values);
     for (uint32_t id : {1u, 2u})
-        if (!write(root / "Data/Maps" / ("Region" + std::to_string(id) + ".cmap"),
-                   mapwriter::EncodeOpenableRegionMap(id, values.versionHigh, values.versionLow)))
-            return false;
-    return true;
+        tree.regionMaps.emplace_back(id, mapwriter::EncodeOpenableRegionMap(id, values.versionHigh, values.versionLow));
+    return datatreewriter::WriteDataTree(root, tree, error);
 }
 
 } // namespace
@@ -105,8 +75,9 @@ bool MakeTree(const std::filesystem::path& root)
 int main()
 {
     std::string tmpl = (std::filesystem::temp_directory_path() / "qorvane-sdk-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()) || !MakeTree(tmpl)) {
-        std::fprintf(stderr, "cannot make the data tree\n");
+    std::string error = "cannot make a temporary folder";
+    if (!mkdtemp(tmpl.data()) || !MakeTree(tmpl, error)) {
+        std::fprintf(stderr, "cannot make the data tree: %s\n", error.c_str());
         return 1;
     }
     HostTimer host;
@@ -134,6 +105,8 @@ int main()
         std::printf("three host ticks ran %d posted shots\n", shots);
         static_cast<qorImpl::CSdk*>(qor::SDKPtr)->Release();
         std::printf("SDK released: %s\n", qor::SDKPtr ? "no" : "yes");
+        if (qor::SDKPtr)
+            status = 1;
     }
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);

@@ -1,7 +1,9 @@
 #pragma once
-// A data root holding the files the SDK needs to start (with a world map and two region maps made
-// by the map writer, and the scene resource writer's scene description files), and a host that records what the SDK asks of its timer and of a progress
-// listener. While the SDK runs over the tree, a ScopedMapListStorage is the map reader's storage.
+// A data root holding the files the SDK needs to start, written by the data tree writer (the
+// stand-in icons, the sample translations and countries, a world map and two region maps, the
+// scene description files and the tracker's arrow), and a host that records what the SDK asks of
+// its timer and of a progress listener. While the SDK runs over the tree, a ScopedMapListStorage
+// is the map reader's storage.
 #include "Platform/IO/FileTestUtil.h"
 #include "support/ArrowObj.h"
 #include "support/CountriesResource.h"
@@ -14,7 +16,7 @@
 #include <API/Sdk.h>
 #include <API/String.h>
 #include <API/TimerService.h>
-#include <SceneResourceWriter/SceneResourceWriter.h>
+#include <DataTreeWriter/DataTreeWriter.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,33 +26,19 @@
 
 namespace qortest {
 
-inline void MakeSdkDataTree(const std::string& root)
+// False when a file could not be written.
+inline bool MakeSdkDataTree(const std::string& root)
 {
-    static const char* const kRequired[] = {"Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
-                                            "Data/Res/Traffic.proto",      "Data/Res/Renderer/Fonts2.chf",
-                                            "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic1.style",
-                                            "Data/Res/Weather.proto"};
-    for (const char* file : kRequired) {
-        const std::filesystem::path path = std::filesystem::path(root) / file;
-        std::filesystem::create_directories(path.parent_path());
-        WriteText(path.string(), "x");
-    }
+    datatreewriter::TDataTree tree;
     // The read-only icon database is opened at start-up: the stand-in icons.
-    WriteStandInIconDb((std::filesystem::path(root) / "Data/Res/Icon.db").string());
-    WriteTranslationsFile((std::filesystem::path(root) / "Data/Res/Translations.proto").string(), SampleTranslations());
-    WriteCountriesFile((std::filesystem::path(root) / "Data/Res/Countries.proto").string(), SampleCountries());
-    const std::filesystem::path maps = std::filesystem::path(root) / "Data/Maps";
-    std::filesystem::create_directories(maps);
-    AppMapsRoot::WriteFile((std::filesystem::path(root) / "Data/Res/WM_1_0.map").string(), WorldMapBytes());
-    AppMapsRoot::WriteFile((maps / "Region1.cmap").string(), RegionMapBytes(1));
-    AppMapsRoot::WriteFile((maps / "Region2.cmap").string(), RegionMapBytes(2));
-    // The scene description's schema and the sample description (one globe scene, its camera and
-    // one full-screen view) where an installation keeps them.
-    sceneresourcewriter::WriteDataTree(root);
-    // The position tracker's default model.
-    const std::filesystem::path arrow = std::filesystem::path(root) / "Data/Res/Obj/arrow.obj";
-    std::filesystem::create_directories(arrow.parent_path());
-    WriteText(arrow.string(), arrow_obj::Text());
+    tree.icons = StandInIcons();
+    tree.translations = SampleTranslations();
+    tree.countries = SampleCountries();
+    tree.worldMap = WorldMapBytes();
+    tree.regionMaps = {{1, RegionMapBytes(1)}, {2, RegionMapBytes(2)}};
+    tree.arrowModel = arrow_obj::Text();
+    std::string error;
+    return datatreewriter::WriteDataTree(root, tree, error);
 }
 
 class RecordingHostTimer : public qor::ITimerService {
