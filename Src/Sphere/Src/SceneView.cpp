@@ -267,10 +267,14 @@ void SceneView::SetCullerUpdate()
 
 void SceneView::DeleteBuffers()
 {
+    // Only what the view made: -1 is no object, and the renderer would look it up as id 4294967295.
     if (m_pRenderer) {
-        m_pRenderer->DeleteFramebuffer(uint32(m_nFramebuffer));
-        m_pRenderer->DeleteTexture(uint32(m_nColorTexture));
-        m_pRenderer->DeleteRenderBuffer(uint32(m_nDepthBuffer));
+        if (m_nFramebuffer != -1)
+            m_pRenderer->DeleteFramebuffer(uint32(m_nFramebuffer));
+        if (m_nColorTexture != -1)
+            m_pRenderer->DeleteTexture(uint32(m_nColorTexture));
+        if (m_nDepthBuffer != -1)
+            m_pRenderer->DeleteRenderBuffer(uint32(m_nDepthBuffer));
     }
     m_nFramebuffer = -1;
     m_nColorTexture = -1;

@@ -308,6 +308,66 @@ TEST_F(MarkerTest, AddCoordinateWithoutMemoryChangesNothing)
         }
 }
 
+// The triangle (0, 0), (1000, 0), (1000, 1000) has the box (0, 0)-(1000, 1000) however the box is
+// grown: the point at the origin counts, though its box alone is the all-zero "none".
+TEST_F(MarkerTest, APointAtTheOriginCountsInEveryBoxGrownOverIt)
+{
+    const std::vector<Point> triangle{{0, 0}, {1000, 0}, {1000, 1000}};
+    const auto pointByPoint = [&] {
+        CMarker marker;
+        for (const Point& p : triangle)
+            EXPECT_EQ(marker.AddCoordinate(At(p), -1, 0), 0);
+        return marker;
+    };
+    const auto partPerPoint = [&](bool added) {
+        CMarker marker;
+        CoordinateList list;
+        for (size_t k = 0; k < triangle.size(); ++k) {
+            Fill(list, {triangle[k]});
+            EXPECT_EQ(added ? marker.AddCoordinate(At(triangle[k]), 0, int(k)) : marker.SetCoordinates(list, int(k)), 0);
+        }
+        return marker;
+    };
+    const struct {
+        const char* name;
+        std::function<pz::Envelope<int>()> box;
+    } cases[] = {
+        {"a part's points added one by one", [&] { return AreaOf(pointByPoint(), 0); }},
+        {"the marker's area, its points added one by one", [&] { return AreaOf(pointByPoint()); }},
+        {"the marker's area over parts of a point each, added", [&] { return AreaOf(partPerPoint(true)); }},
+        {"the marker's area over parts of a point each, set", [&] { return AreaOf(partPerPoint(false)); }},
+        {"the area made again after a part goes",
+         [&] {
+             CMarker marker = partPerPoint(false);
+             CoordinateList list;
+             Fill(list, {{5000, 5000}});
+             EXPECT_EQ(marker.SetCoordinates(list, 3), 0);
+             EXPECT_EQ(marker.DelPart(3), 0);
+             return AreaOf(marker);
+         }},
+        {"a collection's area over markers of a point each",
+         [&] {
+             auto core = CMarkerCollectionCore::Create(qor::MT_Point);
+             // A marker without points adds nothing, wherever it stands in the list.
+             CMarker none;
+             EXPECT_TRUE(core->AddMarker(none));
+             for (const Point& p : triangle)
+                 EXPECT_TRUE(core->AddMarker(Make({p})));
+             return core->GetArea();
+         }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.box(), pz::Envelope<int>(0, 0, 1000, 1000, false)) << c.name;
+
+    // A hit test at the origin goes by those areas, and finds the point there.
+    auto core = CMarkerCollectionCore::Create(qor::MT_Point);
+    ASSERT_TRUE(core->AddMarker(pointByPoint()));
+    std::vector<Point> hits;
+    core->HitTest(pz::Envelope<int>(-10, -10, 10, 10, false),
+                  [&](const CMarker&, const qorImpl::TMatchDetails& d) { hits.push_back(d.position); }, nullptr);
+    EXPECT_EQ(hits, std::vector<Point>{Point(0, 0)});
+}
+
 // Refreshes seen by the collections that hold a marker.
 class MarkerRefreshTest : public MarkerTest {
 protected:

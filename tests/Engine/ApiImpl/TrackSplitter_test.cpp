@@ -420,9 +420,8 @@ TPlainSplit PlainLoopSplit(std::vector<pz::Vec2<int>> points, const TTrackParams
     using Box = pz::Envelope<int>;
     const uint32 s = params.samplingStep, minLoop = params.minLoopLength, partLength = params.partLength;
     const int h = 2 * int(s / 2);
-    Box bounds;
-    for (const pz::Vec2<int>& p : points)
-        bounds.Compute(p);
+    // Boxes of point lists are taken whole: a point at (0, 0) counts.
+    const Box bounds(points.data(), unsigned(points.size()));
     CWGS84Utils plane;
     plane.Init(int((int64(bounds.top) + bounds.bottom) / 2), 0.0);
 
@@ -460,11 +459,13 @@ TPlainSplit PlainLoopSplit(std::vector<pz::Vec2<int>> points, const TTrackParams
         std::size_t first, end;
         Box nearBox, farBox;
         uint32 length;
+        std::vector<Local> samples;
     };
     std::vector<Segment> segments;
-    std::vector<Part> parts{{0, 0, Box(), Box(), 0}};
+    std::vector<Part> parts{{0, 0, Box(), Box(), 0, {}}};
     auto close = [&](Part& part, std::size_t end) {
         part.end = end;
+        part.nearBox = Box(part.samples.data(), unsigned(part.samples.size()));
         part.farBox = part.nearBox;
         part.nearBox.Inflate(h, h);
         part.farBox.Inflate(10 * h, 10 * h);
@@ -472,15 +473,14 @@ TPlainSplit PlainLoopSplit(std::vector<pz::Vec2<int>> points, const TTrackParams
     uint32 running = 0;
     for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
         if (parts.back().length > partLength) {
-            parts.back().nearBox.Compute(samples[i].at);
             close(parts.back(), i);
-            parts.push_back({i, 0, Box(), Box(), 0});
+            parts.push_back({i, 0, Box(), Box(), 0, {}});
         }
         Box nearBox(samples[i].at, samples[i + 1].at), farBox = nearBox;
         nearBox.Inflate(h, h);
         farBox.Inflate(10 * h, 10 * h);
-        parts.back().nearBox.Compute(samples[i].at);
-        parts.back().nearBox.Compute(samples[i + 1].at);
+        parts.back().samples.push_back(samples[i].at);
+        parts.back().samples.push_back(samples[i + 1].at);
         running += samples[i].distance;
         parts.back().length += samples[i].distance;
         segments.push_back({nearBox, farBox, i, running, parts.size() - 1});
@@ -553,12 +553,11 @@ TPlainSplit FastLoopSplit(const std::vector<pz::Vec2<int>>& track, const TTrackP
     CRoutingParams::Instance()->SetTrackParams(params);
     pz::vector<pz::Vec2<int>> points;
     pz::vector<float> altitudes;
-    pz::Envelope<int> bounds;
     for (const pz::Vec2<int>& p : track) {
         points.push_back(p);
         altitudes.push_back(0.0f);
-        bounds.Compute(p);
     }
+    const pz::Envelope<int> bounds(points.data(), unsigned(points.size()));
     pz::vector<uint32> cuts;
     EXPECT_TRUE(TrackTools::CTrackSplitter::SplitOverGeometry(points, bounds, cuts, &altitudes));
     EXPECT_EQ(points.size(), altitudes.size());
@@ -691,6 +690,43 @@ TEST_F(TrackSplitterTest, ALoopBackToTheOriginIsFoundWithoutMargins)
     const TPlainSplit fast = FastLoopSplit(track, params);
     EXPECT_EQ(plain.points, fast.points);
     EXPECT_EQ(plain.cuts, fast.cuts);
+}
+
+TEST_F(TrackSplitterTest, APartStartingAtTheOriginKeepsThatSampleInItsBox)
+{
+    // Engine points 144 units (about 5 m) apart near the engine point (0, 0), local (0, 0): 5 m
+    // west to east along y = -72, a lap north, west and south, then down the line x = 0 through
+    // (0, 0), 60 m further south. With 1 m steps (no margins) and parts of one segment each, the
+    // way south meets the first row only in the part that starts at (0, 0): a box without that
+    // sample misses the loop, and only the start, the half-way point and the end are cut.
+    const int s = 144;
+    std::vector<pz::Vec2<int>> track;
+    for (int k = -10; k <= 10; ++k)
+        track.push_back({k * s, -s / 2});
+    for (int k = 0; k <= 10; ++k)
+        track.push_back({10 * s, k * s});
+    for (int k = 9; k >= 0; --k)
+        track.push_back({k * s, 10 * s});
+    for (int k = 9; k >= -40; --k)
+        track.push_back({0, k * s});
+    TTrackParams params;
+    params.samplingStep = 1;
+    params.minLoopLength = 100;
+    params.partLength = 0;
+    const TPlainSplit plain = PlainLoopSplit(track, params);
+    ASSERT_EQ(4u, plain.cuts.size()) << "the start, the loop, the half-way point and the end";
+    const TPlainSplit fast = FastLoopSplit(track, params);
+    EXPECT_EQ(plain.points, fast.points);
+    EXPECT_EQ(plain.cuts, fast.cuts);
+
+    // The list the application gives: its bounds hold (0, 0) too.
+    CoordinatesList list;
+    for (const pz::Vec2<int>& p : track)
+        list.AppendItem(CCoordinates(p.y / qorImpl::kUnitsPerDegree, p.x / qorImpl::kUnitsPerDegree, 0.0));
+    CRoutingParams::Instance()->SetTrackParams(params);
+    const TResult r = Run(list, 0, uint32(track.size() - 1), true);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(plain.cuts, r.cuts);
 }
 
 } // namespace

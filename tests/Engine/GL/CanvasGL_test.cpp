@@ -249,6 +249,97 @@ TEST_F(CanvasGL, TwoCanvasesDrawTheirHalves)
     EXPECT_TRUE(qortest::ImagesMatch(Harness().ReadPixels(), expected, 0));
 }
 
+// Clears its canvas to one colour and, when given a screen point, lights the canvas pixel that
+// ScreenToViewport makes of it, counted from the canvas's top left as screen points are.
+class MarkingListener : public qor::ICanvasListener {
+public:
+    MarkingListener(unsigned char r, unsigned char g, unsigned char b) : red(r), green(g), blue(b) {}
+    void onRender(const qor::IOpenGLContext&) override
+    {
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        gl->glClearColor(red / 255.f, green / 255.f, blue / 255.f, 1.f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        if (canvas == nullptr || !marked)
+            return;
+        // GL's viewport and scissor count rows from the bottom.
+        GLint viewport[4], scissor[4];
+        gl->glGetIntegerv(GL_VIEWPORT, viewport);
+        gl->glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        const GLboolean scissored = gl->glIsEnabled(GL_SCISSOR_TEST);
+        const pz::Vec2<int> at = canvas->ScreenToViewport(point);
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(viewport[0] + at.x, viewport[1] + viewport[3] - 1 - at.y, 1, 1);
+        gl->glClearColor(1.f, 1.f, 1.f, 1.f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        if (!scissored)
+            gl->glDisable(GL_SCISSOR_TEST);
+    }
+    unsigned char red, green, blue;
+    qorImpl::CCanvas* canvas = nullptr;
+    qor::XyType<int> point{};
+    bool marked = false;
+};
+
+// Canvases at the top, the middle and the bottom of a 64 x 64 screen by their areas' numbers. A
+// view's area runs bottom-up, as GL's viewport, so the first canvas covers screen rows 48..63, the
+// middle one rows 24..39 and the last rows 0..15 (rows counted from the top, as screen points are).
+// A point in each, made canvas-relative, lights exactly that screen pixel.
+TEST_F(CanvasGL, AScreenPointLandsOnTheCanvasPixelUnderIt)
+{
+    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        qor::RectType<float> area;
+        unsigned char r, g, b;
+        int firstRow;               // the screen rows it covers, from the top
+        qor::XyType<int> point;     // a screen point inside it
+        qor::RectType<int> viewport; // GetViewport(): where the canvas stands in screen pixels
+    } cases[] = {
+        {{0.f, 0.f, 1.f, .25f}, 255, 0, 0, 48, {5, 50}, {0, 48, 64, 16}},
+        {{0.f, .375f, 1.f, .25f}, 0, 255, 0, 24, {30, 37}, {0, 24, 64, 16}},
+        {{0.f, .75f, 1.f, .25f}, 0, 0, 255, 0, {60, 2}, {0, 0, 64, 16}},
+    };
+    std::vector<std::unique_ptr<MarkingListener>> listeners;
+    // The screen's rows no canvas covers keep the surface's clear, transparent black.
+    qortest::RgbaImage plain(kSize, kSize, 0, 0, 0, 0), marked;
+    for (const auto& c : cases) {
+        listeners.push_back(std::make_unique<MarkingListener>(c.r, c.g, c.b));
+        MarkingListener& l = *listeners.back();
+        l.canvas = Canvas(&l);
+        l.point = c.point;
+        ASSERT_EQ(l.canvas->AttachRenderingArea(*screen, c.area), 0);
+        EXPECT_EQ(l.canvas->GetViewport(), c.viewport) << c.area.y;
+        for (int y = c.firstRow; y < c.firstRow + 16; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                unsigned char* p = plain.At(x, y);
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+            }
+    }
+    // The canvases stand where the table says before any point is marked.
+    ASSERT_EQ(screen->Render(), 0);
+    ASSERT_TRUE(qortest::ImagesMatch(Harness().ReadPixels(), plain, 0, "CanvasGL_Placed"));
+
+    marked = plain;
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        listeners[i]->marked = true;
+        unsigned char* p = marked.At(cases[i].point.x, cases[i].point.y);
+        p[0] = p[1] = p[2] = 255;
+    }
+    ASSERT_EQ(screen->Render(), 0);
+    EXPECT_TRUE(qortest::ImagesMatch(Harness().ReadPixels(), marked, 0, "CanvasGL_PointsMarked"));
+    for (const auto& c : cases) {
+        const qorImpl::CCanvas* canvas = listeners[&c - cases]->canvas;
+        const pz::Vec2<int> at = canvas->ScreenToViewport(c.point);
+        EXPECT_EQ(at.x, c.point.x) << c.area.y;
+        EXPECT_EQ(at.y, c.point.y - c.firstRow) << c.area.y;
+        // The rectangle form takes the same origin off, clipped or not.
+        const pz::Envelope<int> pixel(at.x, at.y, at.x + 1, at.y + 1, false);
+        EXPECT_TRUE(canvas->ScreenToViewport(qor::RectType<int>{c.point.x, c.point.y, 1, 1}, true) == pixel) << c.area.y;
+        EXPECT_TRUE(canvas->ScreenToViewport(qor::RectType<int>{c.point.x, c.point.y, 1, 1}, false) == pixel) << c.area.y;
+    }
+}
+
 // One log of a frame's steps: the host's context, the map views' frame hooks and the drawing.
 struct FrameLog {
     std::vector<std::string> steps;

@@ -7,6 +7,7 @@
 #include <Sphere/Labels/CSymbolRenderer.h>
 #include <Sphere/Labels/NCLabeller.h>
 #include <Sphere/SceneView.h>
+#include <support/CaptureLog.h>
 #include <support/RendererGLTest.h>
 #include <support/SceneTestObjects.h>
 #include <gtest/gtest.h>
@@ -119,6 +120,24 @@ TEST_F(SceneViewFrameGL, DirectAndCompositedFramesOfAnOpaqueViewMatch)
     v.Update();
     v.Render(); // the stale picture is refreshed offscreen and composited
     EXPECT_TRUE(qortest::ImagesMatch(Read(), direct, 2));
+}
+
+// A resize and the end of a view release its GL objects: none before its first frame made them,
+// those of its framebuffer after it. The renderer hears of no object it does not hold.
+TEST_F(SceneViewFrameGL, AViewDeletesOnlyTheObjectsItMade)
+{
+    qortest::ScopedCaptureLog captured;
+    SceneView& v = Make(false);
+    v.Resize(0, 0, kSize, kSize, 1.0f);
+    ClearHost();
+    v.Update();
+    v.Render();
+    v.Resize(0, 0, kSize, kSize, 1.0f);
+    ClearHost();
+    v.Update();
+    v.Render();
+    view.reset();
+    EXPECT_TRUE(captured.Matching("not found").empty()) << captured.Matching("not found")[0].text;
 }
 
 TEST_F(SceneViewFrameGL, TheScreenRendererIsTheLabellers)

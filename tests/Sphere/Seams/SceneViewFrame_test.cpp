@@ -347,10 +347,8 @@ TEST_F(SceneViewFrame, WithoutAFramebufferOffscreenDrawsDirectAndCompositesNothi
     Frame();
     EXPECT_EQ(gl.Of("LoadTexture"), Log{"LoadTexture(64x48 0x4200 1/1 1) -> 1"});
     EXPECT_EQ(gl.Of("CreateDepthBuffer"), Log{"CreateDepthBuffer(64x48) -> 2"});
-    // Deleted framebuffer first (its -1 as it is), then the texture and the render buffer.
-    const long f = IndexOf(gl.log, "DeleteFramebuffer(-1)"), t = IndexOf(gl.log, "DeleteTexture(1)"),
-               r = IndexOf(gl.log, "DeleteRenderBuffer(2)");
-    EXPECT_TRUE(f >= 0 && f < t && t < r) << f << " " << t << " " << r;
+    // The texture and the render buffer go; the framebuffer that was never made is not deleted.
+    EXPECT_EQ(gl.Of("Delete"), (Log{"DeleteTexture(1)", "DeleteRenderBuffer(2)"}));
     ASSERT_EQ(captured.Matching("Unable to create Framebuffer with").size(), 1u);
     const qortest::LogLine line = captured.Matching("Unable to create Framebuffer with")[0];
     EXPECT_NE(line.text.find("E/Sphere"), std::string::npos) << line.text;

@@ -308,8 +308,8 @@ TEST_F(SceneViewLife, DestructionWithdrawsEveryRegistrationFirstTheRenderer)
     log.clear();
     const std::string self = Ptr(static_cast<renderer::IRenderingListener*>(&view));
     Drop(view);
-    EXPECT_EQ(log, (Log{"UnregisterObserver " + self, "DeleteFramebuffer 4294967295", "DeleteTexture 4294967295",
-                        "DeleteRenderBuffer 4294967295", "RemoveCameraView " + Ptr(cv)}));
+    // A view that never drew offscreen made no GL objects, so it deletes none.
+    EXPECT_EQ(log, (Log{"UnregisterObserver " + self, "RemoveCameraView " + Ptr(cv)}));
     UpdateListener* rest = &later;
     EXPECT_EQ(Lists::Of(*camera, 0), std::vector<UpdateListener*>{rest});
     for (int t = 0; t < 3; ++t)
@@ -337,8 +337,7 @@ TEST_F(SceneViewLife, ResizeTruncatesAndRenewsLabellerTouchAndGestures)
     EXPECT_EQ(view.GetWidth(), 300.0f);
     EXPECT_EQ(view.GetHeight(), 200.0f);
     EXPECT_EQ(view.GetPixelRatio(), 2.0);
-    EXPECT_EQ(log, (Log{"DeleteFramebuffer 4294967295", "DeleteTexture 4294967295", "DeleteRenderBuffer 4294967295",
-                        "Init(0,0,300,200,96,2)"}));
+    EXPECT_EQ(log, (Log{"Init(0,0,300,200,96,2)"}));
     EXPECT_EQ(view.GetCameraView()->GetViewSizes(), pz::Vec2<int>(300, 200));
     EXPECT_NE(view.GetLabeller(), labeller);
     EXPECT_NE(view.GetTouchController(), touch);

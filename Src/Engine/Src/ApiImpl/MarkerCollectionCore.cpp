@@ -3,6 +3,7 @@
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/MarkerDataProviders.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Platform/Math/EnvelopeBuilder.h>
 
 #include <cstdio>
 
@@ -321,11 +322,13 @@ CMarker* CMarkerCollectionCore::FindMarker(int64_t id)
 
 pz::Envelope<int> CMarkerCollectionCore::GetArea() const
 {
-    pz::Envelope<int> area;
+    // Markers by their points: an all-zero area may be a marker at (0, 0) or one with none.
+    pz::EnvelopeBuilder<int> area;
     for (const CMarker& marker : m_markers)
         if (const CMarkerCore* core = CoreOf(marker))
-            area.SetUnion(core->m_area);
-    return area;
+            if (MarkerHasPoints(*core))
+                area.Add(core->m_area);
+    return area.Get();
 }
 
 bool CMarkerCollectionCore::DeleteMarker(unsigned index)

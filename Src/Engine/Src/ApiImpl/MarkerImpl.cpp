@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Platform/Math/EnvelopeBuilder.h>
 
 #include <algorithm>
 
@@ -28,25 +29,14 @@ void Grow(TEnvelope& e, const TPoint& p)
     e.bottom = std::max(e.bottom, p.y);
 }
 
-// Extending the all-zero (empty) envelope makes it the point.
-void Extend(TEnvelope& e, const TPoint& p)
+// Grows e over p; held tells whether e already covers a point, since its all-zero value is a
+// point at the origin as well as no box.
+void Extend(TEnvelope& e, bool held, const TPoint& p)
 {
-    if (e.IsNull())
-        e = MarkerPointEnvelope(p);
-    else
+    if (held)
         Grow(e, p);
-}
-
-// A union with the empty envelope is the other one.
-void Unite(TEnvelope& e, const TEnvelope& other)
-{
-    if (other.IsNull())
-        return;
-    if (e.IsNull()) {
-        e = other;
-        return;
-    }
-    e.SetUnion(other);
+    else
+        e = MarkerPointEnvelope(p);
 }
 
 // Room for count points and the closing copy, so that closing never fails.
@@ -246,9 +236,17 @@ void ComputeMarkerPartEnvelope(CMarkerCore::TPart& part)
 
 void ComputeMarkerArea(CMarkerCore& core)
 {
-    core.m_area = TEnvelope();
+    pz::EnvelopeBuilder<int> area;
     for (const CMarkerCore::TPart& part : core.m_parts)
-        Unite(core.m_area, part.envelope);
+        if (part.Size() > 0)
+            area.Add(part.envelope);
+    core.m_area = area.Get();
+}
+
+bool MarkerHasPoints(const CMarkerCore& core)
+{
+    return std::any_of(core.m_parts.begin(), core.m_parts.end(),
+                       [](const CMarkerCore::TPart& part) { return part.Size() > 0; });
 }
 
 
@@ -421,6 +419,7 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
             if (core->m_parts.size() == before)
                 return -14;
         }
+        const bool areaHeld = MarkerHasPoints(*core);
         CMarkerCore::TPart& p = core->m_parts[at];
         const unsigned size = p.Size();
         if (!Reserve(p.coordinates, size + 1)) {
@@ -433,8 +432,8 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
         n = Below(index, size) ? static_cast<unsigned>(index) : size;
         p.coordinates.insert(p.coordinates.begin() + n, point);
         Close(p.coordinates);
-        Extend(p.envelope, point);
-        Extend(core->m_area, point);
+        Extend(p.envelope, size > 0, point);
+        Extend(core->m_area, areaHeld, point);
         ++core->m_changeCount;
     }
     const CMarkerCore::TPart& p = core->m_parts[at];

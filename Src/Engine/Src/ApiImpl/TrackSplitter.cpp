@@ -5,6 +5,7 @@
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Platform/DateTime/Profiler.h>
 #include <Platform/IO/Log.h>
+#include <Platform/Math/EnvelopeBuilder.h>
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/STL/stl_deque.h>
 #include <Routing/RoutingParams.h>
@@ -67,18 +68,11 @@ pz::Envelope<int> Grown(pz::Envelope<int> box, int margin)
     return box;
 }
 
-// Grows cover over box, an all-zero box included.
-void Cover(pz::Envelope<int>& cover, const pz::Envelope<int>& box)
-{
-    cover.left = std::min(cover.left, box.left);
-    cover.top = std::min(cover.top, box.top);
-    cover.right = std::max(cover.right, box.right);
-    cover.bottom = std::max(cover.bottom, box.bottom);
-}
-
-void ClosePart(TPart& part, uint32 end, int nearMargin)
+// The part's boxes: its samples' box with the near and the far margin.
+void ClosePart(TPart& part, const pz::EnvelopeBuilder<int>& samples, uint32 end, int nearMargin)
 {
     part.end = end;
+    part.nearBox = samples.Get();
     part.farBox = part.nearBox;
     part.nearBox.Inflate(nearMargin, nearMargin);
     part.farBox.Inflate(10 * nearMargin, 10 * nearMargin);
@@ -139,24 +133,26 @@ bool BuildSegments(const pz::vector<TPoint>& samples, int h, uint32 partLength, 
     if (segments.capacity() < m - 1 || !Append(parts, TPart{0, 0, pz::Envelope<int>(), pz::Envelope<int>(), 0}))
         return false;
     uint32 running = 0;
+    // The open part's samples, a sample at local (0, 0) included.
+    pz::EnvelopeBuilder<int> openSamples;
     for (std::size_t i = 0; i + 1 < m; ++i) {
         if (parts.back().length > partLength) {
-            TPart& full = parts.back();
-            full.nearBox.Compute(samples[i].position);
-            ClosePart(full, static_cast<uint32>(i), h);
+            openSamples.Add(samples[i].position);
+            ClosePart(parts.back(), openSamples, static_cast<uint32>(i), h);
+            openSamples = pz::EnvelopeBuilder<int>();
             if (!Append(parts, TPart{static_cast<uint32>(i), 0, pz::Envelope<int>(), pz::Envelope<int>(), 0}))
                 return false;
         }
         TPart& open = parts.back();
         const pz::Envelope<int> box(samples[i].position, samples[i + 1].position);
-        open.nearBox.Compute(samples[i].position);
-        open.nearBox.Compute(samples[i + 1].position);
+        openSamples.Add(samples[i].position);
+        openSamples.Add(samples[i + 1].position);
         running += samples[i].distance;
         open.length += samples[i].distance;
         segments.push_back(TSegment{Grown(box, h), Grown(box, 10 * h), static_cast<uint32>(i), running,
                                     static_cast<uint32>(parts.size() - 1)});
     }
-    ClosePart(parts.back(), static_cast<uint32>(m - 1), h);
+    ClosePart(parts.back(), openSamples, static_cast<uint32>(m - 1), h);
     total = running;
     return true;
 }
@@ -170,10 +166,9 @@ bool FindWaypoints(const pz::vector<TPoint>& samples, const pz::vector<TSegment>
         return false;
     const uint64 farLoop = 10 * uint64(minLoop);
     uint32 nearMiddle = 0, farMiddle = 0, half = total >> 1;
-    // The later parts whose boxes meet the cover of the current segment's part, the union of its
+    // The later parts whose boxes meet those of the current segment's part, which cover its
     // segments' boxes: no other later part can hold a match. Without this each segment would test
-    // the boxes of every later part, quadratic over a long track. The part's own box is no cover:
-    // it misses a sample at local (0, 0), whose all-zero box counts as empty.
+    // the boxes of every later part, quadratic over a long track.
     pz::vector<uint32> candidates;
     std::size_t candidatesOf = std::size_t(-1);
     const std::size_t count = segments.size();
@@ -183,13 +178,8 @@ bool FindWaypoints(const pz::vector<TPoint>& samples, const pz::vector<TSegment>
             candidatesOf = seg.part;
             candidates.clear();
             const TPart& own = parts[seg.part];
-            pz::Envelope<int> nearCover = segments[own.first].nearBox, farCover = segments[own.first].farBox;
-            for (std::size_t o = own.first + 1; o < own.end; ++o) {
-                Cover(nearCover, segments[o].nearBox);
-                Cover(farCover, segments[o].farBox);
-            }
             for (std::size_t q = seg.part + 1; q < parts.size(); ++q)
-                if ((parts[q].nearBox.Intersect(nearCover) || parts[q].farBox.Intersect(farCover)) &&
+                if ((parts[q].nearBox.Intersect(own.nearBox) || parts[q].farBox.Intersect(own.farBox)) &&
                     !Append(candidates, static_cast<uint32>(q)))
                     return false;
         }
@@ -291,7 +281,7 @@ bool CTrackSplitter::Split(const qor::IList<qor::ICoordinates>& coordinates, uin
         cuts.resize(cutsBefore);
         return false;
     };
-    pz::Envelope<int> bounds;
+    pz::EnvelopeBuilder<int> bounds;
     for (uint32 i = first; i <= last; ++i) {
         const qor::ICoordinates* c = coordinates.GetItem(int(i));
         if (!c)
@@ -300,10 +290,10 @@ bool CTrackSplitter::Split(const qor::IList<qor::ICoordinates>& coordinates, uin
         points.push_back(p);
         if (altitudes)
             altitudes->push_back(static_cast<float>(c->GetAltitude()));
-        bounds.Compute(p);
+        bounds.Add(p);
     }
-    const bool split = overGeometry ? SplitOverGeometry(points, bounds, cuts, altitudes)
-                                    : SplitOverLength(points, bounds, cuts, altitudes);
+    const bool split = overGeometry ? SplitOverGeometry(points, bounds.Get(), cuts, altitudes)
+                                    : SplitOverLength(points, bounds.Get(), cuts, altitudes);
     return split || fail();
 }
 

@@ -108,8 +108,10 @@ public:
     // In screen pixels (times the pixel ratio with physicalPixels); the origin at the bottom left
     // with flipY, else at the top left. (0, 0, 0, 0) without a screen.
     qor::RectType<int> GetViewport(bool flipY, bool physicalPixels) const;
-    // A screen rectangle or point relative to the canvas's viewport; with clip the rectangle is
-    // first cut to the viewport.
+    // A screen rectangle or point (origin at the top left) relative to the canvas's viewport; with
+    // clip the rectangle is first cut to the viewport. The origin taken off is GetViewport()'s: the
+    // area's fractions run bottom-up, as the views' GL viewports, so the flipped rows are where the
+    // canvas stands counted from the screen's top.
     pz::Envelope<int> ScreenToViewport(const qor::RectType<int>& rect, bool clip) const;
     pz::Vec2<int> ScreenToViewport(const qor::XyType<int>& point) const;
     IView* GetSphereView() const { return m_view.get(); }

@@ -95,9 +95,12 @@ private:
 };
 
 // The part's envelope from its points (all zero when it has none), and the marker's area as the
-// union of its parts' envelopes.
+// union of its parts' envelopes. A part whose only point is (0, 0) has the all-zero envelope too:
+// the area takes the parts by their points, not by that value.
 void ComputeMarkerPartEnvelope(CMarkerCore::TPart& part);
 void ComputeMarkerArea(CMarkerCore& core);
+// Some part holds a point: m_area is a box, not the all-zero "none".
+bool MarkerHasPoints(const CMarkerCore& core);
 
 // Degrees to engine units, halves away from zero.
 pz::Vec2<int> MarkerUnitsOf(const qor::ICoordinates& c);
