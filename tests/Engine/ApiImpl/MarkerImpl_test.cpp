@@ -368,6 +368,28 @@ TEST_F(MarkerTest, APointAtTheOriginCountsInEveryBoxGrownOverIt)
     EXPECT_EQ(hits, std::vector<Point>{Point(0, 0)});
 }
 
+// A part or a marker without points stands for no box: the areas over them leave the origin out.
+TEST_F(MarkerTest, PartsAndMarkersWithoutPointsAddNoBox)
+{
+    const pz::Envelope<int> box(1000, 0, 1000, 1000, false);
+    // An empty first part, then points added to a second one, and the area made again over both
+    // when a point goes.
+    CMarker marker;
+    CoordinateList none;
+    ASSERT_EQ(marker.SetCoordinates(none, 0), 0);
+    for (const Point& p : {Point(1000, 0), Point(1000, 1000), Point(2000, 2000)})
+        ASSERT_EQ(marker.AddCoordinate(At(p), -1, 1), 0);
+    EXPECT_EQ(AreaOf(marker), pz::Envelope<int>(1000, 0, 2000, 2000, false)) << "points added";
+    ASSERT_EQ(marker.DelCoordinate(2, 1), 0);
+    EXPECT_EQ(AreaOf(marker), box) << "made again";
+
+    auto core = CMarkerCollectionCore::Create(qor::MT_Point);
+    EXPECT_TRUE(core->AddMarker(CMarker()));
+    EXPECT_TRUE(core->AddMarker(Make({{1000, 0}})));
+    EXPECT_TRUE(core->AddMarker(Make({{1000, 1000}})));
+    EXPECT_EQ(core->GetArea(), box) << "a collection with a marker without points";
+}
+
 // Refreshes seen by the collections that hold a marker.
 class MarkerRefreshTest : public MarkerTest {
 protected:

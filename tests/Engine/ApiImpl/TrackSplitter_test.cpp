@@ -302,25 +302,32 @@ TEST_F(TrackSplitterTest, DistancesAreTakenOnThePlaneAtTheMiddleLatitudeOfTheTra
     // A row of 24 m steps along 30 degrees north, from a start at 60 degrees to an end on the
     // equator: only the plane at 30 degrees, the middle of the bounds, measures them as 24 m
     // (the start's would give 14 m, the end's 28 m), so 50 m pieces end at every third step.
+    // Then 20 m steps from a start at (0, 0) to an end at 60 degrees: bounds without that first
+    // point would put the plane at 45 degrees, whose 16 m steps end a piece at every fourth.
     const int middle = 96000000;
     CWGS84Utils plane;
     plane.Init(middle, 0.0);
     const double unitsPerLocal = CWGS84Utils::kFixedOne / plane.GetLongitudeFactor();
-    const int x0 = 1000000;
-    CoordinatesList list;
-    auto add = [&](int x, int y) {
-        list.AppendItem(CCoordinates(y / qorImpl::kUnitsPerDegree, x / qorImpl::kUnitsPerDegree, 0.0));
-    };
-    add(x0, 2 * middle);
-    for (int k = 0; k < 12; ++k)
-        add(x0 + int(std::llround((k * 48 + 0.5) * unitsPerLocal)), middle);
-    add(x0, 0);
     TTrackParams params;
     params.pieceCount = 1000000;  // pieces of the 50 m minimum
     CRoutingParams::Instance()->SetTrackParams(params);
-    const TResult r = Run(list, 0, 13, false);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ((std::vector<uint32>{0, 1, 4, 7, 10, 13, 13}), r.cuts);
+    const struct {
+        int x0, startY, endY;
+        int step;  // local units
+    } cases[] = {{1000000, 2 * middle, 0, 48}, {0, 0, 2 * middle, 40}};
+    for (const auto& c : cases) {
+        CoordinatesList list;
+        auto add = [&](int x, int y) {
+            list.AppendItem(CCoordinates(y / qorImpl::kUnitsPerDegree, x / qorImpl::kUnitsPerDegree, 0.0));
+        };
+        add(c.x0, c.startY);
+        for (int k = 0; k < 12; ++k)
+            add(c.x0 + int(std::llround((k * c.step + 0.5) * unitsPerLocal)), middle);
+        add(c.x0, c.endY);
+        const TResult r = Run(list, 0, 13, false);
+        ASSERT_TRUE(r.ok) << c.x0;
+        EXPECT_EQ((std::vector<uint32>{0, 1, 4, 7, 10, 13, 13}), r.cuts) << c.x0;
+    }
 }
 
 TEST_F(TrackSplitterTest, ChangedTrackParametersMoveTheCuts)
