@@ -4,6 +4,7 @@
 #include <Sphere/CCamera.h>
 #include <support/FakeCameraClock.h>
 #include <support/PlatformFixture.h>
+#include <support/ScopedFileSizeLimit.h>
 #include <support/SpacedHex.h>
 #include <gtest/gtest.h>
 
@@ -275,6 +276,36 @@ TEST_F(CameraStateTest, EachBlobStartsFromThePresets)
     ASSERT_TRUE(m_camera->RestoreCameraStateFromBuf(in));
     EXPECT_EQ(m_camera->GetPosition(), pz::Vec3<double>(0, 3, 0));
     EXPECT_TRUE(SameBits(m_camera->GetOrientation(), pz::Quat<double>(0, 0, 0, 1)));
+}
+
+// A save the disk cannot take whole (writes beyond 16 bytes refused, as on a full disk) answers
+// false and leaves the last save as it was, for the blob's file and the raw camera file alike.
+TEST_F(CameraStateTest, ASaveThatCannotBeWrittenLeavesTheLastSave)
+{
+    const struct {
+        const char* name;
+        bool raw;
+    } cases[] = {{"state blob", false}, {"raw camera file", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Path(c.raw ? "camera.txt" : "state.bin");
+        auto save = [&] { return c.raw ? m_camera->SaveCamera(WidePath("camera.txt")) : m_camera->SaveCameraStateToDisk(&path[0]); };
+        Place(pz::Vec3<double>(0, 0, 2), Camera::m_defaultOrientationQuat);
+        ASSERT_TRUE(save());
+        const std::string last = ReadFile(path);
+        ASSERT_EQ(last.size(), c.raw ? 96u : 65u);
+
+        Place(kElsewhere, kTurned);
+        {
+            qortest::ScopedFileSizeLimit full(16);
+            ASSERT_TRUE(full.IsSet());
+            EXPECT_FALSE(save());
+        }
+        EXPECT_EQ(qortest::SpacedHex(ReadFile(path)), qortest::SpacedHex(last));
+        EXPECT_FALSE(std::ifstream(path + ".tmp").good()) << "no cut temporary left";
+        ASSERT_TRUE(c.raw ? m_camera->RestoreCamera(WidePath("camera.txt")) : m_camera->RestoreCameraStateFromDisk(&path[0]));
+        EXPECT_TRUE(SameBits(m_camera->GetPosition(), pz::Vec3<double>(0, 0, 2)));
+    }
 }
 
 TEST_F(CameraStateTest, BlobOnDiskRoundTripsAndRefusesPathsThatCannotBeOpened)

@@ -155,13 +155,14 @@ public:
     // or an orientation of no length, is refused and stays as it was; the other half is applied.
     // False, with nothing applied, when the stream ends before the blob does.
     bool RestoreCameraStateFromBuf(pz::BinMem& in) override;
-    // The blob as a file (created or truncated) at the UTF-8 path; false when it cannot be opened
-    // or written.
+    // The blob as a file at the UTF-8 path, replacing it whole (through path + ".tmp"): a failed or
+    // cut-off save leaves the previous file. False when it cannot be written.
     bool SaveCameraStateToDisk(char* path) const;
     // RestoreCameraStateFromBuf over the whole file; false when it cannot be opened or read.
     bool RestoreCameraStateFromDisk(char* path);
     // The raw camera file: 96 bytes of little-endian doubles, the position and then the right, up
-    // and backward axes. False when it cannot be opened or written whole.
+    // and backward axes, replacing the file whole as the blob's file does. False when it cannot be
+    // written whole.
     bool SaveCamera(const pz::StringW& path) const;
     // Applies a raw camera file with one notice for the whole pose. A file shorter than 96 bytes,
     // or one whose numbers are not all finite or whose axes give no usable orientation, is refused
