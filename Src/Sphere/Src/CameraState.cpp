@@ -134,7 +134,9 @@ bool Camera::RestoreCameraStateFromBuf(pz::BinMem& in)
 {
     TCameraDeserializer target(*this);
     std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(target));
-    return decoder && decoder->decode_all(in) == pz::eDone;
+    // One blob: what follows it (a padding byte, a file's line break) is not part of it, and the
+    // stream stays right after it.
+    return decoder && decoder->decode(in) == pz::eDone;
 }
 
 bool Camera::SaveCameraStateToDisk(char* path) const

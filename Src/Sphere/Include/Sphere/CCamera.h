@@ -153,7 +153,8 @@ public:
     bool SaveCameraStateToBuf(pz::BinMem& out) const override;
     // Fields the blob lacks take position 0 and the identity. A half holding a NaN or an infinity,
     // or an orientation of no length, is refused and stays as it was; the other half is applied.
-    // False, with nothing applied, when the stream ends before the blob does.
+    // False, with nothing applied, when the stream ends before the blob does. Reads one blob: the
+    // stream then stands right after it, whatever follows.
     bool RestoreCameraStateFromBuf(pz::BinMem& in) override;
     // The blob as a file at the UTF-8 path, replacing it whole (through path + ".tmp"): a failed or
     // cut-off save leaves the previous file. False when it cannot be written.
