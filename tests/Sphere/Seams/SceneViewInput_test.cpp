@@ -442,6 +442,8 @@ TEST_F(SceneViewInput, ZoomLevelFliesAlongTheCentreLine)
     EXPECT_NEAR(to.y, 0.0, 1e-15);
     EXPECT_EQ(camera->m_animDurationMs, 800);
     EXPECT_EQ(int(camera->m_animEasing), 0);
+    // The camera's last view would tell the flight's callback as it goes, after this one.
+    camera->FlyToCancelReset();
 }
 
 TEST_F(SceneViewInput, DirectionalZoomClampsAboveAndIgnoresBelowOrOffTheSurface)

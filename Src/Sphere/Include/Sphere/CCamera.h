@@ -68,7 +68,8 @@ public:
 
     // At (3.5, 0, 0) looking at the origin, north up.
     Camera();
-    ~Camera() override = default;
+    // A flight whose callback is still held ends cancelled: nobody can step it any more.
+    ~Camera() override;
     Camera(const Camera&) = delete;
     Camera& operator=(const Camera&) = delete;
 
@@ -516,6 +517,8 @@ protected:
     pz::Vec2<double> m_flightTargetLonLatDeg{0.0, 0.0};
     // Counts flight starts, so that a stop sees a flight its callback started.
     unsigned int m_flightGeneration = 0;
+    // The camera views looking through this camera: a flight is stepped only by them.
+    int m_cameraViews = 0;
     // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
     CGetAltitude m_altitudeProfile;
 
