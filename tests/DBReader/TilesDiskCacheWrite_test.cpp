@@ -9,6 +9,7 @@
 #include "support/PlatformFixture.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/ScopedDescriptorLimit.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/StorageClientFixture.h"
 
 #include <Platform/IO/MemStream.h>
@@ -387,31 +388,7 @@ TEST_F(DiskCacheWriteTest, DeleteStorageDataRemovesRegionsAndZoneFiles)
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Tree.Root().ZonePath("other.bin")));
 }
 
-// Files may not grow past limit bytes for the scope (writes past it fail as on a full disk).
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t limit)
-    {
-        m_OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (getrlimit(RLIMIT_FSIZE, &m_Saved) != 0)
-            return;
-        rlimit tight = m_Saved;
-        tight.rlim_cur = limit;
-        m_bSet = setrlimit(RLIMIT_FSIZE, &tight) == 0;
-    }
-    ~ScopedFileSizeLimit()
-    {
-        if (m_bSet)
-            setrlimit(RLIMIT_FSIZE, &m_Saved);
-        std::signal(SIGXFSZ, m_OldHandler);
-    }
-    bool IsSet() const { return m_bSet; }
-
-private:
-    rlimit m_Saved{};
-    bool m_bSet = false;
-    void (*m_OldHandler)(int) = nullptr;
-};
+using qortest::ScopedFileSizeLimit;
 
 // A full disk: a table area that cannot be written (7, 3) leaves no zone file behind; a
 // reservation that cannot be made (7, 4) keeps the file with its tiles; a piece that cannot be

@@ -126,6 +126,8 @@ TEST_F(AutoCenter, LeavesTrackingAndARunningFlightAlone)
     EXPECT_TRUE(m_callback.told.empty());
     EXPECT_EQ(Status(), ICameraView::eAutoCenter);
     m_view->UnregisterTouchTrackListener(&observer);
+    // The camera's last view would tell the flight's callback as it goes, after this one.
+    m_camera->FlyToCancelReset();
 }
 
 TEST_F(AutoCenter, FocusAnimatesTheScreenPositionToTheCentre)

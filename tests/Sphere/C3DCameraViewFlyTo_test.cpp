@@ -335,6 +335,78 @@ TEST_F(ViewFlyTo, BuiltInFlightEndsWithTheViewItIsBoundTo)
     EXPECT_NEAR(m_camera->GetLonLatDeg(false).x, 12, 1e-9);
 }
 
+// A flight that nothing can step any more ends cancelled: its camera goes, its view goes, or the
+// camera's last view turns to another camera. While another view still shows the camera, the
+// camera's own flight stands and completes there.
+TEST_F(ViewFlyTo, AFlightLeftWithoutItsViewOrItsCameraEndsCancelled)
+{
+    enum EFlight { eCameraFlight, eViewFlight };
+    enum ELoss { eCameraGoes, eViewGoes, eViewTurnsAway, eOneOfTwoViewsGoes };
+    const struct {
+        const char* name;
+        EFlight flight;
+        ELoss loss;
+        Strings told; // right after the loss
+    } cases[] = {
+        {"camera's flight, the camera goes", eCameraFlight, eCameraGoes, {"canceled"}},
+        {"camera's flight, its only view goes", eCameraFlight, eViewGoes, {"canceled"}},
+        {"camera's flight, its only view turns to another camera", eCameraFlight, eViewTurnsAway, {"canceled"}},
+        {"camera's flight, one of its two views goes", eCameraFlight, eOneOfTwoViewsGoes, {}},
+        {"view's flight, the view goes", eViewFlight, eViewGoes, {"canceled"}},
+        {"view's flight, the view turns to another camera", eViewFlight, eViewTurnsAway, {"canceled"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qortest::RecordingMovementCallback done;
+        pz::shared_ptr<FlyCamera> camera = pz::make_shared<FlyCamera>();
+        camera->SetFocusObject(m_globe.get());
+        ASSERT_TRUE(camera->SetPosition(Above(10, 20, 5000), false));
+        std::unique_ptr<C3DCameraView> view(new C3DCameraView(pz::shared_ptr<Camera>(camera)));
+        ASSERT_TRUE(view->Init(600, 800));
+        std::unique_ptr<C3DCameraView> second;
+        if (c.loss == eOneOfTwoViewsGoes) {
+            second.reset(new C3DCameraView(pz::shared_ptr<Camera>(camera)));
+            ASSERT_TRUE(second->Init(600, 800));
+        }
+        if (c.flight == eCameraFlight)
+            ASSERT_TRUE(camera->GlobeFlyToCoordinate(pz::Vec2<double>(12, 21), Vec3d(0, 0, 1000.0), 1000.0, &done,
+                                                     ICameraView::EasingLinear));
+        else
+            view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 1000, 2000, &done, nullptr);
+        ASSERT_NE(camera->GetFlightStatus(), ICameraView::eIdle);
+        ASSERT_TRUE(done.told.empty());
+
+        const pz::shared_ptr<FlyCamera> elsewhere = pz::make_shared<FlyCamera>();
+        switch (c.loss) {
+        case eCameraGoes:
+            view.reset();
+            camera = pz::shared_ptr<FlyCamera>();
+            break;
+        case eViewGoes:
+        case eOneOfTwoViewsGoes:
+            view.reset();
+            break;
+        case eViewTurnsAway:
+            view->SetCamera(pz::shared_ptr<Camera>(elsewhere));
+            break;
+        }
+        EXPECT_EQ(done.told, c.told);
+        if (c.loss == eOneOfTwoViewsGoes) {
+            for (int frame = 0; frame < 20 && camera->GetFlightStatus() != ICameraView::eIdle; ++frame) {
+                m_clock->Advance(100);
+                second->Update();
+            }
+            EXPECT_EQ(done.told, Strings{"complete"});
+        }
+        // Told once, whatever goes after.
+        const Strings once = done.told;
+        view.reset();
+        second.reset();
+        camera = pz::shared_ptr<FlyCamera>();
+        EXPECT_EQ(done.told, once);
+    }
+}
+
 TEST_F(ViewFlyTo, FlightWithoutACallbackStillCancelsTheOneItReplaces)
 {
     qortest::RecordingMovementCallback zoom;

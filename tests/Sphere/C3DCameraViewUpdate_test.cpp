@@ -214,6 +214,8 @@ TEST_F(CameraViewUpdate, UnknownEntryEndsTheSequenceSilently)
     EXPECT_EQ(Status(), ICameraView::ePause);
     EXPECT_TRUE(m_view->isFlightDemo());
     EXPECT_TRUE(callback.told.empty());
+    // The view would tell the pause's callback as it goes, after this one.
+    m_view->FlyToCancelReset();
 }
 
 TEST_F(CameraViewUpdate, StopsTellTheirCallback)

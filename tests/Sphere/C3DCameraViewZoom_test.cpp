@@ -375,6 +375,8 @@ TEST_F(ViewZoom, RefusedZoomsChangeNothing)
         EXPECT_EQ(m_camera->GetPosition(), start) << c.name;
     }
     EXPECT_TRUE(running.told.empty());
+    // The view would tell the pause's callback as it goes, after this one.
+    m_view->FlyToCancelReset();
     // Without the intersection scene the screen-point zooms cannot aim.
     C3DCameraView bare(pz::make_shared<Camera>());
     bare.Init(600, 800);

@@ -451,6 +451,8 @@ TEST_F(CameraFlightsTest, ACallbackThatRestartsItsFlightWhenReplacedIsToldOnce)
     EXPECT_EQ(&other, Cam().Callback());
     EXPECT_EQ(ICameraView::eLinearFly, Cam().GetFlightStatus());
     EXPECT_TRUE(other.told.empty());
+    // The camera would tell the flight's callback as it goes, after this one.
+    Cam().FlyToCancelReset();
 }
 
 TEST_F(CameraFlightsTest, FlightToLonLatFollowsTheTerrain)

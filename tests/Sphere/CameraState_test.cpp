@@ -4,6 +4,7 @@
 #include <Sphere/CCamera.h>
 #include <support/FakeCameraClock.h>
 #include <support/PlatformFixture.h>
+#include <support/ScopedFileSizeLimit.h>
 #include <support/SpacedHex.h>
 #include <gtest/gtest.h>
 
@@ -266,15 +267,82 @@ TEST_F(CameraStateTest, OmittedFieldsTakeThePresets)
     }
 }
 
-// A second blob in the same stream starts again from the presets.
+// One restore reads one blob and leaves the stream right after it; the next blob in the same
+// stream starts again from the presets.
 TEST_F(CameraStateTest, EachBlobStartsFromThePresets)
 {
-    const std::string bytes = "\x03\x09" + Le(2.0) + "\x29" + Le(1.0) + "\x04" + "\x03\x11" + Le(3.0) + "\x04";
+    const std::string first = "\x03\x09" + Le(2.0) + "\x29" + Le(1.0) + "\x04";
+    const std::string bytes = first + "\x03\x11" + Le(3.0) + "\x04";
     Place(kElsewhere, kTurned);
     pz::BinMem in = Stream(bytes);
     ASSERT_TRUE(m_camera->RestoreCameraStateFromBuf(in));
+    EXPECT_EQ(m_camera->GetPosition(), pz::Vec3<double>(2, 0, 0));
+    EXPECT_EQ(in.Tell(), long(first.size()));
+    ASSERT_TRUE(m_camera->RestoreCameraStateFromBuf(in));
     EXPECT_EQ(m_camera->GetPosition(), pz::Vec3<double>(0, 3, 0));
     EXPECT_TRUE(SameBits(m_camera->GetOrientation(), pz::Quat<double>(0, 0, 0, 1)));
+}
+
+// Whatever follows a whole blob (a padding byte, a file's line break, another blob's start) is
+// not part of it: the blob is applied and the restore answers true, in memory and from a file.
+TEST_F(CameraStateTest, BytesAfterAWholeBlobLeaveItRestored)
+{
+    const std::string golden = Bytes(kGoldenBlob, sizeof kGoldenBlob);
+    const struct {
+        const char* name;
+        std::string tail;
+    } cases[] = {
+        {"one 0x00", std::string(1, '\0')},
+        {"a line break", "\n"},
+        {"CR LF", "\r\n"},
+        {"a cut second blob", golden.substr(0, 10)},
+        {"an end byte", "\x04"},
+    };
+    const std::string path = Path("tail.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(kElsewhere, kTurned);
+        pz::BinMem in = Stream(golden + c.tail);
+        EXPECT_TRUE(m_camera->RestoreCameraStateFromBuf(in));
+        EXPECT_EQ(in.Tell(), 65);
+        EXPECT_EQ(m_camera->GetPosition(), pz::Vec3<double>(3.5, 0, 0));
+
+        WriteFile(path, golden + c.tail);
+        Place(kElsewhere, kTurned);
+        std::string name = path;
+        EXPECT_TRUE(m_camera->RestoreCameraStateFromDisk(&name[0]));
+        EXPECT_EQ(m_camera->GetPosition(), pz::Vec3<double>(3.5, 0, 0));
+    }
+}
+
+// A save the disk cannot take whole (writes beyond 16 bytes refused, as on a full disk) answers
+// false and leaves the last save as it was, for the blob's file and the raw camera file alike.
+TEST_F(CameraStateTest, ASaveThatCannotBeWrittenLeavesTheLastSave)
+{
+    const struct {
+        const char* name;
+        bool raw;
+    } cases[] = {{"state blob", false}, {"raw camera file", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Path(c.raw ? "camera.txt" : "state.bin");
+        auto save = [&] { return c.raw ? m_camera->SaveCamera(WidePath("camera.txt")) : m_camera->SaveCameraStateToDisk(&path[0]); };
+        Place(pz::Vec3<double>(0, 0, 2), Camera::m_defaultOrientationQuat);
+        ASSERT_TRUE(save());
+        const std::string last = ReadFile(path);
+        ASSERT_EQ(last.size(), c.raw ? 96u : 65u);
+
+        Place(kElsewhere, kTurned);
+        {
+            qortest::ScopedFileSizeLimit full(16);
+            ASSERT_TRUE(full.IsSet());
+            EXPECT_FALSE(save());
+        }
+        EXPECT_EQ(qortest::SpacedHex(ReadFile(path)), qortest::SpacedHex(last));
+        EXPECT_FALSE(std::ifstream(path + ".tmp").good()) << "no cut temporary left";
+        ASSERT_TRUE(c.raw ? m_camera->RestoreCamera(WidePath("camera.txt")) : m_camera->RestoreCameraStateFromDisk(&path[0]));
+        EXPECT_TRUE(SameBits(m_camera->GetPosition(), pz::Vec3<double>(0, 0, 2)));
+    }
 }
 
 TEST_F(CameraStateTest, BlobOnDiskRoundTripsAndRefusesPathsThatCannotBeOpened)

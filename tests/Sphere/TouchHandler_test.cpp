@@ -183,6 +183,28 @@ TEST_F(TouchController, PanStartsAtOneAndAHalfMillimetres)
     }
 }
 
+// The distance test at ten pixels a millimetre; points so far apart that the 32-bit square wraps
+// negative give no distance (NaN), which is not bigger than any threshold.
+TEST_F(TouchController, DistanceThresholdOfTruncatedPixels)
+{
+    const struct {
+        const char* name;
+        pz::Vec2<int> a, b;
+        float millimetres;
+        bool bigger;
+    } cases[] = {
+        {"below", {100, 100}, {114, 100}, 1.5f, false},
+        {"reaching", {100, 100}, {115, 100}, 1.5f, true},
+        {"truncated down", {0, 0}, {10, 11}, 1.5f, false}, // 14.87 pixels
+        {"square wraps negative", {0, 0}, {40000, 40000}, 1.5f, false},
+        {"square wraps negative, no threshold", {0, 0}, {40000, 40000}, -1e30f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_pController->DistBiggerThanThreshold(c.a, c.b, c.millimetres), c.bigger);
+    }
+}
+
 // While samples come within 33 ms every one is recorded and reported, even in place; after a
 // longer pause a sample must be 1 mm from the last recorded one.
 TEST_F(TouchController, PanRecordsEverySampleUntilAPause)

@@ -2,6 +2,7 @@
 
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
+#include <Sphere/ICameraMovementEventCompletedCallback.h>
 #include <Sphere/IView.h>
 #include <Sphere/IViewListener.h>
 
@@ -46,21 +47,60 @@ C3DCameraView::C3DCameraView(pz::shared_ptr<Camera> camera)
 {
     m_lastZoomTranslationTmsec = CameraUtils::GetTime();
     // A new view starts at rest, whatever the camera was doing for another view.
-    if (m_camera)
+    if (m_camera) {
+        ++m_camera->m_cameraViews;
         m_camera->SetFlightStatus(eIdle);
+    }
     FlyToStop(false, true, false);
 }
 
 C3DCameraView::~C3DCameraView()
 {
+    LeaveCamera();
+    pzDelete(m_frustum);
+}
+
+void C3DCameraView::SetCamera(const pz::shared_ptr<Camera>& camera)
+{
+    if (camera == m_camera)
+        return;
+    if (camera)
+        ++camera->m_cameraViews;
+    LeaveCamera();
+    m_camera = camera;
+}
+
+void C3DCameraView::LeaveCamera()
+{
+    // Held for the calls: a callback may drop the last other holder of the camera.
+    const pz::shared_ptr<Camera> camera = m_camera;
     // The camera may outlive this view: a flight still stepping through this view's fly
     // function ends with it, so that no other view of the camera calls into a dead one.
-    if (m_camera && m_camera->m_flyFunction && m_camera->m_flyFunction == m_boundFlyFunction.lock()) {
-        m_camera->m_flyFunction.reset();
-        if (m_camera->GetFlightStatus() == eFlyToDestination)
-            m_camera->SetFlightStatus(eIdle);
+    if (camera && camera->m_flyFunction && camera->m_flyFunction == m_boundFlyFunction.lock()) {
+        camera->m_flyFunction.reset();
+        if (camera->GetFlightStatus() == eFlyToDestination)
+            camera->SetFlightStatus(eIdle);
     }
-    pzDelete(m_frustum);
+    // Nobody else can tell the callback of this view's animation: it ends cancelled.
+    ICameraMovementEventCompletedCallback* own = m_movementCallback;
+    m_movementCallback = nullptr;
+    // The camera's own flight is stepped by its views only: the last one to go ends it.
+    ICameraMovementEventCompletedCallback* flight = nullptr;
+    bool reachedEnd = false;
+    if (camera && --camera->m_cameraViews <= 0) {
+        camera->m_cameraViews = 0;
+        flight = camera->m_flightCallback;
+        camera->m_flightCallback = nullptr;
+        reachedEnd = camera->m_flightReachedEnd;
+        camera->m_flightReachedEnd = false;
+    }
+    // Told last, once this view is done with the camera.
+    if (own && own != flight)
+        own->onCanceled();
+    if (flight && reachedEnd)
+        flight->onComplete();
+    else if (flight)
+        flight->onCanceled();
 }
 
 bool C3DCameraView::Init(int width, int height)

@@ -1,6 +1,7 @@
 #include <Sphere/CCamera.h>
 
 #include <Sphere/CSphere.h>
+#include <Sphere/ICameraMovementEventCompletedCallback.h>
 
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/System.h>
@@ -113,6 +114,16 @@ Camera::Camera()
     m_targetOrientation = start;
     m_lastTranslationTmsec = m_lastRotationTmsec = GetTime();
     NotifyMoved();
+}
+
+Camera::~Camera()
+{
+    // Only the callback is told: the camera is going, so there is no state left to reset, and
+    // the virtual stop would no longer reach a derived camera.
+    if (ICameraMovementEventCompletedCallback* callback = m_flightCallback) {
+        m_flightCallback = nullptr;
+        callback->onCanceled();
+    }
 }
 
 bool Camera::Init(IFocusedObject*, IScene* scene, const pz::StringW& name, unsigned int id)

@@ -4,13 +4,16 @@
 //   blob:  03 | 09 x | 11 y | 19 z | 21 qx | 29 qy | 31 qz | 39 qw | 04     (each value 8 bytes LE)
 //   raw:   px py pz | right xyz | up xyz | backward xyz                      (12 doubles LE, 96 bytes)
 //
-// Both come from outside (the application's buffer, a file), so a pose is applied only when it
-// is usable: an infinity or a quaternion of no length passes the setters' NaN test but makes
-// every matrix of the views NaN, whose screen coordinates are then truncated to int.
+// Both files are written through a temporary that replaces them whole, so that a crash mid-save
+// leaves the last save. Both come from outside (the application's buffer, a file), so a pose is
+// applied only when it is usable: an infinity or a quaternion of no length passes the setters'
+// NaN test but makes every matrix of the views NaN, whose screen coordinates are then truncated
+// to int.
 #include <Sphere/CCamera.h>
 
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/IO/WholeFileWrite.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
 
@@ -65,13 +68,17 @@ void PutVec(unsigned char* at, const pz::Vec3<double>& v)
 
 pz::Vec3<double> GetVec(const unsigned char* at) { return pz::Vec3<double>(GetDouble(at), GetDouble(at + 8), GetDouble(at + 16)); }
 
+// The UTF-16 form of a UTF-8 path; false for a null, empty or unconvertible path.
+bool WidePath(const char* path, pz::StringW& wide)
+{
+    return path && *path && wide.SetString(path) && !wide.IsEmpty();
+}
+
 // Opens the file at a UTF-8 path; false for a null, empty or unconvertible path too.
 bool OpenUtf8(const char* path, pz::BinFile::POpenModes mode, pz::BinFile& file)
 {
     pz::StringW wide;
-    if (!path || !*path || !wide.SetString(path) || wide.IsEmpty())
-        return false;
-    return file.Open(wide.GetString(), mode, 0, pz::BinFile::eOffsetDefault);
+    return WidePath(path, wide) && file.Open(wide.GetString(), mode, 0, pz::BinFile::eOffsetDefault);
 }
 
 } // namespace camera_state_detail
@@ -127,16 +134,19 @@ bool Camera::RestoreCameraStateFromBuf(pz::BinMem& in)
 {
     TCameraDeserializer target(*this);
     std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(target));
-    return decoder && decoder->decode_all(in) == pz::eDone;
+    // One blob: what follows it (a padding byte, a file's line break) is not part of it, and the
+    // stream stays right after it.
+    return decoder && decoder->decode(in) == pz::eDone;
 }
 
 bool Camera::SaveCameraStateToDisk(char* path) const
 {
-    pz::BinFile file;
-    if (!OpenUtf8(path, pz::BinFile::eWrite, file))
+    pz::StringW wide;
+    if (!WidePath(path, wide))
         return false;
     pz::BinMem blob(-1);
-    return SaveCameraStateToBuf(blob) && blob.SeekStart() && blob.CopyTo(file, 0, 0, 0) && file.Flush();
+    return SaveCameraStateToBuf(blob) &&
+           pz::WriteWholeFile(wide.GetString(), blob.GetBuffer(), size_t(blob.GetSize())) == pz::eWholeFileWritten;
 }
 
 bool Camera::RestoreCameraStateFromDisk(char* path)
@@ -152,14 +162,11 @@ bool Camera::RestoreCameraStateFromDisk(char* path)
 
 bool Camera::SaveCamera(const pz::StringW& path) const
 {
-    pz::BinFile file;
-    if (!file.Open(path.GetString(), pz::BinFile::eWrite, 0, pz::BinFile::eOffsetDefault))
-        return false;
     unsigned char bytes[kRawFileBytes];
     PutVec(bytes, m_vPosition);
     for (int i = 0; i < 3; ++i)
         PutVec(bytes + 24 + 24 * i, m_directionAxes[i]);
-    return file.Write(bytes, kRawFileBytes) == kRawFileBytes && file.Flush();
+    return pz::WriteWholeFile(path.GetString(), bytes, kRawFileBytes) == pz::eWholeFileWritten;
 }
 
 bool Camera::RestoreCamera(const pz::StringW& path)

@@ -10,6 +10,8 @@
 #include <Sphere/GestureHandler.h>
 #include <Sphere/TouchHandler.h>
 
+#include <Platform/Math/SaturatingCast.h>
+
 #include <cmath>
 
 namespace {
@@ -197,8 +199,13 @@ void SceneView::Pan(pz::Vec2<float> offset)
     if (size.x < 1 || size.y < 1)
         return;
     const pz::Vec2<float> c = m_CameraView->GetViewCenter();
+    const float endX = c.x + offset.x, endY = c.y + offset.y;
+    // An offset that is no number, or one beyond the screen's int coordinates, is no pan.
+    if (!pz::TruncatesToInt32(c.x) || !pz::TruncatesToInt32(c.y) || !pz::TruncatesToInt32(endX) ||
+        !pz::TruncatesToInt32(endY))
+        return;
     const pz::Vec2<int> centre(int(c.x), int(c.y));
-    const pz::Vec2<int> end(int(c.x + offset.x), int(c.y + offset.y));
+    const pz::Vec2<int> end(static_cast<int>(endX), static_cast<int>(endY));
     m_GestureHandler->OneTouchPanOnMove(centre, centre, end);
 }
 
@@ -213,6 +220,9 @@ void SceneView::LinearSwipe(float vx, float vy, ICameraMovementEventCompletedCal
     if (!m_GestureHandler || InOrbitDrive())
         return;
     const double length = std::sqrt(double(vx) * double(vx) + double(vy * vy));
+    // A speed that is no number, or one beyond int pixels, is no swipe.
+    if (!pz::TruncatesToInt32(vx) || !pz::TruncatesToInt32(vy) || !pz::TruncatesToInt32(float(length)))
+        return;
     const int pixels = int(float(length));
     m_GestureHandler->OnSwipe(int(vx), int(vy), pix2mm(pixels), callback);
 }

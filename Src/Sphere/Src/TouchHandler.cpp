@@ -3,6 +3,8 @@
 #include <Sphere/CameraUtils.h>
 #include <Sphere/TouchHandler.h>
 
+#include <Platform/Math/SaturatingCast.h>
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -437,7 +439,9 @@ double CTouchController::CalculateDist(pz::Vec2<int> a, pz::Vec2<int> b) const
 
 bool CTouchController::DistBiggerThanThreshold(pz::Vec2<int> a, pz::Vec2<int> b, float millimetres) const
 {
-    return Pix2mm(static_cast<int>(CalculateDist(a, b))) >= millimetres;
+    // A wrapped square gives no distance (NaN): like any comparison with NaN, not bigger.
+    const double distance = CalculateDist(a, b);
+    return pz::TruncatesToInt32(distance) && Pix2mm(static_cast<int>(distance)) >= millimetres;
 }
 
 bool CTouchController::TakeOverReleased(long key, const pz::Vec2<int>& p, unsigned long now)

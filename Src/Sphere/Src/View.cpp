@@ -3,6 +3,8 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 
+#include <Platform/Math/SaturatingCast.h>
+
 #include <cmath>
 
 View::View(float x, float y, float width, float height, ISceneCore* scene)
@@ -63,7 +65,8 @@ void View::SetTouchGestureEnabledState(int gesture, bool enable)
 
 int View::MillimetresToPixels(double millimetres) const
 {
-    return int(std::round(millimetres * double(m_nDPI) / double(25.4f)));
+    // No number gives no pixels; a length beyond int pixels saturates.
+    return pz::SaturateToInt32(std::round(millimetres * double(m_nDPI) / double(25.4f)));
 }
 
 double View::PixelsToMillimetres(int pixels) const { return double(float(pixels) * 25.4f / float(m_nDPI)); }

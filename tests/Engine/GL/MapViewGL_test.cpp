@@ -2,7 +2,9 @@
 // places it at the view's saved state, and the cursor the frames draw stays out of a capture.
 #include "support/ImageCompare.h"
 #include "support/MapViewGLFixture.h"
+#include <API/ProgressListener.h>
 #include <Engine/ApiImpl/CameraImpl.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/DataProviderCustomization.h>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 namespace MapViewGL_test {
@@ -214,6 +218,46 @@ TEST_F(MapViewGL, TrolImageIsBlendedTintedInTheCentreOfTheView)
         }
     EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 2, "MapViewGL_trol"));
     m_view->DetachRenderingArea();
+}
+
+// What the application hears of a flight.
+class FlightJournal : public qor::IProgressListener {
+public:
+    void notifyStart(bool) override { heard.push_back("start"); }
+    void notifyComplete(int result, qor::String) override { heard.push_back("done " + std::to_string(result)); }
+    std::vector<std::string> heard;
+};
+
+// A centring flight cut off by the view's detach, or by the view turning to another camera,
+// reaches its listener as cancelled (-3), once.
+TEST_F(MapViewGL, AFlightLeftWithoutItsViewTellsItsListenerMinus3)
+{
+    const struct {
+        const char* name;
+        bool detach; // else the view turns to another camera
+    } cases[] = {{"view detached", true}, {"view given another camera", false}};
+    MakeScene(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Attached(), nullptr);
+        FlightJournal journal;
+        m_view->CenterOnCoordinates(qorImpl::CCoordinates(46.5, 7.25, 0), 60, qor::XyType<int>{0, 0},
+                                    static_cast<qor::EAnimation>(1), &journal, 2000);
+        ASSERT_EQ(journal.heard, (std::vector<std::string>{"start"}));
+        ASSERT_TRUE(m_view->IsAnimationInProgress());
+        std::shared_ptr<qorImpl::CCamera> other;
+        if (c.detach) {
+            m_view->DetachRenderingArea();
+        } else {
+            other = qortest::MakeDefaultApiCamera(*m_scene);
+            ASSERT_TRUE(other);
+            EXPECT_EQ(m_view->SetCamera(*other), 0);
+        }
+        EXPECT_EQ(journal.heard, (std::vector<std::string>{"start", "done -3"}));
+        m_view->DetachRenderingArea();
+        DropScreens();
+        EXPECT_EQ(journal.heard.size(), 2u);
+    }
 }
 
 } // namespace MapViewGL_test

@@ -4,6 +4,7 @@
 #include "FileTestUtil.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <csignal>
 #include <cstring>
@@ -34,28 +35,7 @@ std::string ReadMember(pz::FileBundle& bundle, const char* name)
     return out;
 }
 
-// Limits the size of files this process writes, as a full disk would; SIGXFSZ is ignored so
-// the write itself fails.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_Old);
-        m_OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_Old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_Old);
-        std::signal(SIGXFSZ, m_OldHandler);
-    }
-
-private:
-    rlimit m_Old;
-    void (*m_OldHandler)(int);
-};
+using qortest::ScopedFileSizeLimit;
 
 class FileBundleBuilderTest : public qortest::PlatformTest {
 protected:

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -333,6 +334,38 @@ TEST_F(SceneViewInput, ProgrammaticMotionsIgnoreTheMasterBit)
     EXPECT_EQ(handler->calls, Calls{});
 }
 
+// Offsets or speeds that are no number, or whose pixels lie beyond int, are refused: no gesture
+// starts and the camera stays.
+TEST_F(SceneViewInput, MotionsBeyondIntPixelsAreRefused)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float x, y;
+        bool pan; // also a refused pan (a pan by two within-int offsets is a pan)
+    } cases[] = {
+        {"NaN x", kNaN, 0, true}, {"NaN y", 0, kNaN, true}, {"+Inf x", kInf, 1, true}, {"-Inf y", 1, -kInf, true},
+        {"x beyond int", 3e9f, 0, true}, {"y below int", 0, -3e9f, true},
+        // Each within int, the swipe's length not.
+        {"length beyond int", 2e9f, 2e9f, false},
+    };
+    view->SetTouchGesturesStates(kAllButMaster);
+    const pz::Vec3<double> position = camera->GetPosition();
+    const pz::Quat<double> orientation = camera->GetOrientation();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler->calls.clear();
+        if (c.pan)
+            view->Pan(pz::Vec2<float>(c.x, c.y));
+        view->LinearSwipe(c.x, c.y, nullptr);
+        EXPECT_EQ(handler->calls, Calls{});
+        EXPECT_EQ(camera->GetPosition(), position);
+        const pz::Quat<double>& q = camera->GetOrientation();
+        EXPECT_TRUE(q.x == orientation.x && q.y == orientation.y && q.z == orientation.z && q.w == orientation.w);
+    }
+}
+
 TEST_F(SceneViewInput, PanOnAViewBelowOnePixelDoesNothing)
 {
     view->Resize(0, 0, 0.5f, 720, 2.0f);
@@ -442,6 +475,8 @@ TEST_F(SceneViewInput, ZoomLevelFliesAlongTheCentreLine)
     EXPECT_NEAR(to.y, 0.0, 1e-15);
     EXPECT_EQ(camera->m_animDurationMs, 800);
     EXPECT_EQ(int(camera->m_animEasing), 0);
+    // The camera's last view would tell the flight's callback as it goes, after this one.
+    camera->FlyToCancelReset();
 }
 
 TEST_F(SceneViewInput, DirectionalZoomClampsAboveAndIgnoresBelowOrOffTheSurface)
@@ -503,6 +538,11 @@ TEST_F(SceneViewInput, UnitsAt160Dpi)
     EXPECT_EQ(view->mm2pix(25.4), 160);
     EXPECT_EQ(view->mm2pix(-1.0), -6);
     EXPECT_EQ(view->mm2pix(0.0), 0);
+    // No number gives no pixels; beyond int the pixels saturate.
+    EXPECT_EQ(view->mm2pix(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(view->mm2pix(std::numeric_limits<double>::infinity()), std::numeric_limits<int>::max());
+    EXPECT_EQ(view->mm2pix(-std::numeric_limits<double>::infinity()), std::numeric_limits<int>::min());
+    EXPECT_EQ(view->mm2pix(1e300), std::numeric_limits<int>::max());
     EXPECT_EQ(view->pix2mm(160), double(25.4f));
     // Through the touch controller's interface, the same.
     const IViewTouchController& units = *view;

@@ -1,6 +1,7 @@
 // The camera's two saved-pose readers over outside bytes: the input as a state blob, then as a raw
 // camera file. Whatever the bytes, the pose stays finite (position, quaternion and the axes the
-// views build their matrices from), and a refused raw file leaves the pose as it was.
+// views build their matrices from), and a refused raw file leaves the pose as it was. A blob
+// read whole depends on its own bytes only: the bytes it consumed alone restore the same pose.
 #include "support/FuzzPlatform.h"
 #include <Platform/IO/MemStream.h>
 #include <Sphere/CCamera.h>
@@ -28,7 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Camera camera;
     pz::BinMem blob(const_cast<uint8_t*>(data), static_cast<unsigned long>(size), false);
-    camera.RestoreCameraStateFromBuf(blob);
+    if (camera.RestoreCameraStateFromBuf(blob)) {
+        const long used = blob.Tell();
+        qorfuzz::Check(used > 0 && static_cast<size_t>(used) <= size);
+        Camera alone;
+        pz::BinMem prefix(const_cast<uint8_t*>(data), static_cast<unsigned long>(used), false);
+        qorfuzz::Check(alone.RestoreCameraStateFromBuf(prefix) && prefix.Tell() == used);
+        qorfuzz::Check(std::memcmp(&alone.GetPosition(), &camera.GetPosition(), sizeof(pz::Vec3<double>)) == 0);
+        qorfuzz::Check(std::memcmp(&alone.GetOrientation(), &camera.GetOrientation(), sizeof(pz::Quat<double>)) == 0);
+    }
     CheckPose(camera);
 
     static const std::string path = qorfuzz::ScratchPath("camera.raw");

@@ -4024,8 +4024,9 @@ void SceneDescriptionSeeds()
     Seed("SceneDescription", "export.save", ReadFile(path));
 }
 
-// Camera poses written by the camera itself: blobs (whole, cut before the end byte, two in a row)
-// and raw camera files, of the new camera, a turned one and one far out.
+// Camera poses written by the camera itself: blobs (whole, cut before the end byte, two in a row,
+// followed by a line break or a padding byte) and raw camera files, of the new camera, a turned
+// one and one far out.
 void CameraStateSeeds()
 {
     Camera camera;
@@ -4037,6 +4038,8 @@ void CameraStateSeeds()
         Seed("CameraState", name + ".blob", bytes);
         Seed("CameraState", name + "-cut.blob", bytes.substr(0, bytes.size() - 1));
         Seed("CameraState", name + "-twice.blob", bytes + bytes);
+        Seed("CameraState", name + "-newline.blob", bytes + "\n");
+        Seed("CameraState", name + "-padded.blob", bytes + std::string(1, '\0'));
         const std::string path = qorfuzz::ScratchPath("camera.raw");
         if (!camera.SaveCamera(StringW(path.c_str())))
             return Fail("raw camera file");

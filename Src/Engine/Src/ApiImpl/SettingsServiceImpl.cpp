@@ -7,6 +7,7 @@
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
+#include <Platform/IO/WholeFileWrite.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Strings/Wildcard.h>
 #include <Platform/Utils/System.h>
@@ -19,7 +20,6 @@
 #include <new>
 #include <string>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 namespace qorImpl {
@@ -265,41 +265,33 @@ void CSettingsService::Sync()
 {
     if (!m_bChanged)
         return;
+    std::string text;
+    FormatText(m_Table, text);
+    // Without a path (no writable folder) nothing is written, and the change stays pending. The
+    // temporary file is sized before it is written, so that the construction can tell a finished
+    // one from a cut one; a cut-off copy never replaces the good file.
     const pz::StringW temp = TempPath(m_Path);
-    pz::BinFile file;
-    // Without a path (no writable folder) nothing is written, and the change stays pending.
-    if (m_Path.IsEmpty() || !file.Open(temp.GetPtr(), pz::BinFile::eReadWriteNew)) {
+    const pz::EWholeFileWrite result = m_Path.IsEmpty()
+                                           ? pz::eWholeFileOpenFailed
+                                           : pz::WriteWholeFile(m_Path.GetPtr(), temp.GetPtr(), text.data(), text.size());
+    switch (result) {
+    case pz::eWholeFileWritten:
+        m_bChanged = false;
+        return;
+    case pz::eWholeFileOpenFailed:
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
             .LogA("<%s><%s> Cannot open temp settings file for writing!", "SDK", PZ_FUNC_NAME);
         return;
-    }
-    std::string text;
-    FormatText(m_Table, text);
-    // Sized first: a write cut off leaves NULs where its bytes were to go, so that the
-    // construction can tell a finished temporary file from a cut one.
-    const long size = static_cast<long>(text.size());
-    bool written = file.SetSize(size) && file.SeekStart() &&
-                   file.Write(text.data(), static_cast<unsigned long>(size)) == text.size() && file.Flush();
-    // On disk before the move: a crash mid-write then leaves the old file or the new one whole.
-    if (written) {
-        FILE* sys = file.GetSysFile();
-        written = sys && fsync(fileno(sys)) == 0;
-    }
-    file.Close();
-    if (!written) {
-        // A cut-off copy must never replace the good file; the change stays pending.
+    case pz::eWholeFileWriteFailed:
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
             .LogA("<%s><%s> Cannot write temp settings file!", "SDK", PZ_FUNC_NAME);
-        pz::Files::DeleteFile(temp.GetPtr());
         return;
-    }
-    if (!pz::Files::MoveFile(temp.GetPtr(), m_Path.GetPtr(), true)) {
+    case pz::eWholeFileMoveFailed:
         // Kept pending, so that the next write or the destruction tries again.
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
             .LogA("<%s><%s> Cannot replace settings file!", "SDK", PZ_FUNC_NAME);
         return;
     }
-    m_bChanged = false;
 }
 
 void CSettingsService::TimerEvent()

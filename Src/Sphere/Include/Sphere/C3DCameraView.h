@@ -60,8 +60,9 @@ public:
     void SetParentView(IView* view) { m_parentView = view; }
     IView* GetParentView() const { return m_parentView; }
     Camera* GetCamera() const override { return m_camera.get(); }
-    // The view looks through another camera from now on, keeping its own state.
-    void SetCamera(const pz::shared_ptr<Camera>& camera) { m_camera = camera; }
+    // The view looks through another camera from now on, keeping its own state; its animation
+    // and a flight of the camera it leaves end as when the view goes.
+    void SetCamera(const pz::shared_ptr<Camera>& camera);
     int GetViewId() const { return m_viewId; }
 
     // --- sizes and fields of view (w, h = view size; v = half vertical field of view) ---
@@ -467,6 +468,10 @@ public:
     bool m_northFixed = false;
 
 private:
+    // This view no longer looks through m_camera: its own animation ends cancelled, and a camera
+    // flight left with no view to step it, which could never end, tells its callback (cancelled,
+    // or complete when it had reached its end).
+    void LeaveCamera();
     // Casts the ray through the pixel into the scene core; false without one or without a hit.
     bool IntersectRay(const pz::Vec2<float>& pixel, pz::Vec3<double>& hit) const;
     // The pixel and hit of the first row of the horizon scan that hits; false when none does.

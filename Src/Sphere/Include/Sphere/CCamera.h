@@ -68,7 +68,8 @@ public:
 
     // At (3.5, 0, 0) looking at the origin, north up.
     Camera();
-    ~Camera() override = default;
+    // A flight whose callback is still held ends cancelled: nobody can step it any more.
+    ~Camera() override;
     Camera(const Camera&) = delete;
     Camera& operator=(const Camera&) = delete;
 
@@ -153,15 +154,17 @@ public:
     bool SaveCameraStateToBuf(pz::BinMem& out) const override;
     // Fields the blob lacks take position 0 and the identity. A half holding a NaN or an infinity,
     // or an orientation of no length, is refused and stays as it was; the other half is applied.
-    // False, with nothing applied, when the stream ends before the blob does.
+    // False, with nothing applied, when the stream ends before the blob does. Reads one blob: the
+    // stream then stands right after it, whatever follows.
     bool RestoreCameraStateFromBuf(pz::BinMem& in) override;
-    // The blob as a file (created or truncated) at the UTF-8 path; false when it cannot be opened
-    // or written.
+    // The blob as a file at the UTF-8 path, replacing it whole (through path + ".tmp"): a failed or
+    // cut-off save leaves the previous file. False when it cannot be written.
     bool SaveCameraStateToDisk(char* path) const;
     // RestoreCameraStateFromBuf over the whole file; false when it cannot be opened or read.
     bool RestoreCameraStateFromDisk(char* path);
     // The raw camera file: 96 bytes of little-endian doubles, the position and then the right, up
-    // and backward axes. False when it cannot be opened or written whole.
+    // and backward axes, replacing the file whole as the blob's file does. False when it cannot be
+    // written whole.
     bool SaveCamera(const pz::StringW& path) const;
     // Applies a raw camera file with one notice for the whole pose. A file shorter than 96 bytes,
     // or one whose numbers are not all finite or whose axes give no usable orientation, is refused
@@ -514,6 +517,8 @@ protected:
     pz::Vec2<double> m_flightTargetLonLatDeg{0.0, 0.0};
     // Counts flight starts, so that a stop sees a flight its callback started.
     unsigned int m_flightGeneration = 0;
+    // The camera views looking through this camera: a flight is stepped only by them.
+    int m_cameraViews = 0;
     // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
     CGetAltitude m_altitudeProfile;
 

@@ -9,6 +9,7 @@
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,27 @@ TEST_F(DelayedMapUpdate, TheDecisionIsReadWhereItIsWritten)
     EXPECT_EQ(Read(DelayPath()), "1800000090\r\n42");
     EXPECT_EQ(Read(stale), "1800000090\r\n41");
     EXPECT_EQ(g_Seen.draws, 0);
+}
+
+// A decision the disk cannot take whole (writes beyond 6 bytes refused, as on a full disk) leaves
+// no cut file behind, and the next call draws again and keeps its decision whole.
+TEST_F(DelayedMapUpdate, ADecisionThatCannotBeWrittenWholeLeavesNoCutFile)
+{
+    const pz::Time published((kNow - 3600) * 1000000);
+    g_Seen.draw = 3723456;
+    {
+        qortest::ScopedFileSizeLimit full(6);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_EQ(CDelayedMapUpdateLogic::GetDelay(published, kVersion, kWindowMs, kMinStorageMB, false), 3723456u);
+    }
+    EXPECT_EQ(Read(DelayPath()), "<none>");
+    EXPECT_EQ(Read(DelayPath() + ".tmp"), "<none>");
+
+    g_Seen.draw = 7200000;
+    EXPECT_EQ(CDelayedMapUpdateLogic::GetDelay(published, kVersion, kWindowMs, kMinStorageMB, false), 7200000u);
+    EXPECT_EQ(g_Seen.draws, 2);
+    EXPECT_EQ(Read(DelayPath()), "1800007200\r\n42");
+    EXPECT_EQ(Read(DelayPath() + ".tmp"), "<none>");
 }
 
 // Without a process-wide reader the storage counts as empty: no wait.

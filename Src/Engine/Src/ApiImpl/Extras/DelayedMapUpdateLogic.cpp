@@ -7,6 +7,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/FolderData.h>
 #include <Platform/IO/Log.h>
+#include <Platform/IO/WholeFileWrite.h>
 #include <Platform/Math/Math.h>
 #include <Platform/Strings/String.h>
 #include <Platform/Utils/System.h>
@@ -135,11 +136,11 @@ void WriteDecision(int64 seconds, uint32 version)
         return;
     pz::Files::MakePath(path, kDelayFile);
     char text[32];
-    std::snprintf(text, sizeof text, "%u\r\n%u", unsigned(seconds), unsigned(version));
-    pz::BinFile file;
-    // A decision that cannot be kept is simply taken again on the next call.
-    if (file.Open(path.GetString(), pz::BinFile::eWrite))
-        file.Write(text);
+    const int length = std::snprintf(text, sizeof text, "%u\r\n%u", unsigned(seconds), unsigned(version));
+    // Replaced whole, so that a crash mid-write keeps the last decision. One that cannot be kept
+    // is simply taken again on the next call.
+    if (length > 0 && size_t(length) < sizeof text)
+        pz::WriteWholeFile(path.GetString(), text, size_t(length));
 }
 
 } // namespace delayed_update_detail

@@ -29,6 +29,9 @@ inline int32 SaturateToInt32(double d)
     return static_cast<int32>(d);
 }
 
+// True when d truncated toward zero is an int32: finite and within its range (NaN is not).
+inline bool TruncatesToInt32(double d) { return d > -2147483649.0 && d < 2147483648.0; }
+
 // Below 2^63 a negative value keeps its two's-complement form, as an integer's would.
 inline uint64 SaturateToUInt64(double d)
 {
