@@ -1,4 +1,5 @@
 #include <qorvaneplugin.h>
+#include <result.h>
 #include <servicesmanager.h>
 
 #include <QCoreApplication>
@@ -6,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QMetaType>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QProcess>
@@ -87,15 +89,33 @@ TEST(QorvaneModule, TheEmbeddedResourcesHoldTheQmldirAndTheDataVersion)
     EXPECT_EQ(built.readAll(), text);
 }
 
+// The plug-in of this process, its types registered once.
+QorvanePlugin& RegisteredPlugin()
+{
+    static QorvanePlugin plugin;
+    static const bool registered = (plugin.registerTypes("Qorvane"), true);
+    (void)registered;
+    return plugin;
+}
+
+TEST(QorvanePlugin, RegistersTheValueMetatypesByTheirFullNames)
+{
+    RegisteredPlugin();
+    const int result = QMetaType::type("Qorvane::Result");
+    ASSERT_NE(result, QMetaType::UnknownType);
+    EXPECT_TRUE(QMetaType::typeFlags(result) & QMetaType::IsEnumeration);
+    EXPECT_EQ(result, qMetaTypeId<Qorvane::Result>());
+    const int version = QMetaType::type("Qorvane::Version");
+    ASSERT_NE(version, QMetaType::UnknownType);
+    EXPECT_TRUE(QMetaType::typeFlags(version) & QMetaType::MovableType);
+    EXPECT_TRUE(QMetaType::typeFlags(version) & QMetaType::NeedsConstruction);
+    EXPECT_EQ(version, qMetaTypeId<Qorvane::Version>());
+}
+
 // Every engine that imports the module sees the one services manager, which none of them owns.
 TEST(QorvanePlugin, TwoEnginesShareOneServicesManager)
 {
-    static QorvanePlugin plugin; // registration is once a process
-    static bool registered = false;
-    if (!registered) {
-        plugin.registerTypes("Qorvane");
-        registered = true;
-    }
+    QorvanePlugin& plugin = RegisteredPlugin();
     QObject* seen[2] = {};
     for (QObject*& manager : seen) {
         auto engine = std::make_unique<QQmlEngine>();
