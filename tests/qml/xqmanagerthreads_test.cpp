@@ -24,6 +24,8 @@ TEST(XqManagerTick, TicksCallTheListenerUnderTheLockAndTimeoutNeverFires)
     qortest::QmlTestSdk& sdk = qortest::QmlSdk();
     int timeouts = 0;
     QObject::connect(manager.get(), &QTimer::timeout, [&timeouts] { ++timeouts; });
+    // Relaxed: the flag only observes progress and orders nothing, so that only the lock can
+    // order the other thread's read of the engine's state before the later ticks' writes.
     std::atomic<bool> otherEntered{false};
     std::unique_ptr<std::thread> other;
     bool enteredDuringTick = true;
@@ -41,10 +43,10 @@ TEST(XqManagerTick, TicksCallTheListenerUnderTheLockAndTimeoutNeverFires)
             Qorvane::ServicesManagerLocker locker;
             // The tick count is the engine's state, written in the ticks: read under the lock.
             ticksSeen = sdk.m_Ticks;
-            otherEntered = true;
+            otherEntered.store(true, std::memory_order_relaxed);
         });
         QThread::msleep(100);
-        enteredDuringTick = otherEntered.load();
+        enteredDuringTick = otherEntered.load(std::memory_order_relaxed);
     };
     const int before = sdk.m_Ticks;
     ASSERT_TRUE(SpinUntil([&] { return sdk.m_Ticks >= before + 3; }));
@@ -53,7 +55,7 @@ TEST(XqManagerTick, TicksCallTheListenerUnderTheLockAndTimeoutNeverFires)
     sdk.m_OnTick = nullptr;
     EXPECT_TRUE(nested);
     EXPECT_FALSE(enteredDuringTick) << "another thread took the lock in the middle of a tick";
-    EXPECT_TRUE(otherEntered);
+    EXPECT_TRUE(otherEntered.load(std::memory_order_relaxed));
     EXPECT_GE(ticksSeen, before + 1);
     EXPECT_EQ(timeouts, 0);
 }
