@@ -2,6 +2,7 @@
 // application that GL contexts need. Without a display (test listing, a run outside xvfb-run)
 // the offscreen platform starts instead, and the GL tests report that they have no context.
 #include <support/GLHarness.h>
+#include <support/OffscreenWithoutDisplay.h>
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -24,10 +25,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const char* display = std::getenv("DISPLAY");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if ((!display || !*display) && (!platform || !*platform))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qortest::OffscreenWithoutDisplay();
     qortest::PrepareGLContextKind();
     QGuiApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,0 +1,28 @@
+// The QML test runner of the QML layer: each QML test file runs in a process of its own (-input),
+// with the module's types registered from the linked library and the test SDK as the SDK's
+// creation, so that importing "Qorvane" starts no engine.
+#include "support/QmlTestSdk.h"
+#include <qorvaneplugin.h>
+#include <xqmanager.h>
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+class QmlTestSetup : public QObject {
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        Qorvane::XqManager::setSdkCreator(&qortest::CreateQmlTestSdk);
+        m_Plugin.registerTypes("Qorvane");
+    }
+    void qmlEngineAvailable(QQmlEngine* engine) { m_Plugin.initializeEngine(engine, "Qorvane"); }
+
+private:
+    QorvanePlugin m_Plugin;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(qorvane_qml, QmlTestSetup)
+
+#include "QmlQuickTestMain.moc"

@@ -1,0 +1,180 @@
+#pragma once
+// The SDK that the QML layer's tests create through XqManager's creation seam: a FakeSdk that
+// keeps the creation arguments it was given, registers a tick receiver and starts the host timer
+// as the engine's start does, and clears the process's SDK pointer when released.
+#include "support/FakeSdk.h"
+
+#include <API/ApiCallLogger.h>
+#include <API/Listener.h>
+#include <API/ProgressListener.h>
+#include <API/String.h>
+#include <API/TimerService.h>
+#include <API/SdkSettings.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace qortest {
+
+// What the creation was handed, in the creation's order.
+struct QmlSdkCreation {
+    int calls = 0;
+    std::string apiVersion;
+    unsigned int variant = 0;
+    std::string resources;
+    std::string data;
+    qor::ITimerService* timer = nullptr;
+    int savePolicy = -1;
+    std::string language = "unset";
+    std::string ttsLanguage = "unset";
+    bool useExceptions = true;
+    qor::IApiCallLogger* logger = nullptr;
+    bool progressEmpty = false;
+    bool crashCallbackEmpty = false;
+};
+
+// SDK settings that keep the application tokens handed to them and answer nothing else.
+class TokenRecordingSettings : public qor::ISdkSettings {
+public:
+    int SetAppAuthorization(const qor::IString& token) override
+    {
+        m_Tokens.push_back(token.ConvertToString(0, -1));
+        return 0;
+    }
+    std::vector<std::string> m_Tokens;
+
+    qor::EUnitSystem GetUnitSystem() const override { return qor::EMetric; }
+    void SetUnitSystem(qor::EUnitSystem) override {}
+    void SetDecimalSeparator(char16_t) override {}
+    char16_t GetDecimalSeparator() const override { return u'.'; }
+    void SetDigitGroupSeparator(char16_t) override {}
+    char16_t GetDigitGroupSeparator() const override { return u','; }
+    bool GetAllowConnection() const override { return false; }
+    void SetAllowConnection(bool, qor::Listener<qor::IOffboardListener>) override {}
+    void SetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType, bool) override {}
+    bool GetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType, qor::ITransferStatistics**) const override
+    {
+        return false;
+    }
+    int GetOnlineServiceRestriction(qor::EServiceGroupType) const override { return 0; }
+    int GetTopicNotificationsServiceRestriction() const override { return 0; }
+    int GetLanguage(qor::ILanguage*& out) const override { return (out = nullptr), -4; }
+    int GetBestLanguageMatch(qor::ILanguage*& out, const qor::IString&, const qor::IString&, const qor::IString&,
+                             int) override
+    {
+        return (out = nullptr), -4;
+    }
+    int GetLanguageList(qor::IList<qor::ILanguage>*& out) override { return (out = nullptr), -4; }
+    int SetLanguage(const qor::IString&) override { return -4; }
+    qor::EMapLanguage GetMapLanguage() const override { return qor::EAutomaticLanguage; }
+    void SetMapLanguage(qor::EMapLanguage) override {}
+    int GetVoice(qor::IVoice*& out) const override { return (out = nullptr), -4; }
+    int GetBestVoiceMatch(qor::IList<qor::IVoice>*& out, const qor::IString&, const qor::IString&) override
+    {
+        return (out = nullptr), -4;
+    }
+    int SetNetworkProvider(qor::Listener<qor::INetworkProvider>) override { return -4; }
+    int SetTilesMaxSpace(int) override { return -4; }
+    int GetTilesMaxSpace() const override { return 0; }
+    void SetApplicationName(const qor::IString&) override {}
+    const qor::IString& GetApplicationName() const override { return m_Empty; }
+    void SetApplicationVersion(int, int, int) override {}
+    void GetApplicationVersion(int& major, int& minor, int& revision) const override { major = minor = revision = 0; }
+    void SetDeviceName(const qor::IString&) override {}
+    const qor::IString& GetDeviceName() const override { return m_Empty; }
+    void SetDeviceModel(const qor::IString&) override {}
+    const qor::IString& GetDeviceModel() const override { return m_Empty; }
+    int SetVoiceByPath(const qor::IString&, const qor::ILanguage*) override { return -4; }
+    qor::Listener<qor::INetworkProvider> GetNetworkProvider() const override { return {}; }
+    int GetAppAuthorization(qor::IString& token) const override
+    {
+        token.Assign(m_Tokens.empty() ? "" : m_Tokens.back().c_str(), -1);
+        return 0;
+    }
+
+private:
+    qorImpl::CString m_Empty;
+};
+
+class QmlTestSdk : public FakeSdk, public qor::ITimerListener {
+public:
+    qor::ISdkSettings* SdkSettings() override { return &m_Settings; }
+    TokenRecordingSettings m_Settings;
+    void onTimer() override
+    {
+        ++m_Ticks;
+        if (m_OnTick)
+            m_OnTick();
+    }
+    void Release() override
+    {
+        ++m_SdkReleases;
+        qor::SDKPtr = nullptr;
+    }
+    int m_Ticks = 0;
+    int m_SdkReleases = 0;
+    // Run inside each tick, when set.
+    std::function<void()> m_OnTick;
+};
+
+inline QmlSdkCreation& QmlCreation()
+{
+    static QmlSdkCreation creation;
+    return creation;
+}
+
+inline QmlTestSdk& QmlSdk()
+{
+    static QmlTestSdk sdk;
+    return sdk;
+}
+
+// The result the next creation answers; anything but 0 makes no SDK.
+inline int& QmlCreationResult()
+{
+    static int result = 0;
+    return result;
+}
+
+inline std::string QmlUtf8(const qor::String& text)
+{
+    const qor::IString* held = text.operator->();
+    return held ? held->ConvertToString(0, -1) : std::string();
+}
+
+// Has CreateSDKInstance's signature; records, then starts the test SDK's timer at 10 ms.
+inline std::pair<qor::ISdk*, int> CreateQmlTestSdk(const qor::String& apiVersion, unsigned int variant,
+                                                   const qor::String& resources, const qor::String& data,
+                                                   const qor::Listener<qor::ITimerService>& timer,
+                                                   qor::EDataSavePolicy savePolicy, const qor::String& language,
+                                                   const qor::String& ttsLanguage, bool useExceptions,
+                                                   const qor::Listener<qor::IApiCallLogger>& logger,
+                                                   const qor::Listener<qor::IProgressListener>& progress,
+                                                   qor::CrashCallback crashCallback)
+{
+    QmlSdkCreation& c = QmlCreation();
+    ++c.calls;
+    c.apiVersion = QmlUtf8(apiVersion);
+    c.variant = variant;
+    c.resources = QmlUtf8(resources);
+    c.data = QmlUtf8(data);
+    c.timer = timer.getRawPointer();
+    c.savePolicy = savePolicy;
+    c.language = QmlUtf8(language);
+    c.ttsLanguage = QmlUtf8(ttsLanguage);
+    c.useExceptions = useExceptions;
+    c.logger = logger.getRawPointer();
+    c.progressEmpty = progress.getRawPointer() == nullptr;
+    c.crashCallbackEmpty = crashCallback == nullptr;
+    if (QmlCreationResult() != 0)
+        return {nullptr, QmlCreationResult()};
+    qor::SDKPtr = &QmlSdk();
+    if (qor::ITimerService* service = c.timer) {
+        service->onRegisterListener(&QmlSdk());
+        service->onStartTimer(10);
+    }
+    return {&QmlSdk(), 0};
+}
+
+} // namespace qortest
