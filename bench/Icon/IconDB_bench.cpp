@@ -4,8 +4,11 @@
 //   draw:     each of the 398 CVG icons drawn into a 32 x 32 image
 //   import:   1,000 different PNGs into a new file (decoded once for their size; the icon
 //             database also probes its CRC key for a duplicate, SQLite inserts by that key)
+//   remove:   the 1,000 imported icons removed one by one, each removal its own update
 //   keybyindex: the key of every index of the 398, each walk from the first key (OFFSET in SQLite)
-// SQLite runs with synchronous=OFF and no journal: the icon file is written without syncing.
+// SQLite runs with synchronous=OFF, without a journal ("sqlite") and with its rollback journal
+// ("sqlite-journal"): the icon file is written without syncing, and each of its updates leaves the
+// old tree or the new one to a process killed inside it, as the journal does for SQLite.
 #include "support/BenchMain.h"
 #include "support/IconDbSamples.h"
 #include <Icon/IconImpl.h>
@@ -68,11 +71,13 @@ const std::string& PzFile()
     return path;
 }
 
-sqlite3* OpenSql(const std::string& path)
+sqlite3* OpenSql(const std::string& path, bool journal = false)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, journal ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE;"
+                             : "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF;",
+                 nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS icons(key INTEGER PRIMARY KEY, kind INTEGER, data BLOB)", nullptr,
                  nullptr, nullptr);
     return db;
@@ -184,31 +189,41 @@ void DrawSql(benchmark::State& state)
 
 // ---- import ----
 
+// The 1,000 PNGs imported into a new file at path; their uids, empty on a failure.
+std::vector<int> ImportAllPz(const std::string& path)
+{
+    std::vector<int> uids;
+    std::remove(path.c_str());
+    icon::DB::Service db;
+    if (db.Open(U16(path).c_str(), true, false) != 0)
+        return uids;
+    for (const std::string& png : Pngs()) {
+        pz::BinMem data;
+        data.Write(png.data(), static_cast<unsigned long>(png.size()));
+        data.SeekStart();
+        const unsigned long long r = db.Import(data, icon::eImagePNG);
+        if ((r >> 32) != 0)
+            return std::vector<int>();
+        uids.push_back(int(uint32_t(r)));
+    }
+    return uids;
+}
+
 void ImportPz(benchmark::State& state)
 {
     const std::string path = TempPath("-import.db");
-    for (auto _ : state) {
-        std::remove(path.c_str());
-        icon::DB::Service db;
-        if (db.Open(U16(path).c_str(), true, false) != 0)
-            return state.SkipWithError("create failed");
-        for (const std::string& png : Pngs()) {
-            pz::BinMem data;
-            data.Write(png.data(), static_cast<unsigned long>(png.size()));
-            data.SeekStart();
-            if ((db.Import(data, icon::eImagePNG) >> 32) != 0)
-                return state.SkipWithError("import failed");
-        }
-    }
+    for (auto _ : state)
+        if (ImportAllPz(path).empty())
+            return state.SkipWithError("import failed");
     std::remove(path.c_str());
 }
 
-void ImportSql(benchmark::State& state)
+void ImportSql(benchmark::State& state, bool journal)
 {
     const std::string path = TempPath("-import.sqlite");
     for (auto _ : state) {
         std::remove(path.c_str());
-        sqlite3* db = OpenSql(path);
+        sqlite3* db = OpenSql(path, journal);
         sqlite3_stmt* put = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO icons VALUES(?, ?, ?)", -1, &put, nullptr);
         for (const std::string& png : Pngs()) {
@@ -228,6 +243,66 @@ void ImportSql(benchmark::State& state)
         }
         sqlite3_finalize(put);
         sqlite3_close(db);
+    }
+    std::remove(path.c_str());
+}
+
+// ---- remove ----
+
+void RemovePz(benchmark::State& state)
+{
+    const std::string path = TempPath("-remove.db");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<int> uids = ImportAllPz(path);
+        if (uids.empty())
+            return state.SkipWithError("import failed");
+        icon::DB::Service db;
+        if (db.Open(U16(path).c_str(), false, false) != 0)
+            return state.SkipWithError("open failed");
+        state.ResumeTiming();
+        for (int uid : uids)
+            if (db.RemoveIcon(uid) != 0)
+                return state.SkipWithError("remove failed");
+    }
+    std::remove(path.c_str());
+}
+
+void RemoveSql(benchmark::State& state, bool journal)
+{
+    const std::string path = TempPath("-remove.sqlite");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(path.c_str());
+        sqlite3* db = OpenSql(path, journal);
+        std::vector<int> keys;
+        sqlite3_stmt* put = nullptr;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO icons VALUES(?, ?, ?)", -1, &put, nullptr);
+        for (const std::string& png : Pngs()) {
+            const unsigned crc = unsigned(crc32(0, reinterpret_cast<const Bytef*>(png.data()), uInt(png.size())));
+            keys.push_back(int((5u << 27) | (crc & 0x7FFFFFF)));
+            sqlite3_bind_int(put, 1, keys.back());
+            sqlite3_bind_int(put, 2, 0x12);
+            sqlite3_bind_blob(put, 3, png.data(), int(png.size()), SQLITE_STATIC);
+            sqlite3_step(put);
+            sqlite3_reset(put);
+        }
+        sqlite3_finalize(put);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_stmt* del = nullptr;
+        sqlite3_prepare_v2(db, "DELETE FROM icons WHERE key = ?", -1, &del, nullptr);
+        state.ResumeTiming();
+        // Each removal its own transaction, as each removal leaves the icon file consistent.
+        for (int key : keys) {
+            sqlite3_bind_int(del, 1, key);
+            sqlite3_step(del);
+            sqlite3_reset(del);
+        }
+        state.PauseTiming();
+        sqlite3_finalize(del);
+        sqlite3_close(db);
+        state.ResumeTiming();
     }
     std::remove(path.c_str());
 }
@@ -265,14 +340,20 @@ void KeyByIndexSql(benchmark::State& state)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(
-        argc, argv, "sqlite", "pz",
+        argc, argv, "sqlite,sqlite-journal", "pz",
         [] {
             benchmark::RegisterBenchmark("getsize/sqlite/398", GetSizeSql)->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark("getsize/pz/398", GetSizePz)->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark("draw/sqlite/398", DrawSql)->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark("draw/pz/398", DrawPz)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark("import/sqlite/1000", ImportSql)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("import/sqlite/1000", ImportSql, false)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("import/sqlite-journal/1000", ImportSql, true)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("import/pz/1000", ImportPz)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("remove/sqlite/1000", RemoveSql, false)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("remove/sqlite-journal/1000", RemoveSql, true)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("remove/pz/1000", RemovePz)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("keybyindex/sqlite/398", KeyByIndexSql)->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark("keybyindex/pz/398", KeyByIndexPz)->Unit(benchmark::kMicrosecond);
         },

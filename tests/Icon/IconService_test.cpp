@@ -12,7 +12,12 @@
 #include <Icon/StreamIconImpl.h>
 #include <Platform/Graphics/CVGMgr.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -490,6 +495,52 @@ TEST_F(IconServiceTest, ImportsADatabaseFileCountingNewImages)
     EXPECT_EQ(m_pService->Import(missing), -36);
     m_pService.reset(new icon::Service());
     EXPECT_EQ(m_pService->Import(path), -17) << "no writable database";
+}
+
+// The record count in a file's table header is the file's word only: an import reads the records
+// its tree holds, up to that count, in one walk (reading to a claim of 2^31 - 1 around one record
+// took about 23 minutes). Each import runs in a child that must end within 30 s.
+TEST_F(IconServiceTest, ADatabaseFileImportsTheRecordsItHoldsUpToTheCountItClaims)
+{
+    const struct {
+        uint32_t claim;
+        int held, imported;
+    } cases[] = {{0x7FFFFFFFu, 1, 1}, {1u << 20, 1, 1}, {3, 20, 3}, {0, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claim);
+        std::vector<icondbwriter::IconRecord> records;
+        for (int i = 0; i < c.held; ++i)
+            records.push_back(Png(0x300 + i, 2 + i % 5, 2 + i / 5));
+        const std::u16string path = Write("claims.db", records);
+        // The record count: the table header's 35th byte, after the signature, the root, the
+        // flags, the cluster size, the node page fields and the key count.
+        const std::string file = (m_Dir / "claims.db").string();
+        std::FILE* f = std::fopen(file.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fseek(f, 45 + 34, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(&c.claim, 4, 1, f), 1u);
+        std::fclose(f);
+        {
+            icon::DB::Service claimed;
+            ASSERT_EQ(claimed.Open(path.c_str(), false, true), 0);
+            EXPECT_EQ(unsigned(claimed.GetIconCount()), c.claim);
+        }
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            ::_exit(m_pService->ImportFile(path.c_str()) == c.imported ? 0 : 1);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still importing after 30 s";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
 }
 
 TEST_F(IconServiceTest, DeducibleUidsAreStorable)

@@ -1,7 +1,5 @@
 #include <Icon/IconDBTable.h>
 
-#include <Platform/IO/BinFile.h>
-
 #include <cstring>
 
 namespace icon {
@@ -85,14 +83,14 @@ int Table::insert(pz::Stream& data, unsigned int length, unsigned char imageType
 {
     const WriteRecord rec(imageType, length, size, data);
     const int key = static_cast<int>(uid);
-    if (!insert(key, rec, length + kInsertReserve, nullptr))
+    if (!m_pRoot || !m_pDatabase || m_pDatabase->is_read_only())
         return -6;
-    // A reader opening the file next sees the icon: the dirty nodes and the header go out now.
-    if (m_pRoot && m_pDatabase && !m_pDatabase->is_read_only()) {
-        if (!flush())
-            return -6;
-        if (pz::BinFile* file = dynamic_cast<pz::BinFile*>(m_pDatabase->get_stream()))
-            file->Flush();
+    // A reader opening the file next sees the icon: the changed nodes and the header go out
+    // now, and reach the file (shadow writes). A failure leaves the file's tree as it was, and
+    // the table takes it up again.
+    if (!insert(key, rec, length + kInsertReserve, nullptr) || !flush()) {
+        revert();
+        return -6;
     }
     return key;
 }
@@ -136,11 +134,14 @@ bool Table::Remove(int key)
     pz::dbkey<int, int> k;
     k.reset();
     k.key = key;
-    if (!_delete(m_pRoot, k, key) || !_shrink())
-        return false;
-    if (m_Header.key_count > 0)
+    bool removed = _delete(m_pRoot, k, key) && _shrink();
+    if (removed && m_Header.key_count > 0)
         --m_Header.key_count;
-    return m_pDatabase->_flush(false, true);
+    removed = removed && m_pDatabase->_flush(false, true);
+    // Shadow writes: a removal cut short leaves the file's tree as it was; take that up again.
+    if (!removed)
+        revert();
+    return removed;
 }
 
 } // namespace DB

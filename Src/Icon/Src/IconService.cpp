@@ -113,20 +113,29 @@ int Service::Import(qor::IIcon*& icon, const qor::IDataBuffer& data, int format)
     return ResultOf(imported);
 }
 
-int Service::Import(const qor::IString& path)
+int Service::Import(const qor::IString& path) { return ImportFile(path.GetData()); }
+
+int Service::ImportFile(const char16_t* path)
 {
     DB::Service source;
-    if (const int opened = source.Open(path.GetData(), false, true))
+    if (const int opened = source.Open(path, false, true))
         return opened;
-    int count = 0;
-    for (int i = 0; i < source.GetIconCount(); ++i) {
-        const int key = source.GetKeyByIndex(i);
-        std::pair<pz::BinMem, ImageType> record = source.Load(static_cast<unsigned int>(key));
-        if (record.first.GetSize() == 0 || record.second == eImageUnknown)
+    int first = 0;
+    DB::Service::CResource* file = source.GetResource(first);
+    if (!file)
+        return 0;
+    // The header's record count is the file's word only: a file claiming more records than its
+    // tree holds must not be asked for them one by one (each from the first key).
+    const int claimed = source.GetIconCount();
+    DB::ReadRecord& record = file->m_Buffer;
+    int count = 0, i = 0;
+    for (DB::Table::iterator it = file->m_Table.begin(); it.table && !it.ended() && i < claimed; ++it, ++i) {
+        record.Clear();
+        if (!it(record, nullptr) || record.m_Bytes.GetSize() == 0)
             continue;
-        record.first.SeekStart();
+        record.m_Bytes.SeekStart();
         // The source's keys are not kept: each icon takes the type-5 uid of its own bytes.
-        const unsigned long long imported = m_Database.Import(record.first, record.second);
+        const unsigned long long imported = m_Database.Import(record.m_Bytes, ImageType(record.m_nType));
         if (UidOf(imported) == 0)
             return ResultOf(imported);
         if (ResultOf(imported) == 0)

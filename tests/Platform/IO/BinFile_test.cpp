@@ -10,7 +10,9 @@
 
 #include <QFile>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,6 +359,44 @@ TEST_F(BinFileTest, WriteOrFlushToAFullDeviceFailsWithTheNoSpaceFlag)
     EXPECT_TRUE(room.Flush());
     EXPECT_EQ(ReadText(P("f")), "abc");
     EXPECT_FALSE(NoSpace());
+}
+
+// Bytes the file refused stay in Qt's buffer, and Qt puts them out wherever its position stands at
+// its next write: a move of the stream puts them out first, where they were meant to go, and
+// fails while the file still refuses them.
+TEST_F(BinFileTest, BytesTheFileRefusedGoOutWhereTheyWereMeantToBeforeTheStreamMoves)
+{
+    const struct {
+        const char* name;
+        std::function<bool(BinFile&)> move;
+    } cases[] = {
+        {"Seek", [](BinFile& f) { return f.Seek(20, BinFile::eSeekStart); }},
+        {"SeekStart", [](BinFile& f) { return f.SeekStart(); }},
+        {"SeekEnd", [](BinFile& f) { return f.SeekEnd(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinFile file(W("f").c_str(), BinFile::eReadWriteNew);
+        ASSERT_EQ(file.Write(std::string(150, 'a').data(), 150), 150u) << "in Qt's buffer";
+        {
+            // The file takes 100 bytes, as a disk that fills would; the write itself fails.
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit lim = old;
+            lim.rlim_cur = 100;
+            void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &lim);
+            EXPECT_FALSE(c.move(file)) << "the flush before the move";
+            EXPECT_FALSE(c.move(file)) << "the bytes are still refused";
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, handler);
+        }
+        EXPECT_TRUE(c.move(file));
+        ASSERT_TRUE(file.Seek(10, BinFile::eSeekStart));
+        ASSERT_EQ(file.Write("bbb", 3), 3u);
+        file.Close();
+        EXPECT_EQ(ReadText(P("f")), std::string(10, 'a') + "bbb" + std::string(137, 'a'));
+    }
 }
 
 TEST_F(BinFileTest, MoveFileReopensReadOnlyOnTheNewPathOrTheOld)

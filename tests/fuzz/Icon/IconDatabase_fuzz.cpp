@@ -1,5 +1,5 @@
-// Outside bytes opened as an icon database file, read-only and writable, and every record looked
-// up, sized, loaded and drawn.
+// Outside bytes opened as an icon database file, read-only and writable, every record looked up,
+// sized, loaded and drawn, and the whole file imported into a writable database.
 #include "support/FuzzPlatform.h"
 #include <Icon/IconImpl.h>
 #include <Icon/IconService.h>
@@ -30,5 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!readOnly && count > 0)
             db.RemoveIcon(db.GetKeyByIndex(count - 1));
     }
+    // The import reads the file's records up to the count its header claims, whatever it claims.
+    if (!qorfuzz::WriteFile(path, data, size))
+        return 0;
+    const std::string into = qorfuzz::ScratchPath("imported.db");
+    const std::u16string p = qorfuzz::ToU16(path), q = qorfuzz::ToU16(into);
+    icon::Service service;
+    if (service.Open(q.c_str(), true, false) == 0)
+        service.ImportFile(p.c_str());
     return 0;
 }

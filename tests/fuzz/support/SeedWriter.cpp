@@ -1244,7 +1244,11 @@ void IconDatabaseSeeds()
             continue;
         }
         std::ifstream in(path, std::ios::binary);
-        Seed("IconDatabase", f.first, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Seed("IconDatabase", f.first, bytes);
+        // The same file with a table header that claims 2^20 records (its record count at 79).
+        if (std::string(f.first) == "mixed" && bytes.size() > 83)
+            Seed("IconDatabase", "mixed-claims-more", bytes.substr(0, 79) + std::string("\0\0\x10\0", 4) + bytes.substr(83));
     }
     const std::string jpeg = EncodedGradient(6, 5, "JPG");
     Seed("IconBytes", "png", std::string(1, char(0x32)) + png);

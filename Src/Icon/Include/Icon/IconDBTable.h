@@ -55,8 +55,11 @@ public:
     pz::BinMem m_Bytes;
 };
 
+// Updates go through shadow writes: a process killed inside an import or a removal leaves the
+// file with the tree before it or the tree after it, never a mix (saved icon ids point into it).
 class Table : public pz::dbtable<pz::dbkey<int, int>, 15> {
 public:
+    Table() { set_shadow_writes(true); }
     ~Table() override { close(); }
     long extra_header_size() const override { return 22; }
     bool flush_extra_header(pz::Stream& s) override;
@@ -66,8 +69,8 @@ public:
     bool _need_pack() const override { return false; }
 
     // Stores one icon under uid, asking for length + 102,400 bytes free on the file's volume;
-    // the file is consistent afterwards (the dirty nodes and the header are written). uid, or
-    // -6 when the table refuses.
+    // the file holds it when this returns (the changed nodes and the header are written). uid,
+    // or -6 when the table refuses (the file's tree then as before).
     int insert(pz::Stream& data, unsigned int length, unsigned char imageType, const pz::Size<int>& size,
                unsigned int uid);
     // The position of the record stored under key, or -1.
@@ -75,7 +78,8 @@ public:
     // The key of the index-th record in ascending key order, walking from the first; false when
     // out of range or unreadable.
     bool KeyAt(unsigned int index, int& key);
-    // Removes key with its record and writes the file; false when it cannot be completed.
+    // Removes key with its record and writes the file; false when it cannot be completed (the
+    // file's tree then as before).
     bool Remove(int key);
     using pz::dbtable<pz::dbkey<int, int>, 15>::insert;
 };

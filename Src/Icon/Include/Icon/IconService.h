@@ -131,6 +131,9 @@ public:
     int Import(qor::IIcon*& icon, const qor::IDataBuffer& data, int format) override;
     // Imports every record of an icon database file: the number newly stored, or an error.
     int Import(const qor::IString& path) override;
+    // The same for a path: the file's records are read in one walk of its tree, which ends with
+    // the tree or at the record count its header claims, whichever comes first.
+    int ImportFile(const char16_t* path);
     // Removes an imported (type-5) icon and whatever was cached of it: 0, -11 other types, -17, -6.
     int Remove(unsigned int uid) override;
 

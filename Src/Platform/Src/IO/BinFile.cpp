@@ -312,6 +312,16 @@ bool BinFile::WindowHasPos() const
            uint64(m_nOwnPos - m_nReadWindowPos) < m_nReadWindowLen;
 }
 
+bool BinFile::PutOutHeldBytes()
+{
+    // Qt flushes before it moves only when its last operation was a write: a refused flush ends
+    // that, and the bytes it kept would land wherever the next move takes the position.
+    if (!m_pFile || !(m_pFile->openMode() & QIODevice::WriteOnly) || m_pFile->flush())
+        return true;
+    binfile_detail::SetNoSpace();
+    return false;
+}
+
 void BinFile::SyncPosition()
 {
     if (m_bOwnPos && m_pFile && m_pFile->pos() != m_nOwnPos)
@@ -432,7 +442,10 @@ long BinFile::GetSize() const
         return -1;
     if (m_nKnownSize >= 0)
         return m_nKnownSize;
-    // QFileDevice::size takes Qt's pending bytes into account and leaves the position alone.
+    // QFileDevice::size takes Qt's pending bytes into account and leaves the position alone (but
+    // answers 0 when it cannot put them out).
+    if (!const_cast<BinFile*>(this)->PutOutHeldBytes())
+        return -1;
     const long size = static_cast<long>(m_pFile->size());
     if (KeepsSize())
         m_nKnownSize = size;
@@ -477,7 +490,7 @@ bool BinFile::Seek(long offset, PSeekPos origin)
         MovedTo(target);
         return true;
     }
-    if (lseek64(m_pFile, offset, origin) == -1) {
+    if (!PutOutHeldBytes() || lseek64(m_pFile, offset, origin) == -1) {
         binfile_detail::SetError(Exception::eFileSeek, 393);
         return false;
     }
@@ -493,7 +506,7 @@ bool BinFile::SeekStart()
         MovedTo(0);
         return true;
     }
-    if (!m_pFile || !m_pFile->seek(0)) {
+    if (!m_pFile || !PutOutHeldBytes() || !m_pFile->seek(0)) {
         binfile_detail::SetError(Exception::eFileSeek, 405);
         return false;
     }
@@ -510,7 +523,7 @@ bool BinFile::SeekEnd()
         MovedTo(size);
         return true;
     }
-    if (size < 0 || !m_pFile->seek(size)) {
+    if (size < 0 || !PutOutHeldBytes() || !m_pFile->seek(size)) {
         binfile_detail::SetError(Exception::eFileSeek, 418);
         return false;
     }
@@ -538,6 +551,8 @@ unsigned long BinFile::Read(void* dst, unsigned long n)
         return 0;
     if (m_bOwnPos)
         return ReadOwn(static_cast<unsigned char*>(dst), n);
+    if (!PutOutHeldBytes())
+        return 0;
     const qint64 got = m_pFile->read(static_cast<char*>(dst), static_cast<qint64>(n));
     return got > 0 ? static_cast<unsigned long>(got) : 0;
 }

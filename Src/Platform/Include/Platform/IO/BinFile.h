@@ -194,6 +194,10 @@ protected:
     void MovedTo(long target);
     // Whether the window holds the byte at the own position.
     bool WindowHasPos() const;
+    // Before Qt's position moves: the bytes of a write the file refused stay in Qt's buffer, and
+    // once a seek or a read has moved the position Qt puts them out there. They go out first,
+    // where they were meant to go; false while the file still refuses them.
+    bool PutOutHeldBytes();
 
     QFile* m_pFile = nullptr;
     StringW m_Path;

@@ -1,5 +1,6 @@
 #include <Platform/Containers/Database/dbtable.h>
 
+#include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/System.h>
@@ -24,6 +25,15 @@ template <class TKey> void DbVacate(TKey& k)
 }
 
 bool DbInBounds(long pos, long width, long size) { return pos > 0 && pos <= size - width; }
+
+template <class T, class V> bool DbKeep(V& list, T value)
+{
+    list.push_back(value);
+    if (!list.is_alloc_failed())
+        return true;
+    list.get_allocator().set_alloc_failed(false);
+    return false;
+}
 } // namespace
 
 // ---- node cache ----
@@ -78,7 +88,10 @@ template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(
                 return false;
     _node_type* p = n->parent;
     if (p && p->children[n->index()].node == n) {
-        if (!n->flush(p->children[n->index()].pos, m_pTable->_stream(), m_pTable->m_Header.unique_key, false)) {
+        _offset_type& at = p->children[n->index()].pos;
+        if (n->is_dirty() && !m_pTable->_shadow_place(at, p))
+            return false;
+        if (!n->flush(at, m_pTable->_stream(), m_pTable->m_Header.unique_key, false)) {
             System::Assert(false, "false", PZ_FUNC_NAME, "Src/Platform/Include/Platform/Containers/Database/db_table", 798);
             return false;
         }
@@ -248,6 +261,10 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
     }
     m_pRoot = r;
     m_Cache.place_root(r);
+    m_nCacheBytes = cache_bytes;
+    m_Committed = m_Header;
+    m_Fresh.clear();
+    m_Pending.clear();
     return true;
 }
 
@@ -295,9 +312,10 @@ bool dbtable<K, N>::create(const database_type& database, const wchar* name, uin
     return open(database, name, cache_bytes, false, false);
 }
 
-template <class K, unsigned N> bool dbtable<K, N>::_flush_header(Stream& s)
+template <class K, unsigned N> bool dbtable<K, N>::_flush_header(Stream& s) { return _write_header(s, m_Header); }
+
+template <class K, unsigned N> bool dbtable<K, N>::_write_header(Stream& s, const _table_header_type& h)
 {
-    const _table_header_type& h = m_Header;
     const long size = header_size();
     const bool viaMemory = m_pDatabase->get_kind() != database_type::eNeverFlushed && size <= kDbHeaderInMemoryMax;
     BinMem mem(static_cast<int>(size > 0 ? size : 64));
@@ -334,11 +352,118 @@ template <class K, unsigned N> bool dbtable<K, N>::flush()
     if (!m_pRoot || !m_pDatabase || m_pDatabase->is_read_only())
         return false;
     Stream& s = _stream();
+    if (m_bShadow) {
+        if (!_flush_shadow(m_pRoot, m_Header.root, nullptr) || !_flush_header(s))
+            return false;
+        // The pages the old tree leaves are free once the new header is in the file, not while
+        // it may still be held back in the stream's buffer.
+        if (m_pDatabase->get_kind() == database_type::eFile) {
+            BinFile* file = dynamic_cast<BinFile*>(&s);
+            if (!file || !file->Flush())
+                return false;
+        }
+        m_Committed = m_Header;
+        m_Fresh.clear();
+        for (std::size_t i = 0; i < m_Pending.size(); ++i)
+            if (!DbKeep(m_Spare, m_Pending[i]))
+                break; // a page that finds no room is only lost to reuse
+        m_Pending.clear();
+        return true;
+    }
     if (!m_pRoot->flush(m_Header.root, s, m_Header.unique_key, false))
         return false;
     if (m_Header.cluster_size && m_Cluster.IsOpen())
         m_Header.cluster_free_head = static_cast<_offset_type>(m_Cluster.GetFreeHead());
     return _flush_header(s);
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_is_fresh(_offset_type pos) const
+{
+    for (std::size_t i = 0; i < m_Fresh.size(); ++i)
+        if (m_Fresh[i] == pos)
+            return true;
+    return false;
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_shadow_place(_offset_type& at, _node_type* parent)
+{
+    if (!m_bShadow || _is_fresh(at))
+        return true;
+    _offset_type pos = 0;
+    if (!_get_free_node_offset(pos))
+        return false;
+    if (!DbKeep(m_Pending, at))
+        return false; // the new page stays fresh, unused
+    at = pos;
+    if (parent)
+        parent->set_dirty(true);
+    return true;
+}
+
+template <class K, unsigned N>
+bool dbtable<K, N>::_flush_shadow(_node_type* node, _offset_type& at, _node_type* parent)
+{
+    if (!node->is_leaf())
+        for (uint32 i = 0; i <= node->count() && i <= N; ++i)
+            if (_node_type* c = node->children[i].node)
+                if (!_flush_shadow(c, node->children[i].pos, node))
+                    return false;
+    if (!node->is_dirty())
+        return true;
+    return _shadow_place(at, parent) && node->flush(at, _stream(), m_Header.unique_key, true);
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_release_node_page(_offset_type pos)
+{
+    if (!m_bShadow)
+        return _push_free(m_Header.free_node_head, pos);
+    // A page taken since the header was written is free at once; one of the file's tree only
+    // once the next header is written.
+    for (std::size_t i = 0; i < m_Fresh.size(); ++i)
+        if (m_Fresh[i] == pos) {
+            m_Fresh[i] = m_Fresh.back();
+            m_Fresh.pop_back();
+            return DbKeep(m_Spare, pos);
+        }
+    return DbKeep(m_Pending, pos);
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_link_spare_pages()
+{
+    if (m_Spare.empty())
+        return true;
+    Stream& s = _stream();
+    // The pages are no tree's: a cut here leaves them out of the list, and nothing else.
+    while (!m_Spare.empty()) {
+        if (!_push_free(m_Header.free_node_head, m_Spare.back()))
+            return false;
+        m_Spare.pop_back();
+    }
+    if (!_flush_header(s))
+        return false;
+    m_Committed = m_Header;
+    return true;
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::revert()
+{
+    database_type* db = m_pDatabase;
+    if (!db || !m_pRoot)
+        return false;
+    wchar name[DB_TABLE_NAME_LEN + 1] = {};
+    for (std::size_t i = 0; i < db->table_count(); ++i)
+        if (db->table_at(i)._table == this)
+            std::memcpy(name, db->table_at(i).name, sizeof(name));
+    const bool raw = m_Committed.version == 0, packed = m_bPacked;
+    // The spare pages are free in the file's tree whichever header it holds; the pages taken
+    // or left by the failed update are not reused, as that header may be either one.
+    vector<_offset_type> spare;
+    spare.swap(m_Spare);
+    detach();
+    if (!open(*db, name, m_nCacheBytes, raw, packed))
+        return false;
+    m_Spare.swap(spare);
+    return true;
 }
 
 template <class K, unsigned N> void dbtable<K, N>::detach()
@@ -350,6 +475,9 @@ template <class K, unsigned N> void dbtable<K, N>::detach()
     _reset_header();
     m_Cluster.Close();
     m_FreeRecSizes.clear();
+    m_Fresh.clear();
+    m_Pending.clear();
+    m_Spare.clear();
     if (m_pDatabase) {
         m_pDatabase->_remove_table(this);
         m_pDatabase = nullptr;
@@ -358,8 +486,8 @@ template <class K, unsigned N> void dbtable<K, N>::detach()
 
 template <class K, unsigned N> void dbtable<K, N>::close()
 {
-    if (m_pRoot && m_pDatabase && !m_pDatabase->is_read_only())
-        flush();
+    if (m_pRoot && m_pDatabase && !m_pDatabase->is_read_only() && flush() && m_bShadow)
+        _link_spare_pages();
     detach();
 }
 
@@ -380,6 +508,11 @@ template <class K, unsigned N> bool dbtable<K, N>::convert_file()
 
 template <class K, unsigned N> bool dbtable<K, N>::_get_free_node_offset(_offset_type& pos)
 {
+    if (m_bShadow && !m_Spare.empty()) {
+        pos = m_Spare.back();
+        m_Spare.pop_back();
+        return DbKeep(m_Fresh, pos);
+    }
     Stream& s = _stream();
     _table_header_type& h = m_Header;
     const long size = s.GetSize();
@@ -390,9 +523,18 @@ template <class K, unsigned N> bool dbtable<K, N>::_get_free_node_offset(_offset
             !s.Seek(static_cast<long>(h.free_node_head), Stream::eSeekStart) || !s.Read(next) ||
             (next != 0 && !DbInBounds(next, 4, size)) || next == h.free_node_head)
             return false;
+        // Under shadow writes the header in the file stops listing the page before a node is
+        // written there: a cut update would otherwise leave the list running through that node.
+        if (m_bShadow) {
+            _table_header_type listed = m_Committed;
+            listed.free_node_head = next;
+            if (!_write_header(s, listed))
+                return false;
+            m_Committed.free_node_head = next;
+        }
         pos = h.free_node_head;
         h.free_node_head = next;
-        return true;
+        return !m_bShadow || DbKeep(m_Fresh, pos);
     }
     if (h.page_nodes == 0) {
         if (!s.SeekEnd())
@@ -401,7 +543,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_get_free_node_offset(_offset
         if (p <= 0 || p > INT_MAX - static_cast<long>(kNodeDiskSize) || !s.Reserve(kNodeDiskSize))
             return false;
         pos = static_cast<_offset_type>(p);
-        return true;
+        return !m_bShadow || DbKeep(m_Fresh, pos);
     }
     if (h.page_nodes_left == 0) {
         if (!s.SeekEnd())
@@ -416,7 +558,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_get_free_node_offset(_offset
     pos = h.next_page_node;
     h.next_page_node += static_cast<_offset_type>(kNodeDiskSize);
     --h.page_nodes_left;
-    return true;
+    return !m_bShadow || DbKeep(m_Fresh, pos);
 }
 
 template <class K, unsigned N>
@@ -824,7 +966,7 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_merge(_node_type* x, uint32 
     x->set_count(xn - 1);
     y->set_dirty(true);
     x->set_dirty(true);
-    if (!_push_free(m_Header.free_node_head, zpos))
+    if (!_release_node_page(zpos))
         return nullptr;
     return y;
 }
@@ -846,7 +988,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_shrink()
     old->children[0].node = nullptr;
     old->clear();
     m_Cache.mark_lru(old);
-    return _push_free(m_Header.free_node_head, oldPos);
+    return _release_node_page(oldPos);
 }
 
 template <class K, unsigned N> bool dbtable<K, N>::_delete(_node_type* x, const K& key, const int& target)

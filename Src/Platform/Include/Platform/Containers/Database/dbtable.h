@@ -154,6 +154,19 @@ public:
     // fill, counts and record chains. False at the first fault.
     bool check_structure();
 
+    // Shadow writes: an update never writes over a node that the header in the file reaches. A
+    // changed node moves to a page of its own (when it leaves the cache, or at flush); flush()
+    // writes the changed nodes, children before their parents, and then the header, whose one
+    // write turns the file from the old tree to the new one. A page the old tree leaves is reused
+    // only once that header is in the file, and goes on the free-node list at close(); a page
+    // taken from that list leaves it in the file's header before it is written. For tables with
+    // unique keys, without cluster storage and without reuse of deleted records (both of which
+    // write into records in place). Set before the table is opened or created.
+    void set_shadow_writes(bool on) { m_bShadow = on; }
+    // Drops an update that failed part way under shadow writes and reads the tree again as the
+    // file's header has it. False when it cannot be read again (the table is then closed).
+    bool revert();
+
     bool is_open() const { return m_pRoot != nullptr; }
     const _table_header_type& header() const { return m_Header; }
     _offset_type position() const { return m_nPosition; }
@@ -175,6 +188,16 @@ protected:
     // The stream's size when last asked: positions below it need no size query (a system call on
     // a file) before a record is read. Tables only grow the stream; open and a rebind forget it.
     long m_nKnownSize = 0;
+    // Shadow writes: the header as the file has it; pages taken since it was written (no tree in
+    // the file reaches them); pages its tree reaches that the tree in memory has left; and pages
+    // free in both that the file's free-node list does not hold yet.
+    bool m_bShadow = false;
+    _table_header_type m_Committed;
+    vector<_offset_type> m_Fresh;
+    vector<_offset_type> m_Pending;
+    vector<_offset_type> m_Spare;
+    // What open() was given, for revert().
+    uint32 m_nCacheBytes = 0;
 
 private:
     friend class _nodes_cache_type;
@@ -192,6 +215,18 @@ private:
     // The records of a key read from the file, checked before their links are rewritten.
     bool _check_chain(const TKey& k, const _node_type* node) const;
     bool _push_free(_offset_type& head, _offset_type pos);
+    bool _write_header(Stream& s, const _table_header_type& h);
+    // Shadow writes: whether pos was taken since the header was written.
+    bool _is_fresh(_offset_type pos) const;
+    // Before a changed node is written at at (its entry in parent, or the root's): under shadow
+    // writes a page the file's tree reaches is swapped for a fresh one, and the parent changes.
+    bool _shadow_place(_offset_type& at, _node_type* parent);
+    // Writes the changed nodes below node and then node, each in its shadow place.
+    bool _flush_shadow(_node_type* node, _offset_type& at, _node_type* parent);
+    // A node page that the tree no longer uses.
+    bool _release_node_page(_offset_type pos);
+    // Links the spare pages into the free-node list and writes the header.
+    bool _link_spare_pages();
     bool _release_recs(TKey& k, const _node_type* node);
     bool _store_new_record(_node_type* node, uint32 index, const dbrecord& rec, const void* extra);
     _node_type* _first_leaf(_node_type* from);
