@@ -381,6 +381,57 @@ TEST_F(TouchController, ObserversHearInRegistrationOrder)
     EXPECT_EQ(shared, Lines{"y:StopSwipe"});
 }
 
+// An observer that takes itself or another off the list while it hears a notice: the walk keeps
+// its place, so every observer still registered hears that notice once and the next one too.
+struct UnregisteringObserver : ITouchControllerObserver {
+    std::string name;
+    Lines* heard = nullptr;
+    CTouchController* controller = nullptr;
+    ITouchControllerObserver* target = nullptr;
+    void StopSwipe() override
+    {
+        heard->push_back(name);
+        if (target)
+            controller->UnregisterTouchEventListener(target);
+        target = nullptr;
+    }
+};
+
+TEST_F(TouchController, ObserverLeavingDuringANoticeSkipsNoOther)
+{
+    const struct {
+        int remover;
+        int removed;
+        Lines first;
+        Lines second;
+    } cases[] = {
+        {0, 0, {"a", "b", "c"}, {"b", "c"}}, {1, 1, {"a", "b", "c"}, {"a", "c"}},
+        {2, 2, {"a", "b", "c"}, {"a", "b"}}, {0, 1, {"a", "c"}, {"a", "c"}},
+        {0, 2, {"a", "b"}, {"a", "b"}},      {1, 0, {"a", "b", "c"}, {"b", "c"}},
+        {2, 0, {"a", "b", "c"}, {"b", "c"}}, {1, 2, {"a", "b"}, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.remover << " removes " << c.removed);
+        Lines heard;
+        CTouchController controller(&m_View, nullptr);
+        UnregisteringObserver observers[3];
+        for (int i = 0; i < 3; ++i) {
+            observers[i].name = std::string(1, char('a' + i));
+            observers[i].heard = &heard;
+            observers[i].controller = &controller;
+            controller.RegisterTouchEventListener(&observers[i]);
+        }
+        observers[c.remover].target = &observers[c.removed];
+        controller.OnNewInputEvent(eTchDown, 1, 10, 10);
+        EXPECT_EQ(heard, c.first);
+        heard.clear();
+        controller.OnNewInputEvent(eTchCancel, 1, 10, 10);
+        controller.OnNewInputEvent(eTchDown, 1, 10, 10);
+        EXPECT_EQ(heard, c.second);
+        controller.OnNewInputEvent(eTchCancel, 1, 10, 10);
+    }
+}
+
 // The deletion 600 ms after a finished gesture is a single shot on the main timer; a record gone
 // before it is due (its controller destroyed) cancels it, and the shot holds no strong reference.
 // The weak reference here is dropped before the shot would be due so that the record's block is
