@@ -10,6 +10,7 @@
 #include <Engine/MapOverlay/OverlayQuadtreeTile.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Threads/ThreadSync.h>
 
 class COverlayTrafficTile : public COverlayQuadtreeTile, public dp::IComboTile {
 public:
@@ -34,16 +35,24 @@ public:
         CPolyline* GetItemAt(uint32 index, uint32 level) override;
         // Takes the points array back from the lines and drops the cut lines.
         void DoneItemsAccess(uint32 level) override;
+        // Views on several render threads draw the same tile: a level-12 tile's pass holds the
+        // tile from PrepareItemsAccess to DoneItemsAccess, another view's pass waiting meanwhile.
 
         COverlayTrafficTile* m_owner;
         pz::shared_ptr<TOverlayGeometryList> m_preparedLines;
 
     private:
         const TOverlayGeometryList& Lines() const { return m_preparedLines ? *m_preparedLines : m_owner->m_geometries; }
+        // DoneItemsAccess's work, with the pass held.
+        void EndPass();
         // The array lent for the current pass and its lender, kept here: a route can leave no line
         // to hold the array, and the pool must outlive it.
         pz::vector<pz::Vec2<int>>* m_pointsArray = nullptr;
         pz::shared_ptr<dp::CDataProviderController> m_lender;
+        // Held by the thread whose pass is open: the prepared list, the array, its lender and the
+        // lines' points-array slots are one pass's state. Taken once per pass, however often a
+        // pass left open is prepared again.
+        pz::ThreadSync m_passSync;
     };
 
     class CSymbolTile : public dp::CSymbolDataProvider::CSymbolTile {
