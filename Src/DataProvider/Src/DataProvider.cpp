@@ -381,13 +381,20 @@ void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag
 
 void CDataProvider::FlushData()
 {
-    pz::map<TTileId, TTilePtr> dropped;
+    // The tiles go after the lock: the table takes a fresh map, made beforehand, and the old one
+    // is let go here. A moved-from map has no header, so without a fresh one the table is
+    // emptied in place.
+    pz::map<TTileId, TTilePtr> dropped(true);
+    pz::map<TTileId, TTilePtr> fresh;
     {
         pz::ThreadSyncLock lock(m_tilesSync);
-        dropped = std::move(m_tiles);
-        m_tiles.clear();
+        if (fresh.has_header()) {
+            dropped = std::move(m_tiles);
+            m_tiles = std::move(fresh);
+        } else {
+            m_tiles.clear();
+        }
     }
-    dropped.clear();
     ForEachListener([](IListener& listener) { listener.CleanAllDataset(); });
 }
 
