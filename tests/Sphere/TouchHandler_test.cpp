@@ -1,5 +1,6 @@
 #include <Sphere/TouchHandler.h>
 
+#include "support/LeavingObserverCases.h"
 #include "support/MultiTimerProbe.h"
 #include "support/TouchControllerFixture.h"
 
@@ -399,18 +400,7 @@ struct UnregisteringObserver : ITouchControllerObserver {
 
 TEST_F(TouchController, ObserverLeavingDuringANoticeSkipsNoOther)
 {
-    const struct {
-        int remover;
-        int removed;
-        Lines first;
-        Lines second;
-    } cases[] = {
-        {0, 0, {"a", "b", "c"}, {"b", "c"}}, {1, 1, {"a", "b", "c"}, {"a", "c"}},
-        {2, 2, {"a", "b", "c"}, {"a", "b"}}, {0, 1, {"a", "c"}, {"a", "c"}},
-        {0, 2, {"a", "b"}, {"a", "b"}},      {1, 0, {"a", "b", "c"}, {"b", "c"}},
-        {2, 0, {"a", "b", "c"}, {"b", "c"}}, {1, 2, {"a", "b"}, {"a", "b"}},
-    };
-    for (const auto& c : cases) {
+    for (const qortest::LeavingObserverCase& c : qortest::LeavingObserverCases()) {
         SCOPED_TRACE(testing::Message() << c.remover << " removes " << c.removed);
         Lines heard;
         CTouchController controller(&m_View, nullptr);
