@@ -11,6 +11,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include <mutex>
 #include <pthread.h>
 
 namespace dp {
@@ -18,6 +19,9 @@ namespace dp {
 namespace provider_detail {
 
 using hit::kNoDistance;
+// The tile table's holds: look-ups share it, changes take it alone.
+using TTableRead = std::shared_lock<std::shared_mutex>;
+using TTableWrite = std::unique_lock<std::shared_mutex>;
 
 bool OnApiThread()
 {
@@ -115,7 +119,7 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
 {
     TTilePtr tile;
     {
-        pz::ThreadSyncLock lock(m_tilesSync);
+        TTableRead lock(m_tilesSync);
         auto found = m_tiles.find(id);
         if (found != m_tiles.end())
             tile = found->second;
@@ -133,7 +137,7 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
         tile->MarkUpdateNeeded(false);
         {
             // Withdrawn from the queries while the load rewrites it.
-            pz::ThreadSyncLock lock(m_tilesSync);
+            TTableWrite lock(m_tilesSync);
             tile->m_published = false;
         }
         return StartLoad(tile, loaded);
@@ -145,7 +149,7 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
     TTilePtr other;
     TTilePtr replaced;
     {
-        pz::ThreadSyncLock lock(m_tilesSync);
+        TTableWrite lock(m_tilesSync);
         auto found = m_tiles.find(id);
         if (found != m_tiles.end() && found->second) {
             other = found->second;
@@ -228,7 +232,7 @@ void CDataProvider::SyncLoadTile(TTilePtr tile, LoadFinishCallback loaded)
     Process(tile, view);
     {
         // The lock's release carries Process's writes to the query that finds the tile published.
-        pz::ThreadSyncLock lock(m_tilesSync);
+        TTableWrite lock(m_tilesSync);
         tile->m_published = true;
     }
     if (loaded)
@@ -237,14 +241,14 @@ void CDataProvider::SyncLoadTile(TTilePtr tile, LoadFinishCallback loaded)
 
 TTilePtr CDataProvider::GetCachedTile(TTileId id) const
 {
-    pz::ThreadSyncLock lock(m_tilesSync);
+    TTableRead lock(m_tilesSync);
     auto found = m_tiles.find(id);
     return found == m_tiles.end() ? TTilePtr() : found->second;
 }
 
 TTilePtr CDataProvider::GetLoadedTile(TTileId id) const
 {
-    pz::ThreadSyncLock lock(m_tilesSync);
+    TTableRead lock(m_tilesSync);
     auto found = m_tiles.find(id);
     return found == m_tiles.end() || !found->second || !found->second->m_published ? TTilePtr() : found->second;
 }
@@ -252,7 +256,7 @@ TTilePtr CDataProvider::GetLoadedTile(TTileId id) const
 pz::vector<TTilePtr> CDataProvider::GetTiles() const
 {
     pz::vector<TTilePtr> tiles;
-    pz::ThreadSyncLock lock(m_tilesSync);
+    TTableRead lock(m_tilesSync);
     tiles.reserve(m_tiles.size());
     for (const auto& entry : m_tiles)
         tiles.push_back(entry.second);
@@ -261,7 +265,7 @@ pz::vector<TTilePtr> CDataProvider::GetTiles() const
 
 bool CDataProvider::IsTileExpired(TTileId id) const
 {
-    pz::ThreadSyncLock lock(m_tilesSync);
+    TTableRead lock(m_tilesSync);
     auto found = m_tiles.find(id);
     if (found == m_tiles.end())
         return true;
@@ -335,7 +339,7 @@ void CDataProvider::DropOrMark(TTileId id, bool discard)
     // Released after the lock: the table's may be the tile's last hold.
     TTilePtr tile;
     {
-        pz::ThreadSyncLock lock(m_tilesSync);
+        TTableWrite lock(m_tilesSync);
         auto found = m_tiles.find(id);
         if (found == m_tiles.end())
             return;
@@ -362,7 +366,7 @@ void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag
     // The tiles met: released (discard) or marked after the lock.
     pz::vector<TTilePtr> met;
     {
-        pz::ThreadSyncLock lock(m_tilesSync);
+        TTableWrite lock(m_tilesSync);
         for (auto it = m_tiles.begin(); it != m_tiles.end();) {
             if (!it->second || !Meets(it->second->GetTileEnvelope(), envelope)) {
                 ++it;
@@ -387,11 +391,13 @@ void CDataProvider::FlushData()
     pz::map<TTileId, TTilePtr> dropped(true);
     pz::map<TTileId, TTilePtr> fresh;
     {
-        pz::ThreadSyncLock lock(m_tilesSync);
+        TTableWrite lock(m_tilesSync);
         if (fresh.has_header()) {
             dropped = std::move(m_tiles);
             m_tiles = std::move(fresh);
         } else {
+            // No memory for a fresh map: the tiles go here, and none of them reaches back into
+            // the table as it goes.
             m_tiles.clear();
         }
     }
@@ -402,7 +408,7 @@ void CDataProvider::CleanupExpiredData()
 {
     // The last holds go after the lock; a refused growth of the list keeps the entry.
     pz::vector<TTilePtr> dropped;
-    pz::ThreadSyncLock lock(m_tilesSync);
+    TTableWrite lock(m_tilesSync);
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (it->second && it->second.use_count() == 1) {
             const size_t before = dropped.size();

@@ -25,6 +25,7 @@
 #include <Platform/Threads/ThreadSync.h>
 
 #include <atomic>
+#include <shared_mutex>
 
 namespace icon {
 class CProtofileIcon;
@@ -212,9 +213,10 @@ private:
     // Written by the render thread (the layer factory) while provider and cache threads read it.
     std::atomic<int32> m_bestTileFlags{1};
     pz::vector<IListener*> m_listeners;
-    // Guards m_tiles and the tiles' m_published. Held only over the map itself: tiles are made,
-    // marked, asked and released outside it, so that no tile code runs under it.
-    mutable pz::ThreadSync m_tilesSync;
+    // Guards m_tiles and the tiles' m_published; shared by the look-ups of the render thread and
+    // the workers' queries. Held only over the map itself: tiles are made, marked, asked and
+    // released outside it, so that no tile code runs under it (it is not recursive).
+    mutable std::shared_mutex m_tilesSync;
     pz::map<TTileId, TTilePtr> m_tiles;
     pz::ThreadSync m_updateSync;
     pz::vector<TTileId> m_pendingUpdates;
