@@ -372,7 +372,11 @@ void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag
                 ++it;
                 continue;
             }
+            const size_t before = met.size();
             met.push_back(it->second);
+            // A refused growth of the list: the tile is marked here rather than left unmarked.
+            if (!discard && met.size() == before)
+                it->second->MarkUpdateNeeded(true);
             if (discard)
                 it = m_tiles.erase(it);
             else

@@ -215,7 +215,8 @@ private:
     pz::vector<IListener*> m_listeners;
     // Guards m_tiles and the tiles' m_published; shared by the look-ups of the render thread and
     // the workers' queries. Held only over the map itself: tiles are made, marked, asked and
-    // released outside it, so that no tile code runs under it (it is not recursive).
+    // released outside it (but when memory is short), so that tile code does not run under it;
+    // it is not recursive.
     mutable std::shared_mutex m_tilesSync;
     pz::map<TTileId, TTilePtr> m_tiles;
     pz::ThreadSync m_updateSync;
