@@ -324,9 +324,11 @@ void SDK::SetCurrentMapView(const CMapView* view, bool notify)
         // By index over the live list: a listener that registers another while it hears of the
         // change may move the list, and one that leaves (itself or another) moves the walk with
         // it. The listeners still see the previous view as the current one.
-        c->m_CurrentMapViewNotices.Walk(c->m_CurrentMapViewListeners, [c, view](ICurrentMapViewChangeListener* listener) {
-            listener->OnCurrentViewChange(view, c->m_pCurrentMapView.load(std::memory_order_relaxed));
-        });
+        c->m_CurrentMapViewNotices.Walk(c->m_CurrentMapViewListeners,
+                                        [c, view](ICurrentMapViewChangeListener* listener) {
+                                            listener->OnCurrentViewChange(
+                                                view, c->m_pCurrentMapView.load(std::memory_order_relaxed));
+                                        });
     }
     c->m_pCurrentMapView.store(view, std::memory_order_release);
 }

@@ -265,8 +265,8 @@ private:
     template <class Map> static unsigned int NextId(Map const& map);
 
     pz::shared_ptr<CSceneManager> m_SceneManager;
-    // Guards m_Screens, held only over the map: no screen code runs under it but the release of a
-    // deleted screen (recursive, should it reach back).
+    // Guards m_Screens, held only over the map: no screen code runs under it but the making of a
+    // screen under a given id and the release of a deleted one (recursive, should they reach back).
     mutable pz::ThreadSync m_ScreensSync;
     TScreens m_Screens;
     TScenes m_Scenes;

@@ -26,7 +26,9 @@ public:
         ~CPolylineTile() override;
 
         // Sets the lines' horizontal scale from the view, then lends the lines of a level-12 tile a
-        // points array, cutting them at a shown route that crosses the tile. 0.
+        // points array, cutting them at a shown route that crosses the tile. 0. Views on several
+        // render threads draw the same tile: a level-12 tile's pass holds the tile from here to
+        // DoneItemsAccess, another view's pass waiting meanwhile.
         uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
                                   IRenderLayer* layer) override;
         // The cut lines while they exist, else the tile's own.
@@ -35,8 +37,6 @@ public:
         CPolyline* GetItemAt(uint32 index, uint32 level) override;
         // Takes the points array back from the lines and drops the cut lines.
         void DoneItemsAccess(uint32 level) override;
-        // Views on several render threads draw the same tile: a level-12 tile's pass holds the
-        // tile from PrepareItemsAccess to DoneItemsAccess, another view's pass waiting meanwhile.
 
         COverlayTrafficTile* m_owner;
         pz::shared_ptr<TOverlayGeometryList> m_preparedLines;
