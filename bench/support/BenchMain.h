@@ -26,6 +26,19 @@ void RegisterOn8Threads(const std::string& workload, const char* peer, const cha
         ->Teardown(teardown);
 }
 
+// The peer's run and ours of one workload in real time, on one thread as
+// "<family>/<peer>/<detail>" and on 8 at once as the same with "/8threads".
+template <class P, class O>
+void RegisterOnOneAnd8Threads(const std::string& family, const std::string& detail, const char* peer, const char* ours,
+                              P peerRun, O oursRun)
+{
+    for (int threads : {1, 8}) {
+        const std::string suffix = "/" + detail + (threads == 1 ? std::string() : std::string("/8threads"));
+        benchmark::RegisterBenchmark((family + "/" + peer + suffix).c_str(), peerRun)->Threads(threads)->UseRealTime();
+        benchmark::RegisterBenchmark((family + "/" + ours + suffix).c_str(), oursRun)->Threads(threads)->UseRealTime();
+    }
+}
+
 // registerAll runs once the platform is up, tearDown after the runs, before it stops (for what
 // must go while it runs). shortRuns puts "--benchmark_min_time=0.2" before the command line's
 // own arguments, so that a value given there still wins.

@@ -288,6 +288,29 @@ TEST_F(DataProviderTest, ExpiryAndCleanup)
     EXPECT_FALSE(provider->GetCachedTile(kEast));
 }
 
+// The flushed table lets its tiles go (a consumer's stays alive) and takes new ones at once. A
+// tile is published to the queries once its data was processed: one without data never is.
+TEST_F(DataProviderTest, AFlushedTableTakesNewTiles)
+{
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
+    const dp::TTilePtr missing = Loaded(*provider, kEast);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(provider->GetCachedTile(kEast), missing);
+    EXPECT_FALSE(provider->GetLoadedTile(kEast)) << "no data stored for it";
+    m_MapCache.State().tiles[kWest] = "one";
+    const dp::TTilePtr held = Loaded(*provider, kWest);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(provider->GetLoadedTile(kWest), held);
+    provider->FlushData();
+    EXPECT_FALSE(provider->GetCachedTile(kWest));
+    EXPECT_FALSE(provider->GetLoadedTile(kWest));
+    const dp::TTilePtr again = Loaded(*provider, kWest);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, held);
+    EXPECT_EQ(provider->GetCachedTile(kWest), again);
+    EXPECT_EQ(provider->GetLoadedTile(kWest), again);
+}
+
 TEST_F(DataProviderTest, NearestDistancesCountUpToTheWidth)
 {
     pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);

@@ -1,5 +1,6 @@
 #include <Sphere/TouchHandler.h>
 
+#include "support/LeavingObserverCases.h"
 #include "support/MultiTimerProbe.h"
 #include "support/TouchControllerFixture.h"
 
@@ -401,6 +402,46 @@ TEST_F(TouchController, ObserversHearInRegistrationOrder)
     c.OnNewInputEvent(eTchCancel, 1, 10, 10);
     c.OnNewInputEvent(eTchDown, 1, 10, 10);
     EXPECT_EQ(shared, Lines{"y:StopSwipe"});
+}
+
+// An observer that takes itself or another off the list while it hears a notice: the walk keeps
+// its place, so every observer still registered hears that notice once and the next one too.
+struct UnregisteringObserver : ITouchControllerObserver {
+    std::string name;
+    Lines* heard = nullptr;
+    CTouchController* controller = nullptr;
+    ITouchControllerObserver* target = nullptr;
+    void StopSwipe() override
+    {
+        heard->push_back(name);
+        if (target)
+            controller->UnregisterTouchEventListener(target);
+        target = nullptr;
+    }
+};
+
+TEST_F(TouchController, ObserverLeavingDuringANoticeSkipsNoOther)
+{
+    for (const qortest::LeavingObserverCase& c : qortest::LeavingObserverCases()) {
+        SCOPED_TRACE(testing::Message() << c.remover << " removes " << c.removed);
+        Lines heard;
+        CTouchController controller(&m_View, nullptr);
+        UnregisteringObserver observers[3];
+        for (int i = 0; i < 3; ++i) {
+            observers[i].name = std::string(1, char('a' + i));
+            observers[i].heard = &heard;
+            observers[i].controller = &controller;
+            controller.RegisterTouchEventListener(&observers[i]);
+        }
+        observers[c.remover].target = &observers[c.removed];
+        controller.OnNewInputEvent(eTchDown, 1, 10, 10);
+        EXPECT_EQ(heard, c.first);
+        heard.clear();
+        controller.OnNewInputEvent(eTchCancel, 1, 10, 10);
+        controller.OnNewInputEvent(eTchDown, 1, 10, 10);
+        EXPECT_EQ(heard, c.second);
+        controller.OnNewInputEvent(eTchCancel, 1, 10, 10);
+    }
 }
 
 // The deletion 600 ms after a finished gesture is a single shot on the main timer; a record gone

@@ -11,6 +11,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include <mutex>
 #include <pthread.h>
 
 namespace dp {
@@ -18,6 +19,9 @@ namespace dp {
 namespace provider_detail {
 
 using hit::kNoDistance;
+// The tile table's holds: look-ups share it, changes take it alone.
+using TTableRead = std::shared_lock<std::shared_mutex>;
+using TTableWrite = std::unique_lock<std::shared_mutex>;
 
 bool OnApiThread()
 {
@@ -113,9 +117,14 @@ void CDataProvider::RemoveListener(IListener* listener)
 pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback loaded,
                                                  pz::function<void, TTilePtr> gotTile)
 {
-    auto found = m_tiles.find(id);
-    if (found != m_tiles.end() && found->second) {
-        TTilePtr tile = found->second;
+    TTilePtr tile;
+    {
+        TTableRead lock(m_tilesSync);
+        auto found = m_tiles.find(id);
+        if (found != m_tiles.end())
+            tile = found->second;
+    }
+    if (tile) {
         if (!tile->IsUpdateNeeded()) {
             if (gotTile)
                 gotTile(tile);
@@ -126,26 +135,47 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
         if (gotTile)
             gotTile(tile);
         tile->MarkUpdateNeeded(false);
+        {
+            // Withdrawn from the queries while the load rewrites it.
+            TTableWrite lock(m_tilesSync);
+            tile->m_published = false;
+        }
         return StartLoad(tile, loaded);
     }
     // A new tile is kept only when it can be made and stored: an entry without a tile would be
-    // read as a current tile later.
-    TTilePtr tile = CreateTile(id);
-    if (!tile) {
-        if (found != m_tiles.end())
-            m_tiles.erase(found);
-        return pz::pair<TTilePtr, bool>(TTilePtr(), false);
-    }
-    if (found == m_tiles.end()) {
-        found = m_tiles.insert(pz::pair<const TTileId, TTilePtr>(id, tile)).first;
-        if (found == m_tiles.end() || !found->second)
+    // read as a current tile later. It is made outside the lock, so another thread may have
+    // stored one for the id meanwhile: that one is the tile then.
+    const TTilePtr made = CreateTile(id);
+    TTilePtr other;
+    TTilePtr replaced;
+    {
+        TTableWrite lock(m_tilesSync);
+        auto found = m_tiles.find(id);
+        if (found != m_tiles.end() && found->second) {
+            other = found->second;
+        } else if (!made) {
+            if (found != m_tiles.end())
+                m_tiles.erase(found);
             return pz::pair<TTilePtr, bool>(TTilePtr(), false);
-    } else {
-        found->second = tile;
+        } else if (found == m_tiles.end()) {
+            found = m_tiles.insert(pz::pair<const TTileId, TTilePtr>(id, made)).first;
+            if (found == m_tiles.end() || !found->second)
+                return pz::pair<TTilePtr, bool>(TTilePtr(), false);
+        } else {
+            replaced.swap(found->second);
+            found->second = made;
+        }
+    }
+    if (other) {
+        if (gotTile)
+            gotTile(other);
+        if (loaded)
+            loaded(other, true);
+        return pz::pair<TTilePtr, bool>(other, false);
     }
     if (gotTile)
-        gotTile(tile);
-    return StartLoad(tile, loaded);
+        gotTile(made);
+    return StartLoad(made, loaded);
 }
 
 pz::pair<TTilePtr, bool> CDataProvider::StartLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
@@ -200,19 +230,33 @@ void CDataProvider::SyncLoadTile(TTilePtr tile, LoadFinishCallback loaded)
     pz::BinMem view(size > 0 ? static_cast<void*>(stream.GetBuffer() + at) : nullptr,
                     size > 0 ? static_cast<unsigned long>(size) : 0, false);
     Process(tile, view);
+    {
+        // The lock's release carries Process's writes to the query that finds the tile published.
+        TTableWrite lock(m_tilesSync);
+        tile->m_published = true;
+    }
     if (loaded)
         loaded(tile, true);
 }
 
 TTilePtr CDataProvider::GetCachedTile(TTileId id) const
 {
+    TTableRead lock(m_tilesSync);
     auto found = m_tiles.find(id);
     return found == m_tiles.end() ? TTilePtr() : found->second;
+}
+
+TTilePtr CDataProvider::GetLoadedTile(TTileId id) const
+{
+    TTableRead lock(m_tilesSync);
+    auto found = m_tiles.find(id);
+    return found == m_tiles.end() || !found->second || !found->second->m_published ? TTilePtr() : found->second;
 }
 
 pz::vector<TTilePtr> CDataProvider::GetTiles() const
 {
     pz::vector<TTilePtr> tiles;
+    TTableRead lock(m_tilesSync);
     tiles.reserve(m_tiles.size());
     for (const auto& entry : m_tiles)
         tiles.push_back(entry.second);
@@ -221,6 +265,7 @@ pz::vector<TTilePtr> CDataProvider::GetTiles() const
 
 bool CDataProvider::IsTileExpired(TTileId id) const
 {
+    TTableRead lock(m_tilesSync);
     auto found = m_tiles.find(id);
     if (found == m_tiles.end())
         return true;
@@ -291,13 +336,25 @@ void CDataProvider::RefreshTile(TTileId id, bool flag)
 
 void CDataProvider::DropOrMark(TTileId id, bool discard)
 {
-    auto found = m_tiles.find(id);
-    if (found == m_tiles.end())
-        return;
-    if (discard)
-        m_tiles.erase(found);
-    else if (found->second)
-        found->second->MarkUpdateNeeded(true);
+    // Released after the lock: the table's may be the tile's last hold.
+    TTilePtr tile;
+    {
+        TTableWrite lock(m_tilesSync);
+        auto found = m_tiles.find(id);
+        if (found == m_tiles.end())
+            return;
+        tile = found->second;
+        if (discard)
+            m_tiles.erase(found);
+    }
+    if (!discard && tile)
+        tile->MarkUpdateNeeded(true);
+}
+
+void CDataProvider::MarkAll(const pz::vector<TTilePtr>& tiles)
+{
+    for (const TTilePtr& tile : tiles)
+        tile->MarkUpdateNeeded(true);
 }
 
 bool CDataProvider::Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b) { return hit::Meets(a, b); }
@@ -306,39 +363,75 @@ void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag
 {
     const bool discard = DiscardDataOnTileUpdate();
     ForEachListener([&](IListener& listener) { listener.OnNewZoneData(envelope, discard, flag); });
-    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-        if (!it->second || !Meets(it->second->GetTileEnvelope(), envelope)) {
-            ++it;
-        } else if (discard) {
-            it = m_tiles.erase(it);
-        } else {
-            it->second->MarkUpdateNeeded(true);
-            ++it;
+    // The tiles met: released (discard) or marked after the lock.
+    pz::vector<TTilePtr> met;
+    {
+        TTableWrite lock(m_tilesSync);
+        for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+            if (!it->second || !Meets(it->second->GetTileEnvelope(), envelope)) {
+                ++it;
+                continue;
+            }
+            const size_t before = met.size();
+            met.push_back(it->second);
+            // A refused growth of the list: the tile is marked here rather than left unmarked.
+            if (!discard && met.size() == before)
+                it->second->MarkUpdateNeeded(true);
+            if (discard)
+                it = m_tiles.erase(it);
+            else
+                ++it;
         }
     }
+    if (!discard)
+        MarkAll(met);
 }
 
 void CDataProvider::FlushData()
 {
-    m_tiles.clear();
+    // The tiles go after the lock: the table takes a fresh map, made beforehand, and the old one
+    // is let go here. A moved-from map has no header, so without a fresh one the table is
+    // emptied in place.
+    pz::map<TTileId, TTilePtr> dropped(true);
+    pz::map<TTileId, TTilePtr> fresh;
+    {
+        TTableWrite lock(m_tilesSync);
+        if (fresh.has_header()) {
+            dropped = std::move(m_tiles);
+            m_tiles = std::move(fresh);
+        } else {
+            // No memory for a fresh map: the tiles go here, and none of them reaches back into
+            // the table as it goes.
+            m_tiles.clear();
+        }
+    }
     ForEachListener([](IListener& listener) { listener.CleanAllDataset(); });
 }
 
 void CDataProvider::CleanupExpiredData()
 {
+    // The last holds go after the lock; a refused growth of the list keeps the entry.
+    pz::vector<TTilePtr> dropped;
+    TTableWrite lock(m_tilesSync);
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-        if (it->second && it->second.use_count() == 1)
+        if (it->second && it->second.use_count() == 1) {
+            const size_t before = dropped.size();
+            dropped.push_back(it->second);
+            if (dropped.size() == before) {
+                ++it;
+                continue;
+            }
             it = m_tiles.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
 bool CDataProvider::IsLayerSelected(pz::Envelope<int> envelope, uint32 value)
 {
-    for (auto& entry : m_tiles)
-        if (entry.second && Meets(entry.second->GetTileEnvelope(), envelope) &&
-            entry.second->IsLayerSelected(envelope, value))
+    for (const TTilePtr& tile : GetTiles())
+        if (tile && Meets(tile->GetTileEnvelope(), envelope) && tile->IsLayerSelected(envelope, value))
             return true;
     return false;
 }
@@ -348,10 +441,10 @@ double CDataProvider::GetDistanceToNearestObject(pz::Envelope<int> envelope)
     const double limit = envelope.right >= envelope.left ? double(envelope.right) - double(envelope.left)
                                                          : double(envelope.left) - double(envelope.right);
     double result = kNoDistance;
-    for (auto& entry : m_tiles) {
-        if (!entry.second)
+    for (const TTilePtr& tile : GetTiles()) {
+        if (!tile)
             continue;
-        const double d = entry.second->GetDistanceToNearestObject(envelope);
+        const double d = tile->GetDistanceToNearestObject(envelope);
         if (d <= limit && d < result)
             result = d;
     }

@@ -443,9 +443,10 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedP
     for (uint32 level = LevelOf(id); level != qttools::TTileIdOps::InvalidLevel; --level) {
         if (level < lowest && current != id)
             break;
-        // A load that met a damaged entry leaves its tile in the table as created, without a grid:
-        // a coarser tile with heights serves better.
-        TElevationTilePtr tile = AsElevation(GetCachedTile(current));
+        // Only a published tile: a worker may still be filling one the render thread has just put
+        // in the table. A load that met a damaged entry leaves its tile as created, without a
+        // grid: a coarser tile with heights serves better.
+        TElevationTilePtr tile = AsElevation(GetLoadedTile(current));
         if (tile && tile->m_elevationGrid)
             return tile;
         if (level == 0)
@@ -466,7 +467,7 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedP
     for (uint32 level = top; level >= 1; --level) {
         // Only a loaded tile knows its range: one a damaged entry left without a grid still holds
         // the created heights, and its id's stored header or a coarser tile answers instead.
-        TElevationTilePtr tile = AsElevation(GetCachedTile(current));
+        TElevationTilePtr tile = AsElevation(GetLoadedTile(current));
         if (tile && tile->m_elevationGrid)
             return tile;
         current = qttools::TTileIdOps64::BuildParentId64(current, level - 1);

@@ -92,6 +92,7 @@ MainController::~MainController()
 {
     // Views reach into their scenes as they go: the screens go before everything else, the members
     // then in reverse order of declaration, the scene manager last.
+    pz::ThreadSyncLock lock(m_ScreensSync);
     m_Screens.clear();
     if (m_Instance == this)
         m_Instance = nullptr;
@@ -120,7 +121,12 @@ int MainController::Init(TCallbacks callbacks, char16_t* path)
     if (!all)
         return 0;
     // A description builds screens of its own: it comes before the host's first screen or not at all.
-    if (!m_Screens.empty())
+    bool anyScreen = false;
+    {
+        pz::ThreadSyncLock lock(m_ScreensSync);
+        anyScreen = !m_Screens.empty();
+    }
+    if (anyScreen)
         return -2;
     return ApplySceneDescription(callbacks, path);
 }
@@ -160,11 +166,13 @@ MainController::TScreenRecord MainController::CreateScreen(unsigned int width, u
                                                            float pixelRatio, renderer::IRenderer* renderer,
                                                            renderer::IFontRenderer* fontRenderer)
 {
-    const unsigned int id = NextId(m_Screens);
     pz::shared_ptr<ScreenController> screen = pz::make_shared<ScreenController>(width, height, dpi, pixelRatio);
     if (!screen)
         return TScreenRecord(pz::shared_ptr<IScreen>(), -5);
     screen->SetGLWrappers(renderer, fontRenderer);
+    // The id is chosen and taken under one hold: another thread may be making a screen too.
+    pz::ThreadSyncLock lock(m_ScreensSync);
+    const unsigned int id = NextId(m_Screens);
     if (!Store(m_Screens, id, screen))
         return TScreenRecord(pz::shared_ptr<IScreen>(), -5);
     return TScreenRecord(screen, int(id));
@@ -173,6 +181,7 @@ MainController::TScreenRecord MainController::CreateScreen(unsigned int width, u
 MainController::TScreenRecord MainController::CreateScreen(unsigned int id, unsigned int width, unsigned int height,
                                                            unsigned int dpi, float pixelRatio)
 {
+    pz::ThreadSyncLock lock(m_ScreensSync);
     if (m_Screens.find(id) != m_Screens.end())
         return TScreenRecord(pz::shared_ptr<IScreen>(), -4);
     pz::shared_ptr<ScreenController> screen = pz::make_shared<ScreenController>(width, height, dpi, pixelRatio);
@@ -193,22 +202,42 @@ MainController::TScreenRecord MainController::CreateScreen(unsigned int id, unsi
     return made;
 }
 
+MainController::TScreens MainController::GetScreens() const
+{
+    pz::ThreadSyncLock lock(m_ScreensSync);
+    return m_Screens;
+}
+
 MainController::TScreenRecord MainController::GetScreen() const
 {
+    pz::ThreadSyncLock lock(m_ScreensSync);
     if (m_Screens.empty())
         return TScreenRecord(pz::shared_ptr<IScreen>(), -1);
     return TScreenRecord(m_Screens.begin()->second, 0);
 }
 
-MainController::TScreenRecord MainController::GetScreen(unsigned int id) const { return Lookup<IScreen>(m_Screens, id); }
+MainController::TScreenRecord MainController::GetScreen(unsigned int id) const
+{
+    pz::ThreadSyncLock lock(m_ScreensSync);
+    return Lookup<IScreen>(m_Screens, id);
+}
 
-int MainController::DeleteScreen(unsigned int id) { return EraseById(m_Screens, id); }
+int MainController::DeleteScreen(unsigned int id)
+{
+    pz::ThreadSyncLock lock(m_ScreensSync);
+    return EraseById(m_Screens, id);
+}
 
-int MainController::DeleteScreen(pz::shared_ptr<IScreen>& screen) { return EraseByHandle(m_Screens, screen); }
+int MainController::DeleteScreen(pz::shared_ptr<IScreen>& screen)
+{
+    pz::ThreadSyncLock lock(m_ScreensSync);
+    return EraseByHandle(m_Screens, screen);
+}
 
 int MainController::RenderScreens()
 {
-    for (auto& entry : m_Screens)
+    // A copy: a frame is long, and the walks of other threads must not wait for it.
+    for (auto& entry : GetScreens())
         entry.second->Render();
     return 0;
 }
@@ -299,6 +328,8 @@ bool MainController::IsShown(const CSceneNew* scene) const
 {
     const ISceneCore* const core = scene;
     const IScene* const api = scene;
+    // Walked under the hold, without a copy: the views are only asked for what they show.
+    pz::ThreadSyncLock lock(m_ScreensSync);
     for (auto const& screen : m_Screens) {
         if (!screen.second)
             continue;
@@ -348,6 +379,8 @@ pz::shared_ptr<C3DCameraView> MainController::GetAppropriateView(pz::shared_ptr<
         return pz::shared_ptr<C3DCameraView>();
     // Compared through the borrowed camera: a shared copy per view scanned cost most of a look-up.
     ICamera const* const shown = camera.get();
+    // Walked under the hold, without a copy: a copy per look-up would cost more than the scan.
+    pz::ThreadSyncLock lock(m_ScreensSync);
     for (auto const& screen : m_Screens) {
         for (auto const& view : screen.second->GetViewsList()) {
             if (view.second && static_cast<ICamera const*>(view.second->GetCameraPtr()) == shown)

@@ -344,11 +344,18 @@ void MainController::CreateScreensFactory(IStyleContainer* description, int widt
             pixelRatio);
         if (!screen)
             continue;
-        auto found = m_Screens.find(screenId);
-        if (found != m_Screens.end())
-            found->second = screen;
-        else
-            m_Screens.insert(TScreens::value_type(screenId, screen));
+        // The replaced screen goes after the hold.
+        pz::shared_ptr<ScreenController> replaced;
+        {
+            pz::ThreadSyncLock lock(m_ScreensSync);
+            auto found = m_Screens.find(screenId);
+            if (found != m_Screens.end()) {
+                replaced = found->second;
+                found->second = screen;
+            } else {
+                m_Screens.insert(TScreens::value_type(screenId, screen));
+            }
+        }
         screen->SetGLWrappers(renderer, fontRenderer);
         ForEachNamedView(record, rectangles, screenId, [&](IStyleContainer& viewRecord, TViewParams const& params) {
             // A view whose scene or camera is not there is still the screen's view, as one the API

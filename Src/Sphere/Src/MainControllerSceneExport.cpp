@@ -130,6 +130,8 @@ bool MainController::SaveStateToJson(char16_t const* path)
     if (!path || !file.Open(path, pz::BinFile::eWrite))
         return false;
     TDescriptionWriter out(file);
+    // One copy for the three sections that list the screens: they agree with each other.
+    const TScreens screens = GetScreens();
     out.Text("{\r\n");
 
     out.OpenSection("scenes_section", "available_scenes");
@@ -198,7 +200,7 @@ bool MainController::SaveStateToJson(char16_t const* path)
     out.OpenSection("views_section", "views_list");
     pz::map<unsigned int, bool> written;
     bool anyView = false;
-    for (auto const& screen : m_Screens) {
+    for (auto const& screen : screens) {
         if (!screen.second)
             continue;
         for (auto const& view : screen.second->GetViews()) {
@@ -220,7 +222,7 @@ bool MainController::SaveStateToJson(char16_t const* path)
     out.CloseSection(anyView, false);
 
     out.OpenSection("screen_section", "screens_list");
-    for (auto const& screen : m_Screens) {
+    for (auto const& screen : screens) {
         out.Text("\t{\r\n");
         out.Int("\t\t", "id", screen.first, kNext);
         out.Key("\t\t", "views_container");
@@ -256,7 +258,7 @@ bool MainController::SaveStateToJson(char16_t const* path)
         out.Text("\t\t}\r\n");
         out.Text("\t},\r\n");
     }
-    out.CloseSection(!m_Screens.empty(), true);
+    out.CloseSection(!screens.empty(), true);
     out.Text("}");
     return out.Finish();
 }

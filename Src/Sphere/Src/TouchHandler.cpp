@@ -395,6 +395,7 @@ CTouchController::~CTouchController()
             it->second->m_pController = nullptr;
     m_ptrs.clear();
     m_observers.clear();
+    m_notices.Cleared();
 }
 
 void CTouchController::RegisterTouchEventListener(ITouchControllerObserver* observer)
@@ -406,8 +407,10 @@ void CTouchController::RegisterTouchEventListener(ITouchControllerObserver* obse
 void CTouchController::UnregisterTouchEventListener(ITouchControllerObserver* observer)
 {
     for (std::size_t i = m_observers.size(); i-- > 0;)
-        if (m_observers[i] == observer)
+        if (m_observers[i] == observer) {
             m_observers.erase(m_observers.begin() + i);
+            m_notices.Erased(i);
+        }
 }
 
 void CTouchController::SetPixelFactor(double factor)

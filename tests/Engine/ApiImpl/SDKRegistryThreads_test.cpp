@@ -2,8 +2,10 @@
 // and the members made on demand from any thread are made once.
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
+#include <Sphere/MainController.h>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -74,6 +76,59 @@ TEST_F(SDKRegistryThreads, TheDebugServiceAndTheCategoryMappingAreMadeOnceUnderR
             EXPECT_EQ(categories[t], categories[0]) << "round " << round;
         }
     }
+}
+
+// The API thread changes the current view while a loader thread reads it: the reader sees one of
+// the views set, or none, and never a torn pointer.
+TEST_F(SDKRegistryThreads, CurrentViewIsReadWholeOnALoaderThread)
+{
+    qortest::ScopedRegistry registry;
+    qorImpl::CMapView a, b;
+    std::atomic<bool> setting{true};
+    std::atomic<int> wrong{0};
+    std::atomic<int> reads{0};
+    std::thread loader([&] {
+        while (setting.load()) {
+            const qorImpl::CMapView* view = SDK::GetCurrentMapView();
+            if (view && view != &a && view != &b)
+                ++wrong;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 3000; ++i)
+        SDK::SetCurrentMapView(i % 3 == 0 ? nullptr : i % 3 == 1 ? &a : &b, false);
+    while (reads.load() == 0)
+        std::this_thread::yield();
+    setting = false;
+    loader.join();
+    EXPECT_EQ(SDK::GetCurrentMapView(), &b) << "the last one set";
+    SDK::SetCurrentMapView(nullptr, false);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// The settings thread walks the map views (through the screens) while the render thread creates
+// screens: the walk goes over a copy, and every screen made is there afterwards.
+TEST_F(SDKRegistryThreads, ScreensWalkedBesideScreenCreation)
+{
+    qortest::ScopedRegistry registry;
+    const pz::shared_ptr<MainController> core = SDK::GetSphereRender(true).first;
+    ASSERT_TRUE(core);
+    std::atomic<bool> creating{true};
+    std::atomic<int> walks{0};
+    std::thread settings([&] {
+        while (creating.load() || walks.load() == 0) {
+            qorImpl::CMapView::IterateMapViews(pz::function<bool, qorImpl::CMapView*>([](qorImpl::CMapView*) { return true; }));
+            ++walks;
+        }
+    });
+    int wrongIds = 0;
+    for (int i = 0; i < 200; ++i)
+        if (core->CreateScreen(64, 64, 96, 1.0f, nullptr, nullptr).second != i + 1)
+            ++wrongIds;
+    creating = false;
+    settings.join();
+    EXPECT_EQ(wrongIds, 0);
+    EXPECT_EQ(core->GetScreens().size(), 200u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the current map view and its listeners, and the alarm service list.
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
+#include "support/LeavingObserverCases.h"
 #include "support/PlatformFixture.h"
 #include "support/RendererFonts.h"
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
@@ -188,6 +189,43 @@ TEST_F(SDKRegistryTest, CurrentViewListenersHearNewAndPreviousInRegistrationOrde
     SDK::SetCurrentMapView(&a, true);
     EXPECT_EQ(heard, (std::vector<std::string>{"2:a,-,-"}));
     SDK::SetCurrentMapView(nullptr, false);
+}
+
+// A listener that takes itself or another off the list as it hears of the change.
+class LeavingListener : public qorImpl::ICurrentMapViewChangeListener {
+public:
+    LeavingListener(std::string name, std::vector<std::string>* heard) : m_Name(std::move(name)), m_pHeard(heard) {}
+    void OnCurrentViewChange(const qorImpl::CMapView*, const qorImpl::CMapView*) override
+    {
+        m_pHeard->push_back(m_Name);
+        if (m_pTarget)
+            SDK::UnregisterCurrentMapViewChangeListener(m_pTarget);
+        m_pTarget = nullptr;
+    }
+    ICurrentMapViewChangeListener* m_pTarget = nullptr;
+
+private:
+    std::string m_Name;
+    std::vector<std::string>* m_pHeard;
+};
+
+// Every listener still registered hears the change once, whoever leaves during the notice.
+TEST_F(SDKRegistryTest, ListenerLeavingDuringANoticeSkipsNoOther)
+{
+    using Lines = std::vector<std::string>;
+    qorImpl::CMapView a;
+    for (const qortest::LeavingObserverCase& c : qortest::LeavingObserverCases()) {
+        SCOPED_TRACE(testing::Message() << c.remover << " removes " << c.removed);
+        qortest::ScopedRegistry registry;
+        Lines heard;
+        LeavingListener listeners[3] = {{"a", &heard}, {"b", &heard}, {"c", &heard}};
+        listeners[c.remover].m_pTarget = &listeners[c.removed];
+        SDK::SetCurrentMapView(&a, true);
+        EXPECT_EQ(heard, c.first);
+        heard.clear();
+        SDK::SetCurrentMapView(nullptr, true);
+        EXPECT_EQ(heard, c.second);
+    }
 }
 
 TEST_F(SDKRegistryTest, TheListenerListGrowsByDoublingThenByAThousandAndAFailedGrowthAddsNothing)

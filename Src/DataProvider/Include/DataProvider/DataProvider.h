@@ -4,9 +4,10 @@
 // reports carried in batches to the API thread. One provider serves one (source, parameter) pair
 // and registers itself with the controller in Init; it is always owned through a shared_ptr.
 //
-// The table and the listeners are used in the engine's serial context only (the API thread's
-// tick or a frame, both under the global engine lock); the cache's reports may come from any
-// thread; loads run on workers and touch the tile and the cache, never the table.
+// The listeners are used in the engine's serial context only (the API thread's tick or a frame,
+// both under the global engine lock); the cache's reports may come from any thread. The table has
+// a lock of its own: the render thread loads tiles while the workers' height queries look them
+// up. Loads run on workers and touch the tile and the cache; the table only to publish the tile.
 #include <DataProvider/Cache/ICache.h>
 #include <DataProvider/DataProviderTypes.h>
 #include <DataProvider/Tile.h>
@@ -24,6 +25,7 @@
 #include <Platform/Threads/ThreadSync.h>
 
 #include <atomic>
+#include <shared_mutex>
 
 namespace icon {
 class CProtofileIcon;
@@ -135,6 +137,9 @@ public:
     pz::pair<TTilePtr, bool> LoadTile(TTileId id, LoadFinishCallback loaded, pz::function<void, TTilePtr> gotTile);
     // Never loads; empty when the table has no tile for the id.
     TTilePtr GetCachedTile(TTileId id) const;
+    // As GetCachedTile, but only a tile whose load has run (and is not running again): what a
+    // query on another thread may read. Empty otherwise.
+    TTilePtr GetLoadedTile(TTileId id) const;
     // The table's tiles in ascending id order, held: a caller may load or drop tiles while it
     // walks them. Shorter when memory is short.
     pz::vector<TTilePtr> GetTiles() const;
@@ -195,6 +200,8 @@ private:
     bool PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded);
     // Erases the tile's entry (discard) or marks its tile for reload; nothing for an unknown id.
     void DropOrMark(TTileId id, bool discard);
+    // Marks the tiles for reload, outside the table lock: a tile's own flag may ask its provider.
+    static void MarkAll(const pz::vector<TTilePtr>& tiles);
     static bool Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b);
     // Calls call(listener) for each listener registered when the walk starts and still registered
     // when its turn comes: a listener may add or remove listeners from its call.
@@ -206,6 +213,11 @@ private:
     // Written by the render thread (the layer factory) while provider and cache threads read it.
     std::atomic<int32> m_bestTileFlags{1};
     pz::vector<IListener*> m_listeners;
+    // Guards m_tiles and the tiles' m_published; shared by the look-ups of the render thread and
+    // the workers' queries. Held only over the map itself: tiles are made, marked, asked and
+    // released outside it (but when memory is short), so that tile code does not run under it;
+    // it is not recursive.
+    mutable std::shared_mutex m_tilesSync;
     pz::map<TTileId, TTilePtr> m_tiles;
     pz::ThreadSync m_updateSync;
     pz::vector<TTileId> m_pendingUpdates;

@@ -34,6 +34,9 @@ public:
     // The worker-pool session of the last load started for the tile.
     pz::shared_ptr<pz::ThreadsPool::TSession> m_loadSession;
     bool m_updateNeeded = false;
+    // Set once a load has filled the tile, cleared while it is loaded again; read and written only
+    // under the provider's table lock, whose release publishes the load's writes to the queries.
+    bool m_published = false;
 };
 
 using TTilePtr = pz::shared_ptr<ITile>;

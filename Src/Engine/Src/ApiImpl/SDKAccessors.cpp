@@ -295,7 +295,8 @@ pz::TLanguageCode SDK::GetMapLanguage()
 CMapView* SDK::GetCurrentMapView()
 {
     TCollection* c = TCollection::Get();
-    return c ? const_cast<CMapView*>(c->m_pCurrentMapView) : nullptr;
+    // Acquire: the thread that reads the view reads what the API thread set in it before.
+    return c ? const_cast<CMapView*>(c->m_pCurrentMapView.load(std::memory_order_acquire)) : nullptr;
 }
 
 CScreen* SDK::GetCurrentScreen()
@@ -321,12 +322,15 @@ void SDK::SetCurrentMapView(const CMapView* view, bool notify)
         return;
     if (notify) {
         // By index over the live list: a listener that registers another while it hears of the
-        // change may move the list. The listeners still see the previous view as the current one.
-        const pz::vector<ICurrentMapViewChangeListener*>& listeners = c->m_CurrentMapViewListeners;
-        for (size_t i = 0; i < listeners.size(); ++i)
-            listeners[i]->OnCurrentViewChange(view, c->m_pCurrentMapView);
+        // change may move the list, and one that leaves (itself or another) moves the walk with
+        // it. The listeners still see the previous view as the current one.
+        c->m_CurrentMapViewNotices.Walk(c->m_CurrentMapViewListeners,
+                                        [c, view](ICurrentMapViewChangeListener* listener) {
+                                            listener->OnCurrentViewChange(
+                                                view, c->m_pCurrentMapView.load(std::memory_order_relaxed));
+                                        });
     }
-    c->m_pCurrentMapView = view;
+    c->m_pCurrentMapView.store(view, std::memory_order_release);
 }
 
 void SDK::RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener)
@@ -338,21 +342,25 @@ void SDK::RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* li
 }
 
 namespace sdk_accessors_detail {
-// Takes the first entry equal to item off the list, keeping the order of the rest.
-template <class T> void EraseFirst(pz::vector<T>& list, const T& item)
+// Takes the first entry equal to item off the list, keeping the order of the rest; false when
+// there is none. index: where it was.
+template <class T> bool EraseFirst(pz::vector<T>& list, const T& item, size_t& index)
 {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == item) {
-            list.erase(list.begin() + i);
-            return;
+    for (index = 0; index < list.size(); ++index)
+        if (list[index] == item) {
+            list.erase(list.begin() + index);
+            return true;
         }
+    return false;
 }
 } // namespace sdk_accessors_detail
 
 void SDK::UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener)
 {
+    size_t index = 0;
     if (TCollection* c = TCollection::Get())
-        sdk_accessors_detail::EraseFirst(c->m_CurrentMapViewListeners, listener);
+        if (sdk_accessors_detail::EraseFirst(c->m_CurrentMapViewListeners, listener, index))
+            c->m_CurrentMapViewNotices.Erased(index);
 }
 
 pz::vector<CAlarmService*>* SDK::GetAlarmServiceList()
@@ -363,8 +371,9 @@ pz::vector<CAlarmService*>* SDK::GetAlarmServiceList()
 
 void SDK::DeleteAlarmService(CAlarmService* service)
 {
+    size_t index = 0;
     if (TCollection* c = TCollection::Get())
-        sdk_accessors_detail::EraseFirst(c->m_AlarmServices, service);
+        sdk_accessors_detail::EraseFirst(c->m_AlarmServices, service, index);
     // Also when it was not listed: the caller hands it over to be destroyed.
     delete service;
 }

@@ -3,7 +3,8 @@
 // object factory by type name, the scene-object caches and the process-wide data provider
 // controller. The API's screens, scenes and map views find their engine objects through it.
 //
-// No lock of its own: every call comes under the SDK's global lock.
+// The screen map has a lock of its own: the settings and storage threads walk the screens while
+// the render thread creates one. Every other call comes under the SDK's global lock.
 #include <Sphere/UpdateNotifier.h>
 
 #include <Platform/Alloc/MemMgr.h>
@@ -14,6 +15,7 @@
 #include <Platform/STL/stl_map.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
 
 class C3DCameraView;
 class CSceneManager;
@@ -145,7 +147,8 @@ public:
     // The lowest id's screen.
     TScreenRecord GetScreen() const;
     TScreenRecord GetScreen(unsigned int id) const;
-    TScreens const& GetScreens() const { return m_Screens; }
+    // A copy taken under the screens' lock, for a walk on any thread; short when memory is short.
+    TScreens GetScreens() const;
     // -1 unknown, -2 while anyone besides the registry holds it, else 0.
     int DeleteScreen(unsigned int id);
     // -1 unknown, -2 while anyone besides the registry and this handle holds it; 0 empties the handle.
@@ -262,6 +265,9 @@ private:
     template <class Map> static unsigned int NextId(Map const& map);
 
     pz::shared_ptr<CSceneManager> m_SceneManager;
+    // Guards m_Screens, held only over the map: no screen code runs under it but the making of a
+    // screen under a given id and the release of a deleted one (recursive, should they reach back).
+    mutable pz::ThreadSync m_ScreensSync;
     TScreens m_Screens;
     TScenes m_Scenes;
     TObjectFactory m_ObjectFactory;

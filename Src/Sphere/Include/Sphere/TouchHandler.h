@@ -12,6 +12,7 @@
 #include <Platform/STL/stl_map.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Utils/NoticeWalk.h>
 #include <Sphere/ITouchControllerObserver.h>
 #include <Sphere/IViewTouchController.h>
 #include <Sphere/TTchEvt.h>
@@ -225,12 +226,14 @@ public:
     long GetNextReleaseKey() const { return m_nextReleaseKey; }
 
 private:
-    // Calls f on each observer in list order; an observer may unregister meanwhile.
+    // Calls f on each observer in list order; an observer may unregister itself or another
+    // meanwhile, and every one still registered hears the notice once.
     template <class F> void Notify(F f) const
     {
-        for (std::size_t i = 0; i < m_observers.size(); ++i)
-            if (ITouchControllerObserver* o = m_observers[i])
+        m_notices.Walk(m_observers, [&f](ITouchControllerObserver* o) {
+            if (o)
                 f(o);
+        });
     }
     void SecondPtrStep(const pz::shared_ptr<CPtr>& record);
     void PairStep(const pz::shared_ptr<CPtr>& record);
@@ -248,5 +251,7 @@ private:
     // The current two-pointer mode was decided while one finger stood still.
     bool m_bOneFingerDecision = false;
     pz::vector<ITouchControllerObserver*> m_observers;
+    // The notices under way over m_observers, told of each removal.
+    mutable pz::NoticeWalks m_notices;
     double m_pixelFactor = 1.0;
 };

@@ -9,6 +9,7 @@
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Strings/String.h>
 #include <Platform/Threads/ThreadSync.h>
+#include <Platform/Utils/NoticeWalk.h>
 
 #include <atomic>
 #include <cstdint>
@@ -213,8 +214,9 @@ public:
     std::unique_ptr<COnlineDataStorage> m_pOnlineDataStorage;
     pz::shared_ptr<CWorldMapDB> m_pWorldMap;
     std::unique_ptr<qorImpl::CTraffic> m_pTraffic;
-    // Set by the map views; a reference only (the view clears it before it goes).
-    const qorImpl::CMapView* m_pCurrentMapView = nullptr;
+    // Set by the map views on the API thread; a reference only (the view clears it before it
+    // goes). Read on the loader and render threads too: published whole.
+    std::atomic<const qorImpl::CMapView*> m_pCurrentMapView{nullptr};
     std::unique_ptr<Sound::Prompt> m_pAudioPrompt;
     std::unique_ptr<qorImpl::CLandmarkStoreMgr> m_pLandmarkStoreMgr;
     std::unique_ptr<qorImpl::CSearchService> m_pSearchService;
@@ -233,6 +235,8 @@ public:
     qor::EDataSavePolicy m_DataSavePolicy;
     // In registration order; a listener registered twice is here twice.
     pz::vector<qorImpl::ICurrentMapViewChangeListener*> m_CurrentMapViewListeners;
+    // The notices under way over m_CurrentMapViewListeners, told of each removal.
+    pz::NoticeWalks m_CurrentMapViewNotices;
     std::unique_ptr<pz::FontRenderer> m_pFontRenderer;
     // Told whether the crash record was written, on the crashing thread.
     std::function<void(bool)> m_CrashCallback;

@@ -39,8 +39,13 @@ COverlayTrafficTile::COverlayTrafficTile(uint64 tileId)
 COverlayTrafficTile::CPolylineTile::~CPolylineTile()
 {
     // A pass left open: the lender gets its array back rather than losing it, and no line that
-    // outlives the tile keeps pointing at it. The owner's lists are still alive here.
-    DoneItemsAccess(0);
+    // outlives the tile keeps pointing at it. The owner's lists are still alive here. No other
+    // pass can be open: its view would hold the tile.
+    if (!IsSplitLevel(m_id))
+        return;
+    EndPass();
+    if (m_passSync.IsHeldByCaller())
+        m_passSync.StopSync();
 }
 
 uint32 COverlayTrafficTile::CPolylineTile::PrepareItemsAccess(CSphereDataCameraSpecific* view,
@@ -52,8 +57,11 @@ uint32 COverlayTrafficTile::CPolylineTile::PrepareItemsAccess(CSphereDataCameraS
     if (own.empty() || !IsSplitLevel(m_id))
         return 0;
 
-    // A pass left open gives its array back before the next one borrows.
-    DoneItemsAccess(0);
+    // Held until DoneItemsAccess; a pass this thread left open is still held, and gives its
+    // array back before the next one borrows.
+    if (!m_passSync.IsHeldByCaller())
+        m_passSync.StartSync();
+    EndPass();
     m_lender = dp::CDataProviderController::HoldInstance();
     m_pointsArray = m_lender ? m_lender->AllocPointsArray() : nullptr;
 
@@ -91,6 +99,15 @@ void COverlayTrafficTile::CPolylineTile::DoneItemsAccess(uint32)
 {
     if (!IsSplitLevel(m_id))
         return;
+    // A pass that prepared nothing (no lines) holds nothing yet: it is held for the clean-up.
+    if (!m_passSync.IsHeldByCaller())
+        m_passSync.StartSync();
+    EndPass();
+    m_passSync.StopSync();
+}
+
+void COverlayTrafficTile::CPolylineTile::EndPass()
+{
     LendPoints(Lines(), nullptr);
     m_preparedLines.reset();
     if (m_pointsArray && m_lender)

@@ -10,6 +10,7 @@
 #include <Engine/MapOverlay/OverlayQuadtreeTile.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Threads/ThreadSync.h>
 
 class COverlayTrafficTile : public COverlayQuadtreeTile, public dp::IComboTile {
 public:
@@ -25,7 +26,9 @@ public:
         ~CPolylineTile() override;
 
         // Sets the lines' horizontal scale from the view, then lends the lines of a level-12 tile a
-        // points array, cutting them at a shown route that crosses the tile. 0.
+        // points array, cutting them at a shown route that crosses the tile. 0. Views on several
+        // render threads draw the same tile: a level-12 tile's pass holds the tile from here to
+        // DoneItemsAccess, another view's pass waiting meanwhile.
         uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
                                   IRenderLayer* layer) override;
         // The cut lines while they exist, else the tile's own.
@@ -40,10 +43,16 @@ public:
 
     private:
         const TOverlayGeometryList& Lines() const { return m_preparedLines ? *m_preparedLines : m_owner->m_geometries; }
+        // DoneItemsAccess's work, with the pass held.
+        void EndPass();
         // The array lent for the current pass and its lender, kept here: a route can leave no line
         // to hold the array, and the pool must outlive it.
         pz::vector<pz::Vec2<int>>* m_pointsArray = nullptr;
         pz::shared_ptr<dp::CDataProviderController> m_lender;
+        // Held by the thread whose pass is open: the prepared list, the array, its lender and the
+        // lines' points-array slots are one pass's state. Taken once per pass, however often a
+        // pass left open is prepared again.
+        pz::ThreadSync m_passSync;
     };
 
     class CSymbolTile : public dp::CSymbolDataProvider::CSymbolTile {
