@@ -39,7 +39,7 @@ TEST_F(WholeFileWriteTest, EachFailedStepKeepsTheOldFile)
     const std::string kNew(64, 'n');
     const struct {
         const char* name;
-        const char* temp;   // relative to the scratch folder; null: the path + ".tmp"
+        const char* temp;   // relative to the scratch folder; null: one of its own beside the file
         bool limitSize;     // writes beyond 8 bytes fail
         bool targetIsFolder; // the move has no file to replace
         pz::EWholeFileWrite result;
