@@ -341,7 +341,7 @@ TEST_F(ViewFlyTo, BuiltInFlightEndsWithTheViewItIsBoundTo)
 TEST_F(ViewFlyTo, AFlightLeftWithoutItsViewOrItsCameraEndsCancelled)
 {
     enum EFlight { eCameraFlight, eViewFlight };
-    enum ELoss { eCameraGoes, eViewGoes, eViewTurnsAway, eOneOfTwoViewsGoes };
+    enum ELoss { eCameraGoes, eViewGoes, eViewTurnsAway, eOneOfTwoViewsGoes, eViewlessCameraGoes, eSecondViewComes };
     const struct {
         const char* name;
         EFlight flight;
@@ -352,6 +352,9 @@ TEST_F(ViewFlyTo, AFlightLeftWithoutItsViewOrItsCameraEndsCancelled)
         {"camera's flight, its only view goes", eCameraFlight, eViewGoes, {"canceled"}},
         {"camera's flight, its only view turns to another camera", eCameraFlight, eViewTurnsAway, {"canceled"}},
         {"camera's flight, one of its two views goes", eCameraFlight, eOneOfTwoViewsGoes, {}},
+        {"camera's flight without a view, the camera goes", eCameraFlight, eViewlessCameraGoes, {"canceled"}},
+        // A new view starts at rest: the flight it stops hears of it.
+        {"camera's flight, a second view comes", eCameraFlight, eSecondViewComes, {"canceled"}},
         {"view's flight, the view goes", eViewFlight, eViewGoes, {"canceled"}},
         {"view's flight, the view turns to another camera", eViewFlight, eViewTurnsAway, {"canceled"}},
     };
@@ -361,8 +364,11 @@ TEST_F(ViewFlyTo, AFlightLeftWithoutItsViewOrItsCameraEndsCancelled)
         pz::shared_ptr<FlyCamera> camera = pz::make_shared<FlyCamera>();
         camera->SetFocusObject(m_globe.get());
         ASSERT_TRUE(camera->SetPosition(Above(10, 20, 5000), false));
-        std::unique_ptr<C3DCameraView> view(new C3DCameraView(pz::shared_ptr<Camera>(camera)));
-        ASSERT_TRUE(view->Init(600, 800));
+        std::unique_ptr<C3DCameraView> view;
+        if (c.loss != eViewlessCameraGoes) {
+            view.reset(new C3DCameraView(pz::shared_ptr<Camera>(camera)));
+            ASSERT_TRUE(view->Init(600, 800));
+        }
         std::unique_ptr<C3DCameraView> second;
         if (c.loss == eOneOfTwoViewsGoes) {
             second.reset(new C3DCameraView(pz::shared_ptr<Camera>(camera)));
@@ -379,6 +385,7 @@ TEST_F(ViewFlyTo, AFlightLeftWithoutItsViewOrItsCameraEndsCancelled)
         const pz::shared_ptr<FlyCamera> elsewhere = pz::make_shared<FlyCamera>();
         switch (c.loss) {
         case eCameraGoes:
+        case eViewlessCameraGoes:
             view.reset();
             camera = pz::shared_ptr<FlyCamera>();
             break;
@@ -388,6 +395,9 @@ TEST_F(ViewFlyTo, AFlightLeftWithoutItsViewOrItsCameraEndsCancelled)
             break;
         case eViewTurnsAway:
             view->SetCamera(pz::shared_ptr<Camera>(elsewhere));
+            break;
+        case eSecondViewComes:
+            second.reset(new C3DCameraView(pz::shared_ptr<Camera>(camera)));
             break;
         }
         EXPECT_EQ(done.told, c.told);
@@ -404,6 +414,34 @@ TEST_F(ViewFlyTo, AFlightLeftWithoutItsViewOrItsCameraEndsCancelled)
         second.reset();
         camera = pz::shared_ptr<FlyCamera>();
         EXPECT_EQ(done.told, once);
+    }
+}
+
+// A camera flight told cancelled when its last view turned away is over: the view that turns back
+// to the camera finds it at rest where it stood, for a globe flight and a straight-line one.
+TEST_F(ViewFlyTo, AFlightToldCancelledStaysOverWhenItsCameraIsShownAgain)
+{
+    const bool linear[] = {false, true};
+    for (const bool straight : linear) {
+        SCOPED_TRACE(straight ? "straight-line flight" : "globe flight");
+        PlaceCamera(10, 20, 5000);
+        qortest::RecordingMovementCallback done;
+        if (straight)
+            m_camera->LinearFly(Above(12, 21, 1000), 1000.0, &done, ICameraView::EasingLinear);
+        else
+            ASSERT_TRUE(m_camera->GlobeFlyToCoordinate(pz::Vec2<double>(12, 21), Vec3d(0, 0, 1000.0), 1000.0, &done,
+                                                       ICameraView::EasingLinear));
+        Frame(300);
+        ASSERT_NE(Status(), ICameraView::eIdle);
+        m_view->SetCamera(pz::shared_ptr<Camera>(pz::make_shared<FlyCamera>()));
+        ASSERT_EQ(done.told, Strings{"canceled"});
+        const Vec3d stood = m_camera->GetPosition();
+        m_view->SetCamera(pz::shared_ptr<Camera>(m_camera));
+        for (int frame = 0; frame < 12; ++frame)
+            Frame(100);
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+        EXPECT_EQ(m_camera->GetPosition(), stood);
+        EXPECT_EQ(done.told, Strings{"canceled"});
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <Platform/IO/MemStream.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -339,7 +340,9 @@ TEST_F(CameraStateTest, ASaveThatCannotBeWrittenLeavesTheLastSave)
             EXPECT_FALSE(save());
         }
         EXPECT_EQ(qortest::SpacedHex(ReadFile(path)), qortest::SpacedHex(last));
-        EXPECT_FALSE(std::ifstream(path + ".tmp").good()) << "no cut temporary left";
+        const QString name = QString::fromStdString(c.raw ? "camera.txt" : "state.bin");
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QStringList{name + "*"}, QDir::Files), QStringList{name})
+            << "no cut temporary left";
         ASSERT_TRUE(c.raw ? m_camera->RestoreCamera(WidePath("camera.txt")) : m_camera->RestoreCameraStateFromDisk(&path[0]));
         EXPECT_TRUE(SameBits(m_camera->GetPosition(), pz::Vec3<double>(0, 0, 2)));
     }

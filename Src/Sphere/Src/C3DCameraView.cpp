@@ -46,12 +46,18 @@ C3DCameraView::C3DCameraView(pz::shared_ptr<Camera> camera)
     : m_viewId(++m_uniqueCameraCounter), m_camera(camera), m_2DScreenPos(0.5, 0.5), m_2DScreenPosRemembered(0.5, 0.5)
 {
     m_lastZoomTranslationTmsec = CameraUtils::GetTime();
-    // A new view starts at rest, whatever the camera was doing for another view.
+    // A new view starts at rest, whatever the camera was doing for another view. The camera flight
+    // that this stops hears that it was cancelled, once the view is at rest: nobody else would.
+    ICameraMovementEventCompletedCallback* stopped = nullptr;
     if (m_camera) {
         ++m_camera->m_cameraViews;
+        stopped = m_camera->m_flightCallback;
+        m_camera->m_flightCallback = nullptr;
         m_camera->SetFlightStatus(eIdle);
     }
     FlyToStop(false, true, false);
+    if (stopped)
+        stopped->onCanceled();
 }
 
 C3DCameraView::~C3DCameraView()
@@ -93,6 +99,11 @@ void C3DCameraView::LeaveCamera()
         camera->m_flightCallback = nullptr;
         reachedEnd = camera->m_flightReachedEnd;
         camera->m_flightReachedEnd = false;
+        // Told its end below, the camera's flight is over: a view that shows the camera again
+        // must not resume it.
+        const int status = camera->GetFlightStatus();
+        if (status == eLinearFly || (status & ~0x8) == eGlobeFly)
+            camera->SetFlightStatus(eIdle);
     }
     // Told last, once this view is done with the camera.
     if (own && own != flight)

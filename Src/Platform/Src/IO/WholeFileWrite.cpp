@@ -4,6 +4,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/Strings/DString.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
@@ -38,9 +39,19 @@ EWholeFileWrite WriteWholeFile(const char16_t* path, const void* data, size_t si
 {
     if (!path || !*path)
         return eWholeFileOpenFailed;
+    // Named for this call alone (process and count): two writers of one file sharing a temporary
+    // would truncate each other's, or move it over the file half written.
+    static std::atomic<unsigned> s_calls{0};
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%u.tmp", static_cast<long>(getpid()), s_calls.fetch_add(1) + 1);
     StringW temp(path);
-    temp.Append(u".tmp");
-    return WriteWholeFile(path, temp.GetString(), data, size);
+    if (!temp.Append(suffix))
+        return eWholeFileOpenFailed;
+    const EWholeFileWrite result = WriteWholeFile(path, temp.GetString(), data, size);
+    // Nobody looks for it by this name.
+    if (result == eWholeFileMoveFailed)
+        Files::DeleteFile(temp.GetString());
+    return result;
 }
 
 } // namespace pz

@@ -107,6 +107,16 @@ protected:
     {
         return qortest::AppMapsRoot::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
     }
+    // The files of the decision's name and its temporaries beside it.
+    std::vector<std::string> DecisionFiles() const
+    {
+        const std::string path = DelayPath();
+        std::vector<std::string> names;
+        for (const QString& name : QDir(QString::fromStdString(path.substr(0, path.rfind('/'))))
+                                       .entryList(QStringList{"_delay.upd*"}, QDir::Files, QDir::Name))
+            names.push_back(name.toStdString());
+        return names;
+    }
     // The file's text; "<none>" when it does not exist.
     static std::string Read(const std::string& path)
     {
@@ -284,13 +294,13 @@ TEST_F(DelayedMapUpdate, ADecisionThatCannotBeWrittenWholeLeavesNoCutFile)
         EXPECT_EQ(CDelayedMapUpdateLogic::GetDelay(published, kVersion, kWindowMs, kMinStorageMB, false), 3723456u);
     }
     EXPECT_EQ(Read(DelayPath()), "<none>");
-    EXPECT_EQ(Read(DelayPath() + ".tmp"), "<none>");
+    EXPECT_EQ(DecisionFiles(), std::vector<std::string>{}) << "no temporary left";
 
     g_Seen.draw = 7200000;
     EXPECT_EQ(CDelayedMapUpdateLogic::GetDelay(published, kVersion, kWindowMs, kMinStorageMB, false), 7200000u);
     EXPECT_EQ(g_Seen.draws, 2);
     EXPECT_EQ(Read(DelayPath()), "1800007200\r\n42");
-    EXPECT_EQ(Read(DelayPath() + ".tmp"), "<none>");
+    EXPECT_EQ(DecisionFiles(), std::vector<std::string>{"_delay.upd"});
 }
 
 // Without a process-wide reader the storage counts as empty: no wait.
