@@ -1521,7 +1521,7 @@ void StoreLocatorReplySeeds()
     areas.text = "areas";
     areas.value = 77;
     StoreLocationElement full;
-    full.identifier = -5;
+    full.identifier = 0x8000000000000005u;
     full.hasPosition = full.hasName = full.hasNumber = full.hasText = true;
     full.longitude = 13.4;
     full.latitude = 52.5;
