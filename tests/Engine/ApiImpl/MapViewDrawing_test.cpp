@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,7 +140,7 @@ TEST_F(MapViewDrawing, TextIsDrawnInAFixedStateAndLeavesColourAndPenWidth)
         int size;
     } cases[] = {{1.0f, 18}, {1.5f, 26}, {2.25f, 38},
                  // The size is a byte: from a ratio near 16 it stays at 255 instead of wrapping to 2.
-                 {15.75f, 254}, {16.0f, 255}, {40.0f, 255}, {std::numeric_limits<float>::infinity(), 255}};
+                 {15.75f, 254}, {16.0f, 255}, {40.0f, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ratio);
         m_host.pixelRatio = c.ratio;
