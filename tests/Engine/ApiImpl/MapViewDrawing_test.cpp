@@ -138,7 +138,9 @@ TEST_F(MapViewDrawing, TextIsDrawnInAFixedStateAndLeavesColourAndPenWidth)
     const struct {
         float ratio;
         int size;
-    } cases[] = {{1.0f, 18}, {1.5f, 26}, {2.25f, 38}};
+    } cases[] = {{1.0f, 18}, {1.5f, 26}, {2.25f, 38},
+                 // The size is a byte: from a ratio near 16 it stays at 255 instead of wrapping to 2.
+                 {15.75f, 254}, {16.0f, 255}, {40.0f, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ratio);
         m_host.pixelRatio = c.ratio;

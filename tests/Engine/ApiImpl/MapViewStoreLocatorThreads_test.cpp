@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <memory>
@@ -398,6 +399,7 @@ TEST_F(StoreLocator, CreationCarriesAnOperationTimeoutAndATimeoutReleasesTheWait
             std::async(std::launch::async, [&] { return m_view->CreateStoreLocator(9, qor::String(path.c_str())).first; });
         ASSERT_TRUE(qortest::Eventually([&] { return pz::HTTPConnectionPoolProbe::Waiting(pool) == 1; }));
         EXPECT_EQ(pz::HTTPConnectionPoolProbe::LastWaiting(pool).m_nOperationTimeout, 60u);
+        EXPECT_TRUE(pz::HTTPConnectionPoolProbe::LastWaiting(pool).m_bStrictTimeout) << "a deadline, not an idle limit";
         EXPECT_EQ(pz::HTTPConnectionPoolProbe::LastWaiting(pool).m_nRequestType, 0x10000000u | ((9 + 0xFFF0) & 0xFFFF));
         m_view->CancelQueryStoreLocator(9);
         EXPECT_EQ(created.get(), -3) << "a cancel releases the wait";
@@ -406,6 +408,25 @@ TEST_F(StoreLocator, CreationCarriesAnOperationTimeoutAndATimeoutReleasesTheWait
     qorImpl::CStoreCreationListener listener;
     listener.HttpRequestCompleted(pz::eHttpTimeout);
     EXPECT_EQ(listener.Wait(), -21);
+}
+
+// The time-out was an idle one: a reply that kept trickling held the caller for as long as it came.
+TEST_F(StoreLocator, CreationEndsAtItsDeadlineWhileTheReplyStillTrickles)
+{
+    struct ShortDeadline {
+        ShortDeadline() { qorImpl::CMapView::SetStoreCreationTimeout(1); }
+        ~ShortDeadline() { qorImpl::CMapView::SetStoreCreationTimeout(0); }
+    } deadline;
+    // Whole replies back to back, one every 250 ms for 10 s: never idle, never done within 1 s.
+    m_server.Trickle("/sl/storelocator/generate", 40, 250, payloadwriter::WriteStoreCreationReply("x"));
+    const std::string path = WriteStoreFile("stores", "s");
+    const auto start = std::chrono::steady_clock::now();
+    const int code = m_view->CreateStoreLocator(6, qor::String(path.c_str())).first;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, -21);
+    // The engine's clock counts whole seconds, so the 1 s deadline ends the transfer within 2-3 s.
+    EXPECT_LT(waited, std::chrono::seconds(6));
+    EXPECT_GE(m_server.RequestCount(), 1u);
 }
 
 TEST_F(StoreLocator, ARefusedRequestAnswers21)

@@ -59,8 +59,8 @@ TEST_F(StoreLocatorRepliesTest, GoldenWireBytesOfEachReply)
         {"creation", WriteStoreCreationReply("ok"), std::string("\x03\x0A\x02ok\x04", 6)},
         {"query", WriteStoreQueryReply({Query("a", 1, "N", -1)}),
          std::string("\x03\x0A\x01" "a\x10\x01\x2A\x01N\x30\x01\x04", 12)},
-        {"areas", WriteStoreAreasReply({true, "t", {StoreLocationElement{-1, false, 0, 0, false, "", false, 0, false, ""}}, true, 300}),
-         std::string("\x03\x0A\x01t\x12\x02\x08\x01\x18\xAC\x02\x04", 12)},
+        {"areas", WriteStoreAreasReply({true, "t", {StoreLocationElement{42, false, 0, 0, false, "", false, 0, false, ""}}, true, 300}),
+         std::string("\x03\x0A\x01t\x12\x02\x08\x2A\x18\xAC\x02\x04", 12)},
         {"configuration", WriteStoreConfigurationReply({true, "c", {{"deu", true, 300}, {"en", false, 0}}}),
          std::string("\x03\x0A\x01" "c\x12\x08\x0A\x03" "deu\x10\xAC\x02\x12\x04\x0A\x02" "en\x04", 21)},
     };
@@ -147,14 +147,15 @@ TEST_F(StoreLocatorRepliesTest, QueryRecordsBeyondTheRequestAreIgnoredAndLogged)
 
 TEST_F(StoreLocatorRepliesTest, AreasDecodeTheirLocationsByTheLocationRecord)
 {
-    // Hand-written: {1 "a", 2 {1 zz(4), 2 13.5, 3 52.25, 4 "S"}, 3 5, 2 {1 zz(-1)}}.
+    // Hand-written: {1 "a", 2 {1 42, 2 13.5, 3 52.25, 4 "S"}, 3 5, 2 {1 21}, 2 {1 2^64-1}}. The store
+    // id is a plain unsigned varint, as the details query reads it: 08 2A is 42, 08 15 is 21.
     const std::string golden("\x03\x0A\x01" "a"
-                             "\x12\x17\x08\x08\x11\x00\x00\x00\x00\x00\x00\x2B\x40\x19\x00\x00\x00\x00\x00\x20\x4A\x40\x22\x01S"
-                             "\x18\x05\x12\x02\x08\x01\x04",
-                             36);
+                             "\x12\x17\x08\x2A\x11\x00\x00\x00\x00\x00\x00\x2B\x40\x19\x00\x00\x00\x00\x00\x20\x4A\x40\x22\x01S"
+                             "\x18\x05\x12\x02\x08\x15\x12\x0B\x08\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x04",
+                             49);
     StoreAreasReply areas{true, "areas", {}, true, 0xFFFFFFFFFFFFFFFFu};
-    StoreLocationElement full{-9000000000, true, -0.125, 51.5, true, "Soho", true, -4, true, "late"};
-    areas.locations = {full, StoreLocationElement{3, false, 0, 0, false, "", false, 0, false, ""}};
+    StoreLocationElement full{9000000000, true, -0.125, 51.5, true, "Soho", true, -4, true, "late"};
+    areas.locations = {full, StoreLocationElement{0x8000000000000003u, false, 0, 0, false, "", false, 0, false, ""}};
     const struct {
         const char* what;
         std::string bytes;
@@ -164,8 +165,8 @@ TEST_F(StoreLocatorRepliesTest, AreasDecodeTheirLocationsByTheLocationRecord)
         std::vector<std::string> names;
         std::vector<double> latitudes;
     } cases[] = {
-        {"golden", golden, "a", 5, {4, -1}, {"S", ""}, {52.25, 0}},
-        {"written", WriteStoreAreasReply(areas), "areas", 0xFFFFFFFFFFFFFFFFu, {-9000000000, 3}, {"Soho", ""}, {51.5, 0}},
+        {"golden", golden, "a", 5, {42, 21, -1}, {"S", "", ""}, {52.25, 0, 0}},
+        {"written", WriteStoreAreasReply(areas), "areas", 0xFFFFFFFFFFFFFFFFu, {9000000000, int64_t(0x8000000000000003u)}, {"Soho", ""}, {51.5, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

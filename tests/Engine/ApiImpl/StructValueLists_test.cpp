@@ -38,7 +38,7 @@ pz::BinMem Encode(const std::vector<Location>& locations)
     child.m_parent = &enc;
     child.m_field = 3;
     for (const Location& l : locations) {
-        ok = ok && child.begin() && child.encode<long>(1, l.identifier);
+        ok = ok && child.begin() && child.encode<unsigned long>(1, static_cast<unsigned long>(l.identifier));
         if (l.full)
             ok = ok && child.encode<double>(2, l.longitude) && child.encode<double>(3, l.latitude) &&
                  child.encode<pz::StringA>(4, pz::StringA(l.name)) && child.encode<int>(5, l.number) &&

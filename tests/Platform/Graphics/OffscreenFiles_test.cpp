@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <malloc.h>
+
 #include <functional>
 #include <memory>
 
@@ -57,6 +59,16 @@ protected:
         q.setPixel(0, 1, qRgb(0, 0, 255));
         q.setPixel(1, 1, qRgb(255, 255, 255));
         return q;
+    }
+
+    // Textures load their files by path, which Qt reads by content whatever the name, and the
+    // other images from bytes: both roads through Qt's readers.
+    static bool LoadThroughQt(const char* road, const std::u16string& path, const FileBytes& bytes, Img& img)
+    {
+        if (std::string(road) == "path")
+            return img.LoadPNG(path.c_str(), Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1);
+        return pz::qt::LoadImage(bytes.data(), uint32_t(bytes.size()), img, Img::otMemory, Img::clrDepthRGB,
+                                 Img::ctRGB, 1);
     }
 
     bool LoadTga(Img& img, const FileBytes& file, Img::PColorDepth depth = Img::clrDepthRGB,
@@ -501,6 +513,90 @@ TEST_F(ImageFilesTest, QtRoundTripsHeadersAndBuffers)
 // The PNG header reader answers as decoding at 32 bits, ctBGR, padding 1 would: the same
 // description, or false with the description untouched, for pictures of every kind and for bytes
 // the decoder refuses.
+// A few header bytes announced a side no texture can have, and Qt made room for all its rows (an
+// 89-byte BMP, 145 MB): refused from the size the reader reports, before any decoding. Without a
+// current GL context the longest side is 16384. Each file holds one row: Qt refuses a BMP with none.
+TEST_F(ImageFilesTest, QtRefusesASideBeyondTheTextureLimitBeforeDecoding)
+{
+    const struct {
+        const char* what;
+        int32_t width, height;
+        bool loads;
+    } cases[] = {
+        {"one column of 40 million rows", 1, 40000000, false},
+        {"a row of 16385", 16385, 1, false},
+        {"a row of 16384", 16384, 1, true},
+        {"a column of 16384", 1, 16384, true},
+    };
+    for (const char* road : {"path", "bytes"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(road) + ": " + c.what);
+            BmpSpec spec;
+            spec.width = c.width;
+            spec.height = c.height;
+            spec.rows = {FileBytes(std::size_t(c.width) * 3, 7)};
+            const FileBytes bmp = MakeBmp(spec);
+            Img img;
+            EXPECT_EQ(LoadThroughQt(road, WriteFile("huge.png", bmp), bmp, img), c.loads);
+            EXPECT_EQ(img.IsValid(), c.loads);
+            if (c.loads) {
+                EXPECT_EQ(img.GetWidth(), c.width);
+                EXPECT_EQ(img.GetHeight(), c.height);
+            }
+        }
+
+    // Qt's GIF reader makes a picture of the logical screen, taking a side of 0 from the first
+    // frame, while the size it reports is the frame's: here 1 x 1.
+    const auto gif = [](uint16_t screenWidth, uint16_t screenHeight) {
+        FileBytes b = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                       ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+        PutLE(b, 6, screenWidth, 2);
+        PutLE(b, 8, screenHeight, 2);
+        return b;
+    };
+    const struct {
+        const char* what;
+        FileBytes bytes;
+        int32_t width, height;
+    } gifs[] = {
+        {"a GIF screen 16385 wide", gif(16385, 0), 0, 0},
+        {"a GIF screen 16385 high", gif(0, 16385), 0, 0},
+        {"a GIF screen 16384 wide", gif(16384, 0), 16384, 1},
+    };
+    for (const char* road : {"path", "bytes"})
+        for (const auto& c : gifs) {
+            SCOPED_TRACE(std::string(road) + ": " + c.what);
+            Img img;
+            EXPECT_EQ(LoadThroughQt(road, WriteFile("screen.png", c.bytes), c.bytes, img), c.width > 0);
+            EXPECT_EQ(img.GetWidth(), c.width);
+            EXPECT_EQ(img.GetHeight(), c.height);
+        }
+}
+
+// Qt's BMP reader stops where the pixel rows end and reports success: the rows it never reached
+// were whatever the heap held. They now read as zeros. The heap is made to hand out a pattern
+// (glibc's perturbation, for blocks beyond its per-thread cache; AddressSanitizer fills new
+// blocks itself), so that stale rows show.
+TEST_F(ImageFilesTest, QtRowsAFileLacksReadAsZeros)
+{
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = 100; // bottom up: the file's two rows are the picture's last two
+    spec.rows = {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {11, 21, 31, 41, 51, 61, 71, 81, 91}};
+    const FileBytes bmp = MakeBmp(spec);
+    std::vector<Bytes> expected(98, Bytes(9, 0));
+    expected.push_back({31, 21, 11, 61, 51, 41, 91, 81, 71});
+    expected.push_back({30, 20, 10, 60, 50, 40, 90, 80, 70});
+    mallopt(M_PERTURB, 0x5A);
+    for (const char* road : {"path", "bytes"}) {
+        SCOPED_TRACE(road);
+        Img img;
+        ASSERT_TRUE(LoadThroughQt(road, WriteFile("short.png", bmp), bmp, img));
+        EXPECT_EQ(Rows(img), expected);
+    }
+    mallopt(M_PERTURB, 0);
+}
+
 TEST_F(ImageFilesTest, PngHeaderDescribesWhatTheDecodeWouldMake)
 {
     QImage grey(5, 3, QImage::Format_Grayscale8);

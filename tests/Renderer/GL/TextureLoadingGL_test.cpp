@@ -1,14 +1,17 @@
 // Textures under real GL, in both contexts: raw layers drawn over the whole viewport come out the
 // right way up and unsheared at any row alignment, as does an odd-width BMP file; an alpha texture
 // in the alpha mode; textures loaded again after a reset and in a new context; a framebuffer
-// texture drawn into and sampled, also when another framebuffer is made meanwhile; and a
-// read-back of odd rows stays inside the caller's buffer.
+// texture drawn into and sampled, also when another framebuffer is made meanwhile; a file beyond
+// the context's texture size refused; and a read-back of odd rows stays inside the caller's buffer.
 #include <Platform/Strings/DString.h>
 #include <Renderer/IRenderer.h>
 #include <Renderer/RendererTypes.h>
 #include <support/GLHarness.h>
 #include <support/ImageCompare.h>
 #include <support/RendererGLTest.h>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -152,6 +155,29 @@ TEST_F(TextureLoadingGL, OddWidthBmpFileIsNotSheared)
         const unsigned char* p = Cell(screen, i % 3, i / 3, 3, 3);
         const uint8* texel = loaded.GetImage() + (i / 3) * loaded.GetStride() + 3 * (i % 3);
         EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>(texel, texel + 3)) << i;
+    }
+}
+
+// A file whose picture has a side beyond what this context takes is refused before it is
+// decoded; one at the limit becomes a texture.
+TEST_F(TextureLoadingGL, AFileWithASideBeyondTheContextsLimitMakesNoTexture)
+{
+    GLint limit = 0;
+    QOpenGLContext::currentContext()->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    ASSERT_GT(limit, 0);
+    QTemporaryDir dir;
+    for (const int width : {int(limit) + 1, int(limit)}) {
+        SCOPED_TRACE(width);
+        QImage row(width, 1, QImage::Format_RGB888);
+        row.fill(Qt::red);
+        const QString file = dir.filePath(QString("row%1.png").arg(width));
+        ASSERT_TRUE(row.save(file));
+        const pz::StringW path(reinterpret_cast<const char16_t*>(file.utf16()));
+        const uint32 id = Renderer().LoadTexture(Param(width, 1, R::EClr_RGB24_8_8_8, 1), &path, renderer::EImg_PNG,
+                                                 pz::Offscreen::clrDepthRGB);
+        EXPECT_EQ(id != 0xFFFFFFFFu, width <= limit);
+        if (id != 0xFFFFFFFFu)
+            Renderer().DeleteTexture(id);
     }
 }
 

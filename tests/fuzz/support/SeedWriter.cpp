@@ -1075,6 +1075,39 @@ void ImageFileSeeds()
                                     '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
     for (int depth = 0; depth < 7; ++depth)
         ImageFileSeed("ImageQt", "gif" + std::to_string(depth), ImageFileOptions::Encode(depth, depth & 1, false, 1), gif);
+
+    // The textures' and the icons' roads through Qt: the pictures above, a whole BMP, one that
+    // lacks its first rows, one whose few bytes claim a column of 40 million rows, and a GIF below.
+    std::vector<std::pair<std::string, qortest::FileBytes>> roads;
+    for (const char* format : {"PNG", "JPG"}) {
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        roads.emplace_back(format, qortest::FileBytes(out.begin(), out.end()));
+    }
+    roads.emplace_back("gif", gif);
+    qortest::BmpSpec bmp;
+    bmp.width = 3;
+    bmp.height = 4;
+    bmp.rows.assign(4, qortest::FileBytes{10, 20, 30, 40, 50, 60, 70, 80, 90});
+    roads.emplace_back("bmp", qortest::MakeBmp(bmp));
+    bmp.rows.resize(2);
+    roads.emplace_back("bmp-short", qortest::MakeBmp(bmp));
+    bmp.width = 1;
+    bmp.height = 40000000;
+    bmp.rows = {qortest::FileBytes{1, 2, 3}};
+    roads.emplace_back("bmp-tall", qortest::MakeBmp(bmp));
+    // A GIF whose screen is 13738 x 0 and whose frames reach 11264 rows: Qt makes room for both.
+    roads.emplace_back("gif-screen-from-frame",
+                       qortest::FileBytes{'G', 'I', 'F', '8', '9', 'a', 0xAA, 0x35, 0, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF,
+                                          0, 0, 0, '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 0, 0, 0, 0, ',', 0,
+                                          0, 0, 0, 0xF9, 4, ';'});
+    for (const char* target : {"ImageQtTexture", "ImageQtIcon"})
+        for (const auto& road : roads)
+            for (int depth : {0, 6})
+                ImageFileSeed(target, road.first + std::to_string(depth),
+                              ImageFileOptions::Encode(depth, depth & 1, false, 1), road.second);
 }
 
 // Rings for both polygon tilers and the merge, in level-9 tile units (shift 8) or eighths of them
@@ -1525,7 +1558,7 @@ void StoreLocatorReplySeeds()
     areas.text = "areas";
     areas.value = 77;
     StoreLocationElement full;
-    full.identifier = -5;
+    full.identifier = 0x8000000000000005u;
     full.hasPosition = full.hasName = full.hasNumber = full.hasText = true;
     full.longitude = 13.4;
     full.latitude = 52.5;

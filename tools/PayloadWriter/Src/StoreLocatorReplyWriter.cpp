@@ -7,8 +7,6 @@ namespace payloadwriter {
 
 namespace {
 
-uint64_t ZigZag64(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
-
 void PutVarIntField(std::string& out, uint32_t field, uint64_t value)
 {
     PutKey(out, field, 0);
@@ -56,7 +54,7 @@ std::string WriteStoreQueryReply(const std::vector<StoreQueryRecord>& records)
 std::string WriteStoreLocationElement(const StoreLocationElement& location)
 {
     std::string body;
-    PutVarIntField(body, 1, ZigZag64(location.identifier));
+    PutVarIntField(body, 1, location.identifier);
     if (location.hasPosition) {
         PutDouble(body, 2, location.longitude);
         PutDouble(body, 3, location.latitude);

@@ -10,6 +10,8 @@
 #include <Renderer/IRenderer.h>
 #include <Renderer/ScreenRenderer.h>
 
+#include <algorithm>
+
 namespace qorImpl {
 
 namespace {
@@ -48,6 +50,19 @@ pz::Envelope<int> RectEnvelope(const qor::RectType<int>& r)
 int RoundHalfAwayInt(double v)
 {
     return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// The text state's font size is a byte: from a pixel ratio near 16 on, the scaled size would
+// wrap round to a tiny one, so it stops at the largest the byte holds (and at 0 below).
+uint8 TextFontSize(double pixelRatio)
+{
+    constexpr double kLargest = 255.0 - kTextSizeExtra;
+    double scaled = kTextBaseSize * pixelRatio;
+    if (!(scaled < kLargest))
+        scaled = kLargest;
+    if (!(scaled > 0.0))
+        scaled = 0.0;
+    return uint8(std::min(RoundHalfAwayInt(scaled) + kTextSizeExtra, 255));
 }
 
 } // namespace
@@ -107,7 +122,7 @@ void CMapView::DrawText(const qor::IString& text, int x, int y) const
     state.m_outlineColor = renderer::TColor(0);
     state.m_outlineWidth = 0.0f;
     state.m_scale = 1.0f;
-    state.m_fontSize = uint8(RoundHalfAwayInt(kTextBaseSize * m_screen->GetPixelRatio()) + kTextSizeExtra);
+    state.m_fontSize = TextFontSize(m_screen->GetPixelRatio());
     state.m_styleBits = kTextStyleBits;
     state.m_extra = 0;
     fonts->SetTextState(state);

@@ -18,6 +18,7 @@
 #include <Platform/Serialization/StructEncoder.h>
 #include <Platform/Utils/System.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -31,9 +32,11 @@ namespace {
 constexpr unsigned kStoreRequestBase = 0x10000000u;
 constexpr unsigned kStoreQueryOffset = 0xFFF0u;
 constexpr unsigned kStoreConfigOffset = 0x54u;
-// Idle limits of the transfers (seconds): the queries run in the background.
+// Idle limit of the queries' transfers (seconds): they run in the background.
 constexpr uint32 kStoreQueryTimeoutSeconds = 600;
 constexpr double kUnitsPerDegree = 3200000.0;
+// Creation's overall deadline, settable so that a short one can be seen to end a transfer.
+std::atomic<uint32> g_storeCreationTimeout{CMapView::kStoreCreationTimeoutSeconds};
 // The creation body's file window: store files are large, the body is written in few blocks.
 constexpr unsigned long kBodyWindowBytes = 0xA00000;
 
@@ -109,9 +112,10 @@ pz::shared_ptr<pz::BinMem> NewBody()
 }
 
 // Posts body; the pool owns listener from then on when owned, and a refused owned one is deleted.
+// timeout bounds the time without progress, or with strict the whole transfer.
 bool PostStoreRequest(const pz::StringA& url, const pz::shared_ptr<pz::Stream>& body,
                       const pz::SafeHttpEngineObserver& observer, size_t tag, unsigned type, bool owned,
-                      uint32 timeout)
+                      uint32 timeout, bool strict)
 {
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     if (pool == nullptr)
@@ -119,7 +123,7 @@ bool PostStoreRequest(const pz::StringA& url, const pz::shared_ptr<pz::Stream>& 
     pool->RegisterRequestType(type);
     const pz::shared_ptr<TOffboardDataTransferStatistics> statistics = SDK::GetTransferStatistics();
     return pool->MakeRequest(url, pz::HTTPConnectionPool::TPostStreamData(body), observer, type, tag, owned,
-                             statistics.get(), timeout, 0, false);
+                             statistics.get(), timeout, 0, strict);
 }
 
 // Encodes a query's body (the id, then what fields adds) and posts it, the pool owning observer
@@ -140,7 +144,7 @@ int PostQuery(const pz::StringA& url, int id, pz::HttpEngineObserver* observer, 
     }
     body->SeekStart();
     if (!PostStoreRequest(url, pz::shared_ptr<pz::Stream>(body), pz::SafeHttpEngineObserver(observer),
-                          reinterpret_cast<size_t>(observer), type, true, kStoreQueryTimeoutSeconds)) {
+                          reinterpret_cast<size_t>(observer), type, true, kStoreQueryTimeoutSeconds, false)) {
         delete observer;
         return -21;
     }
@@ -189,6 +193,11 @@ private:
 
 } // namespace
 
+void CMapView::SetStoreCreationTimeout(uint32_t seconds)
+{
+    g_storeCreationTimeout.store(seconds != 0 ? seconds : kStoreCreationTimeoutSeconds);
+}
+
 std::pair<int, qor::String> CMapView::CreateStoreLocator(int id, const qor::String& filePath)
 {
     const pz::StringA url = StoreServiceUrl("/storelocator/generate");
@@ -215,7 +224,7 @@ std::pair<int, qor::String> CMapView::CreateStoreLocator(int id, const qor::Stri
         return {-14, qor::String()};
     const pz::SafeHttpEngineObserver observer{pz::shared_ptr<pz::HttpEngineObserver>(listener)};
     if (!PostStoreRequest(url, pz::shared_ptr<pz::Stream>(body), observer, reinterpret_cast<size_t>(listener.get()),
-                          StoreRequestType(id, kStoreQueryOffset), false, kStoreCreationTimeoutSeconds))
+                          StoreRequestType(id, kStoreQueryOffset), false, g_storeCreationTimeout.load(), true))
         return {-21, qor::String()};
     const int code = listener->Wait();
     return {code, ReplyText(listener->Message())};

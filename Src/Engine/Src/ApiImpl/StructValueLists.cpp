@@ -37,7 +37,7 @@ bool CStoreLocationReader::Begin(TStoreLocations::iterator, bool&)
 
 bool CStoreLocationReader::Map(pz::StructDecoder& d, TStoreLocations::iterator it)
 {
-    return d.add<int64>(1, it->identifier) && d.add<double>(2, m_Longitude) && d.add<double>(3, m_Latitude) &&
+    return d.add(1, pz::StructDecoder::PCastVal<uint64, int64_t>(it->identifier)) && d.add<double>(2, m_Longitude) && d.add<double>(3, m_Latitude) &&
            d.add<pz::StringA>(4, m_Name) && d.add<int32>(5, it->number) && d.add<pz::StringA>(6, m_Text);
 }
 

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QString>
 
 #include <algorithm>
@@ -170,20 +172,54 @@ QString Path(const char16_t* path)
 // Pictures larger than this are refused before Qt makes room for them: a few bytes of header can
 // announce gigabytes of pixels.
 constexpr qint64 kMaxDecodedPixels = qint64(1) << 26;
+// The longest side of a picture when no current GL context tells its maximum texture size: what
+// desktop drivers commonly allow (Mesa's llvmpipe among them). Pictures become textures, and a
+// side GL cannot take only costs memory.
+constexpr int kMaxImageSideWithoutGL = 16384;
+
+int MaxImageSide()
+{
+    if (QOpenGLContext* gl = QOpenGLContext::currentContext()) {
+        GLint side = 0;
+        gl->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+        if (side > 0)
+            return int(side);
+    }
+    return kMaxImageSideWithoutGL;
+}
+
+bool TooLarge(qint64 width, qint64 height, int maxSide)
+{
+    return width > maxSide || height > maxSide || width * height > kMaxDecodedPixels;
+}
 
 QImage Decode(QImageReader& reader)
 {
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxDecodedPixels)
+    const int maxSide = MaxImageSide();
+    // An empty size is no picture, and no bound on what the reader will make room for.
+    if (!size.isValid() || size.isEmpty() || TooLarge(size.width(), size.height(), maxSide))
         return QImage();
-    // Qt's GIF reader makes room for the logical screen, which its size need not report.
+    // Qt's GIF reader makes room for the logical screen, which its size need not report; a side of
+    // 0 there is taken from the frames, which the size reports.
     const QByteArray head = reader.device() ? reader.device()->peek(10) : QByteArray();
     if (head.size() == 10 && head.startsWith("GIF")) {
         const auto u16 = [&head](int i) { return qint64(uchar(head[i]) | uchar(head[i + 1]) << 8); };
-        if (u16(6) * u16(8) > kMaxDecodedPixels)
+        if (TooLarge(std::max<qint64>(u16(6), size.width()), std::max<qint64>(u16(8), size.height()), maxSide))
             return QImage();
     }
+    // Some readers (BMP) stop at the end of the data and still report success, leaving the rows
+    // they never reached as they found them. Given a cleared image of the size and format they
+    // will make, they fill it in place, so that those rows read as zeros. (A reader that fails on
+    // the header can report a format outside the enumeration.)
     QImage out;
+    const QImage::Format format = reader.imageFormat();
+    if (format > QImage::Format_Invalid && format < QImage::NImageFormats) {
+        out = QImage(size, format);
+        if (out.isNull())
+            return QImage();
+        out.fill(0);
+    }
     return reader.read(&out) ? out : QImage();
 }
 

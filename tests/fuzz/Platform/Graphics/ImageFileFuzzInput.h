@@ -42,4 +42,11 @@ inline bool ImageIsWhole(const pz::Offscreen& img)
     return sum != 0xFFFFFFFFu && img.GetWidth() > 0 && img.GetHeight() > 0;
 }
 
+// A picture decoded through Qt is whole and no side is beyond the texture limit: 16384 without a
+// current GL context, however large a size the file's header claims.
+inline bool ImageFitsTexture(const pz::Offscreen& img)
+{
+    return img.GetWidth() <= 16384 && img.GetHeight() <= 16384 && ImageIsWhole(img);
+}
+
 } // namespace qorfuzz

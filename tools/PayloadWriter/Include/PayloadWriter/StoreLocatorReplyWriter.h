@@ -7,7 +7,7 @@
 //   query in areas:  03 | 0A n text | (12 n location)* | 18 value (u64) | 04
 //   configuration:   03 | 0A n text | (12 n language)* | 04
 //   language:        0A n text | 10 number (u64)
-//   location:        08 zz(identifier) | 11 longitude | 19 latitude (little-endian doubles)
+//   location:        08 identifier (u64) | 11 longitude | 19 latitude (little-endian doubles)
 //                    | 22 n name | 28 zz(number) | 32 n text            (zz: zig-zag varint)
 //
 // A query record {text "a", value 1, name "N", number -1} gives 03 0A 01 61 10 01 2A 01 4E 30 01 04.
@@ -30,7 +30,7 @@ struct StoreQueryRecord {
 };
 
 struct StoreLocationElement {
-    int64_t identifier = 0;
+    uint64_t identifier = 0;
     bool hasPosition = false;
     double longitude = 0;
     double latitude = 0;

@@ -828,7 +828,11 @@ public:
     // request is refused, fails or times out) and the service's message. The queries answer at
     // once (-15 for no result, or no first area, -14, -21 as above) and report their completion
     // through listener; a query in areas first cancels the running ones of the same id.
+    // Creation's deadline is for the whole transfer, so that a reply trickling in cannot hold the
+    // caller beyond it.
     static constexpr uint32_t kStoreCreationTimeoutSeconds = 60;
+    // The deadline (seconds) of creations started from now on; 0 restores the default above.
+    static void SetStoreCreationTimeout(uint32_t seconds);
     std::pair<int, qor::String> CreateStoreLocator(int id, const qor::String& filePath);
     int QueryStoreLocator(int id, const qor::IList<qor::IRectangleGeographicArea>& areas, qor::StoreLocationList result,
                           qor::Listener<qor::IProgressListener> listener, int value,

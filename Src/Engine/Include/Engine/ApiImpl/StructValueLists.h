@@ -19,8 +19,8 @@ using TStoreLocations = std::vector<qor::StoreLocation>;
 void NameStoreMarker(qor::StoreLocation& location, const char* name, qor::String& scratch);
 
 // The record of one store location:
-//   1 int64 identifier, 2 double longitude, 3 double latitude, 4 text marker name,
-//   5 int32 number, 6 text
+//   1 u64 identifier (kept bit for bit in the API's int64), 2 double longitude,
+//   3 double latitude, 4 text marker name, 5 int32 number, 6 text
 // Longitude, latitude and the texts wait for the record's end: the marker then gets one point
 // (latitude, longitude, altitude 0) in its first part, and its name; the element's string gets the
 // text. Elements are decoded one at a time, so one reader serves a whole array.
