@@ -69,8 +69,12 @@ int CMapViewMarkerCollections::AddCollection(const qor::IMarkerCollection& colle
         m_collections.set_alloc_failed(false);
         return -14;
     }
+    // A collection the view cannot show does not stay in its list.
     if (m_listener)
-        m_listener->CollectionAdded(*this, m_collections.back(), settings);
+        if (const int result = m_listener->CollectionAdded(*this, m_collections.back(), settings)) {
+            m_collections.pop_back();
+            return result;
+        }
     return 0;
 }
 
@@ -141,7 +145,12 @@ CMarkerSketches* CMapViewMarkerCollections::CheckAndCreateSketch(int markerType,
             const pz::shared_ptr<CMarkerCollectionCore> owner = weak.lock();
             return owner ? owner->GetSettings(marker) : nullptr;
         };
-        m_listener->CollectionAdded(*this, *made, settings);
+        if (m_listener->CollectionAdded(*this, *made, settings) != 0) {
+            // Unshown sketches would take markers that no view draws.
+            delete place;
+            place = nullptr;
+            return nullptr;
+        }
     }
     return made;
 }
