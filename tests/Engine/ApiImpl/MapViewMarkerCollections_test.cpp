@@ -213,6 +213,25 @@ TEST_F(MarkerCollectionsTest, ACollectionTheViewRefusesStaysOutOfTheList)
         EXPECT_EQ(list.GetCount(), 1);
         list.RemoveCollection(0);
     }
+
+    // Saved records read back into a view that refuses them end the reading with the refusal:
+    // the collection's own, -14 for sketches that cannot be shown.
+    CMapViewMarkerCollections source(m_listener.get());
+    auto points = Collection(qor::MT_Point, {MakeMarker({{Point(6400000, 3200000)}})});
+    ASSERT_EQ(source.AddCollection(*points, s), 0);
+    qorImpl::CDataBuffer collectionRecord;
+    ASSERT_EQ(source.Serialize(collectionRecord), 0);
+    ASSERT_EQ(source.RemoveCollection(0), 0);
+    ASSERT_EQ(source.GetSketches(1)->AddMarker(MakeMarker({{Point(1, 2), Point(3, 4)}}), -1, qor::MarkerRenderSettings()), 0);
+    qorImpl::CDataBuffer sketchRecord;
+    ASSERT_EQ(source.Serialize(sketchRecord), 0);
+    m_listener->m_refusal = -1;
+    CMapViewMarkerCollections restored(m_listener.get());
+    EXPECT_EQ(restored.Deserialize(collectionRecord), -1);
+    EXPECT_EQ(restored.GetCount(), 0);
+    EXPECT_EQ(restored.Deserialize(sketchRecord), -14);
+    EXPECT_EQ(restored.FindSketches(qor::MT_Polyline), nullptr);
+    m_listener->m_refusal = 0;
 }
 
 TEST_F(MarkerCollectionsTest, SketchesMadeOnceAndReplacedOnAGivenCore)

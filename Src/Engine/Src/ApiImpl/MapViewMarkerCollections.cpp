@@ -289,10 +289,14 @@ int CMapViewMarkerCollections::Deserialize(const qor::IDataBuffer& buffer)
         // Outside bytes: a record that reads nothing would be read for ever.
         if (stream.Tell() <= before)
             return -15;
-        if (isSketch && collection.GetCore())
-            CheckAndCreateSketch(collection.GetCore()->GetType(), collection.GetCore());
-        else
-            AddCollection(collection, settings);
+        // A record the view cannot show ends the reading like a bad one; one already listed stays once.
+        if (isSketch && collection.GetCore()) {
+            if (!CheckAndCreateSketch(collection.GetCore()->GetType(), collection.GetCore()))
+                return -14;
+        } else if (const int result = AddCollection(collection, settings)) {
+            if (result != -5)
+                return result;
+        }
     }
     return 0;
 }

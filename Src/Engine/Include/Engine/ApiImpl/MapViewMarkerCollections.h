@@ -62,7 +62,8 @@ public:
     void HitTest(const qor::IRectangleGeographicArea& area, qor::IList<qor::IMarkerMatch>& matches,
                  const qor::IMarker* excluded) const override;
     int Serialize(qor::IDataBuffer& buffer) const override;
-    // A record that consumes nothing ends the reading with -15.
+    // A record that consumes nothing ends the reading with -15; one the view cannot show with
+    // the view's failure (-14 for sketches).
     int Deserialize(const qor::IDataBuffer& buffer) override;
     CMarkerSketches* GetSketches(int markerType) const override { return CheckAndCreateSketch(markerType, {}); }
     bool IsSketchesCollection(const qor::IMarkerCollection& collection) const override;
