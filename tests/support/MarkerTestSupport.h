@@ -45,6 +45,24 @@ public:
     }
 };
 
+// Installs a MatchSdk while it lives, for lists of markers and matches outside a test fixture
+// (a benchmark's): without an SDK such a list can hold nothing.
+class ScopedMatchSdk {
+public:
+    ScopedMatchSdk() : m_before(qor::SDKPtr) { qor::SDKPtr = &m_sdk; }
+    ~ScopedMatchSdk()
+    {
+        m_sdk.RunCleanups();
+        qor::SDKPtr = m_before;
+    }
+    ScopedMatchSdk(const ScopedMatchSdk&) = delete;
+    ScopedMatchSdk& operator=(const ScopedMatchSdk&) = delete;
+
+private:
+    MatchSdk m_sdk;
+    qor::ISdk* m_before;
+};
+
 // The fake SDK and the SDK the lists copy through both answer every icon.
 class MarkerSdkTest : public FakeSdkTest {
 protected:

@@ -53,4 +53,52 @@ public:
     uint64 Requests() const { return pz::MemMgr::GetRequestCount(); }
 };
 
+// Each heap request of an operation refused in turn: step k refuses only the k-th request made
+// while its Refusing() guard lives, and the sweep ends after the first step that was refused
+// nothing (the operation then ran whole). Set-up and checks stay outside the guard:
+//   for (RefusalSweep sweep; sweep.Next();) { set up; { auto refusing = sweep.Refusing(); op(); } check; }
+class RefusalSweep {
+public:
+    class TRefusing {
+    public:
+        explicit TRefusing(RefusalSweep& sweep) : m_sweep(sweep), m_plan(ScopedHeapFaults::Kth(sweep.m_step))
+        {
+            pz::MemMgr::SetFaultPlan(&m_plan);
+        }
+        TRefusing(const TRefusing&) = delete;
+        TRefusing& operator=(const TRefusing&) = delete;
+        ~TRefusing()
+        {
+            m_sweep.m_lastRefused = pz::MemMgr::GetRefusedCount();
+            pz::MemMgr::SetFaultPlan(nullptr);
+            if (m_sweep.m_lastRefused > 0)
+                ++m_sweep.m_refusedSteps;
+        }
+
+    private:
+        RefusalSweep& m_sweep;
+        const pz::MemMgr::PFaultPlan m_plan;
+    };
+
+    // Moves to the next step; false once a step was refused nothing.
+    bool Next()
+    {
+        if (m_step > 0 && m_lastRefused == 0)
+            return false;
+        ++m_step;
+        m_lastRefused = 0;
+        return true;
+    }
+    TRefusing Refusing() { return TRefusing(*this); }
+    // The request refused in this step, counted from 1.
+    uint64 Step() const { return m_step; }
+    // Steps in which a request was refused: 0 means the operation asked the heap for nothing.
+    uint64 RefusedSteps() const { return m_refusedSteps; }
+
+private:
+    uint64 m_step = 0;
+    uint64 m_lastRefused = 0;
+    uint64 m_refusedSteps = 0;
+};
+
 } // namespace qortest

@@ -76,6 +76,13 @@ public:
         std::swap(m_view, view);
         return view;
     }
+    // The picking scene has no globe to hold layers: the view grants them itself, so that the
+    // collections are shown and their markers selected.
+    long CreateLayer(const ILayerCustomization&, long) override { return m_nextLayer++; }
+    void RemoveLayer(unsigned long) override {}
+
+private:
+    long m_nextLayer = 100;
 };
 
 // The cursor's map point: (0.4, 0.3) degrees.

@@ -2,6 +2,7 @@
 // collections, one cursor position and the 64-unit square around it, in microseconds per call.
 // Beside it a Boost.Geometry rtree over the same points queried with the same square.
 #include "support/BenchMain.h"
+#include "support/MarkerTestSupport.h"
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MapViewMarkerCollections.h>
@@ -76,6 +77,8 @@ void Ours(benchmark::State& state)
     }
     const qorImpl::CRectangleGeographicArea area(
         pz::Envelope<int>(kCursor.x - kHalf, kCursor.y - kHalf, kCursor.x + kHalf, kCursor.y + kHalf, false));
+    // The matches list copies each match through the SDK.
+    qortest::ScopedMatchSdk lists;
     size_t found = 0;
     for (auto _ : state) {
         qorImpl::CObjListImpl<qor::IMarkerMatch, qorImpl::CMarkerMatch, qor::MarkerMatch> matches;

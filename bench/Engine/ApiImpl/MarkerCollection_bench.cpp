@@ -7,6 +7,7 @@
 #include "support/TileSizeSceneView.h"
 #include "support/FakeSdkServices.h"
 #include "support/LayerRecordingMapView.h"
+#include "support/MarkerTestSupport.h"
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -87,6 +88,8 @@ void LoadTiles(dp::CDataProvider& provider)
 void Ours(benchmark::State& state)
 {
     qortest::ScopedRegistry registry;
+    // The group's list copies its markers through the SDK.
+    qortest::ScopedMatchSdk lists;
     BenchView view;
     view.SetZoomLevel({0, 0}, 10, 0);
     std::unique_ptr<qorImpl::CMarkerCollection> collection(qorImpl::CMarkerCollection::Produce(qor::MT_Point, nullptr));

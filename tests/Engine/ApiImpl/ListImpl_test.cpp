@@ -3,6 +3,7 @@
 #include <API/List.h>
 #include <API/String.h>
 #include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 
 #include <functional>
@@ -237,6 +238,25 @@ TEST_F(ListHandleTest, ListCopiesWithoutRoomForTheirStringsAnswerMinus14)
     EXPECT_EQ(list.AppendItem(item), 0);
     EXPECT_EQ(std::u16string(list.GetItem(2)->GetData()), text);
     qor::TypedApiError<int>::apiError = 0;
+}
+
+// With no SDK only strings have standalone copies: an object that cannot be copied is not
+// appended as an empty place, and the append says so.
+TEST_F(ListHandleTest, WithoutAnSdkAnItemThatCannotBeCopiedIsRefusedNotStoredEmpty)
+{
+    ASSERT_EQ(qor::SDKPtr, nullptr);
+    qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates> points;
+    const qorImpl::CCoordinates point(48.0, 11.0, 0.0);
+    EXPECT_EQ(points.AppendItem(point), -14);
+    EXPECT_EQ(points.AddItem(point, 0), -14);
+    EXPECT_EQ(points.AddItem(-1), nullptr);
+    EXPECT_EQ(points.AppendItem(), nullptr);
+    EXPECT_EQ(points.GetCount(), 0);
+
+    qortest::CStringList names;
+    EXPECT_EQ(names.AppendItem(qorImpl::CString("kept", -1)), 0);
+    ASSERT_EQ(names.GetCount(), 1);
+    EXPECT_EQ(names.GetItem(0)->ConvertToString(0, -1), "kept");
 }
 
 } // namespace

@@ -56,14 +56,17 @@ public:
 class ViewListener : public CMapViewMarkerCollections::IMapViewMarkerCollectionsListener {
 public:
     explicit ViewListener(qorImpl::CMapView* view) : m_view(view) {}
-    void CollectionAdded(const CMapViewMarkerCollections&, CMarkerCollection& collection,
-                         const qor::MarkerCollectionRenderSettings& settings) override
+    int CollectionAdded(const CMapViewMarkerCollections&, CMarkerCollection& collection,
+                        const qor::MarkerCollectionRenderSettings& settings) override
     {
         m_events.push_back("added " + std::to_string(collection.GetType()));
         m_added.push_back(settings);
+        if (m_refusal)
+            return m_refusal;
         qorImpl::TMapViewState state;
         state.renderSettings = qorImpl::TMapViewState::TRenderSettings(settings);
         collection.GetCore()->SetViewState(m_view, state);
+        return 0;
     }
     void CollectionRemoved(CMarkerCollection& collection) override
     {
@@ -79,6 +82,8 @@ public:
     std::vector<std::string> m_events;
     std::vector<qor::MarkerCollectionRenderSettings> m_added;
     std::function<void()> m_onRemoved;
+    // What the view answers for a collection it cannot show (0: it shows every one).
+    int m_refusal = 0;
 };
 
 CMarker MakeMarker(const std::vector<std::vector<Point>>& parts) { return qortest::MarkerOfParts("", parts); }
@@ -184,6 +189,49 @@ TEST_F(MarkerCollectionsTest, GrowthThatFailsAddsNothingAndTellsNothing)
     EXPECT_TRUE(m_listener->m_events.empty());
     EXPECT_EQ(list.AddCollection(*a, s), 0) << "the failure is forgotten once answered";
     EXPECT_EQ(list.GetCount(), 1);
+}
+
+// A collection the view cannot show leaves no handle in the list and no sketches behind; the
+// view's answer is the list's.
+TEST_F(MarkerCollectionsTest, ACollectionTheViewRefusesStaysOutOfTheList)
+{
+    const qor::MarkerCollectionRenderSettings s = CMapViewMarkerCollections::DefaultRenderSettings();
+    for (int refusal : {-1, -14}) {
+        SCOPED_TRACE(refusal);
+        CMapViewMarkerCollections list(m_listener.get());
+        auto a = Collection(qor::MT_Point);
+        m_listener->m_refusal = refusal;
+        EXPECT_EQ(list.AddCollection(*a, s), refusal);
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_EQ(list.IndexOf(*a), -11);
+        EXPECT_EQ(list.GetSketches(qor::MT_Polyline), nullptr);
+        EXPECT_EQ(list.FindSketches(qor::MT_Polyline), nullptr);
+        // Once the view can, both are shown.
+        m_listener->m_refusal = 0;
+        EXPECT_EQ(list.AddCollection(*a, s), 0);
+        EXPECT_NE(list.GetSketches(qor::MT_Polyline), nullptr);
+        EXPECT_EQ(list.GetCount(), 1);
+        list.RemoveCollection(0);
+    }
+
+    // Saved records read back into a view that refuses them end the reading with the refusal:
+    // the collection's own, -14 for sketches that cannot be shown.
+    CMapViewMarkerCollections source(m_listener.get());
+    auto points = Collection(qor::MT_Point, {MakeMarker({{Point(6400000, 3200000)}})});
+    ASSERT_EQ(source.AddCollection(*points, s), 0);
+    qorImpl::CDataBuffer collectionRecord;
+    ASSERT_EQ(source.Serialize(collectionRecord), 0);
+    ASSERT_EQ(source.RemoveCollection(0), 0);
+    ASSERT_EQ(source.GetSketches(1)->AddMarker(MakeMarker({{Point(1, 2), Point(3, 4)}}), -1, qor::MarkerRenderSettings()), 0);
+    qorImpl::CDataBuffer sketchRecord;
+    ASSERT_EQ(source.Serialize(sketchRecord), 0);
+    m_listener->m_refusal = -1;
+    CMapViewMarkerCollections restored(m_listener.get());
+    EXPECT_EQ(restored.Deserialize(collectionRecord), -1);
+    EXPECT_EQ(restored.GetCount(), 0);
+    EXPECT_EQ(restored.Deserialize(sketchRecord), -14);
+    EXPECT_EQ(restored.FindSketches(qor::MT_Polyline), nullptr);
+    m_listener->m_refusal = 0;
 }
 
 TEST_F(MarkerCollectionsTest, SketchesMadeOnceAndReplacedOnAGivenCore)

@@ -12,6 +12,8 @@
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 #include <Engine/ApiImpl/MarkerDataProviders.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/PathCollection.h>
+#include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
@@ -249,6 +251,32 @@ TEST_F(MapViewObjectTest, ProduceFailsWithMinusFourteenAndLeavesNothingOnAnyRefu
         EXPECT_EQ(m_journal.size() % 2, 0u) << "every listener added is removed: " << k;
     }
     EXPECT_TRUE(refusedTheView);
+}
+
+// Each allocation of a production refused in turn: a view handed out has its overlay
+// collection, whichever request the heap refused.
+TEST_F(MapViewObjectTest, AProducedViewHasItsOverlayCollectionOrThereIsNoView)
+{
+    RecordingStoreMgr manager(m_journal);
+    qortest::RefusalSweep sweep;
+    while (sweep.Next()) {
+        SCOPED_TRACE("refused request " + std::to_string(sweep.Step()));
+        qorImpl::CMapView* view = nullptr;
+        int result;
+        {
+            auto refusing = sweep.Refusing();
+            result = qorImpl::CMapView::Produce(view, &manager, {});
+        }
+        if (result == 0) {
+            ASSERT_NE(view, nullptr);
+            EXPECT_NE(view->OverlayCollection(), nullptr);
+            view->Release();
+        } else {
+            EXPECT_EQ(result, -14);
+            EXPECT_EQ(view, nullptr);
+        }
+    }
+    EXPECT_GT(sweep.RefusedSteps(), 0u);
 }
 
 TEST_F(MapViewObjectTest, ProduceUnwindsAConstructionWhoseStoreListenerIsRefused)
@@ -770,6 +798,101 @@ TEST_F(MapViewCollectionTest, AValidViewShowsTheCollectionAtOnce)
     ASSERT_EQ(m_showing().MarkerCollections().AddCollection(*m_collection, Settings()), 0);
     EXPECT_EQ(m_showing().m_created.size(), 1u) << "the point layer";
     EXPECT_NE(m_collection->GetRenderSettings(&m_showing()), nullptr);
+}
+
+// A layer the view refuses is told: the marker list answers the view's -1 and keeps nothing, a
+// path finds no line sketches to go to (-14); once the view makes layers both are shown.
+TEST_F(MapViewCollectionTest, ARefusedLayerIsToldAndLeavesNothingShown)
+{
+    m_showing().valid = true;
+    // The point layer of the collection, then the line layer of the path sketches.
+    m_showing().m_failing = {0, 1};
+    qorImpl::CMapViewMarkerCollections& markers = m_showing().MarkerCollections();
+    EXPECT_EQ(markers.AddCollection(*m_collection, Settings()), -1);
+    EXPECT_EQ(markers.GetCount(), 0);
+    EXPECT_EQ(m_collection->GetRenderSettings(&m_showing()), nullptr);
+
+    qorImpl::CPathCollection& paths = *m_showing().PathCollection();
+    // Without an SDK to hand it to, the test frees the path itself once the collection let it go.
+    std::unique_ptr<qorImpl::CPath> owned(new qorImpl::CPath());
+    qorImpl::CPath* path = owned.get();
+    const qor::Rgba border(1, 2, 3, 255), fill(4, 5, 6, 255);
+    EXPECT_EQ(paths.AddPath(*path, border, fill, 0.5, 2.0), -14);
+    EXPECT_EQ(paths.GetCount(), 0);
+    EXPECT_EQ(path->GetRefCount(), 1) << "the collection keeps no reference";
+    EXPECT_EQ(m_showing().PathMarkerCollections().FindSketches(qor::MT_Polyline), nullptr);
+
+    m_showing().m_failing.clear();
+    EXPECT_EQ(markers.AddCollection(*m_collection, Settings()), 0);
+    EXPECT_NE(m_collection->GetRenderSettings(&m_showing()), nullptr);
+    EXPECT_EQ(paths.AddPath(*path, border, fill, 0.5, 2.0), 0);
+    qorImpl::CMarkerSketches* lines = m_showing().PathMarkerCollections().FindSketches(qor::MT_Polyline);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->GetCount(), 1);
+    EXPECT_NE(lines->GetCore()->GetCurrentState(&m_showing()), nullptr);
+    paths.RemoveAllPaths();
+    EXPECT_EQ(path->GetRefCount(), 1);
+}
+
+// Each request of an add refused in turn, on a fresh view: a path or collection is shown whole
+// (listed, with its layer and state) or the add answers -14 and the view keeps nothing of it.
+TEST_F(MapViewCollectionTest, EveryRefusedRequestOfAnAddLeavesItWholeOrAbsent)
+{
+    const qor::Rgba border(1, 2, 3, 255), fill(4, 5, 6, 255);
+    for (bool path : {true, false}) {
+        qortest::RefusalSweep sweep;
+        while (sweep.Next()) {
+            SCOPED_TRACE(std::string(path ? "path" : "collection") + ", refused request " + std::to_string(sweep.Step()));
+            ShowingView view;
+            view.valid = true;
+            // Without an SDK to hand it to, the test frees the path once the collection let it go.
+            std::unique_ptr<qorImpl::CPath> owned(new qorImpl::CPath());
+            qorImpl::CPath* shown = owned.get();
+            std::unique_ptr<qorImpl::CMarkerCollection> lines(qorImpl::CMarkerCollection::Produce(qor::MT_Polyline, nullptr));
+            ASSERT_TRUE(lines);
+            int result;
+            {
+                auto refusing = sweep.Refusing();
+                result = path ? view.PathCollection()->AddPath(*shown, border, fill, 0.5, 2.0)
+                              : view.MarkerCollections().AddCollection(*lines, Settings());
+            }
+            qorImpl::CMarkerSketches* sketches = view.PathMarkerCollections().FindSketches(qor::MT_Polyline);
+            if (result == 0) {
+                if (path) {
+                    EXPECT_EQ(view.PathCollection()->GetCount(), 1);
+                    ASSERT_NE(sketches, nullptr);
+                    EXPECT_EQ(sketches->GetCount(), 1);
+                    EXPECT_NE(sketches->GetCore()->GetCurrentState(&view), nullptr);
+                } else {
+                    EXPECT_EQ(view.MarkerCollections().GetCount(), 1);
+                    EXPECT_NE(lines->GetRenderSettings(&view), nullptr);
+                }
+                EXPECT_EQ(view.m_created.size(), 1u) << "the line layer";
+            } else {
+                EXPECT_EQ(result, -14);
+                EXPECT_EQ(view.PathCollection()->GetCount(), 0);
+                EXPECT_EQ(shown->GetRefCount(), 1);
+                EXPECT_EQ(view.MarkerCollections().GetCount(), 0);
+                EXPECT_EQ(lines->GetRenderSettings(&view), nullptr);
+                // Sketches left behind are shown and empty; unshown ones are not kept.
+                if (sketches) {
+                    EXPECT_EQ(sketches->GetCount(), 0);
+                    EXPECT_NE(sketches->GetCore()->GetCurrentState(&view), nullptr);
+                } else {
+                    std::vector<long> made;
+                    for (const auto& c : view.m_created)
+                        if (c.id != -1)
+                            made.push_back(c.id);
+                    EXPECT_EQ(made, view.m_removed) << "every layer made is taken back";
+                }
+            }
+            view.PathCollection()->RemoveAllPaths();
+            for (int i = 0; i < view.MarkerCollections().GetCount(); ++i)
+                view.MarkerCollections().GetCollection(i)->RemoveFromMapView(&view);
+            EXPECT_EQ(shown->GetRefCount(), 1);
+        }
+        EXPECT_GT(sweep.RefusedSteps(), 0u);
+    }
 }
 
 TEST_F(MapViewCollectionTest, LinesOfThePathListAreShownAsPathsAndThoseOfTheMarkerListNot)

@@ -239,7 +239,7 @@ TEST_F(MarkerCollectionTest, ASecondAttachKeepsTheFirstAndProvidersAreShared)
     EXPECT_STREQ(lines->GetType().GetPtr(), "paths");
     qor::MarkerCollectionRenderSettings other = Settings();
     other.polylineInnerColor = qor::Rgba(9, 9, 9, 9);
-    collection->AddToMapView(&first, other, true);
+    EXPECT_EQ(collection->AddToMapView(&first, other, true), 0) << "shown already";
     EXPECT_EQ(first.m_created.size(), 1u) << "no second layer";
     EXPECT_EQ(collection->GetRenderSettings(&first)->polylineInnerColor.Value(), qor::Rgba(1, 2, 3, 4).Value());
     // Another view shares the providers, paths flag included.
@@ -272,13 +272,15 @@ TEST_F(MarkerCollectionTest, ARefusedLayerUnwindsWhatWasMade)
         auto collection = Make(c.type);
         LayerRecordingMapView view;
         view.m_failing = {c.failing};
-        collection->AddToMapView(&view, Settings(c.image ? IconOf(7) : qor::Image(qor::kNoImageId)), false);
+        EXPECT_EQ(collection->AddToMapView(&view, Settings(c.image ? IconOf(7) : qor::Image(qor::kNoImageId)), false),
+                  -1)
+            << "the view's refusal is told: " << c.type << " failing " << c.failing;
         EXPECT_EQ(view.m_created.size(), size_t(c.failing + 1)) << c.type << " failing " << c.failing;
         EXPECT_EQ(view.m_removed, c.removed) << c.type << " failing " << c.failing;
         EXPECT_EQ(collection->GetRenderSettings(&view), nullptr) << "the state went";
         // The view can be attached afterwards.
         view.m_failing.clear();
-        collection->AddToMapView(&view, Settings(), false);
+        EXPECT_EQ(collection->AddToMapView(&view, Settings(), false), 0);
         EXPECT_NE(collection->GetRenderSettings(&view), nullptr);
         collection->RemoveFromMapView(&view);
     }
@@ -289,7 +291,7 @@ TEST_F(MarkerCollectionTest, EveryRefusedRequestOfAnAttachLeavesItWholeOrUndone)
     // A polygon collection with an image: a state, three providers and three layers.
     const qor::MarkerCollectionRenderSettings withImage = Settings(IconOf(7));
     const auto attach = [&withImage](CMarkerCollection& collection, LayerRecordingMapView& view) {
-        collection.AddToMapView(&view, withImage, false);
+        return collection.AddToMapView(&view, withImage, false);
     };
     uint64 requests = 0;
     {
@@ -307,12 +309,15 @@ TEST_F(MarkerCollectionTest, EveryRefusedRequestOfAnAttachLeavesItWholeOrUndone)
         SCOPED_TRACE("refused request " + std::to_string(k));
         auto collection = Make(qor::MT_Polygon);
         LayerRecordingMapView view;
+        int result;
         {
             const auto plan = qortest::ScopedHeapFaults::Kth(k);
             qortest::ScopedHeapFaults faults(plan);
-            attach(*collection, view);
+            result = attach(*collection, view);
         }
         const auto& core = *collection->GetCore();
+        // The recording view refuses no layer: an attach undone was refused memory.
+        EXPECT_EQ(result, collection->GetRenderSettings(&view) ? 0 : -14);
         if (collection->GetRenderSettings(&view)) {
             EXPECT_TRUE(core.GetPointsProvider() && core.GetPolylinesProvider() && core.GetPolygonsProvider());
             EXPECT_EQ(view.m_created.size(), 3u);

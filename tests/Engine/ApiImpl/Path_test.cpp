@@ -272,29 +272,53 @@ TEST_F(PathTest, CloneReverseKeepsWaypointsOnTheirCoordinates)
     path->Release();
 }
 
+// The points the path's marker draws (its part 0), in engine units.
+std::vector<Point> MarkerPoints(const CPath& path)
+{
+    std::vector<Point> out;
+    const qorImpl::CMarker* marker = path.GetMarker();
+    const qorImpl::CMarkerCore* core = marker ? marker->GetCore() : nullptr;
+    if (core && !core->m_parts.empty())
+        for (unsigned i = 0, n = core->m_parts[0].Size(); i < n; ++i)
+            out.push_back(core->m_parts[0].coordinates[i]);
+    return out;
+}
+
+// Each request of a clone refused in turn: a clone is handed out whole (its list, its marker's
+// points and its name) or not at all with -14.
 TEST_F(PathTest, ClonesWithoutMemoryFailAndLeaveOutUnset)
 {
     CPath* path = Make({{48.0, 11.0, 0}, {48.0, 11.01, 0}, {48.0, 11.02, 0}}, {0, 2});
+    ASSERT_EQ(path->SetName(*qor::String("Trail").getConst()), 0);
     const CCoordinates a(48.0, 11.005, 0), b(48.0, 11.015, 0);
-    int failed = 0;
-    for (uint64 k = 1; k <= 40; ++k)
-        for (bool reverse : {false, true}) {
+    for (bool reverse : {false, true}) {
+        qortest::RefusalSweep sweep;
+        while (sweep.Next()) {
+            SCOPED_TRACE(std::string(reverse ? "reverse" : "start-end") + ", refused request " +
+                         std::to_string(sweep.Step()));
             qor::IPath* out = nullptr;
             int result;
             {
-                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                auto refusing = sweep.Refusing();
                 result = reverse ? path->CloneReverse(out) : path->CloneStartEnd(a, b, out);
             }
-            if (result == 0) {
-                ASSERT_NE(out, nullptr);
-                out->Release();
+            if (result != 0) {
+                EXPECT_EQ(result, -14);
+                EXPECT_EQ(out, nullptr);
                 continue;
             }
-            ++failed;
-            EXPECT_EQ(result, -14) << k << " " << reverse;
-            EXPECT_EQ(out, nullptr) << k << " " << reverse;
+            ASSERT_NE(out, nullptr);
+            const auto& clone = static_cast<const CPath&>(*out);
+            std::vector<Point> listed;
+            for (const Geo& g : Read(clone))
+                listed.push_back(Units(g));
+            EXPECT_EQ(listed.size(), 3u);
+            EXPECT_EQ(MarkerPoints(clone), listed);
+            EXPECT_EQ(NameOf(clone), "Trail");
+            out->Release();
         }
-    EXPECT_GT(failed, 0);
+        EXPECT_GT(sweep.RefusedSteps(), 0u);
+    }
     path->Release();
 }
 

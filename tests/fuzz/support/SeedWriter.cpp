@@ -1722,12 +1722,13 @@ void StructValueListSeeds()
     // A map view's whole set: the parks and a filled sketch collection, saved by the list itself.
     // The view is only the key of the collections' states: a token address, never reached.
     struct SeedView : qorImpl::CMapViewMarkerCollections::IMapViewMarkerCollectionsListener {
-        void CollectionAdded(const qorImpl::CMapViewMarkerCollections&, qorImpl::CMarkerCollection& c,
-                             const qor::MarkerCollectionRenderSettings& s) override
+        int CollectionAdded(const qorImpl::CMapViewMarkerCollections&, qorImpl::CMarkerCollection& c,
+                            const qor::MarkerCollectionRenderSettings& s) override
         {
             qorImpl::TMapViewState state;
             state.renderSettings = qorImpl::TMapViewState::TRenderSettings(s);
             c.GetCore()->SetViewState(GetParentView(), state);
+            return 0;
         }
         void CollectionRemoved(qorImpl::CMarkerCollection& c) override { c.GetCore()->RemoveViewState(GetParentView()); }
         qorImpl::CMapView* GetParentView() override { return reinterpret_cast<qorImpl::CMapView*>(&token); }

@@ -228,14 +228,12 @@ void CMapView::CSphereViewListener::ActivateStateChanged(bool active)
     m_view.SetCurrentView(active);
 }
 
-void CMapView::CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
-                               const qor::MarkerCollectionRenderSettings& settings)
+int CMapView::CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                              const qor::MarkerCollectionRenderSettings& settings)
 {
     const bool paths = &list == &m_pathMarkerCollections;
-    if (IsValid()) {
-        collection.AddToMapView(this, settings, paths);
-        return;
-    }
+    if (IsValid())
+        return collection.AddToMapView(this, settings, paths);
     // The batch holds its own handle and settings: the list's may be gone when it runs.
     auto held = std::make_shared<CMarkerCollection>(collection);
     const qor::MarkerCollectionRenderSettings copy = settings;
@@ -243,6 +241,7 @@ void CMapView::CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCol
         held->AddToMapView(this, copy, paths);
         return 0;
     }));
+    return 0;
 }
 
 namespace {
@@ -330,7 +329,8 @@ bool CMapView::Init()
     std::swap(m_renderState, fresh);
     if (!m_overlayCollection)
         m_overlayCollection.reset(new CMapViewOverlayCollection);
-    return true;
+    // The heap's refusal yields null: a view without its overlay collection is no view.
+    return m_overlayCollection != nullptr;
 }
 
 int CMapView::AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area)

@@ -69,8 +69,12 @@ int CMapViewMarkerCollections::AddCollection(const qor::IMarkerCollection& colle
         m_collections.set_alloc_failed(false);
         return -14;
     }
+    // A collection the view cannot show does not stay in its list.
     if (m_listener)
-        m_listener->CollectionAdded(*this, m_collections.back(), settings);
+        if (const int result = m_listener->CollectionAdded(*this, m_collections.back(), settings)) {
+            m_collections.pop_back();
+            return result;
+        }
     return 0;
 }
 
@@ -141,7 +145,12 @@ CMarkerSketches* CMapViewMarkerCollections::CheckAndCreateSketch(int markerType,
             const pz::shared_ptr<CMarkerCollectionCore> owner = weak.lock();
             return owner ? owner->GetSettings(marker) : nullptr;
         };
-        m_listener->CollectionAdded(*this, *made, settings);
+        if (m_listener->CollectionAdded(*this, *made, settings) != 0) {
+            // Unshown sketches would take markers that no view draws.
+            delete place;
+            place = nullptr;
+            return nullptr;
+        }
     }
     return made;
 }
@@ -280,10 +289,14 @@ int CMapViewMarkerCollections::Deserialize(const qor::IDataBuffer& buffer)
         // Outside bytes: a record that reads nothing would be read for ever.
         if (stream.Tell() <= before)
             return -15;
-        if (isSketch && collection.GetCore())
-            CheckAndCreateSketch(collection.GetCore()->GetType(), collection.GetCore());
-        else
-            AddCollection(collection, settings);
+        // A record the view cannot show ends the reading like a bad one; one already listed stays once.
+        if (isSketch && collection.GetCore()) {
+            if (!CheckAndCreateSketch(collection.GetCore()->GetType(), collection.GetCore()))
+                return -14;
+        } else if (const int result = AddCollection(collection, settings)) {
+            if (result != -5)
+                return result;
+        }
     }
     return 0;
 }

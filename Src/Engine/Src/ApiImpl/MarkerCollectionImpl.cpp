@@ -210,14 +210,16 @@ const qor::MarkerRenderSettings* CMarkerCollection::GetRenderSettings(int) const
 
 int CMarkerCollection::SetRenderSettings(int, const qor::MarkerRenderSettings&) { return -4; }
 
-void CMarkerCollection::AddToMapView(CMapView* view, const qor::MarkerCollectionRenderSettings& settings, bool isPaths)
+int CMarkerCollection::AddToMapView(CMapView* view, const qor::MarkerCollectionRenderSettings& settings, bool isPaths)
 {
     if (!view || !m_core)
-        return;
+        return -15;
     CMarkerCollectionCore& core = *m_core;
     // A view showing the collection already keeps its layers and settings.
+    if (core.EditViewState(view))
+        return 0;
     if (!core.AddViewState(view))
-        return;
+        return -14;
     const int type = core.GetType();
     const bool lines = type == qor::MT_Polyline || type == qor::MT_Polygon;
     const bool areas = type == qor::MT_Polygon;
@@ -249,7 +251,7 @@ void CMarkerCollection::AddToMapView(CMapView* view, const qor::MarkerCollection
     }
     if (!points || (lines && !polylines) || (areas && !polygons)) {
         core.RemoveViewState(view);
-        return;
+        return -14;
     }
     core.SetProviders(points, polylines, polygons);
 
@@ -271,18 +273,19 @@ void CMarkerCollection::AddToMapView(CMapView* view, const qor::MarkerCollection
             if (wanted[before])
                 view->RemoveLayer(static_cast<unsigned long>(made[before]));
         core.RemoveViewState(view);
-        return;
+        return -1;
     }
 
     CMarkerCollectionCore::TWriteHold hold(core);
     TMapViewState* state = core.EditViewState(view);
     if (!state)
-        return;
+        return -14;
     state->pointsLayerId = made[0];
     state->polylinesLayerId = made[1];
     state->polygonsLayerId = made[2];
     state->renderSettings.ClearTextures();
     static_cast<qor::MarkerCollectionRenderSettings&>(state->renderSettings) = adjusted;
+    return 0;
 }
 
 void CMarkerCollection::RemoveFromMapView(CMapView* view)

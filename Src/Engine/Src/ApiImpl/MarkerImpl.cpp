@@ -490,10 +490,10 @@ int CMarker::SetName(const qor::IString& name)
     pz::StringA utf8;
     {
         TLent<const pz::StringA> text = SDK::GetSdkString(name);
-        if (text.get())
-            utf8 = *text.get();
-        else
-            utf8.SetString(name.ConvertToString(0, -1).c_str());
+        const bool copied = text.get() ? utf8.SetString(text->GetPtr())
+                                       : utf8.SetString(name.ConvertToString(0, -1).c_str());
+        if (!copied)
+            return -14;
     }
     return SetName(utf8.GetPtr());
 }
@@ -503,12 +503,15 @@ int CMarker::SetName(const char* name)
     const pz::shared_ptr<CMarkerCore>& core = GetCore();
     if (!core)
         return -14;
-    const pz::StringA text(name ? name : "");
+    // The copy is made before anything changes: a refused one keeps the old name.
+    pz::StringA text;
+    if (!text.SetString(name ? name : ""))
+        return -14;
     THolders holders;
     if (!Holders(*core, holders))
         return -14;
     THolderWrites hold(holders);
-    core->m_name = text;
+    core->m_name = std::move(text);
     return 0;
 }
 

@@ -129,12 +129,23 @@ int CPathCollection::AddPath(const qor::IPath& path, const qor::MarkerRenderSett
     const CMarker* marker = MarkerOf(path);
     if (!marker)
         return -15;
-    if (const int result = sketches->AddMarker(*marker, -1, settings))
+    const int at = sketches->GetCount();
+    if (const int result = sketches->AddMarker(*marker, -1, settings)) {
+        // Sketches keep a marker whose look they could not store: path i must stay marker i.
+        if (sketches->GetCount() > at)
+            sketches->DelMarker(at);
         return result;
-    // The collection's reference: the path is the application's, shared.
+    }
     auto* shown = const_cast<qor::IPath*>(&path);
-    shown->AddRef();
+    const size_t count = m_paths.size();
     m_paths.push_back(TCell{shown});
+    if (m_paths.size() != count + 1) {
+        m_paths.set_alloc_failed(false);
+        sketches->DelMarker(at);
+        return -14;
+    }
+    // The collection's reference: the path is the application's, shared.
+    shown->AddRef();
     return 0;
 }
 

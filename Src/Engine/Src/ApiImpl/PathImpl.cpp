@@ -104,24 +104,32 @@ pz::shared_ptr<CPath> CPath::Produce(const qor::IList<qor::ICoordinates>& coordi
     return pz::shared_ptr<CPath>(path, [](CPath* held) { held->Release(); });
 }
 
-void CPath::Set(const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints, bool share)
+int CPath::Set(const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints, bool share)
 {
+    int result = 0;
+    const auto keep = [&result](int r) {
+        if (r < 0 && result == 0)
+            result = r;
+    };
     if (waypoints)
-        m_waypoints.Assign(*waypoints);
+        keep(m_waypoints.Assign(*waypoints));
     if (m_marker)
-        m_marker->SetCoordinates(coordinates, 0);
+        keep(m_marker->SetCoordinates(coordinates, 0));
     TListRef list;
     auto* engineList = dynamic_cast<TCoordinateList*>(const_cast<qor::IList<qor::ICoordinates>*>(&coordinates));
     if (share && engineList) {
         engineList->AddRef();
         list = HoldList(engineList);
     } else if (auto* copy = new TCoordinateList()) {
-        copy->Assign(coordinates);
+        keep(copy->Assign(coordinates));
         list = HoldList(copy);
+    } else {
+        keep(-14);
     }
     m_coordinates = std::move(list);
     m_length = 0;
     m_seenChanges = m_coordinates ? m_coordinates->GetChangeCount() : 0;
+    return result;
 }
 
 int CPath::Assign(const qor::IPath& other)
@@ -195,14 +203,17 @@ unsigned int CPath::GetLength()
 
 int CPath::MakeClone(TListRef list, const qor::IList<int>& waypoints, qor::IPath*& out) const
 {
-    CPath* clone = new CPath(*list, &waypoints, true);
-    if (!clone || !clone->m_marker || !clone->m_coordinates) {
-        if (clone)
-            clone->Release();
+    CPath* clone = new CPath();
+    if (!clone)
         return -14;
+    // A clone whose marker lacks points or name is no clone: it is handed out whole or not at all.
+    int result = clone->m_marker ? clone->Set(*list, &waypoints, true) : -14;
+    if (result == 0 && m_marker && m_marker->GetCore())
+        result = clone->m_marker->SetName(m_marker->GetCore()->m_name.GetPtr());
+    if (result != 0 || !clone->m_coordinates) {
+        clone->Release();
+        return result < 0 ? result : -14;
     }
-    if (m_marker && m_marker->GetCore())
-        clone->m_marker->SetName(m_marker->GetCore()->m_name.GetPtr());
     out = clone;
     return 0;
 }

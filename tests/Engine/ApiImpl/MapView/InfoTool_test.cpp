@@ -298,6 +298,13 @@ protected:
             m_overlayCollection.reset(held);
             return held;
         }
+        // The picking scene has no globe to hold layers: the view grants them itself, so that
+        // the collections it shows (the paths' sketches among them) are shown.
+        long CreateLayer(const ILayerCustomization&, long) override { return m_nextLayer++; }
+        void RemoveLayer(unsigned long) override {}
+
+    private:
+        long m_nextLayer = 100;
     };
 
     // Attached over the whole 800 x 600 screen at dpi, the cursor at (cx, cy).

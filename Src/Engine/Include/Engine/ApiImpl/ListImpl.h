@@ -220,17 +220,20 @@ public:
     I* AddItem(int index) override
     {
         const size_t at = ListInsertPosition(index, m_items.size());
+        const size_t before = m_items.size();
         if constexpr (std::is_base_of<I, Impl>::value) {
             AddItemImpl(Impl(), static_cast<int>(at));
         } else {
             // The interface's own fresh object, as a handle makes it.
             Changed();
             I* fresh = qor::ApiFactory<I>(static_cast<const I*>(nullptr));
+            if (!fresh && !qor::SDKPtr)
+                return nullptr;
             auto added = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at),
                                         fresh ? H(fresh, qor::AdoptTag{}) : H());
             Added(added->getConst());
         }
-        return m_items[at].get();
+        return m_items.size() > before ? m_items[at].get() : nullptr;
     }
     std::vector<H>& ToStd() override
     {
@@ -242,12 +245,14 @@ public:
     // Inserts a new copy of item before index, or appends for any index not below the count. When
     // the SDK can make no copy (no room for it), the default instance takes the place and the
     // result is the failure the factory recorded, so that a list copied short of memory is not
-    // taken for whole.
+    // taken for whole. Without an SDK there is no default to stand in: nothing is inserted, -14.
     int AddItemImpl(const I& item, int index)
     {
         Changed();
         I* copy = qor::ApiFactory<I>(item);
-        const int result = copy || !qor::SDKPtr ? 0 : ListRefusedResult();
+        if (!copy && !qor::SDKPtr)
+            return -14;
+        const int result = copy ? 0 : ListRefusedResult();
         H handle = copy ? H(copy, qor::AdoptTag{}) : H();
         const size_t at = ListInsertPosition(index, m_items.size());
         auto added = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(handle));

@@ -240,9 +240,10 @@ public:
     // While current, the view's point-of-interest filters hide what its landmark stores leave
     // out; not current, it has none. Nothing without the render parameters.
     void SetCurrentView(bool current);
-    // Shown at once on a valid view, queued behind a pending attachment, else not shown.
-    void CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
-                         const qor::MarkerCollectionRenderSettings& settings) override;
+    // Shown at once on a valid view (the attach's result), queued behind a pending attachment,
+    // else not shown (both 0).
+    int CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                        const qor::MarkerCollectionRenderSettings& settings) override;
     // The (store, category) pairs the view shows, and the path-marker and marker collections.
     CLandmarkStoresCollection* LandmarkStores() { return &m_landmarkStores; }
     const CLandmarkStoresCollection* LandmarkStores() const { return &m_landmarkStores; }

@@ -32,9 +32,10 @@ public:
     class IMapViewMarkerCollectionsListener {
     public:
         virtual ~IMapViewMarkerCollectionsListener() = default;
-        // The view shows the collection with settings from now on.
-        virtual void CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
-                                     const qor::MarkerCollectionRenderSettings& settings) = 0;
+        // The view shows the collection with settings from now on: 0, or the failure that leaves
+        // it unshown (the view then keeps nothing of it).
+        virtual int CollectionAdded(const CMapViewMarkerCollections& list, CMarkerCollection& collection,
+                                    const qor::MarkerCollectionRenderSettings& settings) = 0;
         // collection is a handle on the core that left the list.
         virtual void CollectionRemoved(CMarkerCollection& collection) = 0;
         // The view whose states the list reads.
@@ -61,14 +62,15 @@ public:
     void HitTest(const qor::IRectangleGeographicArea& area, qor::IList<qor::IMarkerMatch>& matches,
                  const qor::IMarker* excluded) const override;
     int Serialize(qor::IDataBuffer& buffer) const override;
-    // A record that consumes nothing ends the reading with -15.
+    // A record that consumes nothing ends the reading with -15; one the view cannot show with
+    // the view's failure (-14 for sketches).
     int Deserialize(const qor::IDataBuffer& buffer) override;
     CMarkerSketches* GetSketches(int markerType) const override { return CheckAndCreateSketch(markerType, {}); }
     bool IsSketchesCollection(const qor::IMarkerCollection& collection) const override;
 
     // The sketch collection of the type: the one there without core; with one, a new sketch
-    // collection on it replaces the old (told as removed first). Null for another type or
-    // without memory.
+    // collection on it replaces the old (told as removed first). Null for another type, without
+    // memory, or when the view cannot show it.
     CMarkerSketches* CheckAndCreateSketch(int markerType, pz::shared_ptr<CMarkerCollectionCore> core) const;
     // The sketch collection of the type when there is one; none is made.
     CMarkerSketches* FindSketches(int markerType) const

@@ -68,9 +68,11 @@ public:
     bool IsSketchesCollection() const override { return false; }
 
     // Shows the collection in view: the providers on first use, a layer per provider the type
-    // draws and settings adjusted for the type. A view already showing it keeps what it has;
-    // every failure leaves the view without the collection. isPaths names the lines "paths".
-    void AddToMapView(CMapView* view, const qor::MarkerCollectionRenderSettings& settings, bool isPaths);
+    // draws and settings adjusted for the type. A view already showing it keeps what it has (0);
+    // every failure leaves the view without the collection: -14 when a state or provider cannot
+    // be had, -1 when the view refuses a layer, -15 without view or core. isPaths names the
+    // lines "paths".
+    int AddToMapView(CMapView* view, const qor::MarkerCollectionRenderSettings& settings, bool isPaths);
     // Removes the view's layers and state; the last view drops the providers.
     void RemoveFromMapView(CMapView* view);
     // The settings the view (null: the current map view) draws the collection with, or null.

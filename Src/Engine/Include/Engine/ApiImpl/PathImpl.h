@@ -46,8 +46,9 @@ public:
                                          const qor::IList<int>* waypoints, bool share);
 
     // Copies waypoints when given; shares the caller's very list when share is set and the list
-    // is one of the engine's, otherwise holds a copy.
-    void Set(const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints, bool share);
+    // is one of the engine's, otherwise holds a copy. 0, or the first failure (-14 when the
+    // marker or the copy cannot take the coordinates).
+    int Set(const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints, bool share);
 
     int Assign(const qor::IPath& other) override;
     bool Equals(const qor::IPath& other) const override;
