@@ -79,6 +79,20 @@ std::vector<std::string> Build(int id, const char* deleted = nullptr, bool regis
     return lines;
 }
 
+// The lines of the plain texture made in place of a missing atlas (the texture that was active
+// put back), then bound.
+std::vector<std::string> Plain(int id, int previous)
+{
+    std::vector<std::string> lines = {"LoadTexture(1x1 0x" + [] {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", unsigned(renderer::IRenderer::TTextureParam().format));
+        return std::string(hex);
+    }() + " 1/1 1) -> " + std::to_string(id), "SetActiveTexture(" + std::to_string(previous) + ")"};
+    for (const std::string& line : Bind(id))
+        lines.push_back(line);
+    return lines;
+}
+
 class CMapTextureTest : public qortest::MapSchemeFixture {
 protected:
     // The scheme goes before the platform's memory report.
@@ -186,11 +200,19 @@ TEST_F(CMapTextureTest, CoordinatesWithInsetAndAsShorts)
 TEST_F(CMapTextureTest, NoTextureAnswersZeros)
 {
     Load({"links_square_caps"});
+    // Without a cap image the atlas binds a plain texture in its place; an unknown cap style
+    // binds nothing.
+    std::vector<std::string> plain = Plain(1, 0);
+    plain.insert(plain.begin(), "RegisterObserver");
     const struct {
         const char* what;
         int capStyle;
-    } cases[] = {{"never built", -1}, {"cap image missing", 1}, {"cap style unknown", 3}};
+        std::vector<std::string> calls;
+    } cases[] = {{"never built", -1, {}}, {"cap image missing", 1, plain}, {"cap style unknown", 3, {}}};
+    std::vector<std::string> left; // by the atlases as they go
     for (const auto& c : cases) {
+        for (const std::string& line : Take(m_renderer))
+            left.push_back(line);
         CMapTexture atlas;
         atlas.SetScreenToWorldFactor(1.0f);
         if (c.capStyle >= 0)
@@ -206,11 +228,19 @@ TEST_F(CMapTextureTest, NoTextureAnswersZeros)
         pz::Vec2<float> points[6];
         atlas.GetArrowTextureCoordinates(points);
         EXPECT_EQ(points[5].x, 0.0f) << c.what;
-        EXPECT_EQ(m_renderer.Of("LoadTexture").size(), 0u) << c.what;
-        EXPECT_EQ(m_renderer.Of("SetActiveTexture").size(), 0u) << c.what;
+        EXPECT_EQ(Take(m_renderer), c.calls) << c.what;
+        // Made once: later prepares bind it again.
+        if (c.capStyle == 1) {
+            atlas.PrepareMapTexture(&m_renderer, c.capStyle, 0, 0);
+            EXPECT_EQ(Take(m_renderer), Bind(1));
+            atlas.DestroyMapTexture();
+            EXPECT_EQ(Take(m_renderer), std::vector<std::string>({"DeleteTexture(1)"}));
+        }
     }
     // Only the atlas that looked for its cap image listens to the renderer.
-    EXPECT_EQ(Take(m_renderer), std::vector<std::string>({"RegisterObserver", "UnregisterObserver"}));
+    for (const std::string& line : Take(m_renderer))
+        left.push_back(line);
+    EXPECT_EQ(left, std::vector<std::string>({"UnregisterObserver"}));
 }
 
 // A rebuild that finds no cap image drops the atlas the queries read: its texture is gone.
@@ -223,14 +253,16 @@ TEST_F(CMapTextureTest, FailedRebuildAnswersZeros)
     EXPECT_EQ(Links(atlas, 12).uStart, 208 / 512.0f);
     Take(m_renderer);
     atlas.PrepareMapTexture(&m_renderer, 1, 0, 0);
-    EXPECT_EQ(Take(m_renderer), std::vector<std::string>({"DeleteTexture(1)"}));
+    std::vector<std::string> failed = Plain(2, 1);
+    failed.insert(failed.begin(), "DeleteTexture(1)");
+    EXPECT_EQ(Take(m_renderer), failed);
     const Coordinates c = Links(atlas, 12);
     EXPECT_EQ(c.vStart, 0.0f);
     EXPECT_EQ(c.vEnd, 0.0f);
     EXPECT_EQ(c.uStart, 0.0f);
     EXPECT_EQ(c.uEnd, 0.0f);
     atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
-    EXPECT_EQ(Take(m_renderer), Build(2));
+    EXPECT_EQ(Take(m_renderer), Build(3));
 }
 
 TEST_F(CMapTextureTest, AtlasPixelsFromTheSchemeImages)
@@ -413,7 +445,8 @@ TEST_F(CMapTextureTest, RefusedTextureBindsNothing)
     atlas.SetScreenToWorldFactor(1.0f);
     m_renderer.refuseTextures = true;
     atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
-    EXPECT_TRUE(m_renderer.Of("SetActiveTexture").empty());
+    // The plain texture is refused too: unit 1 is left alone.
+    EXPECT_TRUE(m_renderer.Of("SetActiveTextureUnit").empty());
     EXPECT_TRUE(m_renderer.Of("SetFlag").empty());
     EXPECT_EQ(Links(atlas, 12).uEnd, 0.0f);
     // The next prepare tries again.

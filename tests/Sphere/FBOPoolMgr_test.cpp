@@ -77,8 +77,9 @@ TEST_F(FBOPool, FramebufferCreationRestoresTextureAndClearsDepthAndStencil)
     m_gl.activeTexture = 42;
     m_gl.log.clear();
     const NCFBOPoolMgr::TFBOItem a = Tile();
+    // Then cleared to no data (the recorder notes the clear's colour).
     EXPECT_EQ((Strings{"LoadTexture(256x256 0x3180 1/1 1) -> 1", "SetActiveTexture(42)", "CreateFramebuffer(1) -> 2",
-                       "ResetFlag(4)", "ResetFlag(8)"}),
+                       "ResetFlag(4)", "ResetFlag(8)", "SetClearColor(0x00000000)"}),
               m_gl.log);
     EXPECT_EQ(1u, a.textureId);
     EXPECT_EQ(2u, a.framebufferId);

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -376,6 +377,42 @@ TEST_F(PolyLineLayerTest, FetchingAnAbsentNeighbourLeavesAnEntryTheCleanupErases
     m_layer->m_pStash->CleanUnusedComponents();
     EXPECT_EQ(entries.count(right), 0u);
     EXPECT_EQ(entries.size(), 1u) << "the held tile stays";
+}
+
+// New data in a zone also reaches the tiles across an edge as far as the bands drawn reach over
+// it: a line 50 map units above a tile's bottom edge, of outer width 4 (its band 128 units to
+// each side), reaches the tile below when it changes; not the tiles two rows down, two columns
+// away or above.
+TEST_F(PolyLineLayerTest, ZoneDataReachesTheTilesTheLinesWidthCovers)
+{
+    pz::Envelope<int> own;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(TTileIdOps64::BuildID64(3, 5, 14), own);
+    const int y = own.bottom - 50;
+    const pz::Envelope<int> zone(own.left + 100, y, own.left + 300, y, false);
+    struct TTile {
+        uint32 x, y;
+        bool reached;
+    };
+    const TTile tiles[] = {{3, 5, true}, {3, 6, true}, {3, 7, false}, {5, 5, false}, {3, 4, false}};
+    for (const bool drawn : {false, true}) {
+        SCOPED_TRACE(drawn ? "after the line is drawn" : "before any line is drawn");
+        m_kept.clear();
+        m_layer.reset(new CLayerPolyline(nullptr, &m_renderer, m_state.get(), nullptr, nullptr, m_custom, nullptr));
+        m_custom.looks[own.left + 100] = Look(4, 2);
+        std::vector<ListPolygon> items{ListPolygon({{own.left + 100, y}, {own.left + 300, y}})};
+        if (drawn) {
+            ASSERT_TRUE(Component(3, 5, 14, &items).Build());
+        }
+        for (const TTile& t : tiles)
+            Component(t.x, t.y, 14, nullptr).m_bBuffersRequested = true;
+        m_layer->m_pStash->OnNewZoneData(zone, false, true);
+        for (size_t i = 0; i < std::size(tiles); ++i) {
+            const bool released = !m_kept[m_kept.size() - std::size(tiles) + i]->m_bBuffersRequested;
+            // Before any line is drawn, no width is known: only the tile the zone touches.
+            const bool expected = drawn ? tiles[i].reached : tiles[i].x == 3 && tiles[i].y == 5;
+            EXPECT_EQ(released, expected) << tiles[i].x << "," << tiles[i].y;
+        }
+    }
 }
 
 // Every buffer sets its own translation, (0, 0) included, in both passes.

@@ -225,8 +225,12 @@ void CLayerFactory::Load(Camera*, C3DCameraView* view, NCLabeller* labeller)
             if (layer->IsComponentLoaded(id, true)) {
                 pz::shared_ptr<IGraphicComponent> component;
                 layer->LoadTile(component, id, false);
-                if (component && !component->m_bBuffersRequested)
+                // A component released with its data still current (new data in a zone beside
+                // it) is built again: its tile texture shows the old buffer until redrawn.
+                if (component && !component->m_bBuffersRequested) {
                     queue(component, elevationOnly);
+                    tile->SetRedraw(isElevation);
+                }
                 list[slot] = component;
                 continue;
             }

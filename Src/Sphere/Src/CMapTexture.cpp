@@ -105,6 +105,7 @@ void CMapTexture::Publish(const TState& state)
 void CMapTexture::ContextReset()
 {
     m_nTextureId = -1;
+    m_nPlainTextureId = -1;
     m_nDashLength = -1;
     m_nGapLength = -1;
     m_nCapStyle = 0;
@@ -120,14 +121,41 @@ void CMapTexture::PrepareMapTexture(renderer::IRenderer* renderer, int capStyle,
     if (!renderer || !CapTextureName(capStyle))
         return;
     if (m_nTextureId == -1 || dashLength != m_nDashLength || capStyle != m_nCapStyle) {
-        if (!Build(capStyle, dashLength, gapLength))
+        if (!Build(capStyle, dashLength, gapLength)) {
+            BindPlain(renderer);
             return;
+        }
     }
+    Bind(renderer, uint32(m_nTextureId));
+}
+
+void CMapTexture::Bind(renderer::IRenderer* renderer, uint32_t texture)
+{
     renderer->ResetFlag(kFlagAlphaTexture);
     renderer->SetFlag(kFlagColourTexture);
     renderer->SetFlag(kFlagBlend);
     renderer->SetActiveTextureUnit(kAtlasUnit);
-    renderer->SetActiveTexture(uint32(m_nTextureId));
+    renderer->SetActiveTexture(texture);
+}
+
+void CMapTexture::BindPlain(renderer::IRenderer* renderer)
+{
+    if (m_nPlainTextureId == -1) {
+        // Full coverage: the coordinate queries answer zeros without an atlas, and every texel
+        // of this one leaves a line's colour as it is.
+        static const byte kWhite[4] = {255, 255, 255, 255};
+        renderer::IRenderer::TTextureParam param;
+        param.width = 1;
+        param.height = 1;
+        const void* layers[1] = {kWhite};
+        // Making a texture binds it on the active unit: what that unit held is put back.
+        const uint32 previous = renderer->GetActiveTexture(renderer::IRenderer::ETex_2D);
+        m_nPlainTextureId = int(renderer->LoadTexture(param, layers));
+        renderer->SetActiveTexture(previous);
+        if (m_nPlainTextureId == -1)
+            return;
+    }
+    Bind(renderer, uint32(m_nPlainTextureId));
 }
 
 bool CMapTexture::Build(int capStyle, int dashLength, int gapLength)
@@ -258,6 +286,11 @@ void CMapTexture::UnprepareMapTexture(renderer::IRenderer* renderer)
 
 void CMapTexture::DestroyMapTexture()
 {
+    if (m_nPlainTextureId != -1) {
+        if (m_pRenderer)
+            m_pRenderer->DeleteTexture(uint32(m_nPlainTextureId));
+        m_nPlainTextureId = -1;
+    }
     if (m_nTextureId == -1)
         return;
     if (m_pRenderer)

@@ -165,6 +165,9 @@ void CustomTLayerTexture::Render(GenericShaderWithPalletAndAlpha* shader, C3DCam
         m_pRenderer->ResetFlag(R::EFlg_CullFace);
         m_pRenderer->SetColorMask(15);
         m_pRenderer->SetViewport(0, 0, kTileImageSize, kTileImageSize);
+        // Band values, not colours: no data is zero, opaque, for the palette pass blends over it.
+        // The clear colour found is anyone's (the view's background, a tile's, a pool clear's).
+        m_pRenderer->SetClearColor(renderer::TColor(0, 0, 0, 255));
         m_pRenderer->ClearBuffers();
         m_pRenderer->SetActiveTextureUnit(3);
         m_pRenderer->SetActiveTexture(uint32(paletteTexture));

@@ -2,6 +2,7 @@
 #include <Sphere/FBOPoolMgr.h>
 
 #include <Platform/Utils/System.h>
+#include <Sphere/Layers/DataImageClear.h>
 
 #include <map>
 
@@ -201,8 +202,13 @@ NCFBOPoolMgr::TTexItem NCFBOPoolMgr::GetTexture(const pz::Vec2<int>& size, TColo
 NCFBOPoolMgr::TFBOItem NCFBOPoolMgr::GetFramebuffer(const pz::Vec2<int>& size, TColorFormat format,
                                                     TFilterType filter)
 {
-    return Take(m_Framebuffers, MakeKey(size, format, filter),
-                [&](TFBOItem& item) { CreateFramebuffer(item, size, format, filter); });
+    const TFBOItem item = Take(m_Framebuffers, MakeKey(size, format, filter),
+                               [&](TFBOItem& made) { CreateFramebuffer(made, size, format, filter); });
+    // A fresh texture holds whatever the GPU memory held, a reused one its last user's frame:
+    // the data images read it before they first draw, so it starts as no data (all zero).
+    if (IsValidId(item.framebufferId))
+        ClearDataImage(m_pRenderer, item.framebufferId);
+    return item;
 }
 
 void NCFBOPoolMgr::ReleaseTexture(uint32 texture)

@@ -74,13 +74,18 @@ void IGraphicStash::OnNewTileData(uint64 tileId, bool discard, bool quiet)
     m_pCameraSpecific->TriggerSceneUpdate();
 }
 
+bool IGraphicStash::ZoneReaches(const pz::Envelope<int>& tile, const pz::Envelope<int>& zone) const
+{
+    return Touches(tile, zone);
+}
+
 void IGraphicStash::OnNewZoneData(const pz::Envelope<int>& zone, bool discard, bool quiet)
 {
-    const bool matched = ReleaseMatching(discard, [&zone](uint64 key, const IGraphicComponent&) {
+    const bool matched = ReleaseMatching(discard, [this, &zone](uint64 key, const IGraphicComponent&) {
         // The entry's key is the component's tile id, set or not yet set by the layer factory.
         pz::Envelope<int> envelope;
         qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(key, envelope);
-        return Touches(envelope, zone);
+        return ZoneReaches(envelope, zone);
     });
     if ((quiet && !matched) || !m_pCameraSpecific)
         return;

@@ -9,6 +9,9 @@
 #include <Sphere/Layers/GraphicComponent.h>
 #include <Sphere/Layers/PrimitiveBufferPolyLine.h>
 
+#include <atomic>
+#include <cstdint>
+
 class CMapTexture;
 class CMarginPointsCreator;
 
@@ -39,8 +42,25 @@ public:
 };
 
 // Its Preprocess hands each component the map operations' margin points creator and line-pattern
-// atlas.
+// atlas. A tile texture also shows the lines of its four edge neighbours as far as their width
+// reaches across the edge, so new data in a zone reaches the tiles within that reach too.
 class CStashPolyline : public CLineStash<CVBOPolyLine> {
 public:
     using CLineStash<CVBOPolyLine>::CLineStash;
+
+    // One tile's lines are drawn up to reach map units beyond their centre lines (worker threads).
+    void NoteReach(int64_t reach, const pz::Envelope<int>& tile);
+    // The widest reach noted, in 1/kReachUnit of the width of the tile drawn.
+    uint32_t GetReach() const { return m_reach.load(std::memory_order_relaxed); }
+
+    static constexpr uint32_t kReachUnit = 4096;
+
+protected:
+    // The tile's envelope grown by the widest reach noted touches the zone.
+    bool ZoneReaches(const pz::Envelope<int>& tile, const pz::Envelope<int>& zone) const override;
+
+private:
+    // Relative to the tile width, which follows the zoom as the widths in map units do. At most
+    // one tile: only the edge neighbours draw a tile's lines.
+    std::atomic<uint32_t> m_reach{0};
 };

@@ -16,7 +16,10 @@
 #include <Sphere/SphereViewState.h>
 #include <Sphere/StyleContainer.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,7 +57,49 @@ void TakeTextureCoordinates(PrimitiveDataPolyLine& line, pz::map<uint64, TLineTe
     cache[key] = line.GetLineTexCoords();
 }
 
+int64_t WidthOf(const pz::Envelope<int>& e) { return std::llabs(int64_t(e.right) - e.left); }
+
+// How far the bands added to the buffer from floats outer0 and inner0 on reach beyond the box of
+// their centre lines (left, top, right, bottom), in map units: widths, caps, twin shifts and
+// offsets are all in the vertices.
+int64_t ReachOf(const PrimitiveBufferPolyLine& buffer, const pz::Envelope<int>& tile, const int64_t centres[4],
+                unsigned outer0, unsigned inner0)
+{
+    int64_t reach = 0;
+    for (const bool outer : {true, false}) {
+        const float* v = buffer.GetVertices(outer);
+        const unsigned used = buffer.GetFloatsUsed(outer);
+        for (unsigned i = outer ? outer0 : inner0; v && i + 7 <= used; i += 7) {
+            const int64_t x = tile.left + int64_t(std::floor(v[i])), y = tile.top + int64_t(std::floor(v[i + 1]));
+            reach = std::max({reach, centres[0] - x, x + 1 - centres[2], centres[1] - y, y + 1 - centres[3]});
+        }
+    }
+    return reach;
+}
+
 } // namespace
+
+// ---- The stash ----
+
+void CStashPolyline::NoteReach(int64_t reach, const pz::Envelope<int>& tile)
+{
+    const int64_t width = WidthOf(tile);
+    if (reach <= 0 || width <= 0)
+        return;
+    const uint32_t relative = uint32_t(std::min<int64_t>((reach * kReachUnit + width - 1) / width, kReachUnit));
+    uint32_t seen = m_reach.load(std::memory_order_relaxed);
+    while (seen < relative && !m_reach.compare_exchange_weak(seen, relative, std::memory_order_relaxed)) {
+    }
+}
+
+bool CStashPolyline::ZoneReaches(const pz::Envelope<int>& tile, const pz::Envelope<int>& zone) const
+{
+    const int64_t grow = (int64_t(GetReach()) * WidthOf(tile) + kReachUnit - 1) / kReachUnit;
+    const auto at = [](int64_t v) { return int(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); };
+    const pz::Envelope<int> near(at(tile.left - grow), at(tile.top - grow), at(tile.right + grow), at(tile.bottom + grow),
+                                 false);
+    return CLineStash<CVBOPolyLine>::ZoneReaches(near, zone);
+}
 
 // ---- The component ----
 
@@ -173,10 +218,25 @@ bool CVBOPolyLine::Build()
     pz::map<uint64, TLineTextureCoords> texCoords;
     pz::vector<pz::Vec2<int>> points;
     pz::vector<pz::Vec2<int>> twin;
+    // The farthest any item's bands reach beyond the box of its centre line (the provider's zones
+    // are such boxes), in map units.
+    int64_t reach = 0;
     for (uint32 i = 0; i < n; ++i) {
         const TPolylineTile::CPolyline* item = T->GetItemAt(i, h);
         if (!item || item->GetVerticesCount() < 2 || !item->GetVertices())
             continue;
+        int64_t centres[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (uint32 k = 0; k < item->GetVerticesCount(); ++k) {
+            const pz::Vec2<int>& p = item->GetVertices()[k];
+            centres[0] = std::min<int64_t>(centres[0], p.x);
+            centres[1] = std::min<int64_t>(centres[1], p.y);
+            centres[2] = std::max<int64_t>(centres[2], p.x);
+            centres[3] = std::max<int64_t>(centres[3], p.y);
+        }
+        const unsigned outer0 = buffer.GetFloatsUsed(true), inner0 = buffer.GetFloatsUsed(false);
+        const auto noteReach = [&] {
+            reach = std::max(reach, ReachOf(buffer, m_envelope, centres, outer0, inner0));
+        };
         TLineProperties P = P0;
         customization.UpdateProperties(*item, unsigned(z), P);
         if (!buffer.IsSetup()) {
@@ -222,6 +282,7 @@ bool CVBOPolyLine::Build()
             }
             TakeTextureCoordinates(R, texCoords, m_pMapTexture);
             buffer.AddPolyLineToBuffer(&R, z, false, &m_envelope, CMapTexture::TTextureType(P.m_value), m_pMapTexture);
+            noteReach();
             continue;
         }
 
@@ -257,10 +318,17 @@ bool CVBOPolyLine::Build()
         TakeTextureCoordinates(B, texCoords, m_pMapTexture);
         buffer.AddPolyLineToBuffer(&A, z, false, &m_envelope, CMapTexture::TTextureType(3), nullptr);
         buffer.AddPolyLineToBuffer(&B, z, false, &m_envelope, CMapTexture::TTextureType(3), nullptr);
+        noteReach();
     }
     T->DoneItemsAccess(h);
-    if (buffer.IsSetup())
+    if (buffer.IsSetup()) {
         buffer.EndSetup();
+        // The translation moves every band.
+        const pz::Vec2<float> t = buffer.GetTranslateValue();
+        reach += int64_t(std::ceil(std::max(std::fabs(t.x), std::fabs(t.y))));
+        if (auto* stash = dynamic_cast<CStashPolyline*>(layer->m_pStash.get()))
+            stash->NoteReach(reach, m_envelope);
+    }
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include "support/MapViewGLFixture.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/PathCollection.h>
+#include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Graphics/SoftDrawContext.h>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,7 +84,34 @@ protected:
         qortest::ClearMapSchemeStatics();
     }
 
+    // A screen of the view under a white style of these layer templates, whose bytes are kept in
+    // m_style; null (with a failure) when any step fails.
+    qorImpl::CScreen* Shown(std::initializer_list<const char*> layers)
+    {
+        qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
+        EXPECT_NE(screen, nullptr);
+        if (!screen)
+            return nullptr;
+        EXPECT_EQ(m_view->AttachRenderingArea(*screen, *m_camera, {0.f, 0.f, 1.f, 1.f}), 0);
+        m_view->GetRenderState()->m_cursorRenderEnabled = 0;
+        std::string error;
+        const bool written = stylewriter::WriteStyle(
+            stylewriter::BackgroundStyleDescription(0xFFFFFFFFu, std::vector<std::string>(layers.begin(), layers.end())),
+            m_style, error);
+        EXPECT_TRUE(written) << error;
+        if (!written || !SetStyleAgain())
+            return nullptr;
+        return screen;
+    }
+    bool SetStyleAgain()
+    {
+        const int result = m_view->SetMapStyle(qorImpl::CDataBuffer(m_style.data(), m_style.size()), false);
+        EXPECT_EQ(result, 0);
+        return result == 0;
+    }
+
     QTemporaryDir m_dir;
+    std::string m_style;
     pz::shared_ptr<mapcustomization::CMapSchemeResource> m_scheme;
     std::unique_ptr<qortest::ScopedFakeSdk> m_sdk;
 };
@@ -174,15 +204,8 @@ bool WithinAPixel(const qortest::RgbaImage& a, const qortest::RgbaImage& b, int 
 // highlight's deactivation clears them.
 TEST_F(HighlightContoursGL, ContoursOfTwoLandmarksMatchTheSoftwareDrawing)
 {
-    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
+    qorImpl::CScreen* screen = Shown({"paths", "highlighted_lmks"});
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(m_view->AttachRenderingArea(*screen, *m_camera, {0.f, 0.f, 1.f, 1.f}), 0);
-    m_view->GetRenderState()->m_cursorRenderEnabled = 0;
-    std::string bytes, error;
-    ASSERT_TRUE(stylewriter::WriteStyle(stylewriter::BackgroundStyleDescription(0xFFFFFFFFu, {"paths", "highlighted_lmks"}),
-                                        bytes, error))
-        << error;
-    ASSERT_EQ(m_view->SetMapStyle(qorImpl::CDataBuffer(bytes.data(), bytes.size()), false), 0);
     const qortest::RgbaImage white(kSize, kSize, 255, 255, 255);
     ASSERT_TRUE(qortest::ImagesMatch(SettledFrame(*screen), white, 0, "HighlightContoursGL_before"));
     // The default camera looks at about 46 N, 9 E, some 4 degrees across: both lines cross the view.
@@ -232,5 +255,90 @@ TEST_F(HighlightContoursGL, ContoursOfTwoLandmarksMatchTheSoftwareDrawing)
     EXPECT_TRUE(qortest::ImagesMatch(SettledFrame(*screen), white, 0, "HighlightContoursGL_cleared"));
 }
 
+// A path a pixel beside an edge of the globe's tiles: the tile it lies in draws it, and so does the
+// tile across the edge, where the line's width reaches. Removed, it leaves both tiles plain
+// background, as the software drawing shows. The view shows level-6 tiles, 0.9376 degrees across
+// (a pixel is 1/16 degree); 46.8896 N and 9.3952 E are also edges of the level-5 tiles, where the
+// two tiles beside the edge hold their data apart, 45.952 N only of level 6.
+TEST_F(HighlightContoursGL, PathBesideATileEdgeLeavesNoStripWhenRemoved)
+{
+    qorImpl::CScreen* screen = Shown({"paths"});
+    ASSERT_NE(screen, nullptr);
+    const qortest::RgbaImage white(kSize, kSize, 255, 255, 255);
+    ASSERT_TRUE(qortest::ImagesMatch(SettledFrame(*screen), white, 0, "PathBesideATileEdge_before"));
+
+    const qor::Rgba colour(40, 200, 90, 255);
+    std::vector<qorImpl::CPath*> made;
+    const auto add = [&](double lat0, double lon0, double lat1, double lon1) {
+        auto* list = new qorImpl::CPath::TCoordinateList();
+        list->AppendItem(qorImpl::CCoordinates(lat0, lon0, 0));
+        list->AppendItem(qorImpl::CCoordinates(lat1, lon1, 0));
+        made.push_back(new qorImpl::CPath(*list, nullptr, true));
+        list->Release();
+        // 1.016 mm at 160 dpi: the line layer draws it 4 pixels wide.
+        EXPECT_EQ(m_view->PathCollection()->AddPath(*made.back(), colour, colour, 0.0, 1.016), 0);
+        return made.back();
+    };
+    // A short path in a corner stays, so that the collection never empties (an empty one is cleared
+    // whole, not by zone) and the layer has drawn a line before the first case.
+    const std::vector<pz::Vec2<int>> anchor = {{int(7.3 * kUnits), int(47.75 * kUnits)},
+                                               {int(7.6 * kUnits), int(47.75 * kUnits)}};
+    add(47.75, 7.3, 47.75, 7.6);
+    const qortest::RgbaImage anchored = SoftwareLines(*m_view, {anchor}, 4.0, 0x5AC828u);
+    // The frame where the anchor is drawn, within two pixels of it; plain background elsewhere.
+    const auto plainButAnchor = [&anchored, &white](const qortest::RgbaImage& frame) {
+        qortest::RgbaImage expected = white;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                for (int r = std::max(y - 2, 0); r <= std::min(y + 2, kSize - 1); ++r)
+                    for (int k = std::max(x - 2, 0); k <= std::min(x + 2, kSize - 1); ++k)
+                        if (anchored.At(k, r)[0] != 255)
+                            std::memcpy(expected.At(x, y), frame.At(x, y), 4);
+        return expected;
+    };
+    {
+        const qortest::RgbaImage frame = SettledFrame(*screen);
+        ASSERT_TRUE(WithinAPixel(frame, anchored, 2));
+        ASSERT_TRUE(qortest::ImagesMatch(frame, plainButAnchor(frame), 0, "PathBesideATileEdge_anchor"));
+    }
+
+    struct Case {
+        const char* name;
+        double lat0, lon0, lat1, lon1; // degrees
+    };
+    const Case cases[] = {
+        {"meridian_east_of_level5_edge", 44.0, 9.3952 + 0.05, 48.0, 9.3952 + 0.05},
+        {"meridian_west_of_level5_edge", 44.0, 9.3952 - 0.05, 48.0, 9.3952 - 0.05},
+        {"parallel_north_of_level5_edge", 46.8896 + 0.05, 6.0, 46.8896 + 0.05, 12.0},
+        {"parallel_south_of_level5_edge", 46.8896 - 0.05, 6.0, 46.8896 - 0.05, 12.0},
+        {"parallel_north_of_level6_edge", 45.952 + 0.05, 6.0, 45.952 + 0.05, 12.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qorImpl::CPath* path = add(c.lat0, c.lon0, c.lat1, c.lon1);
+        const std::vector<std::vector<pz::Vec2<int>>> lines = {
+            anchor, {{int(c.lon0 * kUnits), int(c.lat0 * kUnits)}, {int(c.lon1 * kUnits), int(c.lat1 * kUnits)}}};
+        const qortest::RgbaImage expected = SoftwareLines(*m_view, lines, 4.0, 0x5AC828u);
+        const std::string name = std::string("PathBesideATileEdge_") + c.name;
+        // As added, and with every tile drawn afresh (the style set again), so that the tile across
+        // the edge has the line's border whatever drew it first.
+        for (const char* when : {"_added", "_redrawn"}) {
+            if (when[1] == 'r') {
+                ASSERT_TRUE(SetStyleAgain());
+            }
+            const qortest::RgbaImage frame = SettledFrame(*screen);
+            const testing::AssertionResult exact = qortest::ImagesMatch(frame, expected, 2, name + when);
+            if (!exact) {
+                EXPECT_TRUE(WithinAPixel(frame, expected, 2)) << when << ": " << exact.message();
+            }
+        }
+        EXPECT_EQ(m_view->PathCollection()->RemovePath(*path), 0);
+        const qortest::RgbaImage removed = SettledFrame(*screen);
+        EXPECT_TRUE(qortest::ImagesMatch(removed, plainButAnchor(removed), 0, name + "_removed"));
+    }
+    m_view->PathCollection()->RemoveAllPaths();
+    for (qorImpl::CPath* path : made)
+        path->Release();
+}
 } // namespace HighlightContoursGL_test
 } // namespace

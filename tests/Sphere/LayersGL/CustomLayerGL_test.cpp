@@ -19,11 +19,14 @@
 #include <support/ImageCompare.h>
 #include <support/LayerFactoryFakes.h>
 #include <support/RendererGLTest.h>
+#include <support/StaleTexturesGL.h>
 #include <support/WeatherPalettes.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -448,6 +451,35 @@ TEST_F(CustomLayerGL, ScreenImageIsClearedToNoDataNotToTheBackground)
         EXPECT_EQ(0, linesOffTheTile);
         EXPECT_EQ(0, dataLeft) << "the screen image holds no data for the next frame";
     }
+}
+
+// A fresh screen image holds no data before the first pass draws into it, whatever the memory
+// under its texture held (an old frame here): only the tile's band level reaches it, and the rest
+// reads as no data, not as bands around the tile.
+TEST_F(CustomLayerGL, AFreshScreenImageHoldsNoDataOffTheTile)
+{
+    qortest::StaleTexturesGL stale;
+    std::unique_ptr<Pressure> p = MakePressure(3, 20000); // band level 188
+    ASSERT_TRUE(p->view->ComputeCamera());
+    Renderer().LoadMatrix(R::EMatrix_Projection, p->view->GetPerspective());
+    ClearOpaqueBlack();
+    Renderer().ResetFlag(R::EFlg_CullFace);
+    Renderer().ResetFlag(R::EFlg_DepthTest);
+    p->Pass();
+    ASSERT_NE(CLayerCustom::kNoObject, p->layer->m_nScreenFramebufferId);
+    const qortest::RgbaImage screen = ReadTexture(p->layer->m_nScreenTextureId, kTarget, kTarget);
+    // Expected: the tile's pixels as drawn, no data (zero) everywhere else.
+    qortest::RgbaImage expected(kTarget, kTarget, 0, 0, 0, 255);
+    int tile = 0;
+    for (int y = 0; y < kTarget; ++y)
+        for (int x = 0; x < kTarget; ++x)
+            if (std::abs(int(screen.At(x, y)[0]) - 188) <= 2) {
+                std::memcpy(expected.At(x, y), screen.At(x, y), 4);
+                ++tile;
+            }
+    EXPECT_GT(tile, 0);
+    EXPECT_LT(tile, kTarget * kTarget) << "the tile must leave part of the screen bare";
+    EXPECT_TRUE(qortest::ImagesMatch(screen, expected, 0, "fresh pressure screen image"));
 }
 
 TEST_F(CustomLayerGL, StepFactorFollowsTheZoomAndHighZoomsDrawNothing)

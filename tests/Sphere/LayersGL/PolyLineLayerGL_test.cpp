@@ -8,11 +8,14 @@
 
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
+#include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/Layers/CMarginPointsCreator.h>
+#include <Sphere/Layers/MapOperations.h>
 #include <Sphere/Layers/PrimitiveStyleRenderer.h>
 #include <Sphere/SphereViewState.h>
 #include <support/GenericTilesTestSupport.h>
 #include <support/ImageCompare.h>
+#include <support/MapSchemeFixture.h>
 #include <support/RendererGLTest.h>
 #include <support/WhiteAtlasTexel.h>
 #include <gtest/gtest.h>
@@ -93,6 +96,37 @@ void Stroke(cairo_t* cr, const Band& band, unsigned colour)
     cairo_stroke(cr);
 }
 
+// Cairo's strokes of horizontal bands across the tile, in order, on black.
+qortest::RgbaImage CairoBands(const std::vector<std::pair<Band, unsigned>>& bands)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_paint(cr);
+    for (const auto& b : bands)
+        Stroke(cr, b.first, b.second);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    qortest::RgbaImage image = qortest::ToRgba(cairo_image_surface_get_data(s), kSide, kSide,
+                                               cairo_image_surface_get_stride(s), qortest::PixelFormat::BGRX32);
+    cairo_surface_destroy(s);
+    return image;
+}
+
+// Rows at a band's edge are the rasterisers' to disagree on: there the expected takes the actual.
+qortest::RgbaImage AcceptEdges(qortest::RgbaImage expected, const qortest::RgbaImage& actual,
+                               const std::vector<Band>& bands)
+{
+    for (const Band& b : bands)
+        for (double edge : {b.y - b.width / 2, b.y + b.width / 2})
+            for (int y = int(std::floor(edge)) - 1; y <= int(std::ceil(edge)) + 1; ++y)
+                if (y >= 0 && y < kSide)
+                    std::memcpy(&expected.px[std::size_t(y * kSide) * 4], &actual.px[std::size_t(y * kSide) * 4],
+                                std::size_t(kSide) * 4);
+    return expected;
+}
+
 class PolyLineLayerGL : public qortest::RendererGLTest {
 protected:
     PolyLineLayerGL() : RendererGLTest(kSide) {}
@@ -145,6 +179,17 @@ protected:
         m_tiles.push_back(tile);
         return lines;
     }
+    // Lines of outer width 60 and inner width 24 in the two colours; the envelope of the pictures'
+    // left tile (column 100) and its map units per pixel.
+    double TwoColourLook(pz::Envelope<int>& left)
+    {
+        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(TTileIdOps64::BuildID64(100, 40, 14), left);
+        m_custom.look.m_color = kInner & 0xFFFFFF;
+        m_custom.look.m_borderColor = kOuter & 0xFFFFFF;
+        m_custom.look.m_totalWidth = 60;
+        m_custom.look.m_width = 24;
+        return double(left.right - left.left) / kSide;
+    }
     qortest::RgbaImage Draw(const pz::shared_ptr<IGraphicComponent>& tile)
     {
         ClearOpaqueBlack();
@@ -165,12 +210,7 @@ protected:
 TEST_F(PolyLineLayerGL, TwinLineAcrossATileEdgeMatchesCairoStrokes)
 {
     pz::Envelope<int> left;
-    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(TTileIdOps64::BuildID64(100, 40, 14), left);
-    const double units = double(left.right - left.left) / kSide;
-    m_custom.look.m_color = kInner & 0xFFFFFF;
-    m_custom.look.m_borderColor = kOuter & 0xFFFFFF;
-    m_custom.look.m_totalWidth = 60;
-    m_custom.look.m_width = 24;
+    const double units = TwoColourLook(left);
     // The copies stand about 25 and 60 pixels off the line, diagonally.
     m_custom.look.m_twinSpacing = std::max(1, int(std::lround(units * 25 / 24)));
     // The left tile holds the line, reaching across the right tile; the right tile holds only a
@@ -192,31 +232,11 @@ TEST_F(PolyLineLayerGL, TwinLineAcrossATileEdgeMatchesCairoStrokes)
     own.Upload();
     next.Upload();
 
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_paint(cr);
-    Stroke(cr, aOuter, kOuter);
-    Stroke(cr, bOuter, kOuter);
-    Stroke(cr, aInner, kInner);
-    Stroke(cr, bOuter, kInner); // the second copy is all inner width
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    qortest::RgbaImage expected = qortest::ToRgba(cairo_image_surface_get_data(s), kSide, kSide,
-                                                  cairo_image_surface_get_stride(s), qortest::PixelFormat::BGRX32);
-    cairo_surface_destroy(s);
-
-    // Rows at a band's edge are the rasterisers' to disagree on: there the expected takes the actual.
+    // The second copy is all inner width.
+    const qortest::RgbaImage expected =
+        CairoBands({{aOuter, kOuter}, {bOuter, kOuter}, {aInner, kInner}, {bOuter, kInner}});
     const auto acceptEdges = [&](const qortest::RgbaImage& actual) {
-        qortest::RgbaImage out = expected;
-        for (const Band& b : {aOuter, aInner, bOuter})
-            for (double edge : {b.y - b.width / 2, b.y + b.width / 2})
-                for (int y = int(std::floor(edge)) - 1; y <= int(std::ceil(edge)) + 1; ++y)
-                    if (y >= 0 && y < kSide)
-                        std::memcpy(&out.px[std::size_t(y * kSide) * 4], &actual.px[std::size_t(y * kSide) * 4],
-                                    std::size_t(kSide) * 4);
-        return out;
+        return AcceptEdges(expected, actual, {aOuter, aInner, bOuter});
     };
     const qortest::RgbaImage leftImage = Draw(m_tiles[0]);
     EXPECT_TRUE(qortest::ImagesMatch(leftImage, acceptEdges(leftImage), 2, "twin line, left tile"));
@@ -230,12 +250,7 @@ TEST_F(PolyLineLayerGL, TwinLineAcrossATileEdgeMatchesCairoStrokes)
 TEST_F(PolyLineLayerGL, NoBorderOverAnotherLinesInnerPart)
 {
     pz::Envelope<int> left;
-    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(TTileIdOps64::BuildID64(100, 40, 14), left);
-    const double units = double(left.right - left.left) / kSide;
-    m_custom.look.m_color = kInner & 0xFFFFFF;
-    m_custom.look.m_borderColor = kOuter & 0xFFFFFF;
-    m_custom.look.m_totalWidth = 60;
-    m_custom.look.m_width = 24;
+    const double units = TwoColourLook(left);
     // Own: a horizontal line through the tile; the right neighbour's: a vertical one at x = 200.
     CVBOPolyLine& own = Tile(100, left, -300, 128, 700, 128);
     CVBOPolyLine& next = Tile(101, left, 200, -300, 200, 600);
@@ -255,6 +270,44 @@ TEST_F(PolyLineLayerGL, NoBorderOverAnotherLinesInnerPart)
     EXPECT_EQ(at(100, 128 + border), kOuter) << "the own border";
     EXPECT_EQ(at(200, 128 + border), kInner) << "the neighbour's inner part over the own border";
     EXPECT_EQ(at(200 + border, 20), kOuter) << "the neighbour's border";
+}
+
+// Without a map scheme the layer's line-pattern atlas has no image: the lines sample the plain
+// texture it binds in its place, not what texture unit 1 held (here red, which would take the
+// green and blue out of both colours), and keep their colours as cairo strokes them.
+TEST_F(PolyLineLayerGL, WithoutAMapSchemeLinesKeepTheirColours)
+{
+    qortest::ClearMapSchemeStatics();
+    CMapTexture atlas;
+    MapOperations operations;
+    operations.Init(&atlas, m_creator.get(), nullptr);
+    m_layer.reset(new CLayerPolyline(nullptr, &Renderer(), m_state.get(), m_primitives.get(), &operations, m_custom,
+                                     nullptr));
+    const unsigned char red[4] = {255, 0, 0, 255};
+    R::TTextureParam param;
+    param.width = param.height = 1;
+    const void* layers[1] = {red};
+    Renderer().SetActiveTextureUnit(1);
+    const uint32 held = Renderer().LoadTexture(param, layers);
+    Renderer().SetActiveTexture(held);
+    Renderer().SetActiveTextureUnit(0);
+
+    pz::Envelope<int> tile;
+    const double units = TwoColourLook(tile);
+    CVBOPolyLine& own = Tile(100, tile, -300, 128, 700, 128);
+    const Band outer = Measure(*own.m_pLineBuffer, true, units, 0, true);
+    const Band inner = Measure(*own.m_pLineBuffer, false, units, 0, true);
+    ASSERT_GT(outer.width, inner.width + 8);
+    own.Upload();
+    const qortest::RgbaImage image = Draw(m_tiles[0]);
+    EXPECT_EQ(atlas.GetTextureId(), -1) << "no atlas without a scheme";
+    const qortest::RgbaImage expected = CairoBands({{outer, kOuter}, {inner, kInner}});
+    EXPECT_TRUE(qortest::ImagesMatch(image, AcceptEdges(expected, image, {outer, inner}), 2, "lines without a scheme"));
+
+    m_tiles.clear();
+    m_layer.reset();
+    atlas.DestroyMapTexture();
+    Renderer().DeleteTexture(held);
 }
 
 } // namespace PolyLineLayerGL_test

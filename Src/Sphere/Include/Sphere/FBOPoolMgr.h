@@ -52,6 +52,7 @@ public:
     // were all refused is not (nothing could release it). When the list cannot grow the entry
     // comes back with its objects but unrecorded: releasing it deletes nothing.
     TTexItem GetTexture(const pz::Vec2<int>& size, TColorFormat format, TFilterType filter);
+    // A framebuffer comes cleared to zero (no data), the caller's framebuffer active again.
     TFBOItem GetFramebuffer(const pz::Vec2<int>& size, TColorFormat format, TFilterType filter);
     // Delete the objects and drop the entry; ids the pool does not hold, and all -1, change nothing.
     void ReleaseTexture(uint32 texture);

@@ -36,14 +36,16 @@ public:
     void ContextReset() override;
 
     // Builds the atlas when it is missing or was built with another cap style or dash length, and
-    // binds it on texture unit 1. Cap style 0 round, 1 square, 2 none; any other value, a missing
-    // cap image or a failed texture build binds nothing.
+    // binds it on texture unit 1. Cap style 0 round, 1 square, 2 none; any other value binds
+    // nothing. Without an atlas (no map scheme or cap image, or a failed texture build) it binds a
+    // plain opaque white texture there, so that lines keep their colours and never sample what the
+    // unit held before.
     void PrepareMapTexture(renderer::IRenderer* renderer, int capStyle, int dashLength, int gapLength);
     // The atlas's GL texture; -1 before a build or after a context loss.
     int GetTextureId() const { return m_nTextureId; }
     // Unbinds texture unit 1 and selects unit 0 again.
     void UnprepareMapTexture(renderer::IRenderer* renderer);
-    // Delete the texture through the renderer, when there is one.
+    // Delete the texture through the renderer, when there is one, and the plain one.
     void DestroyMapTexture();
     void ResetMapTexture();
 
@@ -101,11 +103,17 @@ private:
     bool Build(int capStyle, int dashLength, int gapLength);
     // The atlas image and its texture from the map scheme; publishes the new state on success.
     bool BuildImage(TState& state, int capStyle, int dashLength, int gapLength);
+    // Binds texture on unit 1 with the atlas's pipeline flags.
+    static void Bind(renderer::IRenderer* renderer, uint32_t texture);
+    // Binds the plain texture, made on first use; nothing when the renderer refuses it.
+    void BindPlain(renderer::IRenderer* renderer);
 
     renderer::IRenderer* m_pRenderer = nullptr;
     // The renderer this atlas listens to for context losses.
     renderer::IRenderer* m_pRegistered = nullptr;
     int m_nTextureId = -1;
+    // The 1 x 1 white texture bound in place of a missing atlas; -1 until needed.
+    int m_nPlainTextureId = -1;
     int m_nDashLength = -1;
     int m_nGapLength = -1;
     int m_nCapStyle = 0;

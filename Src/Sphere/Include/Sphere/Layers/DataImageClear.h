@@ -1,6 +1,7 @@
 #pragma once
 // The screen-sized data images of the wind and pressure layers hold values, not colours: they are
-// cleared to zero (no data) between frames, never to the view's background colour.
+// cleared to zero (no data) between frames, never to the view's background colour. The pool
+// clears every framebuffer it hands out the same way.
 #include <Platform/Types.h>
 
 namespace renderer {

@@ -34,7 +34,7 @@ public:
     // Provider notices. A match releases the component; a discard or a component drawn through
     // a fallback also forgets it and has its tile texture rebuilt.
     void OnNewTileData(uint64 tileId, bool discard, bool quiet) override;
-    // Tiles whose envelope touches the zone, borders included.
+    // Tiles whose envelope touches the zone, borders included (ZoneReaches).
     void OnNewZoneData(const pz::Envelope<int>& zone, bool discard, bool quiet) override;
     void OnDatasetReady(bool ready) override;
     void CheckDataValidity() override;
@@ -67,6 +67,9 @@ public:
     static void ReleaseData(IGraphicComponent& component);
 
 protected:
+    // Whether new data in zone changes what the component of the tile of this envelope draws:
+    // here when the two touch, borders included.
+    virtual bool ZoneReaches(const pz::Envelope<int>& tile, const pz::Envelope<int>& zone) const;
     // What the notices share: a release of each match, then the view's updates.
     template <class Match> bool ReleaseMatching(bool discard, Match match);
 
