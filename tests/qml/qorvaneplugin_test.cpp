@@ -1,3 +1,4 @@
+#include "support/QmlTestSdk.h"
 #include <qorvaneplugin.h>
 #include <result.h>
 #include <servicesmanager.h>
@@ -15,6 +16,7 @@
 #include <QQmlEngine>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -110,6 +112,22 @@ TEST(QorvanePlugin, RegistersTheValueMetatypesByTheirFullNames)
     EXPECT_TRUE(QMetaType::typeFlags(version) & QMetaType::MovableType);
     EXPECT_TRUE(QMetaType::typeFlags(version) & QMetaType::NeedsConstruction);
     EXPECT_EQ(version, qMetaTypeId<Qorvane::Version>());
+}
+
+// In a child, before anything made the Qt-side manager: an engine's initialisation alone, with no
+// QML run, starts the SDK.
+void InitializeAFreshEngine()
+{
+    QQmlEngine engine;
+    RegisteredPlugin().initializeEngine(&engine, "Qorvane");
+    const bool started = qortest::QmlCreation().calls == 1 && qor::SDKPtr == &qortest::QmlSdk();
+    std::_Exit(started ? 0 : 1);
+}
+
+TEST(QorvanePluginDeathTest, InitializingAnEngineStartsTheServicesManagerAndTheSdk)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(InitializeAFreshEngine(), ::testing::ExitedWithCode(0), "");
 }
 
 // Every engine that imports the module sees the one services manager, which none of them owns.

@@ -37,6 +37,7 @@ TEST(SafeCall, OnItsOwnThreadTheFunctionRunsBeforeSafeCallReturns)
     EXPECT_EQ(receiver.m_FunctionEvents, 0);
 }
 
+// In posting order with the object's other posted events too (queued calls here, even numbers).
 TEST(SafeCall, FromAnotherThreadTheFunctionsRunLaterOnTheObjectsThreadInPostingOrder)
 {
     Receiver receiver;
@@ -46,19 +47,22 @@ TEST(SafeCall, FromAnotherThreadTheFunctionsRunLaterOnTheObjectsThreadInPostingO
     // Qt's queue of posted events is guarded inside QtCore, out of ThreadSanitizer's sight:
     // the poster ends before the events are delivered.
     std::thread poster([&] {
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 100; i += 2) {
+            QMetaObject::invokeMethod(&receiver, [&order, i] { order.push_back(i); }, Qt::QueuedConnection);
             receiver.safeCall([&order, &threads, i] {
-                order.push_back(i);
+                order.push_back(i + 1);
                 threads.push_back(QThread::currentThread());
             });
+        }
     });
     poster.join();
     EXPECT_TRUE(order.empty()) << "ran before the object's thread processed its events";
-    ASSERT_TRUE(SpinUntil([&] { return order.size() == 50; }));
-    for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(SpinUntil([&] { return order.size() == 100; }));
+    for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
-        EXPECT_EQ(threads[i], own);
-    }
+    ASSERT_EQ(threads.size(), 50u);
+    for (QThread* thread : threads)
+        EXPECT_EQ(thread, own);
     EXPECT_EQ(receiver.m_FunctionEvents, 50);
 }
 

@@ -6,19 +6,16 @@
 #include <API/Error.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QThread>
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -110,17 +107,26 @@ void LogCriticalWithType(QtMsgType type, const QMessageLogContext& context, cons
                  message.toUtf8().constData());
 }
 
-// A failed creation tells why as a critical message of "QOR" and ends the process.
-TEST(XqManagerDeathTest, AFailedCreationEndsTheProcessAfterACriticalMessage)
+// In the child: the manager's creation with the creation failing (a result that is not 0) or with
+// an SDK there already, which is not created again (the test SDK would succeed).
+void CreateFailing(int result)
+{
+    qInstallMessageHandler(&LogCriticalWithType);
+    if (result == -5)
+        qor::SDKPtr = &qortest::QmlSdk();
+    else
+        qortest::QmlCreationResult() = result;
+    XqManager::instance();
+}
+
+// A failed creation tells why as a critical message of "QOR" and aborts: no normal exit.
+TEST(XqManagerDeathTest, AFailedCreationAbortsAfterACriticalMessage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            qInstallMessageHandler(&LogCriticalWithType);
-            qortest::QmlCreationResult() = -39;
-            XqManager::instance();
-        },
-        "\\[2 QOR\\] Can't create services manager\nQorvane maps & navigation can't be used\n");
+    for (int result : {-39, -5})
+        EXPECT_EXIT(CreateFailing(result), ::testing::KilledBySignal(SIGABRT),
+                    "\\[2 QOR\\] Can't create services manager\nQorvane maps & navigation can't be used\n")
+            << result;
 }
 
 TEST(XqManagerTick, ASecondListenerReplacesTheFirstAndUnregisteredTicksCallNothing)
@@ -135,8 +141,6 @@ TEST(XqManagerTick, ASecondListenerReplacesTheFirstAndUnregisteredTicksCallNothi
     const int first = qortest::QmlSdk().m_Ticks;
     manager->onUnregisterListener();
     const int seen = second.ticks;
-    QElapsedTimer clock;
-    clock.start();
     SpinUntil([] { return false; }, 100);
     EXPECT_EQ(second.ticks, seen);
     EXPECT_EQ(qortest::QmlSdk().m_Ticks, first);
