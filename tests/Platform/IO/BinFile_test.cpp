@@ -1,6 +1,7 @@
 // The file stream: open modes, registration, suspension and reopening, in-file editing.
 #include "Platform/IO/FileTestUtil.h"
 #include "support/PlatformFixture.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <Platform/IO/BinFile.h>
 #include <Platform/Utils/ActiveFiles.h>
@@ -10,9 +11,7 @@
 
 #include <QFile>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,40 +361,48 @@ TEST_F(BinFileTest, WriteOrFlushToAFullDeviceFailsWithTheNoSpaceFlag)
 }
 
 // Bytes the file refused stay in Qt's buffer, and Qt puts them out wherever its position stands at
-// its next write: a move of the stream puts them out first, where they were meant to go, and
-// fails while the file still refuses them.
+// its next write: a move, a read or a size query of the stream puts them out first, where they
+// were meant to go, and fails while the file still refuses them.
 TEST_F(BinFileTest, BytesTheFileRefusedGoOutWhereTheyWereMeantToBeforeTheStreamMoves)
 {
+    const std::string a(150, 'a'), c(200, 'c');
     const struct {
         const char* name;
-        std::function<bool(BinFile&)> move;
+        BinFile::POpenModes mode;
+        std::string before;
+        std::function<bool(BinFile&)> ask;
+        std::string after;
     } cases[] = {
-        {"Seek", [](BinFile& f) { return f.Seek(20, BinFile::eSeekStart); }},
-        {"SeekStart", [](BinFile& f) { return f.SeekStart(); }},
-        {"SeekEnd", [](BinFile& f) { return f.SeekEnd(); }},
+        {"Seek", BinFile::eReadWriteNew, "", [](BinFile& f) { return f.Seek(20, BinFile::eSeekStart); },
+         a.substr(0, 10) + "bbb" + a.substr(13)},
+        {"SeekStart", BinFile::eReadWriteNew, "", [](BinFile& f) { return f.SeekStart(); },
+         a.substr(0, 10) + "bbb" + a.substr(13)},
+        {"SeekEnd", BinFile::eReadWriteNew, "", [](BinFile& f) { return f.SeekEnd(); },
+         a.substr(0, 10) + "bbb" + a.substr(13)},
+        // Qt would read at the place the bytes were meant for, and put them out after what it read.
+        {"Read", BinFile::eReadWrite, c, [](BinFile& f) { char got = 0; return f.Read(&got, 1) == 1 && got == 'c'; },
+         a.substr(0, 10) + "bbb" + a.substr(13) + c.substr(150)},
+        // Qt would answer the size without them.
+        {"GetSize", BinFile::eAppend, c, [](BinFile& f) { return f.GetSize() == 350; }, c + a + "bbb"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        BinFile file(W("f").c_str(), BinFile::eReadWriteNew);
-        ASSERT_EQ(file.Write(std::string(150, 'a').data(), 150), 150u) << "in Qt's buffer";
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        if (!t.before.empty())
+            WriteText(P("f"), t.before);
+        BinFile file(W("f").c_str(), t.mode);
+        ASSERT_EQ(file.Write(a.data(), 150), 150u) << "in Qt's buffer";
         {
             // The file takes 100 bytes, as a disk that fills would; the write itself fails.
-            rlimit old{};
-            getrlimit(RLIMIT_FSIZE, &old);
-            rlimit lim = old;
-            lim.rlim_cur = 100;
-            void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &lim);
-            EXPECT_FALSE(c.move(file)) << "the flush before the move";
-            EXPECT_FALSE(c.move(file)) << "the bytes are still refused";
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, handler);
+            const qortest::ScopedFileSizeLimit limit(100);
+            ASSERT_TRUE(limit.IsSet());
+            EXPECT_FALSE(t.ask(file)) << "the flush before it";
+            EXPECT_FALSE(t.ask(file)) << "the bytes are still refused";
         }
-        EXPECT_TRUE(c.move(file));
+        EXPECT_TRUE(t.ask(file));
         ASSERT_TRUE(file.Seek(10, BinFile::eSeekStart));
         ASSERT_EQ(file.Write("bbb", 3), 3u);
         file.Close();
-        EXPECT_EQ(ReadText(P("f")), std::string(10, 'a') + "bbb" + std::string(137, 'a'));
+        EXPECT_EQ(ReadText(P("f")), t.after);
     }
 }
 
