@@ -3,8 +3,10 @@
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
+#include <Sphere/IScreen.h>
 #include <Sphere/MainController.h>
 
 #include <atomic>
@@ -107,9 +109,11 @@ TEST_F(SDKRegistryThreads, CurrentViewIsReadWholeOnALoaderThread)
 }
 
 // The settings thread walks the map views (through the screens) while the render thread creates
-// screens: the walk goes over a copy, and every screen made is there afterwards.
+// screens as the API screen does, the screen first and then its owner set on it: the walk goes
+// over a copy and reads the owner whole, and every screen made is there afterwards.
 TEST_F(SDKRegistryThreads, ScreensWalkedBesideScreenCreation)
 {
+    qorImpl::CScreen owner;
     qortest::ScopedRegistry registry;
     const pz::shared_ptr<MainController> core = SDK::GetSphereRender(true).first;
     ASSERT_TRUE(core);
@@ -122,9 +126,13 @@ TEST_F(SDKRegistryThreads, ScreensWalkedBesideScreenCreation)
         }
     });
     int wrongIds = 0;
-    for (int i = 0; i < 200; ++i)
-        if (core->CreateScreen(64, 64, 96, 1.0f, nullptr, nullptr).second != i + 1)
+    for (int i = 0; i < 200; ++i) {
+        const MainController::TScreenRecord made = core->CreateScreen(64, 64, 96, 1.0f, nullptr, nullptr);
+        if (made.second != i + 1 || !made.first)
             ++wrongIds;
+        else
+            made.first->SetCustomData(&owner);
+    }
     creating = false;
     settings.join();
     EXPECT_EQ(wrongIds, 0);

@@ -7,6 +7,8 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
 
+#include <atomic>
+
 class SceneView;
 
 class ScreenController : public IScreen {
@@ -35,8 +37,10 @@ public:
     int Render() override;
     void SetGLWrappers(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer) override;
     TViews const& GetViews() const override { return m_Views; }
-    void SetCustomData(void* data) override { m_pCustomData = data; }
-    void* GetCustomData() const override { return m_pCustomData; }
+    // Release and acquire: the owner is set after the screen is stored, while the settings and
+    // storage threads walk the screens and reach the owner through it.
+    void SetCustomData(void* data) override { m_pCustomData.store(data, std::memory_order_release); }
+    void* GetCustomData() const override { return m_pCustomData.load(std::memory_order_acquire); }
     bool GetVerticalFlip() const override { return m_bVerticalFlip; }
     void SetVerticalFlip(bool flip) override { m_bVerticalFlip = flip; }
     double GetPixelRatio() const override { return m_dPixelRatio; }
@@ -84,6 +88,6 @@ private:
     renderer::IFontRenderer* m_pFontRenderer = nullptr;
     unsigned int m_nDPI;
     double m_dPixelRatio;
-    void* m_pCustomData = nullptr;
+    std::atomic<void*> m_pCustomData{nullptr};
     bool m_bVerticalFlip = false;
 };
