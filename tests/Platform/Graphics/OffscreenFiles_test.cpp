@@ -17,6 +17,8 @@
 
 #include <malloc.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -510,9 +512,6 @@ TEST_F(ImageFilesTest, QtRoundTripsHeadersAndBuffers)
 }
 
 
-// The PNG header reader answers as decoding at 32 bits, ctBGR, padding 1 would: the same
-// description, or false with the description untouched, for pictures of every kind and for bytes
-// the decoder refuses.
 // A few header bytes announced a side no texture can have, and Qt made room for all its rows (an
 // 89-byte BMP, 145 MB): refused from the size the reader reports, before any decoding. Without a
 // current GL context the longest side is 16384. Each file holds one row: Qt refuses a BMP with none.
@@ -597,6 +596,46 @@ TEST_F(ImageFilesTest, QtRowsAFileLacksReadAsZeros)
     mallopt(M_PERTURB, 0);
 }
 
+// A header alone can claim the largest picture allowed, here a 16-bit 16384 x 4096 PNG (512 MB)
+// whose data holds one pixel: clearing the image the reader fills made every page of it resident
+// before the reader found the data missing. Fresh zeroed pages cost nothing until written.
+TEST_F(ImageFilesTest, QtAHeaderWithoutItsDataMakesNoMemoryResident)
+{
+    QImage one(1, 1, QImage::Format_RGBA64);
+    one.fill(Qt::red);
+    FileBytes png = Encoded(one, "PNG");
+    ASSERT_GT(png.size(), 33u);
+    ASSERT_EQ(png[24], 16) << "16 bits a sample";
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = (unsigned char)(16384u >> (24 - 8 * i));
+        png[20 + i] = (unsigned char)(4096u >> (24 - 8 * i));
+    }
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = (unsigned char)(crc >> (24 - 8 * i));
+    const auto status = [](const char* field) {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(field, 0) == 0)
+                return std::stol(line.substr(std::strlen(field)));
+        return -1L;
+    };
+    for (const char* road : {"path", "bytes"}) {
+        SCOPED_TRACE(road);
+        // Writing 5 there sets the peak back to the present size.
+        if (!(std::ofstream("/proc/self/clear_refs") << "5"))
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        const long before = status("VmRSS:");
+        Img img;
+        EXPECT_FALSE(LoadThroughQt(road, WriteFile("claim.png", png), png, img));
+        // A quarter of the claim: AddressSanitizer's shadow of it alone is an eighth.
+        EXPECT_LT(status("VmHWM:") - before, 128L * 1024) << "kB made resident";
+    }
+}
+
+// The PNG header reader answers as decoding at 32 bits, ctBGR, padding 1 would: the same
+// description, or false with the description untouched, for pictures of every kind and for bytes
+// the decoder refuses.
 TEST_F(ImageFilesTest, PngHeaderDescribesWhatTheDecodeWouldMake)
 {
     QImage grey(5, 3, QImage::Format_Grayscale8);

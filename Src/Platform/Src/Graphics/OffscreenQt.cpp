@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace pz {
@@ -193,6 +194,24 @@ bool TooLarge(qint64 width, qint64 height, int maxSide)
     return width > maxSide || height > maxSide || width * height > kMaxDecodedPixels;
 }
 
+// An image of zeros over fresh zeroed memory: a header alone can claim the largest size allowed,
+// and its pages cost nothing until a reader writes them, where clearing them would make them all
+// resident before the reader finds the data missing.
+QImage ClearedImage(const QSize& size, QImage::Format format)
+{
+    const qint64 bytesPerLine = (qint64(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    if (bytesPerLine <= 0 || bytesPerLine > INT32_MAX)
+        return QImage();
+    void* bits = std::calloc(std::size_t(size.height()), std::size_t(bytesPerLine));
+    if (!bits)
+        return QImage();
+    const QImageCleanupFunction release = [](void* p) { std::free(p); };
+    QImage image(static_cast<uchar*>(bits), size.width(), size.height(), int(bytesPerLine), format, release, bits);
+    if (image.isNull())
+        std::free(bits);
+    return image;
+}
+
 QImage Decode(QImageReader& reader)
 {
     const QSize size = reader.size();
@@ -215,10 +234,9 @@ QImage Decode(QImageReader& reader)
     QImage out;
     const QImage::Format format = reader.imageFormat();
     if (format > QImage::Format_Invalid && format < QImage::NImageFormats) {
-        out = QImage(size, format);
+        out = ClearedImage(size, format);
         if (out.isNull())
             return QImage();
-        out.fill(0);
     }
     return reader.read(&out) ? out : QImage();
 }
