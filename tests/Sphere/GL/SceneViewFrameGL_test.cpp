@@ -126,7 +126,9 @@ TEST_F(SceneViewFrameGL, DirectAndCompositedFramesOfAnOpaqueViewMatch)
 // those of its framebuffer after it. The renderer hears of no object it does not hold.
 TEST_F(SceneViewFrameGL, AViewDeletesOnlyTheObjectsItMade)
 {
-    qortest::ScopedCaptureLog captured;
+    // The fixture's capture log holds the log's one hook: a second scope would replace it unfreed.
+    qortest::ScopedCaptureLog& captured = *m_quiet;
+    captured.Clear();
     SceneView& v = Make(false);
     v.Resize(0, 0, kSize, kSize, 1.0f);
     ClearHost();
