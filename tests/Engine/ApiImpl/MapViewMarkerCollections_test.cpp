@@ -232,6 +232,13 @@ TEST_F(MarkerCollectionsTest, ACollectionTheViewRefusesStaysOutOfTheList)
     EXPECT_EQ(restored.Deserialize(sketchRecord), -14);
     EXPECT_EQ(restored.FindSketches(qor::MT_Polyline), nullptr);
     m_listener->m_refusal = 0;
+
+    // Sketches of no marker type are a bad record (-15), not one the view refused.
+    source.GetSketches(1)->GetCore()->SetType(5);
+    qorImpl::CDataBuffer badType;
+    ASSERT_EQ(source.Serialize(badType), 0);
+    EXPECT_EQ(restored.Deserialize(badType), -15);
+    EXPECT_EQ(restored.GetCount(), 0);
 }
 
 TEST_F(MarkerCollectionsTest, SketchesMadeOnceAndReplacedOnAGivenCore)

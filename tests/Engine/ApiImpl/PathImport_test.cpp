@@ -1,9 +1,11 @@
 #include "support/FakeSdkFixture.h"
 #include "support/GeoCodecFakes.h"
+#include "support/PlatformFixture.h"
 #include <API/DataBuffer.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructEncoder.h>
@@ -197,6 +199,49 @@ TEST_F(PathImportTest, DecoderFailuresAndTooFewPointsFailTheImport)
     }
     CPath* path = nullptr;
     EXPECT_EQ(Import("<gpx/>", 0, path), -15) << "no codec for the file type";
+}
+
+// The points the path's marker draws (its part 0), in degrees.
+std::vector<Geo> MarkerPoints(const CPath& path)
+{
+    std::vector<Geo> out;
+    const qorImpl::CMarker* marker = path.GetMarker();
+    const qorImpl::CMarkerCore* core = marker ? marker->GetCore() : nullptr;
+    if (core && !core->m_parts.empty())
+        for (unsigned i = 0, n = core->m_parts[0].Size(); i < n; ++i) {
+            const pz::Vec2<int>& p = core->m_parts[0].coordinates[i];
+            out.push_back({p.y / 3200000.0, p.x / 3200000.0, 0});
+        }
+    return out;
+}
+
+// Each request of an import refused in turn: a path handed out is whole as a path (its marker
+// draws what its list holds, and it has the track's name), or there is none.
+TEST_F(PathImportTest, AnImportShortOfMemoryHandsOutAWholePathOrNone)
+{
+    const std::string text = "48.5;2.25\n48.51;2.26\n48.52;2.27";
+    const qorImpl::CDataBuffer data(text.data(), text.size());
+    qortest::RefusalSweep sweep;
+    while (sweep.Next()) {
+        SCOPED_TRACE("refused request " + std::to_string(sweep.Step()));
+        CPath* path = nullptr;
+        int result;
+        {
+            auto refusing = sweep.Refusing();
+            result = CPath::CreateFromTrack(data, 4, path);
+        }
+        if (result != 0) {
+            EXPECT_EQ(path, nullptr);
+            continue;
+        }
+        ASSERT_NE(path, nullptr);
+        const std::vector<Geo> listed = Read(*path);
+        EXPECT_FALSE(listed.empty());
+        ExpectPoints(MarkerPoints(*path), listed, 1e-6);
+        EXPECT_EQ(Name(*path), "LatLonTxt Track");
+        path->Release();
+    }
+    EXPECT_GT(sweep.RefusedSteps(), 0u);
 }
 
 class HeardProgress : public qor::IProgressListener {

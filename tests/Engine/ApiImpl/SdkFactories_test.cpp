@@ -50,6 +50,7 @@
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
+#include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -533,6 +534,45 @@ TEST_F(SdkFactoriesTest, StringAndListRowsReportEveryRefusedRequest)
         EXPECT_EQ(qor::TypedApiError<int>::apiError, -14);
     }
     qor::TypedApiError<int>::apiError = 0;
+}
+
+// A path over the application's list, each request refused in turn: the path is handed out with
+// its marker holding every point and its waypoints, or not at all with -14.
+TEST_F(SdkFactoriesTest, APathFromCoordinatesShortOfMemoryIsWholeOrNone)
+{
+    // The test's own list: gone before the SDK's teardown counts what is left.
+    qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates> coordinates;
+    for (double lat : {48.0, 48.001, 48.002})
+        ASSERT_EQ(coordinates.AppendItem(qorImpl::CCoordinates(lat, 11.0, 0.0)), 0);
+    qorImpl::CListImpl<int, int> waypoints;
+    ASSERT_EQ(waypoints.AppendItem(0), 0);
+    ASSERT_EQ(waypoints.AppendItem(2), 0);
+    qortest::RefusalSweep sweep;
+    while (sweep.Next()) {
+        SCOPED_TRACE("refused request " + std::to_string(sweep.Step()));
+        qor::IPath* out = nullptr;
+        int result;
+        {
+            auto refusing = sweep.Refusing();
+            result = Sdk().Produce(out, coordinates, &waypoints);
+        }
+        if (result != 0) {
+            EXPECT_EQ(result, -14);
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        ASSERT_NE(out, nullptr);
+        const auto& path = static_cast<const qorImpl::CPath&>(*out);
+        EXPECT_EQ(path.GetCoordinates(), &coordinates) << "the application's list is shared";
+        const qorImpl::CMarker* marker = path.GetMarker();
+        const qorImpl::CMarkerCore* core = marker ? marker->GetCore() : nullptr;
+        ASSERT_NE(core, nullptr);
+        ASSERT_EQ(core->m_parts.size(), 1u);
+        EXPECT_EQ(core->m_parts[0].Size(), 3u);
+        EXPECT_EQ(path.GetWayPoints().ToStd(), (std::vector<int>{0, 2}));
+        out->Release();
+    }
+    EXPECT_GT(sweep.RefusedSteps(), 0u);
 }
 
 TEST_F(SdkFactoriesTest, ServicesAreTheSdksOwnObjectsOrMinus14WithoutThem)

@@ -291,7 +291,11 @@ int CMapViewMarkerCollections::Deserialize(const qor::IDataBuffer& buffer)
             return -15;
         // A record the view cannot show ends the reading like a bad one; one already listed stays once.
         if (isSketch && collection.GetCore()) {
-            if (!CheckAndCreateSketch(collection.GetCore()->GetType(), collection.GetCore()))
+            // Sketches of no marker type are a bad record, not a refusal.
+            const int type = collection.GetCore()->GetType();
+            if (type < qor::MT_Point || type > qor::MT_Polygon)
+                return -15;
+            if (!CheckAndCreateSketch(type, collection.GetCore()))
                 return -14;
         } else if (const int result = AddCollection(collection, settings)) {
             if (result != -5)

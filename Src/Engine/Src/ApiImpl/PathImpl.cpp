@@ -94,14 +94,25 @@ CPath::~CPath()
 pz::shared_ptr<CPath> CPath::Produce(const qor::IList<qor::ICoordinates>& coordinates,
                                      const qor::IList<int>* waypoints, bool share)
 {
-    CPath* path = new CPath(coordinates, waypoints, share);
+    int result = 0;
+    CPath* path = Make(coordinates, waypoints, share, result);
     if (!path)
         return {};
-    if (!path->m_marker) {
-        path->Release();
-        return {};
-    }
     return pz::shared_ptr<CPath>(path, [](CPath* held) { held->Release(); });
+}
+
+CPath* CPath::Make(const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints, bool share,
+                   int& result)
+{
+    CPath* path = new CPath();
+    result = path && path->m_marker ? path->Set(coordinates, waypoints, share) : -14;
+    if (result == 0 && !path->m_coordinates)
+        result = -14;
+    if (result == 0)
+        return path;
+    if (path)
+        path->Release();
+    return nullptr;
 }
 
 int CPath::Set(const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints, bool share)
@@ -203,17 +214,16 @@ unsigned int CPath::GetLength()
 
 int CPath::MakeClone(TListRef list, const qor::IList<int>& waypoints, qor::IPath*& out) const
 {
-    CPath* clone = new CPath();
+    int result = 0;
+    CPath* clone = Make(*list, &waypoints, true, result);
     if (!clone)
-        return -14;
-    // A clone whose marker lacks points or name is no clone: it is handed out whole or not at all.
-    int result = clone->m_marker ? clone->Set(*list, &waypoints, true) : -14;
-    if (result == 0 && m_marker && m_marker->GetCore())
-        result = clone->m_marker->SetName(m_marker->GetCore()->m_name.GetPtr());
-    if (result != 0 || !clone->m_coordinates) {
-        clone->Release();
-        return result < 0 ? result : -14;
-    }
+        return result;
+    // A clone whose marker lacks the name is no clone: it is handed out whole or not at all.
+    if (m_marker && m_marker->GetCore())
+        if ((result = clone->m_marker->SetName(m_marker->GetCore()->m_name.GetPtr())) != 0) {
+            clone->Release();
+            return result;
+        }
     out = clone;
     return 0;
 }

@@ -32,11 +32,12 @@ pz::shared_ptr<TCoordinateList> NewList()
     return pz::shared_ptr<TCoordinateList>(list, [](TCoordinateList* held) { held->Release(); });
 }
 
-// A path that shares list, with waypoints; null when memory runs out.
-CPath* NewPath(TCoordinateList& list, const CListImpl<int, int>& waypoints)
+// A path that shares list, with waypoints and the name when given; null when memory runs out.
+CPath* NewPath(TCoordinateList& list, const CListImpl<int, int>& waypoints, const CString* name = nullptr)
 {
-    CPath* path = new CPath(list, &waypoints, true);
-    if (path && (!path->GetMarker() || !path->IsValid())) {
+    int result = 0;
+    CPath* path = CPath::Make(list, &waypoints, true, result);
+    if (path && name && path->SetName(*name) != 0) {
         path->Release();
         return nullptr;
     }
@@ -237,8 +238,10 @@ int CPath::ImportTrack(pz::shared_ptr<TCoordinateList>& coordinates, CString& na
                                    : ReadText(format == 4, data, *coordinates);
     if (result)
         return result;
-    name.Assign(kTrackNames[format], -1);
-    return coordinates->GetCount() < 2 ? -15 : 0;
+    if (coordinates->GetCount() < 2)
+        return -15;
+    // A track without its name is not read whole.
+    return name.Assign(kTrackNames[format], -1);
 }
 
 int CPath::CreateFromTrack(const qor::IDataBuffer& data, int format, CPath*& out)
@@ -255,10 +258,9 @@ int CPath::CreateFromTrack(const qor::IDataBuffer& data, int format, CPath*& out
     CListImpl<int, int> waypoints;
     waypoints.AppendItem(0);
     waypoints.AppendItem(list->GetCount() - 1);
-    CPath* path = NewPath(*list, waypoints);
+    CPath* path = NewPath(*list, waypoints, &name);
     if (!path)
         return -14;
-    path->SetName(name);
     out = path;
     return 0;
 }

@@ -30,12 +30,9 @@ int CSdk::Produce(qor::IPath*& out)
 }
 int CSdk::Produce(qor::IPath*& out, const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints)
 {
-    CPath* path = new CPath(coordinates, waypoints, true);
-    if (path && (!path->GetMarker() || !path->IsValid())) {
-        path->Release();
-        path = nullptr;
-    }
-    return Made(out, path);
+    int result = 0;
+    out = CPath::Make(coordinates, waypoints, true, result);
+    return result;
 }
 
 int CSdk::Produce(qor::IPath*& out, const qor::IDataBuffer& data, int format,

@@ -44,6 +44,10 @@ public:
     // Released through its own Release; empty when memory runs out.
     static pz::shared_ptr<CPath> Produce(const qor::IList<qor::ICoordinates>& coordinates,
                                          const qor::IList<int>* waypoints, bool share);
+    // A new path set as Set does (count 1), or null with the failure in result (-14 when memory
+    // runs out): a path whose marker or list could not take every point is never handed out.
+    static CPath* Make(const qor::IList<qor::ICoordinates>& coordinates, const qor::IList<int>* waypoints,
+                       bool share, int& result);
 
     // Copies waypoints when given; shares the caller's very list when share is set and the list
     // is one of the engine's, otherwise holds a copy. 0, or the first failure (-14 when the
