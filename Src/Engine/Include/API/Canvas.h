@@ -14,6 +14,7 @@ namespace qor {
 class IDataBuffer;
 class IIcon;
 class IOpenGLContext;
+class ICamera;
 class IScreen;
 class IString;
 class IMapSceneObject;
@@ -101,6 +102,14 @@ public:
     const IMapView* GetMapView() const override { return this; }
     IMapView* GetMapView() override { return this; }
     int GetMapViewVer() const override { return 1; }
+
+    using ICanvas::AttachRenderingArea;
+    // Places the view on screen, drawn through camera; area as ICanvas's. 0, -15 out of range,
+    // -35 unchanged.
+    virtual int AttachRenderingArea(const IScreen& screen, const ICamera& camera, RectType<float> area)
+    {
+        return (void)screen, (void)camera, (void)area, -45;
+    }
 
     virtual int Rotate(const XyType<int>& center, double angle, EAnimation animation,
                        Listener<IProgressListener> listener, int duration)
