@@ -1,5 +1,4 @@
-#include "Platform/IO/FileTestUtil.h"
-#include "support/SdkDataTree.h"
+#include "support/QmlSdkDataTree.h"
 #include "support/SpinEvents.h"
 #include <mapview.h>
 #include <Renderer/FontRenderer.h>
@@ -12,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,15 +18,8 @@
 namespace {
 namespace mapviewsdk_test {
 
-std::string g_folder;
 std::atomic<int> g_dropped{0};
 QtMessageHandler g_next = nullptr;
-
-void RemoveFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);
-}
 
 void CountDroppedWork(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
@@ -44,16 +35,8 @@ void CountDroppedWork(QtMsgType type, const QMessageLogContext& context, const Q
 // screen with API handles keep it, and only then is a frame of the view drawn and reported.
 void ShowTheMap()
 {
-    qortest::FileScratch dir;
-    g_folder = dir.path();
-    std::atexit(&RemoveFolder);
-    const std::string root = dir / "root";
-    if (!qortest::MakeSdkDataTree(root))
-        std::_Exit(3);
+    qortest::UseSdkDataTreeForQml();
     qortest::ScopedMapListStorage storage;
-    ::setenv("QORVANE_RESOURCES_PATH", root.c_str(), 1);
-    ::setenv("QORVANE_DATA_PATH", root.c_str(), 1);
-    Qorvane::XqManager::setSdkCreator(&qor::CreateSDKInstance);
     // The tree holds no font file: the text renderer starts without one.
     renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
     g_next = qInstallMessageHandler(&CountDroppedWork);
