@@ -80,6 +80,10 @@ TEST_F(MapViewItemTest, TheEngineSizesItsScreenInLogicalPixelsAndReadsTheContext
     ASSERT_TRUE(Rendered(rendered));
     ASSERT_FALSE(m_record->resizes.empty());
     EXPECT_EQ(m_record->resizes.back(), std::make_pair(400, 300));
+    EXPECT_EQ(m_record->stencilType, GL_RENDERBUFFER);
+    EXPECT_EQ(m_record->colourType, GL_TEXTURE);
+    // A texture of another target would not be found bound as GL_TEXTURE_2D.
+    EXPECT_EQ(m_record->colourFormat, GL_RGBA);
     EXPECT_EQ(m_record->encoding, 6);
     EXPECT_EQ(m_record->capabilities, 1 << 1);
     EXPECT_FLOAT_EQ(m_record->pixelRatio, 2.f);
@@ -199,9 +203,9 @@ TEST_F(MapViewItemTest, ARendererAfterAnEarlierOnePutsTheViewBackOnItsScreen)
     EXPECT_EQ(m_record->attaches, 2);
 }
 
-// Under the threaded loop the render thread waits for the lock that the GUI thread holds. The GUI thread
-// runs events only until the frame's synchronisation is done: a second one would wait for the render
-// thread, which waits for the lock.
+// Under the threaded loop the render thread waits for the lock that the GUI thread holds. The GUI thread runs
+// events only until the frame's synchronisation is done: a second one would wait for the render thread, which
+// waits for the lock.
 TEST_F(MapViewItemTest, NoFrameIsDrawnWhileTheGuiThreadHoldsTheLock)
 {
     MapView* item = Show();

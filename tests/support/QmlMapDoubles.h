@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <QThread>
 
@@ -39,6 +40,9 @@ struct QmlMapRecord {
     int zoomLevel = 0;
     // The context's answers, read inside Render on the render thread.
     int encoding = -1, dpi = -1, capabilities = 0;
+    // The bound framebuffer's attachments: the stencil's and the colour's object types, and the colour
+    // texture's internal format.
+    int stencilType = -1, colourType = -1, colourFormat = -1;
     float pixelRatio = 0.f;
     void Add(const std::string& call)
     {
@@ -167,7 +171,18 @@ inline int RecordingScreen::Render()
         return -1;
     if (QOpenGLContext* context = QOpenGLContext::currentContext()) {
         // GL's rows run bottom-up, as the engine draws them: the last rows are the picture's top.
-        QOpenGLFunctions* gl = context->functions();
+        QOpenGLExtraFunctions* gl = context->extraFunctions();
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &m_record->stencilType);
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &m_record->colourType);
+        GLint texture = 0, bound = 0;
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &m_record->colourFormat);
+        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
         const qor::RectType<int> view = host->viewport();
         const float ratio = host->getPixelRatio();
         const int width = static_cast<int>(view.width * ratio), height = static_cast<int>(view.height * ratio);
