@@ -3,6 +3,8 @@
 #include "mapservicedata.h"
 #include "xqmanager.h"
 
+#include <API/List.h>
+
 #include <QOpenGLFramebufferObject>
 #include <QQuickWindow>
 #include <QSGNode>
@@ -178,7 +180,21 @@ void MapView::onViewRendered(int tivStatus, int camStatus)
 
 void MapView::onSelectionUpdated()
 {
-    // The route selection (routeSelected before this signal) joins with the Route value.
+    bool selected = false;
+    Route route;
+    {
+        ServicesManagerLocker locker;
+        qor::IMapView* view = m_data->mapView();
+        const qor::IList<qor::IRoute>* routes = view ? view->RoutesCursorSelection() : nullptr;
+        if (routes && routes != qor::List<qor::Route>::peek_default() && routes->GetCount() > 0) {
+            if (const qor::IRoute* first = routes->GetItem(0)) {
+                route = Route::fromXq(*first);
+                selected = true;
+            }
+        }
+    }
+    if (selected)
+        emit routeSelected(route);
     emit cursorSelectionUpdated();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The QML item "MapView": one engine map view drawn by the engine into the item's framebuffer on Qt Quick's
 // render thread, under the global lock, whenever the engine asks for a frame.
+#include "route.h"
+
 #include <QQuickFramebufferObject>
 
 #include <memory>
@@ -63,6 +65,7 @@ signals:
     void viewAngleChanged();
     void rotationAngleChanged(double rotation);
     void cursorSelectionUpdated();
+    void routeSelected(Qorvane::Route route);
 
 protected:
     QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;

@@ -20,6 +20,7 @@ void QorvanePlugin::registerTypes(const char* uri)
     // 1. Value metatypes (gadgets by their full names; the Result enumeration between Path and
     //    RoadInfo).
     qRegisterMetaType<Qorvane::Result>("Qorvane::Result");
+    qRegisterMetaType<Qorvane::Route>("Qorvane::Route");
     qRegisterMetaType<Qorvane::Version>("Qorvane::Version");
 
     // 2. The singleton.

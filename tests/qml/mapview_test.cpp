@@ -2,6 +2,8 @@
 #include "support/SpinEvents.h"
 #include <mapservicedata.h>
 #include <mapview.h>
+#include "support/FakeHandleObjects.h"
+#include <Engine/ApiImpl/ListImpl.h>
 #include <xqmanager.h>
 
 #include <QGuiApplication>
@@ -16,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -227,6 +231,36 @@ TEST_F(MapViewItemTest, NoFrameIsDrawnWhileTheGuiThreadHoldsTheLock)
     }
     ASSERT_TRUE(Rendered(rendered, 2));
     EXPECT_EQ(m_record->renders, renders + 1);
+}
+
+// The first selected route goes with routeSelected, before cursorSelectionUpdated; without a route only the
+// latter comes.
+TEST_F(MapViewItemTest, ASelectionAnnouncesItsFirstRouteBeforeTheSelection)
+{
+    MapView item;
+    ASSERT_NE(m_record->view, nullptr);
+    std::vector<std::string> order;
+    int routeId = -1;
+    QObject::connect(&item, &MapView::routeSelected, [&](const Qorvane::Route& route) {
+        order.push_back("route");
+        const auto* held = static_cast<const qortest::FakeRoute*>(route.toXqRoute().getConst());
+        routeId = held ? held->m_Id : -2;
+    });
+    QObject::connect(&item, &MapView::cursorSelectionUpdated, [&] { order.push_back("selection"); });
+
+    m_record->view->SelectionUpdated();
+    EXPECT_EQ(order, (std::vector<std::string>{"selection"}));
+
+    qorImpl::CObjListImpl<qor::IRoute, qortest::FakeRoute, qor::Route> routes;
+    qortest::FakeRoute first(7), second(8);
+    routes.AppendItem(first);
+    routes.AppendItem(second);
+    m_record->view->m_routes = &routes;
+    order.clear();
+    m_record->view->SelectionUpdated();
+    m_record->view->m_routes = nullptr;
+    EXPECT_EQ(order, (std::vector<std::string>{"route", "selection"}));
+    EXPECT_EQ(routeId, 7);
 }
 
 class MapViewWithoutViewTest : public MapViewItemTest {

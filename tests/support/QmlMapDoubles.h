@@ -23,7 +23,11 @@
 
 namespace qortest {
 
+class RecordingMapView;
+
 struct QmlMapRecord {
+    // The last map view made, while it lives.
+    RecordingMapView* view = nullptr;
     std::mutex mutex;
     std::vector<std::string> calls;
     std::vector<std::pair<int, int>> resizes;
@@ -129,10 +133,14 @@ public:
         return m_record->zoomLevel = zoomLevel, 0;
     }
     int GetZoomLevel() const override { return m_record->zoomLevel; }
+    const qor::IList<qor::IRoute>* RoutesCursorSelection() const override { return m_routes; }
+    // What RoutesCursorSelection answers (not owned).
+    const qor::IList<qor::IRoute>* m_routes = nullptr;
     void Release() override
     {
         ++m_record->releases;
         m_record->releasesOffGui += OnGuiThread() ? 0 : 1;
+        m_record->view = nullptr;
         DetachRenderingArea();
         delete this;
     }
@@ -212,7 +220,7 @@ inline void UseQmlMapDoubles(const std::shared_ptr<QmlMapRecord>& record, bool r
         out = nullptr;
         if (refuseView || kind != 1)
             return -14;
-        out = new RecordingMapView(record, listener);
+        out = record->view = new RecordingMapView(record, listener);
         return 0;
     };
 }

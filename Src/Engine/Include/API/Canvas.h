@@ -19,6 +19,8 @@ class IScreen;
 class IString;
 class IMapSceneObject;
 class IMapView;
+class IRoute;
+template <class T> class IList;
 class Canvas;
 
 enum EAnimation : int;
@@ -142,6 +144,8 @@ public:
     virtual void SetMapHeadingAngle(double angle, int duration) { (void)angle, (void)duration; }
     virtual EMapViewPerspective GetMapPerspective() { return static_cast<EMapViewPerspective>(0); }
     virtual void SetMapPerspective(EMapViewPerspective perspective, int duration) { (void)perspective, (void)duration; }
+    // The routes under the cursor after the last selection (owned by the view); null when none.
+    virtual const IList<IRoute>* RoutesCursorSelection() const { return nullptr; }
 };
 
 class Canvas : public ApiObject<ICanvas, false>, public std::enable_shared_from_this<Canvas> {

@@ -347,7 +347,7 @@ public:
     // What the last cursor selection found; null on a view not valid.
     const qor::IList<qor::ILandmark>* LandmarkCursorSelection() const;
     const qor::IList<qor::ILandmark>* StreetsCursorSelection() const;
-    const qor::IList<qor::IRoute>* RoutesCursorSelection() const;
+    const qor::IList<qor::IRoute>* RoutesCursorSelection() const override;
     const qor::IList<qor::IOverlayItem>* OverlayItemsCursorSelection() const;
     const qor::IList<qor::ITrafficEvent>* TrafficCursorSelection() const;
     const qor::IList<qor::IMarkerMatch>* MarkersCursorSelection() const;
