@@ -1,5 +1,6 @@
 #include "qorvaneplugin.h"
 
+#include "mapview.h"
 #include "result.h"
 #include "servicesmanager.h"
 
@@ -19,12 +20,16 @@ void QorvanePlugin::registerTypes(const char* uri)
     // 1. Value metatypes (gadgets by their full names; the Result enumeration between Path and
     //    RoadInfo).
     qRegisterMetaType<Qorvane::Result>("Qorvane::Result");
+    qRegisterMetaType<Qorvane::Route>("Qorvane::Route");
     qRegisterMetaType<Qorvane::Version>("Qorvane::Version");
 
     // 2. The singleton.
     qmlRegisterSingletonType<ServicesManager>(uri, 2, 0, "ServicesManager", &servicesManagerSingleFactory);
 
-    // 3. Creatable types, 4. the Position value type and 5. the uncreatable types join here.
+    // 3. Creatable types.
+    qmlRegisterType<MapView>(uri, 2, 0, "MapView");
+
+    // 3. The other creatable types, 4. the Position value type and 5. the uncreatable types join here.
 
     // 6. The namespace, through which QML reads Result.
     qmlRegisterUncreatableMetaObject(Qorvane::staticMetaObject, uri, 2, 0, "Qorvane",

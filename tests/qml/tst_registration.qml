@@ -23,6 +23,10 @@ Item {
             compare(createError("Qorvane"), "Qorvane is a namespace")
         }
 
+        function test_mapViewIsCreatable() {
+            compare(createError("MapView"), "")
+        }
+
         // Each uncreatable type's own message; `built` false: the type comes with a later
         // change and is not registered yet.
         function test_uncreatable_data() {

@@ -1,5 +1,4 @@
-#include "Platform/IO/FileTestUtil.h"
-#include "support/SdkDataTree.h"
+#include "support/QmlSdkDataTree.h"
 #include "support/SpinEvents.h"
 #include <xqmanager.h>
 
@@ -24,28 +23,11 @@ using Qorvane::XqManager;
 // In a child: the engine's own SDK over a data tree, made by the first lock holder; the host's
 // ticks run the engine's timers and the token reaches the online services. Exits 0 when all
 // holds, after the manager released the SDK at process end.
-std::string g_folder;
-
-void RemoveFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);
-}
-
 void StartTheEngine()
 {
-    qortest::FileScratch dir;
-    g_folder = dir.path();
-    // Registered before the manager exists, so run after its static released the SDK.
-    std::atexit(&RemoveFolder);
-    const std::string root = dir / "root";
-    if (!qortest::MakeSdkDataTree(root))
-        std::_Exit(3);
+    qortest::UseSdkDataTreeForQml();
     qortest::ScopedMapListStorage storage;
-    ::setenv("QORVANE_RESOURCES_PATH", root.c_str(), 1);
-    ::setenv("QORVANE_DATA_PATH", root.c_str(), 1);
     ::setenv("QOR_TOKEN", "tok-42", 1);
-    XqManager::setSdkCreator(&qor::CreateSDKInstance);
     {
         // Made before anything else: creates the manager and the SDK.
         Qorvane::ServicesManagerLocker locker;

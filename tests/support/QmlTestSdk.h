@@ -10,6 +10,8 @@
 #include <API/String.h>
 #include <API/TimerService.h>
 #include <API/SdkSettings.h>
+#include <API/Screen.h>
+#include <API/MapViewListener.h>
 
 #include <functional>
 #include <string>
@@ -112,6 +114,18 @@ public:
         ++m_SdkReleases;
         qor::SDKPtr = nullptr;
     }
+    // The map item's engine objects, from the hooks when they are set (the recording doubles of
+    // QmlMapDoubles.h), else as FakeSdk makes them.
+    int Produce(qor::IScreen*& out, const qor::Listener<qor::IOpenGLContext>& host) override
+    {
+        return m_ProduceScreen ? m_ProduceScreen(out, host) : qor::ISdk::Produce(out, host);
+    }
+    int Produce(qor::IMapView*& out, const qor::Listener<qor::IMapViewListener>& listener, int kind) override
+    {
+        return m_ProduceMapView ? m_ProduceMapView(out, listener, kind) : FakeSdk::Produce(out, listener, kind);
+    }
+    std::function<int(qor::IScreen*&, const qor::Listener<qor::IOpenGLContext>&)> m_ProduceScreen;
+    std::function<int(qor::IMapView*&, const qor::Listener<qor::IMapViewListener>&, int)> m_ProduceMapView;
     int m_Ticks = 0;
     int m_SdkReleases = 0;
     // Run inside each tick, when set.

@@ -14,10 +14,13 @@ namespace qor {
 class IDataBuffer;
 class IIcon;
 class IOpenGLContext;
+class ICamera;
 class IScreen;
 class IString;
 class IMapSceneObject;
 class IMapView;
+class IRoute;
+template <class T> class IList;
 class Canvas;
 
 enum EAnimation : int;
@@ -102,6 +105,14 @@ public:
     IMapView* GetMapView() override { return this; }
     int GetMapViewVer() const override { return 1; }
 
+    using ICanvas::AttachRenderingArea;
+    // Places the view on screen, drawn through camera; area as ICanvas's. 0, -15 out of range,
+    // -35 unchanged.
+    virtual int AttachRenderingArea(const IScreen& screen, const ICamera& camera, RectType<float> area)
+    {
+        return (void)screen, (void)camera, (void)area, -45;
+    }
+
     virtual int Rotate(const XyType<int>& center, double angle, EAnimation animation,
                        Listener<IProgressListener> listener, int duration)
     {
@@ -133,6 +144,8 @@ public:
     virtual void SetMapHeadingAngle(double angle, int duration) { (void)angle, (void)duration; }
     virtual EMapViewPerspective GetMapPerspective() { return static_cast<EMapViewPerspective>(0); }
     virtual void SetMapPerspective(EMapViewPerspective perspective, int duration) { (void)perspective, (void)duration; }
+    // The routes under the cursor after the last selection (owned by the view); null when none.
+    virtual const IList<IRoute>* RoutesCursorSelection() const { return nullptr; }
 };
 
 class Canvas : public ApiObject<ICanvas, false>, public std::enable_shared_from_this<Canvas> {

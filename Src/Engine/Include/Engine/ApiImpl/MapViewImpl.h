@@ -262,7 +262,7 @@ public:
     // is not the engine's), -35 when the view already shows that area of that screen. Called off
     // the screen's render thread the attachment is queued there and answers 0; the queued run logs
     // its failure. Otherwise InitMapView's result.
-    int AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area);
+    int AttachRenderingArea(const qor::IScreen& screen, const qor::ICamera& camera, qor::RectType<float> area) override;
     using CCanvas::AttachRenderingArea;
     CMapView* AsMapView() override { return this; }
     // Keeps the camera's position, orientation and zoom for a later attach, then leaves the screen.
@@ -348,7 +348,7 @@ public:
     // What the last cursor selection found; null on a view not valid.
     const qor::IList<qor::ILandmark>* LandmarkCursorSelection() const;
     const qor::IList<qor::ILandmark>* StreetsCursorSelection() const;
-    const qor::IList<qor::IRoute>* RoutesCursorSelection() const;
+    const qor::IList<qor::IRoute>* RoutesCursorSelection() const override;
     const qor::IList<qor::IOverlayItem>* OverlayItemsCursorSelection() const;
     const qor::IList<qor::ITrafficEvent>* TrafficCursorSelection() const;
     const qor::IList<qor::IMarkerMatch>* MarkersCursorSelection() const;

@@ -1,0 +1,88 @@
+#pragma once
+// The QML item "MapView": one engine map view drawn by the engine into the item's framebuffer on Qt Quick's
+// render thread, under the global lock, whenever the engine asks for a frame.
+#include "route.h"
+
+#include <QQuickFramebufferObject>
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace Qorvane {
+
+class MapServiceData;
+
+class MapView : public QQuickFramebufferObject {
+    Q_OBJECT
+    Q_PROPERTY(bool mipmap READ mipmap WRITE setMipmap NOTIFY mipmapChanged)
+    Q_PROPERTY(DisplayType displayType READ displayType WRITE setDisplayType NOTIFY displayTypeChanged)
+    Q_PROPERTY(double pixelRatio READ pixelRatio WRITE setPixelRatio NOTIFY pixelRatioChanged)
+    Q_PROPERTY(double pixelDensity READ pixelDensity WRITE setPixelDensity NOTIFY pixelDensityChanged)
+    Q_PROPERTY(double fontScaleFactor READ fontScaleFactor WRITE setFontScaleFactor NOTIFY fontScaleFactorChanged)
+public:
+    enum TilesInViewStatus { Complete = 0, IncompleteOnline = 1 };
+    Q_ENUM(TilesInViewStatus)
+    enum CameraTransitionStatus { Stationary = 0, Moving = 1 };
+    Q_ENUM(CameraTransitionStatus)
+    enum DisplayType { CommonDisplay = 0, LcdDisplayH = 1, LcdDisplayV = 2 };
+    Q_ENUM(DisplayType)
+
+    explicit MapView(QQuickItem* parent = nullptr);
+    ~MapView() override;
+
+    Renderer* createRenderer() const override;
+
+    bool mipmap() const;
+    void setMipmap(bool mipmap);
+    DisplayType displayType() const;
+    void setDisplayType(DisplayType type);
+    double pixelRatio() const;
+    void setPixelRatio(double ratio);
+    double pixelDensity() const;
+    void setPixelDensity(double density);
+    double fontScaleFactor() const;
+    void setFontScaleFactor(double factor);
+
+    // The shared data, for the renderer.
+    const std::shared_ptr<MapServiceData>& serviceData() const { return m_data; }
+
+public slots:
+    void mapNeedsRender();
+
+signals:
+    void mipmapChanged(bool mipmap);
+    void displayTypeChanged(DisplayType displayType);
+    void pixelRatioChanged(double pixelRatio);
+    void pixelDensityChanged(double pixelDensity);
+    void fontScaleFactorChanged(double fontScaleFactor);
+    void mapRendered(TilesInViewStatus tivStatus, CameraTransitionStatus camStatus);
+    void frameRateChanged();
+    void mapColorsChanged();
+    void followingPositionChanged();
+    void positionIndicatorVisibilityChanged();
+    void zoomLevelChanged();
+    void viewAngleChanged();
+    void rotationAngleChanged(double rotation);
+    void cursorSelectionUpdated();
+    void routeSelected(Qorvane::Route route);
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
+
+private:
+    void onViewRendered(int tivStatus, int camStatus);
+    void onSelectionUpdated();
+    void onWindowChanged(QQuickWindow* window);
+
+    std::shared_ptr<MapServiceData> m_data;
+    bool m_followingPosition = false;
+    // -1: the first frame announces every value, zeros included.
+    int m_zoomLevel = -1;
+    double m_viewAngle = -1.0;
+    double m_rotationAngle = -1.0;
+    // Set by a mipmap change until the next synchronisation.
+    bool m_framebufferInvalid = false;
+};
+
+} // namespace Qorvane
