@@ -301,6 +301,32 @@ TEST_F(MainControllerTest, DeleteScreenWaitsForOtherHolders)
     EXPECT_TRUE(stranger);
 }
 
+// A walk's copy holds every screen while it lasts, and does not count as a holder: a screen
+// deleted meanwhile leaves the registry, and lives on until the walk (and any copy of it) ends.
+// Anyone else holding the screen still refuses the deletion.
+TEST_F(MainControllerTest, AWalksCopyDoesNotKeepAScreenFromBeingDeleted)
+{
+    for (int id = 1; id <= 2; ++id)
+        ASSERT_EQ(m_pController->CreateScreen(100, 80, 96, 1.0f, nullptr, nullptr).second, id);
+    pz::weak_ptr<IScreen> first(m_pController->GetScreen(1).first);
+    {
+        MainController::TScreens walk = m_pController->GetScreens();
+        const MainController::TScreens copy = walk;
+        ASSERT_EQ(walk.size(), 2u);
+        EXPECT_EQ(m_pController->DeleteScreen(1), 0);
+        walk.clear();
+        EXPECT_FALSE(first.expired()) << "the copy of the walk still holds it";
+        pz::shared_ptr<IScreen> handle = m_pController->GetScreen(2).first;
+        pz::shared_ptr<IScreen> other = handle;
+        EXPECT_EQ(m_pController->DeleteScreen(handle), -2);
+        other.reset();
+        EXPECT_EQ(m_pController->DeleteScreen(handle), 0);
+        EXPECT_EQ(copy.size(), 2u);
+    }
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(m_pController->GetScreens().empty());
+}
+
 TEST_F(MainControllerTest, RenderScreensInAscendingIdOrder)
 {
     for (unsigned int id : {3u, 1u, 2u}) {

@@ -59,25 +59,26 @@ template <class Map, class Handle> typename Map::iterator FindHolder(Map& map, H
     return map.end();
 }
 
-// -1 unknown, -2 while anyone besides the registry holds the entry, else removed and 0.
-template <class Map> int EraseById(Map& map, unsigned int id)
+// -1 unknown, -2 while anyone besides the registry and the walks' holds (of walks(entry)) holds
+// the entry, else removed and 0.
+template <class Map, class Walks> int EraseById(Map& map, unsigned int id, Walks walks)
 {
     auto found = map.find(id);
     if (found == map.end())
         return -1;
-    if (found->second.use_count() > 1)
+    if (found->second.use_count() > 1 + walks(found->second.get()))
         return -2;
     map.erase(found);
     return 0;
 }
 
 // As EraseById, through a handle, which also counts: the caller's handle is emptied on success.
-template <class Map, class Handle> int EraseByHandle(Map& map, Handle& handle)
+template <class Map, class Handle, class Walks> int EraseByHandle(Map& map, Handle& handle, Walks walks)
 {
     auto found = FindHolder(map, handle);
     if (found == map.end())
         return -1;
-    if (found->second.use_count() > 2)
+    if (found->second.use_count() > 2 + walks(found->second.get()))
         return -2;
     handle.reset();
     map.erase(found);
@@ -202,10 +203,45 @@ MainController::TScreenRecord MainController::CreateScreen(unsigned int id, unsi
     return made;
 }
 
+// A walk holds each screen a moment: were its hold counted, an API screen destroyed meanwhile
+// would stay registered, its owner gone. The copy's entries share one block, whose holds each
+// screen counts until the walk's last copy goes.
+struct MainController::TWalk {
+    MainController const* controller = nullptr;
+    pz::vector<pz::shared_ptr<ScreenController>> screens;
+    TWalk() = default;
+    TWalk(const TWalk&) = delete;
+    TWalk& operator=(const TWalk&) = delete;
+    ~TWalk()
+    {
+        // The counts and the holds go together, so that a deletion sees both or neither.
+        pz::ThreadSyncLock lock(controller->m_ScreensSync);
+        for (auto& screen : screens)
+            --screen->m_nWalkHolds;
+        screens.clear();
+    }
+};
+
 MainController::TScreens MainController::GetScreens() const
 {
     pz::ThreadSyncLock lock(m_ScreensSync);
-    return m_Screens;
+    TScreens copy;
+    pz::shared_ptr<TWalk> walk = pz::make_shared<TWalk>();
+    if (!walk)
+        return copy;
+    walk->controller = this;
+    walk->screens.reserve(m_Screens.size());
+    for (auto const& entry : m_Screens) {
+        if (!entry.second)
+            continue;
+        if (walk->screens.size() == walk->screens.capacity())
+            break;
+        walk->screens.push_back(entry.second);
+        ++entry.second->m_nWalkHolds;
+        if (!Store(copy, entry.first, pz::shared_ptr<ScreenController>(walk, entry.second.get())))
+            break;
+    }
+    return copy;
 }
 
 MainController::TScreenRecord MainController::GetScreen() const
@@ -225,13 +261,13 @@ MainController::TScreenRecord MainController::GetScreen(unsigned int id) const
 int MainController::DeleteScreen(unsigned int id)
 {
     pz::ThreadSyncLock lock(m_ScreensSync);
-    return EraseById(m_Screens, id);
+    return EraseById(m_Screens, id, [](ScreenController const* screen) { return screen->m_nWalkHolds; });
 }
 
 int MainController::DeleteScreen(pz::shared_ptr<IScreen>& screen)
 {
     pz::ThreadSyncLock lock(m_ScreensSync);
-    return EraseByHandle(m_Screens, screen);
+    return EraseByHandle(m_Screens, screen, [](ScreenController const* held) { return held->m_nWalkHolds; });
 }
 
 int MainController::RenderScreens()

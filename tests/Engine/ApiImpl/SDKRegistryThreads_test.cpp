@@ -1,13 +1,17 @@
 // The registry's members that other threads reach: the scratch strings serialise their borrowers,
 // and the members made on demand from any thread are made once.
 #include "support/FakeSdkServices.h"
+#include "support/GlobeRenderRecorder.h"
 #include "support/PlatformFixture.h"
+#include "support/RecordedScreenFixture.h"
+#include "support/RecordingGLHost.h"
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Sphere/IScreen.h>
 #include <Sphere/MainController.h>
+#include <Renderer/TextureAtlas.h>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -137,6 +141,53 @@ TEST_F(SDKRegistryThreads, ScreensWalkedBesideScreenCreation)
     settings.join();
     EXPECT_EQ(wrongIds, 0);
     EXPECT_EQ(core->GetScreens().size(), 200u);
+}
+
+// A renderer that draws nothing and gives the font renderer its atlas, so that API screens register.
+class AtlasRecorder : public qortest::GlobeRenderRecorder {
+public:
+    bool Produce(renderer::ITextureAtlas*& atlas) override { return atlas = new renderer::CTextureAtlas(this), true; }
+};
+using ScreenWalks = qortest::RecordedScreenTest<AtlasRecorder>;
+
+// The storage thread refreshes every view and looks up the screens, reaching each API screen
+// through its controller's owner, while the API thread makes and destroys API screens: a walk's
+// hold does not keep a destroyed screen registered, and no walk reaches a screen once it goes.
+TEST_F(ScreenWalks, AnApiScreenDestroyedDuringAWalkLeavesTheRegistry)
+{
+    const pz::shared_ptr<MainController> core = SDK::GetSphereRender(true).first;
+    ASSERT_TRUE(core);
+    qortest::RecordingGLHost host;
+    std::atomic<bool> running{true};
+    std::atomic<int> walks{0};
+    std::atomic<int> unregistered{0};
+    std::thread storage([&] {
+        while (running.load() || walks.load() == 0) {
+            qorImpl::CMapView::RefreshAllActiveViews();
+            qorImpl::CScreen::IterateScreenServices(
+                pz::function<bool, qorImpl::CScreen*>([&](qorImpl::CScreen* screen) {
+                    if (!screen->IsRegistered())
+                        ++unregistered;
+                    return true;
+                }));
+            ++walks;
+        }
+    });
+    int refused = 0;
+    for (int i = 0; i < 400; ++i) {
+        const std::pair<qorImpl::CScreen*, int> made =
+            qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host));
+        if (made.second != 0 || made.first == nullptr) {
+            ++refused;
+            continue;
+        }
+        delete made.first;
+    }
+    running = false;
+    storage.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(unregistered.load(), 0);
+    EXPECT_EQ(core->GetScreens().size(), 0u) << "destroyed API screens left registered";
 }
 
 } // namespace

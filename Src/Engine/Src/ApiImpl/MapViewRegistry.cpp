@@ -47,7 +47,11 @@ bool CMapView::IterateMapViews(pz::function<bool, CMapView*> action)
         return true;
     // The screen map is keyed by screen id, so the walk goes in ascending id.
     for (const auto& entry : core->GetScreens()) {
-        CScreen* screen = entry.second ? static_cast<CScreen*>(entry.second->GetCustomData()) : nullptr;
+        if (!entry.second)
+            continue;
+        // Held while its views are walked: a screen going meanwhile waits for this walk.
+        const ScreenController::OwnerHold owner(*entry.second);
+        CScreen* screen = static_cast<CScreen*>(owner.Get());
         if (screen != nullptr && !screen->IterateMapViews(action))
             return false;
     }

@@ -66,6 +66,10 @@ CScreen::CScreen(qor::Listener<qor::IOpenGLContext> host) : m_context(std::move(
 
 CScreen::~CScreen()
 {
+    // Other threads' walks reach this screen through its controller: withdrawn first, which waits
+    // for a walk inside it, so that none reaches it or its canvases while they go.
+    if (pz::shared_ptr<::IScreen> controller = Controller())
+        controller->SetCustomData(nullptr);
     m_context.MakeCurrent();
     // A canvas outliving its screen must not reach it again.
     CCanvas::DetachAllFrom(this);
@@ -142,9 +146,10 @@ int CScreen::InitInstance()
                                        static_cast<unsigned>(dpi), pixelRatio, m_renderer, m_fontRenderer);
     const int code = record.second <= 0 ? record.second : 0;
     if (record.first) {
-        record.first->SetCustomData(this);
         record.first->SetVerticalFlip(GetVerticalFlip());
         m_screenId = static_cast<unsigned int>(record.second);
+        // Last: from here the walks of other threads reach this screen.
+        record.first->SetCustomData(this);
     }
     const int result = SDK::GetQorFromSphereError(code);
     if (result != 0) {
@@ -404,7 +409,10 @@ void CScreen::IterateScreenServices(pz::function<bool, CScreen*> action)
     if (!core)
         return;
     for (const auto& entry : core->GetScreens()) {
-        CScreen* screen = entry.second ? static_cast<CScreen*>(entry.second->GetCustomData()) : nullptr;
+        if (!entry.second)
+            continue;
+        const ScreenController::OwnerHold owner(*entry.second);
+        CScreen* screen = static_cast<CScreen*>(owner.Get());
         if (screen != nullptr && !action(screen))
             return;
     }

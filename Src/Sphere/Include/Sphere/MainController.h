@@ -148,10 +148,12 @@ public:
     TScreenRecord GetScreen() const;
     TScreenRecord GetScreen(unsigned int id) const;
     // A copy taken under the screens' lock, for a walk on any thread; short when memory is short.
+    // Its holds do not keep a screen from being deleted.
     TScreens GetScreens() const;
-    // -1 unknown, -2 while anyone besides the registry holds it, else 0.
+    // -1 unknown, -2 while anyone besides the registry (and the walks' copies) holds it, else 0.
     int DeleteScreen(unsigned int id);
-    // -1 unknown, -2 while anyone besides the registry and this handle holds it; 0 empties the handle.
+    // -1 unknown, -2 while anyone besides the registry, the walks and this handle holds it; 0 empties
+    // the handle.
     int DeleteScreen(pz::shared_ptr<IScreen>& screen);
     // Every screen in ascending id order; 0.
     int RenderScreens();
@@ -263,6 +265,8 @@ private:
     int CreateScreensFromDescription(TCallbacks const& callbacks);
     // Largest id plus 1, or 1 for an empty map.
     template <class Map> static unsigned int NextId(Map const& map);
+    // One walk's holds on the screens it copied.
+    struct TWalk;
 
     pz::shared_ptr<CSceneManager> m_SceneManager;
     // Guards m_Screens, held only over the map: no screen code runs under it but the making of a

@@ -6,8 +6,7 @@
 
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
-
-#include <atomic>
+#include <Platform/Threads/ThreadSync.h>
 
 class SceneView;
 
@@ -37,10 +36,32 @@ public:
     int Render() override;
     void SetGLWrappers(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer) override;
     TViews const& GetViews() const override { return m_Views; }
-    // Release and acquire: the owner is set after the screen is stored, while the settings and
-    // storage threads walk the screens and reach the owner through it.
-    void SetCustomData(void* data) override { m_pCustomData.store(data, std::memory_order_release); }
-    void* GetCustomData() const override { return m_pCustomData.load(std::memory_order_acquire); }
+    // The owner is set after the screen is stored and withdrawn before it goes, while the settings
+    // and storage threads walk the screens and call into it: withdrawing it waits for a walk that
+    // holds it (OwnerHold).
+    void SetCustomData(void* data) override
+    {
+        pz::ThreadSyncLock lock(m_OwnerSync);
+        m_pCustomData = data;
+    }
+    void* GetCustomData() const override
+    {
+        pz::ThreadSyncLock lock(m_OwnerSync);
+        return m_pCustomData;
+    }
+    // The owner, kept from being withdrawn while a walk calls into it.
+    class OwnerHold {
+    public:
+        explicit OwnerHold(ScreenController const& screen)
+            : m_Lock(screen.m_OwnerSync), m_pOwner(screen.m_pCustomData)
+        {
+        }
+        void* Get() const { return m_pOwner; }
+
+    private:
+        pz::ThreadSyncLock m_Lock;
+        void* m_pOwner;
+    };
     bool GetVerticalFlip() const override { return m_bVerticalFlip; }
     void SetVerticalFlip(bool flip) override { m_bVerticalFlip = flip; }
     double GetPixelRatio() const override { return m_dPixelRatio; }
@@ -88,6 +109,11 @@ private:
     renderer::IFontRenderer* m_pFontRenderer = nullptr;
     unsigned int m_nDPI;
     double m_dPixelRatio;
-    std::atomic<void*> m_pCustomData{nullptr};
+    mutable pz::ThreadSync m_OwnerSync;
+    void* m_pCustomData = nullptr;
+    // The walks' copies holding this screen, counted under the main controller's screens' lock:
+    // they do not keep it from being deleted.
+    friend class MainController;
+    long m_nWalkHolds = 0;
     bool m_bVerticalFlip = false;
 };
