@@ -104,13 +104,16 @@ void MapServiceData::reattach()
     m_attached = result == 0;
 }
 
+// The render thread reads the window inside Render, under the lock, while the item may change windows.
 void MapServiceData::setWindow(QQuickWindow* window)
 {
+    ServicesManagerLocker locker;
     m_window = window;
 }
 
 QQuickWindow* MapServiceData::window() const
 {
+    ServicesManagerLocker locker;
     return m_window.data();
 }
 

@@ -148,6 +148,7 @@ TEST_F(MapViewItemTest, DisplayParametersResetTheContextOnlyWhenTheyChange)
     QSignalSpy density(&item, &MapView::pixelDensityChanged);
     QSignalSpy ratio(&item, &MapView::pixelRatioChanged);
     QSignalSpy type(&item, &MapView::displayTypeChanged);
+    QSignalSpy font(&item, &MapView::fontScaleFactorChanged);
     const int before = m_record->resetContexts;
     item.setPixelDensity(96.0000000000001);
     item.setPixelDensity(96.0);
@@ -155,12 +156,21 @@ TEST_F(MapViewItemTest, DisplayParametersResetTheContextOnlyWhenTheyChange)
     item.setPixelRatio(1.5);
     item.setDisplayType(MapView::LcdDisplayV);
     item.setDisplayType(MapView::LcdDisplayV);
+    item.setFontScaleFactor(1.0000000000001);
     EXPECT_EQ(density.count(), 1);
     EXPECT_EQ(ratio.count(), 1);
     EXPECT_EQ(type.count(), 1);
+    EXPECT_EQ(font.count(), 0);
     EXPECT_EQ(m_record->resetContexts - before, 3);
+    item.setFontScaleFactor(1.25);
+    EXPECT_EQ(font.count(), 1);
+    EXPECT_EQ(m_record->resetContexts - before, 4);
     EXPECT_EQ(item.serviceData()->getDpi(), 96);
     EXPECT_EQ(item.serviceData()->getDisplayType(), 2);
+    EXPECT_FLOAT_EQ(item.serviceData()->getTextureScaleFactor(), 1.5f);
+    const qor::FontModifiers modifiers = item.serviceData()->getFontModifiers();
+    EXPECT_FLOAT_EQ(modifiers.factor, 1.25f);
+    EXPECT_TRUE(modifiers.bold);
 }
 
 TEST_F(MapViewItemTest, AWindowSetsRatioAndDensityTimesRatio)
