@@ -8,10 +8,15 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     qortest::OffscreenWithoutDisplay();
+    // No session bus: the tests use none, and Qt's try at one under xvfb-run leaves libdbus's
+    // connection state behind at exit, which the leak check reports.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     Qorvane::XqManager::setSdkCreator(&qortest::CreateQmlTestSdk);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("qorvane-qml-test"));

@@ -41,6 +41,10 @@ protected:
     }
     void TearDown() override
     {
+        // Placed as QML places it, the item has its window's content item as visual parent only,
+        // which does not delete it.
+        delete m_item;
+        m_item = nullptr;
         m_view.reset();
         QCoreApplication::processEvents();
         qortest::QmlSdk().m_ProduceScreen = nullptr;
