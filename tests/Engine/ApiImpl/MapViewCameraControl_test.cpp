@@ -339,6 +339,14 @@ TEST_F(MapViewCameraControl, CentringStopsFollowingAndFliesWithTheSavedPitchAndE
     EXPECT_EQ(OnlyFlight().headingPitchAltitude.x, 120.0);
     EXPECT_EQ(OnlyFlight().headingPitchAltitude.y, 12.5);
     EXPECT_EQ(OnlyFlight().lonLat, pz::Vec2<double>(20.0, -10.0));
+
+    // A host holding only the map view interface reaches the same flight.
+    m_flightCamera->flights.clear();
+    qor::IMapView& api = *m_view;
+    EXPECT_EQ(api.CenterOnCoordinates(qorImpl::CCoordinates(5.0, 6.0, 0), nullptr, &pitch, 40, {400, 300}, kNone, {}, 0),
+              0);
+    EXPECT_EQ(OnlyFlight().lonLat, pz::Vec2<double>(6.0, 5.0));
+    EXPECT_EQ(OnlyFlight().headingPitchAltitude.y, 12.5);
 }
 
 TEST_F(MapViewCameraControl, TheFocusIsTheScreenPointOrTheCursorAsFractionsAfterThePixelRatio)

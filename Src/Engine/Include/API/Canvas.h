@@ -15,6 +15,7 @@ class IDataBuffer;
 class IIcon;
 class IOpenGLContext;
 class ICamera;
+class ICoordinates;
 class IScreen;
 class IString;
 class IMapSceneObject;
@@ -113,6 +114,15 @@ public:
         return (void)screen, (void)camera, (void)area, -45;
     }
 
+    // Moves the camera so that the coordinates appear at point ((0, 0): the cursor); an angle
+    // applies only when given; following stops first. An API result.
+    virtual int CenterOnCoordinates(const ICoordinates& coordinates, const double* mapAngle, const double* viewAngle,
+                                    int zoomLevel, const XyType<int>& point, EAnimation animation,
+                                    Listener<IProgressListener> listener, int durationMs)
+    {
+        return (void)coordinates, (void)mapAngle, (void)viewAngle, (void)zoomLevel, (void)point, (void)animation,
+               (void)listener, (void)durationMs, -45;
+    }
     virtual int Rotate(const XyType<int>& center, double angle, EAnimation animation,
                        Listener<IProgressListener> listener, int duration)
     {

@@ -120,14 +120,15 @@ void CMapView::CenterOnCoordinates(const qor::ICoordinates& coordinates, int zoo
                         durationMs);
 }
 
-void CMapView::CenterOnCoordinates(const qor::ICoordinates& coordinates, const double* heading, const double* pitch,
-                                   int zoomLevel, const qor::XyType<int>& screenPosition, qor::EAnimation animation,
-                                   qor::Listener<qor::IProgressListener> listener, int durationMs)
+int CMapView::CenterOnCoordinates(const qor::ICoordinates& coordinates, const double* heading, const double* pitch,
+                                  int zoomLevel, const qor::XyType<int>& screenPosition, qor::EAnimation animation,
+                                  qor::Listener<qor::IProgressListener> listener, int durationMs)
 {
     const double latitude = coordinates.GetLatitude();
     const double longitude = coordinates.GetLongitude();
     CenterOnCoordinates(latitude, longitude, WholeMetres(coordinates.GetAltitude()), heading, pitch, zoomLevel,
                         screenPosition, animation, std::move(listener), durationMs);
+    return 0;
 }
 
 void CMapView::CenterOnCoordinates(const double& latitude, const double& longitude, int altitude,

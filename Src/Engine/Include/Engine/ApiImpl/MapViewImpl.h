@@ -556,9 +556,10 @@ public:
     // valid repeats the call once its pending work has run, else nothing happens.
     void CenterOnCoordinates(const qor::ICoordinates& coordinates, int zoomLevel, const qor::XyType<int>& screenPosition,
                              qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
-    void CenterOnCoordinates(const qor::ICoordinates& coordinates, const double* heading, const double* pitch,
-                             int zoomLevel, const qor::XyType<int>& screenPosition, qor::EAnimation animation,
-                             qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // 0: the flight starts or waits for the view's pending work; nothing else is refused.
+    int CenterOnCoordinates(const qor::ICoordinates& coordinates, const double* heading, const double* pitch,
+                            int zoomLevel, const qor::XyType<int>& screenPosition, qor::EAnimation animation,
+                            qor::Listener<qor::IProgressListener> listener, int durationMs) override;
     void CenterOnCoordinates(const double& latitude, const double& longitude, int altitude, const double* heading,
                              const double* pitch, int zoomLevel, const qor::XyType<int>& screenPosition,
                              qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
