@@ -4,6 +4,8 @@
 #include "xqmanager.h"
 
 #include <API/List.h>
+#include <API/MapViewExtensions.h>
+#include <API/MapViewPreferences.h>
 
 #include <QOpenGLFramebufferObject>
 #include <QQuickWindow>
@@ -56,13 +58,51 @@ MapView::MapView(QQuickItem* parent) : QQuickFramebufferObject(parent)
     });
     connect(this, &MapView::followingPositionChanged, this, &MapView::positionIndicatorVisibilityChanged);
     setMirrorVertically(true);
+    makeViewObjects();
     connect(m_data.get(), &MapServiceData::selectionUpdated, this, &MapView::onSelectionUpdated);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
     connect(this, &QQuickItem::windowChanged, this, &MapView::onWindowChanged);
 }
 
-MapView::~MapView() = default;
+// Under the constructor's lock. Without a map view there is nothing to wrap, and nothing is called.
+void MapView::makeViewObjects()
+{
+    qor::IMapView* view = m_data->mapView();
+    if (!view)
+        return;
+    qor::IMapViewPreferences* preferences = view->Preferences();
+    if (preferences) {
+        if (qor::ILandmarkStoresCollection* stores = preferences->LandmarkStores())
+            m_landmarkStoresCollection = new LandmarkStoresCollection(*stores);
+        if (qor::IMapViewRouteCollection* routes = preferences->RoutesCollection())
+            m_routeCollection = new RouteCollection(*routes);
+        if (qor::IMapViewPathCollection* paths = preferences->PathCollection())
+            m_pathCollection = new PathCollection(*paths);
+        if (qor::IMapViewMarkerCollections* markers = preferences->MarkerCollections())
+            m_markerCollection = new MarkerCollection(*markers);
+    }
+    if (qor::IMapViewExtensions* extensions = qor::MapViewExtensionsOf(*view))
+        m_extensions = new MapViewExtensions(*extensions, this);
+    if (qor::IFollowPositionPreferences* following = preferences ? preferences->GetFollowPositionPreferences() : nullptr)
+        m_followingPositionSettings = new FollowingPositionSettings(*following, this);
+}
+
+// No lock: the collections only let go of the engine's objects. The shared data goes after them with the
+// members, the extensions and the following-position settings with the base.
+MapView::~MapView()
+{
+    delete m_landmarkStoresCollection;
+    delete m_markerCollection;
+    delete m_pathCollection;
+    delete m_routeCollection;
+}
+
+RouteCollection* MapView::routeCollection() const
+{
+    ServicesManagerLocker locker;
+    return m_routeCollection;
+}
 
 QQuickFramebufferObject::Renderer* MapView::createRenderer() const
 {

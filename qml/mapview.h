@@ -1,7 +1,13 @@
 #pragma once
 // The QML item "MapView": one engine map view drawn by the engine into the item's framebuffer on Qt Quick's
 // render thread, under the global lock, whenever the engine asks for a frame.
+#include "followingpositionsettings.h"
+#include "landmarkstorescollection.h"
+#include "mapviewextensions.h"
+#include "markercollection.h"
+#include "pathcollection.h"
 #include "route.h"
+#include "routecollection.h"
 
 #include <QQuickFramebufferObject>
 
@@ -20,6 +26,12 @@ class MapView : public QQuickFramebufferObject {
     Q_PROPERTY(double pixelRatio READ pixelRatio WRITE setPixelRatio NOTIFY pixelRatioChanged)
     Q_PROPERTY(double pixelDensity READ pixelDensity WRITE setPixelDensity NOTIFY pixelDensityChanged)
     Q_PROPERTY(double fontScaleFactor READ fontScaleFactor WRITE setFontScaleFactor NOTIFY fontScaleFactorChanged)
+    Q_PROPERTY(Qorvane::MapViewExtensions* extensions READ extensions CONSTANT)
+    Q_PROPERTY(Qorvane::RouteCollection* routeCollection READ routeCollection CONSTANT)
+    Q_PROPERTY(Qorvane::PathCollection* pathCollection READ pathCollection CONSTANT)
+    Q_PROPERTY(Qorvane::MarkerCollection* markerCollection READ markerCollection CONSTANT)
+    Q_PROPERTY(Qorvane::LandmarkStoresCollection* landmarkStoresCollection READ landmarkStoresCollection CONSTANT)
+    Q_PROPERTY(Qorvane::FollowingPositionSettings* followingPositionSettings READ followingPositionSettings CONSTANT)
 public:
     enum TilesInViewStatus { Complete = 0, IncompleteOnline = 1 };
     Q_ENUM(TilesInViewStatus)
@@ -43,6 +55,16 @@ public:
     void setPixelDensity(double density);
     double fontScaleFactor() const;
     void setFontScaleFactor(double factor);
+
+    // The objects over the engine map view's own, made with the item; each null when the item has
+    // no map view (or the view lacks that object).
+    MapViewExtensions* extensions() const { return m_extensions; }
+    // Under the global lock.
+    RouteCollection* routeCollection() const;
+    PathCollection* pathCollection() const { return m_pathCollection; }
+    MarkerCollection* markerCollection() const { return m_markerCollection; }
+    LandmarkStoresCollection* landmarkStoresCollection() const { return m_landmarkStoresCollection; }
+    FollowingPositionSettings* followingPositionSettings() const { return m_followingPositionSettings; }
 
     // The shared data, for the renderer.
     const std::shared_ptr<MapServiceData>& serviceData() const { return m_data; }
@@ -74,8 +96,16 @@ private:
     void onViewRendered(int tivStatus, int camStatus);
     void onSelectionUpdated();
     void onWindowChanged(QQuickWindow* window);
+    void makeViewObjects();
 
     std::shared_ptr<MapServiceData> m_data;
+    // Deleted by the item; the other two are its children.
+    LandmarkStoresCollection* m_landmarkStoresCollection = nullptr;
+    RouteCollection* m_routeCollection = nullptr;
+    PathCollection* m_pathCollection = nullptr;
+    MarkerCollection* m_markerCollection = nullptr;
+    MapViewExtensions* m_extensions = nullptr;
+    FollowingPositionSettings* m_followingPositionSettings = nullptr;
     bool m_followingPosition = false;
     // -1: the first frame announces every value, zeros included.
     int m_zoomLevel = -1;

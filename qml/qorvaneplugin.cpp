@@ -29,7 +29,23 @@ void QorvanePlugin::registerTypes(const char* uri)
     // 3. Creatable types.
     qmlRegisterType<MapView>(uri, 2, 0, "MapView");
 
-    // 3. The other creatable types, 4. the Position value type and 5. the uncreatable types join here.
+    // 3. The other creatable types and 4. the Position value type join here.
+
+    // 5. The uncreatable types, each with its own message; the others join at their places.
+    qmlRegisterUncreatableType<FollowingPositionSettings>(uri, 2, 0, "FollowingPositionSettings",
+                                                          QStringLiteral("You can't create this type."));
+    qmlRegisterUncreatableType<LandmarkStoresCollection>(
+        uri, 2, 0, "LandmarkStoresCollection",
+        QStringLiteral("Use MapView or SearchPreferences to get access to a LandmarkStoresCollection"));
+    qmlRegisterUncreatableType<MapViewExtensions>(uri, 2, 0, "MapViewExtensions",
+                                                  QStringLiteral("Use MapView.extensions to access map extensions"));
+    qmlRegisterUncreatableType<MarkerCollection>(uri, 2, 0, "MarkerCollection",
+                                                 QStringLiteral("Use MapView.markerCollection to access it"));
+    qmlRegisterUncreatableType<PathCollection>(uri, 2, 0, "PathCollection",
+                                               QStringLiteral("Use MapView.pathCollection to access it"));
+    qmlRegisterUncreatableType<Route>(uri, 2, 0, "Route", QStringLiteral("You can't create this type"));
+    qmlRegisterUncreatableType<RouteCollection>(uri, 2, 0, "RouteCollection",
+                                                QStringLiteral("Use MapView.routeCollection to access it"));
 
     // 6. The namespace, through which QML reads Result.
     qmlRegisterUncreatableMetaObject(Qorvane::staticMetaObject, uri, 2, 0, "Qorvane",

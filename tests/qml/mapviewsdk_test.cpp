@@ -1,5 +1,7 @@
 #include "support/QmlSdkDataTree.h"
 #include "support/SpinEvents.h"
+#include <Engine/ApiImpl/CanvasImpl.h>
+#include <mapservicedata.h>
 #include <mapview.h>
 #include <Renderer/FontRenderer.h>
 #include <xqmanager.h>
@@ -7,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickView>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -30,10 +33,13 @@ void CountDroppedWork(QtMsgType type, const QMessageLogContext& context, const Q
         g_next(type, context, text);
 }
 
-// In a child: the engine's own SDK over a data tree and a map item in a window. The engine's screen asks for
-// its GL work on the render thread, so the view's attachment waits there as queued work: only a view and
-// screen with API handles keep it, and only then is a frame of the view drawn and reported.
-void ShowTheMap()
+// In a child: the engine's own SDK over a data tree and a map item in a window, as an application has them. The
+// engine's screen asks for its GL work on the render thread, so the view's attachment waits there as queued
+// work: only a view and screen with API handles keep it, and only then is a frame of the view drawn and
+// reported. Work queued before the first frame runs once. The application then quits through its event loop,
+// the window takes the item with it and the process ends cleanly (the sanitizers' reports would change the
+// exit code).
+void ShowTheMapAndQuit()
 {
     qortest::UseSdkDataTreeForQml();
     qortest::ScopedMapListStorage storage;
@@ -43,18 +49,35 @@ void ShowTheMap()
     std::string failure;
     {
         QQuickView view;
-        auto* item = new Qorvane::MapView();
-        item->setParentItem(view.contentItem());
+        auto* item = new Qorvane::MapView(view.contentItem());
         item->setSize(QSizeF(200, 150));
-        int frames = 0;
+        std::atomic<int> runs{0};
+        {
+            Qorvane::ServicesManagerLocker locker;
+            auto* canvas = dynamic_cast<qorImpl::CCanvas*>(item->serviceData()->mapView());
+            if (!canvas || !canvas->AddDelayedInitBatch(pz::procedure<int>([&runs] { return ++runs, 0; })))
+                failure += " no early batch was queued;";
+        }
+        int frames = 0, swaps = 0;
         QObject::connect(item, &Qorvane::MapView::mapRendered, [&frames] { ++frames; });
+        QObject::connect(&view, &QQuickWindow::frameSwapped, [&swaps] { ++swaps; });
         view.resize(200, 150);
         view.show();
         if (!qortest::SpinUntil([&frames] { return frames > 0; }, 20000))
             failure += " no frame was reported;";
         if (view.grabWindow().isNull())
             failure += " no picture;";
-        delete item;
+        // Later frames leave it run once.
+        for (int i = 0; i < 2; ++i) {
+            const int before = swaps;
+            item->update();
+            if (!qortest::SpinUntil([&swaps, before] { return swaps > before; }))
+                failure += " no frame after an update;";
+        }
+        if (runs.load() != 1)
+            failure += " the early batch ran " + std::to_string(runs.load()) + " times;";
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        QGuiApplication::exec();
     }
     if (g_dropped.load() != 0)
         failure += " " + std::to_string(g_dropped.load()) + " render-thread batches dropped;";
@@ -63,12 +86,12 @@ void ShowTheMap()
     std::exit(failure.empty() ? 0 : 1);
 }
 
-TEST(MapViewSdkDeathTest, TheEngineViewsQueuedAttachmentRunsAndItsFramesAreReported)
+TEST(MapViewSdkDeathTest, AMapOverTheEngineRunsItsQueuedWorkOnceAndExitsCleanlyOnQuit)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no GL without a display";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ShowTheMap(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ShowTheMapAndQuit(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace mapviewsdk_test

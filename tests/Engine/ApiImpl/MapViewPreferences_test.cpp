@@ -1,5 +1,7 @@
 // The preferences of a map view: stored first, then handed to the scene view once it can draw.
 #include "support/FollowingViewDoubles.h"
+#include <API/MapViewExtensions.h>
+#include <API/MapViewPreferences.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
@@ -241,6 +243,28 @@ TEST_F(MapViewPreferences, AllowedZoomLevelsAndFeatureIds)
         EXPECT_EQ(m_view->GetFeature(id), m_view.get()) << id;
     for (int id : {0, 20091117, 20100114, -1})
         EXPECT_EQ(m_view->GetFeature(id), nullptr) << id;
+}
+
+// Through the API the view hands out the objects it keeps, each feature as its own interface.
+TEST_F(MapViewPreferences, TheApiReachesTheViewsOwnObjects)
+{
+    qor::IMapView& api = *m_view;
+    qor::IMapViewPreferences* preferences = api.Preferences();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences, api.Preferences());
+    EXPECT_EQ(preferences->LandmarkStores(), m_view->LandmarkStores());
+    EXPECT_EQ(preferences->RoutesCollection(), m_view->RoutesCollection());
+    EXPECT_EQ(preferences->PathCollection(), m_view->PathCollection());
+    EXPECT_EQ(preferences->MarkerCollections(), &m_view->MarkerCollections());
+    EXPECT_NE(preferences->MarkerCollections(), &m_view->PathMarkerCollections());
+    EXPECT_NE(preferences->GetFollowPositionPreferences(), nullptr);
+
+    qor::IMapViewExtensions* extensions = qor::MapViewExtensionsOf(api);
+    ASSERT_NE(extensions, nullptr);
+    EXPECT_EQ(extensions, qor::MapViewExtensionsOf(api));
+    EXPECT_EQ(api.GetMapFeature(qor::kMapViewControlsFeature), static_cast<qor::IMapControls*>(m_view.get()));
+    for (int id : {0, 20091117, 20100114, -1})
+        EXPECT_EQ(api.GetMapFeature(id), nullptr) << id;
 }
 
 TEST_F(MapViewPreferences, SceneObjectVisibilityIsPendingUntilTheViewIsValid)

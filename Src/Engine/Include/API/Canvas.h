@@ -20,6 +20,7 @@ class IScreen;
 class IString;
 class IMapSceneObject;
 class IMapView;
+class IMapViewPreferences;
 class IRoute;
 template <class T> class IList;
 class Canvas;
@@ -156,6 +157,12 @@ public:
     virtual void SetMapPerspective(EMapViewPerspective perspective, int duration) { (void)perspective, (void)duration; }
     // The routes under the cursor after the last selection (owned by the view); null when none.
     virtual const IList<IRoute>* RoutesCursorSelection() const { return nullptr; }
+    // The view's preferences, owned by the view; null for a view that keeps none.
+    virtual IMapViewPreferences* Preferences() { return nullptr; }
+    // An optional feature's interface, owned by the view, by its number (API/MapViewExtensions.h):
+    // kMapViewExtensionsFeature gives an IMapViewExtensions*, kMapViewControlsFeature an
+    // IMapControls*; null for a feature the view lacks.
+    virtual void* GetMapFeature(int id) { return (void)id, nullptr; }
 };
 
 class Canvas : public ApiObject<ICanvas, false>, public std::enable_shared_from_this<Canvas> {

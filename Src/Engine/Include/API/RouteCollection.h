@@ -1,6 +1,7 @@
 #pragma once
-// The routes a map view shows. Only the record of one shown route is here so far; the collection
-// itself, the render settings and the result join with the map view's route collection.
+// The routes a map view shows. Only the record of one shown route and the collection's interface
+// itself are here so far; the collection's operations, the render settings and the result join
+// with the map view's route collection.
 #include <API/Image.h>
 #include <API/List.h>
 #include <API/Route.h>
@@ -14,6 +15,12 @@ struct MapViewRoute {
     Route route;
     String label;
     List<Image> labelIcons;
+};
+
+// The routes one map view shows, owned by the view.
+class IMapViewRouteCollection {
+public:
+    virtual ~IMapViewRouteCollection() = default;
 };
 
 } // namespace qor

@@ -26,9 +26,9 @@ constexpr unsigned int kTrafficStyleBit = 1;
 constexpr unsigned int kTrafficWantedBit = 2;
 constexpr unsigned int kTrafficBothBits = kTrafficStyleBit | kTrafficWantedBit;
 constexpr int kAnimatedTiltMs = 750;
-constexpr int kFeatureExtensions = 20091118;
+constexpr int kFeatureExtensions = qor::kMapViewExtensionsFeature;
 constexpr int kFeatureDebugDetails = 20091216;
-constexpr int kFeatureControls = 20100113;
+constexpr int kFeatureControls = qor::kMapViewControlsFeature;
 
 pz::shared_ptr<CTrafficManager> TrafficOverlay()
 {
@@ -146,13 +146,25 @@ void CMapView::EnableCursorRender(bool enable)
         RefreshView();
 }
 
-CMapView* CMapView::GetMapFeature(int id)
+CMapView* CMapView::GetFeature(int id)
 {
     switch (id) {
     case kFeatureExtensions:
     case kFeatureDebugDetails:
     case kFeatureControls:
         return this;
+    default:
+        return nullptr;
+    }
+}
+
+void* CMapView::GetMapFeature(int id)
+{
+    switch (id) {
+    case kFeatureExtensions:
+        return static_cast<qor::IMapViewExtensions*>(&m_preferenceObjects);
+    case kFeatureControls:
+        return static_cast<qor::IMapControls*>(this);
     default:
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // A set of landmark stores, each whole or with some of its categories: what a map view shows and
 // what the alarm service watches. A store's categories are not listed here (the stores know
 // them), so a whole store is kept as "every category but these".
+#include <API/LandmarkStoresCollection.h>
 #include <Platform/Alloc/MemMgr.h>
 
 #include <iterator>
@@ -10,7 +11,7 @@
 
 namespace qorImpl {
 
-class CLandmarkStoresCollection : public pzAlloc {
+class CLandmarkStoresCollection : public qor::ILandmarkStoresCollection, public pzAlloc {
 public:
     // Told of each (store, category) pair that comes in or goes; category -1 stands for every
     // category of the store.

@@ -21,6 +21,7 @@
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/LandmarkStoresCollection.h>
 #include <Engine/ApiImpl/MapViewMarkerCollections.h>
+#include <Engine/ApiImpl/MapViewPreferenceObjects.h>
 #include <Engine/ApiImpl/PathCollection.h>
 #include <Engine/ApiImpl/ProducerSeam.h>
 #include <Engine/ApiImpl/RoutesCollection.h>
@@ -631,8 +632,11 @@ public:
     qor::EBuildingsVisibility GetBuildingsVisibility() const;
     // Feature ids 20091118 (extensions), 20091216 (debug details), 20100113 (controls): the view
     // itself, which carries those interfaces; null for any other.
-    CMapView* GetMapFeature(int id);
-    CMapView* GetFeature(int id) { return GetMapFeature(id); }
+    CMapView* GetFeature(int id);
+    // The API's form: each feature as its own interface (the extensions, the controls).
+    void* GetMapFeature(int id) override;
+    // The objects of the preferences, which the view owns.
+    qor::IMapViewPreferences* Preferences() override { return &m_preferenceObjects; }
     // True for a node never touched.
     bool IsSceneObjectVisible(const qor::IMapSceneObject& object) const;
     void SetSceneObjectVisibility(const qor::IMapSceneObject& object, bool visible);
@@ -960,6 +964,7 @@ private:
     CMapViewMarkerCollections m_markerCollections{this};
     CMapViewMarkerCollections m_pathMarkerCollections{this};
     CPathCollection m_paths{m_pathMarkerCollections};
+    CMapViewPreferenceObjects m_preferenceObjects{*this};
 };
 
 // The second kind of map view: zoom on the API and the slippy-map scales, tilt and heading, and

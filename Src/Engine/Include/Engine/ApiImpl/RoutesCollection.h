@@ -4,6 +4,7 @@
 // provider reads them. The entries change on the API thread while the providers read them on the
 // data provider framework's threads, so every call takes the collection's lock and hands out
 // copies. Its owner completes this file.
+#include <API/RouteCollection.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
@@ -16,7 +17,7 @@ class IIcon;
 
 namespace qorImpl {
 
-class CRoutesCollection {
+class CRoutesCollection : public qor::IMapViewRouteCollection {
 public:
     using TIcons = pz::vector<pz::shared_ptr<qor::IIcon>>;
 

@@ -1,0 +1,10 @@
+#include "markercollection.h"
+
+namespace Qorvane {
+
+MarkerCollection::MarkerCollection(qor::IMapViewMarkerCollections& collections, QObject* parent)
+    : QObject(parent), m_collections(&collections)
+{
+}
+
+} // namespace Qorvane
