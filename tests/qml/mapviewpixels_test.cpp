@@ -338,9 +338,9 @@ TEST(MapViewPixelsDeathTest, AreaNorthOfTheCentreLiesInTheUpperHalfAndDoublesAtS
     // The children write their boxes into a folder of this run, named to them through the
     // environment (a child runs this body again and finds it set).
     if (!std::getenv("QOR_PIXELS_BOX_DIR")) {
-        char pattern[] = "/tmp/qor-pixels-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        ::setenv("QOR_PIXELS_BOX_DIR", pattern, 1);
+        std::string pattern = ::testing::TempDir() + "qor-pixels-XXXXXX";
+        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
+        ::setenv("QOR_PIXELS_BOX_DIR", pattern.c_str(), 1);
     }
     const std::string folder = std::getenv("QOR_PIXELS_BOX_DIR");
     // Each child is a new process, so its application reads the scale factor from its start.
