@@ -249,6 +249,9 @@ TEST_F(MapAreas, BadAreasAreRefusedWithTheReason)
         {Description({good}, BaseValues(kSearch, 0)), "does not store areas"},
         {Description({{true, 3, 48, 13, good.areas}}), "not in the tile grid"},
         {Description({good, good}), "listed twice"},
+        // With areas no deeper than level 6, that level stores units of 4: too fine for a far first point.
+        {Description({{true, 6, 184, 104, {{false, 1, "", {{300000, 0}, {0, 0}}}}}}, BaseValues(kSearch, (1u << 6) | (1u << 3))),
+         "more than 65535"},
         {Description({{false, 12, 12500, 7000, {{true, 70000, "", {}}}}}), "type"},
         {Description({{false, 12, 12500, 7000, {{false, 1, "x", {{0, 0}, {4, 4}}}}}},
                      BaseValues(kSearch) + R"(, { "id": 1, "hex": "00" })"),

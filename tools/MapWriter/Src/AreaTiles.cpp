@@ -149,6 +149,13 @@ bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shi
     const int64_t half = int64_t(1) << (shift - 1);
     for (const auto& p : points)
         r.points.emplace_back(int32_t((p.first + half) >> shift), int32_t((int64_t(side) - p.second + half) >> shift));
+    // The first point is a pair of 16-bit values, the others deltas of any size.
+    if (!r.points.empty() && std::max(r.points[0].first, r.points[0].second) > 0xFFFF) {
+        error = "point 0 lies " + std::to_string(std::max(r.points[0].first, r.points[0].second)) + " units of " +
+                std::to_string(1u << shift) + " from the tile's edges, more than 65535: level " +
+                std::to_string(map.areaTop) + ", the deepest of data type 4's level mask, stores the finest units";
+        return false;
+    }
     return true;
 }
 
