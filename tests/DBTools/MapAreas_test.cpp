@@ -92,6 +92,34 @@ uint32 TileId(const TTile& t)
     return qttools::TTileIdOps::BuildID(t.column, t.row, t.level);
 }
 
+int64_t Cross(const Point& a, const Point& b, const Point& c)
+{
+    return (int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x);
+}
+
+// Whether the triangles the layer fills a polygon with (its own, else the fan from point 0) all
+// turn the ring's way and add up to its area: a fan over a concave ring fails.
+bool TrianglesFillTheRing(const DBReader::TDrawArea& a)
+{
+    const uint32 n = a.m_uiNumPoints - 1; // without the closing point
+    const Point* p = a.m_pPoints;
+    int64_t ring = 0;
+    for (uint32 i = 1; i + 1 < n; ++i)
+        ring += Cross(p[0], p[i], p[i + 1]);
+    std::vector<uint32> indices(a.m_pIndices, a.m_pIndices + a.m_uiNumIndices);
+    if (indices.empty())
+        for (uint32 i = 1; i + 1 < n; ++i)
+            indices.insert(indices.end(), {0, i, i + 1});
+    int64_t sum = 0;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const int64_t area = Cross(p[indices[t]], p[indices[t + 1]], p[indices[t + 2]]);
+        if ((ring > 0 && area < 0) || (ring < 0 && area > 0))
+            return false;
+        sum += area;
+    }
+    return sum == ring;
+}
+
 class MapAreas : public qortest::ApiThreadTest {
 protected:
     void TearDown() override
@@ -156,8 +184,11 @@ TEST_F(MapAreas, TilesReadBackAtEveryAreaLevel)
         // The areas level (12) of a region: units of 4, and a point between units goes to the nearest.
         {false, 12, 12500, 7000,
          {{true, 9, "Park", {{4, 8}, {400, 8}, {401, 402}, {3, side12}}}, {false, 4, "Coast", {{0, 0}, {side12, side12}}}}},
-        // Level 9 of a region: units of 32.
-        {false, 9, 1562, 875, {{true, 1, "Bay", {{32, 32}, {3200, 32}, {3200, 3200}}}}},
+        // Level 9 of a region: units of 32; concave rings both ways round.
+        {false, 9, 1562, 875,
+         {{true, 1, "Bay", {{32, 32}, {3200, 32}, {3200, 3200}}},
+          {true, 1, "", {{0, 0}, {3200, 0}, {3200, 1600}, {1600, 1600}, {1600, 3200}, {0, 3200}}},
+          {true, 1, "", {{0, 0}, {0, 3200}, {3200, 3200}, {3200, 2880}, {320, 2880}, {320, 320}, {3200, 320}, {3200, 0}}}}},
     };
     ASSERT_TRUE(m_Map.OpenJson(Description(tiles))) << m_Map.Error();
     for (const TTile& t : tiles) {
@@ -191,6 +222,9 @@ TEST_F(MapAreas, TilesReadBackAtEveryAreaLevel)
                     expected.push_back(expected.front());
             }
             EXPECT_EQ(std::vector<Point>(a.m_pPoints, a.m_pPoints + a.m_uiNumPoints), expected) << index;
+            if (want.polygon) {
+                EXPECT_TRUE(TrianglesFillTheRing(a)) << index;
+            }
         }
         EXPECT_EQ(got.m_Polygons.size(), next[0]);
         EXPECT_EQ(got.m_Polylines.size(), next[1]);
@@ -211,9 +245,15 @@ TEST_F(MapAreas, RecordsUpToTheirLimitsAndNoFurther)
         SCOPED_TRACE(std::string(c.polygon ? "polygon of " : "polyline of ") + std::to_string(c.points));
         // A tile of its own per case: the trees share their folders.
         TTile t{false, 12, uint32(12500 + (&c - cases)), 7000, {{c.polygon, 6, "", {}}}};
-        // A zigzag along the tile, every point on a unit.
-        for (size_t i = 0; i < c.points; ++i)
-            t.areas[0].points.emplace_back(int64_t(i % 11000) * 4, int64_t(((i / 11000) * 2 + i % 2) * 4));
+        // Along the tile's edges in steps of half a unit: a convex ring (its fan is its fill).
+        const int64_t side = qttools::CQTDef().GetTileSide(12);
+        for (size_t i = 0; i < c.points; ++i) {
+            const int64_t d = int64_t(i) * 2;
+            t.areas[0].points.emplace_back(d <= side ? std::make_pair(d, int64_t(0))
+                                           : d <= 2 * side ? std::make_pair(side, d - side)
+                                           : d <= 3 * side ? std::make_pair(3 * side - d, side)
+                                                           : std::make_pair(int64_t(0), 4 * side - d));
+        }
         mapwriter::TRoutingTree tree;
         std::string error;
         if (!c.written) {

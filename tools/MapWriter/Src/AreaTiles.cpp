@@ -79,6 +79,60 @@ template <class F> void ForEachTile(const QJsonObject& root, F fn)
             fn(tv.toObject());
 }
 
+using TOffsets = std::vector<std::pair<int32_t, int32_t>>;
+
+// Triangles over a ring's points for the layer to fill it with; none when the fan from point 0,
+// which the layer draws for a polygon without triangles, is right already (no turn against the
+// ring's orientation). Ear clipping; a ring that crosses itself, where no ear is left, loses a
+// corner at a time so that every point is used.
+std::vector<uint32_t> Triangulate(const TOffsets& p)
+{
+    const size_t n = p.size();
+    auto cross = [&](size_t a, size_t b, size_t c) {
+        return (int64_t(p[b].first) - p[a].first) * (int64_t(p[c].second) - p[a].second) -
+               (int64_t(p[b].second) - p[a].second) * (int64_t(p[c].first) - p[a].first);
+    };
+    int64_t area = 0;
+    for (size_t i = 0; i < n; ++i)
+        area += cross(0, i, (i + 1) % n);
+    const int64_t sign = area >= 0 ? 1 : -1;
+    bool convex = true;
+    for (size_t i = 0; i < n && convex; ++i)
+        convex = cross((i + n - 1) % n, i, (i + 1) % n) * sign >= 0;
+    if (convex)
+        return {};
+    std::vector<size_t> prev(n), next(n);
+    for (size_t i = 0; i < n; ++i) {
+        prev[i] = (i + n - 1) % n;
+        next[i] = (i + 1) % n;
+    }
+    std::vector<uint32_t> out;
+    size_t left = n, cur = 0, tried = 0;
+    while (left > 3) {
+        const size_t a = prev[cur], c = next[cur];
+        const int64_t turn = cross(a, cur, c) * sign;
+        bool ear = turn > 0;
+        for (size_t q = next[c]; ear && q != a; q = next[q])
+            ear = p[q] == p[a] || p[q] == p[cur] || p[q] == p[c] || cross(a, cur, q) * sign < 0 ||
+                  cross(cur, c, q) * sign < 0 || cross(c, a, q) * sign < 0;
+        // A point in line with its neighbours goes without a triangle.
+        if (ear || turn == 0 || tried >= left) {
+            if (turn != 0)
+                out.insert(out.end(), {uint32_t(a), uint32_t(cur), uint32_t(c)});
+            next[a] = c;
+            prev[c] = a;
+            --left;
+            tried = 0;
+            cur = a;
+        } else {
+            cur = c;
+            ++tried;
+        }
+    }
+    out.insert(out.end(), {uint32_t(prev[cur]), uint32_t(cur), uint32_t(next[cur])});
+    return out;
+}
+
 // One record of the block; its name, when it has one, in names.
 bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shift, const TAreaMapDesc& map,
                 std::vector<uint8_t>& names, std::map<std::u16string, uint32_t>& nameIds, TAreaRecordDesc& r,
@@ -155,6 +209,10 @@ bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shi
                 std::to_string(1u << shift) + " from the tile's edges, more than 65535: level " +
                 std::to_string(map.areaTop) + ", the deepest of data type 4's level mask, stores the finest units";
         return false;
+    }
+    if (polygon && !r.points.empty()) {
+        r.indices = Triangulate(r.points);
+        r.triangulated = !r.indices.empty();
     }
     return true;
 }

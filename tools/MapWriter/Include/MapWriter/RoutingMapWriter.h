@@ -56,11 +56,15 @@
 //       "polylines": [ { "type": 5, "points": [[0, 100], [24002560, 100]] } ] } }
 //
 // Points are [x, y] in map units from the tile's left and bottom edges, as the links' points are
-// (a map point X, Y is [X - left, bottom - Y]), both 0..side; they are stored in units of
+// (a map point X, Y is [X - left, bottom - Y], left = -576,000,000 + column x side, bottom =
+// -288,000,000 + (row + 1) x side; map units are 1/3,200,000 degree, Y the latitude and rows
+// counted northwards), both 0..side; they are stored in units of
 // 2^(s + 2) map units (s = 0 at the map's areas level, the deepest level of data type 4's level
 // mask, else detailed level - level), to the nearest unit. A polygon without points is the whole
 // tile; otherwise it has 3..65,534 points (a ring may repeat its first point at the end, which is
-// not stored), a polyline 2..65,537 (the reader keeps the first 4,000). An area without "type"
+// not stored), a polyline 2..65,537 (the reader keeps the first 4,000). A concave polygon is
+// stored with a triangulation (ear clipping; a ring that crosses itself fills unevenly), a convex
+// one without (the layer fans it from its first point). An area without "type"
 // takes the type of the area before it of its kind (the first: 255); types are 0..65,535. Names
 // are the tile's names section (from offset 0, where a link's "nameOffset" points too), read in the
 // map's one language, English, with the languages and dictionary sections that the writer adds
@@ -76,8 +80,11 @@
 // The area layer shows, for every tile of the view (both views: the globe's quadtree tiles, 2D
 // and 3D alike, to level 17, read at level 12 beyond it), the areas of the tile's own record
 // when it has an areas section, else those of its nearest ancestor that has one, drawn through a
-// window of the ancestor's tile. Areas at a coarse level therefore show at every deeper zoom
-// until a deeper tile has areas of its own, which then replace them within that tile.
+// window of the ancestor's tile. A view at zoom z shows tiles of about level z (a tilted one also
+// coarser levels, down to z - 6, towards the horizon). Areas at a coarse level therefore show at
+// every deeper zoom until a deeper tile has areas of its own, which then replace them within that
+// tile; nothing shows at levels above the coarsest one written. Only the areas level keeps units
+// of 4 (s = 0): with level 12 in data type 4's mask every level stores about 11,720 units a side.
 #include <cstdint>
 #include <map>
 #include <string>
