@@ -297,6 +297,9 @@ TEST_F(MapAreas, BadAreasAreRefusedWithTheReason)
                      BaseValues(kSearch) + R"(, { "id": 1, "hex": "00" })"),
          "section 1"},
         {world + BaseValues(kSearch) + R"(, { "id": 9, "tiles": [)" + goodTile + "] } ] }", "section 10"},
+        {world + BaseValues(kSearch) + R"(, { "id": 10, "tiles": [ { "level": 3, "column": 23, "row": 13,
+             "areas": { "polygons": [ { "type": 1, "points": 5 } ] } } ] } ] })",
+         "is a list"},
         {world + BaseValues(kSearch) + R"(, { "id": 10, "tiles": [ { "level": 12, "links": [] } ] } ] })", "areas only"},
         {world + BaseValues(kSearch) + R"( ], "routing": { "regions": [ { "file": "b.cmap", "tiles": [
              { "level": 9, "column": 1, "row": 1, "links": [ { "name": "a" } ] } ] } ] } })",

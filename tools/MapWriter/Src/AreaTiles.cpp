@@ -174,8 +174,13 @@ bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shi
         r.hasName = true;
         r.nameId = found->second;
     }
+    const QJsonValue list = o.value(QLatin1String("points"));
+    if (!list.isUndefined() && !list.isArray()) {
+        error = "\"points\" is a list";
+        return false;
+    }
     std::vector<std::pair<int64_t, int64_t>> points;
-    for (const QJsonValue& pv : o.value(QLatin1String("points")).toArray()) {
+    for (const QJsonValue& pv : list.toArray()) {
         const QJsonArray xy = pv.toArray();
         int64_t x = 0, y = 0;
         if (xy.size() != 2 || !Whole(xy.at(0), side, x) || !Whole(xy.at(1), side, y)) {
@@ -329,8 +334,17 @@ bool TileAreaSections(const QJsonObject& tile, uint32_t column, uint32_t row, ui
     std::map<std::u16string, uint32_t> nameIds;
     for (bool polygon : {true, false}) {
         const char* kind = polygon ? "polygons" : "polylines";
-        const QJsonArray list = o.value(QLatin1String(kind)).toArray();
+        const QJsonValue value = o.value(QLatin1String(kind));
+        if (!value.isUndefined() && !value.isArray()) {
+            error = at + ": \"" + kind + "\" is a list";
+            return false;
+        }
+        const QJsonArray list = value.toArray();
         for (int i = 0; i < list.size(); ++i) {
+            if (!list.at(i).isObject()) {
+                error = at + ": " + kind + " " + std::to_string(i) + " is not an object";
+                return false;
+            }
             TAreaRecordDesc r;
             std::string why;
             if (!AreaRecord(list.at(i).toObject(), polygon, level, s + 2, map, names, nameIds, r, why)) {
