@@ -1,5 +1,7 @@
 // Area records of map descriptions, read back by the map reader from the written files.
 #include <DBReader/DrawArea.h>
+#include <DBReader/LinkAllData.h>
+#include <DBTools/DBTools.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/RoutingMapWriter.h>
 #include <QTreeTools/QTreeDef.h>
@@ -229,6 +231,54 @@ TEST_F(MapAreas, TilesReadBackAtEveryAreaLevel)
         EXPECT_EQ(got.m_Polygons.size(), next[0]);
         EXPECT_EQ(got.m_Polylines.size(), next[1]);
     }
+}
+
+// Links' labels share the tile's names section with its areas' names; each reads back as its own.
+// The links of a later map: bit-coded records with speed groups.
+TEST_F(MapAreas, LinkLabelsAndAreaNamesShareTheTilesNames)
+{
+    std::string json = R"({ "worldMap": "WM_7.map", "sections": [
+        { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 386, "provider": 12,
+            "extIdentity": { "versionLow": 7, "versionHigh": 386, "provider": 12 }, "wideAddrMatch": true,
+            "addrMatchA": 65545, "addrMatchB": 65555, "elevation": { "scale": 10, "step": 100 }, "typeTables": {},
+            "searchDevelopments": {}, "linkMaxPoints": 500, "linkMaxShapePoints": 100, "ufMaxComposedSize": 8,
+            "dataTypes": [ { "type": 0 }, { "type": 1, "params": [[4, 2]] }, { "type": 2, "params": [[0, 10]] },
+                           { "type": 3 }, { "type": 4, "levelMask": 4096 } ] } },
+        { "id": 4, "linksDecoder": [4, 29, 8, 16, 5] }, { "id": 10, "hex": "00" } ],
+      "routing": { "speedGroups": 2, "regions": [ { "file": "Data/Maps/b.cmap", "id": 1, "version": 7,
+        "versionHigh": 386, "locationHead": 3, "tiles": [ { "column": 11900, "row": 6900,
+          "links": [ { "name": "a", "label": "Rue Haute", "end": ["b"] },
+                     { "name": "b", "label": "Park", "start": ["a"], "points": [[100, 100], [0, 0]] },
+                     { "name": "c" } ],
+          "areas": { "polygons": [ { "type": 3, "name": "Park", "points": [[0, 0], [400, 0], [400, 400]] } ] } } ] } ] } })";
+    ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+    const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+    const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
+    const struct {
+        const char* link;
+        std::u16string name;
+    } cases[] = {{"a", u"Rue Haute"}, {"b", u"Park"}, {"c", u""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const uint64 id = m_Map.Id(c.link);
+        DBReader::TLinkAllData draw;
+        ASSERT_TRUE(tools->GetLinkDrawData(uint32(id), &draw, uint32(id >> 32), 0x2002));
+        const char16_t* text = draw.m_uiNameOffset == 0xFFFFFFFFu
+                                   ? u""
+                                   : m_Map.Reader()->ReadString(draw.m_uiNameOffset, uint32(id >> 32), false, plain, 0,
+                                                                DBReader::eMapDataStrings);
+        EXPECT_EQ(std::u16string(text), c.name);
+    }
+    qortest::AreaList got;
+    ASSERT_TRUE(Load(qttools::TTileIdOps::BuildID(11900, 6900, 12), got));
+    ASSERT_EQ(got.m_Polygons.size(), 1u);
+    EXPECT_EQ(NameOf(got.m_Polygons[0]), "Park");
+
+    mapwriter::TRoutingTree tree;
+    std::string error;
+    json.replace(json.find(R"("label": "Park")"), 15, R"("label": "Park", "nameOffset": 3)");
+    EXPECT_FALSE(mapwriter::BuildRoutingTree(json, tree, error));
+    EXPECT_NE(error.find("nameOffset"), std::string::npos) << error;
 }
 
 // The largest records the reader holds are written whole; one point more is refused, not cut.

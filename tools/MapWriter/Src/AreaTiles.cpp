@@ -154,22 +154,13 @@ bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shi
             error = "a name is a text";
             return false;
         }
-        const auto moved = map.stringLevels.find(level);
-        if (moved != map.stringLevels.end() && moved->second != level) {
-            error = "names at level " + std::to_string(level) + " are kept at level " + std::to_string(moved->second) +
-                    " (the level mask of data type 5): an area there cannot be named";
-            return false;
-        }
         const std::u16string text = nv.toString().toStdU16String();
         auto found = nameIds.find(text);
         if (found == nameIds.end()) {
-            const std::vector<uint8_t> bytes = NameBytes(text);
-            if (bytes.empty()) {
-                error = "the name cannot be coded";
+            uint32_t offset = 0;
+            if (!AppendName(text, level, map, names, offset, error))
                 return false;
-            }
-            found = nameIds.emplace(text, uint32_t(names.size())).first;
-            names.insert(names.end(), bytes.begin(), bytes.end());
+            found = nameIds.emplace(text, offset).first;
         }
         r.hasName = true;
         r.nameId = found->second;
@@ -363,31 +354,53 @@ bool TileAreaSections(const QJsonObject& tile, uint32_t column, uint32_t row, ui
     return true;
 }
 
+bool AppendName(const std::u16string& text, uint32_t level, const TAreaMapDesc& map, std::vector<uint8_t>& names,
+                uint32_t& offset, std::string& error)
+{
+    const auto moved = map.stringLevels.find(level);
+    if (moved != map.stringLevels.end() && moved->second != level) {
+        error = "names at level " + std::to_string(level) + " are kept at level " + std::to_string(moved->second) +
+                " (the level mask of data type 5): nothing there can be named";
+        return false;
+    }
+    const std::vector<uint8_t> bytes = NameBytes(text);
+    if (bytes.empty()) {
+        error = "the name cannot be coded";
+        return false;
+    }
+    offset = uint32_t(names.size());
+    names.insert(names.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
 bool AreaNameSections(const QJsonObject& root, std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& out,
                       std::string& error)
 {
     out.clear();
     size_t longest = 0, largest = 0;
     bool named = false;
+    auto note = [&](const QJsonValue& name) {
+        if (!name.isString())
+            return;
+        const std::u16string text = name.toString().toStdU16String();
+        named = true;
+        longest = std::max(longest, text.size());
+        largest = std::max(largest, NameBytes(text).size());
+    };
     ForEachTile(root, [&](const QJsonObject& tile) {
         const QJsonObject areas = tile.value(QLatin1String("areas")).toObject();
         for (const char* kind : {"polygons", "polylines"})
-            for (const QJsonValue& av : areas.value(QLatin1String(kind)).toArray()) {
-                const QJsonValue name = av.toObject().value(QLatin1String("name"));
-                if (!name.isString())
-                    continue;
-                const std::u16string text = name.toString().toStdU16String();
-                named = true;
-                longest = std::max(longest, text.size());
-                largest = std::max(largest, NameBytes(text).size());
-            }
+            for (const QJsonValue& av : areas.value(QLatin1String(kind)).toArray())
+                note(av.toObject().value(QLatin1String("name")));
+        for (const QJsonValue& lv : tile.value(QLatin1String("links")).toArray())
+            note(lv.toObject().value(QLatin1String("label")));
     });
     if (!named)
         return true;
     for (const QJsonValue& sv : root.value(QLatin1String("sections")).toArray()) {
         const double id = sv.toObject().value(QLatin1String("id")).toDouble(-1);
         if (id == 1 || id == 3) {
-            error = "named areas are read with the writer's own languages and dictionary sections (1 and 3); the "
+            error = "names are read with the writer's own languages and dictionary sections (1 and 3); the "
                     "description gives section " + std::to_string(int(id));
             return false;
         }

@@ -24,7 +24,8 @@
 // 13 of the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200; 0x2000 a
 // link beside which no addresses lie). "masterValue"
 // is the record's master value (its low six bits are the drawing attributes); "nameOffset" the
-// link's name offset (no names text is written) and "adminPart" its administrative-part
+// link's name offset (no names text is written), or "label" its name, written into the tile's
+// names section as the areas' names are (below); "adminPart" its administrative-part
 // reference, odd as the reader gives it back (both absent: none). A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 //
@@ -75,7 +76,8 @@
 // for the record positions it holds) and data type 4's level mask must hold the tile's level. A
 // named area needs its strings at its own level (data type 5's mask holds the level, or is 0).
 // Such maps (provider 12 from version 7.334 on) open their regions only with the world map's
-// version ("versionHigh": 334) and a location index head ("locationHead": 2).
+// version ("versionHigh") and a location index head ("locationHead": 2 at 7.334, 3 from 7.386 on,
+// where search offsets are 64 bits); their links read as bit-coded records with speed groups.
 //
 // The area layer shows, for every tile of the view (both views: the globe's quadtree tiles, 2D
 // and 3D alike, to level 17, read at level 12 beyond it), the areas of the tile's own record
