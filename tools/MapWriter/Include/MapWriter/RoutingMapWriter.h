@@ -77,7 +77,9 @@
 // named area needs its strings at its own level (data type 5's mask holds the level, or is 0).
 // Such maps (provider 12 from version 7.334 on) open their regions only with the world map's
 // version ("versionHigh") and a location index head ("locationHead": 2 at 7.334, 3 from 7.386 on,
-// where search offsets are 64 bits); their links read as bit-coded records with speed groups.
+// where search offsets are 64 bits). Links, labels and areas read together in a map of 7.386 set
+// up as tests/DBTools/maps/speed_town.json is (bit-coded records, speed groups), with records
+// 0..4 of the data types.
 //
 // The area layer shows, for every tile of the view (both views: the globe's quadtree tiles, 2D
 // and 3D alike, to level 17, read at level 12 beyond it), the areas of the tile's own record
