@@ -528,7 +528,8 @@ private:
                 TTileRecordDesc record;
                 record.id = t.tileId;
                 record.sectionFlags = t.empty || t.level != kDetailedLevel ? 0 : 0x40;
-                record.sectionFlags |= (t.names.empty() ? 0u : 0x01u) | (t.hasAreas ? 0x02u : 0u);
+                if (!t.empty)
+                    record.sectionFlags |= (t.names.empty() ? 0u : 0x01u) | (t.hasAreas ? 0x02u : 0u);
                 record.sections[0] = t.names;
                 record.sections[1] = t.areas;
                 if (record.sectionFlags & 0x40) {
