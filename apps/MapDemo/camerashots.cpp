@@ -30,7 +30,7 @@ constexpr qint64 kLongestRestMs = 5000;
 
 } // namespace
 
-// About 50 degrees of longitude across the window: the Atlantic to Poland, Scotland to Algeria.
+// Western Europe in the window: the Atlantic west of Ireland to Romania, Denmark to Spain.
 Place WorldPlace()
 {
     return {QStringLiteral("world.png"), 47.5, 2.0, 17};
