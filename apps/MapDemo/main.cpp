@@ -131,5 +131,7 @@ int main(int argc, char** argv)
     }
     for (const QString& path : shots.written())
         std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+    // Out before the process-wide objects go: the engine shuts down among them.
+    std::fflush(stdout);
     return 0;
 }
