@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+#include <vector>
+
 namespace mapdemodata {
 
 namespace {
@@ -24,6 +27,16 @@ void Colour(QJsonObject& paint, int component, uint32_t colour)
 void Number(QJsonObject& paint, int component, int stops, int value, double v)
 {
     paint.insert(QString::number(component) + ":nested", QJsonArray{Property(stops, value, v, "double")});
+}
+// A number that changes with the zoom level: (zoom, value) stops, ascending.
+void Numbers(QJsonObject& paint, int component, int stops, int value, const std::vector<std::pair<int, double>>& byZoom)
+{
+    QJsonArray list;
+    for (const auto& stop : byZoom)
+        list.append(QJsonObject{{"1:uint32", stop.first}, {QString::number(value) + ":double", stop.second}});
+    const QJsonObject property{{QString::number(stops) + ":nested",
+                                QJsonArray{QJsonObject{{QString::number(stops + 1) + ":nested", list}}}}};
+    paint.insert(QString::number(component) + ":nested", QJsonArray{property});
 }
 
 QJsonObject Layer(int id, const char* source, const char* type, const QJsonObject& paint)
@@ -61,7 +74,10 @@ std::string DemoStyleDescription()
     QJsonObject border;
     Colour(border, 31, c.border);
     Colour(border, 32, c.border);
-    Number(border, 29, 33, 8, 0.4);
+    // Area lines are as wide as the ground they cover, by the level of the tiles in view: a few
+    // pixels at every level takes a width that shrinks as the view comes down.
+    Numbers(border, 29, 33, 8,
+            {{0, 5000}, {2, 2400}, {4, 1200}, {6, 500}, {8, 200}, {10, 80}, {12, 34}, {14, 17}, {16, 8}});
     Number(border, 30, 33, 8, 0.0);
     QJsonObject borderLayer = Layer(3, "map", "polyline", border);
     borderLayer.insert("54:uint32", double(kBorderClass));
@@ -70,8 +86,8 @@ std::string DemoStyleDescription()
     QJsonObject road;
     Colour(road, 31, c.road);
     Colour(road, 32, c.casing);
-    Number(road, 29, 33, 8, 1.6);
-    Number(road, 30, 33, 8, 0.3);
+    Number(road, 29, 33, 8, 2.4);
+    Number(road, 30, 33, 8, 0.4);
     QJsonObject roadLayer = Layer(4, "map", "line", road);
     roadLayer.insert("54:uint32", double(kStreetDrawType));
     layers.append(roadLayer);

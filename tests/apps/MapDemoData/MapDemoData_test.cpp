@@ -411,14 +411,17 @@ TEST_F(MapDemoData, TheStyleLoadsWithItsLayersAndTheirPaint)
     EXPECT_TRUE(CLayerUtils::GetPolygonProperties(layer(1), land, 16));
     EXPECT_EQ(land.m_fillColor, 0xFF9CD6BEu);
     EXPECT_EQ(land.m_fillOpacity, 255.0);
-    TLineProperties border, road;
+    // Borders, as wide as the ground they cover, narrow from the world's tiles to the street's.
+    TLineProperties border, worldBorder, road;
     EXPECT_TRUE(CLayerUtils::GetLineProperties(layer(2), border, 16));
+    EXPECT_TRUE(CLayerUtils::GetLineProperties(layer(2), worldBorder, 0));
     EXPECT_EQ(border.m_color, 0xFF6A3AB8u);
     EXPECT_GT(border.m_width, 0.0);
+    EXPECT_GT(worldBorder.m_width, border.m_width * 100);
     EXPECT_TRUE(CLayerUtils::GetLineProperties(layer(3), road, 16));
     EXPECT_EQ(road.m_color, 0xFF40C8F8u);
     EXPECT_EQ(road.m_borderColor, 0xFF2A5A80u);
-    EXPECT_GT(road.m_width, border.m_width);
+    EXPECT_GT(road.m_width, 0.0);
     for (size_t k : {4u, 5u}) {
         TSymbolProperties text;
         CLayerUtils::GetSymbolProperties(text, layer(k), 16, 96);
