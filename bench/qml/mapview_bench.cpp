@@ -1,0 +1,364 @@
+// Frames of the QML map item in a 1280 x 720 window during a scripted pan and zoom over western
+// Europe, against a plain QQuickItem whose QSGGeometryNode draws the land triangles of the same
+// source data moved by the same script through a transform node; and the time from a new QML
+// engine importing the module to the first frame on screen, against the same for the peer's plain
+// Qt Quick scene. Runs under Xvfb (xvfb-run -a) on llvmpipe.
+//
+// Ours is the engine's globe, tiles cut by the polygon tiler and triangulated by its area layer,
+// with borders and labels; the peer fills the countries' outer rings of the same shapefile,
+// ear-clipped whole, in flat Web Mercator at the same level of detail. Each frame moves the camera
+// without animation (CenterOnCoordinates under the global lock) or sets the peer's matrix, asks
+// the item for a frame and waits for the window's frameSwapped: a benchmark iteration is one
+// swapped frame in wall time.
+#include "landitem.h"
+#include "mapbenchdata.h"
+
+#include <support/RatioReporter.h>
+
+#include <API/Canvas.h>
+#include <API/Coordinates.h>
+#include <mapservicedata.h>
+#include <mapview.h>
+#include <qorvaneplugin.h>
+#include <xqmanager.h>
+
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+// One pass of the script; the warm-up runs it once, so that the measured pass reads tiles the
+// first one loaded, as a map that is moved about does.
+constexpr int kScriptFrames = 240;
+constexpr int kWaitMs = 20000;
+
+struct CameraStep {
+    double lat, lon;
+    int zoom;
+};
+
+// A pan over western Europe (Biscay to the Alps and back), the level rising from 25 to 37 and
+// falling again (the globe's levels 5.1 to 7.6) at twice the pan's pace.
+CameraStep ScriptAt(int frame)
+{
+    const double t = 2.0 * M_PI * double(frame % kScriptFrames) / kScriptFrames;
+    return {46.0 + 4.0 * std::sin(t), 2.0 - 8.0 * std::cos(t), 25 + int(std::lround(6.0 - 6.0 * std::cos(2.0 * t)))};
+}
+
+// Counts the window's swapped frames (on the render thread) and waits for the next one on the GUI
+// thread's event loop.
+class SwapWaiter {
+public:
+    explicit SwapWaiter(QQuickWindow& window) : m_window(window)
+    {
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++m_swaps; }, Qt::DirectConnection);
+        // A queued nudge wakes the GUI thread's loop under the threaded render loop too.
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &m_nudge, [this] { Nudge(); }, Qt::QueuedConnection);
+    }
+    int Swaps() const { return m_swaps.load(); }
+    // False when no frame beyond `after` was swapped in time.
+    bool WaitBeyond(int after, int limitMs = kWaitMs)
+    {
+        if (m_swaps.load() > after)
+            return true;
+        QEventLoop loop;
+        m_loop = &loop;
+        m_after = after;
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_loop = nullptr;
+        return m_swaps.load() > after;
+    }
+
+private:
+    void Nudge()
+    {
+        if (m_loop && m_swaps.load() > m_after)
+            m_loop->quit();
+    }
+    QQuickWindow& m_window;
+    QObject m_nudge;
+    std::atomic<int> m_swaps{0};
+    QEventLoop* m_loop = nullptr;
+    int m_after = 0;
+};
+
+// The frame time of the peer's last run, for ours to report its ratio.
+double g_peerFrameNs = 0;
+
+void ReportFrames(benchmark::State& state, qint64 elapsedNs, int frames)
+{
+    if (frames <= 0)
+        return;
+    const double frameNs = double(elapsedNs) / frames;
+    state.counters["frame_ms"] = frameNs / 1e6;
+    state.counters["fps"] = 1e9 / frameNs;
+}
+
+// The GL renderer of the first window, for the report.
+std::string& GLRenderer()
+{
+    static std::string name;
+    return name;
+}
+
+// One window and item for a run: the warm-up pass, then one swapped frame an iteration; measuring()
+// is called between them. With QOR_BENCH_SHOTS set to a folder, the last frame is written there as
+// <peer|ours>.png.
+template <class Step, class Start>
+void RunFrames(benchmark::State& state, const char* side, QQuickView& view, Step step, Start measuring)
+{
+    SwapWaiter waiter(view);
+    QObject::connect(
+        &view, &QQuickWindow::sceneGraphInitialized, &view,
+        [] {
+            if (!GLRenderer().empty())
+                return;
+            QOpenGLContext* gl = QOpenGLContext::currentContext();
+            if (const GLubyte* name = gl ? gl->functions()->glGetString(GL_RENDERER) : nullptr)
+                GLRenderer() = reinterpret_cast<const char*>(name);
+        },
+        Qt::DirectConnection);
+    int frame = 0;
+    view.resize(kWidth, kHeight);
+    view.show();
+    for (int i = 0; i < kScriptFrames; ++i) {
+        const int before = waiter.Swaps();
+        step(frame++);
+        if (!waiter.WaitBeyond(before)) {
+            state.SkipWithError("no frame swapped in the warm-up");
+            return;
+        }
+    }
+    measuring();
+    int frames = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        const int before = waiter.Swaps();
+        step(frame++);
+        if (!waiter.WaitBeyond(before)) {
+            state.SkipWithError("no frame swapped");
+            return;
+        }
+        ++frames;
+    }
+    ReportFrames(state, clock.nsecsElapsed(), frames);
+    // The last frame as a picture, to hold the two views side by side.
+    if (qEnvironmentVariableIsSet("QOR_BENCH_SHOTS"))
+        view.grabWindow().save(qEnvironmentVariable("QOR_BENCH_SHOTS") + QLatin1Char('/') +
+                               QLatin1String(side) + QStringLiteral(".png"));
+}
+
+QorvanePlugin& Plugin()
+{
+    static QorvanePlugin plugin;
+    return plugin;
+}
+
+const char* const kOursQml = "import QtQuick 2.15\nimport Qorvane 2.0 as Q\nQ.MapView { anchors.fill: parent }\n";
+const char* const kPeerQml = "import QtQuick 2.15\nimport QorBench 1.0\nLandItem { anchors.fill: parent }\n";
+
+void SetQml(QQuickView& view, const char* qml)
+{
+    QQmlComponent component(view.engine());
+    component.setData(qml, QUrl());
+    view.setContent(QUrl(), &component, component.create());
+}
+
+void PeerPanZoom(benchmark::State& state)
+{
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setColor(QColor(0xA8, 0xC8, 0xE8));
+    SetQml(view, kPeerQml);
+    auto* item = qobject_cast<qorbench::LandItem*>(view.rootObject());
+    if (!item) {
+        state.SkipWithError("no land item");
+        return;
+    }
+    state.counters["triangles"] = item->Land()->triangles();
+    RunFrames(
+        state, "peer", view,
+        [item](int f) {
+            const CameraStep c = ScriptAt(f);
+            item->setCamera(c.lat, c.lon, c.zoom);
+        },
+        [] {});
+    if (!state.error_occurred())
+        g_peerFrameNs = state.counters["frame_ms"] * 1e6;
+}
+
+void OursPanZoom(benchmark::State& state)
+{
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    Plugin().initializeEngine(view.engine(), "Qorvane");
+    SetQml(view, kOursQml);
+    auto* item = qobject_cast<Qorvane::MapView*>(view.rootObject());
+    if (!item || !item->serviceData()->mapView()) {
+        state.SkipWithError("no map view");
+        return;
+    }
+    int rendered = 0, complete = 0;
+    QObject::connect(item, &Qorvane::MapView::mapRendered, [&](Qorvane::MapView::TilesInViewStatus tiles) {
+        ++rendered;
+        complete += tiles == Qorvane::MapView::Complete;
+    });
+    RunFrames(
+        state, "ours", view,
+        [item](int f) {
+            const CameraStep c = ScriptAt(f);
+            {
+                Qorvane::ServicesManagerLocker lock;
+                if (qor::IMapView* map = item->serviceData()->mapView())
+                    map->CenterOnCoordinates(*qor::Coordinates(c.lat, c.lon).get(), nullptr, nullptr, c.zoom,
+                                             qor::XyType<int>{0, 0}, static_cast<qor::EAnimation>(0),
+                                             qor::Listener<qor::IProgressListener>(), 0);
+            }
+            item->update();
+        },
+        [&] { rendered = complete = 0; });
+    if (state.error_occurred())
+        return;
+    state.counters["engine_frames"] = rendered;
+    state.counters["complete_frames"] = complete;
+    if (g_peerFrameNs > 0)
+        state.counters["ratio"] = state.counters["frame_ms"] * 1e6 / g_peerFrameNs;
+}
+
+// --- import to first frame, each in a child process: the module's start-up happens once a process ---
+
+// In the child: a new engine importing the module (or the peer's), a window showing the item and,
+// once its first frame is swapped (after the map's first mapRendered for ours), the milliseconds
+// since the engine's creation on stdout.
+int ImportChild(const std::string& which)
+{
+    const bool ours = which == "ours";
+    QElapsedTimer clock;
+    clock.start();
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    // What QML's import of the linked module runs: its types, then its start for this engine.
+    if (ours) {
+        Plugin().registerTypes("Qorvane");
+        Plugin().initializeEngine(view.engine(), "Qorvane");
+    } else {
+        qmlRegisterType<qorbench::LandItem>("QorBench", 1, 0, "LandItem");
+    }
+    bool rendered = !ours;
+    SwapWaiter waiter(view);
+    SetQml(view, ours ? kOursQml : kPeerQml);
+    if (auto* item = qobject_cast<Qorvane::MapView*>(view.rootObject()))
+        QObject::connect(item, &Qorvane::MapView::mapRendered, [&rendered] { rendered = true; });
+    else if (ours)
+        return 2;
+    view.resize(kWidth, kHeight);
+    view.show();
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < kWaitMs) {
+        const int before = waiter.Swaps();
+        if (!waiter.WaitBeyond(before, kWaitMs) || rendered)
+            break;
+    }
+    if (!rendered || waiter.Swaps() == 0)
+        return 3;
+    std::printf("import-to-first-frame-ns %lld\n", static_cast<long long>(clock.nsecsElapsed()));
+    return 0;
+}
+
+void ImportToFirstFrame(benchmark::State& state, const char* which)
+{
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-child=") + which});
+        if (!child.waitForFinished(2 * kWaitMs) || child.exitCode() != 0) {
+            state.SkipWithError("the child showed no frame");
+            return;
+        }
+        const QByteArray out = child.readAllStandardOutput();
+        const int at = out.indexOf("import-to-first-frame-ns ");
+        if (at < 0) {
+            state.SkipWithError("the child reported no time");
+            return;
+        }
+        state.SetIterationTime(out.mid(at + 25).trimmed().toDouble() / 1e9);
+    }
+}
+
+void RegisterAll()
+{
+    benchmark::RegisterBenchmark("PanZoom/peer/1280x720", PeerPanZoom)
+        ->Iterations(kScriptFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("PanZoom/ours/1280x720", OursPanZoom)
+        ->Iterations(kScriptFrames)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ImportToFirstFrame/peer/1280x720", ImportToFirstFrame, "peer")
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("ImportToFirstFrame/ours/1280x720", ImportToFirstFrame, "ours")
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string child;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--import-child=", 15) == 0)
+            child = argv[i] + 15;
+    // No session bus: nothing here uses one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    // The module is the linked one: an import path holding the built module would load a second copy.
+    ::unsetenv("QML2_IMPORT_PATH");
+    // The engine's informational lines would bury the table.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
+    if (!qorbench::UseMapBenchData())
+        return 3;
+    QGuiApplication app(argc, argv);
+    if (!child.empty())
+        return ImportChild(child);
+    qmlRegisterType<qorbench::LandItem>("QorBench", 1, 0, "LandItem");
+    Plugin().registerTypes("Qorvane");
+
+    benchmark::Initialize(&argc, argv);
+    RegisterAll();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qorbench::RatioReporter reporter("peer", "ours");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("GL renderer: %s; render loop: %s\n", GLRenderer().empty() ? "?" : GLRenderer().c_str(),
+                qEnvironmentVariableIsSet("QSG_RENDER_LOOP") ? qgetenv("QSG_RENDER_LOOP").constData() : "Qt's default");
+    return 0;
+}
