@@ -26,6 +26,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +44,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,8 +106,17 @@ private:
     int m_after = 0;
 };
 
-// The frame time of the peer's last run, for ours to report its ratio.
-double g_peerFrameNs = 0;
+// The frame times of the peer's runs, for ours to report its ratio to their median.
+std::vector<double> g_peerFrameNs;
+
+double PeerFrameNs()
+{
+    if (g_peerFrameNs.empty())
+        return 0;
+    std::vector<double> v = g_peerFrameNs;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 void ReportFrames(benchmark::State& state, qint64 elapsedNs, int frames)
 {
@@ -206,7 +218,7 @@ void PeerPanZoom(benchmark::State& state)
         },
         [] {});
     if (!state.error_occurred())
-        g_peerFrameNs = state.counters["frame_ms"] * 1e6;
+        g_peerFrameNs.push_back(state.counters["frame_ms"] * 1e6);
 }
 
 void OursPanZoom(benchmark::State& state)
@@ -243,8 +255,8 @@ void OursPanZoom(benchmark::State& state)
         return;
     state.counters["engine_frames"] = rendered;
     state.counters["complete_frames"] = complete;
-    if (g_peerFrameNs > 0)
-        state.counters["ratio"] = state.counters["frame_ms"] * 1e6 / g_peerFrameNs;
+    if (PeerFrameNs() > 0)
+        state.counters["ratio"] = state.counters["frame_ms"] * 1e6 / PeerFrameNs();
 }
 
 // --- import to first frame, each in a child process: the module's start-up happens once a process ---
@@ -310,12 +322,15 @@ void ImportToFirstFrame(benchmark::State& state, const char* which)
 
 void RegisterAll()
 {
+    // Three runs each: the machine is shared, the ratio is of the medians.
     benchmark::RegisterBenchmark("PanZoom/peer/1280x720", PeerPanZoom)
         ->Iterations(kScriptFrames)
+        ->Repetitions(3)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("PanZoom/ours/1280x720", OursPanZoom)
         ->Iterations(kScriptFrames)
+        ->Repetitions(3)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("ImportToFirstFrame/peer/1280x720", ImportToFirstFrame, "peer")
@@ -343,9 +358,14 @@ int main(int argc, char** argv)
     // The engine's informational lines would bury the table.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
-    if (!qorbench::UseMapBenchData())
-        return 3;
     QGuiApplication app(argc, argv);
+    // The example's data folder, beside qorvane-map-demo.
+    const QByteArray example = qEnvironmentVariableIsSet("QOR_BENCH_EXAMPLE_DATA")
+                                   ? qgetenv("QOR_BENCH_EXAMPLE_DATA")
+                                   : QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                       QStringLiteral("/../apps/MapDemo/data"));
+    if (!qorbench::UseMapBenchData(example.constData()))
+        return 3;
     if (!child.empty())
         return ImportChild(child);
     qmlRegisterType<qorbench::LandItem>("QorBench", 1, 0, "LandItem");
@@ -358,6 +378,7 @@ int main(int argc, char** argv)
     qorbench::RatioReporter reporter("peer", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::printf("data: %s\n", qorbench::UsesExampleData() ? "the example's" : "the tests' data tree (no land)");
     std::printf("GL renderer: %s; render loop: %s\n", GLRenderer().empty() ? "?" : GLRenderer().c_str(),
                 qEnvironmentVariableIsSet("QSG_RENDER_LOOP") ? qgetenv("QSG_RENDER_LOOP").constData() : "Qt's default");
     return 0;
