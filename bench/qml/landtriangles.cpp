@@ -131,9 +131,18 @@ bool ReadLandTriangles(const std::string& stem, LandTriangles& out, std::string&
                 ring.push_back(x);
                 ring.push_back(y);
             }
+            const std::size_t before = out.xy.size();
             if (EarClip(ring, out.xy)) {
                 ++out.rings;
                 out.points += end - begin;
+                double twice = 0;
+                for (std::size_t i = 0, j = ring.size() - 2; i < ring.size(); j = i, i += 2)
+                    twice += (ring[j] - ring[i]) * (ring[j + 1] + ring[i + 1]);
+                out.ringArea += std::fabs(twice) / 2;
+                for (std::size_t t = before; t + 6 <= out.xy.size(); t += 6) {
+                    const float* v = &out.xy[t];
+                    out.triangleArea += std::fabs((v[2] - v[0]) * (v[5] - v[1]) - (v[3] - v[1]) * (v[4] - v[0])) / 2;
+                }
             }
         }
         SHPDestroyObject(o);

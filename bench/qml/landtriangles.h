@@ -16,6 +16,10 @@ struct LandTriangles {
     std::vector<float> xy;
     int rings = 0;
     int points = 0;
+    // The rings' own area and the triangles' sum, in square Mercator units: a clipping fault shows
+    // as a difference.
+    double ringArea = 0;
+    double triangleArea = 0;
     int triangles() const { return int(xy.size() / 6); }
 };
 

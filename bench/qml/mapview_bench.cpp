@@ -209,7 +209,13 @@ void PeerPanZoom(benchmark::State& state)
         state.SkipWithError("no land item");
         return;
     }
-    state.counters["triangles"] = item->Land()->triangles();
+    const qorbench::LandTriangles& land = *item->Land();
+    state.counters["triangles"] = land.triangles();
+    // Triangles that cover more or less than the rings would draw another picture.
+    if (land.xy.empty() || std::fabs(land.triangleArea - land.ringArea) > 1e-3 * land.ringArea) {
+        state.SkipWithError("the land triangles do not cover the rings");
+        return;
+    }
     RunFrames(
         state, "peer", view,
         [item](int f) {
