@@ -68,11 +68,55 @@ CameraStep ScriptAt(int frame)
     return {46.0 + 4.0 * std::sin(t), 2.0 - 8.0 * std::cos(t), 25 + int(std::lround(6.0 - 6.0 * std::cos(2.0 * t)))};
 }
 
+// Where a frame's wall time goes on the render thread: synchronisation (the GUI thread waits),
+// rendering (the map item's engine frame into its framebuffer, then the scene graph; GL work
+// that llvmpipe defers shows up later) and the swap (the rest of llvmpipe's work and the copy to
+// the X server). What remains of a frame is the GUI thread's: the camera step, polish, events.
+class FramePhases {
+public:
+    explicit FramePhases(QQuickWindow& window)
+    {
+        const auto on = [&window](auto signal, auto slot) {
+            QObject::connect(&window, signal, &window, slot, Qt::DirectConnection);
+        };
+        on(&QQuickWindow::beforeSynchronizing, [this] { m_mark = Now(); });
+        on(&QQuickWindow::afterSynchronizing, [this] { m_sync += Now() - m_mark; });
+        on(&QQuickWindow::beforeRendering, [this] { m_mark = Now(); });
+        on(&QQuickWindow::afterRendering, [this] {
+            const qint64 now = Now();
+            m_render += now - m_mark;
+            m_mark = now;
+        });
+        on(&QQuickWindow::frameSwapped, [this] { m_swap += Now() - m_mark; });
+    }
+    void Reset() { m_sync = m_render = m_swap = 0; }
+    void Report(benchmark::State& state, int frames) const
+    {
+        if (frames <= 0)
+            return;
+        state.counters["sync_ms"] = double(m_sync.load()) / frames / 1e6;
+        state.counters["render_ms"] = double(m_render.load()) / frames / 1e6;
+        state.counters["swap_ms"] = double(m_swap.load()) / frames / 1e6;
+    }
+
+private:
+    static qint64 Now() { return m_clock.nsecsElapsed(); }
+    static QElapsedTimer MakeClock()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }
+    static inline const QElapsedTimer m_clock = MakeClock();
+    // Render thread only, read on the GUI thread between frames.
+    std::atomic<qint64> m_mark{0}, m_sync{0}, m_render{0}, m_swap{0};
+};
+
 // Counts the window's swapped frames (on the render thread) and waits for the next one on the GUI
 // thread's event loop.
 class SwapWaiter {
 public:
-    explicit SwapWaiter(QQuickWindow& window) : m_window(window)
+    explicit SwapWaiter(QQuickWindow& window)
     {
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++m_swaps; }, Qt::DirectConnection);
         // A queued nudge wakes the GUI thread's loop under the threaded render loop too.
@@ -99,7 +143,6 @@ private:
         if (m_loop && m_swaps.load() > m_after)
             m_loop->quit();
     }
-    QQuickWindow& m_window;
     QObject m_nudge;
     std::atomic<int> m_swaps{0};
     QEventLoop* m_loop = nullptr;
@@ -141,6 +184,7 @@ template <class Step, class Start>
 void RunFrames(benchmark::State& state, const char* side, QQuickView& view, Step step, Start measuring)
 {
     SwapWaiter waiter(view);
+    FramePhases phases(view);
     QObject::connect(
         &view, &QQuickWindow::sceneGraphInitialized, &view,
         [] {
@@ -163,6 +207,7 @@ void RunFrames(benchmark::State& state, const char* side, QQuickView& view, Step
         }
     }
     measuring();
+    phases.Reset();
     int frames = 0;
     QElapsedTimer clock;
     clock.start();
@@ -176,6 +221,7 @@ void RunFrames(benchmark::State& state, const char* side, QQuickView& view, Step
         ++frames;
     }
     ReportFrames(state, clock.nsecsElapsed(), frames);
+    phases.Report(state, frames);
     // The last frame as a picture, to hold the two views side by side.
     if (qEnvironmentVariableIsSet("QOR_BENCH_SHOTS"))
         view.grabWindow().save(qEnvironmentVariable("QOR_BENCH_SHOTS") + QLatin1Char('/') +
@@ -361,6 +407,10 @@ int main(int argc, char** argv)
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     // The module is the linked one: an import path holding the built module would load a second copy.
     ::unsetenv("QML2_IMPORT_PATH");
+    // Qt delays each window update by this idle time (5 ms unless set): the same wait on both sides
+    // would hide most of the difference in their work.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 1);
     // The engine's informational lines would bury the table.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
