@@ -9,11 +9,12 @@
 #include <Engine/ApiImpl/MarkerDataProviders.h>
 #include <Platform/Graphics/SoftDrawContext.h>
 #include <QTreeTools/QTreeDef.h>
+#include <ShapeReader/ShapeReader.h>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <map>
@@ -28,42 +29,24 @@ using Point = pz::Vec2<int>;
 constexpr int kSize = 512;
 const char* const kShapes = "/usr/lib/python3/dist-packages/geopandas/datasets/naturalearth_lowres/naturalearth_lowres";
 
-// The outer rings of the named countries, in degrees (x longitude, y latitude).
+// The rings of the named countries, in degrees (x longitude, y latitude).
 std::vector<std::vector<std::pair<double, double>>> Rings(const std::vector<std::string>& names)
 {
     std::vector<std::vector<std::pair<double, double>>> out;
-    SHPHandle shp = SHPOpen(kShapes, "rb");
-    DBFHandle dbf = DBFOpen(kShapes, "rb");
-    if (!shp || !dbf) {
-        if (shp)
-            SHPClose(shp);
-        if (dbf)
-            DBFClose(dbf);
+    std::vector<shapereader::TShapeRecord> records;
+    std::string error;
+    if (!shapereader::ReadPolygons(kShapes, {"name"}, records, error))
         return out;
-    }
-    const int nameField = DBFGetFieldIndex(dbf, "name");
-    for (int i = 0; i < DBFGetRecordCount(dbf); ++i) {
-        const std::string name = DBFReadStringAttribute(dbf, i, nameField);
-        bool wanted = false;
-        for (const std::string& n : names)
-            wanted = wanted || n == name;
-        if (!wanted)
+    for (const shapereader::TShapeRecord& record : records) {
+        if (std::find(names.begin(), names.end(), record.values[0]) == names.end())
             continue;
-        SHPObject* shape = SHPReadObject(shp, i);
-        for (int part = 0; shape && part < shape->nParts; ++part) {
-            const int begin = shape->panPartStart[part];
-            const int end = part + 1 < shape->nParts ? shape->panPartStart[part + 1] : shape->nVertices;
-            std::vector<std::pair<double, double>> ring;
+        for (shapereader::TShapeRing ring : record.rings) {
             // The file closes each ring; the marker closes it again itself.
-            for (int v = begin; v + 1 < end; ++v)
-                ring.emplace_back(shape->padfX[v], shape->padfY[v]);
+            if (!ring.empty())
+                ring.pop_back();
             out.push_back(ring);
         }
-        if (shape)
-            SHPDestroyObject(shape);
     }
-    SHPClose(shp);
-    DBFClose(dbf);
     return out;
 }
 

@@ -3967,6 +3967,9 @@ void CountriesResourceSeeds()
 
 // ---- Translations resources from the resource writer ----
 #include "support/TranslationsResource.h"
+#include "support/TinyShapeFile.h"
+#include "tools/ShapeFileInput.h"
+#include <cmath>
 
 // The golden resource, the sample deflated and stored, one without the translated sets and one
 // whose aliases form a cycle.
@@ -4149,6 +4152,34 @@ void MeshModelSeeds()
         Seed("ObjModel", o[0], o[1]);
 }
 
+// The shape reader's inputs: small shapefiles of shapelib's own writer, joined into one input.
+void ShapeFileSeeds()
+{
+    const fs::path dir = g_Root / "shape-scratch";
+    fs::create_directories(dir);
+    std::vector<qortest::TTinyShape> longRing(1);
+    longRing[0].name = "Long";
+    longRing[0].rings.emplace_back();
+    for (int i = 0; i < 200; ++i)
+        longRing[0].rings[0].emplace_back(std::cos(i * 0.0314) * 10, std::sin(i * 0.0314) * 10);
+    longRing[0].rings[0].push_back(longRing[0].rings[0].front());
+    const struct {
+        const char* name;
+        int type;
+        std::vector<qortest::TTinyShape> shapes;
+    } files[] = {{"countries", SHPT_POLYGON, qortest::TinyCountries()},
+                 {"long-ring", SHPT_POLYGON, longRing},
+                 {"lines", SHPT_ARC, {{"a", {{{0, 0}, {1, 1}, {2, 0}}}}}},
+                 {"empty", SHPT_POLYGON, {}}};
+    for (const auto& f : files) {
+        const std::string base = (dir / f.name).string();
+        if (!qortest::WriteTinyShapeFile(base, f.type, f.shapes))
+            Fail(f.name);
+        Seed("ShapeReader", f.name, qorfuzz::JoinShapeFiles(qortest::TinyShapeFileBytes(base)));
+    }
+    fs::remove_all(dir);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -4269,5 +4300,6 @@ int main(int argc, char** argv)
     OverlayInfoBodySeeds();
     OverlayInfoStreamSeeds();
     MeshModelSeeds();
+    ShapeFileSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

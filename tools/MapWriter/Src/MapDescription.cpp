@@ -1,5 +1,7 @@
 #include <MapWriter/MapDescription.h>
 
+#include "AreaTiles.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,8 +114,15 @@ TBaseValuesDesc BaseValues(const QJsonObject& o)
     return d;
 }
 
-bool Payload(const QJsonObject& s, std::vector<uint8_t>& out, std::string& error)
+bool Payload(const QJsonObject& root, const QJsonObject& s, std::vector<uint8_t>& out, std::string& error)
 {
+    if (s.contains(QLatin1String("tiles"))) {
+        if (Num(s, "id", 0) != 10) {
+            error = "tiles go in section 10";
+            return false;
+        }
+        return WorldTilesSection(root, s, out, error);
+    }
     if (s.contains(QLatin1String("hex"))) {
         if (!Hex(s.value(QLatin1String("hex")).toString(), out)) {
             error = "bad hex payload";
@@ -204,11 +213,28 @@ bool BuildWorldMap(const std::string& json, CWorldMapWriter& out, std::string& w
             return false;
         }
         std::vector<uint8_t> payload;
-        if (!Payload(s, payload, error))
+        if (!Payload(root, s, payload, error))
             return false;
         out.Section(uint8_t(Num(s, "id", 0)), payload);
     }
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> names;
+    if (!AreaNameSections(root, names, error))
+        return false;
+    for (const auto& section : names)
+        out.Section(section.first, section.second);
     return true;
+}
+
+bool DescribedBaseValues(const QJsonObject& root, TBaseValuesDesc& out)
+{
+    for (const QJsonValue& item : root.value(QLatin1String("sections")).toArray()) {
+        const QJsonObject s = item.toObject();
+        if (Num(s, "id", 1) == 0 && s.contains(QLatin1String("baseValues"))) {
+            out = BaseValues(s.value(QLatin1String("baseValues")).toObject());
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WriteMapTree(const std::string& json, const std::string& root, std::string& error)

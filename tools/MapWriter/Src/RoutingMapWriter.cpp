@@ -7,6 +7,8 @@
 #include <MapWriter/UnifiedWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
 
+#include "AreaTiles.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,6 +89,10 @@ struct TTileDesc {
     // Laid out (its links have ids) but not written: a tile absent from the store.
     bool absent = false;
     std::vector<size_t> links;
+    // The names (flag 0x01) and areas (flag 0x02) sections; level-12 tiles also hold links.
+    uint32_t level = kDetailedLevel;
+    bool hasAreas = false;
+    std::vector<uint8_t> names, areas;
 };
 
 struct TZoneDesc {
@@ -107,10 +113,11 @@ class CRoutingBuilder {
 public:
     // params: the world map's link code (detailed records in bit form), null for byte form;
     // unifiedSelector: the base values' unified selector (0: no unified data).
-    bool Build(const QJsonObject& routing, const TLinkCodeParams* params, uint32_t unifiedSelector, TRoutingTree& out,
-               std::string& error)
+    bool Build(const QJsonObject& routing, const TLinkCodeParams* params, uint32_t unifiedSelector,
+               const TAreaMapDesc& map, TRoutingTree& out, std::string& error)
     {
         m_UnifiedSelector = unifiedSelector;
+        m_Map = map;
         m_Shift = Int(routing, "levelShift", 2);
         m_ZoneLevel = Int(routing, "zoneLevel", 6);
         m_SpeedGroups = Int(routing, "speedGroups", 0);
@@ -150,13 +157,26 @@ private:
                 const QJsonObject to = tv.toObject();
                 const uint32_t column = Int(to, "column"), row = Int(to, "row");
                 TTileDesc tile;
-                tile.tileId = RoutingTileId(column, row, kDetailedLevel);
+                tile.level = Int(to, "level", kDetailedLevel);
                 tile.empty = to.value(QLatin1String("empty")).toBool(false);
                 tile.absent = to.value(QLatin1String("absent")).toBool(false);
-                // The storage zone of the band's zone level, the tile's index among its levels.
-                const uint32_t g = kDetailedLevel - m_ZoneLevel, mask = (1u << g) - 1;
-                tile.index = (column & mask) + ((row & mask) << g);
-                const uint32_t zoneId = RoutingTileId(column >> g, row >> g, m_ZoneLevel);
+                // The storage zone of the tile's band, the tile's index among its levels.
+                TZoneSlot slot;
+                if (!AreaTileId(column, row, tile.level, tile.tileId, error) ||
+                    !ZoneSlotOf(column, row, tile.level, m_Map, m_ZoneLevel, slot, error) ||
+                    !TileAreaSections(to, column, row, tile.level, m_Map, tile.names, tile.areas, error))
+                    return false;
+                tile.index = slot.index;
+                tile.hasAreas = to.contains(QLatin1String("areas"));
+                const uint32_t zoneId = slot.zone;
+                if (tile.level != kDetailedLevel && to.contains(QLatin1String("links"))) {
+                    error = "links stand in tiles of level " + std::to_string(kDetailedLevel);
+                    return false;
+                }
+                if (tile.empty && tile.hasAreas) {
+                    error = "a tile marked empty has areas";
+                    return false;
+                }
                 for (const QJsonValue& lv : to.value(QLatin1String("links")).toArray()) {
                     const QJsonObject lo = lv.toObject();
                     TLinkDesc l;
@@ -192,8 +212,14 @@ private:
                     region.zones.push_back(TZoneDesc());
                     zone = &region.zones.back();
                     zone->zone = zoneId;
-                    zone->tileCount = uint32_t(((uint64_t(1) << (2 * (g + 1))) - 1) / 3);
+                    zone->tileCount = slot.tileCount;
                 }
+                for (const TTileDesc& other : zone->tiles)
+                    if (other.index == tile.index) {
+                        error = "tile " + std::to_string(column) + ", " + std::to_string(row) + " of level " +
+                                std::to_string(tile.level) + " is listed twice in " + region.file;
+                        return false;
+                    }
                 zone->tiles.push_back(tile);
             }
             for (const QJsonValue& pv : ro.value(QLatin1String("unified")).toArray()) {
@@ -489,8 +515,11 @@ private:
                     continue;
                 TTileRecordDesc record;
                 record.id = t.tileId;
-                record.sectionFlags = t.empty ? 0 : 0x40;
-                if (!t.empty) {
+                record.sectionFlags = t.empty || t.level != kDetailedLevel ? 0 : 0x40;
+                record.sectionFlags |= (t.names.empty() ? 0u : 0x01u) | (t.hasAreas ? 0x02u : 0u);
+                record.sections[0] = t.names;
+                record.sections[1] = t.areas;
+                if (record.sectionFlags & 0x40) {
                     // One z-level group of every record, then the records.
                     record.sections[6] = EncodeZLevels({{uint32_t(t.links.size()), false}});
                     record.recordsOffset = uint8_t(record.sections[6].size());
@@ -568,6 +597,7 @@ private:
     }
 
     uint32_t m_Shift = 2, m_ZoneLevel = 6, m_SpeedGroups = 0, m_UnifiedSelector = 0;
+    TAreaMapDesc m_Map;
     bool m_HasParams = false;
     TLinkCodeParams m_Params;
     std::vector<TLinkDesc> m_Links;
@@ -616,8 +646,8 @@ bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& e
         }
     }
     CRoutingBuilder builder;
-    return builder.Build(root.value(QLatin1String("routing")).toObject(), bitForm ? &params : nullptr, unifiedSelector, out,
-                         error);
+    return builder.Build(root.value(QLatin1String("routing")).toObject(), bitForm ? &params : nullptr, unifiedSelector,
+                         AreaMapOf(root), out, error);
 }
 
 bool WriteRoutingTree(const std::string& json, const std::string& root, TRoutingTree& out, std::string& error)

@@ -10,7 +10,12 @@
 //       { "id": 14, "extended": [[11, 16]] },
 //       { "id": 4, "linksDecoder": [1, 2, 3, 4, 5] },
 //       { "id": 7, "areasDecoder": [2, 3] },
-//       { "id": 9, "hex": "00ff" } ] }
+//       { "id": 9, "hex": "00ff" },
+//       { "id": 10, "tiles": [ { "level": 2, "column": 11, "row": 6, "areas": { ... } } ] } ] }
+//
+// Section 10 with "tiles" holds the world map's own tiles in their storage zones; a tile takes the
+// "areas" block of RoutingMapWriter.h (no links). When an area of the description is named, the
+// languages (1) and dictionary (3) sections its names are read with are appended.
 //
 // Base value keys are the fields of TBaseValuesDesc; optional blocks are objects: "extIdentity",
 // "elevation", "typeTables", "searchDevelopments"; "dataTypes" lists records.

@@ -45,6 +45,39 @@
 // written in the first part's region, after its records. The reader takes a tile's parts in the
 // order of its region list, which holds the files by descending name: a description lists its
 // regions that way.
+//
+// Areas. A tile of a region (or of the world map's section 10, see MapDescription.h) may carry an
+// "areas" block, and a tile's "level" (default 12; links stand in level-12 tiles only) places it
+// at any level 0..12 of the grid (6 x 3 tiles at level 0, side 192,020,480 >> level map units):
+//
+//   { "level": 3, "column": 23, "row": 13, "areas": {
+//       "polygons":  [ { "type": 2, "name": "France", "points": [[0, 0], [9000, 0], [9000, 7000]] },
+//                      { "type": 1 } ],
+//       "polylines": [ { "type": 5, "points": [[0, 100], [24002560, 100]] } ] } }
+//
+// Points are [x, y] in map units from the tile's left and bottom edges, as the links' points are
+// (a map point X, Y is [X - left, bottom - Y]), both 0..side; they are stored in units of
+// 2^(s + 2) map units (s = 0 at the map's areas level, the deepest level of data type 4's level
+// mask, else detailed level - level), to the nearest unit. A polygon without points is the whole
+// tile; otherwise it has 3..65,534 points (a ring may repeat its first point at the end, which is
+// not stored), a polyline 2..65,537 (the reader keeps the first 4,000). An area without "type"
+// takes the type of the area before it of its kind (the first: 255); types are 0..65,535. Names
+// are the tile's names section (from offset 0, where a link's "nameOffset" points too), read in the
+// map's one language, English, with the languages and dictionary sections that the writer adds
+// to the world map (sections 1 and 3, which the description must not give then).
+//
+// Areas are written in the second format: the base values (section 0) must have the
+// searchDevelopments block, data type records 0..4 at least (the map derives a type's levels only
+// for the record positions it holds) and data type 4's level mask must hold the tile's level. A
+// named area needs its strings at its own level (data type 5's mask holds the level, or is 0).
+// Such maps (provider 12 from version 7.334 on) open their regions only with the world map's
+// version ("versionHigh": 334) and a location index head ("locationHead": 2).
+//
+// The area layer shows, for every tile of the view (both views: the globe's quadtree tiles, 2D
+// and 3D alike, to level 17, read at level 12 beyond it), the areas of the tile's own record
+// when it has an areas section, else those of its nearest ancestor that has one, drawn through a
+// window of the ancestor's tile. Areas at a coarse level therefore show at every deeper zoom
+// until a deeper tile has areas of its own, which then replace them within that tile.
 #include <cstdint>
 #include <map>
 #include <string>

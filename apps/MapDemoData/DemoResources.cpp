@@ -1,0 +1,127 @@
+#include "DemoResources.h"
+
+#include <MapSchemeWriter/MapSchemeWriter.h>
+#include <Platform/Graphics/FontRenderer.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace mapdemodata {
+
+namespace {
+
+std::string Png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace
+
+resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& countries)
+{
+    std::vector<const TCountryShape*> coded;
+    for (const TCountryShape& c : countries)
+        if (c.iso3.size() == 3 && c.iso3 != "-99" && !c.rings.empty())
+            coded.push_back(&c);
+    std::sort(coded.begin(), coded.end(), [](const TCountryShape* a, const TCountryShape* b) { return a->iso3 < b->iso3; });
+    resourcewriter::TCountries out;
+    out.withImages = false;
+    resourcewriter::TCountryLanguage english;
+    english.tag = "eng";
+    for (const TCountryShape* c : coded) {
+        if (!out.countries.empty() && out.countries.back().iso3 == c->iso3)
+            continue;
+        const std::vector<TPoint>* largest = &c->rings.front();
+        for (const auto& ring : c->rings)
+            if (ring.size() > largest->size())
+                largest = &ring;
+        int32_t west = std::numeric_limits<int32_t>::max(), east = std::numeric_limits<int32_t>::min();
+        int32_t south = west, north = east;
+        for (const TPoint& p : *largest) {
+            west = std::min(west, p.first);
+            east = std::max(east, p.first);
+            south = std::min(south, p.second);
+            north = std::max(north, p.second);
+        }
+        resourcewriter::TCountry record;
+        record.iso3 = c->iso3;
+        record.nativeName = c->name;
+        record.referencePoint = std::make_pair(float((double(west) + east) / 2 / kUnitsPerDegree),
+                                               float((double(south) + north) / 2 / kUnitsPerDegree));
+        record.boundingRect = std::array<float, 4>{float(west / kUnitsPerDegree), float(south / kUnitsPerDegree),
+                                                   float(east / kUnitsPerDegree), float(north / kUnitsPerDegree)};
+        out.countries.push_back(record);
+        english.names.push_back({c->name, {}});
+    }
+    out.languages.push_back(english);
+    return out;
+}
+
+resourcewriter::TTranslations DemoTranslations()
+{
+    resourcewriter::TTranslations t;
+    t.translations.emplace_back("eng", "English - British", std::vector<std::string>());
+    return t;
+}
+
+std::string DemoMapScheme()
+{
+    namespace msw = mapschemewriter;
+    msw::TMapScheme scheme;
+    scheme.schemes.emplace_back();
+    scheme.schemes.back().id = std::string("d");
+    // The line atlas takes its coverage from the cap images (310 x 96): opaque white everywhere
+    // draws every line as a solid band of its width.
+    QImage cap(310, 96, QImage::Format_ARGB32);
+    cap.fill(QColor(255, 255, 255, 255));
+    std::vector<std::string> blobs;
+    for (const char* name : {"links_round_caps", "links_square_caps", "links_no_caps"}) {
+        blobs.push_back(Png(cap));
+        msw::TTexture texture;
+        texture.id = std::string(name);
+        texture.image = msw::BlobReference(blobs, blobs.size() - 1);
+        scheme.textures.push_back(texture);
+    }
+    scheme.blobs = blobs;
+    return msw::WriteMapScheme(scheme);
+}
+
+bool WriteDemoFonts(const std::string& fontFolder, const std::string& folder, std::string& error)
+{
+    namespace fs = std::filesystem;
+    // Slots 0 to 2; the later slots (other scripts) stay empty, which the cache records as such.
+    const char* const faces[][2] = {{"DejaVuSans.ttf", "Font-2.sys"},
+                                    {"DejaVuSans-Bold.ttf", "Font-Bold2.sys"},
+                                    {"DejaVuSans-Oblique.ttf", "Font-Italic2.sys"}};
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const auto& face : faces) {
+        const fs::path to = fs::path(folder) / face[1];
+        fs::remove(to, ec);
+        if (!fs::copy_file(fs::path(fontFolder) / face[0], to, ec)) {
+            error = "cannot copy " + (fs::path(fontFolder) / face[0]).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    std::string slash = folder;
+    if (slash.empty() || slash.back() != '/')
+        slash += '/';
+    pz::FontRenderer maker;
+    if (!maker.CreateFontRanges(pz::StringW(std::u16string(slash.begin(), slash.end()).c_str()))) {
+        error = "cannot write the font range cache in " + folder;
+        return false;
+    }
+    return true;
+}
+
+} // namespace mapdemodata
