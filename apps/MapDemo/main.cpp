@@ -81,6 +81,9 @@ int main(int argc, char** argv)
     const QString folder = parser.value(screenshot);
     if (parser.isSet(screenshot) && folder.isEmpty())
         return Failed(QStringLiteral("--screenshot needs a folder"));
+    // Before the engine starts: a folder that cannot be made fails at once, not after the map.
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        return Failed(QStringLiteral("can't make the folder %1").arg(folder));
 
     // The example's data folder (written beside the program at build time), unless the user chose
     // one; read when the module starts the engine. The resources are the module's own.
