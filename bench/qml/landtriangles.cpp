@@ -1,6 +1,6 @@
 #include "landtriangles.h"
 
-#include <shapefil.h>
+#include <ShapeReader/ShapeReader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -102,52 +102,41 @@ bool EarClip(const std::vector<double>& ring, std::vector<float>& out)
 
 bool ReadLandTriangles(const std::string& stem, LandTriangles& out, std::string& error)
 {
-    SHPHandle shp = SHPOpen(stem.c_str(), "rb");
-    if (!shp) {
-        error = "cannot open " + stem + ".shp";
+    std::vector<shapereader::TShapeRecord> records;
+    if (!shapereader::ReadPolygons(stem, {}, records, error))
         return false;
-    }
-    int count = 0, type = 0;
-    SHPGetInfo(shp, &count, &type, nullptr, nullptr);
     out = LandTriangles();
     std::vector<double> ring;
-    for (int e = 0; e < count; ++e) {
-        SHPObject* o = SHPReadObject(shp, e);
-        if (!o)
-            continue;
-        for (int part = 0; part < o->nParts; ++part) {
-            const int begin = o->panPartStart[part];
-            const int end = part + 1 < o->nParts ? o->panPartStart[part + 1] : o->nVertices;
+    for (const shapereader::TShapeRecord& record : records) {
+        for (const shapereader::TShapeRing& part : record.rings) {
             // Shapefile outer rings run clockwise, holes counter-clockwise (this sum is positive).
             double area = 0;
-            for (int i = begin, j = end - 1; i < end; j = i++)
-                area += (o->padfX[j] - o->padfX[i]) * (o->padfY[j] + o->padfY[i]);
-            if (area > 0)
+            for (std::size_t i = 0, j = part.size() - 1; i < part.size(); j = i++)
+                area += (part[j].first - part[i].first) * (part[j].second + part[i].second);
+            if (part.size() < 4 || area > 0)
                 continue;
             ring.clear();
-            for (int i = begin; i < end; ++i) {
+            for (const shapereader::TShapePoint& p : part) {
                 double x = 0, y = 0;
-                ToMercator(o->padfX[i], o->padfY[i], x, y);
+                ToMercator(p.first, p.second, x, y);
                 ring.push_back(x);
                 ring.push_back(y);
             }
             const std::size_t before = out.xy.size();
-            if (EarClip(ring, out.xy)) {
-                ++out.rings;
-                out.points += end - begin;
-                double twice = 0;
-                for (std::size_t i = 0, j = ring.size() - 2; i < ring.size(); j = i, i += 2)
-                    twice += (ring[j] - ring[i]) * (ring[j + 1] + ring[i + 1]);
-                out.ringArea += std::fabs(twice) / 2;
-                for (std::size_t t = before; t + 6 <= out.xy.size(); t += 6) {
-                    const float* v = &out.xy[t];
-                    out.triangleArea += std::fabs((v[2] - v[0]) * (v[5] - v[1]) - (v[3] - v[1]) * (v[4] - v[0])) / 2;
-                }
+            if (!EarClip(ring, out.xy))
+                continue;
+            ++out.rings;
+            out.points += int(part.size());
+            double twice = 0;
+            for (std::size_t i = 0, j = ring.size() - 2; i < ring.size(); j = i, i += 2)
+                twice += (ring[j] - ring[i]) * (ring[j + 1] + ring[i + 1]);
+            out.ringArea += std::fabs(twice) / 2;
+            for (std::size_t t = before; t + 6 <= out.xy.size(); t += 6) {
+                const float* v = &out.xy[t];
+                out.triangleArea += std::fabs((v[2] - v[0]) * (v[5] - v[1]) - (v[3] - v[1]) * (v[4] - v[0])) / 2;
             }
         }
-        SHPDestroyObject(o);
     }
-    SHPClose(shp);
     if (out.xy.empty()) {
         error = stem + ".shp holds no polygon";
         return false;

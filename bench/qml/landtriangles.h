@@ -1,7 +1,7 @@
 #pragma once
 // The land of the world map as plain triangles, for the map item's peer: the Natural Earth country
-// polygons (geopandas' naturalearth_lowres, the world map's own source) read with shapelib, each
-// outer ring ear-clipped whole in Web Mercator.
+// polygons (geopandas' naturalearth_lowres) read by the shape reader, as the example's world map
+// is written from them, each outer ring ear-clipped whole in Web Mercator.
 //
 // Only outer rings are filled: the holes of this data set (Lesotho in South Africa, say) are
 // countries of their own, so the union of the outer rings is the land.

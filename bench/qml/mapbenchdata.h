@@ -1,16 +1,12 @@
 #pragma once
-// The data the map item's benchmark starts the engine over: the example's, when the linked module's
-// resource bundle carries its world map (the resources the bundle's, the data folder a scratch copy
-// of the example's, written beside qorvane-map-demo at build time); otherwise a data tree of the
-// tests' writers in a scratch folder, whose world map holds no land, whose text renderer starts
-// without a font and whose maps are read through the tests' installed-maps storage.
+// The data the map item's benchmark starts the engine over: the example's. The resources are the
+// linked module's bundle (the world map written from Natural Earth's country outlines, the style,
+// fonts and the rest); the data folder is a scratch copy of the example's, which the build writes
+// beside qorvane-map-demo.
 namespace qorbench {
 
-// Points the Qt-side manager at the data, before it exists; false when it cannot be written.
-// exampleFolder is the example's data folder, used when it exists.
+// Points the Qt-side manager at the data, before it exists; false, with a message, when the
+// bundle holds no world map or the copy cannot be made.
 bool UseMapBenchData(const char* exampleFolder);
-
-// Whether the example's data is in use.
-bool UsesExampleData();
 
 } // namespace qorbench

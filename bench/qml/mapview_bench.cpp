@@ -434,7 +434,6 @@ int main(int argc, char** argv)
     qorbench::RatioReporter reporter("peer", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("data: %s\n", qorbench::UsesExampleData() ? "the example's" : "the tests' data tree (no land)");
     std::printf("GL renderer: %s; render loop: %s\n", GLRenderer().empty() ? "?" : GLRenderer().c_str(),
                 qEnvironmentVariableIsSet("QSG_RENDER_LOOP") ? qgetenv("QSG_RENDER_LOOP").constData() : "Qt's default");
     return 0;
