@@ -601,12 +601,13 @@ unsigned long BinFile::ReadAt(unsigned long offset, void* dst, unsigned long n)
     const int fd = m_pFile->handle();
     if (fd < 0) {
         // An embedded resource has no descriptor: seek, read, and go back (never past the end,
-        // which the resource engine does not come back from).
+        // which the resource engine does not come back from). The plain read: a buffered stream
+        // fills its window through this call.
         const qint64 size = m_pFile->size();
         if (size < 0 || qint64(offset) >= size)
             return 0;
         const qint64 at = m_pFile->pos();
-        const unsigned long got = m_pFile->seek(qint64(offset)) ? Read(dst, n) : 0;
+        const unsigned long got = m_pFile->seek(qint64(offset)) ? BinFile::Read(dst, n) : 0;
         m_pFile->seek(at);
         return got;
     }
