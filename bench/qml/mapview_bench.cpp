@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -149,6 +150,9 @@ private:
     int m_after = 0;
 };
 
+// Set when a run of ours ended on a picture of one colour.
+bool g_oursBlank = false;
+
 // The frame times of the peer's runs, for ours to report its ratio to their median.
 std::vector<double> g_peerFrameNs;
 
@@ -175,6 +179,19 @@ std::string& GLRenderer()
 {
     static std::string name;
     return name;
+}
+
+// The share of the picture's pixels (one in 16 each way) whose colour is not its top-left pixel's.
+double DrawnShare(const QImage& picture)
+{
+    if (picture.isNull())
+        return 0;
+    const QRgb corner = picture.pixel(0, 0);
+    int other = 0, all = 0;
+    for (int y = 0; y < picture.height(); y += 16)
+        for (int x = 0; x < picture.width(); x += 16, ++all)
+            other += picture.pixel(x, y) != corner;
+    return all ? double(other) / all : 0;
 }
 
 // One window and item for a run: the warm-up pass, then one swapped frame an iteration; measuring()
@@ -222,10 +239,14 @@ void RunFrames(benchmark::State& state, const char* side, QQuickView& view, Step
     }
     ReportFrames(state, clock.nsecsElapsed(), frames);
     phases.Report(state, frames);
-    // The last frame as a picture, to hold the two views side by side.
+    // The last frame: its share of pixels unlike its corner (the sea), since the frames of a map
+    // that draws nothing time only an empty globe; and, when asked, the picture, to hold the two
+    // views side by side.
+    const QImage last = view.grabWindow();
+    state.counters["drawn"] = DrawnShare(last);
     if (qEnvironmentVariableIsSet("QOR_BENCH_SHOTS"))
-        view.grabWindow().save(qEnvironmentVariable("QOR_BENCH_SHOTS") + QLatin1Char('/') +
-                               QLatin1String(side) + QStringLiteral(".png"));
+        last.save(qEnvironmentVariable("QOR_BENCH_SHOTS") + QLatin1Char('/') + QLatin1String(side) +
+                  QStringLiteral(".png"));
 }
 
 QorvanePlugin& Plugin()
@@ -305,6 +326,8 @@ void OursPanZoom(benchmark::State& state)
         [&] { rendered = complete = 0; });
     if (state.error_occurred())
         return;
+    if (state.counters["drawn"] == 0)
+        g_oursBlank = true;
     state.counters["engine_frames"] = rendered;
     state.counters["complete_frames"] = complete;
     if (PeerFrameNs() > 0)
@@ -434,6 +457,8 @@ int main(int argc, char** argv)
     qorbench::RatioReporter reporter("peer", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (g_oursBlank)
+        std::printf("ours drew no map (drawn 0): its frames time an empty globe\n");
     std::printf("GL renderer: %s; render loop: %s\n", GLRenderer().empty() ? "?" : GLRenderer().c_str(),
                 qEnvironmentVariableIsSet("QSG_RENDER_LOOP") ? qgetenv("QSG_RENDER_LOOP").constData() : "Qt's default");
     return 0;
