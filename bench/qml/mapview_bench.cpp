@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,11 +120,19 @@ class SwapWaiter {
 public:
     explicit SwapWaiter(QQuickWindow& window)
     {
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++m_swaps; }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [this] {
+                m_lastSwap = std::chrono::steady_clock::now().time_since_epoch().count();
+                ++m_swaps;
+            },
+            Qt::DirectConnection);
         // A queued nudge wakes the GUI thread's loop under the threaded render loop too.
         QObject::connect(&window, &QQuickWindow::frameSwapped, &m_nudge, [this] { Nudge(); }, Qt::QueuedConnection);
     }
     int Swaps() const { return m_swaps.load(); }
+    // When the last frame was swapped, in steady_clock ticks.
+    std::chrono::steady_clock::rep LastSwap() const { return m_lastSwap.load(); }
     // False when no frame beyond `after` was swapped in time.
     bool WaitBeyond(int after, int limitMs = kWaitMs)
     {
@@ -146,6 +155,7 @@ private:
     }
     QObject m_nudge;
     std::atomic<int> m_swaps{0};
+    std::atomic<std::chrono::steady_clock::rep> m_lastSwap{0};
     QEventLoop* m_loop = nullptr;
     int m_after = 0;
 };
@@ -337,13 +347,14 @@ void OursPanZoom(benchmark::State& state)
 // --- import to first frame, each in a child process: the module's start-up happens once a process ---
 
 // In the child: a new engine importing the module (or the peer's), a window showing the item and,
-// once its first frame is swapped (after the map's first mapRendered for ours), the milliseconds
-// since the engine's creation on stdout.
+// once its first map frame is on screen, the nanoseconds since the engine's creation on stdout.
+// The engine's report of a frame reaches the GUI thread after its render, before or after its
+// swap: the frame is on screen at the first swap after the report, or at the swap before it when
+// no other follows soon (a map at rest draws no more).
 int ImportChild(const std::string& which)
 {
     const bool ours = which == "ours";
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now().time_since_epoch().count();
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     // What QML's import of the linked module runs: its types, then its start for this engine.
@@ -353,25 +364,36 @@ int ImportChild(const std::string& which)
     } else {
         qmlRegisterType<qorbench::LandItem>("QorBench", 1, 0, "LandItem");
     }
-    bool rendered = !ours;
     SwapWaiter waiter(view);
     SetQml(view, ours ? kOursQml : kPeerQml);
-    if (auto* item = qobject_cast<Qorvane::MapView*>(view.rootObject()))
-        QObject::connect(item, &Qorvane::MapView::mapRendered, [&rendered] { rendered = true; });
-    else if (ours)
+    int swapsAtReport = -1;
+    if (auto* item = qobject_cast<Qorvane::MapView*>(view.rootObject())) {
+        QObject::connect(item, &Qorvane::MapView::mapRendered, [&] {
+            if (swapsAtReport < 0)
+                swapsAtReport = waiter.Swaps();
+        });
+    } else if (ours) {
         return 2;
+    }
     view.resize(kWidth, kHeight);
     view.show();
-    QElapsedTimer limit;
-    limit.start();
-    while (limit.elapsed() < kWaitMs) {
-        const int before = waiter.Swaps();
-        if (!waiter.WaitBeyond(before, kWaitMs) || rendered)
-            break;
+    if (!ours) {
+        if (!waiter.WaitBeyond(0))
+            return 3;
+    } else {
+        QElapsedTimer limit;
+        limit.start();
+        while (swapsAtReport < 0 && limit.elapsed() < kWaitMs)
+            waiter.WaitBeyond(waiter.Swaps(), kWaitMs - int(limit.elapsed()));
+        if (swapsAtReport < 0)
+            return 3;
+        if (!waiter.WaitBeyond(swapsAtReport, 500) && swapsAtReport == 0)
+            return 3;
     }
-    if (!rendered || waiter.Swaps() == 0)
-        return 3;
-    std::printf("import-to-first-frame-ns %lld\n", static_cast<long long>(clock.nsecsElapsed()));
+    const double ns = std::chrono::duration<double, std::nano>(
+                          std::chrono::steady_clock::duration(waiter.LastSwap() - start))
+                          .count();
+    std::printf("import-to-first-frame-ns %.0f\n", ns);
     return 0;
 }
 
