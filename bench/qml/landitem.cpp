@@ -4,6 +4,7 @@
 #include <QSGGeometryNode>
 #include <QSGTransformNode>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -33,9 +34,14 @@ std::shared_ptr<const LandTriangles> LandItem::Land()
 void LandItem::setCamera(double lat, double lon, int zoomLevel)
 {
     ToMercator(lon, lat, m_x, m_y);
-    // The map item's levels 0..98 are the globe's 0..20, each one half the camera's altitude of
-    // the one before, as slippy map levels halve the ground a 256-pixel tile covers.
-    m_worldPixels = 256.0 * std::pow(2.0, zoomLevel * 20.0 / 98.0);
+    // The ground the engine's camera shows: its levels 0..98 are the globe's 0..20, at an altitude
+    // of 12 m x 2^(20 - level), seen through a vertical field of view of 45 degrees; so many
+    // metres the window's height, and the Mercator world at this latitude is that many pixels wide.
+    const double level = zoomLevel * 20.0 / 98.0;
+    const double altitude = 12.0 * std::pow(2.0, 20.0 - level);
+    const double groundHeight = 2.0 * altitude * std::tan(22.5 * M_PI / 180.0);
+    const double equator = 2.0 * M_PI * 6371000.0;
+    m_worldPixels = equator * std::cos(lat * M_PI / 180.0) * std::max(1.0, height()) / groundHeight;
     update();
 }
 

@@ -16,7 +16,8 @@ public:
 
     // The triangles to draw, shared by every item (read once a process).
     static std::shared_ptr<const LandTriangles> Land();
-    // Centres the view on the point at a map item zoom level (0..98), as the engine's camera does.
+    // Centres the view on the point at a map item zoom level (0..98), showing about the ground the
+    // engine's camera shows there.
     void setCamera(double lat, double lon, int zoomLevel);
 
 protected:
