@@ -4,6 +4,10 @@
 #include <Platform/Graphics/FontRenderer.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 
 #include <algorithm>
@@ -27,11 +31,33 @@ std::string Png(const QImage& image)
 
 } // namespace
 
-resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& countries)
+bool ReadIsoCodes(const std::string& path, std::map<std::string, std::string>& iso2ByIso3, std::string& error)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).object().value("3166-1").toArray()) {
+        const QJsonObject entry = v.toObject();
+        const std::string iso2 = entry.value("alpha_2").toString().toStdString(),
+                          iso3 = entry.value("alpha_3").toString().toStdString();
+        if (iso2.size() == 2 && iso3.size() == 3)
+            iso2ByIso3[iso3] = iso2;
+    }
+    if (iso2ByIso3.empty()) {
+        error = path + " lists no codes";
+        return false;
+    }
+    return true;
+}
+
+resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& countries,
+                                         const std::map<std::string, std::string>& iso2ByIso3)
 {
     std::vector<const TCountryShape*> coded;
     for (const TCountryShape& c : countries)
-        if (c.iso3.size() == 3 && c.iso3 != "-99" && !c.rings.empty())
+        if (iso2ByIso3.count(c.iso3) && !c.rings.empty())
             coded.push_back(&c);
     std::sort(coded.begin(), coded.end(), [](const TCountryShape* a, const TCountryShape* b) { return a->iso3 < b->iso3; });
     resourcewriter::TCountries out;
@@ -55,6 +81,7 @@ resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& count
         }
         resourcewriter::TCountry record;
         record.iso3 = c->iso3;
+        record.iso2 = iso2ByIso3.at(c->iso3);
         record.nativeName = c->name;
         record.referencePoint = std::make_pair(float((double(west) + east) / 2 / kUnitsPerDegree),
                                                float((double(south) + north) / 2 / kUnitsPerDegree));

@@ -8,14 +8,20 @@
 #include <ResourceWriter/CountriesWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace mapdemodata {
 
-// One record per country that has a three-letter code (Natural Earth marks missing ones "-99"),
-// in ascending code order; its label point is the centre of its largest ring's box.
-resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& countries);
+// The two-letter codes of the three-letter ones, from the ISO 3166 list of iso-codes
+// (iso_3166-1.json); false, and why, when it cannot be read.
+bool ReadIsoCodes(const std::string& path, std::map<std::string, std::string>& iso2ByIso3, std::string& error);
+
+// One record per country whose three-letter code the ISO list knows (Natural Earth marks missing
+// ones "-99"), in ascending code order; its label point is the centre of its largest ring's box.
+resourcewriter::TCountries DemoCountries(const std::vector<TCountryShape>& countries,
+                                         const std::map<std::string, std::string>& iso2ByIso3);
 
 // English, without strings: the engine looks up its interface language at start-up.
 resourcewriter::TTranslations DemoTranslations();

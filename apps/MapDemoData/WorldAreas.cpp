@@ -49,6 +49,57 @@ bool Touches(const std::vector<int32_t>* clip, uint32_t column, uint32_t row, ui
     return o.first < (*clip)[2] && o.first + side > (*clip)[0] && o.second < (*clip)[3] && o.second + side > (*clip)[1];
 }
 
+// The ring's bounding box touches the clip (west, south, east, north).
+bool BoxTouches(const std::vector<TPoint>& ring, const std::vector<int32_t>& clip)
+{
+    int32_t west = ring.front().first, east = west, south = ring.front().second, north = south;
+    for (const TPoint& p : ring) {
+        west = std::min(west, p.first);
+        east = std::max(east, p.first);
+        south = std::min(south, p.second);
+        north = std::max(north, p.second);
+    }
+    return west < clip[2] && east > clip[0] && south < clip[3] && north > clip[1];
+}
+
+// The ring cut to the clip's box (Sutherland-Hodgman, one box side at a time), closed again: the
+// tiler then refines only the part that is wanted, not a whole country at street level.
+std::vector<TPoint> ClipRing(const std::vector<TPoint>& ring, const std::vector<int32_t>& clip)
+{
+    std::vector<TPoint> in(ring.begin(), ring.end() - 1), out;
+    for (int side = 0; side < 4 && !in.empty(); ++side) {
+        const auto inside = [&](const TPoint& p) {
+            return side == 0 ? p.first >= clip[0] : side == 1 ? p.first <= clip[2] : side == 2 ? p.second >= clip[1]
+                                                                                                  : p.second <= clip[3];
+        };
+        const auto cross = [&](const TPoint& a, const TPoint& b) {
+            const bool vertical = side < 2;
+            const double at = side == 0 ? clip[0] : side == 1 ? clip[2] : side == 2 ? clip[1] : clip[3];
+            const double t = vertical ? (at - a.first) / double(b.first - a.first) : (at - a.second) / double(b.second - a.second);
+            return vertical ? TPoint(int32_t(at), int32_t(std::lround(a.second + t * (b.second - a.second))))
+                            : TPoint(int32_t(std::lround(a.first + t * (b.first - a.first))), int32_t(at));
+        };
+        out.clear();
+        for (size_t i = 0; i < in.size(); ++i) {
+            const TPoint& a = in[i];
+            const TPoint& b = in[(i + 1) % in.size()];
+            if (inside(a)) {
+                out.push_back(a);
+                if (!inside(b))
+                    out.push_back(cross(a, b));
+            } else if (inside(b)) {
+                out.push_back(cross(a, b));
+            }
+        }
+        in.swap(out);
+    }
+    in.erase(std::unique(in.begin(), in.end()), in.end());
+    if (in.size() < 3)
+        return {};
+    in.push_back(in.front());
+    return in;
+}
+
 } // namespace
 
 uint32_t TileSide(uint32_t level) { return qttools::CQTOps::m_QTDefs.GetTileSide(level); }
@@ -92,10 +143,13 @@ bool CutAreas(const std::vector<TCountryShape>& countries, uint32_t level, TLeve
         return false;
     }
     for (const TCountryShape& country : countries) {
-        for (const std::vector<TPoint>& ring : country.rings) {
+        for (const std::vector<TPoint>& whole : country.rings) {
+            if (clip && !BoxTouches(whole, *clip))
+                continue;
             // Holes are left out of the land: in these outlines each is another country's
             // enclave, which is land of its own.
-            if (SignedArea(ring) <= 0) {
+            const std::vector<TPoint> ring = clip && SignedArea(whole) <= 0 ? ClipRing(whole, *clip) : whole;
+            if (SignedArea(whole) <= 0 && ring.size() >= 4) {
                 qttools::CQTPolygonTiler tiler;
                 // The tiler refines from level 7; coarser levels take its first cut, and its wholly
                 // inside tiles (kept at level 7 at the least) as their ancestors.
@@ -129,7 +183,7 @@ bool CutAreas(const std::vector<TCountryShape>& countries, uint32_t level, TLeve
                 }
             }
             qttools::TTilePolylines pieces;
-            if (!qttools::CQTPolylineTiler::ClipPolylineToTiles(ToVec(ring), pieces, nullptr, level,
+            if (!qttools::CQTPolylineTiler::ClipPolylineToTiles(ToVec(whole), pieces, nullptr, level,
                                                                 pz::function<bool>())) {
                 error = "the polyline tiler refused a ring of " + country.name;
                 return false;

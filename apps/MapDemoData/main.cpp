@@ -1,10 +1,11 @@
 // qorvane-map-demo-data: writes the map example's data at build time with the project's writers.
 //
-//   qorvane-map-demo-data --shapes <base> --town <town.json> --fonts <folder> --resources <folder>
-//                         --town-data <folder> [--qrc <file> --qrc-template <file>]
+//   qorvane-map-demo-data --shapes <base> --iso-codes <iso_3166-1.json> --town <town.json>
+//                         --fonts <folder> --resources <folder> --town-data <folder>
+//                         [--qrc <file> --qrc-template <file>]
 //
 // --resources receives the resource bundle (Data/Res: the world map with the land and country
-// outlines of the shapefile <base>, the countries, fonts, map scheme, icons and strings;
+// outlines of the shapefile <base>, the countries (coded by the ISO list), fonts, map scheme, icons and strings;
 // Data/SceneRes: the style and the scene files); --town-data the town's region map (Data/Maps),
 // from the routing map description town.json with the town's coast and border added as areas.
 // --qrc writes a resource file that holds the template's resources (the qmldir, version.txt) and
@@ -144,15 +145,15 @@ struct TArgs {
 
 bool Parse(int argc, char** argv, TArgs& args)
 {
-    static const char* const kKeys[] = {"--shapes", "--town", "--fonts", "--resources", "--town-data", "--qrc",
-                                        "--qrc-template"};
+    static const char* const kKeys[] = {"--shapes",    "--iso-codes", "--town", "--fonts",
+                                        "--resources", "--town-data", "--qrc",  "--qrc-template"};
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys) || i + 1 >= argc)
             return false;
         args.values[key] = argv[i + 1];
     }
-    for (const char* required : {"--shapes", "--town", "--fonts", "--resources", "--town-data"})
+    for (const char* required : {"--shapes", "--iso-codes", "--town", "--fonts", "--resources", "--town-data"})
         if (args.Get(required).empty())
             return false;
     return args.Get("--qrc").empty() == args.Get("--qrc-template").empty();
@@ -174,6 +175,11 @@ int Run(const TArgs& args)
         return 1;
     }
     const std::vector<mapdemodata::TCountryShape> countries = mapdemodata::ToCountries(records);
+    std::map<std::string, std::string> iso2ByIso3;
+    if (!mapdemodata::ReadIsoCodes(args.Get("--iso-codes"), iso2ByIso3, error)) {
+        std::fprintf(stderr, "qorvane-map-demo-data: %s\n", error.c_str());
+        return 1;
+    }
     bool read = false;
     const std::string town = ReadAll(args.Get("--town"), read);
     if (!read) {
@@ -201,7 +207,7 @@ int Run(const TArgs& args)
     Clear(townData / "Data/Maps");
     datatreewriter::TDataTree tree;
     tree.translations = mapdemodata::DemoTranslations();
-    tree.countries = mapdemodata::DemoCountries(countries);
+    tree.countries = mapdemodata::DemoCountries(countries, iso2ByIso3);
     // The world map first among the description's files; the regions are the town's.
     tree.worldMap = maps.files.front().second;
     if (!datatreewriter::WriteDataTree(resources.string(), tree, error) ||
@@ -233,7 +239,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     TArgs args;
     if (!Parse(argc, argv, args)) {
-        std::fprintf(stderr, "usage: qorvane-map-demo-data --shapes <base> --town <town.json> --fonts <folder>\n"
+        std::fprintf(stderr, "usage: qorvane-map-demo-data --shapes <base> --iso-codes <iso_3166-1.json>\n"
+                             "         --town <town.json> --fonts <folder>\n"
                              "         --resources <folder> --town-data <folder>\n"
                              "         [--qrc <file> --qrc-template <file>]\n");
         return 2;
