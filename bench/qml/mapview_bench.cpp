@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,15 @@ struct CameraStep {
     int zoom;
 };
 
-// A pan over western Europe (Biscay to the Alps and back), the level rising from 25 to 37 and
-// falling again (the globe's levels 5.1 to 7.6) at twice the pan's pace.
+// A figure-of-eight pan over western Europe from the example's world place (46 N, 2 E: France),
+// 8 degrees east and west (Biscay to the Alps) and 3 north and south, while the level rises from
+// 25 to 37 and falls again (the globe's levels 5.1 to 7.6) at twice the pace. A pass ends where
+// it starts, over land.
 CameraStep ScriptAt(int frame)
 {
     const double t = 2.0 * M_PI * double(frame % kScriptFrames) / kScriptFrames;
-    return {46.0 + 4.0 * std::sin(t), 2.0 - 8.0 * std::cos(t), 25 + int(std::lround(6.0 - 6.0 * std::cos(2.0 * t)))};
+    return {46.0 + 3.0 * std::sin(2.0 * t), 2.0 + 8.0 * std::sin(t),
+            25 + int(std::lround(6.0 - 6.0 * std::cos(2.0 * t)))};
 }
 
 // Where a frame's wall time goes on the render thread: synchronisation (the GUI thread waits),
@@ -191,17 +195,14 @@ std::string& GLRenderer()
     return name;
 }
 
-// The share of the picture's pixels (one in 16 each way) whose colour is not its top-left pixel's.
-double DrawnShare(const QImage& picture)
+// The distinct colours of the picture, one pixel in 16 each way: 1 for a map that drew nothing.
+int Colours(const QImage& picture)
 {
-    if (picture.isNull())
-        return 0;
-    const QRgb corner = picture.pixel(0, 0);
-    int other = 0, all = 0;
+    std::set<QRgb> seen;
     for (int y = 0; y < picture.height(); y += 16)
-        for (int x = 0; x < picture.width(); x += 16, ++all)
-            other += picture.pixel(x, y) != corner;
-    return all ? double(other) / all : 0;
+        for (int x = 0; x < picture.width(); x += 16)
+            seen.insert(picture.pixel(x, y));
+    return int(seen.size());
 }
 
 // One window and item for a run: the warm-up pass, then one swapped frame an iteration; measuring()
@@ -249,11 +250,10 @@ void RunFrames(benchmark::State& state, const char* side, QQuickView& view, Step
     }
     ReportFrames(state, clock.nsecsElapsed(), frames);
     phases.Report(state, frames);
-    // The last frame: its share of pixels unlike its corner (the sea), since the frames of a map
-    // that draws nothing time only an empty globe; and, when asked, the picture, to hold the two
-    // views side by side.
+    // The last frame's colours, since the frames of a map that draws nothing time only an empty
+    // globe; and, when asked, the picture, to hold the two views side by side.
     const QImage last = view.grabWindow();
-    state.counters["drawn"] = DrawnShare(last);
+    state.counters["colours"] = Colours(last);
     if (qEnvironmentVariableIsSet("QOR_BENCH_SHOTS"))
         last.save(qEnvironmentVariable("QOR_BENCH_SHOTS") + QLatin1Char('/') + QLatin1String(side) +
                   QStringLiteral(".png"));
@@ -336,7 +336,7 @@ void OursPanZoom(benchmark::State& state)
         [&] { rendered = complete = 0; });
     if (state.error_occurred())
         return;
-    if (state.counters["drawn"] == 0)
+    if (state.counters["colours"] <= 1)
         g_oursBlank = true;
     state.counters["engine_frames"] = rendered;
     state.counters["complete_frames"] = complete;
@@ -480,7 +480,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (g_oursBlank)
-        std::printf("ours drew no map (drawn 0): its frames time an empty globe\n");
+        std::printf("ours drew no map (one colour): its frames time an empty globe\n");
     std::printf("GL renderer: %s; render loop: %s\n", GLRenderer().empty() ? "?" : GLRenderer().c_str(),
                 qEnvironmentVariableIsSet("QSG_RENDER_LOOP") ? qgetenv("QSG_RENDER_LOOP").constData() : "Qt's default");
     return 0;
