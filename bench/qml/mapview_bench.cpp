@@ -7,9 +7,10 @@
 // Ours is the engine's globe, tiles cut by the polygon tiler and triangulated by its area layer,
 // with borders and labels; the peer fills the countries' outer rings of the same shapefile,
 // ear-clipped whole, in flat Web Mercator at the same level of detail. Each frame moves the camera
-// without animation (CenterOnCoordinates under the global lock) or sets the peer's matrix, asks
-// the item for a frame and waits for the window's frameSwapped: a benchmark iteration is one
-// swapped frame in wall time.
+// without animation (CenterOnCoordinates under the global lock; the engine then asks the item for
+// its frame, as a map that is moved does) or sets the peer's matrix (which asks for one), and
+// waits for the window's frameSwapped: a benchmark iteration is one camera step in wall time, with
+// every frame the step brought (engine_frames counts the map's).
 #include "landitem.h"
 #include "mapbenchdata.h"
 
@@ -331,7 +332,6 @@ void OursPanZoom(benchmark::State& state)
                                              qor::XyType<int>{0, 0}, static_cast<qor::EAnimation>(0),
                                              qor::Listener<qor::IProgressListener>(), 0);
             }
-            item->update();
         },
         [&] { rendered = complete = 0; });
     if (state.error_occurred())
