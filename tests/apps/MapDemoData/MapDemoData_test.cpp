@@ -1,7 +1,7 @@
 // The map example's data program run as the build runs it, its output read back by the engine's
 // own readers: the world map's land and outlines where Natural Earth has them, the town's streets
-// by their names and its coast and border, the country data and the fonts; and two runs give the
-// same bytes.
+// by their names and its coast and border, the country data, the style and the fonts; and two runs
+// give the same bytes.
 #include "Platform/IO/FileTestUtil.h"
 #include "support/ApiThreadFixture.h"
 #include "support/AreaReaderTestSupport.h"
@@ -16,8 +16,15 @@
 #include <MapWriter/RoutingMapWriter.h>
 #include <Platform/Graphics/FontRenderer.h>
 #include <Platform/IO/BinFile.h>
+#include <Platform/IO/BuffBinFile.h>
+#include <Platform/Serialization/DecStat.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/Labels/LabelRecords.h>
+#include <Sphere/Layers/LayerProperties.h>
+#include <Sphere/Layers/LayerUtils.h>
+#include <Sphere/StyleContainer.h>
+#include <Sphere/StyleFile.h>
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +38,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -322,6 +330,70 @@ TEST_F(MapDemoData, CountryDataNamesTheCountriesWithTheirLabelPoints)
     }
     EXPECT_TRUE(france);
     CCountryDataResource::SetInstance(pz::shared_ptr<CCountryDataResource>());
+}
+
+// The style as the engine's style loader reads it: one layer of each kind the example draws, in
+// drawing order, with the paint the layers take at a street zoom (colours 0xAABBGGRR).
+TEST_F(MapDemoData, TheStyleLoadsWithItsLayersAndTheirPaint)
+{
+    pz::BuffBinFile file;
+    ASSERT_TRUE(CStyleFile::OpenFile(qortest::U16(Root() + "/res/Data/SceneRes/Basic1.style").c_str(), true, file));
+    CStyleFile::SeekToStruct(file);
+    pz::shared_ptr<CStyleContainer> holder;
+    ASSERT_EQ(CStyleFile::Decode(&file, holder, "test"), pz::eDone);
+    IStyleContainer* layers = holder ? holder->GetStyleAtId(0) : nullptr;
+    for (long key : {5L, 1L, 8L})
+        layers = layers ? layers->GetStyleAtId(key) : nullptr;
+    ASSERT_NE(layers, nullptr);
+    const struct {
+        const char16_t* source;
+        const char16_t* type;
+        long typeId; // value 54: the area class or link draw type, -1 none
+    } expected[] = {{u"", u"background", -1}, {u"map", u"polygon", 1}, {u"map", u"polyline", 2},
+                    {u"map", u"line", 6},     {u"map", u"street", 6},   {u"map", u"country", -1}};
+    ASSERT_EQ(layers->GetStyleContainers().size(), std::size(expected));
+    size_t i = 0;
+    for (const auto& entry : layers->GetStyleContainers()) {
+        IStyleContainer* layer = entry.second.get();
+        SCOPED_TRACE(i);
+        pz::StringW source, type;
+        layer->GetStringValue(39, source);
+        layer->GetStringValue(40, type);
+        EXPECT_EQ(std::u16string(source.GetString()), expected[i].source);
+        EXPECT_EQ(std::u16string(type.GetString()), expected[i].type);
+        unsigned int typeId = 0;
+        EXPECT_EQ(layer->GetUInt32Value(54, typeId), expected[i].typeId >= 0);
+        if (expected[i].typeId >= 0) {
+            EXPECT_EQ(long(typeId), expected[i].typeId);
+        }
+        ++i;
+    }
+    auto layer = [&](size_t k) {
+        auto it = layers->GetStyleContainers().begin();
+        std::advance(it, k);
+        return it->second.get();
+    };
+    TPolygonProperties sea, land;
+    EXPECT_TRUE(CLayerUtils::GetPolygonProperties(layer(0), sea, 16));
+    EXPECT_EQ(sea.m_fillColor, 0xFFD8B070u);
+    EXPECT_TRUE(CLayerUtils::GetPolygonProperties(layer(1), land, 16));
+    EXPECT_EQ(land.m_fillColor, 0xFF9CD6BEu);
+    EXPECT_EQ(land.m_fillOpacity, 255.0);
+    TLineProperties border, road;
+    EXPECT_TRUE(CLayerUtils::GetLineProperties(layer(2), border, 16));
+    EXPECT_EQ(border.m_color, 0xFF6A3AB8u);
+    EXPECT_GT(border.m_width, 0.0);
+    EXPECT_TRUE(CLayerUtils::GetLineProperties(layer(3), road, 16));
+    EXPECT_EQ(road.m_color, 0xFF40C8F8u);
+    EXPECT_EQ(road.m_borderColor, 0xFF2A5A80u);
+    EXPECT_GT(road.m_width, border.m_width);
+    for (size_t k : {4u, 5u}) {
+        TSymbolProperties text;
+        CLayerUtils::GetSymbolProperties(text, layer(k), 16, 96);
+        EXPECT_EQ(text.m_textColor, 0xFF202020u) << k;
+        EXPECT_EQ(text.m_textOutlineColor, 0xFFFFFFFFu) << k;
+        EXPECT_GE(text.m_textSize, 10.0) << k;
+    }
 }
 
 // The text renderer's font files: the range cache and the faces under their slot names load, and
