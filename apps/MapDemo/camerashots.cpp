@@ -8,6 +8,9 @@
 #include <API/Coordinates.h>
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/MapViewImpl.h>
+#include <Platform/Utils/System.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,14 +30,43 @@ constexpr qint64 kLongestRestMs = 5000;
 
 } // namespace
 
+// About 50 degrees of longitude across the window: the Atlantic to Poland, Scotland to Algeria.
 Place WorldPlace()
 {
-    return {QStringLiteral("world.png"), 46.0, 2.0, 26};
+    return {QStringLiteral("world.png"), 47.5, 2.0, 17};
 }
 
+// The middle of the town's grid of streets, which lies just north-east of 43.42 N, 1.90 W, the
+// point where the border meets the coast: the whole grid fits the window, with both beside it.
 Place TownPlace()
 {
-    return {QStringLiteral("town.png"), 43.42, -1.90, 80};
+    return {QStringLiteral("town.png"), 43.4250, -1.8928, 69};
+}
+
+bool ShowTheStyle(Qorvane::MapView& map, QString& error)
+{
+    Qorvane::ServicesManagerLocker locker;
+    // Neither QML nor the map view interface sets a style yet, and without a content store the
+    // engine's view has no default one: the engine's own view takes the resources' style, the one
+    // the example's data program writes.
+    auto* view = dynamic_cast<qorImpl::CMapView*>(map.serviceData() ? map.serviceData()->mapView() : nullptr);
+    if (!view) {
+        error = QStringLiteral("the map item has no engine map view");
+        return false;
+    }
+    pz::StringW path;
+    if (!pz::System::GetAppropriateFilePath(u"Data\\SceneRes", u"Basic1.style", path)) {
+        error = QStringLiteral("the resources hold no map style (Data/SceneRes/Basic1.style)");
+        return false;
+    }
+    const int result = view->SetMapStyleByPath(qorImpl::CString(path.GetString(), path.GetLength()), false);
+    if (result != 0) {
+        error = QStringLiteral("the engine refused the map style (%1)").arg(result);
+        return false;
+    }
+    // The cursor's cross would cover the middle of the map.
+    view->EnableCursorRender(false);
+    return true;
 }
 
 bool CentreOn(Qorvane::MapView& map, const Place& place, QString& error)
@@ -50,8 +82,10 @@ bool CentreOn(Qorvane::MapView& map, const Place& place, QString& error)
         error = QStringLiteral("the engine made no coordinates");
         return false;
     }
-    // No animation: the camera is there at the next frame, and the picture waits only for tiles.
-    const int result = view->CenterOnCoordinates(*where, nullptr, nullptr, place.zoomLevel, {0, 0},
+    // North up, looking straight down; no animation: the camera is there at the next frame, and
+    // the picture waits only for tiles.
+    const double heading = 0.0, pitch = 0.0;
+    const int result = view->CenterOnCoordinates(*where, &heading, &pitch, place.zoomLevel, {0, 0},
                                                  static_cast<qor::EAnimation>(0),
                                                  qor::Listener<qor::IProgressListener>(), 0);
     if (result != 0) {
@@ -86,8 +120,13 @@ void CameraShots::OnRendered(int tilesStatus, int cameraStatus)
     if (m_done || m_places.empty())
         return;
     if (!m_started) {
-        // Before its first frame the engine view has no size to place a camera in.
+        // Before its first frame the engine view has no size to place a camera in, nor a style.
         m_started = true;
+        QString error;
+        if (!ShowTheStyle(m_map, error)) {
+            Fail(error);
+            return;
+        }
         GoTo(0);
         return;
     }

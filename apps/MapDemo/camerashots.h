@@ -30,6 +30,10 @@ Place WorldPlace();
 // The town where the France-Spain border meets the Atlantic, at street level.
 Place TownPlace();
 
+// Gives the map the style of the resources and hides the cursor. False, with the reason in
+// error, when there is no style or the engine refuses it.
+bool ShowTheStyle(Qorvane::MapView& map, QString& error);
+
 // Centres the map on place at once. False, with the reason in error, when the item has no engine
 // map view or the engine refuses.
 bool CentreOn(Qorvane::MapView& map, const Place& place, QString& error);
