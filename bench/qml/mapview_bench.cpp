@@ -83,8 +83,8 @@ class FramePhases {
 public:
     explicit FramePhases(QQuickWindow& window)
     {
-        const auto on = [&window](auto signal, auto slot) {
-            QObject::connect(&window, signal, &window, slot, Qt::DirectConnection);
+        const auto on = [this, &window](auto signal, auto slot) {
+            QObject::connect(&window, signal, &m_context, slot, Qt::DirectConnection);
         };
         on(&QQuickWindow::beforeSynchronizing, [this] { m_mark = Now(); });
         on(&QQuickWindow::afterSynchronizing, [this] { m_sync += Now() - m_mark; });
@@ -115,6 +115,8 @@ private:
         return clock;
     }
     static inline const QElapsedTimer m_clock = MakeClock();
+    // The connections' context: they end with this object, before the window goes.
+    QObject m_context;
     // Render thread only, read on the GUI thread between frames.
     std::atomic<qint64> m_mark{0}, m_sync{0}, m_render{0}, m_swap{0};
 };
@@ -125,8 +127,9 @@ class SwapWaiter {
 public:
     explicit SwapWaiter(QQuickWindow& window)
     {
+        // Both end with m_nudge, before the window goes.
         QObject::connect(
-            &window, &QQuickWindow::frameSwapped, &window,
+            &window, &QQuickWindow::frameSwapped, &m_nudge,
             [this] {
                 m_lastSwap = std::chrono::steady_clock::now().time_since_epoch().count();
                 ++m_swaps;
