@@ -37,20 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Save(const fs::path& path, const char* data, size_t size, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.write(data, std::streamsize(size)) || !out.flush()) {
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
-}
 bool Save(const fs::path& path, const std::string& bytes, std::string& error)
 {
-    return Save(path, bytes.data(), bytes.size(), error);
+    return datatreewriter::WriteTreeFile(path.string(), bytes.data(), bytes.size(), error);
 }
 
 std::string ReadAll(const std::string& path, bool& ok)
@@ -218,8 +207,9 @@ int Run(const TArgs& args)
         return 1;
     }
     for (size_t i = 1; i < maps.files.size(); ++i)
-        if (!Save(townData / maps.files[i].first, reinterpret_cast<const char*>(maps.files[i].second.data()),
-                  maps.files[i].second.size(), error)) {
+        if (!datatreewriter::WriteTreeFile((townData / maps.files[i].first).string(),
+                                           reinterpret_cast<const char*>(maps.files[i].second.data()),
+                                           maps.files[i].second.size(), error)) {
             std::fprintf(stderr, "qorvane-map-demo-data: %s\n", error.c_str());
             return 1;
         }

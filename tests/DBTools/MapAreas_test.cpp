@@ -1,5 +1,7 @@
 // Area records of map descriptions, read back by the map reader from the written files.
 #include <DBReader/DrawArea.h>
+#include <DBReader/LinkAllData.h>
+#include <DBTools/DBTools.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/RoutingMapWriter.h>
 #include <QTreeTools/QTreeDef.h>
@@ -92,6 +94,34 @@ uint32 TileId(const TTile& t)
     return qttools::TTileIdOps::BuildID(t.column, t.row, t.level);
 }
 
+int64_t Cross(const Point& a, const Point& b, const Point& c)
+{
+    return (int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x);
+}
+
+// Whether the triangles the layer fills a polygon with (its own, else the fan from point 0) all
+// turn the ring's way and add up to its area: a fan over a concave ring fails.
+bool TrianglesFillTheRing(const DBReader::TDrawArea& a)
+{
+    const uint32 n = a.m_uiNumPoints - 1; // without the closing point
+    const Point* p = a.m_pPoints;
+    int64_t ring = 0;
+    for (uint32 i = 1; i + 1 < n; ++i)
+        ring += Cross(p[0], p[i], p[i + 1]);
+    std::vector<uint32> indices(a.m_pIndices, a.m_pIndices + a.m_uiNumIndices);
+    if (indices.empty())
+        for (uint32 i = 1; i + 1 < n; ++i)
+            indices.insert(indices.end(), {0, i, i + 1});
+    int64_t sum = 0;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const int64_t area = Cross(p[indices[t]], p[indices[t + 1]], p[indices[t + 2]]);
+        if ((ring > 0 && area < 0) || (ring < 0 && area > 0))
+            return false;
+        sum += area;
+    }
+    return sum == ring;
+}
+
 class MapAreas : public qortest::ApiThreadTest {
 protected:
     void TearDown() override
@@ -156,8 +186,11 @@ TEST_F(MapAreas, TilesReadBackAtEveryAreaLevel)
         // The areas level (12) of a region: units of 4, and a point between units goes to the nearest.
         {false, 12, 12500, 7000,
          {{true, 9, "Park", {{4, 8}, {400, 8}, {401, 402}, {3, side12}}}, {false, 4, "Coast", {{0, 0}, {side12, side12}}}}},
-        // Level 9 of a region: units of 32.
-        {false, 9, 1562, 875, {{true, 1, "Bay", {{32, 32}, {3200, 32}, {3200, 3200}}}}},
+        // Level 9 of a region: units of 32; concave rings both ways round.
+        {false, 9, 1562, 875,
+         {{true, 1, "Bay", {{32, 32}, {3200, 32}, {3200, 3200}}},
+          {true, 1, "", {{0, 0}, {3200, 0}, {3200, 1600}, {1600, 1600}, {1600, 3200}, {0, 3200}}},
+          {true, 1, "", {{0, 0}, {0, 3200}, {3200, 3200}, {3200, 2880}, {320, 2880}, {320, 320}, {3200, 320}, {3200, 0}}}}},
     };
     ASSERT_TRUE(m_Map.OpenJson(Description(tiles))) << m_Map.Error();
     for (const TTile& t : tiles) {
@@ -191,10 +224,61 @@ TEST_F(MapAreas, TilesReadBackAtEveryAreaLevel)
                     expected.push_back(expected.front());
             }
             EXPECT_EQ(std::vector<Point>(a.m_pPoints, a.m_pPoints + a.m_uiNumPoints), expected) << index;
+            if (want.polygon) {
+                EXPECT_TRUE(TrianglesFillTheRing(a)) << index;
+            }
         }
         EXPECT_EQ(got.m_Polygons.size(), next[0]);
         EXPECT_EQ(got.m_Polylines.size(), next[1]);
     }
+}
+
+// Links' labels share the tile's names section with its areas' names; each reads back as its own.
+// The links of a later map: bit-coded records with speed groups.
+TEST_F(MapAreas, LinkLabelsAndAreaNamesShareTheTilesNames)
+{
+    std::string json = R"({ "worldMap": "WM_7.map", "sections": [
+        { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 386, "provider": 12,
+            "extIdentity": { "versionLow": 7, "versionHigh": 386, "provider": 12 }, "wideAddrMatch": true,
+            "addrMatchA": 65545, "addrMatchB": 65555, "elevation": { "scale": 10, "step": 100 }, "typeTables": {},
+            "searchDevelopments": {}, "linkMaxPoints": 500, "linkMaxShapePoints": 100, "ufMaxComposedSize": 8,
+            "dataTypes": [ { "type": 0 }, { "type": 1, "params": [[4, 2]] }, { "type": 2, "params": [[0, 10]] },
+                           { "type": 3 }, { "type": 4, "levelMask": 4096 } ] } },
+        { "id": 4, "linksDecoder": [4, 29, 8, 16, 5] }, { "id": 10, "hex": "00" } ],
+      "routing": { "speedGroups": 2, "regions": [ { "file": "Data/Maps/b.cmap", "id": 1, "version": 7,
+        "versionHigh": 386, "locationHead": 3, "tiles": [ { "column": 11900, "row": 6900,
+          "links": [ { "name": "a", "label": "Rue Haute", "end": ["b"] },
+                     { "name": "b", "label": "Park", "start": ["a"], "points": [[100, 100], [0, 0]] },
+                     { "name": "c" } ],
+          "areas": { "polygons": [ { "type": 3, "name": "Park", "points": [[0, 0], [400, 0], [400, 400]] } ] } } ] } ] } })";
+    ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+    const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+    const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
+    const struct {
+        const char* link;
+        std::u16string name;
+    } cases[] = {{"a", u"Rue Haute"}, {"b", u"Park"}, {"c", u""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const uint64 id = m_Map.Id(c.link);
+        DBReader::TLinkAllData draw;
+        ASSERT_TRUE(tools->GetLinkDrawData(uint32(id), &draw, uint32(id >> 32), 0x2002));
+        const char16_t* text = draw.m_uiNameOffset == 0xFFFFFFFFu
+                                   ? u""
+                                   : m_Map.Reader()->ReadString(draw.m_uiNameOffset, uint32(id >> 32), false, plain, 0,
+                                                                DBReader::eMapDataStrings);
+        EXPECT_EQ(std::u16string(text), c.name);
+    }
+    qortest::AreaList got;
+    ASSERT_TRUE(Load(qttools::TTileIdOps::BuildID(11900, 6900, 12), got));
+    ASSERT_EQ(got.m_Polygons.size(), 1u);
+    EXPECT_EQ(NameOf(got.m_Polygons[0]), "Park");
+
+    mapwriter::TRoutingTree tree;
+    std::string error;
+    json.replace(json.find(R"("label": "Park")"), 15, R"("label": "Park", "nameOffset": 3)");
+    EXPECT_FALSE(mapwriter::BuildRoutingTree(json, tree, error));
+    EXPECT_NE(error.find("nameOffset"), std::string::npos) << error;
 }
 
 // The largest records the reader holds are written whole; one point more is refused, not cut.
@@ -211,9 +295,15 @@ TEST_F(MapAreas, RecordsUpToTheirLimitsAndNoFurther)
         SCOPED_TRACE(std::string(c.polygon ? "polygon of " : "polyline of ") + std::to_string(c.points));
         // A tile of its own per case: the trees share their folders.
         TTile t{false, 12, uint32(12500 + (&c - cases)), 7000, {{c.polygon, 6, "", {}}}};
-        // A zigzag along the tile, every point on a unit.
-        for (size_t i = 0; i < c.points; ++i)
-            t.areas[0].points.emplace_back(int64_t(i % 11000) * 4, int64_t(((i / 11000) * 2 + i % 2) * 4));
+        // Along the tile's edges in steps of half a unit: a convex ring (its fan is its fill).
+        const int64_t side = qttools::CQTDef().GetTileSide(12);
+        for (size_t i = 0; i < c.points; ++i) {
+            const int64_t d = int64_t(i) * 2;
+            t.areas[0].points.emplace_back(d <= side ? std::make_pair(d, int64_t(0))
+                                           : d <= 2 * side ? std::make_pair(side, d - side)
+                                           : d <= 3 * side ? std::make_pair(3 * side - d, side)
+                                                           : std::make_pair(int64_t(0), 4 * side - d));
+        }
         mapwriter::TRoutingTree tree;
         std::string error;
         if (!c.written) {
@@ -249,11 +339,17 @@ TEST_F(MapAreas, BadAreasAreRefusedWithTheReason)
         {Description({good}, BaseValues(kSearch, 0)), "does not store areas"},
         {Description({{true, 3, 48, 13, good.areas}}), "not in the tile grid"},
         {Description({good, good}), "listed twice"},
+        // With areas no deeper than level 6, that level stores units of 4: too fine for a far first point.
+        {Description({{true, 6, 184, 104, {{false, 1, "", {{300000, 0}, {0, 0}}}}}}, BaseValues(kSearch, (1u << 6) | (1u << 3))),
+         "more than 65535"},
         {Description({{false, 12, 12500, 7000, {{true, 70000, "", {}}}}}), "type"},
         {Description({{false, 12, 12500, 7000, {{false, 1, "x", {{0, 0}, {4, 4}}}}}},
                      BaseValues(kSearch) + R"(, { "id": 1, "hex": "00" })"),
          "section 1"},
         {world + BaseValues(kSearch) + R"(, { "id": 9, "tiles": [)" + goodTile + "] } ] }", "section 10"},
+        {world + BaseValues(kSearch) + R"(, { "id": 10, "tiles": [ { "level": 3, "column": 23, "row": 13,
+             "areas": { "polygons": [ { "type": 1, "points": 5 } ] } } ] } ] })",
+         "is a list"},
         {world + BaseValues(kSearch) + R"(, { "id": 10, "tiles": [ { "level": 12, "links": [] } ] } ] })", "areas only"},
         {world + BaseValues(kSearch) + R"( ], "routing": { "regions": [ { "file": "b.cmap", "tiles": [
              { "level": 9, "column": 1, "row": 1, "links": [ { "name": "a" } ] } ] } ] } })",

@@ -286,6 +286,14 @@ TEST_F(MapDemoData, TownStreetsAndItsCoastAndBorder)
         EXPECT_EQ(record->ullLinkId, street.second);
         ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(street.second), draw.get(), uint32(street.second >> 32), 0x0002));
         EXPECT_EQ(std::vector<Point>(points.begin(), points.begin() + draw->m_nNumPoints), drawn[street.first]);
+        // Its label, the street's name that the street label layer shows: the link's name less
+        // its segment number.
+        ASSERT_NE(draw->m_uiNameOffset, 0xFFFFFFFFu);
+        const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
+        const char16_t* label = m_pReader->ReadString(draw->m_uiNameOffset, uint32(street.second >> 32), false, plain, 0,
+                                                      DBReader::eMapDataStrings);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(QString::fromStdU16String(label).toStdString() + " " + street.first.back(), street.first);
     }
     // The street tile: the town's centre in France, Spain across the border south-west of it, the
     // sea beyond the coast north-west; the open sea's tile north-west of the town has an areas block

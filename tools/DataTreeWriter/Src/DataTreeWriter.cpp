@@ -12,27 +12,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Save(const fs::path& path, const char* data, size_t size, std::string& error)
+bool Save(const fs::path& path, const std::string& bytes, std::string& error)
+{
+    return WriteTreeFile(path.string(), bytes.data(), bytes.size(), error);
+}
+bool Save(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    return WriteTreeFile(path.string(), reinterpret_cast<const char*>(bytes.data()), bytes.size(), error);
+}
+
+} // namespace
+
+bool WriteTreeFile(const std::string& path, const char* data, size_t size, std::string& error)
 {
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    fs::create_directories(fs::path(path).parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out.write(data, std::streamsize(size)) || !out.flush()) {
-        error = "cannot write " + path.string();
+        error = "cannot write " + path;
         return false;
     }
     return true;
 }
-bool Save(const fs::path& path, const std::string& bytes, std::string& error)
-{
-    return Save(path, bytes.data(), bytes.size(), error);
-}
-bool Save(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error)
-{
-    return Save(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), error);
-}
-
-} // namespace
 
 bool WriteDataTree(const std::string& root, const TDataTree& tree, std::string& error)
 {

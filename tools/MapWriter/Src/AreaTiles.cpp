@@ -79,6 +79,60 @@ template <class F> void ForEachTile(const QJsonObject& root, F fn)
             fn(tv.toObject());
 }
 
+using TOffsets = std::vector<std::pair<int32_t, int32_t>>;
+
+// Triangles over a ring's points for the layer to fill it with; none when the fan from point 0,
+// which the layer draws for a polygon without triangles, is right already (no turn against the
+// ring's orientation). Ear clipping; a ring that crosses itself, where no ear is left, loses a
+// corner at a time so that every point is used.
+std::vector<uint32_t> Triangulate(const TOffsets& p)
+{
+    const size_t n = p.size();
+    auto cross = [&](size_t a, size_t b, size_t c) {
+        return (int64_t(p[b].first) - p[a].first) * (int64_t(p[c].second) - p[a].second) -
+               (int64_t(p[b].second) - p[a].second) * (int64_t(p[c].first) - p[a].first);
+    };
+    int64_t area = 0;
+    for (size_t i = 0; i < n; ++i)
+        area += cross(0, i, (i + 1) % n);
+    const int64_t sign = area >= 0 ? 1 : -1;
+    bool convex = true;
+    for (size_t i = 0; i < n && convex; ++i)
+        convex = cross((i + n - 1) % n, i, (i + 1) % n) * sign >= 0;
+    if (convex)
+        return {};
+    std::vector<size_t> prev(n), next(n);
+    for (size_t i = 0; i < n; ++i) {
+        prev[i] = (i + n - 1) % n;
+        next[i] = (i + 1) % n;
+    }
+    std::vector<uint32_t> out;
+    size_t left = n, cur = 0, tried = 0;
+    while (left > 3) {
+        const size_t a = prev[cur], c = next[cur];
+        const int64_t turn = cross(a, cur, c) * sign;
+        bool ear = turn > 0;
+        for (size_t q = next[c]; ear && q != a; q = next[q])
+            ear = p[q] == p[a] || p[q] == p[cur] || p[q] == p[c] || cross(a, cur, q) * sign < 0 ||
+                  cross(cur, c, q) * sign < 0 || cross(c, a, q) * sign < 0;
+        // A point in line with its neighbours goes without a triangle.
+        if (ear || turn == 0 || tried >= left) {
+            if (turn != 0)
+                out.insert(out.end(), {uint32_t(a), uint32_t(cur), uint32_t(c)});
+            next[a] = c;
+            prev[c] = a;
+            --left;
+            tried = 0;
+            cur = a;
+        } else {
+            cur = c;
+            ++tried;
+        }
+    }
+    out.insert(out.end(), {uint32_t(prev[cur]), uint32_t(cur), uint32_t(next[cur])});
+    return out;
+}
+
 // One record of the block; its name, when it has one, in names.
 bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shift, const TAreaMapDesc& map,
                 std::vector<uint8_t>& names, std::map<std::u16string, uint32_t>& nameIds, TAreaRecordDesc& r,
@@ -100,28 +154,24 @@ bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shi
             error = "a name is a text";
             return false;
         }
-        const auto moved = map.stringLevels.find(level);
-        if (moved != map.stringLevels.end() && moved->second != level) {
-            error = "names at level " + std::to_string(level) + " are kept at level " + std::to_string(moved->second) +
-                    " (the level mask of data type 5): an area there cannot be named";
-            return false;
-        }
         const std::u16string text = nv.toString().toStdU16String();
         auto found = nameIds.find(text);
         if (found == nameIds.end()) {
-            const std::vector<uint8_t> bytes = NameBytes(text);
-            if (bytes.empty()) {
-                error = "the name cannot be coded";
+            uint32_t offset = 0;
+            if (!AppendName(text, level, map, names, offset, error))
                 return false;
-            }
-            found = nameIds.emplace(text, uint32_t(names.size())).first;
-            names.insert(names.end(), bytes.begin(), bytes.end());
+            found = nameIds.emplace(text, offset).first;
         }
         r.hasName = true;
         r.nameId = found->second;
     }
+    const QJsonValue list = o.value(QLatin1String("points"));
+    if (!list.isUndefined() && !list.isArray()) {
+        error = "\"points\" is a list";
+        return false;
+    }
     std::vector<std::pair<int64_t, int64_t>> points;
-    for (const QJsonValue& pv : o.value(QLatin1String("points")).toArray()) {
+    for (const QJsonValue& pv : list.toArray()) {
         const QJsonArray xy = pv.toArray();
         int64_t x = 0, y = 0;
         if (xy.size() != 2 || !Whole(xy.at(0), side, x) || !Whole(xy.at(1), side, y)) {
@@ -149,6 +199,17 @@ bool AreaRecord(const QJsonObject& o, bool polygon, uint32_t level, uint32_t shi
     const int64_t half = int64_t(1) << (shift - 1);
     for (const auto& p : points)
         r.points.emplace_back(int32_t((p.first + half) >> shift), int32_t((int64_t(side) - p.second + half) >> shift));
+    // The first point is a pair of 16-bit values, the others deltas of any size.
+    if (!r.points.empty() && std::max(r.points[0].first, r.points[0].second) > 0xFFFF) {
+        error = "point 0 lies " + std::to_string(std::max(r.points[0].first, r.points[0].second)) + " units of " +
+                std::to_string(1u << shift) + " from the tile's edges, more than 65535: level " +
+                std::to_string(map.areaTop) + ", the deepest of data type 4's level mask, stores the finest units";
+        return false;
+    }
+    if (polygon && !r.points.empty()) {
+        r.indices = Triangulate(r.points);
+        r.triangulated = !r.indices.empty();
+    }
     return true;
 }
 
@@ -264,8 +325,17 @@ bool TileAreaSections(const QJsonObject& tile, uint32_t column, uint32_t row, ui
     std::map<std::u16string, uint32_t> nameIds;
     for (bool polygon : {true, false}) {
         const char* kind = polygon ? "polygons" : "polylines";
-        const QJsonArray list = o.value(QLatin1String(kind)).toArray();
+        const QJsonValue value = o.value(QLatin1String(kind));
+        if (!value.isUndefined() && !value.isArray()) {
+            error = at + ": \"" + kind + "\" is a list";
+            return false;
+        }
+        const QJsonArray list = value.toArray();
         for (int i = 0; i < list.size(); ++i) {
+            if (!list.at(i).isObject()) {
+                error = at + ": " + kind + " " + std::to_string(i) + " is not an object";
+                return false;
+            }
             TAreaRecordDesc r;
             std::string why;
             if (!AreaRecord(list.at(i).toObject(), polygon, level, s + 2, map, names, nameIds, r, why)) {
@@ -284,31 +354,53 @@ bool TileAreaSections(const QJsonObject& tile, uint32_t column, uint32_t row, ui
     return true;
 }
 
+bool AppendName(const std::u16string& text, uint32_t level, const TAreaMapDesc& map, std::vector<uint8_t>& names,
+                uint32_t& offset, std::string& error)
+{
+    const auto moved = map.stringLevels.find(level);
+    if (moved != map.stringLevels.end() && moved->second != level) {
+        error = "names at level " + std::to_string(level) + " are kept at level " + std::to_string(moved->second) +
+                " (the level mask of data type 5): nothing there can be named";
+        return false;
+    }
+    const std::vector<uint8_t> bytes = NameBytes(text);
+    if (bytes.empty()) {
+        error = "the name cannot be coded";
+        return false;
+    }
+    offset = uint32_t(names.size());
+    names.insert(names.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
 bool AreaNameSections(const QJsonObject& root, std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& out,
                       std::string& error)
 {
     out.clear();
     size_t longest = 0, largest = 0;
     bool named = false;
+    auto note = [&](const QJsonValue& name) {
+        if (!name.isString())
+            return;
+        const std::u16string text = name.toString().toStdU16String();
+        named = true;
+        longest = std::max(longest, text.size());
+        largest = std::max(largest, NameBytes(text).size());
+    };
     ForEachTile(root, [&](const QJsonObject& tile) {
         const QJsonObject areas = tile.value(QLatin1String("areas")).toObject();
         for (const char* kind : {"polygons", "polylines"})
-            for (const QJsonValue& av : areas.value(QLatin1String(kind)).toArray()) {
-                const QJsonValue name = av.toObject().value(QLatin1String("name"));
-                if (!name.isString())
-                    continue;
-                const std::u16string text = name.toString().toStdU16String();
-                named = true;
-                longest = std::max(longest, text.size());
-                largest = std::max(largest, NameBytes(text).size());
-            }
+            for (const QJsonValue& av : areas.value(QLatin1String(kind)).toArray())
+                note(av.toObject().value(QLatin1String("name")));
+        for (const QJsonValue& lv : tile.value(QLatin1String("links")).toArray())
+            note(lv.toObject().value(QLatin1String("label")));
     });
     if (!named)
         return true;
     for (const QJsonValue& sv : root.value(QLatin1String("sections")).toArray()) {
         const double id = sv.toObject().value(QLatin1String("id")).toDouble(-1);
         if (id == 1 || id == 3) {
-            error = "named areas are read with the writer's own languages and dictionary sections (1 and 3); the "
+            error = "names are read with the writer's own languages and dictionary sections (1 and 3); the "
                     "description gives section " + std::to_string(int(id));
             return false;
         }

@@ -49,8 +49,14 @@ bool AreaTileId(uint32_t column, uint32_t row, uint32_t level, uint32_t& id, std
 bool TileAreaSections(const QJsonObject& tile, uint32_t column, uint32_t row, uint32_t level, const TAreaMapDesc& map,
                       std::vector<uint8_t>& names, std::vector<uint8_t>& areas, std::string& error);
 
-// Sections 1 (languages) and 3 (dictionary) that the area names of the whole description are
-// read with; none when no area is named. False when the description gives its own.
+// Appends a name record in the map's one language to a tile's names section; its offset. False
+// when the tile's level keeps its strings at another level, or the text cannot be coded.
+bool AppendName(const std::u16string& text, uint32_t level, const TAreaMapDesc& map, std::vector<uint8_t>& names,
+                uint32_t& offset, std::string& error);
+
+// Sections 1 (languages) and 3 (dictionary) that the names of the whole description (of areas
+// and of links' "label") are read with; none without names. False when the description gives
+// its own.
 bool AreaNameSections(const QJsonObject& root, std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& out,
                       std::string& error);
 

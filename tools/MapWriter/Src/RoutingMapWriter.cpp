@@ -191,6 +191,18 @@ private:
                     l.attributes = Int(lo, "attributes") & 0x27FC;
                     l.masterValue = Int(lo, "masterValue") & 0xFFFF;
                     l.nameOffset = lo.value(QLatin1String("nameOffset")).toInt(-1);
+                    // A label is a name record of the tile's names section, after the areas' names.
+                    if (lo.contains(QLatin1String("label"))) {
+                        uint32_t offset = 0;
+                        if (l.nameOffset >= 0 || !lo.value(QLatin1String("label")).isString()) {
+                            error = "link " + l.name + ": a label is a text, given without a nameOffset";
+                            return false;
+                        }
+                        if (!AppendName(lo.value(QLatin1String("label")).toString().toStdU16String(), tile.level,
+                                        m_Map, tile.names, offset, error))
+                            return false;
+                        l.nameOffset = offset;
+                    }
                     l.adminPart = lo.value(QLatin1String("adminPart")).toInt(-1);
                     l.start = Names(lo, "start");
                     l.end = Names(lo, "end");
@@ -516,7 +528,8 @@ private:
                 TTileRecordDesc record;
                 record.id = t.tileId;
                 record.sectionFlags = t.empty || t.level != kDetailedLevel ? 0 : 0x40;
-                record.sectionFlags |= (t.names.empty() ? 0u : 0x01u) | (t.hasAreas ? 0x02u : 0u);
+                if (!t.empty)
+                    record.sectionFlags |= (t.names.empty() ? 0u : 0x01u) | (t.hasAreas ? 0x02u : 0u);
                 record.sections[0] = t.names;
                 record.sections[1] = t.areas;
                 if (record.sectionFlags & 0x40) {

@@ -10,6 +10,7 @@
 #include <ResourceWriter/CountriesWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -35,5 +36,8 @@ struct TDataTree {
 // Writes the tree below root, making its folders; false with a message naming the file that
 // could not be written.
 bool WriteDataTree(const std::string& root, const TDataTree& tree, std::string& error);
+
+// Writes one file of a tree, making its folders; false with a message naming the file.
+bool WriteTreeFile(const std::string& path, const char* data, size_t size, std::string& error);
 
 } // namespace datatreewriter

@@ -24,7 +24,8 @@
 // 13 of the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200; 0x2000 a
 // link beside which no addresses lie). "masterValue"
 // is the record's master value (its low six bits are the drawing attributes); "nameOffset" the
-// link's name offset (no names text is written) and "adminPart" its administrative-part
+// link's name offset (no names text is written), or "label" its name, written into the tile's
+// names section as the areas' names are (below); "adminPart" its administrative-part
 // reference, odd as the reader gives it back (both absent: none). A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 //
@@ -56,11 +57,15 @@
 //       "polylines": [ { "type": 5, "points": [[0, 100], [24002560, 100]] } ] } }
 //
 // Points are [x, y] in map units from the tile's left and bottom edges, as the links' points are
-// (a map point X, Y is [X - left, bottom - Y]), both 0..side; they are stored in units of
+// (a map point X, Y is [X - left, bottom - Y], left = -576,000,000 + column x side, bottom =
+// -288,000,000 + (row + 1) x side; map units are 1/3,200,000 degree, Y the latitude and rows
+// counted northwards), both 0..side; they are stored in units of
 // 2^(s + 2) map units (s = 0 at the map's areas level, the deepest level of data type 4's level
 // mask, else detailed level - level), to the nearest unit. A polygon without points is the whole
 // tile; otherwise it has 3..65,534 points (a ring may repeat its first point at the end, which is
-// not stored), a polyline 2..65,537 (the reader keeps the first 4,000). An area without "type"
+// not stored), a polyline 2..65,537 (the reader keeps the first 4,000). A concave polygon is
+// stored with a triangulation (ear clipping; a ring that crosses itself fills unevenly), a convex
+// one without (the layer fans it from its first point). An area without "type"
 // takes the type of the area before it of its kind (the first: 255); types are 0..65,535. Names
 // are the tile's names section (from offset 0, where a link's "nameOffset" points too), read in the
 // map's one language, English, with the languages and dictionary sections that the writer adds
@@ -71,13 +76,19 @@
 // for the record positions it holds) and data type 4's level mask must hold the tile's level. A
 // named area needs its strings at its own level (data type 5's mask holds the level, or is 0).
 // Such maps (provider 12 from version 7.334 on) open their regions only with the world map's
-// version ("versionHigh": 334) and a location index head ("locationHead": 2).
+// version ("versionHigh") and a location index head ("locationHead": 2 at 7.334, 3 from 7.386 on,
+// where search offsets are 64 bits). Links, labels and areas read together in a map of 7.386 set
+// up as tests/DBTools/maps/speed_town.json is (bit-coded records, speed groups), with records
+// 0..4 of the data types.
 //
 // The area layer shows, for every tile of the view (both views: the globe's quadtree tiles, 2D
 // and 3D alike, to level 17, read at level 12 beyond it), the areas of the tile's own record
 // when it has an areas section, else those of its nearest ancestor that has one, drawn through a
-// window of the ancestor's tile. Areas at a coarse level therefore show at every deeper zoom
-// until a deeper tile has areas of its own, which then replace them within that tile.
+// window of the ancestor's tile. A view at zoom z shows tiles of about level z (a tilted one also
+// coarser levels, down to z - 6, towards the horizon). Areas at a coarse level therefore show at
+// every deeper zoom until a deeper tile has areas of its own, which then replace them within that
+// tile; nothing shows at levels above the coarsest one written. Only the areas level keeps units
+// of 4 (s = 0): with level 12 in data type 4's mask every level stores about 11,720 units a side.
 #include <cstdint>
 #include <map>
 #include <string>
