@@ -40,7 +40,7 @@ Place WorldPlace()
 // point where the border meets the coast: the whole grid fits the window, with both beside it.
 Place TownPlace()
 {
-    return {QStringLiteral("town.png"), 43.4250, -1.8928, 69};
+    return {QStringLiteral("town.png"), 43.4260, -1.8903, 69};
 }
 
 bool ShowTheStyle(Qorvane::MapView& map, QString& error)
