@@ -120,6 +120,10 @@ std::string DemoMapScheme()
         scheme.textures.push_back(texture);
     }
     scheme.blobs = blobs;
+    // The engine selects its interface language's names at start-up; none are needed here.
+    msw::TLanguage english;
+    english.code = std::string("eng");
+    scheme.translations = std::vector<msw::TLanguage>{english};
     return msw::WriteMapScheme(scheme);
 }
 

@@ -5,9 +5,11 @@
 #include "Platform/IO/FileTestUtil.h"
 #include "support/ApiThreadFixture.h"
 #include "support/AreaReaderTestSupport.h"
+#include "support/DetailedLinksTestSupport.h"
 #include "support/FakeLanguageUtils.h"
 #include "support/NodeReaderTestSupport.h"
 #include <DBReader/DrawArea.h>
+#include <DBReader/DrawLink.h>
 #include <DBReader/LinkAllData.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
@@ -275,6 +277,7 @@ TEST_F(MapDemoData, TownStreetsAndItsCoastAndBorder)
                 Point(tile.left + p.toArray()[0].toInt(), tile.bottom - p.toArray()[1].toInt()));
     m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
     ASSERT_TRUE(m_pTools);
+    const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
     std::unique_ptr<DBReader::TLinkRoutingData> record(new DBReader::TLinkRoutingData);
     std::unique_ptr<DBReader::TLinkAllData> draw(new DBReader::TLinkAllData);
     std::vector<Point> points(1024);
@@ -289,12 +292,33 @@ TEST_F(MapDemoData, TownStreetsAndItsCoastAndBorder)
         // Its label, the street's name that the street label layer shows: the link's name less
         // its segment number.
         ASSERT_NE(draw->m_uiNameOffset, 0xFFFFFFFFu);
-        const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
         const char16_t* label = m_pReader->ReadString(draw->m_uiNameOffset, uint32(street.second >> 32), false, plain, 0,
                                                       DBReader::eMapDataStrings);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(QString::fromStdU16String(label).toStdString() + " " + street.first.back(), street.first);
     }
+    // The road layer's read: the tile's whole links section, record after record, gives every
+    // street with its points.
+    const uint32 townTile = qttools::TTileIdOps::BuildID(kTownColumn, kTownRow, kTownLevel);
+    bool found = false;
+    ASSERT_TRUE(m_pReader->GetTile(townTile, m_Tile, found, plain));
+    ASSERT_TRUE(found && m_Tile.HasSection(DBReader::eTileSectionLinks));
+    const uint32 at = m_Tile.m_SectionOffset[DBReader::eTileSectionLinks];
+    std::vector<uint8_t> whole(at + m_Tile.m_SectionSize[DBReader::eTileSectionLinks]);
+    ASSERT_EQ(m_pReader->ReadMapData(townTile, 0, whole.data(), uint32(whole.size()), DBReader::eMapDataWholeTile, plain,
+                                     nullptr),
+              int32(whole.size()));
+    std::vector<uint8_t> section(whole.begin() + at, whole.end());
+    qortest::VectorLinksProvider links;
+    const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, &m_Arena, nullptr};
+    ASSERT_TRUE(m_pReader->LoadTileDetailedLinks(m_Tile, section.data(), custom, links));
+    std::map<std::string, std::vector<Point>> sequential;
+    for (const DBReader::TDrawLink& l : links.m_Links)
+        for (const auto& street : described.linkIds)
+            if (uint32(street.second) == l.m_uiOffset)
+                sequential[street.first].assign(l.m_pPoints, l.m_pPoints + l.m_uiNumPoints);
+    EXPECT_EQ(sequential, drawn);
+
     // The street tile: the town's centre in France, Spain across the border south-west of it, the
     // sea beyond the coast north-west; the open sea's tile north-west of the town has an areas block
     // of its own with no land, so the coarse world's coast does not show there.
