@@ -30,17 +30,18 @@ constexpr qint64 kLongestRestMs = 5000;
 
 } // namespace
 
-// About 50 degrees of longitude across the window: the Atlantic to Poland, Scotland to Algeria.
+// Western Europe in the window: the Atlantic west of Ireland to Romania, Denmark to Spain.
 Place WorldPlace()
 {
     return {QStringLiteral("world.png"), 47.5, 2.0, 17};
 }
 
-// The middle of the town's grid of streets, which lies just north-east of 43.42 N, 1.90 W, the
-// point where the border meets the coast: the whole grid fits the window, with both beside it.
+// The middle of the town's grid of streets (qml/CMakeLists.txt says where the data program puts
+// it), just north-east of 43.42 N, 1.90 W, where the border meets the coast: the whole grid fits
+// the window, with both beside it.
 Place TownPlace()
 {
-    return {QStringLiteral("town.png"), 43.4260, -1.8903, 69};
+    return {QStringLiteral("town.png"), 43.4238, -1.8903, 69};
 }
 
 bool ShowTheStyle(Qorvane::MapView& map, QString& error)
