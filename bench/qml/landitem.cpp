@@ -35,10 +35,12 @@ void LandItem::setCamera(double lat, double lon, int zoomLevel)
 {
     ToMercator(lon, lat, m_x, m_y);
     // The ground the engine's camera shows: its levels 0..98 are the globe's 0..20, at an altitude
-    // of 12 m x 2^(20 - level), seen through a vertical field of view of 45 degrees; so many
-    // metres the window's height, and the Mercator world at this latitude is that many pixels wide.
+    // of 12 m x 2^(20 - level) seen through a vertical field of view of 45 degrees, so many metres
+    // the window's height; the view's default detail doubles the altitudes, and the globe's curve
+    // widens the ground seen by another tenth (2.2 in all, measured on the engine's picture of the
+    // example's world place). The Mercator world at this latitude is then that many pixels wide.
     const double level = zoomLevel * 20.0 / 98.0;
-    const double altitude = 12.0 * std::pow(2.0, 20.0 - level);
+    const double altitude = 2.2 * 12.0 * std::pow(2.0, 20.0 - level);
     const double groundHeight = 2.0 * altitude * std::tan(22.5 * M_PI / 180.0);
     const double equator = 2.0 * M_PI * 6371000.0;
     m_worldPixels = equator * std::cos(lat * M_PI / 180.0) * std::max(1.0, height()) / groundHeight;

@@ -11,6 +11,7 @@
 // its frame, as a map that is moved does) or sets the peer's matrix (which asks for one), and
 // waits for the window's frameSwapped: a benchmark iteration is one camera step in wall time, with
 // every frame the step brought (engine_frames counts the map's).
+#include "camerashots.h"
 #include "landitem.h"
 #include "mapbenchdata.h"
 
@@ -64,15 +65,15 @@ struct CameraStep {
     int zoom;
 };
 
-// A figure-of-eight pan over western Europe from the example's world place (46 N, 2 E: France),
-// 8 degrees east and west (Biscay to the Alps) and 3 north and south, while the level rises from
-// 25 to 37 and falls again (the globe's levels 5.1 to 7.6) at twice the pace. A pass ends where
-// it starts, over land.
+// A figure-of-eight pan over western Europe from the example's world place (47.5 N, 2 E at level
+// 17: Ireland to Romania), 8 degrees east and west and 3 north and south, while the level rises by
+// 12 and falls again at twice the pace. A pass ends where it starts.
 CameraStep ScriptAt(int frame)
 {
+    static const mapdemo::Place world = mapdemo::WorldPlace();
     const double t = 2.0 * M_PI * double(frame % kScriptFrames) / kScriptFrames;
-    return {46.0 + 3.0 * std::sin(2.0 * t), 2.0 + 8.0 * std::sin(t),
-            25 + int(std::lround(6.0 - 6.0 * std::cos(2.0 * t)))};
+    return {world.latitude + 3.0 * std::sin(2.0 * t), world.longitude + 8.0 * std::sin(t),
+            world.zoomLevel + int(std::lround(6.0 - 6.0 * std::cos(2.0 * t)))};
 }
 
 // Where a frame's wall time goes on the render thread: synchronisation (the GUI thread waits),
@@ -320,25 +321,30 @@ void OursPanZoom(benchmark::State& state)
         return;
     }
     int rendered = 0, complete = 0;
+    QString styleError;
     QObject::connect(item, &Qorvane::MapView::mapRendered, [&](Qorvane::MapView::TilesInViewStatus tiles) {
-        ++rendered;
+        // The example's style once the view has drawn (and so has a size and a scene), as the
+        // example sets it.
+        if (rendered++ == 0)
+            mapdemo::ShowTheStyle(*item, styleError);
         complete += tiles == Qorvane::MapView::Complete;
     });
     RunFrames(
         state, "ours", view,
         [item](int f) {
             const CameraStep c = ScriptAt(f);
-            {
-                Qorvane::ServicesManagerLocker lock;
-                if (qor::IMapView* map = item->serviceData()->mapView())
-                    map->CenterOnCoordinates(*qor::Coordinates(c.lat, c.lon).get(), nullptr, nullptr, c.zoom,
-                                             qor::XyType<int>{0, 0}, static_cast<qor::EAnimation>(0),
-                                             qor::Listener<qor::IProgressListener>(), 0);
-            }
+            QString ignored;
+            mapdemo::CentreOn(*item, {QString(), c.lat, c.lon, c.zoom}, ignored);
         },
         [&] { rendered = complete = 0; });
     if (state.error_occurred())
         return;
+    if (!styleError.isEmpty()) {
+        static std::string message;
+        message = styleError.toStdString();
+        state.SkipWithError(message.c_str());
+        return;
+    }
     if (state.counters["colours"] <= 1)
         g_oursBlank = true;
     state.counters["engine_frames"] = rendered;
