@@ -4,9 +4,10 @@
 // engine importing the module to the first frame on screen, against the same for the peer's plain
 // Qt Quick scene. Runs under Xvfb (xvfb-run -a) on llvmpipe.
 //
-// Ours is the engine's globe, tiles cut by the polygon tiler and triangulated by its area layer,
-// with borders and labels; the peer fills the countries' outer rings of the same shapefile,
-// ear-clipped whole, in flat Web Mercator at the same level of detail. Each frame moves the camera
+// Ours is the example's map (its data, and its style and camera set by the example's own code):
+// the engine's globe, land from tiles cut by the polygon tiler and drawn by its area layer, with
+// borders and country names; the peer fills the countries' outer rings of the same shapefile,
+// ear-clipped whole, in flat Web Mercator over about the same ground. Each frame moves the camera
 // without animation (CenterOnCoordinates under the global lock; the engine then asks the item for
 // its frame, as a map that is moved does) or sets the peer's matrix (which asks for one), and
 // waits for the window's frameSwapped: a benchmark iteration is one camera step in wall time, with
