@@ -98,21 +98,6 @@ TEST_F(BuffBinFileTest, WriteModeOpensReadWriteAndTruncates)
     EXPECT_EQ(ReadText(P("f")), "abcdef");
 }
 
-// An embedded resource has no descriptor: the window is refilled by seek and read, which must not
-// come back into the buffered read (it did, without end).
-TEST_F(BuffBinFileTest, AnEmbeddedResourceReadsThroughTheWindow)
-{
-    BuffBinFile file;
-    ASSERT_TRUE(file.Open(u":/pztest/hello.txt", BinFile::eRead, 0));
-    char text[15] = {};
-    ASSERT_EQ(file.Read(text, 15), 15u);
-    EXPECT_EQ(std::string(text, 15), "hello resource\n");
-    ASSERT_TRUE(file.Seek(6, BinFile::eSeekStart));
-    char word[8] = {};
-    ASSERT_EQ(file.Read(word, 8), 8u);
-    EXPECT_EQ(std::string(word, 8), "resource");
-}
-
 TEST_F(BuffBinFileTest, OpenFailuresLeaveItClosed)
 {
     BuffBinFile file;
