@@ -6,6 +6,7 @@
 #include <API/SdkSettings.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QString>
 
@@ -35,11 +36,32 @@ void XqManager::setSdkCreator(SdkCreator creator)
     g_sdkCreator = creator;
 }
 
+namespace {
+
+// Statics the engine makes lazily once it runs (its country data at the first labelled frame, its
+// map scheme's) are destroyed at exit before the manager, and the SDK's shutdown writes through
+// them. So the SDK goes with the application object, which an application destroys before it
+// returns from main; the manager's own end releases it only where no application ever went.
+void ReleaseTheSdkWithTheApplication()
+{
+    ServicesManagerLocker lock;
+    if (qor::SDKPtr) {
+        qor::SDKPtr->Release();
+        qor::SDKPtr = nullptr;
+    }
+}
+
+} // namespace
+
 std::shared_ptr<XqManager> XqManager::instance()
 {
     // Made in the initialiser, so that the static is destroyed before anything the SDK's start
     // made static.
-    static const std::shared_ptr<XqManager> s_instance(new XqManager());
+    static const std::shared_ptr<XqManager> s_instance = [] {
+        std::shared_ptr<XqManager> made(new XqManager());
+        qAddPostRoutine(&ReleaseTheSdkWithTheApplication);
+        return made;
+    }();
     return s_instance;
 }
 

@@ -68,6 +68,21 @@ TEST_F(BuffBinFileTest, WindowIsAtLeast1024Bytes)
     }
 }
 
+// An embedded resource has no descriptor: its window is filled through the plain stream's read,
+// never through the buffered one's again (which recursed until the stack ran out).
+TEST_F(BuffBinFileTest, ReadsAnEmbeddedResourceThroughItsWindow)
+{
+    BuffBinFile file;
+    ASSERT_TRUE(file.Open(u":/pztest/hello.txt", BinFile::eRead, 0));
+    char all[15] = {};
+    ASSERT_EQ(file.Read(all, 15), 15u);
+    EXPECT_EQ(std::string(all, 15), "hello resource\n");
+    ASSERT_TRUE(file.Seek(6, BinFile::eSeekStart));
+    char part[8] = {};
+    EXPECT_EQ(file.Read(part, 8), 8u);
+    EXPECT_EQ(std::string(part, 8), "resource");
+}
+
 TEST_F(BuffBinFileTest, WriteModeOpensReadWriteAndTruncates)
 {
     BuffBinFile file;
@@ -81,21 +96,6 @@ TEST_F(BuffBinFileTest, WriteModeOpensReadWriteAndTruncates)
     EXPECT_EQ(std::string(got, 3), "cde");
     file.Close();
     EXPECT_EQ(ReadText(P("f")), "abcdef");
-}
-
-// An embedded resource has no descriptor: the window is refilled by seek and read, which must not
-// come back into the buffered read (it did, without end).
-TEST_F(BuffBinFileTest, AnEmbeddedResourceReadsThroughTheWindow)
-{
-    BuffBinFile file;
-    ASSERT_TRUE(file.Open(u":/pztest/hello.txt", BinFile::eRead, 0));
-    char text[15] = {};
-    ASSERT_EQ(file.Read(text, 15), 15u);
-    EXPECT_EQ(std::string(text, 15), "hello resource\n");
-    ASSERT_TRUE(file.Seek(6, BinFile::eSeekStart));
-    char word[8] = {};
-    ASSERT_EQ(file.Read(word, 8), 8u);
-    EXPECT_EQ(std::string(word, 8), "resource");
 }
 
 TEST_F(BuffBinFileTest, OpenFailuresLeaveItClosed)

@@ -601,8 +601,8 @@ unsigned long BinFile::ReadAt(unsigned long offset, void* dst, unsigned long n)
     const int fd = m_pFile->handle();
     if (fd < 0) {
         // An embedded resource has no descriptor: seek, read, and go back (never past the end,
-        // which the resource engine does not come back from). The plain read: a buffered stream's
-        // own Read refills its window through this very call.
+        // which the resource engine does not come back from). The plain read: a buffered stream
+        // fills its window through this call.
         const qint64 size = m_pFile->size();
         if (size < 0 || qint64(offset) >= size)
             return 0;
