@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ TEST(ShapeReader, BadInputIsRefusedWithAReasonAndNothingKept)
          "the attributes hold 1 records, the shapes 3"},
         // The index still names the first shape's bytes, which are gone.
         {"cut shapes", [](TShapeFileBytes& f) { f.shp.resize(120); }, {"name"}, "cannot be read"},
+        // An index claiming about 0.9 GB of records, which shapelib would allocate.
+        {"index longer than its bytes", [](TShapeFileBytes& f) { f.shx[24] = 0x1C; }, {"name"}, "declares a file longer"},
     };
     for (const Case& c : cases) {
         TShapeFileBytes files = good;
@@ -116,6 +119,14 @@ TEST(ShapeReader, BadInputIsRefusedWithAReasonAndNothingKept)
     std::string error;
     EXPECT_FALSE(shapereader::ReadPolygons(dir / "absent", {"name"}, out, error));
     EXPECT_NE(error.find("absent.shp"), std::string::npos) << error;
+    // The same damaged index on disk.
+    {
+        std::fstream shx(polygons + ".shx", std::ios::binary | std::ios::in | std::ios::out);
+        shx.seekp(24);
+        shx.put(char(0x1C));
+    }
+    EXPECT_FALSE(shapereader::ReadPolygons(polygons, {"name"}, out, error));
+    EXPECT_NE(error.find("declares a file longer"), std::string::npos) << error;
 }
 
 } // namespace ShapeReader_test

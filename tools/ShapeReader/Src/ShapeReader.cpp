@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace shapereader {
@@ -107,6 +108,36 @@ std::string Latin1ToUtf8(const char* text)
     return out;
 }
 
+// shapelib sizes its record index by the file length the .shx header declares (big-endian, in
+// 16-bit words, at byte 24) without looking at the file: a damaged header made it allocate
+// gigabytes. The declared length must fit in the bytes there are. A header too short to hold it
+// is left to shapelib, which refuses it.
+bool IndexLengthFits(const char* head, size_t headSize, uint64_t fileSize)
+{
+    if (headSize < 28)
+        return true;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(head) + 24;
+    const uint64_t words = uint64_t(b[0]) << 24 | uint64_t(b[1]) << 16 | uint64_t(b[2]) << 8 | b[3];
+    return words * 2 <= fileSize;
+}
+
+bool IndexFileFits(const std::string& base)
+{
+    for (const char* extension : {".shx", ".SHX"}) {
+        std::ifstream in(base + extension, std::ios::binary | std::ios::ate);
+        if (!in)
+            continue;
+        const std::streamoff size = in.tellg();
+        char head[28] = {};
+        in.seekg(0);
+        in.read(head, sizeof head);
+        return size < 0 || IndexLengthFits(head, size_t(in.gcount()), uint64_t(size));
+    }
+    return true;
+}
+
+const char kIndexTooLong[] = "the .shx header declares a file longer than its bytes";
+
 bool Fail(std::string& error, const std::string& why, std::vector<TShapeRecord>& out)
 {
     if (error.empty())
@@ -176,6 +207,8 @@ bool ReadPolygons(const std::string& base, const std::vector<std::string>& field
     SASetupDefaultHooks(&hooks);
     // shapelib prints its complaints itself; keep the first for the caller instead.
     hooks.Error = &KeepError;
+    if (!IndexFileFits(base))
+        return Fail(error, kIndexTooLong, out);
     t_error = &error;
     TShp shp(SHPOpenLL(base.c_str(), "rb", &hooks));
     TDbf dbf(shp ? DBFOpenLL(base.c_str(), "rb", &hooks) : nullptr);
@@ -206,6 +239,8 @@ bool ReadPolygons(const TShapeFileBytes& files, const std::vector<std::string>& 
     hooks.FClose = &MemClose;
     hooks.Remove = &MemRemove;
     hooks.Error = &KeepError;
+    if (!IndexLengthFits(files.shx.data(), files.shx.size(), files.shx.size()))
+        return Fail(error, kIndexTooLong, out);
     t_files = &files;
     t_error = &error;
     bool ok = false;
