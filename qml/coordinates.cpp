@@ -119,27 +119,22 @@ Coordinates* Coordinates::atDistanceAndAzimuth(double distance, double azimuth, 
     return result;
 }
 
-double Coordinates::distance(Coordinates* point) const
+double Coordinates::measure(const Coordinates* point,
+                            double (qor::ICoordinates::*between)(const qor::ICoordinates&) const) const
 {
     if (!point)
         return kUnset;
     const qor::Coordinates from = toXqCoordinate();
     const qor::Coordinates to = point->toXqCoordinate();
+    // A value the SDK could not make has nothing to measure.
     if (!from.getConst() || !to.getConst())
         return kUnset;
-    return from->GetDistance(*to);
+    return (from.getConst()->*between)(*to.getConst());
 }
 
-double Coordinates::azimuth(Coordinates* point) const
-{
-    if (!point)
-        return kUnset;
-    const qor::Coordinates from = toXqCoordinate();
-    const qor::Coordinates to = point->toXqCoordinate();
-    if (!from.getConst() || !to.getConst())
-        return kUnset;
-    return from->GetAzimuth(*to);
-}
+double Coordinates::distance(Coordinates* point) const { return measure(point, &qor::ICoordinates::GetDistance); }
+
+double Coordinates::azimuth(Coordinates* point) const { return measure(point, &qor::ICoordinates::GetAzimuth); }
 
 void Coordinates::clear()
 {
@@ -147,50 +142,24 @@ void Coordinates::clear()
     emit validChanged();
 }
 
-void Coordinates::setLatitude(double latitude)
+void Coordinates::setField(double& field, double value, void (Coordinates::*changed)(double))
 {
-    if (sameValue(m_latitude, latitude))
+    if (sameValue(field, value))
         return;
-    m_latitude = latitude;
-    emit latitudeChanged(latitude);
+    field = value;
+    emit (this->*changed)(value);
     emit validChanged();
 }
 
-void Coordinates::setLongitude(double longitude)
-{
-    if (sameValue(m_longitude, longitude))
-        return;
-    m_longitude = longitude;
-    emit longitudeChanged(longitude);
-    emit validChanged();
-}
+void Coordinates::setLatitude(double latitude) { setField(m_latitude, latitude, &Coordinates::latitudeChanged); }
 
-void Coordinates::setAltitude(double altitude)
-{
-    if (sameValue(m_altitude, altitude))
-        return;
-    m_altitude = altitude;
-    emit altitudeChanged(altitude);
-    emit validChanged();
-}
+void Coordinates::setLongitude(double longitude) { setField(m_longitude, longitude, &Coordinates::longitudeChanged); }
 
-void Coordinates::setHorizontalAccuracy(double horizontalAccuracy)
-{
-    if (sameValue(m_horizontalAccuracy, horizontalAccuracy))
-        return;
-    m_horizontalAccuracy = horizontalAccuracy;
-    emit horizontalAccuracyChanged(horizontalAccuracy);
-    emit validChanged();
-}
+void Coordinates::setAltitude(double altitude) { setField(m_altitude, altitude, &Coordinates::altitudeChanged); }
 
-void Coordinates::setVerticalAccuracy(double verticalAccuracy)
-{
-    if (sameValue(m_verticalAccuracy, verticalAccuracy))
-        return;
-    m_verticalAccuracy = verticalAccuracy;
-    emit verticalAccuracyChanged(verticalAccuracy);
-    emit validChanged();
-}
+void Coordinates::setHorizontalAccuracy(double horizontalAccuracy) { setField(m_horizontalAccuracy, horizontalAccuracy, &Coordinates::horizontalAccuracyChanged); }
+
+void Coordinates::setVerticalAccuracy(double verticalAccuracy) { setField(m_verticalAccuracy, verticalAccuracy, &Coordinates::verticalAccuracyChanged); }
 
 Coordinates* Coordinates::clone() const
 {
