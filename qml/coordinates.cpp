@@ -105,7 +105,8 @@ Coordinates* Coordinates::atDistanceAndAzimuth(double distance, double azimuth, 
     const double lambda1 = m_longitude * kDegToRad;
     const double theta = azimuth * kDegToRad;
     const double delta = distance / kEarthRadius;
-    const double phi2 = std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
+    const double phi2 =
+        std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
     const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
                                                 std::cos(delta) - std::sin(phi1) * std::sin(phi2));
     double longitude = lambda2 * kRadToDeg;
@@ -157,9 +158,15 @@ void Coordinates::setLongitude(double longitude) { setField(m_longitude, longitu
 
 void Coordinates::setAltitude(double altitude) { setField(m_altitude, altitude, &Coordinates::altitudeChanged); }
 
-void Coordinates::setHorizontalAccuracy(double horizontalAccuracy) { setField(m_horizontalAccuracy, horizontalAccuracy, &Coordinates::horizontalAccuracyChanged); }
+void Coordinates::setHorizontalAccuracy(double horizontalAccuracy)
+{
+    setField(m_horizontalAccuracy, horizontalAccuracy, &Coordinates::horizontalAccuracyChanged);
+}
 
-void Coordinates::setVerticalAccuracy(double verticalAccuracy) { setField(m_verticalAccuracy, verticalAccuracy, &Coordinates::verticalAccuracyChanged); }
+void Coordinates::setVerticalAccuracy(double verticalAccuracy)
+{
+    setField(m_verticalAccuracy, verticalAccuracy, &Coordinates::verticalAccuracyChanged);
+}
 
 Coordinates* Coordinates::clone() const
 {

@@ -78,7 +78,8 @@ private:
     // Stores a value that differs by the fuzzy test, then signals the field and validity.
     void setField(double& field, double value, void (Coordinates::*changed)(double));
     // between of the two points' API values; NaN for a null point.
-    double measure(const Coordinates* point, double (qor::ICoordinates::*between)(const qor::ICoordinates&) const) const;
+    double measure(const Coordinates* point,
+                   double (qor::ICoordinates::*between)(const qor::ICoordinates&) const) const;
 
     static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
 

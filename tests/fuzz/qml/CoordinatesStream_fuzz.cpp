@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reread.setByteOrder(order);
             reread.setFloatingPointPrecision(precision);
             reread >> back;
-            const double a[] = {c.latitude(), c.longitude(), c.altitude(), c.horizontalAccuracy(), c.verticalAccuracy()};
+            const double a[] = {c.latitude(), c.longitude(), c.altitude(), c.horizontalAccuracy(),
+                                c.verticalAccuracy()};
             const double b[] = {back.latitude(), back.longitude(), back.altitude(), back.horizontalAccuracy(),
                                 back.verticalAccuracy()};
             for (int i = 0; i < 5; ++i)
