@@ -177,6 +177,13 @@ bool GeographicRectangle::contains(GeographicRectangle* rectangle) const
     return rectangle && m_area.getConst() && rectangle->m_area.getConst() && m_area->Contains(*rectangle->m_area.getConst());
 }
 
+bool GeographicRectangle::contains(QObject* pointOrRectangle) const
+{
+    if (auto* rectangle = qobject_cast<GeographicRectangle*>(pointOrRectangle))
+        return contains(rectangle);
+    return contains(qobject_cast<Coordinates*>(pointOrRectangle));
+}
+
 bool GeographicRectangle::intersects(GeographicRectangle* rectangle) const
 {
     return rectangle && m_area.getConst() && rectangle->m_area.getConst() && m_area->Intersects(*rectangle->m_area.getConst());
@@ -204,22 +211,23 @@ void GeographicRectangle::intersectWith(GeographicRectangle* rectangle) { combin
 
 void GeographicRectangle::uniteWith(GeographicRectangle* rectangle) { combine(rectangle, false); }
 
-GeographicRectangle* GeographicRectangle::intersected(GeographicRectangle* rectangle) const
+GeographicRectangle* GeographicRectangle::combined(GeographicRectangle* other, bool intersection) const
 {
-    if (!rectangle)
+    if (!other)
         return nullptr;
     auto* result = new GeographicRectangle(m_area, nullptr);
-    result->combine(rectangle, true);
+    result->combine(other, intersection);
     return handedOut(result);
+}
+
+GeographicRectangle* GeographicRectangle::intersected(GeographicRectangle* rectangle) const
+{
+    return combined(rectangle, true);
 }
 
 GeographicRectangle* GeographicRectangle::united(GeographicRectangle* rectangle) const
 {
-    if (!rectangle)
-        return nullptr;
-    auto* result = new GeographicRectangle(m_area, nullptr);
-    result->combine(rectangle, false);
-    return handedOut(result);
+    return combined(rectangle, false);
 }
 
 GeographicCircle::GeographicCircle(QObject* parent) : GeographicArea(parent) {}

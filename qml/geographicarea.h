@@ -84,11 +84,14 @@ public:
     void setTopLeft(Qorvane::Coordinates* point);
     void setBottomRight(Qorvane::Coordinates* point);
 
-    using GeographicArea::contains;
-
-public slots:
+    bool contains(Qorvane::Coordinates* coordinates) const { return GeographicArea::contains(coordinates); }
     // Whether the other lies wholly inside this one.
     bool contains(Qorvane::GeographicRectangle* rectangle) const;
+
+public slots:
+    // QML's way to both forms above: its choice among overloads does not tell a point from a
+    // rectangle, so this one looks at the object's kind.
+    bool contains(QObject* pointOrRectangle) const;
     bool intersects(Qorvane::GeographicRectangle* rectangle) const;
     // Disjoint rectangles leave both corners without coordinates.
     void intersectWith(Qorvane::GeographicRectangle* rectangle);
@@ -106,6 +109,7 @@ private:
     Coordinates* corner(Corner which) const;
     void setCorner(Corner which, Coordinates* point);
     void combine(GeographicRectangle* other, bool intersection);
+    GeographicRectangle* combined(GeographicRectangle* other, bool intersection) const;
 
     qor::RectangleGeographicArea m_area;
 };

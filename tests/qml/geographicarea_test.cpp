@@ -6,6 +6,9 @@
 
 #include "support/FakeSdkFixture.h"
 
+#include <QCoreApplication>
+#include <QJSValue>
+#include <QPointer>
 #include <QQmlEngine>
 #include <gtest/gtest.h>
 
@@ -460,6 +463,47 @@ TEST_F(GeographicAreaContainment, PointsAsTheApiAnswers)
         EXPECT_EQ(c.area->contains(point(c.latitude, c.longitude).get()), c.inside);
     }
     EXPECT_FALSE(circle.contains(nullptr));
+}
+
+using GeographicAreaOwnership = qortest::FakeSdkTest;
+
+TEST_F(GeographicAreaOwnership, HandedOutObjectsGoWithTheirLastJavaScriptReference)
+{
+    // The slots' return types, as the plug-in's registration makes them known.
+    qRegisterMetaType<GeographicCircle*>();
+    qRegisterMetaType<GeographicPolygon*>();
+    qRegisterMetaType<GeographicRectangle*>();
+    QQmlEngine engine;
+    auto r = rectangle({10, 20}, {0, 30});
+    GeographicCircle circle;
+    circle.setRadius(100);
+    QQmlEngine::setObjectOwnership(r.get(), QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&circle, QQmlEngine::CppOwnership);
+    engine.globalObject().setProperty("rect", engine.newQObject(r.get()));
+    engine.globalObject().setProperty("circle", engine.newQObject(&circle));
+
+    // Each expression's object, watched from here; the script keeps none of them.
+    const char* const expressions[] = {
+        "rect.boundingBox",   "rect.centerPoint",    "rect.topLeft",      "rect.bottomRight",
+        "rect.asRectangle()", "rect.intersected(rect)", "rect.united(rect)", "circle.centerPoint",
+        "circle.asCircle()",  "circle.boundingBox",
+    };
+    std::vector<QPointer<QObject>> watched;
+    for (const char* expression : expressions) {
+        QJSValue value = engine.evaluate(QString::fromLatin1(expression));
+        ASSERT_TRUE(value.isQObject()) << expression << ": " << value.toString().toStdString();
+        QObject* object = value.toQObject();
+        EXPECT_EQ(object->parent(), nullptr) << expression;
+        EXPECT_EQ(engine.evaluate(QString::fromLatin1(expression)).toQObject() == object, false) << expression;
+        watched.emplace_back(object);
+    }
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (size_t i = 0; i < watched.size(); ++i)
+        EXPECT_TRUE(watched[i].isNull()) << expressions[i];
+    // The areas the script read from stay.
+    EXPECT_LATLON(topLeftOf(*r), 10, 20);
+    EXPECT_EQ(circle.radius(), 100);
 }
 
 } // namespace geographicarea_test
