@@ -1,6 +1,7 @@
 #include "qorvaneplugin.h"
 
 #include "coordinates.h"
+#include "geographicarea.h"
 #include "mapview.h"
 #include "result.h"
 #include "servicesmanager.h"
@@ -29,6 +30,9 @@ void QorvanePlugin::registerTypes(const char* uri)
 
     // 3. Creatable types.
     qmlRegisterType<Coordinates>(uri, 2, 0, "Coordinates");
+    qmlRegisterType<GeographicCircle>(uri, 2, 0, "GeographicCircle");
+    qmlRegisterType<GeographicPolygon>(uri, 2, 0, "GeographicPolygon");
+    qmlRegisterType<GeographicRectangle>(uri, 2, 0, "GeographicRectangle");
     qmlRegisterType<MapView>(uri, 2, 0, "MapView");
 
     // 3. The other creatable types and 4. the Position value type join here.
@@ -36,6 +40,7 @@ void QorvanePlugin::registerTypes(const char* uri)
     // 5. The uncreatable types, each with its own message; the others join at their places.
     qmlRegisterUncreatableType<FollowingPositionSettings>(uri, 2, 0, "FollowingPositionSettings",
                                                           QStringLiteral("You can't create this type."));
+    qmlRegisterUncreatableType<GeographicArea>(uri, 2, 0, "GeographicArea", QStringLiteral("You can't create this type."));
     qmlRegisterUncreatableType<LandmarkStoresCollection>(
         uri, 2, 0, "LandmarkStoresCollection",
         QStringLiteral("Use MapView or SearchPreferences to get access to a LandmarkStoresCollection"));

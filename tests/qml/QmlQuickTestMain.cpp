@@ -5,6 +5,8 @@
 #include <qorvaneplugin.h>
 #include <xqmanager.h>
 
+#include <Platform/Utils/Platform.h>
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -14,6 +16,9 @@ class QmlTestSetup : public QObject {
 public slots:
     void applicationAvailable()
     {
+        // The engine's start brings the platform up and the test SDK does not; the API values
+        // that QML objects hold (areas, points) allocate from it. It stays up until exit.
+        pz::Platform::Initialize(false);
         Qorvane::XqManager::setSdkCreator(&qortest::CreateQmlTestSdk);
         m_Plugin.registerTypes("Qorvane");
     }

@@ -26,6 +26,9 @@ Item {
         function test_creatable_data() {
             return [
                 { tag: "Coordinates" },
+                { tag: "GeographicCircle" },
+                { tag: "GeographicPolygon" },
+                { tag: "GeographicRectangle" },
                 { tag: "MapView" },
             ]
         }
@@ -49,7 +52,7 @@ Item {
                 { tag: "DataSourceRecorder", message: "You can't create this object directly", built: false },
                 { tag: "DynamicIcon", message: "You can't create this type.", built: false },
                 { tag: "FollowingPositionSettings", message: "You can't create this type.", built: true },
-                { tag: "GeographicArea", message: "You can't create this type.", built: false },
+                { tag: "GeographicArea", message: "You can't create this type.", built: true },
                 { tag: "Icon", message: "You can't create this type.", built: false },
                 { tag: "IconDatabase", message: "You can't create this type. To access it use ServicesManager.iconDatabase.", built: false },
                 { tag: "ImprovedPosition", message: "You can't create this type. To access it use ServicesManager.dataSource.improvedPosition.", built: false },
