@@ -1,5 +1,6 @@
 #include "qorvaneplugin.h"
 
+#include "coordinates.h"
 #include "mapview.h"
 #include "result.h"
 #include "servicesmanager.h"
@@ -27,6 +28,7 @@ void QorvanePlugin::registerTypes(const char* uri)
     qmlRegisterSingletonType<ServicesManager>(uri, 2, 0, "ServicesManager", &servicesManagerSingleFactory);
 
     // 3. Creatable types.
+    qmlRegisterType<Coordinates>(uri, 2, 0, "Coordinates");
     qmlRegisterType<MapView>(uri, 2, 0, "MapView");
 
     // 3. The other creatable types and 4. the Position value type join here.

@@ -23,8 +23,14 @@ Item {
             compare(createError("Qorvane"), "Qorvane is a namespace")
         }
 
-        function test_mapViewIsCreatable() {
-            compare(createError("MapView"), "")
+        function test_creatable_data() {
+            return [
+                { tag: "Coordinates" },
+                { tag: "MapView" },
+            ]
+        }
+        function test_creatable(row) {
+            compare(createError(row.tag), "")
         }
 
         // Each uncreatable type's own message; `built` false: the type comes with a later
