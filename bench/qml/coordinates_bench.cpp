@@ -10,6 +10,10 @@
 // destination is a new QObject each call, reclaimed through deleteLater, and that is part of what a
 // call costs. call_ns and reclaim_ns split the time per call; ns_per_call is their sum.
 //
+// The Direct runs make the same calls from C++ on the first 1000 of the stream's points, which
+// tells the computation's own cost from what the QML engine's binding adds to each call. The
+// stream form writes five doubles a point, QGeoCoordinate's three (bytes_per_point).
+//
 // Before timing, both sides' results are set side by side: the destinations within 1e-9 degrees
 // (the same sphere), the distances within 0.6 % (ours is on the ellipsoid, QtPositioning's on the
 // sphere), the stream read-back equal to its source.
@@ -18,8 +22,9 @@
 #include <coordinates.h>
 #include <qorvaneplugin.h>
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QEvent>
 #include <QGeoCoordinate>
@@ -341,6 +346,71 @@ void PeerRead(benchmark::State& state)
     state.counters["ns_per_call"] = ns / (double(state.iterations()) * kStreamPoints);
 }
 
+// --- the same calls from C++, without JavaScript: what the engine's binding adds, and what is the
+// computation's own ---
+
+double DestinationAt(int i) { return 1000 + (i % 1000) * 10; }
+double AzimuthAt(int i) { return (i * 37) % 360; }
+
+template <class Loop> void DirectCalls(benchmark::State& state, Loop loop)
+{
+    double ns = 0, sum = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        sum += loop();
+        ns += Ns(Clock::now() - start);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["ns_per_call"] = ns / (double(state.iterations()) * kCalls);
+}
+
+void OursDirectDestinations(benchmark::State& state)
+{
+    const auto& points = Points().ours;
+    DirectCalls(state, [&points] {
+        double sum = 0;
+        for (int i = 0; i < kCalls; ++i) {
+            const std::unique_ptr<Qorvane::Coordinates> to(
+                points[i % kJsPoints]->atDistanceAndAzimuth(DestinationAt(i), AzimuthAt(i)));
+            sum += to->latitude();
+        }
+        return sum;
+    });
+}
+
+void PeerDirectDestinations(benchmark::State& state)
+{
+    const auto& points = Points().peer;
+    DirectCalls(state, [&points] {
+        double sum = 0;
+        for (int i = 0; i < kCalls; ++i)
+            sum += points[i % kJsPoints].atDistanceAndAzimuth(DestinationAt(i), AzimuthAt(i)).latitude();
+        return sum;
+    });
+}
+
+void OursDirectDistances(benchmark::State& state)
+{
+    const auto& points = Points().ours;
+    DirectCalls(state, [&points] {
+        double sum = 0;
+        for (int i = 0; i < kCalls; ++i)
+            sum += points[i % kJsPoints]->distance(points[(i + 1) % kJsPoints].get());
+        return sum;
+    });
+}
+
+void PeerDirectDistances(benchmark::State& state)
+{
+    const auto& points = Points().peer;
+    DirectCalls(state, [&points] {
+        double sum = 0;
+        for (int i = 0; i < kCalls; ++i)
+            sum += points[i % kJsPoints].distanceTo(points[(i + 1) % kJsPoints]);
+        return sum;
+    });
+}
+
 void RegisterAll()
 {
     // Three runs each: the machine is shared, the ratio is of the medians.
@@ -361,13 +431,17 @@ void RegisterAll()
     const struct {
         const char* name;
         void (*function)(benchmark::State&);
-    } streams[] = {
+    } native[] = {
+        {"Direct/atDistanceAndAzimuth/qtpositioning/100000", PeerDirectDestinations},
+        {"Direct/atDistanceAndAzimuth/ours/100000", OursDirectDestinations},
+        {"Direct/distance/qtpositioning/100000", PeerDirectDistances},
+        {"Direct/distance/ours/100000", OursDirectDistances},
         {"Stream/write/qtpositioning/100000", PeerWrite},
         {"Stream/write/ours/100000", OursWrite},
         {"Stream/read/qtpositioning/100000", PeerRead},
         {"Stream/read/ours/100000", OursRead},
     };
-    for (const auto& run : streams)
+    for (const auto& run : native)
         benchmark::RegisterBenchmark(run.name, run.function)
             ->Repetitions(3)
             ->Unit(benchmark::kMillisecond)
@@ -403,6 +477,11 @@ int main(int argc, char** argv)
     qorbench::RatioReporter reporter("qtpositioning", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // Each deleteLater wakes the event dispatcher, and the glib one (Qt's default here) does so
+    // with a write to its eventfd every time: a share of our JavaScript destinations' cost
+    // (QT_NO_GLIB=1 selects Qt's own dispatcher, which wakes once until it runs).
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    std::printf("event dispatcher: %s\n", dispatcher ? dispatcher->metaObject()->className() : "none");
     // The points and the engine go before the application does.
     if (g_scene) {
         g_scene->root.reset();
