@@ -303,13 +303,21 @@ template <class Point> void StreamWrite(benchmark::State& state, const std::vect
 void OursWrite(benchmark::State& state) { StreamWrite(state, Points().ours); }
 void PeerWrite(benchmark::State& state) { StreamWrite(state, Points().peer); }
 
-void OursRead(benchmark::State& state)
+// A point to read into, and the test of the read-back, on each side.
+void MakeBlank(std::unique_ptr<Qorvane::Coordinates>& point) { point = std::make_unique<Qorvane::Coordinates>(); }
+void MakeBlank(QGeoCoordinate& point) { point = QGeoCoordinate(); }
+bool Same(const std::unique_ptr<Qorvane::Coordinates>& a, const std::unique_ptr<Qorvane::Coordinates>& b)
 {
-    const QByteArray bytes = WriteAll(Points().ours, 0);
-    std::vector<std::unique_ptr<Qorvane::Coordinates>> targets;
-    targets.reserve(kStreamPoints);
-    for (int i = 0; i < kStreamPoints; ++i)
-        targets.push_back(std::make_unique<Qorvane::Coordinates>());
+    return *a == *b;
+}
+bool Same(const QGeoCoordinate& a, const QGeoCoordinate& b) { return a == b; }
+
+template <class Point> void StreamRead(benchmark::State& state, const std::vector<Point>& sources)
+{
+    const QByteArray bytes = WriteAll(sources, 0);
+    std::vector<Point> targets(sources.size());
+    for (Point& target : targets)
+        MakeBlank(target);
     bool ok = true;
     double ns = 0;
     for (auto _ : state) {
@@ -317,8 +325,8 @@ void OursRead(benchmark::State& state)
         ok = ReadAll(bytes, targets) && ok;
         ns += Ns(Clock::now() - start);
     }
-    for (int i = 0; ok && i < kStreamPoints; ++i)
-        ok = *targets[i] == *Points().ours[i];
+    for (std::size_t i = 0; ok && i < sources.size(); ++i)
+        ok = Same(targets[i], sources[i]);
     if (!ok) {
         state.SkipWithError("the points did not read back equal");
         return;
@@ -327,89 +335,51 @@ void OursRead(benchmark::State& state)
     state.counters["ns_per_call"] = ns / (double(state.iterations()) * kStreamPoints);
 }
 
-void PeerRead(benchmark::State& state)
-{
-    const QByteArray bytes = WriteAll(Points().peer, 0);
-    std::vector<QGeoCoordinate> targets(kStreamPoints);
-    bool ok = true;
-    double ns = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        ok = ReadAll(bytes, targets) && ok;
-        ns += Ns(Clock::now() - start);
-    }
-    if (!ok || targets != Points().peer) {
-        state.SkipWithError("the points did not read back equal");
-        return;
-    }
-    state.counters["bytes_per_point"] = double(bytes.size()) / kStreamPoints;
-    state.counters["ns_per_call"] = ns / (double(state.iterations()) * kStreamPoints);
-}
+void OursRead(benchmark::State& state) { StreamRead(state, Points().ours); }
+void PeerRead(benchmark::State& state) { StreamRead(state, Points().peer); }
 
 // --- the same calls from C++, without JavaScript: what the engine's binding adds, and what is the
 // computation's own ---
 
-double DestinationAt(int i) { return 1000 + (i % 1000) * 10; }
-double AzimuthAt(int i) { return (i * 37) % 360; }
+// The i-th call of each side, with the JavaScript loops' distances and azimuths. Our destination
+// is the caller's to delete.
+double DestinationLatitude(const std::unique_ptr<Qorvane::Coordinates>& from, int i)
+{
+    const std::unique_ptr<Qorvane::Coordinates> to(from->atDistanceAndAzimuth(1000 + (i % 1000) * 10, (i * 37) % 360));
+    return to->latitude();
+}
+double DestinationLatitude(const QGeoCoordinate& from, int i)
+{
+    return from.atDistanceAndAzimuth(1000 + (i % 1000) * 10, (i * 37) % 360).latitude();
+}
+double Distance(const std::unique_ptr<Qorvane::Coordinates>& from, const std::unique_ptr<Qorvane::Coordinates>& to)
+{
+    return from->distance(to.get());
+}
+double Distance(const QGeoCoordinate& from, const QGeoCoordinate& to) { return from.distanceTo(to); }
 
-template <class Loop> void DirectCalls(benchmark::State& state, Loop loop)
+template <class Point> void DirectCalls(benchmark::State& state, const std::vector<Point>& points, bool destinations)
 {
     double ns = 0, sum = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        sum += loop();
+        for (int i = 0; i < kCalls; ++i)
+            sum += destinations ? DestinationLatitude(points[i % kJsPoints], i)
+                                : Distance(points[i % kJsPoints], points[(i + 1) % kJsPoints]);
         ns += Ns(Clock::now() - start);
     }
-    benchmark::DoNotOptimize(sum);
+    // Without a started module our API values cannot be made, and the distance is NaN at once.
+    if (!std::isfinite(sum)) {
+        state.SkipWithError("a call gave no number");
+        return;
+    }
     state.counters["ns_per_call"] = ns / (double(state.iterations()) * kCalls);
 }
 
-void OursDirectDestinations(benchmark::State& state)
-{
-    const auto& points = Points().ours;
-    DirectCalls(state, [&points] {
-        double sum = 0;
-        for (int i = 0; i < kCalls; ++i) {
-            const std::unique_ptr<Qorvane::Coordinates> to(
-                points[i % kJsPoints]->atDistanceAndAzimuth(DestinationAt(i), AzimuthAt(i)));
-            sum += to->latitude();
-        }
-        return sum;
-    });
-}
-
-void PeerDirectDestinations(benchmark::State& state)
-{
-    const auto& points = Points().peer;
-    DirectCalls(state, [&points] {
-        double sum = 0;
-        for (int i = 0; i < kCalls; ++i)
-            sum += points[i % kJsPoints].atDistanceAndAzimuth(DestinationAt(i), AzimuthAt(i)).latitude();
-        return sum;
-    });
-}
-
-void OursDirectDistances(benchmark::State& state)
-{
-    const auto& points = Points().ours;
-    DirectCalls(state, [&points] {
-        double sum = 0;
-        for (int i = 0; i < kCalls; ++i)
-            sum += points[i % kJsPoints]->distance(points[(i + 1) % kJsPoints].get());
-        return sum;
-    });
-}
-
-void PeerDirectDistances(benchmark::State& state)
-{
-    const auto& points = Points().peer;
-    DirectCalls(state, [&points] {
-        double sum = 0;
-        for (int i = 0; i < kCalls; ++i)
-            sum += points[i % kJsPoints].distanceTo(points[(i + 1) % kJsPoints]);
-        return sum;
-    });
-}
+void OursDirectDestinations(benchmark::State& state) { DirectCalls(state, Points().ours, true); }
+void PeerDirectDestinations(benchmark::State& state) { DirectCalls(state, Points().peer, true); }
+void OursDirectDistances(benchmark::State& state) { DirectCalls(state, Points().ours, false); }
+void PeerDirectDistances(benchmark::State& state) { DirectCalls(state, Points().peer, false); }
 
 void RegisterAll()
 {
@@ -474,6 +444,9 @@ int main(int argc, char** argv)
     RegisterAll();
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // The module started for its QML engine before any run, as in an application: our API values
+    // are made by the started engine.
+    Scene();
     qorbench::RatioReporter reporter("qtpositioning", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
