@@ -105,7 +105,8 @@ Coordinates* Coordinates::atDistanceAndAzimuth(double distance, double azimuth, 
     const double lambda1 = m_longitude * kDegToRad;
     const double theta = azimuth * kDegToRad;
     const double delta = distance / kEarthRadius;
-    const double phi2 = std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
+    const double phi2 =
+        std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
     const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
                                                 std::cos(delta) - std::sin(phi1) * std::sin(phi2));
     double longitude = lambda2 * kRadToDeg;
@@ -119,27 +120,22 @@ Coordinates* Coordinates::atDistanceAndAzimuth(double distance, double azimuth, 
     return result;
 }
 
-double Coordinates::distance(Coordinates* point) const
+double Coordinates::measure(const Coordinates* point,
+                            double (qor::ICoordinates::*between)(const qor::ICoordinates&) const) const
 {
     if (!point)
         return kUnset;
     const qor::Coordinates from = toXqCoordinate();
     const qor::Coordinates to = point->toXqCoordinate();
+    // A value the SDK could not make has nothing to measure.
     if (!from.getConst() || !to.getConst())
         return kUnset;
-    return from->GetDistance(*to);
+    return (from.getConst()->*between)(*to.getConst());
 }
 
-double Coordinates::azimuth(Coordinates* point) const
-{
-    if (!point)
-        return kUnset;
-    const qor::Coordinates from = toXqCoordinate();
-    const qor::Coordinates to = point->toXqCoordinate();
-    if (!from.getConst() || !to.getConst())
-        return kUnset;
-    return from->GetAzimuth(*to);
-}
+double Coordinates::distance(Coordinates* point) const { return measure(point, &qor::ICoordinates::GetDistance); }
+
+double Coordinates::azimuth(Coordinates* point) const { return measure(point, &qor::ICoordinates::GetAzimuth); }
 
 void Coordinates::clear()
 {
@@ -147,49 +143,29 @@ void Coordinates::clear()
     emit validChanged();
 }
 
-void Coordinates::setLatitude(double latitude)
+void Coordinates::setField(double& field, double value, void (Coordinates::*changed)(double))
 {
-    if (sameValue(m_latitude, latitude))
+    if (sameValue(field, value))
         return;
-    m_latitude = latitude;
-    emit latitudeChanged(latitude);
+    field = value;
+    emit (this->*changed)(value);
     emit validChanged();
 }
 
-void Coordinates::setLongitude(double longitude)
-{
-    if (sameValue(m_longitude, longitude))
-        return;
-    m_longitude = longitude;
-    emit longitudeChanged(longitude);
-    emit validChanged();
-}
+void Coordinates::setLatitude(double latitude) { setField(m_latitude, latitude, &Coordinates::latitudeChanged); }
 
-void Coordinates::setAltitude(double altitude)
-{
-    if (sameValue(m_altitude, altitude))
-        return;
-    m_altitude = altitude;
-    emit altitudeChanged(altitude);
-    emit validChanged();
-}
+void Coordinates::setLongitude(double longitude) { setField(m_longitude, longitude, &Coordinates::longitudeChanged); }
+
+void Coordinates::setAltitude(double altitude) { setField(m_altitude, altitude, &Coordinates::altitudeChanged); }
 
 void Coordinates::setHorizontalAccuracy(double horizontalAccuracy)
 {
-    if (sameValue(m_horizontalAccuracy, horizontalAccuracy))
-        return;
-    m_horizontalAccuracy = horizontalAccuracy;
-    emit horizontalAccuracyChanged(horizontalAccuracy);
-    emit validChanged();
+    setField(m_horizontalAccuracy, horizontalAccuracy, &Coordinates::horizontalAccuracyChanged);
 }
 
 void Coordinates::setVerticalAccuracy(double verticalAccuracy)
 {
-    if (sameValue(m_verticalAccuracy, verticalAccuracy))
-        return;
-    m_verticalAccuracy = verticalAccuracy;
-    emit verticalAccuracyChanged(verticalAccuracy);
-    emit validChanged();
+    setField(m_verticalAccuracy, verticalAccuracy, &Coordinates::verticalAccuracyChanged);
 }
 
 Coordinates* Coordinates::clone() const

@@ -75,6 +75,12 @@ signals:
     void validChanged();
 
 private:
+    // Stores a value that differs by the fuzzy test, then signals the field and validity.
+    void setField(double& field, double value, void (Coordinates::*changed)(double));
+    // between of the two points' API values; NaN for a null point.
+    double measure(const Coordinates* point,
+                   double (qor::ICoordinates::*between)(const qor::ICoordinates&) const) const;
+
     static constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
 
     double m_latitude = kUnset;

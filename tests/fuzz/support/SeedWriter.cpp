@@ -996,6 +996,9 @@ void ImageSeeds()
 #include "Platform/Graphics/ImageFileFuzzInput.h"
 #include "Platform/Graphics/ImageFileWriters.h"
 #include <QBuffer>
+#include <QDataStream>
+#include <coordinates.h>
+#include <limits>
 #include <QImage>
 
 void ImageFileSeed(const char* target, const std::string& name, uint8_t options, const qortest::FileBytes& file)
@@ -2220,6 +2223,44 @@ void PolylineSeeds()
 
 // An outside route's path assembly: the fork of the assembly tests (two chains, the second taken
 // back when a later point needs it) with and without returns, and a ring of single connections.
+// ---- The QML coordinates' stream form: a mode byte (bit 0 single precision, bit 1 little
+// endian), then records written by the coordinates themselves ----
+void CoordinatesStreamSeeds()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto point = [](double lat, double lon, double alt, double h, double v) {
+        auto c = std::make_unique<Qorvane::Coordinates>();
+        c->setLatitude(lat);
+        c->setLongitude(lon);
+        c->setAltitude(alt);
+        c->setHorizontalAccuracy(h);
+        c->setVerticalAccuracy(v);
+        return c;
+    };
+    const auto golden = point(1.5, -2.25, 100, nan, 0);
+    const auto city = point(43.4238, -1.8903, 12.5, 4, 6);
+    const auto unset = point(2147483647.0, 2147483647.0, 0, 0, 0);
+    const auto antimeridian = point(0, 179.999, nan, nan, nan);
+    auto written = [](unsigned char mode, std::initializer_list<const Qorvane::Coordinates*> points) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setFloatingPointPrecision((mode & 1) ? QDataStream::SinglePrecision : QDataStream::DoublePrecision);
+        out.setByteOrder((mode & 2) ? QDataStream::LittleEndian : QDataStream::BigEndian);
+        for (const Qorvane::Coordinates* p : points)
+            out << *p;
+        if (out.status() != QDataStream::Ok)
+            Fail("coordinates stream");
+        return std::string(1, char(mode)) + std::string(bytes.constData(), size_t(bytes.size()));
+    };
+    Seed("CoordinatesStream", "golden", written(0, {golden.get()}));
+    Seed("CoordinatesStream", "records", written(0, {city.get(), unset.get(), antimeridian.get()}));
+    Seed("CoordinatesStream", "single", written(1, {golden.get(), city.get()}));
+    Seed("CoordinatesStream", "little-endian", written(2, {city.get(), golden.get()}));
+    Seed("CoordinatesStream", "single-little-endian", written(3, {antimeridian.get()}));
+    const std::string cut = written(0, {city.get(), golden.get()});
+    Seed("CoordinatesStream", "cut", cut.substr(0, cut.size() - 1));
+}
+
 void CoordPathSeeds()
 {
     using L = qorfuzz::TCoordPathFuzzLink;
@@ -4253,6 +4294,7 @@ int main(int argc, char** argv)
     CountriesResourceSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();
+    CoordinatesStreamSeeds();
     PolylineSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();
