@@ -12,6 +12,8 @@
 #include <QSGNode>
 #include <QScreen>
 
+#include <cmath>
+
 namespace Qorvane {
 
 namespace {
@@ -246,6 +248,56 @@ void MapView::onWindowChanged(QQuickWindow* window)
     setPixelRatio(window->effectiveDevicePixelRatio());
     if (QScreen* screen = window->screen())
         setPixelDensity(screen->physicalDotsPerInch() * pixelRatio());
+}
+
+namespace {
+
+// Saturates beyond int's range (a point from QML may be anything); NaN gives 0.
+int RoundHalfAway(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::round(v);
+    if (r >= 2147483647.0)
+        return 2147483647;
+    if (r <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(r);
+}
+
+} // namespace
+
+qor::XyType<int> MapView::toXqPoint(const QPointF& point) const
+{
+    const double x = point.x() < 0 ? width() / 2 : point.x();
+    const double y = point.y() < 0 ? height() / 2 : point.y();
+    return {RoundHalfAway(x), RoundHalfAway(y)};
+}
+
+qor::RectType<int> MapView::toXqRect(const QRect& rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return {0, 0, 0, 0};
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+QPoint MapView::cursorPosition() const
+{
+    qor::XyType<int> point{0, 0};
+    ServicesManagerLocker locker;
+    if (qor::IMapView* view = m_data->mapView())
+        qor::RecordResult(view->GetCursorScreenPosition(point));
+    return QPoint(point.x, point.y);
+}
+
+void MapView::setCursorPosition(QPointF cursorPosition)
+{
+    {
+        ServicesManagerLocker locker;
+        if (qor::IMapView* view = m_data->mapView())
+            qor::RecordResult(view->SetCursorScreenPosition(toXqPoint(cursorPosition)));
+    }
+    emit cursorPositionChanged();
 }
 
 } // namespace Qorvane

@@ -9,6 +9,8 @@
 #include "route.h"
 #include "routecollection.h"
 
+#include <API/Geometry.h>
+
 #include <QQuickFramebufferObject>
 
 #include <memory>
@@ -32,6 +34,7 @@ class MapView : public QQuickFramebufferObject {
     Q_PROPERTY(Qorvane::MarkerCollection* markerCollection READ markerCollection CONSTANT)
     Q_PROPERTY(Qorvane::LandmarkStoresCollection* landmarkStoresCollection READ landmarkStoresCollection CONSTANT)
     Q_PROPERTY(Qorvane::FollowingPositionSettings* followingPositionSettings READ followingPositionSettings CONSTANT)
+    Q_PROPERTY(QPoint cursorPosition READ cursorPosition WRITE setCursorPosition NOTIFY cursorPositionChanged)
 public:
     enum TilesInViewStatus { Complete = 0, IncompleteOnline = 1 };
     Q_ENUM(TilesInViewStatus)
@@ -69,8 +72,19 @@ public:
     // The shared data, for the renderer.
     const std::shared_ptr<MapServiceData>& serviceData() const { return m_data; }
 
+    // The engine's cursor (selection) point; (0, 0) when the engine has none.
+    QPoint cursorPosition() const;
+
+    // Engine points of item points: a negative x is the item's horizontal centre, a negative y its
+    // vertical one, and both round half away from zero.
+    qor::XyType<int> toXqPoint(const QPointF& point) const;
+    // The empty rectangle, which leaves the area to the engine, for a width or height not above 0.
+    static qor::RectType<int> toXqRect(const QRect& rect);
+
 public slots:
     void mapNeedsRender();
+    // Moves the engine's cursor (which selects what lies under it); announced every time.
+    void setCursorPosition(QPointF cursorPosition);
 
 signals:
     void mipmapChanged(bool mipmap);
@@ -88,6 +102,7 @@ signals:
     void rotationAngleChanged(double rotation);
     void cursorSelectionUpdated();
     void routeSelected(Qorvane::Route route);
+    void cursorPositionChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;

@@ -8,6 +8,10 @@
 #include <API/Keys.h>
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
+#include <API/Route.h>
+
+#include <functional>
+#include <tuple>
 
 namespace qor {
 
@@ -21,13 +25,15 @@ class IString;
 class IMapSceneObject;
 class IMapView;
 class IMapViewPreferences;
-class IRoute;
-template <class T> class IList;
+class IGeographicArea;
+class IRouteInstruction;
 class Canvas;
 
 enum EAnimation : int;
 enum ETrackingPositionMode : int;
 enum EMapViewPerspective : int;
+// 0 the whole routes, 1 where they differ.
+enum ERouteDisplayMode : int;
 
 // Touch and render notices of a canvas; every one may be left out.
 class ICanvasListener {
@@ -115,6 +121,76 @@ public:
         return (void)screen, (void)camera, (void)area, -45;
     }
 
+    // The running camera animation: skipped (to its end with true), and whether one runs.
+    virtual void SkipAnimation(bool jumpToDestination) { (void)jumpToDestination; }
+    virtual bool IsAnimationInProgress() const { return false; }
+    // The largest levels on the API's (0..98) and the slippy-map (0..24) scales.
+    virtual int MaxZoomLevel() const { return 0; }
+    virtual double MaxSlippyZoomLevel() const { return 0.0; }
+    // Zooms about the screen point on the slippy-map scale; an API result.
+    virtual int SetSlippyZoomLevel(const XyType<int>& point, double zoomLevel, int durationMs)
+    {
+        return (void)point, (void)zoomLevel, (void)durationMs, -45;
+    }
+    virtual double GetSlippyZoomLevel() const { return 0.0; }
+    // Follows object (null: the default position tracker) at zoomLevel (-1: the view's) and, when
+    // given, *viewAngle; position moves each followed position. An API result.
+    virtual int StartFollowingPosition(EAnimation animation, Listener<IProgressListener> listener, int zoomLevel,
+                                       double* viewAngle, int durationMs, IMapSceneObject* object,
+                                       std::function<void(double&, std::tuple<double, double, double>&)> position)
+    {
+        return (void)animation, (void)listener, (void)zoomLevel, (void)viewAngle, (void)durationMs, (void)object,
+               (void)position, -45;
+    }
+    // With restoreView the camera's heading and pitch from before following come back.
+    virtual void StopFollowingPosition(bool restoreView) { (void)restoreView; }
+    virtual int RestoreFollowingPosition(EAnimation animation, Listener<IProgressListener> listener, int durationMs)
+    {
+        return (void)animation, (void)listener, (void)durationMs, -45;
+    }
+    // With includeManuallyAdjusted also while a gesture moved the following camera.
+    virtual bool IsFollowingPosition(bool includeManuallyAdjusted) const
+    {
+        return (void)includeManuallyAdjusted, false;
+    }
+    // Centrings on an area's bounding box, a route instruction's turn, a route and a list of routes
+    // (an empty rectangle: the view's focus viewport); each an API result.
+    virtual int CenterOnArea(const IGeographicArea& area, int zoomLevel, const XyType<int>& point,
+                             EAnimation animation, Listener<IProgressListener> listener, int durationMs)
+    {
+        return (void)area, (void)zoomLevel, (void)point, (void)animation, (void)listener, (void)durationMs, -45;
+    }
+    virtual int CenterOnRouteInstruction(const IRouteInstruction& instruction, const double* viewAngle, int zoomLevel,
+                                         const XyType<int>& point, EAnimation animation,
+                                         Listener<IProgressListener> listener, int durationMs)
+    {
+        return (void)instruction, (void)viewAngle, (void)zoomLevel, (void)point, (void)animation, (void)listener,
+               (void)durationMs, -45;
+    }
+    virtual int CenterOnRoute(const IRoute& route, const RectType<int>& area, EAnimation animation,
+                              Listener<IProgressListener> listener, int durationMs)
+    {
+        return (void)route, (void)area, (void)animation, (void)listener, (void)durationMs, -45;
+    }
+    virtual int CenterOnRoutes(const IList<IRoute>& routes, const RectType<int>& area, EAnimation animation,
+                               Listener<IProgressListener> listener, ERouteDisplayMode mode, int durationMs)
+    {
+        return (void)routes, (void)area, (void)animation, (void)listener, (void)mode, (void)durationMs, -45;
+    }
+    // The WGS84 position under the cursor; an API result.
+    virtual int CursorWgsPosition(ICoordinates& out) const { return (void)out, -45; }
+    // The cursor (selection) point in logical pixels; setting it selects what lies under it.
+    virtual int GetCursorScreenPosition(XyType<int>& out) const { return (void)out, -45; }
+    virtual int SetCursorScreenPosition(const XyType<int>& point) { return (void)point, -45; }
+    // Between logical screen pixels (origin top left) and WGS84; API results.
+    virtual int TransformScreenToWgs(ICoordinates& out, const XyType<int>& point) const
+    {
+        return (void)out, (void)point, -45;
+    }
+    virtual int TransformWgsToScreen(XyType<int>& out, const ICoordinates& coordinates) const
+    {
+        return (void)out, (void)coordinates, -45;
+    }
     // Moves the camera so that the coordinates appear at point ((0, 0): the cursor); an angle
     // applies only when given; following stops first. An API result.
     virtual int CenterOnCoordinates(const ICoordinates& coordinates, const double* mapAngle, const double* viewAngle,

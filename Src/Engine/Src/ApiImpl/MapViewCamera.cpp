@@ -254,12 +254,15 @@ void CMapView::CenterOnRectangle(const pz::Envelope<int>& area, qor::RectType<in
                                floorMetres, duration, callback, ICameraView::EasingQuinticInOut);
 }
 
-void CMapView::CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::XyType<int>& xy,
-                            qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs)
+int CMapView::CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::XyType<int>& xy,
+                           qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs)
 {
     // The point does not place the area: it is centred in the focus viewport.
     (void)xy;
+    if (!IsValid())
+        return -2;
     CenterOnArea(area, zoomLevel, qor::RectType<int>{0, 0, 0, 0}, animation, std::move(listener), durationMs);
+    return 0;
 }
 
 void CMapView::CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::RectType<int>& viewRect,
@@ -271,17 +274,20 @@ void CMapView::CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, con
     CenterOnRectangle(box, viewRect, zoomLevel, 0.f, animation, std::move(listener), durationMs);
 }
 
-void CMapView::CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, qor::EAnimation animation,
-                             qor::Listener<qor::IProgressListener> listener, int durationMs)
+int CMapView::CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, qor::EAnimation animation,
+                            qor::Listener<qor::IProgressListener> listener, int durationMs)
 {
+    if (!IsValid())
+        return -2;
     pz::Envelope<int> box;
-    if (!IsValid() || !RouteEnvelope(route, box))
-        return;
+    if (!RouteEnvelope(route, box))
+        return 0;
     qor::RectType<int> rect = viewRect;
     if (!IsGiven(rect))
         if (const int margin = GetRouteWaypointsMaxSize(m_view.get(), route))
             rect = Shrunk(GetFocusViewport(), margin);
     CenterOnRectangle(box, rect, -1, 0.f, animation, std::move(listener), durationMs);
+    return 0;
 }
 
 void CMapView::CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, int from, int to,
@@ -297,12 +303,14 @@ void CMapView::CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>&
     CenterOnRectangle(box, viewRect, -1, 0.f, animation, std::move(listener), durationMs);
 }
 
-void CMapView::CenterOnRoutes(const qor::IList<qor::IRoute>& routes, const qor::RectType<int>& viewRect,
-                              qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
-                              qor::ERouteDisplayMode mode, int durationMs)
+int CMapView::CenterOnRoutes(const qor::IList<qor::IRoute>& routes, const qor::RectType<int>& viewRect,
+                             qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                             qor::ERouteDisplayMode mode, int durationMs)
 {
-    if (!IsValid() || routes.GetCount() == 0)
-        return;
+    if (!IsValid())
+        return -2;
+    if (routes.GetCount() == 0)
+        return 0;
     pz::Envelope<int> area(0);
     qor::RectType<int> rect = viewRect;
     switch (static_cast<int>(mode)) {
@@ -337,8 +345,9 @@ void CMapView::CenterOnRoutes(const qor::IList<qor::IRoute>& routes, const qor::
     default: break;
     }
     if (IsDegenerate(area))
-        return;
+        return 0;
     CenterOnRectangle(area, rect, -1, 0.f, animation, std::move(listener), durationMs);
+    return 0;
 }
 
 void CMapView::CenterOnLocation(const qor::ILandmark& landmark, const qor::RectType<int>& viewRect,

@@ -176,13 +176,13 @@ void CMapView::CenterOnCoordinates(const double& latitude, const double& longitu
                                  ICameraView::EasingQuinticIn);
 }
 
-void CMapView::CenterOnRouteInstruction(const qor::IRouteInstruction& instruction, const double* pitch,
-                                        int zoomLevel, const qor::XyType<int>& screenPosition,
-                                        qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
-                                        int durationMs)
+int CMapView::CenterOnRouteInstruction(const qor::IRouteInstruction& instruction, const double* pitch,
+                                       int zoomLevel, const qor::XyType<int>& screenPosition,
+                                       qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                                       int durationMs)
 {
     if (!IsValid() || !m_renderState)
-        return;
+        return -2;
     pz::shared_ptr<CRouteSys> route;
     unsigned index = 0;
     if (const CRouteInstruction* engine = dynamic_cast<const CRouteInstruction*>(&instruction))
@@ -192,7 +192,7 @@ void CMapView::CenterOnRouteInstruction(const qor::IRouteInstruction& instructio
     // Without a presentation there is no arrow to centre on, as without a calculated route.
     if (calculation == nullptr || !calculation->IsReady() || presentation == nullptr) {
         SafeProgressListener(listener).NotifyComplete(-15, qor::String());
-        return;
+        return 0;
     }
     const int zoom = CentringZoom(zoomLevel, kInstructionZoom);
 
@@ -210,6 +210,7 @@ void CMapView::CenterOnRouteInstruction(const qor::IRouteInstruction& instructio
     const double longitude = position.x / kUnitsPerDegree;
     CenterOnCoordinates(latitude, longitude, 0, &heading, pitch, zoom, screenPosition, animation, std::move(listener),
                         durationMs);
+    return 0;
 }
 
 void CMapView::CenterOnRouteTrafficEvent(const qor::IRouteTrafficEvent& event, const double* pitch, int zoomLevel,

@@ -475,22 +475,24 @@ public:
     // The centrings: the area's box framed in the view rectangle (all zeros: the focus viewport)
     // with the camera no lower than zoomLevel's altitude. Nothing on a view not valid, and its
     // listener hears nothing; an animated flight's listener hears its start and then 0 at the end
-    // or -3 when it is cut short. The point form centres in the focus viewport whatever xy.
-    void CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::XyType<int>& xy,
-                      qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
+    // or -3 when it is cut short. The point form centres in the focus viewport whatever xy. The
+    // interface's forms answer -2 on a view not valid, else 0.
+    int CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::XyType<int>& xy,
+                     qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                     int durationMs) override;
     void CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::RectType<int>& viewRect,
                       qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
     // Without a view rectangle the focus viewport shrunk by the route's waypoint icons.
-    void CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, qor::EAnimation animation,
-                       qor::Listener<qor::IProgressListener> listener, int durationMs);
+    int CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, qor::EAnimation animation,
+                      qor::Listener<qor::IProgressListener> listener, int durationMs) override;
     // The stretch from..to of the route; nothing for an empty stretch.
     void CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& viewRect, int from, int to,
                        qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
     // Mode 0 all of the routes, 1 where they differ (one route: all of it); nothing for another
     // mode, an empty list or an area without extent.
-    void CenterOnRoutes(const qor::IList<qor::IRoute>& routes, const qor::RectType<int>& viewRect,
-                        qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
-                        qor::ERouteDisplayMode mode, int durationMs);
+    int CenterOnRoutes(const qor::IList<qor::IRoute>& routes, const qor::RectType<int>& viewRect,
+                       qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                       qor::ERouteDisplayMode mode, int durationMs) override;
     // The landmark's own area when it has one, else its position.
     void CenterOnLocation(const qor::ILandmark& landmark, const qor::RectType<int>& viewRect,
                           qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs);
@@ -506,11 +508,11 @@ public:
     int SetZoomLevel(const qor::XyType<int>& xy, int level, int durationMs) override;
     // The scene's level scaled; the last level set while the view is not valid or the scene knows none.
     int GetZoomLevel() const override;
-    int SetSlippyZoomLevel(const qor::XyType<int>& xy, double level, int durationMs);
+    int SetSlippyZoomLevel(const qor::XyType<int>& xy, double level, int durationMs) override;
     // Negative results as they are.
-    double GetSlippyZoomLevel() const;
-    int MaxZoomLevel() const { return kMaxZoomLevel; }
-    double MaxSlippyZoomLevel() const { return 24.0; }
+    double GetSlippyZoomLevel() const override;
+    int MaxZoomLevel() const override { return kMaxZoomLevel; }
+    double MaxSlippyZoomLevel() const override { return 24.0; }
 
     // 0 always. A non-zero angle (NaN too) turns to that heading at the current pitch and reports
     // to the listener; 0 turns north up without telling it (animated: 400 ms whatever durationMs).
@@ -535,8 +537,8 @@ public:
     // nothing, -15 for a camera not the engine's.
     int SetCamera(const qor::ICamera& camera);
     // jumpToDestination: the running flight ends where it was going, else where it is.
-    void SkipAnimation(bool jumpToDestination);
-    bool IsAnimationInProgress() const;
+    void SkipAnimation(bool jumpToDestination) override;
+    bool IsAnimationInProgress() const override;
     bool GetNorthFixedFlag() const;
     void SetNorthFixedFlag(bool fixed);
     // The metres 32 mm of screen cover at the cursor (the largest double until known): 0, -2 on a
@@ -567,9 +569,9 @@ public:
     // Shows the instruction's turn arrow and centres on it along its heading (zoom 85 unless a
     // level 1..98 is given); nothing on a view not valid, completion -15 for an instruction whose
     // route is gone or not calculated.
-    void CenterOnRouteInstruction(const qor::IRouteInstruction& instruction, const double* pitch, int zoomLevel,
-                                  const qor::XyType<int>& screenPosition, qor::EAnimation animation,
-                                  qor::Listener<qor::IProgressListener> listener, int durationMs);
+    int CenterOnRouteInstruction(const qor::IRouteInstruction& instruction, const double* pitch, int zoomLevel,
+                                 const qor::XyType<int>& screenPosition, qor::EAnimation animation,
+                                 qor::Listener<qor::IProgressListener> listener, int durationMs) override;
     // Centres the event in the middle of viewport along the route's direction (zoom 75 unless a
     // level 1..98 is given); nothing on a view not valid or for an event not the engine's.
     void CenterOnRouteTrafficEvent(const qor::IRouteTrafficEvent& event, const double* pitch, int zoomLevel,
@@ -590,17 +592,17 @@ public:
     // cursor keeps its place relative to the focus viewport.
     int SetFocusViewport(const qor::RectType<int>& rect);
     // Ends any flight and, with restoreView, turns the camera north up at the saved pitch and zoom.
-    void StopFollowingPosition(bool restoreView);
+    void StopFollowingPosition(bool restoreView) override;
     // RestoreFollowingPositionAndPreferences with the preferences reset.
     int RestoreFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
-                                 int durationMs);
+                                 int durationMs) override;
     // Follows the followed (else the default) object again at the default targets: 0, -2 on a
     // view not valid. The animation and the listener take no part.
     int RestoreFollowingPositionAndPreferences(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
                                                int durationMs, bool resetPreferences);
     // A valid view whose camera tracks (with includeManuallyAdjusted, also while flying to the
     // moving target).
-    bool IsFollowingPosition(bool includeManuallyAdjusted) const;
+    bool IsFollowingPosition(bool includeManuallyAdjusted) const override;
     // The followed object's zoom for the view's camera, else the follow zoom level set (-1: none).
     int GetFollowPositionZoomLevel() const;
     // Whether a touch switched the followed object's auto zoom off.
@@ -608,10 +610,9 @@ public:
     // Follows sceneObject (null: the default tracker) with the view's camera: 0 started (or
     // postponed), -10 already following (the tracking values are still updated), -21 nothing to
     // follow, -2 on a view not valid with nothing pending. viewAngle null: the stored follow angle.
-    virtual int StartFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
-                                       int zoomLevel, double* viewAngle, int durationMs,
-                                       qor::IMapSceneObject* sceneObject,
-                                       std::function<void(double&, std::tuple<double, double, double>&)> positionFunction);
+    int StartFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                               int zoomLevel, double* viewAngle, int durationMs, qor::IMapSceneObject* sceneObject,
+                               std::function<void(double&, std::tuple<double, double, double>&)> positionFunction) override;
     // The pitch while following: 56 degrees for any perspective but 0 (flat).
     void SetFollowPositionPerspective(qor::EMapViewPerspective perspective, qor::EAnimation animation,
                                       qor::Listener<qor::IProgressListener> listener);
@@ -705,8 +706,8 @@ public:
     // Conversions between WGS84 (degrees, metres), map units (1/3,200,000 degree, x longitude) and
     // logical screen pixels (origin at the screen's top left), all rounded half away from zero.
     // None changes state. The WGS forms answer -2 and the map forms (0, 0) on a view not valid.
-    int TransformWgsToScreen(qor::XyType<int>& out, const qor::ICoordinates& coords) const;
-    int TransformScreenToWgs(qor::ICoordinates& out, const qor::XyType<int>& point) const;
+    int TransformWgsToScreen(qor::XyType<int>& out, const qor::ICoordinates& coords) const override;
+    int TransformScreenToWgs(qor::ICoordinates& out, const qor::XyType<int>& point) const override;
     // Appends the geographic rectangles the screen rectangle covers (all zeros: the whole view),
     // two when it spans more than 180 degrees of longitude, the western one first; the list is
     // never cleared. -2 on a view not valid, -15 for a rectangle off the view or with no globe.
@@ -738,11 +739,11 @@ public:
 
     // The cursor, in logical screen pixels. -15 outside the screen (nothing changes); on a view
     // waiting for its deferred attachment the move is queued behind it, else -2 while not valid.
-    int SetCursorScreenPosition(const qor::XyType<int>& pos);
+    int SetCursorScreenPosition(const qor::XyType<int>& pos) override;
     // -13 on a view not valid.
-    int GetCursorScreenPosition(qor::XyType<int>& pos) const;
+    int GetCursorScreenPosition(qor::XyType<int>& pos) const override;
     // The cursor on the globe; -2 on a view not valid.
-    int CursorWgsPosition(qor::ICoordinates& coords) const;
+    int CursorWgsPosition(qor::ICoordinates& coords) const override;
     // The view's screen-renderer callback: the TROL image and the focus frame when their debug
     // switches are on, then the cursor at cursorScale (max(DPI / 140, 1), fixed when installed).
     void RenderScreenOverlay(NCScreenRenderer* renderer, float cursorScale) const;

@@ -21,6 +21,19 @@ public:
     qor::IMapViewPathCollection* PathCollection() override;
     qor::IMapViewMarkerCollections* MarkerCollections() override;
     qor::IFollowPositionPreferences* GetFollowPositionPreferences() override { return this; }
+    double GetViewAngle() const override;
+    double GetMinViewAngle() const override;
+    double GetMaxViewAngle() const override;
+    void SetViewAngle(double angle, bool animated) override;
+    double GetRotationAngle() const override;
+    void SetRotationAngle(double angle) override;
+    int EnableTouchGestures(int gestures, bool enable) override;
+    int GetTouchGesturesStates() const override;
+    int SetTouchGesturesStates(int states) override;
+
+    int SetCameraFocus(const qor::XyType<float>& focus) override;
+    qor::XyType<float> GetCameraFocus() const override;
+    void SetFollowPositionZoomLevel(int zoomLevel, int durationMs) override;
 
 private:
     CMapView& m_view;
