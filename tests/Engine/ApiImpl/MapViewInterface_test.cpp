@@ -28,8 +28,9 @@ const qor::EAnimation kNone = static_cast<qor::EAnimation>(0);
 const qor::EAnimation kLinear = static_cast<qor::EAnimation>(1);
 constexpr int kPan = 0x2000, kPinch = 0x20000, kRotate = 0x40000;
 
-// A camera view whose zooms set the scene's level and fly while they have a duration, whose box
-// flights fly, whose turns take the heading asked, and that journals the skips it gets.
+// A camera view whose zooms set the scene's level, whose box flights run until they arrive or a
+// skip ends them, whose turns take the heading asked, and that journals what it is asked. As the
+// engine's camera view, it counts a flight as an animation in progress, not a zoom.
 class FlyingCameraView : public qortest::PitchCameraView {
 public:
     using qortest::PitchCameraView::PitchCameraView;
@@ -40,38 +41,38 @@ public:
                         qortest::Num(relative.y) + " " + std::to_string(durationMs));
         if (sceneZoom != nullptr)
             *sceneZoom = level;
-        flying = durationMs > 0;
         return true;
     }
     bool GlobeFlyToBBox(const pz::Vec2<double>&, const pz::Vec2<double>&, double, int, TCallback* callback,
                         easingType) override
     {
         asked.push_back("box flight");
+        End(false);
         boxFlight = callback;
         return true;
-    }
-    // The box flight reaches its end and tells its callback, as the camera does.
-    void Arrive()
-    {
-        TCallback* callback = boxFlight;
-        boxFlight = nullptr;
-        if (callback != nullptr)
-            callback->onComplete();
     }
     void AutoCenterAnyOrientation(const pz::Vec2<double>& headingTilt, int, easingType, TCallback*) override
     {
         heading = headingTilt.x;
     }
-    bool FlyToIsactive() const override { return flying; }
+    bool FlyToIsactive() const override { return boxFlight != nullptr; }
     void FlyToCancelJumpToDestination(bool jump) override
     {
         asked.push_back(jump ? "skip to the end" : "skip where it is");
-        flying = false;
+        End(jump);
     }
-    bool FlyToCancel() override { return flying = false, true; }
+    bool FlyToCancel() override { return End(false), true; }
+    void Arrive() { End(true); }
+    // The box flight ends and tells its callback, which the camera owns; one cut short is cancelled.
+    void End(bool arrived)
+    {
+        TCallback* callback = boxFlight;
+        boxFlight = nullptr;
+        if (callback != nullptr)
+            arrived ? callback->onComplete() : callback->onCanceled();
+    }
 
     float* sceneZoom = nullptr;
-    bool flying = false;
     TCallback* boxFlight = nullptr;
 };
 
@@ -281,7 +282,7 @@ TEST_F(MapViewInterface, CursorAndConversionsRoundTripThroughTheSceneViewsProjec
     EXPECT_EQ(underCursor.GetAltitude(), at.GetAltitude());
 }
 
-TEST_F(MapViewInterface, ZoomsReachTheCameraAndARunningZoomIsSkipped)
+TEST_F(MapViewInterface, ZoomsReachTheCameraAndARunningFlightIsSkipped)
 {
     qor::IMapView& api = Api();
     api.SkipAnimation(true);
@@ -293,19 +294,22 @@ TEST_F(MapViewInterface, ZoomsReachTheCameraAndARunningZoomIsSkipped)
     ASSERT_EQ(api.SetZoomLevel({200, 150}, 49, 0), 0);
     EXPECT_EQ(api.GetZoomLevel(), 49);
     EXPECT_EQ(api.GetSlippyZoomLevel(), 12.0);
-    EXPECT_FALSE(api.IsAnimationInProgress()) << "a zoom at once does not fly";
-
     // The slippy scale's 18.5 is API level 76; without a point the zoom turns about the cursor.
     ASSERT_EQ(api.SetSlippyZoomLevel({0, 0}, 18.5, 1000), 0);
     EXPECT_EQ(api.GetZoomLevel(), 76);
     EXPECT_NEAR(api.GetSlippyZoomLevel(), 18.5, 24.0 / 98.0 / 2.0);
     EXPECT_EQ(m_flying->asked, (Journal{"zoom 10 at 0.25,0.25 0", "zoom " + qortest::Num(76.f * 20.f / 98.f) +
                                                                       " at 0.5,0.25 1000"}));
+
+    const qorImpl::CRectangleGeographicArea area(45.0, 46.0, 8.0, 9.0);
+    Progress progress;
+    ASSERT_EQ(api.CenterOnArea(area, -1, {0, 0}, kLinear, &progress, 2000), 0);
     EXPECT_TRUE(api.IsAnimationInProgress());
     m_flying->asked.clear();
     api.SkipAnimation(true);
     EXPECT_EQ(m_flying->asked, Journal{"skip to the end"});
     EXPECT_FALSE(api.IsAnimationInProgress());
+    EXPECT_EQ(progress.heard, (Journal{"start", "done 0"}));
 }
 
 TEST_F(MapViewInterface, FollowingStartsStopsAndIsRestoredThroughTheInterface)
