@@ -2,6 +2,7 @@
 // qor::IFollowPositionPreferences. Each operation must answer what the engine view answers; an
 // operation the view does not override answers the interface's default (-45, 0 or nothing).
 #include "support/FollowingViewDoubles.h"
+#include "support/RoutePointerList.h"
 #include <API/List.h>
 #include <API/MapViewPreferences.h>
 #include <API/ProgressListener.h>
@@ -110,26 +111,6 @@ public:
     Journal heard;
 };
 
-class NoRoutes : public qor::IList<qor::IRoute> {
-public:
-    int Assign(const qor::IList<qor::IRoute>&) override { return -1; }
-    int GetCount() const override { return 0; }
-    const qor::IRoute* GetItem(int) const override { return nullptr; }
-    qor::IRoute* GetItemAccess(int) override { return nullptr; }
-    int GetItem(qor::IRoute&, int) const override { return -1; }
-    void RemoveAll() override {}
-    int RemoveItem(int) override { return -1; }
-    int AppendItem(const qor::IRoute&) override { return -1; }
-    qor::IRoute* AppendItem() override { return nullptr; }
-    int AddItem(const qor::IRoute&, int) override { return -1; }
-    qor::IRoute* AddItem(int) override { return nullptr; }
-    std::vector<Item>& ToStd() override { return m_handles; }
-    const std::vector<Item>& ToStd() const override { return m_handles; }
-
-private:
-    std::vector<Item> m_handles;
-};
-
 // No route instruction of the engine's: the view has no route to show it on.
 struct ForeignInstruction : qor::IRouteInstruction {
 };
@@ -199,7 +180,7 @@ TEST_F(MapViewInterface, CentringsAnswerMinus2OnAViewNotValidAndMoveNothingElse0
 {
     const qorImpl::CRectangleGeographicArea area(45.0, 46.0, 8.0, 9.0);
     const qorImpl::CRoute route;
-    const NoRoutes routes;
+    const qortest::RoutePointerList routes(std::vector<const qor::IRoute*>{});
     const ForeignInstruction instruction;
     const struct {
         const char* centring;

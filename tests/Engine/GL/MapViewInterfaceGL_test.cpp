@@ -16,15 +16,29 @@ namespace MapViewInterfaceGL_test {
 
 class MapViewInterfaceGL : public qortest::MapViewGLTest {
 protected:
+    void SetUp() override
+    {
+        qortest::MapViewGLTest::SetUp();
+        if (!HasFatalFailure() && !IsSkipped())
+            MakeScene(true);
+    }
     qor::IMapView& Api() { return *m_view; }
+    // The view attached over a whole new screen that has drawn a frame; null when it failed.
+    qorImpl::CScreen* Drawn()
+    {
+        qorImpl::CScreen* screen = Attached();
+        EXPECT_NE(screen, nullptr);
+        if (screen == nullptr)
+            return nullptr;
+        EXPECT_EQ(screen->Render(), 0);
+        return screen;
+    }
 };
 
 TEST_F(MapViewInterfaceGL, ScreenPointsComeBackFromTheirCoordinatesAndTheCentreIsUnderTheCamera)
 {
-    MakeScene(true);
-    qorImpl::CScreen* screen = Attached();
+    qorImpl::CScreen* screen = Drawn();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->Render(), 0);
     qor::IMapView& api = Api();
 
     // Looking straight down, the middle of the screen shows the camera's own place.
@@ -61,10 +75,8 @@ TEST_F(MapViewInterfaceGL, ScreenPointsComeBackFromTheirCoordinatesAndTheCentreI
 // A zoom is no flight of the camera, yet it too takes its final level at the frame after a skip.
 TEST_F(MapViewInterfaceGL, ASkippedZoomEndsAtItsLevelByTheNextFrame)
 {
-    MakeScene(true);
-    qorImpl::CScreen* screen = Attached();
+    qorImpl::CScreen* screen = Drawn();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->Render(), 0);
     qor::IMapView& api = Api();
     ASSERT_EQ(api.GetZoomLevel(), 30);
     // Ten seconds, the longest zoom: its easing nears the level only after five.
@@ -85,12 +97,10 @@ TEST_F(MapViewInterfaceGL, ASkippedFlightEndsAtItsDestinationOrWhereItIs)
         bool jump;
         bool flyingUntilTheFrame, arrived;
     } cases[] = {{false, false, false}, {true, true, true}}; // the second flies from where the first stopped
-    MakeScene(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.jump ? "to the end" : "where it is");
-        qorImpl::CScreen* screen = Attached();
+        qorImpl::CScreen* screen = Drawn();
         ASSERT_NE(screen, nullptr);
-        ASSERT_EQ(screen->Render(), 0);
         qor::IMapView& api = Api();
         ASSERT_EQ(api.CenterOnCoordinates(destination, nullptr, nullptr, 50, {0, 0}, static_cast<qor::EAnimation>(1),
                                           {}, 10000),
