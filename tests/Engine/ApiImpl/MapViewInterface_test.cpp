@@ -104,6 +104,16 @@ private:
     pz::shared_ptr<FlyingCameraView> m_flying;
 };
 
+// While its flight to the moving target runs, the camera follows it only when that flight counts,
+// as the engine's camera does.
+class TargetFlyingCamera : public qortest::MovingTargetCamera {
+public:
+    bool IsTrackingMode(bool includeMovingTargetFlight) const override
+    {
+        return tracking || (includeMovingTargetFlight && !flights.empty());
+    }
+};
+
 class Progress : public qor::IProgressListener {
 public:
     void notifyStart(bool) override { heard.push_back("start"); }
@@ -120,6 +130,7 @@ protected:
     void SetUp() override
     {
         qortest::FollowingViewTest::SetUp();
+        m_sphereCamera = pz::make_shared<TargetFlyingCamera>();
         m_flying = pz::make_shared<FlyingCameraView>(m_sphereCamera);
         m_projecting = pz::make_shared<ProjectingSceneView>(m_sphereCamera, m_flying);
         m_flying->sceneZoom = &m_projecting->zoomLevel;
@@ -301,10 +312,10 @@ TEST_F(MapViewInterface, FollowingStartsStopsAndIsRestoredThroughTheInterface)
     ASSERT_EQ(api.StartFollowingPosition(kNone, {}, -1, nullptr, -1, &tracker, {}), 0);
     ASSERT_EQ(m_sphereCamera->flights.size(), 1u);
     EXPECT_EQ(m_sphereCamera->flights[0].target, tracker.GetSphereObject().get());
-    EXPECT_FALSE(api.IsFollowingPosition(true)) << "the camera has not reached the tracker yet";
-    // The camera now tracks.
+    EXPECT_TRUE(api.IsFollowingPosition(true)) << "flying to the tracker";
+    EXPECT_FALSE(api.IsFollowingPosition(false)) << "the camera has not reached the tracker yet";
     m_sphereCamera->tracking = true;
-    EXPECT_TRUE(api.IsFollowingPosition(true));
+    EXPECT_TRUE(api.IsFollowingPosition(false));
     EXPECT_EQ(api.StartFollowingPosition(kNone, {}, -1, nullptr, -1, &tracker, {}), -10);
 
     m_flying->asked.clear();
