@@ -6,6 +6,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
 #include "support/PlatformFixture.h"
+#include "support/RoutePointerList.h"
 #include <API/MapSceneObject.h>
 #include <API/ProgressListener.h>
 #include <API/StdString.h>
@@ -326,27 +327,7 @@ private:
     pz::shared_ptr<LiveRoute> m_live;
 };
 
-class RouteList : public qor::IList<qor::IRoute> {
-public:
-    explicit RouteList(std::vector<const qor::IRoute*> routes) : m_routes(std::move(routes)) {}
-    int Assign(const qor::IList<qor::IRoute>&) override { return -1; }
-    int GetCount() const override { return static_cast<int>(m_routes.size()); }
-    const qor::IRoute* GetItem(int i) const override { return m_routes.at(size_t(i)); }
-    qor::IRoute* GetItemAccess(int) override { return nullptr; }
-    int GetItem(qor::IRoute&, int) const override { return -1; }
-    void RemoveAll() override {}
-    int RemoveItem(int) override { return -1; }
-    int AppendItem(const qor::IRoute&) override { return -1; }
-    qor::IRoute* AppendItem() override { return nullptr; }
-    int AddItem(const qor::IRoute&, int) override { return -1; }
-    qor::IRoute* AddItem(int) override { return nullptr; }
-    std::vector<Item>& ToStd() override { return m_handles; }
-    const std::vector<Item>& ToStd() const override { return m_handles; }
-
-private:
-    std::vector<const qor::IRoute*> m_routes;
-    std::vector<Item> m_handles;
-};
+using RouteList = qortest::RoutePointerList;
 
 class HighlightTool : public qorImpl::CInfoTool {
 public:
