@@ -3,14 +3,13 @@
 // interval the engine reads, the internal listener's completion step and its deletion.
 #include "support/FakeSdkFixture.h"
 #include "support/ListenerRecorder.h"
+#include "support/SpinEvents.h"
 #include <progresslistener.h>
 
 #include <API/Listener.h>
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,18 +23,11 @@ using Qorvane::InternalProgressListener;
 using Qorvane::ProgressListener;
 using Qorvane::Result;
 using qortest::ListenerRecorder;
+using qortest::TurnEventLoop;
 using Events = std::vector<std::string>;
 
 // QSignalSpy finds the signals' argument type by its name.
 const int kResultType = qRegisterMetaType<Qorvane::Result>("Qorvane::Result");
-
-// One turn of a running event loop, in which deferred deletions are carried out.
-void TurnEventLoop()
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 TEST(ProgressListener, StartsIdleWithTheQmlIntervalAndTheInterfaceMultiplier)
 {

@@ -13,10 +13,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,17 +32,11 @@ using Qorvane::InternalProgressListener;
 using Qorvane::makeSharedListener;
 using Qorvane::ProgressListener;
 using qortest::ListenerRecorder;
+using qortest::TurnEventLoop;
 using qortest::SpinUntil;
 using qortest::StartGate;
 using Events = std::vector<std::string>;
 using Handle = qor::Listener<qor::IProgressListener>;
-
-void TurnEventLoop()
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // One engine call on the listener the handle designates now, kept alive for the call; false when
 // the handle resolves to nothing.

@@ -2,14 +2,13 @@
 // and what QML reads through the list property (the gadget list's values beside it).
 #include "support/FakeSdkFixture.h"
 #include "support/QmlListItems.h"
+#include "support/SpinEvents.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -22,14 +21,8 @@ namespace q472qobjectlist_test {
 using qortest::ListOwner;
 using qortest::ListPoint;
 using qortest::PointsAt;
+using qortest::TurnEventLoop;
 using Points = std::vector<QPointer<ListPoint>>;
-
-void TurnEventLoop()
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class QObjectListTest : public qortest::FakeSdkTest {
 protected:
