@@ -600,6 +600,7 @@ void MapView::startFollowingPosition(Animation animation, int zoomLevel, double 
         qor::RecordResult(view->StartFollowingPosition(static_cast<qor::EAnimation>(animation), {}, zoomLevel,
                                                        viewAngle == kNoAngle ? nullptr : &angle, -1, nullptr, {}));
     }
+    m_followingPosition = isFollowingPosition();
     emit followingPositionChanged();
 }
 
@@ -613,10 +614,12 @@ void MapView::restoreFollowingPosition(Animation animation)
         skipAnimation();
         qor::RecordResult(view->RestoreFollowingPosition(static_cast<qor::EAnimation>(animation), {}, -1));
     }
+    m_followingPosition = isFollowingPosition();
     emit followingPositionChanged();
 }
 
-// Starting announces twice: once by the start, once here.
+// Starting announces twice: once by the start, once here. Each announcement caches the state it tells of, so
+// that the next frame does not tell it again.
 void MapView::setFollowingPosition(bool followingPosition)
 {
     skipAnimation();
@@ -629,6 +632,7 @@ void MapView::setFollowingPosition(bool followingPosition)
         if (qor::IMapView* view = m_data->mapView())
             view->StopFollowingPosition(true);
     }
+    m_followingPosition = isFollowingPosition();
     emit followingPositionChanged();
 }
 
@@ -643,6 +647,7 @@ void MapView::centerWith(const std::function<void(qor::IMapView&)>& call)
             call(*view);
         }
     }
+    m_followingPosition = isFollowingPosition();
     emit followingPositionChanged();
 }
 

@@ -300,12 +300,15 @@ TEST_F(MapViewCameraTest, FollowingStartsStopsAndRestores)
     };
     for (const Case& c : cases) {
         m_record->following = c.following;
+        Rendered();
         m_record->animating = c.animating;
         QSignalSpy following(m_item.get(), &MapView::followingPositionChanged);
         CallMark mark(*m_record);
         c.act(*m_item);
         EXPECT_EQ(mark.since(), c.calls) << c.name;
         EXPECT_EQ(following.count(), c.emitted) << c.name;
+        Rendered();
+        EXPECT_EQ(following.count(), c.emitted) << c.name << ": announced again by the frame";
     }
 }
 
