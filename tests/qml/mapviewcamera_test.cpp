@@ -549,7 +549,7 @@ TEST_F(MapViewCameraTest, EverySignalComesAfterTheLockIsReleased)
     EXPECT_EQ(heldAt, Strings{});
 }
 
-// The reviewer's deadlock: a handler that waits for the render thread, which waits for the lock.
+// A handler that waits for the render thread, which waits for the lock the GUI thread would hold.
 TEST_F(MapViewCameraTest, AZoomHandlerMayGrabTheWindow)
 {
     QQuickView view;

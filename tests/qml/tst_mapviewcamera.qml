@@ -6,12 +6,9 @@ import Qorvane 2.0
 // the route lists and points that only a script can hand it.
 Item {
     id: root
-    width: 301
-    height: 200
 
     MapView {
         id: map
-        anchors.fill: parent
     }
 
     TestCase {
