@@ -624,6 +624,9 @@ protected:
             m_engine->globalObject().setProperty(
                 QStringLiteral("route%1").arg(id),
                 m_engine->toScriptValue(Qorvane::Route(qor::Route(new qortest::FakeRoute(id), qor::AdoptTag{}))));
+        m_engine->globalObject().setProperty(
+            "instruction3", m_engine->toScriptValue(Qorvane::RouteInstruction(
+                                qor::RouteInstruction(new qortest::FakeRouteInstruction(3), qor::AdoptTag{}))));
     }
     void TearDown() override
     {
@@ -662,6 +665,8 @@ TEST_F(MapViewCameraScriptTest, ShorterFormsTakeTheirDefaults)
          {"CenterOnCoordinates 48.5 2.25 -1 35 -1 150,100 0 nolistener -1"}},
         {"map.centerOnCoordinates(point, 6, 90)",
          {"CenterOnCoordinates 48.5 2.25 90 35 6 150,100 0 nolistener -1"}},
+        {"map.centerOnRouteInstruction(instruction3)",
+         {"CenterOnRouteInstruction instruction3 none -1 151,100 1 nolistener -1"}},
         {"map.centerOnRoute(route7)", {"CenterOnRoute route7 0 0 0 0 1 nolistener 1000"}},
         {"map.centerOnRoute(route7, Qt.rect(1, 2, 3, 4))",
          {"CenterOnRoute route7 1 2 3 4 1 nolistener 1000"}},
