@@ -30,6 +30,10 @@ public:
     // The engine map view, null when it was not made or not attached.
     qor::IMapView* mapView() const { return m_mapView ? m_mapView->get()->GetMapView() : nullptr; }
     qor::IScreen* screen() const { return m_screen ? m_screen->get() : nullptr; }
+    // The map view's handle (null without a map view) and the camera it draws through (null when none was
+    // made).
+    qor::MapView* mapViewHandle() const { return mapView() ? m_mapView.get() : nullptr; }
+    const qor::ICamera* camera() const { return m_camera.get(); }
 
     void setWindow(QQuickWindow* window);
     QQuickWindow* window() const;

@@ -4,6 +4,7 @@
 #include "geographicarea.h"
 #include "mapview.h"
 #include "result.h"
+#include "routeinstruction.h"
 #include "servicesmanager.h"
 
 #include <QQmlEngine>
@@ -23,6 +24,7 @@ void QorvanePlugin::registerTypes(const char* uri)
     //    RoadInfo).
     qRegisterMetaType<Qorvane::Result>("Qorvane::Result");
     qRegisterMetaType<Qorvane::Route>("Qorvane::Route");
+    qRegisterMetaType<Qorvane::RouteInstruction>("Qorvane::RouteInstruction");
     qRegisterMetaType<Qorvane::Version>("Qorvane::Version");
 
     // 2. The singleton.
@@ -53,6 +55,8 @@ void QorvanePlugin::registerTypes(const char* uri)
     qmlRegisterUncreatableType<Route>(uri, 2, 0, "Route", QStringLiteral("You can't create this type"));
     qmlRegisterUncreatableType<RouteCollection>(uri, 2, 0, "RouteCollection",
                                                 QStringLiteral("Use MapView.routeCollection to access it"));
+    qmlRegisterUncreatableType<RouteInstruction>(uri, 2, 0, "RouteInstruction",
+                                                 QStringLiteral("You can't create this object directly"));
 
     // 6. The namespace, through which QML reads Result.
     qmlRegisterUncreatableMetaObject(Qorvane::staticMetaObject, uri, 2, 0, "Qorvane",

@@ -1,5 +1,6 @@
 #include "support/QmlTestSdk.h"
 #include <qorvaneplugin.h>
+#include <routeinstruction.h>
 #include <result.h>
 #include <servicesmanager.h>
 
@@ -112,6 +113,9 @@ TEST(QorvanePlugin, RegistersTheValueMetatypesByTheirFullNames)
     EXPECT_TRUE(QMetaType::typeFlags(version) & QMetaType::MovableType);
     EXPECT_TRUE(QMetaType::typeFlags(version) & QMetaType::NeedsConstruction);
     EXPECT_EQ(version, qMetaTypeId<Qorvane::Version>());
+    const int instruction = QMetaType::type("Qorvane::RouteInstruction");
+    ASSERT_NE(instruction, QMetaType::UnknownType);
+    EXPECT_EQ(instruction, qMetaTypeId<Qorvane::RouteInstruction>());
 }
 
 // In a child, before anything made the Qt-side manager: an engine's initialisation alone, with no

@@ -81,7 +81,7 @@ Item {
                 { tag: "RoadTypeSection", message: "You can't create this type.", built: false },
                 { tag: "Route", message: "You can't create this type", built: true },
                 { tag: "RouteCollection", message: "Use MapView.routeCollection to access it", built: true },
-                { tag: "RouteInstruction", message: "You can't create this object directly", built: false },
+                { tag: "RouteInstruction", message: "You can't create this object directly", built: true },
                 { tag: "RouteRenderSettings", message: "You can't create this type", built: false },
                 { tag: "RouteSegment", message: "You can't create this object directly", built: false },
                 { tag: "RouteTerrainProfile", message: "You can't create this object directly", built: false },

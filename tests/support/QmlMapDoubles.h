@@ -6,8 +6,13 @@
 #include "support/QmlTestSdk.h"
 
 #include <API/Canvas.h>
+#include <API/Coordinates.h>
+#include <API/GeographicArea.h>
+#include <API/MapSceneObject.h>
 #include <API/MapViewListener.h>
+#include <API/MapViewPreferences.h>
 #include <API/OpenGLContext.h>
+#include <API/RouteInstruction.h>
 #include <API/Screen.h>
 
 #include <QCoreApplication>
@@ -16,8 +21,10 @@
 #include <QOpenGLFunctions>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +55,20 @@ struct QmlMapRecord {
     // texture's internal format.
     int stencilType = -1, colourType = -1, colourFormat = -1;
     float pixelRatio = 0.f;
+    // The camera as the map view and its preferences answer it. Calls that act go to calls, one string each
+    // with the arguments; reads are answered from here.
+    bool following = false;
+    bool animating = false;
+    int maxZoomLevel = 98;
+    double slippyZoomLevel = 0.0, maxSlippyZoomLevel = 24.0;
+    qor::XyType<int> cursor{0, 0};
+    double viewAngle = 0.0, minViewAngle = 0.0, maxViewAngle = 90.0, rotationAngle = 0.0;
+    int gestures = 0;
+    qor::XyType<float> cameraFocus{0.5f, 0.5f};
+    // The position under the cursor, and what the transforms and centrings answer.
+    double cursorLatitude = 0.0, cursorLongitude = 0.0;
+    qor::XyType<int> wgsToScreen{0, 0};
+    int result = 0;
     void Add(const std::string& call)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -100,10 +121,127 @@ private:
     qor::Listener<qor::IOpenGLContext> m_host;
 };
 
+// Words of the recorded calls.
+template <class... T> std::string CallText(const T&... parts)
+{
+    std::ostringstream text;
+    const char* gap = "";
+    ((text << gap << parts, gap = " "), ...);
+    return text.str();
+}
+
+inline std::string PointText(const qor::XyType<int>& point)
+{
+    return std::to_string(point.x) + "," + std::to_string(point.y);
+}
+
+inline std::string AngleText(const double* angle)
+{
+    return angle ? CallText(*angle) : "none";
+}
+
+// The map view's preferences and following preferences over a record: angles are kept within their
+// limits, as the engine keeps them.
+class RecordingViewPreferences : public qor::IMapViewPreferences, public qor::IFollowPositionPreferences {
+public:
+    explicit RecordingViewPreferences(std::shared_ptr<QmlMapRecord> record) : m_record(std::move(record)) { }
+    double GetViewAngle() const override { return m_record->viewAngle; }
+    double GetMinViewAngle() const override { return m_record->minViewAngle; }
+    double GetMaxViewAngle() const override { return m_record->maxViewAngle; }
+    void SetViewAngle(double angle, bool animated) override
+    {
+        m_record->Add(CallText("SetViewAngle", angle, animated));
+        m_record->viewAngle = std::min(std::max(angle, m_record->minViewAngle), m_record->maxViewAngle);
+    }
+    double GetRotationAngle() const override { return m_record->rotationAngle; }
+    void SetRotationAngle(double angle) override
+    {
+        m_record->Add(CallText("SetRotationAngle", angle));
+        m_record->rotationAngle = angle;
+    }
+    int EnableTouchGestures(int gestures, bool enable) override
+    {
+        m_record->Add(CallText("EnableTouchGestures", gestures, enable));
+        if (m_record->result == 0)
+            m_record->gestures = enable ? m_record->gestures | gestures : m_record->gestures & ~gestures;
+        return m_record->result;
+    }
+    int GetTouchGesturesStates() const override { return m_record->gestures; }
+    int SetTouchGesturesStates(int states) override
+    {
+        m_record->Add(CallText("SetTouchGesturesStates", states));
+        if (m_record->result == 0)
+            m_record->gestures = states;
+        return m_record->result;
+    }
+    qor::ILandmarkStoresCollection* LandmarkStores() override { return nullptr; }
+    qor::IMapViewRouteCollection* RoutesCollection() override { return nullptr; }
+    qor::IMapViewPathCollection* PathCollection() override { return nullptr; }
+    qor::IMapViewMarkerCollections* MarkerCollections() override { return nullptr; }
+    qor::IFollowPositionPreferences* GetFollowPositionPreferences() override { return this; }
+
+    int SetCameraFocus(const qor::XyType<float>& focus) override
+    {
+        m_record->Add(CallText("SetCameraFocus", focus.x, focus.y));
+        m_record->cameraFocus = focus;
+        return m_record->result;
+    }
+    qor::XyType<float> GetCameraFocus() const override { return m_record->cameraFocus; }
+    void SetFollowPositionZoomLevel(int zoomLevel, int durationMs) override
+    {
+        m_record->Add(CallText("SetFollowPositionZoomLevel", zoomLevel, durationMs));
+    }
+
+private:
+    std::shared_ptr<QmlMapRecord> m_record;
+};
+
+// An instruction known by its id.
+class FakeRouteInstruction : public qor::IRouteInstruction {
+public:
+    explicit FakeRouteInstruction(int id = 0) : m_Id(id) { }
+    int Assign(const qor::IRouteInstruction& other) override
+    {
+        const auto* fake = dynamic_cast<const FakeRouteInstruction*>(&other);
+        m_Id = fake ? fake->m_Id : 0;
+        return 0;
+    }
+    int getPointerManagement() const override { return 1; }
+    int m_Id;
+};
+
+// The default scene's position tracker while it lives, shown by every camera at zoomFactor.
+class DefaultTrackerDouble {
+public:
+    DefaultTrackerDouble() : m_handle(std::make_shared<qor::MapSceneObject>(new Tracker(this), qor::AdoptTag{}, nullptr))
+    {
+        m_handle->get()->SetApiHandle(m_handle);
+        QmlSdk().m_Scenes.defaultTracker = m_handle->get();
+    }
+    ~DefaultTrackerDouble() { QmlSdk().m_Scenes.defaultTracker = nullptr; }
+    DefaultTrackerDouble(const DefaultTrackerDouble&) = delete;
+    DefaultTrackerDouble& operator=(const DefaultTrackerDouble&) = delete;
+
+    double zoomFactor = 0.0;
+    int asked = 0;
+
+private:
+    struct Tracker : FakeSceneObject {
+        explicit Tracker(DefaultTrackerDouble* owner) : m_owner(owner) { }
+        double GetTrackingObjectZoomFactor(const qor::ICamera*) override
+        {
+            ++m_owner->asked;
+            return m_owner->zoomFactor;
+        }
+        DefaultTrackerDouble* m_owner;
+    };
+    std::shared_ptr<qor::MapSceneObject> m_handle;
+};
+
 class RecordingMapView : public qor::IMapView {
 public:
     RecordingMapView(std::shared_ptr<QmlMapRecord> record, qor::Listener<qor::IMapViewListener> listener)
-        : m_record(std::move(record)), m_listener(std::move(listener))
+        : m_record(std::move(record)), m_listener(std::move(listener)), m_preferences(m_record)
     {
     }
     int AttachRenderingArea(const qor::IScreen& screen, qor::RectType<float> area) override
@@ -128,11 +266,135 @@ public:
             m_screen->m_view = nullptr;
         m_screen = nullptr;
     }
-    int SetZoomLevel(const qor::XyType<int>&, int zoomLevel, int) override
+    int SetZoomLevel(const qor::XyType<int>& point, int zoomLevel, int duration) override
     {
+        m_record->Add(CallText("SetZoomLevel", PointText(point), zoomLevel, duration));
+        // The engine asks for the frame that shows it.
+        if (m_screen)
+            m_screen->NeedsRender();
         return m_record->zoomLevel = zoomLevel, 0;
     }
     int GetZoomLevel() const override { return m_record->zoomLevel; }
+    qor::IMapViewPreferences* Preferences() override { return &m_preferences; }
+
+    void SkipAnimation(bool jump) override
+    {
+        m_record->Add(CallText("SkipAnimation", jump));
+        m_record->animating = false;
+    }
+    bool IsAnimationInProgress() const override { return m_record->animating; }
+    int MaxZoomLevel() const override { return m_record->maxZoomLevel; }
+    double MaxSlippyZoomLevel() const override { return m_record->maxSlippyZoomLevel; }
+    int SetSlippyZoomLevel(const qor::XyType<int>& point, double zoomLevel, int durationMs) override
+    {
+        m_record->Add(CallText("SetSlippyZoomLevel", PointText(point), zoomLevel, durationMs));
+        m_record->slippyZoomLevel = zoomLevel;
+        return m_record->result;
+    }
+    double GetSlippyZoomLevel() const override { return m_record->slippyZoomLevel; }
+    int StartFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                               int zoomLevel, double* viewAngle, int durationMs, qor::IMapSceneObject* object,
+                               std::function<void(double&, std::tuple<double, double, double>&)> position) override
+    {
+        m_record->Add(CallText("StartFollowingPosition", static_cast<int>(animation), ListenerText(listener),
+                               zoomLevel, AngleText(viewAngle), durationMs, object ? "object" : "tracker",
+                               position ? "callback" : "nocallback"));
+        m_record->following = true;
+        return m_record->result;
+    }
+    void StopFollowingPosition(bool restoreView) override
+    {
+        m_record->Add(CallText("StopFollowingPosition", restoreView));
+        m_record->following = false;
+    }
+    int RestoreFollowingPosition(qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                                 int durationMs) override
+    {
+        m_record->Add(CallText("RestoreFollowingPosition", static_cast<int>(animation), ListenerText(listener),
+                               durationMs));
+        m_record->following = true;
+        return m_record->result;
+    }
+    bool IsFollowingPosition(bool includeManuallyAdjusted) const override
+    {
+        return includeManuallyAdjusted && m_record->following;
+    }
+    // Areas by their kind, routes and instructions by the record's identity (the pointer's).
+    int CenterOnArea(const qor::IGeographicArea& area, int zoomLevel, const qor::XyType<int>& point,
+                     qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener, int durationMs) override
+    {
+        m_record->Add(CallText("CenterOnArea", static_cast<int>(area.Type()), zoomLevel, PointText(point),
+                               static_cast<int>(animation), ListenerText(listener), durationMs));
+        return m_record->result;
+    }
+    int CenterOnRouteInstruction(const qor::IRouteInstruction& instruction, const double* viewAngle, int zoomLevel,
+                                 const qor::XyType<int>& point, qor::EAnimation animation,
+                                 qor::Listener<qor::IProgressListener> listener, int durationMs) override
+    {
+        m_record->Add(CallText("CenterOnRouteInstruction", InstructionText(instruction),
+                               AngleText(viewAngle), zoomLevel, PointText(point), static_cast<int>(animation),
+                               ListenerText(listener), durationMs));
+        return m_record->result;
+    }
+    int CenterOnRoute(const qor::IRoute& route, const qor::RectType<int>& area, qor::EAnimation animation,
+                      qor::Listener<qor::IProgressListener> listener, int durationMs) override
+    {
+        m_record->Add(CallText("CenterOnRoute", RouteText(route), RectText(area), static_cast<int>(animation),
+                               ListenerText(listener), durationMs));
+        return m_record->result;
+    }
+    int CenterOnRoutes(const qor::IList<qor::IRoute>& routes, const qor::RectType<int>& area,
+                       qor::EAnimation animation, qor::Listener<qor::IProgressListener> listener,
+                       qor::ERouteDisplayMode mode, int durationMs) override
+    {
+        std::string ids = "[";
+        for (int i = 0; i < routes.GetCount(); ++i)
+            ids += (i ? "," : "") + (routes.GetItem(i) ? RouteText(*routes.GetItem(i)) : std::string("null"));
+        m_record->Add(CallText("CenterOnRoutes", ids + "]", RectText(area), static_cast<int>(animation),
+                               ListenerText(listener), static_cast<int>(mode), durationMs));
+        return m_record->result;
+    }
+    int CenterOnCoordinates(const qor::ICoordinates& coordinates, const double* mapAngle, const double* viewAngle,
+                            int zoomLevel, const qor::XyType<int>& point, qor::EAnimation animation,
+                            qor::Listener<qor::IProgressListener> listener, int durationMs) override
+    {
+        m_record->Add(CallText("CenterOnCoordinates", coordinates.GetLatitude(), coordinates.GetLongitude(),
+                               AngleText(mapAngle), AngleText(viewAngle), zoomLevel, PointText(point),
+                               static_cast<int>(animation), ListenerText(listener), durationMs));
+        return m_record->result;
+    }
+    int CursorWgsPosition(qor::ICoordinates& out) const override
+    {
+        m_record->Add("CursorWgsPosition");
+        out.SetLatitude(m_record->cursorLatitude);
+        out.SetLongitude(m_record->cursorLongitude);
+        return m_record->result;
+    }
+    int GetCursorScreenPosition(qor::XyType<int>& out) const override
+    {
+        out = m_record->cursor;
+        return m_record->result;
+    }
+    int SetCursorScreenPosition(const qor::XyType<int>& point) override
+    {
+        m_record->Add(CallText("SetCursorScreenPosition", PointText(point)));
+        m_record->cursor = point;
+        return m_record->result;
+    }
+    // The point comes back as the coordinates (latitude x, longitude y).
+    int TransformScreenToWgs(qor::ICoordinates& out, const qor::XyType<int>& point) const override
+    {
+        m_record->Add(CallText("TransformScreenToWgs", PointText(point)));
+        out.SetLatitude(point.x);
+        out.SetLongitude(point.y);
+        return m_record->result;
+    }
+    int TransformWgsToScreen(qor::XyType<int>& out, const qor::ICoordinates& coordinates) const override
+    {
+        m_record->Add(CallText("TransformWgsToScreen", coordinates.GetLatitude(), coordinates.GetLongitude()));
+        out = m_record->wgsToScreen;
+        return m_record->result;
+    }
     const qor::IList<qor::IRoute>* RoutesCursorSelection() const override { return m_routes; }
     // What RoutesCursorSelection answers (not owned).
     const qor::IList<qor::IRoute>* m_routes = nullptr;
@@ -157,9 +419,30 @@ public:
     }
 
 private:
+    static std::string ListenerText(const qor::Listener<qor::IProgressListener>& listener)
+    {
+        return listener.getRawPointer() ? "listener" : "nolistener";
+    }
+    static std::string RectText(const qor::RectType<int>& rect)
+    {
+        return CallText(rect.x, rect.y, rect.width, rect.height);
+    }
+    static std::string InstructionText(const qor::IRouteInstruction& instruction)
+    {
+        const auto* fake = dynamic_cast<const FakeRouteInstruction*>(&instruction);
+        return fake ? "instruction" + std::to_string(fake->m_Id) : "instruction";
+    }
+    // A test route's id.
+    static std::string RouteText(const qor::IRoute& route)
+    {
+        const auto* fake = dynamic_cast<const FakeRoute*>(&route);
+        return fake ? "route" + std::to_string(fake->m_Id) : "route";
+    }
+
     std::shared_ptr<QmlMapRecord> m_record;
     qor::Listener<qor::IMapViewListener> m_listener;
     RecordingScreen* m_screen = nullptr;
+    RecordingViewPreferences m_preferences;
 };
 
 inline int RecordingScreen::Render()

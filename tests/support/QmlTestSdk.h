@@ -124,6 +124,12 @@ public:
     {
         return m_ProduceMapView ? m_ProduceMapView(out, listener, kind) : FakeSdk::Produce(out, listener, kind);
     }
+    // Route lists, for the centring on several routes.
+    int Produce(qor::IList<qor::IRoute>*& out) override
+    {
+        out = new qorImpl::CObjListImpl<qor::IRoute, FakeRoute, qor::Route>();
+        return 0;
+    }
     std::function<int(qor::IScreen*&, const qor::Listener<qor::IOpenGLContext>&)> m_ProduceScreen;
     std::function<int(qor::IMapView*&, const qor::Listener<qor::IMapViewListener>&, int)> m_ProduceMapView;
     int m_Ticks = 0;
