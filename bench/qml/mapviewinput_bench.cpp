@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickItem>
@@ -143,11 +142,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
     QGuiApplication app(argc, argv);
-    const QByteArray example = qEnvironmentVariableIsSet("QOR_BENCH_EXAMPLE_DATA")
-                                   ? qgetenv("QOR_BENCH_EXAMPLE_DATA")
-                                   : QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                                       QStringLiteral("/../apps/MapDemo/data"));
-    if (!qorbench::UseMapBenchData(example.constData()))
+    if (!qorbench::UseExampleBenchData())
         return 3;
 
     benchmark::Initialize(&argc, argv);
