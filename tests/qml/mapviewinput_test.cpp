@@ -413,8 +413,9 @@ int EngineZoom(MapView& item)
     return view ? view->GetZoomLevel() : -1;
 }
 
-// The map in a window; a drag right and down shows what lies west and north of the centre, and a wheel notch
-// towards the user zooms in once the frame after it is drawn. Exits 0 when both hold.
+// The map in a window; a drag right and down shows what lies west and north of the centre, a wheel notch
+// away from the user zooms in once the frame after it is drawn, and taps move the cursor. Exits 0 when all
+// hold.
 void DragAndWheel()
 {
     qortest::UseSdkDataTreeForQml();
@@ -483,6 +484,29 @@ void DragAndWheel()
                      int(zoomChanged.count()) - announced);
         if (!zoomed)
             failure += " the wheel notch did not zoom in after a frame;";
+
+        // Taps put the engine's cursor at their point: the mouse's rounded, a finger's too (only the pointer
+        // events truncate it).
+        send(QEvent::MouseButtonPress, {100.6, 50.4}, 20000);
+        send(QEvent::MouseButtonRelease, {100.6, 50.4}, 20100);
+        const QPoint mouseCursor = item->cursorPosition();
+        QTouchEvent::TouchPoint finger(1);
+        finger.setState(Qt::TouchPointPressed);
+        finger.setPos({30.9, 40.9});
+        finger.setScenePos({30.9, 40.9});
+        finger.setScreenPos({30.9, 40.9});
+        QTouchEvent begin(QEvent::TouchBegin, TouchScreen(), Qt::NoModifier, Qt::TouchPointPressed, {finger});
+        begin.setTimestamp(30000);
+        QCoreApplication::sendEvent(&view, &begin);
+        finger.setState(Qt::TouchPointReleased);
+        QTouchEvent end(QEvent::TouchEnd, TouchScreen(), Qt::NoModifier, Qt::TouchPointReleased, {finger});
+        end.setTimestamp(30100);
+        QCoreApplication::sendEvent(&view, &end);
+        const QPoint touchCursor = item->cursorPosition();
+        std::fprintf(stderr, "cursor after the click (%d, %d), after the touch (%d, %d)\n", mouseCursor.x(),
+                     mouseCursor.y(), touchCursor.x(), touchCursor.y());
+        if (mouseCursor != QPoint(101, 50) || touchCursor != QPoint(31, 41))
+            failure += " a tap did not put the cursor at its rounded point;";
         delete item;
     }
     std::fprintf(stderr, "%s\n", failure.c_str());
