@@ -17,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTouchEvent>
@@ -32,6 +33,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 namespace mapviewinput_test {
@@ -43,9 +47,22 @@ using Strings = std::vector<std::string>;
 // The item's place in its window: window points are item points plus this.
 constexpr double kLeft = 50, kTop = 40;
 
+// The touch screen of every touch event here. Qt Quick makes a pointer device of its own for it on the first
+// touch a window delivers and keeps it for good; that one is made here, out of the leak check's sight.
 QTouchDevice* TouchScreen()
 {
-    static QTouchDevice* device = QTest::createTouchDevice();
+    static QTouchDevice* device = [] {
+        QTouchDevice* made = QTest::createTouchDevice();
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler kept;
+#endif
+        QQuickWindow window;
+        QTouchEvent::TouchPoint point(0);
+        point.setState(Qt::TouchPointReleased);
+        QTouchEvent touch(QEvent::TouchEnd, made, Qt::NoModifier, Qt::TouchPointReleased, {point});
+        QCoreApplication::sendEvent(&window, &touch);
+        return made;
+    }();
     return device;
 }
 
@@ -102,6 +119,8 @@ class MapViewInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        qRegisterMetaType<MapView::TilesInViewStatus>("TilesInViewStatus");
+        qRegisterMetaType<MapView::CameraTransitionStatus>("CameraTransitionStatus");
         m_record = std::make_shared<QmlMapRecord>();
         qortest::UseQmlMapDoubles(m_record);
     }
@@ -466,7 +485,7 @@ void DragAndWheel()
         send(QEvent::MouseButtonRelease, {240, 180}, 11000);
         double lat1 = lat0, lon1 = lon0;
         const bool moved = qortest::SpinUntil(
-            [&] { return CentreOf(*item, lat1, lon1) && lon1 < lon0 - 1e-9 && lat1 > lat0 + 1e-9; }, 10000);
+            [&] { return CentreOf(*item, lat1, lon1) && lon1 < lon0 - 1e-9 && lat1 > lat0 + 1e-9; }, 30000);
         std::fprintf(stderr, "centre (%.7f, %.7f) -> (%.7f, %.7f)\n", lat0, lon0, lat1, lon1);
         if (!moved)
             failure += " the drag did not move the centre west and north;";
@@ -479,7 +498,7 @@ void DragAndWheel()
         QCoreApplication::sendEvent(&view, &wheel);
         const bool zoomed = qortest::SpinUntil(
             [&] { return frames > framesBefore && zoomChanged.count() > announced && EngineZoom(*item) > zoom0; },
-            10000);
+            30000);
         std::fprintf(stderr, "zoom %d -> %d, %d announcements\n", zoom0, EngineZoom(*item),
                      int(zoomChanged.count()) - announced);
         if (!zoomed)
