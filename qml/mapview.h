@@ -239,6 +239,36 @@ private:
     int m_animationTime = 1000;
     // Set by a mipmap change until the next synchronisation.
     bool m_framebufferInvalid = false;
+
+    // Input (mapviewinput.cpp): mouse, wheel and touch events become the engine screen's pointer events, whose
+    // gesture handling moves the camera; a press and release within 250 ms is a tap, which moves the cursor.
+    Q_PROPERTY(bool gesturesEnabled READ gesturesEnabled WRITE setGesturesEnabled NOTIFY gesturesEnabledChanged)
+    Q_PROPERTY(bool autoFocus READ autoFocus WRITE setAutoFocus NOTIFY autoFocusChanged)
+public:
+    // False: the events are left unaccepted, for the items below.
+    bool gesturesEnabled() const { return m_gesturesEnabled; }
+    void setGesturesEnabled(bool enabled);
+    // True: a press or touch takes the keyboard focus.
+    bool autoFocus() const { return m_autoFocus; }
+    void setAutoFocus(bool autoFocus);
+signals:
+    void gesturesEnabledChanged(bool gesturesEnabled);
+    void autoFocusChanged();
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+private:
+    void sendPointer(int kind, long id, const qor::XyType<int>& point);
+    void takeFocus();
+    bool m_gesturesEnabled = true;
+    bool m_autoFocus = false;
+    // Time stamp (ms) of the last mouse press or one-finger touch press.
+    quint64 m_pressTime = 0;
+    // Set by a touch event of several points until the next one-finger press: no release of it is a tap.
+    bool m_multiTouch = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(MapView::Gestures)

@@ -1,6 +1,7 @@
 // The example application: a window showing one full-window map item (main.qml), its camera placed
 // from here, since QML cannot place it yet.
-//   qorvane-map-demo                    shows western Europe until the window is closed
+//   qorvane-map-demo                    shows western Europe until the window is closed; a drag (mouse
+//                                       or finger) pans it, the wheel zooms it
 //   qorvane-map-demo --screenshot DIR   writes DIR/world.png and DIR/town.png, prints their paths
 #include "camerashots.h"
 

@@ -2,7 +2,9 @@
 
 #include "Platform/IO/FileTestUtil.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,15 @@ bool UseMapBenchData(const char* exampleFolder)
     ::unsetenv("QORVANE_RESOURCES_PATH");
     ::setenv("QORVANE_DATA_PATH", data.c_str(), 1);
     return true;
+}
+
+bool UseExampleBenchData()
+{
+    const QByteArray example = qEnvironmentVariableIsSet("QOR_BENCH_EXAMPLE_DATA")
+                                   ? qgetenv("QOR_BENCH_EXAMPLE_DATA")
+                                   : QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                       QStringLiteral("/../apps/MapDemo/data"));
+    return UseMapBenchData(example.constData());
 }
 
 } // namespace qorbench

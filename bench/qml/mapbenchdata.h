@@ -9,4 +9,8 @@ namespace qorbench {
 // bundle holds no world map or the copy cannot be made.
 bool UseMapBenchData(const char* exampleFolder);
 
+// The same over the example's folder: QOR_BENCH_EXAMPLE_DATA, else the one the build writes beside
+// qorvane-map-demo (seen from the benchmark's folder). After the Qt application is made.
+bool UseExampleBenchData();
+
 } // namespace qorbench

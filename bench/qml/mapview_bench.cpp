@@ -29,7 +29,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -470,12 +469,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
     QGuiApplication app(argc, argv);
-    // The example's data folder, beside qorvane-map-demo.
-    const QByteArray example = qEnvironmentVariableIsSet("QOR_BENCH_EXAMPLE_DATA")
-                                   ? qgetenv("QOR_BENCH_EXAMPLE_DATA")
-                                   : QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                                       QStringLiteral("/../apps/MapDemo/data"));
-    if (!qorbench::UseMapBenchData(example.constData()))
+    if (!qorbench::UseExampleBenchData())
         return 3;
     if (!child.empty())
         return ImportChild(child);

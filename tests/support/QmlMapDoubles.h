@@ -1,8 +1,8 @@
 #pragma once
 // Recording screen and map view doubles for the QML map item over the test SDK: the screen asks its host
 // context what the engine's screen asks, draws a frame as the engine does (GL's rows: the picture's top in
-// the framebuffer's last rows) and tells the attached view's listener; the view records its attachments. A
-// record lives past the doubles, for checks after the item is gone.
+// the framebuffer's last rows) and tells the attached view's listener, and records the pointer input it is
+// fed; the view records its attachments. A record lives past the doubles, for checks after the item is gone.
 #include "support/QmlTestSdk.h"
 
 #include <API/Canvas.h>
@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -69,6 +70,17 @@ struct QmlMapRecord {
     double cursorLatitude = 0.0, cursorLongitude = 0.0;
     qor::XyType<int> wgsToScreen{0, 0};
     int result = 0;
+    // The screen's pointer input in order: "down|move|up <id> <x> <y>", "scroll <delta> <x> <y>"; a test may
+    // put its own marks between them. onInput runs inside each call, before it returns.
+    std::vector<std::string> inputs;
+    std::function<void()> onInput;
+    void Input(const std::string& what)
+    {
+        if (onInput)
+            onInput();
+        std::lock_guard<std::mutex> lock(mutex);
+        inputs.push_back(what);
+    }
     void Add(const std::string& call)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -96,8 +108,19 @@ public:
         m_record->resizes.emplace_back(size.width, size.height);
         return 0;
     }
-    int HandleTouchEvent(qor::ETouchEvent, long, const qor::XyType<int>&) override { return 0; }
-    int ScrollEvent(int, const qor::XyType<int>&) override { return 0; }
+    int HandleTouchEvent(qor::ETouchEvent kind, long id, const qor::XyType<int>& point) override
+    {
+        static const char* const kinds[] = {"down", "move", "up", "cancel"};
+        m_record->Input(std::string(kind >= 0 && kind <= 3 ? kinds[kind] : "?") + " " + std::to_string(id) + " " +
+                        std::to_string(point.x) + " " + std::to_string(point.y));
+        return 0;
+    }
+    int ScrollEvent(int delta, const qor::XyType<int>& point) override
+    {
+        m_record->Input("scroll " + std::to_string(delta) + " " + std::to_string(point.x) + " " +
+                        std::to_string(point.y));
+        return 0;
+    }
     qor::RectType<int> GetViewport() const override { return m_host.getRawPointer()->viewport(); }
     // Fills the top half of the picture (its first rows) red and the rest blue.
     int Render() override;
