@@ -158,8 +158,9 @@ THeld Verify(const std::string& path, const THeld& held, const std::vector<const
             EXPECT_EQ(at->second, h.second) << "icon " << h.first;
     }
     for (const auto& f : found)
-        if (!held.count(f.first))
+        if (!held.count(f.first)) {
             EXPECT_TRUE(mayImport(f.first, f.second)) << "icon " << f.first << " of no update";
+        }
     // A copy takes the next import: no free list runs through a written node.
     const std::string copy = path + ".next";
     fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
