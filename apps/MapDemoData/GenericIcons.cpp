@@ -72,11 +72,11 @@ void Flag(QPainter& p, const QColor& cloth)
 const std::vector<TGenericIcon>& Icons()
 {
     static const std::vector<TGenericIcon> icons = {
-        {54000, "BlueBall.png", [](QPainter& p) { Ball(p, GenericBallColour(54000)); }},
-        {54001, "GreenBall.png", [](QPainter& p) { Ball(p, GenericBallColour(54001)); }},
-        {54002, "RedBall.png", [](QPainter& p) { Ball(p, GenericBallColour(54002)); }},
+        {54000, "BlueBall.png", [](QPainter& p) { Ball(p, 0x2060E0); }},
+        {54001, "GreenBall.png", [](QPainter& p) { Ball(p, 0x20B040); }},
+        {54002, "RedBall.png", [](QPainter& p) { Ball(p, 0xE02020); }},
         {54003, "Search_Results_Pin.png", Pin},
-        {54004, "YellowBall.png", [](QPainter& p) { Ball(p, GenericBallColour(54004)); }},
+        {54004, "YellowBall.png", [](QPainter& p) { Ball(p, 0xF0D020); }},
         {54005, "Menu_MoreDotsCircle.png", MoreDots},
         {54006, "Waypoint_Finish.png", [](QPainter& p) { Flag(p, QColor(200, 30, 30)); }},
         {54007, "Waypoint_Intermediary.png", [](QPainter& p) { Flag(p, QColor(240, 160, 20)); }},
@@ -86,17 +86,6 @@ const std::vector<TGenericIcon>& Icons()
 }
 
 } // namespace
-
-unsigned GenericBallColour(int id)
-{
-    switch (id) {
-    case 54000: return 0x2060E0;
-    case 54001: return 0x20B040;
-    case 54002: return 0xE02020;
-    case 54004: return 0xF0D020;
-    default: return 0;
-    }
-}
 
 bool WriteGenericIcons(const std::string& folder, std::string& error)
 {

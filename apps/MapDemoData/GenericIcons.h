@@ -6,10 +6,6 @@
 
 namespace mapdemodata {
 
-// The fill colour of the ball icons at their centre, as 0xRRGGBB, by icon id (54000, 54001,
-// 54002, 54004); 0 for other ids.
-unsigned GenericBallColour(int id);
-
 // Writes the nine PNG images and "icons.json" ([{"key": id, "file": name}, ...]) into folder;
 // false, and why, when a file cannot be written.
 bool WriteGenericIcons(const std::string& folder, std::string& error);

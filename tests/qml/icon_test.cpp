@@ -51,6 +51,20 @@ QColor Rgb(uint32_t rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
                                          << expected.name(QColor::HexArgb).toStdString();
 }
 
+// The build writes the generic icons into the bundle's icon database as small PNG images.
+TEST(BundledIconDatabase, HoldsTheGenericIconsAsPngImages)
+{
+    std::string error;
+    const std::vector<icondbwriter::IconRecord> generic = qortest::GenericIconRecords(error);
+    ASSERT_EQ(generic.size(), 9u) << error;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(generic[size_t(i)].key, 54000 + i);
+        EXPECT_EQ(generic[size_t(i)].kind, 0x12) << "a PNG image " << generic[size_t(i)].key;
+        EXPECT_EQ(generic[size_t(i)].width, 32);
+        EXPECT_EQ(generic[size_t(i)].bytes.compare(1, 3, "PNG"), 0);
+    }
+}
+
 TEST(IconUrl, NoIconIsEmptyAndAnIdNamesTheProvider)
 {
     EXPECT_TRUE(Qorvane::iconUrl(4294967295u).isEmpty());
@@ -135,7 +149,7 @@ TEST(Icon, RedBallHasItsColourAtTheCentreAndTransparentCorners)
     const Icon ball(qor::Image(int(Icon::GenericId::RedBall)));
     const QImage image = ball.image(QSize(64, 64));
     ASSERT_EQ(image.size(), QSize(64, 64));
-    EXPECT_TRUE(Near(image.pixelColor(32, 32), Rgb(mapdemodata::GenericBallColour(54002))));
+    EXPECT_TRUE(Near(image.pixelColor(32, 32), Rgb(qortest::kRedBallColour)));
     for (const QPoint corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)})
         EXPECT_EQ(image.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
 }

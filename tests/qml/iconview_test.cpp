@@ -316,7 +316,7 @@ TEST(IconViewPixels, FrameEqualsTheIconImageAndTheProviderImage)
     EXPECT_TRUE(qortest::ImagesMatch(Premultiplied(frame), Premultiplied(own), 2, "IconViewFrame"));
     EXPECT_TRUE(qortest::ImagesMatch(Premultiplied(fromUrl), Premultiplied(own), 2, "IconViewProviderImage"));
     // Independent of the engine's drawing: the ball's colour in the middle, nothing in the corners.
-    const QColor expected = QColor::fromRgb(QRgb(0xFF000000u | mapdemodata::GenericBallColour(54002)));
+    const QColor expected = QColor::fromRgb(QRgb(0xFF000000u | qortest::kRedBallColour));
     const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
     EXPECT_NEAR(centre.red(), expected.red(), 2);
     EXPECT_NEAR(centre.green(), expected.green(), 2);

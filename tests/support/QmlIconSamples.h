@@ -1,12 +1,11 @@
 #pragma once
 // Icons for the QML layer's icon tests, over the test SDK: one platform for the whole program, an
-// icon database written for it (the generic icons 54000-54008 as the build draws them, the turn
-// image's pieces and a square of one colour) behind a database that records the ids asked, and
+// icon database written for it (the generic icons 54000-54008 of the bundle's icon database, the
+// turn image's pieces and a square of one colour) behind a database that records the ids asked, and
 // turn images of a straight arrow drawn from those pieces.
 #include "support/IconDbSamples.h"
 #include "support/QmlTestSdk.h"
 #include "support/FakeSdkServices.h"
-#include <GenericIcons.h>
 
 #include <API/AbstractGeometryImage.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
@@ -18,6 +17,7 @@
 #include <xqmanager.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,6 +41,8 @@ namespace qortest {
 constexpr unsigned kSquareIconId = 7;
 constexpr uint32_t kSquareDesign = 0x3080C0;
 inline QColor SquareColour() { return QColor(0xC0, 0x80, 0x30); }
+// The red ball's (54002) fill, 0xRRGGBB, as the build draws it; its rim is darker.
+constexpr uint32_t kRedBallColour = 0xE02020;
 // An id the database does not hold.
 constexpr unsigned kUnknownIconId = 9999;
 
@@ -104,26 +106,22 @@ inline QmlIcons*& IconsHeld()
 }
 inline QmlIcons& Icons() { return *IconsHeld(); }
 
-// The generic icons' records from the images the build's own drawing writes.
-inline std::vector<icondbwriter::IconRecord> GenericIconRecords(const QString& folder, std::string& error)
+// The bundle's icon database as the build wrote it (qml/data below the build folder).
+inline QString BundledIconDbPath()
 {
-    std::vector<icondbwriter::IconRecord> records;
-    if (!mapdemodata::WriteGenericIcons(folder.toStdString(), error))
-        return records;
-    const QDir dir(folder);
-    const char* const files[] = {"BlueBall",    "GreenBall",           "RedBall",         "Search_Results_Pin",
-                                 "YellowBall",  "Menu_MoreDotsCircle", "Waypoint_Finish", "Waypoint_Intermediary",
-                                 "Waypoint_Start"};
-    for (int i = 0; i < 9; ++i) {
-        QFile png(dir.filePath(QString::fromLatin1(files[i]) + QStringLiteral(".png")));
-        if (!png.open(QIODevice::ReadOnly)) {
-            error = "cannot read " + png.fileName().toStdString();
-            return {};
-        }
-        const QByteArray bytes = png.readAll();
-        records.push_back(PixelRecord(54000 + i, 2, bytes.toStdString(), 32, 32));
-    }
-    return records;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../qml/data/Data/Res/Icon.db");
+}
+
+// The generic icons' records (54000-54008) of the bundle's icon database.
+inline std::vector<icondbwriter::IconRecord> GenericIconRecords(std::string& error)
+{
+    std::vector<icondbwriter::IconRecord> all, generic;
+    if (!icondbwriter::ReadIconDb(BundledIconDbPath().toStdString(), all, error))
+        return generic;
+    for (const icondbwriter::IconRecord& record : all)
+        if (record.key >= 54000 && record.key <= 54008)
+            generic.push_back(record);
+    return generic;
 }
 
 class QmlIconEnvironment : public ::testing::Environment {
@@ -138,7 +136,7 @@ public:
         QmlIcons& icons = Icons();
         ASSERT_TRUE(icons.folder.isValid());
         std::string error;
-        std::vector<icondbwriter::IconRecord> records = GenericIconRecords(icons.folder.filePath("generic"), error);
+        std::vector<icondbwriter::IconRecord> records = GenericIconRecords(error);
         ASSERT_EQ(records.size(), 9u) << error;
         for (const icondbwriter::IconRecord& piece : TurnStandInIcons())
             records.push_back(piece);
