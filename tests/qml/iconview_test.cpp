@@ -329,14 +329,19 @@ TEST(IconViewPixels, FrameEqualsTheIconImageAndTheProviderImage)
 // expected pixel size. Exits 0 when it does.
 void TextureUnderTheScaleFactor(qreal w, qreal h, QSize expected)
 {
-    IconWindow window(200, 200);
-    auto* view = window.add(std::make_unique<Counting<IconView>>());
-    view->setSize(QSizeF(w, h));
-    view->setIcon(Icon(qor::Image(int(qortest::kSquareIconId))));
-    const bool painted = qortest::SpinUntil([&] { return view->textures > 0; });
-    std::fprintf(stderr, "ratio %g, texture %dx%d\n", window.ratio(), view->textureSize().width(),
-                 view->textureSize().height());
-    std::exit(painted && view->textureSize() == expected ? 0 : 1);
+    bool matched = false;
+    {
+        // Gone before the exit, so that the leak check sees nothing of the window.
+        IconWindow window(200, 200);
+        auto* view = window.add(std::make_unique<Counting<IconView>>());
+        view->setSize(QSizeF(w, h));
+        view->setIcon(Icon(qor::Image(int(qortest::kSquareIconId))));
+        const bool painted = qortest::SpinUntil([&] { return view->textures > 0; });
+        std::fprintf(stderr, "ratio %g, texture %dx%d\n", window.ratio(), view->textureSize().width(),
+                     view->textureSize().height());
+        matched = painted && view->textureSize() == expected;
+    }
+    std::exit(matched ? 0 : 1);
 }
 
 TEST(IconViewDeathTest, PixelSizeFollowsTheDevicePixelRatio)
