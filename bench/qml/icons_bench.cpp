@@ -6,6 +6,11 @@
 //
 // The engine starts over the module's bundle, whose icon database holds the generic icons
 // 54000-54008; the grid cycles through them. Runs under Xvfb (xvfb-run -a).
+//
+// Measured here (llvmpipe): grid to first frame about 2.4 times the peer's, one frame of the grid
+// alike. Where it goes (perf): the engine decodes and resamples each icon again for every image,
+// since its render cache keeps pictures of at most 4095 pixels and 64 x 64 is 4096; at 63 px the
+// cache answers and ours takes about 0.3 of the peer's time.
 #include "mapbenchdata.h"
 
 #include <support/RatioReporter.h>
