@@ -2,13 +2,13 @@
 // A Qt Quick item that paints one turn image as a texture in four colours: drawn once all four are
 // set, transparent until then.
 #include "dynamicicon.h"
+#include "iconview.h"
 
 #include <QColor>
-#include <QQuickItem>
 
 namespace Qorvane {
 
-class DynamicIconView : public QQuickItem {
+class DynamicIconView : public IconTextureItem {
     Q_OBJECT
     Q_PROPERTY(Qorvane::DynamicIcon iconSource READ iconSource WRITE setIcon NOTIFY iconChanged)
     Q_PROPERTY(QColor arrowInner READ arrowInner WRITE setArrowInner NOTIFY arrowInnerChanged)
@@ -42,13 +42,8 @@ protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
-    // Stores a new colour, reports it through changed and asks for a new texture.
-    void setColour(QColor& field, const QColor& colour, void (DynamicIconView::*changed)(const QColor&));
-
     DynamicIcon m_icon;
     QColor m_arrowInner, m_arrowOuter, m_slotInner, m_slotOuter;
-    qreal m_textureWidth = -1;
-    qreal m_textureHeight = -1;
 };
 
 } // namespace Qorvane

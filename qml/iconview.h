@@ -9,7 +9,33 @@
 
 namespace Qorvane {
 
-class IconView : public QQuickItem {
+// What both icon items share: they start at 64 x 64 with contents, and make their texture again
+// only after their size or what they draw changed.
+class IconTextureItem : public QQuickItem {
+protected:
+    explicit IconTextureItem(QQuickItem* parent);
+    // A setter's work: when value differs from field, store it, report it through changed and
+    // have the next paint make a new texture.
+    template <class T, class Item> void change(T& field, const T& value, void (Item::*changed)(const T&))
+    {
+        if (value == field)
+            return;
+        m_textureWidth = m_textureHeight = -1;
+        field = value;
+        emit(static_cast<Item*>(this)->*changed)(field);
+        update();
+    }
+    // oldNode while the item's size is that of the last texture, else a new node over the image
+    // that draw gives for the item's pixel size.
+    QSGNode* textureNode(QSGNode* oldNode, const std::function<QImage(const QSize&)>& draw);
+
+private:
+    // The item size of the last texture; -1: make a new one.
+    qreal m_textureWidth = -1;
+    qreal m_textureHeight = -1;
+};
+
+class IconView : public IconTextureItem {
     Q_OBJECT
     Q_PROPERTY(Qorvane::Icon iconSource READ iconSource WRITE setIcon NOTIFY iconChanged)
 public:
@@ -28,18 +54,10 @@ protected:
 
 private:
     Icon m_icon;
-    // The item size of the last texture; -1: make a new one.
-    qreal m_textureWidth = -1;
-    qreal m_textureHeight = -1;
 };
 
 // The pixel size of an item of width x height at ratio: each side rounded, scaled and rounded
 // again, halves away from zero.
 QSize iconPixelSize(qreal width, qreal height, qreal ratio);
-// The texture node of an icon item: oldNode kept while the item's size is that of the last
-// texture, else a new node over the image that draw gives for the pixel size; width and height
-// remember the size.
-QSGNode* iconTextureNode(QQuickItem& item, QSGNode* oldNode, qreal& width, qreal& height,
-                         const std::function<QImage(const QSize&)>& draw);
 
 } // namespace Qorvane

@@ -122,29 +122,43 @@ struct GridWindow {
     }
 };
 
+// The window's engine given one side's sources, and the grid's component.
+void PrepareGrid(GridWindow& window, QQmlComponent& component, const char* side)
+{
+    window.view.rootContext()->setContextProperty(QStringLiteral("sources"), Sources(side));
+    component.setData(kGridQml, QUrl());
+}
+
+// A grid shown with every image ready and a frame of it swapped; null, with the error set, when not.
+std::unique_ptr<QQuickItem> ShowGrid(benchmark::State& state, GridWindow& window, QQmlComponent& component)
+{
+    std::unique_ptr<QQuickItem> grid(qobject_cast<QQuickItem*>(component.create()));
+    if (!grid) {
+        state.SkipWithError(component.errorString().toLocal8Bit().constData());
+        return nullptr;
+    }
+    grid->setParentItem(window.view.contentItem());
+    if (!SpinUntil([&] { return AllReady(*grid); }) || !window.nextFrame()) {
+        state.SkipWithError("the images did not all become ready");
+        return nullptr;
+    }
+    return grid;
+}
+
 // One iteration: the grid made, every image ready, and its first frame swapped.
 void GridToFirstFrame(benchmark::State& state, const char* side)
 {
     GridWindow window;
-    const QStringList sources = Sources(side);
-    window.view.rootContext()->setContextProperty(QStringLiteral("sources"), sources);
     QQmlComponent component(window.view.engine());
-    component.setData(kGridQml, QUrl());
+    PrepareGrid(window, component, side);
     if (!window.nextFrame()) {
         state.SkipWithError("no frame");
         return;
     }
     for (auto _ : state) {
-        std::unique_ptr<QQuickItem> grid(qobject_cast<QQuickItem*>(component.create()));
-        if (!grid) {
-            state.SkipWithError(component.errorString().toLocal8Bit().constData());
+        std::unique_ptr<QQuickItem> grid = ShowGrid(state, window, component);
+        if (!grid)
             return;
-        }
-        grid->setParentItem(window.view.contentItem());
-        if (!SpinUntil([&] { return AllReady(*grid); }) || !window.nextFrame()) {
-            state.SkipWithError("the images did not all become ready");
-            return;
-        }
         state.PauseTiming();
         grid.reset();
         window.nextFrame();
@@ -157,19 +171,11 @@ void GridToFirstFrame(benchmark::State& state, const char* side)
 void GridFrame(benchmark::State& state, const char* side)
 {
     GridWindow window;
-    window.view.rootContext()->setContextProperty(QStringLiteral("sources"), Sources(side));
     QQmlComponent component(window.view.engine());
-    component.setData(kGridQml, QUrl());
-    std::unique_ptr<QQuickItem> grid(qobject_cast<QQuickItem*>(component.create()));
-    if (!grid) {
-        state.SkipWithError(component.errorString().toLocal8Bit().constData());
+    PrepareGrid(window, component, side);
+    const std::unique_ptr<QQuickItem> grid = ShowGrid(state, window, component);
+    if (!grid)
         return;
-    }
-    grid->setParentItem(window.view.contentItem());
-    if (!SpinUntil([&] { return AllReady(*grid); }) || !window.nextFrame()) {
-        state.SkipWithError("the images did not all become ready");
-        return;
-    }
     for (auto _ : state)
         if (!window.nextFrame()) {
             state.SkipWithError("no frame");
@@ -181,20 +187,9 @@ void GridFrame(benchmark::State& state, const char* side)
 
 int main(int argc, char** argv)
 {
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    // The module is the linked one.
-    ::unsetenv("QML2_IMPORT_PATH");
-    // Qt's idle delay before each window update would be the same on both sides and hide their work.
-    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 1);
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
+    qorbench::SetQuickBenchEnvironment();
     QGuiApplication app(argc, argv);
-    const QByteArray example = qEnvironmentVariableIsSet("QOR_BENCH_EXAMPLE_DATA")
-                                   ? qgetenv("QOR_BENCH_EXAMPLE_DATA")
-                                   : QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                                       QStringLiteral("/../apps/MapDemo/data"));
-    if (!qorbench::UseMapBenchData(example.constData()))
+    if (!qorbench::UseExampleBenchData())
         return 3;
     Plugin().registerTypes("Qorvane");
     // The engine, before the first grid: its start is not what is timed.
