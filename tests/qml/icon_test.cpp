@@ -40,18 +40,6 @@ bool AllTransparent(const QImage& image)
 
 QColor Rgb(uint32_t rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
 
-// Each component within 2: the engine's colour conversions round.
-::testing::AssertionResult Near(const QColor& actual, const QColor& expected)
-{
-    const int d = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
-                            std::abs(actual.blue() - expected.blue()), std::abs(actual.alpha() - expected.alpha())});
-    if (d <= 2)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.name(QColor::HexArgb).toStdString() << " is not "
-                                         << expected.name(QColor::HexArgb).toStdString();
-}
-
-// The build writes the generic icons into the bundle's icon database as small PNG images.
 TEST(BundledIconDatabase, HoldsTheGenericIconsAsPngImages)
 {
     std::string error;
@@ -128,7 +116,7 @@ TEST(Icon, ValidIconCarriesItsIdAndIsDrawnByTheEngine)
     EXPECT_EQ(image.format(), QImage::Format_RGBA8888);
     // The square is scaled to the bitmap and covers it.
     for (const QPoint at : {QPoint(10, 6), QPoint(1, 1), QPoint(18, 10)})
-        EXPECT_TRUE(Near(image.pixelColor(at), qortest::SquareColour())) << at.x() << "," << at.y();
+        EXPECT_TRUE(qortest::ColourNear(image.pixelColor(at), qortest::SquareColour())) << at.x() << "," << at.y();
 }
 
 // A size that cannot be drawn: 0 x 0, and pixels QImage cannot allocate. Null, valid icon or not.
@@ -149,7 +137,7 @@ TEST(Icon, RedBallHasItsColourAtTheCentreAndTransparentCorners)
     const Icon ball(qor::Image(int(Icon::GenericId::RedBall)));
     const QImage image = ball.image(QSize(64, 64));
     ASSERT_EQ(image.size(), QSize(64, 64));
-    EXPECT_TRUE(Near(image.pixelColor(32, 32), Rgb(qortest::kRedBallColour)));
+    EXPECT_TRUE(qortest::ColourNear(image.pixelColor(32, 32), Rgb(qortest::kRedBallColour)));
     for (const QPoint corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)})
         EXPECT_EQ(image.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
 }

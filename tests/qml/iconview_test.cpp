@@ -162,6 +162,40 @@ qortest::RgbaImage Premultiplied(const QImage& image)
     return qortest::ToRgba(p.constBits(), p.width(), p.height(), p.bytesPerLine(), qortest::PixelFormat::RGBA32);
 }
 
+// QML reads the generic ids through the Icon type, as it hands them to the services manager.
+TEST(IconQml, GenericIdsAndTheValuesProperties)
+{
+    RegisterOnce();
+    QQmlEngine engine;
+    QorvanePlugin().initializeEngine(&engine, "Qorvane");
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\n"
+                      "import Qorvane 2.0\n"
+                      "import QorvaneIconTest 1.0\n"
+                      "QtObject {\n"
+                      "    property var ids: [Icon.BlueBall, Icon.GreenBall, Icon.RedBall, Icon.Search_Results_Pin,\n"
+                      "                       Icon.YellowBall, Icon.Menu_MoreDotsCircle, Icon.Waypoint_Finish,\n"
+                      "                       Icon.Waypoint_Intermediary, Icon.Waypoint_Start]\n"
+                      "    property url ballUrl: IconSamples.redBall.url\n"
+                      "    property bool ballValid: IconSamples.redBall.valid\n"
+                      "    property bool turnValid: IconSamples.straightTurn.valid\n"
+                      "    property var drawn: IconSamples.square.image(Qt.size(5, 3))\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    const QVariantList ids = object->property("ids").toList();
+    ASSERT_EQ(ids.size(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(ids[i].toInt(), 54000 + i) << i;
+    EXPECT_EQ(object->property("ballUrl").toUrl(), QUrl("image://xq_icon/54002"));
+    EXPECT_TRUE(object->property("ballValid").toBool());
+    EXPECT_TRUE(object->property("turnValid").toBool());
+    const QImage drawn = object->property("drawn").value<QImage>();
+    EXPECT_EQ(drawn.size(), QSize(5, 3)) << "the invokable draws at the size QML asks";
+    EXPECT_TRUE(qortest::ColourNear(drawn.pixelColor(2, 1), qortest::SquareColour()));
+}
+
 TEST(IconItems, StartAt64With64AndContents)
 {
     IconView icon;
@@ -317,10 +351,7 @@ TEST(IconViewPixels, FrameEqualsTheIconImageAndTheProviderImage)
     EXPECT_TRUE(qortest::ImagesMatch(Premultiplied(fromUrl), Premultiplied(own), 2, "IconViewProviderImage"));
     // Independent of the engine's drawing: the ball's colour in the middle, nothing in the corners.
     const QColor expected = QColor::fromRgb(QRgb(0xFF000000u | qortest::kRedBallColour));
-    const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
-    EXPECT_NEAR(centre.red(), expected.red(), 2);
-    EXPECT_NEAR(centre.green(), expected.green(), 2);
-    EXPECT_NEAR(centre.blue(), expected.blue(), 2);
+    EXPECT_TRUE(qortest::ColourNear(frame.pixelColor(frame.width() / 2, frame.height() / 2), expected));
     EXPECT_EQ(qAlpha(frame.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(frame.pixel(frame.width() - 1, frame.height() - 1)), 0);
 }

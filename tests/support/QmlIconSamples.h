@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +45,17 @@ constexpr uint32_t kSquareDesign = 0x3080C0;
 inline QColor SquareColour() { return QColor(0xC0, 0x80, 0x30); }
 // The red ball's (54002) fill, 0xRRGGBB, as the build draws it; its rim is darker.
 constexpr uint32_t kRedBallColour = 0xE02020;
+// Each component of actual within 2 of expected: the engine's colour conversions round.
+inline ::testing::AssertionResult ColourNear(const QColor& actual, const QColor& expected)
+{
+    const int d = std::max({std::abs(actual.red() - expected.red()), std::abs(actual.green() - expected.green()),
+                            std::abs(actual.blue() - expected.blue()), std::abs(actual.alpha() - expected.alpha())});
+    if (d <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.name(QColor::HexArgb).toStdString() << " is not "
+                                         << expected.name(QColor::HexArgb).toStdString();
+}
+
 // An id the database does not hold.
 constexpr unsigned kUnknownIconId = 9999;
 
