@@ -238,6 +238,10 @@ TEST(DynamicIcon, TheEngineDrawsTheTurnInTheGivenColours)
     EXPECT_EQ(image.pixelColor(32, 32), arrowInner);
     EXPECT_EQ(image.pixelColor(2, 32), arrowOuter);
     EXPECT_EQ(image.size(), QSize(64, 64));
+    // Pixels QImage cannot allocate: an empty bitmap, which the engine refuses and draws nothing into.
+    const QImage none = turn.image(QSize(100000, 100000), arrowInner, arrowOuter, slotInner, slotOuter);
+    EXPECT_TRUE(none.isNull());
+    EXPECT_EQ(qor::TypedApiError<int>::apiError, -15);
 }
 
 // Every draw holds the global lock: another thread cannot take it while the engine draws.
