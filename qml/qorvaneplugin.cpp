@@ -1,7 +1,12 @@
 #include "qorvaneplugin.h"
 
 #include "coordinates.h"
+#include "dynamicicon.h"
+#include "dynamiciconview.h"
 #include "geographicarea.h"
+#include "icon.h"
+#include "iconimageprovider.h"
+#include "iconview.h"
 #include "mapview.h"
 #include "result.h"
 #include "routeinstruction.h"
@@ -22,6 +27,7 @@ void QorvanePlugin::registerTypes(const char* uri)
 {
     // 1. Value metatypes (gadgets by their full names; the Result enumeration between Path and
     //    RoadInfo).
+    qRegisterMetaType<Qorvane::Icon>("Qorvane::Icon");
     qRegisterMetaType<Qorvane::Result>("Qorvane::Result");
     qRegisterMetaType<Qorvane::Route>("Qorvane::Route");
     qRegisterMetaType<Qorvane::RouteInstruction>("Qorvane::RouteInstruction");
@@ -32,17 +38,21 @@ void QorvanePlugin::registerTypes(const char* uri)
 
     // 3. Creatable types.
     qmlRegisterType<Coordinates>(uri, 2, 0, "Coordinates");
+    qmlRegisterType<DynamicIconView>(uri, 2, 0, "DynamicIconView");
     qmlRegisterType<GeographicCircle>(uri, 2, 0, "GeographicCircle");
     qmlRegisterType<GeographicPolygon>(uri, 2, 0, "GeographicPolygon");
     qmlRegisterType<GeographicRectangle>(uri, 2, 0, "GeographicRectangle");
+    qmlRegisterType<IconView>(uri, 2, 0, "IconView");
     qmlRegisterType<MapView>(uri, 2, 0, "MapView");
 
     // 3. The other creatable types and 4. the Position value type join here.
 
     // 5. The uncreatable types, each with its own message; the others join at their places.
+    qmlRegisterUncreatableType<DynamicIcon>(uri, 2, 0, "DynamicIcon", QStringLiteral("You can't create this type."));
     qmlRegisterUncreatableType<FollowingPositionSettings>(uri, 2, 0, "FollowingPositionSettings",
                                                           QStringLiteral("You can't create this type."));
     qmlRegisterUncreatableType<GeographicArea>(uri, 2, 0, "GeographicArea", QStringLiteral("You can't create this type."));
+    qmlRegisterUncreatableType<Icon>(uri, 2, 0, "Icon", QStringLiteral("You can't create this type."));
     qmlRegisterUncreatableType<LandmarkStoresCollection>(
         uri, 2, 0, "LandmarkStoresCollection",
         QStringLiteral("Use MapView or SearchPreferences to get access to a LandmarkStoresCollection"));
@@ -63,8 +73,8 @@ void QorvanePlugin::registerTypes(const char* uri)
                                      QStringLiteral("Qorvane is a namespace"));
 }
 
-void QorvanePlugin::initializeEngine(QQmlEngine*, const char*)
+void QorvanePlugin::initializeEngine(QQmlEngine* engine, const char*)
 {
     ServicesManager::instance();
-    // The "XQ_ICON" image provider is added here once it exists.
+    IconProvider::addImageProvider(engine);
 }

@@ -2,16 +2,19 @@
 //
 //   qorvane-map-demo-data --shapes <base> --iso-codes <iso_3166-1.json> --town <town.json>
 //                         --fonts <folder> --resources <folder> --town-data <folder>
-//                         [--qrc <file> --qrc-template <file>]
+//                         [--qrc <file> --qrc-template <file>] [--generic-icons <folder>]
 //
 // --resources receives the resource bundle (Data/Res: the world map with the land and country
 // outlines of the shapefile <base>, the countries (coded by the ISO list), fonts, map scheme, icons and strings;
 // Data/SceneRes: the style and the scene files); --town-data the town's region map (Data/Maps),
 // from the routing map description town.json with the town's coast and border added as areas.
 // --qrc writes a resource file that holds the template's resources (the qmldir, version.txt) and
-// every bundle file under "/__QORVANE_DATA__", sorted. Same inputs, same bytes.
+// every bundle file under "/__QORVANE_DATA__", sorted. --generic-icons receives the images of the
+// built-in icon database's generic icons and their list for qorvane-icondb-writer, which the
+// build then writes into the bundle's Data/Res/Icon.db. Same inputs, same bytes.
 #include "DemoResources.h"
 #include "DemoStyle.h"
+#include "GenericIcons.h"
 #include "MapDescription.h"
 #include "WorldAreas.h"
 
@@ -135,7 +138,8 @@ struct TArgs {
 bool Parse(int argc, char** argv, TArgs& args)
 {
     static const char* const kKeys[] = {"--shapes",    "--iso-codes", "--town", "--fonts",
-                                        "--resources", "--town-data", "--qrc",  "--qrc-template"};
+                                        "--resources", "--town-data", "--qrc",  "--qrc-template",
+                                        "--generic-icons"};
     for (int i = 1; i < argc; i += 2) {
         const std::string key = argv[i];
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys) || i + 1 >= argc)
@@ -213,6 +217,10 @@ int Run(const TArgs& args)
             std::fprintf(stderr, "qorvane-map-demo-data: %s\n", error.c_str());
             return 1;
         }
+    if (!args.Get("--generic-icons").empty() && !mapdemodata::WriteGenericIcons(args.Get("--generic-icons"), error)) {
+        std::fprintf(stderr, "qorvane-map-demo-data: %s\n", error.c_str());
+        return 1;
+    }
     if (!args.Get("--qrc").empty() &&
         !WriteQrc(args.Get("--qrc"), resources, args.Get("--qrc-template"), error)) {
         std::fprintf(stderr, "qorvane-map-demo-data: %s\n", error.c_str());
@@ -232,7 +240,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qorvane-map-demo-data --shapes <base> --iso-codes <iso_3166-1.json>\n"
                              "         --town <town.json> --fonts <folder>\n"
                              "         --resources <folder> --town-data <folder>\n"
-                             "         [--qrc <file> --qrc-template <file>]\n");
+                             "         [--qrc <file> --qrc-template <file>] [--generic-icons <folder>]\n");
         return 2;
     }
     // The font range cache is written through the platform's files.

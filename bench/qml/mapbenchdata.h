@@ -8,9 +8,13 @@ namespace qorbench {
 // Points the Qt-side manager at the data, before it exists; false, with a message, when the
 // bundle holds no world map or the copy cannot be made.
 bool UseMapBenchData(const char* exampleFolder);
-
-// The same over the example's folder: QOR_BENCH_EXAMPLE_DATA, else the one the build writes beside
-// qorvane-map-demo (seen from the benchmark's folder). After the Qt application is made.
+// The same with the example's data folder beside qorvane-map-demo, or $QOR_BENCH_EXAMPLE_DATA;
+// after the application exists.
 bool UseExampleBenchData();
+
+// The environment of a Qt Quick benchmark, set before the application is made: no session bus,
+// the linked module rather than one on an import path, no idle delay before window updates, and
+// no informational engine lines unless the caller sets its own rules.
+void SetQuickBenchEnvironment();
 
 } // namespace qorbench

@@ -457,17 +457,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--import-child=", 15) == 0)
             child = argv[i] + 15;
-    // No session bus: nothing here uses one.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    // The module is the linked one: an import path holding the built module would load a second copy.
-    ::unsetenv("QML2_IMPORT_PATH");
-    // Qt delays each window update by this idle time (5 ms unless set): the same wait on both sides
-    // would hide most of the difference in their work.
-    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 1);
-    // The engine's informational lines would bury the table.
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
+    qorbench::SetQuickBenchEnvironment();
     QGuiApplication app(argc, argv);
     if (!qorbench::UseExampleBenchData())
         return 3;

@@ -26,9 +26,11 @@ Item {
         function test_creatable_data() {
             return [
                 { tag: "Coordinates" },
+                { tag: "DynamicIconView" },
                 { tag: "GeographicCircle" },
                 { tag: "GeographicPolygon" },
                 { tag: "GeographicRectangle" },
+                { tag: "IconView" },
                 { tag: "MapView" },
             ]
         }
@@ -50,10 +52,10 @@ Item {
                 { tag: "ContentUpdater", message: "You can't create this type.", built: false },
                 { tag: "DataSource", message: "You can't create this object directly", built: false },
                 { tag: "DataSourceRecorder", message: "You can't create this object directly", built: false },
-                { tag: "DynamicIcon", message: "You can't create this type.", built: false },
+                { tag: "DynamicIcon", message: "You can't create this type.", built: true },
                 { tag: "FollowingPositionSettings", message: "You can't create this type.", built: true },
                 { tag: "GeographicArea", message: "You can't create this type.", built: true },
-                { tag: "Icon", message: "You can't create this type.", built: false },
+                { tag: "Icon", message: "You can't create this type.", built: true },
                 { tag: "IconDatabase", message: "You can't create this type. To access it use ServicesManager.iconDatabase.", built: false },
                 { tag: "ImprovedPosition", message: "You can't create this type. To access it use ServicesManager.dataSource.improvedPosition.", built: false },
                 { tag: "LandmarkModel", message: "You can't create this type.", built: false },
