@@ -5,6 +5,7 @@
 #include "mapview.h"
 #include "result.h"
 #include "servicesmanager.h"
+#include "servicessettings.h"
 
 #include <QQmlEngine>
 #include <qqml.h>
@@ -53,6 +54,8 @@ void QorvanePlugin::registerTypes(const char* uri)
     qmlRegisterUncreatableType<Route>(uri, 2, 0, "Route", QStringLiteral("You can't create this type"));
     qmlRegisterUncreatableType<RouteCollection>(uri, 2, 0, "RouteCollection",
                                                 QStringLiteral("Use MapView.routeCollection to access it"));
+    qmlRegisterUncreatableType<ServicesSettings>(uri, 2, 0, "ServicesSettings",
+                                                 QStringLiteral("Use ServicesManager.settings to access it"));
 
     // 6. The namespace, through which QML reads Result.
     qmlRegisterUncreatableMetaObject(Qorvane::staticMetaObject, uri, 2, 0, "Qorvane",

@@ -85,7 +85,7 @@ Item {
                 { tag: "RouteRenderSettings", message: "You can't create this type", built: false },
                 { tag: "RouteSegment", message: "You can't create this object directly", built: false },
                 { tag: "RouteTerrainProfile", message: "You can't create this object directly", built: false },
-                { tag: "ServicesSettings", message: "Use ServicesManager.settings to access it", built: false },
+                { tag: "ServicesSettings", message: "Use ServicesManager.settings to access it", built: true },
                 { tag: "SteepSection", message: "You can't create this type.", built: false },
                 { tag: "SurfaceSection", message: "You can't create this type.", built: false },
                 { tag: "TerrainElevationSamples", message: "You can't create this object directly", built: false },

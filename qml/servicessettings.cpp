@@ -1,0 +1,199 @@
+#include "servicessettings.h"
+
+#include "result.h"
+#include "xqmanager.h"
+
+#include <API/Error.h>
+#include <API/Language.h>
+#include <API/SdkSettings.h>
+#include <API/String.h>
+
+#include <exception>
+
+namespace Qorvane {
+
+namespace {
+
+qor::String ApiText(const QString& text)
+{
+    return qor::String(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+} // namespace
+
+ServicesSettings::ServicesSettings(qor::ISdkSettings* settings, QObject* parent)
+    : QObject(parent), m_pSettings(settings)
+{
+    if (!m_pSettings)
+        return;
+    qor::ILanguage* found = nullptr;
+    qor::RecordResult(m_pSettings->GetBestLanguageMatch(found, *qor::String("ENG"), *qor::String("USA"),
+                                                        *qor::String("Latn"), 0));
+    // No match leaves the API's default language, whose name is empty.
+    const qor::Language language = found ? qor::Language(found, qor::AdoptTag{}) : qor::Language();
+    const qor::ILanguage* held = language.getConst();
+    qor::RecordResult(m_pSettings->SetLanguage(held ? held->GetName() : *qor::String("")));
+}
+
+ServicesSettings::~ServicesSettings() = default;
+
+template <class Value, class Get, class Set>
+bool ServicesSettings::writeWhenChanged(Value value, Get get, Set set)
+{
+    ServicesManagerLocker lock;
+    if (!m_pSettings || get(*m_pSettings) == value)
+        return false;
+    set(*m_pSettings, value);
+    return true;
+}
+
+ServicesSettings::UnitSystem ServicesSettings::unitSystem() const
+{
+    ServicesManagerLocker lock;
+    return m_pSettings ? static_cast<UnitSystem>(m_pSettings->GetUnitSystem()) : Metric;
+}
+
+void ServicesSettings::setUnitSystem(UnitSystem unitSystem)
+{
+    if (writeWhenChanged(
+            unitSystem, [](const qor::ISdkSettings& s) { return static_cast<UnitSystem>(s.GetUnitSystem()); },
+            [](qor::ISdkSettings& s, UnitSystem v) { s.SetUnitSystem(static_cast<qor::EUnitSystem>(v)); }))
+        emit unitSystemChanged();
+}
+
+bool ServicesSettings::allowInternetConnection() const
+{
+    ServicesManagerLocker lock;
+    return m_pSettings && m_pSettings->GetAllowConnection();
+}
+
+void ServicesSettings::setAllowInternetConnection(bool allow)
+{
+    // The engine keeps only the plain pointer: this object outlives the SDK's online services.
+    if (writeWhenChanged(
+            allow, [](const qor::ISdkSettings& s) { return s.GetAllowConnection(); },
+            [this](qor::ISdkSettings& s, bool v) {
+                s.SetAllowConnection(v, qor::Listener<qor::IOffboardListener>(static_cast<qor::IOffboardListener*>(this)));
+            }))
+        emit allowInternetConnectionChanged();
+}
+
+ServicesSettings::MapLanguage ServicesSettings::mapLanguage() const
+{
+    ServicesManagerLocker lock;
+    return m_pSettings ? static_cast<MapLanguage>(m_pSettings->GetMapLanguage()) : AutomaticLanguage;
+}
+
+void ServicesSettings::setMapLanguage(MapLanguage mapLanguage)
+{
+    if (writeWhenChanged(
+            mapLanguage, [](const qor::ISdkSettings& s) { return static_cast<MapLanguage>(s.GetMapLanguage()); },
+            [](qor::ISdkSettings& s, MapLanguage v) { s.SetMapLanguage(static_cast<qor::EMapLanguage>(v)); }))
+        emit mapLanguageChanged();
+}
+
+QString ServicesSettings::token() const
+{
+    ServicesManagerLocker lock;
+    if (!m_pSettings)
+        return QString();
+    qor::String text;
+    qor::IString* target = text.get();
+    if (!target)
+        return QString();
+    try {
+        m_pSettings->GetAppAuthorization(*target);
+    } catch (const std::exception&) {
+        return QString();
+    }
+    return QString::fromUtf16(target->GetData(), target->GetLength());
+}
+
+void ServicesSettings::setToken(const QString& token)
+{
+    {
+        ServicesManagerLocker lock;
+        if (!m_pSettings || token == this->token())
+            return;
+        qor::RecordResult(m_pSettings->SetAppAuthorization(*ApiText(token)));
+    }
+    // After the release: a handler that waits for the render thread, which needs the lock to
+    // draw, would otherwise never return.
+    emit tokenChanged();
+}
+
+void ServicesSettings::setAllowResourcesUpdate(bool allow)
+{
+    if (allow == m_allowResourcesUpdate)
+        return;
+    m_allowResourcesUpdate = allow;
+    emit allowResourcesUpdateChanged(allow);
+}
+
+bool ServicesSettings::setVoiceByPath(const QUrl& path)
+{
+    ServicesManagerLocker lock;
+    if (!m_pSettings)
+        return false;
+    try {
+        const int result = m_pSettings->SetVoiceByPath(*ApiText(toLocalFile(path)), nullptr);
+        return qor::TypedApiError<int>::setError(result, true) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ServicesSettings::setConnected(bool connected)
+{
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    emit connectedChanged(connected);
+}
+
+void ServicesSettings::onConnectionStatusUpdated(bool connected)
+{
+    setConnected(connected);
+}
+
+void ServicesSettings::onWorldwideRoadMapSupportEnabled()
+{
+    emit worldwideRoadMapSupportEnabled();
+}
+
+void ServicesSettings::onWorldwideRoadMapSupportDisabled(EReason reason)
+{
+    emit worldwideRoadMapSupportDisabled(static_cast<Reason>(reason));
+}
+
+void ServicesSettings::onWorldwideRoadMapSupportStatus(EStatus status)
+{
+    emit worldwideRoadMapSupportStatus(static_cast<MapSupportStatus>(status));
+}
+
+void ServicesSettings::onResourcesReadyToDeploy()
+{
+    emit resourcesReadyToDeploy();
+}
+
+bool ServicesSettings::isResourcesUpdateAllowed()
+{
+    return m_allowResourcesUpdate;
+}
+
+void ServicesSettings::onOnlineCacheSizeChange(int size)
+{
+    emit onlineCacheSizeChange(size);
+}
+
+void ServicesSettings::onWorldwideRoadMapVersionUpdated()
+{
+    emit worldwideRoadMapVersionUpdated();
+}
+
+void ServicesSettings::onWorldwideRoadMapUnsupportedCapabilities()
+{
+    emit worldwideRoadMapUnsupportedCapabilities();
+}
+
+} // namespace Qorvane
