@@ -7,8 +7,6 @@
 #include <servicesmanager.h>
 #include <xqmanager.h>
 
-#include <Platform/Utils/Platform.h>
-
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QPointer>
@@ -52,14 +50,11 @@ const Equipped& EquippedManager()
 {
     static const Equipped equipped = [] {
         Equipped e;
-        // The engine's start brings the platform up and the test SDK does not: the API values
-        // the doubles and the settings make allocate from it. It stays up until exit.
-        pz::Platform::Initialize(false);
+        Qorvane::XqManager::instance(); // the doubles' API values need the platform it brings up
         e.doubles = new qortest::ServicesDoubles(); // lives as long as the engine may call it
         QmlSdk().m_Version = qor::SdkVersion{3, 1, 26, 52, nullptr};
         QmlSdk().m_Revision = "r42";
         ServicesManager::setRefreshRateReader(&SixtyHertz);
-        Qorvane::XqManager::instance();
         QmlSdk().m_Calls.clear();
         e.manager = ServicesManager::instance();
         e.construction = QmlSdk().m_Calls;
@@ -217,7 +212,7 @@ TEST(ServicesManagerDeathTest, WithoutASoundServiceSoundIsOffAtFullVolume)
 // In a child: an SDK with a player of its own hands that one to the service, no Qt player.
 void WithTheSdksPlayer()
 {
-    pz::Platform::Initialize(false);
+    Qorvane::XqManager::instance();
     new qortest::ServicesDoubles(); // for the child's life
     QmlSdk().m_ProduceSoundPlayer = [](qor::ISoundPlayer*& out, int) {
         out = new qortest::RecordingSoundPlayer();

@@ -14,6 +14,7 @@
 #include <API/MapViewListener.h>
 #include <API/SoundPlayingService.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Platform/Utils/Platform.h>
 
 #include <functional>
 #include <string>
@@ -256,6 +257,9 @@ inline std::pair<qor::ISdk*, int> CreateQmlTestSdk(const qor::String& apiVersion
     c.crashCallbackEmpty = crashCallback == nullptr;
     if (QmlCreationResult() != 0)
         return {nullptr, QmlCreationResult()};
+    // As the engine's start does: the API values the QML objects make (the settings' language
+    // codes among them) allocate from the platform. It stays up until exit.
+    pz::Platform::Initialize(false);
     qor::SDKPtr = &QmlSdk();
     if (qor::ITimerService* service = c.timer) {
         service->onRegisterListener(&QmlSdk());
