@@ -31,7 +31,8 @@ inline void Call(const std::string& text)
     QmlSdk().m_Calls.push_back(text);
 }
 
-// Whether another thread finds the global lock taken (it waits 100 ms for it). A thread that
+// Whether another thread finds the global lock taken (it waits up to a second for it, so that a
+// busy machine's late start of the thread is not taken for a held lock). A thread that
 // could not take it is kept until JoinLockProbes(), once the holder has let go.
 inline std::vector<std::thread>& LockProbes()
 {
@@ -47,7 +48,7 @@ inline bool GlobalLockHeld()
         *entered = true;
         manager->detachThreadData();
     });
-    for (int i = 0; i < 100 && !*entered; ++i)
+    for (int i = 0; i < 1000 && !*entered; ++i)
         QThread::msleep(1);
     const bool held = !*entered;
     if (held)
