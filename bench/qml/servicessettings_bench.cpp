@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 // The peer: a property that returns a member, with the same enumeration type as ours.
 class PlainSettings : public QObject {
@@ -55,29 +56,20 @@ constexpr int kReads = 100000;
 Qorvane::ServicesSettings* g_ours = nullptr;
 PlainSettings* g_peer = nullptr;
 
-template <class Object> void PropertyReads(benchmark::State& state, Object* object)
+// One read the way the run names: through QObject::property or through the getter.
+template <class Object> int ReadUnitSystem(Object* object, bool viaProperty)
 {
-    for (auto _ : state) {
-        int sum = 0;
-        for (int i = 0; i < kReads; ++i) {
-            benchmark::DoNotOptimize(object);
-            sum += object->property("unitSystem").toInt();
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["ns_per_read"] =
-        benchmark::Counter(double(kReads) * double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                            benchmark::Counter::kInvert);
+    return viaProperty ? object->property("unitSystem").toInt() : int(object->unitSystem());
 }
 
-template <class Object> void GetterReads(benchmark::State& state, Object* object)
+template <class Object> void Reads(benchmark::State& state, Object* object, bool viaProperty)
 {
     for (auto _ : state) {
         int sum = 0;
         for (int i = 0; i < kReads; ++i) {
             // An opaque object each time: the peer's read is not hoisted out of the loop.
             benchmark::DoNotOptimize(object);
-            sum += int(object->unitSystem());
+            sum += ReadUnitSystem(object, viaProperty);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -122,18 +114,16 @@ int main(int argc, char** argv)
     }
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("UnitSystemReads/peer/property", PropertyReads<PlainSettings>, g_peer)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("UnitSystemReads/ours/property", PropertyReads<Qorvane::ServicesSettings>, g_ours)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("UnitSystemReads/peer/getter", GetterReads<PlainSettings>, g_peer)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("UnitSystemReads/ours/getter", GetterReads<Qorvane::ServicesSettings>, g_ours)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
+    for (const bool viaProperty : {true, false}) {
+        const std::string how = viaProperty ? "property" : "getter";
+        benchmark::RegisterBenchmark(("UnitSystemReads/peer/" + how).c_str(), Reads<PlainSettings>, g_peer, viaProperty)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("UnitSystemReads/ours/" + how).c_str(), Reads<Qorvane::ServicesSettings>, g_ours,
+                                     viaProperty)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond);
+    }
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     qorbench::RatioReporter reporter("peer", "ours");
