@@ -11,6 +11,7 @@
 // two atomic count changes, and the function-local static's guard), the recursive mutex's lock and
 // unlock, and the engine's virtual read: about ten times a plain member read. Through
 // QObject::property the meta-object lookup and the QVariant conversion dominate on both sides.
+#include <support/QmlBenchEnvironment.h>
 #include <support/RatioReporter.h>
 
 #include <servicesmanager.h>
@@ -20,7 +21,6 @@
 #include <API/Sdk.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QObject>
 #include <QTemporaryDir>
@@ -82,15 +82,9 @@ template <class Object> void Reads(benchmark::State& state, Object* object, bool
 
 int main(int argc, char** argv)
 {
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
-    // The engine's writable folder, removed at the end, unless one is given.
+    // The engine's writable folder is removed at the end.
     QTemporaryDir data;
-    if (!qEnvironmentVariableIsSet("QORVANE_DATA_PATH"))
-        ::setenv("QORVANE_DATA_PATH", QFile::encodeName(data.path()).constData(), 1);
+    qorbench::UseQmlBenchEnvironment(data);
     QGuiApplication app(argc, argv);
     // The module's resource bundle is in the linked library, whose registration nothing else pulls in.
     Q_INIT_RESOURCE(qorvanedata);
