@@ -8,6 +8,8 @@
 #include <API/SdkSettings.h>
 #include <API/StdString.h>
 
+#include <QMetaEnum>
+
 #include <exception>
 
 namespace Qorvane {
@@ -19,6 +21,17 @@ namespace {
 qor::StdString ApiText(const QString& text)
 {
     return qor::StdString(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+// QML hands any number to an enumeration property; the engine knows only the keys' values (its
+// unit-system texts assert on any other).
+template <class E> bool IsKnown(E value, const char* property)
+{
+    if (QMetaEnum::fromType<E>().valueToKey(int(value)))
+        return true;
+    qCWarning(QOR, "ServicesSettings.%s: %d is no %s; the setting is left as it is", property, int(value),
+              QMetaEnum::fromType<E>().name());
+    return false;
 }
 
 } // namespace
@@ -58,7 +71,8 @@ ServicesSettings::UnitSystem ServicesSettings::unitSystem() const
 
 void ServicesSettings::setUnitSystem(UnitSystem unitSystem)
 {
-    if (writeWhenChanged(
+    if (IsKnown(unitSystem, "unitSystem") &&
+        writeWhenChanged(
             unitSystem, [](const qor::ISdkSettings& s) { return static_cast<UnitSystem>(s.GetUnitSystem()); },
             [](qor::ISdkSettings& s, UnitSystem v) { s.SetUnitSystem(static_cast<qor::EUnitSystem>(v)); }))
         emit unitSystemChanged();
@@ -89,7 +103,8 @@ ServicesSettings::MapLanguage ServicesSettings::mapLanguage() const
 
 void ServicesSettings::setMapLanguage(MapLanguage mapLanguage)
 {
-    if (writeWhenChanged(
+    if (IsKnown(mapLanguage, "mapLanguage") &&
+        writeWhenChanged(
             mapLanguage, [](const qor::ISdkSettings& s) { return static_cast<MapLanguage>(s.GetMapLanguage()); },
             [](qor::ISdkSettings& s, MapLanguage v) { s.SetMapLanguage(static_cast<qor::EMapLanguage>(v)); }))
         emit mapLanguageChanged();

@@ -103,6 +103,22 @@ TEST_F(ServicesSettingsTest, WritesReachTheEngineOnlyWhenTheValueDiffers)
     }
 }
 
+// A number that is no key of the enumeration (QML lets any through) is refused with a warning:
+// the engine is not called and nothing is signalled.
+TEST_F(ServicesSettingsTest, NumbersOutsideTheEnumerationsAreRefused)
+{
+    QSignalSpy units(m_settings.get(), &ServicesSettings::unitSystemChanged);
+    QSignalSpy language(m_settings.get(), &ServicesSettings::mapLanguageChanged);
+    for (const int number : {3, -1, 7}) {
+        m_settings->setProperty("unitSystem", number);
+        m_settings->setProperty("mapLanguage", number - 1);
+    }
+    EXPECT_EQ(m_engine.CallsTo("Set"), 0);
+    EXPECT_EQ(units.count() + language.count(), 0);
+    EXPECT_EQ(m_engine.m_UnitSystem, qor::EMetric);
+    EXPECT_EQ(m_engine.m_MapLanguage, qor::EAutomaticLanguage);
+}
+
 // The engine keeps the object as its plain-pointer listener only once the permission changed;
 // until then nothing it reports arrives. Afterwards only a different state is signalled.
 TEST_F(ServicesSettingsTest, ConnectionStateArrivesOnlyThroughTheListenerGivenWithThePermission)
