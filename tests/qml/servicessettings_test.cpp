@@ -292,6 +292,7 @@ TEST(ServicesSettingsConstruction, SelectsTheBestMatchOfUsEnglish)
     const Case cases[] = {{std::string("English (US)"), "SetLanguage 'English (US)'"}, {std::nullopt, "SetLanguage ''"}};
     for (const Case& c : cases) {
         RecordingSdkSettings engine;
+        engine.m_ProbeWait = 5s;
         engine.m_MatchName = c.match;
         ServicesSettings settings(&engine, nullptr);
         EXPECT_EQ(CallNames(engine), (std::vector<std::string>{"GetBestLanguageMatch ENG USA Latn 0", c.setLanguage}));

@@ -92,8 +92,11 @@ public:
     int m_VoiceResult = 0;
     bool m_VoiceThrows = false;
     bool m_TokenReadThrows = false;
-    // Probe the lock at each call (costs a short wait per call).
+    // Probe the lock at each call, waiting this long for another thread to take it: a call under
+    // the lock costs the whole wait, so checks that expect the lock keep it short, and checks that
+    // expect it free make it long (a loaded machine may start the probe late).
     bool m_ProbeLock = true;
+    std::chrono::milliseconds m_ProbeWait{30};
     // Const reads record too.
     mutable std::vector<Call> m_Calls;
 
@@ -166,7 +169,7 @@ public:
 private:
     void Record(std::string what) const
     {
-        const bool locked = m_ProbeLock && !m_Probe.freeForOtherThreads(std::chrono::milliseconds(30));
+        const bool locked = m_ProbeLock && !m_Probe.freeForOtherThreads(m_ProbeWait);
         m_Calls.push_back({std::move(what), locked});
     }
     mutable GlobalLockProbe m_Probe;
