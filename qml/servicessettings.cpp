@@ -6,7 +6,9 @@
 #include <API/Error.h>
 #include <API/Language.h>
 #include <API/SdkSettings.h>
-#include <API/String.h>
+#include <API/StdString.h>
+
+#include <QMetaEnum>
 
 #include <exception>
 
@@ -14,9 +16,22 @@ namespace Qorvane {
 
 namespace {
 
-qor::String ApiText(const QString& text)
+// Texts handed to the engine are standalone strings: they need neither the SDK's factory nor its
+// allocator, so a call never meets a string that could not be made.
+qor::StdString ApiText(const QString& text)
 {
-    return qor::String(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+    return qor::StdString(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+// QML hands any number to an enumeration property; the engine knows only the keys' values (its
+// unit-system texts assert on any other).
+template <class E> bool IsKnown(E value, const char* property)
+{
+    if (QMetaEnum::fromType<E>().valueToKey(int(value)))
+        return true;
+    qCWarning(QOR, "ServicesSettings.%s: %d is no %s; the setting is left as it is", property, int(value),
+              QMetaEnum::fromType<E>().name());
+    return false;
 }
 
 } // namespace
@@ -27,12 +42,13 @@ ServicesSettings::ServicesSettings(qor::ISdkSettings* settings, QObject* parent)
     if (!m_pSettings)
         return;
     qor::ILanguage* found = nullptr;
-    qor::RecordResult(m_pSettings->GetBestLanguageMatch(found, *qor::String("ENG"), *qor::String("USA"),
-                                                        *qor::String("Latn"), 0));
+    qor::RecordResult(m_pSettings->GetBestLanguageMatch(found, qor::StdString("ENG", -1), qor::StdString("USA", -1),
+                                                        qor::StdString("Latn", -1), 0));
     // No match leaves the API's default language, whose name is empty.
     const qor::Language language = found ? qor::Language(found, qor::AdoptTag{}) : qor::Language();
     const qor::ILanguage* held = language.getConst();
-    qor::RecordResult(m_pSettings->SetLanguage(held ? held->GetName() : *qor::String("")));
+    const qor::StdString noName;
+    qor::RecordResult(m_pSettings->SetLanguage(held ? held->GetName() : static_cast<const qor::IString&>(noName)));
 }
 
 ServicesSettings::~ServicesSettings() = default;
@@ -55,7 +71,8 @@ ServicesSettings::UnitSystem ServicesSettings::unitSystem() const
 
 void ServicesSettings::setUnitSystem(UnitSystem unitSystem)
 {
-    if (writeWhenChanged(
+    if (IsKnown(unitSystem, "unitSystem") &&
+        writeWhenChanged(
             unitSystem, [](const qor::ISdkSettings& s) { return static_cast<UnitSystem>(s.GetUnitSystem()); },
             [](qor::ISdkSettings& s, UnitSystem v) { s.SetUnitSystem(static_cast<qor::EUnitSystem>(v)); }))
         emit unitSystemChanged();
@@ -86,7 +103,8 @@ ServicesSettings::MapLanguage ServicesSettings::mapLanguage() const
 
 void ServicesSettings::setMapLanguage(MapLanguage mapLanguage)
 {
-    if (writeWhenChanged(
+    if (IsKnown(mapLanguage, "mapLanguage") &&
+        writeWhenChanged(
             mapLanguage, [](const qor::ISdkSettings& s) { return static_cast<MapLanguage>(s.GetMapLanguage()); },
             [](qor::ISdkSettings& s, MapLanguage v) { s.SetMapLanguage(static_cast<qor::EMapLanguage>(v)); }))
         emit mapLanguageChanged();
@@ -97,16 +115,13 @@ QString ServicesSettings::token() const
     ServicesManagerLocker lock;
     if (!m_pSettings)
         return QString();
-    qor::String text;
-    qor::IString* target = text.get();
-    if (!target)
-        return QString();
+    qor::StdString text;
     try {
-        m_pSettings->GetAppAuthorization(*target);
+        m_pSettings->GetAppAuthorization(text);
     } catch (const std::exception&) {
         return QString();
     }
-    return QString::fromUtf16(target->GetData(), target->GetLength());
+    return QString::fromUtf16(text.GetData(), text.GetLength());
 }
 
 void ServicesSettings::setToken(const QString& token)
@@ -115,7 +130,7 @@ void ServicesSettings::setToken(const QString& token)
         ServicesManagerLocker lock;
         if (!m_pSettings || token == this->token())
             return;
-        qor::RecordResult(m_pSettings->SetAppAuthorization(*ApiText(token)));
+        qor::RecordResult(m_pSettings->SetAppAuthorization(ApiText(token)));
     }
     // After the release: a handler that waits for the render thread, which needs the lock to
     // draw, would otherwise never return.
@@ -136,7 +151,7 @@ bool ServicesSettings::setVoiceByPath(const QUrl& path)
     if (!m_pSettings)
         return false;
     try {
-        const int result = m_pSettings->SetVoiceByPath(*ApiText(toLocalFile(path)), nullptr);
+        const int result = m_pSettings->SetVoiceByPath(ApiText(toLocalFile(path)), nullptr);
         return qor::TypedApiError<int>::setError(result, true) == 0;
     } catch (const std::exception&) {
         return false;
