@@ -232,6 +232,27 @@ TEST(ServicesManagerDeathTest, APlayerOfTheSdksOwnIsUsedAsItIs)
     EXPECT_EXIT(WithTheSdksPlayer(), ::testing::ExitedWithCode(0), "");
 }
 
+// In a child: an SDK without position service (-45); nothing is handed to it, and the data source
+// and recorder are made all the same.
+void WithoutPositionService()
+{
+    Qorvane::XqManager::instance();
+    new qortest::ServicesDoubles(); // for the child's life
+    QmlSdk().m_bNoPositionService = true;
+    ServicesManager* m = ServicesManager::instance();
+    const std::vector<std::string>& calls = QmlSdk().m_Calls;
+    const bool asked = !calls.empty() && calls.back() == "Produce(IPositionService)";
+    const bool made = m->dataSource() && m->dataSourceRecorder() &&
+                      m->dataSourceRecorder()->dataSource() == m->dataSource();
+    std::_Exit(asked && made ? 0 : 1);
+}
+
+TEST(ServicesManagerDeathTest, AMissingPositionServiceIsSkipped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WithoutPositionService(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ServicesManagerTick, IntervalWritesSetAtLeastFiveAndSignalOnlyChanges)
 {
     ServicesManager* m = EquippedManager().manager;

@@ -132,6 +132,7 @@ public:
     std::function<int(qor::ISoundPlayer*&, int)> m_ProduceSoundPlayer;
     qor::IContentStore* m_pContentStore = nullptr;
     qor::IPositionService* m_pPositionService = nullptr;
+    bool m_bNoPositionService = false; // answers -45, as a factory whose owner is not built
     qor::SdkVersion m_Version{0, 0, 0, 0, ""};
     std::string m_Revision;
     qor::IIconDatabase* IconDatabase() override
@@ -176,6 +177,8 @@ public:
     int Produce(qor::IPositionService*& out) override
     {
         m_Calls.push_back("Produce(IPositionService)");
+        if (m_bNoPositionService)
+            return qor::ISdk::Produce(out);
         if (!m_pPositionService)
             return FakeSdk::Produce(out);
         out = m_pPositionService;
