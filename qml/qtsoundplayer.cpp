@@ -2,6 +2,9 @@
 
 #include <API/List.h>
 
+#include <algorithm>
+#include <cmath>
+
 
 namespace Qorvane {
 
@@ -45,8 +48,10 @@ void QtSoundPlayer::Release()
 
 void QtSoundPlayer::setVolume(double volume)
 {
-    // NaN stays out: std::clamp would keep it.
-    m_volume = volume >= 1.0 ? 1.0 : volume > 0.0 ? volume : 0.0;
+    // Not a number is no volume: the one set stays.
+    if (std::isnan(volume))
+        return;
+    m_volume = std::clamp(volume, 0.0, 1.0);
 }
 
 } // namespace Qorvane

@@ -28,7 +28,7 @@ public:
     void Release() override;
 
     double volume() const { return m_volume; }
-    // Clamps to 0..1.
+    // Clamps to 0..1; not a number leaves the volume as it was.
     void setVolume(double volume);
 
 private:

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -334,7 +335,10 @@ TEST(ServicesManagerSound, TheVolumeIsClampedByThePlayerAndEveryWriteSignals)
         double written;
         double stored;
     };
-    for (const Row& row : {Row{2.0, 1.0}, Row{-1.0, 0.0}, Row{0.25, 0.25}, Row{0.25, 0.25}, Row{1.0, 1.0}}) {
+    const double nan = std::nan("");
+    // Applied in order; not a number keeps the volume before it.
+    for (const Row& row :
+         {Row{2.0, 1.0}, Row{-1.0, 0.0}, Row{0.25, 0.25}, Row{0.25, 0.25}, Row{nan, 0.25}, Row{1.0, 1.0}}) {
         auto emitted = Watch(m, &ServicesManager::soundVolumeChanged);
         m->setSoundVolume(row.written);
         EXPECT_EQ(m->soundVolume(), row.stored) << row.written;
