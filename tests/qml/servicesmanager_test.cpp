@@ -8,7 +8,6 @@
 #include <xqmanager.h>
 
 #include <QCoreApplication>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -87,7 +86,7 @@ template <class Signal> std::unique_ptr<Emissions<Signal>> Watch(ServicesManager
     return std::make_unique<Emissions<Signal>>(manager, signal);
 }
 
-// Every signal of the manager; a lambda per signal, since the slots take no arguments.
+// The emissions of every signal of the manager, counted together.
 struct AllSignals {
     explicit AllSignals(ServicesManager* m)
     {
