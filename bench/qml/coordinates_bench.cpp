@@ -17,6 +17,7 @@
 // Before timing, both sides' results are set side by side: the destinations within 1e-9 degrees
 // (the same sphere), the distances within 0.6 % (ours is on the ellipsoid, QtPositioning's on the
 // sphere), the stream read-back equal to its source.
+#include <support/QmlBenchEnvironment.h>
 #include <support/RatioReporter.h>
 
 #include <coordinates.h>
@@ -422,19 +423,11 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    // No session bus, and no display needed: nothing here draws.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No display needed: nothing here draws. The engine's writable folder is removed at the end.
+    QTemporaryDir data;
+    qorbench::UseQmlBenchEnvironment(data);
     // The module is the linked one: an import path holding the built module would load a second copy.
     ::unsetenv("QML2_IMPORT_PATH");
-    // The engine's informational lines would bury the table.
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
-    // The engine's writable folder, removed at the end, unless one is given.
-    QTemporaryDir data;
-    if (!qEnvironmentVariableIsSet("QORVANE_DATA_PATH"))
-        ::setenv("QORVANE_DATA_PATH", QFile::encodeName(data.path()).constData(), 1);
     QGuiApplication app(argc, argv);
     // The module's resource bundle is in the linked library, whose registration nothing else pulls in.
     Q_INIT_RESOURCE(qorvanedata);

@@ -119,11 +119,12 @@ class RecordingContentStore : public qorImpl::CContentStore {
 public:
     explicit RecordingContentStore(Journal* journal) : m_pJournal(journal) {}
     void ConnectionStatusUpdated(bool online) override { m_pJournal->push_back("content:" + std::to_string(online)); }
-    void GetLocalContentList(int type, qor::IList<qor::IContentStoreItem>& out) override
+    int GetLocalContentList(int type, qor::IList<qor::IContentStoreItem>& out) override
     {
         m_pJournal->push_back("voices:" + std::to_string(type));
         for (const FakeContentItem& item : m_Items)
             out.AppendItem(item);
+        return 0;
     }
     void Retranslate() override { m_pJournal->push_back("retranslate"); }
     std::vector<FakeContentItem> m_Items;

@@ -12,10 +12,14 @@
 #include <API/SdkSettings.h>
 #include <API/Screen.h>
 #include <API/MapViewListener.h>
+#include <API/SoundPlayingService.h>
+#include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Platform/Utils/Platform.h>
 
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qortest {
 
@@ -101,8 +105,10 @@ private:
 
 class QmlTestSdk : public FakeSdk, public qor::ITimerListener {
 public:
-    qor::ISdkSettings* SdkSettings() override { return &m_Settings; }
+    qor::ISdkSettings* SdkSettings() override { return m_pSettings ? m_pSettings : &m_Settings; }
     TokenRecordingSettings m_Settings;
+    // Settings of a test's own in place of m_Settings, when set.
+    qor::ISdkSettings* m_pSettings = nullptr;
     void onTimer() override
     {
         ++m_Ticks;
@@ -112,7 +118,78 @@ public:
     void Release() override
     {
         ++m_SdkReleases;
+        if (m_OnRelease)
+            m_OnRelease();
         qor::SDKPtr = nullptr;
+    }
+    // Run as the SDK is released, while it still counts as the process's SDK.
+    std::function<void()> m_OnRelease;
+
+    // The services the services manager asks for. Each call below is written to m_Calls, in
+    // order; the services are the test's when set, else none (or FakeSdk's position service).
+    std::vector<std::string> m_Calls;
+    std::function<int(qor::ISoundPlayingService*&)> m_ProduceSoundService;
+    std::function<int(qor::ISoundPlayer*&, int)> m_ProduceSoundPlayer;
+    qor::IContentStore* m_pContentStore = nullptr;
+    qor::IPositionService* m_pPositionService = nullptr;
+    bool m_bNoPositionService = false; // answers -45, as a factory whose owner is not built
+    qor::SdkVersion m_Version{0, 0, 0, 0, ""};
+    std::string m_Revision;
+    qor::IIconDatabase* IconDatabase() override
+    {
+        m_Calls.push_back("IconDatabase()");
+        return FakeSdk::IconDatabase();
+    }
+    qor::ILandmarkStoreManager* LandmarkStoreManager() override
+    {
+        m_Calls.push_back("LandmarkStoreManager()");
+        return nullptr;
+    }
+    qor::IMapDetails* MapDetails() override
+    {
+        m_Calls.push_back("MapDetails()");
+        return nullptr;
+    }
+    qor::IContentStore* ContentStore() override
+    {
+        m_Calls.push_back("ContentStore()");
+        return m_pContentStore;
+    }
+    int Produce(qor::IList<qor::IContentStoreItem>*& out) override
+    {
+        m_Calls.push_back("Produce(IList<IContentStoreItem>)");
+        out = new qorImpl::TContentStoreItemList();
+        return 0;
+    }
+    int Produce(qor::ISoundPlayingService*& out) override
+    {
+        m_Calls.push_back("Produce(ISoundPlayingService)");
+        return m_ProduceSoundService ? m_ProduceSoundService(out) : qor::ISdk::Produce(out);
+    }
+    int Produce(qor::ISoundPlayer*& out, int mimeType) override
+    {
+        m_Calls.push_back("Produce(ISoundPlayer," + std::to_string(mimeType) + ")");
+        if (m_ProduceSoundPlayer)
+            return m_ProduceSoundPlayer(out, mimeType);
+        out = nullptr;
+        return -4; // as the engine: no player of its own
+    }
+    int Produce(qor::IPositionService*& out) override
+    {
+        m_Calls.push_back("Produce(IPositionService)");
+        if (m_bNoPositionService)
+            return qor::ISdk::Produce(out);
+        if (!m_pPositionService)
+            return FakeSdk::Produce(out);
+        out = m_pPositionService;
+        return 0;
+    }
+    qor::SdkVersion GetSdkVersion() override
+    {
+        m_Calls.push_back("GetSdkVersion()");
+        qor::SdkVersion version = m_Version;
+        version.revision = m_Revision.c_str();
+        return version;
     }
     // The map item's engine objects, from the hooks when they are set (the recording doubles of
     // QmlMapDoubles.h), else as FakeSdk makes them.
@@ -189,6 +266,9 @@ inline std::pair<qor::ISdk*, int> CreateQmlTestSdk(const qor::String& apiVersion
     c.crashCallbackEmpty = crashCallback == nullptr;
     if (QmlCreationResult() != 0)
         return {nullptr, QmlCreationResult()};
+    // As the engine's start does: the API values the QML objects make (the settings' language
+    // codes among them) allocate from the platform. It stays up until exit.
+    pz::Platform::Initialize(false);
     qor::SDKPtr = &QmlSdk();
     if (qor::ITimerService* service = c.timer) {
         service->onRegisterListener(&QmlSdk());

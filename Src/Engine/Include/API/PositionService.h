@@ -18,6 +18,8 @@ public:
     // Makes source the service's data source: 0; -5 when it is already; other negative results
     // when it cannot be installed.
     virtual int SetDataSource(std::shared_ptr<sense::IDataSource> source) = 0;
+    // The current data source; empty when there is none (the stand-in keeps none).
+    virtual std::shared_ptr<sense::IDataSource> GetDataSource() const { return nullptr; }
 };
 
 class PositionService : public ApiObject<IPositionService, false> {

@@ -124,9 +124,10 @@ public:
     // when it goes offline.
     virtual void ConnectionStatusUpdated(bool online) { (void)online; }
     // Appends the store's local items of a content type (4: voice bundles) to out.
-    virtual void GetLocalContentList(int type, qor::IList<qor::IContentStoreItem>& out)
+    int GetLocalContentList(int type, qor::IList<qor::IContentStoreItem>& out) override
     {
         (void)type, (void)out;
+        return 0;
     }
     // The path of the map style a view shows while none is set; empty while the store has none.
     virtual CString GetDefContentStylePath() const { return CString(); }
