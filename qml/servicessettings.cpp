@@ -51,7 +51,15 @@ ServicesSettings::ServicesSettings(qor::ISdkSettings* settings, QObject* parent)
     qor::RecordResult(m_pSettings->SetLanguage(held ? held->GetName() : static_cast<const qor::IString&>(noName)));
 }
 
-ServicesSettings::~ServicesSettings() = default;
+// The engine holds only the plain pointer: it is taken back before the object goes, so that a notice of
+// the online services (their shut-down among them) never reaches freed memory.
+ServicesSettings::~ServicesSettings()
+{
+    if (!m_listening || !m_pSettings)
+        return;
+    ServicesManagerLocker lock;
+    m_pSettings->SetAllowConnection(m_pSettings->GetAllowConnection(), qor::Listener<qor::IOffboardListener>());
+}
 
 template <class Value, class Get, class Set>
 bool ServicesSettings::writeWhenChanged(Value value, Get get, Set set)
@@ -86,11 +94,12 @@ bool ServicesSettings::allowInternetConnection() const
 
 void ServicesSettings::setAllowInternetConnection(bool allow)
 {
-    // The engine keeps only the plain pointer: this object outlives the SDK's online services.
+    // The engine keeps only the plain pointer, until the destructor takes it back.
     if (writeWhenChanged(
             allow, [](const qor::ISdkSettings& s) { return s.GetAllowConnection(); },
             [this](qor::ISdkSettings& s, bool v) {
                 s.SetAllowConnection(v, qor::Listener<qor::IOffboardListener>(static_cast<qor::IOffboardListener*>(this)));
+                m_listening = true;
             }))
         emit allowInternetConnectionChanged();
 }

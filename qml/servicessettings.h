@@ -96,6 +96,8 @@ private:
     qor::ISdkSettings* m_pSettings;
     bool m_connected = false;
     bool m_allowResourcesUpdate = true;
+    // Whether the engine was given this object as its offboard listener.
+    bool m_listening = false;
 };
 
 } // namespace Qorvane

@@ -155,6 +155,28 @@ TEST_F(ServicesSettingsTest, ConnectionStateArrivesOnlyThroughTheListenerGivenWi
     EXPECT_EQ(changed.count(), 3);
 }
 
+// The engine's plain pointer goes before the object does: a notice after the destruction (the online
+// services' shut-down) finds no listener. An object never made the listener leaves the engine alone.
+TEST_F(ServicesSettingsTest, DestructionTakesTheListenerBackFromTheEngine)
+{
+    m_settings->setAllowInternetConnection(true);
+    ASSERT_NE(m_engine.m_Listener.getRawPointer(), nullptr);
+    m_engine.m_Calls.clear();
+    m_settings.reset();
+    EXPECT_EQ(m_engine.m_Listener.getRawPointer(), nullptr);
+    EXPECT_EQ(CallNames(m_engine), (std::vector<std::string>{"GetAllowConnection", "SetAllowConnection 1"}))
+        << "the permission stays as it was";
+    ExpectAllLocked(m_engine);
+    m_engine.Notify([](qor::IOffboardListener& l) { l.onConnectionStatusUpdated(false); });
+
+    m_engine.m_ProbeLock = false;
+    {
+        ServicesSettings untouched(&m_engine, nullptr);
+        m_engine.m_Calls.clear();
+    }
+    EXPECT_TRUE(m_engine.m_Calls.empty());
+}
+
 // Each notice of the online services becomes its signal, the engine's value passed as it is
 // (also a reason that has no key on the QML side).
 TEST_F(ServicesSettingsTest, OnlineNoticesBecomeSignalsWithTheEngineValue)
