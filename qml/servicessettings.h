@@ -26,9 +26,11 @@ class ServicesSettings : public QObject, public qor::IOffboardListener {
                    allowResourcesUpdateChanged)
 public:
     // The engine's values, passed through unchanged.
-    enum UnitSystem { Metric = 0, ImperialUK = 1, ImperialUS = 2 };
+    // A fixed underlying type: QML hands any number to an enumeration property, which must hold it until the
+    // setter refuses it.
+    enum UnitSystem : int { Metric = 0, ImperialUK = 1, ImperialUS = 2 };
     Q_ENUM(UnitSystem)
-    enum MapLanguage { AutomaticLanguage = 0, NativeLanguage = 1 };
+    enum MapLanguage : int { AutomaticLanguage = 0, NativeLanguage = 1 };
     Q_ENUM(MapLanguage)
     enum class Reason { NeedMoreDiskSpace = 0 };
     Q_ENUM(Reason)

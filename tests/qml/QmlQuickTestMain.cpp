@@ -11,6 +11,14 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include <cstdlib>
+
+namespace {
+// No session bus, before the application exists: nothing here uses one, and the bus library keeps an
+// allocation of its connection to the end, which the leak check reports.
+const bool s_noSessionBus = ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
+} // namespace
+
 class QmlTestSetup : public QObject {
     Q_OBJECT
 public slots:

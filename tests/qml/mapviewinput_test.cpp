@@ -425,11 +425,25 @@ bool CentreOf(MapView& item, double& lat, double& lon)
     return true;
 }
 
-int EngineZoom(MapView& item)
+bool IsMoving(MapView& item)
 {
     Qorvane::ServicesManagerLocker locker;
     qor::IMapView* view = item.serviceData()->mapView();
-    return view ? view->GetZoomLevel() : -1;
+    return view && view->IsAnimationInProgress();
+}
+
+// The degrees of longitude across the item's middle row: zooming in narrows it, by less than a whole
+// level too.
+double Span(MapView& item)
+{
+    Qorvane::ServicesManagerLocker locker;
+    qor::IMapView* view = item.serviceData()->mapView();
+    qorImpl::CCoordinates west, east;
+    const int y = int(item.height() / 2);
+    if (!view || view->TransformScreenToWgs(west, {0, y}) != 0 ||
+        view->TransformScreenToWgs(east, {int(item.width()) - 1, y}) != 0)
+        return -1.0;
+    return east.GetLongitude() - west.GetLongitude();
 }
 
 // The map in a window; a drag right and down shows what lies west and north of the centre, a wheel notch
@@ -448,7 +462,6 @@ void DragAndWheel()
         item->setSize(QSizeF(320, 240));
         int frames = 0;
         QObject::connect(item, &MapView::mapRendered, [&frames] { ++frames; });
-        QSignalSpy zoomChanged(item, &MapView::zoomLevelChanged);
         view.resize(320, 240);
         view.show();
         if (!qortest::SpinUntil([&frames] { return frames > 0; }, 20000))
@@ -489,18 +502,44 @@ void DragAndWheel()
         std::fprintf(stderr, "centre (%.7f, %.7f) -> (%.7f, %.7f)\n", lat0, lon0, lat1, lon1);
         if (!moved)
             failure += " the drag did not move the centre west and north;";
+        // The release may leave the camera gliding on: the wheel goes to a camera at rest, seen still over a
+        // few frames asked for here (a slow build draws them late).
+        const auto drawFrames = [&](int count) {
+            const int seen = frames;
+            return qortest::SpinUntil(
+                [&] {
+                    item->update();
+                    return frames >= seen + count;
+                },
+                5000);
+        };
+        const bool rested = qortest::SpinUntil(
+            [&] {
+                double lat = 0, lon = 0, latLater = 0, lonLater = 0;
+                return !IsMoving(*item) && CentreOf(*item, lat, lon) && drawFrames(3) && !IsMoving(*item) &&
+                       CentreOf(*item, latLater, lonLater) && latLater == lat && lonLater == lon;
+            },
+            30000);
+        if (!rested)
+            failure += " the camera did not come to rest after the drag;";
 
-        const int zoom0 = EngineZoom(*item);
-        const int announced = zoomChanged.count();
+        // The engine's wheel zoom grows with every frame drawn while it runs (its speed zoom adds a step per
+        // frame), so a notch reaches a whole level only where frames come often: the item's zoomLevel is
+        // checked not to fall, the span across the map to narrow.
+        const double span0 = Span(*item);
+        const int level0 = item->zoomLevel();
         const int framesBefore = frames;
         QWheelEvent wheel(QPointF(160, 120), QPointF(160, 120), QPoint(), QPoint(0, 120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&view, &wheel);
         const bool zoomed = qortest::SpinUntil(
-            [&] { return frames > framesBefore && zoomChanged.count() > announced && EngineZoom(*item) > zoom0; },
+            [&] {
+                const double span = Span(*item);
+                return frames > framesBefore && span > 0 && span < span0 * (1 - 1e-6) && item->zoomLevel() >= level0;
+            },
             30000);
-        std::fprintf(stderr, "zoom %d -> %d, %d announcements\n", zoom0, EngineZoom(*item),
-                     int(zoomChanged.count()) - announced);
+        std::fprintf(stderr, "span %.7f -> %.7f degrees, level %d -> %d, %d frames\n", span0, Span(*item), level0,
+                     item->zoomLevel(), frames - framesBefore);
         if (!zoomed)
             failure += " the wheel notch did not zoom in after a frame;";
 
