@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace mapwriter {
 
@@ -247,10 +249,9 @@ private:
                 part.column = Int(po, "column");
                 part.row = Int(po, "row");
                 part.tileId = RoutingTileId(part.column, part.row, kDetailedLevel - m_Shift);
-                part.first = true;
-                for (const TPart& p : m_Parts)
-                    if (p.tileId == part.tileId && p.selector == part.selector)
-                        part.first = false;
+                const uint64_t key = uint64_t(part.tileId) << 2 | part.selector;
+                part.first = m_PartKeys.insert(key).second;
+                std::unordered_map<std::string, std::vector<size_t>>& earlier = m_EarlierParts[key];
                 for (const QJsonValue& lv : po.value(QLatin1String("links")).toArray()) {
                     const QJsonObject lo = lv.toObject();
                     TLinkDesc l;
@@ -274,14 +275,20 @@ private:
                     l.hasComponents = lo.contains(QLatin1String("components"));
                     l.speeds = Numbers(lo, "speeds");
                     // A link listed again in a later part continues there.
-                    for (const TPart& p : m_Parts)
-                        if (p.tileId == part.tileId && p.selector == part.selector)
-                            for (size_t i : p.links)
-                                if (!l.name.empty() && m_Links[i].name == l.name)
-                                    m_Links[i].continues = true;
+                    if (!l.name.empty()) {
+                        const auto found = earlier.find(l.name);
+                        if (found != earlier.end())
+                            for (size_t i : found->second)
+                                m_Links[i].continues = true;
+                    }
                     part.links.push_back(m_Links.size());
+                    Index(l);
                     m_Links.push_back(l);
                 }
+                // Only later parts continue this part's links, not the part itself.
+                for (size_t i : part.links)
+                    if (!m_Links[i].name.empty())
+                        earlier[m_Links[i].name].push_back(i);
                 region.parts.push_back(m_Parts.size());
                 m_Parts.push_back(part);
             }
@@ -292,20 +299,21 @@ private:
 
     size_t Add(const TLinkDesc& l, std::string& error)
     {
-        for (const TLinkDesc& other : m_Links)
-            if (!l.name.empty() && other.name == l.name && !other.unified)
-                error = "link " + l.name + " named twice";
+        if (!l.name.empty() && !m_DetailedNames.insert(l.name).second)
+            error = "link " + l.name + " named twice";
+        Index(l);
         m_Links.push_back(l);
         return m_Links.size() - 1;
     }
 
+    // Before the link joins m_Links: a name keeps the first link that bore it.
+    void Index(const TLinkDesc& l) { m_FirstByName.emplace(l.name, m_Links.size()); }
+
     // The first link of that name (a unified link's first part).
     const TLinkDesc* Find(const std::string& name) const
     {
-        for (const TLinkDesc& l : m_Links)
-            if (l.name == name)
-                return &l;
-        return nullptr;
+        const auto found = m_FirstByName.find(name);
+        return found == m_FirstByName.end() ? nullptr : &m_Links[found->second];
     }
 
     bool Resolve(std::string& error)
@@ -614,6 +622,13 @@ private:
     bool m_HasParams = false;
     TLinkCodeParams m_Params;
     std::vector<TLinkDesc> m_Links;
+    // Names looked up once each instead of scanning m_Links: the first link of each name, the
+    // names of detailed links (which may not repeat), the tiles and selectors that have a part,
+    // and per tile and selector the links of its parts so far by name.
+    std::unordered_map<std::string, size_t> m_FirstByName;
+    std::unordered_set<std::string> m_DetailedNames;
+    std::unordered_set<uint64_t> m_PartKeys;
+    std::unordered_map<uint64_t, std::unordered_map<std::string, std::vector<size_t>>> m_EarlierParts;
     std::vector<TPart> m_Parts;
     std::vector<TRegionDesc> m_Regions;
     std::map<uint64_t, std::map<uint32_t, uint32_t>> m_ComponentsAt;
