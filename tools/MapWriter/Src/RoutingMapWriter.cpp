@@ -70,6 +70,9 @@ struct TLinkDesc {
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
     std::vector<std::string> start, end, components;
     std::string shortcut;
+    // The same names as positions in the builder's links, once they are resolved.
+    std::vector<size_t> startLinks, endLinks, componentLinks;
+    size_t shortcutLink = 0;
     // Per speed group (car, truck, ...), the speed both ways; absent groups take the first.
     std::vector<uint32_t> speeds;
     // Shape points from the tile's left and bottom edges.
@@ -316,15 +319,24 @@ private:
         return found == m_FirstByName.end() ? nullptr : &m_Links[found->second];
     }
 
+    // Each name of a link's lists as the position of the link it stands for, which the layout
+    // rounds then use without looking names up again.
     bool Resolve(std::string& error)
     {
-        for (const TLinkDesc& l : m_Links) {
-            for (const std::vector<std::string>* list : {&l.start, &l.end, &l.components})
-                for (const std::string& n : *list)
-                    if (!Find(n)) {
+        for (TLinkDesc& l : m_Links) {
+            const std::pair<const std::vector<std::string>*, std::vector<size_t>*> lists[] = {
+                {&l.start, &l.startLinks}, {&l.end, &l.endLinks}, {&l.components, &l.componentLinks}};
+            for (const auto& list : lists) {
+                list.second->clear();
+                for (const std::string& n : *list.first) {
+                    const auto found = m_FirstByName.find(n);
+                    if (found == m_FirstByName.end()) {
                         error = "link " + l.name + " names an unknown link " + n;
                         return false;
                     }
+                    list.second->push_back(found->second);
+                }
+            }
             if (!l.shortcut.empty() && (!Find(l.shortcut) || !Find(l.shortcut)->unified)) {
                 error = "link " + l.name + " names an unknown unified link " + l.shortcut;
                 return false;
@@ -337,9 +349,12 @@ private:
                         std::to_string(m_UnifiedSelector);
                 return false;
             }
+            if (!l.shortcut.empty())
+                l.shortcutLink = m_FirstByName.find(l.shortcut)->second;
             // Component entries are offsets within the unified tile's block of detailed tiles.
-            for (const std::string& n : l.components) {
-                const TLinkDesc& c = *Find(n);
+            for (size_t k = 0; k < l.components.size(); ++k) {
+                const std::string& n = l.components[k];
+                const TLinkDesc& c = m_Links[l.componentLinks[k]];
                 if (c.unified) {
                     error = "link " + l.name + " names unified component " + n;
                     return false;
@@ -367,11 +382,12 @@ private:
         return true;
     }
 
-    bool Connections(const TLinkDesc& l, const std::vector<std::string>& names, std::vector<uint32_t>& out,
+    bool Connections(const TLinkDesc& l, const std::vector<size_t>& links, std::vector<uint32_t>& out,
                      std::string& error) const
     {
-        for (const std::string& n : names) {
-            const TLinkDesc& t = *Find(n);
+        for (size_t i : links) {
+            const TLinkDesc& t = m_Links[i];
+            const std::string& n = t.name;
             uint32_t dx = 0, dy = 0;
             if (!Step(l.column, t.column, dx) || !Step(l.row, t.row, dy) || t.unified != l.unified) {
                 error = "link " + l.name + " connects to " + n + ", not in a neighbouring tile of its level";
@@ -398,11 +414,11 @@ private:
         if (!l.shortcut.empty()) {
             d.w1 |= 0x800;
             d.hasUfRef = true;
-            d.ufRef = Find(l.shortcut)->offset;
+            d.ufRef = m_Links[l.shortcutLink].offset;
         }
         d.length = l.length;
         d.crossFlags = uint8_t((d.countA ? 1 : 0) | (d.countB ? 2 : 0));
-        if (!Connections(l, l.start, d.connections, error) || !Connections(l, l.end, d.connections, error))
+        if (!Connections(l, l.startLinks, d.connections, error) || !Connections(l, l.endLinks, d.connections, error))
             return false;
         d.cost.speed = 50;
         if (m_SpeedGroups) {
@@ -472,7 +488,8 @@ private:
         }
         d.route.length = l.length;
         d.route.crossFlags = uint8_t((d.route.countA ? 1 : 0) | (d.route.countB ? 2 : 0));
-        if (!Connections(l, l.start, d.route.connections, error) || !Connections(l, l.end, d.route.connections, error))
+        if (!Connections(l, l.startLinks, d.route.connections, error) ||
+            !Connections(l, l.endLinks, d.route.connections, error))
             return false;
         d.route.cost.speed = 90;
         if (m_SpeedGroups) {
@@ -511,8 +528,8 @@ private:
     std::vector<uint8_t> Components(const TLinkDesc& l) const
     {
         std::vector<TUFComposedEntry> entries;
-        for (const std::string& n : l.components) {
-            const TLinkDesc& c = *Find(n);
+        for (size_t i : l.componentLinks) {
+            const TLinkDesc& c = m_Links[i];
             entries.push_back({uint8_t(c.column - (l.column << m_Shift)), uint8_t(c.row - (l.row << m_Shift)), c.offset});
         }
         return EncodeUnifiedComposed(entries);
