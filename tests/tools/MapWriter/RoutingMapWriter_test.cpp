@@ -33,10 +33,11 @@ std::string IdsText(const mapwriter::TRoutingTree& tree)
 }
 
 // The bytes of perturbed street grids stay those the writer gave before its name look-ups were
-// indexed. The digests were taken once from that writer's output of the same descriptions
-// (BuildRoutingTree over RoutingGrid(rows, columns).Json(), SHA-256 of each file and of the ids
-// text); the grids hold links that continue into a unified tile's second part, shortcuts,
-// component lists and connections across tiles and regions.
+// indexed. The digests were taken once from that writer's output of the same descriptions (this
+// test run at commit 8abb328b, where the writer still scanned every link: BuildRoutingTree over
+// RoutingGrid(rows, columns).Json(), SHA-256 of each file and of the ids text); the grids hold
+// links that continue into a unified tile's second part, shortcuts, component lists and
+// connections across tiles and regions.
 TEST(RoutingMapWriterGrid, BytesOfPerturbedGridsAreUnchanged)
 {
     const struct {
