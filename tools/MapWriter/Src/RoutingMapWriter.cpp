@@ -252,9 +252,10 @@ private:
                 part.column = Int(po, "column");
                 part.row = Int(po, "row");
                 part.tileId = RoutingTileId(part.column, part.row, kDetailedLevel - m_Shift);
-                const uint64_t key = uint64_t(part.tileId) << 2 | part.selector;
-                part.first = m_PartKeys.insert(key).second;
-                std::unordered_map<std::string, std::vector<size_t>>& earlier = m_EarlierParts[key];
+                // The tile's first part of its selector holds the component lists.
+                const auto parts = m_EarlierParts.emplace(uint64_t(part.tileId) << 2 | part.selector, TNamedLinks());
+                part.first = parts.second;
+                TNamedLinks& earlier = parts.first->second;
                 for (const QJsonValue& lv : po.value(QLatin1String("links")).toArray()) {
                     const QJsonObject lo = lv.toObject();
                     TLinkDesc l;
@@ -640,12 +641,12 @@ private:
     TLinkCodeParams m_Params;
     std::vector<TLinkDesc> m_Links;
     // Names looked up once each instead of scanning m_Links: the first link of each name, the
-    // names of detailed links (which may not repeat), the tiles and selectors that have a part,
-    // and per tile and selector the links of its parts so far by name.
+    // names of detailed links (which may not repeat), and per tile and selector that has a part
+    // (tile << 2 | selector) the links of its parts so far by name.
+    typedef std::unordered_map<std::string, std::vector<size_t>> TNamedLinks;
     std::unordered_map<std::string, size_t> m_FirstByName;
     std::unordered_set<std::string> m_DetailedNames;
-    std::unordered_set<uint64_t> m_PartKeys;
-    std::unordered_map<uint64_t, std::unordered_map<std::string, std::vector<size_t>>> m_EarlierParts;
+    std::unordered_map<uint64_t, TNamedLinks> m_EarlierParts;
     std::vector<TPart> m_Parts;
     std::vector<TRegionDesc> m_Regions;
     std::map<uint64_t, std::map<uint32_t, uint32_t>> m_ComponentsAt;
