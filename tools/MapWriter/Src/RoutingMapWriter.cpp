@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace mapwriter {
 
@@ -68,6 +70,9 @@ struct TLinkDesc {
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
     std::vector<std::string> start, end, components;
     std::string shortcut;
+    // The same names as positions in the builder's links, once they are resolved.
+    std::vector<size_t> startLinks, endLinks, componentLinks;
+    size_t shortcutLink = 0;
     // Per speed group (car, truck, ...), the speed both ways; absent groups take the first.
     std::vector<uint32_t> speeds;
     // Shape points from the tile's left and bottom edges.
@@ -247,10 +252,10 @@ private:
                 part.column = Int(po, "column");
                 part.row = Int(po, "row");
                 part.tileId = RoutingTileId(part.column, part.row, kDetailedLevel - m_Shift);
-                part.first = true;
-                for (const TPart& p : m_Parts)
-                    if (p.tileId == part.tileId && p.selector == part.selector)
-                        part.first = false;
+                // The tile's first part of its selector holds the component lists.
+                const auto parts = m_EarlierParts.emplace(uint64_t(part.tileId) << 2 | part.selector, TNamedLinks());
+                part.first = parts.second;
+                TNamedLinks& earlier = parts.first->second;
                 for (const QJsonValue& lv : po.value(QLatin1String("links")).toArray()) {
                     const QJsonObject lo = lv.toObject();
                     TLinkDesc l;
@@ -274,14 +279,20 @@ private:
                     l.hasComponents = lo.contains(QLatin1String("components"));
                     l.speeds = Numbers(lo, "speeds");
                     // A link listed again in a later part continues there.
-                    for (const TPart& p : m_Parts)
-                        if (p.tileId == part.tileId && p.selector == part.selector)
-                            for (size_t i : p.links)
-                                if (!l.name.empty() && m_Links[i].name == l.name)
-                                    m_Links[i].continues = true;
+                    if (!l.name.empty()) {
+                        const auto found = earlier.find(l.name);
+                        if (found != earlier.end())
+                            for (size_t i : found->second)
+                                m_Links[i].continues = true;
+                    }
                     part.links.push_back(m_Links.size());
+                    Index(l);
                     m_Links.push_back(l);
                 }
+                // Only later parts continue this part's links, not the part itself.
+                for (size_t i : part.links)
+                    if (!m_Links[i].name.empty())
+                        earlier[m_Links[i].name].push_back(i);
                 region.parts.push_back(m_Parts.size());
                 m_Parts.push_back(part);
             }
@@ -292,31 +303,41 @@ private:
 
     size_t Add(const TLinkDesc& l, std::string& error)
     {
-        for (const TLinkDesc& other : m_Links)
-            if (!l.name.empty() && other.name == l.name && !other.unified)
-                error = "link " + l.name + " named twice";
+        if (!l.name.empty() && !m_DetailedNames.insert(l.name).second)
+            error = "link " + l.name + " named twice";
+        Index(l);
         m_Links.push_back(l);
         return m_Links.size() - 1;
     }
 
+    // Before the link joins m_Links: a name keeps the first link that bore it.
+    void Index(const TLinkDesc& l) { m_FirstByName.emplace(l.name, m_Links.size()); }
+
     // The first link of that name (a unified link's first part).
     const TLinkDesc* Find(const std::string& name) const
     {
-        for (const TLinkDesc& l : m_Links)
-            if (l.name == name)
-                return &l;
-        return nullptr;
+        const auto found = m_FirstByName.find(name);
+        return found == m_FirstByName.end() ? nullptr : &m_Links[found->second];
     }
 
+    // Each name of a link's lists as the position of the link it stands for, which the layout
+    // rounds then use without looking names up again.
     bool Resolve(std::string& error)
     {
-        for (const TLinkDesc& l : m_Links) {
-            for (const std::vector<std::string>* list : {&l.start, &l.end, &l.components})
-                for (const std::string& n : *list)
-                    if (!Find(n)) {
+        for (TLinkDesc& l : m_Links) {
+            const std::pair<const std::vector<std::string>*, std::vector<size_t>*> lists[] = {
+                {&l.start, &l.startLinks}, {&l.end, &l.endLinks}, {&l.components, &l.componentLinks}};
+            for (const auto& list : lists) {
+                list.second->clear();
+                for (const std::string& n : *list.first) {
+                    const auto found = m_FirstByName.find(n);
+                    if (found == m_FirstByName.end()) {
                         error = "link " + l.name + " names an unknown link " + n;
                         return false;
                     }
+                    list.second->push_back(found->second);
+                }
+            }
             if (!l.shortcut.empty() && (!Find(l.shortcut) || !Find(l.shortcut)->unified)) {
                 error = "link " + l.name + " names an unknown unified link " + l.shortcut;
                 return false;
@@ -329,9 +350,12 @@ private:
                         std::to_string(m_UnifiedSelector);
                 return false;
             }
+            if (!l.shortcut.empty())
+                l.shortcutLink = m_FirstByName.find(l.shortcut)->second;
             // Component entries are offsets within the unified tile's block of detailed tiles.
-            for (const std::string& n : l.components) {
-                const TLinkDesc& c = *Find(n);
+            for (size_t k = 0; k < l.components.size(); ++k) {
+                const std::string& n = l.components[k];
+                const TLinkDesc& c = m_Links[l.componentLinks[k]];
                 if (c.unified) {
                     error = "link " + l.name + " names unified component " + n;
                     return false;
@@ -359,11 +383,12 @@ private:
         return true;
     }
 
-    bool Connections(const TLinkDesc& l, const std::vector<std::string>& names, std::vector<uint32_t>& out,
+    bool Connections(const TLinkDesc& l, const std::vector<size_t>& links, std::vector<uint32_t>& out,
                      std::string& error) const
     {
-        for (const std::string& n : names) {
-            const TLinkDesc& t = *Find(n);
+        for (size_t i : links) {
+            const TLinkDesc& t = m_Links[i];
+            const std::string& n = t.name;
             uint32_t dx = 0, dy = 0;
             if (!Step(l.column, t.column, dx) || !Step(l.row, t.row, dy) || t.unified != l.unified) {
                 error = "link " + l.name + " connects to " + n + ", not in a neighbouring tile of its level";
@@ -390,11 +415,11 @@ private:
         if (!l.shortcut.empty()) {
             d.w1 |= 0x800;
             d.hasUfRef = true;
-            d.ufRef = Find(l.shortcut)->offset;
+            d.ufRef = m_Links[l.shortcutLink].offset;
         }
         d.length = l.length;
         d.crossFlags = uint8_t((d.countA ? 1 : 0) | (d.countB ? 2 : 0));
-        if (!Connections(l, l.start, d.connections, error) || !Connections(l, l.end, d.connections, error))
+        if (!Connections(l, l.startLinks, d.connections, error) || !Connections(l, l.endLinks, d.connections, error))
             return false;
         d.cost.speed = 50;
         if (m_SpeedGroups) {
@@ -464,7 +489,8 @@ private:
         }
         d.route.length = l.length;
         d.route.crossFlags = uint8_t((d.route.countA ? 1 : 0) | (d.route.countB ? 2 : 0));
-        if (!Connections(l, l.start, d.route.connections, error) || !Connections(l, l.end, d.route.connections, error))
+        if (!Connections(l, l.startLinks, d.route.connections, error) ||
+            !Connections(l, l.endLinks, d.route.connections, error))
             return false;
         d.route.cost.speed = 90;
         if (m_SpeedGroups) {
@@ -503,8 +529,8 @@ private:
     std::vector<uint8_t> Components(const TLinkDesc& l) const
     {
         std::vector<TUFComposedEntry> entries;
-        for (const std::string& n : l.components) {
-            const TLinkDesc& c = *Find(n);
+        for (size_t i : l.componentLinks) {
+            const TLinkDesc& c = m_Links[i];
             entries.push_back({uint8_t(c.column - (l.column << m_Shift)), uint8_t(c.row - (l.row << m_Shift)), c.offset});
         }
         return EncodeUnifiedComposed(entries);
@@ -614,6 +640,13 @@ private:
     bool m_HasParams = false;
     TLinkCodeParams m_Params;
     std::vector<TLinkDesc> m_Links;
+    // Names looked up once each instead of scanning m_Links: the first link of each name, the
+    // names of detailed links (which may not repeat), and per tile and selector that has a part
+    // (tile << 2 | selector) the links of its parts so far by name.
+    typedef std::unordered_map<std::string, std::vector<size_t>> TNamedLinks;
+    std::unordered_map<std::string, size_t> m_FirstByName;
+    std::unordered_set<std::string> m_DetailedNames;
+    std::unordered_map<uint64_t, TNamedLinks> m_EarlierParts;
     std::vector<TPart> m_Parts;
     std::vector<TRegionDesc> m_Regions;
     std::map<uint64_t, std::map<uint32_t, uint32_t>> m_ComponentsAt;
