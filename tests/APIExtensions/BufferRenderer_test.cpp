@@ -1,7 +1,7 @@
 #include <APIExtensions/BufferRenderer.h>
 
 #include "support/CaptureLog.h"
-#include "support/FakeRenderer.h"
+#include "support/DrawRecordingRenderer.h"
 #include "support/PlatformFixture.h"
 #include "support/RecordingGL.h"
 #include "support/YuvFrames.h"
@@ -153,20 +153,18 @@ private:
     uint32 m_active = kNone;
 };
 
-// Writes texture, matrix and draw calls down, keeps real matrix stacks, and reads every pixel
+// Writes texture and draw calls down, keeps real matrix stacks, and reads every pixel
 // byte GL would read: rows param.alignment apart for a new texture, 4 apart for an update, the
 // last row only as long as its pixels. The textures' images are kept, so that what a plane
 // became can be compared with the plane.
-class VideoRenderer : public qortest::FakeRenderer {
+class VideoRenderer : public qortest::DrawRecordingRenderer {
 public:
     struct TTexture {
         int width, height, bytesPerTexel;
         std::vector<unsigned char> image;
     };
-    std::vector<std::string> log;
     std::map<uint32, TTexture> textures;
     std::vector<const void*> uploadedPointers;
-    std::vector<renderer::IRenderingListener*> observers;
     std::vector<pz::Mat4<float>> stacks[3] = {{pz::Mat4<float>::Ident()}, {pz::Mat4<float>::Ident()},
                                                {pz::Mat4<float>::Ident()}};
     std::vector<pz::Mat4<float>> drawnTops; // the three tops at the last draw
@@ -179,7 +177,7 @@ public:
     {
         return withShaders ? const_cast<RecordingShaders*>(&shaders) : nullptr;
     }
-    using qortest::FakeRenderer::LoadTexture;
+    using qortest::DrawRecordingRenderer::LoadTexture;
     uint32 LoadTexture(const TTextureParam& p, const void** layers) override
     {
         const int bpp = GetColorBits(p.format) / 8;
@@ -231,12 +229,6 @@ public:
             stacks[type].back() = pz::Mat4<float>::Ident();
     }
     void LoadMatrix(TMatrixType type, const pz::Mat4<float>& m) override { stacks[type].back() = m; }
-    void RegisterObserver(renderer::IRenderingListener* l) override { observers.push_back(l); }
-    void UnregisterObserver(renderer::IRenderingListener* l) override
-    {
-        log.push_back("UnregisterObserver");
-        observers.erase(std::remove(observers.begin(), observers.end(), l), observers.end());
-    }
     void DrawTriangleStrip(const renderer::IPackedPolygon& p) override
     {
         std::string line = "DrawTriangleStrip batching " + std::to_string(batching) + " autoselect " +
@@ -250,27 +242,6 @@ public:
         log.push_back(line);
         drawnTops = {stacks[0].back(), stacks[1].back(), stacks[2].back()};
         shaders.Draw();
-    }
-
-    std::vector<std::string> Lines(const std::string& prefix) const
-    {
-        std::vector<std::string> out;
-        for (const auto& line : log)
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(line);
-        return out;
-    }
-    static std::string Hex(uint32 v)
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "%x", v);
-        return text;
-    }
-    static std::string Num(float v)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", double(v));
-        return text;
     }
 
 private:
@@ -411,7 +382,9 @@ TEST_F(BufferRendererTest, AFrameBecomesTwoTexturesAndOneQuadOverTheCanvas)
                                   "SetActiveTextureUnit 1",
                                   "SetActiveTexture 101",
                                   "SetActiveTextureUnit 0",
+                                  "DisableDrawCallBatching",
                                   "DrawTriangleStrip batching 0 autoselect 0 (0,0 0,0) (0,6 0,1) (8,0 1,0) (8,6 1,1)",
+                                  "EnableDrawCallBatching",
                               }));
     EXPECT_EQ(R().renderer.uploadedPointers, (std::vector<const void*>{frame.Luma(), frame.Chroma()}));
     EXPECT_EQ(R().renderer.textures[100].image, std::vector<unsigned char>(frame.Luma(), frame.Chroma()));

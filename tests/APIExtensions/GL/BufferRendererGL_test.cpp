@@ -59,7 +59,34 @@ qortest::RgbaImage Expected(qortest::YuvFrame& frame, bool crFirst, bool halfTur
     return image;
 }
 
-using BufferRendererGL = qortest::CanvasGLTest;
+class BufferRendererGL : public qortest::CanvasGLTest {
+protected:
+    // A frame renderer drawing in the drawing callback of a canvas over the whole screen; null
+    // when the screen cannot be made.
+    qorImpl::CBufferRenderer* FrameRenderer()
+    {
+        m_screen = Make(Host(false, kSize, kSize));
+        if (!m_screen)
+            return nullptr;
+        qorImpl::CCanvas* canvas = Canvas(&m_listener);
+        EXPECT_EQ(canvas->AttachRenderingArea(*m_screen, {0.f, 0.f, 1.f, 1.f}), 0);
+        auto made = qorImpl::CBufferRenderer::Produce(m_handles.back(), m_screen->GetRenderer());
+        EXPECT_EQ(made.second, 0);
+        m_video.reset(made.first);
+        m_listener.video = made.first;
+        return made.first;
+    }
+    void TearDown() override
+    {
+        m_listener.video = nullptr;
+        m_video.reset();
+        qortest::CanvasGLTest::TearDown();
+    }
+
+    qorImpl::CScreen* m_screen = nullptr;
+    FrameOnRender m_listener;
+    std::unique_ptr<qorImpl::CBufferRenderer> m_video;
+};
 
 TEST_F(BufferRendererGL, FramesMatchTheShaderFormulaEvaluatedOnTheCpu)
 {
@@ -72,23 +99,16 @@ TEST_F(BufferRendererGL, FramesMatchTheShaderFormulaEvaluatedOnTheCpu)
         {"nv21", 8, 0, true, false},
         {"nv12_half_turn", 7, 4, false, true},
     };
-    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
-    ASSERT_NE(screen, nullptr);
-    FrameOnRender listener;
-    qorImpl::CCanvas* canvas = Canvas(&listener);
-    ASSERT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
-    auto made = qorImpl::CBufferRenderer::Produce(m_handles.back(), screen->GetRenderer());
-    ASSERT_EQ(made.second, 0);
-    std::unique_ptr<qorImpl::CBufferRenderer> video(made.first);
+    qorImpl::CBufferRenderer* video = FrameRenderer();
+    ASSERT_NE(video, nullptr);
     video->SetFrameFit(qor::EFrameFit(2));
-    listener.video = video.get();
     qortest::YuvFrame frame = qortest::GradientFrame(kSize, kSize);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         video->UpdateFrame(std::make_shared<qortest::YuvBitmap>(frame.Luma(), frame.width, frame.height, c.format),
                            qor::sense::IOrientation::EOrientationType(c.orientation));
-        ASSERT_EQ(screen->Render(), 0);
+        ASSERT_EQ(m_screen->Render(), 0);
         qortest::RgbaImage actual = Harness().ReadPixels();
         // The screen keeps the destination alpha: colours only.
         for (std::size_t i = 3; i < actual.px.size(); i += 4)
@@ -96,22 +116,14 @@ TEST_F(BufferRendererGL, FramesMatchTheShaderFormulaEvaluatedOnTheCpu)
         EXPECT_TRUE(qortest::ImagesMatch(actual, Expected(frame, c.crFirst, c.halfTurn), 3,
                                          std::string("buffer_renderer_") + c.name));
     }
-    listener.video = nullptr;
 }
 
 // Rows of an odd length reach the textures unpadded, made and then refilled in place (checked
 // under AddressSanitizer too: nothing past either plane is read).
 TEST_F(BufferRendererGL, AnOddSizedFrameIsDrawnWhole)
 {
-    qorImpl::CScreen* screen = Make(Host(false, kSize, kSize));
-    ASSERT_NE(screen, nullptr);
-    FrameOnRender listener;
-    qorImpl::CCanvas* canvas = Canvas(&listener);
-    ASSERT_EQ(canvas->AttachRenderingArea(*screen, {0.f, 0.f, 1.f, 1.f}), 0);
-    auto made = qorImpl::CBufferRenderer::Produce(m_handles.back(), screen->GetRenderer());
-    ASSERT_EQ(made.second, 0);
-    std::unique_ptr<qorImpl::CBufferRenderer> video(made.first);
-    listener.video = video.get();
+    qorImpl::CBufferRenderer* video = FrameRenderer();
+    ASSERT_NE(video, nullptr);
     const int w = 641, h = 481;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -121,7 +133,7 @@ TEST_F(BufferRendererGL, AnOddSizedFrameIsDrawnWhole)
         std::copy(model.bytes.begin(), model.bytes.end(), bytes.get());
         video->UpdateFrame(std::make_shared<qortest::YuvBitmap>(bytes.get(), w, h, 7),
                            qor::sense::IOrientation::EOrientationType(0));
-        ASSERT_EQ(screen->Render(), 0);
+        ASSERT_EQ(m_screen->Render(), 0);
         EXPECT_NE(video->GetLumaTexture(), qorImpl::CBufferRenderer::kNone);
         // Fit 0: the frame scaled into the canvas, its middle row across the whole width.
         const qortest::RgbaImage actual = Harness().ReadPixels();
@@ -130,7 +142,6 @@ TEST_F(BufferRendererGL, AnOddSizedFrameIsDrawnWhole)
         EXPECT_NE(std::vector<unsigned char>(left, left + 3), std::vector<unsigned char>(right, right + 3))
             << "the gradient spans the canvas";
     }
-    listener.video = nullptr;
 }
 
 } // namespace BufferRendererGL_test
