@@ -4,6 +4,7 @@
 #include "support/DrawRecordingRenderer.h"
 #include "support/PlatformFixture.h"
 #include "support/RecordingGL.h"
+#include "support/VtableSlot.h"
 #include "support/YuvFrames.h"
 #include <API/Canvas.h>
 #include <Engine/ApiImpl/CanvasImpl.h>
@@ -325,6 +326,26 @@ protected:
     qortest::RecordingGL m_gl;
     std::unique_ptr<Rig> m_rig;
 };
+
+// Applications built against the interface call it by slot: the destructor's two, then these.
+TEST(CanvasBufferRendererInterface, OperationsKeepTheirSlots)
+{
+    using I = qor::ICanvasBufferRenderer;
+    using qortest::SlotOf;
+    const std::size_t slots[] = {
+        SlotOf(&I::SetFrameFit),
+        SlotOf(&I::GetFrameFit),
+        SlotOf(&I::GetScaleFactor),
+        SlotOf(&I::GetTranslateFactor),
+        SlotOf(&I::GetCanvas),
+        SlotOf(&I::RenderFrame),
+        SlotOf(static_cast<void (I::*)(std::shared_ptr<qor::sense::ICamera>)>(&I::UpdateFrame)),
+        SlotOf(static_cast<void (I::*)(std::shared_ptr<qor::IBitmap>, TOrientation)>(&I::UpdateFrame)),
+        SlotOf(&I::Release),
+    };
+    for (std::size_t i = 0; i < sizeof slots / sizeof slots[0]; ++i)
+        EXPECT_EQ(slots[i], i + 2) << i;
+}
 
 TEST_F(BufferRendererTest, FitScalesAndCentresTheFrameInTheCanvas)
 {
