@@ -2,7 +2,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/DrawRecordingRenderer.h"
-#include "support/PlatformFixture.h"
+#include "support/SdkObjectTest.h"
 #include "support/RecordingGL.h"
 #include "support/VtableSlot.h"
 #include "support/YuvFrames.h"
@@ -295,18 +295,19 @@ struct Rig {
     std::unique_ptr<CBufferRenderer> video;
 };
 
-class BufferRendererTest : public qortest::PlatformTest {
+// With an SDK, which frees the lists the renderer hands out.
+class BufferRendererTest : public qortest::SdkObjectTest {
 protected:
     void SetUp() override
     {
-        qortest::PlatformTest::SetUp();
+        qortest::SdkObjectTest::SetUp();
         m_gl.script.uniformLocations = {{"umTransfMatrix", 3}, {"usSamplerY", 4}, {"usSamplerUV", 5}};
         Fresh();
     }
     void TearDown() override
     {
         m_rig.reset();
-        qortest::PlatformTest::TearDown();
+        qortest::SdkObjectTest::TearDown();
     }
     // A new rig for the next case of a table.
     void Fresh()
