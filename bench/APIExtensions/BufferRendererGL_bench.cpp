@@ -3,7 +3,9 @@
 // ms per frame under llvmpipe in an OpenGL ES context; against raw GL through QOpenGLFunctions
 // doing the same two texture uploads and quad with the same conversion, and against libswscale
 // converting the frame to RGBA on the CPU (bilinear chroma, as the textures are sampled). Each GL
-// frame ends with glFinish. Runs under Xvfb (xvfb-run -a).
+// frame ends with glFinish. Nearly all of a GL frame is llvmpipe's compiled fragment code (a
+// profile of ours: 83 % in its JIT code, 0.5 % in the benchmark and the engine), so the ratio to
+// libswscale follows the load on the cores llvmpipe rasterises with. Runs under Xvfb (xvfb-run -a).
 #include "support/RendererBench.h"
 
 #include <API/Canvas.h>
