@@ -24,39 +24,55 @@ public:
     qorImpl::CBufferRenderer* video = nullptr;
 };
 
-// GL's linear sampling of one byte of the half-size chroma plane at texture coordinates (u, v):
-// texel centres at (i + 0.5) / size, edges clamped.
-double ChromaSample(qortest::YuvFrame& frame, double u, double v, int byte)
+// GL's linear sampling of a plane of width x height texels at texture coordinates (u, v): texel
+// centres at (i + 0.5) / size, edges clamped; at(i, j) gives a texel's byte.
+template <class At> double Sample(int width, int height, double u, double v, At at)
 {
-    const int cw = frame.width / 2, ch = frame.height / 2;
-    const double x = u * cw - 0.5, y = v * ch - 0.5;
+    const double x = u * width - 0.5, y = v * height - 0.5;
     const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     const double fx = x - x0, fy = y - y0;
-    const auto at = [&](int cx, int cy) {
-        return frame.C(std::min(std::max(cx, 0), cw - 1), std::min(std::max(cy, 0), ch - 1), byte) / 255.0;
+    const auto texel = [&](int i, int j) {
+        return at(std::min(std::max(i, 0), width - 1), std::min(std::max(j, 0), height - 1)) / 255.0;
     };
-    return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
-           (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+    return (texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx) * (1 - fy) +
+           (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
 }
 
-// The frame as the video shader shows it pixel for pixel (fit 2, the frame as large as the
-// canvas): each pixel centre samples its own luma texel and the chroma plane between texels.
-qortest::RgbaImage Expected(qortest::YuvFrame& frame, bool crFirst, bool halfTurn)
+// The frame as the video shader shows it at scale times its size (upright or turned half way):
+// each pixel centre samples the luma plane and the half-size chroma plane.
+qortest::RgbaImage Expected(qortest::YuvFrame& frame, bool crFirst, bool halfTurn, int scale)
 {
-    qortest::RgbaImage image(frame.width, frame.height);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const int sx = halfTurn ? frame.width - 1 - x : x, sy = halfTurn ? frame.height - 1 - y : y;
-            const double u = (sx + 0.5) / frame.width, v = (sy + 0.5) / frame.height;
-            const double first = ChromaSample(frame, u, v, 0), second = ChromaSample(frame, u, v, 1);
+    qortest::RgbaImage image(frame.width * scale, frame.height * scale);
+    const int cw = frame.width / 2, ch = frame.height / 2;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            double u = (x + 0.5) / image.width, v = (y + 0.5) / image.height;
+            if (halfTurn)
+                u = 1 - u, v = 1 - v;
+            const double luma = Sample(frame.width, frame.height, u, v, [&](int i, int j) { return frame.Y(i, j); });
+            const double first = Sample(cw, ch, u, v, [&](int i, int j) { return frame.C(i, j, 0); });
+            const double second = Sample(cw, ch, u, v, [&](int i, int j) { return frame.C(i, j, 1); });
             double rgb[3];
-            qortest::VideoShaderRgb(frame.Y(sx, sy) / 255.0, crFirst ? second : first, crFirst ? first : second, rgb);
+            qortest::VideoShaderRgb(luma, crFirst ? second : first, crFirst ? first : second, rgb);
             unsigned char* px = image.At(x, y);
             for (int i = 0; i < 3; ++i)
                 px[i] = static_cast<unsigned char>(std::lround(rgb[i] * 255));
             px[3] = 255;
         }
     return image;
+}
+
+// The rectangle of image at (left, top), alpha read as 255: the screen keeps the destination
+// alpha, so only colours are compared.
+qortest::RgbaImage Colours(const qortest::RgbaImage& image, int left, int top, int width, int height)
+{
+    qortest::RgbaImage out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::copy(image.At(left + x, top + y), image.At(left + x, top + y) + 3, out.At(x, y));
+            out.At(x, y)[3] = 255;
+        }
+    return out;
 }
 
 class BufferRendererGL : public qortest::CanvasGLTest {
@@ -94,26 +110,26 @@ TEST_F(BufferRendererGL, FramesMatchTheShaderFormulaEvaluatedOnTheCpu)
         const char* name;
         int format, orientation;
         bool crFirst, halfTurn;
+        int size, fit, scale, offset; // the frame's size; where the fit puts it
     } cases[] = {
-        {"nv12", 7, 0, false, false},
-        {"nv21", 8, 0, true, false},
-        {"nv12_half_turn", 7, 4, false, true},
+        {"nv12", 7, 0, false, false, kSize, 2, 1, 0},
+        {"nv21", 8, 0, true, false, kSize, 2, 1, 0},
+        {"nv12_half_turn", 7, 4, false, true, kSize, 2, 1, 0},
+        {"nv12_centred", 7, 0, false, false, kSize / 2, 2, 1, kSize / 4},
+        {"nv21_doubled", 8, 0, true, false, kSize / 2, 0, 2, 0},
     };
     qorImpl::CBufferRenderer* video = FrameRenderer();
     ASSERT_NE(video, nullptr);
-    video->SetFrameFit(qor::EFrameFit(2));
-    qortest::YuvFrame frame = qortest::GradientFrame(kSize, kSize);
-
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        qortest::YuvFrame frame = qortest::GradientFrame(c.size, c.size);
+        video->SetFrameFit(qor::EFrameFit(c.fit));
         video->UpdateFrame(std::make_shared<qortest::YuvBitmap>(frame.Luma(), frame.width, frame.height, c.format),
                            qor::sense::IOrientation::EOrientationType(c.orientation));
         ASSERT_EQ(m_screen->Render(), 0);
-        qortest::RgbaImage actual = Harness().ReadPixels();
-        // The screen keeps the destination alpha: colours only.
-        for (std::size_t i = 3; i < actual.px.size(); i += 4)
-            actual.px[i] = 255;
-        EXPECT_TRUE(qortest::ImagesMatch(actual, Expected(frame, c.crFirst, c.halfTurn), 3,
+        const int side = c.size * c.scale;
+        const qortest::RgbaImage actual = Colours(Harness().ReadPixels(), c.offset, c.offset, side, side);
+        EXPECT_TRUE(qortest::ImagesMatch(actual, Expected(frame, c.crFirst, c.halfTurn, c.scale), 3,
                                          std::string("buffer_renderer_") + c.name));
     }
 }
