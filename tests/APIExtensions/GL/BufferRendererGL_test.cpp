@@ -38,26 +38,28 @@ template <class At> double Sample(int width, int height, double u, double v, At 
            (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
 }
 
-// The frame as the video shader shows it at scale times its size (upright or turned half way):
-// each pixel centre samples the luma plane and the half-size chroma plane.
+// The colour the video shader gives at texture coordinates (u, v), both planes sampled linearly.
+void Shade(qortest::YuvFrame& frame, double u, double v, bool crFirst, unsigned char* px)
+{
+    const int cw = frame.width / 2, ch = frame.height / 2;
+    const double luma = Sample(frame.width, frame.height, u, v, [&](int i, int j) { return frame.Y(i, j); });
+    const double first = Sample(cw, ch, u, v, [&](int i, int j) { return frame.C(i, j, 0); });
+    const double second = Sample(cw, ch, u, v, [&](int i, int j) { return frame.C(i, j, 1); });
+    double rgb[3];
+    qortest::VideoShaderRgb(luma, crFirst ? second : first, crFirst ? first : second, rgb);
+    for (int i = 0; i < 3; ++i)
+        px[i] = static_cast<unsigned char>(std::lround(rgb[i] * 255));
+    px[3] = 255;
+}
+
+// The frame as the video shader shows it at scale times its size (upright or turned half way).
 qortest::RgbaImage Expected(qortest::YuvFrame& frame, bool crFirst, bool halfTurn, int scale)
 {
     qortest::RgbaImage image(frame.width * scale, frame.height * scale);
-    const int cw = frame.width / 2, ch = frame.height / 2;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
-            double u = (x + 0.5) / image.width, v = (y + 0.5) / image.height;
-            if (halfTurn)
-                u = 1 - u, v = 1 - v;
-            const double luma = Sample(frame.width, frame.height, u, v, [&](int i, int j) { return frame.Y(i, j); });
-            const double first = Sample(cw, ch, u, v, [&](int i, int j) { return frame.C(i, j, 0); });
-            const double second = Sample(cw, ch, u, v, [&](int i, int j) { return frame.C(i, j, 1); });
-            double rgb[3];
-            qortest::VideoShaderRgb(luma, crFirst ? second : first, crFirst ? first : second, rgb);
-            unsigned char* px = image.At(x, y);
-            for (int i = 0; i < 3; ++i)
-                px[i] = static_cast<unsigned char>(std::lround(rgb[i] * 255));
-            px[3] = 255;
+            const double u = (x + 0.5) / image.width, v = (y + 0.5) / image.height;
+            Shade(frame, halfTurn ? 1 - u : u, halfTurn ? 1 - v : v, crFirst, image.At(x, y));
         }
     return image;
 }
@@ -134,8 +136,9 @@ TEST_F(BufferRendererGL, FramesMatchTheShaderFormulaEvaluatedOnTheCpu)
     }
 }
 
-// Rows of an odd length reach the textures unpadded, made and then refilled in place (checked
-// under AddressSanitizer too: nothing past either plane is read).
+// Rows of an odd length reach the textures unpadded, made and then refilled in place. (That
+// nothing past a plane is read is the unit tests' business: GL's own reads escape
+// AddressSanitizer.)
 TEST_F(BufferRendererGL, AnOddSizedFrameIsDrawnWhole)
 {
     qorImpl::CBufferRenderer* video = FrameRenderer();
@@ -144,6 +147,9 @@ TEST_F(BufferRendererGL, AnOddSizedFrameIsDrawnWhole)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         qortest::YuvFrame model = qortest::GradientFrame(w, h);
+        if (round == 1)
+            for (auto& b : model.bytes)
+                b = static_cast<unsigned char>(255 - b);
         // Exactly the frame's bytes on the heap.
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[model.bytes.size()]);
         std::copy(model.bytes.begin(), model.bytes.end(), bytes.get());
@@ -151,12 +157,16 @@ TEST_F(BufferRendererGL, AnOddSizedFrameIsDrawnWhole)
                            qor::sense::IOrientation::EOrientationType(0));
         ASSERT_EQ(m_screen->Render(), 0);
         EXPECT_NE(video->GetLumaTexture(), qorImpl::CBufferRenderer::kNone);
-        // Fit 0: the frame scaled into the canvas, its middle row across the whole width.
-        const qortest::RgbaImage actual = Harness().ReadPixels();
-        const unsigned char* left = actual.At(0, kSize / 2);
-        const unsigned char* right = actual.At(kSize - 1, kSize / 2);
-        EXPECT_NE(std::vector<unsigned char>(left, left + 3), std::vector<unsigned char>(right, right + 3))
-            << "the gradient spans the canvas";
+        // Fit 0: the width fills the canvas, the height is centred; the rows inside the frame's
+        // edges are compared with the shader's colours at their pixel centres.
+        const double scale = double(kSize) / w, top = (kSize - h * scale) / 2;
+        const int firstRow = int(std::ceil(top)), rows = int(std::floor(top + h * scale)) - firstRow;
+        qortest::RgbaImage expected(kSize, rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < kSize; ++x)
+                Shade(model, (x + 0.5) / kSize, (firstRow + y + 0.5 - top) / (h * scale), false, expected.At(x, y));
+        const qortest::RgbaImage actual = Colours(Harness().ReadPixels(), 0, firstRow, kSize, rows);
+        EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 3, "buffer_renderer_odd_" + std::to_string(round)));
     }
 }
 
