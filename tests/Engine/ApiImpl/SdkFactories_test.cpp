@@ -210,7 +210,7 @@ protected:
             R<qor::ICanvas>("ICanvas", Produced, 0, Obj, Listener<qor::ICanvasListener>()),
             R<qor::IBasicShapesRenderer>("IBasicShapesRenderer without a canvas", Produced, -14, Null,
                                          std::shared_ptr<qor::Canvas>()),
-            R<qor::ICanvasBufferRenderer>("ICanvasBufferRenderer", Produced, -45, Null,
+            R<qor::ICanvasBufferRenderer>("ICanvasBufferRenderer without a canvas", Produced, 0, Obj,
                                           std::shared_ptr<qor::Canvas>()),
             R<qor::IPermissionsHelper>("IPermissionsHelper", Produced, -45, Null),
             R<qor::IRecorder>("IRecorder", Produced, -45, Null, std::shared_ptr<qor::RecorderConfiguration>()),
@@ -721,24 +721,18 @@ TEST_F(SdkFactoriesTest, CanvasRenderersDrawWithTheRendererOfTheCanvasScreen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<renderer::IRenderer*> renderers;
-        auto record = [&](std::shared_ptr<qor::Canvas> canvas, renderer::IRenderer* renderer) {
-            EXPECT_EQ(canvas, c.canvas);
-            if (c.canvas) {
-                EXPECT_GE(canvas.use_count(), 2) << "the producer holds its own copy";
-            }
-            renderers.push_back(renderer);
-        };
-        ScopedMaker<qorImpl::CBufferRenderer::TProduceSeam> buffer(
-            [&](qor::ICanvasBufferRenderer*& out, std::shared_ptr<qor::Canvas> canvas, renderer::IRenderer* r) {
-                record(std::move(canvas), r);
-                out = Token<qor::ICanvasBufferRenderer>(2);
-                return 0;
-            });
         qor::ICanvasBufferRenderer* bufferOut = nullptr;
         qor::IBasicShapesRenderer* shapesOut = Before<qor::IBasicShapesRenderer>();
-        EXPECT_EQ(Sdk().Produce(bufferOut, c.canvas), 0);
-        EXPECT_EQ(bufferOut, Token<qor::ICanvasBufferRenderer>(2));
+        // The frame renderer is made over any canvas and keeps what it was given.
+        ASSERT_EQ(Sdk().Produce(bufferOut, c.canvas), 0);
+        auto* buffer = dynamic_cast<qorImpl::CBufferRenderer*>(bufferOut);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetCanvas(), c.canvas);
+        if (c.canvas) {
+            EXPECT_GE(c.canvas.use_count(), 2) << "the renderer holds its own copy";
+        }
+        EXPECT_EQ(buffer->GetRenderer(), c.renderer);
+        bufferOut->Release();
         // The shapes renderer is made only over a renderer, which it keeps.
         EXPECT_EQ(Sdk().Produce(shapesOut, c.canvas), c.renderer ? 0 : -14);
         if (c.renderer) {
@@ -749,7 +743,6 @@ TEST_F(SdkFactoriesTest, CanvasRenderersDrawWithTheRendererOfTheCanvasScreen)
         } else {
             EXPECT_EQ(shapesOut, nullptr);
         }
-        EXPECT_EQ(renderers, (std::vector<renderer::IRenderer*>{c.renderer}));
     }
 }
 

@@ -24,6 +24,12 @@ public:
     virtual EDataType getType() const = 0;
 };
 
+// Base of the typed record interfaces: the kind is fixed by the interface.
+template <int kind> class IDataWithType : public IData {
+public:
+    EDataType getType() const override { return EDataType(kind); }
+};
+
 class IDataSource;
 
 class IDataSourceListener {

@@ -49,7 +49,9 @@ int CSdk::Produce(qor::IBasicShapesRenderer*& out, std::shared_ptr<qor::Canvas> 
 int CSdk::Produce(qor::ICanvasBufferRenderer*& out, std::shared_ptr<qor::Canvas> canvas)
 {
     renderer::IRenderer* renderer = sdk_factories_screen::ScreenRenderer(canvas);
-    return CBufferRenderer::Produce(out, std::move(canvas), renderer);
+    const std::pair<CBufferRenderer*, int> made = CBufferRenderer::Produce(std::move(canvas), renderer);
+    out = made.first;
+    return made.second;
 }
 int CSdk::Produce(qor::ICamera*& out, const qor::IScene& scene)
 {
