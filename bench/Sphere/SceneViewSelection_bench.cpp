@@ -2,9 +2,9 @@
 // drawn visible labels, each asked with the same 1,000 random pick rectangles, beside a
 // Boost.Geometry R-tree (quadratic, 16) of the same boxes queried with the same rectangles for
 // the last box (objects) or the first box (labels) that meets it. Ours walks the lists as the
-// view keeps them, each query testing every entry through its virtual hit test (and copying the
-// object list with its references); the R-tree was built before the runs. The summary gives the
-// time of one pass and the ratio pz/rtree.
+// view keeps them, each query testing every entry through its virtual hit test, from the
+// scene's own list; the R-tree was built before the runs. The summary gives the time of one pass
+// and the ratio pz/rtree.
 #include "support/BenchMain.h"
 
 #include <Sphere/C3DCameraView.h>
