@@ -10,6 +10,7 @@
 #include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
 #include <support/RecordingGL.h>
+#include <support/ScreenBoxObject.h>
 
 #include <Platform/Threads/ThreadSync.h>
 
@@ -23,22 +24,8 @@
 namespace {
 namespace SceneViewPickThreads_test {
 
-pz::Envelope<int> E(int l, int t, int r, int b)
-{
-    pz::Envelope<int> e;
-    e.left = l, e.top = t, e.right = r, e.bottom = b;
-    return e;
-}
-
-// Hit wherever it covers the pick rectangle.
-struct Box : IGraphicObject {
-    Box(long id, pz::Envelope<int> box) : IGraphicObject(id), m_box(box) {}
-    bool IsSelected(pz::Envelope<int> e, C3DCameraView*) const override
-    {
-        return e.left <= m_box.right && m_box.left <= e.right && e.top <= m_box.bottom && m_box.top <= e.bottom;
-    }
-    pz::Envelope<int> m_box;
-};
+using qortest::MakeEnvelope;
+using Box = qortest::ScreenBoxObject;
 
 using SceneViewPickThreads = qortest::PlatformTest;
 
@@ -56,8 +43,8 @@ TEST_F(SceneViewPickThreads, PicksWhileAnotherThreadAddsAndRemovesSeeTheTopmostL
 
     // The base covers the whole view and stays; the cover, over it, comes and goes; the others
     // lie away from the pick point, make the list grow and shrink, and move the cover in it.
-    pz::shared_ptr<IGraphicObject> base = pz::make_shared<Box>(1, E(0, 0, 1280, 720));
-    pz::shared_ptr<IGraphicObject> cover = pz::make_shared<Box>(2, E(0, 0, 1280, 720));
+    pz::shared_ptr<IGraphicObject> base = pz::make_shared<Box>(1, MakeEnvelope(0, 0, 1280, 720));
+    pz::shared_ptr<IGraphicObject> cover = pz::make_shared<Box>(2, MakeEnvelope(0, 0, 1280, 720));
     scene.InsertSceneElement(base);
     pz::ThreadSync sdkLock;
     constexpr int kRounds = 200;
@@ -76,7 +63,7 @@ TEST_F(SceneViewPickThreads, PicksWhileAnotherThreadAddsAndRemovesSeeTheTopmostL
         for (int round = 0; round < kRounds; ++round) {
             std::vector<pz::shared_ptr<IGraphicObject>> others;
             for (int i = 0; i < kOthers; ++i)
-                others.push_back(pz::make_shared<Box>(100 + i, E(2000, 2000, 2010, 2010)));
+                others.push_back(pz::make_shared<Box>(100 + i, MakeEnvelope(2000, 2000, 2010, 2010)));
             for (size_t i = 0; i < others.size(); ++i) {
                 locked([&] { scene.InsertSceneElement(others[i]); });
                 if (i == others.size() / 2)
@@ -99,7 +86,7 @@ TEST_F(SceneViewPickThreads, PicksWhileAnotherThreadAddsAndRemovesSeeTheTopmostL
         bool coverListed = false;
         {
             pz::ThreadSyncLock hold(sdkLock);
-            answer = view->GetSelectedObject(E(600, 300, 610, 310));
+            answer = view->GetSelectedObject(MakeEnvelope(600, 300, 610, 310));
             coverListed = scene.IsObjectInScene(cover.get());
         }
         ++picks;
