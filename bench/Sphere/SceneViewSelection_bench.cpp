@@ -2,9 +2,9 @@
 // drawn visible labels, each asked with the same 1,000 random pick rectangles, beside a
 // Boost.Geometry R-tree (quadratic, 16) of the same boxes queried with the same rectangles for
 // the last box (objects) or the first box (labels) that meets it. Ours walks the lists as the
-// view keeps them, each query testing every entry through its virtual hit test (and copying the
-// object list with its references); the R-tree was built before the runs. The summary gives the
-// time of one pass and the ratio pz/rtree.
+// view keeps them, each query testing every entry through its virtual hit test, from the
+// scene's own list; the R-tree was built before the runs. The summary gives the time of one pass
+// and the ratio pz/rtree.
 #include "support/BenchMain.h"
 
 #include <Sphere/C3DCameraView.h>
@@ -21,6 +21,7 @@
 #include <support/FakeLabeller.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/RecordingGL.h>
+#include <support/ScreenBoxObject.h>
 
 #include <benchmark/benchmark.h>
 #include <boost/geometry.hpp>
@@ -50,22 +51,10 @@ constexpr float kFactor = 41.3f; // the view's screen-to-world factor
 constexpr float kUnitsPerPixel = 32 * kFactor;
 constexpr int kOrigin = 10000000; // the labels' area in engine units, away from the poles
 
-pz::Envelope<int> Env(int l, int t, int r, int b)
-{
-    pz::Envelope<int> e;
-    e.left = l, e.top = t, e.right = r, e.bottom = b;
-    return e;
-}
+pz::Envelope<int> Env(int l, int t, int r, int b) { return qortest::MakeEnvelope(l, t, r, b); }
 
 // A marker that is hit where the pick rectangle meets its screen box, as the markers' own test.
-struct Marker : IGraphicObject {
-    Marker(long id, pz::Envelope<int> box) : IGraphicObject(id), m_box(box) {}
-    bool IsSelected(pz::Envelope<int> e, C3DCameraView*) const override
-    {
-        return e.left <= m_box.right && m_box.left <= e.right && e.top <= m_box.bottom && m_box.top <= e.bottom;
-    }
-    pz::Envelope<int> m_box;
-};
+using Marker = qortest::ScreenBoxObject;
 
 // A drawn, selectable label of the selectable label's own hit test.
 struct Label : ISelectableLabel {

@@ -148,13 +148,18 @@ pz::shared_ptr<IGraphicObject> SceneView::GetSelectedObject(pz::Envelope<int> sc
     IScene* scene = dynamic_cast<IScene*>(m_pScene);
     if (!scene)
         return {};
-    // A copy: the references keep every object alive while their tests run.
-    const IScene::TObjectList objects = scene->GetObjectList();
+    // The scene's own list, not a copy: the pick runs under the SDK lock that every change of the
+    // list is made under, and a hit test, like a frame step, never changes the scene; so the
+    // list's references keep each object alive while it is asked. A copy cost a reference
+    // increment and decrement per object and pick, most of the pick's time. Only the answer
+    // takes a reference of its own.
+    const IScene::TObjectList& objects = scene->GetObjectList();
     const pz::Envelope<int> scaled = Scaled(screen, m_dPixelRatio);
+    C3DCameraView* const cameraView = m_CameraView.get();
     for (size_t i = objects.size(); i-- > 0;) {
-        const pz::shared_ptr<IGraphicObject>& object = objects[i];
-        if (object && !object->IsHidden() && object->IsSelected(scaled, m_CameraView.get()))
-            return object;
+        IGraphicObject* const object = objects[i].get();
+        if (object && !object->IsHidden() && object->IsSelected(scaled, cameraView))
+            return objects[i];
     }
     return {};
 }

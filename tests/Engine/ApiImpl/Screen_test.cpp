@@ -80,6 +80,37 @@ TEST_F(ScreenCreation, QueuedWorkRunsInOrderAndTheLastFailureWins)
     EXPECT_EQ(ran.size(), 4u);
 }
 
+// A long queue, past the vector's 1000-element steps, runs in the order it was filled; work that
+// a queued procedure queues waits for the next Render.
+TEST_F(ScreenCreation, ALongQueueRunsInOrderAndWorkQueuedWhileItRunsWaits)
+{
+    ScreenHost host(true);
+    std::unique_ptr<qorImpl::CScreen> screen(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host)).first);
+    ASSERT_TRUE(screen);
+    constexpr int kWork = 2500;
+    std::vector<int> ran;
+    qorImpl::CScreen* target = screen.get();
+    for (int i = 0; i < kWork; ++i)
+        screen->AddRenderThreadWork(pz::procedure<int>([&ran, target, i] {
+            ran.push_back(i);
+            if (i == 1200)
+                target->AddRenderThreadWork(pz::procedure<int>([&ran] { return ran.push_back(-1), 0; }));
+            return 0;
+        }));
+    // The queued creation fails without a rendering core: that is the first Render's answer.
+    EXPECT_EQ(screen->Render(), -14);
+    ASSERT_EQ(ran.size(), size_t(kWork));
+    bool ordered = true;
+    for (int i = 0; i < kWork; ++i)
+        ordered = ordered && ran[size_t(i)] == i;
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(screen->HasRenderThreadWork());
+    EXPECT_EQ(screen->Render(), -2);
+    ASSERT_EQ(ran.size(), size_t(kWork) + 1);
+    EXPECT_EQ(ran.back(), -1);
+    EXPECT_FALSE(screen->HasRenderThreadWork());
+}
+
 TEST_F(ScreenCreation, AGoneHostKeepsTheQueueForLater)
 {
     auto host = std::make_shared<ScreenHost>(true);

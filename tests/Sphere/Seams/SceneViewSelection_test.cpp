@@ -380,6 +380,26 @@ TEST_F(SceneViewSelection, ObjectsAreAskedLastToFirstWithTheEnvelopeTimesThePixe
     EXPECT_FALSE(view->GetSelectedObject(E(10, 21, 30, 41)));
 }
 
+// The answer is a reference of the caller's own: it outlives the object's removal from the scene,
+// and the next pick sees the list as it is then.
+TEST_F(SceneViewSelection, ThePickedObjectOutlivesItsRemovalAndTheNextPickSeesTheListAsItIs)
+{
+    MakeView(1.0, false);
+    pz::shared_ptr<IGraphicObject> under = pz::make_shared<PickObject>(1, true);
+    pz::shared_ptr<IGraphicObject> top = pz::make_shared<PickObject>(2, true);
+    scene->InsertSceneElement(under);
+    scene->InsertSceneElement(top);
+    pz::shared_ptr<IGraphicObject> picked = view->GetSelectedObject(E(1, 1, 2, 2));
+    ASSERT_EQ(picked.get(), top.get());
+    PickObject* raw = static_cast<PickObject*>(top.get());
+    top = pz::shared_ptr<IGraphicObject>();
+    EXPECT_EQ(scene->RemoveObject(2), 0);
+    EXPECT_EQ(picked.use_count(), 1);
+    EXPECT_EQ(raw->asked.size(), 1u); // still alive and readable through the answer
+    // The object under it answers the next pick, from the list as it is now.
+    EXPECT_EQ(view->GetSelectedObject(E(1, 1, 2, 2)).get(), under.get());
+}
+
 TEST_F(SceneViewSelection, HidingFromTheViewGoesToTheNodeWithTheViewsCameraView)
 {
     MakeView(1.0, false);

@@ -191,8 +191,8 @@ int CScreen::Render()
         if (m_context.IsGone())
             return -2;
         // The queue may grow while it runs (a batch queuing more): run what was there.
-        pz::vector<pz::procedure<int>> queue;
-        std::swap(queue, m_renderThreadQueue);
+        pz::deque<pz::procedure<int>> queue;
+        queue.swap(m_renderThreadQueue);
         int result = 0;
         for (const pz::procedure<int>& work : queue) {
             const int answer = work();

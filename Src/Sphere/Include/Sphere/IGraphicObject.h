@@ -123,7 +123,8 @@ public:
     virtual void GetZoomLevelBoundaries(float&, float&, bool) {}
     virtual void SetObjectAutomaticallyVisibleInAllViews(bool) {}
     virtual bool IsObjectAutomaticallyVisibleInAllViews() const { return true; }
-    // Whether the object on screen meets area.
+    // Whether the object on screen meets area. Asked while the view walks the scene's own list:
+    // it must not change the scene.
     virtual bool IsSelected(pz::Envelope<int>, C3DCameraView*) const { return false; }
     virtual pz::Vec3<double> GetPositionOnSphere(C3DCameraView*) { return pz::Vec3<double>(0.0, 0.0, 0.0); }
 

@@ -8,6 +8,7 @@
 
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 
 class IScreen;
@@ -118,7 +119,9 @@ private:
     qor::ERenderRule m_renderingRule = qor::ERR_Host;
     bool m_renderPending = false;
     unsigned int m_screenId = kUnregistered;
-    pz::vector<pz::procedure<int>> m_renderThreadQueue;
+    // A deque: a postponed view queues one repetition per setter, one at a time, and a vector
+    // moved every queued procedure again at each of its 1000-element steps.
+    pz::deque<pz::procedure<int>> m_renderThreadQueue;
     mutable qor::FontModifiers m_fontModifiers;
 };
 
