@@ -351,6 +351,11 @@ TEST_F(JsonParserTest, GrabberReceivesTheSubtree)
           "double:2.500000", "End"},
          1},
         {R"({"properties":null,"z":2})", {"Begin"}, 2},
+        // A value that is no object ends with its own last event, and the keys after it are read.
+        {R"({"properties":"x","z":3})", {"Begin", "string:x"}, 3},
+        {R"({"properties":[1,[2],{"a":[]}],"z":4})",
+         {"Begin", "[", "int:1", "[", "int:2", "]", "{", "k:a", "[", "]", "}", "]"},
+         4},
     };
     for (const Case& c : cases) {
         JsonParser reader;

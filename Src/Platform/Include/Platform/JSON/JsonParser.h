@@ -41,7 +41,8 @@ public:
     using TContextCallback = function<bool, TPairBase*, const char*, const StringA&>;
 
     // Receives a grabbed subtree event by event; Begin when its key is met, End in place of the
-    // subtree's outermost EndMap. Results are ignored.
+    // subtree's outermost EndMap. A grabbed value that is no object (a scalar, an array) gets no
+    // End: its last event closes the grab. Results are ignored.
     class IGrabber {
     public:
         virtual bool Begin() = 0;
@@ -99,7 +100,7 @@ public:
         void Rebind(IGrabber& grabber, TStartCallback onStart, TEndCallback onEnd);
 
         IGrabber* m_pGrabber;
-        int32 m_nDepth = 0; // objects open inside the grabbed value
+        int32 m_nDepth = 0; // objects and arrays open inside the grabbed value
     };
 
     // Stands on the stack for arrays nobody registered.
