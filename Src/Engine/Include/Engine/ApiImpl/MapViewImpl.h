@@ -5,12 +5,14 @@
 // list of views and the notices the SDK sends to all of them live here too until their owners
 // grow them.
 #include <API/Canvas.h>
+#include <API/DataBuffer.h>
 #include <API/Geometry.h>
 #include <API/List.h>
 #include <API/MapControls.h>
 #include <API/MapDebugDetails.h>
 #include <API/MapSceneObject.h>
 #include <API/MapViewListener.h>
+#include <API/MarkerCollection.h>
 #include <API/OverlayCollection.h>
 #include <API/Route.h>
 #include <API/StoreLocationResult.h>
@@ -47,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class C3DCameraView;
@@ -852,6 +855,22 @@ public:
     // Cancels the creation and the queries of id, not its configuration query.
     void CancelQueryStoreLocator(int id);
     // --- end of drawing controls, store locator ---
+
+    // --- GeoJSON import (MapViewGeoJson.cpp) ---
+    // The point, polyline and polygon collections of an import (an empty entry for a kind no
+    // feature gave) and its result.
+    using TGeoJsonCollections = std::pair<std::vector<std::shared_ptr<qor::MarkerCollection>>, int>;
+    // Every feature of a GeoJSON feature collection as a marker of the collection of its kind,
+    // named by its properties as compact JSON; the collections are named name and are not shown.
+    // Synchronous; listener hears start, progress by bytes read and completion. -15 for text that
+    // is no JSON, else the last marker or collection operation's result.
+    virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::DataBuffer& buffer, const qor::String& name,
+                                                             qor::Listener<qor::IProgressListener> listener);
+    // The file at path through the buffer form, the collections named after the file without its
+    // folder and type: -6 for a file that cannot be opened or read whole, -14 without room for it.
+    virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::String& path,
+                                                             qor::Listener<qor::IProgressListener> listener);
+    // --- end of GeoJSON import ---
 
 protected:
     // What a live view does with the process-wide notices: a forced scene update, clean labels.
