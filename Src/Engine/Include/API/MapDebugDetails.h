@@ -14,6 +14,7 @@
 #include <API/StoreLocationResult.h>
 #include <API/String.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,7 @@ public:
     };
     // The GeoJSON import's collections (points, polylines, polygons; an entry stays empty when no
     // feature of its kind was read) and its result.
-    using TGeoJsonCollections = std::pair<std::vector<MarkerCollection>, int>;
+    using TGeoJsonCollections = std::pair<std::vector<std::shared_ptr<MarkerCollection>>, int>;
 
     virtual ~IMapDebugDetails() = default;
 
@@ -144,12 +145,12 @@ public:
     // The GeoJSON file at path, or the text in buffer, as marker collections named name.
     virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const String& path, Listener<IProgressListener> listener)
     {
-        return (void)path, (void)listener, TGeoJsonCollections(std::vector<MarkerCollection>(3), -45);
+        return (void)path, (void)listener, TGeoJsonCollections(std::vector<std::shared_ptr<MarkerCollection>>(3), -45);
     }
     virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const DataBuffer& buffer, const String& name,
                                                              Listener<IProgressListener> listener)
     {
-        return (void)buffer, (void)name, (void)listener, TGeoJsonCollections(std::vector<MarkerCollection>(3), -45);
+        return (void)buffer, (void)name, (void)listener, TGeoJsonCollections(std::vector<std::shared_ptr<MarkerCollection>>(3), -45);
     }
     // The store locator of the online service: creation blocks until the service answers (its
     // result and message); the queries answer at once and report through listener.

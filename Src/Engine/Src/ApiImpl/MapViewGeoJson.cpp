@@ -28,12 +28,12 @@ namespace {
 using TNotifier = ProgressListenerTemplate<qor::Listener<qor::IProgressListener>>;
 using TCollections = std::vector<std::shared_ptr<qor::MarkerCollection>>;
 
-void RecordFailure(int code) { PZ_SET_LAST_ERROR(pz::Exception::eResultCode, code, __FILE__, nullptr); }
+void RecordImportFailure(int code) { PZ_SET_LAST_ERROR(pz::Exception::eResultCode, code, __FILE__, nullptr); }
 
 // The failure answer: three empty entries, the listener completed with code.
-CMapView::TGeoJsonCollections Failed(TNotifier& progress, int code)
+CMapView::TGeoJsonCollections ImportFailed(TNotifier& progress, int code)
 {
-    RecordFailure(code);
+    RecordImportFailure(code);
     progress.NotifyComplete(code, qor::String());
     return CMapView::TGeoJsonCollections(TCollections(3), code);
 }
@@ -372,9 +372,9 @@ CMapView::TGeoJsonCollections CMapView::AddGeoJsonAsMarkerCollection(const qor::
     qor::RecordResult(0);
     TGeoJsonImport import(name, progress, length);
     if (!import.Register())
-        return Failed(progress, -14);
+        return ImportFailed(progress, -14);
     if (!import.Parse(length ? static_cast<const unsigned char*>(data->GetBytes()) : nullptr, length))
-        return Failed(progress, -15);
+        return ImportFailed(progress, -15);
     const int result = qor::TypedApiError<int>::apiError;
     progress.NotifyComplete(result, qor::String());
     return TGeoJsonCollections(import.Collections(), result);
@@ -387,16 +387,16 @@ CMapView::TGeoJsonCollections CMapView::AddGeoJsonAsMarkerCollection(const qor::
     const char16_t* text = path->GetData();
     pz::BinFile file;
     if (!text || !file.Open(text, pz::BinFile::eRead))
-        return Failed(progress, -6);
+        return ImportFailed(progress, -6);
     const long size = file.GetSize();
     if (size < 0)
-        return Failed(progress, -6);
+        return ImportFailed(progress, -6);
     qor::DataBuffer buffer;
     qor::IDataBuffer* own = buffer.get();
     if (!own || size > INT_MAX || own->Reserve(static_cast<int>(size)) < 0)
-        return Failed(progress, -14);
+        return ImportFailed(progress, -14);
     if (size > 0 && file.Read(own->GetBytes(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size))
-        return Failed(progress, -6);
+        return ImportFailed(progress, -6);
     file.Close();
     const pz::StringW name = pz::Files::ExtractFileName(text);
     return AddGeoJsonAsMarkerCollection(buffer, qor::String(name.GetString()), listener);

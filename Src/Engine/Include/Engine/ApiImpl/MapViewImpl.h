@@ -859,19 +859,16 @@ public:
     // --- end of drawing controls, store locator ---
 
     // --- GeoJSON import (MapViewGeoJson.cpp) ---
-    // The point, polyline and polygon collections of an import (an empty entry for a kind no
-    // feature gave) and its result.
-    using TGeoJsonCollections = std::pair<std::vector<std::shared_ptr<qor::MarkerCollection>>, int>;
     // Every feature of a GeoJSON feature collection as a marker of the collection of its kind,
     // named by its properties as compact JSON; the collections are named name and are not shown.
     // Synchronous; listener hears start, progress by bytes read and completion. -15 for text that
     // is no JSON, else the last marker or collection operation's result.
-    virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::DataBuffer& buffer, const qor::String& name,
-                                                             qor::Listener<qor::IProgressListener> listener);
+    TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::DataBuffer& buffer, const qor::String& name,
+                                                     qor::Listener<qor::IProgressListener> listener) override;
     // The file at path through the buffer form, the collections named after the file without its
     // folder and type: -6 for a file that cannot be opened or read whole, -14 without room for it.
-    virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::String& path,
-                                                             qor::Listener<qor::IProgressListener> listener);
+    TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::String& path,
+                                                     qor::Listener<qor::IProgressListener> listener) override;
     // --- end of GeoJSON import ---
 
 protected:
