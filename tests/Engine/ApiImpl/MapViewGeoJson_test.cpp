@@ -366,6 +366,32 @@ TEST_F(GeoJsonFileImport, CollectionsAreNamedAfterTheFileWithoutFolderAndType)
     }
 }
 
+// The file form hands its bytes to the buffer form of the view's own interface: a derived view's
+// buffer form, reached through the debug details as the application reaches them.
+TEST_F(GeoJsonFileImport, TheFileFormGoesThroughTheViewsBufferForm)
+{
+    class TracingView : public PlainView {
+    public:
+        TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::DataBuffer& buffer, const qor::String& name,
+                                                         qor::Listener<qor::IProgressListener> listener) override
+        {
+            seen = name->ConvertToString(0, -1) + " " + std::to_string(buffer->GetSize());
+            return PlainView::AddGeoJsonAsMarkerCollection(buffer, name, listener);
+        }
+        using PlainView::AddGeoJsonAsMarkerCollection;
+        std::string seen;
+    };
+    TracingView view;
+    const std::string text = Collection({Feature(R"({"type":"Point","coordinates":[1,2]})")});
+    const std::string path = Write("trails.geojson", text);
+    qor::IMapDebugDetails* details = static_cast<qor::IMapDebugDetails*>(view.GetMapFeature(20091216));
+    ASSERT_EQ(details, static_cast<qor::IMapDebugDetails*>(&view));
+    const Result result = details->AddGeoJsonAsMarkerCollection(qor::String(path.c_str()), {});
+    EXPECT_EQ(result.second, 0);
+    EXPECT_EQ(view.seen, "trails " + std::to_string(text.size()));
+    EXPECT_EQ(Geometries(result, 0), (Strings{"1,2"}));
+}
+
 TEST_F(GeoJsonFileImport, FailuresAnswerThreeEmptyEntriesAndCompleteTheListener)
 {
     // Big enough that only its buffer asks the heap for that much.
