@@ -26,7 +26,7 @@ namespace qorImpl {
 namespace {
 
 using TNotifier = ProgressListenerTemplate<qor::Listener<qor::IProgressListener>>;
-using TCollections = std::vector<std::shared_ptr<qor::MarkerCollection>>;
+using TGeoJsonEntries = std::vector<std::shared_ptr<qor::MarkerCollection>>;
 
 void RecordImportFailure(int code) { PZ_SET_LAST_ERROR(pz::Exception::eResultCode, code, __FILE__, nullptr); }
 
@@ -35,7 +35,7 @@ CMapView::TGeoJsonCollections ImportFailed(TNotifier& progress, int code)
 {
     RecordImportFailure(code);
     progress.NotifyComplete(code, qor::String());
-    return CMapView::TGeoJsonCollections(TCollections(3), code);
+    return CMapView::TGeoJsonCollections(TGeoJsonEntries(3), code);
 }
 
 // The geometry types read, the nesting of their positions in "coordinates" (1: the position
@@ -45,15 +45,15 @@ struct TGeometryKind {
     int depth;
     qor::EMarkerType collection;
 };
-const TGeometryKind kKinds[] = {
+const TGeometryKind kGeometryKinds[] = {
     {"Point", 1, qor::MT_Point},           {"MultiPoint", 2, qor::MT_Point},
     {"LineString", 2, qor::MT_Polyline},   {"MultiLineString", 3, qor::MT_Polyline},
     {"Polygon", 3, qor::MT_Polygon},       {"MultiPolygon", 4, qor::MT_Polygon},
 };
 
-const TGeometryKind* KindOf(const std::string& type)
+const TGeometryKind* GeometryKindOf(const std::string& type)
 {
-    for (const TGeometryKind& kind : kKinds)
+    for (const TGeometryKind& kind : kGeometryKinds)
         if (type == kind.type)
             return &kind;
     return nullptr;
@@ -288,7 +288,7 @@ public:
 
     bool Parse(const unsigned char* bytes, unsigned long size) { return m_reader.Parse(bytes, size, true); }
 
-    const TCollections& Collections() const { return m_collections; }
+    const TGeoJsonEntries& Collections() const { return m_collections; }
 
 private:
     bool FeatureBegins()
@@ -308,7 +308,7 @@ private:
 
     void FeatureEnds()
     {
-        const TGeometryKind* kind = KindOf(m_type);
+        const TGeometryKind* kind = GeometryKindOf(m_type);
         if (!kind)
             return;
         CMarkerCollection* collection = Collection(kind->collection);
@@ -353,7 +353,7 @@ private:
     std::string m_propertiesText;
     TPropertyGrabber m_properties;
     TCoordinatesGrabber m_coordinates;
-    TCollections m_collections;
+    TGeoJsonEntries m_collections;
     pz::JsonParser m_reader;
 };
 
