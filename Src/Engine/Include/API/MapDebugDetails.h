@@ -145,12 +145,12 @@ public:
     // The GeoJSON file at path, or the text in buffer, as marker collections named name.
     virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const String& path, Listener<IProgressListener> listener)
     {
-        return (void)path, (void)listener, TGeoJsonCollections(std::vector<std::shared_ptr<MarkerCollection>>(3), -45);
+        return (void)path, (void)listener, TGeoJsonCollections(TGeoJsonCollections::first_type(3), -45);
     }
     virtual TGeoJsonCollections AddGeoJsonAsMarkerCollection(const DataBuffer& buffer, const String& name,
                                                              Listener<IProgressListener> listener)
     {
-        return (void)buffer, (void)name, (void)listener, TGeoJsonCollections(std::vector<std::shared_ptr<MarkerCollection>>(3), -45);
+        return (void)buffer, (void)name, (void)listener, TGeoJsonCollections(TGeoJsonCollections::first_type(3), -45);
     }
     // The store locator of the online service: creation blocks until the service answers (its
     // result and message); the queries answer at once and report through listener.

@@ -114,10 +114,12 @@ public:
     bool Value(pz::Variant value) override
     {
         std::string& t = *m_text;
+        char* const end = m_scratch + sizeof m_scratch;
         switch (value.GetType()) {
-        case pz::Variant::vtInt: Append(std::to_chars(m_scratch, m_scratch + sizeof m_scratch, value.get<long long>())); break;
+        case pz::Variant::vtInt: Append(std::to_chars(m_scratch, end, value.get<long long>())); break;
         case pz::Variant::vtDouble:
-            Append(std::to_chars(m_scratch, m_scratch + sizeof m_scratch, value.get<double>(), std::chars_format::fixed, 5));
+            // As "%.5f" in the C locale, whatever the caller's locale.
+            Append(std::to_chars(m_scratch, end, value.get<double>(), std::chars_format::fixed, 5));
             break;
         case pz::Variant::vtBool: t += value.get<bool>() ? '1' : '0'; break;
         case pz::Variant::vtString: {

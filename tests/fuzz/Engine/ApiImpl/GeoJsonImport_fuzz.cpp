@@ -51,7 +51,8 @@ void CheckName(const pz::StringA& name)
         return;
     const char* text = name.GetPtr();
     const size_t length = std::strlen(text);
-    Check(length >= 17 && std::strncmp(text, "{\"properties\":{", 15) == 0 && std::strcmp(text + length - 2, "}}") == 0);
+    Check(length >= 17 && std::strncmp(text, "{\"properties\":{", 15) == 0);
+    Check(std::strcmp(text + length - 2, "}}") == 0);
     pz::JsonParser reader;
     Check(reader.Parse(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned long>(length), true));
 }
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* collection = static_cast<qorImpl::CMarkerCollection*>(entry->get());
         Check(collection && collection->GetType() == kind);
         for (int i = 0; i < collection->GetCount(); ++i) {
-            const qorImpl::CMarkerCore* core = dynamic_cast<const qorImpl::CMarker&>(*collection->GetMarker(i)).GetCore();
+            const auto& marker = dynamic_cast<const qorImpl::CMarker&>(*collection->GetMarker(i));
+            const qorImpl::CMarkerCore* core = marker.GetCore();
             Check(core != nullptr);
             // Points keep one part; lines and areas one a list of positions.
             Check(kind != 0 || core->m_parts.size() <= 1);
