@@ -245,7 +245,8 @@ TEST_F(GeoJsonImport, PropertiesNameTheMarkerAsCompactJson)
          R"({"properties":{"a":[1,-2.50000,{"b":9007199254740993}],"c":{},"d":0.00000}})"},
         {R"("properties":{})", R"({"properties":{}})"},
         {R"("properties":{"a":null})", R"({"properties":{"a":null}})"},
-        {R"("properties":{"a":null,"b":{"c":null},"d":2})", R"({"properties":{"a":null,"b":{"c":null},"d":2}})"},
+        {R"("properties":{"a":null,"b":{"c":null},"d":[null,1,null]})",
+         R"({"properties":{"a":null,"b":{"c":null},"d":[null,1,null]}})"},
         // Keys and strings stay JSON strings: quotes, backslashes and control characters escaped,
         // UTF-8 as it is.
         {R"("properties":{"q\"k":"say \"hi\" \\ \/\n\t\u0001 \u00e9"})",

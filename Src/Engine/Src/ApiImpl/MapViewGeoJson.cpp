@@ -105,7 +105,6 @@ public:
     }
     bool End() override
     {
-        CloseMember();
         DropComma();
         m_text->append("}}");
         m_complete = true;
@@ -135,7 +134,6 @@ public:
     bool StartMap() override { return *m_text += '{', true; }
     bool MapKey(const char* key, unsigned long length) override
     {
-        CloseMember();
         AppendJsonString(*m_text, key, length);
         *m_text += ':';
         return true;
@@ -143,18 +141,13 @@ public:
     bool EndMap() override { return Close("},"), true; }
     bool StartArray() override { return *m_text += '[', true; }
     bool EndArray() override { return Close("],"), true; }
+    bool Null() override { return m_text->append("null,"), true; }
 
     // The last grab was an object that ended.
     bool Complete() const { return m_complete; }
     void Reset() { m_complete = false; }
 
 private:
-    // A member whose value was null got nothing after its colon: the reader hands on no null.
-    void CloseMember()
-    {
-        if (!m_text->empty() && m_text->back() == ':')
-            m_text->append("null,");
-    }
     void DropComma()
     {
         if (!m_text->empty() && m_text->back() == ',')
@@ -162,7 +155,6 @@ private:
     }
     void Close(const char* closing)
     {
-        CloseMember();
         DropComma();
         m_text->append(closing);
     }

@@ -571,9 +571,11 @@ bool JsonParser::NullVal()
     if (top && top->IsArraySection())
         return true;
     if (top) {
-        if (TGrabberPair* grabber = top->GetGrabberPair())
+        if (TGrabberPair* grabber = top->GetGrabberPair()) {
+            grabber->m_pGrabber->Null();
             if (grabber->m_nDepth > 0)
                 return true;
+        }
     }
     Pop();
     return true;

@@ -53,6 +53,8 @@ public:
         virtual bool EndMap() = 0;
         virtual bool StartArray() = 0;
         virtual bool EndArray() = 0;
+        // A JSON null, which Value never carries; nothing unless the grabber wants it.
+        virtual bool Null() { return true; }
 
     protected:
         ~IGrabber() = default;
