@@ -3,6 +3,8 @@
 #include "support/CaptureLog.h"
 #include "support/FakeSdkServices.h"
 #include "support/MapViewFixture.h"
+#include "support/VtableSlot.h"
+#include <API/MapViewExtensions.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -276,6 +280,85 @@ TEST_F(MapViewDebug, StubsAnswerZeroAndTheCursorIsOnTheMap)
     Attach();
     ASSERT_EQ(m_view->SetCursorScreenPosition({100, 200}), 0);
     EXPECT_EQ(m_view->GetCursorWorldPosition(), m_view->TransformScreenToMap(pz::Vec2<int>(100, 200)));
+}
+
+// The application calls the debug details through the table: an operation one line off calls
+// its neighbour. A virtual destructor takes slots 0 and 1.
+TEST(MapDebugDetailsSlots, OperationsInOrder)
+{
+    using D = qor::IMapDebugDetails;
+    using qortest::SlotOf;
+    const std::pair<size_t, const char*> table[] = {
+        {SlotOf(&D::GetLinkInfo), "GetLinkInfo"},
+        {SlotOf(static_cast<int (D::*)(const qor::XyType<int>&, unsigned, int)>(&D::HighlightMatch)), "HighlightMatch point"},
+        {SlotOf(static_cast<int (D::*)(const qor::ICoordinates&, unsigned, int)>(&D::HighlightMatch)), "HighlightMatch coordinates"},
+        {SlotOf(&D::SetWireMode), "SetWireMode"},
+        {SlotOf(&D::IsWireMode), "IsWireMode"},
+        {SlotOf(&D::ToggleCullingFreeze), "ToggleCullingFreeze"},
+        {SlotOf(&D::EnableTrolDisplay), "EnableTrolDisplay"},
+        {SlotOf(&D::IsTrolDisplayEnabled), "IsTrolDisplayEnabled"},
+        {SlotOf(&D::EnableFocusViewportDisplay), "EnableFocusViewportDisplay"},
+        {SlotOf(&D::IsFocusViewportDisplayEnabled), "IsFocusViewportDisplayEnabled"},
+        {SlotOf(&D::GetTileCenter), "GetTileCenter"},
+        {SlotOf(&D::GetTileId), "GetTileId"},
+        {SlotOf(&D::GetVisibleTiles), "GetVisibleTiles"},
+        {SlotOf(&D::GetDistanceOnClosestRoute), "GetDistanceOnClosestRoute"},
+        {SlotOf(&D::RouteMatch), "RouteMatch"},
+        {SlotOf(&D::LoadAndDisplayPolygons), "LoadAndDisplayPolygons"},
+        {SlotOf(&D::LoadAndDisplayLinksList), "LoadAndDisplayLinksList"},
+        {SlotOf(&D::LoadAndDisplayPolygonsCoord), "LoadAndDisplayPolygonsCoord"},
+        {SlotOf(&D::TileAndDisplayPolygon), "TileAndDisplayPolygon"},
+        {SlotOf(&D::RemoveDisplayPolygons), "RemoveDisplayPolygons"},
+        {SlotOf(&D::GenerateRandomLmkData), "GenerateRandomLmkData"},
+        {SlotOf(&D::MeasureDistanceAndAngle), "MeasureDistanceAndAngle"},
+        {SlotOf(&D::GetClosestAddress), "GetClosestAddress"},
+        {SlotOf(&D::FormatAddress), "FormatAddress"},
+        {SlotOf(&D::VisualSplitPathLoops), "VisualSplitPathLoops"},
+        {SlotOf(&D::HideSplitPathLoops), "HideSplitPathLoops"},
+        {SlotOf(&D::RenderRouteTerrainProfile), "RenderRouteTerrainProfile"},
+        {SlotOf(&D::TerrainProfileHitTest), "TerrainProfileHitTest"},
+        {SlotOf(&D::MatchOnOppositeMultiplyNavigationLink), "MatchOnOppositeMultiplyNavigationLink"},
+        {SlotOf(&D::DisplayCustomMarkers_OverlayItemFOV), "DisplayCustomMarkers_OverlayItemFOV"},
+        {SlotOf(&D::DisplayCustomMarkers_Arrow), "DisplayCustomMarkers_Arrow"},
+        {SlotOf(&D::DisplayCustomMarkers_Polygon), "DisplayCustomMarkers_Polygon"},
+        {SlotOf(&D::HideCustomMarkers), "HideCustomMarkers"},
+        {SlotOf(static_cast<D::TGeoJsonCollections (D::*)(const qor::String&, qor::Listener<qor::IProgressListener>)>(
+             &D::AddGeoJsonAsMarkerCollection)),
+         "AddGeoJsonAsMarkerCollection file"},
+        {SlotOf(static_cast<D::TGeoJsonCollections (D::*)(const qor::DataBuffer&, const qor::String&,
+                                                         qor::Listener<qor::IProgressListener>)>(
+             &D::AddGeoJsonAsMarkerCollection)),
+         "AddGeoJsonAsMarkerCollection buffer"},
+        {SlotOf(&D::CreateStoreLocator), "CreateStoreLocator"},
+        {SlotOf(static_cast<int (D::*)(int, const qor::IList<qor::IRectangleGeographicArea>&, qor::StoreLocationList,
+                                       qor::Listener<qor::IProgressListener>, int, const qor::IList<qor::IString>&,
+                                       bool)>(&D::QueryStoreLocator)),
+         "QueryStoreLocator areas"},
+        {SlotOf(static_cast<int (D::*)(int, qor::StoreLocationList, qor::Listener<qor::IProgressListener>)>(
+             &D::QueryStoreLocator)),
+         "QueryStoreLocator details"},
+        {SlotOf(&D::QueryStoreLocatorConfiguration), "QueryStoreLocatorConfiguration"},
+        {SlotOf(&D::CancelQueryStoreLocator), "CancelQueryStoreLocator"},
+    };
+    for (size_t i = 0; i < std::size(table); ++i)
+        EXPECT_EQ(table[i].first, i + 2) << table[i].second;
+}
+
+// Feature 20091216 is the view's own debug details: the built members answer through the table,
+// those not built yet the interface's "not available".
+TEST_F(MapViewDebug, TheFeatureReachesTheViewsMembers)
+{
+    auto* details = static_cast<qor::IMapDebugDetails*>(m_view->GetMapFeature(qor::kMapViewDebugDetailsFeature));
+    ASSERT_EQ(details, static_cast<qor::IMapDebugDetails*>(m_view.get()));
+    qor::IMapDebugDetails::TLinkDebugInfo link;
+    EXPECT_EQ(details->GetLinkInfo(link, 1u, 2u), 0);
+    Attach();
+    m_scene->m_wire = false;
+    details->SetWireMode(true);
+    EXPECT_TRUE(details->IsWireMode());
+    details->EnableTrolDisplay(true);
+    EXPECT_TRUE(details->IsTrolDisplayEnabled());
+    EXPECT_EQ(details->MatchOnOppositeMultiplyNavigationLink(), -45);
 }
 
 } // namespace MapViewDebug_test

@@ -263,6 +263,7 @@ TEST_F(MapViewPreferences, TheApiReachesTheViewsOwnObjects)
     ASSERT_NE(extensions, nullptr);
     EXPECT_EQ(extensions, qor::MapViewExtensionsOf(api));
     EXPECT_EQ(api.GetMapFeature(qor::kMapViewControlsFeature), static_cast<qor::IMapControls*>(m_view.get()));
+    EXPECT_EQ(api.GetMapFeature(qor::kMapViewDebugDetailsFeature), static_cast<qor::IMapDebugDetails*>(m_view.get()));
     for (int id : {0, 20091117, 20100114, -1})
         EXPECT_EQ(api.GetMapFeature(id), nullptr) << id;
 }

@@ -62,6 +62,7 @@ struct Grab : JsonParser::IGrabber {
     bool EndMap() override { return Add("}"); }
     bool StartArray() override { return Add("["); }
     bool EndArray() override { return Add("]"); }
+    bool Null() override { return Add("null"); }
     bool Add(std::string e)
     {
         seen.push_back(std::move(e));
@@ -347,10 +348,15 @@ TEST_F(JsonParserTest, GrabberReceivesTheSubtree)
     };
     const Case cases[] = {
         {R"({"properties":{"a":1,"b":{"c":[true,null,"x"]},"n":null,"d":2.5},"z":1})",
-         {"Begin", "{", "k:a", "int:1", "k:b", "{", "k:c", "[", "bool:true", "string:x", "]", "}", "k:n", "k:d",
-          "double:2.500000", "End"},
+         {"Begin", "{", "k:a", "int:1", "k:b", "{", "k:c", "[", "bool:true", "null", "string:x", "]", "}", "k:n", "null",
+          "k:d", "double:2.500000", "End"},
          1},
-        {R"({"properties":null,"z":2})", {"Begin"}, 2},
+        {R"({"properties":null,"z":2})", {"Begin", "null"}, 2},
+        // A value that is no object ends with its own last event, and the keys after it are read.
+        {R"({"properties":"x","z":3})", {"Begin", "string:x"}, 3},
+        {R"({"properties":[1,[2],{"a":[]}],"z":4})",
+         {"Begin", "[", "int:1", "[", "int:2", "]", "{", "k:a", "[", "]", "}", "]"},
+         4},
     };
     for (const Case& c : cases) {
         JsonParser reader;

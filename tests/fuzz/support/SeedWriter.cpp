@@ -80,6 +80,7 @@
 #include <PayloadWriter/StampRecordWriter.h>
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <PayloadWriter/FdwTilesWriter.h>
+#include <TileBuilder/Tile/TileDecoder.h>
 #include <StyleWriter/StyleWriter.h>
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
@@ -3576,6 +3577,84 @@ void TileDecoderSeeds()
     Seed("TileDecoder", "geojson-features-past-end", WriteOverlayDataTile(tile));
 }
 
+// GeoJSON documents for the map view's import: overlay tiles converted by the tile decoder (points,
+// a line and an area with keys and values), and the import tests' own shapes: every geometry type,
+// coordinates before the type, properties of every kind with escapes and nulls, positions of the
+// wrong size, and documents cut short.
+void GeoJsonImportSeeds()
+{
+    using namespace payloadwriter;
+    OverlayInfoBody body;
+    body.hasVersion = true;
+    body.version = 2.0f;
+    KeyValBody keyVal;
+    keyVal.keysBlob = WriteTextsBlob({"name", "kind \"q\""});
+    keyVal.valuesBlob = WriteTextsBlob({"Alpha", "shop\\"});
+    const std::string info = WriteInfoStream({{"ores", WriteOverlayInfoBody(body)}, {"kres", WriteKeyValBody(keyVal)}});
+    OverlayFeature point;
+    point.id = 1;
+    point.points = {{5, 7, false, 0}};
+    point.keys = {0, 1};
+    point.values = {0, 1};
+    OverlayFeature line;
+    line.id = 7;
+    line.hasGeometryType = true;
+    line.geometryType = 2;
+    line.points = {{3, 4, false, 0}, {-2, 6, true, 1}, {9, -1, false, 0}};
+    line.keys = {1};
+    line.values = {0};
+    OverlayFeature area;
+    area.id = 9;
+    area.hasGeometryType = true;
+    area.geometryType = 4;
+    area.points = {{0, 0, true, 1}, {5, -3, false, 0}, {7, 7, true, 2}};
+    area.triangles = {0, 1, 2};
+    const std::vector<std::pair<const char*, std::vector<OverlayFeature>>> tiles = {
+        {"tile-points", {point}}, {"tile-line", {line}}, {"tile-area", {area}}, {"tile-all", {point, line, area}}};
+    for (const auto& t : tiles) {
+        OverlayDataTile tile;
+        tile.field1 = 1;
+        tile.field2 = "ab";
+        tile.features = WriteOverlayFeatures(t.second);
+        pz::BinMem geojson;
+        const std::string bytes = WriteOverlayDataTile(tile);
+        pz::BinMem infoStream(const_cast<char*>(info.data()), static_cast<unsigned long>(info.size()), false);
+        pz::BinMem tileStream(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+        if (!tb::DecodeTileToGeojson(geojson, infoStream, 0x80, tileStream)) {
+            Fail("GeoJSON of an overlay tile");
+            continue;
+        }
+        Seed("GeoJsonImport", t.first,
+             std::string(reinterpret_cast<const char*>(geojson.GetBuffer()), static_cast<size_t>(geojson.GetSize())));
+    }
+    const std::string head = R"({"type":"FeatureCollection","features":[)";
+    Seed("GeoJsonImport", "six-types",
+         head + R"({"type":"Feature","geometry":{"type":"Point","coordinates":[13.4,52.5]}},)"
+                R"({"type":"Feature","geometry":{"type":"MultiPoint","coordinates":[[1,2],[3,4]]}},)"
+                R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[1,2],[3,4]]}},)"
+                R"({"type":"Feature","geometry":{"type":"MultiLineString","coordinates":[[[1,2],[3,4]],[],[[5,6],[7,8]]]}},)"
+                R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[0,0],[4,0],[4,4],[0,0]],[[1,1],[2,1],[2,2],[1,1]]]}},)"
+                R"({"type":"Feature","geometry":{"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,0]]],[[[5,5],[6,5],[6,6],[5,5]]]]}},)"
+                R"({"type":"Feature","geometry":{"type":"GeometryCollection","geometries":[]}}]})");
+    Seed("GeoJsonImport", "coordinates-first",
+         head + R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[0,0],[2,0],[2,2],[0,0]]]}},)"
+                R"({"type":"Feature","geometry":{"coordinates":[13.4,52.5],"type":"Point"}},)"
+                R"({"geometry":{"coordinates":[[1,2],[3,4]],"type":"LineString"},"type":"Feature"}]})");
+    Seed("GeoJsonImport", "properties",
+         head + R"({"type":"Feature","properties":{"name":"Main "St" \ 
+é","lanes":-5,"w":3.25,)"
+                R"("one":true,"no":false,"n":null,"a":[1,null,{"b":{}}],"o":{"p":[[]]}},)"
+                R"("geometry":{"type":"Point","coordinates":[1,2]}},)"
+                R"({"type":"Feature","properties":"text","geometry":{"type":"Point","coordinates":[3,4]}},)"
+                R"({"type":"Feature","properties":[1,2],"geometry":{"type":"Point","coordinates":[5,6]}}]})");
+    Seed("GeoJsonImport", "positions",
+         head + R"({"type":"Feature","geometry":{"type":"Point","coordinates":[13.4,52.5,34.0]}},)"
+                R"({"type":"Feature","geometry":{"type":"Point","coordinates":[]}},)"
+                R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[1,2]}},)"
+                R"({"type":"Feature","geometry":{"type":"Point","coordinates":{"x":1}}}]})");
+    Seed("GeoJsonImport", "cut", head + R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,)");
+}
+
 // Provider info records: every field, each one left out, an empty and a cut custom block, and
 // custom blocks with the storage chunk after another chunk, behind an unknown marker, with a body
 // that does not decode, and with sizes at and beyond the page size cap.
@@ -4328,6 +4407,7 @@ int main(int argc, char** argv)
     MapCacheTileSeeds();
     OverlayTileSeeds();
     TileDecoderSeeds();
+    GeoJsonImportSeeds();
     ElevationTileSeeds();
     ElevationDataSeeds();
     ForeignTileSeeds();

@@ -163,6 +163,8 @@ void* CMapView::GetMapFeature(int id)
     switch (id) {
     case kFeatureExtensions:
         return static_cast<qor::IMapViewExtensions*>(&m_preferenceObjects);
+    case kFeatureDebugDetails:
+        return static_cast<qor::IMapDebugDetails*>(this);
     case kFeatureControls:
         return static_cast<qor::IMapControls*>(this);
     default:

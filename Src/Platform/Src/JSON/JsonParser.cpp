@@ -484,6 +484,7 @@ bool JsonParser::StartArray()
         return true;
     }
     if (TGrabberPair* grabber = top->GetGrabberPair()) {
+        ++grabber->m_nDepth;
         grabber->m_pGrabber->StartArray();
         return true;
     }
@@ -509,7 +510,13 @@ bool JsonParser::EndArray()
     if (!top)
         return false;
     if (TGrabberPair* grabber = top->GetGrabberPair()) {
+        if (grabber->m_nDepth == 0)
+            return false;
         grabber->m_pGrabber->EndArray();
+        // An array that was the grabbed value itself ends the grab: the keys after it are the
+        // parent's again.
+        if (--grabber->m_nDepth == 0)
+            Pop();
         return true;
     }
     if (!top->IsArraySection())
@@ -530,6 +537,9 @@ template <class V> bool JsonParser::Value(const V& value)
         return true;
     if (TGrabberPair* grabber = top->GetGrabberPair()) {
         grabber->m_pGrabber->Value(Variant(value));
+        // A scalar grabbed value is all there is of it.
+        if (grabber->m_nDepth == 0)
+            Pop();
         return true;
     }
     TValuePairBase* pair = top->GetValuePair();
@@ -561,9 +571,11 @@ bool JsonParser::NullVal()
     if (top && top->IsArraySection())
         return true;
     if (top) {
-        if (TGrabberPair* grabber = top->GetGrabberPair())
+        if (TGrabberPair* grabber = top->GetGrabberPair()) {
+            grabber->m_pGrabber->Null();
             if (grabber->m_nDepth > 0)
                 return true;
+        }
     }
     Pop();
     return true;

@@ -5,12 +5,14 @@
 // list of views and the notices the SDK sends to all of them live here too until their owners
 // grow them.
 #include <API/Canvas.h>
+#include <API/DataBuffer.h>
 #include <API/Geometry.h>
 #include <API/List.h>
 #include <API/MapControls.h>
 #include <API/MapDebugDetails.h>
 #include <API/MapSceneObject.h>
 #include <API/MapViewListener.h>
+#include <API/MarkerCollection.h>
 #include <API/OverlayCollection.h>
 #include <API/Route.h>
 #include <API/StoreLocationResult.h>
@@ -47,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class C3DCameraView;
@@ -104,6 +107,7 @@ constexpr double kTiltedViewAngle = 56.0;
 
 class CMapView : public CCanvas,
                  public qor::IMapView,
+                 public qor::IMapDebugDetails,
                  public qor::IMapControls,
                  public CLandmarkStoresCollection::IListener,
                  public qor::ILandmarkStoreListener,
@@ -371,21 +375,21 @@ public:
     // --- debug details (MapViewDebugImpl.cpp) ---
     // The setters do nothing on a view not valid; the others refresh the view and ask for a
     // frame. The switch getters read the stored value whatever the validity.
-    void SetWireMode(bool on);
+    void SetWireMode(bool on) override;
     // False on a view not valid.
-    bool IsWireMode() const;
+    bool IsWireMode() const override;
     // No refresh and no frame asked.
-    void ToggleCullingFreeze(bool freeze);
-    void EnableTrolDisplay(bool on);
-    bool IsTrolDisplayEnabled() const { return m_renderState && m_renderState->m_trolDisplay; }
-    void EnableFocusViewportDisplay(bool on);
-    bool IsFocusViewportDisplayEnabled() const { return m_renderState && m_renderState->m_focusViewportDisplay; }
+    void ToggleCullingFreeze(bool freeze) override;
+    void EnableTrolDisplay(bool on) override;
+    bool IsTrolDisplayEnabled() const override { return m_renderState && m_renderState->m_trolDisplay; }
+    void EnableFocusViewportDisplay(bool on) override;
+    bool IsFocusViewportDisplayEnabled() const override { return m_renderState && m_renderState->m_focusViewportDisplay; }
     // The whole rectangle of a tile of any level (degrees).
-    void GetTileCenter(long tileId, qor::IRectangleGeographicArea& area) const;
+    void GetTileCenter(long tileId, qor::IRectangleGeographicArea& area) const override;
     // The level-12 grid id of the tile holding position.
-    unsigned int GetTileId(const qor::ICoordinates& position) const;
+    unsigned int GetTileId(const qor::ICoordinates& position) const override;
     // Appends the tiles the scene view shows, ascending as unsigned 64-bit ids, and their levels.
-    void GetVisibleTiles(qor::IList<long>& tileIds, qor::IList<int>& levels) const;
+    void GetVisibleTiles(qor::IList<long>& tileIds, qor::IList<int>& levels) const override;
     // Appends ids sorted (unsigned) and their levels; the lists stay index-aligned.
     static void AppendTiles(pz::vector<unsigned long> ids, qor::IList<long>& tileIds, qor::IList<int>& levels);
     // The level of a 64-bit tile id: that of its low word (marker bit p: (p - 7) / 2) plus bits 60-63.
@@ -393,11 +397,11 @@ public:
     // Has store storeId fill itself with count random landmarks between the corners (corner1 the
     // left/top one, not reordered); -5 for an unknown store, else the store's answer, logged.
     int GenerateRandomLmkData(int storeId, const short* text, int count, const qor::ICoordinates& corner1,
-                              const qor::ICoordinates& corner2);
+                              const qor::ICoordinates& corner2) override;
     // Stubs: 0, info left as it is.
-    int GetLinkInfo(qor::IMapDebugDetails::TLinkDebugInfo& info, unsigned int, unsigned int) { return (void)info, 0; }
-    int HighlightMatch(const qor::XyType<int>& screenPoint, unsigned int, int) { return (void)screenPoint, 0; }
-    int HighlightMatch(const qor::ICoordinates& position, unsigned int, int) { return (void)position, 0; }
+    int GetLinkInfo(qor::IMapDebugDetails::TLinkDebugInfo& info, unsigned int, unsigned int) override { return (void)info, 0; }
+    int HighlightMatch(const qor::XyType<int>& screenPoint, unsigned int, int) override { return (void)screenPoint, 0; }
+    int HighlightMatch(const qor::ICoordinates& position, unsigned int, int) override { return (void)position, 0; }
     // The cursor in engine coordinates.
     pz::Vec2<int> GetCursorWorldPosition() const;
     // --- end of debug details ---
@@ -634,7 +638,8 @@ public:
     // Feature ids 20091118 (extensions), 20091216 (debug details), 20100113 (controls): the view
     // itself, which carries those interfaces; null for any other.
     CMapView* GetFeature(int id);
-    // The API's form: each feature as its own interface (the extensions, the controls).
+    // The API's form: each feature as its own interface (the extensions, the debug details, the
+    // controls).
     void* GetMapFeature(int id) override;
     // The objects of the preferences, which the view owns.
     qor::IMapViewPreferences* Preferences() override { return &m_preferenceObjects; }
@@ -840,18 +845,31 @@ public:
     static constexpr uint32_t kStoreCreationTimeoutSeconds = 60;
     // The deadline (seconds) of creations started from now on; 0 restores the default above.
     static void SetStoreCreationTimeout(uint32_t seconds);
-    std::pair<int, qor::String> CreateStoreLocator(int id, const qor::String& filePath);
+    std::pair<int, qor::String> CreateStoreLocator(int id, const qor::String& filePath) override;
     int QueryStoreLocator(int id, const qor::IList<qor::IRectangleGeographicArea>& areas, qor::StoreLocationList result,
                           qor::Listener<qor::IProgressListener> listener, int value,
-                          const qor::IList<qor::IString>& strings, bool flag);
+                          const qor::IList<qor::IString>& strings, bool flag) override;
     // Details of the locations already in result, filled in their order.
-    int QueryStoreLocator(int id, qor::StoreLocationList result, qor::Listener<qor::IProgressListener> listener);
+    int QueryStoreLocator(int id, qor::StoreLocationList result, qor::Listener<qor::IProgressListener> listener) override;
     // The languages are appended to configuration.
     int QueryStoreLocatorConfiguration(int id, qor::StoreLocationConfigurationPtr configuration,
-                                       qor::Listener<qor::IProgressListener> listener);
+                                       qor::Listener<qor::IProgressListener> listener) override;
     // Cancels the creation and the queries of id, not its configuration query.
-    void CancelQueryStoreLocator(int id);
+    void CancelQueryStoreLocator(int id) override;
     // --- end of drawing controls, store locator ---
+
+    // --- GeoJSON import (MapViewGeoJson.cpp) ---
+    // Every feature of a GeoJSON feature collection as a marker of the collection of its kind,
+    // named by its properties as compact JSON; the collections are named name and are not shown.
+    // Synchronous; listener hears start, progress by bytes read and completion. -15 for text that
+    // is no JSON, else the last marker or collection operation's result.
+    TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::DataBuffer& buffer, const qor::String& name,
+                                                     qor::Listener<qor::IProgressListener> listener) override;
+    // The file at path through the buffer form, the collections named after the file without its
+    // folder and type: -6 for a file that cannot be opened or read whole, -14 without room for it.
+    TGeoJsonCollections AddGeoJsonAsMarkerCollection(const qor::String& path,
+                                                     qor::Listener<qor::IProgressListener> listener) override;
+    // --- end of GeoJSON import ---
 
 protected:
     // What a live view does with the process-wide notices: a forced scene update, clean labels.

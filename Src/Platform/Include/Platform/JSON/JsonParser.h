@@ -41,7 +41,8 @@ public:
     using TContextCallback = function<bool, TPairBase*, const char*, const StringA&>;
 
     // Receives a grabbed subtree event by event; Begin when its key is met, End in place of the
-    // subtree's outermost EndMap. Results are ignored.
+    // subtree's outermost EndMap. A grabbed value that is no object (a scalar, an array) gets no
+    // End: its last event closes the grab. Results are ignored.
     class IGrabber {
     public:
         virtual bool Begin() = 0;
@@ -52,6 +53,8 @@ public:
         virtual bool EndMap() = 0;
         virtual bool StartArray() = 0;
         virtual bool EndArray() = 0;
+        // A JSON null, which Value never carries; nothing unless the grabber wants it.
+        virtual bool Null() { return true; }
 
     protected:
         ~IGrabber() = default;
@@ -99,7 +102,7 @@ public:
         void Rebind(IGrabber& grabber, TStartCallback onStart, TEndCallback onEnd);
 
         IGrabber* m_pGrabber;
-        int32 m_nDepth = 0; // objects open inside the grabbed value
+        int32 m_nDepth = 0; // objects and arrays open inside the grabbed value
     };
 
     // Stands on the stack for arrays nobody registered.
