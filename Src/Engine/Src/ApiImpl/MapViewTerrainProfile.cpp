@@ -29,6 +29,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace qorImpl {
@@ -40,7 +41,6 @@ constexpr int kMinProfileHeight = 144;
 constexpr int kTextSize = 12;
 constexpr unsigned int kProfileIcon = 6008;
 
-constexpr int32 kWhite = int32(0xFFFFFFFFu);
 constexpr int32 kBlack = int32(0xFF000000u);
 constexpr int32 kChartGrey = int32(0xFF969696u);
 constexpr int32 kHeaderText = int32(0xFF0000C8u);
@@ -321,8 +321,10 @@ int CMapView::RenderRouteTerrainProfile(const qor::IRoute& route, qor::IBitmap& 
     }
     area.emplace_back(W, B);
     area.emplace_back(0, B);
-    const pz::Envelope<int> whole(0, 0, W, H, false);
-    dc.FillSolidRect(&whole, kWhite);
+    // White is all ones in either byte order: the rows are set directly, which takes a fraction of
+    // the context's per-pixel fill.
+    for (int y = 0; y < H; ++y)
+        std::memset(dc.GetImage() + size_t(y) * size_t(dc.GetStride()), 0xFF, size_t(W) * 4);
     dc.Polygon(area.data(), uint32(area.size()));
 
     renderer::IFontRenderer* shared = GetFontRenderer();
