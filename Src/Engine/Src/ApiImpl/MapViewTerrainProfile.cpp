@@ -262,6 +262,19 @@ template <class T> qor::List<T> Adopt(qor::IList<T>* list)
     return qor::List<T>(list, qor::AdoptTag{});
 }
 
+// The start distances of the sections a profile handed over (none when it could not), in order.
+template <class T> std::vector<int32_t> StartsOf(int result, qor::IList<T>* list)
+{
+    std::vector<int32_t> starts;
+    if (result != 0 || !list)
+        return starts;
+    const qor::List<T> held = Adopt(list);
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (const T* section = list->GetItem(i))
+            starts.push_back(section->startDistance);
+    return starts;
+}
+
 } // namespace
 
 int CMapView::RenderRouteTerrainProfile(const qor::IRoute& route, qor::IBitmap& bitmap,
@@ -440,38 +453,25 @@ int CMapView::TerrainProfileHitTest(const qor::IRoute& route, const qor::IList<f
         return 0;
     int band = 0;
     std::vector<int32_t> starts;
-    auto take = [&starts](const auto* list) {
-        if (!list)
-            return;
-        for (int i = 0; i < list->GetCount(); ++i)
-            if (const auto* section = list->GetItem(i))
-                starts.push_back(section->startDistance);
-    };
     if (y <= H - 60) {
         band = 2;
         qor::IList<qor::SurfaceSection>* out = nullptr;
-        if (profile->GetSurfaceSections(out) == 0 && out) {
-            const qor::List<qor::SurfaceSection> held = Adopt(out);
-            take(out);
-        }
+        const int result = profile->GetSurfaceSections(out);
+        starts = StartsOf(result, out);
     } else if (y <= H - 55) {
         return 0;
     } else if (y <= H - 30) {
         band = 3;
         qor::IList<qor::RoadTypeSection>* out = nullptr;
-        if (profile->GetRoadTypeSections(out) == 0 && out) {
-            const qor::List<qor::RoadTypeSection> held = Adopt(out);
-            take(out);
-        }
+        const int result = profile->GetRoadTypeSections(out);
+        starts = StartsOf(result, out);
     } else if (y <= H - 25) {
         return 0;
     } else if (y <= H) {
         band = 4;
         qor::IList<qor::SteepSection>* out = nullptr;
-        if (profile->GetSteepSections(steepCategories, out) == 0 && out) {
-            const qor::List<qor::SteepSection> held = Adopt(out);
-            take(out);
-        }
+        const int result = profile->GetSteepSections(steepCategories, out);
+        starts = StartsOf(result, out);
     } else {
         return 0;
     }
