@@ -97,6 +97,19 @@ TEST_F(TerrainProfile, TheLowestBitmapDrawsAndEveryListIsGivenBack)
     EXPECT_EQ(CountedSectionList<qor::SteepSection>::Alive(), 0);
 }
 
+// The text renderer is the view's, shared with its GPU text: the picture leaves it at the font it
+// found.
+TEST_F(TerrainProfile, TheViewsTextRendererKeepsItsFont)
+{
+    Sections();
+    ASSERT_TRUE(m_glyphs->SetFont(m_glyphs->m_pCurFont, 20, pz::FontRenderer::fsBold));
+    FakeAdjustableBitmap bitmap(600, 340, 6, 4);
+    ASSERT_EQ(Render(bitmap, 5000, 5000, 300, 300), 0);
+    ASSERT_NE(m_glyphs->m_pCurFont, nullptr);
+    EXPECT_EQ(m_glyphs->m_pCurFont->nSize, 20u);
+    EXPECT_EQ(m_glyphs->m_pCurFont->nStyle, int(pz::FontRenderer::fsBold));
+}
+
 // A 600 x 340 picture of a 10 km route: surfaces from 0, 2500 and 5000 m (x 0, 150, 300), road
 // types from 0 and 4000 m (x 240), steepness classes from 0, 1000, 6000 and 9000 m.
 TEST_F(TerrainProfile, HitTestFindsTheBandAndTheSectionUnderThePoint)
