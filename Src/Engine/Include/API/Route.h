@@ -1,11 +1,27 @@
 #pragma once
-// A calculated route and its shareable handle. Only what the handle and the records holding routes
-// need is declared here; the routes' queries join with the route objects, in their slot order
-// (the base's five queries first, then those after Assign).
+// A calculated route and its shareable handle. Only what the handle, the records holding routes
+// and the map view's terrain profile need is declared here; the routes' other queries join with
+// the route objects, in their slot order (the base's five queries first, then those after Assign).
+// The queries declared answer an empty route here.
 #include <API/ApiObject.h>
 #include <API/List.h>
 
+#include <cstdint>
+
 namespace qor {
+
+class ICoordinates;
+class IRouteTerrainProfile;
+
+// The time and length of a route: the whole of each is the unrestricted part plus the restricted
+// one; the ratio is -1.0 without a restricted part.
+struct TimeDistance {
+    uint32_t unrestrictedTime = 0;
+    uint32_t restrictedTime = 0;
+    uint32_t unrestrictedDistance = 0;
+    uint32_t restrictedDistance = 0;
+    double restrictedBeginEndRatio = -1.0;
+};
 
 class IRouteBase : public IShared {
 };
@@ -14,6 +30,15 @@ class IRoute : public IRouteBase {
 public:
     // Takes on the other route.
     virtual int Assign(const IRoute& other) = 0;
+    // The whole route, or with activePart what remains while it is navigated; an empty route's
+    // is all zeros.
+    virtual TimeDistance GetTimeDistance(bool activePart) const { return (void)activePart, TimeDistance(); }
+    // The route's terrain profile, borrowed from the route: 0; -11 when the route has none (out
+    // untouched).
+    virtual int GetTerrainProfile(const IRouteTerrainProfile*& out) const { return (void)out, -11; }
+    // The coordinates distance metres from the start: 0; -18 for an empty route, -12 for a
+    // distance off the route.
+    virtual int GetCoordinateOnRoute(int distance, ICoordinates& out) const { return (void)distance, (void)out, -18; }
 };
 
 // Until routes are made, an empty route handle holds null.

@@ -340,7 +340,8 @@ public:
     // Through the selection tool; -2 on a view not valid, the tool untouched. A change of the
     // highlights has the labels collected again at the next frame.
     // -14 when the tool cannot build the highlight.
-    int ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings, short id);
+    virtual int ActivateHighlight(const qor::IList<qor::ILandmark>& items, const qor::RenderSettings<>& settings,
+                                  short id);
     int ActivateHighlight(const qor::IList<qor::IOverlayItem>& items, const qor::RenderSettings<>& settings, short id);
     int GetHighlight(qor::IList<qor::ILandmark>& out, int id) const;
     // The rectangle of highlight id; an empty one on a view not valid.
@@ -404,6 +405,22 @@ public:
     int HighlightMatch(const qor::ICoordinates& position, unsigned int, int) override { return (void)position, 0; }
     // The cursor in engine coordinates.
     pz::Vec2<int> GetCursorWorldPosition() const;
+
+    // --- route terrain profile (MapViewTerrainProfile.cpp) ---
+    // The route's elevation chart with its height grid, climb sections and the surface, road-type
+    // and steepness strips, drawn in software into the bitmap's own 32-bit pixels (encodings 3
+    // and 6), with the summary, cursor or interval texts; a cursor or an interval also highlights
+    // its places on the map (highlight 0). 0; the route's error (-11 without a profile), the
+    // samples' error, -4 for another encoding, -15 for a bitmap without pixels or under 144 pixels
+    // high and for a route of length 0. Nothing is drawn on a failure.
+    int RenderRouteTerrainProfile(const qor::IRoute& route, qor::IBitmap& bitmap,
+                                  const qor::IList<float>& steepCategories, int startDistance, int endDistance,
+                                  int startX, int endX) override;
+    // The band of the same layout over rect under point: 1 header or chart (also without a
+    // profile), 2 surface, 3 road-type, 4 steepness strip, 0 elsewhere and for a rect of no width;
+    // index is the strip's section under the point (0 outside the strips).
+    int TerrainProfileHitTest(const qor::IRoute& route, const qor::IList<float>& steepCategories,
+                              const qor::RectType<int>& rect, qor::XyType<int> point, int& index) override;
     // --- end of debug details ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the

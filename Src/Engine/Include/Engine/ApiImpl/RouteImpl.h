@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in for the engine object behind a public route until routes land here: it holds the live
 // route object, which may be gone or not made yet, and has no area yet. The map view centres on
-// routes through the queries below. Its owner grows the route's queries here.
+// routes and draws their terrain profiles through the queries below. Its owner grows the route's
+// queries here.
+#include <API/Coordinates.h>
 #include <API/GeographicArea.h>
 #include <API/Route.h>
 #include <Engine/Navigation/RouteSys.h>
@@ -21,6 +23,43 @@ public:
         if (engine == nullptr)
             return -15;
         m_route = engine->m_route;
+        return 0;
+    }
+    // The route object's record: the whole route's, or with activePart what remains while it is
+    // navigated; all zeros (ratio -1.0) without a route object.
+    qor::TimeDistance GetTimeDistance(bool activePart) const override
+    {
+        qor::TimeDistance out;
+        if (!m_route)
+            return out;
+        const CRouteSys::TTimeDistance td = m_route->GetTimeDistance(activePart);
+        out.unrestrictedTime = td.m_time[0];
+        out.restrictedTime = td.m_time[1];
+        out.unrestrictedDistance = td.m_distance[0];
+        out.restrictedDistance = td.m_distance[1];
+        out.restrictedBeginEndRatio = td.m_value;
+        return out;
+    }
+    // -11 when there is no route object or it has no profile.
+    int GetTerrainProfile(const qor::IRouteTerrainProfile*& out) const override
+    {
+        const qor::IRouteTerrainProfile* profile = m_route ? m_route->GetTerrainProfile() : nullptr;
+        if (!profile)
+            return -11;
+        out = profile;
+        return 0;
+    }
+    // The route object's position at distance (map units of 1 / 3,200,000 degree), or its error;
+    // -18 without a route object.
+    int GetCoordinateOnRoute(int distance, qor::ICoordinates& out) const override
+    {
+        if (!m_route)
+            return -18;
+        pz::Vec2<int> position;
+        const int result = m_route->GetPositionOnRoute(distance, position, -1, true, nullptr);
+        if (result != 0)
+            return result;
+        out.Assign(position.y / 3200000.0, position.x / 3200000.0, 0.0, 0);
         return 0;
     }
     // The live route object; empty when there is none.

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the route objects until they land here: they keep no static data yet, a route's
-// alarm helper knows no route, and a route has no calculation, description or position along it.
-// Its owner replaces the bodies in this file.
+// alarm helper knows no route, and a route has no calculation, description, terrain profile or
+// position along it. Its owner replaces the bodies in this file.
+#include <API/RouteTerrainProfile.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Math/Envelope.h>
@@ -34,8 +35,8 @@ public:
 class IRouteDataProvider;
 
 // A route keeps a weak reference to itself, through which holders of a plain pointer (a route
-// label) reach a shared one: empty once the route is going.
-class CRouteSys : public pz::enable_shared_from_this<CRouteSys> {
+// label) reach a shared one: empty once the route is going. It is its own terrain profile.
+class CRouteSys : public pz::enable_shared_from_this<CRouteSys>, public qor::IRouteTerrainProfile {
 public:
     virtual ~CRouteSys() = default;
     // Frees the static data of the route objects.
@@ -82,6 +83,8 @@ public:
         (void)visible, (void)area;
         return pz::pair<int, int>(0, 0);
     }
+    // The route as its terrain profile while its description has one; null otherwise.
+    virtual const qor::IRouteTerrainProfile* GetTerrainProfile() const { return nullptr; }
     // The route's calculation; null when it has none.
     virtual const CRoutingEngine* GetRoutingEngine() const { return nullptr; }
     // The computed route's description; null without a computed route.
