@@ -30,10 +30,11 @@ public:
 
 class ItemsStore : public qorImpl::CContentStore {
 public:
-    void GetLocalContentList(int, qor::IList<qor::IContentStoreItem>& out) override
+    int GetLocalContentList(int, qor::IList<qor::IContentStoreItem>& out) override
     {
         for (const qorImpl::CContentStoreItem& item : m_Items)
             out.AppendItem(item);
+        return 0;
     }
     std::vector<qorImpl::CContentStoreItem> m_Items;
 };
