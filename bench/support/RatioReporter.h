@@ -205,7 +205,7 @@ private:
         }
         std::fprintf(m_Table, "\nreal time per iteration, median [min-max] of %zu repetition%s%s\n",
                      std::max<std::size_t>(repetitions, 1), repetitions > 1 ? "s" : "",
-                     peer.floor ? (", " + peer.name + " the project's own floor, no outside peer").c_str() : "");
+                     peer.floor ? ("; floor: " + peer.name + " is the project's own code, no outside peer").c_str() : "");
         std::fprintf(m_Table, "%-*s  %-*s  %-*s  %s\n", int(w[0]), "workload", int(w[1]), peer.name.c_str(), int(w[2]),
                      m_Ours.c_str(), "ratio");
         for (const Row& r : rows)

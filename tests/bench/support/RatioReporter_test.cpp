@@ -171,7 +171,7 @@ TEST(RatioReporterTest, SeveralPeersEachGetATableAndAFloorSaysSo)
     const std::string out =
         Tables("sqlite,floor:hit", "miss",
                {{Repetition("read/sqlite", 4e-6)}, {Repetition("read/hit", 1e-6)}, {Repetition("read/miss", 2e-6)}});
-    const std::string::size_type second = out.find("hit the project's own floor");
+    const std::string::size_type second = out.find("floor: hit is the project's own code");
     ASSERT_NE(second, std::string::npos) << out;
     const std::string first = out.substr(0, second), floorTable = out.substr(second);
     EXPECT_NE(Row(first, "read").find("0.50"), std::string::npos) << out;
