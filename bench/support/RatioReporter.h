@@ -203,8 +203,9 @@ private:
             w[1] = std::max(w[1], r.peerCell.size());
             w[2] = std::max(w[2], r.oursCell.size());
         }
-        std::fprintf(m_Table, "\nreal time per iteration, median [min-max] of %zu repetition%s%s\n",
-                     std::max<std::size_t>(repetitions, 1), repetitions > 1 ? "s" : "",
+        const std::string spread =
+            repetitions > 1 ? ", median [min-max] of " + std::to_string(repetitions) + " repetitions" : "";
+        std::fprintf(m_Table, "\nreal time per iteration%s%s\n", spread.c_str(),
                      peer.floor ? ("; floor: " + peer.name + " is the project's own code, no outside peer").c_str() : "");
         std::fprintf(m_Table, "%-*s  %-*s  %-*s  %s\n", int(w[0]), "workload", int(w[1]), peer.name.c_str(), int(w[2]),
                      m_Ours.c_str(), "ratio");
