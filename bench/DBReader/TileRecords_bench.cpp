@@ -1,7 +1,8 @@
 // Tile records: header decodes against protozero's varint decoding of the same fields (the id,
 // the flags, the sizes and the records offset, the section offsets summed alike), over 10^4
 // headers of mixed sections; and a 2 KiB names section taken through the chunked refill (each 8
-// bytes a full ReadMapData, tile header included) against one ReadMapData of the section.
+// bytes a full ReadMapData, tile header included) against one ReadMapData of the section: the
+// reader's own read, so that row is a floor, not an outside peer.
 #include "support/BenchMain.h"
 
 #include <DBReader/ChunkedRead.h>
@@ -168,7 +169,7 @@ void RegisterAll()
     benchmark::RegisterBenchmark("HeaderVsProtozeroVarint/dbreader/10k", HeaderOurs);
     // The peer here is the reader's own whole-section read: the refill's cost per byte is the
     // price of reading one record without loading its section.
-    benchmark::RegisterBenchmark("RefillVsOneSectionRead/peer/2KiB", RefillSection);
+    benchmark::RegisterBenchmark("RefillVsOneSectionRead/section-read/2KiB", RefillSection);
     benchmark::RegisterBenchmark("RefillVsOneSectionRead/dbreader/2KiB", RefillOurs);
 }
 
@@ -176,5 +177,5 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "peer", "dbreader", RegisterAll, true);
+    return qorbench::RunWithPlatform(argc, argv, "peer,floor:section-read", "dbreader", RegisterAll, true);
 }

@@ -2,7 +2,8 @@
 // (SortTilesInCoil, envelope centres and squared distances included) against libstdc++'s
 // std::make_heap with std::sort_heap over the same (tile, squared distance) pairs made the same
 // way; and routing records of random links of the unified town read by id (ReadLinkRouteData)
-// against CDBReader::ReadLinkRoute called directly with the same tile, offset and flags.
+// against CDBReader::ReadLinkRoute called directly with the same tile, offset and flags (the
+// reader's own call: a floor row, not an outside peer).
 #include "support/BenchMain.h"
 
 #include <DBReader/LinkRoutingData.h>
@@ -142,7 +143,7 @@ void RegisterAll()
     }
     benchmark::RegisterBenchmark("Coil/peer/1000", CoilPeer);
     benchmark::RegisterBenchmark("Coil/dbtools/1000", CoilOurs);
-    benchmark::RegisterBenchmark("RouteById/peer/random", RoutePeer);
+    benchmark::RegisterBenchmark("RouteById/reader/random", RoutePeer);
     benchmark::RegisterBenchmark("RouteById/dbtools/random", RouteOurs);
 }
 
@@ -151,5 +152,5 @@ void RegisterAll()
 int main(int argc, char** argv)
 {
     // The peer of the coil is std::make_heap with std::sort_heap, that of the reads ReadLinkRoute.
-    return qorbench::RunWithPlatform(argc, argv, "peer", "dbtools", RegisterAll, true, [] { Setup().reset(); });
+    return qorbench::RunWithPlatform(argc, argv, "peer,floor:reader", "dbtools", RegisterAll, true, [] { Setup().reset(); });
 }

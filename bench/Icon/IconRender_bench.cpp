@@ -133,7 +133,7 @@ void QtAspect(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "Qt,miss", "icon", [] {
+    return qorbench::RunWithPlatform(argc, argv, "Qt,floor:miss", "icon", [] {
         benchmark::RegisterBenchmark("Render48/Qt/png", QtRender);
         benchmark::RegisterBenchmark("Render48/icon/png", IconRender);
         // The hit against the miss, and the miss against Qt reading the size from the same bytes.

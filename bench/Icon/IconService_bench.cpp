@@ -144,7 +144,7 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    return qorbench::RunWithPlatform(argc, argv, "Qt,miss", "icon", [] {
+    return qorbench::RunWithPlatform(argc, argv, "Qt,floor:miss", "icon", [] {
         benchmark::RegisterBenchmark("Hit48/Qt/cvg", QtHit);
         benchmark::RegisterBenchmark("Hit48/icon/cvg", IconHit);
         benchmark::RegisterBenchmark("Miss48/Qt/cvg", QtMiss);

@@ -1,7 +1,8 @@
 // Laying out, placing and queuing 100 bubbles of two lines with an inline icon: with every body
 // texture in the layer's cache (hit), and with the cache emptied before each pass (miss: each
-// of the 100 sizes drawn from its three artwork pieces, tinted and handed to the renderer). The
-// miss is the hit's peer: the ratio is what the cache saves.
+// of the 100 sizes drawn from its three artwork pieces, tinted and handed to the renderer). No
+// outside code lays out these bubbles: the miss stands beside the hit as the table's floor row,
+// the ratio what the cache saves.
 #include "support/BenchMain.h"
 
 #include <Icon/IconImpl.h>
@@ -169,7 +170,7 @@ void BubblesMiss(benchmark::State& state)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(
-        argc, argv, "miss", "hit",
+        argc, argv, "floor:miss", "hit",
         [] {
             g_bench.reset(new BubbleBench);
             benchmark::RegisterBenchmark("Bubbles100/miss/1280x720", BubblesMiss)->Unit(benchmark::kMillisecond);

@@ -148,7 +148,7 @@ void CollectOn(benchmark::State& state, int workers)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(
-        argc, argv, "workers:1", "workers:5",
+        argc, argv, "floor:workers:1", "workers:5",
         [] {
             g_streets.reset(new TStreets);
             for (int workers : {1, kWorkers})

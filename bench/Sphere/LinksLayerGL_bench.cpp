@@ -160,5 +160,5 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithGLES(argc, argv, "raw-gl,links-layer-no-neighbours", "links-layer", RegisterAll);
+    return qorbench::RunWithGLES(argc, argv, "raw-gl,floor:links-layer-no-neighbours", "links-layer", RegisterAll);
 }

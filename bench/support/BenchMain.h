@@ -39,27 +39,44 @@ void RegisterOnOneAnd8Threads(const std::string& family, const std::string& deta
     }
 }
 
+// Google Benchmark's flags, read from a program's arguments before anything else exists: --help
+// exits inside, before the platform, a display connection or the benchmarks' static state (a GL
+// context, say) are made, whose destructors would run at exit. shortRuns puts
+// "--benchmark_min_time=0.2" before the command line's own arguments, so that a value given there
+// still wins. What the library did not take is left in Count() and Args() for a Qt application
+// and the check for unrecognised arguments.
+class BenchFlags {
+public:
+    BenchFlags(int argc, char** argv, bool shortRuns) : m_args(argv, argv + argc)
+    {
+        if (shortRuns && !m_args.empty())
+            m_args.insert(m_args.begin() + 1, m_minTime);
+        m_count = static_cast<int>(m_args.size());
+        m_args.push_back(nullptr);
+        benchmark::Initialize(&m_count, m_args.data());
+    }
+    BenchFlags(const BenchFlags&) = delete;
+    BenchFlags& operator=(const BenchFlags&) = delete;
+    int& Count() { return m_count; }
+    char** Args() { return m_args.data(); }
+
+private:
+    char m_minTime[25] = "--benchmark_min_time=0.2";
+    std::vector<char*> m_args;
+    int m_count = 0;
+};
+
 // registerAll runs once the platform is up, tearDown after the runs, before it stops (for what
-// must go while it runs). shortRuns puts "--benchmark_min_time=0.2" before the command line's
-// own arguments, so that a value given there still wins.
+// must go while it runs).
 template <class F, class G = void (*)()>
-int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F registerAll, bool shortRuns = false,
-                    G tearDown = NoTearDown)
+int RunWithPlatform(BenchFlags& flags, const char* peer, const char* ours, F registerAll, G tearDown = NoTearDown)
 {
-    // Flags first: --help exits inside Initialize, which must happen before the platform and the
-    // benchmarks' static state (a GL context, say) exist, or their destructors run at exit.
-    std::vector<char*> args(argv, argv + argc);
-    char minTime[] = "--benchmark_min_time=0.2";
-    if (shortRuns && !args.empty())
-        args.insert(args.begin() + 1, minTime);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
     if (!pz::Platform::Initialize(false)) {
         std::fprintf(stderr, "platform start-up failed\n");
         return 1;
     }
     registerAll();
-    const bool badArguments = benchmark::ReportUnrecognizedArguments(count, args.data());
+    const bool badArguments = benchmark::ReportUnrecognizedArguments(flags.Count(), flags.Args());
     if (!badArguments) {
         RatioReporter reporter(peer, ours);
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -68,6 +85,15 @@ int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F
     tearDown();
     pz::Platform::Uninitialize(false);
     return badArguments ? 1 : 0;
+}
+
+// The same, reading the flags first (see BenchFlags).
+template <class F, class G = void (*)()>
+int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F registerAll, bool shortRuns = false,
+                    G tearDown = NoTearDown)
+{
+    BenchFlags flags(argc, argv, shortRuns);
+    return RunWithPlatform(flags, peer, ours, registerAll, tearDown);
 }
 
 } // namespace qorbench

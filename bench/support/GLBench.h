@@ -90,8 +90,10 @@ int RunWithGLES(int argc, char** argv, const char* peer, const char* ours, F reg
     format.setRenderableType(QSurfaceFormat::OpenGLES);
     format.setVersion(2, 0);
     QSurfaceFormat::setDefaultFormat(format);
-    QGuiApplication app(argc, argv);
-    const int result = RunWithPlatform(argc, argv, peer, ours, registerAll, true, tearDown);
+    // The flags before the application: --help needs no display.
+    BenchFlags flags(argc, argv, true);
+    QGuiApplication app(flags.Count(), flags.Args());
+    const int result = RunWithPlatform(flags, peer, ours, registerAll, tearDown);
     GLBenchContext& gl = TheGLBenchContext();
     if (gl.context)
         gl.context->doneCurrent();

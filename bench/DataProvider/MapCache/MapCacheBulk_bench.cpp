@@ -1,8 +1,10 @@
 // The map cache's bulk download: DownloadMissingTiles of 10^4 map tiles of level 12 from a
 // loopback server, in batches of 400 (about 25 requests), each tile answered by a main part of
 // about 60 bytes, stored by the storage client into fresh zone files. Tiles per second; one whole
-// download an iteration, the map tree and the map cache made anew before each. Unpaired: the
-// per-tile seeding peer is set beside the online grab (OnlineCacheGrab_bench.cpp).
+// download an iteration, the map tree and the map cache made anew before each. The peer is the
+// transfer alone: libcurl posting the same 25 batches of 400 ids (the ids field of the same body
+// layout) to the same server on one connection and dropping the replies, the floor of any bulk
+// download; the per-tile seeding peer is set beside the online grab (OnlineCacheGrab_bench.cpp).
 //
 // Measured on a busy 15-core machine: 560 to 670 ms (15,000 to 18,000 tiles/s), nearly all of
 // it off the calling thread (17 to 100 ms of its CPU): the storage client's per-part write
@@ -26,8 +28,10 @@
 #include "support/StorageClientTestSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -39,6 +43,7 @@
 namespace {
 
 constexpr size_t kTiles = 10000;
+constexpr size_t kBatch = 400;
 
 std::string MainPart(uint32 tile)
 {
@@ -58,6 +63,7 @@ struct TFixture {
     httplib::Server server;
     std::thread serving;
     pz::vector<uint64> ids;
+    std::string url;
     bool ok = false;
 
     TFixture()
@@ -84,6 +90,7 @@ struct TFixture {
         locator = std::make_unique<qortest::ScopedFakeLocator>();
         locator->Locator().m_Available.insert(1);
         locator->Locator().m_Urls[1] = "http://127.0.0.1:" + std::to_string(port);
+        url = locator->Locator().m_Urls[1] + "/tilemap_maps7";
         {
             // The controller's own map cache is a fake: the one measured is made for each run.
             qortest::ScopedFakeMapCache fake;
@@ -158,8 +165,63 @@ void Bulk(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTiles));
 }
 
+// The group record (03, fields, 04) with the ids as packed var-ints in field 2.
+std::string BatchBody(const pz::vector<uint64>& ids, size_t from, size_t to)
+{
+    auto varint = [](std::string& out, uint64_t v) {
+        for (; v >= 0x80; v >>= 7)
+            out += char(0x80 | (v & 0x7F));
+        out += char(v);
+    };
+    std::string packed;
+    for (size_t i = from; i < to; ++i)
+        varint(packed, ids[i]);
+    std::string body("\x03\x12");
+    varint(body, packed.size());
+    return body + packed + "\x04";
+}
+
+size_t CountReply(char*, size_t size, size_t count, void* total)
+{
+    *static_cast<size_t*>(total) += size * count;
+    return size * count;
+}
+
+void Curl(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    if (!f.ok) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    std::vector<std::string> bodies;
+    for (size_t at = 0; at < kTiles; at += kBatch)
+        bodies.push_back(BatchBody(f.ids, at, std::min(kTiles, at + kBatch)));
+    CURL* easy = curl_easy_init();
+    size_t received = 0;
+    curl_easy_setopt(easy, CURLOPT_URL, f.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CountReply);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    for (auto _ : state)
+        for (const std::string& body : bodies) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(body.size()));
+            if (curl_easy_perform(easy) != CURLE_OK) {
+                state.SkipWithError("curl failed");
+                break;
+            }
+        }
+    curl_easy_cleanup(easy);
+    // Each tile's reply is one chunk of its main part.
+    if (state.iterations() && received < state.iterations() * kTiles * MainPart(1).size())
+        state.SkipWithError("short replies");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTiles));
+}
+
 void RegisterAll()
 {
+    benchmark::RegisterBenchmark("MissingTiles10k/curl/level12", Curl)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("MissingTiles10k/bulk/level12", Bulk)
         ->Iterations(3)
         ->UseRealTime()
@@ -172,5 +234,8 @@ void TearDown() { Fixture().server.stop(); }
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "unpaired", "bulk", RegisterAll, false, TearDown);
+    curl_global_init(CURL_GLOBAL_ALL);
+    const int rc = qorbench::RunWithPlatform(argc, argv, "curl", "bulk", RegisterAll, false, TearDown);
+    curl_global_cleanup();
+    return rc;
 }

@@ -4,6 +4,7 @@
 // in an OpenGL ES context. Run under xvfb-run -a.
 #include "support/GLBench.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
@@ -25,11 +26,6 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kQuality = 80;
-
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
 
 // Two bands and a gradient, so that the JPEG has some detail to code.
 void DrawFrame(QOpenGLFunctions* gl)
@@ -55,7 +51,7 @@ void Ours(benchmark::State& state)
 {
     QOpenGLFramebufferObject fbo(kWidth, kHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
     fbo.bind();
-    Registry registry;
+    qorbench::SdkRegistry registry;
     renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
     qortest::RecordingGLHost host(false);
     host.viewportRect = {0, 0, kWidth, kHeight};

@@ -4,8 +4,8 @@
 // alone: the ratio is the cost of the candidates, their order and the route list (and the rest of
 // an empty Select).
 #include "support/BenchMain.h"
-#include "support/GlobeRenderRecorder.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -14,7 +14,6 @@
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
-#include <Renderer/TextureAtlas.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
@@ -37,16 +36,6 @@ constexpr int kPoints = 1000;
 
 using TPoint = boost::geometry::model::d2::point_xy<double>;
 using TLine = boost::geometry::model::linestring<TPoint>;
-
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
-class Recorder : public qortest::GlobeRenderRecorder {
-public:
-    bool Produce(renderer::ITextureAtlas*& atlas) override { return atlas = new renderer::CTextureAtlas(this), true; }
-};
 
 // One thousandth of a degree a pixel; no label or object under the cursor.
 class EmptyView : public SceneView {
@@ -109,9 +98,9 @@ private:
 
 void Ours(benchmark::State& state)
 {
-    Registry registry;
+    qorbench::SdkRegistry registry;
     renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
-    qorImpl::CScreen::SetRendererMaker([](pz::function<bool>) -> renderer::IRenderer* { return new Recorder; });
+    qorbench::ScreensDrawOnAtlasRecorder();
     const std::vector<TLine> lines = MakeLines();
     {
         qortest::RecordingGLHost host(false);

@@ -1,8 +1,8 @@
 // The map details' coverage and sun times on 10^4 places (Europe, days of 2000 to 2030):
 // "coverage" sets GetMapCoverage of one place beside the bare tile location question of the
-// reader it wraps, over a map of the map writer; "coverage_list" does the same for the whole list
-// at once (per place); "sunrise_sunset" sets GetSunriseAndSunset beside libnova's
-// ln_get_solar_rst for the same place and day. The summary gives the ratios.
+// reader it wraps (a floor, not an outside peer), over a map of the map writer; "coverage_list"
+// does the same for the whole list at once (per place); "sunrise_sunset" sets GetSunriseAndSunset
+// beside libnova's ln_get_solar_rst for the same place and day. The summary gives the ratios.
 #include "support/BenchMain.h"
 #include "support/CountryMapTestSupport.h"
 #include "support/FakeSdk.h"
@@ -176,7 +176,7 @@ void SunLibnova(benchmark::State& state)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(
-        argc, argv, "libnova,reader", "pz",
+        argc, argv, "libnova,floor:reader", "pz",
         [] {
             Places(); // built before the timed runs
             OpenMap();

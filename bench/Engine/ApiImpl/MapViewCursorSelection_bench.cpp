@@ -3,8 +3,8 @@
 // routes within reach of the cursor; microseconds per Select. Beside it the floor of that work: std::sort of 11,000 items by
 // their squared distance from the cursor, then a linear scan over them.
 #include "support/BenchMain.h"
-#include "support/GlobeRenderRecorder.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapView/InfoTool.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -16,7 +16,6 @@
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
-#include <Renderer/TextureAtlas.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
@@ -36,16 +35,6 @@ constexpr int kLabels = 1000;
 constexpr int kCollections = 10;
 constexpr int kMarkers = 10000;
 constexpr int kRoutes = 10;
-
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
-class Recorder : public qortest::GlobeRenderRecorder {
-public:
-    bool Produce(renderer::ITextureAtlas*& atlas) override { return atlas = new renderer::CTextureAtlas(this), true; }
-};
 
 // One thousandth of a degree a pixel; every label under the cursor reported.
 class PickingView : public SceneView {
@@ -109,9 +98,9 @@ private:
 
 void Ours(benchmark::State& state)
 {
-    Registry registry;
+    qorbench::SdkRegistry registry;
     renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
-    qorImpl::CScreen::SetRendererMaker([](pz::function<bool>) -> renderer::IRenderer* { return new Recorder; });
+    qorbench::ScreensDrawOnAtlasRecorder();
     {
         qortest::RecordingGLHost host(false);
         host.dpi = 254;

@@ -5,6 +5,7 @@
 // own writer into a temporary folder. Under llvmpipe in an OpenGL ES context; run under xvfb-run -a.
 #include "support/GLBench.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 
 #include <support/ArrowObj.h>
 #include <support/CVGWriter.h>
@@ -52,11 +53,6 @@ constexpr int kFrameRate = 60;
 constexpr int kPositionRate = 10;
 constexpr int kCompassRate = 50;
 constexpr int kCircleIcon = 6023;
-
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
 
 class View : public qorImpl::CMapView {
 public:
@@ -147,7 +143,7 @@ void Ours(benchmark::State& state)
         state.SkipWithError("icon database");
         return;
     }
-    Registry registry;
+    qorbench::SdkRegistry registry;
     registry.m_pIconService = std::make_unique<icon::Service>();
     if (registry.m_pIconService->Open(std::filesystem::path(folder.m_iconDb).u16string().c_str(), false, true) != 0) {
         state.SkipWithError("icon service");

@@ -4,6 +4,7 @@
 // an OpenGL ES context; the view shows a globe scene without map data. Run under xvfb-run -a.
 #include "support/GLBench.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -33,11 +34,6 @@ constexpr int kHeight = 768;
 constexpr int kFrames = 600;
 constexpr int kFadeFrames = 60;
 
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
 class View : public qorImpl::CMapView {
 public:
     void Release() override {}
@@ -58,7 +54,7 @@ void Ours(benchmark::State& state)
 {
     QOpenGLFramebufferObject fbo(kWidth, kHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
     fbo.bind();
-    Registry registry;
+    qorbench::SdkRegistry registry;
     renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
     {
         qortest::RecordingGLHost host(false);

@@ -3,8 +3,8 @@
 // queues its repetition, against a std::unordered_map<int, double> write and read of the same
 // values: the floor of storing a value and reading it back. ns per pair.
 #include "support/BenchMain.h"
-#include "support/GlobeRenderRecorder.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
@@ -12,7 +12,6 @@
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
-#include <Renderer/TextureAtlas.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
@@ -26,17 +25,6 @@ namespace {
 
 constexpr int kPairs = 10000;
 
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
-// Draws nothing: the preferences reach the scene view, never GL.
-class Recorder : public qortest::GlobeRenderRecorder {
-public:
-    bool Produce(renderer::ITextureAtlas*& atlas) override { return atlas = new renderer::CTextureAtlas(this), true; }
-};
-
 class View : public qorImpl::CMapView {
 public:
     void Release() override {}
@@ -45,7 +33,7 @@ public:
 };
 
 struct Workload {
-    Registry registry;
+    qorbench::SdkRegistry registry;
     qortest::RecordingGLHost host{false};
     qortest::RecordingGLHost waitingHost{true};
     std::unique_ptr<qorImpl::CScreen> screen, waitingScreen;
@@ -60,7 +48,7 @@ struct Workload {
     Workload()
     {
         renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
-        qorImpl::CScreen::SetRendererMaker([](pz::function<bool>) -> renderer::IRenderer* { return new Recorder; });
+        qorbench::ScreensDrawOnAtlasRecorder();
         screen.reset(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&host)).first);
         waitingScreen.reset(qorImpl::CScreen::Produce(qor::Listener<qor::IOpenGLContext>(&waitingHost)).first);
         core = qorImpl::SDK::GetSphereRender(true).first;

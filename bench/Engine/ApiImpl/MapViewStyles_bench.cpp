@@ -7,8 +7,8 @@
 // once more (Qt 5 Core). Both are ms per change; renderer and host draw nothing.
 #include "support/BenchMain.h"
 #include "support/DefaultApiCamera.h"
-#include "support/GlobeRenderRecorder.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 
 #include <API/Canvas.h>
 #include <Engine/ApiImpl/CameraImpl.h>
@@ -18,7 +18,6 @@
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Renderer/FontRenderer.h>
-#include <Renderer/TextureAtlas.h>
 #include <Sphere/IScene.h>
 #include <Sphere/MainController.h>
 #include <Sphere/SceneView.h>
@@ -40,17 +39,6 @@
 namespace {
 
 constexpr size_t kStyleBytes = 1000000;
-
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
-// The font renderer's atlas lives on the recorder's textures.
-class Recorder : public qortest::GlobeRenderRecorder {
-public:
-    bool Produce(renderer::ITextureAtlas*& atlas) override { return atlas = new renderer::CTextureAtlas(this), true; }
-};
 
 // Takes the bytes and answers success: the change's own cost without a decoder's.
 class NoLoadSceneView : public SceneView {
@@ -149,9 +137,9 @@ std::unique_ptr<Workload> g_workload;
 
 void Ours(benchmark::State& state)
 {
-    Registry registry;
+    qorbench::SdkRegistry registry;
     renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
-    qorImpl::CScreen::SetRendererMaker([](pz::function<bool>) -> renderer::IRenderer* { return new Recorder; });
+    qorbench::ScreensDrawOnAtlasRecorder();
     {
         // Attached at once; from then on the host makes GL work wait for its render thread.
         qortest::RecordingGLHost host(false);

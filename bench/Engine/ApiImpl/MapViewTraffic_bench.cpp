@@ -2,6 +2,7 @@
 // in the current map view, whose route providers hold 10^4 sorted link ids each, against
 // boost::container::flat_set over the same ids (contains for a link, lower_bound for a tile).
 #include "support/BenchMain.h"
+#include "support/MapViewBench.h"
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -51,18 +52,13 @@ public:
     std::unique_ptr<CRouteDataProvider> provider;
 };
 
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
 struct Query {
     unsigned int tile, link;
 };
 
 // Three routes of 10^4 links each over 2000 tiles, and queries half of which hit a route link.
 struct Workload {
-    Registry registry;
+    qorbench::SdkRegistry registry;
     qorImpl::CMapView view;
     std::vector<pz::shared_ptr<ShownRoute>> routes;
     std::vector<boost::container::flat_set<uint64>> peers;

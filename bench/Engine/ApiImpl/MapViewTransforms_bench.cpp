@@ -5,6 +5,7 @@
 // raw GL drawing the same 32-vertex line list. Under llvmpipe; run under xvfb-run -a.
 #include "support/GLBench.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewCursor.h>
@@ -40,11 +41,6 @@ constexpr int kHeight = 768;
 // A pixel on the globe near the centre and a map point (10.5 E, 45.25 N) seen by the camera.
 const pz::Vec2<int> kPixel(530, 400);
 
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
 class View : public qorImpl::CMapView {
 public:
     void Release() override {}
@@ -55,7 +51,7 @@ public:
 // stands; GL current and the framebuffer bound.
 struct Scene {
     QOpenGLFramebufferObject fbo{kWidth, kHeight, QOpenGLFramebufferObject::CombinedDepthStencil};
-    Registry registry;
+    qorbench::SdkRegistry registry;
     qortest::RecordingGLHost host{false};
     std::unique_ptr<qorImpl::CScreen> screen;
     pz::shared_ptr<MainController> core;

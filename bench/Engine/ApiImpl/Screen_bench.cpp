@@ -2,6 +2,7 @@
 // llvmpipe in an OpenGL ES context; each frame ends with glFinish. Run under xvfb-run -a.
 #include "support/GLBench.h"
 #include "support/RecordingGLHost.h"
+#include "support/MapViewBench.h"
 
 #include <Engine/ApiImpl/CanvasImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
@@ -36,17 +37,12 @@ std::vector<Area> Areas(int count)
     return {};
 }
 
-struct Registry : sdk_internal::TCollection {
-    Registry() { Set(this); }
-    ~Registry() { Set(nullptr); }
-};
-
 void Ours(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     QOpenGLFramebufferObject fbo(kWidth, kHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
     fbo.bind();
-    Registry registry;
+    qorbench::SdkRegistry registry;
     renderer::CFontRenderer::SetInitCallback([](pz::FontRenderer&) { return true; });
     qortest::RecordingGLHost host(false);
     host.viewportRect = {0, 0, kWidth, kHeight};

@@ -13,6 +13,7 @@
 
 #include "../../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "support/BenchMain.h"
+#include "support/CurlMulti.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/DataProviderTestSupport.h"
 #include "support/FakeSdk.h"
@@ -210,8 +211,7 @@ size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 void RequestsCurlMulti(benchmark::State& state)
 {
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(kConnections));
+    qorbench::CurlMulti multi(kConnections);
     std::vector<std::string> urls;
     for (int i = 0; i < kRequests; ++i)
         urls.push_back(g_pWorld->server.Base() + "/svc/pt_scheduler_maps7?request_type=8&entityId=" +
@@ -225,26 +225,11 @@ void RequestsCurlMulti(benchmark::State& state)
     int failed = 0;
     for (auto _ : state) {
         for (CURL* e : easy)
-            curl_multi_add_handle(multi, e);
-        int done = 0;
-        while (done < kRequests) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-                if (m->msg != CURLMSG_DONE)
-                    continue;
-                failed += m->data.result != CURLE_OK;
-                curl_multi_remove_handle(multi, m->easy_handle);
-                ++done;
-            }
-            if (done < kRequests)
-                curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-        }
+            multi.Add(e);
+        failed += multi.RunUntil(kRequests, [](CURL*, bool) {});
     }
     for (CURL* e : easy)
         curl_easy_cleanup(e);
-    curl_multi_cleanup(multi);
     if (failed)
         state.SkipWithError("a request failed");
     state.counters["req/s"] = benchmark::Counter(kRequests, benchmark::Counter::kIsIterationInvariantRate);

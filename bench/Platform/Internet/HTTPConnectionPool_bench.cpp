@@ -12,6 +12,7 @@
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Utils/Platform.h>
 #include "support/BenchMain.h"
+#include "support/CurlMulti.h"
 #include "support/LoopbackHttpServer.h"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -215,8 +216,7 @@ size_t MultiHeader(char*, size_t size, size_t count, void* p)
 
 void MultiFive(benchmark::State& state)
 {
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(kConnections));
+    qorbench::CurlMulti multi(kConnections);
     const std::string url = g_pServer->Url();
     Batch batch;
     MultiSlot slots[kConnections];
@@ -232,38 +232,25 @@ void MultiFive(benchmark::State& state)
         curl_easy_setopt(s.easy, CURLOPT_HEADERFUNCTION, &MultiHeader);
         curl_easy_setopt(s.easy, CURLOPT_HEADERDATA, &s);
         curl_easy_setopt(s.easy, CURLOPT_PRIVATE, &s);
-        curl_multi_add_handle(multi, s.easy);
+        multi.Add(s.easy);
     };
     for (auto _ : state) {
         batch.Reset();
-        int next = 0, done = 0;
+        int next = 0;
         for (MultiSlot& s : slots)
             start(s, next++);
-        while (done < kRequests) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-                if (m->msg != CURLMSG_DONE)
-                    continue;
-                MultiSlot* s = nullptr;
-                curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&s));
-                const bool ok = m->data.result == CURLE_OK;
-                curl_multi_remove_handle(multi, s->easy);
-                batch.Done(ok ? 0 : -1);
-                ++done;
-                if (next < kRequests)
-                    start(*s, next++);
-            }
-            if (done < kRequests)
-                curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-        }
+        multi.RunUntil(kRequests, [&](CURL* easy, bool ok) {
+            MultiSlot* s = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&s));
+            batch.Done(ok ? 0 : -1);
+            if (next < kRequests)
+                start(*s, next++);
+        });
         batch.Close(state);
     }
     batch.Report(state);
     for (MultiSlot& s : slots)
         curl_easy_cleanup(s.easy);
-    curl_multi_cleanup(multi);
 }
 
 } // namespace
@@ -273,21 +260,20 @@ int main(int argc, char** argv)
     curl_global_init(CURL_GLOBAL_ALL);
     qorbench::LoopbackHttpServer server("/r", std::string(512, 'p'));
     g_pServer = &server;
-    // Pairs: the pool at its limits beside five engines, suspended beside five engines and beside
-    // the multi handle.
-    int rc = qorbench::RunWithPlatform(argc, argv, "direct", "pool", [] {
+    // The pool at its limits and suspended, each beside libcurl's multi handle and beside five of
+    // the platform's own engines driven directly: no outside peer, the floor of the pool's work.
+    // The peers have no limits: they run the same for both rows.
+    int rc = qorbench::RunWithPlatform(argc, argv, "curl_multi,floor:engines", "pool", [] {
         pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentPoolLog);
         auto reg = [](const char* name, void (*fn)(benchmark::State&)) {
             benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
         };
-        reg("Queued100/direct/engines5-vs-limited", &FiveEngines);
-        reg("Queued100/pool/engines5-vs-limited", &PoolLimited);
-        reg("Queued100/direct/engines5-vs-suspended", &FiveEngines);
-        reg("Queued100/pool/engines5-vs-suspended", &PoolSuspended);
-        reg("Queued100/direct/multi5-vs-suspended", &MultiFive);
-        reg("Queued100/pool/multi5-vs-suspended", &PoolSuspended);
-        reg("Queued100/direct/multi5-vs-limited", &MultiFive);
-        reg("Queued100/pool/multi5-vs-limited", &PoolLimited);
+        for (const char* row : {"limited", "suspended"}) {
+            reg(("Queued100/curl_multi/" + std::string(row)).c_str(), &MultiFive);
+            reg(("Queued100/engines/" + std::string(row)).c_str(), &FiveEngines);
+        }
+        reg("Queued100/pool/limited", &PoolLimited);
+        reg("Queued100/pool/suspended", &PoolSuspended);
     });
     g_pServer = nullptr;
     return rc;
