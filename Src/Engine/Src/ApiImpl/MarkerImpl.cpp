@@ -9,10 +9,13 @@
 #include <Platform/Math/EnvelopeBuilder.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qorImpl {
 
 namespace {
+
+std::atomic<uint64_t> s_markerEdits{0};
 
 using TEnvelope = pz::Envelope<int>;
 using TPoint = pz::Vec2<int>;
@@ -223,6 +226,10 @@ int ChangePoint(const pz::shared_ptr<CMarkerCore>& core, int index, int part, co
 
 } // namespace
 
+uint64_t MarkerEditCount() { return s_markerEdits.load(std::memory_order_acquire); }
+
+void NoteMarkerEdit() { s_markerEdits.fetch_add(1, std::memory_order_acq_rel); }
+
 void ComputeMarkerPartEnvelope(CMarkerCore::TPart& part)
 {
     const unsigned n = part.Size();
@@ -241,6 +248,7 @@ void ComputeMarkerArea(CMarkerCore& core)
         if (part.Size() > 0)
             area.Add(part.envelope);
     core.m_area = area.Get();
+    NoteMarkerEdit();
 }
 
 bool MarkerHasPoints(const CMarkerCore& core)
@@ -308,8 +316,10 @@ CMarker::CMarker(bool createCore)
 
 const pz::shared_ptr<CMarkerCore>& CMarker::GetCore()
 {
-    if (!m_core)
+    if (!m_core) {
         m_core = pz::make_shared<CMarkerCore>();
+        NoteMarkerEdit();
+    }
     return m_core;
 }
 
@@ -319,6 +329,7 @@ int CMarker::Assign(const qor::IMarker& other)
     if (!o)
         return -15;
     m_core = o->m_core;
+    NoteMarkerEdit();
     return 0;
 }
 
@@ -418,6 +429,7 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
             core->m_parts.push_back(CMarkerCore::TPart());
             if (core->m_parts.size() == before)
                 return -14;
+            NoteMarkerEdit();
         }
         const bool areaHeld = MarkerHasPoints(*core);
         CMarkerCore::TPart& p = core->m_parts[at];
@@ -435,6 +447,7 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
         Extend(p.envelope, size > 0, point);
         Extend(core->m_area, areaHeld, point);
         ++core->m_changeCount;
+        NoteMarkerEdit();
     }
     const CMarkerCore::TPart& p = core->m_parts[at];
     NeighbourRefresh(holders, g, p.coordinates, n, p.Size(), MarkerPointEnvelope(point));

@@ -11,6 +11,7 @@
 #include <API/MarkerCollection.h>
 #include <API/MarkerCollectionRenderSettings.h>
 #include <Engine/ApiImpl/MapViewState.h>
+#include <Engine/ApiImpl/MarkerHitIndex.h>
 #include <Engine/ApiImpl/MarkerHitTest.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
 #include <Platform/Math/Envelope.h>
@@ -145,6 +146,9 @@ public:
     // sharing the excluded core (may be null) take no part. Runs on the API thread, where the edits
     // run too, so it takes no hold; the callback must not change the collection.
     void HitTest(const pz::Envelope<int>& area, const TMatchCallback& callback, const CMarkerCore* excluded) const;
+    // The same search walking every marker, without the index (what the index must answer too).
+    void HitTestByScan(const pz::Envelope<int>& area, const TMatchCallback& callback,
+                       const CMarkerCore* excluded) const;
 
     // The providers; empty until the collection is first shown.
     void SetProviders(pz::shared_ptr<CDataProvider_Points> points, pz::shared_ptr<CDataProvider_Polylines> polylines,
@@ -174,6 +178,18 @@ private:
     pz::shared_ptr<CDataProvider_Polygons> m_polygons;
     pz::deque<TMarkerSettingsEntry> m_markerSettings;
     mutable pz::ReadWriteSync m_lock;
+
+    // The hit test's index over the markers' areas, valid while the marker edit count equals
+    // m_hitIndexEdits. It is built only at a hit test that finds the count as the one before saw
+    // it, so that edits between every two taps cost no rebuild: those taps walk every marker.
+    pz::shared_ptr<const CMarkerHitIndex> CurrentHitIndex() const;
+    template <class Walk>
+    void Search(const pz::Envelope<int>& area, const TMatchCallback& callback, const CMarkerCore* excluded,
+                Walk walk) const;
+    mutable pz::ThreadSync m_hitSync;
+    mutable pz::shared_ptr<const CMarkerHitIndex> m_hitIndex;
+    mutable uint64_t m_hitIndexEdits = 0;
+    mutable uint64_t m_hitSeenEdits = ~uint64_t(0);
 };
 
 } // namespace qorImpl

@@ -20,6 +20,13 @@ namespace qorImpl {
 
 class CMarkerCollectionCore;
 
+// A process-wide count raised after every change to any marker's parts, points or area, to the
+// core a handle holds, and to the markers a collection holds. What is derived from markers (a
+// collection's hit index) stays valid while the count stays as it was when it was made: a marker
+// may be edited through any handle, also one its collections are not told of.
+uint64_t MarkerEditCount();
+void NoteMarkerEdit();
+
 class CMarkerCore : public pzAlloc {
 public:
     struct TPart {
@@ -63,6 +70,7 @@ public:
     CMarker& operator=(const CMarker& other)
     {
         m_core = other.m_core;
+        NoteMarkerEdit();
         return *this;
     }
     ~CMarker() override = default;
