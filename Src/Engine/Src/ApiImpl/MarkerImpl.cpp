@@ -49,6 +49,25 @@ bool Reserve(pz::vector<TPoint>& coordinates, unsigned count)
     return coordinates.capacity() >= count + 1;
 }
 
+// Room for one more point after size and the closing copy. Past the vector's own doubling a part
+// grown point by point takes half its capacity again, so that its points are not moved every
+// 1000 appends (quadratic in the part's size); when that much cannot be had, just what this point
+// needs.
+bool ReserveToAppend(pz::vector<TPoint>& coordinates, unsigned size)
+{
+    const size_t need = size_t(size) + 2;
+    const size_t capacity = coordinates.capacity();
+    if (capacity >= need)
+        return true;
+    if (capacity >= 1000) {
+        coordinates.reserve(std::max(need, capacity + capacity / 2));
+        if (coordinates.capacity() >= need)
+            return true;
+        coordinates.get_allocator().set_alloc_failed(false);
+    }
+    return Reserve(coordinates, size + 1);
+}
+
 // Drops the closing copy: the storage then holds exactly the points.
 void Open(CMarkerCore::TPart& part) { part.coordinates.resize(part.Size()); }
 
@@ -431,10 +450,11 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
                 return -14;
             NoteMarkerEdit();
         }
-        const bool areaHeld = MarkerHasPoints(*core);
         CMarkerCore::TPart& p = core->m_parts[at];
         const unsigned size = p.Size();
-        if (!Reserve(p.coordinates, size + 1)) {
+        // A part with points is enough; only a first point walks the other parts.
+        const bool areaHeld = size > 0 || MarkerHasPoints(*core);
+        if (!ReserveToAppend(p.coordinates, size)) {
             // A part appended for the point goes again: a refused insertion changes nothing.
             if (appended)
                 core->m_parts.pop_back();
