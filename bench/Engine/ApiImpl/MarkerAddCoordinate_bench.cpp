@@ -21,12 +21,18 @@ Point PointOf(unsigned k)
     return Point(int(h % (1u << 22)), int((h >> 8) % (1u << 22)));
 }
 
-void Ours(benchmark::State& state)
+std::vector<qorImpl::CCoordinates> CoordinatesOf(unsigned n)
 {
-    const unsigned n = static_cast<unsigned>(state.range(0));
     std::vector<qorImpl::CCoordinates> points;
     for (unsigned k = 0; k < n; ++k)
         points.emplace_back(PointOf(k), 0.0);
+    return points;
+}
+
+void Ours(benchmark::State& state)
+{
+    const unsigned n = static_cast<unsigned>(state.range(0));
+    const std::vector<qorImpl::CCoordinates> points = CoordinatesOf(n);
     for (auto _ : state) {
         qorImpl::CMarker marker;
         for (const qorImpl::CCoordinates& c : points)
@@ -39,9 +45,7 @@ void Ours(benchmark::State& state)
 void Peer(benchmark::State& state)
 {
     const unsigned n = static_cast<unsigned>(state.range(0));
-    std::vector<qorImpl::CCoordinates> points;
-    for (unsigned k = 0; k < n; ++k)
-        points.emplace_back(PointOf(k), 0.0);
+    const std::vector<qorImpl::CCoordinates> points = CoordinatesOf(n);
     for (auto _ : state) {
         std::vector<Point> part;
         pz::Envelope<int> box;

@@ -1,5 +1,7 @@
 #include <Engine/ApiImpl/MarkerHitIndex.h>
 
+#include <Platform/Math/EnvelopeBuilder.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -30,20 +32,6 @@ uint64_t KeyOf(const pz::Envelope<int>& box)
     const int64_t y = (static_cast<int64_t>(box.top) + box.bottom) >> 1;
     return Spread(static_cast<uint32_t>(x + INT64_C(0x80000000))) |
            (Spread(static_cast<uint32_t>(y + INT64_C(0x80000000))) << 1);
-}
-
-// The smallest and largest of each side, whatever the boxes: a node then meets every area that one
-// of its entries meets, since the closed test compares each side on its own.
-void Cover(pz::Envelope<int>& node, const pz::Envelope<int>& box, bool first)
-{
-    if (first) {
-        node = box;
-        return;
-    }
-    node.left = std::min(node.left, box.left);
-    node.top = std::min(node.top, box.top);
-    node.right = std::max(node.right, box.right);
-    node.bottom = std::max(node.bottom, box.bottom);
 }
 
 } // namespace
@@ -86,9 +74,12 @@ bool CMarkerHitIndex::Build(const pz::deque<CMarker>& markers)
         level.resize(nodes);
         if (level.size() != nodes)
             return false;
-        for (size_t e = 0; e < below; ++e) {
-            const pz::Envelope<int>& box = before == 0 ? m_leaves[e].box : m_levels[before - 1][e];
-            Cover(level[e / kFan], box, e % kFan == 0);
+        // A node covers every corner of its entries, so it meets each area that one of them meets.
+        for (size_t node = 0; node < nodes; ++node) {
+            pz::EnvelopeBuilder<int> cover;
+            for (size_t e = node * kFan, last = std::min(e + kFan, below); e < last; ++e)
+                cover.Add(before == 0 ? m_leaves[e].box : m_levels[before - 1][e]);
+            level[node] = cover.Get();
         }
         below = nodes;
         if (nodes == 0)
