@@ -529,7 +529,7 @@ TEST_F(MarkerCollectionTest, HitTestResultsLeaveTheMarkersUnchanged)
     const qorImpl::CRectangleGeographicArea area(pz::Envelope<int>(100, 100, -100, -100, false));
     const uint64_t edits = qorImpl::MarkerEditCount();
     std::vector<std::vector<int>> taps;
-    for (int tap = 0; tap < 3; ++tap) {
+    for (unsigned tap = 0; tap < qorImpl::CMarkerCollectionCore::kHitScansBeforeIndex + 2; ++tap) {
         qorImpl::CObjListImpl<qor::IMarkerMatch, qorImpl::CMarkerMatch, qor::MarkerMatch> matches;
         collection->HitTest(area, matches, nullptr);
         taps.emplace_back();
@@ -538,8 +538,8 @@ TEST_F(MarkerCollectionTest, HitTestResultsLeaveTheMarkersUnchanged)
     }
     EXPECT_EQ(qorImpl::MarkerEditCount(), edits);
     EXPECT_EQ(taps[0], (std::vector<int>{11, 40}));
-    EXPECT_EQ(taps[1], taps[0]);
-    EXPECT_EQ(taps[2], taps[0]);
+    for (const std::vector<int>& tap : taps)
+        EXPECT_EQ(tap, taps[0]);
 }
 
 TEST_F(MarkerCollectionTest, HitTestLeavesOutTheMarkerAndSortsEveryMatchByType)

@@ -174,8 +174,8 @@ TEST_F(MarkerHitTest, ReportsCoordinatesInsidesAndLinesInOrder)
         const qorImpl::CMarkerCore* excluded = c.excluded < 0 ? nullptr : markers[size_t(c.excluded)].GetCore().get();
 
         const Point centre((c.area.left + c.area.right) / 2, (c.area.top + c.area.bottom) / 2);
-        // The first tap after a change walks every marker, the second builds the index, the third uses it.
-        for (int tap = 0; tap < 3; ++tap) {
+        // The first taps after a change walk every marker, the next builds the index, the last uses it.
+        for (unsigned tap = 0; tap < CMarkerCollectionCore::kHitScansBeforeIndex + 2; ++tap) {
             SCOPED_TRACE("tap " + std::to_string(tap));
             std::vector<Hit> got;
             std::vector<const qorImpl::CMarkerCore*> gotCores;
@@ -351,7 +351,8 @@ TEST_F(MarkerHitIndexTest, AnswersAsTheWalkOverEveryMarkerThroughEdits)
             for (int edits = Uniform(0, 2); edits > 0; --edits)
                 Edit(pool, collections);
             for (const auto& c : collections)
-                for (int tap = 0; tap < 3; ++tap) {
+                // Enough taps that the index is built and used at every step.
+                for (unsigned tap = 0; tap < CMarkerCollectionCore::kHitScansBeforeIndex + 3; ++tap) {
                     const pz::Envelope<int> area = RandomArea(*c);
                     const qorImpl::CMarkerCore* excluded =
                         Uniform(0, 3) == 0 ? pool[static_cast<size_t>(Uniform(0, int(pool.size()) - 1))].GetCore().get()

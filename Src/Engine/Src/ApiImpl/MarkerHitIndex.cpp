@@ -12,26 +12,45 @@ namespace {
 
 constexpr size_t kFan = 16;
 
-// The bits of v spread to the even positions of the result.
-uint64_t Spread(uint32_t v)
+// The low 16 bits of v spread to the even positions of the result.
+uint32_t Spread(uint32_t v)
 {
-    uint64_t x = v;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    x = (x | (x << 2)) & 0x3333333333333333ull;
-    x = (x | (x << 1)) & 0x5555555555555555ull;
+    uint32_t x = v & 0xFFFFu;
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
     return x;
 }
 
-// The Z-order key of a box's centre: near boxes get near keys, so that consecutive leaves make
-// small nodes.
-uint64_t KeyOf(const pz::Envelope<int>& box)
+int64_t CentreX(const pz::Envelope<int>& box) { return (static_cast<int64_t>(box.left) + box.right) >> 1; }
+int64_t CentreY(const pz::Envelope<int>& box) { return (static_cast<int64_t>(box.top) + box.bottom) >> 1; }
+
+// 16 bits of a centre over the span of all centres.
+uint32_t Cell(int64_t v, int64_t low, int64_t span)
 {
-    const int64_t x = (static_cast<int64_t>(box.left) + box.right) >> 1;
-    const int64_t y = (static_cast<int64_t>(box.top) + box.bottom) >> 1;
-    return Spread(static_cast<uint32_t>(x + INT64_C(0x80000000))) |
-           (Spread(static_cast<uint32_t>(y + INT64_C(0x80000000))) << 1);
+    return span == 0 ? 0 : static_cast<uint32_t>((v - low) * 65535 / span);
+}
+
+// Sorts by the upper 32 bits, keeping the order of equal ones: four passes of 8 bits, so that a
+// large collection is ordered in linear time.
+bool SortByUpperHalf(pz::vector<uint64_t>& values)
+{
+    pz::vector<uint64_t> scratch;
+    scratch.resize(values.size());
+    if (scratch.size() != values.size())
+        return false;
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (uint64_t v : values)
+            ++start[((v >> shift) & 255) + 1];
+        for (int b = 0; b < 256; ++b)
+            start[b + 1] += start[b];
+        for (uint64_t v : values)
+            scratch[start[(v >> shift) & 255]++] = v;
+        values.swap(scratch);
+    }
+    return true;
 }
 
 } // namespace
@@ -46,20 +65,34 @@ bool CMarkerHitIndex::Build(const pz::deque<CMarker>& markers)
     for (size_t i = 0; i < markers.size(); ++i)
         if (const CMarkerCore* core = markers[i].GetCore())
             m_leaves.push_back(TLeaf{core->m_area, static_cast<unsigned>(i)});
-    // Sorted through (key, position) pairs: a small element to move.
-    pz::vector<std::pair<uint64_t, unsigned>> order;
+    // Leaves along a Z-order curve of their centres over the span of all of them: near boxes
+    // get near keys, so that consecutive leaves make small nodes. Each value is the key over the
+    // leaf's position.
+    int64_t lowX = 0, highX = 0, lowY = 0, highY = 0;
+    for (size_t k = 0; k < m_leaves.size(); ++k) {
+        const int64_t x = CentreX(m_leaves[k].box), y = CentreY(m_leaves[k].box);
+        lowX = k == 0 ? x : std::min(lowX, x);
+        highX = k == 0 ? x : std::max(highX, x);
+        lowY = k == 0 ? y : std::min(lowY, y);
+        highY = k == 0 ? y : std::max(highY, y);
+    }
+    pz::vector<uint64_t> order;
     order.reserve(m_leaves.size());
     if (order.capacity() < m_leaves.size())
         return false;
-    for (size_t k = 0; k < m_leaves.size(); ++k)
-        order.push_back(std::make_pair(KeyOf(m_leaves[k].box), static_cast<unsigned>(k)));
-    std::sort(order.begin(), order.end());
+    for (size_t k = 0; k < m_leaves.size(); ++k) {
+        const uint32_t key = Spread(Cell(CentreX(m_leaves[k].box), lowX, highX - lowX)) |
+                             (Spread(Cell(CentreY(m_leaves[k].box), lowY, highY - lowY)) << 1);
+        order.push_back((static_cast<uint64_t>(key) << 32) | k);
+    }
+    if (!SortByUpperHalf(order))
+        return false;
     pz::vector<TLeaf> sorted;
     sorted.reserve(m_leaves.size());
     if (sorted.capacity() < m_leaves.size())
         return false;
-    for (const auto& o : order)
-        sorted.push_back(m_leaves[o.second]);
+    for (uint64_t o : order)
+        sorted.push_back(m_leaves[static_cast<size_t>(o & 0xFFFFFFFFu)]);
     m_leaves.swap(sorted);
 
     // Levels up to a single root.

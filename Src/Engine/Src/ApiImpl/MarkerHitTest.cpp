@@ -151,6 +151,10 @@ pz::shared_ptr<const CMarkerHitIndex> CMarkerCollectionCore::CurrentHitIndex() c
     m_hitIndex.reset();
     if (m_hitSeenEdits != edits) {
         m_hitSeenEdits = edits;
+        m_hitScans = 0;
+    }
+    if (m_hitScans < kHitScansBeforeIndex) {
+        ++m_hitScans;
         return m_hitIndex;
     }
     pz::shared_ptr<CMarkerHitIndex> made = pz::make_shared<CMarkerHitIndex>();

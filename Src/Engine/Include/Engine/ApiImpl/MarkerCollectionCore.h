@@ -146,6 +146,9 @@ public:
     // sharing the excluded core (may be null) take no part. Runs on the API thread, where the edits
     // run too, so it takes no hold; the callback must not change the collection.
     void HitTest(const pz::Envelope<int>& area, const TMatchCallback& callback, const CMarkerCore* excluded) const;
+    // Taps at one marker edit count that walk every marker before the index is built. A build costs
+    // some four walks, so edits between taps never make the taps much dearer than walks alone.
+    static constexpr unsigned kHitScansBeforeIndex = 8;
     // The same search walking every marker, without the index (what the index must answer too).
     void HitTestByScan(const pz::Envelope<int>& area, const TMatchCallback& callback,
                        const CMarkerCore* excluded) const;
@@ -180,8 +183,8 @@ private:
     mutable pz::ReadWriteSync m_lock;
 
     // The hit test's index over the markers' areas, valid while the marker edit count equals
-    // m_hitIndexEdits. It is built only at a hit test that finds the count as the one before saw
-    // it, so that edits between every two taps cost no rebuild: those taps walk every marker.
+    // m_hitIndexEdits. It is built at the tap after kHitScansBeforeIndex taps that found the count
+    // unchanged (m_hitSeenEdits, m_hitScans); those taps walk every marker.
     pz::shared_ptr<const CMarkerHitIndex> CurrentHitIndex() const;
     template <class Walk>
     void Search(const pz::Envelope<int>& area, const TMatchCallback& callback, const CMarkerCore* excluded,
@@ -190,6 +193,7 @@ private:
     mutable pz::shared_ptr<const CMarkerHitIndex> m_hitIndex;
     mutable uint64_t m_hitIndexEdits = 0;
     mutable uint64_t m_hitSeenEdits = ~uint64_t(0);
+    mutable unsigned m_hitScans = 0;
 };
 
 } // namespace qorImpl
