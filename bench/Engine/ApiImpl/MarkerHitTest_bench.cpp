@@ -1,6 +1,7 @@
 // One tap (a hit test over a small rectangle) on a point and on a polyline collection of n markers,
 // beside a Boost.Geometry rtree of the same points or segments queried with the same rectangle and
-// a nearest search. Ours walks every marker's envelope: it keeps no spatial index of its own.
+// a nearest search. Ours walks the markers its index over their areas finds, built at the second
+// tap of an unchanged collection (the first walks every marker).
 #include "support/BenchMain.h"
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>

@@ -518,6 +518,30 @@ TEST_F(GroupQueriesTest, GroupingLevelAtTheZoomCountsAndEachTileListsItsMembers)
     EXPECT_EQ(ids, (std::vector<long long>{IdOf(1), IdOf(2), IdOf(1), IdOf(2)})) << "once per tile";
 }
 
+// Making the matches copies marker handles, which changes no marker: taps on an unchanged
+// collection keep its hit index and answer alike.
+TEST_F(MarkerCollectionTest, HitTestResultsLeaveTheMarkersUnchanged)
+{
+    auto collection = Make(qor::MT_Polygon);
+    const int d = 32000;
+    collection->AddMarker(Marker({{-d, -d}, {d, -d}, {d, d}, {-d, d}}, "square"), -1);
+    collection->AddMarker(Marker({{10, 10}}, "dot"), -1);
+    const qorImpl::CRectangleGeographicArea area(pz::Envelope<int>(100, 100, -100, -100, false));
+    const uint64_t edits = qorImpl::MarkerEditCount();
+    std::vector<std::vector<int>> taps;
+    for (unsigned tap = 0; tap < qorImpl::CMarkerCollectionCore::kHitScansBeforeIndex + 2; ++tap) {
+        qorImpl::CObjListImpl<qor::IMarkerMatch, qorImpl::CMarkerMatch, qor::MarkerMatch> matches;
+        collection->HitTest(area, matches, nullptr);
+        taps.emplace_back();
+        for (int i = 0; i < matches.GetCount(); ++i)
+            taps.back().push_back(matches.GetItem(i)->GetType() * 10 + matches.GetItem(i)->GetMarkerIndex());
+    }
+    EXPECT_EQ(qorImpl::MarkerEditCount(), edits);
+    EXPECT_EQ(taps[0], (std::vector<int>{11, 40}));
+    for (const std::vector<int>& tap : taps)
+        EXPECT_EQ(tap, taps[0]);
+}
+
 TEST_F(MarkerCollectionTest, HitTestLeavesOutTheMarkerAndSortsEveryMatchByType)
 {
     // A polygon collection: the area around the centre hits the inside, a vertex, and a line.

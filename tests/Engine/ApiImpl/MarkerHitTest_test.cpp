@@ -1,9 +1,11 @@
 #include "support/FakeSdkFixture.h"
 #include <DBTools/WGS84Utils.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,9 @@ std::vector<Case> Cases()
         // (-3 + 0) / 2 is -1: the centre is (-1, -1), not (-2, -2).
         {"the centre truncates toward zero", kPoints, {{{{-1, -1}}}, {{{-2, -2}}}}, Area(-3, -3, 0, 0),
          {{1, 0, 0, 0, {-1, -1}, 0}}},
+        // Its area is the all-zero box, which must still count as the point (0, 0) among others.
+        {"a marker at the origin beside a far one", kPoints, {{{{0, 0}}}, {{{5000, 5000}}}}, Area(-100, -100, 100, 100),
+         {{1, 0, 0, 0, {0, 0}, 0}}},
         {"metres from the centre on the equator", kPoints, {{{{3200, 0}}}}, Area(-4000, -4000, 4000, 4000),
          {{1, 0, 0, 0, {3200, 0}, 111}}},
         {"an excluded marker takes no part", kPoints, {{{{1200, 900}}}, {{{1200, 900}}}}, kSquareArea,
@@ -168,28 +173,196 @@ TEST_F(MarkerHitTest, ReportsCoordinatesInsidesAndLinesInOrder)
             ASSERT_TRUE(core->AddMarker(markers[static_cast<size_t>(again)]));
         const qorImpl::CMarkerCore* excluded = c.excluded < 0 ? nullptr : markers[size_t(c.excluded)].GetCore().get();
 
-        std::vector<Hit> got;
-        std::vector<const qorImpl::CMarkerCore*> gotCores;
         const Point centre((c.area.left + c.area.right) / 2, (c.area.top + c.area.bottom) / 2);
-        core->HitTest(
-            c.area,
-            [&](const CMarker& marker, const TMatchDetails& d) {
-                got.push_back(Hit{d.type, d.markerIndex, d.partIndex, d.segment, d.position, d.distance});
-                gotCores.push_back(marker.GetCore());
-            },
-            excluded);
+        // The first taps after a change walk every marker, the next builds the index, the last uses it.
+        for (unsigned tap = 0; tap < CMarkerCollectionCore::kHitScansBeforeIndex + 2; ++tap) {
+            SCOPED_TRACE("tap " + std::to_string(tap));
+            std::vector<Hit> got;
+            std::vector<const qorImpl::CMarkerCore*> gotCores;
+            core->HitTest(
+                c.area,
+                [&](const CMarker& marker, const TMatchDetails& d) {
+                    got.push_back(Hit{d.type, d.markerIndex, d.partIndex, d.segment, d.position, d.distance});
+                    gotCores.push_back(marker.GetCore());
+                },
+                excluded);
 
-        ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            const Hit& e = c.expected[i];
-            Hit want = e;
-            if (want.metres == kAnyMetres)
-                want.metres = static_cast<int>(CWGS84Utils::GetGlobalDistMWGS84(centre, e.position));
-            EXPECT_EQ(Describe(got[i]), Describe(want)) << "match " << i;
-            // The marker handed over is the one at the reported index.
-            EXPECT_EQ(gotCores[i], core->GetMarker(unsigned(got[i].marker))->GetCore());
+            ASSERT_EQ(got.size(), c.expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                const Hit& e = c.expected[i];
+                Hit want = e;
+                if (want.metres == kAnyMetres)
+                    want.metres = static_cast<int>(CWGS84Utils::GetGlobalDistMWGS84(centre, e.position));
+                EXPECT_EQ(Describe(got[i]), Describe(want)) << "match " << i;
+                // The marker handed over is the one at the reported index.
+                EXPECT_EQ(gotCores[i], core->GetMarker(unsigned(got[i].marker))->GetCore());
+            }
         }
         core->DeleteAllMarkers();
+    }
+}
+
+// Every match as one line, the marker handed over included, for comparing two runs.
+std::vector<std::string> Matches(const CMarkerCollectionCore& core, const pz::Envelope<int>& area,
+                                 const qorImpl::CMarkerCore* excluded, bool byScan)
+{
+    std::vector<std::string> out;
+    const qorImpl::TMatchCallback record = [&out](const CMarker& marker, const TMatchDetails& d) {
+        out.push_back(Describe(Hit{d.type, d.markerIndex, d.partIndex, d.segment, d.position, d.distance}) + " core " +
+                      std::to_string(reinterpret_cast<uintptr_t>(marker.GetCore())));
+    };
+    if (byScan)
+        core.HitTestByScan(area, record, excluded);
+    else
+        core.HitTest(area, record, excluded);
+    return out;
+}
+
+// Random markers in three collections of each type, edited at random between taps through the
+// markers, the collections and the entries' handles; every tap answers as the walk over every
+// marker, match for match in order.
+class MarkerHitIndexTest : public MarkerHitTest {
+protected:
+    using List = qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates>;
+
+    std::mt19937 rng;
+    const qorImpl::CMarkerCore* lastEdited = nullptr;
+
+    int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    // Mostly near the taps; now and then the origin (whose box is the all-zero one) or far out.
+    Point RandomPoint()
+    {
+        const int kind = Uniform(0, 19);
+        if (kind == 0)
+            return Point(0, 0);
+        if (kind == 1)
+            return Point(Uniform(-500000000, 500000000), Uniform(-250000000, 250000000));
+        return Point(Uniform(-6000, 6000), Uniform(-6000, 6000));
+    }
+
+    CMarker RandomMarker()
+    {
+        Shape shape(static_cast<size_t>(Uniform(0, 3)));
+        for (Part& part : shape) {
+            part.resize(static_cast<size_t>(Uniform(0, 6)));
+            for (Point& p : part)
+                p = RandomPoint();
+        }
+        return Make(shape);
+    }
+
+    // Most taps on a point of the marker edited last or of one of the collection's markers, so that
+    // a change an index missed shows.
+    pz::Envelope<int> RandomArea(const CMarkerCollectionCore& core)
+    {
+        Point c = RandomPoint();
+        const int on = Uniform(0, 2);
+        const qorImpl::CMarkerCore* m = on == 0 ? lastEdited
+                                        : on == 1 && core.GetMarkerCount() > 0
+                                            ? core.GetMarker(unsigned(Uniform(0, int(core.GetMarkerCount()) - 1)))->GetCore()
+                                            : nullptr;
+        if (m && !m->m_parts.empty()) {
+            const auto& part = m->m_parts[unsigned(Uniform(0, int(m->m_parts.size()) - 1))];
+            if (part.Size() > 0)
+                c = part.coordinates[unsigned(Uniform(0, int(part.Size()) - 1))] +
+                    Point(Uniform(-300, 300), Uniform(-300, 300));
+        }
+        const int w = Uniform(0, 2500), h = Uniform(0, 2500);
+        // A flipped rectangle now and then: the closed test still decides.
+        if (Uniform(0, 9) == 0)
+            return Area(c.x + w, c.y + h, c.x - w, c.y - h);
+        return Area(c.x - w, c.y - h, c.x + w, c.y + h);
+    }
+
+    void Edit(std::vector<CMarker>& pool, std::vector<pz::shared_ptr<CMarkerCollectionCore>>& collections)
+    {
+        CMarker& m = pool[static_cast<size_t>(Uniform(0, int(pool.size()) - 1))];
+        lastEdited = m.GetCore().get();
+        CMarkerCollectionCore& c = *collections[static_cast<size_t>(Uniform(0, int(collections.size()) - 1))];
+        const int parts = m.GetPartCount();
+        const int part = Uniform(0, parts);
+        const int size = part < parts ? int(m.GetCore()->m_parts[unsigned(part)].Size()) : 0;
+        const int index = Uniform(-1, size);
+        switch (Uniform(0, 11)) {
+        case 0:
+        case 1:
+            m.AddCoordinate(qorImpl::CCoordinates(RandomPoint(), 0.0), index, part);
+            break;
+        case 2:
+            m.DelCoordinate(index, part);
+            break;
+        case 3:
+        case 4:
+            m.UpdCoordinate(qorImpl::CCoordinates(RandomPoint(), 0.0), index, part);
+            break;
+        case 5:
+            m.DelPart(part);
+            break;
+        case 6: {
+            List list;
+            for (int k = Uniform(0, 5); k > 0; --k)
+                list.AppendItem(qorImpl::CCoordinates(RandomPoint(), 0.0));
+            m.SetCoordinates(list, part);
+            break;
+        }
+        case 7:
+            if (Uniform(0, 1) == 0)
+                pool.push_back(RandomMarker());
+            c.InsertMarker(pool[static_cast<size_t>(Uniform(0, int(pool.size()) - 1))],
+                           Uniform(-1, int(c.GetMarkerCount())));
+            break;
+        case 8:
+            c.DeleteMarker(static_cast<unsigned>(Uniform(0, int(c.GetMarkerCount()))));
+            break;
+        case 9:
+            // An entry of the collection made to share another marker's core, as the API's handle allows.
+            if (c.GetMarkerCount() > 0)
+                const_cast<CMarker*>(c.GetMarker(unsigned(Uniform(0, int(c.GetMarkerCount()) - 1))))->Assign(m);
+            break;
+        case 10:
+            c.SetType(Uniform(0, 2));
+            break;
+        default:
+            if (Uniform(0, 9) == 0)
+                c.DeleteAllMarkers();
+            break;
+        }
+    }
+};
+
+TEST_F(MarkerHitIndexTest, AnswersAsTheWalkOverEveryMarkerThroughEdits)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        rng.seed(seed);
+        std::vector<pz::shared_ptr<CMarkerCollectionCore>> collections;
+        for (int type : {kPoints, kLines, kPolygons})
+            collections.push_back(CMarkerCollectionCore::Create(static_cast<qor::EMarkerType>(type)));
+        std::vector<CMarker> pool;
+        for (int i = 0; i < 300; ++i) {
+            pool.push_back(RandomMarker());
+            // Some markers in two collections, some twice in one.
+            for (int k = Uniform(1, 2); k > 0; --k)
+                ASSERT_TRUE(collections[static_cast<size_t>(Uniform(0, 2))]->AddMarker(pool.back()));
+        }
+        for (int step = 0; step < 250; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            for (int edits = Uniform(0, 2); edits > 0; --edits)
+                Edit(pool, collections);
+            for (const auto& c : collections)
+                // Enough taps that the index is built and used at every step.
+                for (unsigned tap = 0; tap < CMarkerCollectionCore::kHitScansBeforeIndex + 3; ++tap) {
+                    const pz::Envelope<int> area = RandomArea(*c);
+                    const qorImpl::CMarkerCore* excluded =
+                        Uniform(0, 3) == 0 ? pool[static_cast<size_t>(Uniform(0, int(pool.size()) - 1))].GetCore().get()
+                                           : nullptr;
+                    const std::vector<std::string> want = Matches(*c, area, excluded, true);
+                    ASSERT_EQ(Matches(*c, area, excluded, false), want) << "type " << c->GetType() << " tap " << tap;
+                }
+        }
+        for (const auto& c : collections)
+            c->DeleteAllMarkers();
     }
 }
 

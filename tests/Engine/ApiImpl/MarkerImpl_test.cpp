@@ -286,6 +286,34 @@ TEST_F(MarkerTest, SetCoordinatesWithoutMemoryFailsWithThePartTakenOut)
     EXPECT_TRUE(marker.GetCore()->m_area.IsNull());
 }
 
+// A long part grown point by point asks for half its size again; when the heap refuses that, the
+// point still goes in with the vector's own step, and the part keeps every point and its closing copy.
+TEST_F(MarkerTest, AddCoordinateFallsBackToTheVectorsStepWhenALargeGrowthIsRefused)
+{
+    CMarker marker;
+    std::vector<Point> points;
+    const auto& stored = [&marker]() -> const pz::vector<Point>& { return marker.GetCore()->m_parts[0].coordinates; };
+    // Until the storage is full past the point where half again asks more than the vector's step.
+    do {
+        points.push_back(Point(int(points.size() % 97), int(points.size() / 97)));
+        ASSERT_EQ(marker.AddCoordinate(At(points.back()), -1, 0), 0);
+    } while (stored().size() < stored().capacity() || stored().capacity() <= 2000);
+    const size_t full = stored().capacity();
+    points.push_back(Point(-5, 400));
+    {
+        // Between the vector's step (1000 more) and half again, whatever the heap adds to a request.
+        const size_t between = (full + 1000 + full + full / 2) / 2;
+        qortest::ScopedHeapFaults faults(
+            qortest::ScopedHeapFaults::AtLeast(static_cast<unsigned long>(between * sizeof(Point))));
+        ASSERT_EQ(marker.AddCoordinate(At(points.back()), -1, 0), 0);
+    }
+    EXPECT_FALSE(stored().get_allocator().is_alloc_failed());
+    std::vector<Point> ring = points;
+    ring.push_back(points.front());
+    EXPECT_EQ(Stored(marker, 0), ring);
+    EXPECT_EQ(AreaOf(marker), pz::Envelope<int>(-5, 0, 96, 400, false));
+}
+
 // An insertion the heap refuses leaves the marker as it was, a new part too.
 TEST_F(MarkerTest, AddCoordinateWithoutMemoryChangesNothing)
 {

@@ -286,6 +286,7 @@ bool CMarkerCollectionCore::AddMarker(const CMarker& marker)
     {
         TWriteHold hold(*this);
         m_markers.push_back(CMarker(core));
+        NoteMarkerEdit();
     }
     if (m_markers.size() != before + 1)
         return false;
@@ -303,6 +304,7 @@ int CMarkerCollectionCore::InsertMarker(const CMarker& marker, int index)
     {
         TWriteHold hold(*this);
         m_markers.insert(m_markers.begin() + static_cast<std::ptrdiff_t>(at), CMarker(core));
+        NoteMarkerEdit();
     }
     if (m_markers.size() != before + 1) {
         m_markers.get_allocator().set_alloc_failed(false);
@@ -341,6 +343,7 @@ bool CMarkerCollectionCore::DeleteMarker(unsigned index)
         const_cast<CMarkerCore*>(core)->MarkerDeletedFromCollection(this, index, true);
     TWriteHold hold(*this);
     m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(index));
+    NoteMarkerEdit();
     return true;
 }
 
@@ -352,6 +355,7 @@ void CMarkerCollectionCore::DeleteAllMarkers()
     {
         TWriteHold hold(*this);
         m_markers.swap(gone);
+        NoteMarkerEdit();
     }
     // With the list empty no copy remains, so every marker unlists the collection.
     for (size_t i = 0; i < gone.size(); ++i)

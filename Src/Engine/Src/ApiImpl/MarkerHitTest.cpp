@@ -1,5 +1,6 @@
 // The hit test of a marker collection core: three searches over the markers, the last added
-// first, so that of equally near coordinates the newest marker wins.
+// first, so that of equally near coordinates the newest marker wins. While no marker changes, a
+// tap visits only the markers that the collection's index finds under it, in that same order.
 #include <Engine/ApiImpl/MarkerCollectionCore.h>
 
 #include <DBTools/WGS84Utils.h>
@@ -53,22 +54,24 @@ struct TLineCandidate {
 
 } // namespace
 
-void CMarkerCollectionCore::HitTest(const TEnvelope& area, const TMatchCallback& callback,
-                                    const CMarkerCore* excluded) const
+// walk(visit) calls visit(i) for the markers from the last to the first, all of them or those whose
+// area meets the area (the others are passed over below anyway).
+template <class Walk>
+void CMarkerCollectionCore::Search(const TEnvelope& area, const TMatchCallback& callback, const CMarkerCore* excluded,
+                                   Walk walk) const
 {
     // Summed in 64 bits: the sum of two far corners does not fit an int.
     const TPoint centre(static_cast<int>((static_cast<int64_t>(area.left) + area.right) / 2),
                         static_cast<int>((static_cast<int64_t>(area.top) + area.bottom) / 2));
-    const unsigned count = static_cast<unsigned>(m_markers.size());
 
     // The nearest coordinate inside the half-open area.
     uint64_t bestSquare = kFar;
     const CMarkerCore* coordinateCore = nullptr;
     TMatchDetails coordinate{};
-    for (unsigned i = count; i-- > 0;) {
+    walk([&](unsigned i) {
         const CMarkerCore* core = m_markers[i].GetCore();
         if (!core || core == excluded || !core->m_area.Intersect(area))
-            continue;
+            return;
         for (size_t k = 0; k < core->m_parts.size(); ++k) {
             const CMarkerCore::TPart& part = core->m_parts[k];
             if (!part.envelope.Intersect(area))
@@ -86,7 +89,7 @@ void CMarkerCollectionCore::HitTest(const TEnvelope& area, const TMatchCallback&
                 }
             }
         }
-    }
+    });
     if (coordinateCore) {
         coordinate.distance = MetresBetween(centre, coordinate.position);
         callback(m_markers[static_cast<unsigned>(coordinate.markerIndex)], coordinate);
@@ -101,10 +104,10 @@ void CMarkerCollectionCore::HitTest(const TEnvelope& area, const TMatchCallback&
     const TPointD c(centre.x, centre.y);
     TLineCandidate line;
     pz::vector<TPointD> points;
-    for (unsigned i = count; i-- > 0;) {
+    walk([&](unsigned i) {
         const CMarkerCore* core = m_markers[i].GetCore();
         if (!core || core == excluded || core == coordinateCore || !core->m_area.Intersect(area))
-            continue;
+            return;
         for (size_t k = 0; k < core->m_parts.size(); ++k) {
             const CMarkerCore::TPart& part = core->m_parts[k];
             const unsigned n = part.Size();
@@ -130,13 +133,63 @@ void CMarkerCollectionCore::HitTest(const TEnvelope& area, const TMatchCallback&
             if (inside && pz::Geometry2D<double>::PointInPolygon(points.data(), n, c))
                 callback(m_markers[i], TMatchDetails{MatchInside, static_cast<int>(i), static_cast<int>(k), 0, 0, centre});
         }
-    }
+    });
     if (line.square == kFar)
         return;
     const TPoint nearest(static_cast<int>(line.point.x), static_cast<int>(line.point.y));
     callback(m_markers[line.marker], TMatchDetails{MatchSegment, static_cast<int>(line.marker), line.part,
                                                    static_cast<int>(line.segment), MetresBetween(centre, nearest),
                                                    nearest});
+}
+
+pz::shared_ptr<const CMarkerHitIndex> CMarkerCollectionCore::CurrentHitIndex() const
+{
+    const uint64_t edits = MarkerEditCount();
+    pz::ThreadSyncLock lock(m_hitSync);
+    if (m_hitIndex && m_hitIndexEdits == edits)
+        return m_hitIndex;
+    m_hitIndex.reset();
+    if (m_hitSeenEdits != edits) {
+        m_hitSeenEdits = edits;
+        m_hitScans = 0;
+    }
+    if (m_hitScans < kHitScansBeforeIndex) {
+        ++m_hitScans;
+        return m_hitIndex;
+    }
+    pz::shared_ptr<CMarkerHitIndex> made = pz::make_shared<CMarkerHitIndex>();
+    // Without memory the taps walk every marker, as before an index existed.
+    if (!made || !made->Build(m_markers))
+        return m_hitIndex;
+    m_hitIndex = made;
+    m_hitIndexEdits = edits;
+    return m_hitIndex;
+}
+
+void CMarkerCollectionCore::HitTest(const TEnvelope& area, const TMatchCallback& callback,
+                                    const CMarkerCore* excluded) const
+{
+    const pz::shared_ptr<const CMarkerHitIndex> index = CurrentHitIndex();
+    pz::vector<unsigned> found;
+    if (!index || !index->Select(area, found)) {
+        HitTestByScan(area, callback, excluded);
+        return;
+    }
+    // The callback may not edit the collection, so the candidates stay those of the list.
+    Search(area, callback, excluded, [&found](auto visit) {
+        for (unsigned i : found)
+            visit(i);
+    });
+}
+
+void CMarkerCollectionCore::HitTestByScan(const TEnvelope& area, const TMatchCallback& callback,
+                                          const CMarkerCore* excluded) const
+{
+    const unsigned count = static_cast<unsigned>(m_markers.size());
+    Search(area, callback, excluded, [count](auto visit) {
+        for (unsigned i = count; i-- > 0;)
+            visit(i);
+    });
 }
 
 } // namespace qorImpl

@@ -9,10 +9,13 @@
 #include <Platform/Math/EnvelopeBuilder.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qorImpl {
 
 namespace {
+
+std::atomic<uint64_t> s_markerEdits{0};
 
 using TEnvelope = pz::Envelope<int>;
 using TPoint = pz::Vec2<int>;
@@ -44,6 +47,25 @@ bool Reserve(pz::vector<TPoint>& coordinates, unsigned count)
 {
     coordinates.reserve(count + 1);
     return coordinates.capacity() >= count + 1;
+}
+
+// Room for one more point after size and the closing copy. Past the vector's own doubling a part
+// grown point by point takes half its capacity again, so that its points are not moved every
+// 1000 appends (quadratic in the part's size); when that much cannot be had, just what this point
+// needs.
+bool ReserveToAppend(pz::vector<TPoint>& coordinates, unsigned size)
+{
+    const size_t need = size_t(size) + 2;
+    const size_t capacity = coordinates.capacity();
+    if (capacity >= need)
+        return true;
+    if (capacity >= 1000) {
+        coordinates.reserve(std::max(need, capacity + capacity / 2));
+        if (coordinates.capacity() >= need)
+            return true;
+        coordinates.get_allocator().set_alloc_failed(false);
+    }
+    return Reserve(coordinates, size + 1);
 }
 
 // Drops the closing copy: the storage then holds exactly the points.
@@ -223,6 +245,10 @@ int ChangePoint(const pz::shared_ptr<CMarkerCore>& core, int index, int part, co
 
 } // namespace
 
+uint64_t MarkerEditCount() { return s_markerEdits.load(std::memory_order_acquire); }
+
+void NoteMarkerEdit() { s_markerEdits.fetch_add(1, std::memory_order_acq_rel); }
+
 void ComputeMarkerPartEnvelope(CMarkerCore::TPart& part)
 {
     const unsigned n = part.Size();
@@ -241,6 +267,7 @@ void ComputeMarkerArea(CMarkerCore& core)
         if (part.Size() > 0)
             area.Add(part.envelope);
     core.m_area = area.Get();
+    NoteMarkerEdit();
 }
 
 bool MarkerHasPoints(const CMarkerCore& core)
@@ -308,8 +335,10 @@ CMarker::CMarker(bool createCore)
 
 const pz::shared_ptr<CMarkerCore>& CMarker::GetCore()
 {
-    if (!m_core)
+    if (!m_core) {
         m_core = pz::make_shared<CMarkerCore>();
+        NoteMarkerEdit();
+    }
     return m_core;
 }
 
@@ -319,6 +348,7 @@ int CMarker::Assign(const qor::IMarker& other)
     if (!o)
         return -15;
     m_core = o->m_core;
+    NoteMarkerEdit();
     return 0;
 }
 
@@ -418,11 +448,13 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
             core->m_parts.push_back(CMarkerCore::TPart());
             if (core->m_parts.size() == before)
                 return -14;
+            NoteMarkerEdit();
         }
-        const bool areaHeld = MarkerHasPoints(*core);
         CMarkerCore::TPart& p = core->m_parts[at];
         const unsigned size = p.Size();
-        if (!Reserve(p.coordinates, size + 1)) {
+        // A part with points is enough; only a first point walks the other parts.
+        const bool areaHeld = size > 0 || MarkerHasPoints(*core);
+        if (!ReserveToAppend(p.coordinates, size)) {
             // A part appended for the point goes again: a refused insertion changes nothing.
             if (appended)
                 core->m_parts.pop_back();
@@ -435,6 +467,7 @@ int CMarker::AddCoordinate(const qor::ICoordinates& c, int index, int part)
         Extend(p.envelope, size > 0, point);
         Extend(core->m_area, areaHeld, point);
         ++core->m_changeCount;
+        NoteMarkerEdit();
     }
     const CMarkerCore::TPart& p = core->m_parts[at];
     NeighbourRefresh(holders, g, p.coordinates, n, p.Size(), MarkerPointEnvelope(point));

@@ -11,6 +11,7 @@
 #include <API/MarkerCollection.h>
 #include <API/MarkerCollectionRenderSettings.h>
 #include <Engine/ApiImpl/MapViewState.h>
+#include <Engine/ApiImpl/MarkerHitIndex.h>
 #include <Engine/ApiImpl/MarkerHitTest.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
 #include <Platform/Math/Envelope.h>
@@ -145,6 +146,12 @@ public:
     // sharing the excluded core (may be null) take no part. Runs on the API thread, where the edits
     // run too, so it takes no hold; the callback must not change the collection.
     void HitTest(const pz::Envelope<int>& area, const TMatchCallback& callback, const CMarkerCore* excluded) const;
+    // Taps at one marker edit count that walk every marker before the index is built. A build costs
+    // some four walks, so edits between taps never make the taps much dearer than walks alone.
+    static constexpr unsigned kHitScansBeforeIndex = 8;
+    // The same search walking every marker, without the index (what the index must answer too).
+    void HitTestByScan(const pz::Envelope<int>& area, const TMatchCallback& callback,
+                       const CMarkerCore* excluded) const;
 
     // The providers; empty until the collection is first shown.
     void SetProviders(pz::shared_ptr<CDataProvider_Points> points, pz::shared_ptr<CDataProvider_Polylines> polylines,
@@ -174,6 +181,19 @@ private:
     pz::shared_ptr<CDataProvider_Polygons> m_polygons;
     pz::deque<TMarkerSettingsEntry> m_markerSettings;
     mutable pz::ReadWriteSync m_lock;
+
+    // The hit test's index over the markers' areas, valid while the marker edit count equals
+    // m_hitIndexEdits. It is built at the tap after kHitScansBeforeIndex taps that found the count
+    // unchanged (m_hitSeenEdits, m_hitScans); those taps walk every marker.
+    pz::shared_ptr<const CMarkerHitIndex> CurrentHitIndex() const;
+    template <class Walk>
+    void Search(const pz::Envelope<int>& area, const TMatchCallback& callback, const CMarkerCore* excluded,
+                Walk walk) const;
+    mutable pz::ThreadSync m_hitSync;
+    mutable pz::shared_ptr<const CMarkerHitIndex> m_hitIndex;
+    mutable uint64_t m_hitIndexEdits = 0;
+    mutable uint64_t m_hitSeenEdits = ~uint64_t(0);
+    mutable unsigned m_hitScans = 0;
 };
 
 } // namespace qorImpl

@@ -20,6 +20,15 @@ namespace qorImpl {
 
 class CMarkerCollectionCore;
 
+// A process-wide count raised after every change to any marker's parts, points or area, to the
+// core a handle holds through the API (Assign, or a core made for a handle without one), and to
+// the markers a collection holds. What is derived from markers (a collection's hit index) stays
+// valid while the count stays as it was when it was made: a marker may be edited through any
+// handle, also one its collections are not told of. Copying handles inside the engine (hit
+// results, lists) is no change: a collection's own entries change only through the collection.
+uint64_t MarkerEditCount();
+void NoteMarkerEdit();
+
 class CMarkerCore : public pzAlloc {
 public:
     struct TPart {
