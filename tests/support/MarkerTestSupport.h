@@ -76,6 +76,8 @@ protected:
     }
     void TearDown() override
     {
+        // Defaults the API made while this SDK was current (an empty string, say) are released with it.
+        m_Lists.RunCleanups();
         qor::SDKPtr = m_Before;
         FakeSdkTest::TearDown();
     }
