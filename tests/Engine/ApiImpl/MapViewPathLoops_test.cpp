@@ -39,7 +39,10 @@ struct Kept {
 // One store of the manager: its landmarks and, in the shared journal, every edit in order.
 class MemoryStore : public qorImpl::CLandmarkStore {
 public:
-    MemoryStore(int id, std::u16string name, Journal* journal) : m_id(id), m_name(std::move(name)), m_journal(journal) {}
+    MemoryStore(int id, std::u16string name, Journal* journal)
+        : m_id(id), m_name(std::move(name)), m_journal(journal)
+    {
+    }
     pz::StringW GetName() const override { return pz::StringW(m_name.c_str()); }
     void StartFastUpdateMode() override { Note("start"); }
     void StopFastUpdateMode(bool forceRebuild) override { Note("stop " + std::to_string(forceRebuild)); }
