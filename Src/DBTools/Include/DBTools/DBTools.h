@@ -598,6 +598,8 @@ public:
     DBReader::TDBAccessSlot GetSlot() const { return m_Customization.slot; }
     const DBReader::TReaderCustomization& GetCustomization() const { return m_Customization; }
     const CWGS84Utils& GetWGS84Utils() const { return m_WGS84Utils; }
+    // For a caller that sets the local plane's reference latitude itself.
+    CWGS84Utils& GetWGS84Utils() { return m_WGS84Utils; }
 
 private:
     void Bind(pz::shared_ptr<DBReader::CDBReader> reader, DBReader::TDBAccessSlot slot);

@@ -48,6 +48,8 @@ public:
     int GetProviderId() const { return m_nProviderId; }
     void SetLandmarkStoreId(int id) { m_nStoreId = id; }
     int GetLandmarkStoreId() const { return m_nStoreId; }
+    // No store yet: the store it is added to gives it its id.
+    void ResetLandmarkStoreId() { m_nStoreId = 0; }
     void SetLandmarkId(int id) { m_nLandmarkId = id; }
     int GetLandmarkId() const { return m_nLandmarkId; }
 

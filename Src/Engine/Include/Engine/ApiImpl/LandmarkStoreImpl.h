@@ -6,6 +6,9 @@
 #include <API/List.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/STL/shared_ptr.h>
 
 namespace dp {
 class ITileObject;
@@ -13,6 +16,7 @@ class ITileObject;
 
 namespace qorImpl {
 
+class CLandmark;
 class CMapView;
 
 class CLandmarkStore : public pzAlloc {
@@ -28,6 +32,29 @@ public:
     {
         (void)text, (void)count, (void)envelope;
         return -4;
+    }
+
+    // Category ids as the store takes them: -1 stands for every category.
+    static constexpr int kAllCategories = -1;
+    // The name the store was created with (empty until the stores land).
+    virtual pz::StringW GetName() const { return pz::StringW(); }
+    // Between these two the store takes edits without rebuilding its indexes each time; a stop
+    // with forceRebuild rebuilds them even when nothing changed.
+    virtual void StartFastUpdateMode() {}
+    virtual void StopFastUpdateMode(bool forceRebuild) { (void)forceRebuild; }
+    // Appends the store's landmarks of the category (kAllCategories: all) to list; 0, or a
+    // negative code with list as it was.
+    virtual int GetLandmarks(int categoryId, pz::vector<pz::shared_ptr<CLandmark>>& list) const
+    {
+        return (void)categoryId, (void)list, 0;
+    }
+    // 0, or a negative code when the store holds no landmark of that id.
+    virtual int RemoveLandmark(int landmarkId) { return (void)landmarkId, -11; }
+    // Adds a copy of landmark to the category at index (-1 appends), giving it its store and
+    // landmark ids: 0, or a negative code with nothing added (-4 until the stores land).
+    virtual int AddLandmark(const CLandmark& landmark, int categoryId, int index)
+    {
+        return (void)landmark, (void)categoryId, (void)index, -4;
     }
 
     // Appends the landmark a store's map label stands for to list; false when the object is no

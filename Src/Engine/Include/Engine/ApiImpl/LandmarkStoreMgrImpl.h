@@ -5,6 +5,8 @@
 #include <API/LandmarkStoreManager.h>
 #include <API/Listener.h>
 #include <Engine/ApiImpl/LandmarkStoreImpl.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
 
 namespace qorImpl {
 
@@ -31,6 +33,16 @@ public:
         if (store != nullptr && store->GetUseCount() > 0)
             store->DecUseCount();
     }
+    // The ids of all stores, in the manager's order (none until the stores land).
+    virtual pz::vector<int> Enumerator() const { return pz::vector<int>(); }
+    // A new store of name (id -1: the manager picks one) in folder (null: the default one): its
+    // id, or a negative code when it cannot be made (-4 until the stores land).
+    virtual int CreateLandmarkStore(const pz::StringW& name, int id, const pz::StringW* folder)
+    {
+        return (void)name, (void)id, (void)folder, -4;
+    }
+    // Deletes the store and its landmarks: 0, or a negative code (-11 for no such store).
+    virtual int RemoveLandmarkStore(int storeId) { return (void)storeId, -11; }
     // 0, or a negative code when the listener cannot be kept.
     virtual int AddListener(qor::Listener<qor::ILandmarkStoreListener> listener) { return (void)listener, 0; }
     virtual void RemoveListener(qor::Listener<qor::ILandmarkStoreListener> listener) { (void)listener; }

@@ -421,6 +421,14 @@ public:
     // index is the strip's section under the point (0 outside the strips).
     int TerrainProfileHitTest(const qor::IRoute& route, const qor::IList<float>& steepCategories,
                               const qor::RectType<int>& rect, qor::XyType<int> point, int& index) override;
+
+    // --- path loops (MapViewPathLoops.cpp) ---
+    // Shows where the path's loops would be cut as landmarks "0", "1", ... of the store
+    // "__PATH_LOOPS__" (made when missing, emptied first) added to the view's stores. Nothing for
+    // a path not valid or of fewer than 2 coordinates, or when the split or the store fails.
+    void VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeometry) override;
+    // Takes the loop store out of the view and deletes it; nothing without one.
+    void HideSplitPathLoops() override;
     // --- end of debug details ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
