@@ -262,6 +262,7 @@ TEST_F(SketchMarkers, PolygonTextGivesOneMarkerOfParts)
          "52.5000,13.4000;52.6000,13.5000;52.7000,13.4000|52.5000,13.3000;52.6000,13.3000"},
         {"longitude first", 1, "13.4,52.5", 1, "52.5000,13.4000"},
         {"integers are engine units", 0, "168000000 42880000", 0, "52.5000,13.4000"},
+        {"small integers too", 0, "52 13\n3200000 6400000", 0, "0.0000,0.0000;1.0000,2.0000"},
         {"units chosen per pair", 0, "52.5 13.4 168320000 42880000", 1, "52.5000,13.4000;52.6000,13.4000"},
         {"tokens cleaned, odd last ignored", 0, "<lat=52.5/lon=13.4> 99", 0, "52.5000,13.4000"},
         {"no empty part before the points", 0, "x\n\n   \ny\n52.5 13.4\nz\n", 0, "52.5000,13.4000"},
