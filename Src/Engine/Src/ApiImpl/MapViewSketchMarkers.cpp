@@ -12,6 +12,7 @@
 #include <DBTools/WGS84Utils.h>
 #include <Routing/RoutingParams.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
