@@ -35,7 +35,8 @@ void SplitLine(const char* begin, const char* end, std::vector<std::string>& tok
     tokens.clear();
     const char* token = nullptr;
     for (const char* p = begin; p <= end; ++p) {
-        const bool separator = p == end || std::strchr(kCoordinateSeparators, *p) != nullptr || *p == '\0';
+        // strchr finds the terminator too: a NUL byte is token text, not a separator.
+        const bool separator = p == end || (*p != '\0' && std::strchr(kCoordinateSeparators, *p) != nullptr);
         if (separator) {
             if (token)
                 tokens.emplace_back(token, p);
@@ -46,8 +47,8 @@ void SplitLine(const char* begin, const char* end, std::vector<std::string>& tok
     }
 }
 
-// Calls visit(tokens) for each line of text that has tokens, until visit answers false. A line
-// ending in CR+LF counts as ending at the CR.
+// Calls visit(tokens) for each line of text that has tokens. A line ending in CR+LF counts as
+// ending at the CR.
 template <class TVisit> void ForEachTokenLine(const char* text, size_t length, TVisit visit)
 {
     std::vector<std::string> tokens;
@@ -61,8 +62,8 @@ template <class TVisit> void ForEachTokenLine(const char* text, size_t length, T
             --stop;
         SplitLine(line, stop, tokens);
         line = next;
-        if (!tokens.empty() && !visit(tokens))
-            return;
+        if (!tokens.empty())
+            visit(tokens);
     }
 }
 
@@ -230,23 +231,21 @@ bool CMapView::DisplayCustomMarkers_Polygon(const qor::MarkerRenderSettings& set
 {
     const int size = buffer.GetSize();
     const char* text = static_cast<const char*>(buffer.GetBytes());
-    const bool pairs = kind == ePolyLatLon || kind == ePolyLonLat;
-    bool refused = false;
+    // Rectangles and unknown kinds are refused before anything is read: the first line with
+    // tokens would end the reading with false, and a text without one gives no marker either.
+    if (kind != ePolyLatLon && kind != ePolyLonLat)
+        return false;
     CMarker marker;
     int part = 0;
     bool partHasPoints = false;
     if (text && size > 0)
         ForEachTokenLine(text, static_cast<size_t>(size), [&](const std::vector<std::string>& tokens) {
-            if (!pairs) {
-                refused = true;
-                return false;
-            }
             if (tokens.size() == 1) {
                 if (partHasPoints) {
                     ++part;
                     partHasPoints = false;
                 }
-                return true;
+                return;
             }
             std::vector<std::string> clean;
             for (const std::string& token : tokens) {
@@ -261,9 +260,8 @@ bool CMapView::DisplayCustomMarkers_Polygon(const qor::MarkerRenderSettings& set
                 Append(marker, point, part);
                 partHasPoints = true;
             }
-            return true;
         });
-    if (refused || marker.GetPartCount() < 1)
+    if (marker.GetPartCount() < 1)
         return false;
     CMarkerSketches* sketches = m_markerCollections.GetSketches(markerType);
     if (!sketches)
