@@ -236,7 +236,7 @@ TEST_F(SketchMarkers, ArrowPointsFromPositionTowardAngle)
     EXPECT_EQ(Geometry(Marker(qor::MT_Point, 0)), Degrees(m_at));
 }
 
-TEST_F(SketchMarkers, ArrowWithoutPointNameOrLengthStaysWhole)
+TEST_F(SketchMarkers, ArrowWithoutPointNameLengthOrPosition)
 {
     m_view->DisplayCustomMarkers_Arrow(m_settings, qor::Coordinates(52.5, 13.4), 0, 45.0, qor::String("dot"),
                                        qor::String());
@@ -247,6 +247,12 @@ TEST_F(SketchMarkers, ArrowWithoutPointNameOrLengthStaysWhole)
     ASSERT_EQ(points.size(), 4u);
     for (const CCoordinates& p : points)
         EXPECT_EQ(Degrees(p), Degrees(m_at));
+
+    // No position, nothing drawn (not a shape at the limits of the units).
+    m_view->DisplayCustomMarkers_Arrow(m_settings, qor::Coordinates(), 100, 0.0, qor::String("lost"),
+                                       qor::String("lost"));
+    EXPECT_EQ(Names(qor::MT_Polygon), Strings{"dot"});
+    EXPECT_EQ(Count(qor::MT_Point), 0);
 }
 
 TEST_F(SketchMarkers, PolygonTextGivesOneMarkerOfParts)

@@ -194,8 +194,9 @@ void CMapView::DisplayCustomMarkers_Arrow(const qor::MarkerRenderSettings& setti
                                           int length, double angle, const qor::String& arrowName,
                                           const qor::String& pointName) const
 {
+    // Without a position there is no plane to build on: the shape would land at the units' limits.
     const qor::ICoordinates* at = position.getConst();
-    if (!at)
+    if (!at || !at->HasCoordinates())
         return;
     const CLocalPlane plane(*at);
     const double l = std::round(kPlaneUnitsPerMetre * length);
