@@ -429,6 +429,23 @@ public:
     void VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeometry) override;
     // Takes the loop store out of the view and deletes it; nothing without one.
     void HideSplitPathLoops() override;
+
+    // --- custom sketch markers (MapViewSketchMarkers.cpp) ---
+    // The item's watched sectors (a circle without directions) in the polygon sketches, named name;
+    // nothing for an empty item or one without icon or position.
+    void DisplayCustomMarkers_OverlayItemFOV(const qor::MarkerRenderSettings& settings, const qor::OverlayItem& item,
+                                             const qor::String& name) const override;
+    // An arrow of length metres from position toward angle (degrees, 0 east, 90 north) in the
+    // polygon sketches; with a pointName also the position in the point sketches.
+    void DisplayCustomMarkers_Arrow(const qor::MarkerRenderSettings& settings, const qor::Coordinates& position,
+                                    int length, double angle, const qor::String& arrowName,
+                                    const qor::String& pointName) const override;
+    // One marker of the point-pair text (kinds 0 and 1 only, one part per polygon) in the sketches
+    // of markerType; false for another kind, a text without points or a type without sketches.
+    bool DisplayCustomMarkers_Polygon(const qor::MarkerRenderSettings& settings, const qor::IDataBuffer& buffer,
+                                      TPolyType kind, const qor::String& name, int markerType) const override;
+    // Deletes every sketch marker named name (case-sensitive) of the three types.
+    void HideCustomMarkers(const qor::String& name) const override;
     // --- end of debug details ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
