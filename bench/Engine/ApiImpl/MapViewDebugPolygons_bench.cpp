@@ -3,7 +3,9 @@
 // reading the same rings as one multipolygon. Ours also makes the paths and shows them in the
 // view's path collection; the peer only builds its geometry.
 //
-// Ours takes about 1.5 times as long on a loaded machine.
+// Ours takes about 0.8 times as long: lines and tokens are read in place and from_chars turns
+// the clean numbers (strtod only where it gives up); reading each line into strings of its own
+// and every number through strtod took 1.5 times as long.
 #include "support/BenchMain.h"
 #include "support/MarkerTestSupport.h"
 #include <Engine/ApiImpl/DataBufferImpl.h>

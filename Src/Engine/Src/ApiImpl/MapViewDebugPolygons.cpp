@@ -13,6 +13,9 @@
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <system_error>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -26,12 +29,29 @@ namespace debug_text {
 
 namespace {
 
-const char kPolygonSeparators[] = ",;/\\ \t<>";
-const char kLinkSeparators[] = ",;/\\ \t<>[]";
+// A piece of the caller's text: lines and tokens are read in place.
+struct TPiece {
+    const char* data;
+    size_t size;
+    std::string Copy() const { return std::string(data, size); }
+};
 
-// Calls visit(line) for each line, a trailing carriage return dropped.
+// Separator sets as tables of the byte values.
+struct TSeparators {
+    explicit TSeparators(const char* set)
+    {
+        for (; *set; ++set)
+            is[uint8_t(*set)] = true;
+    }
+    bool is[256] = {};
+};
+const TSeparators kPolygonSeparators(",;/\\ \t<>");
+const TSeparators kLinkSeparators(",;/\\ \t<>[]");
+
+// Calls visit(line) for each line, a trailing carriage return dropped; stops when visit answers
+// false.
 template <class F>
-bool ForEachLine(const char* text, size_t size, F&& visit)
+void ForEachLine(const char* text, size_t size, F&& visit)
 {
     size_t at = 0;
     while (at < size) {
@@ -41,82 +61,114 @@ bool ForEachLine(const char* text, size_t size, F&& visit)
         size_t used = length;
         if (used > 0 && begin[used - 1] == '\r')
             --used;
-        if (!visit(std::string(begin, used)))
-            return false;
+        if (!visit(TPiece{begin, used}))
+            return;
         at += length + 1;
     }
-    return true;
 }
 
-std::vector<std::string> Tokens(const std::string& line, const char* separators)
+void Tokens(TPiece line, const TSeparators& separators, std::vector<TPiece>& tokens)
 {
-    std::vector<std::string> tokens;
+    tokens.clear();
     size_t at = 0;
-    while (at < line.size()) {
-        const size_t start = line.find_first_not_of(separators, at);
-        if (start == std::string::npos)
-            break;
-        size_t end = line.find_first_of(separators, start);
-        if (end == std::string::npos)
-            end = line.size();
-        tokens.push_back(line.substr(start, end - start));
-        at = end;
+    while (at < line.size) {
+        while (at < line.size && separators.is[uint8_t(line.data[at])])
+            ++at;
+        const size_t start = at;
+        while (at < line.size && !separators.is[uint8_t(line.data[at])])
+            ++at;
+        if (at > start)
+            tokens.push_back(TPiece{line.data + start, at - start});
     }
-    return tokens;
 }
 
-// Only digits, "-" and "." survive; what is left is read as a number.
-std::string Cleaned(const std::string& token)
+bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// What strtod and strtoll make of the piece: from_chars agrees with them on pieces of digits,
+// "-" and "." alone, except where it gives up (nothing read, out of range), which they decide.
+double Real(TPiece piece)
 {
-    std::string kept;
-    for (char c : token)
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
-            kept.push_back(c);
-    return kept;
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(piece.data, piece.data + piece.size, value);
+    return r.ec == std::errc() ? value : std::strtod(piece.Copy().c_str(), nullptr);
 }
 
-double Real(const std::string& token) { return std::strtod(token.c_str(), nullptr); }
-
-double UnitsAsDegrees(const std::string& token)
+double UnitsAsDegrees(TPiece piece)
 {
-    return double(std::strtoll(token.c_str(), nullptr, 10)) / kUnitsPerDegree;
+    long long value = 0;
+    const std::from_chars_result r = std::from_chars(piece.data, piece.data + piece.size, value);
+    if (r.ec != std::errc())
+        value = std::strtoll(piece.Copy().c_str(), nullptr, 10);
+    return double(value) / kUnitsPerDegree;
+}
+
+// Tokens not cleaned may hold anything strtod or strtoll take (signs, blanks, exponents).
+double RawNumber(TPiece piece)
+{
+    const std::string token = piece.Copy();
+    return token.find('.') == std::string::npos ? double(std::strtoll(token.c_str(), nullptr, 10)) / kUnitsPerDegree
+                                                : std::strtod(token.c_str(), nullptr);
 }
 
 bool ReadPairs(const char* text, size_t size, bool latitudeFirst, IPolygonSink& sink)
 {
-    return ForEachLine(text, size, [&](const std::string& line) {
-        const std::vector<std::string> tokens = Tokens(line, kPolygonSeparators);
+    std::vector<TPiece> tokens;
+    std::vector<TPiece> numbers;
+    // Cleaned copies of the tokens that need them; kept until the line is read.
+    std::vector<std::string> cleaned;
+    bool ok = true;
+    ForEachLine(text, size, [&](TPiece line) {
+        Tokens(line, kPolygonSeparators, tokens);
         if (tokens.empty())
             return true;
         if (tokens.size() == 1) {
             sink.ClosePolygon();
             return true;
         }
-        std::vector<std::string> numbers;
-        for (const std::string& token : tokens) {
-            std::string kept = Cleaned(token);
-            if (!kept.empty())
-                numbers.push_back(std::move(kept));
+        numbers.clear();
+        // Room for every token's copy first: pieces point into the copies, which must not move.
+        cleaned.reserve(tokens.size());
+        size_t copies = 0;
+        for (const TPiece& token : tokens) {
+            if (std::all_of(token.data, token.data + token.size, IsNumberChar)) {
+                numbers.push_back(token);
+                continue;
+            }
+            if (copies == cleaned.size())
+                cleaned.emplace_back();
+            std::string& kept = cleaned[copies];
+            kept.clear();
+            std::copy_if(token.data, token.data + token.size, std::back_inserter(kept), IsNumberChar);
+            if (!kept.empty()) {
+                ++copies;
+                numbers.push_back(TPiece{kept.data(), kept.size()});
+            }
         }
         for (size_t i = 0; i + 1 < numbers.size(); i += 2) {
-            const bool degrees = std::fabs(Real(numbers[i])) < 180.0;
-            const double first = degrees ? Real(numbers[i]) : UnitsAsDegrees(numbers[i]);
-            const double second = degrees ? Real(numbers[i + 1]) : UnitsAsDegrees(numbers[i + 1]);
-            if (!(latitudeFirst ? sink.AddPoint(first, second) : sink.AddPoint(second, first)))
+            const double first = Real(numbers[i]);
+            const bool degrees = std::fabs(first) < 180.0;
+            const double a = degrees ? first : UnitsAsDegrees(numbers[i]);
+            const double b = degrees ? Real(numbers[i + 1]) : UnitsAsDegrees(numbers[i + 1]);
+            if (!(latitudeFirst ? sink.AddPoint(a, b) : sink.AddPoint(b, a))) {
+                ok = false;
                 return false;
+            }
         }
         return true;
     });
+    return ok;
 }
 
 bool ReadRectangle(const char* text, size_t size, bool longitudeFirst, IPolygonSink& sink)
 {
+    std::vector<TPiece> tokens;
     double numbers[4] = {0, 0, 0, 0};
     int count = 0;
     bool failed = false;
-    ForEachLine(text, size, [&](const std::string& line) {
-        for (const std::string& token : Tokens(line, kPolygonSeparators)) {
-            numbers[count++] = token.find('.') == std::string::npos ? UnitsAsDegrees(token) : Real(token);
+    ForEachLine(text, size, [&](TPiece line) {
+        Tokens(line, kPolygonSeparators, tokens);
+        for (const TPiece& token : tokens) {
+            numbers[count++] = RawNumber(token);
             if (count < 4)
                 continue;
             const double lat1 = longitudeFirst ? numbers[1] : numbers[0];
@@ -136,10 +188,11 @@ bool ReadRectangle(const char* text, size_t size, bool longitudeFirst, IPolygonS
 }
 
 // The unsigned 64-bit value of a token's leading digits; 0 for none or too many.
-uint64_t LinkNumber(const std::string& token)
+uint64_t LinkNumber(TPiece token)
 {
     uint64_t value = 0;
-    for (char c : token) {
+    for (size_t i = 0; i < token.size; ++i) {
+        const char c = token.data[i];
         if (c < '0' || c > '9')
             break;
         const uint64_t digit = uint64_t(c - '0');
@@ -175,9 +228,11 @@ std::vector<uint64_t> ReadLinkIds(const char* text, size_t size)
     std::vector<uint64_t> ids;
     if (!text)
         return ids;
-    ForEachLine(text, size, [&ids](const std::string& line) {
+    std::vector<TPiece> tokens;
+    ForEachLine(text, size, [&](TPiece line) {
+        Tokens(line, kLinkSeparators, tokens);
         uint64_t id = 0;
-        for (const std::string& token : Tokens(line, kLinkSeparators))
+        for (const TPiece& token : tokens)
             id = std::max(id, LinkNumber(token));
         if ((id >> 32) != 0)
             ids.push_back(id);
