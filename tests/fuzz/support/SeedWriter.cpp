@@ -3655,6 +3655,29 @@ void GeoJsonImportSeeds()
     Seed("GeoJsonImport", "cut", head + R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,)");
 }
 
+// The map view's debug coordinate texts, behind their selector byte (low bits the kind, 4 the
+// link ids; high bits 31: the sink never refuses): point pairs of both orders in degrees and in
+// engine units, a one-word line between polygons, rectangles of both orders and link lists.
+void DebugCoordinateTextSeeds()
+{
+    const auto text = [](int selector, int refuseAfter, const std::string& body) {
+        return std::string(1, char(uint8_t(selector | refuseAfter << 3))) + body;
+    };
+    const std::string tile17 = std::to_string(uint64_t(17) << 32);
+    Seed("DebugCoordinateText", "pairs-two-polygons",
+         text(0, 31, "52.5,13.4\n52.6,13.5\n52.7 13.6\nnext\n48.1;11.5\n48.2;11.6\n"));
+    Seed("DebugCoordinateText", "pairs-longitude-first", text(1, 31, "13.4,52.5\n"));
+    Seed("DebugCoordinateText", "pairs-engine-units", text(0, 31, "168000000 42880000\r\n"));
+    Seed("DebugCoordinateText", "pairs-separators-cleaned", text(0, 31, "<lat=52.5>;;\\lon=13.4//\t 7\n"));
+    Seed("DebugCoordinateText", "pairs-refused", text(0, 1, "52.5 13.4 52.6 13.5\n"));
+    Seed("DebugCoordinateText", "rectangle-longitude-first", text(2, 31, "13.4, 52.6, 13.3, 52.5\n10.0 40.0 11.0 41.0\n"));
+    Seed("DebugCoordinateText", "rectangle-latitude-first", text(3, 31, "52.5 13.4\n52.6\n13.3"));
+    Seed("DebugCoordinateText", "rectangle-units", text(2, 31, "42560000 52.5 13.4 168320000"));
+    Seed("DebugCoordinateText", "rectangle-refused", text(3, 3, "52.5 13.4 52.6 13.3"));
+    Seed("DebugCoordinateText", "links", text(4, 31, "0\n4294967295 12\n12 " + tile17 + "\n[" + tile17 + "];3\n"));
+    Seed("DebugCoordinateText", "unknown-kind", text(5, 31, "52.5 13.4 52.6 13.5"));
+}
+
 // Provider info records: every field, each one left out, an empty and a cut custom block, and
 // custom blocks with the storage chunk after another chunk, behind an unknown marker, with a body
 // that does not decode, and with sizes at and beyond the page size cap.
@@ -4408,6 +4431,7 @@ int main(int argc, char** argv)
     OverlayTileSeeds();
     TileDecoderSeeds();
     GeoJsonImportSeeds();
+    DebugCoordinateTextSeeds();
     ElevationTileSeeds();
     ElevationDataSeeds();
     ForeignTileSeeds();

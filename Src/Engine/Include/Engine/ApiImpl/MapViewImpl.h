@@ -191,6 +191,9 @@ public:
         int m_touchGestures = -1;
         // Visibility chosen for scene nodes while the view could not draw.
         std::map<ISceneNode*, bool> m_pendingSceneObjectVisibility;
+        // The paths the debug drawings added to the path collection, in order; a path's position
+        // gives its colour.
+        pz::vector<pz::shared_ptr<CPath>> m_debugPaths;
     };
 
     // A drawing scale the scene view may not be able to give: valid false and value 0 then.
@@ -446,6 +449,23 @@ public:
                                       TPolyType kind, const qor::String& name, int markerType) const override;
     // Deletes every sketch marker named name (case-sensitive) of the three types.
     void HideCustomMarkers(const qor::String& name) const override;
+
+    // --- debug polygons and links (MapViewDebugPolygons.cpp) ---
+    // The polygons of a coordinate text as paths of the path collection coloured by their place
+    // in the debug list (border 1.5, inner 0), the view centred on them all without animation.
+    // Earlier debug paths go first when clearPrevious is set. False only when memory runs out
+    // while reading (the paths read stay listed, not shown) and on a view without render state.
+    bool LoadAndDisplayPolygons(const qor::IDataBuffer& buffer, bool clearPrevious, TPolyType kind) override;
+    // One polygon of the coordinates, as above.
+    bool LoadAndDisplayPolygonsCoord(const qor::IList<qor::ICoordinates>& coordinates, bool clearPrevious) override;
+    // The links of a list of 64-bit ids (tile grid id high, offset low), read with map tools of
+    // this call, as paths named by their ids in one colour (border 0.8, inner 0); the view stays.
+    // Ids that do not resolve are skipped.
+    bool LoadAndDisplayLinksList(const qor::IDataBuffer& buffer, bool clearPrevious) override;
+    // Not available: false, nothing drawn.
+    bool TileAndDisplayPolygon(const qor::IDataBuffer& buffer, bool clearPrevious, TPolyType kind) override;
+    // Takes the debug paths away; the application's own paths stay.
+    void RemoveDisplayPolygons() override;
     // --- end of debug details ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the
@@ -945,6 +965,11 @@ protected:
     CRoutesCollection m_routes;
 
 private:
+    // The debug drawings' start: the debug paths taken away when clearPrevious is set; the
+    // position of the first new path.
+    size_t BeginDebugPaths(bool clearPrevious);
+    // Shows the debug paths from first on and centres the view on their union when it has an area.
+    void ShowDebugPaths(size_t first);
     // Places the camera of a new attachment: the state saved at the detach, when the camera was
     // never moved.
     void RestoreCamera();
