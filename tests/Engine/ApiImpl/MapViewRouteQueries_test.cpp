@@ -2,6 +2,7 @@
 // own scale with its distances, times and elevation, the route match as a selected landmark, the
 // closest address, the opposite carriageway of the navigation match, and distance and bearing.
 #include "support/InfoToolLabelsFixture.h"
+#include "support/TownLinksFixture.h"
 
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
@@ -114,9 +115,12 @@ class RefreshView : public qortest::LabelsView {
 public:
     explicit RefreshView(qortest::Heard& heard) : LabelsView(heard), m_journal(heard) {}
     void SetForceUpdateFlag() override { m_journal.push_back("refresh"); }
+    // Takes the highlights' layers without drawing them.
+    long CreateCustomElementInObject(const ILayerCustomization&, long, unsigned int) override { return ++m_layers; }
 
 private:
     qortest::Heard& m_journal;
+    long m_layers = 100;
 };
 
 class RouteQueries : public qortest::InfoToolLabelsTest {
@@ -127,6 +131,9 @@ protected:
             m_tool->RoutesCollection()->RemoveAll();
         if (sdk_internal::TCollection* registry = sdk_internal::TCollection::Get())
             registry->m_pNavigationService.reset();
+        m_toolbox.Close();
+        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+        m_town.Close();
         // A default landmark a notice made must not stand in for a refused one in later tests.
         qor::ApiObject<qor::ILandmark, true>::reset_default();
         InfoToolLabelsTest::TearDown();
@@ -169,7 +176,19 @@ protected:
         return m_sys;
     }
 
+    // The links in the test towns' tile, the map the view's queries read.
+    void PutTown(const std::vector<qortest::TTownLink>& links)
+    {
+        m_toolbox.Close();
+        ASSERT_TRUE(m_town.OpenJson(qortest::OneRegionRoutingJson(qortest::TownLinksJson(links)))) << m_town.Error();
+        ASSERT_TRUE(m_toolbox.Open(m_town.Reader()));
+    }
+    // The link's id: its tile grid id above its record offset.
+    uint64 LinkId(const std::string& name) const { return m_town.Id(name); }
+
     MatchSys m_sys;
+    qortest::RoutingMapTree m_town;
+    qortest::CustomizationToolbox m_toolbox;
 };
 
 // 3 mm at 10 pixels a millimetre over the world-to-screen factor, x 32, truncated, at least 5;
@@ -364,6 +383,67 @@ TEST_F(RouteQueries, OppositeLinkErrorsBeforeTheSearch)
 }
 
 // Against GeographicLib's WGS84 geodesic; a western bearing is reported from 180 to 360.
+// A one-way link through the town's centre metres east of it (on a fresh toolbox's plane),
+// travelled along heading, 100 m each way, digitised twice when twice is set.
+qortest::TTownLink Carriageway(const std::string& name, double east, double heading, bool twice = true)
+{
+    const CWGS84Utils plane = qortest::LocalPlaneAt(INT_MAX);
+    const pz::Vec2<int> at = qortest::PlaneTowards(plane, qortest::TownTilePoint(20000, 20000), 90, east);
+    qortest::TTownLink l;
+    l.name = name;
+    l.points = {qortest::PlaneTowards(plane, at, heading + 180, 100), qortest::PlaneTowards(plane, at, heading, 100)};
+    l.oneWay = 1;
+    l.masterValue = twice ? 0x20 : 0;
+    return l;
+}
+
+// The other carriageway lies in the window of 5 degrees around the reversed heading (wrapping
+// through north); a link on it, not the matched one nor one running the same way, is highlighted.
+TEST_F(RouteQueries, OppositeCarriagewayHighlighted)
+{
+    AttachAt(0.f);
+    const pz::Vec2<int> centre = qortest::TownTilePoint(20000, 20000);
+    const struct {
+        const char* what;
+        std::vector<qortest::TTownLink> links;
+        int heading;
+        int result;
+    } cases[] = {
+        {"north, the other way south",
+         {Carriageway("here", 0, 0), Carriageway("same", -6, 0), Carriageway("there", 10, 180)}, 0, 0},
+        {"south, the window wraps round north",
+         {Carriageway("here", 0, 180), Carriageway("there", 10, 358)}, 182, 0},
+        {"the matched link is digitised once", {Carriageway("here", 0, 0, false), Carriageway("there", 10, 180)}, 0, -11},
+        {"no other carriageway", {Carriageway("here", 0, 0), Carriageway("same", 10, 0)}, 0, -11},
+    };
+    MatchSys& navigation = Navigation();
+    navigation.matched = true;
+    navigation.position = centre;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutTown(c.links);
+        navigation.heading = c.heading;
+        navigation.linkId = LinkId("here");
+        Tool().DeactivateHighlights();
+        EXPECT_EQ(m_tool->MatchOnOppositeMultiplyNavigationLink(), c.result);
+        qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark> shown;
+        const int highlight = Tool().GetHighlight(shown, 0);
+        if (c.result != 0) {
+            EXPECT_EQ(highlight, -11) << "nothing highlighted";
+            continue;
+        }
+        ASSERT_EQ(highlight, 0);
+        ASSERT_EQ(shown.GetCount(), 1);
+        qorImpl::CCoordinates place;
+        shown.GetItem(0)->GetCoordinates(place);
+        const qortest::TTownLink& there = c.links.back();
+        // Abreast of the match the other link's middle, a slanted one a few units aside.
+        const double middle = (double(there.points[0].x) + there.points[1].x) / 2;
+        EXPECT_NEAR(place.GetLongitude() * 3200000.0, middle, 10) << "on the other carriageway";
+        EXPECT_NEAR(place.GetLatitude() * 3200000.0, centre.y, 200) << "abreast of the match";
+    }
+}
+
 TEST_F(RouteQueries, MeasureDistanceAndBearingFromZeroTo360)
 {
     const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();

@@ -233,8 +233,8 @@ int CMapView::MatchOnOppositeMultiplyNavigationLink()
     settings.textSizeMM = 0.0;
     settings.textColor = qor::RenderSettings<>::ColorOf(0);
     settings.reserved = 0;
-    tool->ActivateHighlight(places, settings, 0);
-    return 0;
+    // A highlight that could not be set up shows nothing: no success to report.
+    return tool->ActivateHighlight(places, settings, 0) ? 0 : -14;
 }
 
 void CMapView::FormatAddress(const qor::ILandmark& landmark, qor::IString& text)

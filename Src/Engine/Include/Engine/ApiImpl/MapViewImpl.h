@@ -438,7 +438,8 @@ public:
                            bool city) override;
     // Highlights (id 0) the point of the opposite carriageway of the link navigation is matched
     // to: 0; -11 without a match, for a link not digitised twice or an empty find, -14 without a
-    // map or when the matched link cannot be read, -21 when the search fails.
+    // map, when the matched link cannot be read or the highlight cannot be set up, -21 when the
+    // search fails.
     int MatchOnOppositeMultiplyNavigationLink() override;
     // The engine landmark's address in one line; an empty text for another landmark.
     void FormatAddress(const qor::ILandmark& landmark, qor::IString& text) override;
