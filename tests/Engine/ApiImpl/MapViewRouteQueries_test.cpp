@@ -191,6 +191,20 @@ protected:
     qortest::CustomizationToolbox m_toolbox;
 };
 
+// A one-way link through the town's centre metres east of it (on a fresh toolbox's plane),
+// travelled along heading, 100 m each way, digitised twice when twice is set.
+qortest::TTownLink Carriageway(const std::string& name, double east, double heading, bool twice = true)
+{
+    const CWGS84Utils plane = qortest::LocalPlaneAt(INT_MAX);
+    const pz::Vec2<int> at = qortest::PlaneTowards(plane, qortest::TownTilePoint(20000, 20000), 90, east);
+    qortest::TTownLink l;
+    l.name = name;
+    l.points = {qortest::PlaneTowards(plane, at, heading + 180, 100), qortest::PlaneTowards(plane, at, heading, 100)};
+    l.oneWay = 1;
+    l.masterValue = twice ? 0x20 : 0;
+    return l;
+}
+
 // 3 mm at 10 pixels a millimetre over the world-to-screen factor, x 32, truncated, at least 5;
 // a view with no factor of its own (not attached, or its scene view has none) takes 5, whatever
 // the SDK's current view shows.
@@ -368,6 +382,31 @@ TEST_F(RouteQueries, ClosestAddressNeedsAValidViewAndAFind)
     EXPECT_TRUE(m_heard.empty());
 }
 
+// A street found near the point: the landmark takes icon 6008 and goes first in the selection,
+// told without a refresh.
+TEST_F(RouteQueries, ClosestAddressFoundGoesFirstInTheSelection)
+{
+    qortest::TTownLink street = Carriageway("street", 5, 0, false);
+    street.nameOffset = 12;
+    street.adminPart = 9; // the address search takes only links with an administrative part
+    PutTown({street});
+    AttachAt(0.f);
+    Tool().GetLmkList().AppendItem()->SetName(qorImpl::CString(u"earlier", -1));
+    m_heard.clear();
+    const qorImpl::CCoordinates centre(qortest::TownTilePoint(20000, 20000), 0.0);
+    qortest::PlacedEngineLandmark landmark;
+    static_cast<qor::ILandmark&>(landmark).SetName(qorImpl::CString(u"found", -1));
+    ASSERT_TRUE(m_tool->GetClosestAddress(centre, 100, landmark, false));
+    EXPECT_EQ(landmark.GetIcon().GetUid(), 6008);
+    const qor::IList<qor::ILandmark>& selection = Tool().GetLmkList();
+    ASSERT_EQ(selection.GetCount(), 2);
+    EXPECT_EQ(ApiName(*selection.GetItem(0)), "found");
+    EXPECT_EQ(ApiName(*selection.GetItem(1)), "earlier");
+    ASSERT_EQ(m_heard.size(), 2u);
+    EXPECT_EQ(m_heard[0], "selection");
+    EXPECT_EQ(m_heard[1].substr(0, 9), "landmarks");
+}
+
 TEST_F(RouteQueries, OppositeLinkErrorsBeforeTheSearch)
 {
     AttachAt(0.f);
@@ -383,20 +422,6 @@ TEST_F(RouteQueries, OppositeLinkErrorsBeforeTheSearch)
 }
 
 // Against GeographicLib's WGS84 geodesic; a western bearing is reported from 180 to 360.
-// A one-way link through the town's centre metres east of it (on a fresh toolbox's plane),
-// travelled along heading, 100 m each way, digitised twice when twice is set.
-qortest::TTownLink Carriageway(const std::string& name, double east, double heading, bool twice = true)
-{
-    const CWGS84Utils plane = qortest::LocalPlaneAt(INT_MAX);
-    const pz::Vec2<int> at = qortest::PlaneTowards(plane, qortest::TownTilePoint(20000, 20000), 90, east);
-    qortest::TTownLink l;
-    l.name = name;
-    l.points = {qortest::PlaneTowards(plane, at, heading + 180, 100), qortest::PlaneTowards(plane, at, heading, 100)};
-    l.oneWay = 1;
-    l.masterValue = twice ? 0x20 : 0;
-    return l;
-}
-
 // The other carriageway lies in the window of 5 degrees around the reversed heading (wrapping
 // through north); a link on it, not the matched one nor one running the same way, is highlighted.
 TEST_F(RouteQueries, OppositeCarriagewayHighlighted)
