@@ -176,6 +176,19 @@ protected:
         return m_sys;
     }
 
+    // The selection holds name before the "earlier" landmark the test put there, and the journal
+    // what was heard: the general notice first, then the landmarks (shown by their first word).
+    void ExpectPutFirst(const std::string& name, const qortest::Heard& heard)
+    {
+        const qor::IList<qor::ILandmark>& selection = Tool().GetLmkList();
+        ASSERT_EQ(selection.GetCount(), 2);
+        EXPECT_EQ(ApiName(*selection.GetItem(0)), name);
+        EXPECT_EQ(ApiName(*selection.GetItem(1)), "earlier");
+        qortest::Heard words;
+        for (const std::string& entry : m_heard)
+            words.push_back(entry.substr(0, entry.find(' ')));
+        EXPECT_EQ(words, heard);
+    }
     // The links in the test towns' tile, the map the view's queries read.
     void PutTown(const std::vector<qortest::TTownLink>& links)
     {
@@ -339,14 +352,7 @@ TEST_F(RouteQueries, RouteMatchBeyondTheThreshold)
     landmark.GetCoordinates(placed);
     EXPECT_NEAR(placed.GetLatitude(), 2878 / 3200000.0, 1e-12);
     EXPECT_EQ(placed.GetLongitude(), 0.0);
-    const qor::IList<qor::ILandmark>& selection = Tool().GetLmkList();
-    ASSERT_EQ(selection.GetCount(), 2);
-    EXPECT_EQ(ApiName(*selection.GetItem(0)), "Closest route: 100 m");
-    EXPECT_EQ(ApiName(*selection.GetItem(1)), "earlier");
-    ASSERT_EQ(m_heard.size(), 3u);
-    EXPECT_EQ(m_heard[0], "selection");
-    EXPECT_EQ(m_heard[1].substr(0, 9), "landmarks") << "the general notice first, then the landmarks";
-    EXPECT_EQ(m_heard[2], "refresh");
+    ExpectPutFirst("Closest route: 100 m", {"selection", "landmarks", "refresh"});
 }
 
 TEST_F(RouteQueries, RouteMatchTakesTheLastOfEqualRoutesAndNeedsARoute)
@@ -398,13 +404,7 @@ TEST_F(RouteQueries, ClosestAddressFoundGoesFirstInTheSelection)
     static_cast<qor::ILandmark&>(landmark).SetName(qorImpl::CString(u"found", -1));
     ASSERT_TRUE(m_tool->GetClosestAddress(centre, 100, landmark, false));
     EXPECT_EQ(landmark.GetIcon().GetUid(), 6008);
-    const qor::IList<qor::ILandmark>& selection = Tool().GetLmkList();
-    ASSERT_EQ(selection.GetCount(), 2);
-    EXPECT_EQ(ApiName(*selection.GetItem(0)), "found");
-    EXPECT_EQ(ApiName(*selection.GetItem(1)), "earlier");
-    ASSERT_EQ(m_heard.size(), 2u);
-    EXPECT_EQ(m_heard[0], "selection");
-    EXPECT_EQ(m_heard[1].substr(0, 9), "landmarks");
+    ExpectPutFirst("found", {"selection", "landmarks"});
 }
 
 TEST_F(RouteQueries, OppositeLinkErrorsBeforeTheSearch)
