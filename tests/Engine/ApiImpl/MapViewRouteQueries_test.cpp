@@ -229,9 +229,14 @@ TEST_F(RouteQueries, ThresholdFromThisViewsOwnScale)
     other->factor = 1.f;
     AttachOver(other, {0.f, 0.f, 1.f, 1.f});
     qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
+    ASSERT_TRUE(m_view->GetWTS().valid);
+    ASSERT_EQ(qorImpl::SDK::GetCurrentMapView(), m_view.get());
 
     EXPECT_EQ(m_tool->ClosestRouteThreshold(), 5) << "not attached";
     RefreshView& view = AttachAt(0.f);
+    // Attaching made this view the current one: the other is current again.
+    qorImpl::SDK::SetCurrentMapView(m_view.get(), false);
+    ASSERT_EQ(qorImpl::SDK::GetCurrentMapView(), m_view.get());
     EXPECT_EQ(m_tool->ClosestRouteThreshold(), 5) << "no factor";
     const struct {
         float factor;
