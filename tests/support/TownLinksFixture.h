@@ -48,6 +48,29 @@ inline CWGS84Utils LocalPlaneAt(int latitude)
     return plane;
 }
 
+// The town tile's description for the routing map writer: the links in their order.
+inline std::string TownLinksJson(const std::vector<TTownLink>& links)
+{
+    std::string json = R"({ "column": 4000, "row": 2000, "links": [)";
+    for (size_t i = 0; i < links.size(); ++i) {
+        const TTownLink& l = links[i];
+        json += std::string(i ? "," : "") + R"({ "name": ")" + l.name + R"(", "level": 0, "points": [)";
+        for (size_t k = 0; k < l.points.size(); ++k)
+            json += std::string(k ? "," : "") + "[" + std::to_string(l.points[k].x - kTownTileLeft) + "," +
+                    std::to_string(kTownTileBottom - l.points[k].y) + "]";
+        json += "], \"drawType\": " + std::to_string(l.drawType) + ", \"oneWay\": " + std::to_string(l.oneWay) +
+                ", \"attributes\": " + std::to_string(l.attributes) +
+                ", \"masterValue\": " + std::to_string(l.masterValue);
+        if (l.nameOffset >= 0)
+            json += ", \"nameOffset\": " + std::to_string(l.nameOffset);
+        if (l.adminPart >= 0)
+            json += ", \"adminPart\": " + std::to_string(l.adminPart);
+        json += "}";
+    }
+    json += "] }";
+    return json;
+}
+
 class TownLinksTest : public ApiThreadTest {
 protected:
     void TearDown() override
@@ -60,26 +83,9 @@ protected:
     // Writes the links into the town tile in their order and opens a fresh toolbox over them.
     void Put(const std::vector<TTownLink>& links)
     {
-        std::string json = R"({ "column": 4000, "row": 2000, "links": [)";
-        for (size_t i = 0; i < links.size(); ++i) {
-            const TTownLink& l = links[i];
-            json += std::string(i ? "," : "") + R"({ "name": ")" + l.name + R"(", "level": 0, "points": [)";
-            for (size_t k = 0; k < l.points.size(); ++k)
-                json += std::string(k ? "," : "") + "[" + std::to_string(l.points[k].x - kTownTileLeft) + "," +
-                        std::to_string(kTownTileBottom - l.points[k].y) + "]";
-            json += "], \"drawType\": " + std::to_string(l.drawType) + ", \"oneWay\": " + std::to_string(l.oneWay) +
-                    ", \"attributes\": " + std::to_string(l.attributes) +
-                    ", \"masterValue\": " + std::to_string(l.masterValue);
-            if (l.nameOffset >= 0)
-                json += ", \"nameOffset\": " + std::to_string(l.nameOffset);
-            if (l.adminPart >= 0)
-                json += ", \"adminPart\": " + std::to_string(l.adminPart);
-            json += "}";
-        }
-        json += "] }";
         m_pTools.reset();
         m_Toolbox.Close();
-        ASSERT_TRUE(m_Map.OpenJson(OneRegionRoutingJson(json))) << m_Map.Error();
+        ASSERT_TRUE(m_Map.OpenJson(OneRegionRoutingJson(TownLinksJson(links)))) << m_Map.Error();
         ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
         m_pTools = m_Toolbox.m_pTools;
     }

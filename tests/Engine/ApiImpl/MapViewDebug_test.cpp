@@ -344,8 +344,7 @@ TEST(MapDebugDetailsSlots, OperationsInOrder)
         EXPECT_EQ(table[i].first, i + 2) << table[i].second;
 }
 
-// Feature 20091216 is the view's own debug details: the built members answer through the table,
-// those not built yet the interface's "not available".
+// Feature 20091216 is the view's own debug details: its members answer through the table.
 TEST_F(MapViewDebug, TheFeatureReachesTheViewsMembers)
 {
     auto* details = static_cast<qor::IMapDebugDetails*>(m_view->GetMapFeature(qor::kMapViewDebugDetailsFeature));
@@ -358,7 +357,7 @@ TEST_F(MapViewDebug, TheFeatureReachesTheViewsMembers)
     EXPECT_TRUE(details->IsWireMode());
     details->EnableTrolDisplay(true);
     EXPECT_TRUE(details->IsTrolDisplayEnabled());
-    EXPECT_EQ(details->MatchOnOppositeMultiplyNavigationLink(), -45);
+    EXPECT_EQ(details->MatchOnOppositeMultiplyNavigationLink(), -11) << "the view's own: no navigation match";
 }
 
 } // namespace MapViewDebug_test

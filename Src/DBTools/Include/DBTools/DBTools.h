@@ -598,8 +598,9 @@ public:
     DBReader::TDBAccessSlot GetSlot() const { return m_Customization.slot; }
     const DBReader::TReaderCustomization& GetCustomization() const { return m_Customization; }
     const CWGS84Utils& GetWGS84Utils() const { return m_WGS84Utils; }
-    // For a caller that sets the local plane's reference latitude itself.
-    CWGS84Utils& GetWGS84Utils() { return m_WGS84Utils; }
+    // Moves the local metric plane of the searches to a reference latitude (map units); the
+    // cosine is held at 0.34 above about 70 degrees.
+    void SetWGS84Latitude(int latitude) { m_WGS84Utils.Init(latitude, 0.0); }
 
 private:
     void Bind(pz::shared_ptr<DBReader::CDBReader> reader, DBReader::TDBAccessSlot slot);

@@ -59,7 +59,7 @@ void CMapView::VisualSplitPathLoops(const qor::IPath& path, bool splitOverGeomet
         const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(kToolsSlot, DBReader::GetDBReaderSingleton());
         if (!tools)
             return;
-        tools->GetWGS84Utils().Init(DegreesToUnits(first->GetLatitude()), 0.0);
+        tools->SetWGS84Latitude(DegreesToUnits(first->GetLatitude()));
         const uint32 last = static_cast<uint32>(coordinates->GetCount() - 1);
         if (!CPath::SplitLoops(*coordinates, 0, last, *tools, points, cuts, nullptr, splitOverGeometry))
             return;

@@ -466,6 +466,34 @@ public:
     bool TileAndDisplayPolygon(const qor::IDataBuffer& buffer, bool clearPrevious, TPolyType kind) override;
     // Takes the debug paths away; the application's own paths stay.
     void RemoveDisplayPolygons() override;
+
+    // --- route and address queries (MapViewRouteQueries.cpp) ---
+    // The shown route (result type 0) within about 3 mm of point: metres and seconds to its
+    // destination and from its start, and the elevation there (0 without a terrain profile).
+    // False, the outputs left as they were, without such a route or when the route cannot answer.
+    bool GetDistanceOnClosestRoute(const qor::ICoordinates& point, int& distanceToDestination,
+                                   int& distanceFromStart, int& timeToDestination, int& timeFromStart,
+                                   float& elevation) override;
+    // The nearest point of the nearest shown route, at any distance, as landmark ("Closest route:
+    // %u m", icon 6005), put first in the selection list with its notices and a refresh.
+    bool RouteMatch(const qor::ICoordinates& point, qor::ILandmark& landmark) override;
+    // The closest address (or city) within radius as landmark (icon 6008), put first in the
+    // selection list with its notices. False on a view not valid or when nothing is found.
+    bool GetClosestAddress(const qor::ICoordinates& point, unsigned int radius, qor::ILandmark& landmark,
+                           bool city) override;
+    // Highlights (id 0) the point of the opposite carriageway of the link navigation is matched
+    // to: 0; -11 without a match, for a link not digitised twice or an empty find, -14 without a
+    // map, when the matched link cannot be read or the highlight cannot be set up, -21 when the
+    // search fails.
+    int MatchOnOppositeMultiplyNavigationLink() override;
+    // The engine landmark's address in one line; an empty text for another landmark.
+    void FormatAddress(const qor::ILandmark& landmark, qor::IString& text) override;
+    // The WGS84 distance (metres) and initial bearing (degrees, 0 to 360) from from to to.
+    void MeasureDistanceAndAngle(const qor::ICoordinates& from, const qor::ICoordinates& to, double& distance,
+                                 double& angle) override;
+    // trunc(3 mm in pixels / this view's world-to-screen factor x 32), at least 5 (also without a
+    // factor): the ground length of 3 mm of screen in map units.
+    int ClosestRouteThreshold() const;
     // --- end of debug details ---
 
     // A data provider the new style brings: a "traffic_icons" or "traffic_links" layer marks the

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the navigation system of the navigation service until navigation lands here:
-// nothing is navigated and the position has no course. Its owner replaces the bodies in this file.
+// nothing is navigated, the position has no course and nothing is matched. Its owner replaces the bodies in this file.
 #include <Engine/Navigation/RouteSys.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
@@ -36,6 +36,14 @@ public:
     virtual bool GetGpsDirection(double& radians) const { return (void)radians, false; }
     // The last position in engine units.
     virtual pz::Vec2<int> GetGpsPos() const { return pz::Vec2<int>(0, 0); }
+    // The current match of navigation: the matched position (map units), the heading in whole
+    // degrees, the link id (record offset in the low 32 bits, tile grid id in the high ones) and
+    // the provider type; false, the outputs left as they were, without a match.
+    virtual bool GetCurrentNavigationMatchInfo(pz::Vec2<int>& position, int& heading, uint64& linkId,
+                                               int& providerType) const
+    {
+        return (void)position, (void)heading, (void)linkId, (void)providerType, false;
+    }
     // The view hears the navigation's events; a second registration of the same view is ignored.
     virtual void AddNavigationEventsListener(qorImpl::CMapView* view) { (void)view; }
     // Forgets the view as a listener; nothing when it is not one.

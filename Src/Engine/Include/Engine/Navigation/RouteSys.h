@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the route objects until they land here: they keep no static data yet, a route's
-// alarm helper knows no route, and a route has no calculation, description, terrain profile or
-// position along it. Its owner replaces the bodies in this file.
+// alarm helper knows no route, and a route has no calculation, description, terrain profile,
+// position along it or distance and time to its destination. Its owner replaces the bodies in this file.
 #include <API/RouteTerrainProfile.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Platform/STL/shared_ptr.h>
@@ -103,6 +103,16 @@ public:
         (void)position, (void)detail, (void)nearest;
         distance = -1;
         return false;
+    }
+    // The distance in metres and the time in seconds from position (map units) on the route to
+    // its destination: 0, or -18 without a computed route (the output then left as it was).
+    virtual int GetDistanceToDest(const pz::Vec2<int>& position, int& metres) const
+    {
+        return (void)position, (void)metres, -18;
+    }
+    virtual int GetTimeToDest(const pz::Vec2<int>& position, int& seconds) const
+    {
+        return (void)position, (void)seconds, -18;
     }
     // Gives the route the next value of a process-wide counter: a larger id was assigned later.
     void AssignOrderId()
