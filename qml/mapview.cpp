@@ -9,6 +9,7 @@
 #include <API/MapSceneObject.h>
 #include <API/MapViewExtensions.h>
 #include <API/MapViewPreferences.h>
+#include <Platform/Math/SaturatingCast.h>
 
 #include <QJSValueIterator>
 #include <QOpenGLFramebufferObject>
@@ -261,17 +262,10 @@ void MapView::onWindowChanged(QQuickWindow* window)
 
 namespace {
 
-// Saturates beyond int's range (a point from QML may be anything); NaN gives 0.
+// Halves away from zero; a point from QML may be anything, so beyond int's range it saturates and NaN gives 0.
 int RoundHalfAway(double v)
 {
-    if (std::isnan(v))
-        return 0;
-    const double r = std::round(v);
-    if (r >= 2147483647.0)
-        return 2147483647;
-    if (r <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(r);
+    return pz::SaturateToInt32(std::round(v));
 }
 
 } // namespace
@@ -312,18 +306,6 @@ void MapView::setCursorPosition(QPointF cursorPosition)
 namespace {
 
 constexpr double kNoAngle = std::numeric_limits<double>::max();
-
-// Truncates towards zero, saturating beyond int's range; NaN gives 0.
-int Truncate(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 // Two floats are equal when their difference is negligible at 5 digits of the smaller.
 bool FuzzyEqualFloat(float a, float b)
@@ -526,7 +508,7 @@ void MapView::zoomBy(int step)
             qor::IFollowPositionPreferences* prefs = followPreferences();
             if (tracker.first && tracker.first->get() && prefs) {
                 const double factor = tracker.first->get()->GetTrackingObjectZoomFactor(m_data->camera());
-                m_zoomLevel = Truncate(factor + step);
+                m_zoomLevel = pz::SaturateToInt32(factor + step);
                 prefs->SetFollowPositionZoomLevel(m_zoomLevel, 0);
             } else {
                 qor::RecordResult(tracker.second < 0 ? tracker.second : -11);
@@ -662,9 +644,9 @@ void MapView::centerOnCoordinates(Coordinates* coordinates, int zoomLevel, doubl
         if (qor::IMapViewPreferences* prefs = preferences())
             viewAngle = prefs->GetViewAngle();
     }
-    qor::XyType<int> point{Truncate(screenCoordinates.x()), Truncate(screenCoordinates.y())};
+    qor::XyType<int> point{pz::SaturateToInt32(screenCoordinates.x()), pz::SaturateToInt32(screenCoordinates.y())};
     if (point.x < 0 || point.y < 0)
-        point = {Truncate(width() / 2), Truncate(height() / 2)};
+        point = {pz::SaturateToInt32(width() / 2), pz::SaturateToInt32(height() / 2)};
     const qor::Coordinates value = coordinates->toXqCoordinate();
     centerWith([&](qor::IMapView& view) {
         if (!value.getConst())

@@ -6,6 +6,7 @@
 #include "xqmanager.h"
 
 #include <API/Error.h>
+#include <Platform/Math/SaturatingCast.h>
 
 #include <QMouseEvent>
 #include <QTouchEvent>
@@ -27,7 +28,7 @@ enum PointerKind { Down = 0, Move = 1, Up = 2 };
 // Halves away from zero, as every rounded position of the item.
 qor::XyType<int> Rounded(const QPointF& p)
 {
-    return {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
+    return {pz::SaturateToInt32(std::round(p.x())), pz::SaturateToInt32(std::round(p.y()))};
 }
 
 // The difference is taken unsigned: a release stamped before its press counts as long ago.
@@ -134,7 +135,7 @@ void MapView::touchEvent(QTouchEvent* event)
     if (!single && !points.isEmpty())
         m_multiTouch = true;
     for (const QTouchEvent::TouchPoint& point : points) {
-        const qor::XyType<int> at{static_cast<int>(point.pos().x()), static_cast<int>(point.pos().y())};
+        const qor::XyType<int> at{pz::SaturateToInt32(point.pos().x()), pz::SaturateToInt32(point.pos().y())};
         switch (point.state()) {
         case Qt::TouchPointPressed:
             if (single) {
