@@ -1,6 +1,7 @@
 #include "mapbenchdata.h"
 
 #include "Platform/IO/FileTestUtil.h"
+#include <support/QmlBenchEnvironment.h>
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -54,17 +55,13 @@ bool UseExampleBenchData()
 
 void SetQuickBenchEnvironment()
 {
-    // No session bus: nothing here uses one.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    UseQuietQmlEnvironment();
     // The module is the linked one: an import path holding the built module would load a second copy.
     ::unsetenv("QML2_IMPORT_PATH");
     // Qt delays each window update by this idle time (5 ms unless set): the same wait on both sides
     // would hide most of the difference in their work.
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         ::setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 1);
-    // The engine's informational lines would bury the table.
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
 }
 
 } // namespace qorbench
