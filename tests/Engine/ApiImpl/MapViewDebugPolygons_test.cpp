@@ -59,10 +59,12 @@ public:
     int refuseAfter = -1;
 };
 
-Polygons Read(const std::string& text, int kind, bool* result = nullptr)
+using qorImpl::debug_text::EPairUnits;
+
+Polygons Read(const std::string& text, int kind, bool* result = nullptr, EPairUnits units = EPairUnits::eDegreesBelow180)
 {
     RecordingSink sink;
-    const bool read = qorImpl::debug_text::ReadPolygons(text.data(), text.size(), kind, sink);
+    const bool read = qorImpl::debug_text::ReadPolygons(text.data(), text.size(), kind, sink, units);
     if (result)
         *result = read;
     return sink.All();
@@ -75,6 +77,7 @@ struct PolygonCase {
     std::string text;
     int kind;
     Polygons expected;
+    EPairUnits units = EPairUnits::eDegreesBelow180;
 };
 
 TEST(DebugCoordinateText, PolygonTextsGiveTheirRings)
@@ -102,11 +105,24 @@ TEST(DebugCoordinateText, PolygonTextsGiveTheirRings)
          berlinRing},
         {"three numbers make no rectangle", "13.4 52.6 13.3", 2, {}},
         {"an unknown kind reads nothing", "52.5 13.4\n52.6 13.5", 4, {}},
+        // The unit rules side by side: the value of the first token, or a "." in it.
+        {"small integers are degrees by value", "13,52", 1, {{{52, 13}}}},
+        {"200 is engine units by value", "200,100", 0, {{{200 / kUnits, 100 / kUnits}}}},
+        {"small integers are engine units without a dot", "13,52", 1, {{{52 / kUnits, 13 / kUnits}}},
+         EPairUnits::eDegreesWithDot},
+        {"a dot makes degrees", "13.0,52", 1, {{{52, 13}}}, EPairUnits::eDegreesWithDot},
+        {"a dot makes degrees at 180 and beyond", "200.5 100", 0, {{{200.5, 100}}}, EPairUnits::eDegreesWithDot},
+        // The second of a pair in units keeps its integer part only.
+        {"the first decides the pair", "52 13.9\n52.5 13", 0, {{{52 / kUnits, 13 / kUnits}, {52.5, 13}}},
+         EPairUnits::eDegreesWithDot},
+        {"a one-word line closes a polygon whatever the rule", "1.5 2.5\nend\n3 4", 0,
+         {{{1.5, 2.5}}, {{3 / kUnits, 4 / kUnits}}}, EPairUnits::eDegreesWithDot},
+        {"rectangles keep their own dot rule", "13.4, 52.6, 13.3, 52.5\n", 2, berlinRing, EPairUnits::eDegreesWithDot},
     };
     for (const PolygonCase& c : cases) {
         SCOPED_TRACE(c.name);
         bool result = false;
-        const Polygons got = Read(c.text, c.kind, &result);
+        const Polygons got = Read(c.text, c.kind, &result, c.units);
         EXPECT_TRUE(result);
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i) {

@@ -1,13 +1,19 @@
 // The map view's route and address queries: the closest shown route within 3 mm of this view's
 // own scale with its distances, times and elevation, the route match as a selected landmark, the
-// closest address, the opposite carriageway of the navigation match, and distance and bearing.
+// closest address and city, the opposite carriageway of the navigation match, and distance and
+// bearing.
 #include "support/InfoToolLabelsFixture.h"
+#include "support/LinkProviderTestSupport.h"
 #include "support/TownLinksFixture.h"
 
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/SDK/SDKInternal.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/NodeWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
@@ -412,6 +418,49 @@ TEST_F(RouteQueries, ClosestAddressFoundGoesFirstInTheSelection)
     ExpectPutFirst("found", {"selection", "landmarks"});
 }
 
+// A city node near the point, its areas those of a country: the landmark stands on the city with
+// its name, takes icon 6008 and goes first in the selection, told without a refresh.
+TEST_F(RouteQueries, ClosestCityFoundGoesFirstInTheSelection)
+{
+    m_map.reset(new qortest::LandmarkTileReader(qortest::eNodesPlain));
+    ASSERT_TRUE(m_map->IsValid());
+    DBReader::RegisterDBReaderSingleton(m_map->Shared());
+    m_map->Utils().m_Countries[3] = "AUT";
+    m_map->Utils().m_CountryNames[3] = u"Austria";
+    mapwriter::TAdminRecordDesc areas;
+    areas.countryId = 3;
+    mapwriter::TNodeRecordDesc city;
+    city.type = 3;
+    city.x = city.y = 4000; // from the tile's left and bottom edges
+    city.names = mapwriter::NameFields({m_map->AddName(u"Igls")});
+    city.admin = m_map->AddAdmin(mapwriter::EncodeAdminRecord(areas));
+    mapwriter::TNodesSectionDesc nodes;
+    nodes.nodeLevel = true;
+    nodes.groups[0] = {city};
+    m_map->SetNodes(mapwriter::EncodeNodesSection(nodes));
+    pz::Envelope<int> tile;
+    m_map->Reader().MapBaseValues()->GetTileEnvelope(qortest::LandmarkTileReader::Tile(), tile);
+
+    AttachAt(0.f);
+    Tool().GetLmkList().AppendItem()->SetName(qorImpl::CString(u"earlier", -1));
+    m_heard.clear();
+    const pz::Vec2<int> at(tile.left + 4000, tile.bottom - 4000), from(tile.left + 5000, tile.bottom - 4000);
+    ASSERT_GT(CWGS84Utils::GetDistMFromWGS84(at, from), 10u);
+    ASSERT_LT(CWGS84Utils::GetDistMFromWGS84(at, from), 1000u);
+    const qorImpl::CCoordinates near(from, 0.0);
+    qortest::PlacedEngineLandmark landmark;
+    static_cast<qor::ILandmark&>(landmark).SetName(qorImpl::CString(u"found", -1));
+    EXPECT_FALSE(m_tool->GetClosestAddress(near, 10, landmark, true)) << "beyond the radius";
+    EXPECT_EQ(Tool().GetLmkList().GetCount(), 1);
+    ASSERT_TRUE(m_tool->GetClosestAddress(near, 1000, landmark, true));
+    EXPECT_EQ(landmark.GetIcon().GetUid(), 6008);
+    EXPECT_EQ(Utf8(landmark.GetAddress().GetField(qor::AF_City)), "Igls");
+    EXPECT_EQ(Utf8(landmark.GetAddress().GetField(qor::AF_Country)), "Austria");
+    EXPECT_NEAR(landmark.FakeLandmark::m_Coordinates.GetLatitude(), at.y / 3200000.0, 1e-6);
+    EXPECT_NEAR(landmark.FakeLandmark::m_Coordinates.GetLongitude(), at.x / 3200000.0, 1e-6);
+    ExpectPutFirst("found", {"selection", "landmarks"});
+}
+
 TEST_F(RouteQueries, OppositeLinkErrorsBeforeTheSearch)
 {
     AttachAt(0.f);
@@ -426,7 +475,39 @@ TEST_F(RouteQueries, OppositeLinkErrorsBeforeTheSearch)
     EXPECT_TRUE(m_heard.empty());
 }
 
-// Against GeographicLib's WGS84 geodesic; a western bearing is reported from 180 to 360.
+// A search that finds nothing answers -11 (above); one that fails answers -21: while a map update
+// suspends the input, a tile around the position that is not at hand ends it.
+TEST_F(RouteQueries, OppositeLinkSearchThatFails)
+{
+    AttachAt(0.f);
+    qortest::LinkProviderMap map;
+    ASSERT_TRUE(map.IsValid());
+    const uint32 tile = qttools::TTileIdOps::BuildID(300, 400, 12);
+    mapwriter::TDetailedLinkDesc link = qortest::LinkRecordDesc({{100, 100}, {100, 1100}});
+    link.masterValue = 0x20; // digitised twice
+    std::vector<uint8_t> bytes;
+    DBReader::TTileData header;
+    ASSERT_TRUE(map.Put(qortest::LinkProviderMap::DetailedRecord(tile, {{1, false}},
+                                                                 {mapwriter::EncodeDetailedLink(link, map.Params())}),
+                        bytes, header));
+    // The position in a tile the map does not hold, two columns over.
+    pz::Envelope<int> away;
+    map.Reader().MapBaseValues()->GetTileEnvelope(qttools::TTileIdOps::BuildID(302, 400, 12), away);
+    MatchSys& navigation = Navigation();
+    navigation.matched = true;
+    navigation.position = pz::Vec2<int>((away.left + away.right) / 2, (away.top + away.bottom) / 2);
+    navigation.linkId = uint64(tile) << 32;
+
+    map.Reader().SuspendStorageIO(true);
+    ASSERT_TRUE(map.Reader().IsIOSuspended());
+    EXPECT_EQ(m_tool->MatchOnOppositeMultiplyNavigationLink(), -21);
+    map.Reader().SuspendStorageIO(false);
+    EXPECT_EQ(m_tool->MatchOnOppositeMultiplyNavigationLink(), -11) << "resumed, the search finds nothing there";
+    qorImpl::CObjListImpl<qor::ILandmark, qorImpl::CLandmark, qor::Landmark> shown;
+    EXPECT_EQ(Tool().GetHighlight(shown, 0), -11) << "nothing highlighted";
+    EXPECT_TRUE(m_heard.empty());
+}
+
 // The other carriageway lies in the window of 5 degrees around the reversed heading (wrapping
 // through north); a link on it, not the matched one nor one running the same way, is highlighted.
 TEST_F(RouteQueries, OppositeCarriagewayHighlighted)
@@ -474,6 +555,7 @@ TEST_F(RouteQueries, OppositeCarriagewayHighlighted)
     }
 }
 
+// Against GeographicLib's WGS84 geodesic; a western bearing is reported from 180 to 360.
 TEST_F(RouteQueries, MeasureDistanceAndBearingFromZeroTo360)
 {
     const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();

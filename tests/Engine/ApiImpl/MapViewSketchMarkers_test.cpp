@@ -269,6 +269,9 @@ TEST_F(SketchMarkers, PolygonTextGivesOneMarkerOfParts)
         {"longitude first", 1, "13.4,52.5", 1, "52.5000,13.4000"},
         {"integers are engine units", 0, "168000000 42880000", 0, "52.5000,13.4000"},
         {"small integers too", 0, "52 13\n3200000 6400000", 0, "0.0000,0.0000;1.0000,2.0000"},
+        // The debug drawings would take both as degrees, being below 180.
+        {"no dot in the first, engine units", 1, "13,52\n6400000,3200000", 1, "0.0000,0.0000;1.0000,2.0000"},
+        {"a dot in the first, degrees", 1, "13.0,52", 1, "52.0000,13.0000"},
         {"units chosen per pair", 0, "52.5 13.4 168320000 42880000", 1, "52.5000,13.4000;52.6000,13.4000"},
         {"tokens cleaned, odd last ignored", 0, "<lat=52.5/lon=13.4> 99", 0, "52.5000,13.4000"},
         {"no empty part before the points", 0, "x\n\n   \ny\n52.5 13.4\nz\n", 0, "52.5000,13.4000"},

@@ -3656,12 +3656,16 @@ void GeoJsonImportSeeds()
 }
 
 // The map view's debug coordinate texts, behind their selector byte (low bits the kind, 4 the
-// link ids; high bits 31: the sink never refuses): point pairs of both orders in degrees and in
-// engine units, a one-word line between polygons, rectangles of both orders and link lists.
+// link ids, 5 the sketch form; high bits 31: the sink never refuses): point pairs of both orders
+// in degrees and in engine units, a one-word line between polygons, rectangles of both orders and
+// link lists; then the sketch form's texts with its kind and marker type.
 void DebugCoordinateTextSeeds()
 {
     const auto text = [](int selector, int refuseAfter, const std::string& body) {
         return std::string(1, char(uint8_t(selector | refuseAfter << 3))) + body;
+    };
+    const auto sketch = [](int kind, int markerType, const std::string& body) {
+        return std::string(1, char(uint8_t(5 | kind << 3 | markerType << 6))) + body;
     };
     const std::string tile17 = std::to_string(uint64_t(17) << 32);
     Seed("DebugCoordinateText", "pairs-two-polygons",
@@ -3675,7 +3679,16 @@ void DebugCoordinateTextSeeds()
     Seed("DebugCoordinateText", "rectangle-units", text(2, 31, "42560000 52.5 13.4 168320000"));
     Seed("DebugCoordinateText", "rectangle-refused", text(3, 3, "52.5 13.4 52.6 13.3"));
     Seed("DebugCoordinateText", "links", text(4, 31, "0\n4294967295 12\n12 " + tile17 + "\n[" + tile17 + "];3\n"));
-    Seed("DebugCoordinateText", "unknown-kind", text(5, 31, "52.5 13.4 52.6 13.5"));
+    Seed("DebugCoordinateText", "unknown-kind", text(7, 31, "52.5 13.4 52.6 13.5"));
+    Seed("DebugCoordinateText", "sketch-parts",
+         sketch(0, 2, "52.5 13.4\n52.6 13.5\r\n52.7 13.4\nnext\n52.5,13.3;52.6,13.3\n"));
+    Seed("DebugCoordinateText", "sketch-longitude-first", sketch(1, 1, "13.4,52.5"));
+    Seed("DebugCoordinateText", "sketch-units-without-dot", sketch(1, 0, "13,52\n13.0,52\n168000000 42880000"));
+    Seed("DebugCoordinateText", "sketch-units-per-pair", sketch(0, 1, "52.5 13.4 168320000 42880000"));
+    Seed("DebugCoordinateText", "sketch-cleaned", sketch(0, 0, "<lat=52.5/lon=13.4> 99\nx\n\n   \ny\n52.5 13.4\nz\n"));
+    Seed("DebugCoordinateText", "sketch-rectangle-refused", sketch(2, 2, "13.4, 52.6, 13.3, 52.5"));
+    Seed("DebugCoordinateText", "sketch-empty", sketch(0, 2, ""));
+    Seed("DebugCoordinateText", "sketch-no-such-type", sketch(0, 3, "52.5 13.4"));
 }
 
 // Provider info records: every field, each one left out, an empty and a cut custom block, and

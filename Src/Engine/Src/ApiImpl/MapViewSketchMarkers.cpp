@@ -6,6 +6,7 @@
 
 #include <API/DataBuffer.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/DebugCoordinateText.h>
 #include <Engine/ApiImpl/MarkerImpl.h>
 #include <Engine/ApiImpl/MarkerSketches.h>
 #include <Engine/MapOverlay/OverlayItem.h>
@@ -14,10 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace qorImpl {
 
@@ -25,70 +23,6 @@ namespace {
 
 // Plane units per metre of the local plane.
 constexpr double kPlaneUnitsPerMetre = 2.0;
-
-// The separators of the debug coordinate text.
-constexpr const char kCoordinateSeparators[] = ",;/\\ \t<>";
-
-// The tokens of one line: runs of separators give no empty tokens.
-void SplitLine(const char* begin, const char* end, std::vector<std::string>& tokens)
-{
-    tokens.clear();
-    const char* token = nullptr;
-    for (const char* p = begin; p <= end; ++p) {
-        // strchr finds the terminator too: a NUL byte is token text, not a separator.
-        const bool separator = p == end || (*p != '\0' && std::strchr(kCoordinateSeparators, *p) != nullptr);
-        if (separator) {
-            if (token)
-                tokens.emplace_back(token, p);
-            token = nullptr;
-        } else if (!token) {
-            token = p;
-        }
-    }
-}
-
-// Calls visit(tokens) for each line of text that has tokens. A line ending in CR+LF counts as
-// ending at the CR.
-template <class TVisit> void ForEachTokenLine(const char* text, size_t length, TVisit visit)
-{
-    std::vector<std::string> tokens;
-    const char* end = text + length;
-    for (const char* line = text; line < end;) {
-        const char* stop = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-        const char* next = stop ? stop + 1 : end;
-        if (!stop)
-            stop = end;
-        if (stop > line && stop[-1] == '\r')
-            --stop;
-        SplitLine(line, stop, tokens);
-        line = next;
-        if (!tokens.empty())
-            visit(tokens);
-    }
-}
-
-// Only the digits, '-' and '.' of token are kept.
-std::string CleanToken(const std::string& token)
-{
-    std::string out;
-    for (char c : token)
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
-            out += c;
-    return out;
-}
-
-// A pair of cleaned tokens as (first, second) degrees: engine units (integers) when the first has
-// no '.', degrees otherwise.
-void ReadSketchPair(const std::string& first, const std::string& second, double& a, double& b)
-{
-    if (first.find('.') != std::string::npos) {
-        a = std::strtod(first.c_str(), nullptr);
-        b = std::strtod(second.c_str(), nullptr);
-    } else {
-        a = static_cast<double>(std::strtoll(first.c_str(), nullptr, 10)) / kUnitsPerDegree;
-        b = static_cast<double>(std::strtoll(second.c_str(), nullptr, 10)) / kUnitsPerDegree;
-    }
-}
 
 // The local plane around a position, and the way back to API coordinates. The exact (floating)
 // transforms are used both ways: the fixed-point ones do not undo each other, and a shape would
@@ -130,6 +64,32 @@ void AddNamed(CMarkerSketches* sketches, qor::IMarker& marker, const qor::String
         marker.SetName(*text);
     sketches->AddMarker(marker, -1, settings);
 }
+
+// The polygons of a text as the parts of one marker: a one-token line starts the next part, unless
+// the current one is still empty. A refused coordinate is kept as the last API result and the
+// reading goes on.
+class CSketchPartSink : public debug_text::IPolygonSink {
+public:
+    explicit CSketchPartSink(CMarker& marker) : m_marker(marker) {}
+    bool AddPoint(double latitude, double longitude) override
+    {
+        Append(m_marker, CCoordinates(latitude, longitude, 0.0), m_part);
+        m_partHasPoints = true;
+        return true;
+    }
+    void ClosePolygon() override
+    {
+        if (m_partHasPoints) {
+            ++m_part;
+            m_partHasPoints = false;
+        }
+    }
+
+private:
+    CMarker& m_marker;
+    int m_part = 0;
+    bool m_partHasPoints = false;
+};
 
 // Degrees clockwise from north, brought into [0, 360] as the sectors' angles are.
 double AboveZero(double degrees) { return degrees < 0.0 ? degrees + 360.0 : degrees; }
@@ -230,38 +190,15 @@ void CMapView::DisplayCustomMarkers_Arrow(const qor::MarkerRenderSettings& setti
 bool CMapView::DisplayCustomMarkers_Polygon(const qor::MarkerRenderSettings& settings, const qor::IDataBuffer& buffer,
                                             TPolyType kind, const qor::String& name, int markerType) const
 {
-    const int size = buffer.GetSize();
-    const char* text = static_cast<const char*>(buffer.GetBytes());
     // Rectangles and unknown kinds are refused before anything is read: the first line with
     // tokens would end the reading with false, and a text without one gives no marker either.
     if (kind != ePolyLatLon && kind != ePolyLonLat)
         return false;
     CMarker marker;
-    int part = 0;
-    bool partHasPoints = false;
-    if (text && size > 0)
-        ForEachTokenLine(text, static_cast<size_t>(size), [&](const std::vector<std::string>& tokens) {
-            if (tokens.size() == 1) {
-                if (partHasPoints) {
-                    ++part;
-                    partHasPoints = false;
-                }
-                return;
-            }
-            std::vector<std::string> clean;
-            for (const std::string& token : tokens) {
-                std::string kept = CleanToken(token);
-                if (!kept.empty())
-                    clean.push_back(std::move(kept));
-            }
-            for (size_t i = 0; i + 1 < clean.size(); i += 2) {
-                double a = 0.0, b = 0.0;
-                ReadSketchPair(clean[i], clean[i + 1], a, b);
-                const CCoordinates point = kind == ePolyLatLon ? CCoordinates(a, b, 0.0) : CCoordinates(b, a, 0.0);
-                Append(marker, point, part);
-                partHasPoints = true;
-            }
-        });
+    CSketchPartSink sink(marker);
+    const int size = buffer.GetSize();
+    debug_text::ReadPolygons(static_cast<const char*>(buffer.GetBytes()), size > 0 ? static_cast<size_t>(size) : 0,
+                             kind, sink, debug_text::EPairUnits::eDegreesWithDot);
     if (marker.GetPartCount() < 1)
         return false;
     CMarkerSketches* sketches = m_markerCollections.GetSketches(markerType);

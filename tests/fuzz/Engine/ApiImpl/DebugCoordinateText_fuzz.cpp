@@ -1,14 +1,20 @@
-// Coordinate texts from outside through the map view's debug text readers and its polygon
-// drawing. None may crash, leak or hang; a rectangle text gives at most one closed ring with its
-// corners in order; a refused point ends the reading at once with false; every link id read has a
-// tile in its high 32 bits; the view shows what it read and takes it all away again.
+// Coordinate texts from outside through the map view's debug text readers, its polygon drawing
+// and its sketch markers. None may crash, leak or hang; a rectangle text gives at most one closed
+// ring with its corners in order; a refused point ends the reading at once with false; every link
+// id read has a tile in its high 32 bits; the view shows what it read and takes it all away again.
+// The sketch form reads the same polygons as the debug form, whatever units each rule gives, and
+// its marker holds exactly them, one part a polygon with points.
 //
-// Input: [selector: low 3 bits 0-3 polygon kinds, 4 link ids, else an unknown kind; bits 3-7 the
-// point after which the sink refuses (31: never)] text.
+// Input: [selector: low 3 bits 0-3 polygon kinds, 4 link ids, 5 the sketch form, else an unknown
+// kind; bits 3-7 the point after which the sink refuses (31: never), or for the sketch form bits
+// 3-5 its kind and bits 6-7 its marker type (3: none such)] text.
 #include "support/FakeSdk.h"
+#include <API/MarkerCollectionRenderSettings.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/DebugCoordinateText.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/MarkerImpl.h>
+#include <Engine/ApiImpl/MarkerSketches.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,16 +45,26 @@ public:
         ++points;
         return true;
     }
-    void ClosePolygon() override { ++closed; }
+    void ClosePolygon() override
+    {
+        ++closed;
+        if (points > m_pointsAtClose)
+            ++filled;
+        m_pointsAtClose = points;
+    }
     bool Refused() const { return m_refused; }
+    // The polygons with points, the last one still open counted.
+    int Filled() const { return filled + (points > m_pointsAtClose ? 1 : 0); }
 
     int points = 0;
     int closed = 0;
+    int filled = 0;
     double ring[5][2] = {};
 
 private:
     int m_refuseAfter;
     bool m_refused = false;
+    int m_pointsAtClose = 0;
 };
 
 void CheckRectangle(const CheckingSink& sink)
@@ -68,6 +84,55 @@ void CheckRectangle(const CheckingSink& sink)
         std::abort();
 }
 
+int SketchCount(FuzzView& view, int type)
+{
+    const qorImpl::CMarkerSketches* sketches = view.MarkerCollections().FindSketches(type);
+    return sketches ? sketches->GetCount() : 0;
+}
+
+// The sketch form: kinds 0 and 1 alone, one marker of every polygon with points, in the
+// collection of its type, and nothing left once hidden.
+void CheckSketch(const char* text, size_t length, int kind, int type)
+{
+    using qorImpl::debug_text::EPairUnits;
+    CheckingSink withDot(-1), byValue(-1);
+    if (!qorImpl::debug_text::ReadPolygons(text, length, kind, withDot, EPairUnits::eDegreesWithDot) ||
+        !qorImpl::debug_text::ReadPolygons(text, length, kind, byValue, EPairUnits::eDegreesBelow180))
+        std::abort();
+    if (withDot.points != byValue.points || withDot.closed != byValue.closed)
+        std::abort(); // the unit rule changed what was read, not only its values
+
+    qortest::ScopedFakeSdk sdk;
+    FuzzView view;
+    qorImpl::CDataBuffer buffer;
+    buffer.SetData(text, int(length));
+    const qor::String name("fuzz");
+    const bool pairs = kind == 0 || kind == 1;
+    const bool shown = view.DisplayCustomMarkers_Polygon(qor::MarkerRenderSettings(), buffer,
+                                                         static_cast<qor::IMapDebugDetails::TPolyType>(kind), name, type);
+    if (shown != (pairs && withDot.points > 0 && type < 3))
+        std::abort();
+    for (int t = 0; t < 3; ++t)
+        if (SketchCount(view, t) != (shown && t == type ? 1 : 0))
+            std::abort();
+    if (shown) {
+        qorImpl::CMarkerSketches* sketches = view.MarkerCollections().FindSketches(type);
+        const qorImpl::CMarker* marker = dynamic_cast<const qorImpl::CMarker*>(sketches->GetMarker(0));
+        const qorImpl::CMarkerCore* core = marker ? marker->GetCore() : nullptr;
+        if (!core || int(core->m_parts.size()) != withDot.Filled())
+            std::abort();
+        int held = 0;
+        for (const qorImpl::CMarkerCore::TPart& part : core->m_parts)
+            held += int(part.Size());
+        if (held != withDot.points)
+            std::abort();
+    }
+    view.HideCustomMarkers(name);
+    for (int t = 0; t < 3; ++t)
+        if (SketchCount(view, t) != 0)
+            std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -85,13 +150,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         return 0;
     }
+    if (selector == 5) {
+        CheckSketch(text, length, (data[0] >> 3) & 7, data[0] >> 6);
+        return 0;
+    }
     CheckingSink sink(refuseAfter);
     const bool read = qorImpl::debug_text::ReadPolygons(text, length, selector, sink);
     if (read == sink.Refused())
         std::abort();
     if (selector == 2 || selector == 3)
         CheckRectangle(sink);
-    if (selector > 4 && (sink.points != 0 || sink.closed != 0))
+    if (selector > 5 && (sink.points != 0 || sink.closed != 0))
         std::abort();
 
     qortest::ScopedFakeSdk sdk;
