@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,36 @@ TEST_F(RutHashTableTest, ProbesFromTheHashBySteppingThroughThePrimeTable)
     ASSERT_NE(core.FindCreate({0, 101}, true, found), nullptr);
     EXPECT_EQ(core.FindCreate({0, 102}, true, found), nullptr);
     EXPECT_EQ(core.FindCreate({0, 102}, false, found), nullptr);
+}
+
+TEST_F(RutHashTableTest, HomeAndStepAreTheRemaindersOfEveryHashInLargeTables)
+{
+    std::mt19937 random(39);
+    for (uint32 capacity : {1u, 4u, 1000u, 700000u}) {
+        CRutHTCore core;
+        ASSERT_TRUE(core.Init(capacity, 0.7f));
+        const uint32 size = core.m_size;
+        std::vector<uint32> hashes = {0, 1, size - 1, size, size + 1, 0x7FFFFFFFu, 0x80000000u,
+                                      0xFFFFFFFEu - size, 0xFFFFFFFEu};
+        for (int i = 0; i < 200; ++i)
+            hashes.push_back(random() % 0xFFFFFFFEu);
+        for (uint32 hash : hashes) {
+            // Tile 0 leaves the link word as the hash; the second id has the same home.
+            const uint32 other = hash <= 0xFFFFFFFEu - size ? hash + size : hash - size;
+            const SEdgeDirID first{0, hash}, second{0, other};
+            const uint32 home = hash % size;
+            const uint32 step = (size - 2) - home % (size - 2);
+            ASSERT_NE(first, second);
+            ASSERT_EQ(second.m_linkDir % size, home);
+            bool found = false;
+            SSetlEdge* a = core.FindCreate(first, true, found);
+            SSetlEdge* b = core.FindCreate(second, true, found);
+            ASSERT_EQ(a - core.m_table, std::ptrdiff_t(home)) << size << " " << hash;
+            ASSERT_EQ(b - core.m_table, std::ptrdiff_t((uint64(home) + step) % size)) << size << " " << hash;
+            a->m_id = SEdgeDirID();
+            b->m_id = SEdgeDirID();
+        }
+    }
 }
 
 TEST_F(RutHashTableTest, TinyBaseCountsGetThreeSlotsAndStillStoreEveryEntry)

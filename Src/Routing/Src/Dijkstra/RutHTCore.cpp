@@ -15,6 +15,8 @@ bool IsOddPrime(uint32 n)
     return true;
 }
 
+uint64 ReciprocalOf(uint32 d) { return ~uint64(0) / d + 1; }
+
 void ResetSlots(SSetlEdge* slots, uint32 count)
 {
     for (uint32 i = 0; i < count; ++i) {
@@ -33,6 +35,13 @@ void CRutHTCore::Release()
     pz::_ptr_provider_heap().release_ptr(m_table);
     m_table = nullptr;
     m_size = 0;
+}
+
+void CRutHTCore::SetSize(uint32 slots)
+{
+    m_size = slots;
+    m_sizeReciprocal = ReciprocalOf(slots);
+    m_stepReciprocal = ReciprocalOf(slots - 2);
 }
 
 uint32 CRutHTCore::SlotCountFor(uint32 n)
@@ -69,36 +78,7 @@ bool CRutHTCore::Init(uint32 capacity, float loadFactor)
         return false;
     }
     m_table = static_cast<SSetlEdge*>(block);
-    m_size = slots;
+    SetSize(slots);
     ResetSlots(m_table, m_size);
     return true;
-}
-
-SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool& found)
-{
-    if (m_size < 3)
-        return nullptr;
-    uint32 slot = (id.m_linkDir ^ (id.m_tileId << 16)) % m_size;
-    const uint32 step = (m_size - 2) - (slot % (m_size - 2));
-    // The step is below the prime size, so m_size probes visit every slot once; the load factor
-    // keeps the table from filling, the bound keeps a full one from probing for ever.
-    for (uint32 probes = 0; probes < m_size; ++probes) {
-        SSetlEdge& e = m_table[slot];
-        if (e.m_id.IsEmpty()) {
-            if (!create)
-                return nullptr;
-            e.m_id = id;
-            found = false;
-            return &e;
-        }
-        if (e.m_id == id) {
-            if (create)
-                found = true;
-            return &e;
-        }
-        slot += step;
-        if (slot >= m_size || slot < step)
-            slot -= m_size;
-    }
-    return nullptr;
 }

@@ -32,26 +32,15 @@ bool CRutHashTable::MoveToNextHT()
     return true;
 }
 
-SSetlEdge* CRutHashTable::FindCreate(const SEdgeDirID& id, bool& found)
+SSetlEdge* CRutHashTable::FindCreateOpeningNext(const SEdgeDirID& id, bool& found)
 {
     if (m_tableCount == 0 && !MoveToNextHT())
         return nullptr;
     const uint32 newest = m_tableCount - 1;
     if (m_cores[newest].m_free <= 0 && !MoveToNextHT())
         return nullptr;
-    for (uint32 i = 0; i < newest; ++i) {
-        bool unused = false;
-        if (SSetlEdge* e = m_cores[i].FindCreate(id, false, unused)) {
-            found = true;
-            return e;
-        }
-    }
     // Into the table that was newest on entry, even when it just opened the next one.
-    CRutHTCore& core = m_cores[newest];
-    SSetlEdge* e = core.FindCreate(id, true, found);
-    if (e && !found)
-        --core.m_free;
-    return e;
+    return FindCreateIn(newest, id, found);
 }
 
 SSetlEdge* CRutHashTable::Find(const SEdgeDirID& id)

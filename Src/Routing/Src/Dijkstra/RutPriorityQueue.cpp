@@ -1,8 +1,11 @@
 #include <Routing/Dijkstra/RutPriorityQueue.h>
 
-#include <utility>
+namespace {
 
-void CRutPriorityQueue::Swap(uint32 a, uint32 b) { std::swap(m_heap[a], m_heap[b]); }
+// Keys compare by their signed 32-bit difference.
+inline int32 Difference(uint32 a, uint32 b) { return int32(a - b); }
+
+} // namespace
 
 SQueuedEdge* CRutPriorityQueue::InsertNewSegment(unsigned key)
 {
@@ -13,36 +16,47 @@ SQueuedEdge* CRutPriorityQueue::InsertNewSegment(unsigned key)
     m_heap.push_back(blank);
     if (m_heap.size() == before)
         return nullptr;
+    // The parents the new entry passes move down one place each; the entry is written once.
+    SQueuedEdge* heap = m_heap.data();
     uint32 c = uint32(before);
     while (c > 0) {
         const uint32 p = c / 2;
         // Only a strictly lower key climbs: equal keys keep their queueing order.
-        if (Difference(p, c) <= 0)
+        if (Difference(heap[p].m_key, key) <= 0)
             break;
-        Swap(c, p);
+        heap[c] = heap[p];
         c = p;
     }
-    return &m_heap[c];
+    heap[c] = blank;
+    return &heap[c];
 }
 
 void CRutPriorityQueue::_Heapify(int i)
 {
+    SQueuedEdge* heap = m_heap.data();
     const uint32 n = uint32(m_heap.size());
     uint32 at = uint32(i);
+    if (at >= n)
+        return;
+    const SQueuedEdge sinking = heap[at];
     for (;;) {
         // The root's only child is slot 1; on equal child keys the left one wins.
         const uint32 left = at == 0 ? 1 : 2 * at;
         const uint32 right = at == 0 ? n : 2 * at + 1;
-        uint32 best = at;
-        if (left < n && Before(left, best))
+        uint32 best = n;
+        uint32 bestKey = sinking.m_key;
+        if (left < n && Difference(heap[left].m_key, bestKey) < 0) {
             best = left;
-        if (right < n && Before(right, best))
+            bestKey = heap[left].m_key;
+        }
+        if (right < n && Difference(heap[right].m_key, bestKey) < 0)
             best = right;
-        if (best == at)
-            return;
-        Swap(at, best);
+        if (best == n)
+            break;
+        heap[at] = heap[best];
         at = best;
     }
+    heap[at] = sinking;
 }
 
 bool CRutPriorityQueue::Pop(SQueuedEdge& top)

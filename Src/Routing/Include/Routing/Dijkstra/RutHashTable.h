@@ -30,6 +30,14 @@ public:
     SSetlEdge* m_table = nullptr;
     uint32 m_size = 0;
     int32 m_free = 0;   // entries that may still be created here
+
+private:
+    // Remainders by m_size and m_size - 2 through multiplications by their reciprocals, set with
+    // the size: a hardware division costs more than the probe's memory access when the table fits
+    // the cache.
+    uint64 m_sizeReciprocal = 0;
+    uint64 m_stepReciprocal = 0;
+    void SetSize(uint32 slots);
 };
 
 // Size of table n relative to the base entry count.
@@ -59,4 +67,86 @@ public:
     uint32 m_initSize = 0;     // base entry count: the search's links-to-check limit
     double m_loadFactor = 0.7;
     bool m_canGrow = true;
+
+private:
+    // Find-only in the tables before newest, else found or created in newest.
+    SSetlEdge* FindCreateIn(uint32 newest, const SEdgeDirID& id, bool& found);
+    // FindCreate when the newest table is full (or none is open): opens the next one first.
+    SSetlEdge* FindCreateOpeningNext(const SEdgeDirID& id, bool& found);
 };
+
+// The probes are inline: a search asks for an edge once per link it settles and once per
+// connection it follows, and the look-up is most of the work of each.
+namespace _rut_ht {
+
+// a mod d for any 32-bit a and d >= 1, with reciprocal = 2^64 / d rounded up (Lemire's method).
+inline uint32 Remainder(uint32 a, uint32 d, uint64 reciprocal)
+{
+    const uint64 fraction = reciprocal * a;
+    return uint32((static_cast<unsigned __int128>(fraction) * d) >> 64);
+}
+
+// The two words of an id as one value, and whether such a value is an empty slot's.
+inline uint64 IdWord(const SEdgeDirID& id) { return (uint64(id.m_linkDir) << 32) | id.m_tileId; }
+inline bool SlotIsEmpty(uint64 word) { return (word >> 32) == SEdgeDirID::kEmpty; }
+
+} // namespace _rut_ht
+
+inline SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool& found)
+{
+    if (m_size < 3)
+        return nullptr;
+    const uint32 home = _rut_ht::Remainder(id.m_linkDir ^ (id.m_tileId << 16), m_size, m_sizeReciprocal);
+    const uint64 wanted = _rut_ht::IdWord(id);
+    uint32 slot = home;
+    uint32 step = 0;   // worked out at the first collision
+    // The step is below the prime size, so m_size probes visit every slot once; the load factor
+    // keeps the table from filling, the bound keeps a full one from probing for ever.
+    for (uint32 probes = 0; probes < m_size; ++probes) {
+        SSetlEdge& e = m_table[slot];
+        // Both words in one comparison: the match decides most probes of a search.
+        const uint64 word = _rut_ht::IdWord(e.m_id);
+        if (word == wanted) {
+            if (create)
+                found = true;
+            return &e;
+        }
+        if (_rut_ht::SlotIsEmpty(word)) {
+            if (!create)
+                return nullptr;
+            e.m_id = id;
+            found = false;
+            return &e;
+        }
+        if (step == 0)
+            step = (m_size - 2) - _rut_ht::Remainder(home, m_size - 2, m_stepReciprocal);
+        slot += step;
+        if (slot >= m_size || slot < step)
+            slot -= m_size;
+    }
+    return nullptr;
+}
+
+inline SSetlEdge* CRutHashTable::FindCreateIn(uint32 newest, const SEdgeDirID& id, bool& found)
+{
+    for (uint32 i = 0; i < newest; ++i) {
+        bool unused = false;
+        if (SSetlEdge* e = m_cores[i].FindCreate(id, false, unused)) {
+            found = true;
+            return e;
+        }
+    }
+    CRutHTCore& core = m_cores[newest];
+    SSetlEdge* e = core.FindCreate(id, true, found);
+    if (e && !found)
+        --core.m_free;
+    return e;
+}
+
+inline SSetlEdge* CRutHashTable::FindCreate(const SEdgeDirID& id, bool& found)
+{
+    const uint32 count = m_tableCount;
+    if (count == 0 || m_cores[count - 1].m_free <= 0)
+        return FindCreateOpeningNext(id, found);
+    return FindCreateIn(count - 1, id, found);
+}

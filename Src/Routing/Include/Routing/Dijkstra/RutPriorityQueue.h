@@ -25,11 +25,6 @@ public:
     void Clear() { m_heap.resize(0); }
 
 private:
-    // Keys compare by their signed 32-bit difference, so that they may wrap.
-    int32 Difference(uint32 a, uint32 b) const { return int32(m_heap[a].m_key - m_heap[b].m_key); }
-    bool Before(uint32 a, uint32 b) const { return Difference(a, b) < 0; }
-    void Swap(uint32 a, uint32 b);
-
     // Grows by doubling up to 1000 entries, then by 1000 at a time.
     pz::vector<SQueuedEdge> m_heap;
 };
