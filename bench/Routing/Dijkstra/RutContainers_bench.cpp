@@ -6,7 +6,8 @@
 //   queue; the peer: Boost.Graph's d_ary_heap_indirect, arity 4 as its Dijkstra uses, over the
 //   entries' indices with their keys and heap positions in arrays), each in a queue that kept its
 //   memory from the round before; pushpop_cold: each in a new queue, ours growing by 1000 entries
-//   at a time past 1000 (a copy of everything each time) where the peer's vector doubles.
+//   at a time past 1000 (resized in place by the heap where it can) where the peer's vector
+//   doubles.
 // Times are per 10^6 operations; the closing table gives ours / peer.
 #include "support/BenchMain.h"
 

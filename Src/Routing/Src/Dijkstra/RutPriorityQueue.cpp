@@ -1,5 +1,8 @@
 #include <Routing/Dijkstra/RutPriorityQueue.h>
 
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Utils/Platform.h>
+
 namespace {
 
 // Keys compare by their signed 32-bit difference.
@@ -7,18 +10,34 @@ inline int32 Difference(uint32 a, uint32 b) { return int32(a - b); }
 
 } // namespace
 
+CRutPriorityQueue::~CRutPriorityQueue() { pz::HeapFree(m_begin); }
+
+bool CRutPriorityQueue::Grow()
+{
+    const uint32 step = m_capacity >= 1000 ? 1000 : (m_capacity ? m_capacity : 1);
+    if (m_capacity > ~uint32(0) - step)
+        return false;
+    const uint32 capacity = m_capacity + step;
+    pz::Platform::PPlatformData* platform = pz::Platform::GetPlatformDataPtr();
+    // On failure the old block stays as it was.
+    void* block = platform ? platform->m_pMemMgr->Realloc(m_begin, uint64(capacity) * sizeof(SQueuedEdge)) : nullptr;
+    if (!block)
+        return false;
+    m_begin = static_cast<SQueuedEdge*>(block);
+    m_capacity = capacity;
+    return true;
+}
+
 SQueuedEdge* CRutPriorityQueue::InsertNewSegment(unsigned key)
 {
+    if (m_size == m_capacity && !Grow())
+        return nullptr;
     SQueuedEdge blank{};
     blank.m_id = SEdgeDirID();
     blank.m_key = key;
-    const std::size_t before = m_heap.size();
-    m_heap.push_back(blank);
-    if (m_heap.size() == before)
-        return nullptr;
     // The parents the new entry passes move down one place each; the entry is written once.
-    SQueuedEdge* heap = m_heap.data();
-    uint32 c = uint32(before);
+    SQueuedEdge* heap = m_begin;
+    uint32 c = m_size++;
     while (c > 0) {
         const uint32 p = c / 2;
         // Only a strictly lower key climbs: equal keys keep their queueing order.
@@ -33,8 +52,8 @@ SQueuedEdge* CRutPriorityQueue::InsertNewSegment(unsigned key)
 
 void CRutPriorityQueue::_Heapify(int i)
 {
-    SQueuedEdge* heap = m_heap.data();
-    const uint32 n = uint32(m_heap.size());
+    SQueuedEdge* heap = m_begin;
+    const uint32 n = m_size;
     uint32 at = uint32(i);
     if (at >= n)
         return;
@@ -61,11 +80,10 @@ void CRutPriorityQueue::_Heapify(int i)
 
 bool CRutPriorityQueue::Pop(SQueuedEdge& top)
 {
-    if (m_heap.empty())
+    if (m_size == 0)
         return false;
-    top = m_heap[0];
-    m_heap[0] = m_heap.back();
-    m_heap.pop_back();
+    top = m_begin[0];
+    m_begin[0] = m_begin[--m_size];
     _Heapify(0);
     return true;
 }
