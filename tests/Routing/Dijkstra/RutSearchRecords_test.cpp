@@ -99,7 +99,7 @@ TEST_F(SettledEdgeTest, BothSidesExtendKeepingTheFirstSideAndLaterUpdatesTouchOn
         EXPECT_EQ(e.GetPrev(firstFwd), &p2);
         EXPECT_EQ(e.GetCost(!firstFwd), 400u);
         EXPECT_EQ(e.GetPrev(!firstFwd), &p3);
-        EXPECT_EQ(e.m_ext->m_cdmBlockMark, 0u);
+        EXPECT_EQ(uint32(e.m_ext->m_cdmBlockMark), 0u);
 
         // Once extended, an update writes only its own side's predecessor and cost.
         e.m_ext->m_linkCost = 77;
@@ -110,8 +110,9 @@ TEST_F(SettledEdgeTest, BothSidesExtendKeepingTheFirstSideAndLaterUpdatesTouchOn
         EXPECT_EQ(e.GetPrev(firstFwd), &p1);
         EXPECT_EQ(e.GetCost(!firstFwd), 400u);
         EXPECT_EQ(e.GetPrev(!firstFwd), &p3);
-        EXPECT_EQ(e.m_ext->m_linkCost, 77u);
-        EXPECT_EQ(e.m_ext->m_cdmBlockMark, 3u);
+        // Copied out: gtest would bind references to the packed record's fields.
+        EXPECT_EQ(uint32(e.m_ext->m_linkCost), 77u);
+        EXPECT_EQ(uint32(e.m_ext->m_cdmBlockMark), 3u);
         EXPECT_EQ(e.m_flags & kSetlKeptBits, kSetlOptimalPath | 0x80000000u);
     }
 }

@@ -57,7 +57,7 @@ public:
     bool MoveToNextHT();
     // The settled edge of id, created empty in the newest table when no table holds it; a full
     // newest table opens the next one first, the entry itself still going into the old one,
-    // which its load factor keeps room for. Null when no further table can be opened.
+    // which keeps a slot for it. Null when no further table can be opened.
     SSetlEdge* FindCreate(const SEdgeDirID& id, bool& found);
     // The settled edge of id in any open table, looked up in the order they were opened.
     SSetlEdge* Find(const SEdgeDirID& id);
