@@ -9,6 +9,11 @@
 //   at a time past 1000 (resized in place by the heap where it can) where the peer's vector
 //   doubles.
 // Times are per 10^6 operations; the closing table gives ours / peer.
+//
+// Medians over 5 repetitions on one loaded machine: misses about 0.2 (no allocation per entry),
+// hits about 1.1 (1.07-1.15): double hashing at load 0.7 sends about a third of the hits on to
+// a second probe, which waits on the first, where the peer's identity hash finds most nodes at
+// the head of their bucket; the queue about 0.8 warm and cold alike.
 #include "support/BenchMain.h"
 
 #include <Routing/Dijkstra/RutHashTable.h>
