@@ -62,6 +62,8 @@ TEST_F(RutHashTableTest, TablesTakeTheirShareOfTheBaseCountInPrimeSlotCounts)
     }
     const std::vector<std::string> resized = Messages(log, "HashTable Resize");
     ASSERT_EQ(resized.size(), 5u);
+    for (const qortest::LogLine& line : log.Matching("HashTable Resize"))
+        EXPECT_EQ(line.level, pz::Log::eInfo);
     EXPECT_EQ(resized[0], "<Routing><CRutHashTable::MoveToNextHT> Routing: HashTable Resize: 0 chunk, Alloc: 0.01MB  "
                           "Total: 0.01MB;  Cur Space: 0k, Total Space: 0k");
     // 719 + 293 + 431 + 571 + 719 slots of 20 bytes; 500 / 1024 is 0.
