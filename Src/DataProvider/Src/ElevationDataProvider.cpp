@@ -436,7 +436,8 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::CreateAndSyncL
     return tile;
 }
 
-CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedParent(TTileId id, int minLevel)
+const TTilePtr* CElevationDataProvider::FindBestLoaded(const CTableReader& table, TTileId id, int minLevel,
+                                                       CElevationTile*& tile) const
 {
     const uint32 lowest = minLevel < 0 ? 1u : uint32(minLevel);
     TTileId current = id;
@@ -446,16 +447,31 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedP
         // Only a published tile: a worker may still be filling one the render thread has just put
         // in the table. A load that met a damaged entry leaves its tile as created, without a
         // grid: a coarser tile with heights serves better.
-        TElevationTilePtr tile = AsElevation(GetLoadedTile(current));
-        if (tile && tile->m_elevationGrid)
-            return tile;
+        if (const TTilePtr* held = table.MayHoldLevel(level) ? table.Find(current) : nullptr) {
+            tile = dynamic_cast<CElevationTile*>(held->get());
+            if (tile && tile->m_elevationGrid)
+                return held;
+        }
         if (level == 0)
             break;
         current = qttools::TTileIdOps64::BuildParentId64(current, level - 1);
     }
-    if (minLevel == -1)
-        return CreateAndSyncLoadTile(qttools::TTileIdOps64::BuildParentId64(id, 0));
-    return TElevationTilePtr();
+    tile = nullptr;
+    return nullptr;
+}
+
+CElevationDataProvider::TElevationTilePtr CElevationDataProvider::LoadLevelZeroOf(TTileId id)
+{
+    return CreateAndSyncLoadTile(qttools::TTileIdOps64::BuildParentId64(id, 0));
+}
+
+CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedParent(TTileId id, int minLevel)
+{
+    TElevationTilePtr found;
+    ReadBestCachedParent(id, minLevel, [&found](const TTilePtr& held, CElevationTile& tile) {
+        found = TElevationTilePtr(held, &tile);
+    });
+    return found;
 }
 
 CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedParentAABox(TTileId id)
