@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 namespace dp {
 
@@ -440,21 +441,27 @@ const TTilePtr* CElevationDataProvider::FindBestLoaded(const CTableReader& table
                                                        CElevationTile*& tile) const
 {
     const uint32 lowest = minLevel < 0 ? 1u : uint32(minLevel);
-    TTileId current = id;
-    for (uint32 level = LevelOf(id); level != qttools::TTileIdOps::InvalidLevel; --level) {
-        if (level < lowest && current != id)
+    const uint32 top = LevelOf(id);
+    for (uint32 level = top; level != qttools::TTileIdOps::InvalidLevel; --level) {
+        if (level < lowest && level != top)
             break;
         // Only a published tile: a worker may still be filling one the render thread has just put
         // in the table. A load that met a damaged entry leaves its tile as created, without a
-        // grid: a coarser tile with heights serves better.
-        if (const TTilePtr* held = table.MayHoldLevel(level) ? table.Find(current) : nullptr) {
-            tile = dynamic_cast<CElevationTile*>(held->get());
+        // grid: a coarser tile with heights serves better. The ancestor's id is built only for a
+        // level the table may hold.
+        const TTilePtr* held = nullptr;
+        if (table.MayHoldLevel(level))
+            held = table.Find(level == top ? id : qttools::TTileIdOps64::BuildParentId64(id, level));
+        if (held) {
+            ITile* found = held->get();
+            // Every tile of this provider is one; the exact type test spares the cast's walk.
+            tile = typeid(*found) == typeid(CElevationTile) ? static_cast<CElevationTile*>(found)
+                                                            : dynamic_cast<CElevationTile*>(found);
             if (tile && tile->m_elevationGrid)
                 return held;
         }
         if (level == 0)
             break;
-        current = qttools::TTileIdOps64::BuildParentId64(current, level - 1);
     }
     tile = nullptr;
     return nullptr;
