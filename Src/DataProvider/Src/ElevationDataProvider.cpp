@@ -486,16 +486,16 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedP
     const uint32 top = LevelOf(id);
     if (!GetCache() || top == 0 || top == qttools::TTileIdOps::InvalidLevel)
         return TElevationTilePtr();
-    TTileId current = id;
-    for (uint32 level = top; level >= 1; --level) {
+    {
         // Only a loaded tile knows its range: one a damaged entry left without a grid still holds
-        // the created heights, and its id's stored header or a coarser tile answers instead.
-        TElevationTilePtr tile = AsElevation(GetLoadedTile(current));
-        if (tile && tile->m_elevationGrid)
-            return tile;
-        current = qttools::TTileIdOps64::BuildParentId64(current, level - 1);
+        // the created heights, and its id's stored header or a coarser tile answers instead. The
+        // walk of the point queries, down to level 1.
+        CTableReader table(*this);
+        CElevationTile* tile = nullptr;
+        if (const TTilePtr* held = FindBestLoaded(table, id, 1, tile))
+            return TElevationTilePtr(*held, tile);
     }
-    current = id;
+    TTileId current = id;
     for (uint32 level = top; level >= 1; --level) {
         TTileBox box;
         bool found = false;
