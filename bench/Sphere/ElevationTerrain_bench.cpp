@@ -1,7 +1,7 @@
 // The terrain layer's queries over 64 level-10 tiles loaded into the elevation provider (grids of
 // 64 x 64 cells): heights at 10^5 points in each mode on 1 and 8 threads (the best cached tile
-// under the layer's lock, then the grid arithmetic), and tile boxes of level-14 tiles from the
-// cache (hit) and from the ancestor's grid (miss, the cache cycled past its size). Beside them GDAL
+// found and its grid read under the provider's table hold), and tile boxes of level-14 tiles from
+// the cache (hit) and from the ancestor's grid (miss, the cache cycled past its size). Beside them GDAL
 // holds the same grids in in-memory datasets: a 2 x 2 GDALRasterIO window around each point
 // blended bilinearly, and for a box the window of the tile's cells, scanned. The peer is told each
 // point's tile; each of its threads reads datasets of its own, since a GDAL dataset is not shared.

@@ -101,6 +101,46 @@ TEST_F(ElevationQueriesTest, BestCachedParentAboveItsLevelVisitsOnlyTheTile)
     EXPECT_EQ(m_pProvider->GetBestCachedParent(At(5), 8).get(), own.get());
 }
 
+// The walk answers the deepest published tile with heights as the table changes under it: tiles
+// dropped, the table emptied, tiles of levels never held before. The in-place read hands over the
+// same tile, and nothing when none answers.
+TEST_F(ElevationQueriesTest, BestCachedParentFollowsTheTableThroughDropsAndFlushes)
+{
+    for (uint32_t level : {3u, 6u, 7u, 8u})
+        Store(At(level), int32_t(level), 100);
+    auto expectBest = [this](int expectedLevel, const char* step) {
+        const pz::shared_ptr<Tile> best = m_pProvider->GetBestCachedParent(At(8), 0);
+        const Tile* read = nullptr;
+        const bool found = m_pProvider->ReadBestCachedParent(At(8), 0, [&read](const dp::TTilePtr& held, const Tile& tile) {
+            EXPECT_EQ(held.get(), &tile);
+            read = &tile;
+        });
+        if (expectedLevel < 0) {
+            EXPECT_FALSE(best) << step;
+            EXPECT_FALSE(found) << step;
+            EXPECT_EQ(read, nullptr) << step;
+            return;
+        }
+        ASSERT_TRUE(best) << step;
+        EXPECT_EQ(best->m_id, At(uint32_t(expectedLevel))) << step;
+        EXPECT_EQ(best->GetMinElevation(), expectedLevel * 32) << step;
+        EXPECT_TRUE(found) << step;
+        EXPECT_EQ(read, best.get()) << step;
+    };
+    expectBest(-1, "empty table");
+    ASSERT_TRUE(Loaded(At(3)));
+    ASSERT_TRUE(Loaded(At(6)));
+    expectBest(6, "levels 3 and 6 held");
+    m_pProvider->RefreshTile(At(6), false);
+    expectBest(3, "level 6 dropped");
+    m_pProvider->FlushData();
+    expectBest(-1, "table emptied");
+    ASSERT_TRUE(Loaded(At(7)));
+    expectBest(7, "a level first held after the flush");
+    ASSERT_TRUE(Loaded(At(8)));
+    expectBest(8, "the point's own level");
+}
+
 TEST_F(ElevationQueriesTest, OnlyLevelZeroTilesAreKept)
 {
     Store(At(0), 1, 2);

@@ -12,6 +12,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include <mutex>
+#include <shared_mutex>
 #include <pthread.h>
 
 namespace dp {
@@ -20,8 +21,8 @@ namespace provider_detail {
 
 using hit::kNoDistance;
 // The tile table's holds: look-ups share it, changes take it alone.
-using TTableRead = std::shared_lock<std::shared_mutex>;
-using TTableWrite = std::unique_lock<std::shared_mutex>;
+using TTableRead = std::shared_lock<pz::ReadMostlySync>;
+using TTableWrite = std::unique_lock<pz::ReadMostlySync>;
 
 bool OnApiThread()
 {
@@ -159,6 +160,8 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
             return pz::pair<TTilePtr, bool>(TTilePtr(), false);
         } else if (found == m_tiles.end()) {
             found = m_tiles.insert(pz::pair<const TTileId, TTilePtr>(id, made)).first;
+            const uint32 level = qttools::TTileIdOps64::GetLevel64(id);
+            m_tileLevels |= level < 32 ? 1u << level : ~0u;
             if (found == m_tiles.end() || !found->second)
                 return pz::pair<TTilePtr, bool>(TTilePtr(), false);
         } else {
@@ -251,6 +254,20 @@ TTilePtr CDataProvider::GetLoadedTile(TTileId id) const
     TTableRead lock(m_tilesSync);
     auto found = m_tiles.find(id);
     return found == m_tiles.end() || !found->second || !found->second->m_published ? TTilePtr() : found->second;
+}
+
+CDataProvider::CTableReader::CTableReader(const CDataProvider& provider) : m_provider(provider)
+{
+    m_provider.m_tilesSync.lock_shared();
+}
+
+CDataProvider::CTableReader::~CTableReader() { m_provider.m_tilesSync.unlock_shared(); }
+
+const TTilePtr* CDataProvider::CTableReader::Find(TTileId id) const
+{
+    auto found = m_provider.m_tiles.find(id);
+    return found == m_provider.m_tiles.end() || !found->second || !found->second->m_published ? nullptr
+                                                                                                : &found->second;
 }
 
 pz::vector<TTilePtr> CDataProvider::GetTiles() const
@@ -399,10 +416,12 @@ void CDataProvider::FlushData()
         if (fresh.has_header()) {
             dropped = std::move(m_tiles);
             m_tiles = std::move(fresh);
+            m_tileLevels = 0;
         } else {
             // No memory for a fresh map: the tiles go here, and none of them reaches back into
             // the table as it goes.
             m_tiles.clear();
+            m_tileLevels = 0;
         }
     }
     ForEachListener([](IListener& listener) { listener.CleanAllDataset(); });

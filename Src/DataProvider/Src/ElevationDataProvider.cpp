@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 namespace dp {
 
@@ -436,26 +437,48 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::CreateAndSyncL
     return tile;
 }
 
-CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedParent(TTileId id, int minLevel)
+const TTilePtr* CElevationDataProvider::FindBestLoaded(const CTableReader& table, TTileId id, int minLevel,
+                                                       CElevationTile*& tile) const
 {
     const uint32 lowest = minLevel < 0 ? 1u : uint32(minLevel);
-    TTileId current = id;
-    for (uint32 level = LevelOf(id); level != qttools::TTileIdOps::InvalidLevel; --level) {
-        if (level < lowest && current != id)
+    const uint32 top = LevelOf(id);
+    for (uint32 level = top; level != qttools::TTileIdOps::InvalidLevel; --level) {
+        if (level < lowest && level != top)
             break;
         // Only a published tile: a worker may still be filling one the render thread has just put
         // in the table. A load that met a damaged entry leaves its tile as created, without a
-        // grid: a coarser tile with heights serves better.
-        TElevationTilePtr tile = AsElevation(GetLoadedTile(current));
-        if (tile && tile->m_elevationGrid)
-            return tile;
+        // grid: a coarser tile with heights serves better. The ancestor's id is built only for a
+        // level the table may hold.
+        const TTilePtr* held = nullptr;
+        if (table.MayHoldLevel(level))
+            held = table.Find(level == top ? id : qttools::TTileIdOps64::BuildParentId64(id, level));
+        if (held) {
+            ITile* found = held->get();
+            // Every tile of this provider is one; the exact type test spares the cast's walk.
+            tile = typeid(*found) == typeid(CElevationTile) ? static_cast<CElevationTile*>(found)
+                                                            : dynamic_cast<CElevationTile*>(found);
+            if (tile && tile->m_elevationGrid)
+                return held;
+        }
         if (level == 0)
             break;
-        current = qttools::TTileIdOps64::BuildParentId64(current, level - 1);
     }
-    if (minLevel == -1)
-        return CreateAndSyncLoadTile(qttools::TTileIdOps64::BuildParentId64(id, 0));
-    return TElevationTilePtr();
+    tile = nullptr;
+    return nullptr;
+}
+
+CElevationDataProvider::TElevationTilePtr CElevationDataProvider::LoadLevelZeroOf(TTileId id)
+{
+    return CreateAndSyncLoadTile(qttools::TTileIdOps64::BuildParentId64(id, 0));
+}
+
+CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedParent(TTileId id, int minLevel)
+{
+    TElevationTilePtr found;
+    ReadBestCachedParent(id, minLevel, [&found](const TTilePtr& held, CElevationTile& tile) {
+        found = TElevationTilePtr(held, &tile);
+    });
+    return found;
 }
 
 CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedParentAABox(TTileId id)
@@ -463,16 +486,16 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::GetBestCachedP
     const uint32 top = LevelOf(id);
     if (!GetCache() || top == 0 || top == qttools::TTileIdOps::InvalidLevel)
         return TElevationTilePtr();
-    TTileId current = id;
-    for (uint32 level = top; level >= 1; --level) {
+    {
         // Only a loaded tile knows its range: one a damaged entry left without a grid still holds
-        // the created heights, and its id's stored header or a coarser tile answers instead.
-        TElevationTilePtr tile = AsElevation(GetLoadedTile(current));
-        if (tile && tile->m_elevationGrid)
-            return tile;
-        current = qttools::TTileIdOps64::BuildParentId64(current, level - 1);
+        // the created heights, and its id's stored header or a coarser tile answers instead. The
+        // walk of the point queries, down to level 1.
+        CTableReader table(*this);
+        CElevationTile* tile = nullptr;
+        if (const TTilePtr* held = FindBestLoaded(table, id, 1, tile))
+            return TElevationTilePtr(*held, tile);
     }
-    current = id;
+    TTileId current = id;
     for (uint32 level = top; level >= 1; --level) {
         TTileBox box;
         bool found = false;

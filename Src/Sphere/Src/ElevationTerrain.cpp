@@ -185,15 +185,22 @@ int CLayerElevation::GetElevationOnPoint(const TElevationTilePtr& tile, const pz
 {
     if (!tile)
         return INT32_MIN;
+    // The copy keeps the grid alive for a caller that holds the tile outside the provider's table.
+    const pz::shared_ptr<int[]> grid = tile->GetElevationGrid();
+    return HeightOnGrid(*tile, grid.get(), point, mode);
+}
+
+int CLayerElevation::HeightOnGrid(const TElevationTile& tile, const int* grid, const pz::Vec2<int>& point,
+                                  eElevationOnPointMode mode)
+{
     pz::Envelope<int> envelope;
-    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(tile->m_id, envelope);
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(tile.m_id, envelope);
     const int left = std::min(envelope.left, envelope.right), right = std::max(envelope.left, envelope.right);
     const int top = std::min(envelope.top, envelope.bottom), bottom = std::max(envelope.top, envelope.bottom);
     // Half-open: a point on the right or bottom edge belongs to the next tile.
     if (point.x < left || point.x >= right || point.y < top || point.y >= bottom)
         return INT32_MIN;
-    const pz::shared_ptr<int[]> grid = tile->GetElevationGrid();
-    const int D = tile->GetGridDivision();
+    const int D = tile.GetGridDivision();
     if (!grid || D < 1)
         return INT32_MIN;
     const float c = float(right - left) / float(D);
@@ -249,12 +256,13 @@ int CLayerElevation::GetElevationOnPoint(const pz::Vec2<int>& point, eElevationO
         const int zoom = m_pCameraSpecific ? m_pCameraSpecific->GetZoomLevel() : 0;
         coarsest = std::min(zoom, kLimitLevel);
     }
-    TElevationTilePtr tile;
-    {
-        pz::ThreadSyncLock lock(m_sync);
-        tile = provider->GetBestCachedParent(id, coarsest);
-    }
-    return tile ? GetElevationOnPoint(tile, point, mode) : 0;
+    // Read in place, under the table's read hold, which keeps the tile and its grid as they are:
+    // the reads of many threads run side by side, with no copy of a shared pointer between them.
+    int height = 0;
+    provider->ReadBestCachedParent(id, coarsest, [&](const dp::TTilePtr&, const TElevationTile& tile) {
+        height = HeightOnGrid(tile, tile.m_elevationGrid.get(), point, mode);
+    });
+    return height;
 }
 
 int CLayerElevation::GetElevationOnPointLocalCache(const pz::Vec2<int>& point, eElevationOnPointMode mode)

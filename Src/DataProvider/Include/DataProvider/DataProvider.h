@@ -22,10 +22,10 @@
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ReadMostlySync.h>
 #include <Platform/Threads/ThreadSync.h>
 
 #include <atomic>
-#include <shared_mutex>
 
 namespace icon {
 class CProtofileIcon;
@@ -180,6 +180,26 @@ public:
     int32 GetBestTileFlags() const { return m_bestTileFlags.load(std::memory_order_relaxed); }
 
 protected:
+    // One read hold of the tile table for a walk over several ids: Find answers the tile
+    // GetLoadedTile would, without taking the lock again or copying the pointer; the answer stays
+    // valid, and its tile published and unchanged, while the hold lasts. Nothing that takes the
+    // table lock may run while one is held.
+    class CTableReader {
+    public:
+        explicit CTableReader(const CDataProvider& provider);
+        ~CTableReader();
+        CTableReader(const CTableReader&) = delete;
+        CTableReader& operator=(const CTableReader&) = delete;
+        // Null when the table has no published tile for the id.
+        const TTilePtr* Find(TTileId id) const;
+        // False when the table holds no tile of the level: a walk over a tile's ancestors skips
+        // the look-ups of the levels none was loaded at.
+        bool MayHoldLevel(uint32 level) const { return level < 32 && (m_provider.m_tileLevels >> level & 1u) != 0; }
+
+    private:
+        const CDataProvider& m_provider;
+    };
+
     // Now for the stamp choice: UTC seconds since 1970, as the stamps count them.
     virtual int32 GetStampNow() const;
     // Ancestor of a tile deeper than the reduce level; false (id unchanged) otherwise.
@@ -216,9 +236,13 @@ private:
     // Guards m_tiles and the tiles' m_published; shared by the look-ups of the render thread and
     // the workers' queries. Held only over the map itself: tiles are made, marked, asked and
     // released outside it (but when memory is short), so that tile code does not run under it;
-    // it is not recursive.
-    mutable std::shared_mutex m_tilesSync;
+    // it is not recursive. Height queries on many threads read it at once: its readers write no
+    // shared line.
+    mutable pz::ReadMostlySync m_tilesSync;
     pz::map<TTileId, TTilePtr> m_tiles;
+    // A bit for each level a tile was put in the table at since it was last emptied (every bit
+    // for an id without a level): a superset of the levels it holds. Under m_tilesSync.
+    uint32 m_tileLevels = 0;
     pz::ThreadSync m_updateSync;
     pz::vector<TTileId> m_pendingUpdates;
     pz::shared_ptr<cache::ICache> m_cache;

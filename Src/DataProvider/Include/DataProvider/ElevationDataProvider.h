@@ -63,11 +63,39 @@ public:
     // The table's tile nearest to id among id and its ancestors down to minLevel (1 for -1, which
     // then falls back to the level-0 tile's synchronous load); empty when none.
     TElevationTilePtr GetBestCachedParent(TTileId id, int minLevel);
+    // The tile GetBestCachedParent answers, handed to read(held, tile) in place of a copy of the
+    // pointer: a table tile under the table's read hold (read must not call the provider then),
+    // the level-0 fallback held by the call. False, read not called, when none answers. Heights
+    // read on many threads at once this way write no shared line.
+    template <class F> bool ReadBestCachedParent(TTileId id, int minLevel, F&& read)
+    {
+        {
+            CTableReader table(*this);
+            CElevationTile* tile = nullptr;
+            if (const TTilePtr* held = FindBestLoaded(table, id, minLevel, tile)) {
+                read(*held, *tile);
+                return true;
+            }
+        }
+        if (minLevel != -1)
+            return false;
+        const TElevationTilePtr zero = LoadLevelZeroOf(id);
+        if (!zero)
+            return false;
+        read(TTilePtr(zero), *zero);
+        return true;
+    }
     // A tile whose minimum and maximum bound the heights of id's area; empty for a level-0 id or
     // without a cache.
     TElevationTilePtr GetBestCachedParentAABox(TTileId id);
 
 private:
+    // The table walk of GetBestCachedParent: the entry of the tile found and the tile in tile,
+    // or null.
+    const TTilePtr* FindBestLoaded(const CTableReader& table, TTileId id, int minLevel, CElevationTile*& tile) const;
+    // The last resort of the best-tile queries: the level-0 tile holding id, loaded on the caller.
+    TElevationTilePtr LoadLevelZeroOf(TTileId id);
+
     pz::ThreadSync m_sync;
     pz::data_cache<TTileBox, 1, TTileId> m_boxes;
     pz::data_cache<TElevationTilePtr, 1, TTileId> m_levelZeroTiles;

@@ -75,7 +75,8 @@ public:
 
 // The 3D terrain layer: draws the hillshade, keeps the tile boxes (an LRU cache of 5000) and
 // answers the terrain queries from the elevation provider's grids. Its queries may come from any
-// thread; one recursive lock guards the cache and every provider call made here.
+// thread; one recursive lock guards the box cache and the box queries to the provider. Heights at
+// points are read under the provider's table hold alone, so that many threads read side by side.
 class CLayerElevation : public IElevationLayer {
 public:
     struct TTileBox {
@@ -109,6 +110,9 @@ public:
     bool m_bNonSatellite = true;
 
 private:
+    // The tile-level height on the tile's grid, which the caller keeps alive and unchanged.
+    static int HeightOnGrid(const dp::CElevationDataProvider::CElevationTile& tile, const int* grid,
+                            const pz::Vec2<int>& point, eElevationOnPointMode mode);
     dp::CElevationDataProvider* Provider() const;
 
     pz::data_cache<TTileBox, 1, unsigned long> m_boxes;
