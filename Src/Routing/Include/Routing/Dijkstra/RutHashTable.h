@@ -1,0 +1,152 @@
+#pragma once
+// The store of settled edges, keyed by directed link id: up to five open-addressed tables with
+// double hashing and prime sizes, opened one after another as the search grows. No table is ever
+// rehashed, so a settled edge keeps its address for the whole search.
+#include <Routing/Dijkstra/RutSearchRecords.h>
+
+// One table of settled edges.
+class CRutHTCore {
+public:
+    CRutHTCore() = default;
+    CRutHTCore(const CRutHTCore&) = delete;
+    CRutHTCore& operator=(const CRutHTCore&) = delete;
+    ~CRutHTCore();
+
+    // Prepares the table for capacity entries at the load factor: the slot count is the first
+    // prime at or above capacity / loadFactor, at least 3. An array of that size left from an
+    // earlier search is emptied in place, any other replaced. False (and logged) when the array
+    // cannot be had; the table then has no slots.
+    bool Init(uint32 capacity, float loadFactor);
+    // Probes for id. With create, an empty slot on the way receives it (found false); without,
+    // null when absent and found untouched. Null also when a full table does not hold it.
+    SSetlEdge* FindCreate(const SEdgeDirID& id, bool create, bool& found);
+    // Frees the slots.
+    void Release();
+
+    // The first prime at or above n, and 3 for anything below: two slots would make the probe
+    // step divide by zero.
+    static uint32 SlotCountFor(uint32 n);
+
+    SSetlEdge* m_table = nullptr;
+    uint32 m_size = 0;
+    int32 m_free = 0;   // entries that may still be created here
+
+private:
+    // Remainders by m_size and m_size - 2 through multiplications by their reciprocals, set with
+    // the size: a hardware division costs more than the probe's memory access when the table fits
+    // the cache.
+    uint64 m_sizeReciprocal = 0;
+    uint64 m_stepReciprocal = 0;
+    void SetSize(uint32 slots);
+};
+
+// Size of table n relative to the base entry count.
+extern const double gIntHtSizeRatio[5];
+
+class CRutHashTable {
+public:
+    static constexpr uint32 kMaxTables = 5;
+
+    // No tables; growth allowed.
+    CRutHashTable() = default;
+    CRutHashTable(const CRutHashTable&) = delete;
+    CRutHashTable& operator=(const CRutHashTable&) = delete;
+
+    // Opens the next table (the first with m_tableCount 0). Past the first, refused while
+    // m_canGrow is false and after the fifth, without allocating or logging.
+    bool MoveToNextHT();
+    // The settled edge of id, created empty in the newest table when no table holds it; a full
+    // newest table opens the next one first, the entry itself still going into the old one,
+    // which keeps a slot for it. Null when no further table can be opened.
+    SSetlEdge* FindCreate(const SEdgeDirID& id, bool& found);
+    // The settled edge of id in any open table, looked up in the order they were opened.
+    SSetlEdge* Find(const SEdgeDirID& id);
+
+    CRutHTCore m_cores[kMaxTables];
+    uint32 m_tableCount = 0;
+    uint32 m_initSize = 0;     // base entry count: the search's links-to-check limit
+    double m_loadFactor = 0.7;
+    bool m_canGrow = true;
+
+private:
+    // Find-only in the tables before newest, else found or created in newest.
+    SSetlEdge* FindCreateIn(uint32 newest, const SEdgeDirID& id, bool& found);
+    // FindCreate when the newest table is full (or none is open): opens the next one first.
+    SSetlEdge* FindCreateOpeningNext(const SEdgeDirID& id, bool& found);
+};
+
+// The probes are inline: a search asks for an edge once per link it settles and once per
+// connection it follows, and the look-up is most of the work of each.
+namespace _rut_ht {
+
+// a mod d for any 32-bit a and d >= 1, with reciprocal = 2^64 / d rounded up (Lemire's method).
+inline uint32 Remainder(uint32 a, uint32 d, uint64 reciprocal)
+{
+    const uint64 fraction = reciprocal * a;
+    return uint32((static_cast<unsigned __int128>(fraction) * d) >> 64);
+}
+
+// The two words of an id as one value, and whether such a value is an empty slot's.
+inline uint64 IdWord(const SEdgeDirID& id) { return (uint64(id.m_linkDir) << 32) | id.m_tileId; }
+inline bool SlotIsEmpty(uint64 word) { return (word >> 32) == SEdgeDirID::kEmpty; }
+
+} // namespace _rut_ht
+
+inline SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool& found)
+{
+    if (m_size < 3)
+        return nullptr;
+    const uint32 home = _rut_ht::Remainder(id.m_linkDir ^ (id.m_tileId << 16), m_size, m_sizeReciprocal);
+    const uint64 wanted = _rut_ht::IdWord(id);
+    uint32 slot = home;
+    uint32 step = 0;   // worked out at the first collision
+    // The step is below the prime size, so m_size probes visit every slot once; the load factor
+    // keeps the table from filling, the bound keeps a full one from probing for ever.
+    for (uint32 probes = 0; probes < m_size; ++probes) {
+        SSetlEdge& e = m_table[slot];
+        // Both words in one comparison: the match decides most probes of a search.
+        const uint64 word = _rut_ht::IdWord(e.m_id);
+        if (word == wanted) {
+            if (create)
+                found = true;
+            return &e;
+        }
+        if (_rut_ht::SlotIsEmpty(word)) {
+            if (!create)
+                return nullptr;
+            e.m_id = id;
+            found = false;
+            return &e;
+        }
+        if (step == 0)
+            step = (m_size - 2) - _rut_ht::Remainder(home, m_size - 2, m_stepReciprocal);
+        slot += step;
+        if (slot >= m_size || slot < step)
+            slot -= m_size;
+    }
+    return nullptr;
+}
+
+inline SSetlEdge* CRutHashTable::FindCreateIn(uint32 newest, const SEdgeDirID& id, bool& found)
+{
+    for (uint32 i = 0; i < newest; ++i) {
+        bool unused = false;
+        if (SSetlEdge* e = m_cores[i].FindCreate(id, false, unused)) {
+            found = true;
+            return e;
+        }
+    }
+    CRutHTCore& core = m_cores[newest];
+    SSetlEdge* e = core.FindCreate(id, true, found);
+    if (e && !found)
+        --core.m_free;
+    return e;
+}
+
+inline SSetlEdge* CRutHashTable::FindCreate(const SEdgeDirID& id, bool& found)
+{
+    const uint32 count = m_tableCount;
+    if (count == 0 || m_cores[count - 1].m_free <= 0)
+        return FindCreateOpeningNext(id, found);
+    return FindCreateIn(count - 1, id, found);
+}

@@ -1,0 +1,84 @@
+#include <Routing/Dijkstra/RutHashTable.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/STL/stl_allocator.h>
+
+namespace {
+
+bool IsOddPrime(uint32 n)
+{
+    if (n % 3 == 0)
+        return n == 3;
+    for (uint64 d = 5; d * d <= n; d += 2)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+uint64 ReciprocalOf(uint32 d) { return ~uint64(0) / d + 1; }
+
+void ResetSlots(SSetlEdge* slots, uint32 count)
+{
+    for (uint32 i = 0; i < count; ++i) {
+        slots[i].m_id = SEdgeDirID();
+        slots[i].m_prev = nullptr;
+        slots[i].m_flags = 0;
+    }
+}
+
+} // namespace
+
+CRutHTCore::~CRutHTCore() { Release(); }
+
+void CRutHTCore::Release()
+{
+    pz::_ptr_provider_heap().release_ptr(m_table);
+    m_table = nullptr;
+    m_size = 0;
+}
+
+void CRutHTCore::SetSize(uint32 slots)
+{
+    m_size = slots;
+    m_sizeReciprocal = ReciprocalOf(slots);
+    m_stepReciprocal = ReciprocalOf(slots - 2);
+}
+
+uint32 CRutHTCore::SlotCountFor(uint32 n)
+{
+    if (n <= 3)
+        return 3;
+    if (n == 5 || n == 7)
+        return n;
+    for (uint32 c = n | 1;; c += 2)
+        if (IsOddPrime(c))
+            return c;
+}
+
+bool CRutHTCore::Init(uint32 capacity, float loadFactor)
+{
+    m_free = int32(capacity > 0x7FFFFFFFu ? 0x7FFFFFFFu : capacity);
+    // A load factor that is not positive (or not a number) asks for no slot count that exists;
+    // below 2^32 there is always a prime to round up to.
+    const float wanted = float(capacity) / loadFactor;
+    const bool representable = wanted >= 0.0f && wanted < 4294967296.0f;
+    const uint32 slots = representable ? SlotCountFor(uint32(wanted)) : 0;
+    if (representable && m_table && m_size == slots) {
+        ResetSlots(m_table, m_size);
+        return true;
+    }
+    Release();
+    const uint64 bytes = representable ? uint64(slots) * sizeof(SSetlEdge) : ~uint64(0);
+    void* block = representable ? pz::_ptr_provider_heap().get_ptr(std::size_t(bytes)) : nullptr;
+    if (!block) {
+        m_free = 0;
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> Failed to allocate %u bytes for routing hash table", "Routing", PZ_FUNC_NAME,
+                   unsigned(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes));
+        return false;
+    }
+    m_table = static_cast<SSetlEdge*>(block);
+    SetSize(slots);
+    ResetSlots(m_table, m_size);
+    return true;
+}
