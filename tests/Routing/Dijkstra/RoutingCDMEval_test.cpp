@@ -258,6 +258,11 @@ TEST_F(RoutingCDMEvalTest, PeriodConditionsAtTheDeparture)
         {"month weeks Sun 10th", 2021, 1, 10, 12, 0, Dates(4, 0x102, 0x206), false},
         {"month weeks Fri 8th", 2021, 1, 8, 12, 0, Dates(4, 0x102, 0x206), true},
         {"month weeks Tue 19th", 2021, 1, 19, 12, 0, Dates(4, 0x102, 0x206), false},
+        // The last two weeks of the month (the last eight days are week 1), Monday to Friday.
+        {"month weeks from end Tue 26th", 2021, 1, 26, 12, 0, Dates(4 | kCdmPeriodFromEnd, 0x202, 0x106), true},
+        {"month weeks from end Tue 19th", 2021, 1, 19, 12, 0, Dates(4 | kCdmPeriodFromEnd, 0x202, 0x106), true},
+        {"month weeks from end Tue 12th", 2021, 1, 12, 12, 0, Dates(4 | kCdmPeriodFromEnd, 0x202, 0x106), false},
+        {"month weeks from end Sat 30th", 2021, 1, 30, 12, 0, Dates(4 | kCdmPeriodFromEnd, 0x202, 0x106), false},
         // Weeks 10..12 of the year, every day.
         {"year weeks 10 Mar", 2021, 3, 10, 12, 0, Dates(5, 0xA01, 0xC07), true},
         {"year weeks 31 Mar", 2021, 3, 31, 12, 0, Dates(5, 0xA01, 0xC07), false},

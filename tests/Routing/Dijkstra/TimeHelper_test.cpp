@@ -1,15 +1,18 @@
 #include <Routing/Dijkstra/TimeHelper.h>
 
 #include "Platform/DateTime/TimeTestUtil.h"
+#include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -208,6 +211,23 @@ TEST(TimeHelper, WeekBoundsFromBothEnds)
                                   : CTimeHelper::IsWeekOfMonth(c.week, c.date, c.fromEnd, c.isStart);
         EXPECT_EQ(got, c.expected);
     }
+}
+
+class TimeHelperPlatform : public qortest::PlatformTest {};
+
+TEST_F(TimeHelperPlatform, ElapsedSinceThePlatformStarted)
+{
+    const long first = CTimeHelper::GetStartAppElapsedTime();
+    EXPECT_GE(first, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const long second = CTimeHelper::GetStartAppElapsedTime();
+    EXPECT_GE(second - first, 25);
+    EXPECT_LT(second - first, 5000);
+}
+
+TEST(TimeHelper, ElapsedWithoutAPlatformIsZero)
+{
+    EXPECT_EQ(CTimeHelper::GetStartAppElapsedTime(), 0);
 }
 
 } // namespace TimeHelper_test
