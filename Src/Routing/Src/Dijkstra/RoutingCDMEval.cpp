@@ -37,8 +37,9 @@ template <class T> pz::shared_ptr<CRoutingCDMEval> Make(bool emergency)
     return pz::shared_ptr<CRoutingCDMEval>(pz::make_shared<T>());
 }
 
-// The date condition of one period; true where it holds or sets none.
-bool DateMatches(const TLinkCdmDateTime& p, const pz::Time::PDateTime& now, int doy)
+// The date condition of one period; true where it holds or sets none. isoWeek is the instant's
+// week of the year, computed once for all periods.
+bool DateMatches(const TLinkCdmDateTime& p, const pz::Time::PDateTime& now, int doy, int isoWeek)
 {
     const bool fromEnd = (p.nbKind & kCdmPeriodFromEnd) != 0;
     switch (p.nbKind & 0x0F) {
@@ -50,8 +51,8 @@ bool DateMatches(const TLinkCdmDateTime& p, const pz::Time::PDateTime& now, int 
         const int startWeek = p.unRangeStart >> 8, endWeek = p.unRangeEnd >> 8;
         // Weekdays here count 1 Sunday .. 7 Saturday.
         const int startDay = p.unRangeStart & 0xFF, endDay = p.unRangeEnd & 0xFF;
-        const bool weeks = ofYear ? CTimeHelper::IsWeekOfYear(startWeek, now, fromEnd, true) &&
-                                        CTimeHelper::IsWeekOfYear(endWeek, now, fromEnd, false)
+        const bool weeks = ofYear ? CTimeHelper::IsIsoWeekInBound(startWeek, isoWeek, fromEnd, true) &&
+                                        CTimeHelper::IsIsoWeekInBound(endWeek, isoWeek, fromEnd, false)
                                   : CTimeHelper::IsWeekOfMonth(startWeek, now, fromEnd, true) &&
                                         CTimeHelper::IsWeekOfMonth(endWeek, now, fromEnd, false);
         return weeks && now.weekday >= startDay - 1 && now.weekday < endDay;
@@ -60,8 +61,8 @@ bool DateMatches(const TLinkCdmDateTime& p, const pz::Time::PDateTime& now, int 
         return CTimeHelper::IsWeekOfMonth(p.unRangeStart, now, fromEnd, true) &&
                CTimeHelper::IsWeekOfMonth(p.unRangeStart, now, fromEnd, false);
     case 7:
-        return CTimeHelper::IsWeekOfYear(p.unRangeStart, now, fromEnd, true) &&
-               CTimeHelper::IsWeekOfYear(p.unRangeStart, now, fromEnd, false);
+        return CTimeHelper::IsIsoWeekInBound(p.unRangeStart, isoWeek, fromEnd, true) &&
+               CTimeHelper::IsIsoWeekInBound(p.unRangeStart, isoWeek, fromEnd, false);
     case 8:
         return p.unRangeStart != 1 || CTimeHelper::IsEaster(now);
     default:
@@ -184,12 +185,13 @@ bool CRoutingCDMEval::PeriodsHoldAt(const TLinkCdmRecord& record, const pz::Time
 {
     const int minute = now.hour * 60 + now.minute;
     const int doy = LeapDayOfYear(now);
+    const int isoWeek = CTimeHelper::MidifiedIsoWeek(now.day, now.month, now.year);
     const uint32 count = record.nbDateTimeCount < DBReader::kLinkMaxCdmDateTimes ? record.nbDateTimeCount
                                                                                   : DBReader::kLinkMaxCdmDateTimes;
     for (uint32 i = 0; i < count; ++i) {
         const TLinkCdmDateTime& p = record.arrDateTime[i];
         bool matched = p.unRange2Start == kNone16 || (p.unRange2Start <= now.year && now.year <= p.unRange2End);
-        matched = DateMatches(p, now, doy) && matched;
+        matched = DateMatches(p, now, doy, isoWeek) && matched;
         const bool inside = WindowHolds(p, minute);
         const bool onDay = (p.nbDayMask >> now.weekday) & 1;
         if ((matched && inside && onDay) != ((p.nbKind & kCdmPeriodNegated) != 0))

@@ -131,10 +131,12 @@ int CTimeHelper::MidifiedIsoWeek(int day, int month, int year)
 
 bool CTimeHelper::IsWeekOfYear(int week, PDateTime date, bool fromEnd, bool isStart)
 {
-    int w = MidifiedIsoWeek(date.day, date.month, date.year);
-    if (fromEnd)
-        w = 53 - w;
-    return CompareWeek(w, week, fromEnd, isStart);
+    return IsIsoWeekInBound(week, MidifiedIsoWeek(date.day, date.month, date.year), fromEnd, isStart);
+}
+
+bool CTimeHelper::IsIsoWeekInBound(int week, int isoWeek, bool fromEnd, bool isStart)
+{
+    return CompareWeek(fromEnd ? 53 - isoWeek : isoWeek, week, fromEnd, isStart);
 }
 
 bool CTimeHelper::IsWeekOfMonth(int week, PDateTime date, bool fromEnd, bool isStart)

@@ -32,6 +32,9 @@ public:
     // at or before it; counted from the end the comparison turns round.
     static bool IsWeekOfYear(int week, PDateTime date, bool fromEnd, bool isStart);
     static bool IsWeekOfMonth(int week, PDateTime date, bool fromEnd, bool isStart);
+    // IsWeekOfYear for a date whose MidifiedIsoWeek is known: a search tests many periods at one
+    // instant.
+    static bool IsIsoWeekInBound(int week, int isoWeek, bool fromEnd, bool isStart);
     // Milliseconds since the platform started; 0 without a running platform.
     static long GetStartAppElapsedTime();
 };
