@@ -11,11 +11,12 @@
 
 class IRoutingParameters : public pzAlloc {
 public:
-    // The kind of access restriction of a link being entered; the search asks for these only.
+    // The kind of access restriction of a link being entered, as the link evaluator reports it;
+    // the search asks for these only.
     enum TRestriction : uint32 {
-        eRestrictionKind1 = 1,
-        eRestrictionKind2 = 2,
-        eRestrictionKind4 = 4,
+        eRestrictionAvoided = 1,
+        eRestrictionNoRouting = 2,
+        eRestrictionRestricted = 4,
     };
 
     struct TClimbCategParams {

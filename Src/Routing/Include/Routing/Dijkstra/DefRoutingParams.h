@@ -28,8 +28,8 @@ public:
     // reference is only read or replaced under one lock.
     static pz::shared_ptr<CDefRoutingParams> Shared();
 
-    // Kind 4: 100000 m or 7200 s; kind 2: 15000 or 1800; kind 1: 20000 or 2700. Any other kind
-    // asserts and answers 0xFFFFFFFF.
+    // Restricted (4): 100000 m or 7200 s; no routing (2): 15000 or 1800; avoided (1): 20000 or
+    // 2700. Any other kind asserts and answers 0xFFFFFFFF.
     uint32 GetPenaltyForEnteringRestrictedLinks(bool shortest, TRestriction kind) const override;
     // Coming from outside: 800 m or 50 s; leaving: 200 or 20.
     uint32 GetPenaltyForEnteringNoThroughTrafficLinks(bool shortest, bool fromOutside) const override;
@@ -161,11 +161,11 @@ inline const IRoutingParameters::TEnvironmentParams& CDefRoutingParams::GetEnvPa
 inline uint32 CDefRoutingParams::GetPenaltyForEnteringRestrictedLinks(bool shortest, TRestriction kind) const
 {
     switch (kind) {
-    case eRestrictionKind4:
+    case eRestrictionRestricted:
         return shortest ? 100000 : 7200;
-    case eRestrictionKind2:
+    case eRestrictionNoRouting:
         return shortest ? 15000 : 1800;
-    case eRestrictionKind1:
+    case eRestrictionAvoided:
         return shortest ? 20000 : 2700;
     }
     PZ_ASSERT(false);
