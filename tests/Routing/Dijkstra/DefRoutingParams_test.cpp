@@ -284,5 +284,51 @@ TEST_F(DefRoutingParamsTest, RefusedAllocationGivesEmptyAndTheNextAskSucceeds)
     EXPECT_EQ(P().GetAstarFastestSpeed(), 120u);
 }
 
+// Each heap request of making the defaults refused in turn: an ask gives complete defaults or
+// none, never defaults with rows missing, and the next ask makes them whole.
+TEST_F(DefRoutingParamsTest, RefusedRowsGiveNoDefaults)
+{
+    const auto rows = [](const CDefRoutingParams& p) {
+        std::vector<size_t> n = {p.GetCarParams().m_climb.m_criteria.size(), p.GetBikeParams().m_climb.m_criteria.size(),
+                                 p.GetPedestrianParams().m_climb.m_criteria.size(), p.GetBikeParams().m_slopes.size(),
+                                 p.GetBikeParams().m_slopeSpeedFactors.size(), p.GetBikeParams().m_slopeHillPenalties.size(),
+                                 p.GetPedestrianParams().m_slopes.size(), p.GetPedestrianParams().m_slopeSpeedFactors.size()};
+        for (unsigned id = 0; id < 4; ++id) {
+            n.push_back(p.GetBikeProfileParams(id).m_surfaceSpeedFactors.size());
+            n.push_back(p.GetBikeProfileParams(id).m_rollingResistance.size());
+        }
+        return n;
+    };
+    const std::vector<size_t> whole = {15, 15, 15, 16, 16, 16, 20, 20, 8, 9, 8, 9, 8, 9, 8, 9};
+    m_pParams.reset();
+    int empty = 0;
+    // The k-th request and the retry a compacting heap makes of it.
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        pz::shared_ptr<CDefRoutingParams> params;
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults refusing(qortest::ScopedHeapFaults::KthAndItsRetry(k));
+            params = CDefRoutingParams::Shared();
+            refused = refusing.Refused();
+        }
+        if (refused == 0) {
+            ASSERT_TRUE(params);
+            EXPECT_EQ(rows(*params), whole);
+            break;
+        }
+        if (params) {
+            EXPECT_EQ(rows(*params), whole);
+            continue;
+        }
+        ++empty;
+        pz::shared_ptr<CDefRoutingParams> again = CDefRoutingParams::Shared();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(rows(*again), whole);
+    }
+    // Refusals past the object's own block happened, and were answered with nothing.
+    EXPECT_GT(empty, 10);
+}
+
 } // namespace DefRoutingParams_test
 } // namespace

@@ -12,6 +12,28 @@ void Assign(pz::vector<float>& out, std::initializer_list<float> values)
         out.push_back(v);
 }
 
+// Every list got all its rows: a heap that refused one of them would leave defaults that read as
+// valid with rows missing.
+bool IsComplete(const IRoutingParameters& p)
+{
+    for (const IRoutingParameters::TClimbCategParams* climb :
+         {&p.GetCarParams().m_climb, &p.GetBikeParams().m_climb, &p.GetPedestrianParams().m_climb})
+        if (climb->m_criteria.size() != 15)
+            return false;
+    const IRoutingParameters::TBikeParams& bike = p.GetBikeParams();
+    if (bike.m_slopes.size() != 16 || bike.m_slopeSpeedFactors.size() != 16 || bike.m_slopeHillPenalties.size() != 16)
+        return false;
+    const IRoutingParameters::TPedestrianParams& walk = p.GetPedestrianParams();
+    if (walk.m_slopes.size() != 20 || walk.m_slopeSpeedFactors.size() != 20)
+        return false;
+    for (unsigned id = CDefRoutingParams::eBikeRoad; id <= CDefRoutingParams::eBikeMountain; ++id) {
+        const IRoutingParameters::TBikeProfileParams& profile = p.GetBikeProfileParams(id);
+        if (profile.m_surfaceSpeedFactors.size() != 8 || profile.m_rollingResistance.size() != 9)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 pz::shared_ptr<CDefRoutingParams> CDefRoutingParams::Shared()
@@ -20,6 +42,8 @@ pz::shared_ptr<CDefRoutingParams> CDefRoutingParams::Shared()
     pz::shared_ptr<CDefRoutingParams> params = _DefRoutingParams.lock();
     if (!params) {
         params = pz::make_shared<CDefRoutingParams>();
+        if (params && !IsComplete(*params))
+            params.reset();
         if (params)
             _DefRoutingParams = params;
     }

@@ -24,8 +24,8 @@ public:
     CDefRoutingParams& operator=(const CDefRoutingParams&) = delete;
 
     // The object every user shares: the live one, or a new one when none is alive any more.
-    // Empty when memory is short. The API thread and the routing worker both ask, so the weak
-    // reference is only read or replaced under one lock.
+    // Empty when memory is short, also for any list of rows. The API thread and the routing
+    // worker both ask, so the weak reference is only read or replaced under one lock.
     static pz::shared_ptr<CDefRoutingParams> Shared();
 
     // Restricted (4): 100000 m or 7200 s; no routing (2): 15000 or 1800; avoided (1): 20000 or
