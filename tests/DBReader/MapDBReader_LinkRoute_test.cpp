@@ -621,6 +621,8 @@ TEST_F(LinkRouteTest, TurnCostsByDirectionAndForm)
             ASSERT_TRUE(Parse(map, record, out.get(), pos, 0x100));
             for (size_t i = 0; i < c.costs.size(); ++i)
                 EXPECT_EQ(out->arrConnections[i].nbTurnCost, c.costs[i]) << i;
+            // The direction code is handed on for the restriction evaluators.
+            EXPECT_EQ(out->nbDirection, c.w1 & 3);
             // The point after the costs lands where it was written.
             const pz::Envelope<int> e = Tile().m_Envelope;
             EXPECT_EQ(out->ptStart.x, e.left + int(0x12 * ((double(e.right) - e.left) / 255.0)));

@@ -280,6 +280,7 @@ TEST_F(LinkUnifiedTest, AttributeBitsFromTheWordOrTheSurfaceFlags)
         auto out = qortest::FilledRouting();
         ASSERT_TRUE(Parse(d, out.get()));
         EXPECT_EQ(out->unAttributes, c.attributes);
+        EXPECT_EQ(out->nbDirection, c.w1 & 3);
     }
 }
 

@@ -449,6 +449,7 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
             attributes |= 1u << 24;
         d.unAttributes = attributes;
         d.nbLinkDrawType = drawType;
+        d.nbDirection = uint8(w1 & 3);
         d.nbRoadClass = cls >> 5;
     }
 

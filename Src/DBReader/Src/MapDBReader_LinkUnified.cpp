@@ -126,6 +126,7 @@ bool ReadUfRoute(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TLin
             attributes = (attributes & ~0x400u) | 1u << 24;
     }
     d.unAttributes = attributes;
+    d.nbDirection = uint8(w1 & 3);
     commons.unAttrWord1 = w1;
 
     d.unUFLinkRef = 0xFFFFFFFF;

@@ -82,7 +82,7 @@ void LoopsRtree(benchmark::State& state, std::size_t n)
 {
     const Track& track = TrackOf(n);
     const IRoutingParameters::TTrackParams params = CRoutingParams::Instance()->GetTrackParams();
-    const int h = int(2 * (params.samplingStep / 2));
+    const int h = int(2 * (params.m_splitGeometryA / 2));
     for (auto _ : state) {
         CWGS84Utils plane;
         plane.Init(int((int64(track.bounds.top) + track.bounds.bottom) / 2), 0.0);
@@ -114,7 +114,7 @@ void LoopsRtree(benchmark::State& state, std::size_t n)
             tree.query(bgi::intersects(s.first), std::back_inserter(hits));
             unsigned last = 0;
             for (const Value& u : hits)
-                if (u.second > last && distance[u.second] - distance[s.second] > params.minLoopLength)
+                if (u.second > last && distance[u.second] - distance[s.second] > params.m_splitGeometryB)
                     last = u.second;
             if (last)
                 middles += (distance[s.second] + distance[last]) >> 1;
@@ -136,7 +136,7 @@ void LengthGeographicLib(benchmark::State& state, std::size_t n)
                              track.points[i].y / 3200000.0, track.points[i].x / 3200000.0, s12);
             running[i] = running[i - 1] + s12;
         }
-        const double piece = std::max(running.back() / params.pieceCount, double(params.minPieceLength));
+        const double piece = std::max(running.back() / params.m_splitLengthA, double(params.m_splitLengthB));
         std::vector<uint32> cuts{0};
         double lastCut = 0;
         for (std::size_t i = 0; i < n; ++i)

@@ -309,7 +309,7 @@ TEST_F(TrackSplitterTest, DistancesAreTakenOnThePlaneAtTheMiddleLatitudeOfTheTra
     plane.Init(middle, 0.0);
     const double unitsPerLocal = CWGS84Utils::kFixedOne / plane.GetLongitudeFactor();
     TTrackParams params;
-    params.pieceCount = 1000000;  // pieces of the 50 m minimum
+    params.m_splitLengthA = 1000000;  // pieces of the 50 m minimum
     CRoutingParams::Instance()->SetTrackParams(params);
     const struct {
         int x0, startY, endY;
@@ -347,17 +347,17 @@ TEST_F(TrackSplitterTest, ChangedTrackParametersMoveTheCuts)
     const Case cases[] = {
         // No loop is longer than 2,100 m: only the half-way point is left, and there are three
         // waypoints.
-        {"long loops only", with([](TTrackParams& p) { p.minLoopLength = 2100; }), Lollipop(), true, {0, 250, 500}},
+        {"long loops only", with([](TTrackParams& p) { p.m_splitGeometryB = 2100; }), Lollipop(), true, {0, 250, 500}},
         // Parts of 1 km: the half-way point lies more than a part from its neighbours.
-        {"short parts", with([](TTrackParams& p) { p.partLength = 1000; }), Lollipop(), true, {0, 102, 250, 500}},
+        {"short parts", with([](TTrackParams& p) { p.m_splitGeometryC = 1000; }), Lollipop(), true, {0, 102, 250, 500}},
         // A 40 m step: the end of 100 m lies 40 m after the half-way point, within the step.
-        {"long step", with([](TTrackParams& p) { p.samplingStep = 40; }), Straight(100), true, {0, 5}},
-        {"ten pieces", with([](TTrackParams& p) { p.pieceCount = 10; }), Straight(1000), false, Every(11, 100)},
-        {"long pieces", with([](TTrackParams& p) { p.minPieceLength = 200; }), Straight(1000), false, Every(21, 100)},
+        {"long step", with([](TTrackParams& p) { p.m_splitGeometryA = 40; }), Straight(100), true, {0, 5}},
+        {"ten pieces", with([](TTrackParams& p) { p.m_splitLengthA = 10; }), Straight(1000), false, Every(11, 100)},
+        {"long pieces", with([](TTrackParams& p) { p.m_splitLengthB = 200; }), Straight(1000), false, Every(21, 100)},
         // No piece count at all is one piece, not a division by zero.
-        {"no pieces", with([](TTrackParams& p) { p.pieceCount = 0; }), Straight(1000), false, {0, 100}},
+        {"no pieces", with([](TTrackParams& p) { p.m_splitLengthA = 0; }), Straight(1000), false, {0, 100}},
         // A step of 0 samples nothing rather than for ever.
-        {"no step", with([](TTrackParams& p) { p.samplingStep = 0; }), {Local(0, 0), Local(400, 0), Local(800, 0)},
+        {"no step", with([](TTrackParams& p) { p.m_splitGeometryA = 0; }), {Local(0, 0), Local(400, 0), Local(800, 0)},
          true, {0, 1}},
     };
     for (const Case& c : cases) {
@@ -425,7 +425,7 @@ struct TPlainSplit {
 TPlainSplit PlainLoopSplit(std::vector<pz::Vec2<int>> points, const TTrackParams& params)
 {
     using Box = pz::Envelope<int>;
-    const uint32 s = params.samplingStep, minLoop = params.minLoopLength, partLength = params.partLength;
+    const uint32 s = params.m_splitGeometryA, minLoop = params.m_splitGeometryB, partLength = params.m_splitGeometryC;
     const int h = 2 * int(s / 2);
     // Boxes of point lists are taken whole: a point at (0, 0) counts.
     const Box bounds(points.data(), unsigned(points.size()));
@@ -585,9 +585,9 @@ TEST_F(TrackSplitterTest, TheLoopSearchByPartsFindsWhatEveryPartWouldGive)
     int loops = 0;
     for (int walk = 0; walk < 100; ++walk) {
         TTrackParams params;
-        params.samplingStep = pick({1, 5, 20, 30, 45});
-        params.minLoopLength = pick({0, 15, 60, 250});
-        params.partLength = pick({30, 150, 600, 2000, 1000000});
+        params.m_splitGeometryA = pick({1, 5, 20, 30, 45});
+        params.m_splitGeometryB = pick({0, 15, 60, 250});
+        params.m_splitGeometryC = pick({30, 150, 600, 2000, 1000000});
         const int n = std::uniform_int_distribution<int>(2, 800)(gen);
         std::vector<Local> local{Local(0, 0)};
         double angle = 0;
@@ -664,9 +664,9 @@ TEST_F(TrackSplitterTest, TheLoopSearchByPartsAgreesOnGpsbabelRandomTracks)
         for (const Local& p : local)
             track.push_back(EngineAt(p));
         TTrackParams params;
-        params.samplingStep = c.step;
-        params.minLoopLength = c.minLoop;
-        params.partLength = c.partLength;
+        params.m_splitGeometryA = c.step;
+        params.m_splitGeometryB = c.minLoop;
+        params.m_splitGeometryC = c.partLength;
         const TPlainSplit plain = PlainLoopSplit(track, params);
         EXPECT_GT(plain.cuts.size(), 4u);
         const TPlainSplit fast = FastLoopSplit(track, params);
@@ -690,8 +690,8 @@ TEST_F(TrackSplitterTest, ALoopBackToTheOriginIsFoundWithoutMargins)
     for (int k = 0; k <= 15; ++k)
         track.push_back(pz::Vec2<int>(0, -k * side));
     TTrackParams params;
-    params.samplingStep = 1;
-    params.partLength = 10;
+    params.m_splitGeometryA = 1;
+    params.m_splitGeometryC = 10;
     const TPlainSplit plain = PlainLoopSplit(track, params);
     ASSERT_EQ(4u, plain.cuts.size());
     const TPlainSplit fast = FastLoopSplit(track, params);
@@ -717,9 +717,9 @@ TEST_F(TrackSplitterTest, APartStartingAtTheOriginKeepsThatSampleInItsBox)
     for (int k = 9; k >= -40; --k)
         track.push_back({0, k * s});
     TTrackParams params;
-    params.samplingStep = 1;
-    params.minLoopLength = 100;
-    params.partLength = 0;
+    params.m_splitGeometryA = 1;
+    params.m_splitGeometryB = 100;
+    params.m_splitGeometryC = 0;
     const TPlainSplit plain = PlainLoopSplit(track, params);
     ASSERT_EQ(4u, plain.cuts.size()) << "the start, the loop, the half-way point and the end";
     const TPlainSplit fast = FastLoopSplit(track, params);

@@ -87,6 +87,8 @@ struct TLinkRoutingData {
     uint8 nbSpeed;
     uint8 nbSpeedReverse;
     uint8 nbLinkDrawType;
+    // Travel direction: 1 and 2 one-way, other values both ways.
+    uint8 nbDirection;
     uint8 nbUFHeaderBit1, nbUFHeaderBit0, nbUFRefLow;
     // 255 = none.
     uint32 unTerrainValue1;

@@ -306,7 +306,7 @@ bool CTrackSplitter::SplitOverGeometry(pz::vector<pz::Vec2<int>>& points, const 
     if (!store)
         return false;
     const IRoutingParameters::TTrackParams params = store->GetTrackParams();
-    const uint32 step = params.samplingStep;
+    const uint32 step = params.m_splitGeometryA;
     // Half the step in whole metres, as local units; held where ten times it still fits a box.
     const int h = static_cast<int>(std::min<uint32>(2 * (step / 2), 1u << 26));
     const CWGS84Utils utils = LocalPlane(bounds);
@@ -317,10 +317,10 @@ bool CTrackSplitter::SplitOverGeometry(pz::vector<pz::Vec2<int>>& points, const 
     pz::deque<TWaypoint> waypoints;
     uint32 total = 0;
     return Sample(points, altitudes, utils, step, samples) &&
-           BuildSegments(samples, h, params.partLength, segments, parts, total) &&
+           BuildSegments(samples, h, params.m_splitGeometryC, segments, parts, total) &&
            FindWaypoints(samples, segments, parts, total, static_cast<uint32>(points.size() - 1),
-                         params.minLoopLength, waypoints) &&
-           PickCuts(waypoints, step, params.partLength, cuts);
+                         params.m_splitGeometryB, waypoints) &&
+           PickCuts(waypoints, step, params.m_splitGeometryC, cuts);
 }
 
 bool CTrackSplitter::SplitOverLength(pz::vector<pz::Vec2<int>>& points, const pz::Envelope<int>& bounds,
@@ -350,10 +350,10 @@ bool CTrackSplitter::SplitOverLength(pz::vector<pz::Vec2<int>>& points, const pz
         previous = q;
     }
     // No pieces at all asked for is one piece.
-    const uint32 pieces = params.pieceCount ? params.pieceCount : 1;
+    const uint32 pieces = params.m_splitLengthA ? params.m_splitLengthA : 1;
     uint32 piece = running / pieces;
-    if (piece < params.minPieceLength)
-        piece = params.minPieceLength;
+    if (piece < params.m_splitLengthB)
+        piece = params.m_splitLengthB;
 
     if (!Append(cuts, uint32(0)))
         return false;

@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < kHeader + 4)
         return 0;
     IRoutingParameters::TTrackParams params;
-    params.samplingStep = 20u + data[1];
-    params.minLoopLength = U16(data + 2);
-    params.partLength = 4u * (25u + U16(data + 4));
-    params.pieceCount = data[6];
-    params.minPieceLength = U16(data + 7);
+    params.m_splitGeometryA = 20u + data[1];
+    params.m_splitGeometryB = U16(data + 2);
+    params.m_splitGeometryC = 4u * (25u + U16(data + 4));
+    params.m_splitLengthA = data[6];
+    params.m_splitLengthB = U16(data + 7);
     const pz::shared_ptr<CRoutingParams> store = CRoutingParams::Instance();
     if (!store)
         return 0;
