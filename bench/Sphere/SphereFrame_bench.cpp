@@ -9,8 +9,8 @@
 // QOpenGLFunctions in the same states (culled, depth-tested tiles; blended dome). A second peer,
 // gl-tiletex, draws the same way from the very textures the globe draws its tiles with (the plain
 // copies of the finished framebuffers): llvmpipe samples a texture once drawn into through a
-// framebuffer at about half the speed of a plain one. Each frame ends with glFinish. The globe's runs label themselves with the GL calls of one frame after
-// the timing.
+// framebuffer at about half the speed of a plain one. Each frame ends with glFinish. The globe's
+// runs label themselves with the GL calls of one frame after the timing.
 // Runs under Xvfb (xvfb-run -a).
 #include "support/QuickBench.h"
 #include "support/SkyTilePrograms.h"
