@@ -7,10 +7,10 @@
 // textures of the same colours (an RGB store of RGBA data is refused by GL ES, which left them
 // incomplete: black, no texel read), and the same sky strip in one flat colour, with raw GL through
 // QOpenGLFunctions in the same states (culled, depth-tested tiles; blended dome). A second peer,
-// gl-tiletex, draws the same way from the globe's own tile textures, the colour textures of the
-// framebuffer pool: llvmpipe treats sampled render targets otherwise than plain textures. Each
-// frame ends with glFinish. The globe's runs label themselves with the GL calls of one frame after
-// the timing.
+// gl-tiletex, draws the same way from the very textures the globe draws its tiles with (the plain
+// copies of the finished framebuffers): llvmpipe samples a texture once drawn into through a
+// framebuffer at about half the speed of a plain one. Each frame ends with glFinish. The globe's
+// runs label themselves with the GL calls of one frame after the timing.
 // Runs under Xvfb (xvfb-run -a).
 #include "support/QuickBench.h"
 #include "support/SkyTilePrograms.h"
@@ -264,7 +264,7 @@ void RawGL(benchmark::State& state, const Pose& pose, bool tileTextures)
         out.indices = qorbench::MakeSkyTileBuffer(gl, GL_ELEMENT_ARRAY_BUFFER, indices.data(), GLsizeiptr(indices.size() * 2));
         out.indexCount = GLsizei(indices.size());
         if (tileTextures) {
-            out.texture = t->GetTexture();
+            out.texture = t->GetDrawnTexture();
         } else {
             const uint32 colour = qortest::GlobeTileColour(t->GetId());
             for (size_t i = 0; i < texels.size(); i += 4)

@@ -478,6 +478,26 @@ TEST_F(TileStepsTest, TexturePassBindsOnlyWithComponentsAndPutsTheStateBack)
     tile->GetGraphicComponents().clear();
 }
 
+// A renderer that cannot copy its framebuffers: no texture is taken for a copy, and the mesh is
+// drawn from the framebuffer's own texture.
+TEST_F(TileStepsTest, WithoutFramebufferCopiesTheMeshSamplesTheFramebufferTexture)
+{
+    std::unique_ptr<CTileRender> tile = Stepped();
+    tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
+    tile->UploadMeshToGPU();
+    tile->UploadComponents(256);
+    LoggingLayer layer(m_steps.log);
+    tile->GetGraphicComponents().push_back(Component(&layer, kLevel12));
+    tile->RenderToTexture(256, m_view.get(), 0, nullptr);
+    EXPECT_EQ(tile->GetTexture(), tile->GetDrawnTexture());
+    EXPECT_TRUE(m_pool->Textures().empty());
+    m_steps.log.clear();
+    tile->RenderMeshOnScreen(m_view.get(), m_camera.get(), nullptr);
+    EXPECT_EQ(1u, m_steps.Of("SetActiveTexture(" + std::to_string(tile->GetTexture()) + ")").size());
+    tile->GetGraphicComponents().clear();
+    m_steps.shaders.Forget();
+}
+
 TEST_F(TileStepsTest, MeshPassStateWithAndWithoutTheAtmosphere)
 {
     std::unique_ptr<CTileRender> tile = Stepped();

@@ -187,6 +187,7 @@ public:
     void glTexParameteri(GLenum target, GLenum pname, GLint param) override { m_target.glTexParameteri(target, pname, param); }
     void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) override { m_target.glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels); }
     void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override { m_target.glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels); }
+    void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height) override { m_target.glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height); }
     void glGenerateMipmap(GLenum target) override { m_target.glGenerateMipmap(target); }
     void glDeleteTextures(GLsizei n, const GLuint* textures) override { m_target.glDeleteTextures(n, textures); }
     void glPixelStorei(GLenum pname, GLint param) override { m_target.glPixelStorei(pname, param); }

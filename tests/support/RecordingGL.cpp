@@ -691,6 +691,14 @@ void RecordingGL::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLi
            EnumName(format) + ", " + TransferTypeName(type) + ", " + Data(pixels) + ")");
 }
 
+void RecordingGL::glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                      GLsizei width, GLsizei height)
+{
+    Record("glCopyTexSubImage2D(" + EnumName(target) + ", " + std::to_string(level) + ", " + std::to_string(xoffset) +
+           ", " + std::to_string(yoffset) + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
+           std::to_string(width) + ", " + std::to_string(height) + ")");
+}
+
 void RecordingGL::glGenerateMipmap(GLenum target)
 {
     Record("glGenerateMipmap(" + EnumName(target) + ")");

@@ -141,6 +141,8 @@ public:
     void glTexParameteri(GLenum target, GLenum pname, GLint param) override;
     void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) override;
     void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override;
+    void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,
+                             GLsizei height) override;
     void glGenerateMipmap(GLenum target) override;
     void glDeleteTextures(GLsizei n, const GLuint* textures) override;
     void glPixelStorei(GLenum pname, GLint param) override;

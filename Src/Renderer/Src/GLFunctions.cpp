@@ -198,6 +198,7 @@ public:
     void glTexParameteri(GLenum target, GLenum pname, GLint param) override { Current()->glTexParameteri(target, pname, param); }
     void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) override { Current()->glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels); }
     void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override { Current()->glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels); }
+    void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height) override { Current()->glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height); }
     void glGenerateMipmap(GLenum target) override { Current()->glGenerateMipmap(target); }
     void glDeleteTextures(GLsizei n, const GLuint* textures) override { Current()->glDeleteTextures(n, textures); }
     void glPixelStorei(GLenum pname, GLint param) override { Current()->glPixelStorei(pname, param); }

@@ -7,6 +7,7 @@
 #include <Renderer/RendererTypes.h>
 #include <Renderer/TextureManager.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace renderer {
@@ -187,6 +188,29 @@ void COpenGLRenderer::UpdateTexture(pz::Envelope<int32>& rect, TColorFormat form
         m_pTextureMgr->UpdateTextureUnit(m_pTextureMgr->GetActiveTextureUnit(), ETex_2D);
     GL().glTexSubImage2D(GL_TEXTURE_2D, 0, rect.left, rect.top, Extent(rect.left, rect.right),
                          Extent(rect.top, rect.bottom), entry->glFormat, entry->glType, pixels);
+}
+
+bool COpenGLRenderer::CopyFramebufferToTexture(uint32 texture, const pz::Envelope<int32>& rect)
+{
+    const int32 width = Extent(rect.left, rect.right), height = Extent(rect.top, rect.bottom);
+    if (m_pTextureMgr == nullptr || texture == kNoGLObject || width <= 0 || height <= 0)
+        return false;
+    FlushDrawCallBatcher();
+    const uint32 previous = m_pTextureMgr->GetActiveTexture(ETex_2D);
+    // An id the manager does not hold as a 2D texture leaves the request as it was.
+    m_pTextureMgr->SetActiveTexture(texture);
+    const bool held = m_pTextureMgr->GetActiveTexture(ETex_2D) == texture;
+    if (held) {
+        m_pTextureMgr->UpdateTextureUnit(m_pTextureMgr->GetActiveTextureUnit(), ETex_2D);
+        GL().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, std::min(rect.left, rect.right),
+                                 std::min(rect.top, rect.bottom), width, height);
+    }
+    // Only requested again: the next draw binds it.
+    if (previous == kNoGLObject)
+        m_pTextureMgr->ResetActiveTexture(ETex_2D);
+    else
+        m_pTextureMgr->SetActiveTexture(previous);
+    return held;
 }
 
 namespace {

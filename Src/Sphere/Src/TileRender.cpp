@@ -5,6 +5,7 @@
 #include <Platform/Math/Geometry3D.h>
 #include <Platform/STL/stl_set.h>
 #include <Platform/Utils/System.h>
+#include <Renderer/FramebufferCopy.h>
 #include <Renderer/IRenderer.h>
 #include <Renderer/RendererTypes.h>
 
@@ -199,6 +200,7 @@ void CTileRender::UploadComponents(const int& size)
             m_bRedraw = true;
             m_framebuffer = m_texture = kNoObject;
         }
+        ReleaseDrawnTexture();
     }
     if (m_framebuffer == kNoObject) {
         NCFBOPoolMgr::TFBOItem item;
@@ -276,8 +278,45 @@ void CTileRender::RenderToTexture(const int& size, C3DCameraView* view, uint32, 
             continue;
         layer->RenderToTexture(size, component, view, &data);
     }
+    CopyToDrawnTexture(size);
     m_pRenderer->SetActiveFramebuffer(previous);
     m_pRenderer->SetViewport(vx, vy, vw, vh);
+}
+
+void CTileRender::CopyToDrawnTexture(int size)
+{
+    // Under llvmpipe a texture once drawn into through a framebuffer costs about twice a plain
+    // one's at every frame that samples it (the whole globe: 45 against 26 ms a frame), however it
+    // is detached: the mesh is drawn from a plain copy, taken once per redraw.
+    if (!m_pPool || !renderer::CanCopyFramebufferToTexture(m_pRenderer))
+        return;
+    if (m_drawnTexture == kNoObject) {
+        // Creating a texture binds it: the layers' binding is put back.
+        const uint32 bound = m_pRenderer->GetActiveTexture(R::ETex_2D);
+        m_drawnTexture =
+            m_pPool->GetTexture(pz::Vec2<int>(m_textureSize, m_textureSize), R::TColorFormat(0x3180), R::TFilterType(1))
+                .textureId;
+        if (bound != kNoObject)
+            m_pRenderer->SetActiveTexture(bound);
+        else
+            m_pRenderer->ResetActiveTexture(R::ETex_2D);
+    }
+    if (m_drawnTexture == kNoObject)
+        return;
+    // What the layers drew: the viewport, within the texture. A copy that failed would show a
+    // stale or empty picture: the framebuffer's own texture is drawn then.
+    const int side = size < m_textureSize ? size : m_textureSize;
+    if (!renderer::CopyFramebufferToTexture(m_pRenderer, m_drawnTexture, pz::Envelope<int32>(0, 0, side, side, false)))
+        ReleaseDrawnTexture();
+}
+
+void CTileRender::ReleaseDrawnTexture()
+{
+    if (m_drawnTexture == kNoObject)
+        return;
+    if (m_pPool)
+        m_pPool->ReleaseTexture(m_drawnTexture);
+    m_drawnTexture = kNoObject;
 }
 
 pz::Mat4<float> CTileRender::ModelViewRelativeTo(C3DCameraView* view, const pz::Vec3<double>& c)
@@ -311,7 +350,7 @@ void CTileRender::RenderMeshOnScreen(C3DCameraView* view, Camera* camera, GLESAt
     m_pRenderer->ResetFlag(R::EFlg_Blend);
     m_pRenderer->SetFlag(R::EFlg_Textured);
     m_pRenderer->SetActiveTextureUnit(0);
-    m_pRenderer->SetActiveTexture(m_texture);
+    m_pRenderer->SetActiveTexture(GetDrawnTexture());
 
     R::TMeshDesc mesh;
     mesh.Reset();
@@ -405,6 +444,7 @@ void CTileRender::Release()
             m_pPool->ReleaseFramebuffer(m_texture, m_framebuffer);
         m_framebuffer = m_texture = kNoObject;
     }
+    ReleaseDrawnTexture();
     DeleteBuffer(m_meshIndexBuffer);
     DeleteBuffer(m_meshVertexBuffer);
     DeleteBuffer(m_outlineBuffer);

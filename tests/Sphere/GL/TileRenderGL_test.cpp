@@ -332,5 +332,53 @@ TEST_F(TileRenderGL, PatternOnFlatAndRampMeshesMatchesTheCpuMapping)
     }
 }
 
+// The mesh is drawn from a plain copy of the finished framebuffer, taken again at every redraw
+// and given back with the framebuffer: a stale copy would show the tile's earlier picture.
+TEST_F(TileRenderGL, FinishedTileIsDrawnFromACopyKeptInStepWithItsFramebuffer)
+{
+    std::unique_ptr<CTileRender> tile = Tile();
+    tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
+    Draw(*tile);
+    const uint32 drawn = tile->GetDrawnTexture();
+    ASSERT_NE(CTileRender::kNoObject, drawn);
+    ASSERT_NE(tile->GetTexture(), drawn);
+    ASSERT_EQ(1u, m_pool->Textures().size());
+    EXPECT_TRUE(qortest::ImagesMatch(ReadTexture(drawn, kSide, kSide), ReadTexture(tile->GetTexture(), kSide, kSide),
+                                     0, "TileRenderGL_Copy"));
+
+    const unsigned char orange[4] = {255, 128, 0, 255};
+    std::vector<unsigned char> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); i += 4)
+        std::copy(orange, orange + 4, &texels[i]);
+    R::TTextureParam param;
+    param.width = param.height = 4;
+    const void* layers[1] = {texels.data()};
+    const uint32 solid = Renderer().LoadTexture(param, layers);
+    ASSERT_NE(CTileRender::kNoObject, solid);
+    PatternLayer other(Renderer(), solid);
+    tile->GetGraphicComponents()[0]->m_pLayer = &other;
+    tile->SetRedraw(false);
+    tile->RenderToTexture(kSide, m_view.get(), 0, nullptr);
+    EXPECT_EQ(drawn, tile->GetDrawnTexture()) << "the same copy, drawn again";
+    const qortest::RgbaImage again = ReadTexture(drawn, kSide, kSide);
+    for (int y = 0; y < kSide; y += 17)
+        for (int x = 0; x < kSide; x += 17)
+            ASSERT_TRUE(std::equal(orange, orange + 3, again.At(x, y))) << x << "," << y;
+
+    // Another size: the copy goes with the framebuffer, and comes anew with the next picture.
+    tile->UploadComponents(kSide / 2);
+    EXPECT_EQ(tile->GetTexture(), tile->GetDrawnTexture());
+    EXPECT_TRUE(m_pool->Textures().empty());
+    tile->RenderToTexture(kSide / 2, m_view.get(), 0, nullptr);
+    EXPECT_NE(tile->GetTexture(), tile->GetDrawnTexture());
+    EXPECT_TRUE(std::equal(orange, orange + 3, ReadTexture(tile->GetDrawnTexture(), kSide / 2, kSide / 2).At(5, 5)));
+    tile->Release();
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetDrawnTexture());
+    EXPECT_TRUE(m_pool->Textures().empty());
+    EXPECT_TRUE(m_pool->Framebuffers().empty());
+    tile->GetGraphicComponents().clear();
+    Renderer().DeleteTexture(solid);
+}
+
 } // namespace TileRenderGL_test
 } // namespace

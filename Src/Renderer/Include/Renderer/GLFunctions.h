@@ -107,6 +107,7 @@ public:
     virtual void glTexParameteri(GLenum target, GLenum pname, GLint param) = 0;
     virtual void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) = 0;
     virtual void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) = 0;
+    virtual void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height) = 0;
     virtual void glGenerateMipmap(GLenum target) = 0;
     virtual void glDeleteTextures(GLsizei n, const GLuint* textures) = 0;
     virtual void glPixelStorei(GLenum pname, GLint param) = 0;

@@ -79,6 +79,11 @@ public:
     uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen* image) override;
     uint32 LoadTexture(const TTextureParam& param, const void** layers) override;
     void UpdateTexture(pz::Envelope<int32>& rect, TColorFormat format, const void* pixels) override;
+    // Copies rect of the active framebuffer, with the batcher's draws (as a switch of framebuffer
+    // draws them), into the 2D texture at its origin; the caller's texture bindings stay. Not an
+    // operation of the drawing interface, whose slots are fixed: reached through
+    // Renderer/FramebufferCopy.h.
+    bool CopyFramebufferToTexture(uint32 texture, const pz::Envelope<int32>& rect);
     uint32 CreateDepthBuffer(int32 width, int32 height) override;
     uint32 CreateStencilBuffer(int32 width, int32 height) override;
     uint32 CreateDepthStencilBuffer(int32 width, int32 height, uint32& stencil) override;

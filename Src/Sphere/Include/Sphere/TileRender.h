@@ -62,7 +62,11 @@ public:
     bool IsElevationOnly() const { return m_bElevationOnly; }
     void SetWidthFactor(float factor) { m_widthFactor = factor; }
     int GetTextureSize() const { return m_textureSize; }
+    // The framebuffer's colour texture, which the layers draw into.
     uint32 GetTexture() const { return m_texture; }
+    // The texture the mesh is drawn with: the copy of the framebuffer taken when the layers finished
+    // drawing, else (nothing drawn yet, or no copy to be had) the framebuffer's own texture.
+    uint32 GetDrawnTexture() const { return m_drawnTexture != kNoObject ? m_drawnTexture : m_texture; }
     uint32 GetFramebuffer() const { return m_framebuffer; }
     uint32 GetMeshVertexVBO() const { return m_meshVertexBuffer; }
     uint32 GetMeshIndexBuffer() const { return m_meshIndexBuffer; }
@@ -98,7 +102,7 @@ public:
     void ResetRenderInFrame();
     // Gives the parents back to their stashes and empties the component list.
     void ClearComponentsAndParents();
-    // Gives back the framebuffer and deletes every GL buffer of the tile.
+    // Gives back the framebuffer and its drawn copy and deletes every GL buffer of the tile.
     void Release();
     // The tile's border for the diagnostics: flat, or on the terrain with the mesh's wireframe.
     void RenderContour(bool onTerrain, C3DCameraView* view);
@@ -123,6 +127,9 @@ public:
 private:
     using TComponents = pz::vector<pz::shared_ptr<IGraphicComponent>>;
     void Corners(pz::Vec2<int> (&corners)[4]) const;
+    // Copies the bound framebuffer into the drawn texture, taking one from the pool first.
+    void CopyToDrawnTexture(int size);
+    void ReleaseDrawnTexture();
     void ModelViewForCentre(C3DCameraView* view);
 
 public:
@@ -142,6 +149,7 @@ private:
     uint64 m_id = ~uint64(0);
     uint32 m_framebuffer = kNoObject;
     uint32 m_texture = kNoObject;
+    uint32 m_drawnTexture = kNoObject; // a pool texture holding the finished framebuffer's picture
     pz::Envelope<int> m_envelope;
     bool m_bRedraw = true;
     bool m_bInsideFrustum = false;
