@@ -408,6 +408,51 @@ TEST_F(StructDecoderTest, NestedDecoderIsReboundNotRemade)
     EXPECT_EQ(rec.innerEnds, 4);
 }
 
+// A decoder of a class derived from a number's: whole bytes in memory or not, the field is read
+// by its own decode and finished, never taken past them.
+class CountingUIntDecoder : public pz::_CBFieldDecoder<unsigned int> {
+public:
+    CountingUIntDecoder(unsigned int& target, int& calls) : _CBFieldDecoder(target), m_target(target), m_calls(calls) {}
+    DecStat decode(pz::Stream& in, pz::_CBFieldType wireType) override
+    {
+        ++m_calls;
+        return _CBFieldDecoder::decode(in, wireType);
+    }
+    void finished() override { m_target += 1000; }
+
+private:
+    unsigned int& m_target;
+    int& m_calls;
+};
+
+struct CountingRec {
+    unsigned int x = 0;
+    int calls = 0;
+    bool begin(bool&) { return true; }
+    bool map(StructDecoder& d) { return d.add_decoder<CountingUIntDecoder>(1, x, calls); }
+    bool end() { return true; }
+};
+
+TEST_F(StructDecoderTest, DerivedFieldDecoderReadsItsOwnField)
+{
+    const Bytes wire = {0x03, 0x08, 0x96, 0x01, 0x04, 0x03, 0x08, 0x05, 0x04};
+    for (size_t piece : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(piece);
+        CountingRec rec;
+        std::unique_ptr<StructDecoder> dec(StructDecoder::create(rec));
+        ASSERT_TRUE(dec);
+        if (piece == 0) {
+            BinMem in = Over(wire);
+            ASSERT_EQ(dec->decode_all(in), eDone);
+        } else {
+            ASSERT_EQ(DecodeInPieces(*dec, wire, piece).back(), eDone);
+        }
+        // The second record's value, finished by the class; each record's field read through it.
+        EXPECT_EQ(rec.x, 1005u);
+        EXPECT_GE(rec.calls, 2);
+    }
+}
+
 TEST_F(StructDecoderTest, DecodeAllRunsEveryRecordAndStopsInsideOne)
 {
     Rec rec;
