@@ -271,33 +271,33 @@ inline __attribute__((always_inline)) bool StructDecoder::fields_at_hand(BinMem&
         const int64 room = end - mem.BinMem::Tell();
         const unsigned char* const last = m_bMain || room > bufEnd - first ? nullptr : first + (room > 0 ? room : 0);
         const unsigned char* p = first;
-        const PField* entry = nullptr;
+        // The decoder that reads the value after the last key taken, when it is not taken here.
+        _CBFieldDecoderBase* handed = nullptr;
+        bool nested = false;
         _CBFieldType type = eVarInt;
         DecStat st = eNeedMore;
         for (;;) {
             uint64 key;
             const unsigned char* const value = _CBParseWholeInt(p, bufEnd, key);
-            // A key cut short or too long, and the end key, are left to the general steps, as is
-            // every field of a skipped struct.
-            if (!value || (key & 7) == eEndGroup || m_state == Skipping)
-                break;
-            if (last && value >= last)
+            // A key cut short or too long, the end key and a key without a value byte in its
+            // struct are left to the general steps.
+            if (!value || (key & 7) == eEndGroup || (last && value >= last))
                 break;
             type = static_cast<_CBFieldType>(key & 7);
-            entry = find_field(static_cast<uint32>(key >> 3));
+            p = value;
+            const PField* const entry = m_state == Skipping ? nullptr : find_field(static_cast<uint32>(key >> 3));
             if (!entry || entry->registered != m_structs) {
-                entry = nullptr;
+                handed = &m_skipper;
                 break;
             }
-            if (!entry->take || entry->wire != type) {
-                // Its decoder reads it, from right after the key.
-                p = value;
+            const unsigned char* const next =
+                entry->take && entry->wire == type ? entry->take(*entry->decoder, value, bufEnd) : nullptr;
+            if (!next) {
+                // Another kind, or a number cut short: its decoder reads it.
+                handed = entry->decoder;
+                nested = entry->nested;
                 break;
             }
-            const unsigned char* const next = entry->take(*entry->decoder, value, bufEnd);
-            entry = nullptr;
-            if (!next)
-                break;
             p = next;
             if (last && p >= last) {
                 st = p > last ? fail() : eDone;
@@ -305,21 +305,20 @@ inline __attribute__((always_inline)) bool StructDecoder::fields_at_hand(BinMem&
             }
         }
         mem.Consume(static_cast<unsigned long>(p - first));
-        if (st == eDone) {
-            m_remaining = 0;
-            result = finish_struct();
-            return true;
-        }
-        if (st == eFailed) {
+        if (st != eNeedMore) {
+            if (st == eDone) {
+                m_remaining = 0;
+                st = finish_struct();
+            }
             result = st;
             return true;
         }
-        if (!entry)
+        if (!handed)
             return false;
         m_currentType = type;
-        m_currentNested = entry->nested;
-        m_current = entry->decoder;
-        if (!entry->nested)
+        m_currentNested = nested;
+        m_current = handed;
+        if (!nested)
             return false;
         // A nested record is read here and now; cut short, it stays the field in progress for
         // the next call.

@@ -388,9 +388,9 @@ private:
     void destroy_table();
     DecStat decode_fields(Stream& in);
     // The fields whose keys lie whole in mem's bytes (and within the nested struct's end):
-    // numbers whose bytes are at hand stored at once, nested records read at once. True with the
-    // struct's result when that is known; false hands over to the general steps at the next unread
-    // byte, with the field in progress (if any) set.
+    // numbers whose bytes are at hand stored at once, nested records read at once, any other value
+    // made the field in progress. True with the struct's result when that is known; false hands
+    // over to the general steps at the next unread byte.
     bool fields_at_hand(BinMem& mem, int64 end, DecStat& result);
     // The input ran out at pos inside a value: eNeedMore, or eFailed for a nested struct whose
     // bytes (up to end) are used up, as the value then runs past them.
