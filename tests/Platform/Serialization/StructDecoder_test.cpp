@@ -1,3 +1,4 @@
+#include <Platform/Serialization/NestedDecoders.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -451,6 +452,49 @@ TEST_F(StructDecoderTest, DerivedFieldDecoderReadsItsOwnField)
         EXPECT_EQ(rec.x, 1005u);
         EXPECT_GE(rec.calls, 2);
     }
+}
+
+// The first record's map registers field 3 twice, the later ones once; in the second record the
+// nested record's map, run while field 3's value is read, registers field 3 on the parent again,
+// at the place of the first record's second registration. The parent refuses it, as any
+// registration of the field in progress, and the nested record is still read whole.
+struct SelfRegisteringRec {
+    struct Inner {
+        unsigned int v = 0;
+    };
+    Inner inner;
+    StructDecoder* parent = nullptr;
+    int records = 0;
+    std::vector<bool> inside; // the registrations made while field 3 was read
+    pz::function<bool, StructDecoder&, Inner&> mapInner = [this](StructDecoder& d, Inner& in) {
+        inside.push_back(parent->add_struct<Inner>(3, inner, mapInner));
+        return d.add<unsigned int>(1, in.v);
+    };
+    bool begin(bool&) { return true; }
+    bool map(StructDecoder& d)
+    {
+        parent = &d;
+        const bool ok = d.add_struct<Inner>(3, inner, mapInner);
+        return records == 0 ? ok && d.add_struct<Inner>(3, inner, mapInner) : ok;
+    }
+    bool end()
+    {
+        ++records;
+        return true;
+    }
+};
+
+TEST_F(StructDecoderTest, FieldInProgressRefusesItsRegistration)
+{
+    SelfRegisteringRec rec;
+    std::unique_ptr<StructDecoder> dec(StructDecoder::create(rec));
+    ASSERT_TRUE(dec);
+    const Bytes wire = {0x03, 0x1A, 0x02, 0x08, 0x05, 0x04, 0x03, 0x1A, 0x02, 0x08, 0x07, 0x04};
+    BinMem in = Over(wire);
+    EXPECT_EQ(dec->decode_all(in), eDone);
+    EXPECT_EQ(rec.records, 2);
+    EXPECT_EQ(rec.inner.v, 7u);
+    EXPECT_EQ(rec.inside, std::vector<bool>({false, false}));
 }
 
 TEST_F(StructDecoderTest, DecodeAllRunsEveryRecordAndStopsInsideOne)
