@@ -6,12 +6,16 @@
 // collection with rapidjson's PrettyWriter (two-space indent; its doubles are the shortest form,
 // ours "%.20g").
 //
-// Where the time goes: Decode runs at about 1.7 times the peer's time. The struct codec is
-// resumable, so every field goes through a virtual decode and every record registers its eight
-// fields again (each point record its three) before its bytes are read; that is about half of
-// ours. The rest is memory: the peer's vectors grow as ours do (points 1, 2, 4, 8), but each of
-// our allocations and frees also passes the allocation tracker's atomic counts, and freeing the
-// tile's features takes a tenth of the run. Geojson at about 3 adds to that yajl's output: the
+// Where the time goes: Decode runs at about 1.6 times the peer's time (2.1 while every field went
+// through the field decoders' virtual steps and every warm registration selected the block
+// allocator). Keys and numbers whose bytes are at hand are now read straight from the tile's
+// memory and nested records entered directly; what the codec adds to the peer's work is the
+// registrations each record makes again (32 per feature: its eight, the box's four, three per
+// point, the centre's two; each a compare and a few stores) and the nested records' hooks (the
+// point appended by begin, map called through its function). The rest is memory: the peer's
+// vectors grow as ours do (points 1, 2, 4, 8), but each of our allocations and frees also passes
+// the allocation tracker's atomic counts, and freeing the tile's features takes a tenth of the
+// run. Geojson at about 3 adds to that yajl's output: the
 // print callback runs once per token and once per indentation piece, each a bound call into the
 // memory stream's Write, and the doubles go through printf's "%.20g" with its multi-precision
 // digits, where rapidjson writes the shortest form into one buffer.

@@ -151,6 +151,53 @@ TEST_F(StructDecoderPathsTest, InputFailingInsideAValueFailsAlikeOnEveryPath)
     }
 }
 
+// Nested records read straight from memory end where their byte count says, on every path: a
+// value or key that crosses the count fails, one that meets it ends the record and the parent
+// goes on.
+TEST_F(StructDecoderPathsTest, NestedRecordsEndAtTheirCountOnEveryPath)
+{
+    const struct {
+        const char* name;
+        Bytes wire;
+        const char* end;
+        const char* holds; // part of the record's text, when it ends
+    } cases[] = {
+        // Field 41 {1: -3}, then field 6 = 2.
+        {"a number meeting its record's end", Record({0xCA, 0x02, 0x02, 0x08, 0x05, 0x30, 0x04}), "idle",
+         "c008000000000000 0 "},
+        // Field 41 of 5 bytes holding a double of 8.
+        {"a double crossing its record's end", Record({0xCA, 0x02, 0x05, 0x11, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}),
+         "failed", nullptr},
+        // Field 41 of 1 byte: a key, its value after the count.
+        {"a key as its record's last byte", Record({0xCA, 0x02, 0x01, 0x08, 0x05}), "failed", nullptr},
+        {"an empty record, then a field", Record({0xCA, 0x02, 0x00, 0x30, 0x04}), "idle", "0 0 0 0 0 2 "},
+        // Field 42 twice: {1: 7, 3: 9 (unknown), 20: "a"} and {1: 8}, then field 6 = 1.
+        {"records back to back, an unknown field inside",
+         Record({0xD2, 0x02, 0x08, 0x08, 0x07, 0x18, 0x09, 0xA2, 0x01, 0x01, 'a', 0xD2, 0x02, 0x02, 0x08, 0x08, 0x30,
+                 0x02}),
+         "idle", "7=a,8=,"},
+        // Field 42 {20: "z"}: a text meets the end.
+        {"a text meeting its record's end", Record({0xD2, 0x02, 0x04, 0xA2, 0x01, 0x01, 'z', 0x30, 0x04}), "idle",
+         "0=z,"},
+        {"an end key inside a record", Record({0xCA, 0x02, 0x01, 0x04}), "failed", nullptr},
+        // Field 41's field 1 (a number) as a run.
+        {"a number with a run's wire type", Record({0xCA, 0x02, 0x02, 0x0A, 0x00}), "failed", nullptr},
+        {"a record longer than the input", {0x03, 0xCA, 0x02, 0x09, 0x08, 0x05}, "open", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CodecPathsResult whole = DecodeAlongPath(c.wire, {}, false);
+        EXPECT_EQ(whole.end, c.end);
+        if (c.holds) {
+            ASSERT_EQ(whole.records.size(), 1u);
+            EXPECT_NE(whole.records[0].find(c.holds), std::string::npos) << whole.records[0];
+        } else {
+            EXPECT_TRUE(whole.records.empty());
+        }
+        ExpectOnePathResult(c.wire, whole);
+    }
+}
+
 // Var-ints at the edges of the encoding: bits of the last byte past the target's width are
 // dropped, and a longer encoding than needed reads as the shorter one, on every path.
 TEST_F(StructDecoderPathsTest, EdgeEncodingsReadAlikeOnEveryPath)

@@ -1,3 +1,4 @@
+#include <Platform/Serialization/NestedDecoders.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -406,6 +407,94 @@ TEST_F(StructDecoderTest, NestedDecoderIsReboundNotRemade)
     }
     EXPECT_EQ(dec->block_allocator()->GetTotalAllocSize(), used);
     EXPECT_EQ(rec.innerEnds, 4);
+}
+
+// A decoder of a class derived from a number's: whole bytes in memory or not, the field is read
+// by its own decode and finished, never taken past them.
+class CountingUIntDecoder : public pz::_CBFieldDecoder<unsigned int> {
+public:
+    CountingUIntDecoder(unsigned int& target, int& calls) : _CBFieldDecoder(target), m_target(target), m_calls(calls) {}
+    DecStat decode(pz::Stream& in, pz::_CBFieldType wireType) override
+    {
+        ++m_calls;
+        return _CBFieldDecoder::decode(in, wireType);
+    }
+    void finished() override { m_target += 1000; }
+
+private:
+    unsigned int& m_target;
+    int& m_calls;
+};
+
+struct CountingRec {
+    unsigned int x = 0;
+    int calls = 0;
+    bool begin(bool&) { return true; }
+    bool map(StructDecoder& d) { return d.add_decoder<CountingUIntDecoder>(1, x, calls); }
+    bool end() { return true; }
+};
+
+TEST_F(StructDecoderTest, DerivedFieldDecoderReadsItsOwnField)
+{
+    const Bytes wire = {0x03, 0x08, 0x96, 0x01, 0x04, 0x03, 0x08, 0x05, 0x04};
+    for (size_t piece : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(piece);
+        CountingRec rec;
+        std::unique_ptr<StructDecoder> dec(StructDecoder::create(rec));
+        ASSERT_TRUE(dec);
+        if (piece == 0) {
+            BinMem in = Over(wire);
+            ASSERT_EQ(dec->decode_all(in), eDone);
+        } else {
+            ASSERT_EQ(DecodeInPieces(*dec, wire, piece).back(), eDone);
+        }
+        // The second record's value, finished by the class; each record's field read through it.
+        EXPECT_EQ(rec.x, 1005u);
+        EXPECT_GE(rec.calls, 2);
+    }
+}
+
+// The first record's map registers field 3 twice, the later ones once; in the second record the
+// nested record's map, run while field 3's value is read, registers field 3 on the parent again,
+// at the place of the first record's second registration. The parent refuses it, as any
+// registration of the field in progress, and the nested record is still read whole.
+struct SelfRegisteringRec {
+    struct Inner {
+        unsigned int v = 0;
+    };
+    Inner inner;
+    StructDecoder* parent = nullptr;
+    int records = 0;
+    std::vector<bool> inside; // the registrations made while field 3 was read
+    pz::function<bool, StructDecoder&, Inner&> mapInner = [this](StructDecoder& d, Inner& in) {
+        inside.push_back(parent->add_struct<Inner>(3, inner, mapInner));
+        return d.add<unsigned int>(1, in.v);
+    };
+    bool begin(bool&) { return true; }
+    bool map(StructDecoder& d)
+    {
+        parent = &d;
+        const bool ok = d.add_struct<Inner>(3, inner, mapInner);
+        return records == 0 ? ok && d.add_struct<Inner>(3, inner, mapInner) : ok;
+    }
+    bool end()
+    {
+        ++records;
+        return true;
+    }
+};
+
+TEST_F(StructDecoderTest, FieldInProgressRefusesItsRegistration)
+{
+    SelfRegisteringRec rec;
+    std::unique_ptr<StructDecoder> dec(StructDecoder::create(rec));
+    ASSERT_TRUE(dec);
+    const Bytes wire = {0x03, 0x1A, 0x02, 0x08, 0x05, 0x04, 0x03, 0x1A, 0x02, 0x08, 0x07, 0x04};
+    BinMem in = Over(wire);
+    EXPECT_EQ(dec->decode_all(in), eDone);
+    EXPECT_EQ(rec.records, 2);
+    EXPECT_EQ(rec.inner.v, 7u);
+    EXPECT_EQ(rec.inside, std::vector<bool>({false, false}));
 }
 
 TEST_F(StructDecoderTest, DecodeAllRunsEveryRecordAndStopsInsideOne)

@@ -131,16 +131,16 @@ StructDecoder::PField* StructDecoder::find_in_table(uint32 field) const
 }
 
 StructDecoder::PField* StructDecoder::put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made,
-                                                const void* kind)
+                                                const void* kind, _CBFieldType wire, bool nested, TTakeValue take)
 {
     if (entry) {
         // Another kind under a known number: the old decoder goes, its memory stays in the arena.
         entry->decoder->~_CBFieldDecoderBase();
-        *entry = PField{made, kind, m_structs, field};
+        *entry = PField{made, kind, m_structs, field, wire, nested, take};
         return entry;
     }
     pair<TFieldTable::iterator, bool> inserted =
-        m_pFields->insert(TFieldTable::value_type(field, PField{made, kind, m_structs, field}));
+        m_pFields->insert(TFieldTable::value_type(field, PField{made, kind, m_structs, field, wire, nested, take}));
     if (!inserted.second || m_pFields->is_alloc_failed()) {
         m_pFields->get_allocator().set_alloc_failed(false);
         made->~_CBFieldDecoderBase();
@@ -174,13 +174,6 @@ void StructDecoder::reset()
 bool StructDecoder::in_struct() const
 {
     return m_state == Fields || m_state == Skipping || (m_state == Start && m_acc.reading());
-}
-
-DecStat StructDecoder::decode(Stream& in, _CBFieldType wireType)
-{
-    if (wireType != eLengthDelimited)
-        return fail();
-    return decode(in);
 }
 
 DecStat StructDecoder::decode_all(Stream& in)
@@ -266,10 +259,94 @@ DecStat StructDecoder::decode(Stream& in)
     return decode_fields(in);
 }
 
+// Inlined into the field loop, its one caller: this is the path of nearly every field.
+inline __attribute__((always_inline)) bool StructDecoder::fields_at_hand(BinMem& mem, int64 end, DecStat& result)
+{
+    result = eNeedMore;
+    for (;;) {
+        const unsigned char* const first = mem.ReadCursor();
+        const unsigned char* const bufEnd = first + mem.ReadLeft();
+        // The nested struct's end as a place in the bytes at hand, or null beyond them (main
+        // structs have none).
+        const int64 room = end - mem.BinMem::Tell();
+        const unsigned char* const last = m_bMain || room > bufEnd - first ? nullptr : first + (room > 0 ? room : 0);
+        const unsigned char* p = first;
+        // The decoder that reads the value after the last key taken, when it is not taken here.
+        _CBFieldDecoderBase* handed = nullptr;
+        bool nested = false;
+        _CBFieldType type = eVarInt;
+        DecStat st = eNeedMore;
+        for (;;) {
+            uint64 key;
+            const unsigned char* const value = _CBParseWholeInt(p, bufEnd, key);
+            // A key cut short or too long, the end key and a key without a value byte in its
+            // struct are left to the general steps.
+            if (!value || (key & 7) == eEndGroup || (last && value >= last))
+                break;
+            type = static_cast<_CBFieldType>(key & 7);
+            p = value;
+            const PField* const entry = m_state == Skipping ? nullptr : find_field(static_cast<uint32>(key >> 3));
+            if (!entry || entry->registered != m_structs) {
+                handed = &m_skipper;
+                break;
+            }
+            const unsigned char* const next =
+                entry->take && entry->wire == type ? entry->take(*entry->decoder, value, bufEnd) : nullptr;
+            if (!next) {
+                // Another kind, or a number cut short: its decoder reads it.
+                handed = entry->decoder;
+                nested = entry->nested;
+                break;
+            }
+            p = next;
+            if (last && p >= last) {
+                st = p > last ? fail() : eDone;
+                break;
+            }
+        }
+        mem.Consume(static_cast<unsigned long>(p - first));
+        if (st != eNeedMore) {
+            if (st == eDone) {
+                m_remaining = 0;
+                st = finish_struct();
+            }
+            result = st;
+            return true;
+        }
+        if (!handed)
+            return false;
+        m_currentType = type;
+        m_currentNested = nested;
+        m_current = handed;
+        if (!nested)
+            return false;
+        // A nested record is read here and now; cut short, it stays the field in progress for
+        // the next call.
+        st = _CBDecodeNested(*static_cast<StructDecoder*>(m_current), mem, type);
+        if (st != eDone) {
+            result = st == eFailed ? fail() : field_needs_more(mem.BinMem::Tell(), end);
+            return true;
+        }
+        m_current = nullptr;
+        if (!m_bMain) {
+            const int64 pos = mem.BinMem::Tell();
+            if (pos > end) {
+                result = fail();
+                return true;
+            }
+            if (pos == end) {
+                m_remaining = 0;
+                result = finish_struct();
+                return true;
+            }
+        }
+    }
+}
+
 DecStat StructDecoder::decode_fields(Stream& in)
 {
     // A plain memory stream's position is read without the virtual call, as after every value.
-    const BinMem* const mem = &typeid(in) == &typeid(BinMem) ? static_cast<const BinMem*>(&in) : nullptr;
+    BinMem* const mem = &typeid(in) == &typeid(BinMem) ? static_cast<BinMem*>(&in) : nullptr;
     auto tell = [mem, &in]() -> int64 { return mem ? mem->BinMem::Tell() : in.Tell(); };
     const int64 start = tell();
     if (!m_bMain && start < 0)
@@ -278,19 +355,20 @@ DecStat StructDecoder::decode_fields(Stream& in)
     // capped rather than overflowed.
     const int64 end = m_remaining > INT64_MAX - start ? INT64_MAX : start + m_remaining;
     for (;;) {
+        DecStat result;
+        if (!m_current && mem && !m_acc.reading() && fields_at_hand(*mem, end, result))
+            return result;
         if (m_current) {
-            const DecStat st = m_current->decode(in, m_currentType);
+            // A nested record's decoder is called straight, without its virtual entry; it has
+            // nothing to finish.
+            const DecStat st = m_currentNested ? _CBDecodeNested(*static_cast<StructDecoder*>(m_current), in, m_currentType)
+                                               : m_current->decode(in, m_currentType);
             const int64 pos = tell();
             if (st == eFailed)
                 return fail();
-            if (st == eNeedMore) {
-                if (m_bMain)
-                    return st;
-                m_remaining = end - pos;
-                // The struct's bytes are used up and the value is still open: it runs past them.
-                return m_remaining > 0 ? st : fail();
-            }
-            if (m_current != &m_skipper)
+            if (st == eNeedMore)
+                return field_needs_more(pos, end);
+            if (m_current != &m_skipper && !m_currentNested)
                 m_current->finished();
             m_current = nullptr;
             if (!m_bMain) {
@@ -301,6 +379,7 @@ DecStat StructDecoder::decode_fields(Stream& in)
                     return finish_struct();
                 }
             }
+            continue;
         }
         const DecStat st = m_acc.read(in);
         const int64 pos = tell();
@@ -329,7 +408,14 @@ DecStat StructDecoder::decode_fields(Stream& in)
         if (!m_bMain && pos >= end)
             return fail();
         m_currentType = type;
-        m_current = m_state == Skipping ? &m_skipper : field_decoder(static_cast<uint32>(key >> 3));
+        m_currentNested = false;
+        const PField* entry = m_state == Skipping ? nullptr : find_field(static_cast<uint32>(key >> 3));
+        if (!entry || entry->registered != m_structs) {
+            m_current = &m_skipper;
+            continue;
+        }
+        m_current = entry->decoder;
+        m_currentNested = entry->nested;
     }
 }
 

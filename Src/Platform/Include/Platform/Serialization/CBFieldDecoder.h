@@ -65,6 +65,12 @@ public:
         return p;
     }
 
+    // The same into the target, for the struct decoder's in-memory path (_CBTakesValue).
+    const unsigned char* take_value(const unsigned char* p, const unsigned char* end)
+    {
+        return take_whole(p, end, m_target);
+    }
+
     // How many values end in [p, end): at least the whole ones there.
     static unsigned long count_ends(const unsigned char* p, const unsigned char* end)
     {

@@ -146,6 +146,10 @@ public:
     {
         return static_cast<unsigned long>(end - p) / sizeof(F);
     }
+    const unsigned char* take_value(const unsigned char* p, const unsigned char* end)
+    {
+        return take_whole(p, end, m_target);
+    }
 
 private:
     F& m_target;
@@ -254,6 +258,11 @@ public:
         return p;
     }
     using _CBFieldDecoder<From>::count_ends;
+    // Straight into the real target, as finished would store it.
+    const unsigned char* take_value(const unsigned char* p, const unsigned char* end)
+    {
+        return take_whole(p, end, *m_real);
+    }
 
 private:
     From m_value = From();

@@ -17,9 +17,6 @@ namespace pz {
 // of the decode calls: past the limit the decoding fails instead of the stack.
 constexpr unsigned int kCBMaxNestedLevels = 64;
 
-// A nested decoder's decode as a field of its parent, counting the open levels of this thread.
-DecStat _CBDecodeNested(StructDecoder& nested, Stream& in, _CBFieldType wireType);
-
 // A registration's function into a nested decoder's. The same callable as before (as every record
 // of a map passes it) is kept without touching its shared count; a free function the decoder
 // already holds (its identity is the function's address) is kept without making a binder for it,

@@ -12,6 +12,11 @@
 // allocate beyond the input it really has. Input nesting cannot go deeper than the registrations:
 // a nested struct nobody registered is passed over by its byte count.
 //
+// Over a plain memory stream, keys and numbers whose bytes are all at hand are read straight from
+// them (the number stored as its decoder would store it) and nested records are entered without
+// their virtual entry; a value cut short, another kind or another stream goes through the field
+// decoders, with the same results.
+//
 // The table's nodes and every field and nested decoder live in the main decoder's block
 // allocator: registering a field again rebinds its decoder in place, so a warm decoder allocates
 // nothing per record, and reset releases everything at once.
@@ -99,6 +104,26 @@ private:
     _CBFieldType m_type = eVarInt;
 };
 
+// The field decoders whose value, lying whole in memory, is taken without their decode: numbers
+// and their casts, exactly these types (a class derived from one may read otherwise). take_value
+// stores it as decode and finished would and answers the byte after it, or null when the bytes
+// there are not one whole value (decode then reads it).
+template <class D> struct _CBTakesValue : std::false_type {};
+template <class T>
+struct _CBTakesValue<_CBFieldDecoder<T>>
+    : std::integral_constant<bool, std::is_integral<T>::value || std::is_floating_point<T>::value> {};
+template <class From, class To> struct _CBTakesValue<_CBFieldDecoderCast<From, To>> : _CBTakesValue<_CBFieldDecoder<From>> {};
+
+// The nested record decoders (NestedDecoders.h): their decode is _CBDecodeNested, they finish
+// nothing, and their rebind neither makes a table nor takes from the block allocator.
+template <class D> struct _CBIsNestedKind : std::false_type {};
+template <class T> struct _CBIsNestedKind<_CBStructDecoder<T>> : std::true_type {};
+template <class C> struct _CBIsNestedKind<_CBStructArrayDecoder<C>> : std::true_type {};
+
+class StructDecoder;
+// A nested decoder's decode as a field of its parent, counting the open levels of this thread.
+DecStat _CBDecodeNested(StructDecoder& nested, Stream& in, _CBFieldType wireType);
+
 // True when map is exactly the free function type Map and end and begin are theirs or null.
 template <class M, class E, class B, class Map, class End, class Begin>
 struct _CBFreeFunctions
@@ -135,7 +160,10 @@ public:
     template <class T> static shared_ptr<StructDecoder> createPtr(shared_ptr<T> object);
 
     // As a field of another struct: wireType must be eLengthDelimited (else Failed), then decode(in).
-    DecStat decode(Stream& in, _CBFieldType wireType) override;
+    DecStat decode(Stream& in, _CBFieldType wireType) override
+    {
+        return wireType == eLengthDelimited ? decode(in) : fail();
+    }
     // One step: eNeedMore when the input ran out inside a struct (the partial state is kept),
     // eFailed on malformed input or a refusing hook (and from then on until reset), eDone when a
     // whole struct was decoded; the input then stands right after it.
@@ -279,11 +307,18 @@ protected:
     void restart();
 
 private:
+    // A whole value at [p, end) into the decoder's target (see _CBTakesValue).
+    using TTakeValue = const unsigned char* (*)(_CBFieldDecoderBase&, const unsigned char*, const unsigned char*);
     struct PField {
         _CBFieldDecoderBase* decoder;
         const void* kind;  // which D made it
         uint64 registered; // the struct count at its last registration
         uint32 field;
+        // For the kinds that take whole values: how, and under which wire type (else null).
+        _CBFieldType wire;
+        // The nested record kinds, whose decode is _CBDecodeNested and who finish nothing.
+        bool nested;
+        TTakeValue take;
     };
     using TFieldTable = map<uint32, PField, less<uint32>, allocator<_ptr_provider_curr_block>>;
 
@@ -291,6 +326,25 @@ private:
     {
         static const char tag = 0;
         return &tag;
+    }
+    template <class D> static const unsigned char* take_of(_CBFieldDecoderBase& d, const unsigned char* p,
+                                                           const unsigned char* end)
+    {
+        return static_cast<D&>(d).take_value(p, end);
+    }
+    template <class D> static TTakeValue taker_of()
+    {
+        if constexpr (_CBTakesValue<D>::value)
+            return &take_of<D>;
+        else
+            return nullptr;
+    }
+    template <class D> static _CBFieldType wire_of()
+    {
+        if constexpr (_CBTakesValue<D>::value)
+            return D::kWireType;
+        else
+            return eLengthDelimited;
     }
     template <class D, class... A>
     static auto rebind_in_place(D& d, int, A&&... args) -> decltype(d.rebind(std::forward<A>(args)...), void())
@@ -312,12 +366,16 @@ private:
     PField* find_in_table(uint32 field) const;
     // Stores made under field (entry: its existing entry, or null): the entry, or null (made
     // destroyed) when the table cannot take it.
-    PField* put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind);
+    PField* put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind, _CBFieldType wire,
+                      bool nested, TTakeValue take);
+    // add_decoder past its warm path: every case, the warm one included.
+    template <class D, class... A> bool add_decoder_any(uint32 field, A&&... args);
     // Notes entry as the current struct's next registration.
     void log_registration(PField* entry)
     {
         if (m_logAt < kLoggedFields) {
             m_log[m_logAt] = entry;
+            m_logFields[m_logAt] = entry->field;
             if (m_logCount <= m_logAt)
                 m_logCount = m_logAt + 1;
         }
@@ -328,13 +386,21 @@ private:
     // An empty table in the block allocator (selected meanwhile); false without memory.
     bool make_table();
     void destroy_table();
-    // The decoder registered for field in the current struct, else the skipper.
-    _CBFieldDecoderBase* field_decoder(uint32 field)
-    {
-        const PField* entry = find_field(field);
-        return entry && entry->registered == m_structs ? entry->decoder : &m_skipper;
-    }
     DecStat decode_fields(Stream& in);
+    // The fields whose keys lie whole in mem's bytes (and within the nested struct's end):
+    // numbers whose bytes are at hand stored at once, nested records read at once, any other value
+    // made the field in progress. True with the struct's result when that is known; false hands
+    // over to the general steps at the next unread byte.
+    bool fields_at_hand(BinMem& mem, int64 end, DecStat& result);
+    // The input ran out at pos inside a value: eNeedMore, or eFailed for a nested struct whose
+    // bytes (up to end) are used up, as the value then runs past them.
+    DecStat field_needs_more(int64 pos, int64 end)
+    {
+        if (m_bMain)
+            return eNeedMore;
+        m_remaining = end - pos;
+        return m_remaining > 0 ? eNeedMore : fail();
+    }
     DecStat finish_struct();
     DecStat fail()
     {
@@ -352,6 +418,7 @@ private:
     // kLoggedFields); they point into the table's nodes, valid until clear_fields.
     static constexpr uint32 kLoggedFields = 24;
     PField* m_log[kLoggedFields];
+    uint32 m_logFields[kLoggedFields]; // their field numbers, compared without reaching the entry
     uint32 m_logCount = 0; // entries of m_log in use
     uint32 m_logAt = 0;    // registrations of the current struct so far
     BlockAllocMgr::PAllocator* m_pBlockAlloc = nullptr;
@@ -360,13 +427,32 @@ private:
     _CBSizeDecoder m_acc; // the key or byte count being read
     _CBFieldDecoderBase* m_current = nullptr;
     _CBFieldType m_currentType = eVarInt;
+    bool m_currentNested = false; // m_current is of a nested record kind
     _CBSkipDecoder m_skipper;
     // Structs completed so far: registrations carry it, so the fields of an earlier struct that
     // this one's map left out are told apart.
     uint64 m_structs = 0;
 };
 
-template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&... args)
+template <class D, class... A> inline bool StructDecoder::add_decoder(uint32 field, A&&... args)
+{
+    // The warm path, kept small enough to inline into every map: the same field as at this place
+    // for the struct before, of the same kind, rebound without the block allocator. A logged entry
+    // means the table and the allocator are there.
+    if (m_logAt < m_logCount && m_logFields[m_logAt] == field) {
+        PField* const entry = m_log[m_logAt];
+        if (entry->kind == kind_of<D>() && entry->decoder != m_current &&
+            (!std::is_base_of<StructDecoder, D>::value || _CBIsNestedKind<D>::value)) {
+            rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
+            entry->registered = m_structs;
+            ++m_logAt;
+            return true;
+        }
+    }
+    return add_decoder_any<D>(field, std::forward<A>(args)...);
+}
+
+template <class D, class... A> bool StructDecoder::add_decoder_any(uint32 field, A&&... args)
 {
     static_assert(std::is_base_of<_CBFieldDecoderBase, D>::value, "a field decoder");
     static_assert(alignof(D) <= 8, "the block allocator aligns to 8 bytes");
@@ -378,9 +464,10 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
     if (entry && entry->decoder == m_current)
         return false;
     if (entry && entry->kind == kind_of<D>()) {
-        // The warm path of every record: a field decoder rebinds without allocating, so only a
-        // nested decoder (which may rebuild its table) pays for selecting the block allocator.
-        if constexpr (std::is_base_of<StructDecoder, D>::value) {
+        // The warm path of every record: a field decoder, or a nested record decoder (whose rebind
+        // keeps its table and holds its functions on the heap), rebinds without the block
+        // allocator; another struct decoder (which may make a table) selects it.
+        if constexpr (std::is_base_of<StructDecoder, D>::value && !_CBIsNestedKind<D>::value) {
             BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
             rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
         } else {
@@ -399,7 +486,7 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
         made->~D();
         return false;
     }
-    entry = put_field(field, entry, made, kind_of<D>());
+    entry = put_field(field, entry, made, kind_of<D>(), wire_of<D>(), _CBIsNestedKind<D>::value, taker_of<D>());
     if (!entry)
         return false;
     log_registration(entry);
