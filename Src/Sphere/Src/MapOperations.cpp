@@ -92,15 +92,16 @@ bool MapOperations::CheckFilter(const TFilterAttributes& attributes, MasterFilte
 
 LayerTypeInfo MapOperations::GetLayerTypeInfo(const pz::StringW& type, const pz::StringW& source, unsigned value) const
 {
+    // Asked for every style entry at each style change: the type alone is looked up as it is, and
+    // the joined key is made in one allocation.
     pz::StringW key;
-    if (source.IsEmpty()) {
-        key = type;
-    } else {
+    if (!source.IsEmpty()) {
+        key.SetMaxSize(source.GetLength() + 1 + type.GetLength());
         key = source;
         key += u":";
         key += type.GetPtr();
     }
-    const auto found = m_layerTypes.find(key);
+    const auto found = m_layerTypes.find(source.IsEmpty() ? type : key);
     if (found == m_layerTypes.end())
         return LayerTypeInfo();
     LayerTypeInfo info = found->second;
