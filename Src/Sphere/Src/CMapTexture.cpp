@@ -263,13 +263,23 @@ bool CMapTexture::BuildImage(TState& state, int capStyle, int dashLength, int ga
                           pixels + std::size_t(y) * stride + std::size_t(capWidth + kDashColumnWidth) * 4, byte(255));
     }
 
-    // The cap image's coverage is its first byte; it becomes the alpha of white.
+    // The cap image's coverage is its first byte; it becomes the alpha of white. A pixel at a
+    // time as one word: the byte-wise loop was most of a build once nothing was decoded.
     for (int y = 0; y < height; ++y) {
         byte* p = pixels + std::size_t(y) * stride;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (int x = 0; x < width; ++x, p += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, p, sizeof word);
+            word = (word << 24) | 0x00FFFFFFu;
+            std::memcpy(p, &word, sizeof word);
+        }
+#else
         for (int x = 0; x < width; ++x, p += 4) {
             p[3] = p[0];
             p[0] = p[1] = p[2] = 255;
         }
+#endif
     }
 
     // The patterns follow the cap image (and the dash column, which they would otherwise cover),
