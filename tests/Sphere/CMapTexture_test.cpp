@@ -376,6 +376,54 @@ TEST_F(CMapTextureTest, VectorPatternsAtTheirHeights)
     }
 }
 
+// One atlas rebuilt over and over keeps what it decoded and its image between builds: each build
+// still has the pixels and layout of a fresh atlas, after a dash column, after the other caps,
+// and after the scheme's file changed under it (a new instance, or the live one loaded again).
+TEST_F(CMapTextureTest, RebuildsMatchAFreshAtlasAcrossStylesAndSchemeLoads)
+{
+    const auto fresh = [this](int cap, int dash, int gap) {
+        AtlasRecorder recorder;
+        CMapTexture atlas;
+        atlas.PrepareMapTexture(&recorder, cap, dash, gap);
+        pz::Envelope<float> e(-7.0f);
+        atlas.GetTextureCoordinatesByType(CMapTexture::ETexturePedestrian, e);
+        return std::make_pair(recorder.Image(), e);
+    };
+    const auto check = [&](CMapTexture& atlas, int cap, int dash, int gap, const std::string& at) {
+        atlas.PrepareMapTexture(&m_renderer, cap, dash, gap);
+        const auto expected = fresh(cap, dash, gap);
+        EXPECT_TRUE(qortest::ImagesMatch(m_renderer.Image(), expected.first, 0, at)) << at;
+        pz::Envelope<float> e(-7.0f);
+        atlas.GetTextureCoordinatesByType(CMapTexture::ETexturePedestrian, e);
+        EXPECT_EQ(e.left, expected.second.left) << at;
+        EXPECT_EQ(e.right, expected.second.right) << at;
+    };
+    Load();
+    CMapTexture atlas;
+    atlas.PrepareMapTexture(&m_renderer, 0, 2, 1);
+    atlas.PrepareMapTexture(&m_renderer, 0, 0, 0);
+    EXPECT_TRUE(qortest::ImagesMatch(m_renderer.Image(), MapTextureScheme::Atlas(0), 0, "after dashes"));
+    for (int cap : {1, 0, 2, 1})
+        check(atlas, cap, 0, 0, "cap " + std::to_string(cap));
+
+    // Other images under the same names: a wider construction pattern, no pedestrian one.
+    qortest::CvgWriter wide(0);
+    wide.Size(20, 30).FillRect(0, 0, 20, 30, 0xFF336699u).End();
+    const qortest::CvgWriter::Bytes bytes = wide.Image();
+    const std::string other =
+        MapTextureScheme::File({"pedestrian"}, {{"link_construction", std::string(bytes.begin(), bytes.end())}});
+    m_pScheme.reset();
+    Load({"links_no_caps"});
+    check(atlas, 1, 0, 0, "new instance");
+    atlas.SetScreenToWorldFactor(1.0f);
+    atlas.PrepareMapTexture(&m_renderer, 2, 0, 0);
+    EXPECT_EQ(Links(atlas, 12).uEnd, 0.0f) << "caps the new file lacks are not kept from the old one";
+    ASSERT_TRUE(m_pScheme->Init(SchemeFile(other, "Other.proto").c_str()));
+    check(atlas, 0, 0, 0, "loaded again");
+    check(atlas, 1, 0, 0, "loaded again, square caps");
+    atlas.DestroyMapTexture();
+}
+
 TEST_F(CMapTextureTest, TextureLifeOnTheRenderer)
 {
     Load();

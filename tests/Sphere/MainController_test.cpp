@@ -327,6 +327,52 @@ TEST_F(MainControllerTest, AWalksCopyDoesNotKeepAScreenFromBeingDeleted)
     EXPECT_TRUE(m_pController->GetScreens().empty());
 }
 
+// The walk in place holds each screen as the copy does, on the stack for a few screens and over
+// the copy beyond: the same order, the same holds, given back once it ends or stops.
+TEST_F(MainControllerTest, VisitScreensWalksInIdOrderHoldingEachAndGivesTheHoldsBack)
+{
+    for (unsigned int screens : {3u, 20u}) {
+        SCOPED_TRACE(screens);
+        std::vector<unsigned int> ids;
+        for (unsigned int i = 0; i < screens; ++i)
+            ids.push_back((i * 7) % screens + 1); // every id once, not in order
+        for (unsigned int id : ids)
+            ASSERT_EQ(m_pController->CreateScreen(id, 100, 80, 96, 1.0f).second, 0);
+        std::vector<ScreenController const*> expected;
+        for (unsigned int id = 1; id <= screens; ++id)
+            expected.push_back(&Screen(id));
+        pz::weak_ptr<IScreen> second(m_pController->GetScreen(2).first);
+
+        std::vector<ScreenController const*> seen;
+        EXPECT_TRUE(m_pController->VisitScreens([&](ScreenController const& screen) {
+            if (seen.empty()) {
+                // Deleted meanwhile: it leaves the registry, the walk still reaches it alive.
+                EXPECT_EQ(m_pController->DeleteScreen(2), 0);
+                EXPECT_FALSE(m_pController->GetScreen(2).first);
+            }
+            seen.push_back(&screen);
+            return true;
+        }));
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(second.expired()) << "the walk let go of the deleted screen";
+
+        seen.clear();
+        EXPECT_FALSE(m_pController->VisitScreens([&](ScreenController const& screen) {
+            seen.push_back(&screen);
+            return seen.size() < 2;
+        }));
+        EXPECT_EQ(seen, (std::vector<ScreenController const*>{expected[0], expected[2]}));
+
+        // No hold is left counted: another holder still refuses the deletion.
+        pz::shared_ptr<IScreen> handle = m_pController->GetScreen(1).first;
+        EXPECT_EQ(m_pController->DeleteScreen(1), -2);
+        handle.reset();
+        for (unsigned int id = 1; id <= screens; ++id)
+            EXPECT_EQ(m_pController->DeleteScreen(id), id == 2 ? -1 : 0);
+        EXPECT_TRUE(m_pController->GetScreens().empty());
+    }
+}
+
 TEST_F(MainControllerTest, RenderScreensInAscendingIdOrder)
 {
     for (unsigned int id : {3u, 1u, 2u}) {

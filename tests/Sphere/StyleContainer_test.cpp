@@ -56,6 +56,12 @@ TEST_F(StyleContainerTest, ReadersSetOrLeaveTheirOut)
         ok = c.GetStringValue(5, out);
         return Utf8(out);
     };
+    // The stored string read in place answers as the copying reader does.
+    const auto inPlace = [](const IStyleContainer& c, bool& ok) {
+        const pz::StringW* stored = c.FindStringValue(5);
+        ok = stored != nullptr;
+        return stored ? Utf8(*stored) : std::string("old");
+    };
     const auto dbl = [](const IStyleContainer& c, bool& ok) {
         double out = 7.5;
         ok = c.GetDoubleValue(5, out);
@@ -93,6 +99,9 @@ TEST_F(StyleContainerTest, ReadersSetOrLeaveTheirOut)
         {"uint32 absent", [](CStyleContainer& c) { c.InsertKeyValue(6, 12u); }, uint32, false, "77"},
         {"string stored", [&](CStyleContainer& c) { c.InsertKeyValue(5, &hello); }, text, true, "hello"},
         {"string absent", [](CStyleContainer&) {}, text, false, "old"},
+        {"string in place", [&](CStyleContainer& c) { c.InsertKeyValue(5, &hello); }, inPlace, true, "hello"},
+        {"string in place, another id", [&](CStyleContainer& c) { c.InsertKeyValue(6, &hello); }, inPlace, false,
+         "old"},
         {"double stored", [](CStyleContainer& c) { c.InsertKeyValue(5, 0.25); }, dbl, true, "0.250000"},
         {"double absent", [](CStyleContainer&) {}, dbl, false, "7.500000"},
         {"bool stored", [](CStyleContainer& c) { c.InsertKeyValue(5, false); }, flag, true, "false"},

@@ -140,6 +140,38 @@ TEST_F(UpdateNotifierTest, TypesStayApartAndValuesTravelAsGiven)
     EXPECT_EQ(redraw.calls, 0);
 }
 
+// A copy has lists of its own, also of the types the original has already told: what either
+// registers afterwards reaches only its own notices.
+TEST_F(UpdateNotifierTest, ACopyTellsItsOwnListsAfterTheOriginalHasNotified)
+{
+    Recorder shared, original, copied;
+    UpdateNotifier first;
+    first.RegisterUpdateListener(&shared, UpdateListener::eUpdateScene);
+    first.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    first.NotifyListeners(UpdateListener::eRedrawScene, 0, 0);
+    ASSERT_EQ(shared.calls, 1);
+    UpdateNotifier second(first);
+    UpdateNotifier third;
+    third.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    third = first;
+    first.RegisterUpdateListener(&original, UpdateListener::eUpdateScene);
+    second.RegisterUpdateListener(&copied, UpdateListener::eUpdateScene);
+    second.RegisterUpdateListener(&copied, UpdateListener::eRedrawScene);
+    third.RegisterUpdateListener(&copied, UpdateListener::eUpdateScene);
+
+    first.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    first.NotifyListeners(UpdateListener::eRedrawScene, 0, 0);
+    EXPECT_EQ(shared.calls, 2);
+    EXPECT_EQ(original.calls, 1);
+    EXPECT_EQ(copied.calls, 0) << "the original tells none of the copies' listeners";
+    second.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    second.NotifyListeners(UpdateListener::eRedrawScene, 0, 0);
+    third.NotifyListeners(UpdateListener::eUpdateScene, 0, 0);
+    EXPECT_EQ(shared.calls, 4);
+    EXPECT_EQ(original.calls, 1) << "a copy tells none of the original's later listeners";
+    EXPECT_EQ(copied.calls, 3);
+}
+
 TEST_F(UpdateNotifierTest, RefusedListNodeDropsOnlyThatRequest)
 {
     OpenNotifier notifier;

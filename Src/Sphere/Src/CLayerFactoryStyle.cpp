@@ -160,14 +160,18 @@ void CLayerFactory::SetStyle(IStyleContainer* style)
     m_bAtmosphere = false;
     m_bWireframe = false;
 
+    // The words are read in place: copying two strings per entry was a good part of a style change.
+    const pz::StringW none;
     for (const auto& child : list->GetStyleContainers()) {
         IStyleContainer* c = child.second.get();
         if (!c)
             continue;
         uint32 id = 0; // a style without a layer id has id 0
         c->GetUInt32Value(kLayerId, id);
-        const pz::StringW type = StringOf(c, kTypeWord);
-        const pz::StringW source = StringOf(c, kSourceWord);
+        const pz::StringW* typeWord = c->FindStringValue(kTypeWord);
+        const pz::StringW* sourceWord = c->FindStringValue(kSourceWord);
+        const pz::StringW& type = typeWord ? *typeWord : none;
+        const pz::StringW& source = sourceWord ? *sourceWord : none;
         uint32 custom = 0;
         const bool hasCustom = c->GetUInt32Value(kCustomTemplate, custom);
         if (hasCustom && custom == 1) {

@@ -5,6 +5,7 @@
 #include <Platform/Graphics/Offscreen.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/MapScheme.h>
+#include <Sphere/MapSchemeData.h>
 #include <Sphere/MapSchemeResource.h>
 
 #include <algorithm>
@@ -186,6 +187,35 @@ bool CMapTexture::Build(int capStyle, int dashLength, int gapLength)
     return true;
 }
 
+const pz::Offscreen* CMapTexture::Decoded(const mapcustomization::CMapSchemeResource& scheme,
+                                          const mapcustomization::CTexture* texture, unsigned size)
+{
+    if (!texture)
+        return nullptr;
+    // A new file (a scheme loaded again, another instance) may hold other images under the same
+    // records: nothing decoded from the last one is kept.
+    const mapcustomization::CMapSchemeResource::TData* data = scheme.GetData();
+    const pz::shared_ptr<pz::BinFile> file = data ? data->m_file : pz::shared_ptr<pz::BinFile>();
+    if (pz::shared_ptr<pz::BinFile>(m_decodedFile.lock()) != file || !file) {
+        for (TDecoded& slot : m_aDecoded)
+            slot = TDecoded();
+        m_nNextDecoded = 0;
+        m_decodedFile = file;
+    }
+    for (TDecoded& slot : m_aDecoded)
+        if (slot.texture == texture && slot.size == size)
+            return slot.image.get();
+    // Full: the oldest goes.
+    TDecoded& slot = m_aDecoded[m_nNextDecoded];
+    m_nNextDecoded = (m_nNextDecoded + 1) % kDecodedSlots;
+    slot.texture = texture;
+    slot.size = size;
+    slot.image = pz::make_shared<pz::Offscreen>();
+    if (slot.image && !texture->GetImage(*slot.image, size))
+        slot.image.reset();
+    return slot.image.get();
+}
+
 bool CMapTexture::BuildImage(TState& state, int capStyle, int dashLength, int gapLength)
 {
     renderer::IRenderer* renderer = m_pRenderer;
@@ -194,18 +224,28 @@ bool CMapTexture::BuildImage(TState& state, int capStyle, int dashLength, int ga
     const char* capName = CapTextureName(capStyle);
     const pz::shared_ptr<mapcustomization::CMapSchemeResource> scheme =
         mapcustomization::CMapSchemeResource::Instance(nullptr);
-    const mapcustomization::CTexture* capTexture = scheme ? scheme->GetTexture(capName) : nullptr;
-    pz::Offscreen caps;
-    if (!capTexture || !capTexture->GetImage(caps, 0) || caps.GetWidth() <= 0 || caps.GetHeight() <= 0)
+    const pz::Offscreen* capImage = scheme ? Decoded(*scheme, scheme->GetTexture(capName), 0) : nullptr;
+    if (!capImage || capImage->GetWidth() <= 0 || capImage->GetHeight() <= 0)
         return false;
+    const pz::Offscreen& caps = *capImage;
 
     const int capWidth = caps.GetWidth(), capHeight = caps.GetHeight();
     const bool dashes = dashLength > 0 || gapLength > 0;
     const int contentWidth = dashes ? capWidth + kDashColumnWidth : capWidth;
     const int width = roundPoT(contentWidth, 0), height = roundPoT(capHeight, 0);
-    pz::Offscreen atlas;
-    if (!atlas.Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1) || !atlas.GetImage())
-        return false;
+    // The image is kept for the next build: one this large is fresh pages from the system each
+    // time, and every byte of it is written below anyway.
+    if (!m_pAtlasImage || m_pAtlasImage->GetWidth() != width || m_pAtlasImage->GetHeight() != height ||
+        !m_pAtlasImage->GetImage()) {
+        m_pAtlasImage = pz::make_shared<pz::Offscreen>();
+        if (!m_pAtlasImage ||
+            !m_pAtlasImage->Create(width, height, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctRGB, 1) ||
+            !m_pAtlasImage->GetImage()) {
+            m_pAtlasImage.reset();
+            return false;
+        }
+    }
+    pz::Offscreen& atlas = *m_pAtlasImage;
     byte* pixels = atlas.GetImage();
     const int stride = atlas.GetStride();
     std::fill(pixels, pixels + std::size_t(stride) * std::size_t(height), byte(0));
@@ -223,13 +263,23 @@ bool CMapTexture::BuildImage(TState& state, int capStyle, int dashLength, int ga
                           pixels + std::size_t(y) * stride + std::size_t(capWidth + kDashColumnWidth) * 4, byte(255));
     }
 
-    // The cap image's coverage is its first byte; it becomes the alpha of white.
+    // The cap image's coverage is its first byte; it becomes the alpha of white. A pixel at a
+    // time as one word: the byte-wise loop was most of a build once nothing was decoded.
     for (int y = 0; y < height; ++y) {
         byte* p = pixels + std::size_t(y) * stride;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (int x = 0; x < width; ++x, p += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, p, sizeof word);
+            word = (word << 24) | 0x00FFFFFFu;
+            std::memcpy(p, &word, sizeof word);
+        }
+#else
         for (int x = 0; x < width; ++x, p += 4) {
             p[3] = p[0];
             p[0] = p[1] = p[2] = 255;
         }
+#endif
     }
 
     // The patterns follow the cap image (and the dash column, which they would otherwise cover),
@@ -238,11 +288,11 @@ bool CMapTexture::BuildImage(TState& state, int capStyle, int dashLength, int ga
     for (unsigned i = 0; i < kPatterns; ++i) {
         state.m_aHasPattern[i] = false;
         state.m_aPatterns[i] = pz::Envelope<float>();
-        const mapcustomization::CTexture* texture = scheme->GetTexture(kPatternNames[i]);
-        pz::Offscreen pattern;
         const unsigned size = i == ETexturePedestrian ? kPedestrianHeight : unsigned(capHeight);
-        if (!texture || !texture->GetImage(pattern, size) || pattern.GetWidth() <= 0 || pattern.GetHeight() <= 0)
+        const pz::Offscreen* decoded = Decoded(*scheme, scheme->GetTexture(kPatternNames[i]), size);
+        if (!decoded || decoded->GetWidth() <= 0 || decoded->GetHeight() <= 0)
             continue;
+        const pz::Offscreen& pattern = *decoded;
         atlas.BitBlt(x, 0, pattern.GetWidth(), pattern.GetHeight(), pattern, 0, 0, pz::Offscreen::ropCopy);
         state.m_aPatterns[i] = pz::Envelope<float>(float(x) / float(width), 0.0f,
                                                    float(x + pattern.GetWidth()) / float(width),

@@ -244,6 +244,34 @@ MainController::TScreens MainController::GetScreens() const
     return copy;
 }
 
+size_t MainController::HoldScreens(pz::shared_ptr<ScreenController>* held, size_t capacity) const
+{
+    pz::ThreadSyncLock lock(m_ScreensSync);
+    size_t count = 0;
+    for (auto const& entry : m_Screens)
+        count += entry.second ? 1 : 0;
+    if (count > capacity)
+        return count;
+    size_t at = 0;
+    for (auto const& entry : m_Screens) {
+        if (!entry.second)
+            continue;
+        held[at++] = entry.second;
+        ++entry.second->m_nWalkHolds;
+    }
+    return count;
+}
+
+void MainController::ReleaseHolds(pz::shared_ptr<ScreenController>* held, size_t count) const
+{
+    // As a walk's copy going: the counts and the holds together.
+    pz::ThreadSyncLock lock(m_ScreensSync);
+    for (size_t i = 0; i < count; ++i) {
+        --held[i]->m_nWalkHolds;
+        held[i].reset();
+    }
+}
+
 MainController::TScreenRecord MainController::GetScreen() const
 {
     pz::ThreadSyncLock lock(m_ScreensSync);

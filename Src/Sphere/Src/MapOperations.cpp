@@ -3,6 +3,9 @@
 // that defines these members itself never pulls this object from the library.
 #include <Sphere/Layers/MapOperations.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 struct TLayerTypeEntry {
@@ -92,15 +95,26 @@ bool MapOperations::CheckFilter(const TFilterAttributes& attributes, MasterFilte
 
 LayerTypeInfo MapOperations::GetLayerTypeInfo(const pz::StringW& type, const pz::StringW& source, unsigned value) const
 {
+    // Asked for every style entry at each style change: the type alone is looked up as it is, and
+    // a short joined key is put together on the stack and made a string in one step.
     pz::StringW key;
-    if (source.IsEmpty()) {
-        key = type;
-    } else {
-        key = source;
-        key += u":";
-        key += type.GetPtr();
+    if (!source.IsEmpty()) {
+        // Up to the terminator, as appending the two texts would take them.
+        const size_t sourceLength = std::char_traits<char16_t>::length(source.GetPtr());
+        const size_t typeLength = std::char_traits<char16_t>::length(type.GetPtr());
+        char16_t joined[64];
+        if (sourceLength + 1 + typeLength <= sizeof joined / sizeof joined[0]) {
+            std::memcpy(joined, source.GetPtr(), sourceLength * sizeof(char16_t));
+            joined[sourceLength] = u':';
+            std::memcpy(joined + sourceLength + 1, type.GetPtr(), typeLength * sizeof(char16_t));
+            key = pz::StringW(joined, uint32(sourceLength + 1 + typeLength));
+        } else {
+            key = source;
+            key += u":";
+            key += type.GetPtr();
+        }
     }
-    const auto found = m_layerTypes.find(key);
+    const auto found = m_layerTypes.find(source.IsEmpty() ? type : key);
     if (found == m_layerTypes.end())
         return LayerTypeInfo();
     LayerTypeInfo info = found->second;

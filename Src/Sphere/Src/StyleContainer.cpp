@@ -69,6 +69,7 @@ bool IStyleContainer::GetUInt32Value(long id, unsigned int& out) const
 }
 
 bool IStyleContainer::GetStringValue(long id, pz::StringW& out) const { return Read(m_stringValues, id, out); }
+const pz::StringW* IStyleContainer::FindStringValue(long id) const { return Find(m_stringValues, id); }
 bool IStyleContainer::GetDoubleValue(long id, double& out) const { return Read(m_doubleValues, id, out); }
 bool IStyleContainer::GetBoolValue(long id, bool& out) const { return Read(m_boolValues, id, out); }
 bool IStyleContainer::GetUint64Value(long id, unsigned long& out) const { return Read(m_uint64Values, id, out); }

@@ -47,12 +47,21 @@ struct UpdateNotifier::Notice {
 
 pz::vector<UpdateListener*>* UpdateNotifier::ListOf(UpdateListener::Type type)
 {
+    const bool known = type >= 0 && type < KnownLists::kTypes;
+    if (known && m_KnownLists.list[type])
+        return m_KnownLists.list[type];
+    pz::vector<UpdateListener*>* list = nullptr;
     auto pos = m_Listeners.lower_bound(type);
-    if (pos != m_Listeners.end() && pos->first == type)
-        return &pos->second;
-    // A refused node leaves the map's flag raised and nothing inserted.
-    auto made = m_Listeners.insert(pos, pz::pair<const int, pz::vector<UpdateListener*>>(type, pz::vector<UpdateListener*>()));
-    return made._M_node ? &made->second : nullptr;
+    if (pos != m_Listeners.end() && pos->first == type) {
+        list = &pos->second;
+    } else {
+        // A refused node leaves the map's flag raised and nothing inserted.
+        auto made = m_Listeners.insert(pos, pz::pair<const int, pz::vector<UpdateListener*>>(type, pz::vector<UpdateListener*>()));
+        list = made._M_node ? &made->second : nullptr;
+    }
+    if (known)
+        m_KnownLists.list[type] = list;
+    return list;
 }
 
 void UpdateNotifier::RegisterUpdateListener(UpdateListener* listener, UpdateListener::Type type)

@@ -46,16 +46,12 @@ bool CMapView::IterateMapViews(pz::function<bool, CMapView*> action)
     if (!core)
         return true;
     // The screen map is keyed by screen id, so the walk goes in ascending id.
-    for (const auto& entry : core->GetScreens()) {
-        if (!entry.second)
-            continue;
+    return core->VisitScreens([&action](const ::ScreenController& controller) {
         // Held while its views are walked: a screen going meanwhile waits for this walk.
-        const ScreenController::OwnerHold owner(*entry.second);
+        const ::ScreenController::OwnerHold owner(controller);
         CScreen* screen = static_cast<CScreen*>(owner.Get());
-        if (screen != nullptr && !screen->IterateMapViews(action))
-            return false;
-    }
-    return true;
+        return screen == nullptr || screen->IterateMapViews(action);
+    });
 }
 
 void CMapView::RefreshAllActiveViews()

@@ -445,7 +445,7 @@ CScreen* CScreen::GetScreenOf(const CMapView* view)
     return canvas != nullptr ? canvas->GetScreen() : nullptr;
 }
 
-bool CScreen::ForEachCanvas(const std::function<bool(CCanvas*)>& action) const
+template <class Action> bool CScreen::ForEachCanvas(const Action& action) const
 {
     pz::shared_ptr<::IScreen> controller = IsUsable() ? Controller() : nullptr;
     if (!controller)

@@ -150,6 +150,10 @@ public:
     // A copy taken under the screens' lock, for a walk on any thread; short when memory is short.
     // Its holds do not keep a screen from being deleted.
     TScreens GetScreens() const;
+    // Calls visit(ScreenController&) for every screen in ascending id order, each held as in
+    // GetScreens' copy and the lock not held over the calls, but with no copy of the map made;
+    // false as soon as visit answers false.
+    template <class Visit> bool VisitScreens(Visit&& visit) const;
     // -1 unknown, -2 while anyone besides the registry (and the walks' copies) holds it, else 0.
     int DeleteScreen(unsigned int id);
     // -1 unknown, -2 while anyone besides the registry, the walks and this handle holds it; 0 empties
@@ -267,6 +271,13 @@ private:
     template <class Map> static unsigned int NextId(Map const& map);
     // One walk's holds on the screens it copied.
     struct TWalk;
+    // Screens a VisitScreens walk holds on the stack; a longer list walks GetScreens' copy.
+    static constexpr size_t kInlineWalk = 16;
+    // Under the lock: holds every screen into held in id order and answers how many, or the
+    // screens' count without holding any when it exceeds capacity.
+    size_t HoldScreens(pz::shared_ptr<ScreenController>* held, size_t capacity) const;
+    // Under the lock: gives back the holds HoldScreens took.
+    void ReleaseHolds(pz::shared_ptr<ScreenController>* held, size_t count) const;
 
     pz::shared_ptr<CSceneManager> m_SceneManager;
     // Guards m_Screens, held only over the map: no screen code runs under it but the making of a
@@ -286,3 +297,20 @@ private:
 
     static MainController* m_Instance;
 };
+
+template <class Visit> bool MainController::VisitScreens(Visit&& visit) const
+{
+    pz::shared_ptr<ScreenController> held[kInlineWalk];
+    const size_t count = HoldScreens(held, kInlineWalk);
+    if (count > kInlineWalk) {
+        for (auto const& entry : GetScreens())
+            if (entry.second && !visit(*entry.second))
+                return false;
+        return true;
+    }
+    bool completed = true;
+    for (size_t i = 0; i < count && completed; ++i)
+        completed = visit(*held[i]);
+    ReleaseHolds(held, count);
+    return completed;
+}

@@ -56,6 +56,8 @@ public:
     bool GetUInt32Value(long id, unsigned int& out) const;
     // The others: true with out set to (a copy of) the value; false with out untouched when absent.
     bool GetStringValue(long id, pz::StringW& out) const;
+    // The stored string itself, null when absent: for readers that only look at it.
+    const pz::StringW* FindStringValue(long id) const;
     bool GetDoubleValue(long id, double& out) const;
     bool GetBoolValue(long id, bool& out) const;
     bool GetUint64Value(long id, unsigned long& out) const;

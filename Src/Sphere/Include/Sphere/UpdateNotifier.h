@@ -66,6 +66,23 @@ private:
     // The notice told to the listeners of walk that its list still holds.
     void Run(Walk& walk, const Notice& notice);
 
+    // The lists of the three notice types once looked up: a view tells its listeners on every
+    // redraw request, and the map lookup was the larger part of a notice. The nodes stay while the
+    // notifier lives, so the pointers do; a copy starts without them, as they name the original's.
+    struct KnownLists {
+        static constexpr int kTypes = 3;
+        pz::vector<UpdateListener*>* list[kTypes] = {};
+        KnownLists() = default;
+        KnownLists(const KnownLists&) {}
+        // Assigned over, the notifier's own nodes may be gone too.
+        KnownLists& operator=(const KnownLists&)
+        {
+            for (auto*& known : list)
+                known = nullptr;
+            return *this;
+        }
+    } m_KnownLists;
+
     // The innermost notice in progress, on its caller's stack. A copy of the notifier starts with
     // none: the notices belong to the original.
     struct Walks {

@@ -106,7 +106,8 @@ private:
     bool IsUsable() const { return IsRegistered() && !m_context.IsGone(); }
     pz::shared_ptr<::IScreen> Controller() const;
     // Calls action with the owning canvas of every view in view-id order; false when it stopped.
-    bool ForEachCanvas(const std::function<bool(CCanvas*)>& action) const;
+    // A template: the walk runs once per view of every notice, an indirect call apiece would show.
+    template <class Action> bool ForEachCanvas(const Action& action) const;
     void ApplyDisplayParams(bool& changed);
     // The host's answer, or fallback without a host.
     template <class R, class Call> R AskHost(R fallback, Call call) const;

@@ -14,10 +14,20 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Renderer/RenderingListener.h>
 
 #include <atomic>
 #include <cstdint>
+
+namespace mapcustomization {
+class CTexture;
+class CMapSchemeResource;
+} // namespace mapcustomization
+namespace pz {
+class BinFile;
+class Offscreen;
+} // namespace pz
 
 namespace renderer {
 class IRenderer;
@@ -103,6 +113,11 @@ private:
     bool Build(int capStyle, int dashLength, int gapLength);
     // The atlas image and its texture from the map scheme; publishes the new state on success.
     bool BuildImage(TState& state, int capStyle, int dashLength, int gapLength);
+    // The scheme texture's image at size, decoded once while the scheme's file stays the one it
+    // came from: a cap-style change rebuilds every frame, and decoding is most of a build. Null
+    // when it does not decode. Render thread.
+    const pz::Offscreen* Decoded(const mapcustomization::CMapSchemeResource& scheme,
+                                 const mapcustomization::CTexture* texture, unsigned size);
     // Binds texture on unit 1 with the atlas's pipeline flags.
     static void Bind(renderer::IRenderer* renderer, uint32_t texture);
     // Binds the plain texture, made on first use; nothing when the renderer refuses it.
@@ -117,6 +132,19 @@ private:
     int m_nDashLength = -1;
     int m_nGapLength = -1;
     int m_nCapStyle = 0;
+    // The images Decoded kept by texture and size (the three caps and the patterns at the caps'
+    // heights), the oldest replaced when full; dropped when the scheme's file is another one.
+    struct TDecoded {
+        const mapcustomization::CTexture* texture = nullptr;
+        unsigned size = 0;
+        pz::shared_ptr<pz::Offscreen> image; // empty: it did not decode
+    };
+    static constexpr unsigned kDecodedSlots = 12;
+    TDecoded m_aDecoded[kDecodedSlots];
+    unsigned m_nNextDecoded = 0;
+    pz::weak_ptr<pz::BinFile> m_decodedFile;
+    // The last build's atlas image, written over by the next build of the same size.
+    pz::shared_ptr<pz::Offscreen> m_pAtlasImage;
     // The state as words under a sequence count, odd while Publish writes: a reader copies the
     // words and keeps the copy when the count was even and did not move meanwhile. The queries
     // take no lock and nothing is freed under them.
