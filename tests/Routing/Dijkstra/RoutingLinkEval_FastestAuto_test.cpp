@@ -411,6 +411,24 @@ TEST_F(CarEvalTest, EnterTrafficRatiosInTravelOrder)
     }
 }
 
+TEST_F(CarEvalTest, ARoadblockLinkCarriesNoTrafficOfTheLinkPricedBeforeIt)
+{
+    m_prefs.avoidance = 1;
+    m_traffic.SetSpeed(5, kTile, true, 10);
+    m_traffic.SetSpeed(9, kTile, true, 80, 100);
+    m_traffic.SetEnterPenalty(80, 16, 30);
+    m_roadblocks.Block(7, kTile, true, 0);
+    auto eval = Make<CAutoFastestRoutingLinkEval_Traffic>();
+    auto slowed = MakeLink(1000, 60);
+    slowed->unRecordOffset = 5;
+    eval->GetLinkCost(*slowed, true, true, m_plain);
+    EXPECT_EQ(eval->GetLastAffectedSpeed(), 10u);
+    eval->GetLinkCost(*MakeLink(1000, 60), true, true, m_plain); // link 7, blocked
+    EXPECT_EQ(eval->GetLastAffectedSpeed(), 0xFFFFFFFFu);
+    SEdgeDirID behind{kTile, 9u | SEdgeDirID::kDirBit};
+    EXPECT_EQ(eval->GetConnectionPenalty_ConnectToTraffic(behind, true, true, pz::Vec2<int>(0, 0)), 0u);
+}
+
 TEST_F(CarEvalTest, NoEnterTrafficPenaltyWhenTheSecondLinkHasNoTraffic)
 {
     m_prefs.avoidance = 1;

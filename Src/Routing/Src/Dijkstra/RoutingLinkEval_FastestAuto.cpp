@@ -190,8 +190,12 @@ unsigned CAutoFastestRoutingLinkEval_Traffic::GetLinkCost(const TLinkRoutingData
 {
     m_lastLinkSpeed = GetLinkCostSpeedI(link, dir);
     unsigned cost;
-    if (UserRoadblockCost(link, dir, listener, false, cost))
+    if (UserRoadblockCost(link, dir, listener, false, cost)) {
+        // Not asked for this link: the enter-traffic penalty that follows must not read the
+        // previous link's traffic as this one's.
+        m_lastAffectedSpeed = ITrafficHelper::kNoTraffic;
         return cost;
+    }
     const unsigned roadClass = link.nbLinkDrawType == 255 ? 0 : link.nbRoadClass;
     m_lastAffectedSpeed = m_traffic ? m_traffic->GetAffectedSpeed(link.unRecordOffset, TileOf(link), dir, roadClass,
                                                                   &m_lastLinkSpeed, ExitPoint(link, dir))
