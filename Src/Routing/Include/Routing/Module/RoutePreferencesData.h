@@ -1,10 +1,12 @@
 #pragma once
 // The preferences of one route request as the route pipeline reads them. For now only the getters
-// the restriction evaluators ask; the rest, and the record that implements them, land with the
-// route calculation modules.
+// the restriction and link evaluators ask; the rest, and the record that implements them, land
+// with the route calculation modules.
 #include <API/RoutePreferences.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Types.h>
+
+class IRoutingParameters;
 
 class IRoutePreferencesData : public pzAlloc {
 public:
@@ -19,4 +21,16 @@ public:
     virtual bool GetEmergencyVehicleMode() const = 0;
     // Bit 0 exempts an emergency vehicle from most restrictions.
     virtual uint32 GetEmergencyVehicleExtraFreedomLevels() const = 0;
+
+    // The getters below answer "nothing asked" until the preferences record lands, so that the
+    // pipeline's partial stand-ins need not spell each of them out.
+    // The request's parameters, not owned; null when none are set (no evaluator binds then).
+    virtual const IRoutingParameters* GetRoutingParameters() const { return nullptr; }
+    virtual bool GetAvoidMotorways() const { return false; }
+    virtual bool GetAvoidTollRoads() const { return false; }
+    virtual bool GetAvoidFerries() const { return false; }
+    virtual bool GetAvoidUnpavedRoads() const { return false; }
+    virtual bool GetAvoidCarpoolLanes() const { return false; }
+    // 0 none; 1, 2, 3 traffic in force (2 on motorways too); 4 traffic closures only.
+    virtual uint32 GetTrafficAvoidance() const { return 0; }
 };

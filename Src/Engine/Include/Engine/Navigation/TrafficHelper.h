@@ -1,0 +1,20 @@
+#pragma once
+// Traffic as the link evaluators of a route search see it: the speed traffic imposes on a
+// directed link and the cost of passing into slower traffic. The live route's traffic session
+// implements it; for now only what the evaluators ask, the rest lands with that session.
+#include <Platform/Math/Vectors/Vector2.h>
+
+class ITrafficHelper {
+public:
+    // The affected speed answers this for a link that traffic does not touch.
+    static constexpr unsigned kNoTraffic = 0xFFFFFFFFu;
+
+    virtual ~ITrafficHelper() = default;
+    // Traffic speed of the directed link in km/h: 0 closed, kNoTraffic none. A non-zero
+    // *freeSpeed is remembered as the link's free-flow speed, a zero one is replaced by it.
+    virtual unsigned GetAffectedSpeed(unsigned linkWord, unsigned tileId, bool dir, unsigned roadClass,
+                                      unsigned* freeSpeed, const pz::Vec2<int>& point) = 0;
+    // Seconds for going from a link at firstRatio % of its free-flow speed into one at
+    // secondRatio %, in travel order; 0 unless the first is faster.
+    virtual unsigned GetEnterTrafficPenalty(unsigned firstRatio, unsigned secondRatio, unsigned roadClass) = 0;
+};
