@@ -31,6 +31,18 @@ using CIntList = qorImpl::CListImpl<int, int>;
 
 class FakeSdk : public qor::ISdk {
 public:
+    FakeSdk() = default;
+    FakeSdk(const FakeSdk&) = delete;
+    FakeSdk& operator=(const FakeSdk&) = delete;
+    // Clean-ups no one ran go now, as the SDK's shut-down runs them: a default instance made
+    // through this SDK would otherwise outlive it and be what the next test's empty handles hold.
+    ~FakeSdk() override
+    {
+        qor::ISdk* const previous = qor::SDKPtr;
+        qor::SDKPtr = this;
+        RunCleanups();
+        qor::SDKPtr = previous == this ? nullptr : previous;
+    }
     int Produce(qor::IString*& out) override { return Made(out, new qorImpl::CString()); }
     int Produce(qor::IString*& out, const char* text, int length) override
     {
