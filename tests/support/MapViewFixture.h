@@ -9,6 +9,7 @@
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <Renderer/TextureAtlas.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
@@ -105,6 +106,9 @@ protected:
         m_camera.reset();
         m_scene.reset();
         m_core.reset();
+        // A view made current brought the render parameters up on the platform heap; the SDK's
+        // release would let them go before the platform stops.
+        sdk_internal::CDataProviderCustomization::Release();
         RecordedScreenTest<MapViewRecorder>::TearDown();
     }
 
