@@ -2,6 +2,7 @@
 // qortest::MapViewTest: a rendering core with a scene (no globe, so that no GL is needed), an API
 // camera standing at the default position, screens over recording hosts whose renderer draws
 // nothing, and a map view with a recording listener whose style loader only counts its calls.
+#include "support/EngineStatics.h"
 #include "support/GlobeRenderRecorder.h"
 #include "support/RecordedScreenFixture.h"
 #include "support/RecordingGLHost.h"
