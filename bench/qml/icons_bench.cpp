@@ -13,6 +13,7 @@
 // cache answers and ours takes about 0.3 of the peer's time.
 #include "mapbenchdata.h"
 
+#include <support/BenchMain.h>
 #include <support/RatioReporter.h>
 
 #include <icon.h>
@@ -188,14 +189,16 @@ void GridFrame(benchmark::State& state, const char* side)
 int main(int argc, char** argv)
 {
     qorbench::SetQuickBenchEnvironment();
-    QGuiApplication app(argc, argv);
+    // The flags before the application: --help exits there, with no display needed and nothing of
+    // Qt's made whose destructors would run at that exit.
+    qorbench::BenchFlags flags(argc, argv, false);
+    QGuiApplication app(flags.Count(), flags.Args());
     if (!qorbench::UseExampleBenchData())
         return 3;
     Plugin().registerTypes("Qorvane");
     // The engine, before the first grid: its start is not what is timed.
     Qorvane::XqManager::instance();
 
-    benchmark::Initialize(&argc, argv);
     for (const char* side : {"peer", "ours"}) {
         benchmark::RegisterBenchmark((std::string("GridToFirstFrame/") + side + "/500x64px").c_str(), GridToFirstFrame,
                                      side)
@@ -207,7 +210,7 @@ int main(int argc, char** argv)
             ->UseRealTime()
             ->MinTime(2.0);
     }
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (benchmark::ReportUnrecognizedArguments(flags.Count(), flags.Args()))
         return 1;
     qorbench::RatioReporter reporter("peer", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);

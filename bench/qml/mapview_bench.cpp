@@ -16,6 +16,7 @@
 #include "landitem.h"
 #include "mapbenchdata.h"
 
+#include <support/BenchMain.h>
 #include <support/RatioReporter.h>
 
 #include <API/Canvas.h>
@@ -458,7 +459,10 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--import-child=", 15) == 0)
             child = argv[i] + 15;
     qorbench::SetQuickBenchEnvironment();
-    QGuiApplication app(argc, argv);
+    // The flags before the application: --help exits there, with no display needed and nothing of
+    // Qt's made whose destructors would run at that exit.
+    qorbench::BenchFlags flags(argc, argv, false);
+    QGuiApplication app(flags.Count(), flags.Args());
     if (!qorbench::UseExampleBenchData())
         return 3;
     if (!child.empty())
@@ -466,9 +470,8 @@ int main(int argc, char** argv)
     qmlRegisterType<qorbench::LandItem>("QorBench", 1, 0, "LandItem");
     Plugin().registerTypes("Qorvane");
 
-    benchmark::Initialize(&argc, argv);
     RegisterAll();
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (benchmark::ReportUnrecognizedArguments(flags.Count(), flags.Args()))
         return 1;
     qorbench::RatioReporter reporter("peer", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,7 @@
 // Runs under Xvfb (xvfb-run -a).
 #include "mapbenchdata.h"
 
+#include <support/BenchMain.h>
 #include <support/RatioReporter.h>
 
 #include <API/Canvas.h>
@@ -141,11 +142,13 @@ int main(int argc, char** argv)
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         ::setenv("QT_LOGGING_RULES", "QOR.debug=false;QOR.info=false", 1);
-    QGuiApplication app(argc, argv);
+    // The flags before the application: --help exits there, with no display needed and nothing of
+    // Qt's made whose destructors would run at that exit.
+    qorbench::BenchFlags flags(argc, argv, false);
+    QGuiApplication app(flags.Count(), flags.Args());
     if (!qorbench::UseExampleBenchData())
         return 3;
 
-    benchmark::Initialize(&argc, argv);
     // Three runs each: the machine is shared, the ratio is of the medians.
     benchmark::RegisterBenchmark("MouseMoves/peer/800x600", PeerMoves)
         ->Iterations(kMoves)
@@ -157,7 +160,7 @@ int main(int argc, char** argv)
         ->Repetitions(3)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (benchmark::ReportUnrecognizedArguments(flags.Count(), flags.Args()))
         return 1;
     qorbench::RatioReporter reporter("peer", "ours");
     benchmark::RunSpecifiedBenchmarks(&reporter);

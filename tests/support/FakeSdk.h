@@ -6,6 +6,7 @@
 #include <API/Sdk.h>
 #include <API/String.h>
 #include <Engine/ApiImpl/CString.h>
+#include <Platform/Utils/Platform.h>
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/TimeImpl.h>
@@ -31,6 +32,22 @@ using CIntList = qorImpl::CListImpl<int, int>;
 
 class FakeSdk : public qor::ISdk {
 public:
+    FakeSdk() = default;
+    FakeSdk(const FakeSdk&) = delete;
+    FakeSdk& operator=(const FakeSdk&) = delete;
+    // Clean-ups no one ran go now, as the SDK's shut-down runs them: a default instance made
+    // through this SDK would otherwise outlive it and be what the next test's empty handles hold.
+    // Only while the platform runs: its heap cannot take the objects back once it has stopped (a
+    // fixture whose SDK outlives the platform runs the clean-ups in its TearDown).
+    ~FakeSdk() override
+    {
+        qor::ISdk* const previous = qor::SDKPtr;
+        if (pz::Platform::GetPlatformDataPtr()) {
+            qor::SDKPtr = this;
+            RunCleanups();
+        }
+        qor::SDKPtr = previous == this ? nullptr : previous;
+    }
     int Produce(qor::IString*& out) override { return Made(out, new qorImpl::CString()); }
     int Produce(qor::IString*& out, const char* text, int length) override
     {

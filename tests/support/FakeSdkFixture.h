@@ -1,6 +1,7 @@
 #pragma once
 // A running platform with a fake SDK installed for each test; the SDK (and the default instances
 // it cleans up) goes before the platform does.
+#include "support/EngineStatics.h"
 #include "support/FakeSdk.h"
 #include "support/PlatformFixture.h"
 

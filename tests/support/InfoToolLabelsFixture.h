@@ -48,7 +48,8 @@ namespace qortest {
 inline std::string Utf8(const pz::StringW& text) { return QString::fromUtf16(text.GetString()).toStdString(); }
 
 // An API landmark that is the engine's too, placed at the engine landmark's position once that
-// is set. One may become the process's default landmark: unplaced it answers as the fake does.
+// is set. One may become the default landmark while the test runs: unplaced it answers as the
+// fake does.
 class PlacedEngineLandmark : public EngineLandmark {
 public:
     int getPointerManagement() const override { return 1; }
@@ -397,6 +398,9 @@ protected:
         CLocationEngine::RemoveCreateCallback();
         DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
         m_map.reset();
+        // The default instances made through this SDK (an engine landmark among them) go with it:
+        // kept, the next test's empty handles would hold this test's objects.
+        m_sdk.RunCleanups();
         qor::SDKPtr = m_previousSdk;
         MapViewTest::TearDown();
     }

@@ -2,6 +2,7 @@
 // qortest::MapViewTest: a rendering core with a scene (no globe, so that no GL is needed), an API
 // camera standing at the default position, screens over recording hosts whose renderer draws
 // nothing, and a map view with a recording listener whose style loader only counts its calls.
+#include "support/EngineStatics.h"
 #include "support/GlobeRenderRecorder.h"
 #include "support/RecordedScreenFixture.h"
 #include "support/RecordingGLHost.h"
@@ -9,6 +10,7 @@
 #include <Engine/ApiImpl/CameraImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <Renderer/TextureAtlas.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/IScene.h>
@@ -105,6 +107,9 @@ protected:
         m_camera.reset();
         m_scene.reset();
         m_core.reset();
+        // A view made current brought the render parameters up on the platform heap; the SDK's
+        // release would let them go before the platform stops.
+        sdk_internal::CDataProviderCustomization::Release();
         RecordedScreenTest<MapViewRecorder>::TearDown();
     }
 

@@ -7,6 +7,7 @@
 #include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 
 #include <Engine/SDK/OnlineDataStorage.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 
 #include <API/OffboardListener.h>
 #include <DataProvider/DataProviderController.h>
@@ -180,6 +181,9 @@ protected:
         m_Sdk.RunCleanups();
         qor::SDKPtr = nullptr;
         pz::MultiTimer::SetNowFunc(nullptr);
+        // The online cache asked the render parameters for its folder, which brought them up on the
+        // platform heap; the SDK's release would let them go before the platform stops.
+        sdk_internal::CDataProviderCustomization::Release();
         ApiThreadTest::TearDown();
     }
 

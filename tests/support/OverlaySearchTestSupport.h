@@ -17,6 +17,7 @@
 #include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdk.h"
+#include <Engine/SDK/DataProviderCustomization.h>
 #include "support/FakeSdkServices.h"
 #include "support/OverlaySearchFakes.h"
 #include "support/OverlayTestSupport.h"
@@ -272,6 +273,9 @@ protected:
         m_pController.reset();
         m_pCache.reset();
         m_Registry.UseOnlineServices(false);
+        // The online checks brought the render parameters up on the platform heap; the SDK's
+        // release would let them go before the platform stops.
+        sdk_internal::CDataProviderCustomization::Release();
         PlatformTest::TearDown();
     }
     void CacheTile(unsigned id, const std::vector<Feature>& features)

@@ -16,6 +16,8 @@ void PlatformTest::SetUp()
 void PlatformTest::TearDown()
 {
     pz::MemMgr::SetFaultPlan(nullptr);
+    for (void (*release)() : ReleasesBeforeEachPlatformStop())
+        release();
     pz::Platform::Uninitialize(false);
     ASSERT_EQ(pz::Platform::GetPlatformDataPtr(), nullptr);
 }

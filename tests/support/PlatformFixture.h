@@ -4,7 +4,27 @@
 #include <Platform/Utils/Platform.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace qortest {
+
+// What runs before each PlatformTest stops its platform, in every test of the program: process-wide
+// state of the layers above that lives on the platform's heap and that no SDK's release lets go in
+// these tests. Inline, so that a header can register from any program, linked with this fixture
+// or not (a benchmark's).
+inline std::vector<void (*)()>& ReleasesBeforeEachPlatformStop()
+{
+    static std::vector<void (*)()> releases;
+    return releases;
+}
+// Registers release once, however often asked.
+inline void ReleaseBeforeEachPlatformStop(void (*release)())
+{
+    std::vector<void (*)()>& releases = ReleasesBeforeEachPlatformStop();
+    if (std::find(releases.begin(), releases.end(), release) == releases.end())
+        releases.push_back(release);
+}
 
 // Starts the platform before each test and stops it after.
 class PlatformTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 
 #include <DataProvider/DataProviderController.h>
 #include <Engine/MapOverlay/SphereOverlaysMgr.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <PayloadWriter/OverlayInfoBodyWriter.h>
 #include <PayloadWriter/OverlayInfoStreamWriter.h>
 
@@ -90,6 +91,9 @@ protected:
         m_pController.reset();
         dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
         m_pCache.reset();
+        // The online checks (and a transit manager's end) brought the render parameters up on the
+        // platform heap; the SDK's release would let them go before the platform stops.
+        sdk_internal::CDataProviderCustomization::Release();
         ApiThreadTest::TearDown();
     }
     CSphereOverlaysMgr& Make()

@@ -1,6 +1,7 @@
 #include "support/FakeSdk.h"
 #include "support/PlatformFixture.h"
 #include <API/ApiObject.h>
+#include <API/Landmark.h>
 #include <API/List.h>
 #include <API/StdString.h>
 #include <API/String.h>
@@ -311,6 +312,32 @@ TEST_F(ApiHandleTest, DefaultRegisteredOnceAndRenewedAfterReset)
     EXPECT_EQ(a->GetLength(), 0);
     EXPECT_FALSE(a.isDefault());
     EXPECT_EQ(sdk->m_Cleanups.size(), 2u);
+}
+
+// A fake SDK that no one cleans up by hand still gives up the defaults made through it as it
+// goes, so that the next SDK's empty handles hold objects of its own and not a freed one's.
+TEST_F(ApiHandleTest, ADefaultMadeThroughAFakeSdkGoesWithIt)
+{
+    {
+        qortest::FakeSdk first;
+        qor::SDKPtr = &first;
+        const qor::Landmark empty;
+        ASSERT_TRUE(empty.isDefault());
+        EXPECT_EQ(first.m_Produced, 1);
+        qor::SDKPtr = nullptr;
+    }
+    EXPECT_EQ(qor::Landmark::peek_default(), nullptr);
+    EXPECT_EQ(qor::SDKPtr, nullptr) << "the SDK that was current before is current again";
+
+    qortest::FakeSdk second;
+    qor::SDKPtr = &second;
+    {
+        const qor::Landmark empty;
+        EXPECT_TRUE(empty.isDefault());
+        EXPECT_EQ(second.m_Produced, 1) << "the default is made again, by this SDK";
+    }
+    second.RunCleanups();
+    qor::SDKPtr = nullptr;
 }
 
 TEST_F(ApiHandleTest, WithoutSdkStringsAreStandaloneOtherHandlesNull)

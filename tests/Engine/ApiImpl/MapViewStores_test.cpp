@@ -73,6 +73,9 @@ protected:
         if (sdk_internal::TCollection* sdk = sdk_internal::TCollection::Get())
             if (m_service)
                 sdk->m_pLandmarkStoreMgr = std::move(m_saved);
+        // The render parameters live on the platform heap: held past the platform's end, its leak
+        // report would count them.
+        m_params.reset();
         qortest::MapViewTest::TearDown();
     }
 

@@ -393,8 +393,9 @@ TEST_F(MarkerCollectionTest, SetRenderSettingsOfAView)
     EXPECT_EQ(collection->GetRenderSettings(nullptr)->image.getConst()->GetUid(), 7u);
     qor::MarkerCollectionRenderSettings s = Settings();
     s.labelTextFunction = [](const qor::ApiRef<qor::Marker>&) { return qor::String("x"); };
-    static const qor::MarkerRenderSettings kLook;
-    s.markerRenderSettingsFunction = [](const qor::ApiRef<qor::Marker>&) { return &kLook; };
+    // The test's own: a static would keep the default image it holds past the platform's end.
+    const qor::MarkerRenderSettings look;
+    s.markerRenderSettingsFunction = [&look](const qor::ApiRef<qor::Marker>&) { return &look; };
     EXPECT_EQ(collection->SetRenderSettings(&shown, s), 0);
     EXPECT_EQ(log.flushes, 1);
     const qor::MarkerCollectionRenderSettings* now = collection->GetRenderSettings(nullptr);
@@ -402,7 +403,7 @@ TEST_F(MarkerCollectionTest, SetRenderSettingsOfAView)
     EXPECT_EQ(now->image.getConst()->GetUid(), unsigned(qorImpl::kMarkerIconId)) << "adjusted";
     EXPECT_TRUE(bool(now->labelTextFunction));
     ASSERT_TRUE(bool(now->markerRenderSettingsFunction));
-    EXPECT_EQ(now->markerRenderSettingsFunction(qor::ApiRef<qor::Marker>(nullptr)), &kLook);
+    EXPECT_EQ(now->markerRenderSettingsFunction(qor::ApiRef<qor::Marker>(nullptr)), &look);
     collection->GetCore()->GetPointsProvider()->RemoveListener(&listener);
     collection->RemoveFromMapView(&shown);
 }

@@ -75,6 +75,9 @@ protected:
         for (CPath* p : made)
             p->Release();
         sketches->Release();
+        // The defaults made through the lists' SDK (a coordinate, an icon) go with it, while the
+        // platform whose heap holds them still runs.
+        lists.RunCleanups();
         qor::SDKPtr = before;
         qortest::FakeSdkTest::TearDown();
     }

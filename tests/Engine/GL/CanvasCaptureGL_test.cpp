@@ -140,7 +140,7 @@ TEST_F(CanvasCaptureGL, FirstRowIsTheTopInEveryEncoding)
         const std::string name = "CanvasCaptureGL_encoding" + std::to_string(c.encoding);
         EXPECT_TRUE(qortest::ImagesMatch(image, Bands(), c.tolerance, name)) << c.encoding;
         if (c.encoding == 6) {
-            EXPECT_TRUE(qortest::WritePng(image, (std::filesystem::current_path() / "canvas_capture.png").string()));
+            EXPECT_TRUE(qortest::WritePng(image, qortest::ImageOutputFolder() + "/canvas_capture.png"));
         }
         DropScreens();
     }

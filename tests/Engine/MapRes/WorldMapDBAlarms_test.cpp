@@ -12,6 +12,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdk.h"
+#include <Engine/SDK/DataProviderCustomization.h>
 #include "support/FakeSdkServices.h"
 #include "support/LandmarkMapSupport.h"
 #include "support/WorldMapDBTestSupport.h"
@@ -176,6 +177,9 @@ protected:
         m_pMap.reset();
         m_pRegistry.reset();
         m_pSdk.reset();
+        // The map's reads brought the render parameters up on the platform heap; the SDK's release
+        // would let them go before the platform stops.
+        sdk_internal::CDataProviderCustomization::Release();
         ApiThreadTest::TearDown();
     }
     static uint32 Tile() { return qortest::LandmarkTileReader::Tile(); }

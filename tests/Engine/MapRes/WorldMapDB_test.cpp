@@ -3,6 +3,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdk.h"
+#include <Engine/SDK/DataProviderCustomization.h>
 #include "support/PlatformFixture.h"
 #include "support/StorageClientTestSupport.h"
 #include "support/WorldMapDBTestSupport.h"
@@ -76,6 +77,9 @@ public:
         m_pContentStore.reset();
         m_pTraffic.reset();
         m_pSdk.reset();
+        // The map's reads brought the render parameters up on the platform heap; the SDK's release
+        // would let them go before the platform stops.
+        sdk_internal::CDataProviderCustomization::Release();
         ApiThreadTest::TearDown();
     }
     // The providers leave the registry as they go, then the controller.
