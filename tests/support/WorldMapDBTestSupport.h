@@ -171,6 +171,18 @@ public:
         return true;
     }
     void CancelAllRequests() override { ++Cancels(); }
+    // Back to a cache that downloads at once with result 0, nothing asked or held: a fixture that
+    // scripts it calls this as it ends, so that no later test inherits its script.
+    static void Reset()
+    {
+        Asked().clear();
+        Result() = 0;
+        Refuses() = false;
+        Holds() = false;
+        Held() = dp::TAsyncOpCallback();
+        Cancels() = 0;
+        During() = nullptr;
+    }
     // The download is refused (false, nothing reported).
     static bool& Refuses()
     {

@@ -74,12 +74,7 @@ protected:
         ASSERT_TRUE(m_pReader->IsValid());
         DBReader::RegisterDBReaderSingleton(m_pReader->Reader().shared_from_this());
         dp::cache::CMapCache::SetCreateCallback([]() -> dp::cache::CMapCache* { return new DownloadingMapCache(); });
-        DownloadingMapCache::Asked().clear();
-        DownloadingMapCache::Result() = 0;
-        DownloadingMapCache::Refuses() = false;
-        DownloadingMapCache::Holds() = false;
-        DownloadingMapCache::Held() = dp::TAsyncOpCallback();
-        DownloadingMapCache::Cancels() = 0;
+        DownloadingMapCache::Reset();
         m_pSdk = std::make_unique<qortest::ScopedFakeSdk>();
         m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
         m_pOnline = m_pRegistry->UseOnlineServices();
@@ -96,7 +91,8 @@ protected:
     {
         m_pService.reset();
         Tick();
-        DownloadingMapCache::Held() = dp::TAsyncOpCallback();
+        // The refusal and the holding scripted here would reach the next test's downloads.
+        DownloadingMapCache::Reset();
         m_pController.reset();
         dp::cache::CMapCache::RemoveCreateCallback();
         m_pRegistry.reset();

@@ -109,6 +109,8 @@ public:
         m_pGrabber.reset();
         m_pSecond.reset();
         m_pController.reset();
+        // A test that stops early would leave its script, and a hook over its own locals, behind.
+        DownloadingMapCache::Reset();
         dp::cache::TOnlineCacheMaker<dp::cache::TVolatileCacheRequest>::RemoveCreateCallback();
         dp::cache::CMapCache::RemoveCreateCallback();
         m_pRegistry.reset();

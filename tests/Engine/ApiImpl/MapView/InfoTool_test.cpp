@@ -592,6 +592,9 @@ TEST_F(InfoToolTest, MarkerMatchesAreKeptButNeverTold)
     EXPECT_EQ(std::count(m_heard.begin(), m_heard.end(), "app:markers"), 0);
     m_selectionView->MarkerCollections().RemoveCollection(0);
     lines.reset();
+    // The view and its selection go while the SDK that made their matches lives, as at the SDK's
+    // release: a match let go after it would leave what it made on the platform heap.
+    Drop();
     qor::SDKPtr = before;
 }
 
