@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -339,7 +340,15 @@ protected:
         return qortest::TurnArrowMargins(m_creator, e, width);
     }
 
-    CMapTexture m_atlas;
+    void TearDown() override
+    {
+        // The atlas keeps its last build's images on the platform's heap: it goes before the
+        // platform stops.
+        m_optAtlas.reset();
+        MapTextureAtlasTest::TearDown();
+    }
+    std::optional<CMapTexture> m_optAtlas{std::in_place};
+    CMapTexture& m_atlas = *m_optAtlas;
     CMarginPointsCreator m_creator;
     ArrowRecorder m_recorder;
     const pz::Envelope<int> m_tile{512, 256, 4608, 4352, false};

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -423,8 +425,16 @@ protected:
     void TearDown() override
     {
         m_collection->RemoveFromMapView(m_view.get());
-        m_collection.reset();
-        m_view.reset();
+        {
+            // A pool task that loaded a tile may hold the core a moment longer: it has to let go
+            // while the SDK that made the core's images is installed, or their release is lost.
+            const pz::weak_ptr<qorImpl::CMarkerCollectionCore> core = m_collection->GetCore();
+            m_collection.reset();
+            m_view.reset();
+            for (int i = 0; i < 1000 && !core.expired(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(core.expired()) << "the collection's core outlived the test";
+        }
         MarkerCollectionTest::TearDown();
     }
     void Show(bool table, int level)
