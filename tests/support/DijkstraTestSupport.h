@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,7 +145,15 @@ protected:
         ApiThreadTest::TearDown();
     }
 
-    virtual std::string MapJson() const { return TownJson(LadderTown()); }
+    // The town the default description is made of; the waypoints are placed on its shapes.
+    virtual std::vector<TownLink> Town() const { return LadderTown(); }
+    virtual std::string MapJson() const { return TownJson(Town()); }
+    // Tile units of the town's tile (from its left and bottom edges) as map units.
+    static pz::Vec2<int> MapPoint(double x, double y)
+    {
+        const double left = -576000000.0 + 4000.0 * 46880.0, bottom = -288000000.0 + 2001.0 * 46880.0;
+        return pz::Vec2<int>(int(std::lround(left + x)), int(std::lround(bottom - y)));
+    }
 
     uint64 Id(const char* name) const { return m_Map.Id(name); }
     // The routing record of a named link.
@@ -154,18 +163,21 @@ protected:
         EXPECT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(Id(name)))) << name;
         return r;
     }
-    // Puts the waypoint on the named link at position (0 its first node, 1 its second), its
-    // coordinates on the straight line between the link's nodes.
+    // Puts the waypoint on the named link of Town() at position (0 its first point, 1 its
+    // last), its coordinates on the straight line between the two.
     void Place(CRouteWaypoint& wp, const char* name, double position)
     {
-        const std::unique_ptr<DBReader::TLinkRoutingData> r = Route(name);
         wp.SetLinkUUID(Id(name));
         wp.SetPositionOnLink(position);
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(r->ptStart.x + (r->ptEnd.x - r->ptStart.x) * position),
-                                  int(r->ptStart.y + (r->ptEnd.y - r->ptStart.y) * position)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        for (const TownLink& l : Town())
+            if (l.name == name && l.points.size() >= 2) {
+                const std::pair<int, int>& a = l.points.front();
+                const std::pair<int, int>& b = l.points.back();
+                CCoordinate c;
+                c.SetVec2iN(MapPoint(a.first + (b.first - a.first) * position, a.second + (b.second - a.second) * position));
+                wp.SetCoordinate(c);
+                wp.SetCoordinateOnLink(c);
+            }
     }
     void PlaceStart(const char* name, double position) { Place(m_start, name, position); }
     void PlaceDest(const char* name, double position) { Place(m_dest, name, position); }
