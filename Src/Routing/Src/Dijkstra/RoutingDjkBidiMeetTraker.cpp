@@ -1,7 +1,5 @@
 #include <Routing/Dijkstra/RoutingDjkBidiMeetTraker.h>
 
-#include <DBReader/LinkRoutingData.h>
-#include <DBTools/DBTools.h>
 #include <Routing/Dijkstra/RoutingCDMEval.h>
 #include <Routing/Dijkstra/RoutingDjkAStar.h>
 
@@ -15,9 +13,6 @@ using djkchain::HasSide;
 using djkchain::IsInvalidPrev;
 
 namespace {
-
-// The id a read gives a link whose tile is not available: the record holds nothing else.
-constexpr uint64 kMeetLinkNotAvailable = 0xFFFFFFFF7FFFFFFFull;
 
 // The side's cost of a predecessor; a marker that is not valid holds none.
 uint32 MeetPrevCost(const SSetlEdge* prev, bool forward)
@@ -216,9 +211,7 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet_CheckCDMs_CheckEdge(SSetlEdge* e1, SS
     if (!m_pDBTools)
         return false;
     DBReader::TLinkRoutingData record;
-    record.pElvSamples = nullptr;
-    record.unElvSampleCount = 0;
-    if (!m_pDBTools->ReadLinkRouteData(&record, int64(e1->m_id.GetLinkId())) || record.ullLinkId == kMeetLinkNotAvailable)
+    if (!djkchain::ReadEdgeLink(*m_pDBTools, *e1, record))
         return false;
     const int count = record.nCdmCount < int(DBReader::kLinkMaxCdm) ? record.nCdmCount : int(DBReader::kLinkMaxCdm);
     for (int i = 0; i < count; ++i) {
