@@ -188,10 +188,12 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet_CheckCDMs(SSetlEdge* edge)
     m_bCdmCheckResult = false;
     const uint32 depth = m_pCDMEval ? m_pCDMEval->GetMaxComplexDepth() : 0;
     const uint32 window = depth + 1 < kCdmWindowSide ? depth + 1 : kCdmWindowSide;
-    SSetlEdge* slots[kCdmWindowSlots] = {};
-    OnBidiMeet_CheckCDMs_BuildEdgeArrays(edge, kCdmWindowSide, &slots[kCdmWindowCentre]);
+    SSetlEdge* edges[kCdmWindowSlots] = {};
+    OnBidiMeet_CheckCDMs_BuildEdgeArrays(edge, kCdmWindowSide, &edges[kCdmWindowCentre]);
+    // Pairs from the meet towards the destination; the records of each pair's first link see
+    // the links before it through the window.
     for (uint32 k = 0; k < window; ++k) {
-        SSetlEdge** slot = &slots[kCdmWindowCentre + k];
+        SSetlEdge** slot = &edges[kCdmWindowCentre + k];
         if (!slot[0])
             break;
         if (!slot[1])
