@@ -1,5 +1,7 @@
 #include <Routing/Dijkstra/RoutingCDMEval.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Dijkstra/RoutingDjkAStar.h>
+#include <Routing/Dijkstra/RoutingDjkAlternativeGen.h>
 #include <Routing/Dijkstra/RoutingDjkBidiMeetTraker.h>
 
 #include <DBTools/DBTools.h>
@@ -24,13 +26,15 @@ using qortest::SettledEdges;
 class TestAStar : public CRoutingDjkAStar {
 public:
     TestAStar() { m_disabled = false; }
-    uint32 GetHeuristicErrorPercent(uint32 cost, DBReader::TLinkRoutingData*) const override
+    uint32 GetHeuristicErrorPercent(uint32 cost, DBReader::TLinkRoutingData* record) const override
     {
         m_asked.push_back(cost);
+        m_record = record;
         return m_percent;
     }
     uint32 m_percent = 0;
     mutable std::vector<uint32> m_asked;
+    mutable DBReader::TLinkRoutingData* m_record = nullptr;
 };
 
 class MeetTrakerTest : public qortest::PlatformTest {
@@ -144,7 +148,7 @@ TEST_F(MeetTrakerTest, EqualCostCountsBetterAndTheLastIsNamed)
 {
     // Meet cost 100 + 100 - 20 = 180 both times; the second has smaller stop costs.
     SSetlEdge* a = MeetWithParents(1, 100, 20, 100, 20, 20);
-    SSetlEdge* b = MeetWithParents(2, 90, 10, 110, 10, 20);
+    SSetlEdge* b = MeetWithParents(2, 90, 10, 110, 5, 20);
     ASSERT_TRUE(m_pTraker->OnBidiMeet(a));
     EXPECT_EQ(m_pTraker->m_stopCostFwd, 100u + 20u + 1u);
     EXPECT_EQ(m_pTraker->m_stopCostBwd, 100u + 20u + 1u);
@@ -152,7 +156,7 @@ TEST_F(MeetTrakerTest, EqualCostCountsBetterAndTheLastIsNamed)
     EXPECT_EQ(m_pTraker->m_bestMeetCost, 180u);
     EXPECT_EQ(m_pTraker->m_bestMeetEdgeId, Id(2));
     EXPECT_EQ(m_pTraker->m_stopCostFwd, 90u + 10u + 1u);
-    EXPECT_EQ(m_pTraker->m_stopCostBwd, 110u + 10u + 1u < 121u ? 110u + 10u + 1u : 121u);
+    EXPECT_EQ(m_pTraker->m_stopCostBwd, 110u + 5u + 1u);
     ASSERT_EQ(m_pTraker->m_meetList.size(), 2u);
     EXPECT_EQ(m_pTraker->m_meetList[0].m_edgeId, Id(1));
     EXPECT_EQ(m_pTraker->m_meetList[1].m_meetCost, 180u);
@@ -264,6 +268,24 @@ TEST_F(MeetTrakerTest, AStarStopCosts)
         EXPECT_EQ(m_pTraker->m_stopCostBwd, c.expectedBwd);
         // Asked once per side, with the best meet cost just set.
         EXPECT_EQ(aStar.m_asked, (std::vector<uint32>{c.keyFwd + c.keyBwd, c.keyFwd + c.keyBwd}));
+        m_pTraker->SetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0f);
+    }
+}
+
+// What the tracker reads of its search: the route count (alternatives wanted: every meet is
+// kept) and the link settled last, for the error percent.
+TEST_F(MeetTrakerTest, ReadsItsSearch)
+{
+    auto search = std::make_unique<CRoutingDijkstra>();
+    for (const uint32 routes : {0u, 1u, 2u, 3u}) {
+        CRoutingDjkAlternativeGen altGen;
+        altGen.SetInfo(routes, nullptr, nullptr, m_pTraker.get());
+        TestAStar aStar;
+        aStar.m_percent = 10;
+        m_pTraker->SetInfo(nullptr, search.get(), &altGen, nullptr, &aStar, nullptr, nullptr, 1.0f);
+        EXPECT_EQ(m_pTraker->m_bCollectAllMeets, routes > 1) << routes;
+        ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pEdges->Meet(Id(70 + routes), 100, nullptr, 100, nullptr, 0)));
+        EXPECT_EQ(aStar.m_record, search->GetLastSettledLinkAttrs());
         m_pTraker->SetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0f);
     }
 }

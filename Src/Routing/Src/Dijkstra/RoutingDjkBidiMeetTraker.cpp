@@ -1,7 +1,9 @@
 #include <Routing/Dijkstra/RoutingDjkBidiMeetTraker.h>
 
 #include <Routing/Dijkstra/RoutingCDMEval.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Dijkstra/RoutingDjkAStar.h>
+#include <Routing/Dijkstra/RoutingDjkAlternativeGen.h>
 
 #include "RoutingDjkEdgeChain.h"
 
@@ -58,7 +60,8 @@ bool CRoutingDjkBidiMeetTraker::SetInfo(CDBTools* tools, CRoutingDijkstra* dijks
     m_startBoundBwd = 0;
     m_bAllowDirectMeet = true;
     m_directMeetEdgeId = SEdgeDirID();
-    m_bCollectAllMeets = false;
+    // The alternatives generator has its route count by now.
+    m_bCollectAllMeets = altGen && altGen->GetRouteCount() > 1;
     m_cdmCheckedEdge = nullptr;
     m_bCdmCheckResult = false;
     m_meetList.clear();
@@ -172,7 +175,7 @@ uint32 CRoutingDjkBidiMeetTraker::OnBidiMeet_UpdatePQStopCosts_AStarStopCostFrom
 {
     if (!m_pAStar)
         return key;
-    DBReader::TLinkRoutingData* last = nullptr;
+    DBReader::TLinkRoutingData* last = m_pDijkstra ? m_pDijkstra->GetLastSettledLinkAttrs() : nullptr;
     const uint32 percent = m_pAStar->GetHeuristicErrorPercent(m_bestMeetCost, last);
     const uint32 x = uint32(ScaledPercent(percent, m_heuristicErrorFactor));
     return key + (x * key) / 100u;
