@@ -142,6 +142,11 @@ TEST_F(MeetTrakerTest, DirectMeetRefusedWhenClearedOrOnTheOtherDirection)
     m_pTraker->SetDirectMeetEdge(Id(5, true));
     SSetlEdge* first = m_pEdges->Reach(Id(6), true, 10);
     EXPECT_TRUE(m_pTraker->OnBidiMeet(m_pEdges->Meet(Id(7, false), 40, first, 50, nullptr, 30)));
+    // An edge only one side holds is no meet: its missing cost would wrap into a tiny one.
+    m_pTraker->m_bCollectAllMeets = true;
+    EXPECT_FALSE(m_pTraker->OnBidiMeet(m_pEdges->Reach(Id(8), true, 20, first)));
+    EXPECT_EQ(m_pTraker->m_meetList.size(), 1u);
+    EXPECT_EQ(m_pTraker->m_bestMeetCost, 60u);
 }
 
 TEST_F(MeetTrakerTest, EqualCostCountsBetterAndTheLastIsNamed)

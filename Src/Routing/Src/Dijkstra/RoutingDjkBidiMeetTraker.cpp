@@ -104,6 +104,10 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet(SSetlEdge* edge)
 bool CRoutingDjkBidiMeetTraker::OnBidiMeet_CheckCostAndDirectMeet(SSetlEdge* edge, bool& better)
 {
     better = false;
+    // Only the two-sided record holds both costs: a one-sided edge would read the missing side's
+    // all-ones cost as a wrapped, tiny meet cost.
+    if (!(edge->m_flags & kSetlExt))
+        return false;
     if (!edge->GetPrev(true) && !edge->GetPrev(false)) {
         // The first edge of both sides: start and destination share its link. On a shared link
         // only the direction running from start to destination is a trip.
