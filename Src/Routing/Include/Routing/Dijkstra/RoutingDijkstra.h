@@ -134,6 +134,8 @@ public:
     bool DoDijkstra_SettleLink_HandleConnections_Conn(bool forward, const SRutDjkConnInf& conn, bool firstNode,
                                                       uint32& astar, uint32 penalty);
     void RequestForceConnect(bool forward, const SRutDjkConnInf& conn);
+    // The limits let the side read a link of level (always, with the limits switched off).
+    bool LinkReadAllowed(bool forward, uint8 level) const;
 
     // Start and destination edges.
     bool InsertStartDestEdges(uint32 methods);

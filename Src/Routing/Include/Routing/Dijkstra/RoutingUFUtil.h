@@ -5,6 +5,7 @@
 #include <Platform/Types.h>
 
 class CDBTools;
+struct SEdgeDirID;
 namespace DBReader {
 struct TLinkRoutingData;
 }
@@ -16,6 +17,14 @@ public:
     // The tile level of shortcut links (detailed level less the level shift); -1 without a map.
     int GetUnifiedLevel() const { return m_unifiedLevel; }
     bool VerifyUFLinkComponents(const DBReader::TLinkRoutingData& record);
+    // Settling's shortcut steps. This form takes no link for a shortcut (no reverse check, no
+    // verification) and leads no link into one.
+    bool IsShortcut(const SEdgeDirID&) const { return false; }
+    bool EntersShortcut(const DBReader::TLinkRoutingData&, bool /*enteredAtFirst*/, SEdgeDirID& /*shortcut*/,
+                        uint8& /*level*/) const
+    {
+        return false;
+    }
 
 private:
     CDBTools* m_pTools = nullptr;
