@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,9 @@ TEST_F(StartDestTest, QueueThatCannotGrowGivesError7)
 {
     PlaceStart("a", 0.5);
     PlaceDest("d", 0.5);
+    // A first search reads the tiles in, so that the heap is asked only for the new queues.
+    ASSERT_TRUE(Insert());
+    m_search.reset(new CRoutingDijkstra());
     ASSERT_TRUE(Prepare());
     ASSERT_TRUE(m_search->InitMembers());
     bool inserted = true;
@@ -242,6 +246,7 @@ TEST_F(StartDestTest, QueueThatCannotGrowGivesError7)
     }
     EXPECT_FALSE(inserted);
     EXPECT_EQ(kRouteErrNoMemory, Error());
+    EXPECT_TRUE(Entries(true).empty());
 }
 
 // ---- Trips along one link -------------------------------------------------------------------
@@ -260,7 +265,7 @@ std::vector<TownLink> Triangle(unsigned roundLength, unsigned oneWay)
 
 class SameLinkTest : public StartDestTest {
 protected:
-    std::string MapJson() const override { return TownJson(Triangle(1000, 0)); }
+    std::vector<TownLink> Town() const override { return Triangle(1000, 0); }
 };
 
 // Start and destination on "s": the entries running from start to destination hold the stretch
@@ -300,7 +305,7 @@ TEST_F(SameLinkTest, TheTripsDirectionHoldsTheStretch)
 // the ordinary parts.
 class SameOneWayTest : public StartDestTest {
 protected:
-    std::string MapJson() const override { return TownJson(Triangle(1000, 2)); }
+    std::vector<TownLink> Town() const override { return Triangle(1000, 2); }
 };
 
 TEST_F(SameOneWayTest, AForbiddenTripIsNoDirectMeet)
@@ -321,27 +326,81 @@ TEST_F(SameOneWayTest, AForbiddenTripIsNoDirectMeet)
     EXPECT_EQ(Directed("s", false), m_search->GetMeetTracker().m_directMeetEdgeId);
 }
 
+// Whole searches on the triangle: the trip along "s" costs its stretch, a cheaper way round wins,
+// and a one-way "s" sends the trip round. Expected costs from the evaluator's link costs.
+struct TripCase {
+    double start, dest;
+    unsigned roundLength, oneWay;
+    bool direct;
+};
+
+void PrintTo(const TripCase& k, std::ostream* os)
+{
+    *os << k.start << " to " << k.dest << ", way round " << k.roundLength << " m, one-way " << k.oneWay;
+}
+
+class SameLinkSearchTest : public StartDestTest, public ::testing::WithParamInterface<TripCase> {
+protected:
+    std::vector<TownLink> Town() const override { return Triangle(GetParam().roundLength, GetParam().oneWay); }
+};
+
+TEST_P(SameLinkSearchTest, BestMeetCostsTheTrip)
+{
+    const TripCase& k = GetParam();
+    PlaceStart("s", k.start);
+    PlaceDest("s", k.dest);
+    ASSERT_TRUE(Compute()) << Error();
+    const uint32 s = LinkCost("s"), x = LinkCost("x"), y = LinkCost("y");
+    const bool forwardTrip = k.dest > k.start;
+    // The way round leaves "s" by the node behind the start and enters it again at the node
+    // behind the destination.
+    const uint32 round = RoundHalfUp(s * (forwardTrip ? k.start : 1.0 - k.start)) + x + y +
+                         RoundHalfUp(s * (forwardTrip ? 1.0 - k.dest : k.dest));
+    const uint32 expected = k.direct ? RoundHalfUp(s * std::fabs(k.dest - k.start)) : round;
+    EXPECT_EQ(expected, m_search->GetMeetTracker().m_bestMeetCost);
+    ASSERT_EQ(0u, m_search->GetRoute(true, m_route));
+    const pz::deque<SEdgeDirID>& path = m_search->GetPathArrayGen().GetLastLinks();
+    if (k.direct) {
+        // A path of one link names it twice.
+        ASSERT_EQ(2u, path.size());
+        EXPECT_EQ(Directed("s", forwardTrip), path.front());
+        EXPECT_EQ(Directed("s", forwardTrip), path.back());
+    } else {
+        ASSERT_EQ(4u, path.size());
+        EXPECT_EQ(Directed("s", !forwardTrip), path.front());
+        EXPECT_EQ(Directed("s", !forwardTrip), path.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trips, SameLinkSearchTest,
+                         ::testing::Values(TripCase{0.2, 0.9, 1000, 0, true}, TripCase{0.9, 0.2, 1000, 0, true},
+                                           TripCase{0.2, 0.9, 50, 0, false}, TripCase{0.9, 0.2, 50, 0, false},
+                                           TripCase{0.2, 0.9, 1000, 2, false}, TripCase{0.9, 0.2, 1000, 1, false}));
+
 // ---- Candidate links ------------------------------------------------------------------------
 
 // Two parallel streets "n" (south) and "m" (north) joined at their east ends by "e", and "d" on
 // from there; drawn as minor roads, so that each is a candidate of its own.
-std::string CandidateTown()
+std::vector<TownLink> CandidateTown()
 {
-    const std::vector<TownLink> links = {
+    return {
         {"n", 300, {{0, 10000}, {20000, 10000}}, {}, {"e", "d"}},
         {"m", 300, {{0, 30000}, {20000, 30000}}, {}, {"e"}},
         {"e", 100, {{20000, 10000}, {20000, 30000}}, {"n", "d"}, {"m"}},
         {"d", 200, {{20000, 10000}, {30000, 10000}}, {"n", "e"}, {}},
     };
-    std::string json = TownJson(links);
-    for (const TownLink& l : links)
-        json = WithField(json, l.name, "\"drawType\": 12");
-    return json;
 }
 
 class CandidatesTest : public StartDestTest {
 protected:
-    std::string MapJson() const override { return CandidateTown(); }
+    std::vector<TownLink> Town() const override { return CandidateTown(); }
+    std::string MapJson() const override
+    {
+        std::string json = TownJson(Town());
+        for (const TownLink& l : Town())
+            json = WithField(json, l.name, "\"drawType\": 12");
+        return json;
+    }
     CustomizationToolbox m_Toolbox;
     void SetUp() override
     {
@@ -453,6 +512,32 @@ TEST_F(CandidatesTest, DestinationCandidates)
     EXPECT_EQ(2u, Entries(true).size());
     EXPECT_GE(Entries(false).size(), 4u);
     ExpectWaypointsRestored();
+}
+
+// After the search the start moves onto the candidate the optimal route starts on; a side whose
+// optimal first link is no candidate is error 1.
+TEST_F(CandidatesTest, StartMovesOntoTheOptimalCandidate)
+{
+    ASSERT_TRUE(Compute(kFallbackStartCandidates)) << Error();
+    const SSetlEdge* first = m_search->GetAlternativeGen().GetOptimalStartEdge(true);
+    ASSERT_NE(nullptr, first);
+    const CDBTools::TMapObject* used = nullptr;
+    const std::vector<CDBTools::TMapObject> candidates = Candidates();
+    for (const CDBTools::TMapObject& c : candidates)
+        if ((uint64(c.uiTileId) << 32 | c.uiLinkOffset) == first->m_id.GetLinkId())
+            used = &c;
+    ASSERT_NE(nullptr, used);
+    EXPECT_EQ(first->m_id.GetLinkId(), m_start.GetLinkUUID());
+    EXPECT_DOUBLE_EQ(used->dPositionOnLink, m_start.GetPositionOnLink());
+    EXPECT_DOUBLE_EQ(used->dHeading, m_start.GetHeadingOnLink());
+    EXPECT_EQ(int32(used->uiSide), m_start.GetOrientationOnLink());
+    const pz::Vec2<int> at = m_pTools->GetWGS84Utils().TransformPixelToWGS84(used->vPosition);
+    EXPECT_EQ(at, m_start.GetCoordinate().Vec2iN());
+    EXPECT_FALSE(m_start.GetRestrictedTransport());
+
+    // No destination candidates were collected.
+    EXPECT_FALSE(m_search->DoDijkstra_SetWaypointsFromBestMapObjectCandidates(kFallbackDestCandidates));
+    EXPECT_EQ(kRouteErrNoPath, Error());
 }
 
 // ---- Sets of waypoints ----------------------------------------------------------------------
