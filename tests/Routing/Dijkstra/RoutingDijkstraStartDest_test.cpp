@@ -380,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Trips, SameLinkSearchTest,
 // ---- Candidate links ------------------------------------------------------------------------
 
 // Two parallel streets "n" (south) and "m" (north) joined at their east ends by "e", and "d" on
-// from there; drawn as minor roads, so that each is a candidate of its own.
+// from there; "far", three tiles east, lies beyond the candidates' radius. All drawn as minor
+// roads, so that each is a candidate of its own.
 std::vector<TownLink> CandidateTown()
 {
     return {
@@ -396,9 +397,13 @@ protected:
     std::vector<TownLink> Town() const override { return CandidateTown(); }
     std::string MapJson() const override
     {
-        std::string json = TownJson(Town());
-        for (const TownLink& l : Town())
-            json = WithField(json, l.name, "\"drawType\": 12");
+        TownTile near, far;
+        near.links = Town();
+        far.column = 4003;
+        far.links = {{"far", 100, {{0, 10000}, {20000, 10000}}, {}, {}}};
+        std::string json = TownJson(std::vector<TownTile>{near, far});
+        for (const char* name : {"n", "m", "e", "d", "far"})
+            json = WithField(json, name, "\"drawType\": 12");
         return json;
     }
     CustomizationToolbox m_Toolbox;
@@ -429,10 +434,10 @@ protected:
         wp.SetCoordinate(c);
     }
     // The toolbox's candidates around the start, as the search asks for them.
-    std::vector<CDBTools::TMapObject> Candidates()
+    std::vector<CDBTools::TMapObject> Candidates(unsigned radius = 1500)
     {
         pz::vector<CDBTools::TMapObject> list;
-        EXPECT_TRUE(m_pTools->CollectNearestLinks(m_start.GetCoordinate().Vec2iN(), 1500, 100, list));
+        EXPECT_TRUE(m_pTools->CollectNearestLinks(m_start.GetCoordinate().Vec2iN(), radius, 100, list));
         return std::vector<CDBTools::TMapObject>(list.begin(), list.end());
     }
     // The entry of a candidate: its part of the link plus the approach, a link of four times the
@@ -457,6 +462,15 @@ TEST_F(CandidatesTest, EveryCandidateQueuedWithItsApproach)
 {
     const std::vector<CDBTools::TMapObject> candidates = Candidates();
     ASSERT_GE(candidates.size(), 2u);
+    // "far" is found by a wider search only: the radius keeps it out.
+    const auto hasFar = [this](const std::vector<CDBTools::TMapObject>& list) {
+        for (const CDBTools::TMapObject& c : list)
+            if ((uint64(c.uiTileId) << 32 | c.uiLinkOffset) == Id("far"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(hasFar(Candidates(10000)));
+    ASSERT_FALSE(hasFar(candidates));
     ASSERT_TRUE(Insert(kFallbackStartCandidates));
     const std::vector<SQueuedEdge> fwd = Entries(true);
     ASSERT_EQ(2 * candidates.size(), fwd.size());

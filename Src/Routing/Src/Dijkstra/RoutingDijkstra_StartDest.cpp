@@ -229,6 +229,8 @@ bool CRoutingDijkstra::InsertStartDestEdges(uint32 methods)
         CRouteWaypoint none(wp->GetRouteID());
         m_pStart = isStart ? &copy : &none;
         m_pDest = isStart ? &none : &copy;
+        // Each candidate's flag word keeps its queue flags, which the waypoint takes on when the
+        // optimal route starts (or ends) on it.
         for (CDBTools::TMapObject& candidate : candidates) {
             copy.SetLinkUUID(CandidateLinkId(candidate));
             copy.SetPositionOnLink(candidate.dPositionOnLink);
