@@ -405,3 +405,84 @@ TEST_F(SearchLoopTest, GetRouteHandsThePathAndItsCostOn)
 
 } // namespace
 } // namespace qortest
+
+namespace qortest {
+namespace {
+
+// Whole searches over the fixture's ladder.
+class SearchRouteTest : public DijkstraTest {
+protected:
+    SEdgeDirID Along(const char* name, bool firstToSecond = true) const
+    {
+        const uint64 id = m_Map.Id(name);
+        return {uint32(id >> 32), uint32(id) | (firstToSecond ? SEdgeDirID::kDirBit : 0u)};
+    }
+};
+
+// The cheaper rung is the route: a, b, d, first link first.
+TEST_F(SearchRouteTest, FindsTheCheaperWayAndComposesIt)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    ASSERT_TRUE(Compute());
+    EXPECT_EQ(0, Error());
+    ASSERT_EQ(0u, m_search->GetRoute(true, m_route));
+    const CRoutingPathArrayGen& gen = m_search->GetPathArrayGen();
+    ASSERT_EQ(3u, gen.GetLastLinks().size());
+    EXPECT_EQ(Along("a"), gen.GetLastLinks()[0]);
+    EXPECT_EQ(Along("b"), gen.GetLastLinks()[1]);
+    EXPECT_EQ(Along("d"), gen.GetLastLinks()[2]);
+    EXPECT_EQ(m_search->GetMeetTracker().m_bestMeetCost, gen.GetLastCost());
+    EXPECT_EQ(1u, m_search->GetRoute(false, m_route));
+}
+
+// With balanced waypoint entries the first link settled is the destination's, backward.
+TEST_F(SearchRouteTest, TheFirstLinkSettledIsABackwardOne)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    ASSERT_TRUE(Prepare());
+    m_progress.AbortOperation();
+    EXPECT_FALSE(m_search->ComputeRoute(0));
+    EXPECT_EQ(kRouteErrCancelled, Error());
+    EXPECT_EQ(Id("d"), m_search->GetLastSettledLinkAttrs()->ullLinkId);
+    EXPECT_EQ(1u, m_search->GetLimits().GetSide(false).m_total);
+    EXPECT_EQ(0u, m_search->GetLimits().GetSide(true).m_total);
+}
+
+// The ladder with its last rung leading through a tile the map does not hold to a link "e".
+class SearchMissingDataTest : public SearchRouteTest {
+protected:
+    std::string MapJson() const override
+    {
+        std::vector<TownLink> here = LadderTown();
+        here[3].end = {"x"};
+        here.push_back({"e", 100, {{4000, 4000}, {5000, 5000}}, {"x"}, {}});
+        TownTile first, second;
+        first.links = here;
+        second.column = 4001;
+        second.absent = true;
+        second.links = {{"x", 100, {{0, 0}, {1000, 1000}}, {"d"}, {"e"}}};
+        return TownJson(std::vector<TownTile>{first, second});
+    }
+};
+
+// Links without data end a search that found no way with 15; the fallbacks go on unless the
+// optimal route was asked for, which stops at the first such link.
+TEST_F(SearchMissingDataTest, MissingDataEndsTheSearchWith15)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("e", 0.5);
+    EXPECT_FALSE(Compute());
+    EXPECT_EQ(kRouteErrMissingData, Error());
+    EXPECT_GT(m_search->GetMissingDataCount(), 0);
+    EXPECT_EQ(kFallbackEnterNoRouting, m_search->GetNextFallbackMethods(0));
+
+    m_prefs.optimalRoute = true;
+    EXPECT_FALSE(Compute());
+    EXPECT_EQ(kRouteErrMissingData, Error());
+    EXPECT_EQ(0u, m_search->GetNextFallbackMethods(0));
+}
+
+} // namespace
+} // namespace qortest
