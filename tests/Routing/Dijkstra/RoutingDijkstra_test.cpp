@@ -1,5 +1,7 @@
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
+#include <Routing/Module/RouteFavLink.h>
+
 #include "support/CaptureLog.h"
 #include "support/DijkstraTestSupport.h"
 #include "support/PlatformFixture.h"
@@ -448,6 +450,25 @@ TEST_F(SearchRouteTest, TheFirstLinkSettledIsABackwardOne)
     EXPECT_EQ(Id("d"), m_search->GetLastSettledLinkAttrs()->ullLinkId);
     EXPECT_EQ(1u, m_search->GetLimits().GetSide(false).m_total);
     EXPECT_EQ(0u, m_search->GetLimits().GetSide(true).m_total);
+}
+
+// Over a track part the search reads without limits and without the A* estimate (the table
+// keeps the size of the capped search), and finds the same way.
+TEST_F(SearchRouteTest, OverATrackTheSearchRunsWithoutLimits)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    ASSERT_TRUE(Prepare());
+    const uint32 capped = m_search->GetLimits().GetMaxTotalLinksToCheck();
+    const pz::vector<TRouteFavLink> favourites;
+    ASSERT_TRUE(m_search->ComputeRouteOverTrack(favourites, 0));
+    EXPECT_TRUE(m_search->GetLimits().IsSwitchedOff());
+    EXPECT_FALSE(m_search->GetLimits().IsLinksReadLimitReached());
+    EXPECT_EQ(capped, m_search->GetHashTable().m_initSize);
+    EXPECT_TRUE(m_search->GetAStar()->m_disabled);
+    ASSERT_EQ(0u, m_search->GetRoute(true, m_route));
+    ASSERT_EQ(3u, m_search->GetPathArrayGen().GetLastLinks().size());
+    EXPECT_EQ(Along("b"), m_search->GetPathArrayGen().GetLastLinks()[1]);
 }
 
 // The ladder with its last rung leading through a tile the map does not hold to a link "e".
