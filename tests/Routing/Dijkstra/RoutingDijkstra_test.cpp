@@ -360,6 +360,9 @@ TEST_F(SearchLoopTest, SetInfoTakesTheRequest)
 
     EXPECT_FALSE(m_search->SetInfo(&m_start, &m_dest, &m_prefs, nullptr, m_pTools.get(), m_progressInfo, nullptr,
                                    nullptr, 1, false, IRoutePreferencesModule::eAccessBoth, 0, false));
+    // Nothing of the preparation before is left to compute with.
+    EXPECT_EQ(nullptr, m_search->GetLinkEval());
+    EXPECT_FALSE(m_search->ComputeRoute(0));
     m_prefs.params = nullptr;
     EXPECT_FALSE(Prepare());
     EXPECT_EQ(nullptr, m_search->GetLinkEval());
