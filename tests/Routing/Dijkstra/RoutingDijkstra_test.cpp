@@ -455,6 +455,22 @@ TEST_F(SearchRouteTest, TheFirstLinkSettledIsABackwardOne)
     EXPECT_EQ(0u, m_search->GetLimits().GetSide(true).m_total);
 }
 
+// A waypoint on a link that cannot be read fails the search before the loop, logged.
+TEST_F(SearchRouteTest, AnUnreadableWaypointLinkFailsTheInsertion)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    m_start.SetLinkUUID((uint64(0x00000123u) << 32) | 77u);
+    ScopedCaptureLog log;
+    EXPECT_FALSE(Compute());
+    EXPECT_EQ(std::vector<std::string>{"<Routing><CRoutingDijkstra::ComputeRoute> Inserting initial edges failed, "
+                                       "aborting routing"},
+              RoutingMessages(log, "Inserting initial edges failed"));
+    for (const LogLine& line : log.Matching("Inserting initial edges failed"))
+        EXPECT_EQ(pz::Log::eError, line.level);
+    EXPECT_EQ(0u, m_search->GetLimits().GetLinksRead());
+}
+
 // Over a track part the search reads without limits and without the A* estimate (the table
 // keeps the size of the capped search), and finds the same way.
 TEST_F(SearchRouteTest, OverATrackTheSearchRunsWithoutLimits)
