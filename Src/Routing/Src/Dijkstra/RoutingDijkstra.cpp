@@ -15,8 +15,8 @@
 
 namespace {
 
-// A cost path is shorter than this factor times the other side's before the sides stop taking
-// turns.
+// A side whose top cost is more than this many times the other's waits until the other catches
+// up; within that the sides take turns.
 constexpr uint64 kSideBalance = 5;
 
 uint32 RoundMetres(double metres)
