@@ -1,5 +1,6 @@
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
+#include <Routing/Dijkstra/RoutingUFUtil.h>
 #include <Routing/Module/RouteFavLink.h>
 
 #include "support/CaptureLog.h"
@@ -43,6 +44,17 @@ TEST_F(SearchFixtureTest, PreparesASearchOverTheTown)
     EXPECT_NE(nullptr, m_search->GetAStar());
     // About 62 m between the middles of "a" and "d".
     EXPECT_NEAR(62.0, double(m_search->GetCrowDistance()), 3.0);
+}
+
+// Shortcut links lie at the detailed level less the map's level shift.
+TEST_F(SearchFixtureTest, TheUnifiedLevelComesFromTheMap)
+{
+    CRoutingUFUtil uf;
+    EXPECT_EQ(-1, uf.GetUnifiedLevel());
+    ASSERT_TRUE(uf.SetInfo(m_pTools.get()));
+    EXPECT_EQ(10, uf.GetUnifiedLevel());
+    ASSERT_TRUE(uf.SetInfo(nullptr));
+    EXPECT_EQ(-1, uf.GetUnifiedLevel());
 }
 
 // The main loop driven over queue entries made by hand: ids of links no map holds, so that
