@@ -18,7 +18,8 @@ constexpr uint32 kNoRoutingData = 0x7FFFFFFF;
 constexpr uint32 kLinkWordMask = 0x7FFFFFFF;
 // The queue bits of the three kinds: inside a stretch of each, and a link not of it further on.
 constexpr uint16 kQueueInsideKinds = kQueueInRestricted | kQueueInNoRouting | kQueueInAvoided;
-constexpr uint16 kQueueLaterNotKinds = kQueueLaterNotRestricted | kQueueLaterNotNoRouting | kQueueLaterNotAvoided;
+constexpr uint16 kQueueLaterNotKinds =
+    kQueueLaterNotRestricted | kQueueLaterNotNoRouting | kQueueLaterNotAvoided;
 
 // Levels 0 and 1, or no class at all (255): what the enter-traffic penalty takes for a major road.
 bool IsMajorRoad(const DBReader::TLinkRoutingData& rec)
