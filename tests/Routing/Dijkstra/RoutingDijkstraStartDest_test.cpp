@@ -1,10 +1,13 @@
 // The first queue entries of a search: the waypoints' parts of their links, the access
 // directions, the links nearest to a waypoint with their approaches, trips along one link, and
 // the waypoints moved onto the candidates the optimal route used.
+#include <MapWriter/RoutingMapWriter.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
-#include "support/DijkstraTestSupport.h"
+#include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/DijkstraTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutingTrafficDoubles.h"
 #include "support/TownTilePoints.h"
@@ -167,21 +170,43 @@ TEST_F(StartDestTest, ValidateDirectionFollowsTheAccessDirection)
     EXPECT_TRUE(m_search->InsertStartDestEdges_ValidateDirection(IRoutePreferencesModule::eAccessAgainstFlag, false));
 }
 
-// A destination without a link leaves the backward queue empty; an unreadable start fails.
-TEST_F(StartDestTest, DestinationWithoutLinkAndUnreadableStart)
+// A destination without a link leaves the backward queue empty.
+TEST_F(StartDestTest, DestinationWithoutLinkHasNoBackwardEntries)
 {
     PlaceStart("a", 0.5);
     m_dest.SetLinkUUID(CRouteWaypoint::kNoLink);
     ASSERT_TRUE(Insert());
     EXPECT_EQ(2u, Entries(true).size());
     EXPECT_TRUE(Entries(false).empty());
+}
 
-    // A link of a tile the map does not have reads as no link of that id.
-    PlaceDest("d", 0.5);
-    m_start.SetLinkUUID((uint64(Id("a") >> 32) + 4) << 32 | 1);
-    EXPECT_FALSE(Insert());
-    EXPECT_TRUE(Entries(true).empty());
-    EXPECT_TRUE(Entries(false).empty());
+// A waypoint link that cannot be read fails the insertion, logged; one of a tile the map does not
+// hold reads as no link of that id and fails quietly.
+TEST_F(StartDestTest, UnreadableWaypointLinksFail)
+{
+    const uint64 unreadable = (Id("a") >> 32) << 32 | 0x7000; // past the tile's records
+    const uint64 missing = uint64(mapwriter::RoutingTileId(4003, 2003, 12)) << 32;
+    const std::vector<std::string> logged = {"Fail to access link at " + std::to_string(unreadable)};
+    struct Case {
+        uint64 start, dest;
+        bool logs;
+        size_t forwardEntries;
+    } const cases[] = {
+        {unreadable, Id("d"), true, 0},
+        {unreadable, unreadable, true, 0}, // the shared link's record is read first
+        {Id("a"), unreadable, true, 2},
+        {missing, Id("d"), false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.start) + " " + std::to_string(k.dest));
+        m_start.SetLinkUUID(k.start);
+        m_dest.SetLinkUUID(k.dest);
+        ScopedCaptureLog log;
+        EXPECT_FALSE(Insert());
+        EXPECT_EQ(k.logs ? logged : std::vector<std::string>(), ComponentErrors(log, "Routing"));
+        EXPECT_EQ(k.forwardEntries, Entries(true).size());
+        EXPECT_TRUE(Entries(false).empty());
+    }
 }
 
 // Restricted (no cars) and destination-only links: the entry's kinds and the waypoint's flag.

@@ -165,7 +165,8 @@ uint32 CRoutingDijkstra::InsertStartDestEdges_InsertSegment(bool isStart, bool d
             SetError(kRouteErrNoMemory);
             return kNoSearchCost;
         }
-        cost += approachCost;
+        // An approach beyond any cost must not wrap round to a cheap entry.
+        cost = cost > kNoSearchCost - approachCost ? kNoSearchCost : cost + approachCost;
     }
 
     SQueuedEdge* entry = InsertQueueEntry(isStart, cost);
