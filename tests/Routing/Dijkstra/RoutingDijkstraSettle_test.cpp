@@ -7,6 +7,7 @@
 #include "support/DBReaderTestSupport.h"
 #include "support/DijkstraTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/RoutingTrafficDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,35 @@ TEST_F(SettleTest, BoardingAFerryPaysOnceLeavingItNothing)
     SSetlEdge* d = Next(true, "d", 0, &entered);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetCost(true), entered + LinkCost("d", true, true));
+}
+
+// A user roadblock: the first link of one costs the entering penalty, the links after it inside
+// the roadblock the smaller one, and the path carries the mark only while it stays inside.
+TEST_F(SettleTest, AUserRoadblockPaysOnEntryAndMarksThePathWhileInside)
+{
+    RecordingRoadblocks roadblocks;
+    for (const char* name : {"c", "d"})
+        roadblocks.Block(uint32(Id(name)), uint32(Id(name) >> 32), true, 0);
+    m_pRoadblocks = &roadblocks;
+    Begin();
+    // c, the ferry, from b (the way from a through c into d is banned).
+    SSetlEdge* b = Edge("b", false, true, 500);
+    SSetlEdge* c = Settle(true, Entry("c", false, 500, b));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetCost(true), 500 + 600 * 16u + kFerryPenalty);
+    uint32 entered = 0;
+    SSetlEdge* d = Next(true, "d", 0, &entered);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetCost(true), entered + 60 * 16u);
+    const std::vector<SQueuedEdge> afterD = Drain(true);
+    ASSERT_EQ(Names(afterD), std::set<std::string>{"e"});
+    EXPECT_TRUE(afterD[0].m_flags & kQueueInRoadblock);
+    // Out of the roadblock the mark is dropped: e's U-turn entry no longer carries it.
+    ASSERT_NE(Settle(true, afterD[0]), nullptr);
+    const std::vector<SQueuedEdge> afterE = Drain(true);
+    ASSERT_EQ(afterE.size(), 1u);
+    EXPECT_FALSE(afterE[0].m_flags & kQueueInRoadblock);
+    m_pRoadblocks = nullptr;
 }
 
 // ---- Conditional manoeuvres ----
