@@ -405,6 +405,55 @@ TEST_F(SettleTest, AUserRoadblockPaysOnEntryAndMarksThePathWhileInside)
     m_pRoadblocks = nullptr;
 }
 
+// Passing into traffic: the evaluator is asked about the link left behind, with the node at which
+// the link being settled is left in driving direction and whether the way came from a major road
+// (forward the settled link's level, backward the entry's mark).
+struct TrafficCase {
+    const char* what;
+    bool forward;
+    const char* prev;
+    uint16 flags;
+    unsigned roadClass;
+};
+
+class SettleTrafficTest : public SettleTest, public ::testing::WithParamInterface<TrafficCase> {};
+
+TEST_P(SettleTrafficTest, AsksAboutTheLinkLeftBehindAtTheExitNode)
+{
+    const TrafficCase& c = GetParam();
+    RecordingTrafficHelper traffic;
+    // d, travelled first to second, runs in slow traffic.
+    traffic.SetSpeed(uint32(Id("d")), uint32(Id("d") >> 32), true, 10);
+    m_pTraffic = &traffic;
+    m_prefs.avoidance = 1;
+    Begin();
+    SSetlEdge* prev = Edge(c.prev, true, c.forward, 500);
+    traffic.speedCalls.clear();
+    // Forward d is entered at its first node from b, backward at its second from e: either way
+    // it is travelled first to second and left at its second node.
+    SSetlEdge* d = Settle(c.forward, Entry("d", false, 500, prev, c.flags));
+    m_pTraffic = nullptr;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_id, Dir("d", true));
+    const std::unique_ptr<DBReader::TLinkRoutingData> record = Route("d");
+    std::vector<RecordingTrafficHelper::TSpeedCall> asked;
+    for (const auto& call : traffic.speedCalls)
+        if (call.linkWord == uint32(Id(c.prev)) && call.tileId == uint32(Id(c.prev) >> 32))
+            asked.push_back(call);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].dir);
+    EXPECT_EQ(asked[0].roadClass, c.roadClass);
+    // A detailed record holds one point for both its nodes.
+    EXPECT_EQ(asked[0].point.x, record->ptEnd.x);
+    EXPECT_EQ(asked[0].point.y, record->ptEnd.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settle, SettleTrafficTest,
+                         ::testing::Values(TrafficCase{"forward_level_0", true, "b", 0, 0},
+                                           TrafficCase{"backward_after_a_major_road", false, "e", 0x80, 0},
+                                           TrafficCase{"backward_after_a_minor_road", false, "e", 0, 2}),
+                         [](const ::testing::TestParamInfo<TrafficCase>& info) { return std::string(info.param.what); });
+
 // ---- Conditional manoeuvres ----
 
 TEST_F(SettleTest, AManoeuvreInForceBlocksItsConnectionOnItsSide)
