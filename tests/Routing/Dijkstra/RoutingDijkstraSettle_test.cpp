@@ -735,5 +735,27 @@ TEST_F(SpurSearchTest, AStartFacingADeadEndTurnsAtItsEnd)
     EXPECT_LE(m_search->GetMeetTracker().m_bestMeetCost, ways + kUTurnPenalty + kUTurnTurnCost);
 }
 
+// A waypoint entry with an approach (a candidate link some way off) records as the link's own cost
+// only its part of the link, not the approach to it.
+TEST_F(SettleTest, AWaypointEntryRecordsItsPartOfTheLinkWithoutTheApproach)
+{
+    Begin();
+    uint32 flags = 0;
+    ASSERT_TRUE(m_search->InsertStartDestEdges_GetQueueFlags(&m_start, flags));
+    const uint32 part = m_search->InsertStartDestEdges_InsertSegment(true, true, flags, 0);
+    const uint32 total = m_search->InsertStartDestEdges_InsertSegment(true, true, flags, 400);
+    ASSERT_GT(total, part);
+    std::vector<SQueuedEdge> queued = Drain(true);
+    ASSERT_EQ(queued.size(), 2u);
+    ASSERT_EQ(queued[1].m_cost, total);
+    // The other side holds the link already: the edge keeps both sides and the link's cost.
+    Edge("a", true, false, 700);
+    SSetlEdge* a = Settle(true, queued[1]);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->m_flags & kSetlExt);
+    EXPECT_EQ(a->GetCost(true), total);
+    EXPECT_EQ(a->m_ext->m_linkCost, part);
+}
+
 } // namespace
 } // namespace qortest
