@@ -85,10 +85,14 @@ protected:
         for (const auto& link : m_Map.Tree().linkIds)
             m_names[link.second] = link.first;
         m_prefs.avoidUnpaved = true;
+        PlaceWaypoints();
+    }
+    std::string MapJson() const override { return WithKinds(TownJson(SettleTown())); }
+    virtual void PlaceWaypoints()
+    {
         PlaceStart("a", 0.5);
         PlaceDest("e", 0.5);
     }
-    std::string MapJson() const override { return WithKinds(TownJson(SettleTown())); }
 
     // A search ready to settle: prepared and its store and queues opened.
     void Begin()
@@ -484,6 +488,48 @@ TEST_F(SettleTest, AComplexManoeuvreBlocksOnlyAfterItsParentAndRaisesTheDepth)
     SSetlEdge* b = Edge("b", false, true, 500);
     ASSERT_NE(Settle(true, Entry("c", false, 500, b)), nullptr);
     EXPECT_EQ(Names(Drain(true)), (std::set<std::string>{"b", "d", "r1", "r2", "r3", "r4"}));
+}
+
+// A one-way link (o, from its first node to its second, between m and n) is entered only the way
+// it runs: forward at its first node, backward, against travel, at its second.
+class SettleOneWayTest : public SettleTest {
+protected:
+    std::string MapJson() const override
+    {
+        TownLink o{"o", 100, {{1000, 1000}, {2000, 1000}}, {"m"}, {"n"}};
+        o.oneWay = 1;
+        return TownJson(std::vector<TownLink>{{"m", 100, {{0, 1000}, {1000, 1000}}, {}, {"o"}}, o,
+                                              {"n", 100, {{2000, 1000}, {3000, 1000}}, {"o"}, {}}});
+    }
+    void PlaceWaypoints() override
+    {
+        PlaceStart("m", 0.5);
+        PlaceDest("n", 0.5);
+    }
+};
+
+TEST_F(SettleOneWayTest, IsEnteredOnlyTheWayItRuns)
+{
+    const struct {
+        bool forward;
+        const char* from;
+        bool settled;
+    } cases[] = {{true, "m", true}, {true, "n", false}, {false, "n", true}, {false, "m", false}};
+    for (const auto& c : cases) {
+        Begin();
+        SSetlEdge* from = Edge(c.from, true, c.forward, 500);
+        SSetlEdge* o = Settle(c.forward, Entry("o", false, 500, from));
+        EXPECT_EQ(o != nullptr, c.settled) << c.forward << " from " << c.from;
+        const std::set<std::string> followed = Names(Drain(c.forward));
+        if (c.settled) {
+            EXPECT_EQ(o->m_id, Dir("o", true));
+            EXPECT_EQ(followed, std::set<std::string>{c.forward ? "n" : "m"});
+        } else {
+            EXPECT_TRUE(followed.empty());
+            // Nothing was stored for the way against it.
+            EXPECT_EQ(m_search->GetHashTable().Find(Dir("o", false)), nullptr);
+        }
+    }
 }
 
 // ---- What is not expanded ----
