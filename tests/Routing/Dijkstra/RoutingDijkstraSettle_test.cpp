@@ -20,7 +20,7 @@ namespace qortest {
 namespace {
 
 // Node 1 joins a's second node to the first nodes of b, c and the r links; node 2 joins their
-// second nodes to d's first; e, after d, is a dead end. r1 is closed to cars (restricted), r2 is
+// second nodes to d's first; e, after d, is a dead end; c is a ferry. r1 is closed to cars (restricted), r2 is
 // for cars at the start or end only (noRouting, and closed to through traffic), r3 unpaved
 // (avoided: the preferences avoid unpaved roads), r4 all three.
 std::vector<TownLink> SettleTown()
@@ -48,6 +48,7 @@ std::string WithKinds(std::string json)
         {"r2", "\"attributes\": 1024, "},
         {"r3", "\"drawType\": 15, "},
         {"r4", "\"attributes\": 1536, \"drawType\": 15, "},
+        {"c", "\"drawType\": 25, "},
     };
     for (const auto& k : kinds) {
         const std::string name = std::string("\"name\": \"") + k.first + "\", ";
@@ -64,6 +65,8 @@ constexpr uint32 kNoRoutingPenalty = 1800 * 16;
 constexpr uint32 kAvoidedPenalty = 2700 * 16;
 // Entering a no-through-traffic area from outside: 50 s.
 constexpr uint32 kNoThroughPenalty = 50 * 16;
+// Boarding a ferry: 900 s.
+constexpr uint32 kFerryPenalty = 900 * 16;
 // The car's U-turn (300 s) and the 20 s its own connection entry carries, forward only.
 constexpr uint32 kUTurnPenalty = 300 * 16;
 constexpr uint32 kUTurnTurnCost = 20 * 16;
@@ -210,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryNodeCase{"U-turn backward, clear", false, false, "d", true, {"e"}, false}),
     [](const ::testing::TestParamInfo<EntryNodeCase>& info) {
         std::string name = info.param.what;
-        std::replace_if(name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+        const auto other = [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); };
+        std::replace_if(name.begin(), name.end(), other, '_');
         return name;
     });
 
@@ -300,6 +304,72 @@ TEST_F(SettleTest, BackwardAZoneAroundTheDestinationIsFreePassingThroughPays)
     EXPECT_EQ(aThroughR1("d", 0x70, 0x2), plain + kRestrictedPenalty);
     // The destination is r1 itself: the zone reaches the destination, nothing to pay or permit.
     EXPECT_EQ(aThroughR1("r1", 0x61, 0), plain);
+}
+
+// ---- The cost at the end of the link ----
+
+// No-through-traffic areas (r2 is one for cars): forward, entering one pays and staying inside is
+// free; backward, the link before the area (in driving direction) pays.
+struct NoThroughCase {
+    const char* what;
+    bool forward;
+    const char* link;
+    const char* prev;
+    uint16 flags, otherFlags;
+    uint32 difference;
+};
+
+class SettleNoThroughTest : public SettleTest, public ::testing::WithParamInterface<NoThroughCase> {
+protected:
+    uint32 Cost(uint16 flags)
+    {
+        const NoThroughCase& c = GetParam();
+        Begin();
+        // The predecessor lies at the link's first node forward and at its second node backward.
+        SSetlEdge* prev = Edge(c.prev, c.forward, c.forward, 500);
+        SSetlEdge* s = Settle(c.forward, Entry(c.link, false, 500, prev, flags));
+        EXPECT_NE(s, nullptr);
+        return s ? s->GetCost(c.forward) : 0;
+    }
+};
+
+TEST_P(SettleNoThroughTest, PaysWhereThePathEntersTheArea)
+{
+    const NoThroughCase& c = GetParam();
+    EXPECT_EQ(Cost(c.flags) - Cost(c.otherFlags), c.difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settle, SettleNoThroughTest,
+    ::testing::Values(NoThroughCase{"forward_entering", true, "r2", "a", 0x2, 0x202, kNoThroughPenalty},
+                      NoThroughCase{"forward_outside", true, "b", "a", 0x200, 0, 0},
+                      NoThroughCase{"backward_before_the_area", false, "a", "b", 0x200, 0, kNoThroughPenalty},
+                      NoThroughCase{"backward_inside", false, "r2", "d", 0x202, 0x2, 0}),
+    [](const ::testing::TestParamInfo<NoThroughCase>& info) { return std::string(info.param.what); });
+
+TEST_F(SettleTest, TheEntriesAfterALinkCarryWhatItWas)
+{
+    Begin();
+    SSetlEdge* a = Edge("a", true, true, 500);
+    ASSERT_NE(Settle(true, Entry("r2", false, 500, a, 0x2)), nullptr);
+    for (const SQueuedEdge& e : Drain(true))
+        EXPECT_EQ(e.m_flags, 0x2 | 0x80 | 0x200) << "noRouting, level 0, no through traffic";
+    ASSERT_NE(Settle(true, Entry("c", false, 500, a)), nullptr);
+    for (const SQueuedEdge& e : Drain(true))
+        EXPECT_EQ(e.m_flags, 0x8 | 0x80) << "after a ferry";
+}
+
+TEST_F(SettleTest, BoardingAFerryPaysOnceLeavingItNothing)
+{
+    Begin();
+    SSetlEdge* a = Edge("a", true, true, 500);
+    SSetlEdge* c = Settle(true, Entry("c", false, 500, a));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetCost(true), 500 + LinkCost("c", true, true) + kFerryPenalty);
+    uint32 entered = 0;
+    SSetlEdge* d = Next(true, "d", 0, &entered);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetCost(true), entered + LinkCost("d", true, true));
 }
 
 // ---- What is not expanded ----
