@@ -2,7 +2,6 @@
 
 #include <Platform/IO/Log.h>
 
-
 namespace {
 
 // One slot of the map: the key and the component range.
@@ -29,6 +28,16 @@ TUFRange RangeOf(const SEdgeDirID* first, size_t count, const SEdgeDirID* capaci
 TUFRange RangeOf(const pz::vector<SEdgeDirID>& v)
 {
     return RangeOf(v.data(), v.size(), v.data() + v.capacity());
+}
+
+// An expansion read from the map, viewed through view.
+const TUFRange* ExpandInto(CRoutingUFUtil& util, TUFRange& view, const SEdgeDirID& prev, const SEdgeDirID& shortcut)
+{
+    const pz::vector<SEdgeDirID>* got = util.DecomposeUFLink(prev, shortcut);
+    if (!got)
+        return nullptr;
+    view = RangeOf(*got);
+    return &view;
 }
 
 } // namespace
@@ -60,11 +69,7 @@ CRoutingUFDirect::CRoutingUFDirect(CDBTools* tools)
 
 const TUFRange* CRoutingUFDirect::DecomposeUFLink(const SEdgeDirID& prev, const SEdgeDirID& shortcut)
 {
-    const pz::vector<SEdgeDirID>* got = m_util.DecomposeUFLink(prev, shortcut);
-    if (!got)
-        return nullptr;
-    m_view = RangeOf(*got);
-    return &m_view;
+    return ExpandInto(m_util, m_view, prev, shortcut);
 }
 
 CRoutingUFCache::CRoutingUFCache(CDBTools* tools)
@@ -121,21 +126,12 @@ bool CRoutingUFCache::Init(unsigned expectedLinks)
     return true;
 }
 
-const TUFRange* CRoutingUFCache::ExpandDirect(const SEdgeDirID& prev, const SEdgeDirID& shortcut)
-{
-    const pz::vector<SEdgeDirID>* got = m_util.DecomposeUFLink(prev, shortcut);
-    if (!got)
-        return nullptr;
-    m_view = RangeOf(*got);
-    return &m_view;
-}
-
 const TUFRange* CRoutingUFCache::DecomposeUFLink(const SEdgeDirID& prev, const SEdgeDirID& shortcut)
 {
     const uint64_t key = Key(shortcut);
     if (key == kEmptyKey) {
         ++m_expandCount;
-        return ExpandDirect(prev, shortcut);
+        return ExpandInto(m_util, m_view, prev, shortcut);
     }
     TMap::element* slot = nullptr;
     if (m_map._search_insert(key, slot)) {
@@ -148,7 +144,7 @@ const TUFRange* CRoutingUFCache::DecomposeUFLink(const SEdgeDirID& prev, const S
     ++m_expandCount;
     // Above the maximum load: answered, not stored.
     if (!slot)
-        return ExpandDirect(prev, shortcut);
+        return ExpandInto(m_util, m_view, prev, shortcut);
 
     const pz::vector<SEdgeDirID>* got = m_util.DecomposeUFLink(prev, shortcut);
     if (!got) {

@@ -98,8 +98,6 @@ public:
     uint32 m_hitCount = 0;
 
 private:
-    // An expansion that is not stored: the utility's result, or null.
-    const TUFRange* ExpandDirect(const SEdgeDirID& prev, const SEdgeDirID& shortcut);
     void ClearMap();
     bool RebuildMap(size_t buckets);
 };
