@@ -356,6 +356,8 @@ TEST_F(UFDecoderTest, FullCacheExpandsWithoutStoring)
         EXPECT_NE(Expand(cache, Dir(k.prev, k.prevDir), Dir(k.shortcut, k.dir)), kNull) << k.shortcut << k.dir;
     EXPECT_EQ(cache.m_map.size(), 3u);
     EXPECT_EQ(cache.m_cached.size(), 7u);
+    // 0 + 3, then 3 + 3, then 6 + 6 for the single component.
+    EXPECT_EQ(cache.m_cached.capacity(), 12u);
     EXPECT_EQ(cache.m_expandCount, 4u);
 
     Blind(cache.m_util);
