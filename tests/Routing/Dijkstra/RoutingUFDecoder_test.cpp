@@ -237,17 +237,27 @@ TEST_F(UFDecoderTest, RefusedComponentBufferAnswersNothing)
     EXPECT_EQ(Expand(*util, Dir("p", true), Dir("U", true)), kNull);
     EXPECT_FALSE(util->VerifyUFLinkComponents(*record));
 
-    // The direct decoder is made all the same: its object is the first request, the buffer the
-    // second.
-    qortest::ScopedCaptureLog log;
-    {
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(2));
-        m_pDecoder.reset(IRoutingUFDecoder::Create(m_pTools.get(), false));
+    // The decoders are made all the same. The direct one asks for its object, then the buffer;
+    // the caching one for its object, its first 3 slots, then the buffer.
+    const struct {
+        bool cache;
+        uint64 request;
+    } cases[] = {{false, 2}, {true, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.cache);
+        qortest::ScopedCaptureLog log;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k.request));
+            m_pDecoder.reset(IRoutingUFDecoder::Create(m_pTools.get(), k.cache));
+        }
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+                  std::vector<std::string>{"Failed to allocate 64 bytes for storing UF Components"});
+        ASSERT_TRUE(m_pDecoder);
+        ASSERT_TRUE(m_pDecoder->Init(10));
+        EXPECT_EQ(Expand(*m_pDecoder, Dir("p", true), Dir("U", true)), kNull);
+        // Nothing stored: the cache holds no component.
+        EXPECT_EQ(m_pDecoder->IsInit(), !k.cache);
     }
-    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
-              std::vector<std::string>{"Failed to allocate 64 bytes for storing UF Components"});
-    ASSERT_TRUE(m_pDecoder);
-    EXPECT_EQ(Expand(*m_pDecoder, Dir("p", true), Dir("U", true)), kNull);
 }
 
 TEST_F(UFDecoderTest, DirectDecoderReadsEveryTime)
