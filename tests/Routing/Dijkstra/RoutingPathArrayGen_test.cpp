@@ -8,6 +8,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/DijkstraTestSupport.h"
+#include "support/PlatformFixture.h"
 #include "support/RoutingTrafficDoubles.h"
 #include "support/ShortcutChainMap.h"
 
@@ -776,6 +777,28 @@ TEST_F(PathArrayShortcutTest, UnexpandableShortcutsFail)
                   ComponentErrors(log, "Routing", true));
         EXPECT_FALSE(m_out.HasRCData());
     }
+}
+
+// A caching decoder that cannot be sized gives way to a direct one, and the expansion goes on.
+TEST_F(PathArrayShortcutTest, UnsizableCacheExpandsDirectly)
+{
+    Bind(false, true);
+    ASSERT_NE(nullptr, dynamic_cast<CRoutingUFCache*>(m_gen->GetUFDecoder()));
+    const pz::deque<SEdgeDirID> path = Path({"p", "U", "n"});
+    pz::deque<SEdgeDirID> out;
+    {
+        ScopedCaptureLog log;
+        // The cache's slots are the first request and had; its component store, the second, is not.
+        ScopedHeapFaults faults(ScopedHeapFaults::Kth(2));
+        EXPECT_TRUE(m_gen->GenPathLinkArray_ExpandUFLinks(path, out));
+        EXPECT_EQ(std::vector<std::string>{"<Routing><IRoutingUFDecoder::InitOrDirect> Fail to allocate UF cache"},
+                  ComponentErrors(log, "Routing", true));
+    }
+    EXPECT_NE(nullptr, dynamic_cast<CRoutingUFDirect*>(m_gen->GetUFDecoder()));
+    std::vector<uint64> ids;
+    for (const SEdgeDirID& e : out)
+        ids.push_back(e.GetLinkId());
+    EXPECT_EQ((std::vector<uint64>{Id("p"), Id("a"), Id("b"), Id("c"), Id("n")}), ids);
 }
 
 } // namespace RoutingPathArrayGen_test
