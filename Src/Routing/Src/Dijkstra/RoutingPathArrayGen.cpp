@@ -75,8 +75,10 @@ bool CRoutingPathArrayGen::SetInfo(CRouteWaypoint* start, CRouteWaypoint* dest, 
         m_pDBTools = tools;
         m_cdmEval = cdmEval;
         if (!m_cdmEval) {
-            const uint32 distance = uint32(CWGS84Utils::EarthDistFromWGS(start->GetCoordinateOnLink().Vec2iN(),
-                                                                         dest->GetCoordinateOnLink().Vec2iN()));
+            const double metres = CWGS84Utils::EarthDistFromWGS(start->GetCoordinateOnLink().Vec2iN(),
+                                                                dest->GetCoordinateOnLink().Vec2iN());
+            // Truncated; a distance no waypoints give (unset coordinates) counts as none.
+            const uint32 distance = metres > 0.0 && metres < 4294967295.0 ? uint32(metres) : 0u;
             m_cdmEval = CRoutingCDMEval::Produce(prefs, 0, distance);
             if (!m_cdmEval)
                 return false;
