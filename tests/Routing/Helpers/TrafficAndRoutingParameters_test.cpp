@@ -222,7 +222,7 @@ TEST_F(ParamsTest, ProfileNamesGiveIdsAndUnsetValuesFallBack)
         EXPECT_EQ((std::vector<float>{b.m_laneFactor, b.m_laneMinorFactor, b.m_class0Factor, b.m_class1Factor,
                                       b.m_class3Factor}),
                   (std::vector<float>{0.1f, 0.2f, 0.3f, 0.05f, 0.6f}));
-        const pz::shared_ptr<CDefRoutingParams> def = CDefRoutingParams::Shared();
+        const pz::shared_ptr<CDefRoutingParams> def = pz::make_shared<CDefRoutingParams>();
         EXPECT_EQ(b.m_onlineTuningValue, def->GetBikeProfileParams(c.id).m_onlineTuningValue);
         EXPECT_EQ(Values(b.m_rollingResistance), Values(def->GetBikeProfileParams(c.id).m_rollingResistance));
         EXPECT_TRUE(b.m_surfaceSpeedFactors.empty());
@@ -233,7 +233,7 @@ TEST_F(ParamsTest, NoProfileLeavesTheBuiltInCityAsIdZero)
 {
     Write(FromJson(R"({"routing": {"ferry": 1}})"));
     const CRoutingParams& p = Load();
-    const pz::shared_ptr<CDefRoutingParams> def = CDefRoutingParams::Shared();
+    const pz::shared_ptr<CDefRoutingParams> def = pz::make_shared<CDefRoutingParams>();
     const IRoutingParameters::TBikeProfileParams& city = def->GetBikeProfileParams(CDefRoutingParams::eBikeCity);
     for (unsigned id : {0u, 1u, 3u, 7u}) {
         const IRoutingParameters::TBikeProfileParams& b = p.GetBikeProfileParams(id);
@@ -258,7 +258,7 @@ TEST_F(ParamsTest, FallbacksAndSorting)
       "ridesharing": {"topics": [{"name": "a", "topic": "first"}, {"name": "b", "topic": "b"},
                                  {"name": "a", "topic": "second"}]}})"));
     const CRoutingParams& p = Load();
-    const pz::shared_ptr<CDefRoutingParams> def = CDefRoutingParams::Shared();
+    const pz::shared_ptr<CDefRoutingParams> def = pz::make_shared<CDefRoutingParams>();
     const IRoutingParameters::TClimbCategParams& car = p.GetCarParams().m_climb;
     EXPECT_EQ(Categories(car), (std::vector<uint32>{0, 0, 2, 4}));
     EXPECT_EQ(car.m_windowLengthM, 77u);

@@ -504,7 +504,13 @@ bool LoadLocked()
     TRoutingParamsData*& record = TrafficAndRoutingParams::_RoutingParams;
     if (!record)
         record = new (std::nothrow) TRoutingParamsData;
-    const pz::shared_ptr<CDefRoutingParams> defaults = CDefRoutingParams::Shared();
+    // The load's own built-in defaults, let go when it ends: the shared object's weak reference
+    // would keep its block on the platform heap past the last user, and every value needed
+    // afterwards is copied into the record.
+    const uint64 refusals = pz::MemMgr::GetThreadRefusals();
+    pz::shared_ptr<CDefRoutingParams> defaults = pz::make_shared<CDefRoutingParams>();
+    if (pz::MemMgr::GetThreadRefusals() != refusals)
+        defaults.reset(); // rows missing for want of memory would read as valid
     if (!record || !defaults) {
         delete _TrafficParams;
         _TrafficParams = nullptr;
