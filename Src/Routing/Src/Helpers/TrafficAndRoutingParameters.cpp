@@ -631,12 +631,16 @@ const CRoutingParams::TTopic* CRoutingParams::GetRidesharingTopic(const char* na
 
 void CRoutingParams::SetAlongRouteRadius(uint32 metres)
 {
-    TrafficAndRoutingParams::_RoutingParams->m_nav.m_AlongRouteRadius = metres;
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (TRoutingParamsData* record = TrafficAndRoutingParams::_RoutingParams)
+        record->m_nav.m_AlongRouteRadius = metres;
 }
 
 void CRoutingParams::SetTrackParams(const TTrackParams& params)
 {
-    TrafficAndRoutingParams::_RoutingParams->m_track = params;
+    std::lock_guard<std::recursive_mutex> lock(StoreLock());
+    if (TRoutingParamsData* record = TrafficAndRoutingParams::_RoutingParams)
+        record->m_track = params;
 }
 
 // Last in this file: its assertion reports this file and line 1222, which logs are matched
