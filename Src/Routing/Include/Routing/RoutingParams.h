@@ -1,8 +1,8 @@
 #pragma once
 // CRoutingParams: the one process-wide source of routing and navigation tuning, filled from the
 // traffic-and-routing parameters resource by the first Instance() and read-only afterwards. It
-// holds no data: every getter reads the routing record, which lives for the process, so every
-// store object, also one made again later, answers the same values.
+// holds no data: every getter reads the routing record, which outlives the store objects, so
+// every store, also one made again later, answers the same values.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Types.h>

@@ -49,9 +49,9 @@ pz::TextW<4096> kResourceBasePath;
 TTrafficParamsData* _TrafficParams = nullptr;
 pz::weak_ptr<CRoutingParams> _RoutingSettingsInstance;
 
-// The routing record is the process's: freed at exit while a platform still runs (its lists
-// return to that heap); after the last platform has stopped it is left to process exit, as the
-// platform leaves the blocks that outlive it.
+// What is left of the records at exit: freed while a platform still runs (the lists return to
+// its heap); after the last platform has stopped the routing record is left to process exit, as
+// the platform leaves the blocks that outlive it.
 struct TRecordOwner {
     ~TRecordOwner()
     {

@@ -6,8 +6,10 @@
 //   "q47traffic" | 03 | 22 routing settings | 2A ride-sharing | ... | 04
 //   (root fields 1 to 3 are the traffic part, passed over here)
 //
-// The routing record is made once for the process outside the platform heap and kept until exit:
-// a store made again later (also after the platform heap restarted) reads the same values.
+// The routing record itself lies outside the platform heap and outlives every store: a store made
+// again later reads the same values without a second read. Only the traffic side's release
+// (ReleaseResource: its reload, the SDK's shut-down before the platform stops, whose heap holds
+// the record's lists) frees it; what is left at exit is freed then.
 #include <Platform/STL/map.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
