@@ -75,6 +75,11 @@ struct TLinkDesc {
     size_t shortcutLink = 0;
     // Per speed group (car, truck, ...), the speed both ways; absent groups take the first.
     std::vector<uint32_t> speeds;
+    // Maps without speed groups: the speed first to last shape point and, when given apart,
+    // the other way; the stored turn costs (4 bits) of the start and end connections.
+    uint32_t speed = 50, reverseSpeed = 0;
+    bool hasReverse = false;
+    std::vector<uint32_t> startTurns, endTurns;
     // Shape points from the tile's left and bottom edges.
     std::vector<std::pair<int32_t, int32_t>> points;
 };
@@ -213,6 +218,11 @@ private:
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
                     l.speeds = Numbers(lo, "speeds");
+                    l.speed = Int(lo, "speed", 50) & 0xFF;
+                    l.hasReverse = lo.contains(QLatin1String("reverseSpeed"));
+                    l.reverseSpeed = Int(lo, "reverseSpeed") & 0xFF;
+                    l.startTurns = Numbers(lo, "startTurns");
+                    l.endTurns = Numbers(lo, "endTurns");
                     for (const QJsonValue& pv : lo.value(QLatin1String("points")).toArray()) {
                         const QJsonArray xy = pv.toArray();
                         l.points.emplace_back(int32_t(xy.at(0).toDouble()), int32_t(xy.at(1).toDouble()));
@@ -421,7 +431,13 @@ private:
         d.crossFlags = uint8_t((d.countA ? 1 : 0) | (d.countB ? 2 : 0));
         if (!Connections(l, l.startLinks, d.connections, error) || !Connections(l, l.endLinks, d.connections, error))
             return false;
-        d.cost.speed = 50;
+        d.cost.speed = uint8_t(l.speed);
+        if (l.hasReverse) {
+            // Attribute word bit 15: a reverse speed follows.
+            d.w1 |= 0x8000;
+            d.cost.hasReverse = true;
+            d.cost.reverse = uint8_t(l.reverseSpeed);
+        }
         if (m_SpeedGroups) {
             // The speed-group maps end the routing block with a terrain profile (here empty) and
             // repeat the speeds after the country field.
@@ -434,6 +450,17 @@ private:
         // left by.
         d.cost.costsA.assign(d.countA >= 2 && l.oneWay != 1 ? d.countA : 0, 0);
         d.cost.costsB.assign(d.countB >= 2 && l.oneWay != 2 ? d.countB : 0, 0);
+        const std::pair<const std::vector<uint32_t>*, std::vector<uint8_t>*> turns[] = {{&l.startTurns, &d.cost.costsA},
+                                                                                      {&l.endTurns, &d.cost.costsB}};
+        for (const auto& t : turns) {
+            if (!t.first->empty() && t.first->size() != t.second->size()) {
+                error = "link " + l.name + ": " + std::to_string(t.first->size()) + " turn costs where " +
+                        std::to_string(t.second->size()) + " are stored";
+                return false;
+            }
+            for (size_t k = 0; k < t.first->size(); ++k)
+                (*t.second)[k] = uint8_t((*t.first)[k] & 15);
+        }
         link.points = l.points;
         link.masterValue = l.masterValue;
         if (l.nameOffset >= 0) {
