@@ -68,6 +68,11 @@ struct TLinkDesc {
     uint32_t masterValue = 0;
     int64_t nameOffset = -1, adminPart = -1;
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
+    // Maps without speed groups: the speed first to last shape point and, when given apart,
+    // the other way; the stored turn costs (4 bits) of the start and end connections.
+    uint32_t speed = 50, reverseSpeed = 0;
+    bool hasReverse = false;
+    std::vector<uint32_t> startTurns, endTurns;
     std::vector<std::string> start, end, components;
     std::string shortcut;
     // The same names as positions in the builder's links, once they are resolved.
@@ -75,11 +80,6 @@ struct TLinkDesc {
     size_t shortcutLink = 0;
     // Per speed group (car, truck, ...), the speed both ways; absent groups take the first.
     std::vector<uint32_t> speeds;
-    // Maps without speed groups: the speed first to last shape point and, when given apart,
-    // the other way; the stored turn costs (4 bits) of the start and end connections.
-    uint32_t speed = 50, reverseSpeed = 0;
-    bool hasReverse = false;
-    std::vector<uint32_t> startTurns, endTurns;
     // Shape points from the tile's left and bottom edges.
     std::vector<std::pair<int32_t, int32_t>> points;
 };
@@ -214,15 +214,15 @@ private:
                         l.nameOffset = offset;
                     }
                     l.adminPart = lo.value(QLatin1String("adminPart")).toInt(-1);
-                    l.start = Names(lo, "start");
-                    l.end = Names(lo, "end");
-                    l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
-                    l.speeds = Numbers(lo, "speeds");
                     l.speed = Int(lo, "speed", 50) & 0xFF;
                     l.hasReverse = lo.contains(QLatin1String("reverseSpeed"));
                     l.reverseSpeed = Int(lo, "reverseSpeed") & 0xFF;
                     l.startTurns = Numbers(lo, "startTurns");
                     l.endTurns = Numbers(lo, "endTurns");
+                    l.start = Names(lo, "start");
+                    l.end = Names(lo, "end");
+                    l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
+                    l.speeds = Numbers(lo, "speeds");
                     for (const QJsonValue& pv : lo.value(QLatin1String("points")).toArray()) {
                         const QJsonArray xy = pv.toArray();
                         l.points.emplace_back(int32_t(xy.at(0).toDouble()), int32_t(xy.at(1).toDouble()));
@@ -431,13 +431,7 @@ private:
         d.crossFlags = uint8_t((d.countA ? 1 : 0) | (d.countB ? 2 : 0));
         if (!Connections(l, l.startLinks, d.connections, error) || !Connections(l, l.endLinks, d.connections, error))
             return false;
-        d.cost.speed = uint8_t(l.speed);
-        if (l.hasReverse) {
-            // Attribute word bit 15: a reverse speed follows.
-            d.w1 |= 0x8000;
-            d.cost.hasReverse = true;
-            d.cost.reverse = uint8_t(l.reverseSpeed);
-        }
+        d.cost.speed = 50;
         if (m_SpeedGroups) {
             // The speed-group maps end the routing block with a terrain profile (here empty) and
             // repeat the speeds after the country field.
@@ -445,6 +439,15 @@ private:
             d.hasTerrain = true;
             link.speedGroupsStored = true;
             link.speedGroups = d.cost;
+        }
+        if (!m_SpeedGroups) {
+            d.cost.speed = uint8_t(l.speed);
+            if (l.hasReverse) {
+                // Attribute word bit 15: a reverse speed follows.
+                d.w1 |= 0x8000;
+                d.cost.hasReverse = true;
+                d.cost.reverse = uint8_t(l.reverseSpeed);
+            }
         }
         // Turn costs are stored for groups of two connections or more at an end the link may be
         // left by.
