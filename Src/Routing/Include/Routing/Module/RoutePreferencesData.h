@@ -33,4 +33,12 @@ public:
     virtual bool GetAvoidCarpoolLanes() const { return false; }
     // 0 none; 1, 2, 3 traffic in force (2 on motorways too); 4 traffic closures only.
     virtual uint32 GetTrafficAvoidance() const { return 0; }
+    // 0 regular, 1 many-to-many, 2 progressive, 3 over-track, 4 ranges, 5 electric-vehicle pass.
+    virtual int GetCalculationType() const { return 0; }
+    // Stop a search that meets links without routing data instead of routing round them.
+    virtual bool GetOptimalRoute() const { return false; }
+    virtual bool IsRoutingCostWithElevation() const { return false; }
+    // 0 either direction, 1 only in the link's direction-flag-set direction, 2 only against it.
+    virtual int GetDepartureDirection() const { return 0; }
+    virtual int GetDestinationDirection() const { return 0; }
 };

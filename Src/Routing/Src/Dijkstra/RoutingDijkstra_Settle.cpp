@@ -1,0 +1,377 @@
+// Link settling: a popped queue entry becomes its directed link's settled edge when it improves
+// on what its side knew, with the link's cost, its turn from the predecessor and the penalties of
+// its restriction kinds; the links that may follow it are queued.
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+
+#include <Platform/IO/Log.h>
+#include <Routing/Dijkstra/RoutingCDMEval.h>
+#include <Routing/Dijkstra/RoutingUFUtil.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RoutePreferencesData.h>
+
+namespace {
+
+// The verdict that refuses a link for the way the search passes through it.
+constexpr uint32 kVerdictBlocked = 8;
+// A record whose routing data was not available carries this low word.
+constexpr uint32 kNoRoutingData = 0x7FFFFFFF;
+constexpr uint32 kLinkWordMask = 0x7FFFFFFF;
+// Levels 0 and 1, or no class at all (255): what the enter-traffic penalty takes for a major road.
+bool IsMajorRoad(const DBReader::TLinkRoutingData& rec)
+{
+    return rec.nbRoadClass < 2 || rec.nbLinkDrawType == 255;
+}
+
+// The turn cost the dead-end U-turn's own connection entry carries.
+constexpr uint8 kUTurnTurnCost = 20;
+// The U-turn is offered only while a side is young: a dead end near a waypoint.
+constexpr uint32 kUTurnMaxQueued = 10;
+constexpr uint32 kUTurnMaxRead = 99;
+
+// The three restriction kinds of a link: the queue bit saying the path is inside such a link, the
+// bit saying a link not of the kind lies between this one and the destination, the verdict bit
+// (which is also the penalty kind asked for) and the fallback method that permits entering.
+struct TRestrictionKind {
+    uint16 inside;
+    uint16 laterNot;
+    IRoutingParameters::TRestriction kind;
+    uint32 method;
+};
+constexpr TRestrictionKind kRestrictionKinds[] = {
+    {kQueueInRestricted, kQueueLaterNotRestricted, IRoutingParameters::eRestrictionRestricted, 0x2},
+    {kQueueInNoRouting, kQueueLaterNotNoRouting, IRoutingParameters::eRestrictionNoRouting, 0x1},
+    {kQueueInAvoided, kQueueLaterNotAvoided, IRoutingParameters::eRestrictionAvoided, 0x40},
+};
+
+} // namespace
+
+bool CRoutingDijkstra::LinkReadAllowed(bool forward, uint8 level) const
+{
+    return m_limits.IsSwitchedOff() || (!m_limits.IsLinksReadLimitReached() && m_limits.IsLevelAllowed(forward, level));
+}
+
+bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, SSetlEdge*& settled, uint32 methods)
+{
+    settled = nullptr;
+    if (!LinkReadAllowed(forward, entry.m_level))
+        return false;
+    // Shortcut links (their reverse check before the read, their verification after it) are the
+    // shortcut handling's: the stand-in takes no link for one.
+    if (m_pUFUtil->IsShortcut(entry.m_id))
+        return false;
+
+    DBReader::TLinkRoutingData& rec = m_linkData;
+    const uint64 linkId = entry.m_id.GetLinkId();
+    if (!ReadLinkRouteData(&rec, linkId))
+        return false;
+    if (uint32(rec.ullLinkId) == kNoRoutingData) {
+        ++m_missingDataCount;
+        return false;
+    }
+    m_limits.OnReadLink(forward, rec.nbRoadClass);
+
+    // The node the link was entered at. A predecessor found among the link's connections tells;
+    // otherwise the queued direction does.
+    const uint32 firstCount = rec.nbConnStartCount;
+    const uint32 connCount = firstCount + rec.nbConnEndCount;
+    const DBReader::TLinkConnectedLinks* fromConn = nullptr;
+    bool enteredAtFirst;
+    if (entry.m_prev) {
+        const SEdgeDirID& prevId = entry.m_prev->m_id;
+        const int unified = m_pUFUtil->GetUnifiedLevel();
+        const int lq = entry.m_id.GetTileLevel();
+        const int lp = prevId.GetTileLevel();
+        if (lq != unified || (lp == unified && ((entry.m_id.m_linkDir ^ prevId.m_linkDir) & 3) == 0)) {
+            const uint32 prevWord = prevId.m_linkDir & kLinkWordMask;
+            uint32 s = 0;
+            while (s < connCount &&
+                   (rec.arrConnections[s].unOffset != prevWord || rec.arrConnections[s].unTileId != prevId.m_tileId))
+                ++s;
+            if (s < connCount) {
+                fromConn = &rec.arrConnections[s];
+                enteredAtFirst = s < firstCount;
+            } else {
+                // A U-turn on the link itself enters it where its queued direction says.
+                enteredAtFirst = prevId.GetLinkId() == linkId && entry.m_id.IsFirstToSecond();
+            }
+        } else {
+            enteredAtFirst = entry.m_id.IsFirstToSecond();
+        }
+        const bool dir = forward ? enteredAtFirst : !enteredAtFirst;
+        entry.m_id.m_linkDir = (entry.m_id.m_linkDir & kLinkWordMask) | (dir ? SEdgeDirID::kDirBit : 0);
+    } else {
+        enteredAtFirst = forward ? entry.m_id.IsFirstToSecond() : !entry.m_id.IsFirstToSecond();
+    }
+
+    uint32 cost = DoDijkstra_SettleLink_GetCostAtEndOfLink(forward, entry);
+    uint32 fromPenalty = 0;
+    if (fromConn) {
+        fromPenalty = m_pLinkEval->GetConnectionPenalty_ConnectFromLink(
+            forward, *fromConn, (entry.m_flags & kQueueAfterFerry) != 0, (rec.unAttributes & kLinkFerry) != 0);
+        cost += fromPenalty;
+    }
+    m_pCDMEval->UpdateVPElappsedTimeOrDistance(forward, entry.m_cost);
+
+    uint32 restrictionWord = 0;
+    const uint32 verdict = DoDijkstra_SettleLink_HandleRestrictions(forward, entry, enteredAtFirst, restrictionWord);
+    if (verdict & kVerdictBlocked)
+        return false;
+    // Only the largest penalty of the kinds entered counts.
+    uint32 restrictionPenalty = 0;
+    for (const TRestrictionKind& k : kRestrictionKinds) {
+        if (!(verdict & k.kind))
+            continue;
+        if (!(methods & k.method))
+            return false;
+        const uint32 p = m_pLinkEval->GetConnectionPenalty_ToRestrictedLink(k.kind);
+        if (p > restrictionPenalty)
+            restrictionPenalty = p;
+    }
+    cost += restrictionPenalty;
+
+    bool found = false;
+    SSetlEdge* edge = m_hashTable.FindCreate(entry.m_id, found);
+    if (!edge) {
+        SetError(m_limits.IsSwitchedOff()                      ? kRouteErrStoreFullNoLimits
+                 : m_pPrefs && m_pPrefs->GetAvoidMotorways() ? kRouteErrStoreFullAvoidMotorways
+                                                             : kRouteErrLinkLimit);
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> Failed to insert edge", "Routing", PZ_FUNC_NAME);
+        return false;
+    }
+    if (found && edge->GetCost(forward) <= cost) {
+        if ((edge->m_flags & kSetlExt) && edge->m_ext->m_cdmBlockMark != 0)
+            m_complexCDM.OnResettleBlockedCDMPathLink(forward, entry, edge, edge->m_ext->m_cdmBlockMark);
+        return false;
+    }
+    if (!edge->Update(forward, cost, entry.m_prev, m_extStore)) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> Not enough memory for route, aborting operation", "Routing", PZ_FUNC_NAME);
+        SetError(kRouteErrNoMemory);
+        return false;
+    }
+    settled = edge;
+    if (edge->m_flags & kSetlExt) {
+        uint32 linkCost = m_lastLinkCost;
+        if (!entry.m_prev) {
+            // A waypoint entry's cost holds the approach to its link too; the link's share does not.
+            const auto& approaches = forward ? m_approachFwd : m_approachBwd;
+            const auto a = approaches.find(linkId);
+            if (a != approaches.end())
+                linkCost -= a->second;
+        }
+        edge->m_ext->m_linkCost = linkCost;
+    }
+    if (cost > kMaxSearchCost)
+        return true;
+    const uint32 queueFlags = restrictionWord | (entry.m_flags & kQueueInRoadblock);
+    DoDijkstra_SettleLink_HandleConnections(forward, entry, settled, enteredAtFirst, queueFlags, fromPenalty);
+    return true;
+}
+
+uint32 CRoutingDijkstra::DoDijkstra_SettleLink_GetCostAtEndOfLink(bool forward, SQueuedEdge& entry)
+{
+    uint32 c = entry.m_cost;
+    if (!entry.m_prev) {
+        // A waypoint entry already holds its part of the link.
+        m_lastLinkCost = c;
+        return c;
+    }
+    const DBReader::TLinkRoutingData& rec = m_linkData;
+    const bool dir = entry.m_id.IsFirstToSecond();
+    m_costListener.m_roadblockMet = false;
+    m_costListener.m_entry = &entry;
+    const uint32 linkCost = m_pLinkEval->GetLinkCost(rec, dir, forward, m_costListener);
+    if (m_costListener.m_roadblockMet)
+        entry.m_flags |= kQueueInRoadblock;
+    else
+        entry.m_flags &= uint16(~kQueueInRoadblock);
+    c += linkCost;
+
+    const bool enterFlag = forward ? (rec.unAttributes & kLinkMotorway) != 0 : (entry.m_flags & kQueueAfterMotorway) != 0;
+    if (m_pLinkEval->IsEnterTrafficPenaltyEnabled(enterFlag)) {
+        const bool levelFlag = forward ? IsMajorRoad(rec) : (entry.m_flags & kQueueAfterLowLevel) != 0;
+        SEdgeDirID prevId = entry.m_prev->m_id;
+        // The node at which the link is left in driving direction.
+        c += m_pLinkEval->GetConnectionPenalty_ConnectToTraffic(prevId, forward, levelFlag, dir ? rec.ptEnd : rec.ptStart);
+    }
+
+    if (m_pLinkEval->IsNoThroughTrafficPenaltyApplied(forward)) {
+        const bool afterNoThrough = (entry.m_flags & kQueueAfterNoThrough) != 0;
+        const bool noThrough = m_pLinkEval->IsNoThroughTraffic(rec);
+        if (forward) {
+            // Staying inside the area costs nothing; entering it, or leaving through an escape, does.
+            if (noThrough && !(afterNoThrough && !m_pLinkEval->IsNoThroughTrafficEscape(rec, dir)))
+                c += m_pLinkEval->GetConnectionPenalty_ToNoThroughTraffic(!afterNoThrough);
+        } else if (afterNoThrough) {
+            if (!(noThrough && !m_pLinkEval->IsNoThroughTrafficEscape(rec, !dir)))
+                c += m_pLinkEval->GetConnectionPenalty_ToNoThroughTraffic(!noThrough);
+        }
+    }
+    m_lastLinkCost = linkCost;
+    return c;
+}
+
+uint32 CRoutingDijkstra::DoDijkstra_SettleLink_HandleRestrictions(bool forward, SQueuedEdge& entry, bool enteredAtFirst,
+                                                                   uint32& restrictionWord)
+{
+    restrictionWord = 0;
+    const DBReader::TLinkRoutingData& rec = m_linkData;
+    if (m_useRestrictions && m_pLinkEval->LinkEntranceIsRestricted(forward, rec, enteredAtFirst))
+        return kVerdictBlocked;
+    bool restricted = false, noRouting = false, avoided = false;
+    m_pLinkEval->LinkIsRestrictedByType(rec, restricted, noRouting, avoided);
+    const bool is[] = {restricted, noRouting, avoided};
+    const bool considered[] = {true, m_useRestrictions, true};
+    const uint32 flags = entry.m_flags;
+    uint32 verdict = 0;
+    for (uint32 i = 0; i < 3; ++i) {
+        const TRestrictionKind& k = kRestrictionKinds[i];
+        if (!considered[i])
+            continue;
+        if (forward) {
+            // Forward, the link entered from one not of its kind pays.
+            if (is[i]) {
+                restrictionWord |= k.inside;
+                if (!(flags & k.inside))
+                    verdict |= k.kind;
+            }
+        } else if (is[i]) {
+            restrictionWord |= k.inside | (flags & k.laterNot);
+        } else {
+            // Backward, a stretch of the kind pays where it is entered in driving direction, and
+            // only when the path leaves it again before the destination.
+            restrictionWord |= k.laterNot;
+            if ((flags & k.inside) && (flags & k.laterNot))
+                verdict |= k.kind;
+        }
+    }
+    return verdict;
+}
+
+bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQueuedEdge& entry, SSetlEdge*& settled,
+                                                               bool enteredAtFirst, uint32 queueFlags, uint32 fromPenalty)
+{
+    const DBReader::TLinkRoutingData& rec = m_linkData;
+    // Reached by the other side already: once the restrictions across the meet hold, that side
+    // goes on from here.
+    if (m_calcType != 1 && entry.m_prev && settled->GetCost(!forward) != kNoSearchCost &&
+        m_meetTracker.OnBidiMeet_CheckCDMs(settled))
+        return true;
+
+    int visitFirst = 1, visitSecond = 1;
+    m_pLinkEval->GetAllowedVisit(forward, rec, visitFirst, visitSecond);
+    // Only the node opposite the entry node is left from.
+    (enteredAtFirst ? visitFirst : visitSecond) = 0;
+
+    // Into the link's shortcut, from a path outside every restricted stretch: the shortcut
+    // handling's; the stand-in offers none.
+    SEdgeDirID shortcut;
+    uint8 shortcutLevel = 0;
+    if (m_limits.CanCheckUFLinks() && entry.m_prev && !(entry.m_flags & 0x7) &&
+        m_pUFUtil->EntersShortcut(rec, enteredAtFirst, shortcut, shortcutLevel)) {
+        if (SQueuedEdge* e = InsertQueueEntry(forward, entry.m_key)) {
+            e->m_cost = entry.m_cost + fromPenalty;
+            e->m_id = shortcut;
+            e->m_prev = entry.m_prev;
+            e->m_flags = uint16((entry.m_flags & 0x7) | (queueFlags & 0x70));
+            e->m_level = shortcutLevel;
+        } else {
+            return true;
+        }
+    }
+
+    if (rec.unAttributes & kLinkFerry)
+        queueFlags |= kQueueAfterFerry;
+    if (!visitFirst && !visitSecond)
+        return true;
+
+    SRutDjkConnInf info{settled, &rec, nullptr, SEdgeDirID(), queueFlags};
+    const uint32 firstCount = rec.nbConnStartCount;
+    const uint32 counts[2] = {firstCount, rec.nbConnEndCount};
+    const bool visits[2] = {visitFirst != 0, visitSecond != 0};
+    uint32 offered = 0;
+    for (uint32 g = 0; g < 2; ++g) {
+        if (!visits[g])
+            continue;
+        offered += counts[g];
+        // One estimate per node group.
+        uint32 astar = 0;
+        const DBReader::TLinkConnectedLinks* conn = rec.arrConnections + (g ? firstCount : 0);
+        for (uint32 i = 0; i < counts[g]; ++i, ++conn) {
+            info.m_conn = conn;
+            info.m_toId = SEdgeDirID{conn->unTileId, conn->unOffset};
+            if (!DoDijkstra_SettleLink_HandleConnections_Conn(forward, info, g == 0, astar, 0) &&
+                GetError() == kRouteErrNoMemory)
+                return true;
+        }
+    }
+
+    // A dead end near a waypoint: turn back into the same link.
+    if (offered == 0 && entry.m_prev && GetPQ(forward)->Size() <= kUTurnMaxQueued &&
+        m_limits.GetSide(forward).m_total <= kUTurnMaxRead) {
+        DBReader::TLinkConnectedLinks self;
+        self.unOffset = entry.m_id.m_linkDir & kLinkWordMask;
+        self.unTileId = entry.m_id.m_tileId;
+        self.nbRoadClass = rec.nbRoadClass;
+        self.nbTurnCost = kUTurnTurnCost;
+        info.m_conn = &self;
+        info.m_toId = entry.m_id.Opposite();
+        uint32 astar = 0;
+        DoDijkstra_SettleLink_HandleConnections_Conn(forward, info, !entry.m_id.IsFirstToSecond(), astar,
+                                                     m_pLinkEval->GetUTurnPenalty());
+    }
+    return true;
+}
+
+bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections_Conn(bool forward, const SRutDjkConnInf& info,
+                                                                    bool firstNode, uint32& astar, uint32 penalty)
+{
+    const DBReader::TLinkConnectedLinks& conn = *info.m_conn;
+    const DBReader::TLinkRoutingData& rec = *info.m_linkData;
+    if (!LinkReadAllowed(forward, conn.nbRoadClass))
+        return false;
+    if (m_useRestrictions && !(info.m_queueFlags & kQueueInRestricted)) {
+        for (int16 i = 0; i < rec.nCdmCount; ++i) {
+            const DBReader::TLinkCdmRecord& cdm = rec.arrCdm[i];
+            const bool complex = (cdm.unFlags & kCdmComplex) != 0;
+            if (complex) {
+                const uint32 depth = uint32(cdm.unFlags) >> kCdmParentDepthShift;
+                if (depth > m_pCDMEval->GetMaxComplexDepth())
+                    m_pCDMEval->SetMaxComplexDepth(depth);
+            }
+            if (m_pCDMEval->CDMBelongsToContext(cdm, info.m_toId, forward, info.m_from, nullptr, 0, false) &&
+                m_pCDMEval->CDMRestrictionActive(cdm)) {
+                if (complex)
+                    m_complexCDM.OnConnBlockedByComplexCDM(forward, cdm, info);
+                return false;
+            }
+        }
+    }
+    const uint32 cost = info.m_from->GetCost(forward) + penalty + m_pLinkEval->GetConnectionPenalty_ConnectToLink(forward, conn);
+    if (astar == 0)
+        astar = m_pAStar->GetAstarCost(forward, rec, firstNode);
+    // A queue that cannot grow would lose this path: error 7 ends the search.
+    SQueuedEdge* e = InsertQueueEntry(forward, cost + astar);
+    if (!e)
+        return false;
+    uint32 flags = info.m_queueFlags;
+    if (IsMajorRoad(rec))
+        flags |= kQueueAfterLowLevel;
+    if (rec.unAttributes & kLinkMotorway)
+        flags |= kQueueAfterMotorway;
+    if (m_pLinkEval->IsNoThroughTraffic(rec))
+        flags |= kQueueAfterNoThrough;
+    e->m_cost = cost;
+    e->m_prev = info.m_from;
+    e->m_id = info.m_toId;
+    e->m_level = conn.nbRoadClass;
+    e->m_flags = uint16(flags);
+    return true;
+}
+
+void CRoutingDijkstra::RequestForceConnect(bool forward, const SRutDjkConnInf& conn)
+{
+    uint32 astar = 0;
+    DoDijkstra_SettleLink_HandleConnections_Conn(forward, conn, false, astar, 0);
+}
