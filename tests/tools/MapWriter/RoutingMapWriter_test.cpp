@@ -159,5 +159,38 @@ TEST(RoutingMapWriterNames, ANameStandsForTheFirstLinkOfThatName)
     EXPECT_EQ(error, "link a named twice");
 }
 
+// Manoeuvre records name their links as connections do: the link led into in a neighbouring
+// tile when the link has connections, else in its own tile; a complex one's earlier link in the
+// link's own tile.
+TEST(RoutingMapWriterNames, ManoeuvresNameLinksTheRecordCanReach)
+{
+    const std::string base = TwoRegions(R"({ "column": 10, "row": 10, "links": [ { "name": "U" } ] })", "");
+    struct Case {
+        const char *link, *error;
+    };
+    const Case cases[] = {
+        {R"("end": ["b"], "cdm": [{ "flags": 20, "to": "b" }])", ""},
+        {R"("cdm": [{ "flags": 20, "to": "b" }])", ""},
+        {R"("end": ["b"], "cdm": [{ "flags": 84, "to": "b", "parent": "b" }])", ""},
+        {R"("cdm": [{ "flags": 20, "to": "x" }])", "link c has a manoeuvre naming an unknown link"},
+        {R"("cdm": [{ "flags": 84, "to": "b", "parent": "x" }])", "link c has a manoeuvre naming an unknown link"},
+        {R"("end": ["b"], "cdm": [{ "flags": 20, "to": "a" }])",
+         "link c has a manoeuvre into a, not in a neighbouring tile"},
+        {R"("cdm": [{ "flags": 20, "to": "a" }])", "link c has a manoeuvre into a of another tile"},
+        {R"("cdm": [{ "flags": 84, "to": "b", "parent": "a" }])",
+         "link c has a complex manoeuvre from a of another tile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::string json = base;
+        json.replace(json.find(R"({ "name": "c" })"), 15,
+                     std::string(R"({ "name": "c", )") + c.link + R"( }, { "name": "b" })");
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_EQ(mapwriter::BuildRoutingTree(json, tree, error), !*c.error) << error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 } // namespace RoutingMapWriter_test
 } // namespace

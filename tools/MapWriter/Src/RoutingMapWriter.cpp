@@ -82,6 +82,14 @@ struct TLinkDesc {
     std::vector<uint32_t> speeds;
     // Shape points from the tile's left and bottom edges.
     std::vector<std::pair<int32_t, int32_t>> points;
+    // Conditional manoeuvres: the record's flag word, the link the manoeuvre leads into and, for
+    // a complex one, the earlier link it starts from (same tile); value2 of a limit.
+    struct TCdm {
+        uint32_t flags = 0, value2 = 0;
+        std::string to, parent;
+        size_t toLink = 0, parentLink = 0;
+    };
+    std::vector<TCdm> cdm;
 };
 
 struct TPart {
@@ -223,6 +231,15 @@ private:
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
                     l.speeds = Numbers(lo, "speeds");
+                    for (const QJsonValue& cv : lo.value(QLatin1String("cdm")).toArray()) {
+                        const QJsonObject co = cv.toObject();
+                        TLinkDesc::TCdm c;
+                        c.flags = Int(co, "flags") & 0xFFFF;
+                        c.value2 = Int(co, "value2");
+                        c.to = co.value(QLatin1String("to")).toString().toStdString();
+                        c.parent = co.value(QLatin1String("parent")).toString().toStdString();
+                        l.cdm.push_back(c);
+                    }
                     for (const QJsonValue& pv : lo.value(QLatin1String("points")).toArray()) {
                         const QJsonArray xy = pv.toArray();
                         l.points.emplace_back(int32_t(xy.at(0).toDouble()), int32_t(xy.at(1).toDouble()));
@@ -348,6 +365,16 @@ private:
                     list.second->push_back(found->second);
                 }
             }
+            for (TLinkDesc::TCdm& c : l.cdm) {
+                const auto to = m_FirstByName.find(c.to);
+                const auto parent = m_FirstByName.find(c.parent);
+                if (to == m_FirstByName.end() || ((c.flags & 0x40) && parent == m_FirstByName.end())) {
+                    error = "link " + l.name + " has a manoeuvre naming an unknown link";
+                    return false;
+                }
+                c.toLink = to->second;
+                c.parentLink = (c.flags & 0x40) ? parent->second : 0;
+            }
             if (!l.shortcut.empty() && (!Find(l.shortcut) || !Find(l.shortcut)->unified)) {
                 error = "link " + l.name + " names an unknown unified link " + l.shortcut;
                 return false;
@@ -411,6 +438,46 @@ private:
         return true;
     }
 
+    // The manoeuvre records (attribute bit 2): the link led into in the connections' cross-tile
+    // form when the link has any connections, else by offset in the link's own tile; a complex
+    // record's earlier link by offset in the same tile. Offsets are stored plus one (0: none).
+    bool Manoeuvres(const TLinkDesc& l, TLinkRouteDesc& d, std::string& error) const
+    {
+        if (l.cdm.empty())
+            return true;
+        d.w1 |= 4;
+        d.hasCdm = true;
+        for (const TLinkDesc::TCdm& c : l.cdm) {
+            const TLinkDesc& to = m_Links[c.toLink];
+            TCdmDesc out;
+            out.flags = uint16_t(c.flags);
+            uint32_t dx = 0, dy = 0;
+            if (d.crossFlags & 3) {
+                if (!Step(l.column, to.column, dx) || !Step(l.row, to.row, dy) || to.unified) {
+                    error = "link " + l.name + " has a manoeuvre into " + to.name + ", not in a neighbouring tile";
+                    return false;
+                }
+                out.value1 = (to.offset + 1) << 4 | dy << 2 | dx;
+            } else if (to.tileId != l.tileId) {
+                error = "link " + l.name + " has a manoeuvre into " + to.name + " of another tile";
+                return false;
+            } else {
+                out.value1 = to.offset + 1;
+            }
+            out.value2 = c.value2;
+            if (c.flags & 0x40) {
+                const TLinkDesc& parent = m_Links[c.parentLink];
+                if (parent.tileId != l.tileId || parent.unified) {
+                    error = "link " + l.name + " has a complex manoeuvre from " + parent.name + " of another tile";
+                    return false;
+                }
+                out.value2 = (parent.offset + 1) << 1;
+            }
+            d.cdm.push_back(out);
+        }
+        return true;
+    }
+
     // A drawable master record: the routing block, the shape points, no name, no country area.
     bool DetailedRecord(const TLinkDesc& l, std::vector<uint8_t>& out, std::string& error) const
     {
@@ -430,6 +497,8 @@ private:
         d.length = l.length;
         d.crossFlags = uint8_t((d.countA ? 1 : 0) | (d.countB ? 2 : 0));
         if (!Connections(l, l.startLinks, d.connections, error) || !Connections(l, l.endLinks, d.connections, error))
+            return false;
+        if (!Manoeuvres(l, d, error))
             return false;
         d.cost.speed = 50;
         if (m_SpeedGroups) {

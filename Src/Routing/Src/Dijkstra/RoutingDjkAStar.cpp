@@ -1,7 +1,8 @@
 #include <Routing/Dijkstra/RoutingDjkAStar.h>
 
-#include <DBTools/DBTools.h>
 #include <Routing/Dijkstra/RutSearchRecords.h>
+
+#include "RoutingDjkEdgeChain.h"
 
 pz::shared_ptr<CRoutingDjkAStar> CRoutingDjkAStar::Produce(const IRoutePreferencesData*, CDBTools* tools,
                                                            const CRouteWaypoint* start, const CRouteWaypoint* dest,
@@ -38,6 +39,11 @@ bool CRoutingDjkAStar::GetEdgeInfo(SSetlEdge* edge, uint32& keyFwd, uint32& keyB
 {
     if (!edge)
         return false;
+    if (m_pDBTools) {
+        DBReader::TLinkRoutingData record;
+        if (!djkchain::ReadEdgeLink(*m_pDBTools, *edge, record))
+            return false;
+    }
     // Switched off, the estimate adds nothing: a key is the side's cost itself.
     const auto key = [](uint32 cost) { return cost > 0x7FFFFFFEu ? 0u : cost; };
     keyFwd = key(edge->GetCost(true));

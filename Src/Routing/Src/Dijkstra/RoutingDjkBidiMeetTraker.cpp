@@ -1,9 +1,9 @@
 #include <Routing/Dijkstra/RoutingDjkBidiMeetTraker.h>
 
-#include <DBReader/LinkRoutingData.h>
-#include <DBTools/DBTools.h>
 #include <Routing/Dijkstra/RoutingCDMEval.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Dijkstra/RoutingDjkAStar.h>
+#include <Routing/Dijkstra/RoutingDjkAlternativeGen.h>
 
 #include "RoutingDjkEdgeChain.h"
 
@@ -15,9 +15,6 @@ using djkchain::HasSide;
 using djkchain::IsInvalidPrev;
 
 namespace {
-
-// The id a read gives a link whose tile is not available: the record holds nothing else.
-constexpr uint64 kMeetLinkNotAvailable = 0xFFFFFFFF7FFFFFFFull;
 
 // The side's cost of a predecessor; a marker that is not valid holds none.
 uint32 MeetPrevCost(const SSetlEdge* prev, bool forward)
@@ -63,7 +60,8 @@ bool CRoutingDjkBidiMeetTraker::SetInfo(CDBTools* tools, CRoutingDijkstra* dijks
     m_startBoundBwd = 0;
     m_bAllowDirectMeet = true;
     m_directMeetEdgeId = SEdgeDirID();
-    m_bCollectAllMeets = false;
+    // The alternatives generator has its route count by now.
+    m_bCollectAllMeets = altGen && altGen->GetRouteCount() > 1;
     m_cdmCheckedEdge = nullptr;
     m_bCdmCheckResult = false;
     m_meetList.clear();
@@ -106,6 +104,10 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet(SSetlEdge* edge)
 bool CRoutingDjkBidiMeetTraker::OnBidiMeet_CheckCostAndDirectMeet(SSetlEdge* edge, bool& better)
 {
     better = false;
+    // Only the two-sided record holds both costs: a one-sided edge would read the missing side's
+    // all-ones cost as a wrapped, tiny meet cost.
+    if (!(edge->m_flags & kSetlExt))
+        return false;
     if (!edge->GetPrev(true) && !edge->GetPrev(false)) {
         // The first edge of both sides: start and destination share its link. On a shared link
         // only the direction running from start to destination is a trip.
@@ -177,7 +179,7 @@ uint32 CRoutingDjkBidiMeetTraker::OnBidiMeet_UpdatePQStopCosts_AStarStopCostFrom
 {
     if (!m_pAStar)
         return key;
-    DBReader::TLinkRoutingData* last = nullptr;
+    DBReader::TLinkRoutingData* last = m_pDijkstra ? m_pDijkstra->GetLastSettledLinkAttrs() : nullptr;
     const uint32 percent = m_pAStar->GetHeuristicErrorPercent(m_bestMeetCost, last);
     const uint32 x = uint32(ScaledPercent(percent, m_heuristicErrorFactor));
     return key + (x * key) / 100u;
@@ -193,10 +195,12 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet_CheckCDMs(SSetlEdge* edge)
     m_bCdmCheckResult = false;
     const uint32 depth = m_pCDMEval ? m_pCDMEval->GetMaxComplexDepth() : 0;
     const uint32 window = depth + 1 < kCdmWindowSide ? depth + 1 : kCdmWindowSide;
-    SSetlEdge* slots[kCdmWindowSlots] = {};
-    OnBidiMeet_CheckCDMs_BuildEdgeArrays(edge, kCdmWindowSide, &slots[kCdmWindowCentre]);
+    SSetlEdge* edges[kCdmWindowSlots] = {};
+    OnBidiMeet_CheckCDMs_BuildEdgeArrays(edge, kCdmWindowSide, &edges[kCdmWindowCentre]);
+    // Pairs from the meet towards the destination; the records of each pair's first link see
+    // the links before it through the window.
     for (uint32 k = 0; k < window; ++k) {
-        SSetlEdge** slot = &slots[kCdmWindowCentre + k];
+        SSetlEdge** slot = &edges[kCdmWindowCentre + k];
         if (!slot[0])
             break;
         if (!slot[1])
@@ -216,9 +220,7 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet_CheckCDMs_CheckEdge(SSetlEdge* e1, SS
     if (!m_pDBTools)
         return false;
     DBReader::TLinkRoutingData record;
-    record.pElvSamples = nullptr;
-    record.unElvSampleCount = 0;
-    if (!m_pDBTools->ReadLinkRouteData(&record, int64(e1->m_id.GetLinkId())) || record.ullLinkId == kMeetLinkNotAvailable)
+    if (!djkchain::ReadEdgeLink(*m_pDBTools, *e1, record))
         return false;
     const int count = record.nCdmCount < int(DBReader::kLinkMaxCdm) ? record.nCdmCount : int(DBReader::kLinkMaxCdm);
     for (int i = 0; i < count; ++i) {

@@ -1,5 +1,8 @@
 #pragma once
-// Walking the predecessor chains of settled edges, shared by the meet tracker and the composer.
+// Walking the predecessor chains of settled edges and reading their links, shared by the meet
+// tracker, the composer and the A* object.
+#include <DBReader/LinkRoutingData.h>
+#include <DBTools/DBTools.h>
 #include <Routing/Dijkstra/RutSearchRecords.h>
 
 #include <cstdint>
@@ -16,6 +19,15 @@ inline bool IsInvalidPrev(const SSetlEdge* e)
 inline bool HasSide(const SSetlEdge* e, bool forward)
 {
     return (e->m_flags & (kSetlExt | (forward ? kSetlFwd : kSetlBwd))) != 0;
+}
+
+// The routing record of the edge's link (no elevation samples); false when it cannot be read or
+// its tile is not available, where the record holds nothing but the marker id.
+inline bool ReadEdgeLink(CDBTools& tools, const SSetlEdge& edge, DBReader::TLinkRoutingData& record)
+{
+    record.pElvSamples = nullptr;
+    record.unElvSampleCount = 0;
+    return tools.ReadLinkRouteData(&record, int64(edge.m_id.GetLinkId())) && record.ullLinkId != 0xFFFFFFFF7FFFFFFFull;
 }
 
 } // namespace djkchain

@@ -32,6 +32,9 @@
 // names section as the areas' names are (below); "adminPart" its administrative-part
 // reference, odd as the reader gives it back (both absent: none). A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
+// "cdm" lists a detailed link's conditional manoeuvres, each its record's "flags" word, the link
+// it leads "to" and, for a complex one (flag 0x40), the earlier link, "parent", in the same tile;
+// "value2" the limit of a limit record.
 //
 // A world map section with "linksDecoder" makes the detailed records bit coded in its
 // parameters. "speedGroups": G (routing) writes the records of a map with the speed groups (its

@@ -55,7 +55,8 @@ public:
     // ancestors per side; false only for a null edge.
     bool OnBidiMeet_CheckCDMs_BuildEdgeArrays(SSetlEdge* edge, uint32 count, SSetlEdge** centre);
     // The direct-meet and cost tests: better is set for a cost at or below the best; false for a
-    // refused direct meet, true for a better meet, m_bCollectAllMeets for a worse one.
+    // refused direct meet (or an edge only one side holds), true for a better meet,
+    // m_bCollectAllMeets for a worse one.
     bool OnBidiMeet_CheckCostAndDirectMeet(SSetlEdge* edge, bool& better);
     // Appends the meeting point. True.
     bool OnBidiMeet_AddOptimalMeetPoint(SSetlEdge* edge);
