@@ -1,0 +1,236 @@
+// The graph search against a reference on random street grids: for every ordered pair of a few
+// dozen links, the best meet cost is the cheapest path Boost.Graph's Dijkstra finds on the edge-
+// based graph plus the waypoints' parts of their links, and the composed link list is such a
+// path: it runs from a start direction to a destination direction, each consecutive pair an
+// allowed connection, its costs summing to that meet cost.
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+
+#include "support/DijkstraTestSupport.h"
+#include "support/RoadNetOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace RoutingDijkstraModel_test {
+
+using qortest::RoadNetOracle;
+
+class DijkstraModelTest : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        m_params = CDefRoutingParams::Shared();
+        ASSERT_TRUE(m_params);
+        m_prefs.params = m_params.get();
+        m_progressInfo.m_segmentIndex = 0;
+        m_progressInfo.m_progress = &m_progress;
+    }
+    void TearDown() override
+    {
+        m_oracle.reset();
+        m_pTools.reset();
+        m_Map.Close();
+        m_params.reset();
+        ApiThreadTest::TearDown();
+    }
+
+    void Open(const roadnet::TGridOptions& options)
+    {
+        m_oracle.reset();
+        m_pTools.reset();
+        m_Map.Close();
+        m_grid.reset(new roadnet::Grid(options));
+        m_graph = roadnet::BuildEdgeGraph(Net());
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        ASSERT_FALSE(json.empty()) << error;
+        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        ASSERT_TRUE(m_pTools);
+        // Priced by the evaluator a search of these preferences makes.
+        CRoutingDijkstra search;
+        Place(m_start, 0, 0.5);
+        Place(m_dest, 1, 0.5);
+        ASSERT_TRUE(Prepare(search));
+        ASSERT_TRUE(search.GetLinkEval());
+        m_oracle.reset(new RoadNetOracle(Net(), m_graph, *search.GetLinkEval()));
+    }
+    const roadnet::TNetwork& Net() const { return m_grid->Network(); }
+
+    // The waypoint at position on the link (from its first node), its coordinates on the chord.
+    void Place(CRouteWaypoint& wp, uint32_t link, double position)
+    {
+        const roadnet::TLink& l = Net().links[link];
+        wp.SetLinkUUID(m_Map.Id(l.name));
+        wp.SetPositionOnLink(position);
+        const roadnet::TPoint& a = Net().nodes[l.from];
+        const roadnet::TPoint& b = Net().nodes[l.to];
+        CCoordinate c;
+        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
+                                  int(a.second + (b.second - a.second) * position)));
+        wp.SetCoordinate(c);
+        wp.SetCoordinateOnLink(c);
+    }
+    bool Prepare(CRoutingDijkstra& search)
+    {
+        m_collection = CRouteCollectionData();
+        return search.SetInfo(&m_start, &m_dest, &m_prefs, &m_collection, m_pTools.get(), m_progressInfo, nullptr,
+                              nullptr, 1, false, IRoutePreferencesModule::eAccessBoth, 0, false);
+    }
+
+    // The edge graph's vertex of a directed link id; false for a link the network lacks.
+    bool Vertex(const SEdgeDirID& id, uint32_t& vertex) const
+    {
+        const auto found = m_byId.find(id.GetLinkId());
+        if (found == m_byId.end())
+            return false;
+        vertex = roadnet::TEdgeGraph::Vertex(found->second, id.IsFirstToSecond());
+        return true;
+    }
+    void IndexIds()
+    {
+        m_byId.clear();
+        for (uint32_t i = 0; i < Net().links.size(); ++i)
+            m_byId[m_Map.Id(Net().links[i].name)] = i;
+    }
+
+    // Runs every ordered pair of the chosen links; failures name the pair.
+    void RunPairs(const std::vector<uint32_t>& links)
+    {
+        IndexIds();
+        unsigned found = 0, none = 0;
+        for (size_t i = 0; i < links.size(); ++i)
+            for (size_t j = 0; j < links.size(); ++j) {
+                if (i == j)
+                    continue;
+                // Positions off the ends and apart from each other.
+                const double ps = 0.1 + 0.8 * double((i * 37) % 17) / 16.0;
+                const double pd = 0.1 + 0.8 * double((j * 53) % 13) / 12.0;
+                const uint32_t s = links[i], d = links[j];
+                SCOPED_TRACE(Net().links[s].name + " at " + std::to_string(ps) + " to " + Net().links[d].name + " at " +
+                             std::to_string(pd));
+                bool pathFound = false;
+                Pair(s, ps, d, pd, pathFound);
+                (pathFound ? found : none)++;
+                if (HasFatalFailure() || ::testing::Test::HasFailure())
+                    return;
+            }
+        // The grids are meant to have mostly reachable pairs and some that are not.
+        EXPECT_GT(found, 10 * none);
+    }
+
+    void Pair(uint32_t s, double ps, uint32_t d, double pd, bool& pathFound)
+    {
+        using roadnet::TEdgeGraph;
+        RoadNetOracle::TEnds sources, targets;
+        for (bool forward : {true, false}) {
+            sources.emplace_back(TEdgeGraph::Vertex(s, forward), m_oracle->StartCost(TEdgeGraph::Vertex(s, forward), ps));
+            targets.emplace_back(TEdgeGraph::Vertex(d, forward),
+                                 m_oracle->DestinationCost(TEdgeGraph::Vertex(d, forward), pd));
+        }
+        const uint64_t expected = m_oracle->Cheapest(sources, targets);
+
+        Place(m_start, s, ps);
+        Place(m_dest, d, pd);
+        CRoutingDijkstra search;
+        ASSERT_TRUE(Prepare(search));
+        const bool computed = search.ComputeRoute(0);
+        if (expected == RoadNetOracle::kUnreachable) {
+            EXPECT_FALSE(computed);
+            EXPECT_EQ(m_collection.GetError(), kRouteErrNoPath);
+            return;
+        }
+        ASSERT_TRUE(computed) << "error " << m_collection.GetError();
+        pathFound = true;
+        EXPECT_EQ(search.GetMeetTracker().m_bestMeetCost, expected);
+        CBaseRoute route;
+        ASSERT_EQ(search.GetRoute(true, route), 0u);
+        const CRoutingPathArrayGen& gen = search.GetPathArrayGen();
+        EXPECT_EQ(gen.GetLastCost(), expected);
+
+        // The composed list: a start direction first, a destination direction last, allowed
+        // connections between, priced as the reference prices them.
+        const pz::deque<SEdgeDirID>& list = gen.GetLastLinks();
+        ASSERT_GE(list.size(), 2u);
+        std::vector<uint32_t> path;
+        for (const SEdgeDirID& id : list) {
+            uint32_t v = 0;
+            ASSERT_TRUE(Vertex(id, v)) << "link " << id.GetLinkId() << " is not in the network";
+            path.push_back(v);
+        }
+        ASSERT_EQ(m_graph.vertices[path.front()].link, s);
+        ASSERT_EQ(m_graph.vertices[path.back()].link, d);
+        uint64_t sum = m_oracle->StartCost(path.front(), ps);
+        for (size_t k = 1; k < path.size(); ++k) {
+            const uint64_t w = m_oracle->EdgeCost(path[k - 1], path[k]);
+            ASSERT_NE(w, RoadNetOracle::kUnreachable) << "no connection from step " << k - 1 << " to " << k;
+            sum += w;
+        }
+        sum = sum - m_oracle->LinkCost(path.back()) + m_oracle->DestinationCost(path.back(), pd);
+        EXPECT_EQ(sum, expected);
+    }
+
+    pz::shared_ptr<CDefRoutingParams> m_params;
+    qortest::SearchPrefs m_prefs;
+    qortest::RoutingMapTree m_Map;
+    pz::shared_ptr<CDBTools> m_pTools;
+    CRouteWaypoint m_start{0};
+    CRouteWaypoint m_dest{0};
+    CRouteCollectionData m_collection;
+    CRouteProgressData m_progress;
+    CRoutingDjkProgress::Info m_progressInfo;
+    std::unique_ptr<roadnet::Grid> m_grid;
+    roadnet::TEdgeGraph m_graph;
+    std::unique_ptr<RoadNetOracle> m_oracle;
+    std::map<uint64_t, uint32_t> m_byId;
+};
+
+// Grids of the detailed level only (no unified links), every kind of link in them.
+TEST_F(DijkstraModelTest, TheBestMeetIsTheReferencesCheapestPathAndTheComposedListIsOne)
+{
+    const struct {
+        uint32_t rows, columns, seed, drop, oneWay, turns;
+    } grids[] = {
+        {10, 12, 3, 14, 11, 15},
+        {12, 12, 11, 0, 4, 6},
+        {9, 15, 5, 9, 6, 15},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE("grid " + std::to_string(g.rows) + " x " + std::to_string(g.columns) + ", seed " +
+                     std::to_string(g.seed));
+        roadnet::TGridOptions o;
+        o.rows = g.rows;
+        o.columns = g.columns;
+        o.seed = g.seed;
+        o.dropOneIn = g.drop;
+        o.oneWayOneIn = g.oneWay;
+        o.ferriesPerMille = 60;
+        o.motorwaysPerMille = 100;
+        o.minSpeed = 20;
+        o.maxSpeed = 110;
+        o.perDirection = true;
+        o.maxTurn = g.turns;
+        o.unified = false;
+        ASSERT_NO_FATAL_FAILURE(Open(o));
+        // About thirty links spread over the grid.
+        std::vector<uint32_t> links;
+        const uint32_t n = uint32_t(Net().links.size());
+        for (uint32_t k = 0; k < 30; ++k)
+            links.push_back(uint32_t((uint64_t(k) * n) / 30 + k % 3) % n);
+        RunPairs(links);
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace RoutingDijkstraModel_test
+} // namespace
