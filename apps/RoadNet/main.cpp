@@ -29,6 +29,7 @@ const char kUsage[] =
     "  --per-direction     each direction draws its own speed\n"
     "  --turns MAX         turn costs 0..MAX (stored units of 2 s, at most 15)\n"
     "  --no-unified        no unified links along the rows\n"
+    "  --spherical         lengths measured on the sphere (as .osm readers do), not 0.0347 m a unit\n"
     "\n"
     "outputs:\n"
     "  --description FILE  the routing map description (JSON) for the routing map writer\n"
@@ -93,6 +94,10 @@ int main(int argc, char** argv)
         }
         if (a == "--no-unified") {
             grid.unified = false;
+            continue;
+        }
+        if (a == "--spherical") {
+            grid.sphericalLengths = true;
             continue;
         }
         if (i + 1 >= argc)

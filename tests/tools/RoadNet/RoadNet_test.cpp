@@ -187,11 +187,12 @@ TEST_F(RoadNetMapTest, TheEdgeGraphIsTheOneTheRecordsGive)
 
 // The .osm XML holds the same network: node positions to the unit, each link one way between
 // its nodes with its class, one-way, speeds and name; a node's coordinates as written literally.
-// (Lengths are not compared: a grid takes 0.0347 m a map unit both ways, the town reader measures
-// on the sphere.)
+// Lengths agree when the grid measures on the sphere as the town reader does.
 TEST(RoadNetOsm, TheXmlHoldsTheSameNetwork)
 {
-    const roadnet::Grid grid(Rich(9, 10, 3));
+    roadnet::TGridOptions options = Rich(9, 10, 3);
+    options.sphericalLengths = true;
+    const roadnet::Grid grid(options);
     const roadnet::TNetwork& net = grid.Network();
     const std::string xml = roadnet::OsmXml(net);
     char first[128];
@@ -212,6 +213,7 @@ TEST(RoadNetOsm, TheXmlHoldsTheSameNetwork)
         EXPECT_EQ(back.nodes[b.from], net.nodes[a.from]);
         EXPECT_EQ(back.nodes[b.to], net.nodes[a.to]);
         EXPECT_EQ(b.via, a.via);
+        EXPECT_EQ(b.length, a.length);
         EXPECT_EQ(b.oneWay, a.oneWay);
         EXPECT_EQ(b.speed, a.speed);
         EXPECT_EQ(b.reverseSpeed, a.reverseSpeed);

@@ -53,7 +53,14 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                     link.via.emplace_back((a.first + b.first) / 2 + (toEast ? 0 : off),
                                           (a.second + b.second) / 2 + (toEast ? off : 0));
                 }
-                link.length = GridLength(net.nodes[link.from], net.nodes[link.to]);
+                if (options.sphericalLengths) {
+                    std::vector<TPoint> shape{net.nodes[link.from]};
+                    shape.insert(shape.end(), link.via.begin(), link.via.end());
+                    shape.push_back(net.nodes[link.to]);
+                    link.length = PolylineLength(shape);
+                } else {
+                    link.length = GridLength(net.nodes[link.from], net.nodes[link.to]);
+                }
                 (toEast ? m_East : m_North)[link.from] = uint32_t(net.links.size());
                 net.links.push_back(link);
                 east.push_back(toEast);

@@ -29,6 +29,9 @@ struct TGridOptions {
     // Turn costs 0..maxTurn (stored units, 2 s each) where the format stores them.
     uint32_t maxTurn = 0;
     bool unified = true;
+    // Lengths measured along the shape on the sphere (as .osm readers measure them) instead of
+    // 0.0347 m a map unit both ways.
+    bool sphericalLengths = false;
 };
 
 class Grid {
