@@ -60,8 +60,16 @@ struct TownLink {
     unsigned level = 0;
 };
 
-// A one-tile town (tile 4000/2000 of region b) as a routing map description.
-inline std::string TownJson(const std::vector<TownLink>& links)
+// One tile of a test town: its column (row 2000), whether it is left out of the map files (its
+// links keep their ids, and reading them finds no data), and its links.
+struct TownTile {
+    int column = 4000;
+    bool absent = false;
+    std::vector<TownLink> links;
+};
+
+// A town of tiles in row 2000 of region b as a routing map description.
+inline std::string TownJson(const std::vector<TownTile>& tiles)
 {
     const auto names = [](const std::vector<std::string>& list) {
         std::string s = "[";
@@ -87,27 +95,41 @@ inline std::string TownJson(const std::vector<TownLink>& links)
     "speedGroups": 2,
     "regions": [
       { "file": "Data/Maps/b.cmap", "id": 1, "version": 7, "versionHigh": 386, "locationHead": 3,
-        "tiles": [ { "column": 4000, "row": 2000, "links": [
+        "tiles": [
 )";
-    for (size_t i = 0; i < links.size(); ++i) {
-        const TownLink& l = links[i];
-        json += "          { \"name\": \"" + l.name + "\", \"level\": " + std::to_string(l.level) +
-                ", \"length\": " + std::to_string(l.length) + ", \"start\": " + names(l.start) +
-                ", \"end\": " + names(l.end) + ", \"speeds\": [" + std::to_string(l.speed) + ", " +
-                std::to_string(l.speed) + "]";
-        if (l.oneWay)
-            json += ", \"oneWay\": " + std::to_string(l.oneWay);
-        if (!l.points.empty()) {
-            json += ", \"points\": [";
-            for (size_t p = 0; p < l.points.size(); ++p)
-                json += (p ? ", [" : "[") + std::to_string(l.points[p].first) + ", " +
-                        std::to_string(l.points[p].second) + "]";
-            json += "]";
+    for (size_t t = 0; t < tiles.size(); ++t) {
+        json += "          { \"column\": " + std::to_string(tiles[t].column) + ", \"row\": 2000" +
+                (tiles[t].absent ? ", \"absent\": true" : "") + ", \"links\": [\n";
+        const std::vector<TownLink>& links = tiles[t].links;
+        for (size_t i = 0; i < links.size(); ++i) {
+            const TownLink& l = links[i];
+            json += "            { \"name\": \"" + l.name + "\", \"level\": " + std::to_string(l.level) +
+                    ", \"length\": " + std::to_string(l.length) + ", \"start\": " + names(l.start) +
+                    ", \"end\": " + names(l.end) + ", \"speeds\": [" + std::to_string(l.speed) + ", " +
+                    std::to_string(l.speed) + "]";
+            if (l.oneWay)
+                json += ", \"oneWay\": " + std::to_string(l.oneWay);
+            if (!l.points.empty()) {
+                json += ", \"points\": [";
+                for (size_t p = 0; p < l.points.size(); ++p)
+                    json += (p ? ", [" : "[") + std::to_string(l.points[p].first) + ", " +
+                            std::to_string(l.points[p].second) + "]";
+                json += "]";
+            }
+            json += i + 1 < links.size() ? " },\n" : " }\n";
         }
-        json += i + 1 < links.size() ? " },\n" : " }\n";
+        json += t + 1 < tiles.size() ? "          ] },\n" : "          ] }\n";
     }
-    json += "        ] } ] } ] } }\n";
+    json += "        ] } ] } }\n";
     return json;
+}
+
+// A one-tile town (tile 4000/2000).
+inline std::string TownJson(const std::vector<TownLink>& links)
+{
+    TownTile tile;
+    tile.links = links;
+    return TownJson(std::vector<TownTile>{tile});
 }
 
 // The default town (see the top of this file).
@@ -186,8 +208,8 @@ protected:
     bool Prepare(uint32 methods = 0, unsigned char routeCount = 1,
                  IRoutePreferencesModule::EAccessDirection access = IRoutePreferencesModule::eAccessBoth)
     {
-        return m_search->SetInfo(&m_start, &m_dest, &m_prefs, &m_collection, m_pTools.get(), m_progressInfo, nullptr,
-                                 nullptr, routeCount, false, access, methods, false);
+        return m_search->SetInfo(&m_start, &m_dest, &m_prefs, &m_collection, m_pTools.get(), m_progressInfo,
+                                 m_pTraffic, m_pRoadblocks, routeCount, false, access, methods, false);
     }
     // SetInfo and ComputeRoute with the same methods word.
     bool Compute(uint32 methods = 0, unsigned char routeCount = 1)
@@ -207,6 +229,9 @@ protected:
     CRoutingDjkProgress::Info m_progressInfo;
     std::unique_ptr<CRoutingDijkstra> m_search;
     CBaseRoute m_route;
+    // Handed to SetInfo; null by default.
+    ITrafficHelper* m_pTraffic = nullptr;
+    IUserRoadblocks* m_pRoadblocks = nullptr;
 };
 
 } // namespace qortest
