@@ -75,7 +75,11 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     const uint32 firstCount = rec.nbConnStartCount;
     const uint32 connCount = firstCount + rec.nbConnEndCount;
     const DBReader::TLinkConnectedLinks* fromConn = nullptr;
-    bool enteredAtFirst;
+    // The node the queued direction enters at: travelling first to second, the forward side enters
+    // at the first node and the backward side, running against travel, at the second. Taken for
+    // both sides alike, a backward U-turn would come back as the very edge it turned from.
+    const bool queuedAtFirst = forward == entry.m_id.IsFirstToSecond();
+    bool enteredAtFirst = queuedAtFirst;
     if (entry.m_prev) {
         const SEdgeDirID& prevId = entry.m_prev->m_id;
         const int unified = m_pUFUtil->GetUnifiedLevel();
@@ -92,15 +96,11 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
                 enteredAtFirst = s < firstCount;
             } else {
                 // A U-turn on the link itself enters it where its queued direction says.
-                enteredAtFirst = prevId.GetLinkId() == linkId && entry.m_id.IsFirstToSecond();
+                enteredAtFirst = prevId.GetLinkId() == linkId && queuedAtFirst;
             }
-        } else {
-            enteredAtFirst = entry.m_id.IsFirstToSecond();
         }
         const bool dir = forward ? enteredAtFirst : !enteredAtFirst;
         entry.m_id.m_linkDir = (entry.m_id.m_linkDir & kLinkWordMask) | (dir ? SEdgeDirID::kDirBit : 0);
-    } else {
-        enteredAtFirst = forward ? entry.m_id.IsFirstToSecond() : !entry.m_id.IsFirstToSecond();
     }
 
     uint32 cost = DoDijkstra_SettleLink_GetCostAtEndOfLink(forward, entry);

@@ -1,0 +1,588 @@
+// Link settling over a small town: the node a link is entered at, the restriction kinds and their
+// fallbacks on both sides, what is not expanded again, the settled-edge store running out, the
+// U-turn at a dead end, unreadable links and a queue that cannot grow.
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+
+#include "support/CaptureLog.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/DijkstraTestSupport.h"
+#include "support/PlatformFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qortest {
+namespace {
+
+// Node 1 joins a's second node to the first nodes of b, c and the r links; node 2 joins their
+// second nodes to d's first; e, after d, is a dead end; c is a ferry. r1 is closed to cars (restricted), r2 is
+// for cars at the start or end only (noRouting, and closed to through traffic), r3 unpaved
+// (avoided: the preferences avoid unpaved roads), r4 all three.
+std::vector<TownLink> SettleTown()
+{
+    const std::vector<std::string> mid = {"b", "c", "r1", "r2", "r3", "r4"};
+    const auto others = [&mid](const std::string& self, std::vector<std::string> first) {
+        for (const std::string& n : mid)
+            if (n != self)
+                first.push_back(n);
+        return first;
+    };
+    std::vector<TownLink> town = {{"a", 100, {{0, 1000}, {1000, 1000}}, {}, mid}};
+    for (const std::string& n : mid)
+        town.push_back({n, n == "c" ? 300u : 200u, {{1000, 1000}, {2000, 2000}}, others(n, {"a"}), others(n, {"d"})});
+    town.push_back({"d", 100, {{2000, 2000}, {3000, 3000}}, mid, {"e"}});
+    town.push_back({"e", 100, {{3000, 3000}, {4000, 3000}}, {"d"}, {}});
+    return town;
+}
+
+// The attributes of the restricted links, set into the description the fixture's town makes.
+std::string WithKinds(std::string json)
+{
+    const std::pair<const char*, const char*> kinds[] = {
+        {"r1", "\"attributes\": 512, "},
+        {"r2", "\"attributes\": 1024, "},
+        {"r3", "\"drawType\": 15, "},
+        {"r4", "\"attributes\": 1536, \"drawType\": 15, "},
+        {"c", "\"drawType\": 25, "},
+    };
+    for (const auto& k : kinds) {
+        const std::string name = std::string("\"name\": \"") + k.first + "\", ";
+        const size_t at = json.find(name);
+        if (at != std::string::npos)
+            json.insert(at + name.size(), k.second);
+    }
+    return json;
+}
+
+// The entry penalties of the built-in parameters (seconds) in the car evaluator's 1/16 s.
+constexpr uint32 kRestrictedPenalty = 7200 * 16;
+constexpr uint32 kNoRoutingPenalty = 1800 * 16;
+constexpr uint32 kAvoidedPenalty = 2700 * 16;
+// Entering a no-through-traffic area from outside: 50 s.
+constexpr uint32 kNoThroughPenalty = 50 * 16;
+// Boarding a ferry: 900 s.
+constexpr uint32 kFerryPenalty = 900 * 16;
+// The car's U-turn (300 s) and the 20 s its own connection entry carries, forward only.
+constexpr uint32 kUTurnPenalty = 300 * 16;
+constexpr uint32 kUTurnTurnCost = 20 * 16;
+
+class SettleTest : public DijkstraTest {
+protected:
+    void SetUp() override
+    {
+        DijkstraTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const auto& link : m_Map.Tree().linkIds)
+            m_names[link.second] = link.first;
+        m_prefs.avoidUnpaved = true;
+        PlaceStart("a", 0.5);
+        PlaceDest("e", 0.5);
+    }
+    std::string MapJson() const override { return WithKinds(TownJson(SettleTown())); }
+
+    // A search ready to settle: prepared and its store and queues opened.
+    void Begin()
+    {
+        ASSERT_TRUE(Prepare());
+        ASSERT_TRUE(m_search->InitMembers());
+    }
+    SEdgeDirID Dir(const char* name, bool dir) const
+    {
+        const uint64 id = Id(name);
+        return {uint32(id >> 32), uint32(id) | (dir ? SEdgeDirID::kDirBit : 0u)};
+    }
+    SQueuedEdge Entry(const char* name, bool dir, uint32 cost, SSetlEdge* prev = nullptr, uint16 flags = 0) const
+    {
+        SQueuedEdge e{};
+        e.m_key = e.m_cost = cost;
+        e.m_id = Dir(name, dir);
+        e.m_prev = prev;
+        e.m_flags = flags;
+        return e;
+    }
+    // A settled edge reached by the side at cost, to serve as a predecessor.
+    SSetlEdge* Edge(const char* name, bool dir, bool forward, uint32 cost)
+    {
+        bool found = false;
+        SSetlEdge* e = m_search->GetHashTable().FindCreate(Dir(name, dir), found);
+        EXPECT_TRUE(e && e->Update(forward, cost, nullptr, m_store));
+        return e;
+    }
+    // Settles the entry; the settled edge, or null when it was not settled.
+    SSetlEdge* Settle(bool forward, SQueuedEdge entry, uint32 methods = 0)
+    {
+        SSetlEdge* settled = nullptr;
+        const bool done = m_search->DoDijkstra_SettleLink(forward, entry, settled, methods);
+        EXPECT_EQ(done, settled != nullptr);
+        return done ? settled : nullptr;
+    }
+    // The side's queue, emptied in key order.
+    std::vector<SQueuedEdge> Drain(bool forward)
+    {
+        std::vector<SQueuedEdge> out;
+        SQueuedEdge top;
+        while (m_search->GetPQ(forward)->Pop(top))
+            out.push_back(top);
+        return out;
+    }
+    std::set<std::string> Names(const std::vector<SQueuedEdge>& entries) const
+    {
+        std::set<std::string> out;
+        for (const SQueuedEdge& e : entries) {
+            const auto found = m_names.find(e.m_id.GetLinkId());
+            out.insert(found == m_names.end() ? "?" : found->second);
+        }
+        return out;
+    }
+    // Takes the side's entry for the named link out of its queue (emptying it) and settles it.
+    SSetlEdge* Next(bool forward, const char* name, uint32 methods, uint32* entered = nullptr)
+    {
+        for (const SQueuedEdge& e : Drain(forward))
+            if (e.m_id.GetLinkId() == Id(name)) {
+                if (entered)
+                    *entered = e.m_cost;
+                return Settle(forward, e, methods);
+            }
+        ADD_FAILURE() << name << " was not queued";
+        return nullptr;
+    }
+    // The evaluator's cost of the whole link, without any penalty.
+    uint32 LinkCost(const char* name, bool dir, bool forward)
+    {
+        return m_search->GetLinkEval()->GetLinkCost(*Route(name), dir, forward, ICostListener());
+    }
+
+    std::map<uint64, std::string> m_names;
+    SSetlEdge::TExtStore m_store;
+};
+
+const std::set<std::string> kNode2FromD = {"b", "c", "r1", "r2", "r3", "r4"};
+
+// ---- The entry node ----
+
+struct EntryNodeCase {
+    const char* what;
+    bool forward;
+    bool queuedDir;
+    // The predecessor: none, or a link with its direction on the same side.
+    const char* prev;
+    bool prevDir;
+    std::set<std::string> followed;
+    bool settledDir;
+};
+
+class SettleEntryNodeTest : public SettleTest, public ::testing::WithParamInterface<EntryNodeCase> {};
+
+TEST_P(SettleEntryNodeTest, LeavesTheLinkAtTheNodeOppositeItsEntry)
+{
+    const EntryNodeCase& c = GetParam();
+    Begin();
+    SSetlEdge* prev = c.prev ? Edge(c.prev, c.prevDir, c.forward, 1000) : nullptr;
+    SSetlEdge* settled = Settle(c.forward, Entry("d", c.queuedDir, 1000, prev));
+    ASSERT_NE(settled, nullptr);
+    EXPECT_EQ(settled->m_id, Dir("d", c.settledDir));
+    const std::vector<SQueuedEdge> queued = Drain(c.forward);
+    EXPECT_EQ(Names(queued), c.followed);
+    for (const SQueuedEdge& e : queued)
+        EXPECT_EQ(e.m_prev, settled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settle, SettleEntryNodeTest,
+    ::testing::Values(
+        // A waypoint entry keeps its direction: forward it leads to the second node when set.
+        EntryNodeCase{"waypoint forward, set", true, true, nullptr, false, {"e"}, true},
+        EntryNodeCase{"waypoint forward, clear", true, false, nullptr, false, kNode2FromD, false},
+        // Backward the search runs against travel: a set flag is left at the first node.
+        EntryNodeCase{"waypoint backward, set", false, true, nullptr, false, kNode2FromD, true},
+        EntryNodeCase{"waypoint backward, clear", false, false, nullptr, false, {"e"}, false},
+        // Reached from b (found at d's first node) the queued flag does not count.
+        EntryNodeCase{"from b forward", true, false, "b", true, {"e"}, true},
+        EntryNodeCase{"from e backward", false, false, "e", false, kNode2FromD, true},
+        // From its own other direction (a U-turn) the queued direction says where it was entered.
+        EntryNodeCase{"U-turn forward, clear", true, false, "d", true, kNode2FromD, false},
+        EntryNodeCase{"U-turn forward, set", true, true, "d", false, {"e"}, true},
+        // Backward the same holds against travel: a set flag was entered at the second node.
+        EntryNodeCase{"U-turn backward, set", false, true, "d", false, kNode2FromD, true},
+        EntryNodeCase{"U-turn backward, clear", false, false, "d", true, {"e"}, false}),
+    [](const ::testing::TestParamInfo<EntryNodeCase>& info) {
+        std::string name = info.param.what;
+        std::replace_if(name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+        return name;
+    });
+
+// ---- Restriction kinds ----
+
+struct KindCase {
+    const char* link;
+    uint16 inside;
+    uint16 laterNot;
+    uint32 penalty;
+    uint32 method;
+};
+
+class SettleKindTest : public SettleTest, public ::testing::WithParamInterface<KindCase> {
+protected:
+    // Settles the link forward from a, with the entry's restriction flags, in a fresh search;
+    // the cost at its end, or 0 when refused.
+    uint32 FromA(uint16 flags, uint32 methods, std::vector<SQueuedEdge>* queued = nullptr)
+    {
+        Begin();
+        SSetlEdge* a = Edge("a", true, true, 500);
+        SSetlEdge* s = Settle(true, Entry(GetParam().link, false, 500, a, flags), methods);
+        if (queued)
+            *queued = Drain(true);
+        return s ? s->GetCost(true) : 0;
+    }
+};
+
+TEST_P(SettleKindTest, EnteringTheKindNeedsItsMethodAndPaysItsPenalty)
+{
+    const KindCase& c = GetParam();
+    EXPECT_EQ(FromA(0, 0), 0u) << "refused without its fallback method";
+    EXPECT_EQ(FromA(0, 0x7F & ~c.method), 0u) << "the other methods do not permit it";
+    // Already inside a stretch of the kind the link is free and needs no method.
+    const uint32 inside = FromA(c.inside, 0);
+    ASSERT_NE(inside, 0u);
+    std::vector<SQueuedEdge> queued;
+    EXPECT_EQ(FromA(0, c.method, &queued), inside + c.penalty);
+    ASSERT_FALSE(queued.empty());
+    for (const SQueuedEdge& e : queued)
+        EXPECT_EQ(e.m_flags & 0x77, c.inside) << "the path now runs inside the kind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settle, SettleKindTest,
+                         ::testing::Values(KindCase{"r1", 0x1, 0x10, kRestrictedPenalty, 0x2},
+                                           KindCase{"r2", 0x2, 0x20, kNoRoutingPenalty, 0x1},
+                                           KindCase{"r3", 0x4, 0x40, kAvoidedPenalty, 0x40}),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.link); });
+
+TEST_F(SettleTest, ALinkOfAllThreeKindsPaysTheLargestPenaltyOnce)
+{
+    const auto fromA = [this](uint16 flags, uint32 methods) {
+        Begin();
+        SSetlEdge* s = Settle(true, Entry("r4", false, 500, Edge("a", true, true, 500), flags), methods);
+        return s ? s->GetCost(true) : 0u;
+    };
+    const uint32 inside = fromA(0x7, 0);
+    ASSERT_NE(inside, 0u);
+    EXPECT_EQ(fromA(0, 0x43), inside + kRestrictedPenalty);
+    // Each kind must be permitted on its own.
+    EXPECT_EQ(fromA(0, 0x2), 0u);
+    EXPECT_EQ(fromA(0, 0x41), 0u);
+    EXPECT_EQ(fromA(0, 0x42), 0u);
+}
+
+// Backward from the destination: a stretch of the kind costs where the path enters it in driving
+// direction (at the link before it), and only when the path leaves it again before the
+// destination.
+TEST_F(SettleTest, BackwardAZoneAroundTheDestinationIsFreePassingThroughPays)
+{
+    // a's cost on the backward side once the search has come from the destination through r1
+    // when r1 is not the destination; 0 when a is refused.
+    const auto aThroughR1 = [this](const char* dest, uint16 destFlags, uint32 methods) -> uint32 {
+        Begin();
+        if (!Settle(false, Entry(dest, true, 300, nullptr, destFlags), methods))
+            return 0;
+        if (std::string(dest) != "r1" && !Next(false, "r1", methods))
+            return 0;
+        uint32 entered = 0;
+        SSetlEdge* a = Next(false, "a", methods, &entered);
+        return a ? a->GetCost(false) - entered : 0u;
+    };
+    Begin();
+    const uint32 plain = LinkCost("a", true, false);
+    // The destination d is not restricted (its waypoint entry says so): r1 is passed through.
+    EXPECT_EQ(aThroughR1("d", 0x70, 0), 0u) << "refused without the method";
+    EXPECT_EQ(aThroughR1("d", 0x70, 0x2), plain + kRestrictedPenalty);
+    // The destination is r1 itself: the zone reaches the destination, nothing to pay or permit.
+    EXPECT_EQ(aThroughR1("r1", 0x61, 0), plain);
+}
+
+// ---- The cost at the end of the link ----
+
+// No-through-traffic areas (r2 is one for cars): forward, entering one pays and staying inside is
+// free; backward, the link before the area (in driving direction) pays.
+struct NoThroughCase {
+    const char* what;
+    bool forward;
+    const char* link;
+    const char* prev;
+    uint16 flags, otherFlags;
+    uint32 difference;
+};
+
+class SettleNoThroughTest : public SettleTest, public ::testing::WithParamInterface<NoThroughCase> {
+protected:
+    uint32 Cost(uint16 flags)
+    {
+        const NoThroughCase& c = GetParam();
+        Begin();
+        // The predecessor lies at the link's first node forward and at its second node backward.
+        SSetlEdge* prev = Edge(c.prev, c.forward, c.forward, 500);
+        SSetlEdge* s = Settle(c.forward, Entry(c.link, false, 500, prev, flags));
+        EXPECT_NE(s, nullptr);
+        return s ? s->GetCost(c.forward) : 0;
+    }
+};
+
+TEST_P(SettleNoThroughTest, PaysWhereThePathEntersTheArea)
+{
+    const NoThroughCase& c = GetParam();
+    EXPECT_EQ(Cost(c.flags) - Cost(c.otherFlags), c.difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settle, SettleNoThroughTest,
+    ::testing::Values(NoThroughCase{"forward_entering", true, "r2", "a", 0x2, 0x202, kNoThroughPenalty},
+                      NoThroughCase{"forward_outside", true, "b", "a", 0x200, 0, 0},
+                      NoThroughCase{"backward_before_the_area", false, "a", "b", 0x200, 0, kNoThroughPenalty},
+                      NoThroughCase{"backward_inside", false, "r2", "d", 0x202, 0x2, 0}),
+    [](const ::testing::TestParamInfo<NoThroughCase>& info) { return std::string(info.param.what); });
+
+TEST_F(SettleTest, TheEntriesAfterALinkCarryWhatItWas)
+{
+    Begin();
+    SSetlEdge* a = Edge("a", true, true, 500);
+    ASSERT_NE(Settle(true, Entry("r2", false, 500, a, 0x2)), nullptr);
+    for (const SQueuedEdge& e : Drain(true))
+        EXPECT_EQ(e.m_flags, 0x2 | 0x80 | 0x200) << "noRouting, level 0, no through traffic";
+    ASSERT_NE(Settle(true, Entry("c", false, 500, a)), nullptr);
+    for (const SQueuedEdge& e : Drain(true))
+        EXPECT_EQ(e.m_flags, 0x8 | 0x80) << "after a ferry";
+}
+
+TEST_F(SettleTest, BoardingAFerryPaysOnceLeavingItNothing)
+{
+    Begin();
+    SSetlEdge* a = Edge("a", true, true, 500);
+    SSetlEdge* c = Settle(true, Entry("c", false, 500, a));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetCost(true), 500 + LinkCost("c", true, true) + kFerryPenalty);
+    uint32 entered = 0;
+    SSetlEdge* d = Next(true, "d", 0, &entered);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetCost(true), entered + LinkCost("d", true, true));
+}
+
+// ---- What is not expanded ----
+
+TEST_F(SettleTest, AnEqualOrWorseCostIsNotExpandedAgainABetterOneIs)
+{
+    Begin();
+    SSetlEdge* b = Edge("b", true, true, 1000);
+    const SQueuedEdge d = Entry("d", false, 1000, b);
+    SSetlEdge* first = Settle(true, d);
+    ASSERT_NE(first, nullptr);
+    const uint32 cost = first->GetCost(true);
+    EXPECT_EQ(Drain(true).size(), 1u);
+
+    EXPECT_EQ(Settle(true, d), nullptr) << "the same cost again";
+    EXPECT_EQ(Settle(true, Entry("d", false, 1001, b)), nullptr);
+    EXPECT_TRUE(Drain(true).empty());
+    EXPECT_EQ(first->GetCost(true), cost);
+
+    EXPECT_EQ(Settle(true, Entry("d", false, 999, b)), first);
+    EXPECT_EQ(first->GetCost(true), cost - 1);
+    EXPECT_EQ(Drain(true).size(), 1u);
+}
+
+TEST_F(SettleTest, ACostAboveTheLargestExpandedIsSettledButNotExpanded)
+{
+    Begin();
+    SSetlEdge* b = Edge("b", true, true, 1000);
+    const uint32 link = LinkCost("d", true, true);
+    // Just at the largest expanded cost, d is still left.
+    SSetlEdge* at = Settle(true, Entry("d", false, kMaxSearchCost - link, b));
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->GetCost(true), kMaxSearchCost);
+    EXPECT_EQ(Names(Drain(true)), std::set<std::string>{"e"});
+
+    Begin();
+    b = Edge("b", true, true, 1000);
+    SSetlEdge* above = Settle(true, Entry("d", false, kMaxSearchCost - link + 1, b));
+    ASSERT_NE(above, nullptr);
+    EXPECT_GT(above->GetCost(true), kMaxSearchCost);
+    EXPECT_TRUE(Drain(true).empty());
+}
+
+// ---- The settled-edge store runs out ----
+
+struct StoreCase {
+    bool limitsOff;
+    bool avoidMotorways;
+    int32 error;
+};
+
+class SettleStoreTest : public SettleTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(SettleStoreTest, ANewEdgeThatFindsNoRoomEndsWithTheStoreError)
+{
+    const StoreCase& c = GetParam();
+    m_prefs.avoidMotorways = c.avoidMotorways;
+    Begin();
+    if (c.limitsOff)
+        m_search->GetLimits().SwitchOff();
+    SSetlEdge* b = Edge("b", true, true, 1000);
+    // No room left in the only table, and no further table may be opened.
+    CRutHashTable& store = m_search->GetHashTable();
+    store.m_cores[0].m_free = 0;
+    store.m_canGrow = false;
+    ScopedCaptureLog log;
+    SSetlEdge* settled = reinterpret_cast<SSetlEdge*>(&store);
+    SQueuedEdge d = Entry("d", false, 1000, b);
+    EXPECT_FALSE(m_search->DoDijkstra_SettleLink(true, d, settled, 0));
+    EXPECT_EQ(settled, nullptr);
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(ComponentErrors(log, "Routing"), std::vector<std::string>{"Failed to insert edge"});
+    EXPECT_TRUE(Drain(true).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settle, SettleStoreTest,
+                         ::testing::Values(StoreCase{true, true, 6}, StoreCase{false, true, 3},
+                                           StoreCase{false, false, 2}));
+
+// ---- The U-turn at a dead end ----
+
+struct UTurnCase {
+    const char* what;
+    bool forward;
+    uint32 queuedBefore;
+    uint32 readBefore;
+    bool withPrev;
+    bool offered;
+};
+
+class SettleUTurnTest : public SettleTest, public ::testing::WithParamInterface<UTurnCase> {};
+
+TEST_P(SettleUTurnTest, OnlyEarlyWithAPredecessorAndNoWayOn)
+{
+    const UTurnCase& c = GetParam();
+    Begin();
+    // The side's other queued entries keep above the U-turn's key.
+    for (uint32 i = 0; i < c.queuedBefore; ++i)
+        m_search->InsertQueueEntry(c.forward, 0x7FFFFFF0)->m_id = Dir("a", true);
+    for (uint32 i = 0; i < c.readBefore; ++i)
+        m_search->GetLimits().OnReadLink(c.forward, 0);
+    // e is entered from d at its first node (travelling first to second) and leads nowhere.
+    SSetlEdge* d = c.withPrev ? Edge("d", c.forward, c.forward, 1000) : nullptr;
+    SSetlEdge* e = Settle(c.forward, Entry("e", c.forward, 1000, d));
+    ASSERT_NE(e, nullptr);
+    std::vector<SQueuedEdge> queued = Drain(c.forward);
+    EXPECT_EQ(queued.size(), c.queuedBefore + (c.offered ? 1 : 0));
+    if (!c.offered)
+        return;
+    const SQueuedEdge turn = queued.front();
+    EXPECT_EQ(turn.m_id, e->m_id.Opposite());
+    EXPECT_EQ(turn.m_prev, e);
+    EXPECT_EQ(turn.m_cost, e->GetCost(c.forward) + kUTurnPenalty + (c.forward ? kUTurnTurnCost : 0));
+    EXPECT_EQ(turn.m_key, turn.m_cost);
+
+    // Settled, the turned link is entered where it was left and leads back to d.
+    SSetlEdge* back = Settle(c.forward, turn);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_id, e->m_id.Opposite());
+    EXPECT_EQ(Names(Drain(c.forward)), std::set<std::string>{"d"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settle, SettleUTurnTest,
+    ::testing::Values(UTurnCase{"forward", true, 0, 0, true, true}, UTurnCase{"backward", false, 0, 0, true, true},
+                      UTurnCase{"ten_queued", true, 10, 0, true, true},
+                      UTurnCase{"eleven_queued", true, 11, 0, true, false},
+                      UTurnCase{"ninety_nine_read", true, 0, 98, true, true},
+                      UTurnCase{"a_hundred_read", true, 0, 99, true, false},
+                      UTurnCase{"other_side_read", false, 0, 0, true, true},
+                      UTurnCase{"waypoint", true, 0, 0, false, false}),
+    [](const ::testing::TestParamInfo<UTurnCase>& info) { return std::string(info.param.what); });
+
+TEST_F(SettleTest, ALinkWithAWayOnGetsNoUTurn)
+{
+    Begin();
+    SSetlEdge* b = Edge("b", true, true, 1000);
+    ASSERT_NE(Settle(true, Entry("d", false, 1000, b)), nullptr);
+    const std::vector<SQueuedEdge> queued = Drain(true);
+    EXPECT_EQ(Names(queued), std::set<std::string>{"e"});
+    EXPECT_EQ(queued.size(), 1u);
+}
+
+// ---- Links that cannot be settled ----
+
+TEST_F(SettleTest, AnUnreadableLinkIsLoggedAndAMissingOneCounted)
+{
+    Begin();
+    // An offset past the tile's records cannot be read.
+    const uint64 a = Id("a");
+    SQueuedEdge bad = Entry("a", true, 100);
+    bad.m_id.m_linkDir = 0x7000 | SEdgeDirID::kDirBit;
+    const uint64 badId = (a >> 32) << 32 | 0x7000;
+    {
+        ScopedCaptureLog log;
+        EXPECT_EQ(Settle(true, bad), nullptr);
+        EXPECT_EQ(ComponentErrors(log, "Routing"),
+                  std::vector<std::string>{"Fail to access link at " + std::to_string(badId)});
+    }
+    EXPECT_EQ(m_search->GetMissingDataCount(), 0);
+    // A tile the map does not hold gives a record without data: skipped and counted.
+    SQueuedEdge missing = Entry("a", true, 100);
+    missing.m_id.m_tileId = mapwriter::RoutingTileId(4003, 2003, 12);
+    {
+        ScopedCaptureLog log;
+        EXPECT_EQ(Settle(true, missing), nullptr);
+        EXPECT_TRUE(ComponentErrors(log, "Routing").empty());
+    }
+    EXPECT_EQ(m_search->GetMissingDataCount(), 1);
+    EXPECT_EQ(m_search->GetHashTable().Find(missing.m_id), nullptr);
+}
+
+// A queue that cannot grow must not lose the path silently: the search ends with error 7.
+TEST_F(SettleTest, AQueueThatCannotGrowEndsTheSearchWithTheMemoryError)
+{
+    Begin();
+    SSetlEdge* a = Edge("a", true, true, 100);
+    CRutPriorityQueue* queue = m_search->GetPQ(true);
+    while (queue->Size() < 1024)
+        m_search->InsertQueueEntry(true, 0x7FFFFFF0)->m_id = Dir("e", true);
+    ASSERT_EQ(queue->Size(), queue->Capacity());
+    Route("b");
+    ScopedCaptureLog log;
+    SSetlEdge* b = nullptr;
+    {
+        ScopedHeapFaults faults(ScopedHeapFaults::AtLeast(1024 * sizeof(SQueuedEdge)));
+        b = Settle(true, Entry("b", false, 100, a));
+        EXPECT_GT(faults.Refused(), 0u);
+    }
+    EXPECT_NE(b, nullptr) << "the link itself is settled";
+    EXPECT_EQ(Error(), kRouteErrNoMemory);
+    EXPECT_EQ(queue->Size(), 1024u);
+    EXPECT_EQ(ComponentErrors(log, "Routing"),
+              std::vector<std::string>{"Not enough memory for route, aborting operation"});
+}
+
+// ---- Meeting the other side ----
+
+TEST_F(SettleTest, AnEdgeTheOtherSideReachedIsNotExpandedAndKeepsItsLinkCost)
+{
+    Begin();
+    SSetlEdge* b = Edge("b", true, true, 1000);
+    SSetlEdge* e = Edge("e", false, false, 700);
+    // The backward side reached d from e first.
+    SSetlEdge* dBack = Settle(false, Entry("d", true, 700, e));
+    ASSERT_NE(dBack, nullptr);
+    Drain(false);
+    SSetlEdge* dFwd = Settle(true, Entry("d", false, 1000, b));
+    ASSERT_EQ(dFwd, dBack);
+    ASSERT_TRUE(dFwd->m_flags & kSetlExt);
+    EXPECT_EQ(dFwd->m_ext->m_linkCost, LinkCost("d", true, true));
+    EXPECT_EQ(dFwd->GetCost(true), 1000 + LinkCost("d", true, true));
+    EXPECT_TRUE(Drain(true).empty()) << "the backward side goes on from here";
+}
+
+} // namespace
+} // namespace qortest
