@@ -40,6 +40,10 @@ protected:
         m_pTools.reset();
         m_Map.Close();
         m_params.reset();
+        // What the waypoints and the collection hold goes back while the platform runs.
+        m_start = CRouteWaypoint(0);
+        m_dest = CRouteWaypoint(0);
+        m_collection = CRouteCollectionData();
         ApiThreadTest::TearDown();
     }
 
@@ -103,6 +107,15 @@ protected:
             m_byId[m_Map.Id(Net().links[i].name)] = i;
     }
 
+    // A path as its directed links ("h3_4+" first to last node, "-" the other way).
+    std::string Names(const std::vector<uint32_t>& path) const
+    {
+        std::string out;
+        for (uint32_t v : path)
+            out += Net().links[m_graph.vertices[v].link].name + (m_graph.vertices[v].forward ? "+ " : "- ");
+        return out;
+    }
+
     // Runs every ordered pair of the chosen links; failures name the pair.
     void RunPairs(const std::vector<uint32_t>& links)
     {
@@ -151,10 +164,12 @@ protected:
         }
         ASSERT_TRUE(computed) << "error " << m_collection.GetError();
         pathFound = true;
-        EXPECT_EQ(search.GetMeetTracker().m_bestMeetCost, expected);
         CBaseRoute route;
         ASSERT_EQ(search.GetRoute(true, route), 0u);
         const CRoutingPathArrayGen& gen = search.GetPathArrayGen();
+        std::vector<uint32_t> best;
+        m_oracle->Cheapest(sources, targets, &best);
+        EXPECT_EQ(search.GetMeetTracker().m_bestMeetCost, expected) << "the reference's path: " << Names(best);
         EXPECT_EQ(gen.GetLastCost(), expected);
 
         // The composed list: a start direction first, a destination direction last, allowed
@@ -176,7 +191,42 @@ protected:
             sum += w;
         }
         sum = sum - m_oracle->LinkCost(path.back()) + m_oracle->DestinationCost(path.back(), pd);
-        EXPECT_EQ(sum, expected);
+        EXPECT_EQ(sum, expected) << "the search's path: " << Names(path);
+    }
+
+    struct TGridCase {
+        uint32_t rows, columns, seed, drop, oneWay, turns;
+    };
+    // Grids of the detailed level only (no unified links) with speeds each way, turn costs,
+    // motorways (road types 0 and 8), levels 0 and 1 and one-ways; ferries per thousand links.
+    void RunGrids(const std::vector<TGridCase>& grids, uint32_t ferries)
+    {
+        for (const TGridCase& g : grids) {
+            SCOPED_TRACE("grid " + std::to_string(g.rows) + " x " + std::to_string(g.columns) + ", seed " +
+                         std::to_string(g.seed));
+            roadnet::TGridOptions o;
+            o.rows = g.rows;
+            o.columns = g.columns;
+            o.seed = g.seed;
+            o.dropOneIn = g.drop;
+            o.oneWayOneIn = g.oneWay;
+            o.ferriesPerMille = ferries;
+            o.motorwaysPerMille = 100;
+            o.minSpeed = 20;
+            o.maxSpeed = 110;
+            o.perDirection = true;
+            o.maxTurn = g.turns;
+            o.unified = false;
+            ASSERT_NO_FATAL_FAILURE(Open(o));
+            // About thirty links spread over the grid.
+            std::vector<uint32_t> links;
+            const uint32_t n = uint32_t(Net().links.size());
+            for (uint32_t k = 0; k < 30; ++k)
+                links.push_back(uint32_t((uint64_t(k) * n) / 30 + k % 3) % n);
+            RunPairs(links);
+            if (HasFailure())
+                return;
+        }
     }
 
     pz::shared_ptr<CDefRoutingParams> m_params;
@@ -194,42 +244,16 @@ protected:
     std::map<uint64_t, uint32_t> m_byId;
 };
 
-// Grids of the detailed level only (no unified links), every kind of link in them.
 TEST_F(DijkstraModelTest, TheBestMeetIsTheReferencesCheapestPathAndTheComposedListIsOne)
 {
-    const struct {
-        uint32_t rows, columns, seed, drop, oneWay, turns;
-    } grids[] = {
-        {10, 12, 3, 14, 11, 15},
-        {12, 12, 11, 0, 4, 6},
-        {9, 15, 5, 9, 6, 15},
-    };
-    for (const auto& g : grids) {
-        SCOPED_TRACE("grid " + std::to_string(g.rows) + " x " + std::to_string(g.columns) + ", seed " +
-                     std::to_string(g.seed));
-        roadnet::TGridOptions o;
-        o.rows = g.rows;
-        o.columns = g.columns;
-        o.seed = g.seed;
-        o.dropOneIn = g.drop;
-        o.oneWayOneIn = g.oneWay;
-        o.ferriesPerMille = 60;
-        o.motorwaysPerMille = 100;
-        o.minSpeed = 20;
-        o.maxSpeed = 110;
-        o.perDirection = true;
-        o.maxTurn = g.turns;
-        o.unified = false;
-        ASSERT_NO_FATAL_FAILURE(Open(o));
-        // About thirty links spread over the grid.
-        std::vector<uint32_t> links;
-        const uint32_t n = uint32_t(Net().links.size());
-        for (uint32_t k = 0; k < 30; ++k)
-            links.push_back(uint32_t((uint64_t(k) * n) / 30 + k % 3) % n);
-        RunPairs(links);
-        if (HasFailure())
-            return;
-    }
+    RunGrids({{10, 12, 3, 14, 11, 15}, {12, 12, 11, 0, 4, 6}, {9, 15, 5, 9, 6, 15}}, 0);
+}
+
+// A ferry's boarding penalty (about 15 minutes) puts most of a path's cost on one connection: the
+// search must not end before a cheaper way round is found.
+TEST_F(DijkstraModelTest, AFerrysBoardingPenaltyDoesNotEndTheSearchBeforeTheCheapestPath)
+{
+    RunGrids({{10, 12, 3, 14, 11, 15}, {12, 12, 11, 0, 4, 6}, {9, 15, 5, 9, 6, 15}}, 60);
 }
 
 } // namespace RoutingDijkstraModel_test
