@@ -15,6 +15,20 @@
 //   query, as it is used); counters of both lengths (mean km) and the largest difference.
 // Times are per query in milliseconds; the closing tables give the ratios (target for the
 // search against Boost: at most 3).
+//
+// One run on a shared machine (p50 / p95 ms; ours with links read and peak heap):
+//   1e5 links  1 km: ours 0.43 / 1.22, 590 links, 0.26 MB; Boost 0.46 / 0.59 (442 examined); 1.32
+//   1e5 links 10 km: ours 100 / 158, 74,200 links, 13.9 MB; Boost 10.8 / 19.5 (50,500);     7.47
+//   1e6 links  1 km: ours 0.81 / 1.35, 763 links, 0.26 MB; Boost 4.0 / 4.3 (537);           0.20
+//   1e6 links 10 km: ours 96 / 161, 74,600 links, 13.9 MB; Boost 17.4 / 27.0 (52,200);      5.22
+//   1e6 links 100 km: ours fails all 10 with error 2 after 1.5 million links (the limits'
+//     cap), 3,520 / 3,740 ms, 21.4 MB; Boost 634 / 756 (1.56 million examined)
+//   equal costs: every query of 1 and 10 km (0 mismatches)
+//   town 1 km: ours 0.98 / 1.92, 1.326 km; routino 3.3 / 3.9, 1.320 km (worst 11 m apart); 0.32
+//   town 10 km: ours 67 / 109, 12.404 km; routino 9.1 / 10.5, 12.354 km (worst 71 m);      8.03
+// Boost's early queries pay its O(V) start (every distance set), hence the 1 km ratios; over
+// 10 km our search reads half as many links again as Boost examines vertices, at about 1.3 us a
+// link against 0.25 us a vertex.
 #include "support/BenchMain.h"
 
 #include <DBTools/DBTools.h>
@@ -249,6 +263,7 @@ struct TOurs {
     double ms = 0;
     uint32_t linksRead = 0;
     long peak = 0;
+    int32 error = 0;
     std::vector<uint32_t> path;
 };
 
@@ -275,6 +290,7 @@ TOurs Ours(TNet& net, const TPair& p, bool withPath)
     out.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     out.peak = mem->GetMaxLocalAllocSize() - base;
     out.linksRead = search.GetLimits().GetLinksRead();
+    out.error = collection.GetError();
     if (!ok)
         return out;
     out.cost = search.GetMeetTracker().m_bestMeetCost;
@@ -358,23 +374,42 @@ uint32_t PairCount(double km)
     return km >= 100 ? 10 : 20;
 }
 
+// A run's network (the run skipped without it), its pairs and Boost's scratch arrays.
+struct TRun {
+    TNet* net = nullptr;
+    std::vector<TPair> pairs;
+    std::vector<uint64_t> dist, part;
+
+    TRun(benchmark::State& state, const std::string& name, double km) : net(Net(name))
+    {
+        if (!net) {
+            state.SkipWithError("no network");
+            return;
+        }
+        pairs = net->Pairs(km, PairCount(km));
+        dist.assign(net->graph.vertices.size() + 1, 0);
+        part.assign(net->graph.vertices.size() + 1, qortest::RoadNetOracle::kUnreachable);
+    }
+};
+
 void RunOurs(benchmark::State& state, const std::string& name, double km)
 {
-    TNet* net = Net(name);
-    if (!net) {
-        state.SkipWithError("no network");
+    TRun run(state, name, km);
+    if (!run.net)
         return;
-    }
-    const std::vector<TPair> pairs = net->Pairs(km, PairCount(km));
-    std::vector<uint64_t> dist(net->graph.vertices.size() + 1), part(net->graph.vertices.size() + 1,
-                                                                      qortest::RoadNetOracle::kUnreachable);
+    TNet* net = run.net;
+    const std::vector<TPair>& pairs = run.pairs;
+    std::vector<uint64_t>& dist = run.dist;
+    std::vector<uint64_t>& part = run.part;
     for (auto _ : state) {
         std::vector<double> ms;
         double links = 0;
         long peak = 0;
         uint32_t mismatches = 0, failed = 0;
+        int32 error = 0;
         for (const TPair& p : pairs) {
             const TOurs ours = Ours(*net, p, false);
+            error = std::max(error, ours.error);
             ms.push_back(ours.ms);
             links += ours.linksRead;
             peak = std::max(peak, ours.peak);
@@ -388,19 +423,20 @@ void RunOurs(benchmark::State& state, const std::string& name, double km)
         state.counters["peak_MB"] = double(peak) / 1048576.0;
         state.counters["cost_mismatch"] = mismatches;
         state.counters["failed"] = failed;
+        // The largest route error code met (0: none).
+        state.counters["error"] = error;
     }
 }
 
 void RunBoost(benchmark::State& state, const std::string& name, double km)
 {
-    TNet* net = Net(name);
-    if (!net) {
-        state.SkipWithError("no network");
+    TRun run(state, name, km);
+    if (!run.net)
         return;
-    }
-    const std::vector<TPair> pairs = net->Pairs(km, PairCount(km));
-    std::vector<uint64_t> dist(net->graph.vertices.size() + 1), part(net->graph.vertices.size() + 1,
-                                                                      qortest::RoadNetOracle::kUnreachable);
+    TNet* net = run.net;
+    const std::vector<TPair>& pairs = run.pairs;
+    std::vector<uint64_t>& dist = run.dist;
+    std::vector<uint64_t>& part = run.part;
     for (auto _ : state) {
         std::vector<double> ms;
         double examined = 0;
@@ -434,13 +470,16 @@ double PathKm(const TNet& net, const TPair& p, const std::vector<uint32_t>& path
     return m / 1000;
 }
 
-// routino's shortest route between the waypoints' points: the sum of its sections, km.
+// routino's shortest route between the waypoints' points: the sum of its sections, km. Every road
+// class the town has is preferred alike (the profile's preferences weigh distances too), and
+// multi-lane roads (none) neither preferred nor avoided.
 double RoutinoKm(const TNet& net, const TPair& p)
 {
     const roadnet::TPoint a = net.Point(p.start, p.ps), b = net.Point(p.dest, p.pd);
     char command[512];
     std::snprintf(command, sizeof command,
                   "routino-router --dir=%s --profile=motorcar --shortest --quiet --output-text --output-stdout "
+                  "--highway-residential=100 --highway-secondary=100 --highway-primary=100 --property-multilane=50 "
                   "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
                   net.routinoDir.c_str(), double(a.second) / 3.2e6, double(a.first) / 3.2e6, double(b.second) / 3.2e6,
                   double(b.first) / 3.2e6);
@@ -464,12 +503,11 @@ double RoutinoKm(const TNet& net, const TPair& p)
 
 void RunTown(benchmark::State& state, double km, bool routino)
 {
-    TNet* net = Net("town");
-    if (!net) {
-        state.SkipWithError("no town");
+    const TRun run(state, "town", km);
+    if (!run.net)
         return;
-    }
-    const std::vector<TPair> pairs = net->Pairs(km, PairCount(km));
+    TNet* net = run.net;
+    const std::vector<TPair>& pairs = run.pairs;
     for (auto _ : state) {
         std::vector<double> ms;
         double total = 0, worst = 0;

@@ -23,30 +23,10 @@ namespace RoutingDijkstraModel_test {
 
 using qortest::RoadNetOracle;
 
-class DijkstraModelTest : public qortest::ApiThreadTest {
+// The search fixture (its default town opened first), each grid then written and opened in its
+// place.
+class DijkstraModelTest : public qortest::DijkstraTest {
 protected:
-    void SetUp() override
-    {
-        ApiThreadTest::SetUp();
-        m_params = CDefRoutingParams::Shared();
-        ASSERT_TRUE(m_params);
-        m_prefs.params = m_params.get();
-        m_progressInfo.m_segmentIndex = 0;
-        m_progressInfo.m_progress = &m_progress;
-    }
-    void TearDown() override
-    {
-        m_oracle.reset();
-        m_pTools.reset();
-        m_Map.Close();
-        m_params.reset();
-        // What the waypoints and the collection hold goes back while the platform runs.
-        m_start = CRouteWaypoint(0);
-        m_dest = CRouteWaypoint(0);
-        m_collection = CRouteCollectionData();
-        ApiThreadTest::TearDown();
-    }
-
     void Open(const roadnet::TGridOptions& options)
     {
         m_oracle.reset();
@@ -61,17 +41,17 @@ protected:
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
         ASSERT_TRUE(m_pTools);
         // Priced by the evaluator a search of these preferences makes.
-        CRoutingDijkstra search;
-        Place(m_start, 0, 0.5);
-        Place(m_dest, 1, 0.5);
-        ASSERT_TRUE(Prepare(search));
-        ASSERT_TRUE(search.GetLinkEval());
-        m_oracle.reset(new RoadNetOracle(Net(), m_graph, *search.GetLinkEval()));
+        PlaceOn(m_start, 0, 0.5);
+        PlaceOn(m_dest, 1, 0.5);
+        m_search.reset(new CRoutingDijkstra());
+        ASSERT_TRUE(Prepare());
+        ASSERT_TRUE(m_search->GetLinkEval());
+        m_oracle.reset(new RoadNetOracle(Net(), m_graph, *m_search->GetLinkEval()));
     }
     const roadnet::TNetwork& Net() const { return m_grid->Network(); }
 
     // The waypoint at position on the link (from its first node), its coordinates on the chord.
-    void Place(CRouteWaypoint& wp, uint32_t link, double position)
+    void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
     {
         const roadnet::TLink& l = Net().links[link];
         wp.SetLinkUUID(m_Map.Id(l.name));
@@ -83,12 +63,6 @@ protected:
                                   int(a.second + (b.second - a.second) * position)));
         wp.SetCoordinate(c);
         wp.SetCoordinateOnLink(c);
-    }
-    bool Prepare(CRoutingDijkstra& search)
-    {
-        m_collection = CRouteCollectionData();
-        return search.SetInfo(&m_start, &m_dest, &m_prefs, &m_collection, m_pTools.get(), m_progressInfo, nullptr,
-                              nullptr, 1, false, IRoutePreferencesModule::eAccessBoth, 0, false);
     }
 
     // The edge graph's vertex of a directed link id; false for a link the network lacks.
@@ -152,20 +126,21 @@ protected:
         }
         const uint64_t expected = m_oracle->Cheapest(sources, targets);
 
-        Place(m_start, s, ps);
-        Place(m_dest, d, pd);
-        CRoutingDijkstra search;
-        ASSERT_TRUE(Prepare(search));
+        PlaceOn(m_start, s, ps);
+        PlaceOn(m_dest, d, pd);
+        m_collection = CRouteCollectionData();
+        m_search.reset(new CRoutingDijkstra());
+        ASSERT_TRUE(Prepare());
+        CRoutingDijkstra& search = *m_search;
         const bool computed = search.ComputeRoute(0);
         if (expected == RoadNetOracle::kUnreachable) {
             EXPECT_FALSE(computed);
-            EXPECT_EQ(m_collection.GetError(), kRouteErrNoPath);
+            EXPECT_EQ(Error(), kRouteErrNoPath);
             return;
         }
-        ASSERT_TRUE(computed) << "error " << m_collection.GetError();
+        ASSERT_TRUE(computed) << "error " << Error();
         pathFound = true;
-        CBaseRoute route;
-        ASSERT_EQ(search.GetRoute(true, route), 0u);
+        ASSERT_EQ(search.GetRoute(true, m_route), 0u);
         const CRoutingPathArrayGen& gen = search.GetPathArrayGen();
         std::vector<uint32_t> best;
         m_oracle->Cheapest(sources, targets, &best);
@@ -229,15 +204,6 @@ protected:
         }
     }
 
-    pz::shared_ptr<CDefRoutingParams> m_params;
-    qortest::SearchPrefs m_prefs;
-    qortest::RoutingMapTree m_Map;
-    pz::shared_ptr<CDBTools> m_pTools;
-    CRouteWaypoint m_start{0};
-    CRouteWaypoint m_dest{0};
-    CRouteCollectionData m_collection;
-    CRouteProgressData m_progress;
-    CRoutingDjkProgress::Info m_progressInfo;
     std::unique_ptr<roadnet::Grid> m_grid;
     roadnet::TEdgeGraph m_graph;
     std::unique_ptr<RoadNetOracle> m_oracle;
