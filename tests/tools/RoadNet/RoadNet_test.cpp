@@ -302,6 +302,8 @@ TEST(RoadNetOsm, ATownThatCannotBeReadSaysWhy)
     } cases[] = {
         {"<osm><node id=\"1\" lat=\"1\" lon=\"1\"/>", "XML error at line 1: no element found"},
         {"<osm><node id=\"1\" lat=\"1\"/></osm>", "a node lacks its id, lat or lon"},
+        {"<osm><node id=\"7\" lat=\"91\" lon=\"1\"/></osm>", "node 7 lies outside the world"},
+        {"<osm><node id=\"7\" lat=\"nan\" lon=\"1\"/></osm>", "node 7 lies outside the world"},
         {"<osm><node id=\"1\" lat=\"1\" lon=\"1\"/><way id=\"5\"><nd ref=\"1\"/><nd ref=\"2\"/>"
          "<tag k=\"highway\" v=\"residential\"/></way></osm>",
          "way 5 names an unknown node 2"},
@@ -334,6 +336,17 @@ TEST(RoadNetOsm, ATownThatCannotBeReadSaysWhy)
     std::string error;
     EXPECT_TRUE(roadnet::RoutingDescription(near, error).empty());
     EXPECT_EQ(error, "link far connects to farther more than one tile away");
+    // Every tile of the box would be written: two roads a world apart are refused.
+    roadnet::TNetwork wide;
+    ASSERT_TRUE(roadnet::ReadOsmTown("<osm><node id=\"1\" lat=\"-80\" lon=\"-170\"/><node id=\"2\" lat=\"-80\" "
+                                     "lon=\"-169.99\"/><node id=\"3\" lat=\"80\" lon=\"170\"/><node id=\"4\" "
+                                     "lat=\"80\" lon=\"170.01\"/><way id=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/>"
+                                     "<tag k=\"highway\" v=\"residential\"/></way><way id=\"2\"><nd ref=\"3\"/>"
+                                     "<nd ref=\"4\"/><tag k=\"highway\" v=\"residential\"/></way></osm>",
+                                     wide, error))
+        << error;
+    EXPECT_TRUE(roadnet::RoutingDescription(wide, error).empty());
+    EXPECT_EQ(error, "the network spans more than 1000000 tiles");
 }
 
 } // namespace RoadNet_test

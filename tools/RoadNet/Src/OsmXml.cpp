@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,8 +90,13 @@ void XMLCALL Start(void* data, const char* name, const char** attrs)
             p.error = "a node lacks its id, lat or lon";
             return;
         }
-        p.nodes[std::strtoll(id, nullptr, 10)] =
-            TPoint(std::llround(std::strtod(lon, nullptr) * 3.2e6), std::llround(std::strtod(lat, nullptr) * 3.2e6));
+        const double la = std::strtod(lat, nullptr), lo = std::strtod(lon, nullptr);
+        // Also refuses NaN.
+        if (!(la >= -90 && la <= 90 && lo >= -180 && lo <= 180)) {
+            p.error = std::string("node ") + id + " lies outside the world";
+            return;
+        }
+        p.nodes[std::strtoll(id, nullptr, 10)] = TPoint(std::llround(lo * 3.2e6), std::llround(la * 3.2e6));
     } else if (std::strcmp(name, "way") == 0) {
         const char* id = Attr(attrs, "id");
         if (!id) {
@@ -172,6 +178,10 @@ bool ReadOsmTown(const std::string& xml, TNetwork& out, std::string& error)
 {
     out = TNetwork();
     TParse p;
+    if (xml.size() > size_t(INT32_MAX)) {
+        error = "the town is larger than 2 GB";
+        return false;
+    }
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         error = "no memory for the XML parser";

@@ -10,6 +10,8 @@ namespace {
 constexpr int64_t kTileSide = 46880; // level 12, map units
 constexpr int64_t kWest = -576000000, kSouth = -288000000;
 constexpr uint32_t kShift = 2;
+// About 16 x 16 degrees of level-12 tiles; a 10^6-link grid takes 8,649.
+constexpr uint32_t kMaxTiles = 1000000;
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -33,6 +35,11 @@ public:
             m_FirstRow = std::min(m_FirstRow, TileRow(p));
             lastColumn = std::max(lastColumn, TileColumn(p));
             lastRow = std::max(lastRow, TileRow(p));
+        }
+        // Every tile of the box is written, empty ones too.
+        if ((lastColumn - m_FirstColumn + 1) * (lastRow - m_FirstRow + 1) > int64_t(kMaxTiles)) {
+            error = "the network spans more than " + std::to_string(kMaxTiles) + " tiles";
+            return false;
         }
         const uint32_t tileColumns = uint32_t(lastColumn - m_FirstColumn + 1);
         const uint32_t tileRows = uint32_t(lastRow - m_FirstRow + 1);
