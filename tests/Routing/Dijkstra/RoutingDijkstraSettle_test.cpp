@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryNodeCase{"U-turn backward, clear", false, false, "d", true, {"e"}, false}),
     [](const ::testing::TestParamInfo<EntryNodeCase>& info) {
         std::string name = info.param.what;
-        std::replace_if(name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+        const auto other = [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); };
+        std::replace_if(name.begin(), name.end(), other, '_');
         return name;
     });
 

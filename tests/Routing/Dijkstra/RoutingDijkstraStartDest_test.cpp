@@ -1,10 +1,13 @@
 // The first queue entries of a search: the waypoints' parts of their links, the access
 // directions, the links nearest to a waypoint with their approaches, trips along one link, and
 // the waypoints moved onto the candidates the optimal route used.
+#include <MapWriter/RoutingMapWriter.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
-#include "support/DijkstraTestSupport.h"
+#include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/DijkstraTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutingTrafficDoubles.h"
 #include "support/TownTilePoints.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -166,21 +170,43 @@ TEST_F(StartDestTest, ValidateDirectionFollowsTheAccessDirection)
     EXPECT_TRUE(m_search->InsertStartDestEdges_ValidateDirection(IRoutePreferencesModule::eAccessAgainstFlag, false));
 }
 
-// A destination without a link leaves the backward queue empty; an unreadable start fails.
-TEST_F(StartDestTest, DestinationWithoutLinkAndUnreadableStart)
+// A destination without a link leaves the backward queue empty.
+TEST_F(StartDestTest, DestinationWithoutLinkHasNoBackwardEntries)
 {
     PlaceStart("a", 0.5);
     m_dest.SetLinkUUID(CRouteWaypoint::kNoLink);
     ASSERT_TRUE(Insert());
     EXPECT_EQ(2u, Entries(true).size());
     EXPECT_TRUE(Entries(false).empty());
+}
 
-    // A link of a tile the map does not have reads as no link of that id.
-    PlaceDest("d", 0.5);
-    m_start.SetLinkUUID((uint64(Id("a") >> 32) + 4) << 32 | 1);
-    EXPECT_FALSE(Insert());
-    EXPECT_TRUE(Entries(true).empty());
-    EXPECT_TRUE(Entries(false).empty());
+// A waypoint link that cannot be read fails the insertion, logged; one of a tile the map does not
+// hold reads as no link of that id and fails quietly.
+TEST_F(StartDestTest, UnreadableWaypointLinksFail)
+{
+    const uint64 unreadable = (Id("a") >> 32) << 32 | 0x7000; // past the tile's records
+    const uint64 missing = uint64(mapwriter::RoutingTileId(4003, 2003, 12)) << 32;
+    const std::vector<std::string> logged = {"Fail to access link at " + std::to_string(unreadable)};
+    struct Case {
+        uint64 start, dest;
+        bool logs;
+        size_t forwardEntries;
+    } const cases[] = {
+        {unreadable, Id("d"), true, 0},
+        {unreadable, unreadable, true, 0}, // the shared link's record is read first
+        {Id("a"), unreadable, true, 2},
+        {missing, Id("d"), false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.start) + " " + std::to_string(k.dest));
+        m_start.SetLinkUUID(k.start);
+        m_dest.SetLinkUUID(k.dest);
+        ScopedCaptureLog log;
+        EXPECT_FALSE(Insert());
+        EXPECT_EQ(k.logs ? logged : std::vector<std::string>(), ComponentErrors(log, "Routing"));
+        EXPECT_EQ(k.forwardEntries, Entries(true).size());
+        EXPECT_TRUE(Entries(false).empty());
+    }
 }
 
 // Restricted (no cars) and destination-only links: the entry's kinds and the waypoint's flag.
@@ -233,6 +259,9 @@ TEST_F(StartDestTest, QueueThatCannotGrowGivesError7)
 {
     PlaceStart("a", 0.5);
     PlaceDest("d", 0.5);
+    // A first search reads the tiles in, so that the heap is asked only for the new queues.
+    ASSERT_TRUE(Insert());
+    m_search.reset(new CRoutingDijkstra());
     ASSERT_TRUE(Prepare());
     ASSERT_TRUE(m_search->InitMembers());
     bool inserted = true;
@@ -242,6 +271,7 @@ TEST_F(StartDestTest, QueueThatCannotGrowGivesError7)
     }
     EXPECT_FALSE(inserted);
     EXPECT_EQ(kRouteErrNoMemory, Error());
+    EXPECT_TRUE(Entries(true).empty());
 }
 
 // ---- Trips along one link -------------------------------------------------------------------
@@ -260,7 +290,7 @@ std::vector<TownLink> Triangle(unsigned roundLength, unsigned oneWay)
 
 class SameLinkTest : public StartDestTest {
 protected:
-    std::string MapJson() const override { return TownJson(Triangle(1000, 0)); }
+    std::vector<TownLink> Town() const override { return Triangle(1000, 0); }
 };
 
 // Start and destination on "s": the entries running from start to destination hold the stretch
@@ -300,7 +330,7 @@ TEST_F(SameLinkTest, TheTripsDirectionHoldsTheStretch)
 // the ordinary parts.
 class SameOneWayTest : public StartDestTest {
 protected:
-    std::string MapJson() const override { return TownJson(Triangle(1000, 2)); }
+    std::vector<TownLink> Town() const override { return Triangle(1000, 2); }
 };
 
 TEST_F(SameOneWayTest, AForbiddenTripIsNoDirectMeet)
@@ -321,27 +351,86 @@ TEST_F(SameOneWayTest, AForbiddenTripIsNoDirectMeet)
     EXPECT_EQ(Directed("s", false), m_search->GetMeetTracker().m_directMeetEdgeId);
 }
 
+// Whole searches on the triangle: the trip along "s" costs its stretch, a cheaper way round wins,
+// and a one-way "s" sends the trip round. Expected costs from the evaluator's link costs.
+struct TripCase {
+    double start, dest;
+    unsigned roundLength, oneWay;
+    bool direct;
+};
+
+void PrintTo(const TripCase& k, std::ostream* os)
+{
+    *os << k.start << " to " << k.dest << ", way round " << k.roundLength << " m, one-way " << k.oneWay;
+}
+
+class SameLinkSearchTest : public StartDestTest, public ::testing::WithParamInterface<TripCase> {
+protected:
+    std::vector<TownLink> Town() const override { return Triangle(GetParam().roundLength, GetParam().oneWay); }
+};
+
+TEST_P(SameLinkSearchTest, BestMeetCostsTheTrip)
+{
+    const TripCase& k = GetParam();
+    PlaceStart("s", k.start);
+    PlaceDest("s", k.dest);
+    ASSERT_TRUE(Compute()) << Error();
+    const uint32 s = LinkCost("s"), x = LinkCost("x"), y = LinkCost("y");
+    const bool forwardTrip = k.dest > k.start;
+    // The way round leaves "s" by the node behind the start and enters it again at the node
+    // behind the destination.
+    const uint32 round = RoundHalfUp(s * (forwardTrip ? k.start : 1.0 - k.start)) + x + y +
+                         RoundHalfUp(s * (forwardTrip ? 1.0 - k.dest : k.dest));
+    const uint32 expected = k.direct ? RoundHalfUp(s * std::fabs(k.dest - k.start)) : round;
+    EXPECT_EQ(expected, m_search->GetMeetTracker().m_bestMeetCost);
+    ASSERT_EQ(0u, m_search->GetRoute(true, m_route));
+    const pz::deque<SEdgeDirID>& path = m_search->GetPathArrayGen().GetLastLinks();
+    if (k.direct) {
+        // A path of one link names it twice.
+        ASSERT_EQ(2u, path.size());
+        EXPECT_EQ(Directed("s", forwardTrip), path.front());
+        EXPECT_EQ(Directed("s", forwardTrip), path.back());
+    } else {
+        ASSERT_EQ(4u, path.size());
+        EXPECT_EQ(Directed("s", !forwardTrip), path.front());
+        EXPECT_EQ(Directed("s", !forwardTrip), path.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trips, SameLinkSearchTest,
+                         ::testing::Values(TripCase{0.2, 0.9, 1000, 0, true}, TripCase{0.9, 0.2, 1000, 0, true},
+                                           TripCase{0.2, 0.9, 50, 0, false}, TripCase{0.9, 0.2, 50, 0, false},
+                                           TripCase{0.2, 0.9, 1000, 2, false}, TripCase{0.9, 0.2, 1000, 1, false}));
+
 // ---- Candidate links ------------------------------------------------------------------------
 
 // Two parallel streets "n" (south) and "m" (north) joined at their east ends by "e", and "d" on
-// from there; drawn as minor roads, so that each is a candidate of its own.
-std::string CandidateTown()
+// from there; "far", three tiles east, lies beyond the candidates' radius. All drawn as minor
+// roads, so that each is a candidate of its own.
+std::vector<TownLink> CandidateTown()
 {
-    const std::vector<TownLink> links = {
+    return {
         {"n", 300, {{0, 10000}, {20000, 10000}}, {}, {"e", "d"}},
         {"m", 300, {{0, 30000}, {20000, 30000}}, {}, {"e"}},
         {"e", 100, {{20000, 10000}, {20000, 30000}}, {"n", "d"}, {"m"}},
         {"d", 200, {{20000, 10000}, {30000, 10000}}, {"n", "e"}, {}},
     };
-    std::string json = TownJson(links);
-    for (const TownLink& l : links)
-        json = WithField(json, l.name, "\"drawType\": 12");
-    return json;
 }
 
 class CandidatesTest : public StartDestTest {
 protected:
-    std::string MapJson() const override { return CandidateTown(); }
+    std::vector<TownLink> Town() const override { return CandidateTown(); }
+    std::string MapJson() const override
+    {
+        TownTile near, far;
+        near.links = Town();
+        far.column = 4003;
+        far.links = {{"far", 100, {{0, 10000}, {20000, 10000}}, {}, {}}};
+        std::string json = TownJson(std::vector<TownTile>{near, far});
+        for (const char* name : {"n", "m", "e", "d", "far"})
+            json = WithField(json, name, "\"drawType\": 12");
+        return json;
+    }
     CustomizationToolbox m_Toolbox;
     void SetUp() override
     {
@@ -370,10 +459,10 @@ protected:
         wp.SetCoordinate(c);
     }
     // The toolbox's candidates around the start, as the search asks for them.
-    std::vector<CDBTools::TMapObject> Candidates()
+    std::vector<CDBTools::TMapObject> Candidates(unsigned radius = 1500)
     {
         pz::vector<CDBTools::TMapObject> list;
-        EXPECT_TRUE(m_pTools->CollectNearestLinks(m_start.GetCoordinate().Vec2iN(), 1500, 100, list));
+        EXPECT_TRUE(m_pTools->CollectNearestLinks(m_start.GetCoordinate().Vec2iN(), radius, 100, list));
         return std::vector<CDBTools::TMapObject>(list.begin(), list.end());
     }
     // The entry of a candidate: its part of the link plus the approach, a link of four times the
@@ -398,6 +487,15 @@ TEST_F(CandidatesTest, EveryCandidateQueuedWithItsApproach)
 {
     const std::vector<CDBTools::TMapObject> candidates = Candidates();
     ASSERT_GE(candidates.size(), 2u);
+    // "far" is found by a wider search only: the radius keeps it out.
+    const auto hasFar = [this](const std::vector<CDBTools::TMapObject>& list) {
+        for (const CDBTools::TMapObject& c : list)
+            if ((uint64(c.uiTileId) << 32 | c.uiLinkOffset) == Id("far"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(hasFar(Candidates(10000)));
+    ASSERT_FALSE(hasFar(candidates));
     ASSERT_TRUE(Insert(kFallbackStartCandidates));
     const std::vector<SQueuedEdge> fwd = Entries(true);
     ASSERT_EQ(2 * candidates.size(), fwd.size());
@@ -453,6 +551,32 @@ TEST_F(CandidatesTest, DestinationCandidates)
     EXPECT_EQ(2u, Entries(true).size());
     EXPECT_GE(Entries(false).size(), 4u);
     ExpectWaypointsRestored();
+}
+
+// After the search the start moves onto the candidate the optimal route starts on; a side whose
+// optimal first link is no candidate is error 1.
+TEST_F(CandidatesTest, StartMovesOntoTheOptimalCandidate)
+{
+    ASSERT_TRUE(Compute(kFallbackStartCandidates)) << Error();
+    const SSetlEdge* first = m_search->GetAlternativeGen().GetOptimalStartEdge(true);
+    ASSERT_NE(nullptr, first);
+    const CDBTools::TMapObject* used = nullptr;
+    const std::vector<CDBTools::TMapObject> candidates = Candidates();
+    for (const CDBTools::TMapObject& c : candidates)
+        if ((uint64(c.uiTileId) << 32 | c.uiLinkOffset) == first->m_id.GetLinkId())
+            used = &c;
+    ASSERT_NE(nullptr, used);
+    EXPECT_EQ(first->m_id.GetLinkId(), m_start.GetLinkUUID());
+    EXPECT_DOUBLE_EQ(used->dPositionOnLink, m_start.GetPositionOnLink());
+    EXPECT_DOUBLE_EQ(used->dHeading, m_start.GetHeadingOnLink());
+    EXPECT_EQ(int32(used->uiSide), m_start.GetOrientationOnLink());
+    const pz::Vec2<int> at = m_pTools->GetWGS84Utils().TransformPixelToWGS84(used->vPosition);
+    EXPECT_EQ(at, m_start.GetCoordinate().Vec2iN());
+    EXPECT_FALSE(m_start.GetRestrictedTransport());
+
+    // No destination candidates were collected.
+    EXPECT_FALSE(m_search->DoDijkstra_SetWaypointsFromBestMapObjectCandidates(kFallbackDestCandidates));
+    EXPECT_EQ(kRouteErrNoPath, Error());
 }
 
 // ---- Sets of waypoints ----------------------------------------------------------------------

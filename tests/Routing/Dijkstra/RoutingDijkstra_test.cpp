@@ -1,5 +1,8 @@
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
+#include <Routing/Dijkstra/RoutingUFUtil.h>
+#include <Routing/Module/RouteFavLink.h>
+
 #include "support/CaptureLog.h"
 #include "support/DijkstraTestSupport.h"
 #include "support/PlatformFixture.h"
@@ -41,6 +44,17 @@ TEST_F(SearchFixtureTest, PreparesASearchOverTheTown)
     EXPECT_NE(nullptr, m_search->GetAStar());
     // About 62 m between the middles of "a" and "d".
     EXPECT_NEAR(62.0, double(m_search->GetCrowDistance()), 3.0);
+}
+
+// Shortcut links lie at the detailed level less the map's level shift.
+TEST_F(SearchFixtureTest, TheUnifiedLevelComesFromTheMap)
+{
+    CRoutingUFUtil uf;
+    EXPECT_EQ(-1, uf.GetUnifiedLevel());
+    ASSERT_TRUE(uf.SetInfo(m_pTools.get()));
+    EXPECT_EQ(10, uf.GetUnifiedLevel());
+    ASSERT_TRUE(uf.SetInfo(nullptr));
+    EXPECT_EQ(-1, uf.GetUnifiedLevel());
 }
 
 // The main loop driven over queue entries made by hand: ids of links no map holds, so that
@@ -358,6 +372,9 @@ TEST_F(SearchLoopTest, SetInfoTakesTheRequest)
 
     EXPECT_FALSE(m_search->SetInfo(&m_start, &m_dest, &m_prefs, nullptr, m_pTools.get(), m_progressInfo, nullptr,
                                    nullptr, 1, false, IRoutePreferencesModule::eAccessBoth, 0, false));
+    // Nothing of the preparation before is left to compute with.
+    EXPECT_EQ(nullptr, m_search->GetLinkEval());
+    EXPECT_FALSE(m_search->ComputeRoute(0));
     m_prefs.params = nullptr;
     EXPECT_FALSE(Prepare());
     EXPECT_EQ(nullptr, m_search->GetLinkEval());
@@ -401,6 +418,122 @@ TEST_F(SearchLoopTest, GetRouteHandsThePathAndItsCostOn)
     EXPECT_EQ(1u, m_search->GetRoute(false, m_route));
     m_search->AcceptLastAlternativeRoute();
     EXPECT_EQ(1u, gen.GetCallCount());
+}
+
+} // namespace
+} // namespace qortest
+
+namespace qortest {
+namespace {
+
+// Whole searches over the fixture's ladder.
+class SearchRouteTest : public DijkstraTest {
+protected:
+    SEdgeDirID Along(const char* name, bool firstToSecond = true) const
+    {
+        const uint64 id = m_Map.Id(name);
+        return {uint32(id >> 32), uint32(id) | (firstToSecond ? SEdgeDirID::kDirBit : 0u)};
+    }
+};
+
+// The cheaper rung is the route: a, b, d, first link first.
+TEST_F(SearchRouteTest, FindsTheCheaperWayAndComposesIt)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    ASSERT_TRUE(Compute());
+    EXPECT_EQ(0, Error());
+    ASSERT_EQ(0u, m_search->GetRoute(true, m_route));
+    const CRoutingPathArrayGen& gen = m_search->GetPathArrayGen();
+    ASSERT_EQ(3u, gen.GetLastLinks().size());
+    EXPECT_EQ(Along("a"), gen.GetLastLinks()[0]);
+    EXPECT_EQ(Along("b"), gen.GetLastLinks()[1]);
+    EXPECT_EQ(Along("d"), gen.GetLastLinks()[2]);
+    EXPECT_EQ(m_search->GetMeetTracker().m_bestMeetCost, gen.GetLastCost());
+    EXPECT_EQ(1u, m_search->GetRoute(false, m_route));
+}
+
+// With balanced waypoint entries the first link settled is the destination's, backward.
+TEST_F(SearchRouteTest, TheFirstLinkSettledIsABackwardOne)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    ASSERT_TRUE(Prepare());
+    m_progress.AbortOperation();
+    EXPECT_FALSE(m_search->ComputeRoute(0));
+    EXPECT_EQ(kRouteErrCancelled, Error());
+    EXPECT_EQ(Id("d"), m_search->GetLastSettledLinkAttrs()->ullLinkId);
+    EXPECT_EQ(1u, m_search->GetLimits().GetSide(false).m_total);
+    EXPECT_EQ(0u, m_search->GetLimits().GetSide(true).m_total);
+}
+
+// A waypoint on a link that cannot be read fails the search before the loop, logged.
+TEST_F(SearchRouteTest, AnUnreadableWaypointLinkFailsTheInsertion)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    m_start.SetLinkUUID((uint64(0x00000123u) << 32) | 77u);
+    ScopedCaptureLog log;
+    EXPECT_FALSE(Compute());
+    EXPECT_EQ(std::vector<std::string>{"<Routing><CRoutingDijkstra::ComputeRoute> Inserting initial edges failed, "
+                                       "aborting routing"},
+              RoutingMessages(log, "Inserting initial edges failed"));
+    for (const LogLine& line : log.Matching("Inserting initial edges failed"))
+        EXPECT_EQ(pz::Log::eError, line.level);
+    EXPECT_EQ(0u, m_search->GetLimits().GetLinksRead());
+}
+
+// Over a track part the search reads without limits and without the A* estimate (the table
+// keeps the size of the capped search), and finds the same way.
+TEST_F(SearchRouteTest, OverATrackTheSearchRunsWithoutLimits)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("d", 0.5);
+    ASSERT_TRUE(Prepare());
+    const uint32 capped = m_search->GetLimits().GetMaxTotalLinksToCheck();
+    const pz::vector<TRouteFavLink> favourites;
+    ASSERT_TRUE(m_search->ComputeRouteOverTrack(favourites, 0));
+    EXPECT_TRUE(m_search->GetLimits().IsSwitchedOff());
+    EXPECT_FALSE(m_search->GetLimits().IsLinksReadLimitReached());
+    EXPECT_EQ(capped, m_search->GetHashTable().m_initSize);
+    EXPECT_TRUE(m_search->GetAStar()->m_disabled);
+    ASSERT_EQ(0u, m_search->GetRoute(true, m_route));
+    ASSERT_EQ(3u, m_search->GetPathArrayGen().GetLastLinks().size());
+    EXPECT_EQ(Along("b"), m_search->GetPathArrayGen().GetLastLinks()[1]);
+}
+
+// The ladder with its last rung leading through a tile the map does not hold to a link "e".
+class SearchMissingDataTest : public SearchRouteTest {
+protected:
+    std::string MapJson() const override
+    {
+        std::vector<TownLink> here = LadderTown();
+        here[3].end = {"x"};
+        here.push_back({"e", 100, {{4000, 4000}, {5000, 5000}}, {"x"}, {}});
+        TownTile first, second;
+        first.links = here;
+        second.column = 4001;
+        second.absent = true;
+        second.links = {{"x", 100, {{0, 0}, {1000, 1000}}, {"d"}, {"e"}}};
+        return TownJson(std::vector<TownTile>{first, second});
+    }
+};
+
+// Links without data end a search that found no way with 15; the fallbacks go on unless the
+// optimal route was asked for, which stops at the first such link.
+TEST_F(SearchMissingDataTest, MissingDataEndsTheSearchWith15)
+{
+    PlaceStart("a", 0.5);
+    PlaceDest("e", 0.5);
+    EXPECT_FALSE(Compute());
+    EXPECT_EQ(kRouteErrMissingData, Error());
+    EXPECT_GT(m_search->GetMissingDataCount(), 0);
+    EXPECT_EQ(kFallbackEnterNoRouting, m_search->GetNextFallbackMethods(0));
+
+    m_prefs.optimalRoute = true;
+    EXPECT_FALSE(Compute());
+    EXPECT_EQ(kRouteErrMissingData, Error());
+    EXPECT_EQ(0u, m_search->GetNextFallbackMethods(0));
 }
 
 } // namespace

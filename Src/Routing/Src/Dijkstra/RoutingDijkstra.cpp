@@ -15,8 +15,8 @@
 
 namespace {
 
-// A cost path is shorter than this factor times the other side's before the sides stop taking
-// turns.
+// A side whose top cost is more than this many times the other's waits until the other catches
+// up; within that the sides take turns.
 constexpr uint64 kSideBalance = 5;
 
 uint32 RoundMetres(double metres)
@@ -65,7 +65,11 @@ bool CRoutingDijkstra::SetInfo(CRouteWaypoint* start, CRouteWaypoint* dest, cons
                                IUserRoadblocks* roadblocks, unsigned char routeCount, bool verifyShortcuts,
                                IRoutePreferencesModule::EAccessDirection accessDir, uint32 methods, bool overTrack)
 {
-    if (!start || !dest || !prefs || !collection || !tools)
+    // A failed preparation leaves nothing of an earlier one to compute with.
+    m_pLinkEvalShared.reset();
+    m_pLinkEval = nullptr;
+    // The constructor cannot report that the shortcut object could not be had: refused here.
+    if (!start || !dest || !prefs || !collection || !tools || !m_pUFUtil)
         return false;
     m_pStart = start;
     m_pDest = dest;

@@ -16,6 +16,11 @@ constexpr uint32 kVerdictBlocked = 8;
 // A record whose routing data was not available carries this low word.
 constexpr uint32 kNoRoutingData = 0x7FFFFFFF;
 constexpr uint32 kLinkWordMask = 0x7FFFFFFF;
+// The queue bits of the three kinds: inside a stretch of each, and a link not of it further on.
+constexpr uint16 kQueueInsideKinds = kQueueInRestricted | kQueueInNoRouting | kQueueInAvoided;
+constexpr uint16 kQueueLaterNotKinds =
+    kQueueLaterNotRestricted | kQueueLaterNotNoRouting | kQueueLaterNotAvoided;
+
 // Levels 0 and 1, or no class at all (255): what the enter-traffic penalty takes for a major road.
 bool IsMajorRoad(const DBReader::TLinkRoutingData& rec)
 {
@@ -38,9 +43,9 @@ struct TRestrictionKind {
     uint32 method;
 };
 constexpr TRestrictionKind kRestrictionKinds[] = {
-    {kQueueInRestricted, kQueueLaterNotRestricted, IRoutingParameters::eRestrictionRestricted, 0x2},
-    {kQueueInNoRouting, kQueueLaterNotNoRouting, IRoutingParameters::eRestrictionNoRouting, 0x1},
-    {kQueueInAvoided, kQueueLaterNotAvoided, IRoutingParameters::eRestrictionAvoided, 0x40},
+    {kQueueInRestricted, kQueueLaterNotRestricted, IRoutingParameters::eRestrictionRestricted, kFallbackEnterRestricted},
+    {kQueueInNoRouting, kQueueLaterNotNoRouting, IRoutingParameters::eRestrictionNoRouting, kFallbackEnterNoRouting},
+    {kQueueInAvoided, kQueueLaterNotAvoided, IRoutingParameters::eRestrictionAvoided, kFallbackEnterAvoided},
 };
 
 } // namespace
@@ -188,12 +193,14 @@ uint32 CRoutingDijkstra::DoDijkstra_SettleLink_GetCostAtEndOfLink(bool forward, 
         entry.m_flags &= uint16(~kQueueInRoadblock);
     c += linkCost;
 
-    const bool enterFlag = forward ? (rec.unAttributes & kLinkMotorway) != 0 : (entry.m_flags & kQueueAfterMotorway) != 0;
+    const bool enterFlag =
+        forward ? (rec.unAttributes & kLinkMotorway) != 0 : (entry.m_flags & kQueueAfterMotorway) != 0;
     if (m_pLinkEval->IsEnterTrafficPenaltyEnabled(enterFlag)) {
         const bool levelFlag = forward ? IsMajorRoad(rec) : (entry.m_flags & kQueueAfterLowLevel) != 0;
         SEdgeDirID prevId = entry.m_prev->m_id;
         // The node at which the link is left in driving direction.
-        c += m_pLinkEval->GetConnectionPenalty_ConnectToTraffic(prevId, forward, levelFlag, dir ? rec.ptEnd : rec.ptStart);
+        c += m_pLinkEval->GetConnectionPenalty_ConnectToTraffic(prevId, forward, levelFlag,
+                                                                dir ? rec.ptEnd : rec.ptStart);
     }
 
     if (m_pLinkEval->IsNoThroughTrafficPenaltyApplied(forward)) {
@@ -250,7 +257,8 @@ uint32 CRoutingDijkstra::DoDijkstra_SettleLink_HandleRestrictions(bool forward, 
 }
 
 bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQueuedEdge& entry, SSetlEdge*& settled,
-                                                               bool enteredAtFirst, uint32 queueFlags, uint32 fromPenalty)
+                                                               bool enteredAtFirst, uint32 queueFlags,
+                                                               uint32 fromPenalty)
 {
     const DBReader::TLinkRoutingData& rec = m_linkData;
     // Reached by the other side already: once the restrictions across the meet hold, that side
@@ -268,13 +276,13 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
     // handling's; the stand-in offers none.
     SEdgeDirID shortcut;
     uint8 shortcutLevel = 0;
-    if (m_limits.CanCheckUFLinks() && entry.m_prev && !(entry.m_flags & 0x7) &&
+    if (m_limits.CanCheckUFLinks() && entry.m_prev && !(entry.m_flags & kQueueInsideKinds) &&
         m_pUFUtil->EntersShortcut(rec, enteredAtFirst, shortcut, shortcutLevel)) {
         if (SQueuedEdge* e = InsertQueueEntry(forward, entry.m_key)) {
             e->m_cost = entry.m_cost + fromPenalty;
             e->m_id = shortcut;
             e->m_prev = entry.m_prev;
-            e->m_flags = uint16((entry.m_flags & 0x7) | (queueFlags & 0x70));
+            e->m_flags = uint16((entry.m_flags & kQueueInsideKinds) | (queueFlags & kQueueLaterNotKinds));
             e->m_level = shortcutLevel;
         } else {
             return true;
@@ -332,7 +340,8 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections_Conn(bool forward
     if (!LinkReadAllowed(forward, conn.nbRoadClass))
         return false;
     if (m_useRestrictions && !(info.m_queueFlags & kQueueInRestricted)) {
-        for (int16 i = 0; i < rec.nCdmCount; ++i) {
+        const int count = rec.nCdmCount < int(DBReader::kLinkMaxCdm) ? rec.nCdmCount : int(DBReader::kLinkMaxCdm);
+        for (int i = 0; i < count; ++i) {
             const DBReader::TLinkCdmRecord& cdm = rec.arrCdm[i];
             const bool complex = (cdm.unFlags & kCdmComplex) != 0;
             if (complex) {
@@ -348,7 +357,8 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections_Conn(bool forward
             }
         }
     }
-    const uint32 cost = info.m_from->GetCost(forward) + penalty + m_pLinkEval->GetConnectionPenalty_ConnectToLink(forward, conn);
+    const uint32 cost =
+        info.m_from->GetCost(forward) + penalty + m_pLinkEval->GetConnectionPenalty_ConnectToLink(forward, conn);
     if (astar == 0)
         astar = m_pAStar->GetAstarCost(forward, rec, firstNode);
     // A queue that cannot grow would lose this path: error 7 ends the search.

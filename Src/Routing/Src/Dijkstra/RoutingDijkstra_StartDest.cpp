@@ -165,7 +165,8 @@ uint32 CRoutingDijkstra::InsertStartDestEdges_InsertSegment(bool isStart, bool d
             SetError(kRouteErrNoMemory);
             return kNoSearchCost;
         }
-        cost += approachCost;
+        // An approach beyond any cost must not wrap round to a cheap entry.
+        cost = cost > kNoSearchCost - approachCost ? kNoSearchCost : cost + approachCost;
     }
 
     SQueuedEdge* entry = InsertQueueEntry(isStart, cost);
@@ -229,6 +230,8 @@ bool CRoutingDijkstra::InsertStartDestEdges(uint32 methods)
         CRouteWaypoint none(wp->GetRouteID());
         m_pStart = isStart ? &copy : &none;
         m_pDest = isStart ? &none : &copy;
+        // Each candidate's flag word keeps its queue flags, which the waypoint takes on when the
+        // optimal route starts (or ends) on it.
         for (CDBTools::TMapObject& candidate : candidates) {
             copy.SetLinkUUID(CandidateLinkId(candidate));
             copy.SetPositionOnLink(candidate.dPositionOnLink);
