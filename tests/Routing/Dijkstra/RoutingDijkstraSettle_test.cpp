@@ -20,7 +20,8 @@ namespace qortest {
 namespace {
 
 // Node 1 joins a's second node to the first nodes of b, c and the r links; node 2 joins their
-// second nodes to d's first; e, after d, is a dead end; c is a ferry. r1 is closed to cars (restricted), r2 is
+// second nodes to d's first; e, after d, is a dead end; c is a ferry. Cars may not turn from b
+// into d forward (nor from r1), nor from a through c into d. r1 is closed to cars (restricted), r2 is
 // for cars at the start or end only (noRouting, and closed to through traffic), r3 unpaved
 // (avoided: the preferences avoid unpaved roads), r4 all three.
 std::vector<TownLink> SettleTown()
@@ -44,11 +45,13 @@ std::vector<TownLink> SettleTown()
 std::string WithKinds(std::string json)
 {
     const std::pair<const char*, const char*> kinds[] = {
-        {"r1", "\"attributes\": 512, "},
+        {"r1", "\"attributes\": 512, \"cdm\": [{\"flags\": 20, \"to\": \"d\"}], "},
         {"r2", "\"attributes\": 1024, "},
         {"r3", "\"drawType\": 15, "},
         {"r4", "\"attributes\": 1536, \"drawType\": 15, "},
-        {"c", "\"drawType\": 25, "},
+        {"b", "\"cdm\": [{\"flags\": 20, \"to\": \"d\"}], "},
+        {"c", "\"drawType\": 25, \"cdm\": [{\"flags\": 84, \"to\": \"d\", \"parent\": \"a\"}, "
+              "{\"flags\": 4180, \"to\": \"b\", \"parent\": \"a\"}], "},
     };
     for (const auto& k : kinds) {
         const std::string name = std::string("\"name\": \"") + k.first + "\", ";
@@ -362,14 +365,46 @@ TEST_F(SettleTest, TheEntriesAfterALinkCarryWhatItWas)
 TEST_F(SettleTest, BoardingAFerryPaysOnceLeavingItNothing)
 {
     Begin();
-    SSetlEdge* a = Edge("a", true, true, 500);
-    SSetlEdge* c = Settle(true, Entry("c", false, 500, a));
+    SSetlEdge* b = Edge("b", false, true, 500);
+    SSetlEdge* c = Settle(true, Entry("c", false, 500, b));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetCost(true), 500 + LinkCost("c", true, true) + kFerryPenalty);
     uint32 entered = 0;
     SSetlEdge* d = Next(true, "d", 0, &entered);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetCost(true), entered + LinkCost("d", true, true));
+}
+
+// ---- Conditional manoeuvres ----
+
+TEST_F(SettleTest, AManoeuvreInForceBlocksItsConnectionOnItsSide)
+{
+    Begin();
+    SSetlEdge* a = Edge("a", true, true, 500);
+    ASSERT_NE(Settle(true, Entry("b", false, 500, a)), nullptr);
+    EXPECT_EQ(Names(Drain(true)), (std::set<std::string>{"c", "r1", "r2", "r3", "r4"}));
+    // The record binds the forward side only.
+    SSetlEdge* aBack = Edge("a", false, false, 500);
+    ASSERT_NE(Settle(false, Entry("b", false, 500, aBack)), nullptr);
+    EXPECT_EQ(Names(Drain(false)), (std::set<std::string>{"c", "d", "r1", "r2", "r3", "r4"}));
+    // A path inside a restricted link does not look at the link's manoeuvres.
+    ASSERT_NE(Settle(true, Entry("r1", false, 500, a), 0x2), nullptr);
+    EXPECT_EQ(Names(Drain(true)), (std::set<std::string>{"b", "c", "d", "r2", "r3", "r4"}));
+}
+
+TEST_F(SettleTest, AComplexManoeuvreBlocksOnlyAfterItsParentAndRaisesTheDepth)
+{
+    Begin();
+    m_search->GetCDMEval()->SetMaxComplexDepth(0);
+    SSetlEdge* a = Edge("a", true, true, 500);
+    ASSERT_NE(Settle(true, Entry("c", false, 500, a)), nullptr);
+    EXPECT_EQ(Names(Drain(true)), (std::set<std::string>{"b", "r1", "r2", "r3", "r4"}));
+    EXPECT_EQ(m_search->GetCDMEval()->GetMaxComplexDepth(), 1u);
+    // From b the way on into d is open.
+    Begin();
+    SSetlEdge* b = Edge("b", false, true, 500);
+    ASSERT_NE(Settle(true, Entry("c", false, 500, b)), nullptr);
+    EXPECT_EQ(Names(Drain(true)), (std::set<std::string>{"b", "d", "r1", "r2", "r3", "r4"}));
 }
 
 // ---- What is not expanded ----
@@ -456,6 +491,7 @@ struct UTurnCase {
     bool forward;
     uint32 queuedBefore;
     uint32 readBefore;
+    bool readByTheOtherSide;
     bool withPrev;
     bool offered;
 };
@@ -470,13 +506,13 @@ TEST_P(SettleUTurnTest, OnlyEarlyWithAPredecessorAndNoWayOn)
     for (uint32 i = 0; i < c.queuedBefore; ++i)
         m_search->InsertQueueEntry(c.forward, 0x7FFFFFF0)->m_id = Dir("a", true);
     for (uint32 i = 0; i < c.readBefore; ++i)
-        m_search->GetLimits().OnReadLink(c.forward, 0);
+        m_search->GetLimits().OnReadLink(c.forward != c.readByTheOtherSide, 0);
     // e is entered from d at its first node (travelling first to second) and leads nowhere.
     SSetlEdge* d = c.withPrev ? Edge("d", c.forward, c.forward, 1000) : nullptr;
     SSetlEdge* e = Settle(c.forward, Entry("e", c.forward, 1000, d));
     ASSERT_NE(e, nullptr);
     std::vector<SQueuedEdge> queued = Drain(c.forward);
-    EXPECT_EQ(queued.size(), c.queuedBefore + (c.offered ? 1 : 0));
+    ASSERT_EQ(queued.size(), c.queuedBefore + (c.offered ? 1 : 0));
     if (!c.offered)
         return;
     const SQueuedEdge turn = queued.front();
@@ -494,13 +530,14 @@ TEST_P(SettleUTurnTest, OnlyEarlyWithAPredecessorAndNoWayOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Settle, SettleUTurnTest,
-    ::testing::Values(UTurnCase{"forward", true, 0, 0, true, true}, UTurnCase{"backward", false, 0, 0, true, true},
-                      UTurnCase{"ten_queued", true, 10, 0, true, true},
-                      UTurnCase{"eleven_queued", true, 11, 0, true, false},
-                      UTurnCase{"ninety_nine_read", true, 0, 98, true, true},
-                      UTurnCase{"a_hundred_read", true, 0, 99, true, false},
-                      UTurnCase{"other_side_read", false, 0, 0, true, true},
-                      UTurnCase{"waypoint", true, 0, 0, false, false}),
+    ::testing::Values(UTurnCase{"forward", true, 0, 0, false, true, true},
+                      UTurnCase{"backward", false, 0, 0, false, true, true},
+                      UTurnCase{"ten_queued", true, 10, 0, false, true, true},
+                      UTurnCase{"eleven_queued", true, 11, 0, false, true, false},
+                      UTurnCase{"ninety_nine_read", true, 0, 98, false, true, true},
+                      UTurnCase{"a_hundred_read", false, 0, 99, false, true, false},
+                      UTurnCase{"a_hundred_read_by_the_other_side", true, 0, 99, true, true, true},
+                      UTurnCase{"waypoint", true, 0, 0, false, false, false}),
     [](const ::testing::TestParamInfo<UTurnCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SettleTest, ALinkWithAWayOnGetsNoUTurn)
@@ -583,6 +620,40 @@ TEST_F(SettleTest, AnEdgeTheOtherSideReachedIsNotExpandedAndKeepsItsLinkCost)
     EXPECT_EQ(dFwd->m_ext->m_linkCost, LinkCost("d", true, true));
     EXPECT_EQ(dFwd->GetCost(true), 1000 + LinkCost("d", true, true));
     EXPECT_TRUE(Drain(true).empty()) << "the backward side goes on from here";
+}
+
+// ---- A whole search ----
+
+// m leads to p, p to the dead end s. A start on p that may only head for s reaches m through the
+// U-turn at the end of s, whichever side finds it.
+class SpurSearchTest : public DijkstraTest {
+protected:
+    std::string MapJson() const override
+    {
+        return TownJson(std::vector<TownLink>{
+            {"m", 100, {{0, 0}, {0, 1000}}, {}, {"p"}},
+            {"p", 100, {{0, 1000}, {1000, 1000}}, {"m"}, {"s"}},
+            {"s", 100, {{1000, 1000}, {2000, 1000}}, {"p"}, {}},
+        });
+    }
+    uint32 Cost(const char* name, bool dir, bool forward)
+    {
+        return m_search->GetLinkEval()->GetLinkCost(*Route(name), dir, forward, ICostListener());
+    }
+};
+
+TEST_F(SpurSearchTest, AStartFacingADeadEndTurnsAtItsEnd)
+{
+    PlaceStart("p", 0.5);
+    PlaceDest("m", 0.5);
+    ASSERT_TRUE(Prepare(0, 1, IRoutePreferencesModule::eAccessWithFlag));
+    ASSERT_TRUE(m_search->ComputeRoute(0)) << "error " << Error();
+    // Half of p, s out and back with the turn, p back, half of m. Turned forward, the U-turn also
+    // pays the 20 s of its own connection; turned backward it does not.
+    const uint32 ways = (Cost("p", true, true) + 1) / 2 + 2 * Cost("s", true, true) + Cost("p", false, true) +
+                        (Cost("m", false, true) + 1) / 2;
+    EXPECT_GE(m_search->GetMeetTracker().m_bestMeetCost, ways + kUTurnPenalty);
+    EXPECT_LE(m_search->GetMeetTracker().m_bestMeetCost, ways + kUTurnPenalty + kUTurnTurnCost);
 }
 
 } // namespace
