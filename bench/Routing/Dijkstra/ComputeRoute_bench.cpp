@@ -16,16 +16,16 @@
 // Times are per query in milliseconds; the closing tables give the ratios (target for the
 // search against Boost: at most 3).
 //
-// One run on a shared machine (p50 / p95 ms; ours with links read and peak heap):
-//   1e5 links  1 km: ours 0.43 / 1.22, 590 links, 0.26 MB; Boost 0.46 / 0.59 (442 examined); 1.32
-//   1e5 links 10 km: ours 100 / 158, 74,200 links, 13.9 MB; Boost 10.8 / 19.5 (50,500);     7.47
-//   1e6 links  1 km: ours 0.81 / 1.35, 763 links, 0.26 MB; Boost 4.0 / 4.3 (537);           0.20
-//   1e6 links 10 km: ours 96 / 161, 74,600 links, 13.9 MB; Boost 17.4 / 27.0 (52,200);      5.22
+// One run on a shared machine (p50 / p95 ms; ours with links read and peak heap; ratio of means):
+//   1e5 links  1 km: ours 0.47 / 1.26, 590 links, 0.26 MB; Boost 0.44 / 0.59 (442 examined); 1.34
+//   1e5 links 10 km: ours 98 / 161, 74,200 links, 13.9 MB; Boost 11.8 / 20.8 (50,500);      6.78
+//   1e6 links  1 km: ours 0.89 / 1.52, 763 links, 0.26 MB; Boost 4.6 / 4.9 (537);           0.19
+//   1e6 links 10 km: ours 101 / 200, 74,600 links, 13.9 MB; Boost 19.5 / 28.5 (52,200);     5.71
 //   1e6 links 100 km: ours fails all 10 with error 2 after 1.5 million links (the limits'
-//     cap), 3,520 / 3,740 ms, 21.4 MB; Boost 634 / 756 (1.56 million examined)
+//     cap), 3,920 / 5,470 ms, 21.4 MB; Boost 694 / 815 (1.56 million examined)
 //   equal costs: every query of 1 and 10 km (0 mismatches)
-//   town 1 km: ours 0.98 / 1.92, 1.326 km; routino 3.3 / 3.9, 1.320 km (worst 11 m apart); 0.32
-//   town 10 km: ours 67 / 109, 12.404 km; routino 9.1 / 10.5, 12.354 km (worst 71 m);      8.03
+//   town 1 km: ours 1.27 / 1.89, 1.326 km; routino 4.1 / 4.5, 1.320 km (worst 11 m apart); 0.31
+//   town 10 km: ours 76 / 119, 12.404 km; routino 12.7 / 16.5, 12.354 km (worst 71 m);     6.69
 // Boost's early queries pay its O(V) start (every distance set), hence the 1 km ratios; over
 // 10 km our search reads half as many links again as Boost examines vertices, at about 1.3 us a
 // link against 0.25 us a vertex.
@@ -207,10 +207,16 @@ struct TNet {
     }
 };
 
+std::unique_ptr<TNet>& Cached()
+{
+    static std::unique_ptr<TNet> net;
+    return net;
+}
+
 // The network of the last size asked for: the larger ones take a while to make.
 TNet* Net(const std::string& name)
 {
-    static std::unique_ptr<TNet> net;
+    std::unique_ptr<TNet>& net = Cached();
     if (net && net->name == name)
         return net->valid ? net.get() : nullptr;
     net.reset();
@@ -233,9 +239,10 @@ TNet* Net(const std::string& name)
     return net->valid ? net.get() : nullptr;
 }
 
+// Before the platform stops: the map, its reader and toolbox live on its heap.
 void Release()
 {
-    Net("");
+    Cached().reset();
 }
 
 double Percentile(std::vector<double> v, double q)

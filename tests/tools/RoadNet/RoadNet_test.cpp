@@ -225,6 +225,31 @@ TEST(RoadNetOsm, TheXmlHoldsTheSameNetwork)
     }
 }
 
+// The edge graph as text: a vertex a line with the link's name last (a town's hold spaces), then
+// the edges; a direction the one-way forbids is listed but has no edge.
+TEST(RoadNetEdgeGraph, TheTextListsEveryVertexThenTheEdges)
+{
+    roadnet::TNetwork net;
+    net.nodes = {{0, 0}, {100, 0}, {200, 0}};
+    net.links.resize(2);
+    net.links[0].name = "a";
+    net.links[0].to = 1;
+    net.links[0].length = 100;
+    net.links[1].name = "b st";
+    net.links[1].from = 1;
+    net.links[1].to = 2;
+    net.links[1].length = 200;
+    net.links[1].speed = net.links[1].reverseSpeed = 60;
+    net.links[1].oneWay = 1;
+    net.links[1].drawType = roadnet::kDrawFerry;
+    net.IndexMeetings();
+    EXPECT_EQ(roadnet::EdgeGraphText(net, roadnet::BuildEdgeGraph(net)), "v 0 f 100 50 1 0 0 a\n"
+                                                                          "v 1 b 100 50 1 0 0 a\n"
+                                                                          "v 2 f 200 60 1 1 0 b st\n"
+                                                                          "v 3 b 200 60 0 1 0 b st\n"
+                                                                          "e 0 2 0\n");
+}
+
 std::string Town()
 {
     QFile file(":/roadnet/town.osm");

@@ -50,9 +50,9 @@ std::string EdgeGraphText(const TNetwork& network, const TEdgeGraph& graph)
     out.reserve(graph.vertices.size() * 40 + graph.edges.size() * 20);
     for (uint32_t v = 0; v < graph.vertices.size(); ++v) {
         const TEdgeVertex& x = graph.vertices[v];
-        out += "v " + std::to_string(v) + ' ' + network.links[x.link].name + (x.forward ? " f " : " b ") +
-               std::to_string(x.length) + ' ' + std::to_string(x.speed) + ' ' + (x.allowed ? '1' : '0') + ' ' +
-               (x.ferry ? '1' : '0') + ' ' + (x.motorway ? '1' : '0') + '\n';
+        out += "v " + std::to_string(v) + (x.forward ? " f " : " b ") + std::to_string(x.length) + ' ' +
+               std::to_string(x.speed) + ' ' + (x.allowed ? '1' : '0') + ' ' + (x.ferry ? '1' : '0') + ' ' +
+               (x.motorway ? '1' : '0') + ' ' + network.links[x.link].name + '\n';
     }
     for (const TEdge& e : graph.edges)
         out += "e " + std::to_string(e.from) + ' ' + std::to_string(e.to) + ' ' + std::to_string(e.turn) + '\n';

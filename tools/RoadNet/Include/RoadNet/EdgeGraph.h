@@ -36,8 +36,8 @@ struct TEdgeGraph {
 };
 
 TEdgeGraph BuildEdgeGraph(const TNetwork& network);
-// One line a vertex ("v <vertex> <link name> <f|b> <length> <speed> <allowed> <ferry> <motorway>")
-// then one an edge ("e <from> <to> <turn>").
+// One line a vertex ("v <vertex> <f|b> <length> <speed> <allowed> <ferry> <motorway> <link name>",
+// the name last since a town's names hold spaces) then one an edge ("e <from> <to> <turn>").
 std::string EdgeGraphText(const TNetwork& network, const TEdgeGraph& graph);
 
 } // namespace roadnet
