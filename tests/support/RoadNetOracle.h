@@ -116,6 +116,22 @@ public:
         return best;
     }
 
+    // The cheapest way round from a directed link back into it (leaving it at its end, entering
+    // it again at its start): start is the cost at its end, dest the part taken on re-entry.
+    uint64_t Round(uint32_t vertex, uint64_t start, uint64_t dest, std::vector<uint32_t>* path = nullptr)
+    {
+        if (!m_EdgeGraph.vertices[vertex].allowed)
+            return kUnreachable;
+        TEnds next;
+        for (auto range = boost::out_edges(vertex, m_Graph); range.first != range.second; ++range.first)
+            next.emplace_back(uint32_t(boost::target(*range.first, m_Graph)),
+                              start + boost::get(boost::edge_weight, m_Graph, *range.first));
+        const uint64_t best = Cheapest(next, {{vertex, dest}}, path);
+        if (path && best != kUnreachable)
+            path->insert(path->begin(), vertex);
+        return best;
+    }
+
     TGraph& Graph() { return m_Graph; }
 
 private:

@@ -2,7 +2,8 @@
 // dozen links, the best meet cost is the cheapest path Boost.Graph's Dijkstra finds on the edge-
 // based graph plus the waypoints' parts of their links, and the composed link list is such a
 // path: it runs from a start direction to a destination direction, each consecutive pair an
-// allowed connection, its costs summing to that meet cost.
+// allowed connection, its costs summing to that meet cost. A link paired with itself costs the
+// stretch between the waypoints in that direction, or the cheaper way round.
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,11 +100,13 @@ protected:
         unsigned found = 0, none = 0;
         for (size_t i = 0; i < links.size(); ++i)
             for (size_t j = 0; j < links.size(); ++j) {
-                if (i == j)
-                    continue;
                 // Positions off the ends and apart from each other.
                 const double ps = 0.1 + 0.8 * double((i * 37) % 17) / 16.0;
-                const double pd = 0.1 + 0.8 * double((j * 53) % 13) / 12.0;
+                double pd = 0.1 + 0.8 * double((j * 53) % 13) / 12.0;
+                if (i == j && std::fabs(pd - ps) < 0.05)
+                    pd = 1.0 - ps;
+                if (std::fabs(pd - ps) < 0.05 && i == j)
+                    continue;
                 const uint32_t s = links[i], d = links[j];
                 SCOPED_TRACE(Net().links[s].name + " at " + std::to_string(ps) + " to " + Net().links[d].name + " at " +
                              std::to_string(pd));
@@ -124,7 +129,19 @@ protected:
             targets.emplace_back(TEdgeGraph::Vertex(d, forward),
                                  m_oracle->DestinationCost(TEdgeGraph::Vertex(d, forward), pd));
         }
-        const uint64_t expected = m_oracle->Cheapest(sources, targets);
+        uint64_t expected = m_oracle->Cheapest(sources, targets);
+        // Along one link: the directed link from start to destination holds the stretch between
+        // them, the way round leaves it the other way and comes back that way.
+        uint32_t trip = 0;
+        uint64_t direct = RoadNetOracle::kUnreachable;
+        if (s == d) {
+            trip = TEdgeGraph::Vertex(s, pd > ps);
+            const uint32_t other = TEdgeGraph::Vertex(s, pd < ps);
+            if (m_graph.vertices[trip].allowed)
+                direct = uint64_t(std::floor(double(m_oracle->LinkCost(trip)) * std::fabs(pd - ps) + 0.5));
+            expected = std::min(direct, m_oracle->Round(other, m_oracle->StartCost(other, ps),
+                                                        m_oracle->DestinationCost(other, pd)));
+        }
 
         PlaceOn(m_start, s, ps);
         PlaceOn(m_dest, d, pd);
@@ -143,7 +160,10 @@ protected:
         ASSERT_EQ(search.GetRoute(true, m_route), 0u);
         const CRoutingPathArrayGen& gen = search.GetPathArrayGen();
         std::vector<uint32_t> best;
-        m_oracle->Cheapest(sources, targets, &best);
+        if (s == d)
+            m_oracle->Round(TEdgeGraph::Vertex(s, pd < ps), 0, 0, &best);
+        else
+            m_oracle->Cheapest(sources, targets, &best);
         EXPECT_EQ(search.GetMeetTracker().m_bestMeetCost, expected) << "the reference's path: " << Names(best);
         EXPECT_EQ(gen.GetLastCost(), expected);
 
@@ -159,6 +179,11 @@ protected:
         }
         ASSERT_EQ(m_graph.vertices[path.front()].link, s);
         ASSERT_EQ(m_graph.vertices[path.back()].link, d);
+        // The trip along its link alone names it twice.
+        if (s == d && path.size() == 2 && path.front() == trip && path.back() == trip) {
+            EXPECT_EQ(direct, expected);
+            return;
+        }
         uint64_t sum = m_oracle->StartCost(path.front(), ps);
         for (size_t k = 1; k < path.size(); ++k) {
             const uint64_t w = m_oracle->EdgeCost(path[k - 1], path[k]);
