@@ -115,6 +115,11 @@ TEST_F(RoadNetOracleTest, FindsTheKnownPathsOfASquare)
             EXPECT_EQ(path, t.path);
         }
     }
+    // Round the square back into a: b, the ferry against its direction, c its permitted way.
+    std::vector<uint32_t> round;
+    EXPECT_EQ(oracle.Round(V(a, true), 7, 3, &round), 7 + 320 + (160 + ferry) + 320 + 3);
+    EXPECT_EQ(round, (std::vector<uint32_t>{V(a, true), V(b, true), V(d, false), V(c, false), V(a, true)}));
+    EXPECT_EQ(oracle.Round(V(c, true), 0, 0), none);
     EXPECT_EQ(oracle.StartCost(V(a, false), 0.25), 40u);
     EXPECT_EQ(oracle.DestinationCost(V(a, false), 0.25), 120u);
 }
