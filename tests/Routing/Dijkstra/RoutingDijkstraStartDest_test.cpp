@@ -579,6 +579,36 @@ TEST_F(CandidatesTest, StartMovesOntoTheOptimalCandidate)
     EXPECT_EQ(kRouteErrNoPath, Error());
 }
 
+// A hundred and ten short minor streets side by side: a waypoint's candidates are the hundred
+// nearest.
+class ManyCandidatesTest : public CandidatesTest {
+protected:
+    std::vector<TownLink> Town() const override
+    {
+        std::vector<TownLink> links;
+        for (int i = 0; i < 110; ++i)
+            links.push_back({"k" + std::to_string(i), 50, {{1000 + 300 * i, 12000}, {1000 + 300 * i, 13000}}, {}, {}});
+        links.push_back({"d", 200, {{20000, 10000}, {30000, 10000}}, {}, {}});
+        return links;
+    }
+    std::string MapJson() const override
+    {
+        std::string json = TownJson(Town());
+        for (const TownLink& l : Town())
+            json = WithField(json, l.name, "\"drawType\": 12");
+        return json;
+    }
+};
+
+TEST_F(ManyCandidatesTest, AHundredCandidatesAtMost)
+{
+    pz::vector<CDBTools::TMapObject> all;
+    ASSERT_TRUE(m_pTools->CollectNearestLinks(m_start.GetCoordinate().Vec2iN(), 1500, 1000, all));
+    ASSERT_GT(all.size(), 100u);
+    ASSERT_TRUE(Insert(kFallbackStartCandidates));
+    EXPECT_EQ(200u, Entries(true).size());
+}
+
 // ---- Sets of waypoints ----------------------------------------------------------------------
 
 // Every waypoint of both sets gets its two entries without access directions; the largest entry
