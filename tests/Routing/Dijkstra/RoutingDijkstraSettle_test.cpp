@@ -7,6 +7,7 @@
 #include "support/DBReaderTestSupport.h"
 #include "support/DijkstraTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/RoutingTrafficDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,14 @@ protected:
         for (const auto& link : m_Map.Tree().linkIds)
             m_names[link.second] = link.first;
         m_prefs.avoidUnpaved = true;
+        PlaceWaypoints();
+    }
+    std::string MapJson() const override { return WithKinds(TownJson(SettleTown())); }
+    virtual void PlaceWaypoints()
+    {
         PlaceStart("a", 0.5);
         PlaceDest("e", 0.5);
     }
-    std::string MapJson() const override { return WithKinds(TownJson(SettleTown())); }
 
     // A search ready to settle: prepared and its store and queues opened.
     void Begin()
@@ -375,6 +380,84 @@ TEST_F(SettleTest, BoardingAFerryPaysOnceLeavingItNothing)
     EXPECT_EQ(d->GetCost(true), entered + LinkCost("d", true, true));
 }
 
+// A user roadblock: the first link of one costs the entering penalty, the links after it inside
+// the roadblock the smaller one, and the path carries the mark only while it stays inside.
+TEST_F(SettleTest, AUserRoadblockPaysOnEntryAndMarksThePathWhileInside)
+{
+    RecordingRoadblocks roadblocks;
+    for (const char* name : {"c", "d"})
+        roadblocks.Block(uint32(Id(name)), uint32(Id(name) >> 32), true, 0);
+    m_pRoadblocks = &roadblocks;
+    Begin();
+    // c, the ferry, from b (the way from a through c into d is banned).
+    SSetlEdge* b = Edge("b", false, true, 500);
+    SSetlEdge* c = Settle(true, Entry("c", false, 500, b));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetCost(true), 500 + 600 * 16u + kFerryPenalty);
+    uint32 entered = 0;
+    SSetlEdge* d = Next(true, "d", 0, &entered);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetCost(true), entered + 60 * 16u);
+    const std::vector<SQueuedEdge> afterD = Drain(true);
+    ASSERT_EQ(Names(afterD), std::set<std::string>{"e"});
+    EXPECT_TRUE(afterD[0].m_flags & kQueueInRoadblock);
+    // Out of the roadblock the mark is dropped: e's U-turn entry no longer carries it.
+    ASSERT_NE(Settle(true, afterD[0]), nullptr);
+    const std::vector<SQueuedEdge> afterE = Drain(true);
+    ASSERT_EQ(afterE.size(), 1u);
+    EXPECT_FALSE(afterE[0].m_flags & kQueueInRoadblock);
+    m_pRoadblocks = nullptr;
+}
+
+// Passing into traffic: the evaluator is asked about the link left behind, with the node at which
+// the link being settled is left in driving direction and whether the way came from a major road
+// (forward the settled link's level, backward the entry's mark).
+struct TrafficCase {
+    const char* what;
+    bool forward;
+    const char* prev;
+    uint16 flags;
+    unsigned roadClass;
+};
+
+class SettleTrafficTest : public SettleTest, public ::testing::WithParamInterface<TrafficCase> {};
+
+TEST_P(SettleTrafficTest, AsksAboutTheLinkLeftBehindAtTheExitNode)
+{
+    const TrafficCase& c = GetParam();
+    RecordingTrafficHelper traffic;
+    // d, travelled first to second, runs in slow traffic.
+    traffic.SetSpeed(uint32(Id("d")), uint32(Id("d") >> 32), true, 10);
+    m_pTraffic = &traffic;
+    m_prefs.avoidance = 1;
+    Begin();
+    SSetlEdge* prev = Edge(c.prev, true, c.forward, 500);
+    traffic.speedCalls.clear();
+    // Forward d is entered at its first node from b, backward at its second from e: either way
+    // it is travelled first to second and left at its second node.
+    SSetlEdge* d = Settle(c.forward, Entry("d", false, 500, prev, c.flags));
+    m_pTraffic = nullptr;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_id, Dir("d", true));
+    const std::unique_ptr<DBReader::TLinkRoutingData> record = Route("d");
+    std::vector<RecordingTrafficHelper::TSpeedCall> asked;
+    for (const auto& call : traffic.speedCalls)
+        if (call.linkWord == uint32(Id(c.prev)) && call.tileId == uint32(Id(c.prev) >> 32))
+            asked.push_back(call);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].dir);
+    EXPECT_EQ(asked[0].roadClass, c.roadClass);
+    // A detailed record holds one point for both its nodes.
+    EXPECT_EQ(asked[0].point.x, record->ptEnd.x);
+    EXPECT_EQ(asked[0].point.y, record->ptEnd.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settle, SettleTrafficTest,
+                         ::testing::Values(TrafficCase{"forward_level_0", true, "b", 0, 0},
+                                           TrafficCase{"backward_after_a_major_road", false, "e", 0x80, 0},
+                                           TrafficCase{"backward_after_a_minor_road", false, "e", 0, 2}),
+                         [](const ::testing::TestParamInfo<TrafficCase>& info) { return std::string(info.param.what); });
+
 // ---- Conditional manoeuvres ----
 
 TEST_F(SettleTest, AManoeuvreInForceBlocksItsConnectionOnItsSide)
@@ -405,6 +488,48 @@ TEST_F(SettleTest, AComplexManoeuvreBlocksOnlyAfterItsParentAndRaisesTheDepth)
     SSetlEdge* b = Edge("b", false, true, 500);
     ASSERT_NE(Settle(true, Entry("c", false, 500, b)), nullptr);
     EXPECT_EQ(Names(Drain(true)), (std::set<std::string>{"b", "d", "r1", "r2", "r3", "r4"}));
+}
+
+// A one-way link (o, from its first node to its second, between m and n) is entered only the way
+// it runs: forward at its first node, backward, against travel, at its second.
+class SettleOneWayTest : public SettleTest {
+protected:
+    std::string MapJson() const override
+    {
+        TownLink o{"o", 100, {{1000, 1000}, {2000, 1000}}, {"m"}, {"n"}};
+        o.oneWay = 1;
+        return TownJson(std::vector<TownLink>{{"m", 100, {{0, 1000}, {1000, 1000}}, {}, {"o"}}, o,
+                                              {"n", 100, {{2000, 1000}, {3000, 1000}}, {"o"}, {}}});
+    }
+    void PlaceWaypoints() override
+    {
+        PlaceStart("m", 0.5);
+        PlaceDest("n", 0.5);
+    }
+};
+
+TEST_F(SettleOneWayTest, IsEnteredOnlyTheWayItRuns)
+{
+    const struct {
+        bool forward;
+        const char* from;
+        bool settled;
+    } cases[] = {{true, "m", true}, {true, "n", false}, {false, "n", true}, {false, "m", false}};
+    for (const auto& c : cases) {
+        Begin();
+        SSetlEdge* from = Edge(c.from, true, c.forward, 500);
+        SSetlEdge* o = Settle(c.forward, Entry("o", false, 500, from));
+        EXPECT_EQ(o != nullptr, c.settled) << c.forward << " from " << c.from;
+        const std::set<std::string> followed = Names(Drain(c.forward));
+        if (c.settled) {
+            EXPECT_EQ(o->m_id, Dir("o", true));
+            EXPECT_EQ(followed, std::set<std::string>{c.forward ? "n" : "m"});
+        } else {
+            EXPECT_TRUE(followed.empty());
+            // Nothing was stored for the way against it.
+            EXPECT_EQ(m_search->GetHashTable().Find(Dir("o", false)), nullptr);
+        }
+    }
 }
 
 // ---- What is not expanded ----
@@ -654,6 +779,28 @@ TEST_F(SpurSearchTest, AStartFacingADeadEndTurnsAtItsEnd)
                         (Cost("m", false, true) + 1) / 2;
     EXPECT_GE(m_search->GetMeetTracker().m_bestMeetCost, ways + kUTurnPenalty);
     EXPECT_LE(m_search->GetMeetTracker().m_bestMeetCost, ways + kUTurnPenalty + kUTurnTurnCost);
+}
+
+// A waypoint entry with an approach (a candidate link some way off) records as the link's own cost
+// only its part of the link, not the approach to it.
+TEST_F(SettleTest, AWaypointEntryRecordsItsPartOfTheLinkWithoutTheApproach)
+{
+    Begin();
+    uint32 flags = 0;
+    ASSERT_TRUE(m_search->InsertStartDestEdges_GetQueueFlags(&m_start, flags));
+    const uint32 part = m_search->InsertStartDestEdges_InsertSegment(true, true, flags, 0);
+    const uint32 total = m_search->InsertStartDestEdges_InsertSegment(true, true, flags, 400);
+    ASSERT_GT(total, part);
+    std::vector<SQueuedEdge> queued = Drain(true);
+    ASSERT_EQ(queued.size(), 2u);
+    ASSERT_EQ(queued[1].m_cost, total);
+    // The other side holds the link already: the edge keeps both sides and the link's cost.
+    Edge("a", true, false, 700);
+    SSetlEdge* a = Settle(true, queued[1]);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->m_flags & kSetlExt);
+    EXPECT_EQ(a->GetCost(true), total);
+    EXPECT_EQ(a->m_ext->m_linkCost, part);
 }
 
 } // namespace

@@ -75,14 +75,14 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     }
     m_limits.OnReadLink(forward, rec.nbRoadClass);
 
-    // The node the link was entered at. A predecessor found among the link's connections tells;
-    // otherwise the queued direction does.
+    // The node the link was entered at: a predecessor found among the link's connections tells,
+    // otherwise the queued direction does. Travelling first to second, the forward side enters at
+    // the first node and the backward side, running against travel, at the second (read the
+    // forward way on both sides, a backward U-turn would come back as the edge it turned from).
+    // The direction is then rewritten to the one the link is travelled in.
     const uint32 firstCount = rec.nbConnStartCount;
     const uint32 connCount = firstCount + rec.nbConnEndCount;
     const DBReader::TLinkConnectedLinks* fromConn = nullptr;
-    // The node the queued direction enters at: travelling first to second, the forward side enters
-    // at the first node and the backward side, running against travel, at the second. Taken for
-    // both sides alike, a backward U-turn would come back as the very edge it turned from.
     const bool queuedAtFirst = forward == entry.m_id.IsFirstToSecond();
     bool enteredAtFirst = queuedAtFirst;
     if (entry.m_prev) {
