@@ -10,7 +10,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -21,8 +20,9 @@ constexpr uint32 kCandidateRadius = 1500;
 constexpr uint32 kCandidateCount = 100;
 // The candidate's distance value as the approach's link length.
 constexpr int kApproachLengthFactor = 4;
-// The approach is priced as a link the vehicle may not drive: it crosses no road.
-constexpr uint32 kApproachLinkFlag = 0x200;
+// The approach crosses no road: marked closed to cars, the car evaluators price it at the speed
+// of restricted links.
+constexpr uint32 kApproachLinkFlag = kLinkNoCar;
 // The restriction kinds of a waypoint link, present (low bits) or absent (high bits).
 constexpr uint32 kWpRestrictedKinds = kQueueInRestricted | kQueueInNoRouting | kQueueInAvoided;
 constexpr uint32 kWpNoRestrictedKind = kQueueLaterNotRestricted | kQueueLaterNotNoRouting | kQueueLaterNotAvoided;
