@@ -747,6 +747,44 @@ TEST_F(SettleTest, AnEdgeTheOtherSideReachedIsNotExpandedAndKeepsItsLinkCost)
     EXPECT_TRUE(Drain(true).empty()) << "the backward side goes on from here";
 }
 
+// The many-to-many search does not stop at the other side: each of its targets needs its own way.
+TEST_F(SettleTest, ManyToManyGoesOnThroughAnEdgeTheOtherSideReached)
+{
+    m_prefs.calculationType = 1;
+    Begin();
+    SSetlEdge* b = Edge("b", true, true, 1000);
+    SSetlEdge* e = Edge("e", false, false, 700);
+    ASSERT_NE(Settle(false, Entry("d", true, 700, e)), nullptr);
+    ASSERT_NE(Settle(true, Entry("d", false, 1000, b)), nullptr);
+    EXPECT_EQ(Names(Drain(true)), std::set<std::string>{"e"});
+}
+
+// The complex-restriction handler queues a connection it cleared as any other, from the settled
+// edge it names, with no penalty of its own.
+TEST_F(SettleTest, AForcedConnectionIsQueuedFromItsSettledEdge)
+{
+    Begin();
+    SSetlEdge* a = Edge("a", true, true, 500);
+    SSetlEdge* b = Settle(true, Entry("b", false, 500, a));
+    ASSERT_NE(b, nullptr);
+    Drain(true);
+    const std::unique_ptr<DBReader::TLinkRoutingData> record = Route("b");
+    const uint32 firstCount = record->nbConnStartCount;
+    const DBReader::TLinkConnectedLinks* toC = nullptr;
+    for (uint32 i = firstCount; i < firstCount + record->nbConnEndCount; ++i)
+        if (record->arrConnections[i].unOffset == uint32(Id("c")))
+            toC = &record->arrConnections[i];
+    ASSERT_NE(toC, nullptr);
+    const SRutDjkConnInf info{b, record.get(), toC, {toC->unTileId, toC->unOffset}, 0};
+    m_search->RequestForceConnect(true, info);
+    const std::vector<SQueuedEdge> queued = Drain(true);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].m_id, info.m_toId);
+    EXPECT_EQ(queued[0].m_prev, b);
+    EXPECT_EQ(queued[0].m_cost, b->GetCost(true));
+    EXPECT_EQ(queued[0].m_flags, kQueueAfterLowLevel);
+}
+
 // ---- A whole search ----
 
 // m leads to p, p to the dead end s. A start on p that may only head for s reaches m through the
