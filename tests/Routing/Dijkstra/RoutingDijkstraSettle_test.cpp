@@ -596,7 +596,9 @@ TEST_P(SettleStoreTest, ANewEdgeThatFindsNoRoomEndsWithTheStoreError)
     store.m_cores[0].m_free = 0;
     store.m_canGrow = false;
     ScopedCaptureLog log;
-    SSetlEdge* settled = reinterpret_cast<SSetlEdge*>(&store);
+    // Whatever the caller held is replaced.
+    SSetlEdge before{};
+    SSetlEdge* settled = &before;
     SQueuedEdge d = Entry("d", false, 1000, b);
     EXPECT_FALSE(m_search->DoDijkstra_SettleLink(true, d, settled, 0));
     EXPECT_EQ(settled, nullptr);
