@@ -344,9 +344,34 @@ private:
     uint64_t& m_examined;
 };
 
-uint64_t BoostQuery(TNet& net, const TPair& p, std::vector<uint64_t>& dist, std::vector<uint64_t>& part,
-                    uint64_t& examined)
+uint32_t PairCount(double km)
 {
+    return km >= 100 ? 10 : 20;
+}
+
+// A run's network (the run skipped without it), its pairs and Boost's scratch arrays.
+struct TRun {
+    TNet* net = nullptr;
+    std::vector<TPair> pairs;
+    std::vector<uint64_t> dist, part;
+
+    TRun(benchmark::State& state, const std::string& name, double km) : net(Net(name))
+    {
+        if (!net) {
+            state.SkipWithError("no network");
+            return;
+        }
+        pairs = net->Pairs(km, PairCount(km));
+        dist.assign(net->graph.vertices.size() + 1, 0);
+        part.assign(net->graph.vertices.size() + 1, qortest::RoadNetOracle::kUnreachable);
+    }
+};
+
+uint64_t BoostQuery(TRun& run, const TPair& p, uint64_t& examined)
+{
+    TNet& net = *run.net;
+    std::vector<uint64_t>& dist = run.dist;
+    std::vector<uint64_t>& part = run.part;
     qortest::RoadNetOracle& o = *net.oracle;
     qortest::RoadNetOracle::TGraph& g = o.Graph();
     const uint32_t super = uint32_t(net.graph.vertices.size());
@@ -376,57 +401,31 @@ uint64_t BoostQuery(TNet& net, const TPair& p, std::vector<uint64_t>& dist, std:
     return best;
 }
 
-uint32_t PairCount(double km)
-{
-    return km >= 100 ? 10 : 20;
-}
-
-// A run's network (the run skipped without it), its pairs and Boost's scratch arrays.
-struct TRun {
-    TNet* net = nullptr;
-    std::vector<TPair> pairs;
-    std::vector<uint64_t> dist, part;
-
-    TRun(benchmark::State& state, const std::string& name, double km) : net(Net(name))
-    {
-        if (!net) {
-            state.SkipWithError("no network");
-            return;
-        }
-        pairs = net->Pairs(km, PairCount(km));
-        dist.assign(net->graph.vertices.size() + 1, 0);
-        part.assign(net->graph.vertices.size() + 1, qortest::RoadNetOracle::kUnreachable);
-    }
-};
 
 void RunOurs(benchmark::State& state, const std::string& name, double km)
 {
     TRun run(state, name, km);
     if (!run.net)
         return;
-    TNet* net = run.net;
-    const std::vector<TPair>& pairs = run.pairs;
-    std::vector<uint64_t>& dist = run.dist;
-    std::vector<uint64_t>& part = run.part;
     for (auto _ : state) {
         std::vector<double> ms;
         double links = 0;
         long peak = 0;
         uint32_t mismatches = 0, failed = 0;
         int32 error = 0;
-        for (const TPair& p : pairs) {
-            const TOurs ours = Ours(*net, p, false);
+        for (const TPair& p : run.pairs) {
+            const TOurs ours = Ours(*run.net, p, false);
             error = std::max(error, ours.error);
             ms.push_back(ours.ms);
             links += ours.linksRead;
             peak = std::max(peak, ours.peak);
             uint64_t examined = 0;
-            const uint64_t expected = BoostQuery(*net, p, dist, part, examined);
+            const uint64_t expected = BoostQuery(run, p, examined);
             failed += ours.cost == qortest::RoadNetOracle::kUnreachable;
             mismatches += ours.cost != expected;
         }
         TimeCounters(state, ms);
-        state.counters["links_read"] = pairs.empty() ? 0 : links / double(pairs.size());
+        state.counters["links_read"] = run.pairs.empty() ? 0 : links / double(run.pairs.size());
         state.counters["peak_MB"] = double(peak) / 1048576.0;
         state.counters["cost_mismatch"] = mismatches;
         state.counters["failed"] = failed;
@@ -440,22 +439,18 @@ void RunBoost(benchmark::State& state, const std::string& name, double km)
     TRun run(state, name, km);
     if (!run.net)
         return;
-    TNet* net = run.net;
-    const std::vector<TPair>& pairs = run.pairs;
-    std::vector<uint64_t>& dist = run.dist;
-    std::vector<uint64_t>& part = run.part;
     for (auto _ : state) {
         std::vector<double> ms;
         double examined = 0;
-        for (const TPair& p : pairs) {
+        for (const TPair& p : run.pairs) {
             uint64_t n = 0;
             const auto t0 = Clock::now();
-            benchmark::DoNotOptimize(BoostQuery(*net, p, dist, part, n));
+            benchmark::DoNotOptimize(BoostQuery(run, p, n));
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             examined += double(n);
         }
         TimeCounters(state, ms);
-        state.counters["examined"] = pairs.empty() ? 0 : examined / double(pairs.size());
+        state.counters["examined"] = run.pairs.empty() ? 0 : examined / double(run.pairs.size());
     }
 }
 
