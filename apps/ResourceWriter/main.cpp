@@ -2,7 +2,10 @@
 // translations resource that the JSON description gives.
 // qorvane-resource-writer countries <Countries.proto> <image>...: writes the countries resource of
 // the installed ISO 3166 list with those images as flags and shields.
+// qorvane-resource-writer traffic <description.json | shipped> <Traffic.proto>: writes the
+// traffic-and-routing parameters resource that the JSON description gives, or the shipped one.
 #include <ResourceWriter/CountriesWriter.h>
+#include <ResourceWriter/TrafficWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
 
 #include <cstdio>
@@ -44,15 +47,36 @@ int WriteCountriesFile(int argc, char** argv)
     return WriteFile(argv[2], resourcewriter::WriteCountries(resource)) ? 0 : 1;
 }
 
+int WriteTrafficFile(const char* description, const char* path)
+{
+    if (std::strcmp(description, "shipped") == 0)
+        return WriteFile(path, resourcewriter::WriteShippedTraffic()) ? 0 : 1;
+    std::ifstream in(description, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qorvane-resource-writer: cannot read %s\n", description);
+        return 1;
+    }
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes, error;
+    if (!resourcewriter::TrafficFromJson(json, bytes, error)) {
+        std::fprintf(stderr, "qorvane-resource-writer: %s\n", error.c_str());
+        return 1;
+    }
+    return WriteFile(path, bytes) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "countries") == 0)
         return WriteCountriesFile(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "traffic") == 0)
+        return WriteTrafficFile(argv[2], argv[3]);
     if (argc != 4 || std::strcmp(argv[1], "translations") != 0) {
         std::fprintf(stderr, "usage: qorvane-resource-writer translations <description.json> <Translations.proto>\n"
-                             "       qorvane-resource-writer countries <Countries.proto> <image>...\n");
+                             "       qorvane-resource-writer countries <Countries.proto> <image>...\n"
+                             "       qorvane-resource-writer traffic <description.json | shipped> <Traffic.proto>\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);

@@ -147,6 +147,19 @@ TEST_F(UFRelationshipTest, FlagByteAboveLevelFour)
     }
 }
 
+TEST_F(UFRelationshipTest, ComponentListAndConnections)
+{
+    auto u1 = Route("U1"), b = Route("b");
+    ASSERT_EQ(m_pUtils->ReadUFComponents(*u1), 3u);
+    EXPECT_EQ((std::vector<uint64>(m_pUtils->m_components, m_pUtils->m_components + 3)),
+              (std::vector<uint64>{Id("a"), Id("b"), Id("c")}));
+    EXPECT_EQ(m_pUtils->ReadUFComponents(*Route("U0")), 0u);
+    // b: a at its first node, c at its second.
+    EXPECT_EQ(CUFUtils::FindConnection(*b, Id("a")), 0);
+    EXPECT_EQ(CUFUtils::FindConnection(*b, Id("c")), int(b->nbConnStartCount));
+    EXPECT_EQ(CUFUtils::FindConnection(*b, Id("d")), -1);
+}
+
 TEST_F(UFRelationshipTest, RefusedComponentBufferIsLogged)
 {
     std::unique_ptr<CUFUtils> owned(new CUFUtils);
@@ -161,6 +174,11 @@ TEST_F(UFRelationshipTest, RefusedComponentBufferIsLogged)
     uint64_t id = Id("U1");
     bool isFirst = false, connected = false;
     EXPECT_FALSE(utils.GetLinkUFRelationship(*a, true, id, isFirst, connected));
+    // Nor does a link's own flag byte answer, nor a component list come back.
+    a->nbRoadClass = 5;
+    a->nbUFRefLow = 0x05;
+    EXPECT_FALSE(utils.GetUfLinkUFRelationship(*a, true, isFirst, connected));
+    EXPECT_EQ(utils.ReadUFComponents(*Route("U1")), 0xFFFFFFFFu);
     // The buffer is taken once, on the first call that gets it.
     ASSERT_TRUE(utils.SetInfo(m_pTools.get()));
     qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));

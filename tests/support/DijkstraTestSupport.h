@@ -160,6 +160,8 @@ protected:
     }
     void TearDown() override
     {
+        // The route's links live on the platform heap: let them go before the platform stops.
+        m_route.ReleaseRouteCalculationData();
         m_search.reset();
         m_pTools.reset();
         m_Map.Close();

@@ -6,10 +6,14 @@
 // Any file of a program that includes this registers the release for all of the program's tests.
 #include "support/PlatformFixture.h"
 #include <Engine/SDK/DataProviderCustomization.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 
 namespace qortest {
 
 inline const bool kEngineStaticsReleasedBeforePlatformStops =
     (ReleaseBeforeEachPlatformStop(&sdk_internal::CDataProviderCustomization::Release), true);
+// The routing parameters, loaded by the first store a map view or an alarm search asks for.
+inline const bool kRoutingParamsReleasedBeforePlatformStops =
+    (ReleaseBeforeEachPlatformStop(&TrafficAndRoutingParams::ReleaseResource), true);
 
 } // namespace qortest

@@ -63,10 +63,7 @@ bool CUFUtils::GetLinkUFRelationship(DBReader::TLinkRoutingData& link, bool ente
     if (link.nbRoadClass > 4)
         return GetUfLinkUFRelationship(link, enteredAtFirst, isFirst, connected);
 
-    // After the read the shortcut's id addresses its component list.
-    const uint32 count = reader->ReadUFComposedData(uint32(m_ufLinkData.ullLinkId), HighWord(m_ufLinkData.ullLinkId),
-                                                    uint8(~m_ufLinkData.nbRoadClass), m_components,
-                                                    m_tools->GetCustomization(), nullptr);
+    const uint32 count = ReadUFComponents(m_ufLinkData);
     if (count == 0xFFFFFFFFu)
         return false;
     if (count == 0) {
@@ -101,9 +98,32 @@ bool CUFUtils::GetLinkUFRelationship(DBReader::TLinkRoutingData& link, bool ente
     return true;
 }
 
+uint32 CUFUtils::ReadUFComponents(const DBReader::TLinkRoutingData& shortcut)
+{
+    DBReader::CDBReader* reader = m_tools ? m_tools->GetReader() : nullptr;
+    if (!reader || !m_components)
+        return 0xFFFFFFFFu;
+    // After the read the shortcut's id addresses its component list; the selector is the
+    // complement of its level byte.
+    return reader->ReadUFComposedData(uint32(shortcut.ullLinkId), HighWord(shortcut.ullLinkId),
+                                      uint8(~shortcut.nbRoadClass), m_components, m_tools->GetCustomization(), nullptr);
+}
+
+int CUFUtils::FindConnection(const DBReader::TLinkRoutingData& record, uint64 linkId)
+{
+    const uint32 count = uint32(record.nbConnStartCount) + record.nbConnEndCount;
+    for (uint32 i = 0; i < count && i < DBReader::kLinkMaxConnections; ++i)
+        if (dbtools::ConnectionId(record.arrConnections[i]) == linkId)
+            return int(i);
+    return -1;
+}
+
 bool CUFUtils::GetUfLinkUFRelationship(DBReader::TLinkRoutingData& link, bool enteredAtFirst, bool& isFirst,
                                        bool& connected)
 {
+    // An object whose buffer was refused answers nothing, whichever way it is asked.
+    if (!m_components)
+        return false;
     const uint8 f = link.nbUFRefLow;
     if ((f & kFirstComponent) && (f & kLastComponent)) {
         isFirst = enteredAtFirst;

@@ -406,7 +406,8 @@ TEST_F(SearchLoopTest, GetRouteHandsThePathAndItsCostOn)
     meet->m_ext->m_linkCost = 60;
     m_search->GetAlternativeGen().m_pOptimalEdge = meet;
 
-    EXPECT_EQ(0u, m_search->GetRoute(true, m_route));
+    // The links no map holds cannot be made into calculation links.
+    EXPECT_EQ(2u, m_search->GetRoute(true, m_route));
     const CRoutingPathArrayGen& gen = m_search->GetPathArrayGen();
     EXPECT_EQ(130u, gen.GetLastCost());
     EXPECT_TRUE(gen.GetLastOptimal());

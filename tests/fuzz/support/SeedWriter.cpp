@@ -4121,6 +4121,29 @@ void CountriesResourceSeeds()
         Seed("CountriesResource", "iso", resourcewriter::WriteCountries(iso));
 }
 
+// ---- The traffic-and-routing parameters resource from the resource writer ----
+#include <ResourceWriter/TrafficWriter.h>
+
+// The file after its signature: the shipped-like one, cut ones, one without its start group and
+// small ones with the traffic part and repeated records.
+void TrafficAndRoutingParametersSeeds()
+{
+    const std::string shipped = resourcewriter::WriteShippedTraffic().substr(10);
+    Seed("TrafficAndRoutingParameters", "shipped", shipped);
+    Seed("TrafficAndRoutingParameters", "cut", shipped.substr(0, shipped.size() / 3));
+    Seed("TrafficAndRoutingParameters", "noend", shipped.substr(0, shipped.size() - 1));
+    Seed("TrafficAndRoutingParameters", "nogroup", shipped.substr(1));
+    Seed("TrafficAndRoutingParameters", "empty", "");
+    std::string bytes, error;
+    if (resourcewriter::TrafficFromJson(
+            R"({"#raw": "0a040343414e120208051a0308ff01", "routing": {"ferry": 5,
+                "bike": {"profiles": [{"name": "BP_City"}, {"defaultSpeedKmh": 3}, {"name": "x"}]},
+                "steepness": [{"bound": 9}, {"bound": 1}]},
+                "ridesharing": {"topics": [{"name": "a"}, {"name": "a", "level": 1}]}})",
+            bytes, error))
+        Seed("TrafficAndRoutingParameters", "small", bytes.substr(10));
+}
+
 // ---- Translations resources from the resource writer ----
 #include "support/TranslationsResource.h"
 #include "support/TinyShapeFile.h"
@@ -4435,6 +4458,7 @@ int main(int argc, char** argv)
     FuzzyIndexSeeds();
     StringScoreSeeds();
     ProtoStringsSeeds();
+    TrafficAndRoutingParametersSeeds();
     CountriesResourceSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();

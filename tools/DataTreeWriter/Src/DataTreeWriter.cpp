@@ -39,7 +39,7 @@ bool WriteDataTree(const std::string& root, const TDataTree& tree, std::string& 
 {
     // The start-up only looks these up by name; the map scheme is read when a map view first asks
     // for it and the fonts by the renderer, neither of which a bare start-up runs.
-    for (const char* file : {"Data/Res/MapScheme.proto", "Data/Res/Traffic.proto", "Data/Res/Weather.proto",
+    for (const char* file : {"Data/Res/MapScheme.proto", "Data/Res/Weather.proto",
                              "Data/Res/Renderer/Fonts2.chf", "Data/Res/Renderer/Font-2.sys",
                              "Data/SceneRes/Basic1.style"})
         if (!Save(fs::path(root) / file, std::string("x"), error))
@@ -52,6 +52,7 @@ bool WriteDataTree(const std::string& root, const TDataTree& tree, std::string& 
     }
     if (!Save(res / "Translations.proto", resourcewriter::WriteTranslations(tree.translations), error) ||
         !Save(res / "Countries.proto", resourcewriter::WriteCountries(tree.countries), error) ||
+        !Save(res / "Traffic.proto", resourcewriter::WriteShippedTraffic(), error) ||
         !Save(res / "WM_1_0.map", tree.worldMap, error))
         return false;
     const fs::path maps = fs::path(root) / "Data/Maps";

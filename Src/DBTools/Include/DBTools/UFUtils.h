@@ -28,10 +28,18 @@ public:
                                bool& connected);
     // The same answer from the shortcut flag byte of a link above level 4.
     bool GetUfLinkUFRelationship(DBReader::TLinkRoutingData& link, bool enteredAtFirst, bool& isFirst, bool& connected);
+    // Reads the component ids of a decoded shortcut record into m_components, in order from the
+    // shortcut's first node to its second: their count, or 0xFFFFFFFF when there is no buffer or
+    // map or the list cannot be read.
+    uint32 ReadUFComponents(const DBReader::TLinkRoutingData& shortcut);
+    // The index of the first connection entry of record that names the undirected link id (a
+    // tile word of all ones adds nothing to an entry's id); -1 when none does.
+    static int FindConnection(const DBReader::TLinkRoutingData& record, uint64 linkId);
 
     CDBTools* m_tools = nullptr;
     // The shortcut or component read last.
     DBReader::TLinkRoutingData m_ufLinkData;
-    // Room for the map's largest component count.
+    // Room for the map's largest component count; null when it could not be had, and then every
+    // question answers false.
     int64* m_components = nullptr;
 };

@@ -49,7 +49,9 @@ constexpr unsigned int kOverlayTextureFormat = 0x1080;
 CMapView::TRenderState::TRenderState(CMapView& owner)
     : m_defaultTracker(CPositionService::GetDefPosTrackerSceneObj(true)), m_infoTool(pz::make_shared<CInfoTool>(&owner))
 {
-    m_timeBeforeTurnPresentation = CRoutingParams::GetTimeBeforeTurnPresentationSec();
+    // The record's initial value stands when memory is short for the store.
+    const pz::shared_ptr<CRoutingParams> params = CRoutingParams::Instance();
+    m_timeBeforeTurnPresentation = params ? params->GetTimeBeforeTurnPresentationSec() : 10;
 }
 
 CMapView::CMapView(CLandmarkStoreMgr* storeManager, qor::Listener<qor::IMapViewListener> listener)

@@ -28,6 +28,7 @@
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Engine/SDK/SDKResources.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Engine/ApiImpl/SearchServiceImpl.h>
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <EventSource/ExecutionControllerHolder.h>
@@ -190,6 +191,8 @@ void SDK::ReleaseCore()
     mapcustomization::CMapSchemeResource::RemoveCreateCallback();
     CCountryDataResource::RemoveCreateCallback();
     CRouteSys::ReleaseStaticData();
+    // The routing parameters' lists live on the platform heap: the next start reads them again.
+    TrafficAndRoutingParams::ReleaseResource();
     // Also releases the host hooks, which tell the host's timer to forget the listener.
     pz::Platform::Uninitialize(false);
 }

@@ -18,6 +18,15 @@ struct TLinkPathData {
     const IRDRouteLink* m_routeLink = nullptr;
     int16 m_waypointIndex = 0x7FFF; // the waypoint the link carries; 0x7FFF none
     uint8 m_mapDrawType = 0;        // from the link's class
+    // Filled by the path conversion of the graph search, which uses the record as its scratch.
+    pz::Vec2<int> m_firstPoint{0x7FFFFFFF, 0x7FFFFFFF};
+    int32 m_linkIdLow = -1;           // the link id's low word
+    int32 m_linkIdHigh = 0x7FFFFFFF;  // the link id's high word, the tile
+    int32 m_time = 0;                 // seconds
+    int32 m_turnCost = 0;             // seconds into the next link
+    int32 m_elementIndex = -1;
+    int32 m_speed = 127;              // km/h x 16 in the path conversion
+    bool m_inverse = false;           // travelled against the digitised direction
 };
 
 // One instruction of the legacy path segments.

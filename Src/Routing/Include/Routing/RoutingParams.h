@@ -1,52 +1,83 @@
 #pragma once
-// Stand-in for the routing and navigation parameter store until it lands here: one process-wide
-// store holding only the parameters asked for so far. Its owner completes this file.
+// CRoutingParams: the one process-wide source of routing and navigation tuning, filled from the
+// traffic-and-routing parameters resource by the first Instance() and read-only afterwards. It
+// holds no data: every getter reads the routing record, which outlives the store objects, so
+// every store, also one made again later, answers the same values.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Types.h>
+#include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Routing/RoutingParameters.h>
 
-#include <atomic>
-#include <mutex>
-
-class CRoutingParams : public pzAlloc {
+class CRoutingParams : public IRoutingParameters {
 public:
-    // A handle on the process-wide store; empty when memory is short. The values themselves
-    // live outside the platform's heap, which may be restarted while they are kept.
-    static pz::shared_ptr<CRoutingParams> Instance() { return pz::make_shared<CRoutingParams>(); }
-    // The radius in metres within which a point counts as lying along the route for alarms.
-    uint32 GetAlongRouteRadius() const { return AlongRouteRadius().load(std::memory_order_relaxed); }
-    void SetAlongRouteRadius(uint32 metres) { AlongRouteRadius().store(metres, std::memory_order_relaxed); }
-    // How long before a turn it is presented, seconds.
-    static int GetTimeBeforeTurnPresentationSec() { return 10; }
-    // The track parameters (sampling step, loop and part lengths, pieces), a copy.
-    IRoutingParameters::TTrackParams GetTrackParams() const
+    using TTopic = TRidesharingTopic;
+
+    // The current store, made and loaded by the first call. The API thread and the routing
+    // worker both ask, so the weak reference and the load run under one lock. Empty when memory
+    // is short.
+    static pz::shared_ptr<CRoutingParams> Instance();
+    // Installs object as the current store (weakly) and runs the load.
+    static void InitInstance(pz::shared_ptr<CRoutingParams> object);
+    // The folder the resource is looked up in; empty (or null) means the platform's resource
+    // lookup. Takes effect at the next load.
+    static void SetResourceBasePath(const char16_t* folder);
+
+    CRoutingParams() = default;
+    // Clears only the weak reference: the record stays for the next store.
+    ~CRoutingParams() override;
+    CRoutingParams(const CRoutingParams&) = delete;
+    CRoutingParams& operator=(const CRoutingParams&) = delete;
+
+    // A kind other than 1, 2 and 4 asserts and answers 0xFFFFFFFF.
+    uint32 GetPenaltyForEnteringRestrictedLinks(bool shortest, TRestriction kind) const override;
+    uint32 GetPenaltyForEnteringNoThroughTrafficLinks(bool shortest, bool fromOutside) const override
     {
-        std::lock_guard<std::mutex> lock(TrackParamsLock());
-        return TrackParams();
+        return (fromOutside ? D().m_nttFromOutside : D().m_nttLeaving)[shortest ? 0 : 1];
     }
-    void SetTrackParams(const IRoutingParameters::TTrackParams& params)
+    uint32 GetPenaltyForEnteringFerryLinks() const override { return D().m_ferryPenalty; }
+    uint32 GetAstarFastestSpeed() const override { return D().m_astarFastestSpeed; }
+    float GetFallbackExtendedSearchMultiplier() const override { return D().m_fallbackMultiplier; }
+    const TCarParams& GetCarParams() const override { return D().m_car; }
+    const TBikeParams& GetBikeParams() const override { return D().m_bike; }
+    const TEBikeParams& GetEBikeParams() const override { return D().m_ebike; }
+    // The first profile of that id, else the built-in City profile.
+    const TBikeProfileParams& GetBikeProfileParams(unsigned profileId) const override
     {
-        std::lock_guard<std::mutex> lock(TrackParamsLock());
-        TrackParams() = params;
+        for (const auto& profile : D().m_bikeProfiles)
+            if (profile.first == profileId)
+                return profile.second;
+        return D().m_builtinCity;
     }
+    const TPedestrianParams& GetPedestrianParams() const override { return D().m_pedestrian; }
+    const TPTParams& GetPTParams() const override { return D().m_pt; }
+    const TTrackParams& GetTrackParams() const override { return D().m_track; }
+    const TAlternativeThresholds& GetAlternativeThresholds() const override { return D().m_altThresholds; }
+    const TEnvironmentParams& GetEnvParams() const override { return D().m_env; }
+
+    // Navigation, alarms, turn announcements, waypoints and route drawing (units in the names).
+#define QOR_NAVIGATION_GETTER(type, name, field, initial)                                          \
+    type Get##name() const { return D().m_nav.m_##name; }
+    QOR_NAVIGATION_PARAMS(QOR_NAVIGATION_GETTER)
+#undef QOR_NAVIGATION_GETTER
+
+    // (ascending upper bound m, averaging distance m) pairs.
+    const pz::vector<pz::pair<uint32, uint32>>& GetSteepnessAvgDistanceIntervals() const
+    {
+        return D().m_steepnessIntervals;
+    }
+    const pz::map<pz::StringA, TTopic>& GetRidesharingTopics() const { return D().m_topics; }
+    // The topic stored under exactly that name, or null.
+    const TTopic* GetRidesharingTopic(const char* name) const;
+    uint32 GetDriversLowGeoIdLevel() const { return D().m_driversLowGeoIdLevel; }
+    uint32 GetDriversHighGeoIdLevel() const { return D().m_driversHighGeoIdLevel; }
+
+    // Test seams: replace a value for every store until the next load. Call them while no other
+    // thread reads the value.
+    void SetAlongRouteRadius(uint32 metres);
+    void SetTrackParams(const TTrackParams& params);
 
 private:
-    static std::atomic<uint32>& AlongRouteRadius()
-    {
-        // Until the parameters resource lands: a road's width either side.
-        static std::atomic<uint32> metres{50};
-        return metres;
-    }
-    // Until the parameters resource lands: the built-in defaults.
-    static IRoutingParameters::TTrackParams& TrackParams()
-    {
-        static IRoutingParameters::TTrackParams params;
-        return params;
-    }
-    static std::mutex& TrackParamsLock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
+    // Set once a store exists: Instance() makes the record before it hands out a store.
+    static const TRoutingParamsData& D() { return *TrafficAndRoutingParams::RoutingParams(); }
 };

@@ -133,7 +133,8 @@ bool CRoutingDijkstra::SetInfo(CRouteWaypoint* start, CRouteWaypoint* dest, cons
     const float multiplier = (methods == 0 || !params) ? 1.0f : params->GetFallbackExtendedSearchMultiplier();
     m_meetTracker.SetInfo(tools, this, &m_altGen, m_pCDMEval, m_pAStar, &m_queueFwd, &m_queueBwd, multiplier);
 
-    m_pathArrayGen.SetInfo(start, dest, prefs, tools, routeCount > 1, m_pLinkEval, m_pCDMEval, verifyShortcuts);
+    m_pathArrayGen.SetInfo(start, dest, prefs, tools, routeCount > 1, m_pLinkEvalShared, m_pCDMEvalShared,
+                           verifyShortcuts);
 
     m_useRestrictions = m_pLinkEval->UseRestrictionsAndCDMs();
     m_hashTable.m_canGrow = true;
@@ -214,9 +215,10 @@ uint32 CRoutingDijkstra::GetRoute(bool optimal, CBaseRoute& route)
     else
         cost = 0xFFFFFFFEu;
     switch (m_pathArrayGen.GenPathLinkArray(*links, route, cost, optimal)) {
-    case 0:
+    case CRoutingPathArrayGen::PathOk:
         return 0;
-    case 1:
+    case CRoutingPathArrayGen::PathDetour:
+        // The detour took the optimal route's place: the route found first is an alternative now.
         m_altGen.DemoteOptimalToAlternative();
         return 0;
     default:

@@ -4,16 +4,90 @@
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
 
+namespace {
+
+// The link word of a record that holds no routing data.
+constexpr uint32 kNoRoutingData = 0x7FFFFFFFu;
+
+bool HasRoutingData(const DBReader::TLinkRoutingData& record)
+{
+    return uint32(record.ullLinkId) != kNoRoutingData;
+}
+
+} // namespace
+
 bool CRoutingUFUtil::SetInfo(CDBTools* tools)
 {
-    m_pTools = tools;
+    // A refused buffer is logged there; the object stays usable and answers no expansion.
+    m_utils.SetInfo(tools);
     DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
     const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
-    m_unifiedLevel = values ? int(values->MAP_DETAILED_LEVEL) - int(values->UF_LEVEL_SHIFT) : -1;
+    m_ufLevel = values ? uint32(int(values->MAP_DETAILED_LEVEL) - int(values->UF_LEVEL_SHIFT)) : kNoLevel;
     return true;
 }
 
-bool CRoutingUFUtil::VerifyUFLinkComponents(const DBReader::TLinkRoutingData&)
+bool CRoutingUFUtil::VerifyUFLinkComponents(const DBReader::TLinkRoutingData& shortcut)
 {
+    const uint32 count = m_utils.ReadUFComponents(shortcut);
+    if (count == 0xFFFFFFFFu || count == 0)
+        return false;
+    DBReader::CDBReader* reader = m_utils.m_tools->GetReader();
+    for (uint32 i = 0; i < count; ++i)
+        if (!reader->IsTileCached(uint32(uint64(m_utils.m_components[i]) >> 32)))
+            return false;
     return true;
+}
+
+const pz::vector<SEdgeDirID>* CRoutingUFUtil::DecomposeUFLink(const SEdgeDirID& prev, const SEdgeDirID& shortcut)
+{
+    CDBTools* tools = m_utils.m_tools;
+    if (!tools || !m_utils.m_components)
+        return nullptr;
+    DBReader::TLinkRoutingData& record = m_utils.m_ufLinkData;
+    if (!tools->ReadLinkRouteData(&record, int64(shortcut.GetLinkId())) || !HasRoutingData(record))
+        return nullptr;
+    const uint32 count = m_utils.ReadUFComponents(record);
+    if (count == 0xFFFFFFFFu || count == 0)
+        return nullptr;
+    // The list runs from the shortcut's first node to its second.
+    int64* components = m_utils.m_components;
+    if (!shortcut.IsFirstToSecond())
+        for (uint32 i = 0, j = count - 1; i < j; ++i, --j) {
+            const int64 t = components[i];
+            components[i] = components[j];
+            components[j] = t;
+        }
+
+    m_result.clear();
+    m_result.reserve(count);
+    if (m_result.capacity() < count)
+        return nullptr;
+    uint64 prevId = prev.GetLinkId();
+    for (uint32 i = 0; i < count; ++i) {
+        if (!DecomposeUFLink_HandleComponent(prevId, i))
+            return nullptr;
+        prevId = uint64(components[i]);
+    }
+    return &m_result;
+}
+
+bool CRoutingUFUtil::DecomposeUFLink_HandleComponent(uint64& prev, unsigned index)
+{
+    const uint64 id = uint64(m_utils.m_components[index]);
+    DBReader::TLinkRoutingData& record = m_utils.m_ufLinkData;
+    if (!m_utils.m_tools->ReadLinkRouteData(&record, int64(id)) || !HasRoutingData(record))
+        return false;
+    uint32 dir = SEdgeDirID::kDirBit;
+    if (prev != 0) {
+        // Found among the first node's connections: entered at the first node.
+        const int at = CUFUtils::FindConnection(record, prev);
+        if (at < 0)
+            return false;
+        dir = at < int(record.nbConnStartCount) ? SEdgeDirID::kDirBit : 0;
+    }
+    SEdgeDirID out;
+    out.m_tileId = uint32(id >> 32);
+    out.m_linkDir = (uint32(id) & ~SEdgeDirID::kDirBit) | dir;
+    m_result.push_back(out);
+    return m_result.size() == index + 1u;
 }

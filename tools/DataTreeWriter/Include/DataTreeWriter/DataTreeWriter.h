@@ -8,6 +8,7 @@
 //   Data/SceneRes/Basic1.style  Schemas/...  SceneConfig/...      Data/Maps/Region<id>.cmap
 #include <IconDbWriter/IconDbWriter.h>
 #include <ResourceWriter/CountriesWriter.h>
+#include <ResourceWriter/TrafficWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
 
 #include <cstddef>

@@ -17,4 +17,10 @@ public:
     // Seconds for going from a link at firstRatio % of its free-flow speed into one at
     // secondRatio %, in travel order; 0 unless the first is faster.
     virtual unsigned GetEnterTrafficPenalty(unsigned firstRatio, unsigned secondRatio, unsigned roadClass) = 0;
+    // Whether the point lies in the area whose traffic is being avoided; a session that avoids
+    // no area says no.
+    virtual bool PointInAvoidanceArea(const pz::Vec2<int>&) const { return false; }
+    // Seconds a detour round highway traffic must save (entry index of the detour table); a
+    // session without that table asks for more than any delay gives.
+    virtual unsigned GetMinDetourTimeGainS(unsigned) const { return 0xFFFFFFFFu; }
 };

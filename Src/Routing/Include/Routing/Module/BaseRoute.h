@@ -1,7 +1,11 @@
 #pragma once
-// One computed route. For now only its identity: the search hands it to the path link array
-// generation, which fills its calculation data once that lands.
+// One computed route. Before it is described it is its calculation data: the calculation links
+// the search found, in travel order, with the route's totals. The data is made on first use.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/Types.h>
+
+class IRCLink;
 
 class IBaseRoute : public pzAlloc {
 public:
@@ -9,4 +13,43 @@ public:
 };
 
 class CBaseRoute : public IBaseRoute {
+public:
+    class CRCData : public pzAlloc {
+    public:
+        CRCData() = default;
+        // Deletes the links still held; null entries are skipped.
+        ~CRCData();
+        CRCData(const CRCData&) = delete;
+        CRCData& operator=(const CRCData&) = delete;
+
+        // Owned.
+        pz::deque<IRCLink*> m_links;
+        // Seconds; -1 when traffic leaves it unknown.
+        int32 m_nTrafficDelay = 0;
+        // Seconds.
+        int32 m_nTravelTime = 0;
+        // Metres.
+        int32 m_nLength = 0;
+        // Percent of the shortcut expansions answered from the decoder's memory.
+        int32 m_nOptimizeRatio = 0;
+        // The number of links up to the first one entered outside the avoided traffic area.
+        uint32 m_nAvoidAreaExitIndex = 0;
+    };
+
+    CBaseRoute() = default;
+    ~CBaseRoute() override;
+    CBaseRoute(const CBaseRoute&) = delete;
+    CBaseRoute& operator=(const CBaseRoute&) = delete;
+
+    // The calculation data, made empty when there is none; null only when the heap is exhausted.
+    // Not for two threads at once.
+    CRCData* GetRCData() const;
+    bool HasRCData() const { return m_pRCData != nullptr; }
+    // Deletes the calculation data with its links; nothing happens without any.
+    void ReleaseRouteCalculationData();
+    // Exchanges the calculation data of the two routes: links and totals move at once.
+    void SwapRCData(CBaseRoute& other);
+
+private:
+    mutable CRCData* m_pRCData = nullptr;
 };

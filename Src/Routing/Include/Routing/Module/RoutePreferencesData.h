@@ -41,4 +41,11 @@ public:
     // 0 either direction, 1 only in the link's direction-flag-set direction, 2 only against it.
     virtual int GetDepartureDirection() const { return 0; }
     virtual int GetDestinationDirection() const { return 0; }
+    // Non-zero: a better route is wanted only when it saves this many seconds.
+    virtual uint32 GetRouteTravelTimeFilter() const { return 0; }
+    // How much an alternative may cost beyond the optimal route; 0 none asked.
+    virtual uint32 GetMaxCostDiffFromOptimal() const { return 0; }
+    virtual bool IsRoutingTimeWithElevation() const { return false; }
+    // km/h of the request's transport mode.
+    virtual unsigned GetTransportDefaultSpeed() const { return 0; }
 };

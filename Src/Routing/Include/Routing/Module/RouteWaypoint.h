@@ -51,6 +51,14 @@ public:
     void SetCustomFlag(uint32 flags) { m_customFlags |= flags; }
     uint32 GetCustomFlags() const { return m_customFlags; }
 
+    // The waypoint's number in the request's waypoint list.
+    uint16 GetEnumeration() const { return m_enumeration; }
+    void SetEnumeration(uint16 number) { m_enumeration = number; }
+    // Set once the path conversion has turned the heading on the link by 180 degrees, so that a
+    // later conversion over the same waypoint does not turn it back.
+    bool GetHeadingReversed() const { return m_headingReversed != 0; }
+    void SetHeadingReversed() { m_headingReversed = 1; }
+
     // The index of the waypoint's part of a followed track; -1 when none.
     int32 m_trackPartIndex = -1;
 
@@ -66,4 +74,6 @@ private:
     int32 m_orientationOnLink = 0;
     uint8 m_restrictedTransport = 0;
     bool m_navigationMode = false;
+    uint16 m_enumeration = 0;
+    uint8 m_headingReversed = 0;
 };
