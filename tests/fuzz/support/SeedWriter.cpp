@@ -4359,6 +4359,35 @@ void ShapeFileSeeds()
     fs::remove_all(dir);
 }
 
+#include <RoadNet/Grid.h>
+#include <RoadNet/OsmXml.h>
+
+// The town reader's inputs: small grids of the road networks as .osm XML, with every tag it reads,
+// and two ways that cross at a shared node.
+void OsmTownSeeds()
+{
+    roadnet::TGridOptions o;
+    o.rows = 4;
+    o.columns = 5;
+    o.ferriesPerMille = 100;
+    o.motorwaysPerMille = 200;
+    o.minSpeed = 30;
+    o.maxSpeed = 90;
+    o.perDirection = true;
+    Seed("OsmTown", "grid", roadnet::OsmXml(roadnet::Grid(o).Network()));
+    o.rows = 2;
+    o.columns = 2;
+    o.dropOneIn = 0;
+    Seed("OsmTown", "square", roadnet::OsmXml(roadnet::Grid(o).Network()));
+    Seed("OsmTown", "crossing",
+         "<osm><node id=\"1\" lat=\"51.5\" lon=\"-0.1\"/><node id=\"2\" lat=\"51.5\" lon=\"-0.09\"/>"
+         "<node id=\"3\" lat=\"51.5\" lon=\"-0.08\"/><node id=\"4\" lat=\"51.49\" lon=\"-0.09\"/>"
+         "<node id=\"5\" lat=\"51.51\" lon=\"-0.09\"/><way id=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/><nd ref=\"3\"/>"
+         "<tag k=\"highway\" v=\"secondary\"/><tag k=\"qorvane:turn\" v=\"4\"/></way><way id=\"2\"><nd ref=\"4\"/>"
+         "<nd ref=\"2\"/><nd ref=\"5\"/><tag k=\"highway\" v=\"residential\"/><tag k=\"oneway\" v=\"-1\"/>"
+         "</way></osm>");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -4484,5 +4513,6 @@ int main(int argc, char** argv)
     OverlayInfoStreamSeeds();
     MeshModelSeeds();
     ShapeFileSeeds();
+    OsmTownSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -68,6 +68,11 @@ struct TLinkDesc {
     uint32_t masterValue = 0;
     int64_t nameOffset = -1, adminPart = -1;
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
+    // Maps without speed groups: the speed first to last shape point and, when given apart,
+    // the other way; the stored turn costs (4 bits) of the start and end connections.
+    uint32_t speed = 50, reverseSpeed = 0;
+    bool hasReverse = false;
+    std::vector<uint32_t> startTurns, endTurns;
     std::vector<std::string> start, end, components;
     std::string shortcut;
     // The same names as positions in the builder's links, once they are resolved.
@@ -217,6 +222,11 @@ private:
                         l.nameOffset = offset;
                     }
                     l.adminPart = lo.value(QLatin1String("adminPart")).toInt(-1);
+                    l.speed = Int(lo, "speed", 50) & 0xFF;
+                    l.hasReverse = lo.contains(QLatin1String("reverseSpeed"));
+                    l.reverseSpeed = Int(lo, "reverseSpeed") & 0xFF;
+                    l.startTurns = Numbers(lo, "startTurns");
+                    l.endTurns = Numbers(lo, "endTurns");
                     l.start = Names(lo, "start");
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
@@ -499,10 +509,30 @@ private:
             link.speedGroupsStored = true;
             link.speedGroups = d.cost;
         }
+        if (!m_SpeedGroups) {
+            d.cost.speed = uint8_t(l.speed);
+            if (l.hasReverse) {
+                // Attribute word bit 15: a reverse speed follows.
+                d.w1 |= 0x8000;
+                d.cost.hasReverse = true;
+                d.cost.reverse = uint8_t(l.reverseSpeed);
+            }
+        }
         // Turn costs are stored for groups of two connections or more at an end the link may be
         // left by.
         d.cost.costsA.assign(d.countA >= 2 && l.oneWay != 1 ? d.countA : 0, 0);
         d.cost.costsB.assign(d.countB >= 2 && l.oneWay != 2 ? d.countB : 0, 0);
+        const std::pair<const std::vector<uint32_t>*, std::vector<uint8_t>*> turns[] = {{&l.startTurns, &d.cost.costsA},
+                                                                                      {&l.endTurns, &d.cost.costsB}};
+        for (const auto& t : turns) {
+            if (!t.first->empty() && t.first->size() != t.second->size()) {
+                error = "link " + l.name + ": " + std::to_string(t.first->size()) + " turn costs where " +
+                        std::to_string(t.second->size()) + " are stored";
+                return false;
+            }
+            for (size_t k = 0; k < t.first->size(); ++k)
+                (*t.second)[k] = uint8_t((*t.first)[k] & 15);
+        }
         link.points = l.points;
         link.masterValue = l.masterValue;
         if (l.nameOffset >= 0) {

@@ -20,7 +20,11 @@
 // unnamed and without administrative part unless given below), back to back after one z-level
 // group; their offsets count from the first record. Every connection group is written in the cross-tile form (steps of -1, 0 or
 // +1 tiles), each entry with the level of the link it names. "oneWay" is the link's permitted
-// direction (1 first to last shape point only, 2 the other way). "attributes" sets bits 2-10 and
+// direction (1 first to last shape point only, 2 the other way). "speed" (default 50 km/h) and
+// "reverseSpeed" (given: the other way's own, attribute word bit 15) are the link's speeds in maps
+// without speed groups; "startTurns" and "endTurns" the stored 4-bit turn costs (the reader gives
+// twice the value, in seconds) of its start and end connections, one per entry, given only where
+// turn costs are stored: two entries or more at an end the link may be left by. "attributes" sets bits 2-10 and
 // 13 of the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200; 0x2000 a
 // link beside which no addresses lie). "masterValue"
 // is the record's master value (its low six bits are the drawing attributes); "nameOffset" the

@@ -1,0 +1,581 @@
+// The graph search between two waypoints (ComputeRoute, reading the map's routing records) on
+// street grids of 10^5 and 10^6 links (tools/RoadNet: per-direction speeds of 20-110 km/h, turn
+// costs, ferries, motorways, one-ways, lengths on the sphere), pairs of links 1, 10 and 100 km
+// apart (100 km only on the larger grid, the smaller spans about 47 x 23 km):
+// - ComputeRoute/routing/<grid>/<distance>: our search, per query; counters p50 and p95 (ms),
+//   links read (mean), peak bytes of the platform heap during the search (largest), and the
+//   queries whose best meet cost differs from Boost's (must be 0);
+// - ComputeRoute/boost/<grid>/<distance>: Boost.Graph's dijkstra_shortest_paths over the same
+//   network's edge-based graph in memory (weights asked of the same link evaluator beforehand,
+//   stopped once no target can improve), from the start link's two directions to the
+//   destination's; counters p50, p95 and vertices examined;
+// - Town/routing/<distance> beside Town/routino/<distance>: a 10^5-link town of uniform speed
+//   (no turn costs, no ferries), our route's length beside routino's shortest route between the
+//   same points (routino-router over a planetsplitter database of the town's .osm, a process per
+//   query, as it is used); counters of both lengths (mean km) and the largest difference.
+// Times are per query in milliseconds; the closing tables give the ratios (target for the
+// search against Boost: at most 3).
+//
+// One run on a shared machine (p50 / p95 ms; ours with links read and peak heap; ratio of means):
+//   1e5 links  1 km: ours 0.47 / 1.26, 590 links, 0.26 MB; Boost 0.44 / 0.59 (442 examined); 1.34
+//   1e5 links 10 km: ours 98 / 161, 74,200 links, 13.9 MB; Boost 11.8 / 20.8 (50,500);      6.78
+//   1e6 links  1 km: ours 0.89 / 1.52, 763 links, 0.26 MB; Boost 4.6 / 4.9 (537);           0.19
+//   1e6 links 10 km: ours 101 / 200, 74,600 links, 13.9 MB; Boost 19.5 / 28.5 (52,200);     5.71
+//   1e6 links 100 km: ours fails all 10 with error 2 after 1.5 million links (the limits'
+//     cap), 3,920 / 5,470 ms, 21.4 MB; Boost 694 / 815 (1.56 million examined)
+//   equal costs: every query of 1 and 10 km (0 mismatches)
+//   town 1 km: ours 1.27 / 1.89, 1.326 km; routino 4.1 / 4.5, 1.320 km (worst 11 m apart); 0.31
+//   town 10 km: ours 76 / 119, 12.404 km; routino 12.7 / 16.5, 12.354 km (worst 71 m);     6.69
+// Boost's early queries pay its O(V) start (every distance set), hence the 1 km ratios; over
+// 10 km our search reads half as many links again as Boost examines vertices, at about 1.3 us a
+// link against 0.25 us a vertex.
+#include "support/BenchMain.h"
+
+#include <DBTools/DBTools.h>
+#include <Platform/Alloc/MemMgr.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/OsmXml.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
+#include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RoutingDjkProgress.h>
+
+#include "support/LinkEvalTestSupport.h"
+#include "support/RoadNetOracle.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Car preferences with what the search asks beyond the evaluators.
+struct TPrefs : qortest::LinkEvalPrefs {
+    int GetCalculationType() const override { return 0; }
+    bool GetOptimalRoute() const override { return false; }
+    bool IsRoutingCostWithElevation() const override { return false; }
+    int GetDepartureDirection() const override { return 0; }
+    int GetDestinationDirection() const override { return 0; }
+};
+
+struct TPair {
+    uint32_t start = 0, dest = 0;
+    double ps = 0.5, pd = 0.5;
+};
+
+const std::filesystem::path& Folder()
+{
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qor_compute_route_" + std::to_string(::getpid()));
+    return folder;
+}
+
+// One network written as a map tree and opened, with its reference; made after the platform is up.
+struct TNet {
+    std::string name;
+    std::unique_ptr<roadnet::Grid> grid;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    TPrefs prefs;
+    std::unique_ptr<qortest::RoadNetOracle> oracle;
+    std::map<uint64_t, uint32_t> byId;
+    std::string routinoDir;
+    bool valid = false;
+
+    const roadnet::TNetwork& Net() const { return grid->Network(); }
+
+    TNet(const std::string& n, const roadnet::TGridOptions& options, bool routino) : name(n)
+    {
+        grid.reset(new roadnet::Grid(options));
+        graph = roadnet::BuildEdgeGraph(Net());
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "%s: %s\n", n.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+        for (uint32_t i = 0; i < Net().links.size(); ++i)
+            byId[map.Id(Net().links[i].name)] = i;
+        // Priced by the evaluator a search of these preferences makes.
+        CRouteWaypoint a(0), b(0);
+        Place(a, 0, 0.5);
+        Place(b, 1, 0.5);
+        CRouteCollectionData collection;
+        CRouteProgressData progress;
+        CRoutingDjkProgress::Info info;
+        info.m_segmentIndex = 0;
+        info.m_progress = &progress;
+        CRoutingDijkstra search;
+        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
+                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
+            !search.GetLinkEval()) {
+            std::fprintf(stderr, "%s: no search\n", n.c_str());
+            return;
+        }
+        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *search.GetLinkEval()));
+        if (routino && !Routino())
+            return;
+        valid = true;
+    }
+    ~TNet()
+    {
+        oracle.reset();
+        tools.reset();
+        map.Close();
+        if (!routinoDir.empty())
+            std::filesystem::remove_all(routinoDir);
+    }
+
+    // The town's .osm and routino's database of it, in a temporary folder.
+    bool Routino()
+    {
+        routinoDir = (Folder() / name).string();
+        std::filesystem::create_directories(routinoDir);
+        const std::string osm = routinoDir + "/town.osm";
+        std::ofstream(osm, std::ios::binary) << roadnet::OsmXml(Net());
+        const std::string command = "planetsplitter --dir=" + routinoDir +
+                                    " --tagging=/usr/share/routino/tagging.xml " + osm + " > " + routinoDir +
+                                    "/planetsplitter.log 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "planetsplitter failed, see %s/planetsplitter.log\n", routinoDir.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    roadnet::TPoint Point(uint32_t link, double position) const
+    {
+        const roadnet::TLink& l = Net().links[link];
+        const roadnet::TPoint& a = Net().nodes[l.from];
+        const roadnet::TPoint& b = Net().nodes[l.to];
+        return {int64_t(double(a.first) + double(b.first - a.first) * position),
+                int64_t(double(a.second) + double(b.second - a.second) * position)};
+    }
+    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
+    {
+        wp.SetLinkUUID(map.Id(Net().links[link].name));
+        wp.SetPositionOnLink(position);
+        const roadnet::TPoint p = Point(link, position);
+        CCoordinate c;
+        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
+        wp.SetCoordinate(c);
+        wp.SetCoordinateOnLink(c);
+    }
+
+    // Pairs of links whose middles lie km apart (within a tenth), fixed by the seed.
+    std::vector<TPair> Pairs(double km, uint32_t count) const
+    {
+        std::mt19937 gen(uint32_t(km * 1000) + 17);
+        std::vector<TPair> out;
+        const uint32_t n = uint32_t(Net().links.size());
+        for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
+            TPair p;
+            p.start = uint32_t(gen() % n);
+            p.dest = uint32_t(gen() % n);
+            p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+            p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+            const double d = roadnet::PolylineLength({Point(p.start, 0.5), Point(p.dest, 0.5)}) / 1000.0;
+            if (p.start != p.dest && std::fabs(d - km) <= km / 10)
+                out.push_back(p);
+        }
+        return out;
+    }
+};
+
+std::unique_ptr<TNet>& Cached()
+{
+    static std::unique_ptr<TNet> net;
+    return net;
+}
+
+// The network of the last size asked for: the larger ones take a while to make.
+TNet* Net(const std::string& name)
+{
+    std::unique_ptr<TNet>& net = Cached();
+    if (net && net->name == name)
+        return net->valid ? net.get() : nullptr;
+    net.reset();
+    roadnet::TGridOptions o;
+    o.seed = 7;
+    o.unified = false;
+    o.sphericalLengths = true;
+    const bool town = name == "town";
+    const uint32_t side = name == "1e6links" ? 737 : 233;
+    o.rows = o.columns = side;
+    if (!town) {
+        o.ferriesPerMille = 20;
+        o.motorwaysPerMille = 50;
+        o.minSpeed = 20;
+        o.maxSpeed = 110;
+        o.perDirection = true;
+        o.maxTurn = 15;
+    }
+    net.reset(new TNet(name, o, town));
+    return net->valid ? net.get() : nullptr;
+}
+
+// Before the platform stops: the map, its reader and toolbox live on its heap.
+void Release()
+{
+    Cached().reset();
+}
+
+double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
+{
+    double sum = 0;
+    for (double t : ms)
+        sum += t;
+    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p95_ms"] = Percentile(ms, 0.95);
+    state.counters["queries"] = double(ms.size());
+}
+
+// Our search on one pair: its best meet cost (kUnreachable when it failed) and the path's links.
+struct TOurs {
+    uint64_t cost = qortest::RoadNetOracle::kUnreachable;
+    double ms = 0;
+    uint32_t linksRead = 0;
+    long peak = 0;
+    int32 error = 0;
+    std::vector<uint32_t> path;
+};
+
+TOurs Ours(TNet& net, const TPair& p, bool withPath)
+{
+    TOurs out;
+    CRouteWaypoint start(0), dest(0);
+    net.Place(start, p.start, p.ps);
+    net.Place(dest, p.dest, p.pd);
+    CRouteCollectionData collection;
+    CRouteProgressData progress;
+    CRoutingDjkProgress::Info info;
+    info.m_segmentIndex = 0;
+    info.m_progress = &progress;
+    CRoutingDijkstra search;
+    if (!search.SetInfo(&start, &dest, &net.prefs, &collection, net.tools.get(), info, nullptr, nullptr, 1, false,
+                        IRoutePreferencesModule::eAccessBoth, 0, false))
+        return out;
+    pz::MemMgr* mem = pz::MemMgr::Instance();
+    const long base = mem->GetCurrentAllocSize();
+    mem->ResetMaxLocalAllocSize();
+    const auto t0 = Clock::now();
+    const bool ok = search.ComputeRoute(0);
+    out.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    out.peak = mem->GetMaxLocalAllocSize() - base;
+    out.linksRead = search.GetLimits().GetLinksRead();
+    out.error = collection.GetError();
+    if (!ok)
+        return out;
+    out.cost = search.GetMeetTracker().m_bestMeetCost;
+    if (withPath) {
+        CBaseRoute route;
+        if (search.GetRoute(true, route) == 0)
+            for (const SEdgeDirID& id : search.GetPathArrayGen().GetLastLinks()) {
+                const auto found = net.byId.find(id.GetLinkId());
+                if (found != net.byId.end())
+                    out.path.push_back(roadnet::TEdgeGraph::Vertex(found->second, id.IsFirstToSecond()));
+            }
+    }
+    return out;
+}
+
+// Boost.Graph's Dijkstra from the start link's directions, stopped once the vertex it takes
+// next costs at least the best destination reached: every later relaxation costs more.
+struct TStop {};
+class CStopVisitor : public boost::default_dijkstra_visitor {
+public:
+    CStopVisitor(const std::vector<uint64_t>& dist, const std::vector<uint64_t>& part, const qortest::RoadNetOracle& o,
+                 uint64_t& best, uint64_t& examined)
+        : m_dist(dist), m_part(part), m_oracle(o), m_best(best), m_examined(examined)
+    {
+    }
+    template <class E, class G> void edge_relaxed(E e, const G& g)
+    {
+        const uint32_t v = uint32_t(boost::target(e, g));
+        if (v < m_part.size() && m_part[v] != qortest::RoadNetOracle::kUnreachable)
+            m_best = std::min(m_best, m_dist[v] - m_oracle.LinkCost(v) + m_part[v]);
+    }
+    template <class V, class G> void examine_vertex(V u, const G&)
+    {
+        ++m_examined;
+        if (m_dist[u] >= m_best)
+            throw TStop();
+    }
+
+private:
+    const std::vector<uint64_t>& m_dist;
+    const std::vector<uint64_t>& m_part;
+    const qortest::RoadNetOracle& m_oracle;
+    uint64_t& m_best;
+    uint64_t& m_examined;
+};
+
+uint32_t PairCount(double km)
+{
+    return km >= 100 ? 10 : 20;
+}
+
+// A run's network (the run skipped without it), its pairs and Boost's scratch arrays.
+struct TRun {
+    TNet* net = nullptr;
+    std::vector<TPair> pairs;
+    std::vector<uint64_t> dist, part;
+
+    TRun(benchmark::State& state, const std::string& name, double km) : net(Net(name))
+    {
+        if (!net) {
+            state.SkipWithError("no network");
+            return;
+        }
+        pairs = net->Pairs(km, PairCount(km));
+        dist.assign(net->graph.vertices.size() + 1, 0);
+        part.assign(net->graph.vertices.size() + 1, qortest::RoadNetOracle::kUnreachable);
+    }
+};
+
+uint64_t BoostQuery(TRun& run, const TPair& p, uint64_t& examined)
+{
+    TNet& net = *run.net;
+    std::vector<uint64_t>& dist = run.dist;
+    std::vector<uint64_t>& part = run.part;
+    qortest::RoadNetOracle& o = *net.oracle;
+    qortest::RoadNetOracle::TGraph& g = o.Graph();
+    const uint32_t super = uint32_t(net.graph.vertices.size());
+    std::vector<uint32_t> targets;
+    for (bool forward : {true, false}) {
+        const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
+        const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
+        if (net.graph.vertices[s].allowed)
+            boost::add_edge(super, s, o.StartCost(s, p.ps), g);
+        if (net.graph.vertices[d].allowed) {
+            part[d] = o.DestinationCost(d, p.pd);
+            targets.push_back(d);
+        }
+    }
+    uint64_t best = qortest::RoadNetOracle::kUnreachable;
+    try {
+        boost::dijkstra_shortest_paths(g, super,
+                                       boost::distance_map(dist.data())
+                                           .distance_inf(qortest::RoadNetOracle::kUnreachable)
+                                           .distance_zero(uint64_t(0))
+                                           .visitor(CStopVisitor(dist, part, o, best, examined)));
+    } catch (const TStop&) {
+    }
+    boost::clear_out_edges(super, g);
+    for (uint32_t d : targets)
+        part[d] = qortest::RoadNetOracle::kUnreachable;
+    return best;
+}
+
+
+void RunOurs(benchmark::State& state, const std::string& name, double km)
+{
+    TRun run(state, name, km);
+    if (!run.net)
+        return;
+    for (auto _ : state) {
+        std::vector<double> ms;
+        double links = 0;
+        long peak = 0;
+        uint32_t mismatches = 0, failed = 0;
+        int32 error = 0;
+        for (const TPair& p : run.pairs) {
+            const TOurs ours = Ours(*run.net, p, false);
+            error = std::max(error, ours.error);
+            ms.push_back(ours.ms);
+            links += ours.linksRead;
+            peak = std::max(peak, ours.peak);
+            uint64_t examined = 0;
+            const uint64_t expected = BoostQuery(run, p, examined);
+            failed += ours.cost == qortest::RoadNetOracle::kUnreachable;
+            mismatches += ours.cost != expected;
+        }
+        TimeCounters(state, ms);
+        state.counters["links_read"] = run.pairs.empty() ? 0 : links / double(run.pairs.size());
+        state.counters["peak_MB"] = double(peak) / 1048576.0;
+        state.counters["cost_mismatch"] = mismatches;
+        state.counters["failed"] = failed;
+        // The largest route error code met (0: none).
+        state.counters["error"] = error;
+    }
+}
+
+void RunBoost(benchmark::State& state, const std::string& name, double km)
+{
+    TRun run(state, name, km);
+    if (!run.net)
+        return;
+    for (auto _ : state) {
+        std::vector<double> ms;
+        double examined = 0;
+        for (const TPair& p : run.pairs) {
+            uint64_t n = 0;
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(BoostQuery(run, p, n));
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            examined += double(n);
+        }
+        TimeCounters(state, ms);
+        state.counters["examined"] = run.pairs.empty() ? 0 : examined / double(run.pairs.size());
+    }
+}
+
+// Our path's length: the parts of the end links the waypoints leave, the links between whole.
+double PathKm(const TNet& net, const TPair& p, const std::vector<uint32_t>& path)
+{
+    if (path.size() < 2)
+        return 0;
+    double m = 0;
+    for (size_t k = 0; k < path.size(); ++k) {
+        const roadnet::TEdgeVertex& v = net.graph.vertices[path[k]];
+        double share = 1;
+        if (k == 0)
+            share = v.forward ? 1 - p.ps : p.ps;
+        else if (k + 1 == path.size())
+            share = v.forward ? p.pd : 1 - p.pd;
+        m += share * v.length;
+    }
+    return m / 1000;
+}
+
+// routino's shortest route between the waypoints' points: the sum of its sections, km. Every road
+// class the town has is preferred alike (the profile's preferences weigh distances too), and
+// multi-lane roads (none) neither preferred nor avoided.
+double RoutinoKm(const TNet& net, const TPair& p)
+{
+    const roadnet::TPoint a = net.Point(p.start, p.ps), b = net.Point(p.dest, p.pd);
+    char command[512];
+    std::snprintf(command, sizeof command,
+                  "routino-router --dir=%s --profile=motorcar --shortest --quiet --output-text --output-stdout "
+                  "--highway-residential=100 --highway-secondary=100 --highway-primary=100 --property-multilane=50 "
+                  "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
+                  net.routinoDir.c_str(), double(a.second) / 3.2e6, double(a.first) / 3.2e6, double(b.second) / 3.2e6,
+                  double(b.first) / 3.2e6);
+    FILE* f = ::popen(command, "r");
+    if (!f)
+        return -1;
+    double km = 0;
+    bool any = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        if (line[0] == '#')
+            continue;
+        double lat = 0, lon = 0, section = 0;
+        if (std::sscanf(line, "%lf %lf %lf", &lat, &lon, &section) == 3) {
+            km += section;
+            any = true;
+        }
+    }
+    return ::pclose(f) == 0 && any ? km : -1;
+}
+
+void RunTown(benchmark::State& state, double km, bool routino)
+{
+    const TRun run(state, "town", km);
+    if (!run.net)
+        return;
+    TNet* net = run.net;
+    const std::vector<TPair>& pairs = run.pairs;
+    for (auto _ : state) {
+        std::vector<double> ms;
+        double total = 0, worst = 0;
+        uint32_t failed = 0;
+        for (const TPair& p : pairs) {
+            if (routino) {
+                const auto t0 = Clock::now();
+                const double length = RoutinoKm(*net, p);
+                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                failed += length < 0;
+                total += std::max(0.0, length);
+            } else {
+                const TOurs ours = Ours(*net, p, true);
+                ms.push_back(ours.ms);
+                const double length = PathKm(*net, p, ours.path);
+                failed += ours.path.empty();
+                total += length;
+                const double other = RoutinoKm(*net, p);
+                if (other > 0 && length > 0)
+                    worst = std::max(worst, std::fabs(length - other));
+            }
+        }
+        TimeCounters(state, ms);
+        state.counters["length_km"] = pairs.empty() ? 0 : total / double(pairs.size());
+        state.counters["failed"] = failed;
+        if (!routino)
+            state.counters["worst_diff_km"] = worst;
+    }
+}
+
+// One pass over the pairs per run: the larger grids take minutes to make and search.
+void Register(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "boost,routino", "routing",
+        [] {
+            const struct {
+                const char* grid;
+                double km;
+            } runs[] = {{"1e5links", 1}, {"1e5links", 10}, {"1e6links", 1}, {"1e6links", 10}, {"1e6links", 100}};
+            for (const auto& r : runs) {
+                const std::string detail = std::string(r.grid) + "/" + std::to_string(int(r.km)) + "km";
+                const std::string grid = r.grid;
+                const double km = r.km;
+                Register(benchmark::RegisterBenchmark(("ComputeRoute/boost/" + detail).c_str(),
+                                                      [grid, km](benchmark::State& s) { RunBoost(s, grid, km); }));
+                Register(benchmark::RegisterBenchmark(("ComputeRoute/routing/" + detail).c_str(),
+                                                      [grid, km](benchmark::State& s) { RunOurs(s, grid, km); }));
+            }
+            for (double km : {1.0, 10.0}) {
+                const std::string detail = std::to_string(int(km)) + "km";
+                Register(benchmark::RegisterBenchmark(("Town/routino/" + detail).c_str(),
+                                                      [km](benchmark::State& s) { RunTown(s, km, true); }));
+                Register(benchmark::RegisterBenchmark(("Town/routing/" + detail).c_str(),
+                                                      [km](benchmark::State& s) { RunTown(s, km, false); }));
+            }
+        },
+        false, [] {
+            Release();
+            std::filesystem::remove_all(Folder());
+        });
+}

@@ -1,0 +1,378 @@
+// The road networks of the routing tests: a grid's description read back through the map reader
+// (links, one-ways, speeds, ferries, motorways, turn costs), the edge graph and the .osm XML set
+// beside what the reader gives, and a hand-written town read from .osm.
+#include <DBReader/LinkRoutingData.h>
+#include <DBTools/DBTools.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/OsmXml.h>
+#include <RoadNet/RoutingDescription.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/LinkRouteTestSupport.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace {
+namespace RoadNet_test {
+
+constexpr uint32_t kFerryAttribute = 0x2000, kMotorwayAttribute = 0x4000;
+
+roadnet::TGridOptions Rich(uint32_t rows, uint32_t columns, uint32_t seed)
+{
+    roadnet::TGridOptions o;
+    o.rows = rows;
+    o.columns = columns;
+    o.seed = seed;
+    o.ferriesPerMille = 80;
+    o.motorwaysPerMille = 120;
+    o.minSpeed = 20;
+    o.maxSpeed = 120;
+    o.perDirection = true;
+    o.maxTurn = 15;
+    return o;
+}
+
+// A network written as a map tree and opened by a toolbox, its records read by link name.
+class RoadNetMapTest : public qortest::ApiThreadTest {
+protected:
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    void Open(const roadnet::TNetwork& net)
+    {
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(net, error);
+        ASSERT_FALSE(json.empty()) << error;
+        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        ASSERT_TRUE(m_pTools);
+        for (const auto& named : m_Map.Tree().linkIds)
+            m_Names[named.second] = named.first;
+    }
+    std::unique_ptr<DBReader::TLinkRoutingData> Record(const std::string& name)
+    {
+        std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
+        EXPECT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(m_Map.Id(name)))) << name;
+        return r;
+    }
+    // The link a connection entry names.
+    std::string Named(const DBReader::TLinkConnectedLinks& c) const
+    {
+        const auto found = m_Names.find(uint64(c.unTileId) << 32 | c.unOffset);
+        return found == m_Names.end() ? "?" : found->second;
+    }
+
+    qortest::RoutingMapTree m_Map;
+    pz::shared_ptr<CDBTools> m_pTools;
+    std::map<uint64_t, std::string> m_Names;
+};
+
+// Every link as the reader gives it back: length, level, direction, both speeds, ferry and
+// motorway attributes (draw types 25, 0 and 8), the connections at each end by name and the turn
+// bytes (twice the stored value where stored, else 0).
+TEST_F(RoadNetMapTest, AGridsDescriptionReadsBackLinkByLink)
+{
+    const roadnet::Grid grid(Rich(14, 21, 5));
+    const roadnet::TNetwork& net = grid.Network();
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    std::set<uint32_t> drawTypes;
+    uint32_t oneWays = 0, turnsSeen = 0;
+    for (uint32_t i = 0; i < net.links.size(); ++i) {
+        const roadnet::TLink& l = net.links[i];
+        SCOPED_TRACE(l.name);
+        const std::unique_ptr<DBReader::TLinkRoutingData> r = Record(l.name);
+        EXPECT_EQ(r->unLength, l.length);
+        EXPECT_EQ(r->nbRoadClass, l.level);
+        EXPECT_EQ(r->nbDirection, l.oneWay);
+        EXPECT_EQ(r->nbSpeed, l.speed);
+        EXPECT_EQ(r->nbSpeedReverse, l.reverseSpeed);
+        EXPECT_EQ(r->nbLinkDrawType, l.drawType);
+        EXPECT_EQ((r->unAttributes & kFerryAttribute) != 0, l.IsFerry());
+        EXPECT_EQ((r->unAttributes & kMotorwayAttribute) != 0, l.IsMotorway());
+        EXPECT_EQ(r->unUFLinkRef != 0xFFFFFFFFu, !l.shortcut.empty());
+        drawTypes.insert(l.drawType);
+        oneWays += l.oneWay != 0;
+        uint32_t at = 0;
+        for (bool atEnd : {false, true}) {
+            const std::vector<uint32_t> conns = net.Connections(i, atEnd);
+            ASSERT_EQ(atEnd ? r->nbConnEndCount : r->nbConnStartCount, conns.size());
+            const std::vector<uint8_t>& turns = atEnd ? l.endTurns : l.startTurns;
+            EXPECT_EQ(!turns.empty(), net.StoresTurns(i, atEnd));
+            for (size_t k = 0; k < conns.size(); ++k, ++at) {
+                EXPECT_EQ(Named(r->arrConnections[at]), net.links[conns[k]].name);
+                EXPECT_EQ(r->arrConnections[at].nbRoadClass, net.links[conns[k]].level);
+                const uint32_t turn = turns.empty() ? 0 : 2u * turns[k];
+                EXPECT_EQ(r->arrConnections[at].nbTurnCost, turn);
+                turnsSeen += turn != 0;
+            }
+        }
+    }
+    // The grid has all it was asked for.
+    EXPECT_EQ(drawTypes, (std::set<uint32_t>{roadnet::kDrawMotorway, roadnet::kDrawPlain, roadnet::kDrawMotorwayLink,
+                                              roadnet::kDrawFerry}));
+    EXPECT_GT(oneWays, 5u);
+    EXPECT_GT(turnsSeen, 100u);
+}
+
+// The edge graph derived again from the records alone: a direction the record permits, left at
+// its end node, into each connection entered at the node where it names this link back, in a
+// direction that record permits; the turn byte of the leaving record.
+TEST_F(RoadNetMapTest, TheEdgeGraphIsTheOneTheRecordsGive)
+{
+    const roadnet::Grid grid(Rich(12, 12, 9));
+    const roadnet::TNetwork& net = grid.Network();
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    std::map<std::string, std::unique_ptr<DBReader::TLinkRoutingData>> records;
+    for (const roadnet::TLink& l : net.links)
+        records[l.name] = Record(l.name);
+    const auto permits = [](const DBReader::TLinkRoutingData& r, bool forward) {
+        return r.nbDirection != (forward ? 2 : 1);
+    };
+    std::set<std::tuple<std::string, bool, std::string, bool, uint32_t>> fromRecords, fromGraph;
+    for (const auto& named : records) {
+        const DBReader::TLinkRoutingData& r = *named.second;
+        for (bool forward : {true, false}) {
+            if (!permits(r, forward))
+                continue;
+            // Forward: left at the last node, the end group.
+            const uint32_t begin = forward ? r.nbConnStartCount : 0;
+            const uint32_t end = forward ? r.nbConnStartCount + r.nbConnEndCount : r.nbConnStartCount;
+            for (uint32_t k = begin; k < end; ++k) {
+                const std::string next = Named(r.arrConnections[k]);
+                const DBReader::TLinkRoutingData& n = *records.at(next);
+                for (uint32_t m = 0; m < uint32_t(n.nbConnStartCount + n.nbConnEndCount); ++m) {
+                    // Entered at its first node (forward) where its start group names this link.
+                    const bool nextForward = m < n.nbConnStartCount;
+                    if (Named(n.arrConnections[m]) == named.first && permits(n, nextForward))
+                        fromRecords.emplace(named.first, forward, next, nextForward, r.arrConnections[k].nbTurnCost);
+                }
+            }
+        }
+    }
+    const roadnet::TEdgeGraph g = roadnet::BuildEdgeGraph(net);
+    ASSERT_EQ(g.firstEdge.size(), g.vertices.size() + 1);
+    for (uint32_t v = 0; v < g.vertices.size(); ++v)
+        for (uint32_t e = g.firstEdge[v]; e < g.firstEdge[v + 1]; ++e) {
+            const roadnet::TEdge& x = g.edges[e];
+            ASSERT_EQ(x.from, v);
+            fromGraph.emplace(net.links[g.vertices[x.from].link].name, g.vertices[x.from].forward,
+                              net.links[g.vertices[x.to].link].name, g.vertices[x.to].forward, x.turn);
+        }
+    EXPECT_EQ(fromGraph.size(), g.edges.size());
+    EXPECT_EQ(fromGraph, fromRecords);
+    // Vertices carry their direction's speed and what the record says of ferries and motorways.
+    for (const roadnet::TEdgeVertex& v : g.vertices) {
+        const DBReader::TLinkRoutingData& r = *records.at(net.links[v.link].name);
+        EXPECT_EQ(v.speed, v.forward ? r.nbSpeed : r.nbSpeedReverse);
+        EXPECT_EQ(v.length, r.unLength);
+        EXPECT_EQ(v.allowed, permits(r, v.forward));
+        EXPECT_EQ(v.ferry, (r.unAttributes & kFerryAttribute) != 0);
+        EXPECT_EQ(v.motorway, (r.unAttributes & kMotorwayAttribute) != 0);
+    }
+}
+
+// The .osm XML holds the same network: node positions to the unit, each link one way between
+// its nodes with its class, one-way, speeds and name; a node's coordinates as written literally.
+// Lengths agree when the grid measures on the sphere as the town reader does.
+TEST(RoadNetOsm, TheXmlHoldsTheSameNetwork)
+{
+    roadnet::TGridOptions options = Rich(9, 10, 3);
+    options.sphericalLengths = true;
+    const roadnet::Grid grid(options);
+    const roadnet::TNetwork& net = grid.Network();
+    const std::string xml = roadnet::OsmXml(net);
+    char first[128];
+    std::snprintf(first, sizeof first, "<node id=\"1\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>",
+                  double(net.nodes[0].second) / 3.2e6, double(net.nodes[0].first) / 3.2e6);
+    EXPECT_NE(xml.find(first), std::string::npos);
+    EXPECT_NE(xml.find("<tag k=\"route\" v=\"ferry\"/>"), std::string::npos);
+    roadnet::TNetwork back;
+    std::string error;
+    ASSERT_TRUE(roadnet::ReadOsmTown(xml, back, error)) << error;
+    ASSERT_EQ(back.links.size(), net.links.size());
+    ASSERT_EQ(back.nodes.size(), net.nodes.size());
+    for (size_t i = 0; i < net.links.size(); ++i) {
+        const roadnet::TLink& a = net.links[i];
+        const roadnet::TLink& b = back.links[i];
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(b.name, a.name + ".1");
+        EXPECT_EQ(back.nodes[b.from], net.nodes[a.from]);
+        EXPECT_EQ(back.nodes[b.to], net.nodes[a.to]);
+        EXPECT_EQ(b.via, a.via);
+        EXPECT_EQ(b.length, a.length);
+        EXPECT_EQ(b.oneWay, a.oneWay);
+        EXPECT_EQ(b.speed, a.speed);
+        EXPECT_EQ(b.reverseSpeed, a.reverseSpeed);
+        EXPECT_EQ(b.drawType, a.drawType);
+        // A ferry has no highway class; motorways read back as level 2.
+        if (!a.IsFerry()) {
+            EXPECT_EQ(b.IsMotorway() ? 2u : b.level, a.IsMotorway() ? 2u : a.level);
+        }
+    }
+}
+
+// The edge graph as text: a vertex a line with the link's name last (a town's hold spaces), then
+// the edges; a direction the one-way forbids is listed but has no edge.
+TEST(RoadNetEdgeGraph, TheTextListsEveryVertexThenTheEdges)
+{
+    roadnet::TNetwork net;
+    net.nodes = {{0, 0}, {100, 0}, {200, 0}};
+    net.links.resize(2);
+    net.links[0].name = "a";
+    net.links[0].to = 1;
+    net.links[0].length = 100;
+    net.links[1].name = "b st";
+    net.links[1].from = 1;
+    net.links[1].to = 2;
+    net.links[1].length = 200;
+    net.links[1].speed = net.links[1].reverseSpeed = 60;
+    net.links[1].oneWay = 1;
+    net.links[1].drawType = roadnet::kDrawFerry;
+    net.IndexMeetings();
+    EXPECT_EQ(roadnet::EdgeGraphText(net, roadnet::BuildEdgeGraph(net)), "v 0 f 100 50 1 0 0 a\n"
+                                                                          "v 1 b 100 50 1 0 0 a\n"
+                                                                          "v 2 f 200 60 1 1 0 b st\n"
+                                                                          "v 3 b 200 60 0 1 0 b st\n"
+                                                                          "e 0 2 0\n");
+}
+
+std::string Town()
+{
+    QFile file(":/roadnet/town.osm");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+}
+
+const roadnet::TLink* Find(const roadnet::TNetwork& net, const std::string& name)
+{
+    for (const roadnet::TLink& l : net.links)
+        if (l.name == name)
+            return &l;
+    return nullptr;
+}
+
+// The hand-written town: ways split at their junctions (the building skipped, the motorway's
+// shape point kept), tags as link attributes, and a map tree written from it that the reader
+// opens.
+TEST_F(RoadNetMapTest, AHandWrittenTownIsRead)
+{
+    roadnet::TNetwork town;
+    std::string error;
+    ASSERT_TRUE(roadnet::ReadOsmTown(Town(), town, error)) << error;
+    EXPECT_EQ(town.links.size(), 17u);
+    EXPECT_EQ(town.nodes.size(), 12u);
+    const struct {
+        const char* name;
+        uint32_t oneWay, speed, reverse, drawType, level, via, turn;
+    } cases[] = {
+        {"High Street.2", 0, 50, 50, roadnet::kDrawPlain, 1, 0, 0},
+        {"Mill Lane.1", 1, 50, 50, roadnet::kDrawPlain, 0, 0, 0},
+        {"Bridge Road.2", 2, 60, 60, roadnet::kDrawPlain, 2, 0, 0},
+        {"Church Street.1", 0, 30, 30, roadnet::kDrawPlain, 0, 0, 3},
+        {"Ferry.1", 0, 10, 10, roadnet::kDrawFerry, 0, 0, 0},
+        {"M1.3", 0, 110, 90, roadnet::kDrawMotorway, 2, 1, 0},
+        {"Harbour Way.1", 0, 50, 50, roadnet::kDrawPlain, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const roadnet::TLink* l = Find(town, c.name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->oneWay, c.oneWay);
+        EXPECT_EQ(l->speed, c.speed);
+        EXPECT_EQ(l->reverseSpeed, c.reverse);
+        EXPECT_EQ(l->drawType, c.drawType);
+        EXPECT_EQ(l->level, c.level);
+        EXPECT_EQ(l->via.size(), c.via);
+        for (const std::vector<uint8_t>* turns : {&l->startTurns, &l->endTurns})
+            for (uint8_t t : *turns)
+                EXPECT_EQ(t, c.turn);
+    }
+    // High Street's middle piece: from (51.502, -0.097) to (51.502, -0.094), about 207.6 m.
+    const roadnet::TLink* high = Find(town, "High Street.2");
+    EXPECT_EQ(town.nodes[high->from], roadnet::TPoint(-310400, 164806400));
+    EXPECT_EQ(town.nodes[high->to], roadnet::TPoint(-300800, 164806400));
+    EXPECT_NEAR(high->length, 207.6, 1.0);
+    // Church Street's first piece meets North Road's first two pieces at node 2: turns stored.
+    EXPECT_EQ(Find(town, "Church Street.1")->startTurns.size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(Open(town));
+    const std::unique_ptr<DBReader::TLinkRoutingData> m1 = Record("M1.3");
+    EXPECT_EQ(m1->nbSpeed, 110);
+    EXPECT_EQ(m1->nbSpeedReverse, 90);
+    EXPECT_NE(m1->unAttributes & kMotorwayAttribute, 0u);
+    const std::unique_ptr<DBReader::TLinkRoutingData> church = Record("Church Street.1");
+    ASSERT_EQ(church->nbConnStartCount, 2);
+    EXPECT_EQ(church->arrConnections[0].nbTurnCost, 6);
+}
+
+TEST(RoadNetOsm, ATownThatCannotBeReadSaysWhy)
+{
+    const struct {
+        const char* xml;
+        const char* error;
+    } cases[] = {
+        {"<osm><node id=\"1\" lat=\"1\" lon=\"1\"/>", "XML error at line 1: no element found"},
+        {"<osm><node id=\"1\" lat=\"1\"/></osm>", "a node lacks its id, lat or lon"},
+        {"<osm><node id=\"7\" lat=\"91\" lon=\"1\"/></osm>", "node 7 lies outside the world"},
+        {"<osm><node id=\"7\" lat=\"nan\" lon=\"1\"/></osm>", "node 7 lies outside the world"},
+        {"<osm><node id=\"1\" lat=\"1\" lon=\"1\"/><way id=\"5\"><nd ref=\"1\"/><nd ref=\"2\"/>"
+         "<tag k=\"highway\" v=\"residential\"/></way></osm>",
+         "way 5 names an unknown node 2"},
+        {"<osm><node id=\"1\" lat=\"1\" lon=\"1\"/><way id=\"5\"><nd ref=\"1\"/><tag k=\"highway\" v=\"x\"/></way></osm>",
+         "way 5 has fewer than two nodes"},
+        {"<osm><node id=\"1\" lat=\"1\" lon=\"1\"/><node id=\"2\" lat=\"1\" lon=\"2\"/><way id=\"5\"><nd ref=\"1\"/>"
+         "<nd ref=\"2\"/><tag k=\"building\" v=\"yes\"/></way></osm>",
+         "the town has no roads"},
+    };
+    for (const auto& c : cases) {
+        roadnet::TNetwork net;
+        std::string error;
+        EXPECT_FALSE(roadnet::ReadOsmTown(c.xml, net, error)) << c.xml;
+        EXPECT_EQ(error, c.error);
+    }
+    // A link between nodes more than one tile apart cannot be described.
+    roadnet::TNetwork far;
+    far.nodes = {{0, 0}, {200000, 0}};
+    far.links.resize(1);
+    far.links[0].to = 1;
+    far.links[0].name = "far";
+    far.IndexMeetings();
+    roadnet::TNetwork near = far;
+    near.nodes.push_back({400000, 0});
+    near.links.push_back(far.links[0]);
+    near.links[1].from = 1;
+    near.links[1].to = 2;
+    near.links[1].name = "farther";
+    near.IndexMeetings();
+    std::string error;
+    EXPECT_TRUE(roadnet::RoutingDescription(near, error).empty());
+    EXPECT_EQ(error, "link far connects to farther more than one tile away");
+    // Every tile of the box would be written: two roads a world apart are refused.
+    roadnet::TNetwork wide;
+    ASSERT_TRUE(roadnet::ReadOsmTown("<osm><node id=\"1\" lat=\"-80\" lon=\"-170\"/><node id=\"2\" lat=\"-80\" "
+                                     "lon=\"-169.99\"/><node id=\"3\" lat=\"80\" lon=\"170\"/><node id=\"4\" "
+                                     "lat=\"80\" lon=\"170.01\"/><way id=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/>"
+                                     "<tag k=\"highway\" v=\"residential\"/></way><way id=\"2\"><nd ref=\"3\"/>"
+                                     "<nd ref=\"4\"/><tag k=\"highway\" v=\"residential\"/></way></osm>",
+                                     wide, error))
+        << error;
+    EXPECT_TRUE(roadnet::RoutingDescription(wide, error).empty());
+    EXPECT_EQ(error, "the network spans more than 1000000 tiles");
+}
+
+} // namespace RoadNet_test
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// A perturbed street grid: rows x columns nodes, eight to a tile side (from column 4000, row 2000
+// of level 12), each moved off its lattice point at random; links join each node to its east and
+// north neighbours, about one in fourteen left out, some with a shape point between their ends,
+// some one way, about one in three of level 1. Every row of nodes has one unified link per unified
+// tile (4 x 4 detailed tiles), made of the row's east-going links there, which take it as their
+// shortcut.
+//
+// The options beyond the defaults (ferries, motorways, speeds, turn costs) draw from a random
+// stream of their own, so that a grid without them stays the network it always was.
+#include <RoadNet/Network.h>
+
+#include <cstdint>
+
+namespace roadnet {
+
+struct TGridOptions {
+    uint32_t rows = 0, columns = 0;
+    uint32_t seed = 1;
+    // One link in dropOneIn is left out (0: none); one in oneWayOneIn of the others is one way
+    // (0: none).
+    uint32_t dropOneIn = 14, oneWayOneIn = 11;
+    // Links per thousand that are ferries (draw type 25) and motorways (draw types 0 and 8).
+    uint32_t ferriesPerMille = 0, motorwaysPerMille = 0;
+    // Speeds drawn from minSpeed..maxSpeed km/h per link (0: 50 everywhere), each direction its
+    // own when perDirection.
+    uint32_t minSpeed = 0, maxSpeed = 0;
+    bool perDirection = false;
+    // Turn costs 0..maxTurn (stored units, 2 s each) where the format stores them.
+    uint32_t maxTurn = 0;
+    bool unified = true;
+    // Lengths measured along the shape on the sphere (as .osm readers measure them) instead of
+    // 0.0347 m a map unit both ways.
+    bool sphericalLengths = false;
+};
+
+class Grid {
+public:
+    static constexpr int64_t kTileSide = 46880; // level 12, map units
+    static constexpr int64_t kFirstColumn = 4000, kFirstRow = 2000;
+    static constexpr uint32_t kNodesPerTile = 8;
+    static constexpr int64_t kStep = kTileSide / kNodesPerTile;
+    // Unified tiles are 4 x 4 detailed tiles (level shift 2).
+    static constexpr uint32_t kShift = 2;
+    static constexpr uint32_t kNone = ~0u;
+
+    explicit Grid(const TGridOptions& options);
+
+    const TGridOptions& Options() const { return m_Options; }
+    const TNetwork& Network() const { return m_Network; }
+    uint32_t Node(uint32_t row, uint32_t column) const { return row * m_Options.columns + column; }
+    // The link from a node to its east or north neighbour; kNone when left out or at the edge.
+    uint32_t East(uint32_t node) const { return m_East[node]; }
+    uint32_t North(uint32_t node) const { return m_North[node]; }
+
+private:
+    TGridOptions m_Options;
+    TNetwork m_Network;
+    std::vector<uint32_t> m_East, m_North;
+};
+
+} // namespace roadnet

@@ -1,0 +1,81 @@
+#pragma once
+// A road network as the test maps, the fuzz seeds and the benchmarks of routing see it: nodes in
+// map units (1/3,200,000 degree, x east, y north) and links between them, with what the routing
+// records carry (level, one-way, draw type, speeds both ways, turn costs) and the unified links
+// that stand for rows of them. Written out as a routing map description, as .osm XML and as an
+// edge-based graph, so that every consumer sees one network.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace roadnet {
+
+using TPoint = std::pair<int64_t, int64_t>;
+
+// Draw types the map reader turns into routing attributes.
+constexpr uint32_t kDrawMotorway = 0;
+constexpr uint32_t kDrawMotorwayLink = 8;
+constexpr uint32_t kDrawFerry = 25;
+constexpr uint32_t kDrawPlain = 3;
+
+struct TLink {
+    std::string name;
+    // The nodes at its ends (first to last shape point) and the shape points between them.
+    uint32_t from = 0, to = 0;
+    std::vector<TPoint> via;
+    // Metres, as the routing record stores it.
+    uint32_t length = 0;
+    // The road class (0..7); 1 first to last shape point only, 2 the other way, 0 both.
+    uint32_t level = 0, oneWay = 0;
+    uint32_t drawType = kDrawPlain;
+    // km/h from the first to the last shape point, and the other way.
+    uint32_t speed = 50, reverseSpeed = 50;
+    // The stored 4-bit turn costs (the reader doubles them into seconds) of leaving the link at
+    // its first and at its last node, one per connection there in the order of Connections();
+    // empty: none stored.
+    std::vector<uint8_t> startTurns, endTurns;
+    // The unified link that has this link among its components (empty: none).
+    std::string shortcut;
+
+    bool IsFerry() const { return drawType == kDrawFerry; }
+    bool IsMotorway() const { return drawType == kDrawMotorway || drawType == kDrawMotorwayLink; }
+    // May be travelled from its first node to its last (forward) or the other way.
+    bool Allows(bool forward) const { return oneWay == 0 || oneWay == (forward ? 1u : 2u); }
+};
+
+// A unified link: a row's links within one unified tile (column and row absolute, of the
+// detailed level minus the level shift).
+struct TUnifiedLink {
+    std::string name;
+    uint32_t column = 0, row = 0;
+    std::vector<uint32_t> components;
+    uint32_t length = 0;
+    // The unified links it joins at either end (empty: none).
+    std::string previous, next;
+};
+
+struct TNetwork {
+    std::vector<TPoint> nodes;
+    std::vector<TLink> links;
+    // Per node, the links that meet there, in the order their connection entries are written.
+    std::vector<std::vector<uint32_t>> meeting;
+    std::vector<TUnifiedLink> unified;
+
+    // The links a link connects to at its first (atEnd false) or last node: the links meeting
+    // there but itself.
+    std::vector<uint32_t> Connections(uint32_t link, bool atEnd) const;
+    // Fills `meeting` from the links, in link order.
+    void IndexMeetings();
+    // Whether the format stores turn costs at that end: two connections or more at an end the
+    // link may be left by.
+    bool StoresTurns(uint32_t link, bool atEnd) const;
+};
+
+// The straight distance between two points in metres, about 0.0347 m a map unit along a
+// meridian; the grids take it as their links' length.
+uint32_t GridLength(const TPoint& a, const TPoint& b);
+// The length of a polyline in metres on a sphere (towns read from .osm).
+uint32_t PolylineLength(const std::vector<TPoint>& points);
+
+} // namespace roadnet
