@@ -189,8 +189,8 @@ TEST_F(MeetTrakerTest, WorseMeetKeptOnlyWithAlternatives)
     EXPECT_EQ(m_pTraker->m_stopCostBwd, stopBwd);
 }
 
-// Plain Dijkstra: c + max(0, c - p) + 1 with a parent, c without, never below the start bound,
-// and only ever lowered.
+// Plain Dijkstra: c + max(0, c - p) + 1 with a parent, c without, never below the start bound;
+// the meet's own value whatever stood before.
 TEST_F(MeetTrakerTest, DijkstraStopCosts)
 {
     struct Case {
@@ -206,7 +206,7 @@ TEST_F(MeetTrakerTest, DijkstraStopCosts)
         {"without a parent", 100, kNoSearchCost, 0, 0xFFFFFFFF, 100},
         {"start bound above", 100, 60, 500, 0xFFFFFFFF, 500},
         {"start bound below", 100, 60, 120, 0xFFFFFFFF, 141},
-        {"lower already", 100, 60, 0, 120, 120},
+        {"lower before", 100, 60, 0, 120, 141},
         {"large unsigned costs", 0x7FFFFE, 0x10, 0, 0xFFFFFFFF, 0x7FFFFE + (0x7FFFFE - 0x10) + 1},
     };
     for (const Case& c : cases) {
@@ -222,6 +222,22 @@ TEST_F(MeetTrakerTest, DijkstraStopCosts)
         EXPECT_EQ(m_pTraker->m_stopCostFwd, c.expected);
         EXPECT_EQ(m_pTraker->m_stopCostBwd, 7u);
     }
+}
+
+// A better meet sets both stop costs: a cheap forward half from one meet and a cheap backward half
+// from another would end the search below any path the sides could still join into.
+TEST_F(MeetTrakerTest, StopCostsComeFromTheBestMeetTogether)
+{
+    Start(m_pAStar.get());
+    // Forward cheap, backward dear (the backward side came over a ferry): meet cost 1100.
+    ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pEdges->Meet(Id(80), 100, nullptr, 1000, nullptr, 0)));
+    EXPECT_EQ(m_pTraker->m_stopCostFwd, 100u);
+    EXPECT_EQ(m_pTraker->m_stopCostBwd, 1000u);
+    // Better, the other way round: meet cost 1050.
+    ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pEdges->Meet(Id(81), 1000, nullptr, 50, nullptr, 0)));
+    EXPECT_EQ(m_pTraker->m_bestMeetCost, 1050u);
+    EXPECT_EQ(m_pTraker->m_stopCostFwd, 1000u);
+    EXPECT_EQ(m_pTraker->m_stopCostBwd, 50u);
 }
 
 TEST_F(MeetTrakerTest, StartBoundsRiseOnly)

@@ -126,6 +126,10 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet_AddOptimalMeetPoint(SSetlEdge* edge)
     return m_meetList.size() != before;
 }
 
+// Both stop costs come from the best meet together. Lowering each side to its own minimum over
+// different meets pairs a cheap forward half of one meet with a cheap backward half of another:
+// the sides then stop below any path the two could still join into, and a cheaper path that
+// neither has reached yet is lost.
 void CRoutingDjkBidiMeetTraker::OnBidiMeet_UpdateStopCosts(SSetlEdge* edge)
 {
     const uint32 cost = MeetCost(edge);
@@ -151,9 +155,7 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet_UpdateStopCosts_PQDijkstra(SSetlEdge*
         const uint32 bound = forward ? m_startBoundFwd : m_startBoundBwd;
         if (v < bound)
             v = bound;
-        uint32& stop = forward ? m_stopCostFwd : m_stopCostBwd;
-        if (v < stop)
-            stop = v;
+        (forward ? m_stopCostFwd : m_stopCostBwd) = v;
     }
     return true;
 }
@@ -168,9 +170,7 @@ bool CRoutingDjkBidiMeetTraker::OnBidiMeet_UpdateStopCosts_PQAStar(SSetlEdge* ed
         const uint32 bound = forward ? m_startBoundFwd : m_startBoundBwd;
         if (v < bound)
             v = bound;
-        uint32& stop = forward ? m_stopCostFwd : m_stopCostBwd;
-        if (v < stop)
-            stop = v;
+        (forward ? m_stopCostFwd : m_stopCostBwd) = v;
     }
     return true;
 }

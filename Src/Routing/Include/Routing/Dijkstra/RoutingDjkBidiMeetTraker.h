@@ -1,8 +1,8 @@
 #pragma once
 // Watches where the forward and the backward search meet: decides whether an edge both reached
 // is an acceptable meeting point (the conditional-manoeuvre records across it included), keeps
-// the meeting points for the alternatives, remembers the best one and lowers the two stop costs
-// at which the search ends. Owned by value by its search; every pointer is borrowed from it.
+// the meeting points for the alternatives, remembers the best one and sets from it the two stop
+// costs at which the search ends. Owned by value by its search; every pointer is borrowed from it.
 #include <Routing/Dijkstra/RutSearchRecords.h>
 
 class CDBTools;
@@ -60,7 +60,7 @@ public:
     bool OnBidiMeet_CheckCostAndDirectMeet(SSetlEdge* edge, bool& better);
     // Appends the meeting point. True.
     bool OnBidiMeet_AddOptimalMeetPoint(SSetlEdge* edge);
-    // The best meet becomes edge's, and the stop costs come down to it.
+    // The best meet becomes edge's, and both stop costs are taken from it.
     void OnBidiMeet_UpdateStopCosts(SSetlEdge* edge);
     // Stop costs of plain Dijkstra: the end of the meeting link on each side plus its share. True.
     bool OnBidiMeet_UpdateStopCosts_PQDijkstra(SSetlEdge* edge);
