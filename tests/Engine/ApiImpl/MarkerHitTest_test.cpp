@@ -336,6 +336,8 @@ TEST_F(MarkerHitIndexTest, AnswersAsTheWalkOverEveryMarkerThroughEdits)
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         rng.seed(seed);
+        // The marker edited last belonged to the previous seed's pool, freed with it.
+        lastEdited = nullptr;
         std::vector<pz::shared_ptr<CMarkerCollectionCore>> collections;
         for (int type : {kPoints, kLines, kPolygons})
             collections.push_back(CMarkerCollectionCore::Create(static_cast<qor::EMarkerType>(type)));
