@@ -100,6 +100,10 @@ struct TLinkRoutingData {
 
 // A routing record with its elevation sample buffer (4 bytes x the map's shape point limit),
 // taken from the bound reader's buffer pool and given back to that same pool.
+// False for a record that holds no routing data: its link word is 0x7FFFFFFF (a tile that was not
+// available, or a unified tile without its header).
+inline bool HasRoutingData(const TLinkRoutingData& record) { return uint32(record.ullLinkId) != 0x7FFFFFFFu; }
+
 struct TLinkRoutingDataEx : TLinkRoutingData {
     // Unbound for a null reader, or one that no shared pointer owns any more.
     explicit TLinkRoutingDataEx(CDBReader* reader);

@@ -13,8 +13,6 @@ namespace {
 
 // The verdict that refuses a link for the way the search passes through it.
 constexpr uint32 kVerdictBlocked = 8;
-// A record whose routing data was not available carries this low word.
-constexpr uint32 kNoRoutingData = 0x7FFFFFFF;
 constexpr uint32 kLinkWordMask = 0x7FFFFFFF;
 // The queue bits of the three kinds: inside a stretch of each, and a link not of it further on.
 constexpr uint16 kQueueInsideKinds = kQueueInRestricted | kQueueInNoRouting | kQueueInAvoided;
@@ -69,7 +67,7 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     const uint64 linkId = entry.m_id.GetLinkId();
     if (!ReadLinkRouteData(&rec, linkId))
         return false;
-    if (uint32(rec.ullLinkId) == kNoRoutingData) {
+    if (!DBReader::HasRoutingData(rec)) {
         ++m_missingDataCount;
         return false;
     }

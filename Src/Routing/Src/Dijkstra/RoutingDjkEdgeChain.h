@@ -27,7 +27,8 @@ inline bool ReadEdgeLink(CDBTools& tools, const SSetlEdge& edge, DBReader::TLink
 {
     record.pElvSamples = nullptr;
     record.unElvSampleCount = 0;
-    return tools.ReadLinkRouteData(&record, int64(edge.m_id.GetLinkId())) && record.ullLinkId != 0xFFFFFFFF7FFFFFFFull;
+    return tools.ReadLinkRouteData(&record, int64(edge.m_id.GetLinkId())) &&
+           DBReader::HasRoutingData(record);
 }
 
 } // namespace djkchain

@@ -23,8 +23,6 @@ constexpr uint32 kAttrMotorway = 0x00004000u;
 constexpr int16 kNoEnumeration = 0x7FFF;
 // km/h x 16 to m/s: 16 x 3.6.
 constexpr double kSpeedToMS = 57.6;
-// The id the toolbox gives the record of a link whose tile is not available.
-constexpr uint64 kLinkNotAvailable = 0xFFFFFFFF7FFFFFFFull;
 // The running delay total when traffic leaves it unknown.
 constexpr int64 kUnknownDelay = -1;
 
@@ -123,7 +121,7 @@ bool CRoutingPathArrayGen::GenPathLinkArray_ReadEdge(pz::deque<SEdgeDirID>& path
         return false;
     // A link of a tile the map lacks reads as success with only the marker id in the record:
     // nothing of it can be converted.
-    return m_pDBTools->ReadLinkRouteData(&data, int64(path[index].GetLinkId())) && data.ullLinkId != kLinkNotAvailable;
+    return m_pDBTools->ReadLinkRouteData(&data, int64(path[index].GetLinkId())) && DBReader::HasRoutingData(data);
 }
 
 void CRoutingPathArrayGen::GenPathLinkArray_SetAttrs_Generic(TLinkPathData& rec, const DBReader::TLinkRoutingData& data)

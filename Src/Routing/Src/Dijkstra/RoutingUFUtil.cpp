@@ -4,18 +4,6 @@
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
 
-namespace {
-
-// The link word of a record that holds no routing data.
-constexpr uint32 kNoRoutingData = 0x7FFFFFFFu;
-
-bool HasRoutingData(const DBReader::TLinkRoutingData& record)
-{
-    return uint32(record.ullLinkId) != kNoRoutingData;
-}
-
-} // namespace
-
 bool CRoutingUFUtil::SetInfo(CDBTools* tools)
 {
     // A refused buffer is logged there; the object stays usable and answers no expansion.
@@ -44,7 +32,7 @@ const pz::vector<SEdgeDirID>* CRoutingUFUtil::DecomposeUFLink(const SEdgeDirID& 
     if (!tools || !m_utils.m_components)
         return nullptr;
     DBReader::TLinkRoutingData& record = m_utils.m_ufLinkData;
-    if (!tools->ReadLinkRouteData(&record, int64(shortcut.GetLinkId())) || !HasRoutingData(record))
+    if (!tools->ReadLinkRouteData(&record, int64(shortcut.GetLinkId())) || !DBReader::HasRoutingData(record))
         return nullptr;
     const uint32 count = m_utils.ReadUFComponents(record);
     if (count == 0xFFFFFFFFu || count == 0)
@@ -75,7 +63,7 @@ bool CRoutingUFUtil::DecomposeUFLink_HandleComponent(uint64& prev, unsigned inde
 {
     const uint64 id = uint64(m_utils.m_components[index]);
     DBReader::TLinkRoutingData& record = m_utils.m_ufLinkData;
-    if (!m_utils.m_tools->ReadLinkRouteData(&record, int64(id)) || !HasRoutingData(record))
+    if (!m_utils.m_tools->ReadLinkRouteData(&record, int64(id)) || !DBReader::HasRoutingData(record))
         return false;
     uint32 dir = SEdgeDirID::kDirBit;
     if (prev != 0) {
