@@ -89,8 +89,9 @@ TEST_F(AStarTest, ProduceChoosesTheVariant)
         EXPECT_FALSE(a->m_disabled);
         EXPECT_EQ(a->m_pDBTools, m_pTools.get());
         EXPECT_EQ(a->m_pLinkEval, eval);
-        if (c.percent)
+        if (c.percent) {
             EXPECT_EQ(a->GetHeuristicErrorPercent(3600u << 4, nullptr), c.percent);
+        }
     }
     m_prefs.pathAlgorithm = 0;
 
@@ -115,8 +116,9 @@ TEST_F(AStarTest, ProduceChoosesTheVariant)
         ASSERT_TRUE(Prepare());
         ASSERT_NE(m_search->GetAStar(), nullptr);
         EXPECT_EQ(KindOf(m_search->GetAStar()), c.kind);
-        if (c.kind == EKind::Fixed)
+        if (c.kind == EKind::Fixed) {
             EXPECT_EQ(static_cast<CFixedRoutingDjkAStar*>(m_search->GetAStar())->m_errorPercent, 10u);
+        }
     }
 }
 
