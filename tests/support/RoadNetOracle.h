@@ -15,6 +15,7 @@
 #include <boost/graph/astar_search.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -120,6 +121,22 @@ public:
 
     // A lower bound of the cost from the end of a directed link (vertex) to the targets.
     using THeuristic = std::function<uint64_t(uint32_t vertex)>;
+    // The straight-line estimate: haversine metres on the sphere of the search's own distance
+    // (radius 6,370,693.49 m) from the node a directed link ends at to target, priced by eval.
+    THeuristic StraightLine(const roadnet::TPoint& target, const CRoutingLinkEval& eval) const
+    {
+        const double k = 3.14159265358979323846 / 180.0 / 3200000.0;
+        const double lb = double(target.second) * k, cb = std::cos(lb);
+        return [this, target, &eval, k, lb, cb](uint32_t v) {
+            const roadnet::TEdgeVertex& ev = m_EdgeGraph.vertices[v];
+            const roadnet::TLink& l = m_Net.links[ev.link];
+            const roadnet::TPoint& q = m_Net.nodes[ev.forward ? l.to : l.from];
+            const double la = double(q.second) * k, dl = double(target.first - q.first) * k;
+            const double s1 = std::sin((lb - la) / 2), s2 = std::sin(dl / 2);
+            const double h = std::min(1.0, s1 * s1 + std::cos(la) * cb * s2 * s2);
+            return uint64_t(eval.GetAstarCost(unsigned(2 * 6370693.485653059 * std::asin(std::sqrt(h)))));
+        };
+    }
     // Cheapest by Boost.Graph's astar_search, stopped once the vertex it takes next cannot
     // improve on a target it reached (exact while h never overestimates); examined counts the
     // vertices it took.

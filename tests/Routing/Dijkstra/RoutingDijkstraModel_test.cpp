@@ -198,27 +198,32 @@ protected:
     struct TGridCase {
         uint32_t rows, columns, seed, drop, oneWay, turns;
     };
-    // Grids of the detailed level only (no unified links) with speeds each way, turn costs,
-    // motorways (road types 0 and 8), levels 0 and 1 and one-ways; ferries per thousand links.
+    // A grid of the detailed level only (no unified links) with speeds of 20 to 110 km/h each way
+    // (below the A* speed), turn costs, motorways (road types 0 and 8), levels 0 and 1 and
+    // one-ways; ferries per thousand links.
+    static roadnet::TGridOptions OneLevel(const TGridCase& g, uint32_t ferries)
+    {
+        roadnet::TGridOptions o;
+        o.rows = g.rows;
+        o.columns = g.columns;
+        o.seed = g.seed;
+        o.dropOneIn = g.drop;
+        o.oneWayOneIn = g.oneWay;
+        o.ferriesPerMille = ferries;
+        o.motorwaysPerMille = 100;
+        o.minSpeed = 20;
+        o.maxSpeed = 110;
+        o.perDirection = true;
+        o.maxTurn = g.turns;
+        o.unified = false;
+        return o;
+    }
     void RunGrids(const std::vector<TGridCase>& grids, uint32_t ferries)
     {
         for (const TGridCase& g : grids) {
             SCOPED_TRACE("grid " + std::to_string(g.rows) + " x " + std::to_string(g.columns) + ", seed " +
                          std::to_string(g.seed));
-            roadnet::TGridOptions o;
-            o.rows = g.rows;
-            o.columns = g.columns;
-            o.seed = g.seed;
-            o.dropOneIn = g.drop;
-            o.oneWayOneIn = g.oneWay;
-            o.ferriesPerMille = ferries;
-            o.motorwaysPerMille = 100;
-            o.minSpeed = 20;
-            o.maxSpeed = 110;
-            o.perDirection = true;
-            o.maxTurn = g.turns;
-            o.unified = false;
-            ASSERT_NO_FATAL_FAILURE(Open(o));
+            ASSERT_NO_FATAL_FAILURE(Open(OneLevel(g, ferries)));
             // About thirty links spread over the grid.
             std::vector<uint32_t> links;
             const uint32_t n = uint32_t(Net().links.size());
@@ -296,28 +301,15 @@ protected:
             targets.emplace_back(vd, m_oracle->DestinationCost(vd, pd));
         }
     }
-    // The reference's straight-line estimate: the great circle (haversine, on the sphere the
-    // search's distance takes) from the node a directed link ends at to the destination, priced by
-    // the search's evaluator.
+    // The reference's straight-line estimate to the destination's point on its chord.
     RoadNetOracle::THeuristic Heuristic(uint32_t d, double pd) const
     {
         const roadnet::TLink& l = Net().links[d];
         const roadnet::TPoint& a = Net().nodes[l.from];
         const roadnet::TPoint& b = Net().nodes[l.to];
-        const double tx = double(a.first) + double(b.first - a.first) * pd;
-        const double ty = double(a.second) + double(b.second - a.second) * pd;
-        const CRoutingLinkEval* eval = m_search->GetLinkEval();
-        return [this, tx, ty, eval](uint32_t v) {
-            const roadnet::TEdgeVertex& ev = m_graph.vertices[v];
-            const roadnet::TLink& link = Net().links[ev.link];
-            const roadnet::TPoint& p = Net().nodes[ev.forward ? link.to : link.from];
-            const double k = 3.14159265358979323846 / 180.0 / 3200000.0;
-            const double la = double(p.second) * k, lb = ty * k, dl = (tx - double(p.first)) * k;
-            const double h = std::sin((lb - la) / 2) * std::sin((lb - la) / 2) +
-                             std::cos(la) * std::cos(lb) * std::sin(dl / 2) * std::sin(dl / 2);
-            const double metres = 2 * 6370693.485653059 * std::asin(std::sqrt(std::min(1.0, h)));
-            return uint64_t(eval->GetAstarCost(unsigned(metres)));
-        };
+        const roadnet::TPoint target(int64_t(double(a.first) + double(b.first - a.first) * pd),
+                                     int64_t(double(a.second) + double(b.second - a.second) * pd));
+        return m_oracle->StraightLine(target, *m_search->GetLinkEval());
     }
 };
 
@@ -326,19 +318,7 @@ TEST_F(AStarModelTest, OnSmallGridsTheVariableAStarCostsTheCheapestReadingFewerL
     const TGridCase grids[] = {{9, 9, 3, 14, 11, 15}, {8, 9, 11, 0, 4, 6}, {9, 8, 5, 9, 6, 15}};
     for (const TGridCase& g : grids) {
         SCOPED_TRACE("grid " + std::to_string(g.rows) + " x " + std::to_string(g.columns));
-        roadnet::TGridOptions o;
-        o.rows = g.rows;
-        o.columns = g.columns;
-        o.seed = g.seed;
-        o.dropOneIn = g.drop;
-        o.oneWayOneIn = g.oneWay;
-        o.motorwaysPerMille = 100;
-        // Below the A* speed of 120 km/h: the estimate never overstates a link.
-        o.minSpeed = 20;
-        o.maxSpeed = 110;
-        o.perDirection = true;
-        o.maxTurn = g.turns;
-        o.unified = false;
+        const roadnet::TGridOptions o = OneLevel(g, 0);
         ASSERT_NO_FATAL_FAILURE(Open(o));
         const uint32_t n = uint32_t(Net().links.size());
         uint64_t links[eVariants] = {};
