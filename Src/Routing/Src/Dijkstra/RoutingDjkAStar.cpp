@@ -32,7 +32,7 @@ uint32 Key(uint32 cost, uint32 estimate, uint32 half)
 
 uint32 SideCost(const SSetlEdge& edge, bool forward)
 {
-    return (edge.m_flags & (kSetlExt | (forward ? kSetlFwd : kSetlBwd))) ? edge.GetCost(forward) : kNoSearchCost;
+    return djkchain::HasSide(&edge, forward) ? edge.GetCost(forward) : kNoSearchCost;
 }
 
 } // namespace
