@@ -265,7 +265,7 @@ TEST_F(MeetTrakerTest, StartBoundsRiseOnly)
 
 // What the tracker reads of its search: the route count (alternatives wanted: every meet is
 // kept).
-TEST_F(MeetTrakerTest, ReadsItsSearchsRouteCount)
+TEST_F(MeetTrakerTest, CollectsEveryMeetWhenAlternativesAreWanted)
 {
     auto search = std::make_unique<CRoutingDijkstra>();
     for (const uint32 routes : {0u, 1u, 2u, 3u}) {
