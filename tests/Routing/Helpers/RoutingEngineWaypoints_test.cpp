@@ -90,8 +90,8 @@ private:
 // A north-south link of 120 m, x metres east of the tile's centre.
 struct TLink {
     double x = 0;
-    // The routing block's first attribute word: 0x200 no cars, 0x8 no pedestrians, 0x10
-    // preferred for walking.
+    // The routing block's first attribute word: 0x200 no cars, 0x80 no trucks, 0x20 no bikes,
+    // 0x8 no pedestrians.
     uint16_t access = 0;
     const char16_t* name = nullptr; // none
     int area = 0;                // 0 the admin record, -1 none, else a record offset past the data
@@ -233,27 +233,30 @@ protected:
     qortest::CustomizationToolbox m_Toolbox;
 };
 
-// The traveller's access word picks the link: a footway without cars 5 m away, a road 25 m away.
+// The traveller's access word picks the link: the nearest one it may use, or the nearest of all
+// for a traveller without a word of its own.
 TEST_F(WaypointsTest, TransportModeChoosesTheLinksItMayUse)
 {
-    const std::vector<uint64> ids = Put({{5, 0x210, u"Footpath", 0}, {-25, 0, u"Main Street", 0}});
-    ModePreferences car(qor::ERouteTransportMode_Car), walk(qor::ERouteTransportMode_Pedestrian),
-        transit(qor::ERouteTransportMode_PublicTransport);
+    const std::vector<uint64> ids = Put({{5, 0x2A0, u"Footpath", 0},
+                                         {-12, 0x220, u"Truck Lane", 0},
+                                         {20, 0x200, u"Cycle Lane", 0},
+                                         {-25, 0, u"Main Street", 0}});
     const struct {
-        const qor::IRoutePreferences* preferences;
-        uint64 link;
-        const char16_t* street;
+        int mode; // -1 no preferences
+        size_t link;
     } cases[] = {
-        {&car, ids[1], u"Main Street"},
-        {&walk, ids[0], u"Footpath"},
-        // Any link: the nearest.
-        {&transit, ids[0], u"Footpath"},
-        {nullptr, ids[0], u"Footpath"},
+        {qor::ERouteTransportMode_Car, 3},        {qor::ERouteTransportMode_Truck, 1},
+        {qor::ERouteTransportMode_Pedestrian, 0}, {qor::ERouteTransportMode_Bike, 2},
+        {qor::ERouteTransportMode_PublicTransport, 0}, {-1, 0},
     };
+    const char16_t* streets[] = {u"Footpath", u"Truck Lane", u"Cycle Lane", u"Main Street"};
     for (const auto& c : cases) {
+        ModePreferences preferences{qor::ERouteTransportMode(c.mode)};
         TWayPoint waypoint = WaypointAt(0, 10);
-        EXPECT_EQ(CRoutingEngine::SetWaypointData(&waypoint, Tools(), c.preferences, 100), c.link);
-        EXPECT_EQ(Text(waypoint.GetAddressField(TWayPoint::kStreetField)), c.street);
+        EXPECT_EQ(CRoutingEngine::SetWaypointData(&waypoint, Tools(), c.mode < 0 ? nullptr : &preferences, 100),
+                  ids[c.link])
+            << c.mode;
+        EXPECT_EQ(Text(waypoint.GetAddressField(TWayPoint::kStreetField)), streets[c.link]) << c.mode;
         // A named street leaves the waypoint's own name alone.
         EXPECT_TRUE(waypoint.GetName().IsEmpty());
     }
@@ -337,7 +340,7 @@ TEST_F(WaypointsTest, RefusedWaypoints)
 // The engine's list snaps what it is given with the engine's routing tools and preferences.
 TEST_F(WaypointsTest, ListSnapsInsertedWaypoints)
 {
-    const std::vector<uint64> ids = Put({{5, 0x210, u"Footpath", 0}, {-25, 0, u"Main Street", 0}});
+    const std::vector<uint64> ids = Put({{5, 0x2A0, u"Footpath", 0}, {-25, 0, u"Main Street", 0}});
     ToolsEngine engine(m_Toolbox.m_pTools);
     EXPECT_EQ(engine.Waypoints()->Add(WaypointAt(0, 10)), ids[0]);
     qortest::ScopedRoutePipeline pipeline;
