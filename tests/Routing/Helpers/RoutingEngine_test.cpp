@@ -109,12 +109,19 @@ const pz::Time kDeparture(int64(1767225600) * 1000000 + 999999);
 
 class RoutingEngineTest : public qortest::PlatformTest {
 protected:
+    // The modules the pipeline keeps go before the platform does.
+    void TearDown() override
+    {
+        m_pPipeline.reset();
+        qortest::PlatformTest::TearDown();
+    }
     std::vector<std::string> Preferences() const { return m_pipeline.Lines("pref."); }
     bool Set(Engine& engine, const TestPreferences& preferences, int unitSystem = 1)
     {
         return engine.SetPreferences(&preferences, nullptr, unitSystem, kDeparture);
     }
-    ScopedRoutePipeline m_pipeline;
+    std::unique_ptr<ScopedRoutePipeline> m_pPipeline{new ScopedRoutePipeline};
+    ScopedRoutePipeline& m_pipeline = *m_pPipeline;
 };
 
 // Every row in order, with the car's fastest route avoiding all traffic and no range.
