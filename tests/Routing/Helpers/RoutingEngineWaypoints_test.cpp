@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,6 +337,26 @@ TEST_F(WaypointsTest, RefusedWaypoints)
     CRoutingEngine unbound(nullptr);
     TWayPoint waypoint = WaypointAt(0, 0);
     EXPECT_EQ(unbound.SetWaypointData(&waypoint, 100), 0u);
+}
+
+// A road 10,001 m away or farther is refused, one nearer taken: each position half a metre apart
+// is set beside the distance the nearest-road search itself reports.
+TEST_F(WaypointsTest, RoadsFromTenThousandAndOneMetresAreRefused)
+{
+    const std::vector<uint64> ids = Put({{5, 0, u"Main Street", 0}});
+    std::vector<int> seen;
+    for (int halfMetres = 2 * 9998; halfMetres <= 2 * 10003; ++halfMetres) {
+        TWayPoint waypoint = WaypointAt(5 - halfMetres / 2.0, 0);
+        DBReader::TLinkAllDataEx link(Tools()->GetReaderPtr());
+        int distance = INT_MAX, segment = INT_MAX;
+        ASSERT_TRUE(Tools()->FindNearestMapObjects(waypoint.GetCoordinate(), &link, distance, segment, 2, 0xFFFFFFFFu,
+                                                   10100, CDBTools::TExternalFilter()));
+        seen.push_back(distance);
+        EXPECT_EQ(CRoutingEngine::SetWaypointData(&waypoint, Tools(), nullptr, 10100), distance >= 10001 ? 0u : ids[0])
+            << distance;
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 10000), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 10001), seen.end());
 }
 
 // The engine's list snaps what it is given with the engine's routing tools and preferences.
