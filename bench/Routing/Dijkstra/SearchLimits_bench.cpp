@@ -1,0 +1,385 @@
+// The graph search under its limits on a multi-level street grid of about 10^6 links
+// (tools/RoadNet: 200 x 2560 nodes, about 40 x 520 km, motorways every 16 rows and columns over
+// levels 1 to 4, speeds by level, one-ways, lengths on the sphere), pairs 1, 10, 100 and 500 km
+// apart, in the variants of kVariants (the rows a run makes; further variants of the search add
+// a line there):
+// - SearchLimits/<variant>/routing/<distance>: our search per query; counters p50 and p95 (ms),
+//   links read (mean), the settled-edge tables' bytes (largest: the row's cap sizes them), the
+//   mean and worst ratio of our route's cost to Boost's (the level jumps may give up a little),
+//   the queries that failed and the largest error code;
+// - SearchLimits/<variant>/boost/<distance>: Boost.Graph's dijkstra_shortest_paths over the
+//   same network's edge-based graph (weights asked of the same link evaluator beforehand),
+//   stopped once no destination can improve; counters p50, p95 and vertices examined.
+// Times are per query in milliseconds; the closing table gives the time ratios.
+//
+// One run on a shared machine: see the report of the change that added this program.
+#include "support/BenchMain.h"
+
+#include <DBTools/DBTools.h>
+#include <Platform/Alloc/MemMgr.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
+#include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RoutingDjkProgress.h>
+
+#include "support/LinkEvalTestSupport.h"
+#include "support/RoadNetOracle.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using qortest::RoadNetOracle;
+
+struct TPrefs : qortest::LinkEvalPrefs {
+    int GetCalculationType() const override { return 0; }
+    bool GetOptimalRoute() const override { return false; }
+    bool IsRoutingCostWithElevation() const override { return false; }
+    int GetDepartureDirection() const override { return 0; }
+    int GetDestinationDirection() const override { return 0; }
+};
+
+// A variant of the search: what it changes on a prepared search before the route is computed.
+struct TVariant {
+    const char* name;
+    void (*prepare)(CRoutingDijkstra& search);
+};
+const TVariant kVariants[] = {
+    {"limits", [](CRoutingDijkstra&) {}},
+    // Every level on both sides and no cap: the same search without its hierarchy.
+    {"nolimits", [](CRoutingDijkstra& search) { search.GetLimits().SwitchOff(); }},
+};
+
+struct TPair {
+    uint32_t start = 0, dest = 0;
+};
+
+// The grid written as a map and opened, with its reference; made once, after the platform is up.
+struct TNet {
+    std::unique_ptr<roadnet::Grid> grid;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    TPrefs prefs;
+    std::unique_ptr<RoadNetOracle> oracle;
+    std::vector<uint64_t> dist, part;
+    // Boost's cost per distance and pair, for our runs' cost ratios.
+    std::map<std::pair<int, size_t>, uint64_t> boostCost;
+    bool valid = false;
+
+    const roadnet::TNetwork& Net() const { return grid->Network(); }
+
+    TNet()
+    {
+        roadnet::TGridOptions o;
+        o.rows = 200;
+        o.columns = 2560;
+        o.seed = 11;
+        o.levelEvery = 16;
+        o.unified = false;
+        o.sphericalLengths = true;
+        grid.reset(new roadnet::Grid(o));
+        graph = roadnet::BuildEdgeGraph(Net());
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "grid: %s\n", json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+        CRouteWaypoint a(0), b(0);
+        Place(a, 0);
+        Place(b, 1);
+        CRouteCollectionData collection;
+        CRouteProgressData progress;
+        CRoutingDjkProgress::Info info;
+        info.m_segmentIndex = 0;
+        info.m_progress = &progress;
+        CRoutingDijkstra search;
+        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
+                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
+            !search.GetLinkEval()) {
+            std::fprintf(stderr, "grid: no search\n");
+            return;
+        }
+        // Priced by the evaluator a search of these preferences makes.
+        oracle.reset(new RoadNetOracle(Net(), graph, *search.GetLinkEval()));
+        dist.assign(graph.vertices.size() + 1, 0);
+        part.assign(graph.vertices.size() + 1, RoadNetOracle::kUnreachable);
+        valid = true;
+    }
+    ~TNet()
+    {
+        oracle.reset();
+        tools.reset();
+        map.Close();
+    }
+
+    roadnet::TPoint Middle(uint32_t link) const
+    {
+        const roadnet::TLink& l = Net().links[link];
+        const roadnet::TPoint& a = Net().nodes[l.from];
+        const roadnet::TPoint& b = Net().nodes[l.to];
+        return {(a.first + b.first) / 2, (a.second + b.second) / 2};
+    }
+    void Place(CRouteWaypoint& wp, uint32_t link) const
+    {
+        wp.SetLinkUUID(map.Id(Net().links[link].name));
+        wp.SetPositionOnLink(0.5);
+        const roadnet::TPoint p = Middle(link);
+        CCoordinate c;
+        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
+        wp.SetCoordinate(c);
+        wp.SetCoordinateOnLink(c);
+    }
+
+    // Pairs whose middles lie km apart (within a tenth), fixed by the distance.
+    std::vector<TPair> Pairs(double km, uint32_t count) const
+    {
+        std::mt19937 gen(uint32_t(km * 1000) + 29);
+        std::vector<TPair> out;
+        const uint32_t n = uint32_t(Net().links.size());
+        for (uint32_t tries = 0; out.size() < count && tries < 50000000; ++tries) {
+            const TPair p{uint32_t(gen() % n), uint32_t(gen() % n)};
+            const double d = roadnet::PolylineLength({Middle(p.start), Middle(p.dest)}) / 1000.0;
+            if (p.start != p.dest && std::fabs(d - km) <= km / 10)
+                out.push_back(p);
+        }
+        return out;
+    }
+};
+
+std::unique_ptr<TNet>& Cached()
+{
+    static std::unique_ptr<TNet> net;
+    return net;
+}
+
+TNet* Net()
+{
+    std::unique_ptr<TNet>& net = Cached();
+    if (!net)
+        net.reset(new TNet());
+    return net->valid ? net.get() : nullptr;
+}
+
+uint32_t PairCount(double km)
+{
+    return km >= 500 ? 5 : km >= 100 ? 8 : 20;
+}
+
+double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
+{
+    double sum = 0;
+    for (double t : ms)
+        sum += t;
+    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p95_ms"] = Percentile(ms, 0.95);
+    state.counters["queries"] = double(ms.size());
+}
+
+// Boost.Graph's Dijkstra from the start link's directions, stopped once the vertex it takes next
+// costs at least the best destination reached.
+struct TStop {};
+class CStopVisitor : public boost::default_dijkstra_visitor {
+public:
+    CStopVisitor(const TNet& net, uint64_t& best, uint64_t& examined) : m_net(net), m_best(best), m_examined(examined)
+    {
+    }
+    template <class E, class G> void edge_relaxed(E e, const G& g)
+    {
+        const uint32_t v = uint32_t(boost::target(e, g));
+        if (m_net.part[v] != RoadNetOracle::kUnreachable)
+            m_best = std::min(m_best, m_net.dist[v] - m_net.oracle->LinkCost(v) + m_net.part[v]);
+    }
+    template <class V, class G> void examine_vertex(V u, const G&)
+    {
+        ++m_examined;
+        if (m_net.dist[u] >= m_best)
+            throw TStop();
+    }
+
+private:
+    const TNet& m_net;
+    uint64_t& m_best;
+    uint64_t& m_examined;
+};
+
+uint64_t BoostQuery(TNet& net, const TPair& p, uint64_t& examined)
+{
+    RoadNetOracle& o = *net.oracle;
+    RoadNetOracle::TGraph& g = o.Graph();
+    const uint32_t super = uint32_t(net.graph.vertices.size());
+    std::vector<uint32_t> targets;
+    for (bool forward : {true, false}) {
+        const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
+        const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
+        if (net.graph.vertices[s].allowed)
+            boost::add_edge(super, s, o.StartCost(s, 0.5), g);
+        if (net.graph.vertices[d].allowed) {
+            net.part[d] = o.DestinationCost(d, 0.5);
+            targets.push_back(d);
+        }
+    }
+    uint64_t best = RoadNetOracle::kUnreachable;
+    try {
+        boost::dijkstra_shortest_paths(g, super,
+                                       boost::distance_map(net.dist.data())
+                                           .distance_inf(RoadNetOracle::kUnreachable)
+                                           .distance_zero(uint64_t(0))
+                                           .visitor(CStopVisitor(net, best, examined)));
+    } catch (const TStop&) {
+    }
+    boost::clear_out_edges(super, g);
+    for (uint32_t d : targets)
+        net.part[d] = RoadNetOracle::kUnreachable;
+    return best;
+}
+
+void RunBoost(benchmark::State& state, double km)
+{
+    TNet* net = Net();
+    if (!net) {
+        state.SkipWithError("no network");
+        return;
+    }
+    const std::vector<TPair> pairs = net->Pairs(km, PairCount(km));
+    for (auto _ : state) {
+        std::vector<double> ms;
+        double examined = 0;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            uint64_t n = 0;
+            const auto t0 = Clock::now();
+            const uint64_t cost = BoostQuery(*net, pairs[i], n);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            net->boostCost[{int(km), i}] = cost;
+            examined += double(n);
+        }
+        TimeCounters(state, ms);
+        state.counters["examined"] = pairs.empty() ? 0 : examined / double(pairs.size());
+    }
+}
+
+void RunOurs(benchmark::State& state, const TVariant& variant, double km)
+{
+    TNet* net = Net();
+    if (!net) {
+        state.SkipWithError("no network");
+        return;
+    }
+    const std::vector<TPair> pairs = net->Pairs(km, PairCount(km));
+    pz::MemMgr* mem = pz::MemMgr::Instance();
+    for (auto _ : state) {
+        std::vector<double> ms;
+        double links = 0, ratioSum = 0, worst = 0, tableBytes = 0;
+        uint32_t failed = 0, compared = 0;
+        int32 error = 0;
+        long peak = 0;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            CRouteWaypoint start(0), dest(0);
+            net->Place(start, pairs[i].start);
+            net->Place(dest, pairs[i].dest);
+            CRouteCollectionData collection;
+            CRouteProgressData progress;
+            CRoutingDjkProgress::Info info;
+            info.m_segmentIndex = 0;
+            info.m_progress = &progress;
+            CRoutingDijkstra search;
+            if (!search.SetInfo(&start, &dest, &net->prefs, &collection, net->tools.get(), info, nullptr, nullptr, 1,
+                                false, IRoutePreferencesModule::eAccessBoth, 0, false)) {
+                ++failed;
+                continue;
+            }
+            variant.prepare(search);
+            const long base = mem->GetCurrentAllocSize();
+            mem->ResetMaxLocalAllocSize();
+            const auto t0 = Clock::now();
+            const bool ok = search.ComputeRoute(0);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            peak = std::max(peak, mem->GetMaxLocalAllocSize() - base);
+            links += search.GetLimits().GetLinksRead();
+            const CRutHashTable& table = search.GetHashTable();
+            double bytes = 0;
+            for (uint32 t = 0; t < table.m_tableCount; ++t)
+                bytes += double(table.m_cores[t].m_size) * sizeof(SSetlEdge);
+            tableBytes = std::max(tableBytes, bytes);
+            error = std::max(error, collection.GetError());
+            if (!ok) {
+                ++failed;
+                continue;
+            }
+            const auto boost = net->boostCost.find({int(km), i});
+            if (boost != net->boostCost.end() && boost->second != RoadNetOracle::kUnreachable && boost->second) {
+                const double ratio = double(search.GetMeetTracker().m_bestMeetCost) / double(boost->second);
+                ratioSum += ratio;
+                worst = std::max(worst, ratio);
+                ++compared;
+            }
+        }
+        TimeCounters(state, ms);
+        state.counters["links_read"] = pairs.empty() ? 0 : links / double(pairs.size());
+        state.counters["table_MB"] = tableBytes / 1048576.0;
+        state.counters["peak_MB"] = double(peak) / 1048576.0;
+        state.counters["cost_ratio"] = compared ? ratioSum / compared : 0;
+        state.counters["worst_cost_ratio"] = worst;
+        state.counters["failed"] = failed;
+        state.counters["error"] = error;
+    }
+}
+
+// One pass over the pairs per run: the longer searches take seconds each.
+void Register(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "boost", "routing",
+        [] {
+            for (const TVariant& variant : kVariants)
+                for (double km : {1.0, 10.0, 100.0, 500.0}) {
+                    const std::string family = std::string("SearchLimits/") + variant.name;
+                    const std::string detail = std::to_string(int(km)) + "km";
+                    const TVariant* v = &variant;
+                    Register(benchmark::RegisterBenchmark((family + "/boost/" + detail).c_str(),
+                                                          [km](benchmark::State& s) { RunBoost(s, km); }));
+                    Register(benchmark::RegisterBenchmark((family + "/routing/" + detail).c_str(),
+                                                          [v, km](benchmark::State& s) { RunOurs(s, *v, km); }));
+                }
+        },
+        false, [] { Cached().reset(); });
+}
