@@ -1,5 +1,5 @@
 // The graph search under its limits on a multi-level street grid of about 10^6 links
-// (tools/RoadNet: 200 x 2560 nodes, about 40 x 520 km, motorways every 16 rows and columns over
+// (tools/RoadNet: 2600 x 200 nodes, about 528 x 20 km, motorways every 16 rows and columns over
 // levels 1 to 4, speeds by level, one-ways, lengths on the sphere), pairs 1, 10, 100 and 500 km
 // apart, in the variants of kVariants (the rows a run makes; further variants of the search add
 // a line there):
@@ -91,8 +91,9 @@ struct TNet {
     TNet()
     {
         roadnet::TGridOptions o;
-        o.rows = 200;
-        o.columns = 2560;
+        // Long north to south: a map unit east is half as long there (latitude -61 to -56).
+        o.rows = 2600;
+        o.columns = 200;
         o.seed = 11;
         o.levelEvery = 16;
         o.unified = false;
@@ -108,26 +109,7 @@ struct TNet {
         tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
-        CRouteWaypoint a(0), b(0);
-        Place(a, 0);
-        Place(b, 1);
-        CRouteCollectionData collection;
-        CRouteProgressData progress;
-        CRoutingDjkProgress::Info info;
-        info.m_segmentIndex = 0;
-        info.m_progress = &progress;
-        CRoutingDijkstra search;
-        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
-                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
-            !search.GetLinkEval()) {
-            std::fprintf(stderr, "grid: no search\n");
-            return;
-        }
-        // Priced by the evaluator a search of these preferences makes.
-        oracle.reset(new RoadNetOracle(Net(), graph, *search.GetLinkEval()));
-        dist.assign(graph.vertices.size() + 1, 0);
-        part.assign(graph.vertices.size() + 1, RoadNetOracle::kUnreachable);
-        valid = true;
+        valid = tools != nullptr;
     }
     ~TNet()
     {
@@ -170,6 +152,26 @@ struct TNet {
     }
 };
 
+// One search between the middles of two links, prepared with the network's preferences.
+struct TQuery {
+    CRouteWaypoint start{0}, dest{0};
+    CRouteCollectionData collection;
+    CRouteProgressData progress;
+    CRoutingDjkProgress::Info info;
+    CRoutingDijkstra search;
+
+    bool Prepare(const TNet& net, const TPair& p)
+    {
+        net.Place(start, p.start);
+        net.Place(dest, p.dest);
+        info.m_segmentIndex = 0;
+        info.m_progress = &progress;
+        return search.SetInfo(&start, &dest, &net.prefs, &collection, net.tools.get(), info, nullptr, nullptr, 1, false,
+                              IRoutePreferencesModule::eAccessBoth, 0, false) &&
+               search.GetLinkEval();
+    }
+};
+
 std::unique_ptr<TNet>& Cached()
 {
     static std::unique_ptr<TNet> net;
@@ -179,8 +181,19 @@ std::unique_ptr<TNet>& Cached()
 TNet* Net()
 {
     std::unique_ptr<TNet>& net = Cached();
-    if (!net)
+    if (!net) {
         net.reset(new TNet());
+        // Priced by the evaluator a search of these preferences makes.
+        TQuery q;
+        if (net->valid && q.Prepare(*net, TPair{0, 1})) {
+            net->oracle.reset(new RoadNetOracle(net->Net(), net->graph, *q.search.GetLinkEval()));
+            net->dist.assign(net->graph.vertices.size() + 1, 0);
+            net->part.assign(net->graph.vertices.size() + 1, RoadNetOracle::kUnreachable);
+        } else {
+            std::fprintf(stderr, "grid: no search\n");
+            net->valid = false;
+        }
+    }
     return net->valid ? net.get() : nullptr;
 }
 
@@ -306,20 +319,12 @@ void RunOurs(benchmark::State& state, const TVariant& variant, double km)
         int32 error = 0;
         long peak = 0;
         for (size_t i = 0; i < pairs.size(); ++i) {
-            CRouteWaypoint start(0), dest(0);
-            net->Place(start, pairs[i].start);
-            net->Place(dest, pairs[i].dest);
-            CRouteCollectionData collection;
-            CRouteProgressData progress;
-            CRoutingDjkProgress::Info info;
-            info.m_segmentIndex = 0;
-            info.m_progress = &progress;
-            CRoutingDijkstra search;
-            if (!search.SetInfo(&start, &dest, &net->prefs, &collection, net->tools.get(), info, nullptr, nullptr, 1,
-                                false, IRoutePreferencesModule::eAccessBoth, 0, false)) {
+            std::unique_ptr<TQuery> q(new TQuery);
+            if (!q->Prepare(*net, pairs[i])) {
                 ++failed;
                 continue;
             }
+            CRoutingDijkstra& search = q->search;
             variant.prepare(search);
             const long base = mem->GetCurrentAllocSize();
             mem->ResetMaxLocalAllocSize();
@@ -333,7 +338,7 @@ void RunOurs(benchmark::State& state, const TVariant& variant, double km)
             for (uint32 t = 0; t < table.m_tableCount; ++t)
                 bytes += double(table.m_cores[t].m_size) * sizeof(SSetlEdge);
             tableBytes = std::max(tableBytes, bytes);
-            error = std::max(error, collection.GetError());
+            error = std::max(error, q->collection.GetError());
             if (!ok) {
                 ++failed;
                 continue;
