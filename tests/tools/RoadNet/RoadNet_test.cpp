@@ -131,8 +131,11 @@ TEST_F(RoadNetMapTest, AGridsDescriptionReadsBackLinkByLink)
 // A levelled grid: the links along every 16th row and column are level-0 motorways, every 8th
 // level 1, every 4th level 2, every 2nd level 3, the rest level 4, each level at its own speed,
 // as the records and their connection entries give them back; a unified level of 9 makes unified
-// tiles of 8 x 8 detailed tiles, which the map's base values and the unified links' records show.
-TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
+// tiles of 8 x 8 detailed tiles, which the map's base values show, and the unified links' records
+// give the level asked for below 0.
+class RoadNetLevelsTest : public RoadNetMapTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RoadNetLevelsTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
 {
     roadnet::TGridOptions o;
     o.rows = 34;
@@ -140,6 +143,7 @@ TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
     o.seed = 3;
     o.levelEvery = 16;
     o.unifiedLevel = 9;
+    o.unifiedLinkLevel = GetParam();
     const roadnet::Grid grid(o);
     const roadnet::TNetwork& net = grid.Network();
     ASSERT_NO_FATAL_FAILURE(Open(net));
@@ -182,9 +186,11 @@ TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
         if (u.components.empty())
             continue;
         const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(u.name);
-        EXPECT_EQ(rec->nbRoadClass, u.level);
+        EXPECT_EQ(rec->nbRoadClass, GetParam());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(UnifiedLinkLevels, RoadNetLevelsTest, ::testing::Values(254u, 255u));
 
 // The edge graph derived again from the records alone: a direction the record permits, left at
 // its end node, into each connection entered at the node where it names this link back, in a

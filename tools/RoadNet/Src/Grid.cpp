@@ -146,6 +146,7 @@ void Grid::AddUnifiedLinks()
         for (uint32_t uc = 0; uc < unifiedColumns; ++uc) {
             TUnifiedLink u;
             u.name = UnifiedName(r, uc);
+            u.level = m_Options.unifiedLinkLevel;
             u.column = firstUnified + uc;
             u.row = uint32_t((kFirstRow + r / kNodesPerTile) >> shift);
             if (uc > 0)

@@ -38,6 +38,8 @@ struct TGridOptions {
     uint32_t levelEvery = 0;
     // The map's unified level, 12 minus the level shift (kMinUnifiedLevel..kMaxUnifiedLevel).
     uint32_t unifiedLevel = 10;
+    // The level of the unified links below level 0: 254 (selector 1) or 255 (selector 0).
+    uint32_t unifiedLinkLevel = 254;
     // Lengths measured along the shape on the sphere (as .osm readers measure them) instead of
     // 0.0347 m a map unit both ways.
     bool sphericalLengths = false;
