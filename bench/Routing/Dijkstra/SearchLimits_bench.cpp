@@ -12,7 +12,17 @@
 //   stopped once no destination can improve; counters p50, p95 and vertices examined.
 // Times are per query in milliseconds; the closing table gives the time ratios.
 //
-// One run on a shared machine: see the report of the change that added this program.
+// One run on a shared machine (p50 / p95 ms; ours with links read and the tables' bytes; cost
+// ratio mean / worst; time ratio of means):
+//    1 km  limits    0.64 / 1.44,       609 links, 0.16 MB, 1 / 1;          Boost 3.7 / 4.1 (365)  0.18
+//   10 km  limits    34 / 43,        29,100 links, 13.6 MB, 1.005 / 1.033;  Boost 15 / 21 (44,800) 2.27
+//          nolimits  68 / 109,       58,100 links, 13.6 MB, 1 / 1;                                  4.76
+//  100 km  limits    1,147 / 1,299, 502,000 links, 20.4 MB, 1.017 / 1.028;  Boost 157 / 189 (582,000) 7.35
+//          nolimits  3,676 / 3,873, 1.62 million,  20.4 MB, 1 / 1;                                 21.6
+//  500 km  limits    2,884 / 2,972, 1.54 million,  34.1 MB, 1.020 / 1.022;  Boost 400 / 413 (1.74 million) 7.21
+//          nolimits  8,629 / 8,915, 5.07 million,  68.1 MB, 1 / 1;                                 21.6
+// The jumps read a third of the links the whole network would need at 100 and 500 km for about 2 %
+// more cost; Boost's early queries pay its O(V) start (every distance set), hence the 1 km ratios.
 #include "support/BenchMain.h"
 
 #include <DBTools/DBTools.h>
