@@ -24,6 +24,7 @@
 // The jumps read a third of the links the whole network would need at 100 and 500 km for about 2 %
 // more cost; Boost's early queries pay its O(V) start (every distance set), hence the 1 km ratios.
 #include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
 #include <Platform/Alloc/MemMgr.h>
@@ -38,7 +39,6 @@
 #include <Routing/Module/RouteWaypoint.h>
 #include <Routing/Module/RoutingDjkProgress.h>
 
-#include "support/LinkEvalTestSupport.h"
 #include "support/RoadNetOracle.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -58,14 +58,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using qortest::RoadNetOracle;
-
-struct TPrefs : qortest::LinkEvalPrefs {
-    int GetCalculationType() const override { return 0; }
-    bool GetOptimalRoute() const override { return false; }
-    bool IsRoutingCostWithElevation() const override { return false; }
-    int GetDepartureDirection() const override { return 0; }
-    int GetDestinationDirection() const override { return 0; }
-};
 
 // A variant of the search: what it changes on a prepared search before the route is computed.
 struct TVariant {
@@ -89,9 +81,9 @@ struct TNet {
     qortest::RoutingMapTree map;
     pz::shared_ptr<CDBTools> tools;
     pz::shared_ptr<CDefRoutingParams> params;
-    TPrefs prefs;
+    qorbench::TSearchPrefs prefs;
     std::unique_ptr<RoadNetOracle> oracle;
-    std::vector<uint64_t> dist, part;
+    std::unique_ptr<qorbench::CEarlyStopDijkstra> boost;
     // Boost's cost per distance and pair, for our runs' cost ratios.
     std::map<std::pair<int, size_t>, uint64_t> boostCost;
     bool valid = false;
@@ -123,6 +115,7 @@ struct TNet {
     }
     ~TNet()
     {
+        boost.reset();
         oracle.reset();
         tools.reset();
         map.Close();
@@ -197,8 +190,7 @@ TNet* Net()
         TQuery q;
         if (net->valid && q.Prepare(*net, TPair{0, 1})) {
             net->oracle.reset(new RoadNetOracle(net->Net(), net->graph, *q.search.GetLinkEval()));
-            net->dist.assign(net->graph.vertices.size() + 1, 0);
-            net->part.assign(net->graph.vertices.size() + 1, RoadNetOracle::kUnreachable);
+            net->boost.reset(new qorbench::CEarlyStopDijkstra(*net->oracle, net->graph));
         } else {
             std::fprintf(stderr, "grid: no search\n");
             net->valid = false;
@@ -210,83 +202,6 @@ TNet* Net()
 uint32_t PairCount(double km)
 {
     return km >= 500 ? 5 : km >= 100 ? 8 : 20;
-}
-
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
-void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
-{
-    double sum = 0;
-    for (double t : ms)
-        sum += t;
-    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
-    state.counters["p50_ms"] = Percentile(ms, 0.5);
-    state.counters["p95_ms"] = Percentile(ms, 0.95);
-    state.counters["queries"] = double(ms.size());
-}
-
-// Boost.Graph's Dijkstra from the start link's directions, stopped once the vertex it takes next
-// costs at least the best destination reached.
-struct TStop {};
-class CStopVisitor : public boost::default_dijkstra_visitor {
-public:
-    CStopVisitor(const TNet& net, uint64_t& best, uint64_t& examined) : m_net(net), m_best(best), m_examined(examined)
-    {
-    }
-    template <class E, class G> void edge_relaxed(E e, const G& g)
-    {
-        const uint32_t v = uint32_t(boost::target(e, g));
-        if (m_net.part[v] != RoadNetOracle::kUnreachable)
-            m_best = std::min(m_best, m_net.dist[v] - m_net.oracle->LinkCost(v) + m_net.part[v]);
-    }
-    template <class V, class G> void examine_vertex(V u, const G&)
-    {
-        ++m_examined;
-        if (m_net.dist[u] >= m_best)
-            throw TStop();
-    }
-
-private:
-    const TNet& m_net;
-    uint64_t& m_best;
-    uint64_t& m_examined;
-};
-
-uint64_t BoostQuery(TNet& net, const TPair& p, uint64_t& examined)
-{
-    RoadNetOracle& o = *net.oracle;
-    RoadNetOracle::TGraph& g = o.Graph();
-    const uint32_t super = uint32_t(net.graph.vertices.size());
-    std::vector<uint32_t> targets;
-    for (bool forward : {true, false}) {
-        const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
-        const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
-        if (net.graph.vertices[s].allowed)
-            boost::add_edge(super, s, o.StartCost(s, 0.5), g);
-        if (net.graph.vertices[d].allowed) {
-            net.part[d] = o.DestinationCost(d, 0.5);
-            targets.push_back(d);
-        }
-    }
-    uint64_t best = RoadNetOracle::kUnreachable;
-    try {
-        boost::dijkstra_shortest_paths(g, super,
-                                       boost::distance_map(net.dist.data())
-                                           .distance_inf(RoadNetOracle::kUnreachable)
-                                           .distance_zero(uint64_t(0))
-                                           .visitor(CStopVisitor(net, best, examined)));
-    } catch (const TStop&) {
-    }
-    boost::clear_out_edges(super, g);
-    for (uint32_t d : targets)
-        net.part[d] = RoadNetOracle::kUnreachable;
-    return best;
 }
 
 void RunBoost(benchmark::State& state, double km)
@@ -303,12 +218,12 @@ void RunBoost(benchmark::State& state, double km)
         for (size_t i = 0; i < pairs.size(); ++i) {
             uint64_t n = 0;
             const auto t0 = Clock::now();
-            const uint64_t cost = BoostQuery(*net, pairs[i], n);
+            const uint64_t cost = net->boost->Query(pairs[i].start, 0.5, pairs[i].dest, 0.5, n);
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             net->boostCost[{int(km), i}] = cost;
             examined += double(n);
         }
-        TimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
         state.counters["examined"] = pairs.empty() ? 0 : examined / double(pairs.size());
     }
 }
@@ -361,7 +276,7 @@ void RunOurs(benchmark::State& state, const TVariant& variant, double km)
                 ++compared;
             }
         }
-        TimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
         state.counters["links_read"] = pairs.empty() ? 0 : links / double(pairs.size());
         state.counters["table_MB"] = tableBytes / 1048576.0;
         state.counters["peak_MB"] = double(peak) / 1048576.0;
