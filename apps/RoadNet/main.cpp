@@ -33,6 +33,7 @@ const char kUsage[] =
     "                      halving of N the next level down to 3, level 4 between (N a power of\n"
     "                      two, at least 16)\n"
     "  --unified-level N   the map's unified level, 4..11 (default 10: unified tiles of 4 x 4)\n"
+    "  --unified-link-level N  the unified links' level below 0: 254 (default) or 255\n"
     "  --spherical         lengths measured on the sphere (as .osm readers do), not 0.0347 m a unit\n"
     "\n"
     "outputs:\n"
@@ -130,6 +131,8 @@ int main(int argc, char** argv)
         else if (a == "--unified-level")
             ok = Number(v, grid.unifiedLevel) && grid.unifiedLevel >= roadnet::Grid::kMinUnifiedLevel &&
                  grid.unifiedLevel <= roadnet::Grid::kMaxUnifiedLevel;
+        else if (a == "--unified-link-level")
+            ok = Number(v, grid.unifiedLinkLevel) && (grid.unifiedLinkLevel == 254 || grid.unifiedLinkLevel == 255);
         else if (a == "--town")
             town = v;
         else if (a == "--description")

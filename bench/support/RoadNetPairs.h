@@ -1,15 +1,12 @@
 #pragma once
-// What the route search's benchmarks on road networks share: waypoints on the chord of a link,
-// pairs of links a distance apart, and the per-query time counters.
+// What the route search's benchmarks on road networks share beside RouteSearchBench.h: waypoints
+// on the chord of a link and pairs of links a distance apart.
 #include <RoadNet/Network.h>
 #include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RouteWaypoint.h>
 
 #include "support/RoutingMapTestSupport.h"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -63,31 +60,6 @@ inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km,
             out.push_back(p);
     }
     return out;
-}
-
-inline double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
-inline double MeanMs(const std::vector<double>& ms)
-{
-    double sum = 0;
-    for (double t : ms)
-        sum += t;
-    return ms.empty() ? 0 : sum / double(ms.size());
-}
-
-// The mean query as the iteration's manual time, p50 and p95 in ms and the query count.
-inline void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
-{
-    state.SetIterationTime(MeanMs(ms) / 1000.0);
-    state.counters["p50_ms"] = Percentile(ms, 0.5);
-    state.counters["p95_ms"] = Percentile(ms, 0.95);
-    state.counters["queries"] = double(ms.size());
 }
 
 } // namespace qorbench

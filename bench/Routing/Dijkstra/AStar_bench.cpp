@@ -46,6 +46,7 @@
 
 #include "support/LinkEvalTestSupport.h"
 #include "support/RoadNetPairs.h"
+#include "support/RouteSearchBench.h"
 #include "support/RoadNetOracle.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -66,16 +67,23 @@ using Clock = std::chrono::steady_clock;
 using qortest::RoadNetOracle;
 
 // Car preferences with what the search asks beyond the evaluators, the path algorithm settable.
-struct TPrefs : qortest::LinkEvalPrefs {
+struct TPrefs : qorbench::TSearchPrefs {
     int pathAlgorithm = 0;
     int GetPathAlgorithm() const override { return pathAlgorithm; }
 };
 
 enum EVariant { eOff, eVariable, eSimplified };
 
-using qorbench::MeanMs;
 using qorbench::TimeCounters;
 using TPair = qorbench::TLinkPair;
+
+double MeanMs(const std::vector<double>& ms)
+{
+    double sum = 0;
+    for (double t : ms)
+        sum += t;
+    return ms.empty() ? 0 : sum / double(ms.size());
+}
 
 // The levelled grid stretched in place: nodes and shape points scaled about the first node,
 // lengths measured again on the sphere.

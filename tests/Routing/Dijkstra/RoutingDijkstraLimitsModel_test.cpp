@@ -190,13 +190,10 @@ TEST_F(LimitsModelTest, TheRowsCapEndsASearchWithError2AndTheDoubledDistanceRetr
     const roadnet::Grid grid(o);
     roadnet::TNetwork river;
     river.nodes = grid.Network().nodes;
-    for (uint32_t r = 0; r < o.rows; ++r)
-        for (uint32_t c = 0; c < o.columns; ++c)
-            for (bool east : {true, false}) {
-                const uint32_t l = east ? grid.East(grid.Node(r, c)) : grid.North(grid.Node(r, c));
-                if (l != roadnet::Grid::kNone && (east || r != 29 || c + 1 == o.columns))
-                    river.links.push_back(grid.Network().links[l]);
-            }
+    grid.ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t l) {
+        if (east || r != 29 || c + 1 == o.columns)
+            river.links.push_back(grid.Network().links[l]);
+    });
     river.IndexMeetings();
     ASSERT_NO_FATAL_FAILURE(Open(river));
     const uint32_t s = Link("h29_10"), d = Link("h30_10");

@@ -123,19 +123,14 @@ void Grid::AssignLevels()
         return 4u;
     };
     static const uint32_t kSpeeds[5] = {110, 90, 70, 50, 30};
-    for (uint32_t r = 0; r < m_Options.rows; ++r)
-        for (uint32_t c = 0; c < m_Options.columns; ++c)
-            for (bool toEast : {true, false}) {
-                const uint32_t l = (toEast ? m_East : m_North)[Node(r, c)];
-                if (l == kNone)
-                    continue;
-                TLink& link = m_Network.links[l];
-                link.level = levelOf(toEast ? r : c);
-                if (link.level == 0 && !link.IsFerry())
-                    link.drawType = kDrawMotorway;
-                if (!m_Options.maxSpeed)
-                    link.speed = link.reverseSpeed = kSpeeds[link.level];
-            }
+    ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t l) {
+        TLink& link = m_Network.links[l];
+        link.level = levelOf(east ? r : c);
+        if (link.level == 0 && !link.IsFerry())
+            link.drawType = kDrawMotorway;
+        if (!m_Options.maxSpeed)
+            link.speed = link.reverseSpeed = kSpeeds[link.level];
+    });
 }
 
 void Grid::AddUnifiedLinks()
@@ -151,6 +146,7 @@ void Grid::AddUnifiedLinks()
         for (uint32_t uc = 0; uc < unifiedColumns; ++uc) {
             TUnifiedLink u;
             u.name = UnifiedName(r, uc);
+            u.level = m_Options.unifiedLinkLevel;
             u.column = firstUnified + uc;
             u.row = uint32_t((kFirstRow + r / kNodesPerTile) >> shift);
             if (uc > 0)
