@@ -77,6 +77,15 @@ TEST_F(LinkRecordsTest, WriterRecordGoldenBothWays)
     EXPECT_EQ(r->arrConnections[0].unOffset, 0u);
     EXPECT_EQ(r->arrConnections[1].unTileId, TTileIdOps::BuildID(4001, 2000, 12));
     EXPECT_EQ(r->arrConnections[1].unOffset, 0u);
+    // The point, read for both nodes, lies within a 255th of the tile of the drawn chord's middle
+    // (the shape runs from the west and north edges 100 units east and south).
+    pz::Envelope<int> e;
+    Reader().MapBaseValues()->GetTileEnvelope(uint32(b >> 32), e);
+    const double cell = (double(e.right) - double(e.left)) / 255.0;
+    EXPECT_NEAR(r->ptStart.x, e.left + 50, cell);
+    EXPECT_NEAR(r->ptStart.y, e.bottom - 50, cell);
+    EXPECT_EQ(r->ptEnd.x, r->ptStart.x);
+    EXPECT_EQ(r->ptEnd.y, r->ptStart.y);
 }
 
 // U1's slot opens its part (at the record offset of its header in section 3) and its component
