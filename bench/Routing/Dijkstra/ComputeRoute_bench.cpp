@@ -47,6 +47,7 @@
 #include <Routing/Module/RoutingDjkProgress.h>
 
 #include "support/LinkEvalTestSupport.h"
+#include "support/RoadNetPairs.h"
 #include "support/RoadNetOracle.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -73,10 +74,7 @@ using Clock = std::chrono::steady_clock;
 using TPrefs = qorbench::TSearchPrefs;
 using qorbench::TimeCounters;
 
-struct TPair {
-    uint32_t start = 0, dest = 0;
-    double ps = 0.5, pd = 0.5;
-};
+using TPair = qorbench::TLinkPair;
 
 const std::filesystem::path& Folder()
 {
@@ -163,42 +161,14 @@ struct TNet {
         return true;
     }
 
-    roadnet::TPoint Point(uint32_t link, double position) const
-    {
-        const roadnet::TLink& l = Net().links[link];
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        return {int64_t(double(a.first) + double(b.first - a.first) * position),
-                int64_t(double(a.second) + double(b.second - a.second) * position)};
-    }
+    roadnet::TPoint Point(uint32_t link, double position) const { return qorbench::ChordPoint(Net(), link, position); }
     void Place(CRouteWaypoint& wp, uint32_t link, double position) const
     {
-        wp.SetLinkUUID(map.Id(Net().links[link].name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint p = Point(link, position);
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        qorbench::PlaceOn(Net(), map, wp, link, position);
     }
-
-    // Pairs of links whose middles lie km apart (within a tenth), fixed by the seed.
     std::vector<TPair> Pairs(double km, uint32_t count) const
     {
-        std::mt19937 gen(uint32_t(km * 1000) + 17);
-        std::vector<TPair> out;
-        const uint32_t n = uint32_t(Net().links.size());
-        for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
-            TPair p;
-            p.start = uint32_t(gen() % n);
-            p.dest = uint32_t(gen() % n);
-            p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            const double d = roadnet::PolylineLength({Point(p.start, 0.5), Point(p.dest, 0.5)}) / 1000.0;
-            if (p.start != p.dest && std::fabs(d - km) <= km / 10)
-                out.push_back(p);
-        }
-        return out;
+        return qorbench::LinkPairs(Net(), km, count, uint32_t(km * 1000) + 17);
     }
 };
 
