@@ -14,8 +14,20 @@ private:
     pz::Vec2<int> m_onLink;
 };
 
+class CRoutingEngine;
+
 class CWaypointsList {
 public:
+    // engine snaps inserted waypoints and hears about changes; null for a list of its own.
+    explicit CWaypointsList(CRoutingEngine* engine = nullptr) : m_engine(engine) {}
+    CWaypointsList(const CWaypointsList& other) : m_engine(nullptr), m_waypoints(other.m_waypoints) {}
+    // Takes the waypoints; the list keeps its own engine.
+    CWaypointsList& operator=(const CWaypointsList& other)
+    {
+        m_waypoints = other.m_waypoints;
+        return *this;
+    }
+
     // Null for an index outside the list.
     const TWayPoint* GetWaypoint(int index) const
     {
@@ -24,5 +36,6 @@ public:
     void Add(const TWayPoint& waypoint) { m_waypoints.push_back(waypoint); }
 
 private:
+    CRoutingEngine* m_engine;
     pz::vector<TWayPoint> m_waypoints;
 };
