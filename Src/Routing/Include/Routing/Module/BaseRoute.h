@@ -10,6 +10,12 @@ class IRCLink;
 class IBaseRoute : public pzAlloc {
 public:
     virtual ~IBaseRoute() = default;
+    // A link that belongs to this route only (0 when none) and its direction: a reroute keeps to
+    // the alternative it names.
+    virtual uint64 GetLinkUniqueUUID() const { return 0; }
+    virtual bool GetLinkUniqueUUIDIsInverse() const { return false; }
+    // How much more than the optimal route this one may cost.
+    virtual uint32 GetMaxCostDiffFromOptimal() const { return 0; }
 };
 
 class CBaseRoute : public IBaseRoute {
