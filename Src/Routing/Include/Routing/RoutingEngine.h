@@ -197,6 +197,9 @@ protected:
     const qor::IRoutePreferences* m_pPreferences = nullptr;
 
 private:
+    // The list snaps inserted waypoints and tells the listener.
+    friend class CWaypointsList;
+
     CRoutingEngine(const CRoutingEngine&) = delete;
     CRoutingEngine& operator=(const CRoutingEngine&) = delete;
 };
