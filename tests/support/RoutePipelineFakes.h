@@ -6,6 +6,7 @@
 // maker hands out and keeps one journal of every call, in order: "pref.SetRouteType(1)",
 // "wpt.AddWaypoint", "legacy.CreateLegacyContainers" ... Without one installed every maker
 // answers none, as the library's do. Single-threaded.
+#include <Engine/Navigation/TrafficHelper.h>
 #include <Routing/Module/LegacyLayer.h>
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteDescriptionModule.h>
@@ -243,6 +244,89 @@ public:
     // legacyResult.
     int legacyRecords = 1;
     bool legacyResult = true;
+};
+
+} // namespace qortest
+
+// ---- The calculation's doubles (Execute, the roads and the publication) ----
+
+namespace qortest {
+
+// Preferences data with what the calculation reads beyond the setters' values.
+class ExecutePreferencesData : public FakePreferencesData {
+public:
+    bool GetOptimalRoute() const override { return m_optimal; }
+    uint32 GetRouteTravelTimeFilter() const override { return m_travelTimeFilter; }
+    bool IsEVRouting() const override { return m_electric; }
+    int GetResultDetails() const override { return m_resultDetails; }
+    uint32 GetStartLinkIdFilter() const override { return m_startLink; }
+    uint32 GetStartTileIdFilter() const override { return m_startTile; }
+    int GetStartDirFilter() const override { return m_startDir; }
+    bool GetFullRecalculation() const override { return m_fullRecalculation; }
+    pz::BinMem* GetOrigRouteLinks() const override { return nullptr; }
+    const IRouteTrack* GetTrack() const override { return m_track; }
+
+    bool m_optimal = false;
+    uint32 m_travelTimeFilter = 0;
+    bool m_electric = false;
+    int m_resultDetails = 0;
+    uint32 m_startLink = 0, m_startTile = 0;
+    int m_startDir = 0;
+    bool m_fullRecalculation = false;
+    const IRouteTrack* m_track = nullptr;
+};
+
+// The recording preferences module answering ExecutePreferencesData, which its transition hands
+// to the state; the setters still journal as the base's do.
+class ExecutePreferencesModule : public FakePreferencesModule {
+public:
+    explicit ExecutePreferencesModule(ScopedRoutePipeline* pipeline) : FakePreferencesModule(pipeline) {}
+    IRoutePreferencesData* data() override { return m_execute.get(); }
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) override
+    {
+        const bool result = FakePreferencesModule::DoTransition(state);
+        if (result && state)
+            state->m_preferences = m_execute;
+        return result;
+    }
+    void SetCalculationType(int type) override
+    {
+        m_execute->m_calculationType = type;
+        FakePreferencesModule::SetCalculationType(type);
+    }
+    void SetTransportMode(qor::ERouteTransportMode mode) override
+    {
+        m_execute->m_transportMode = mode;
+        FakePreferencesModule::SetTransportMode(mode);
+    }
+
+    const pz::shared_ptr<ExecutePreferencesData> m_execute = pz::make_shared<ExecutePreferencesData>();
+};
+
+// A traffic session whose download answers are scripted (0 once the script runs out); every wait
+// goes to the pipeline's journal as "traffic.WaitResponse(ms)".
+class WaitingTrafficHelper : public ITrafficHelper {
+public:
+    unsigned GetAffectedSpeed(unsigned, unsigned, bool, unsigned, unsigned*, const pz::Vec2<int>&) override
+    {
+        return kNoTraffic;
+    }
+    unsigned GetEnterTrafficPenalty(unsigned, unsigned, unsigned) override { return 0; }
+    int WaitResponse(int ms) override
+    {
+        if (ScopedRoutePipeline* pipeline = ScopedRoutePipeline::Current())
+            pipeline->Note("traffic.WaitResponse(" + std::to_string(ms) + ")");
+        if (m_next >= answers.size())
+            return 0;
+        return answers[m_next++];
+    }
+    bool AvoidAreaChanged() const override { return avoidAreaChanged; }
+
+    std::vector<int> answers;
+    bool avoidAreaChanged = false;
+
+private:
+    size_t m_next = 0;
 };
 
 } // namespace qortest
