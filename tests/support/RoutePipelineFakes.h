@@ -7,6 +7,10 @@
 // "wpt.AddWaypoint", "legacy.CreateLegacyContainers" ... Without one installed every maker
 // answers none, as the library's do. Single-threaded.
 #include <Engine/Navigation/TrafficHelper.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/LegacyLayer.h>
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteDescriptionModule.h>
@@ -328,5 +332,47 @@ public:
 private:
     size_t m_next = 0;
 };
+
+// The least calculation module of the end-to-end runs, until the route calculation modules land:
+// one graph search from the first to the last of the given module-layer waypoints (the legacy
+// layer that copies the engine's waypoints into the pipeline is not there yet either), retried
+// with the search's fallback methods, its optimal route the collection's only route. prefs are
+// the search's (the preferences module's data has no parameters to price with). A failure leaves
+// the search's error in the state.
+inline std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)>
+SearchCalculation(const IRoutePreferencesData* prefs, std::vector<CRouteWaypoint*> waypoints)
+{
+    return [prefs, waypoints](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData*) {
+        pz::shared_ptr<CRouteCollectionData> collection = pz::make_shared<CRouteCollectionData>();
+        CRoutingDjkProgress::Info info;
+        info.m_segmentIndex = 0;
+        info.m_progress = state->m_progress.get();
+        uint32 methods = 0;
+        for (;;) {
+            CRoutingDijkstra search;
+            if (!search.SetInfo(waypoints.front(), waypoints.back(), prefs, collection.get(), state->GetDBReader().get(),
+                                info, state->m_pTrafficHelper, state->m_pUserRoadblocks, 1, false,
+                                IRoutePreferencesModule::eAccessBoth, methods, false)) {
+                state->SetError(collection->GetError() ? collection->GetError() : 1);
+                return false;
+            }
+            if (search.ComputeRoute(methods)) {
+                pz::shared_ptr<CBaseRoute> route = pz::make_shared<CBaseRoute>();
+                if (search.GetRoute(true, *route) != 0) {
+                    state->SetError(1);
+                    return false;
+                }
+                collection->GetRoutes().push_back(route);
+                state->m_routeCollection = collection;
+                return true;
+            }
+            methods = search.GetNextFallbackMethods(methods);
+            if (methods == 0) {
+                state->SetError(collection->GetError());
+                return false;
+            }
+        }
+    };
+}
 
 } // namespace qortest

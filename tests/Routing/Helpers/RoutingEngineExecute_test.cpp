@@ -10,7 +10,11 @@
 #include <MapWriter/WorldMapWriter.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
 #include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RCLink.h>
 #include <Routing/Module/OrigRouteData.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteProgressData.h>
@@ -18,8 +22,10 @@
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
+#include "support/DijkstraTestSupport.h"
 #include "support/FakeLanguageUtils.h"
 #include "support/PlatformFixture.h"
+#include "support/RoadNetOracle.h"
 #include "support/RoutePipelineFakes.h"
 
 #include <gtest/gtest.h>
@@ -650,6 +656,123 @@ TEST_F(ExecuteTest, CalculateRefusesOneWaypoint)
     EXPECT_EQ(m_pEngine->m_state, CRoutingEngine::Failed);
     EXPECT_EQ(m_pEngine->GetError(), 1);
     EXPECT_EQ(m_pipeline.journal, std::vector<std::string>{"traffic.WaitResponse(5000)"});
+}
+
+// A car request between two waypoints of a street grid through Execute and publication, the
+// calculation module being the least one over the graph search: the main route runs over the
+// links of Boost.Graph's cheapest path.
+class ExecuteRouteTest : public qortest::DijkstraTest {
+protected:
+    void SetUp() override
+    {
+        qortest::DijkstraTest::SetUp();
+        m_pTools.reset();
+        m_Map.Close();
+        roadnet::TGridOptions o;
+        o.rows = o.columns = 14;
+        o.seed = 5;
+        o.minSpeed = 20;
+        o.maxSpeed = 110;
+        o.perDirection = true;
+        o.maxTurn = 10;
+        o.unified = false;
+        m_grid.reset(new roadnet::Grid(o));
+        m_graph = roadnet::BuildEdgeGraph(Net());
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        ASSERT_FALSE(json.empty()) << error;
+        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessRouting, m_Map.Reader());
+        ASSERT_TRUE(m_pTools);
+        // Priced by the evaluator a search of these preferences makes.
+        PlaceOn(m_start, 0, 0.5);
+        PlaceOn(m_dest, 1, 0.5);
+        ASSERT_TRUE(Prepare());
+        ASSERT_TRUE(m_search->GetLinkEval());
+        m_oracle.reset(new qortest::RoadNetOracle(Net(), m_graph, *m_search->GetLinkEval()));
+    }
+    void TearDown() override
+    {
+        m_pEngine.reset();
+        m_pipeline.preferencesModules.clear();
+        m_pipeline.waypointModules.clear();
+        m_pipeline.calculation = nullptr;
+        m_oracle.reset();
+        qortest::DijkstraTest::TearDown();
+    }
+    const roadnet::TNetwork& Net() const { return m_grid->Network(); }
+    void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
+    {
+        const roadnet::TLink& l = Net().links[link];
+        wp.SetLinkUUID(m_Map.Id(l.name));
+        wp.SetPositionOnLink(position);
+        const roadnet::TPoint& a = Net().nodes[l.from];
+        const roadnet::TPoint& b = Net().nodes[l.to];
+        CCoordinate c;
+        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
+                                  int(a.second + (b.second - a.second) * position)));
+        wp.SetCoordinate(c);
+        wp.SetCoordinateOnLink(c);
+    }
+    // Boost's cheapest path as (link id, against the digitised direction), start to destination.
+    std::vector<std::pair<uint64, bool>> Expected(uint32_t s, double ps, uint32_t d, double pd)
+    {
+        qortest::RoadNetOracle::TEnds sources, targets;
+        for (bool forward : {true, false}) {
+            const uint32_t sv = roadnet::TEdgeGraph::Vertex(s, forward), dv = roadnet::TEdgeGraph::Vertex(d, forward);
+            sources.emplace_back(sv, m_oracle->StartCost(sv, ps));
+            targets.emplace_back(dv, m_oracle->DestinationCost(dv, pd));
+        }
+        std::vector<uint32_t> path;
+        std::vector<std::pair<uint64, bool>> out;
+        if (m_oracle->Cheapest(sources, targets, &path) == qortest::RoadNetOracle::kUnreachable)
+            return out;
+        for (uint32_t v : path)
+            out.emplace_back(m_Map.Id(Net().links[m_graph.vertices[v].link].name), !m_graph.vertices[v].forward);
+        return out;
+    }
+
+    std::unique_ptr<roadnet::Grid> m_grid;
+    roadnet::TEdgeGraph m_graph;
+    std::unique_ptr<qortest::RoadNetOracle> m_oracle;
+    ScopedRoutePipeline m_pipeline;
+    std::unique_ptr<Engine> m_pEngine;
+};
+
+TEST_F(ExecuteRouteTest, TheMainRouteRunsOverTheCheapestPath)
+{
+    const uint32_t n = uint32_t(Net().links.size());
+    const struct {
+        uint32_t start, dest;
+        double ps, pd;
+    } pairs[] = {{0, n - 1, 0.3, 0.6}, {n / 3, 2 * n / 3, 0.8, 0.2}, {n - 5, 7, 0.5, 0.5}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(Net().links[p.start].name + " to " + Net().links[p.dest].name);
+        const std::vector<std::pair<uint64, bool>> expected = Expected(p.start, p.ps, p.dest, p.pd);
+        ASSERT_GE(expected.size(), 3u);
+
+        m_pEngine.reset(new Engine());
+        for (int i = 0; i < 2; ++i)
+            m_pEngine->Waypoints()->Add(TWayPoint());
+        PlaceOn(*m_pEngine->Waypoints()->GetWaypoint(0)->GetRouteWpt(), p.start, p.ps);
+        PlaceOn(*m_pEngine->Waypoints()->GetWaypoint(1)->GetRouteWpt(), p.dest, p.pd);
+        m_pEngine->m_dbTools = m_pTools;
+        m_pEngine->m_stateVector = TRouteStateVector::Produce(m_pTools, nullptr);
+        m_pEngine->m_prefModule = pz::make_shared<ExecutePreferencesModule>(&m_pipeline);
+        m_pipeline.calculation = qortest::SearchCalculation(
+            &m_prefs, {m_pEngine->Waypoints()->GetWaypoint(0)->GetRouteWpt().get(),
+                       m_pEngine->Waypoints()->GetWaypoint(1)->GetRouteWpt().get()});
+
+        m_pEngine->Execute();
+        ASSERT_EQ(m_pEngine->GetError(), 0);
+        ASSERT_TRUE(m_pEngine->PublishCalculationResults());
+        const CBaseRoute* route = dynamic_cast<const CBaseRoute*>(m_pEngine->GetBaseRoute().get());
+        ASSERT_TRUE(route);
+        std::vector<std::pair<uint64, bool>> links;
+        for (const IRCLink* link : route->GetRCData()->m_links)
+            links.emplace_back(link->GetUUID(), link->GetInverse());
+        EXPECT_EQ(links, expected);
+    }
 }
 
 } // namespace RoutingEngineExecute_test
