@@ -19,6 +19,7 @@
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RouteStateVector.h>
+#include <Routing/RouteDescription.h>
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
@@ -109,6 +110,34 @@ public:
     uint64 GetLinkUniqueUUID() const override { return 77; }
     bool GetLinkUniqueUUIDIsInverse() const override { return true; }
     uint32 GetMaxCostDiffFromOptimal() const override { return 120; }
+};
+
+// A described route: its route links as (id, against the digitised direction).
+class DescribedRoute : public CBaseRoute {
+public:
+    struct TLink : public IRDRouteLink {
+        TLink(uint64 id, bool inverse) : m_id(id), m_inverse(inverse) {}
+        uint64 GetUUID() const override { return m_id; }
+        const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
+        bool GetInverse() const override { return m_inverse; }
+        uint64 m_id;
+        bool m_inverse;
+    };
+    class TDescription : public IRouteDescription {
+    public:
+        uint32 GetRouteLinksCount() const override { return uint32(m_links.size()); }
+        const IRDRouteLink* GetRouteLink(uint32 index) const override { return &m_links[index]; }
+        std::vector<TLink> m_links;
+    };
+    explicit DescribedRoute(const std::vector<std::pair<uint64, bool>>& links)
+    {
+        for (const auto& link : links)
+            m_description.m_links.emplace_back(link.first, link.second);
+    }
+    IRouteDescription* GetDescription() const override { return &m_description; }
+
+private:
+    mutable TDescription m_description;
 };
 
 // A line of the routing component: its text without the leading fields and the trailing place.
@@ -598,6 +627,58 @@ TEST_F(ExecuteTest, PublicationArraysAndWaypointData)
         ASSERT_TRUE(m_pEngine->PublishCalculationResults());
         EXPECT_EQ(m_pipeline.journal, c.expected);
     }
+}
+
+// A reroute's new route joins the old one where it rejoins it: forward from the links to skip
+// with a track, else backward, else at the old route's last link. A failed merge keeps the old
+// route.
+TEST_F(ExecuteTest, ARerouteMergesWhereItRejoinsTheOldRoute)
+{
+    static const int kTrack = 0;
+    const pz::shared_ptr<IBaseRoute> old =
+        pz::make_shared<DescribedRoute>(std::vector<std::pair<uint64, bool>>{{1, false}, {2, false}, {3, false}, {2, false}, {4, false}});
+    const struct {
+        uint64 last;
+        bool inverse, track;
+        int32 skip;
+        const char* expected;
+    } cases[] = {
+        {2, false, true, 0, "desc.DoMergeTransition(1)"},
+        {2, false, true, 2, "desc.DoMergeTransition(3)"},
+        {2, false, true, -1, "desc.DoMergeTransition(3)"},
+        {2, false, false, 0, "desc.DoMergeTransition(3)"},
+        {2, true, false, 0, "desc.DoMergeTransition(4)"},
+        {9, false, true, 0, "desc.DoMergeTransition(4)"},
+    };
+    m_pEngine->m_routingInfo.m_updateMode = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.last) + (c.inverse ? "-" : "+") + (c.track ? " track" : "") + " skip " +
+                     std::to_string(c.skip));
+        m_pEngine->m_baseRoute = old;
+        m_pEngine->m_routingInfo.m_startLinkSkipCount = c.skip;
+        Data().m_track = c.track ? reinterpret_cast<const IRouteTrack*>(&kTrack) : nullptr;
+        const pz::shared_ptr<IBaseRoute> fresh =
+            pz::make_shared<DescribedRoute>(std::vector<std::pair<uint64, bool>>{{8, false}, {c.last, c.inverse}});
+        m_pEngine->m_stateVector->m_preferences = m_module->m_execute;
+        m_pEngine->m_stateVector->m_routeCollection = pz::make_shared<CRouteCollectionData>();
+        m_pEngine->m_stateVector->m_routeCollection->GetRoutes().push_back(fresh);
+        m_pipeline.journal.clear();
+        ASSERT_TRUE(m_pEngine->PublishCalculationResults());
+        ASSERT_FALSE(m_pipeline.Lines("desc.").empty());
+        EXPECT_EQ(m_pipeline.Lines("desc.").front(), c.expected);
+        EXPECT_EQ(m_pEngine->GetBaseRoute(), fresh);
+    }
+
+    m_pEngine->m_baseRoute = old;
+    m_pEngine->m_stateVector->m_routeCollection = pz::make_shared<CRouteCollectionData>();
+    m_pEngine->m_stateVector->m_routeCollection->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
+    m_pipeline.mergeTransition = false;
+    m_pipeline.descriptionError = 12;
+    m_pipeline.journal.clear();
+    EXPECT_FALSE(m_pEngine->PublishCalculationResults());
+    EXPECT_EQ(m_pEngine->GetError(), 12);
+    EXPECT_EQ(m_pEngine->GetBaseRoute(), old);
+    EXPECT_EQ(m_pipeline.Lines("desc."), std::vector<std::string>{"desc.DoMergeTransition(none)"});
 }
 
 // A pipeline that answered true without a route: publication fails with the reason a failed run

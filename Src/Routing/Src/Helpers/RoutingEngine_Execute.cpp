@@ -22,6 +22,7 @@
 #include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/Module/RouteWaypointModule.h>
+#include <Routing/RouteDescription.h>
 
 namespace {
 
@@ -143,6 +144,26 @@ size_t KeepAlternatives(size_t routes, pz::vector<pz::shared_ptr<CRoutingEngine>
     }
     alternatives.resize(nValidAltRoutes);
     return nValidAltRoutes;
+}
+
+// Where a reroute's new route, ending on last, rejoins the old route: with a track the first
+// such link after the links to skip (all of them when the count is unset), else or when there is
+// none the old route's last such link, else its very last link.
+IRTIndex MergeIndex(const IRouteDescription& old, const IRDRouteLink& last, bool track, int32 skipCount)
+{
+    const uint32 count = old.GetRouteLinksCount();
+    const auto same = [&](uint32 i) {
+        const IRDRouteLink* link = old.GetRouteLink(i);
+        return link && link->GetUUID() == last.GetUUID() && link->GetInverse() == last.GetInverse();
+    };
+    if (track)
+        for (uint32 i = skipCount < 0 ? count : uint32(skipCount); i < count; ++i)
+            if (same(i))
+                return IRTIndex(i);
+    for (uint32 i = count; i-- > 0;)
+        if (same(i))
+            return IRTIndex(i);
+    return count ? IRTIndex(count - 1) : IRTIndex();
 }
 
 } // namespace
@@ -372,6 +393,20 @@ bool CRoutingEngine::PublishCalculationResults()
     }
     const pz::vector<pz::shared_ptr<IBaseRoute>>& routes = collection->GetRoutes();
     const IRoutePreferencesData* prefs = state->m_preferences.get();
+
+    if (m_routingInfo.m_updateMode != 0) {
+        // The new route replaces the old one up to where it rejoins it.
+        IRouteDescription* fresh = routes[0]->GetDescription();
+        IRouteDescription* old = m_baseRoute ? m_baseRoute->GetDescription() : nullptr;
+        const IRDRouteLink* last =
+            fresh && fresh->GetRouteLinksCount() ? fresh->GetRouteLink(fresh->GetRouteLinksCount() - 1) : nullptr;
+        const IRTIndex at = old && last ? MergeIndex(*old, *last, prefs && prefs->GetTrack(),
+                                                      m_routingInfo.m_startLinkSkipCount)
+                                        : IRTIndex();
+        pz::shared_ptr<IRouteDescriptionModule> description = IRouteDescriptionModule::Produce();
+        if (!description || !description->DoMergeTransition(state, routes[0].get(), old, at))
+            return TakePipelineError(*this, *state);
+    }
 
     const size_t nValidAltRoutes = KeepAlternatives(routes.size(), m_AltRoutes, PZ_FUNC_NAME);
     m_baseRoute = routes[0];

@@ -6,6 +6,7 @@
 #include <Platform/Types.h>
 
 class IRCLink;
+class IRouteDescription;
 
 class IBaseRoute : public pzAlloc {
 public:
@@ -16,6 +17,8 @@ public:
     virtual bool GetLinkUniqueUUIDIsInverse() const { return false; }
     // How much more than the optimal route this one may cost.
     virtual uint32 GetMaxCostDiffFromOptimal() const { return 0; }
+    // The route's description; null until it is described.
+    virtual IRouteDescription* GetDescription() const { return nullptr; }
 };
 
 class CBaseRoute : public IBaseRoute {
