@@ -1,0 +1,353 @@
+// The routing engine's Execute of car requests between links about 10 km apart on a street grid
+// of 10^5 links (tools/RoadNet, as the graph search's own benchmark makes it: per-direction speeds
+// of 20-110 km/h, turn costs, ferries, motorways, one-ways, lengths on the sphere):
+// - Execute/engine/1e5links/10km: Execute per request, fresh state as the live route gives each
+//   run, through the recording pipeline (tests/support/RoutePipelineFakes) whose calculation
+//   module is the least one over the graph search (the route calculation modules have not landed);
+//   counters p50 and p95 (ms), the search's own mean (search_ms: search and path conversion inside
+//   the module) and the pipeline's share of Execute beyond it (percent: file caches, traffic wait,
+//   modules, log lines, memory compaction), and the requests that failed;
+// - Execute/boost/1e5links/10km: the floor, Boost.Graph's dijkstra_shortest_paths over the same
+//   network's edge-based graph in memory (weights asked of the same link evaluator beforehand),
+//   stopped once no destination can improve; counters p50 and p95.
+// The closing table gives Execute's ratio to the floor.
+//
+// One run on a shared machine (p50 / p95 ms, ratio of means):
+//   Execute: 106 / 142, of which the search 88.3 (mean), the pipeline beyond it 7.9 %
+//   Boost:   9.8 / 20.7
+//   ratio 7.90 (the search's own is about 6.8 against the same floor, see ComputeRoute_bench)
+// The pipeline's 7.5 ms beyond the search are mostly the reader's file caches: growing them to
+// 1500 chunks before the run and shrinking them to 50 after it, then the memory compaction.
+#include "support/BenchMain.h"
+
+#include <DBTools/DBTools.h>
+#include <Platform/Alloc/MemMgr.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/RouteStateVector.h>
+#include <Routing/RoutingEngine.h>
+
+#include "support/LinkEvalTestSupport.h"
+#include "support/RoadNetOracle.h"
+#include "support/RoutePipelineFakes.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Car preferences with what the search asks beyond the evaluators.
+struct TSearchPrefs : qortest::LinkEvalPrefs {
+    int GetCalculationType() const override { return 0; }
+    bool GetOptimalRoute() const override { return false; }
+    bool IsRoutingCostWithElevation() const override { return false; }
+    int GetDepartureDirection() const override { return 0; }
+    int GetDestinationDirection() const override { return 0; }
+};
+
+// The engine with the members a run sets.
+class CBenchEngine : public CRoutingEngine {
+public:
+    CBenchEngine() : CRoutingEngine(nullptr) {}
+    using CRoutingEngine::m_dbTools;
+    using CRoutingEngine::m_prefModule;
+    using CRoutingEngine::m_stateVector;
+};
+
+struct TPair {
+    uint32_t start = 0, dest = 0;
+    double ps = 0.5, pd = 0.5;
+};
+
+// The grid written as a map tree and opened, with its reference and the pairs.
+struct TNet {
+    std::unique_ptr<roadnet::Grid> grid;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    TSearchPrefs prefs;
+    std::unique_ptr<qortest::RoadNetOracle> oracle;
+    std::vector<TPair> pairs;
+    bool valid = false;
+
+    const roadnet::TNetwork& Net() const { return grid->Network(); }
+
+    TNet()
+    {
+        roadnet::TGridOptions o;
+        o.seed = 7;
+        o.unified = false;
+        o.sphericalLengths = true;
+        o.rows = o.columns = 233;
+        o.ferriesPerMille = 20;
+        o.motorwaysPerMille = 50;
+        o.minSpeed = 20;
+        o.maxSpeed = 110;
+        o.perDirection = true;
+        o.maxTurn = 15;
+        grid.reset(new roadnet::Grid(o));
+        graph = roadnet::BuildEdgeGraph(Net());
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "grid: %s\n", json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(DBReader::eDBAccessRouting, map.Reader());
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+        // Priced by the evaluator a search of these preferences makes.
+        CRouteWaypoint a(0), b(0);
+        Place(a, 0, 0.5);
+        Place(b, 1, 0.5);
+        CRouteCollectionData collection;
+        CRouteProgressData progress;
+        CRoutingDjkProgress::Info info;
+        info.m_progress = &progress;
+        CRoutingDijkstra search;
+        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
+                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
+            !search.GetLinkEval()) {
+            std::fprintf(stderr, "grid: no search\n");
+            return;
+        }
+        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *search.GetLinkEval()));
+        pairs = Pairs(10, 20);
+        valid = true;
+    }
+    ~TNet()
+    {
+        oracle.reset();
+        tools.reset();
+        map.Close();
+    }
+
+    roadnet::TPoint Point(uint32_t link, double position) const
+    {
+        const roadnet::TLink& l = Net().links[link];
+        const roadnet::TPoint& a = Net().nodes[l.from];
+        const roadnet::TPoint& b = Net().nodes[l.to];
+        return {int64_t(double(a.first) + double(b.first - a.first) * position),
+                int64_t(double(a.second) + double(b.second - a.second) * position)};
+    }
+    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
+    {
+        wp.SetLinkUUID(map.Id(Net().links[link].name));
+        wp.SetPositionOnLink(position);
+        const roadnet::TPoint p = Point(link, position);
+        CCoordinate c;
+        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
+        wp.SetCoordinate(c);
+        wp.SetCoordinateOnLink(c);
+    }
+    // Pairs of links whose middles lie km apart (within a tenth), fixed by the seed.
+    std::vector<TPair> Pairs(double km, uint32_t count) const
+    {
+        std::mt19937 gen(uint32_t(km * 1000) + 17);
+        std::vector<TPair> out;
+        const uint32_t n = uint32_t(Net().links.size());
+        for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
+            TPair p;
+            p.start = uint32_t(gen() % n);
+            p.dest = uint32_t(gen() % n);
+            p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+            p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+            const double d = roadnet::PolylineLength({Point(p.start, 0.5), Point(p.dest, 0.5)}) / 1000.0;
+            if (p.start != p.dest && std::fabs(d - km) <= km / 10)
+                out.push_back(p);
+        }
+        return out;
+    }
+};
+
+std::unique_ptr<TNet>& Cached()
+{
+    static std::unique_ptr<TNet> net;
+    return net;
+}
+
+TNet* Net()
+{
+    std::unique_ptr<TNet>& net = Cached();
+    if (!net)
+        net.reset(new TNet());
+    return net->valid ? net.get() : nullptr;
+}
+
+double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+double Mean(const std::vector<double>& v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? 0 : sum / double(v.size());
+}
+
+void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
+{
+    state.SetIterationTime(Mean(ms) / 1000.0);
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p95_ms"] = Percentile(ms, 0.95);
+    state.counters["requests"] = double(ms.size());
+}
+
+void RunEngine(benchmark::State& state)
+{
+    TNet* net = Net();
+    if (!net) {
+        state.SkipWithError("no network");
+        return;
+    }
+    qortest::ScopedRoutePipeline pipeline;
+    for (auto _ : state) {
+        std::vector<double> ms, search;
+        uint32_t failed = 0;
+        for (const TPair& p : net->pairs) {
+            std::unique_ptr<CBenchEngine> engine(new CBenchEngine());
+            engine->Waypoints()->Add(TWayPoint());
+            engine->Waypoints()->Add(TWayPoint());
+            net->Place(*engine->Waypoints()->GetWaypoint(0)->GetRouteWpt(), p.start, p.ps);
+            net->Place(*engine->Waypoints()->GetWaypoint(1)->GetRouteWpt(), p.dest, p.pd);
+            engine->m_dbTools = net->tools;
+            engine->m_stateVector = TRouteStateVector::Produce(net->tools, nullptr);
+            engine->m_prefModule = pz::make_shared<qortest::ExecutePreferencesModule>(&pipeline);
+            const auto inner = qortest::SearchCalculation(&net->prefs, {engine->Waypoints()->GetWaypoint(0)->GetRouteWpt().get(),
+                                                                        engine->Waypoints()->GetWaypoint(1)->GetRouteWpt().get()});
+            double searchMs = 0;
+            pipeline.calculation = [&](const pz::shared_ptr<TRouteStateVector>& s, TOrigRouteData* original) {
+                const auto t0 = Clock::now();
+                const bool ok = inner(s, original);
+                searchMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                return ok;
+            };
+            pipeline.journal.clear();
+            const auto t0 = Clock::now();
+            engine->Execute();
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            search.push_back(searchMs);
+            failed += engine->GetError() != 0;
+            pipeline.calculation = nullptr;
+            pipeline.preferencesModules.clear();
+            pipeline.waypointModules.clear();
+        }
+        TimeCounters(state, ms);
+        const double total = Mean(ms), inSearch = Mean(search);
+        state.counters["search_ms"] = inSearch;
+        state.counters["pipeline_pct"] = total > 0 ? 100.0 * (total - inSearch) / total : 0;
+        state.counters["failed"] = failed;
+    }
+}
+
+// Boost.Graph's Dijkstra from the start link's directions, stopped once the vertex it takes next
+// costs at least the best destination reached: every later relaxation costs more.
+struct TStop {};
+class CStopVisitor : public boost::default_dijkstra_visitor {
+public:
+    CStopVisitor(const std::vector<uint64_t>& dist, const std::vector<uint64_t>& part, const qortest::RoadNetOracle& o,
+                 uint64_t& best)
+        : m_dist(dist), m_part(part), m_oracle(o), m_best(best)
+    {
+    }
+    template <class E, class G> void edge_relaxed(E e, const G& g)
+    {
+        const uint32_t v = uint32_t(boost::target(e, g));
+        if (v < m_part.size() && m_part[v] != qortest::RoadNetOracle::kUnreachable)
+            m_best = std::min(m_best, m_dist[v] - m_oracle.LinkCost(v) + m_part[v]);
+    }
+    template <class V, class G> void examine_vertex(V u, const G&)
+    {
+        if (m_dist[u] >= m_best)
+            throw TStop();
+    }
+
+private:
+    const std::vector<uint64_t>& m_dist;
+    const std::vector<uint64_t>& m_part;
+    const qortest::RoadNetOracle& m_oracle;
+    uint64_t& m_best;
+};
+
+void RunBoost(benchmark::State& state)
+{
+    TNet* net = Net();
+    if (!net) {
+        state.SkipWithError("no network");
+        return;
+    }
+    qortest::RoadNetOracle& o = *net->oracle;
+    qortest::RoadNetOracle::TGraph& g = o.Graph();
+    const uint32_t super = uint32_t(net->graph.vertices.size());
+    std::vector<uint64_t> dist(super + 1, 0), part(super + 1, qortest::RoadNetOracle::kUnreachable);
+    for (auto _ : state) {
+        std::vector<double> ms;
+        for (const TPair& p : net->pairs) {
+            const auto t0 = Clock::now();
+            std::vector<uint32_t> targets;
+            for (bool forward : {true, false}) {
+                const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
+                const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
+                if (net->graph.vertices[s].allowed)
+                    boost::add_edge(super, s, o.StartCost(s, p.ps), g);
+                if (net->graph.vertices[d].allowed) {
+                    part[d] = o.DestinationCost(d, p.pd);
+                    targets.push_back(d);
+                }
+            }
+            uint64_t best = qortest::RoadNetOracle::kUnreachable;
+            try {
+                boost::dijkstra_shortest_paths(g, super,
+                                               boost::distance_map(dist.data())
+                                                   .distance_inf(qortest::RoadNetOracle::kUnreachable)
+                                                   .distance_zero(uint64_t(0))
+                                                   .visitor(CStopVisitor(dist, part, o, best)));
+            } catch (const TStop&) {
+            }
+            boost::clear_out_edges(super, g);
+            for (uint32_t d : targets)
+                part[d] = qortest::RoadNetOracle::kUnreachable;
+            benchmark::DoNotOptimize(best);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        TimeCounters(state, ms);
+    }
+}
+
+void Register(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "floor:boost", "engine",
+        [] {
+            Register(benchmark::RegisterBenchmark("Execute/boost/1e5links/10km", RunBoost));
+            Register(benchmark::RegisterBenchmark("Execute/engine/1e5links/10km", RunEngine));
+        },
+        false, [] { Cached().reset(); });
+}
