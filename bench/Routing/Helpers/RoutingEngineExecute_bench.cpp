@@ -16,8 +16,8 @@
 //   Execute: 106 / 142, of which the search 88.3 (mean), the pipeline beyond it 7.9 %
 //   Boost:   9.8 / 20.7
 //   ratio 7.90 (the search's own is about 6.8 against the same floor, see ComputeRoute_bench)
-// The pipeline's 7.5 ms beyond the search are mostly the reader's file caches: growing them to
-// 1500 chunks before the run and shrinking them to 50 after it, then the memory compaction.
+// The pipeline's 7.5 ms beyond the search hold the reader's file caches grown to 1500 chunks and
+// shrunk back to 50, the memory compaction, the recording modules and the log lines.
 #include "support/BenchMain.h"
 
 #include <DBTools/DBTools.h>
