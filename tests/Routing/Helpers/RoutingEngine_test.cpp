@@ -6,6 +6,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RouteStateVector.h>
+#include <Routing/Module/RouteWaypointModule.h>
 
 #include "support/CaptureLog.h"
 #include "support/LinkRouteTestSupport.h"
@@ -108,12 +109,19 @@ const pz::Time kDeparture(int64(1767225600) * 1000000 + 999999);
 
 class RoutingEngineTest : public qortest::PlatformTest {
 protected:
+    // The modules the pipeline keeps go before the platform does.
+    void TearDown() override
+    {
+        m_pPipeline.reset();
+        qortest::PlatformTest::TearDown();
+    }
     std::vector<std::string> Preferences() const { return m_pipeline.Lines("pref."); }
     bool Set(Engine& engine, const TestPreferences& preferences, int unitSystem = 1)
     {
         return engine.SetPreferences(&preferences, nullptr, unitSystem, kDeparture);
     }
-    ScopedRoutePipeline m_pipeline;
+    std::unique_ptr<ScopedRoutePipeline> m_pPipeline{new ScopedRoutePipeline};
+    ScopedRoutePipeline& m_pipeline = *m_pPipeline;
 };
 
 // Every row in order, with the car's fastest route avoiding all traffic and no range.
@@ -416,6 +424,23 @@ TEST_F(RoutingEngineTest, CleanUpAndDestructionReleaseTheResult)
     }
     EXPECT_EQ(listener.waypoints, 4);
     EXPECT_EQ(listener.routes, 2);
+}
+
+// The legacy arrays are rebuilt from the main route; the run's waypoint data is the state's.
+TEST_F(RoutingEngineTest, LegacyArraysAndWaypointDataOfTheRun)
+{
+    Engine engine;
+    EXPECT_FALSE(engine.GetBaseWaypointData());
+    m_pipeline.legacyRecords = 2;
+    EXPECT_TRUE(engine.RebuildPathSegments());
+    EXPECT_EQ(engine.m_pathLinks.size(), 2u);
+    EXPECT_EQ(m_pipeline.Lines("legacy."), std::vector<std::string>{"legacy.CreateLegacyContainers"});
+    m_pipeline.legacyResult = false;
+    EXPECT_FALSE(engine.RebuildPathSegments());
+    engine.m_stateVector = TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+    ASSERT_TRUE(engine.m_stateVector);
+    engine.m_stateVector->m_waypointData = pz::make_shared<IRouteWaypointData>();
+    EXPECT_EQ(engine.GetBaseWaypointData().get(), engine.m_stateVector->m_waypointData.get());
 }
 
 TEST_F(RoutingEngineTest, EncodeAnswersTheSerializer)

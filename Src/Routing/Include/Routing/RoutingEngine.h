@@ -70,8 +70,8 @@ struct TPathSegmentData {
 
 class CRoutingEngine : public pzAlloc {
 public:
-    // -1 error, 0 idle, 1 online calculation needed, 2 waiting to retry, 3 on-device calculation
-    // running, 4 online request pending, 5 finishing, 6 ready.
+    // The engine's own code sets Idle, Calculating, Ready and Failed; the live route drives the
+    // rest. 1..4 count as running.
     enum TStatus : int32 {
         Failed = -1,
         Idle = 0,
