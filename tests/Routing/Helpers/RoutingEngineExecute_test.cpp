@@ -8,6 +8,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 #include <MapWriter/WorldMapWriter.h>
+#include <Platform/DateTime/Time.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
 #include <RoadNet/EdgeGraph.h>
@@ -460,6 +461,13 @@ TEST_F(ExecuteTest, WithoutAModuleTheRunFailsWithError1)
     EXPECT_EQ(m_pEngine->GetError(), 1);
     EXPECT_EQ(Closing(), "finished, error 1");
     EXPECT_TRUE(m_pipeline.journal.empty());
+
+    // The next successful SetPreferences gives it one again.
+    ASSERT_TRUE(m_pEngine->SetPreferences(&m_preferences, nullptr, 0, pz::Time()));
+    m_log->Clear();
+    m_pEngine->Execute();
+    EXPECT_EQ(m_pEngine->GetError(), 0);
+    EXPECT_EQ(Closing(), "finished, error 0");
 }
 
 // A failing description keeps an error 23 the engine holds; any other gives way to the pipeline's.

@@ -336,7 +336,7 @@ bool CRoutingEngine::Execute_DoUpdatePath()
             return TakePipelineError(*this, *state);
         if (first) {
             CLegacyLayer::AssignFromLegacy(waypoint.get(), from, &m_routingInfo, false);
-            waypoint->SetCoordinate(CCoordinate(waypoint->GetCoordinateOnLink()));
+            waypoint->SetCoordinate(waypoint->GetCoordinateOnLink());
             waypoint->SetNavigationMode(true);
         } else {
             CLegacyLayer::AssignFromLegacy(waypoint.get(), from, nullptr, true);
