@@ -7,6 +7,7 @@
 // "wpt.AddWaypoint", "legacy.CreateLegacyContainers" ... Without one installed every maker
 // answers none, as the library's do. Single-threaded.
 #include <Engine/Navigation/TrafficHelper.h>
+#include <Platform/IO/Log.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RouteCollectionData.h>
@@ -308,7 +309,8 @@ public:
 };
 
 // A traffic session whose download answers are scripted (0 once the script runs out); every wait
-// goes to the pipeline's journal as "traffic.WaitResponse(ms)".
+// goes to the pipeline's journal as "traffic.WaitResponse(ms)" and logs a line of its own, named
+// as the log names functions, as a live session may.
 class WaitingTrafficHelper : public ITrafficHelper {
 public:
     unsigned GetAffectedSpeed(unsigned, unsigned, bool, unsigned, unsigned*, const pz::Vec2<int>&) override
@@ -320,6 +322,7 @@ public:
     {
         if (ScopedRoutePipeline* pipeline = ScopedRoutePipeline::Current())
             pipeline->Note("traffic.WaitResponse(" + std::to_string(ms) + ")");
+        pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Traffic").LogA_("<%s><%s> waiting", "Traffic", PZ_FUNC_NAME);
         if (m_next >= answers.size())
             return 0;
         return answers[m_next++];

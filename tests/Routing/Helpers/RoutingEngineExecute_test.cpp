@@ -449,6 +449,8 @@ TEST_F(ExecuteTest, TheTrafficWaits)
                 waits.push_back(text.find("delay") != std::string::npos ? text.substr(0, text.find(':') + 2) : text);
             }
         EXPECT_EQ(waits, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>());
+        // Named after the session's own line.
+        EXPECT_EQ(m_log->Matching("<Routing><CRoutingEngine::Execute> [").size(), c.line ? 1u : 0u);
         EXPECT_EQ(m_pEngine->GetError(), 0);
     }
 }

@@ -81,22 +81,28 @@ bool ResizeRoutingCaches(const pz::shared_ptr<CDBTools>& tools, bool large)
                  : tools->GetReaderPtr()->ResizeFileCaches(50, 10, false, tools->GetCustomization());
 }
 
-// Waits for the request's traffic download, logging the answer or the time it took as what.
-int WaitForTraffic(ITrafficHelper* traffic, const void* engine, const char* what, const char* function)
+// Waits for the request's traffic download: its answer, with the milliseconds it took in ms.
+int WaitForTraffic(ITrafficHelper* traffic, double& ms)
 {
     pz::Chronometer watch;
     watch.Start();
     const int answer = traffic->WaitResponse(kTrafficWaitMs);
     watch.Stop();
+    ms = watch.GetEllapsedTime(0, pz::Chronometer::eMicroseconds) / 1000.0;
+    return answer;
+}
+
+// A wait's outcome, for what it waited; function is named after the wait, whose session may log
+// and reuse the thread's function name buffer.
+void LogTrafficWait(int answer, double ms, const void* engine, const char* what, const char* function)
+{
     if (answer != 0)
         pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, kComponent)
             .LogA_("<%s><%s> [%p] Download traffic for %s failed with error %d", kComponent, function, engine, what,
                    answer);
     else
         pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, kComponent)
-            .LogA_("<%s><%s> [%p] Download traffic for %s delay: %.2f ms", kComponent, function, engine, what,
-                   watch.GetEllapsedTime(0, pz::Chronometer::eMicroseconds) / 1000.0);
-    return answer;
+            .LogA_("<%s><%s> [%p] Download traffic for %s delay: %.2f ms", kComponent, function, engine, what, ms);
 }
 
 // The pipeline's error becomes the engine's; always false, for the failing road to answer.
@@ -114,7 +120,7 @@ void PrepareDeparture(IRouteWaypoint& waypoint, const IRoutePreferencesData& pre
     const uint64 link = prefs.GetStartLinkIdFilter();
     const uint64 tile = prefs.GetStartTileIdFilter();
     if (link != 0 && tile != 0) {
-        waypoint.SetCustomID(tile << 32 | (link & 0xFFFFFFFFu));
+        waypoint.SetCustomID(tile << 32 | link);
         waypoint.SetPositionOnLink(prefs.GetStartDirFilter() == 1 ? 0.0 : 1.0);
     } else if (preferences && preferences->GetDepartureHeading().first != -1.0) {
         waypoint.SetHeadingOnLink(preferences->GetDepartureHeading().first);
@@ -193,7 +199,9 @@ void CRoutingEngine::Execute()
     if (run) {
         SetRouteCalculationError(0);
         if (m_pTrafficHelper && m_pPreferences && m_pPreferences->GetUseTraffic()) {
-            const int answer = WaitForTraffic(m_pTrafficHelper, this, "routing", PZ_FUNC_NAME);
+            double ms = 0;
+            const int answer = WaitForTraffic(m_pTrafficHelper, ms);
+            LogTrafficWait(answer, ms, this, "routing", PZ_FUNC_NAME);
             // A route that must beat the current one by some time is pointless without fresh
             // traffic or with the same avoided area.
             if (prefs->GetRouteTravelTimeFilter() != 0 && (answer != 0 || !m_pTrafficHelper->AvoidAreaChanged())) {
@@ -241,10 +249,13 @@ void CRoutingEngine::Execute()
             // Arrival times want the traffic as well, when the routing did not wait for it.
             if (clientSide && m_pTrafficHelper && !waited) {
                 const int mode = prefs->GetTransportMode();
-                if (mode == kTransportCar || mode == kTransportTruck)
-                    WaitForTraffic(m_pTrafficHelper, this, "ETA", PZ_FUNC_NAME);
-                else
+                if (mode == kTransportCar || mode == kTransportTruck) {
+                    double ms = 0;
+                    const int answer = WaitForTraffic(m_pTrafficHelper, ms);
+                    LogTrafficWait(answer, ms, this, "ETA", PZ_FUNC_NAME);
+                } else {
                     m_pTrafficHelper->WaitResponse(kTrafficWaitMs);
+                }
             }
         } else if (GetError() == 0) {
             SetRouteCalculationError(ErrorWithoutReason(clientSide, prefs));
