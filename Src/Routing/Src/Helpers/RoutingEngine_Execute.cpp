@@ -140,6 +140,13 @@ bool Describe(CRoutingEngine& engine, const pz::shared_ptr<TRouteStateVector>& s
     return false;
 }
 
+// The state's route collection when it holds a main route, else null.
+CRouteCollectionData* RoutesOf(const pz::shared_ptr<TRouteStateVector>& state)
+{
+    CRouteCollectionData* collection = state ? state->m_routeCollection.get() : nullptr;
+    return collection && !collection->GetRoutes().empty() && collection->GetRoutes()[0] ? collection : nullptr;
+}
+
 // The alternatives that get a route: one per route after the first, no more than were prepared.
 size_t KeepAlternatives(size_t routes, pz::vector<pz::shared_ptr<CRoutingEngine>>& alternatives, const char* function)
 {
@@ -394,8 +401,8 @@ bool CRoutingEngine::PublishCalculationResults()
     if (!clientSide)
         pz::System::Assert(false, "m_pDBReader->IsClientSide()", PZ_FUNC_NAME, __FILE__, __LINE__);
     const pz::shared_ptr<TRouteStateVector> state = m_stateVector;
-    CRouteCollectionData* collection = state ? state->m_routeCollection.get() : nullptr;
-    if (!collection || collection->GetRoutes().empty()) {
+    CRouteCollectionData* collection = RoutesOf(state);
+    if (!collection) {
         // A pipeline that answered true without a route still failed: say so as a failed run does.
         if (GetError() == 0)
             SetRouteCalculationError(
@@ -484,8 +491,8 @@ void CRoutingEngine::Calculate()
             m_pTrafficHelper->WaitResponse(kTrafficWaitMs);
     }
 
-    CRouteCollectionData* collection = m_stateVector->m_routeCollection.get();
-    if (GetError() == 0 && collection && !collection->GetRoutes().empty()) {
+    CRouteCollectionData* collection = RoutesOf(m_stateVector);
+    if (GetError() == 0 && collection) {
         const pz::vector<pz::shared_ptr<IBaseRoute>>& routes = collection->GetRoutes();
         const size_t nValidAltRoutes = KeepAlternatives(routes.size(), m_AltRoutes, PZ_FUNC_NAME);
         m_baseRoute = routes[0];
