@@ -735,6 +735,18 @@ TEST_F(ExecuteTest, CalculateGoesThroughCalculatingToReadyOrFailed)
     m_pEngine->Calculate();
     EXPECT_EQ(m_pEngine->m_state, CRoutingEngine::Failed);
     EXPECT_EQ(m_pEngine->GetError(), 1);
+
+    // A success without a route is no success: no main route is read out of an empty collection.
+    m_pipeline.failCalculationModule = false;
+    m_pipeline.calculation = [](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData*) {
+        state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
+        return true;
+    };
+    m_pEngine->m_baseRoute.reset();
+    m_pEngine->Calculate();
+    EXPECT_EQ(m_pEngine->m_state, CRoutingEngine::Failed);
+    EXPECT_EQ(m_pEngine->GetError(), 1);
+    EXPECT_FALSE(m_pEngine->GetBaseRoute());
 }
 
 // Too few waypoints: error 1 without a run, and the traffic waited for all the same.
