@@ -13,12 +13,13 @@
 // The closing table gives Execute's ratio to the floor.
 //
 // One run on a shared machine (p50 / p95 ms, ratio of means):
-//   Execute: 106 / 142, of which the search 88.3 (mean), the pipeline beyond it 7.9 %
-//   Boost:   9.8 / 20.7
-//   ratio 7.90 (the search's own is about 6.8 against the same floor, see ComputeRoute_bench)
-// The pipeline's 7.5 ms beyond the search hold the reader's file caches grown to 1500 chunks and
+//   Execute: 100 / 127, of which the search 82.9 (mean), the pipeline beyond it 7.2 %
+//   Boost:   10.2 / 21.9
+//   ratio 7.43 (the search alone is about 6.8 against the same floor, see ComputeRoute_bench)
+// The pipeline's share beyond the search holds the reader's file caches grown to 1500 chunks and
 // shrunk back to 50, the memory compaction, the recording modules and the log lines.
 #include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
 #include <Platform/Alloc/MemMgr.h>
@@ -30,7 +31,6 @@
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/RoutingEngine.h>
 
-#include "support/LinkEvalTestSupport.h"
 #include "support/RoadNetOracle.h"
 #include "support/RoutePipelineFakes.h"
 #include "support/RoutingMapTestSupport.h"
@@ -49,15 +49,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Car preferences with what the search asks beyond the evaluators.
-struct TSearchPrefs : qortest::LinkEvalPrefs {
-    int GetCalculationType() const override { return 0; }
-    bool GetOptimalRoute() const override { return false; }
-    bool IsRoutingCostWithElevation() const override { return false; }
-    int GetDepartureDirection() const override { return 0; }
-    int GetDestinationDirection() const override { return 0; }
-};
 
 // The engine with the members a run sets.
 class CBenchEngine : public CRoutingEngine {
@@ -80,7 +71,7 @@ struct TNet {
     qortest::RoutingMapTree map;
     pz::shared_ptr<CDBTools> tools;
     pz::shared_ptr<CDefRoutingParams> params;
-    TSearchPrefs prefs;
+    qorbench::TSearchPrefs prefs;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
     std::vector<TPair> pairs;
     bool valid = false;
@@ -189,28 +180,12 @@ TNet* Net()
     return net->valid ? net.get() : nullptr;
 }
 
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
 double Mean(const std::vector<double>& v)
 {
     double sum = 0;
     for (double x : v)
         sum += x;
     return v.empty() ? 0 : sum / double(v.size());
-}
-
-void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
-{
-    state.SetIterationTime(Mean(ms) / 1000.0);
-    state.counters["p50_ms"] = Percentile(ms, 0.5);
-    state.counters["p95_ms"] = Percentile(ms, 0.95);
-    state.counters["requests"] = double(ms.size());
 }
 
 void RunEngine(benchmark::State& state)
@@ -252,42 +227,13 @@ void RunEngine(benchmark::State& state)
             pipeline.preferencesModules.clear();
             pipeline.waypointModules.clear();
         }
-        TimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
         const double total = Mean(ms), inSearch = Mean(search);
         state.counters["search_ms"] = inSearch;
         state.counters["pipeline_pct"] = total > 0 ? 100.0 * (total - inSearch) / total : 0;
         state.counters["failed"] = failed;
     }
 }
-
-// Boost.Graph's Dijkstra from the start link's directions, stopped once the vertex it takes next
-// costs at least the best destination reached: every later relaxation costs more.
-struct TStop {};
-class CStopVisitor : public boost::default_dijkstra_visitor {
-public:
-    CStopVisitor(const std::vector<uint64_t>& dist, const std::vector<uint64_t>& part, const qortest::RoadNetOracle& o,
-                 uint64_t& best)
-        : m_dist(dist), m_part(part), m_oracle(o), m_best(best)
-    {
-    }
-    template <class E, class G> void edge_relaxed(E e, const G& g)
-    {
-        const uint32_t v = uint32_t(boost::target(e, g));
-        if (v < m_part.size() && m_part[v] != qortest::RoadNetOracle::kUnreachable)
-            m_best = std::min(m_best, m_dist[v] - m_oracle.LinkCost(v) + m_part[v]);
-    }
-    template <class V, class G> void examine_vertex(V u, const G&)
-    {
-        if (m_dist[u] >= m_best)
-            throw TStop();
-    }
-
-private:
-    const std::vector<uint64_t>& m_dist;
-    const std::vector<uint64_t>& m_part;
-    const qortest::RoadNetOracle& m_oracle;
-    uint64_t& m_best;
-};
 
 void RunBoost(benchmark::State& state)
 {
@@ -296,41 +242,16 @@ void RunBoost(benchmark::State& state)
         state.SkipWithError("no network");
         return;
     }
-    qortest::RoadNetOracle& o = *net->oracle;
-    qortest::RoadNetOracle::TGraph& g = o.Graph();
-    const uint32_t super = uint32_t(net->graph.vertices.size());
-    std::vector<uint64_t> dist(super + 1, 0), part(super + 1, qortest::RoadNetOracle::kUnreachable);
+    qorbench::CEarlyStopDijkstra boost(*net->oracle, net->graph);
     for (auto _ : state) {
         std::vector<double> ms;
         for (const TPair& p : net->pairs) {
+            uint64_t examined = 0;
             const auto t0 = Clock::now();
-            std::vector<uint32_t> targets;
-            for (bool forward : {true, false}) {
-                const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
-                const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
-                if (net->graph.vertices[s].allowed)
-                    boost::add_edge(super, s, o.StartCost(s, p.ps), g);
-                if (net->graph.vertices[d].allowed) {
-                    part[d] = o.DestinationCost(d, p.pd);
-                    targets.push_back(d);
-                }
-            }
-            uint64_t best = qortest::RoadNetOracle::kUnreachable;
-            try {
-                boost::dijkstra_shortest_paths(g, super,
-                                               boost::distance_map(dist.data())
-                                                   .distance_inf(qortest::RoadNetOracle::kUnreachable)
-                                                   .distance_zero(uint64_t(0))
-                                                   .visitor(CStopVisitor(dist, part, o, best)));
-            } catch (const TStop&) {
-            }
-            boost::clear_out_edges(super, g);
-            for (uint32_t d : targets)
-                part[d] = qortest::RoadNetOracle::kUnreachable;
-            benchmark::DoNotOptimize(best);
+            benchmark::DoNotOptimize(boost.Query(p.start, p.ps, p.dest, p.pd, examined));
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
-        TimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
     }
 }
 
