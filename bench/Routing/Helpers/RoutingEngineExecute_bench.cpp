@@ -42,7 +42,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -59,10 +58,7 @@ public:
     using CRoutingEngine::m_stateVector;
 };
 
-struct TPair {
-    uint32_t start = 0, dest = 0;
-    double ps = 0.5, pd = 0.5;
-};
+using TPair = qorbench::TLinkPair;
 
 // The grid written as a map tree and opened, with its reference and the pairs.
 struct TNet {
@@ -102,22 +98,11 @@ struct TNet {
         tools = CDBTools::CreateInstance(DBReader::eDBAccessRouting, map.Reader());
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
-        // Priced by the evaluator a search of these preferences makes.
-        CRouteWaypoint a(0), b(0);
-        Place(a, 0, 0.5);
-        Place(b, 1, 0.5);
-        CRouteCollectionData collection;
-        CRouteProgressData progress;
-        CRoutingDjkProgress::Info info;
-        info.m_progress = &progress;
-        CRoutingDijkstra search;
-        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
-                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
-            !search.GetLinkEval()) {
+        oracle = qorbench::PricedOracle(Net(), graph, map, tools.get(), prefs);
+        if (!oracle) {
             std::fprintf(stderr, "grid: no search\n");
             return;
         }
-        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *search.GetLinkEval()));
         pairs = Pairs(10, 20);
         valid = true;
     }
@@ -128,42 +113,11 @@ struct TNet {
         map.Close();
     }
 
-    roadnet::TPoint Point(uint32_t link, double position) const
-    {
-        const roadnet::TLink& l = Net().links[link];
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        return {int64_t(double(a.first) + double(b.first - a.first) * position),
-                int64_t(double(a.second) + double(b.second - a.second) * position)};
-    }
     void Place(CRouteWaypoint& wp, uint32_t link, double position) const
     {
-        wp.SetLinkUUID(map.Id(Net().links[link].name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint p = Point(link, position);
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        qorbench::PlaceOnLink(wp, map, Net(), link, position);
     }
-    // Pairs of links whose middles lie km apart (within a tenth), fixed by the seed.
-    std::vector<TPair> Pairs(double km, uint32_t count) const
-    {
-        std::mt19937 gen(uint32_t(km * 1000) + 17);
-        std::vector<TPair> out;
-        const uint32_t n = uint32_t(Net().links.size());
-        for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
-            TPair p;
-            p.start = uint32_t(gen() % n);
-            p.dest = uint32_t(gen() % n);
-            p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            const double d = roadnet::PolylineLength({Point(p.start, 0.5), Point(p.dest, 0.5)}) / 1000.0;
-            if (p.start != p.dest && std::fabs(d - km) <= km / 10)
-                out.push_back(p);
-        }
-        return out;
-    }
+    std::vector<TPair> Pairs(double km, uint32_t count) const { return qorbench::LinkPairs(Net(), km, count); }
 };
 
 std::unique_ptr<TNet>& Cached()
