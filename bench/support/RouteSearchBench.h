@@ -1,7 +1,7 @@
 #pragma once
 // What the graph search's benchmarks share: the car preferences a search asks beyond the link
-// evaluators, per-query time counters, waypoints placed on a road network's links and pairs of
-// links a distance apart, the reference priced as a search prices, and the peer query, Boost.Graph's dijkstra_shortest_paths
+// evaluators, per-query time counters, pairs of a road network's links a distance apart, the
+// reference priced as a search prices, and the peer query, Boost.Graph's dijkstra_shortest_paths
 // over a road network's edge-based graph from the start link's directions, stopped once the
 // vertex it takes next costs at least the best destination reached (every later relaxation costs
 // more).
@@ -16,6 +16,7 @@
 
 #include "support/LinkEvalTestSupport.h"
 #include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -64,29 +65,6 @@ struct TLinkPair {
     double ps = 0.5, pd = 0.5;
 };
 
-// The point at position (a fraction from the first node) along a network link's chord.
-inline roadnet::TPoint LinkPoint(const roadnet::TNetwork& net, uint32_t link, double position)
-{
-    const roadnet::TLink& l = net.links[link];
-    const roadnet::TPoint& a = net.nodes[l.from];
-    const roadnet::TPoint& b = net.nodes[l.to];
-    return {int64_t(double(a.first) + double(b.first - a.first) * position),
-            int64_t(double(a.second) + double(b.second - a.second) * position)};
-}
-
-// The waypoint at position on the link of the map written from net, its coordinates on the chord.
-inline void PlaceOnLink(CRouteWaypoint& wp, const qortest::RoutingMapTree& map, const roadnet::TNetwork& net,
-                        uint32_t link, double position)
-{
-    wp.SetLinkUUID(map.Id(net.links[link].name));
-    wp.SetPositionOnLink(position);
-    const roadnet::TPoint p = LinkPoint(net, link, position);
-    CCoordinate c;
-    c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
-    wp.SetCoordinate(c);
-    wp.SetCoordinateOnLink(c);
-}
-
 // Pairs of links whose middles lie km apart (within a tenth), the positions off the links' ends,
 // fixed by the distance.
 inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km, uint32_t count)
@@ -100,7 +78,9 @@ inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km,
         p.dest = uint32_t(gen() % n);
         p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
         p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-        const double d = roadnet::PolylineLength({LinkPoint(net, p.start, 0.5), LinkPoint(net, p.dest, 0.5)}) / 1000.0;
+        const double d =
+            roadnet::PolylineLength({qortest::NetworkLinkPoint(net, p.start, 0.5), qortest::NetworkLinkPoint(net, p.dest, 0.5)}) /
+            1000.0;
         if (p.start != p.dest && std::fabs(d - km) <= km / 10)
             out.push_back(p);
     }
@@ -114,8 +94,8 @@ inline std::unique_ptr<qortest::RoadNetOracle> PricedOracle(const roadnet::TNetw
                                                             const IRoutePreferencesData& prefs)
 {
     CRouteWaypoint a(0), b(0);
-    PlaceOnLink(a, map, net, 0, 0.5);
-    PlaceOnLink(b, map, net, 1, 0.5);
+    qortest::PlaceOnNetworkLink(a, map, net, 0, 0.5);
+    qortest::PlaceOnNetworkLink(b, map, net, 1, 0.5);
     CRouteCollectionData collection;
     CRouteProgressData progress;
     CRoutingDjkProgress::Info info;

@@ -148,10 +148,10 @@ struct TNet {
         return true;
     }
 
-    roadnet::TPoint Point(uint32_t link, double position) const { return qorbench::LinkPoint(Net(), link, position); }
+    roadnet::TPoint Point(uint32_t link, double position) const { return qortest::NetworkLinkPoint(Net(), link, position); }
     void Place(CRouteWaypoint& wp, uint32_t link, double position) const
     {
-        qorbench::PlaceOnLink(wp, map, Net(), link, position);
+        qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
     }
     std::vector<TPair> Pairs(double km, uint32_t count) const { return qorbench::LinkPairs(Net(), km, count); }
 };

@@ -115,7 +115,7 @@ struct TNet {
 
     void Place(CRouteWaypoint& wp, uint32_t link, double position) const
     {
-        qorbench::PlaceOnLink(wp, map, Net(), link, position);
+        qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
     }
     std::vector<TPair> Pairs(double km, uint32_t count) const { return qorbench::LinkPairs(Net(), km, count); }
 };

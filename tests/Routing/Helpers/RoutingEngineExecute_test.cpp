@@ -28,6 +28,7 @@
 #include "support/FakeLanguageUtils.h"
 #include "support/PlatformFixture.h"
 #include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
 #include "support/RoutePipelineFakes.h"
 
 #include <gtest/gtest.h>
@@ -46,47 +47,7 @@ using qortest::ExecutePreferencesModule;
 using qortest::ScopedRoutePipeline;
 using qortest::WaitingTrafficHelper;
 
-// What the calculation reads of the public preferences: the traffic use and the heading.
-class Preferences : public qor::IRoutePreferences {
-public:
-    int GetRouteType() const override { return 0; }
-    qor::ERouteTransportMode GetTransportMode() const override { return qor::ERouteTransportMode_Car; }
-    bool GetAvoidMotorways() const override { return false; }
-    bool GetAvoidTollRoads() const override { return false; }
-    bool GetAvoidFerries() const override { return false; }
-    bool GetEmergencyVehicleMode() const override { return false; }
-    unsigned int GetEmergencyVehicleExtraFreedomLevels() const override { return 0; }
-    int GetAvoidTraffic() const override { return 0; }
-    bool GetUseTraffic() const override { return useTraffic; }
-    bool GetAvoidUnpavedRoads() const override { return false; }
-    bool GetAvoidCarpoolLanes() const override { return false; }
-    bool GetAvoidTurnAroundInstruction() const override { return false; }
-    bool GetBuildTerrainProfile() const override { return false; }
-    float GetBuildTerrainProfileMinVariation() const override { return 0; }
-    unsigned int GetBikeProfile() const override { return 0; }
-    const qor::ElectricBikeProfile& GetEBikeProfile() const override { return eBike; }
-    float GetAvoidBikingHillFactor() const override { return 0; }
-    int GetPedestrianProfile() const override { return 0; }
-    const qor::TruckProfile& GetTruckProfile() const override { return truck; }
-    const qor::CarProfile& GetCarProfile() const override { return car; }
-    const qor::EVProfile& GetEVProfile() const override { return ev; }
-    int GetResultDetails() const override { return 0; }
-    int GetPathAlgorithm() const override { return 0; }
-    int GetRouteResultType() const override { return 0; }
-    const std::vector<int>& GetRouteRanges() const override { return ranges; }
-    unsigned int GetRouteRangesQuality() const override { return 0; }
-    bool GetAccurateTrackMatch() const override { return false; }
-    bool GetIgnoreRestrictionsOverTrack() const override { return false; }
-    std::pair<double, double> GetDepartureHeading() const override { return {heading, 10.0}; }
-
-    bool useTraffic = false;
-    double heading = -1.0;
-    std::vector<int> ranges;
-    qor::ElectricBikeProfile eBike;
-    qor::TruckProfile truck;
-    qor::CarProfile car;
-    qor::EVProfile ev;
-};
+using Preferences = qortest::NeutralRoutePreferences;
 
 // The engine with its members in the open.
 class Engine : public CRoutingEngine {
@@ -806,16 +767,7 @@ protected:
     const roadnet::TNetwork& Net() const { return m_grid->Network(); }
     void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
     {
-        const roadnet::TLink& l = Net().links[link];
-        wp.SetLinkUUID(m_Map.Id(l.name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
-                                  int(a.second + (b.second - a.second) * position)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        qortest::PlaceOnNetworkLink(wp, m_Map, Net(), link, position);
     }
     // Boost's cheapest path as (link id, against the digitised direction), start to destination.
     std::vector<std::pair<uint64, bool>> Expected(uint32_t s, double ps, uint32_t d, double pd)
