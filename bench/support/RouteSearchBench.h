@@ -1,12 +1,15 @@
 #pragma once
 // What the graph search's benchmarks share: the car preferences a search asks beyond the link
-// evaluators, per-query time counters, pairs of a road network's links a distance apart, the
+// evaluators, a street grid written as a map and opened, per-query time counters, pairs of a road network's links a distance apart, the
 // reference priced as a search prices, and the peer query, Boost.Graph's dijkstra_shortest_paths
 // over a road network's edge-based graph from the start link's directions, stopped once the
 // vertex it takes next costs at least the best destination reached (every later relaxation costs
 // more).
 #include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
 #include <RoadNet/Network.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Module/RouteCollectionData.h>
@@ -24,8 +27,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace qorbench {
@@ -36,6 +41,41 @@ struct TSearchPrefs : qortest::LinkEvalPrefs {
     bool IsRoutingCostWithElevation() const override { return false; }
     int GetDepartureDirection() const override { return 0; }
     int GetDestinationDirection() const override { return 0; }
+};
+
+// A road network grid written as a map tree and opened, with its edge graph, a toolbox of the
+// access slot and car preferences over the built-in parameters; made after the platform is up.
+// Without a toolbox (the reason printed under name) when the map cannot be written or opened.
+struct TGridMap {
+    std::unique_ptr<roadnet::Grid> grid;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    TSearchPrefs prefs;
+
+    TGridMap(const std::string& name, const roadnet::TGridOptions& options, DBReader::TDBAccessSlot slot)
+        : grid(new roadnet::Grid(options)), graph(roadnet::BuildEdgeGraph(grid->Network()))
+    {
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(slot, map.Reader());
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+    }
+    ~TGridMap()
+    {
+        tools.reset();
+        map.Close();
+    }
+    TGridMap(const TGridMap&) = delete;
+    TGridMap& operator=(const TGridMap&) = delete;
+
+    const roadnet::TNetwork& Net() const { return grid->Network(); }
 };
 
 inline double Percentile(std::vector<double> v, double q)

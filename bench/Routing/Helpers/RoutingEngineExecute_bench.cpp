@@ -60,44 +60,30 @@ public:
 
 using TPair = qorbench::TLinkPair;
 
-// The grid written as a map tree and opened, with its reference and the pairs.
-struct TNet {
-    std::unique_ptr<roadnet::Grid> grid;
-    roadnet::TEdgeGraph graph;
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<CDBTools> tools;
-    pz::shared_ptr<CDefRoutingParams> params;
-    qorbench::TSearchPrefs prefs;
+// The grid as the graph search's benchmark makes it, with its reference and the pairs.
+roadnet::TGridOptions GridOptions()
+{
+    roadnet::TGridOptions o;
+    o.seed = 7;
+    o.unified = false;
+    o.sphericalLengths = true;
+    o.rows = o.columns = 233;
+    o.ferriesPerMille = 20;
+    o.motorwaysPerMille = 50;
+    o.minSpeed = 20;
+    o.maxSpeed = 110;
+    o.perDirection = true;
+    o.maxTurn = 15;
+    return o;
+}
+
+struct TNet : qorbench::TGridMap {
     std::unique_ptr<qortest::RoadNetOracle> oracle;
     std::vector<TPair> pairs;
     bool valid = false;
 
-    const roadnet::TNetwork& Net() const { return grid->Network(); }
-
-    TNet()
+    TNet() : TGridMap("grid", GridOptions(), DBReader::eDBAccessRouting)
     {
-        roadnet::TGridOptions o;
-        o.seed = 7;
-        o.unified = false;
-        o.sphericalLengths = true;
-        o.rows = o.columns = 233;
-        o.ferriesPerMille = 20;
-        o.motorwaysPerMille = 50;
-        o.minSpeed = 20;
-        o.maxSpeed = 110;
-        o.perDirection = true;
-        o.maxTurn = 15;
-        grid.reset(new roadnet::Grid(o));
-        graph = roadnet::BuildEdgeGraph(Net());
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "grid: %s\n", json.empty() ? error.c_str() : map.Error().c_str());
-            return;
-        }
-        tools = CDBTools::CreateInstance(DBReader::eDBAccessRouting, map.Reader());
-        params = CDefRoutingParams::Shared();
-        prefs.params = params.get();
         oracle = qorbench::PricedOracle(Net(), graph, map, tools.get(), prefs);
         if (!oracle) {
             std::fprintf(stderr, "grid: no search\n");
@@ -105,12 +91,6 @@ struct TNet {
         }
         pairs = Pairs(10, 20);
         valid = true;
-    }
-    ~TNet()
-    {
-        oracle.reset();
-        tools.reset();
-        map.Close();
     }
 
     void Place(CRouteWaypoint& wp, uint32_t link, double position) const
