@@ -43,41 +43,6 @@ struct TSearchPrefs : qortest::LinkEvalPrefs {
     int GetDestinationDirection() const override { return 0; }
 };
 
-// A road network grid written as a map tree and opened, with its edge graph, a toolbox of the
-// access slot and car preferences over the built-in parameters; made after the platform is up.
-// Without a toolbox (the reason printed under name) when the map cannot be written or opened.
-struct TGridMap {
-    std::unique_ptr<roadnet::Grid> grid;
-    roadnet::TEdgeGraph graph;
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<CDBTools> tools;
-    pz::shared_ptr<CDefRoutingParams> params;
-    TSearchPrefs prefs;
-
-    TGridMap(const std::string& name, const roadnet::TGridOptions& options, DBReader::TDBAccessSlot slot)
-        : grid(new roadnet::Grid(options)), graph(roadnet::BuildEdgeGraph(grid->Network()))
-    {
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
-            return;
-        }
-        tools = CDBTools::CreateInstance(slot, map.Reader());
-        params = CDefRoutingParams::Shared();
-        prefs.params = params.get();
-    }
-    ~TGridMap()
-    {
-        tools.reset();
-        map.Close();
-    }
-    TGridMap(const TGridMap&) = delete;
-    TGridMap& operator=(const TGridMap&) = delete;
-
-    const roadnet::TNetwork& Net() const { return grid->Network(); }
-};
-
 inline double Percentile(std::vector<double> v, double q)
 {
     if (v.empty())
@@ -126,6 +91,46 @@ inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km,
     }
     return out;
 }
+
+// A road network grid written as a map tree and opened, with its edge graph, a toolbox of the
+// access slot and car preferences over the built-in parameters; made after the platform is up.
+// Without a toolbox (the reason printed under name) when the map cannot be written or opened.
+struct TGridMap {
+    std::unique_ptr<roadnet::Grid> grid;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    TSearchPrefs prefs;
+
+    TGridMap(const std::string& name, const roadnet::TGridOptions& options, DBReader::TDBAccessSlot slot)
+        : grid(new roadnet::Grid(options)), graph(roadnet::BuildEdgeGraph(grid->Network()))
+    {
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(slot, map.Reader());
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+    }
+    ~TGridMap()
+    {
+        tools.reset();
+        map.Close();
+    }
+    TGridMap(const TGridMap&) = delete;
+    TGridMap& operator=(const TGridMap&) = delete;
+
+    const roadnet::TNetwork& Net() const { return grid->Network(); }
+    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
+    {
+        qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
+    }
+    std::vector<TLinkPair> Pairs(double km, uint32_t count) const { return LinkPairs(Net(), km, count); }
+};
 
 // The reference over the network's edge graph, priced by the link evaluator that a search of prefs
 // makes over tools; null when no search can be prepared.

@@ -130,11 +130,6 @@ struct TNet : qorbench::TGridMap {
     }
 
     roadnet::TPoint Point(uint32_t link, double position) const { return qortest::NetworkLinkPoint(Net(), link, position); }
-    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
-    {
-        qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
-    }
-    std::vector<TPair> Pairs(double km, uint32_t count) const { return qorbench::LinkPairs(Net(), km, count); }
 };
 
 std::unique_ptr<TNet>& Cached()

@@ -92,12 +92,6 @@ struct TNet : qorbench::TGridMap {
         pairs = Pairs(10, 20);
         valid = true;
     }
-
-    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
-    {
-        qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
-    }
-    std::vector<TPair> Pairs(double km, uint32_t count) const { return qorbench::LinkPairs(Net(), km, count); }
 };
 
 std::unique_ptr<TNet>& Cached()
