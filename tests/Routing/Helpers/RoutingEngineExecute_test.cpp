@@ -338,7 +338,6 @@ TEST_F(ExecuteTest, FailuresLeaveTheirErrorLastErrorAndLines)
         m_storage.Controls().failResize = c.setup == kCache;
         Data().m_travelTimeFilter = c.setup == kFilterWaitFailed || c.setup == kFilterAreaKept ? 300 : 0;
         m_preferences.useTraffic = Data().m_travelTimeFilter != 0;
-        m_traffic.answers = {c.setup == kFilterWaitFailed ? -37 : 0};
         m_traffic = WaitingTrafficHelper();
         if (c.setup == kFilterWaitFailed)
             m_traffic.answers = {-37};
@@ -389,6 +388,9 @@ TEST_F(ExecuteTest, TheTrafficWaits)
         Data().m_transportMode = c.mode;
         m_traffic = WaitingTrafficHelper();
         m_traffic.answers = {c.answer};
+        // A travel-time filter lets the search run on fresh traffic once the avoided area moved.
+        Data().m_travelTimeFilter = c.useTraffic && c.answer == 0 ? 300 : 0;
+        m_traffic.avoidAreaChanged = true;
         m_pipeline.journal.clear();
         m_log->Clear();
         m_pEngine->Execute();
