@@ -30,6 +30,7 @@
 #include "support/RoadNetOracle.h"
 #include "support/RoadNetWaypoints.h"
 #include "support/RoutePipelineFakes.h"
+#include "support/RoutingTrafficDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,10 @@ public:
     using CRoutingEngine::m_baseRoute;
     using CRoutingEngine::m_dbTools;
     using CRoutingEngine::m_gpsWaypoint;
+    using CRoutingEngine::m_pEVHelper;
     using CRoutingEngine::m_pPreferences;
     using CRoutingEngine::m_pTrafficHelper;
+    using CRoutingEngine::m_pUserRoadblocks;
     using CRoutingEngine::m_pathLinks;
     using CRoutingEngine::m_prefModule;
     using CRoutingEngine::m_routingInfo;
@@ -272,6 +275,27 @@ TEST_F(ExecuteTest, TheRegularRoadDrivesThePipelineInOrder)
     EXPECT_EQ(Closing(), "finished, error 0");
     // The state carries the engine's sessions.
     EXPECT_EQ(m_pEngine->m_stateVector->m_pTrafficHelper, &m_traffic);
+}
+
+// The regular road hands the state every session of the engine, the reroute all but the
+// charging-station source.
+TEST_F(ExecuteTest, TheRoadsHandTheirSessionsToTheState)
+{
+    qortest::RecordingRoadblocks roadblocks;
+    // Only its address is handed on; nothing calls it here.
+    int stations = 0;
+    m_pEngine->m_pUserRoadblocks = &roadblocks;
+    m_pEngine->m_pEVHelper = reinterpret_cast<IEVHelper*>(&stations);
+    for (int updateMode : {0, 1}) {
+        SCOPED_TRACE(updateMode);
+        m_pEngine->m_routingInfo.m_updateMode = updateMode;
+        m_pEngine->m_stateVector = TRouteStateVector::Produce(m_pEngine->m_dbTools, nullptr);
+        m_pEngine->Execute();
+        ASSERT_EQ(m_pEngine->GetError(), 0);
+        EXPECT_EQ(m_pEngine->m_stateVector->m_pTrafficHelper, &m_traffic);
+        EXPECT_EQ(m_pEngine->m_stateVector->m_pUserRoadblocks, m_pEngine->m_pUserRoadblocks);
+        EXPECT_EQ(m_pEngine->m_stateVector->m_pEVHelper, updateMode ? nullptr : m_pEngine->m_pEVHelper);
+    }
 }
 
 // The first waypoint starts on the preferences' start link, from the end the start direction
