@@ -5,6 +5,7 @@
 #include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RouteWaypoint.h>
 
+#include "support/RoadNetWaypoints.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <cmath>
@@ -19,27 +20,15 @@ struct TLinkPair {
     double ps = 0.5, pd = 0.5;
 };
 
-// The point at position on the chord of a link.
+// Waypoints on the chord of a link.
 inline roadnet::TPoint ChordPoint(const roadnet::TNetwork& net, uint32_t link, double position)
 {
-    const roadnet::TLink& l = net.links[link];
-    const roadnet::TPoint& a = net.nodes[l.from];
-    const roadnet::TPoint& b = net.nodes[l.to];
-    return {int64_t(double(a.first) + double(b.first - a.first) * position),
-            int64_t(double(a.second) + double(b.second - a.second) * position)};
+    return qortest::NetworkLinkPoint(net, link, position);
 }
-
-// The waypoint on the map's link at position, its coordinates on the chord.
 inline void PlaceOn(const roadnet::TNetwork& net, const qortest::RoutingMapTree& map, CRouteWaypoint& wp,
                     uint32_t link, double position)
 {
-    wp.SetLinkUUID(map.Id(net.links[link].name));
-    wp.SetPositionOnLink(position);
-    const roadnet::TPoint p = ChordPoint(net, link, position);
-    CCoordinate c;
-    c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
-    wp.SetCoordinate(c);
-    wp.SetCoordinateOnLink(c);
+    qortest::PlaceOnNetworkLink(wp, map, net, link, position);
 }
 
 // Pairs of links whose middles lie km apart (within a tenth), fixed by the seed.

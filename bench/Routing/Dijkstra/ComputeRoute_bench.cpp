@@ -84,62 +84,31 @@ const std::filesystem::path& Folder()
 }
 
 // One network written as a map tree and opened, with its reference; made after the platform is up.
-struct TNet {
+struct TNet : qorbench::TGridMap {
     std::string name;
-    std::unique_ptr<roadnet::Grid> grid;
-    roadnet::TEdgeGraph graph;
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<CDBTools> tools;
-    pz::shared_ptr<CDefRoutingParams> params;
-    TPrefs prefs;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
     std::map<uint64_t, uint32_t> byId;
     std::string routinoDir;
     bool valid = false;
 
-    const roadnet::TNetwork& Net() const { return grid->Network(); }
-
-    TNet(const std::string& n, const roadnet::TGridOptions& options, bool routino) : name(n)
+    TNet(const std::string& n, const roadnet::TGridOptions& options, bool routino)
+        : TGridMap(n, options, DBReader::eDBAccessShared), name(n)
     {
-        grid.reset(new roadnet::Grid(options));
-        graph = roadnet::BuildEdgeGraph(Net());
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "%s: %s\n", n.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+        if (!tools)
             return;
-        }
-        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
-        params = CDefRoutingParams::Shared();
-        prefs.params = params.get();
         for (uint32_t i = 0; i < Net().links.size(); ++i)
             byId[map.Id(Net().links[i].name)] = i;
-        // Priced by the evaluator a search of these preferences makes.
-        CRouteWaypoint a(0), b(0);
-        Place(a, 0, 0.5);
-        Place(b, 1, 0.5);
-        CRouteCollectionData collection;
-        CRouteProgressData progress;
-        CRoutingDjkProgress::Info info;
-        info.m_segmentIndex = 0;
-        info.m_progress = &progress;
-        CRoutingDijkstra search;
-        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
-                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
-            !search.GetLinkEval()) {
+        oracle = qorbench::PricedOracle(Net(), graph, map, tools.get(), prefs);
+        if (!oracle) {
             std::fprintf(stderr, "%s: no search\n", n.c_str());
             return;
         }
-        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *search.GetLinkEval()));
         if (routino && !Routino())
             return;
         valid = true;
     }
     ~TNet()
     {
-        oracle.reset();
-        tools.reset();
-        map.Close();
         if (!routinoDir.empty())
             std::filesystem::remove_all(routinoDir);
     }

@@ -11,6 +11,7 @@
 
 #include "support/DijkstraTestSupport.h"
 #include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +58,7 @@ protected:
     // The waypoint at position on the link (from its first node), its coordinates on the chord.
     void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
     {
-        const roadnet::TLink& l = Net().links[link];
-        wp.SetLinkUUID(m_Map.Id(l.name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
-                                  int(a.second + (b.second - a.second) * position)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        qortest::PlaceOnNetworkLink(wp, m_Map, Net(), link, position);
     }
 
     // The edge graph's vertex of a directed link id; false for a link the network lacks.
