@@ -1,6 +1,8 @@
 #include <Routing/Dijkstra/RoutingDjkAlternativeGen.h>
 
 #include <Platform/IO/Log.h>
+#include <Routing/Dijkstra/RoutingCDMEval.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Dijkstra/RoutingDjkBidiMeetTraker.h>
 #include <Routing/Dijkstra/RutHashTable.h>
 #include <Routing/Module/RoutePreferencesData.h>
@@ -135,8 +137,15 @@ bool CRoutingDjkAlternativeGen::GenerateRoutes()
     const uint32 increase = c * increasePct / 100;
     m_maxAltCost = c + (increase < m_costIncreaseCap ? increase : m_costIncreaseCap);
 
-    const CRoutingDjkBidiMeetTraker::_BidiMeetInfo front = m_pMeetTracker->m_meetList.front();
+    CRoutingDjkBidiMeetTraker::_BidiMeetInfo front = m_pMeetTracker->m_meetList.front();
     SSetlEdge* edge = m_pHashTable->Find(front.m_edgeId);
+    while (edge && !PathPassesComplexRecords(edge)) {
+        PopMeet();
+        if (m_pMeetTracker->m_meetList.empty())
+            return false;
+        front = m_pMeetTracker->m_meetList.front();
+        edge = m_pHashTable->Find(front.m_edgeId);
+    }
     m_pOptimalEdge = m_pCurrentEdge = edge;
     m_optimalCost = m_currentCost = front.m_meetCost;
     m_bSecondPhase = false;
@@ -252,6 +261,38 @@ bool CRoutingDjkAlternativeGen::CheckIdenticalPaths(const SSetlEdge* a, const SS
     return true;
 }
 
+bool CRoutingDjkAlternativeGen::PathPassesComplexRecords(const SSetlEdge* edge) const
+{
+    CRoutingDijkstra* search = m_pMeetTracker ? m_pMeetTracker->m_pDijkstra : nullptr;
+    CRoutingCDMEval* eval = m_pMeetTracker ? m_pMeetTracker->m_pCDMEval : nullptr;
+    CDBTools* tools = m_pMeetTracker ? m_pMeetTracker->m_pDBTools : nullptr;
+    if (!search || !eval || !tools || search->GetComplexCDM().Records().empty())
+        return true;
+    // The path start first; the array lets a record see the links before each turn.
+    pz::deque<const SSetlEdge*> forward;
+    for (const SSetlEdge* e = edge; e && !djkchain::IsInvalidPrev(e); e = e->GetPrev(true))
+        forward.push_back(e);
+    pz::vector<const SSetlEdge*> path;
+    for (std::size_t i = forward.size(); i-- > 0;)
+        path.push_back(forward[i]);
+    for (const SSetlEdge* e = edge->GetPrev(false); e && !djkchain::IsInvalidPrev(e); e = e->GetPrev(false))
+        path.push_back(e);
+    DBReader::TLinkRoutingData record;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        if (!djkchain::ReadEdgeLink(*tools, *path[i], record))
+            continue;
+        const int count = record.nCdmCount < int(DBReader::kLinkMaxCdm) ? record.nCdmCount : int(DBReader::kLinkMaxCdm);
+        for (int r = 0; r < count; ++r) {
+            const DBReader::TLinkCdmRecord& cdm = record.arrCdm[r];
+            if ((cdm.unFlags & kCdmComplex) &&
+                eval->CDMBelongsToContext(cdm, path[i + 1]->m_id, true, path[i], &path[i], unsigned(i), false) &&
+                eval->CDMRestrictionActive(cdm))
+                return false;
+        }
+    }
+    return true;
+}
+
 SSetlEdge* CRoutingDjkAlternativeGen::GetNextAltRoute()
 {
     if (!m_pMeetTracker || !m_pHashTable)
@@ -260,7 +301,7 @@ SSetlEdge* CRoutingDjkAlternativeGen::GetNextAltRoute()
     while (!list.empty() && list.front().m_meetCost <= m_maxAltCost) {
         const CRoutingDjkBidiMeetTraker::_BidiMeetInfo meet = list.front();
         SSetlEdge* edge = m_pHashTable->Find(meet.m_edgeId);
-        if (!edge) {
+        if (!edge || !PathPassesComplexRecords(edge)) {
             PopMeet();
             continue;
         }

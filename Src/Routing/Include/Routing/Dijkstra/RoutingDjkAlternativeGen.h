@@ -51,6 +51,11 @@ public:
     void MarkLastPath(bool optimal);
     // The two meeting edges stand for the same path: the same edges in the same order.
     static bool CheckIdenticalPaths(const SSetlEdge* a, const SSetlEdge* b);
+    // No complex record in force bans a turn of the meeting edge's path as it stands now. The
+    // detours of complex records queue connections below the search's front, so edges settled
+    // before may take a better label after their meet was checked, and the path through that
+    // meet with them; only searches whose complex records blocked something are checked.
+    bool PathPassesComplexRecords(const SSetlEdge* edge) const;
 
     uint32 GetRouteCount() const { return m_routeCount; }
     uint32 GetOptimalCost() const { return m_optimalCost; }
