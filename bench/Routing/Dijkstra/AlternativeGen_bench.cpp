@@ -70,6 +70,19 @@ struct TPair {
     double ps = 0.5, pd = 0.5;
 };
 
+struct TNet;
+
+// One search between a pair's waypoints with what it borrows.
+struct TSearch {
+    CRouteWaypoint start{0}, dest{0};
+    CRouteCollectionData collection;
+    CRouteProgressData progress;
+    CRoutingDjkProgress::Info info;
+    CRoutingDijkstra search;
+    // SetInfo for routes routes.
+    bool Prepare(const TNet& net, const TPair& p, unsigned char routes);
+};
+
 // One network written as a map tree and opened, with its reference; made after the platform is up.
 struct TNet {
     std::string name;
@@ -110,22 +123,12 @@ struct TNet {
         tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
-        CRouteWaypoint a(0), b(0);
-        Place(a, 0, 0.5);
-        Place(b, 1, 0.5);
-        CRouteCollectionData collection;
-        CRouteProgressData progress;
-        CRoutingDjkProgress::Info info;
-        info.m_segmentIndex = 0;
-        info.m_progress = &progress;
-        CRoutingDijkstra search;
-        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
-                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
-            !search.GetLinkEval()) {
+        TSearch search;
+        if (!tools || !search.Prepare(*this, {0, 1, 0.5, 0.5}, 1) || !search.search.GetLinkEval()) {
             std::fprintf(stderr, "%s: no search\n", n.c_str());
             return;
         }
-        oracle.reset(new qortest::RoadNetOracle(net, graph, *search.GetLinkEval()));
+        oracle.reset(new qortest::RoadNetOracle(net, graph, *search.search.GetLinkEval()));
         valid = true;
     }
     ~TNet()
@@ -172,6 +175,16 @@ struct TNet {
         return out;
     }
 };
+
+bool TSearch::Prepare(const TNet& net, const TPair& p, unsigned char routes)
+{
+    net.Place(start, p.start, p.ps);
+    net.Place(dest, p.dest, p.pd);
+    info.m_segmentIndex = 0;
+    info.m_progress = &progress;
+    return search.SetInfo(&start, &dest, &net.prefs, &collection, net.tools.get(), info, nullptr, nullptr, routes, false,
+                          IRoutePreferencesModule::eAccessBoth, 0, false);
+}
 
 std::unique_ptr<TNet>& Cached()
 {
@@ -231,18 +244,10 @@ struct TOurs {
 TOurs Ours(TNet& net, const TPair& p, unsigned char routes)
 {
     TOurs out;
-    CRouteWaypoint start(0), dest(0);
-    net.Place(start, p.start, p.ps);
-    net.Place(dest, p.dest, p.pd);
-    CRouteCollectionData collection;
-    CRouteProgressData progress;
-    CRoutingDjkProgress::Info info;
-    info.m_segmentIndex = 0;
-    info.m_progress = &progress;
-    CRoutingDijkstra search;
-    if (!search.SetInfo(&start, &dest, &net.prefs, &collection, net.tools.get(), info, nullptr, nullptr, routes, false,
-                        IRoutePreferencesModule::eAccessBoth, 0, false))
+    TSearch run;
+    if (!run.Prepare(net, p, routes))
         return out;
+    CRoutingDijkstra& search = run.search;
     const auto t0 = Clock::now();
     out.ok = search.ComputeRoute(0);
     if (out.ok) {
