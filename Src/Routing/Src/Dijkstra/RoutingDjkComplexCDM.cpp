@@ -294,11 +294,12 @@ bool CRoutingDjkComplexCDM::CreateDetour(bool forward, const _SCpxCdm& rec, cons
 {
     if (rec.m_chainLen == 0 || !rec.m_chainEnd || djkchain::IsInvalidPrev(rec.m_chainEnd))
         return false;
-    // Edges from edge to the chain end.
+    // Edges from edge to the chain end. A marked edge lies a few links before the chain end; the
+    // bound only keeps a chain that never reaches it from walking a whole tree.
     std::size_t count = 1;
     for (SSetlEdge* e = rec.m_chainEnd; e != edge; ++count) {
         SSetlEdge* prev = nullptr;
-        if (!SidePrev(e, forward, prev) || !prev || djkchain::IsInvalidPrev(prev))
+        if (count > kMaxMark || !SidePrev(e, forward, prev) || !prev || djkchain::IsInvalidPrev(prev))
             return false;
         e = prev;
     }
