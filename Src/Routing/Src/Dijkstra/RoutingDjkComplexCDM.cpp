@@ -85,9 +85,11 @@ bool CRoutingDjkComplexCDM::MakeExtended(SSetlEdge* edge)
         return true;
     SSetlEdge::_SExtEdgeInf ext;
     const bool fwd = (edge->m_flags & kSetlFwd) != 0, bwd = (edge->m_flags & kSetlBwd) != 0;
-    ext.m_prevFwd = fwd ? edge->m_prev : kInvalidPrev;
+    // Copied out first: the packed record's pointer may sit unaligned.
+    SSetlEdge* const inlinePrev = edge->m_prev;
+    ext.m_prevFwd = fwd ? inlinePrev : kInvalidPrev;
     ext.m_costFwd = fwd ? edge->m_flags & kSetlCostMask : kNoSearchCost;
-    ext.m_prevBwd = bwd ? edge->m_prev : kInvalidPrev;
+    ext.m_prevBwd = bwd ? inlinePrev : kInvalidPrev;
     ext.m_costBwd = bwd ? edge->m_flags & kSetlCostMask : kNoSearchCost;
     ext.m_linkCost = 0;
     ext.m_cdmBlockMark = 0;
@@ -105,8 +107,13 @@ bool CRoutingDjkComplexCDM::SetSide(SSetlEdge* edge, bool forward, uint32 cost, 
     if ((edge->m_flags & other) && !MakeExtended(edge))
         return false;
     if (edge->m_flags & kSetlExt) {
-        (forward ? edge->m_ext->m_prevFwd : edge->m_ext->m_prevBwd) = prev;
-        (forward ? edge->m_ext->m_costFwd : edge->m_ext->m_costBwd) = cost;
+        if (forward) {
+            edge->m_ext->m_prevFwd = prev;
+            edge->m_ext->m_costFwd = cost;
+        } else {
+            edge->m_ext->m_prevBwd = prev;
+            edge->m_ext->m_costBwd = cost;
+        }
         return true;
     }
     edge->m_prev = prev;
