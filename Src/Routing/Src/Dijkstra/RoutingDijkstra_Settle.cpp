@@ -274,7 +274,7 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
     // handling's; the stand-in offers none.
     SEdgeDirID shortcut;
     uint8 shortcutLevel = 0;
-    if (m_limits.CanCheckUFLinks() && entry.m_prev && !(entry.m_flags & kQueueInsideKinds) &&
+    if (m_limits.CanDecomposeUFLink(forward, entry.m_level) && entry.m_prev && !(entry.m_flags & kQueueInsideKinds) &&
         m_pUFUtil->EntersShortcut(rec, enteredAtFirst, shortcut, shortcutLevel)) {
         if (SQueuedEdge* e = InsertQueueEntry(forward, entry.m_key)) {
             e->m_cost = entry.m_cost + fromPenalty;
