@@ -23,6 +23,7 @@
 // Boost's full trees cover the whole grid (1.9 million directed links on the larger one, both
 // trees reaching every one), while our search stops at the stop costs of its best meet.
 #include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
@@ -57,14 +58,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct TPrefs : qortest::LinkEvalPrefs {
-    int GetCalculationType() const override { return 0; }
-    bool GetOptimalRoute() const override { return false; }
-    bool IsRoutingCostWithElevation() const override { return false; }
-    int GetDepartureDirection() const override { return 0; }
-    int GetDestinationDirection() const override { return 0; }
-};
-
 struct TPair {
     uint32_t start = 0, dest = 0;
     double ps = 0.5, pd = 0.5;
@@ -91,7 +84,7 @@ struct TNet {
     qortest::RoutingMapTree map;
     pz::shared_ptr<CDBTools> tools;
     pz::shared_ptr<CDefRoutingParams> params;
-    TPrefs prefs;
+    qorbench::TSearchPrefs prefs;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
     bool valid = false;
 
@@ -210,25 +203,6 @@ void Release()
     Cached().reset();
 }
 
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
-void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
-{
-    double sum = 0;
-    for (double t : ms)
-        sum += t;
-    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
-    state.counters["p50_ms"] = Percentile(ms, 0.5);
-    state.counters["p95_ms"] = Percentile(ms, 0.95);
-    state.counters["queries"] = double(ms.size());
-}
-
 constexpr uint32_t kPairs = 8;
 constexpr double kKm = 10;
 
@@ -288,7 +262,7 @@ void RunOurs(benchmark::State& state, const std::string& name, unsigned char rou
             extra += o.extra;
             accept += o.accept;
         }
-        TimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
         const double n = pairs.empty() ? 1 : double(pairs.size());
         state.counters["failed"] = failed;
         if (routes > 1) {
@@ -355,7 +329,7 @@ void RunBoost(benchmark::State& state, const std::string& name)
             for (uint32_t v = 0; v < super; ++v)
                 reached += dist[v] != qortest::RoadNetOracle::kUnreachable && back[v] != qortest::RoadNetOracle::kUnreachable;
         }
-        TimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
         state.counters["both_trees"] = pairs.empty() ? 0 : reached / double(pairs.size());
     }
 }

@@ -171,32 +171,21 @@ void CRoutingDjkAlternativeGen::MarkLastPath(bool optimal)
     if (!current)
         return;
     const uint32 mark = optimal ? kSetlOptimalPath : kSetlAltPath;
-    bool held = false;
-    for (SSetlEdge* e = current; e && !(e->m_flags & kPathMarks);) {
-        e->m_flags |= mark;
-        SSetlEdge* prev = SidePrev(e, true, held);
-        if (!held || djkchain::IsInvalidPrev(prev)) {
-            pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "Routing")
-                .LogA_("<%s><%s> Found edge which meets but has no forward parent", "Routing", PZ_FUNC_NAME);
-            break;
+    for (const bool forward : {true, false}) {
+        bool held = true;
+        // The backward part starts behind the current edge, which the forward part marked.
+        SSetlEdge* e = forward ? current : SidePrev(current, false, held);
+        while (held && e && !djkchain::IsInvalidPrev(e) && !(e->m_flags & kPathMarks)) {
+            e->m_flags |= mark;
+            e = SidePrev(e, forward, held);
         }
-        e = prev;
-    }
-    SSetlEdge* e = SidePrev(current, false, held);
-    if (!held || djkchain::IsInvalidPrev(e)) {
-        pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "Routing")
-            .LogA_("<%s><%s> Found edge which meets but has no back parent", "Routing", PZ_FUNC_NAME);
-        return;
-    }
-    while (e && !(e->m_flags & kPathMarks)) {
-        e->m_flags |= mark;
-        SSetlEdge* prev = SidePrev(e, false, held);
-        if (!held || djkchain::IsInvalidPrev(prev)) {
-            pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "Routing")
-                .LogA_("<%s><%s> Found edge which meets but has no back parent", "Routing", PZ_FUNC_NAME);
-            return;
-        }
-        e = prev;
+        if (held && !djkchain::IsInvalidPrev(e))
+            continue;
+        pz::LogHelper log(pz::Log::eDebug, __FILE__, __LINE__, "Routing");
+        if (forward)
+            log.LogA_("<%s><%s> Found edge which meets but has no forward parent", "Routing", PZ_FUNC_NAME);
+        else
+            log.LogA_("<%s><%s> Found edge which meets but has no back parent", "Routing", PZ_FUNC_NAME);
     }
 }
 
