@@ -12,6 +12,7 @@
 
 #include <utility>
 
+// Named: the unity build puts this file beside others with helpers of the same names.
 namespace altgen {
 
 constexpr uint32 kPathMarks = kSetlOptimalPath | kSetlAltPath;
@@ -31,8 +32,6 @@ uint64 LinkOf(const SSetlEdge* edge)
 }
 
 } // namespace altgen
-
-using namespace altgen;
 
 bool CRoutingDjkAlternativeGen::SetInfo(uint32 routeCount, const IRoutePreferencesData* prefs,
                                         CRutHashTable* hashTable, CRoutingDjkBidiMeetTraker* tracker)
@@ -67,8 +66,8 @@ bool CRoutingDjkAlternativeGen::SetInfo(uint32 routeCount, const IRoutePreferenc
             break;
         }
     }
-    m_plateauCostCap = limits ? limits->m_maxPlateauCostSec * kCostResolution : 0;
-    m_costIncreaseCap = limits ? limits->m_maxCostIncreaseSec * kCostResolution : 0;
+    m_plateauCostCap = limits ? limits->m_maxPlateauCostSec * altgen::kCostResolution : 0;
+    m_costIncreaseCap = limits ? limits->m_maxCostIncreaseSec * altgen::kCostResolution : 0;
     m_uniqueLengthCap = limits ? limits->m_maxUniqueLengthM : 0;
     return true;
 }
@@ -174,10 +173,10 @@ void CRoutingDjkAlternativeGen::MarkLastPath(bool optimal)
     for (const bool forward : {true, false}) {
         bool held = true;
         // The backward part starts behind the current edge, which the forward part marked.
-        SSetlEdge* e = forward ? current : SidePrev(current, false, held);
-        while (held && e && !djkchain::IsInvalidPrev(e) && !(e->m_flags & kPathMarks)) {
+        SSetlEdge* e = forward ? current : altgen::SidePrev(current, false, held);
+        while (held && e && !djkchain::IsInvalidPrev(e) && !(e->m_flags & altgen::kPathMarks)) {
             e->m_flags |= mark;
-            e = SidePrev(e, forward, held);
+            e = altgen::SidePrev(e, forward, held);
         }
         if (held && !djkchain::IsInvalidPrev(e))
             continue;
@@ -201,13 +200,13 @@ uint32 CRoutingDjkAlternativeGen::GetPathPlateauCost(const SSetlEdge* edge) cons
         const SSetlEdge* last = edge;
         const SSetlEdge* join = nullptr;
         while (e) {
-            if (e->m_flags & kPathMarks) {
+            if (e->m_flags & altgen::kPathMarks) {
                 join = e;
                 break;
             }
             last = e;
             bool held = false;
-            const SSetlEdge* prev = SidePrev(e, forward, held);
+            const SSetlEdge* prev = altgen::SidePrev(e, forward, held);
             if (djkchain::IsInvalidPrev(prev))
                 prev = nullptr;
             e = prev;
@@ -217,7 +216,7 @@ uint32 CRoutingDjkAlternativeGen::GetPathPlateauCost(const SSetlEdge* edge) cons
         joins[s] = join;
         // A path that starts on another link than the optimal one is no alternative of it.
         const SSetlEdge* start = forward ? m_pOptimalStartFwd : m_pOptimalStartBwd;
-        if (!join && start && LinkOf(last) != LinkOf(start))
+        if (!join && start && altgen::LinkOf(last) != altgen::LinkOf(start))
             return 0;
     }
     if (joins[0] && joins[1] && (joins[0]->m_flags & kSetlAltPath) && (joins[1]->m_flags & kSetlAltPath))

@@ -7,6 +7,7 @@
 
 #include "RoutingDjkEdgeChain.h"
 
+// Named: the unity build puts this file beside others with helpers of the same names.
 namespace cpxcdm {
 
 SSetlEdge* const kInvalidPrev = reinterpret_cast<SSetlEdge*>(~uintptr_t(0));
@@ -51,8 +52,6 @@ bool ReadRecord(CDBTools* tools, uint64 link, DBReader::TLinkRoutingData& rec)
 
 } // namespace cpxcdm
 
-using namespace cpxcdm;
-
 bool CRoutingDjkComplexCDM::SetInfo(CDBTools* tools, CRoutingDijkstra* dijkstra, const IRoutePreferencesData* prefs,
                                     CRutHashTable* hashTable, CRutPriorityQueue* queueFwd,
                                     CRutPriorityQueue* queueBwd, SSetlEdge::TExtStore* extStore)
@@ -87,9 +86,9 @@ bool CRoutingDjkComplexCDM::MakeExtended(SSetlEdge* edge)
     const bool fwd = (edge->m_flags & kSetlFwd) != 0, bwd = (edge->m_flags & kSetlBwd) != 0;
     // Copied out first: the packed record's pointer may sit unaligned.
     SSetlEdge* const inlinePrev = edge->m_prev;
-    ext.m_prevFwd = fwd ? inlinePrev : kInvalidPrev;
+    ext.m_prevFwd = fwd ? inlinePrev : cpxcdm::kInvalidPrev;
     ext.m_costFwd = fwd ? edge->m_flags & kSetlCostMask : kNoSearchCost;
-    ext.m_prevBwd = bwd ? inlinePrev : kInvalidPrev;
+    ext.m_prevBwd = bwd ? inlinePrev : cpxcdm::kInvalidPrev;
     ext.m_costBwd = bwd ? edge->m_flags & kSetlCostMask : kNoSearchCost;
     ext.m_linkCost = 0;
     ext.m_cdmBlockMark = 0;
@@ -162,8 +161,8 @@ bool CRoutingDjkComplexCDM::SetCpxCdmInfo(_SCpxCdm& rec, bool forward, const DBR
     rec.m_chainEnd = rec.m_chainStart = conn.m_from;
     for (uint32 i = 0; i < depth && rec.m_chainStart; ++i) {
         SSetlEdge* prev = nullptr;
-        if (!SidePrev(rec.m_chainStart, forward, prev) || djkchain::IsInvalidPrev(prev)) {
-            rec.m_chainStart = kInvalidPrev;
+        if (!cpxcdm::SidePrev(rec.m_chainStart, forward, prev) || djkchain::IsInvalidPrev(prev)) {
+            rec.m_chainStart = cpxcdm::kInvalidPrev;
             return false;
         }
         rec.m_chainStart = prev;
@@ -182,7 +181,7 @@ bool CRoutingDjkComplexCDM::MarkBlockedPathEdges(bool forward, uint32 depth, con
             return false;
         edge->m_ext->m_cdmBlockMark = mark;
         SSetlEdge* prev = nullptr;
-        if (!SidePrev(edge, forward, prev) || djkchain::IsInvalidPrev(prev))
+        if (!cpxcdm::SidePrev(edge, forward, prev) || djkchain::IsInvalidPrev(prev))
             return false;
         edge = prev;
     }
@@ -194,7 +193,7 @@ bool CRoutingDjkComplexCDM::ReinsertNonOptimalConnections(bool forward, uint32 d
     if (depth <= 1 || !conn.m_from)
         return true;
     SSetlEdge* x = nullptr;
-    if (!SidePrev(conn.m_from, forward, x))
+    if (!cpxcdm::SidePrev(conn.m_from, forward, x))
         return false;
     // The depth - 1 nearest predecessors of the expanded edge, nearest first.
     for (uint32 i = 0; i + 1 < depth; ++i) {
@@ -202,12 +201,12 @@ bool CRoutingDjkComplexCDM::ReinsertNonOptimalConnections(bool forward, uint32 d
             return false;
         if (!x)
             return true;
-        if (ReadRecord(m_pDBTools, x->m_id.GetLinkId(), m_scratchPathEdge))
+        if (cpxcdm::ReadRecord(m_pDBTools, x->m_id.GetLinkId(), m_scratchPathEdge))
             ReinsertCheckEdge(forward, x);
         if (i + 2 == depth)
             return true;
         SSetlEdge* prev = nullptr;
-        if (!SidePrev(x, forward, prev))
+        if (!cpxcdm::SidePrev(x, forward, prev))
             return false;
         x = prev;
     }
@@ -217,7 +216,7 @@ bool CRoutingDjkComplexCDM::ReinsertNonOptimalConnections(bool forward, uint32 d
 bool CRoutingDjkComplexCDM::ReinsertCheckEdge(bool forward, SSetlEdge* x)
 {
     SSetlEdge* p = nullptr;
-    if (!SidePrev(x, forward, p) || djkchain::IsInvalidPrev(p))
+    if (!cpxcdm::SidePrev(x, forward, p) || djkchain::IsInvalidPrev(p))
         return false;
     if (!p)
         return true;
@@ -239,14 +238,14 @@ bool CRoutingDjkComplexCDM::ReinsertCheckEdge(bool forward, SSetlEdge* x)
     const uint64 xLink = x->m_id.GetLinkId();
     const uint64 pLink = p->m_id.GetLinkId();
     for (uint32 i = 0; i < count; ++i) {
-        const uint64 yLink = LinkIdOf(around[i]);
+        const uint64 yLink = cpxcdm::LinkIdOf(around[i]);
         if (yLink == pLink)
             continue;
         DBReader::TLinkRoutingData& y = m_scratchNeighbour;
-        if (!ReadRecord(m_pDBTools, yLink, y) || y.nbConnStartCount + y.nbConnEndCount == 0)
+        if (!cpxcdm::ReadRecord(m_pDBTools, yLink, y) || y.nbConnStartCount + y.nbConnEndCount == 0)
             continue;
         bool inSecond = false;
-        const DBReader::TLinkConnectedLinks* toX = FindConnection(y, xLink, &inSecond);
+        const DBReader::TLinkConnectedLinks* toX = cpxcdm::FindConnection(y, xLink, &inSecond);
         if (!toX)
             continue;
         // The side leaves y at the node it shares with x: forward, y then runs first to second
@@ -275,7 +274,7 @@ bool CRoutingDjkComplexCDM::OnResettleBlockedCDMPathLink(bool forward, SQueuedEd
         return false;
     // Behind the edge's own predecessor the clones would be the blocked path again.
     SSetlEdge* own = nullptr;
-    if (SidePrev(edge, forward, own) && own == entry.m_prev)
+    if (cpxcdm::SidePrev(edge, forward, own) && own == entry.m_prev)
         return false;
     SSetlEdge* first = nullptr;
     SSetlEdge* last = nullptr;
@@ -284,9 +283,9 @@ bool CRoutingDjkComplexCDM::OnResettleBlockedCDMPathLink(bool forward, SQueuedEd
     if (!LinkDetour(forward, entry, first, last))
         return false;
 
-    if (!ReadRecord(m_pDBTools, last->m_id.GetLinkId(), m_scratchData))
+    if (!cpxcdm::ReadRecord(m_pDBTools, last->m_id.GetLinkId(), m_scratchData))
         return false;
-    const DBReader::TLinkConnectedLinks* c = FindConnection(m_scratchData, rec.m_blockedConn.m_toId.GetLinkId());
+    const DBReader::TLinkConnectedLinks* c = cpxcdm::FindConnection(m_scratchData, rec.m_blockedConn.m_toId.GetLinkId());
     if (!c)
         return false;
     SRutDjkConnInf conn{last, &m_scratchData, c, rec.m_blockedConn.m_toId, rec.m_blockedConn.m_queueFlags};
@@ -306,12 +305,12 @@ bool CRoutingDjkComplexCDM::CreateDetour(bool forward, const _SCpxCdm& rec, cons
     std::size_t count = 1;
     for (SSetlEdge* e = rec.m_chainEnd; e != edge; ++count) {
         SSetlEdge* prev = nullptr;
-        if (count > kMaxMark || !SidePrev(e, forward, prev) || !prev || djkchain::IsInvalidPrev(prev))
+        if (count > kMaxMark || !cpxcdm::SidePrev(e, forward, prev) || !prev || djkchain::IsInvalidPrev(prev))
             return false;
         e = prev;
     }
     SSetlEdge* before = nullptr;
-    if (!SidePrev(edge, forward, before) || !before || djkchain::IsInvalidPrev(before))
+    if (!cpxcdm::SidePrev(edge, forward, before) || !before || djkchain::IsInvalidPrev(before))
         return false;
     const uint32 base = before->GetCost(forward);
 
@@ -331,7 +330,7 @@ bool CRoutingDjkComplexCDM::CreateDetour(bool forward, const _SCpxCdm& rec, cons
                 return false;
         }
         SSetlEdge* prev = nullptr;
-        SidePrev(e, forward, prev);
+        cpxcdm::SidePrev(e, forward, prev);
         e = prev;
     }
     // Path order: each clone behind the one before it, its cost counted from the entry into edge.
