@@ -254,6 +254,35 @@ TEST_F(ComplexCDMHandlerTest, RecordsMarksAndRequeuedConnectionsByDepth)
     EXPECT_EQ(5u, Mark("v1_3+"));
 }
 
+// The backward side enters a link at the node where it is left in driving direction: the other
+// ways into it come from the links after it there, reached by the backward side, and are asked
+// for from them (not from the links at its other end, where the expanded edge itself lies).
+TEST_F(ComplexCDMHandlerTest, BackwardRequeuedConnectionsComeFromTheLinksAfterTheEdge)
+{
+    ASSERT_TRUE(m_search->InitMembers());
+    m_ext.clear();
+    // Driving h1_1 -> h1_2 -> v1_3 -> h2_2, searched backward from h2_2.
+    SSetlEdge* d0 = Reach("h2_2-", false, 1000, nullptr);
+    SSetlEdge* d1 = Reach("v1_3+", false, 2000, d0);
+    SSetlEdge* x = Reach("h1_2+", false, 3000, d1);
+    SSetlEdge* expanded = Reach("h1_1+", false, 4000, x);
+    // Another way on from h1_2's end (v0_3 south), and one from its start (v1_2 north).
+    SSetlEdge* y = Reach("v0_3-", false, 2500, nullptr);
+    Reach("v1_2+", false, 2600, nullptr);
+    DBReader::TLinkCdmRecord r = Record(2, "h2_2");
+    r.unFlags = uint16((r.unFlags & ~kCdmFwd) | kCdmBwd);
+    const uint64 to = m_Map.Id("h1_0");
+    r.unRef1 = uint32(to & 0x7FFFFFFF);
+    const SRutDjkConnInf conn{expanded, nullptr, nullptr, DirId("h1_0+"), 0};
+    ASSERT_TRUE(Handler().OnConnBlockedByComplexCDM(false, r, conn));
+    EXPECT_EQ(1u, Mark("h1_1+"));
+    EXPECT_TRUE(Drain(true).empty());
+    const std::vector<SQueuedEdge> queued = Drain(false);
+    ASSERT_EQ(1u, queued.size());
+    EXPECT_EQ(y, queued[0].m_prev);
+    EXPECT_EQ(x->m_id, queued[0].m_id);
+}
+
 // A non-improving entry into a marked edge: the chain from that edge to the expanded one is cloned
 // behind the entry's predecessor with the costs from there, and the banned turn is asked for from
 // the last clone. Waypoint entries, and entries from the edge's own predecessor, make none.
