@@ -5,6 +5,7 @@
 #include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
+#include <RoadNet/Manoeuvres.h>
 #include <RoadNet/OsmXml.h>
 #include <RoadNet/RoutingDescription.h>
 
@@ -436,6 +437,88 @@ TEST(RoadNetOsm, ATownThatCannotBeReadSaysWhy)
         << error;
     EXPECT_TRUE(roadnet::RoutingDescription(wide, error).empty());
     EXPECT_EQ(error, "the network spans more than 1000000 tiles");
+}
+
+// Turn bans as the reader gives them back: each drawn sequence as two records, forward on the link
+// before the turn and backward on the link after the parent, with the vehicle, side, complex,
+// period and depth bits; a sequence that repeats a link, is deeper than 4 or whose parent lies in
+// another tile than its record's link is refused and adds nothing.
+TEST_F(RoadNetMapTest, BannedSequencesReadBackAsTheirTwoRecords)
+{
+    roadnet::TGridOptions o;
+    o.rows = 4;
+    o.columns = 12;
+    o.dropOneIn = 0;
+    o.oneWayOneIn = 0;
+    o.unified = false;
+    roadnet::TNetwork net = roadnet::Grid(o).Network();
+    const roadnet::TEdgeGraph graph = roadnet::BuildEdgeGraph(net);
+    std::map<std::string, uint32_t> byName;
+    for (uint32_t i = 0; i < net.links.size(); ++i)
+        byName[net.links[i].name] = i;
+    const auto path = [&](const std::vector<std::string>& names) {
+        roadnet::TBannedSequence b;
+        for (const std::string& n : names)
+            b.vertices.push_back(roadnet::TEdgeGraph::Vertex(byName.at(n.substr(0, n.size() - 1)), n.back() == '+'));
+        return b;
+    };
+    struct Case {
+        std::vector<std::string> links;
+        bool complex, periods, stored;
+    };
+    // Columns 0..7 lie in the first tile, 8.. in the next.
+    const Case cases[] = {
+        {{"h0_0+", "h0_1+"}, false, false, true},
+        {{"h1_0+", "h1_1+", "v1_2+"}, true, true, true},
+        {{"h2_0+", "h2_1+", "h2_2+", "h2_3+", "v2_4+", "h3_4-"}, true, false, true},
+        {{"h0_2+", "h0_3+", "h0_4+", "h0_5+", "h0_6+", "v0_7+", "h1_6-"}, true, false, true},
+        {{"h0_0+", "h0_1+", "h0_2+", "h0_3+", "h0_4+", "h0_5+", "h0_6+", "v0_7+"}, true, false, false},
+        {{"h3_0+", "h3_1+", "v2_2+", "h3_1-", "h3_0-"}, true, false, false},
+        {{"h1_5+", "h1_6+", "h1_7+", "h1_8+", "h1_9+"}, true, false, false},
+    };
+    std::vector<std::pair<roadnet::TBannedSequence, bool>> drawn;
+    for (const Case& c : cases) {
+        roadnet::TBannedSequence b = path(c.links);
+        b.complex = c.complex;
+        b.periods = c.periods;
+        const size_t before = net.manoeuvres.size();
+        EXPECT_EQ(c.stored, roadnet::AddBannedSequence(net, b, graph)) << c.links.front();
+        EXPECT_EQ(before + (c.stored ? 2 : 0), net.manoeuvres.size());
+        if (c.stored)
+            drawn.emplace_back(b, c.complex);
+    }
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    const auto word = [&](uint32_t link) { return uint32_t(m_Map.Id(net.links[link].name) & 0x7FFFFFFF); };
+    const auto tile = [&](uint32_t link) { return uint32_t(m_Map.Id(net.links[link].name) >> 32); };
+    for (const auto& d : drawn) {
+        const std::vector<uint32_t>& v = d.first.vertices;
+        const auto link = [&](size_t k) { return graph.vertices[v[k]].link; };
+        const uint32_t depth = d.second ? uint32_t(v.size() - 3) : 0;
+        const uint32_t flags = 0x2 | 0x4 | 0x8 | (d.second ? 0x40 | depth << 12 : 0) | (d.first.periods ? 0x100 : 0);
+        // (record's link, side bit, to, parent)
+        const std::tuple<uint32_t, uint32_t, uint32_t, uint32_t> records[] = {
+            {link(v.size() - 2), 0x10, link(v.size() - 1), link(0)},
+            {link(1), 0x20, link(0), link(v.size() - 1)},
+        };
+        for (const auto& r : records) {
+            SCOPED_TRACE(net.links[std::get<0>(r)].name);
+            const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(net.links[std::get<0>(r)].name);
+            bool found = false;
+            for (int i = 0; i < rec->nCdmCount && !found; ++i) {
+                const DBReader::TLinkCdmRecord& c = rec->arrCdm[i];
+                if (c.unFlags != (flags | std::get<1>(r)))
+                    continue;
+                found = true;
+                EXPECT_EQ(word(std::get<2>(r)), c.unRef1);
+                EXPECT_EQ(tile(std::get<2>(r)), c.unRef1Tile);
+                if (d.second) {
+                    EXPECT_EQ(word(std::get<3>(r)), c.unRef2);
+                    EXPECT_EQ(tile(std::get<3>(r)), c.unRef2Tile);
+                }
+            }
+            EXPECT_TRUE(found) << "no record with flags " << (flags | std::get<1>(r));
+        }
+    }
 }
 
 } // namespace RoadNet_test

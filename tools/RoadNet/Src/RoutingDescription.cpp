@@ -1,5 +1,7 @@
 #include <RoadNet/RoutingDescription.h>
 
+#include <RoadNet/Manoeuvres.h>
+
 #include <algorithm>
 #include <map>
 
@@ -193,6 +195,8 @@ private:
         Names(m_Net.Connections(i, true), out);
         if (!l.shortcut.empty())
             out += ", \"shortcut\": \"" + l.shortcut + '"';
+        if (!m_Net.manoeuvres.empty())
+            out += ManoeuvresJson(m_Net, i);
         out += ", \"points\": [";
         Point(m_Net.nodes[l.from], column, row, out);
         for (const TPoint& p : l.via) {

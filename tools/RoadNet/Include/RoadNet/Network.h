@@ -57,9 +57,17 @@ struct TUnifiedLink {
     std::string previous, next;
 };
 
+// A conditional-manoeuvre record on a link (RoadNet/Manoeuvres.h): its flag word, the link whose
+// turn it bans and, for a complex one, the parent link of its condition.
+struct TManoeuvre {
+    uint32_t link = 0, flags = 0, to = 0, parent = 0;
+};
+
 struct TNetwork {
     std::vector<TPoint> nodes;
     std::vector<TLink> links;
+    // Turn bans in link order (RoadNet/Manoeuvres.h adds them).
+    std::vector<TManoeuvre> manoeuvres;
     // Per node, the links that meet there, in the order their connection entries are written.
     std::vector<std::vector<uint32_t>> meeting;
     std::vector<TUnifiedLink> unified;
