@@ -128,6 +128,71 @@ TEST_F(RoadNetMapTest, AGridsDescriptionReadsBackLinkByLink)
     EXPECT_GT(turnsSeen, 100u);
 }
 
+// A levelled grid: the links along every 16th row and column are level-0 motorways, every 8th
+// level 1, every 4th level 2, every 2nd level 3, the rest level 4, each level at its own speed,
+// as the records and their connection entries give them back; a unified level of 9 makes unified
+// tiles of 8 x 8 detailed tiles, which the map's base values and the unified links' records show.
+TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
+{
+    roadnet::TGridOptions o;
+    o.rows = 34;
+    o.columns = 70;
+    o.seed = 3;
+    o.levelEvery = 16;
+    o.unifiedLevel = 9;
+    const roadnet::Grid grid(o);
+    const roadnet::TNetwork& net = grid.Network();
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    const DBReader::CMapBaseValues* values = m_Map.Reader()->MapBaseValues();
+    EXPECT_EQ(int(values->MAP_DETAILED_LEVEL) - int(values->UF_LEVEL_SHIFT), 9);
+
+    const uint32_t speeds[5] = {110, 90, 70, 50, 30};
+    uint32_t perLevel[5] = {};
+    for (uint32_t r = 0; r < o.rows; ++r)
+        for (uint32_t c = 0; c < o.columns; ++c)
+            for (bool east : {true, false}) {
+                const uint32_t i = east ? grid.East(grid.Node(r, c)) : grid.North(grid.Node(r, c));
+                if (i == roadnet::Grid::kNone)
+                    continue;
+                const uint32_t along = east ? r : c;
+                const uint32_t level =
+                    along % 16 == 0 ? 0 : along % 8 == 0 ? 1 : along % 4 == 0 ? 2 : along % 2 == 0 ? 3 : 4;
+                const roadnet::TLink& l = net.links[i];
+                SCOPED_TRACE(l.name);
+                ASSERT_EQ(l.level, level);
+                ++perLevel[level];
+                const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(l.name);
+                EXPECT_EQ(rec->nbRoadClass, level);
+                EXPECT_EQ(rec->nbSpeed, speeds[level]);
+                EXPECT_EQ((rec->unAttributes & kMotorwayAttribute) != 0, level == 0);
+                const uint32_t count = rec->nbConnStartCount + rec->nbConnEndCount;
+                for (uint32_t k = 0; k < count; ++k) {
+                    const auto found = m_Map.Tree().linkIds.find(Named(rec->arrConnections[k]));
+                    ASSERT_NE(found, m_Map.Tree().linkIds.end());
+                    const roadnet::TLink* other = nullptr;
+                    for (uint32_t n : net.Connections(i, k >= rec->nbConnStartCount))
+                        if (net.links[n].name == found->first)
+                            other = &net.links[n];
+                    ASSERT_NE(other, nullptr);
+                    EXPECT_EQ(rec->arrConnections[k].nbRoadClass, other->level);
+                }
+                EXPECT_EQ(rec->unUFLinkRef != 0xFFFFFFFFu, !l.shortcut.empty());
+            }
+    for (uint32_t level = 0; level < 5; ++level)
+        EXPECT_GT(perLevel[level], 20u) << level;
+
+    // 70 columns of nodes reach into a second unified tile of 64.
+    ASSERT_EQ(net.unified.size(), 2u * o.rows);
+    for (const roadnet::TUnifiedLink& u : net.unified) {
+        SCOPED_TRACE(u.name);
+        EXPECT_EQ(u.column, (uint32_t(roadnet::Grid::kFirstColumn) >> 3) + (u.name.back() == '1' ? 1 : 0));
+        if (u.components.empty())
+            continue;
+        const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(u.name);
+        EXPECT_EQ(rec->nbRoadClass, u.level);
+    }
+}
+
 // The edge graph derived again from the records alone: a direction the record permits, left at
 // its end node, into each connection entered at the node where it names this link back, in a
 // direction that record permits; the turn byte of the leaving record.

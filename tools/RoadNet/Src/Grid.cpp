@@ -102,31 +102,72 @@ Grid::Grid(const TGridOptions& options) : m_Options(options)
                     turns.push_back(uint8_t(drawExtra(std::min(options.maxTurn, 15u) + 1)));
             }
 
-    if (!options.unified)
+    AssignLevels();
+    net.levelShift = kDetailedLevel - options.unifiedLevel;
+    if (options.unified)
+        AddUnifiedLinks();
+}
+
+void Grid::AssignLevels()
+{
+    const uint32_t every = m_Options.levelEvery;
+    if (!every)
         return;
+    // The coarsest lattice a row or column lies on.
+    const auto levelOf = [every](uint32_t index) {
+        for (uint32_t level = 0; level < 4; ++level) {
+            const uint32_t spacing = every >> level;
+            if (spacing && index % spacing == 0)
+                return level;
+        }
+        return 4u;
+    };
+    static const uint32_t kSpeeds[5] = {110, 90, 70, 50, 30};
+    for (uint32_t r = 0; r < m_Options.rows; ++r)
+        for (uint32_t c = 0; c < m_Options.columns; ++c)
+            for (bool toEast : {true, false}) {
+                const uint32_t l = (toEast ? m_East : m_North)[Node(r, c)];
+                if (l == kNone)
+                    continue;
+                TLink& link = m_Network.links[l];
+                link.level = levelOf(toEast ? r : c);
+                if (link.level == 0 && !link.IsFerry())
+                    link.drawType = kDrawMotorway;
+                if (!m_Options.maxSpeed)
+                    link.speed = link.reverseSpeed = kSpeeds[link.level];
+            }
+}
+
+void Grid::AddUnifiedLinks()
+{
     // One unified link per row and unified tile, made of the row's east-going links there.
-    const uint32_t nodeColumns = kNodesPerTile << kShift;
-    const uint32_t unifiedColumns = (columns + nodeColumns - 1) / nodeColumns;
-    for (uint32_t r = 0; r < rows; ++r)
+    const uint32_t columns = m_Options.columns;
+    const uint32_t shift = m_Network.levelShift;
+    const auto unifiedColumn = [shift](uint32_t c) { return uint32_t((kFirstColumn + c / kNodesPerTile) >> shift); };
+    const uint32_t firstUnified = unifiedColumn(0);
+    const uint32_t unifiedColumns = columns ? unifiedColumn(columns - 1) - firstUnified + 1 : 0;
+    for (uint32_t r = 0; r < m_Options.rows; ++r) {
+        uint32_t c = 0;
         for (uint32_t uc = 0; uc < unifiedColumns; ++uc) {
             TUnifiedLink u;
             u.name = UnifiedName(r, uc);
-            u.column = uint32_t((kFirstColumn >> kShift) + uc);
-            u.row = uint32_t((kFirstRow >> kShift) + r / nodeColumns);
+            u.column = firstUnified + uc;
+            u.row = uint32_t((kFirstRow + r / kNodesPerTile) >> shift);
             if (uc > 0)
                 u.previous = UnifiedName(r, uc - 1);
             if (uc + 1 < unifiedColumns)
                 u.next = UnifiedName(r, uc + 1);
-            for (uint32_t c = uc * nodeColumns; c < std::min(columns, (uc + 1) * nodeColumns); ++c) {
+            for (; c < columns && unifiedColumn(c) == u.column; ++c) {
                 const uint32_t l = m_East[Node(r, c)];
                 if (l == kNone)
                     continue;
                 u.components.push_back(l);
                 u.length += uint32_t(kStep * 0.0347);
-                net.links[l].shortcut = u.name;
+                m_Network.links[l].shortcut = u.name;
             }
-            net.unified.push_back(u);
+            m_Network.unified.push_back(u);
         }
+    }
 }
 
 } // namespace roadnet

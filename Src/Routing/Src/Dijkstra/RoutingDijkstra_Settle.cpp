@@ -291,9 +291,7 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
     // is queued at this link's own key and cost.
     SEdgeDirID shortcut;
     uint8 shortcutLevel = 0;
-    if (m_limits.CanCheckUFLinks() && entry.m_level <= 5 &&
-        m_limits.GetSide(forward).m_ufMarker <= 255 - int(entry.m_level) && entry.m_prev &&
-        !(entry.m_flags & kQueueInsideKinds) &&
+    if (m_limits.CanDecomposeUFLink(forward, entry.m_level) && entry.m_prev && !(entry.m_flags & kQueueInsideKinds) &&
         m_pUFUtil->GetShortcutEntry(m_linkData, enteredAtFirst, shortcut, shortcutLevel)) {
         if (SQueuedEdge* e = InsertQueueEntry(forward, entry.m_key)) {
             e->m_cost = entry.m_cost + fromPenalty;

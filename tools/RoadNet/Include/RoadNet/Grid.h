@@ -3,8 +3,12 @@
 // of level 12), each moved off its lattice point at random; links join each node to its east and
 // north neighbours, about one in fourteen left out, some with a shape point between their ends,
 // some one way, about one in three of level 1. Every row of nodes has one unified link per unified
-// tile (4 x 4 detailed tiles), made of the row's east-going links there, which take it as their
-// shortcut.
+// tile (4 x 4 detailed tiles, or as the unified level says), made of the row's east-going links
+// there, which take it as their shortcut.
+//
+// A levelled grid is a coarse motorway net over finer roads: the links along every levelEvery-th
+// row and column are level-0 motorways, and each halving of that spacing gives the next level down
+// to 3, the rest being level 4.
 //
 // The options beyond the defaults (ferries, motorways, speeds, turn costs) draw from a random
 // stream of their own, so that a grid without them stays the network it always was.
@@ -29,6 +33,11 @@ struct TGridOptions {
     // Turn costs 0..maxTurn (stored units, 2 s each) where the format stores them.
     uint32_t maxTurn = 0;
     bool unified = true;
+    // Levels 0..4 by row and column (0: the plain grid's levels 0 and 1). Without drawn speeds
+    // the levels take 110, 90, 70, 50 and 30 km/h.
+    uint32_t levelEvery = 0;
+    // The map's unified level, 12 minus the level shift (kMinUnifiedLevel..kMaxUnifiedLevel).
+    uint32_t unifiedLevel = 10;
     // Lengths measured along the shape on the sphere (as .osm readers measure them) instead of
     // 0.0347 m a map unit both ways.
     bool sphericalLengths = false;
@@ -40,8 +49,11 @@ public:
     static constexpr int64_t kFirstColumn = 4000, kFirstRow = 2000;
     static constexpr uint32_t kNodesPerTile = 8;
     static constexpr int64_t kStep = kTileSide / kNodesPerTile;
-    // Unified tiles are 4 x 4 detailed tiles (level shift 2).
+    // Unified tiles are 4 x 4 detailed tiles by default (level shift 2).
     static constexpr uint32_t kShift = 2;
+    static constexpr uint32_t kDetailedLevel = 12;
+    // A unified tile spans at most 256 detailed tiles a side (the records' offsets are bytes).
+    static constexpr uint32_t kMinUnifiedLevel = 4, kMaxUnifiedLevel = 11;
     static constexpr uint32_t kNone = ~0u;
 
     explicit Grid(const TGridOptions& options);
@@ -54,6 +66,9 @@ public:
     uint32_t North(uint32_t node) const { return m_North[node]; }
 
 private:
+    void AssignLevels();
+    void AddUnifiedLinks();
+
     TGridOptions m_Options;
     TNetwork m_Network;
     std::vector<uint32_t> m_East, m_North;

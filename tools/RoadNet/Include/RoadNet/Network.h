@@ -51,6 +51,8 @@ struct TUnifiedLink {
     uint32_t column = 0, row = 0;
     std::vector<uint32_t> components;
     uint32_t length = 0;
+    // The level its routing record gives it: 255 - selector (the description writes selector 1).
+    uint32_t level = 254;
     // The unified links it joins at either end (empty: none).
     std::string previous, next;
 };
@@ -61,6 +63,9 @@ struct TNetwork {
     // Per node, the links that meet there, in the order their connection entries are written.
     std::vector<std::vector<uint32_t>> meeting;
     std::vector<TUnifiedLink> unified;
+    // Levels between the detailed tiles (level 12) and the unified ones: the map's unified level
+    // is 12 minus this.
+    uint32_t levelShift = 2;
 
     // The links a link connects to at its first (atEnd false) or last node: the links meeting
     // there but itself.
