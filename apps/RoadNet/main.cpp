@@ -33,6 +33,10 @@ const char kUsage[] =
     "                      halving of N the next level down to 3, level 4 between (N a power of\n"
     "                      two, at least 16)\n"
     "  --unified-level N   the map's unified level, 4..11 (default 10: unified tiles of 4 x 4)\n"
+    "  --chains N          shortcut chains along every Nth row and column: their two-way links at\n"
+    "                      the chain speed, each run between crossings (or up to a gap or a unified\n"
+    "                      tile's edge) one shortcut, in place of the row shortcuts\n"
+    "  --chain-speed K     the chain links' and shortcuts' speed in km/h (default 72)\n"
     "  --spherical         lengths measured on the sphere (as .osm readers do), not 0.0347 m a unit\n"
     "\n"
     "outputs:\n"
@@ -130,6 +134,10 @@ int main(int argc, char** argv)
         else if (a == "--unified-level")
             ok = Number(v, grid.unifiedLevel) && grid.unifiedLevel >= roadnet::Grid::kMinUnifiedLevel &&
                  grid.unifiedLevel <= roadnet::Grid::kMaxUnifiedLevel;
+        else if (a == "--chains")
+            ok = Number(v, grid.chainEvery) && grid.chainEvery > 0;
+        else if (a == "--chain-speed")
+            ok = Number(v, grid.chainSpeed) && grid.chainSpeed > 0 && grid.chainSpeed < 256;
         else if (a == "--town")
             town = v;
         else if (a == "--description")
