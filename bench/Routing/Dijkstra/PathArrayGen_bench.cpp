@@ -17,6 +17,7 @@
 //   plain, cache:      745 ns;                                                                 1.21
 //   plain, direct:     739 ns;                                                                 1.20
 #include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
 #include <RoadNet/Grid.h>
@@ -26,9 +27,7 @@
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RouteWaypoint.h>
 
-#include "support/LinkEvalTestSupport.h"
 #include "support/LinkRouteTestSupport.h"
-#include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,21 +44,13 @@ constexpr uint32_t kPathLinks = 1000;
 // The block: rows 0 and 16, columns 0 and 240 of nodes, all chain lines.
 constexpr uint32_t kRows = 17, kColumns = 241;
 
-struct TPrefs : qortest::LinkEvalPrefs {
-    int GetCalculationType() const override { return 0; }
-    bool GetOptimalRoute() const override { return false; }
-    bool IsRoutingCostWithElevation() const override { return false; }
-    int GetDepartureDirection() const override { return 0; }
-    int GetDestinationDirection() const override { return 0; }
-};
-
 // The grid written and opened, and both forms of the path over it; made once the platform is up.
 struct TBlock {
     std::unique_ptr<roadnet::Grid> grid;
     qortest::RoutingMapTree map;
     pz::shared_ptr<CDBTools> tools;
     pz::shared_ptr<CDefRoutingParams> params;
-    TPrefs prefs;
+    qorbench::TRoutePrefs prefs;
     pz::deque<SEdgeDirID> plain, shortcuts;
     bool valid = false;
 

@@ -20,21 +20,15 @@
 // narrowed to the shortcuts end without meeting (error 1 on every pair): the grid keeps its
 // motorway lattice whole.
 #include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
-#include <Routing/Dijkstra/RoutingDijkstra.h>
-#include <Routing/Module/RouteCollectionData.h>
-#include <Routing/Module/RouteProgressData.h>
-#include <Routing/Module/RouteWaypoint.h>
-#include <Routing/Module/RoutingDjkProgress.h>
 
-#include "support/LinkEvalTestSupport.h"
 #include "support/RoadNetOracle.h"
-#include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +37,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -53,18 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kKm = 100;
 constexpr uint32_t kPairs = 10;
 
-struct TPrefs : qortest::LinkEvalPrefs {
-    int GetCalculationType() const override { return 0; }
-    bool GetOptimalRoute() const override { return false; }
-    bool IsRoutingCostWithElevation() const override { return false; }
-    int GetDepartureDirection() const override { return 0; }
-    int GetDestinationDirection() const override { return 0; }
-};
-
-struct TPair {
-    uint32_t start = 0, dest = 0;
-    double ps = 0.5, pd = 0.5;
-};
+using qorbench::TRoutePair;
 
 // The grid written with its shortcuts and opened, its reference and its pairs; made once the
 // platform is up (it takes a while).
@@ -74,9 +56,9 @@ struct TNet {
     qortest::RoutingMapTree map;
     pz::shared_ptr<CDBTools> tools;
     pz::shared_ptr<CDefRoutingParams> params;
-    TPrefs prefs;
+    qorbench::TRoutePrefs prefs;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
-    std::vector<TPair> pairs;
+    std::vector<TRoutePair> pairs;
     bool valid = false;
 
     const roadnet::TNetwork& Net() const { return grid->Network(); }
@@ -106,35 +88,15 @@ struct TNet {
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
         // Priced by the evaluator a search of these preferences makes.
-        CRouteWaypoint a(0), b(0);
-        Place(a, 0, 0.5);
-        Place(b, 1, 0.5);
-        CRouteCollectionData collection;
-        CRouteProgressData progress;
-        CRoutingDjkProgress::Info info;
-        info.m_segmentIndex = 0;
-        info.m_progress = &progress;
-        CRoutingDijkstra search;
-        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
-                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
-            !search.GetLinkEval()) {
+        TRoutePair first;
+        first.dest = 1;
+        qorbench::TRouteSearch priced;
+        if (!priced.Prepare(map, Net(), tools.get(), prefs, first) || !priced.search.GetLinkEval()) {
             std::fprintf(stderr, "grid: no search\n");
             return;
         }
-        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *search.GetLinkEval()));
-        // Pairs of links whose middles lie 100 km apart (within a tenth), fixed by the seed.
-        std::mt19937 gen(100017);
-        const uint32_t n = uint32_t(Net().links.size());
-        for (uint32_t tries = 0; pairs.size() < kPairs && tries < 20000000; ++tries) {
-            TPair p;
-            p.start = uint32_t(gen() % n);
-            p.dest = uint32_t(gen() % n);
-            p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            const double d = roadnet::PolylineLength({Point(p.start, 0.5), Point(p.dest, 0.5)}) / 1000.0;
-            if (p.start != p.dest && std::fabs(d - kKm) <= kKm / 10)
-                pairs.push_back(p);
-        }
+        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *priced.search.GetLinkEval()));
+        pairs = qorbench::PairsApart(Net(), kKm, kPairs, 100017);
         valid = true;
     }
     ~TNet()
@@ -144,27 +106,8 @@ struct TNet {
         map.Close();
     }
 
-    roadnet::TPoint Point(uint32_t link, double position) const
-    {
-        const roadnet::TLink& l = Net().links[link];
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        return {int64_t(double(a.first) + double(b.first - a.first) * position),
-                int64_t(double(a.second) + double(b.second - a.second) * position)};
-    }
-    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
-    {
-        wp.SetLinkUUID(map.Id(Net().links[link].name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint p = Point(link, position);
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
-    }
-
     // Boost's cheapest cost of a pair on the flat graph.
-    uint64_t Boost(const TPair& p, uint64_t& examined)
+    uint64_t Boost(const TRoutePair& p, uint64_t& examined)
     {
         qortest::RoadNetOracle::TEnds sources, targets;
         for (bool forward : {true, false}) {
@@ -183,65 +126,40 @@ std::unique_ptr<TNet>& Cached()
     return net;
 }
 
-TNet* Net()
+// The network, made on first use; null (the run skipped) without one.
+TNet* Net(benchmark::State& state)
 {
     std::unique_ptr<TNet>& net = Cached();
     if (!net)
         net.reset(new TNet());
-    return net->valid ? net.get() : nullptr;
-}
-
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
-void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
-{
-    double sum = 0;
-    for (double t : ms)
-        sum += t;
-    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
-    state.counters["p50_ms"] = Percentile(ms, 0.5);
-    state.counters["p95_ms"] = Percentile(ms, 0.95);
-    state.counters["queries"] = double(ms.size());
+    if (net->valid)
+        return net.get();
+    state.SkipWithError("no network");
+    return nullptr;
 }
 
 void RunOurs(benchmark::State& state)
 {
-    TNet* net = Net();
-    if (!net) {
-        state.SkipWithError("no network");
+    TNet* net = Net(state);
+    if (!net)
         return;
-    }
     for (auto _ : state) {
         std::vector<double> ms;
         double links = 0, excess = 0, worst = 0;
         uint32_t failed = 0, compared = 0;
         int32 error = 0;
-        for (const TPair& p : net->pairs) {
-            CRouteWaypoint start(0), dest(0);
-            net->Place(start, p.start, p.ps);
-            net->Place(dest, p.dest, p.pd);
-            CRouteCollectionData collection;
-            CRouteProgressData progress;
-            CRoutingDjkProgress::Info info;
-            info.m_segmentIndex = 0;
-            info.m_progress = &progress;
-            CRoutingDijkstra search;
-            if (!search.SetInfo(&start, &dest, &net->prefs, &collection, net->tools.get(), info, nullptr, nullptr, 1,
-                                false, IRoutePreferencesModule::eAccessBoth, 0, false)) {
+        for (const TRoutePair& p : net->pairs) {
+            qorbench::TRouteSearch run;
+            if (!run.Prepare(net->map, net->Net(), net->tools.get(), net->prefs, p)) {
                 state.SkipWithError("no search");
                 return;
             }
+            CRoutingDijkstra& search = run.search;
             const auto t0 = Clock::now();
             const bool ok = search.ComputeRoute(0);
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             links += search.GetLimits().GetLinksRead();
-            error = std::max(error, collection.GetError());
+            error = std::max(error, run.collection.GetError());
             uint64_t examined = 0;
             const uint64_t cheapest = net->Boost(p, examined);
             if (!ok) {
@@ -256,7 +174,7 @@ void RunOurs(benchmark::State& state)
             worst = std::max(worst, over);
             ++compared;
         }
-        TimeCounters(state, ms);
+        qorbench::QueryTimeCounters(state, ms);
         state.counters["links_read"] = net->pairs.empty() ? 0 : links / double(net->pairs.size());
         state.counters["failed"] = failed;
         state.counters["error"] = error;
@@ -267,22 +185,20 @@ void RunOurs(benchmark::State& state)
 
 void RunBoost(benchmark::State& state)
 {
-    TNet* net = Net();
-    if (!net) {
-        state.SkipWithError("no network");
+    TNet* net = Net(state);
+    if (!net)
         return;
-    }
     for (auto _ : state) {
         std::vector<double> ms;
         double examined = 0;
-        for (const TPair& p : net->pairs) {
+        for (const TRoutePair& p : net->pairs) {
             uint64_t n = 0;
             const auto t0 = Clock::now();
             benchmark::DoNotOptimize(net->Boost(p, n));
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             examined += double(n);
         }
-        TimeCounters(state, ms);
+        qorbench::QueryTimeCounters(state, ms);
         state.counters["examined"] = net->pairs.empty() ? 0 : examined / double(net->pairs.size());
     }
 }
