@@ -960,6 +960,8 @@ TEST_F(SettleShortcutTest, ShortcutEntriesAndTheReverseCheck)
         SSetlEdge* settled = Settle(forward, Entry("U", true, 1000, prev));
         ASSERT_NE(settled, nullptr);
         EXPECT_EQ(settled->m_id, Dir("U", forward));
+        // U joins no shortcut at its end, yet its last component goes on: no U-turn.
+        EXPECT_TRUE(Drain(forward).empty());
     }
 
     const struct {

@@ -330,8 +330,11 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
         }
     }
 
-    // A dead end near a waypoint: turn back into the same link.
-    if (offered == 0 && entry.m_prev && GetPQ(forward)->Size() <= kUTurnMaxQueued &&
+    // A dead end near a waypoint: turn back into the same link. A shortcut that joins no other
+    // where it ends is no dead end (its last component goes on into the map), and turned back
+    // it could not be expanded: its components would have to join themselves.
+    if (offered == 0 && entry.m_prev && !m_pUFUtil->IsUnifiedLevel(entry.m_id) &&
+        GetPQ(forward)->Size() <= kUTurnMaxQueued &&
         m_limits.GetSide(forward).m_total <= kUTurnMaxRead) {
         DBReader::TLinkConnectedLinks self;
         self.unOffset = entry.m_id.m_linkDir & kLinkWordMask;
