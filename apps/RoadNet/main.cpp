@@ -33,6 +33,7 @@ const char kUsage[] =
     "                      halving of N the next level down to 3, level 4 between (N a power of\n"
     "                      two, at least 16)\n"
     "  --unified-level N   the map's unified level, 4..11 (default 10: unified tiles of 4 x 4)\n"
+    "  --unified-link-level N  the unified links' level below 0: 254 (default) or 255\n"
     "  --chains N          shortcut chains along every Nth row and column: their two-way links at\n"
     "                      the chain speed, each run between crossings (or up to a gap or a unified\n"
     "                      tile's edge) one shortcut, in place of the row shortcuts\n"
@@ -134,6 +135,8 @@ int main(int argc, char** argv)
         else if (a == "--unified-level")
             ok = Number(v, grid.unifiedLevel) && grid.unifiedLevel >= roadnet::Grid::kMinUnifiedLevel &&
                  grid.unifiedLevel <= roadnet::Grid::kMaxUnifiedLevel;
+        else if (a == "--unified-link-level")
+            ok = Number(v, grid.unifiedLinkLevel) && (grid.unifiedLinkLevel == 254 || grid.unifiedLinkLevel == 255);
         else if (a == "--chains")
             ok = Number(v, grid.chainEvery) && grid.chainEvery > 0;
         else if (a == "--chain-speed")

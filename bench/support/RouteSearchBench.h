@@ -1,8 +1,11 @@
 #pragma once
-// What the route search benchmarks over road networks (tools/RoadNet) share: the car preferences
-// a search asks, pairs of links a given distance apart, waypoints on them, and per-query timing
-// counters (a run times a list of queries once, in milliseconds).
-#include <RoadNet/Network.h>
+// What the graph search's benchmarks share: the car preferences a search asks beyond the link
+// evaluators, pairs of links a given distance apart with waypoints on them and a search set up
+// between them, per-query time counters, and the peer query, Boost.Graph's dijkstra_shortest_paths
+// over a road network's edge-based graph from the start link's directions, stopped once the
+// vertex it takes next costs at least the best destination reached (every later relaxation costs
+// more).
+#include <RoadNet/EdgeGraph.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteProgressData.h>
@@ -10,25 +13,46 @@
 #include <Routing/Module/RoutingDjkProgress.h>
 
 #include "support/LinkEvalTestSupport.h"
+#include "support/RoadNetOracle.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 namespace qorbench {
 
-// Car preferences with what the search asks beyond the evaluators.
-struct TRoutePrefs : qortest::LinkEvalPrefs {
+struct TSearchPrefs : qortest::LinkEvalPrefs {
     int GetCalculationType() const override { return 0; }
     bool GetOptimalRoute() const override { return false; }
     bool IsRoutingCostWithElevation() const override { return false; }
     int GetDepartureDirection() const override { return 0; }
     int GetDestinationDirection() const override { return 0; }
 };
+
+inline double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+// The mean query time as the iteration's, and p50, p95 (ms) and the query count as counters.
+inline void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
+{
+    double sum = 0;
+    for (double t : ms)
+        sum += t;
+    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p95_ms"] = Percentile(ms, 0.95);
+    state.counters["queries"] = double(ms.size());
+}
 
 struct TRoutePair {
     uint32_t start = 0, dest = 0;
@@ -77,7 +101,7 @@ inline std::vector<TRoutePair> PairsApart(const roadnet::TNetwork& net, double k
     return out;
 }
 
-// One search between two waypoints of an opened map, with the records it reports into.
+// One search between the waypoints of a pair on an opened map, with the records it reports into.
 struct TRouteSearch {
     CRouteWaypoint start{0}, dest{0};
     CRouteCollectionData collection;
@@ -85,7 +109,7 @@ struct TRouteSearch {
     CRoutingDjkProgress::Info info;
     CRoutingDijkstra search;
 
-    // SetInfo for car preferences, one route; false when the search cannot be set up.
+    // SetInfo for one route; false when the search cannot be set up.
     bool Prepare(const qortest::RoutingMapTree& map, const roadnet::TNetwork& net, CDBTools* tools,
                  const IRoutePreferencesData& prefs, const TRoutePair& pair)
     {
@@ -98,24 +122,77 @@ struct TRouteSearch {
     }
 };
 
-inline double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
+class CEarlyStopDijkstra {
+public:
+    CEarlyStopDijkstra(qortest::RoadNetOracle& oracle, const roadnet::TEdgeGraph& graph)
+        : m_oracle(oracle), m_graph(graph), m_dist(graph.vertices.size() + 1, 0),
+          m_part(graph.vertices.size() + 1, qortest::RoadNetOracle::kUnreachable)
+    {
+    }
 
-// The run's time is the mean query; p50, p95 and the number of queries beside it.
-inline void QueryTimeCounters(benchmark::State& state, const std::vector<double>& ms)
-{
-    double sum = 0;
-    for (double t : ms)
-        sum += t;
-    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
-    state.counters["p50_ms"] = Percentile(ms, 0.5);
-    state.counters["p95_ms"] = Percentile(ms, 0.95);
-    state.counters["queries"] = double(ms.size());
-}
+    // The cheapest cost from the start link at ps to the destination link at pd (fractions from
+    // their first nodes); examined counts the vertices taken.
+    uint64_t Query(uint32_t start, double ps, uint32_t dest, double pd, uint64_t& examined)
+    {
+        qortest::RoadNetOracle::TGraph& g = m_oracle.Graph();
+        const uint32_t super = uint32_t(m_graph.vertices.size());
+        std::vector<uint32_t> targets;
+        for (bool forward : {true, false}) {
+            const uint32_t s = roadnet::TEdgeGraph::Vertex(start, forward);
+            const uint32_t d = roadnet::TEdgeGraph::Vertex(dest, forward);
+            if (m_graph.vertices[s].allowed)
+                boost::add_edge(super, s, m_oracle.StartCost(s, ps), g);
+            if (m_graph.vertices[d].allowed) {
+                m_part[d] = m_oracle.DestinationCost(d, pd);
+                targets.push_back(d);
+            }
+        }
+        uint64_t best = qortest::RoadNetOracle::kUnreachable;
+        try {
+            boost::dijkstra_shortest_paths(g, super,
+                                           boost::distance_map(m_dist.data())
+                                               .distance_inf(qortest::RoadNetOracle::kUnreachable)
+                                               .distance_zero(uint64_t(0))
+                                               .visitor(CVisitor(*this, best, examined)));
+        } catch (const TStop&) {
+        }
+        boost::clear_out_edges(super, g);
+        for (uint32_t d : targets)
+            m_part[d] = qortest::RoadNetOracle::kUnreachable;
+        return best;
+    }
+
+private:
+    struct TStop {};
+    class CVisitor : public boost::default_dijkstra_visitor {
+    public:
+        CVisitor(const CEarlyStopDijkstra& owner, uint64_t& best, uint64_t& examined)
+            : m_owner(owner), m_best(best), m_examined(examined)
+        {
+        }
+        template <class E, class G> void edge_relaxed(E e, const G& g)
+        {
+            const uint32_t v = uint32_t(boost::target(e, g));
+            if (m_owner.m_part[v] != qortest::RoadNetOracle::kUnreachable)
+                m_best = std::min(m_best, m_owner.m_dist[v] - m_owner.m_oracle.LinkCost(v) + m_owner.m_part[v]);
+        }
+        template <class V, class G> void examine_vertex(V u, const G&)
+        {
+            ++m_examined;
+            if (m_owner.m_dist[u] >= m_best)
+                throw TStop();
+        }
+
+    private:
+        const CEarlyStopDijkstra& m_owner;
+        uint64_t& m_best;
+        uint64_t& m_examined;
+    };
+
+    qortest::RoadNetOracle& m_oracle;
+    const roadnet::TEdgeGraph& m_graph;
+    // Distances by vertex; a destination vertex's part of its link (kUnreachable elsewhere).
+    std::vector<uint64_t> m_dist, m_part;
+};
 
 } // namespace qorbench

@@ -3,7 +3,9 @@
 // end to end on a straight line from a start point, one engine unit per metre along x unless the
 // test gives each link its own end point. It is its own description and routing engine, answers
 // positions by distance along its links and records what it was asked. Its legacy containers
-// (path links and segments, waypoints) are empty until a test builds them (LegacyRouteBuilder.h).
+// (path links and segments, waypoints) are the engine's own, reached through the engine's
+// protected members, and empty until a test builds them (LegacyRouteBuilder.h); it is ready
+// until a test says otherwise.
 #include <Engine/Navigation/RouteSys.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/RoutingEngine.h>
@@ -37,6 +39,8 @@ public:
 
     // A route is made on its own (not with make_shared) so that its memory is scribbled over when
     // it goes: a caller that still reaches a dead route crashes instead of reading a stale one.
+    FakeRouteSys() : CRoutingEngine(nullptr) { m_state = CRoutingEngine::Ready; }
+
     static pz::shared_ptr<FakeRouteSys> New()
     {
         return pz::shared_ptr<FakeRouteSys>(new FakeRouteSys(), [](FakeRouteSys* route) { delete route; });
@@ -99,12 +103,9 @@ public:
     }
     const CRoutingEngine* GetRoutingEngine() const override { return this; }
     const IRDRouteDescription* GetDescription() const override { return m_computed ? this : nullptr; }
-    bool IsReady() const override { return m_ready; }
     uint32 GetRouteLinksCount() const override { return uint32(m_links.size()); }
     const IRDRouteLink* GetRouteLink(uint32 index) const override { return &m_links[index]; }
-    const pz::deque<TLinkPathData>* GetPathLinkObj() const override { return &m_pathLinks; }
-    const pz::deque<TPathSegmentData>* GetPathSegmentObj() const override { return &m_pathSegments; }
-    const CWaypointsList* Waypoints() const override { return &m_waypoints; }
+    void SetReady(bool ready) { m_state = ready ? CRoutingEngine::Ready : CRoutingEngine::Idle; }
 
     void SetRemainingParts(uint32 first, uint32 second)
     {
@@ -113,14 +114,15 @@ public:
         m_parts[1] = second;
     }
 
+    using CRoutingEngine::m_pathLinks;
+    using CRoutingEngine::m_pathSegments;
+    using CRoutingEngine::m_waypoints;
+    using CRoutingEngine::m_state;
+
     std::vector<TLink> m_links;
-    bool m_ready = true;
     bool m_computed = true;
     std::set<int> m_unplaceable;
     mutable std::vector<TCall> m_calls;
-    pz::deque<TLinkPathData> m_pathLinks;
-    pz::deque<TPathSegmentData> m_pathSegments;
-    CWaypointsList m_waypoints;
     // What the legacy records point to, kept as long as the route.
     std::vector<std::shared_ptr<void>> m_keep;
 

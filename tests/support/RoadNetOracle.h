@@ -116,35 +116,6 @@ public:
         return best;
     }
 
-    // Cheapest's cost alone, the search stopped once the vertex it takes next costs at least the
-    // best target reached (every later one costs more): the peer a timed route search is set
-    // beside. examined counts the vertices taken.
-    uint64_t CheapestStopped(const TEnds& sources, const TEnds& targets, uint64_t& examined)
-    {
-        const uint32_t super = uint32_t(m_EdgeGraph.vertices.size());
-        for (const auto& s : sources)
-            if (m_EdgeGraph.vertices[s.first].allowed)
-                boost::add_edge(super, s.first, s.second, m_Graph);
-        m_Dist.resize(boost::num_vertices(m_Graph));
-        m_Part.resize(boost::num_vertices(m_Graph), kUnreachable);
-        for (const auto& t : targets)
-            if (m_EdgeGraph.vertices[t.first].allowed)
-                m_Part[t.first] = t.second;
-        uint64_t best = kUnreachable;
-        try {
-            boost::dijkstra_shortest_paths(m_Graph, super,
-                                           boost::distance_map(m_Dist.data())
-                                               .distance_inf(kUnreachable)
-                                               .distance_zero(uint64_t(0))
-                                               .visitor(CStopVisitor{*this, super, best, examined}));
-        } catch (const TStop&) {
-        }
-        boost::clear_out_edges(super, m_Graph);
-        for (const auto& t : targets)
-            m_Part[t.first] = kUnreachable;
-        return best;
-    }
-
     // The cheapest way round from a directed link back into it (leaving it at its end, entering
     // it again at its start): start is the cost at its end, dest the part taken on re-entry.
     uint64_t Round(uint32_t vertex, uint64_t start, uint64_t dest, std::vector<uint32_t>* path = nullptr)
@@ -217,38 +188,11 @@ private:
         return &r.arrConnections[begin];
     }
 
-    struct TStop {};
-    // Records each target reached (from another link than a source) and stops CheapestStopped.
-    struct CStopVisitor : boost::default_dijkstra_visitor {
-        RoadNetOracle& o;
-        uint32_t super;
-        uint64_t& best;
-        uint64_t& examined;
-        CStopVisitor(RoadNetOracle& oracle, uint32_t s, uint64_t& b, uint64_t& e)
-            : o(oracle), super(s), best(b), examined(e)
-        {
-        }
-        template <class E, class G> void edge_relaxed(E e, const G& g)
-        {
-            const uint32_t v = uint32_t(boost::target(e, g));
-            if (uint32_t(boost::source(e, g)) != super && o.m_Part[v] != kUnreachable)
-                best = std::min(best, o.m_Dist[v] - o.m_LinkCost[v] + o.m_Part[v]);
-        }
-        template <class V, class G> void examine_vertex(V u, const G&)
-        {
-            ++examined;
-            if (o.m_Dist[u] >= best)
-                throw TStop();
-        }
-    };
-
     const roadnet::TNetwork& m_Net;
     const roadnet::TEdgeGraph& m_EdgeGraph;
     ICostListener m_Listener;
     std::vector<uint64_t> m_LinkCost;
     TGraph m_Graph;
-    // CheapestStopped's distances and the targets' parts (kUnreachable elsewhere).
-    std::vector<uint64_t> m_Dist, m_Part;
 };
 
 } // namespace qortest

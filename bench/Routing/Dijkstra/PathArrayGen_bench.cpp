@@ -50,7 +50,7 @@ struct TBlock {
     qortest::RoutingMapTree map;
     pz::shared_ptr<CDBTools> tools;
     pz::shared_ptr<CDefRoutingParams> params;
-    qorbench::TRoutePrefs prefs;
+    qorbench::TSearchPrefs prefs;
     pz::deque<SEdgeDirID> plain, shortcuts;
     bool valid = false;
 

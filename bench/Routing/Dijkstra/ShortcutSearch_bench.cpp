@@ -56,8 +56,9 @@ struct TNet {
     qortest::RoutingMapTree map;
     pz::shared_ptr<CDBTools> tools;
     pz::shared_ptr<CDefRoutingParams> params;
-    qorbench::TRoutePrefs prefs;
+    qorbench::TSearchPrefs prefs;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
+    std::unique_ptr<qorbench::CEarlyStopDijkstra> boost;
     std::vector<TRoutePair> pairs;
     bool valid = false;
 
@@ -96,11 +97,13 @@ struct TNet {
             return;
         }
         oracle.reset(new qortest::RoadNetOracle(Net(), graph, *priced.search.GetLinkEval()));
+        boost.reset(new qorbench::CEarlyStopDijkstra(*oracle, graph));
         pairs = qorbench::PairsApart(Net(), kKm, kPairs, 100017);
         valid = true;
     }
     ~TNet()
     {
+        boost.reset();
         oracle.reset();
         tools.reset();
         map.Close();
@@ -109,14 +112,7 @@ struct TNet {
     // Boost's cheapest cost of a pair on the flat graph.
     uint64_t Boost(const TRoutePair& p, uint64_t& examined)
     {
-        qortest::RoadNetOracle::TEnds sources, targets;
-        for (bool forward : {true, false}) {
-            const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
-            const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
-            sources.emplace_back(s, oracle->StartCost(s, p.ps));
-            targets.emplace_back(d, oracle->DestinationCost(d, p.pd));
-        }
-        return oracle->CheapestStopped(sources, targets, examined);
+        return boost->Query(p.start, p.ps, p.dest, p.pd, examined);
     }
 };
 
@@ -174,7 +170,7 @@ void RunOurs(benchmark::State& state)
             worst = std::max(worst, over);
             ++compared;
         }
-        qorbench::QueryTimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
         state.counters["links_read"] = net->pairs.empty() ? 0 : links / double(net->pairs.size());
         state.counters["failed"] = failed;
         state.counters["error"] = error;
@@ -198,7 +194,7 @@ void RunBoost(benchmark::State& state)
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             examined += double(n);
         }
-        qorbench::QueryTimeCounters(state, ms);
+        qorbench::TimeCounters(state, ms);
         state.counters["examined"] = net->pairs.empty() ? 0 : examined / double(net->pairs.size());
     }
 }

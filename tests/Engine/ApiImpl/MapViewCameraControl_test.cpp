@@ -64,8 +64,8 @@ public:
 
 class Calculation : public CRoutingEngine {
 public:
-    bool IsReady() const override { return ready; }
-    bool ready = true;
+    Calculation() : CRoutingEngine(nullptr) { m_state = Ready; }
+    void SetReady(bool ready) { m_state = ready ? Ready : Idle; }
 };
 
 class ArrowPresentation : public IRouteDataProvider {
@@ -549,7 +549,7 @@ TEST_F(MapViewRouteCentring, AnInstructionWithoutAReadyRouteCompletesWithMinus15
     const pz::shared_ptr<PointsRoute> hidden = MakeRoute(nullptr);
     hidden->calculation = &calculated;
     const Instruction noRoute(nullptr, 2), notReady(route, 2), notShown(hidden, 2);
-    m_calculation.ready = false;
+    m_calculation.SetReady(false);
     for (const qor::IRouteInstruction* instruction :
          std::vector<const qor::IRouteInstruction*>{&foreign, &noRoute, &notReady, &notShown}) {
         ProgressJournal journal;

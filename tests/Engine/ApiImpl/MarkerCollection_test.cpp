@@ -426,15 +426,21 @@ protected:
     {
         m_collection->RemoveFromMapView(m_view.get());
         {
-            // A pool task that loaded a tile may hold the core a moment longer: it has to let go
-            // while the SDK that made the core's images is installed, or their release is lost.
+            // Gone before the platform stops, which would leave the core's block unfreed.
             const pz::weak_ptr<qorImpl::CMarkerCollectionCore> core = m_collection->GetCore();
             m_collection.reset();
             m_view.reset();
-            for (int i = 0; i < 1000 && !core.expired(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_TRUE(core.expired()) << "the collection's core outlived the test";
+            EXPECT_TRUE(core.expired()) << "the collection's core outlived it";
         }
+        // A worker drops a finished load, and the tile it holds, a moment after the waiters hear
+        // that the load is done. The tiles' points hold images the SDK made, which must go while
+        // that SDK is installed: the test lets go of the tiles last, once it alone holds them.
+        for (const dp::TTilePtr& tile : m_loaded) {
+            for (int i = 0; i < 1000 && tile.use_count() > 1; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(tile.use_count(), 1) << "a tile outlived its collection and view";
+        }
+        m_loaded.clear();
         MarkerCollectionTest::TearDown();
     }
     void Show(bool table, int level)
@@ -451,6 +457,7 @@ protected:
         const dp::TTileId id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(Point(1 << 22, 1 << 22), level);
         const dp::TTilePtr tile = points->LoadTile(id, {}, {}).first;
         ASSERT_TRUE(tile);
+        m_loaded.push_back(tile);
         // A pool may be loading it already: the build here follows that one.
         tile->WaitForLoad();
         points->Process(tile, pz::BinMem());
@@ -458,6 +465,7 @@ protected:
     long long IdOf(int index) { return m_collection->GetMarker(index)->GetId(); }
     std::unique_ptr<GroupingView> m_view;
     std::unique_ptr<CMarkerCollection> m_collection;
+    std::vector<dp::TTilePtr> m_loaded;
 };
 
 TEST_F(GroupQueriesTest, InactiveGroupingAnswersMinusTwoWithTheMarker)

@@ -160,7 +160,7 @@ TEST_F(RouteLabelTest, RoutesThatAreNoSiblingsShareNothing)
              e.m_labelText = pz::StringW();
              e.m_labelIcons = pz::make_shared<TRoutes::TIcons>();
          }},
-        {"not ready", [](FakeRouteSys& r, TRoutes::TRoute&) { r.m_ready = false; }},
+        {"not ready", [](FakeRouteSys& r, TRoutes::TRoute&) { r.SetReady(false); }},
         {"a range", [](FakeRouteSys& r, TRoutes::TRoute&) { r.GetPreferences().SetResultType(1); }},
         {"a draft", [](FakeRouteSys& r, TRoutes::TRoute&) { r.GetPreferences().SetResultDetails(1); }},
     };

@@ -181,6 +181,10 @@ TEST_F(DijkstraLimitsTest, TheLevelCheckFollowsTheSidesLevelsAndDepth)
     for (int level : {0, 4, 254, 253})
         EXPECT_FALSE(m_limits.IsLevelAllowed(false, uint8(level))) << "backward, level " << level;
     EXPECT_TRUE(m_limits.IsLevelAllowed(false, 255));
+    // Without limits (pedestrians, cyclists, over a track) a side's jumps withdraw nothing.
+    m_limits.SwitchOff();
+    for (int level : {0, 4, 254, 253})
+        EXPECT_TRUE(m_limits.IsLevelAllowed(false, uint8(level))) << "switched off, level " << level;
 }
 
 // One check per call, the backward side first and then alternating; the example of a side that

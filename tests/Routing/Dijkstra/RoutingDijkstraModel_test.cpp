@@ -320,9 +320,13 @@ protected:
 
 TEST_F(DijkstraShortcutModelTest, ARouteOverShortcutsExpandsToTheRouteOfTheMapWithoutThem)
 {
-    for (uint32_t seed : {4u, 9u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    // Shortcuts of either unified selector.
+    const std::pair<uint32_t, uint32_t> grids[] = {{4, 254}, {9, 255}};
+    for (const auto& g : grids) {
+        const uint32_t seed = g.first;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", shortcuts at level " + std::to_string(g.second));
         roadnet::TGridOptions o;
+        o.unifiedLinkLevel = g.second;
         o.rows = 26;
         o.columns = 40;
         o.seed = seed;

@@ -1,6 +1,5 @@
 // The route search's reference on a network small enough to price by hand: turn costs, a
-// one-way link, a ferry's boarding penalty, waypoint parts and the path it takes, also when the
-// search stops at the first vertex no cheaper than the best target.
+// one-way link, a ferry's boarding penalty, waypoint parts and the path it takes.
 #include <Routing/Dijkstra/RoutingLinkEval_FastestAuto.h>
 
 #include "support/LinkEvalTestSupport.h"
@@ -112,9 +111,6 @@ TEST_F(RoadNetOracleTest, FindsTheKnownPathsOfASquare)
         SCOPED_TRACE(t.what);
         std::vector<uint32_t> path;
         EXPECT_EQ(oracle.Cheapest(t.sources, t.targets, &path), t.cost);
-        // The same cost from the search that stops at the first vertex no cheaper than it.
-        uint64_t examined = 0;
-        EXPECT_EQ(oracle.CheapestStopped(t.sources, t.targets, examined), t.cost);
         if (t.cost != none) {
             EXPECT_EQ(path, t.path);
         }

@@ -132,8 +132,11 @@ TEST_F(RoadNetMapTest, AGridsDescriptionReadsBackLinkByLink)
 // A levelled grid: the links along every 16th row and column are level-0 motorways, every 8th
 // level 1, every 4th level 2, every 2nd level 3, the rest level 4, each level at its own speed,
 // as the records and their connection entries give them back; a unified level of 9 makes unified
-// tiles of 8 x 8 detailed tiles, which the map's base values and the unified links' records show.
-TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
+// tiles of 8 x 8 detailed tiles, which the map's base values show, and the unified links' records
+// give the level asked for below 0.
+class RoadNetLevelsTest : public RoadNetMapTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RoadNetLevelsTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
 {
     roadnet::TGridOptions o;
     o.rows = 34;
@@ -141,6 +144,7 @@ TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
     o.seed = 3;
     o.levelEvery = 16;
     o.unifiedLevel = 9;
+    o.unifiedLinkLevel = GetParam();
     const roadnet::Grid grid(o);
     const roadnet::TNetwork& net = grid.Network();
     ASSERT_NO_FATAL_FAILURE(Open(net));
@@ -149,36 +153,29 @@ TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
 
     const uint32_t speeds[5] = {110, 90, 70, 50, 30};
     uint32_t perLevel[5] = {};
-    for (uint32_t r = 0; r < o.rows; ++r)
-        for (uint32_t c = 0; c < o.columns; ++c)
-            for (bool east : {true, false}) {
-                const uint32_t i = east ? grid.East(grid.Node(r, c)) : grid.North(grid.Node(r, c));
-                if (i == roadnet::Grid::kNone)
-                    continue;
-                const uint32_t along = east ? r : c;
-                const uint32_t level =
-                    along % 16 == 0 ? 0 : along % 8 == 0 ? 1 : along % 4 == 0 ? 2 : along % 2 == 0 ? 3 : 4;
-                const roadnet::TLink& l = net.links[i];
-                SCOPED_TRACE(l.name);
-                ASSERT_EQ(l.level, level);
-                ++perLevel[level];
-                const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(l.name);
-                EXPECT_EQ(rec->nbRoadClass, level);
-                EXPECT_EQ(rec->nbSpeed, speeds[level]);
-                EXPECT_EQ((rec->unAttributes & kMotorwayAttribute) != 0, level == 0);
-                const uint32_t count = rec->nbConnStartCount + rec->nbConnEndCount;
-                for (uint32_t k = 0; k < count; ++k) {
-                    const auto found = m_Map.Tree().linkIds.find(Named(rec->arrConnections[k]));
-                    ASSERT_NE(found, m_Map.Tree().linkIds.end());
-                    const roadnet::TLink* other = nullptr;
-                    for (uint32_t n : net.Connections(i, k >= rec->nbConnStartCount))
-                        if (net.links[n].name == found->first)
-                            other = &net.links[n];
-                    ASSERT_NE(other, nullptr);
-                    EXPECT_EQ(rec->arrConnections[k].nbRoadClass, other->level);
-                }
-                EXPECT_EQ(rec->unUFLinkRef != 0xFFFFFFFFu, !l.shortcut.empty());
-            }
+    grid.ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t i) {
+        const uint32_t along = east ? r : c;
+        const uint32_t level = along % 16 == 0 ? 0 : along % 8 == 0 ? 1 : along % 4 == 0 ? 2 : along % 2 == 0 ? 3 : 4;
+        const roadnet::TLink& l = net.links[i];
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.level, level);
+        ++perLevel[level];
+        const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(l.name);
+        EXPECT_EQ(rec->nbRoadClass, level);
+        EXPECT_EQ(rec->nbSpeed, speeds[level]);
+        EXPECT_EQ((rec->unAttributes & kMotorwayAttribute) != 0, level == 0);
+        // Each connection entry carries the level of the link it names.
+        std::map<std::string, uint32_t> levels;
+        for (bool atEnd : {false, true})
+            for (uint32_t n : net.Connections(i, atEnd))
+                levels[net.links[n].name] = net.links[n].level;
+        for (uint32_t k = 0; k < uint32_t(rec->nbConnStartCount + rec->nbConnEndCount); ++k) {
+            const auto found = levels.find(Named(rec->arrConnections[k]));
+            ASSERT_NE(found, levels.end());
+            EXPECT_EQ(rec->arrConnections[k].nbRoadClass, found->second);
+        }
+        EXPECT_EQ(rec->unUFLinkRef != 0xFFFFFFFFu, !l.shortcut.empty());
+    });
     for (uint32_t level = 0; level < 5; ++level)
         EXPECT_GT(perLevel[level], 20u) << level;
 
@@ -190,9 +187,11 @@ TEST_F(RoadNetMapTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
         if (u.components.empty())
             continue;
         const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(u.name);
-        EXPECT_EQ(rec->nbRoadClass, u.level);
+        EXPECT_EQ(rec->nbRoadClass, GetParam());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(UnifiedLinkLevels, RoadNetLevelsTest, ::testing::Values(254u, 255u));
 
 // Shortcut chains along every 16th row and column of a grid with gaps, one-ways, ferries and turn
 // costs: each shortcut's record reads back as the run it stands for (its components in order, each

@@ -177,12 +177,11 @@ void Grid::AddShortcutChains()
             run = TUnifiedLink();
         };
         for (uint32_t i = 0; i < line.links.size(); ++i) {
-            const uint32_t cross = line.east ? line.nodes[i] % columns : line.nodes[i] / columns;
-            const uint32_t along = line.east ? line.nodes[i] / columns : line.nodes[i] % columns;
-            const uint32_t column = unifiedOf(kFirstColumn, line.east ? cross : along);
-            const uint32_t row = unifiedOf(kFirstRow, line.east ? along : cross);
+            // The node's column and row.
+            const uint32_t c = line.nodes[i] % columns, r = line.nodes[i] / columns;
+            const uint32_t column = unifiedOf(kFirstColumn, c), row = unifiedOf(kFirstRow, r);
             // A crossing of lines or another unified tile starts a new shortcut.
-            if (!run.components.empty() && (cross % every == 0 || column != run.column || row != run.row))
+            if (!run.components.empty() && ((line.east ? c : r) % every == 0 || column != run.column || row != run.row))
                 close();
             if (!eligible(line.links[i])) {
                 close();
@@ -193,6 +192,7 @@ void Grid::AddShortcutChains()
                 run.column = column;
                 run.row = row;
                 run.speed = speed;
+                run.level = m_Options.unifiedLinkLevel;
             }
             run.components.push_back(line.links[i]);
             run.length += net.links[line.links[i]].length;
@@ -226,19 +226,14 @@ void Grid::AssignLevels()
         return 4u;
     };
     static const uint32_t kSpeeds[5] = {110, 90, 70, 50, 30};
-    for (uint32_t r = 0; r < m_Options.rows; ++r)
-        for (uint32_t c = 0; c < m_Options.columns; ++c)
-            for (bool toEast : {true, false}) {
-                const uint32_t l = (toEast ? m_East : m_North)[Node(r, c)];
-                if (l == kNone)
-                    continue;
-                TLink& link = m_Network.links[l];
-                link.level = levelOf(toEast ? r : c);
-                if (link.level == 0 && !link.IsFerry())
-                    link.drawType = kDrawMotorway;
-                if (!m_Options.maxSpeed)
-                    link.speed = link.reverseSpeed = kSpeeds[link.level];
-            }
+    ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t l) {
+        TLink& link = m_Network.links[l];
+        link.level = levelOf(east ? r : c);
+        if (link.level == 0 && !link.IsFerry())
+            link.drawType = kDrawMotorway;
+        if (!m_Options.maxSpeed)
+            link.speed = link.reverseSpeed = kSpeeds[link.level];
+    });
 }
 
 void Grid::AddUnifiedLinks()
@@ -254,6 +249,7 @@ void Grid::AddUnifiedLinks()
         for (uint32_t uc = 0; uc < unifiedColumns; ++uc) {
             TUnifiedLink u;
             u.name = UnifiedName(r, uc);
+            u.level = m_Options.unifiedLinkLevel;
             u.column = firstUnified + uc;
             u.row = uint32_t((kFirstRow + r / kNodesPerTile) >> shift);
             if (uc > 0)

@@ -67,6 +67,17 @@ public:
             error = "level shift " + std::to_string(shift) + " is not 1..8";
             return false;
         }
+        // One unified selector for the map: the level its unified links' records give them.
+        uint32_t selector = 1;
+        for (size_t i = 0; i < m_Net.unified.size(); ++i) {
+            const uint32_t level = m_Net.unified[i].level;
+            if ((level != 254 && level != 255) || (i > 0 && level != m_Net.unified[0].level)) {
+                error = "unified link " + m_Net.unified[i].name + " has level " + std::to_string(level) +
+                        ": the unified links share one level, 254 or 255";
+                return false;
+            }
+            selector = 255 - level;
+        }
         // Not on a unified tile's edge, so that one unified tile lies in both regions.
         uint32_t split = tileColumns / 2;
         if ((m_FirstColumn + split) % (int64_t(1) << shift) == 0)
@@ -77,8 +88,9 @@ public:
   "ufMaxComposedSize": )";
         out += std::to_string(m_Net.maxComponents);
         out += R"(, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, )";
-        // The unified selector 2 (its links' records name selector 1) and the level shift.
-        out += std::to_string(shift << 2 | 2);
+        // The map's unified selector (its detailed records' shortcuts name the one below it) and
+        // the level shift.
+        out += std::to_string(shift << 2 | ((selector + 1) & 3));
         out += R"(]] } ] } },
   { "id": 10, "hex": "00" } ],
   "routing": { "levelShift": )";
@@ -110,8 +122,8 @@ public:
                         comma = true;
                         const uint32_t column = uint32_t(uc);
                         const uint32_t row = uint32_t(ur);
-                        out += "{ \"selector\": 1, \"column\": " + std::to_string(column) + ", \"row\": " +
-                               std::to_string(row) + ", \"links\": [";
+                        out += "{ \"selector\": " + std::to_string(selector) + ", \"column\": " +
+                               std::to_string(column) + ", \"row\": " + std::to_string(row) + ", \"links\": [";
                         // The tile's first part (its west side) lists the components.
                         const bool components = region == 0 || (uc << shift) >= m_FirstColumn + first;
                         const auto found = unifiedTiles.find({row, column});

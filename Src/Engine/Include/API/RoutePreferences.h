@@ -1,7 +1,12 @@
 #pragma once
-// The options of a route request. For now only the vehicle profile that routing restrictions are
-// checked against; the preferences object itself lands here with the route API.
+// The options of a route request: the vehicle profiles and the preferences object that the
+// routing engine copies into its pipeline. For now only the getters the engine reads; the route
+// API completes the object.
+#include <API/RouteTransportMode.h>
+
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace qor {
 
@@ -14,6 +19,68 @@ struct TruckProfile {
     int32_t length = 0;      // cm
     int32_t width = 0;       // cm
     int32_t axleLoad = 0;    // kg
+};
+
+// A car's identity; code 3 is an electric car.
+struct CarProfile {
+    int32_t vehicleCode = 1;
+    int32_t mass = 0;      // kg
+    double maxSpeed = 0.0; // m/s; 0 or less: none
+};
+
+// An electric bicycle; type 0 is none.
+struct ElectricBikeProfile {
+    int32_t type = 0;
+    float bikeMass = 0.0f;        // kg
+    float bikerMass = 0.0f;       // kg
+    float auxConsumptionDay = 0.0f;   // W; 0 the parameters' default
+    float auxConsumptionNight = 0.0f; // W; 0 the parameters' default
+};
+
+// The battery of an electric vehicle.
+struct EVProfile {
+    double capacity = 0.0; // kWh
+    double charge = 0.0;   // kWh at departure
+};
+
+class IRoutePreferences {
+public:
+    virtual ~IRoutePreferences() = default;
+    // 0 fastest; any other value is a shortest route.
+    virtual int GetRouteType() const = 0;
+    virtual ERouteTransportMode GetTransportMode() const = 0;
+    virtual bool GetAvoidMotorways() const = 0;
+    virtual bool GetAvoidTollRoads() const = 0;
+    virtual bool GetAvoidFerries() const = 0;
+    virtual bool GetEmergencyVehicleMode() const = 0;
+    virtual unsigned int GetEmergencyVehicleExtraFreedomLevels() const = 0;
+    // 0 none, 1 all traffic, 2 roadblocks only.
+    virtual int GetAvoidTraffic() const = 0;
+    virtual bool GetUseTraffic() const = 0;
+    virtual bool GetAvoidUnpavedRoads() const = 0;
+    virtual bool GetAvoidCarpoolLanes() const = 0;
+    virtual bool GetAvoidTurnAroundInstruction() const = 0;
+    virtual bool GetApplyAvoidTurnAroundInstructionForWaypoints() const { return true; }
+    virtual bool GetBuildTerrainProfile() const = 0;
+    virtual float GetBuildTerrainProfileMinVariation() const = 0;
+    virtual unsigned int GetBikeProfile() const = 0;
+    virtual const ElectricBikeProfile& GetEBikeProfile() const = 0;
+    virtual float GetAvoidBikingHillFactor() const = 0;
+    virtual int GetPedestrianProfile() const = 0;
+    virtual const TruckProfile& GetTruckProfile() const = 0;
+    virtual const CarProfile& GetCarProfile() const = 0;
+    virtual const EVProfile& GetEVProfile() const = 0;
+    // 0 full, 1 draft, 2 path.
+    virtual int GetResultDetails() const = 0;
+    virtual int GetPathAlgorithm() const = 0;
+    // 1 when route ranges are set, else 0.
+    virtual int GetRouteResultType() const = 0;
+    virtual const std::vector<int>& GetRouteRanges() const = 0;
+    virtual unsigned int GetRouteRangesQuality() const = 0;
+    virtual bool GetAccurateTrackMatch() const = 0;
+    virtual bool GetIgnoreRestrictionsOverTrack() const = 0;
+    // Heading and its accuracy in degrees; heading -1 when none.
+    virtual std::pair<double, double> GetDepartureHeading() const = 0;
 };
 
 } // namespace qor

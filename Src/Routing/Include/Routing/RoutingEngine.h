@@ -1,15 +1,46 @@
 #pragma once
-// Stand-in for the routing engine of a route until it lands here: whether its calculation has
-// finished and the legacy containers of the computed route (path links and path segments) with
-// the route's waypoints. Its owner replaces the bodies in this file and fills the records' other
-// fields.
+// The routing engine: drives one route request through the route module pipeline on one state
+// vector and keeps the result (the main route, its legacy path arrays and the alternatives) for
+// every later query. The live route derives from it and replaces the virtual operations.
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
+#include <Routing/Module/RouteSerializer.h>
+#include <Routing/Module/RoutingInfo.h>
+#include <Routing/WaypointsList.h>
 
-class CWaypointsList;
+class CDBTools;
+class CWGS84Utils;
+class IBaseRoute;
+class IEVHelper;
 class IRDRouteElement;
 class IRDRouteLink;
+class IRoutePreferencesModule;
+class IRouteWaypointData;
+class IRoutingParameters;
+class ITrafficHelper;
+class IUserRoadblocks;
+class TRouteStateVector;
+struct TOrigRouteData;
+
+namespace DBReader {
+class CDBReader;
+}
+namespace pz {
+class BinMem;
+class Stream;
+class StringW;
+class Time;
+} // namespace pz
+namespace public_transit {
+class IPublicTransit;
+}
+namespace qor {
+class IRoutePreferences;
+}
 
 // One route link of the legacy path links.
 struct TLinkPathData {
@@ -37,16 +68,138 @@ struct TPathSegmentData {
     const IRDRouteElement* m_routeElement = nullptr;
 };
 
-class CRoutingEngine {
+class CRoutingEngine : public pzAlloc {
 public:
-    virtual ~CRoutingEngine() = default;
-    // True when the calculation has finished successfully.
-    virtual bool IsReady() const { return false; }
-    // The path links from the destination backwards (index 0 is the route's last link); null
-    // without a computed route.
-    virtual const pz::deque<TLinkPathData>* GetPathLinkObj() const { return nullptr; }
-    // One record per instruction; null without a computed route.
-    virtual const pz::deque<TPathSegmentData>* GetPathSegmentObj() const { return nullptr; }
-    // Null without waypoints.
-    virtual const CWaypointsList* Waypoints() const { return nullptr; }
+    // The engine's own code sets Idle, Calculating, Ready and Failed; the live route drives the
+    // rest. 1..4 count as running.
+    enum TStatus : int32 {
+        Failed = -1,
+        Idle = 0,
+        OnlineNeeded = 1,
+        WaitingForConnection = 2,
+        Calculating = 3,
+        OnlineRequested = 4,
+        RetryPending = 5,
+        Ready = 6,
+    };
+
+    class IListener {
+    public:
+        virtual ~IListener() = default;
+        // A waypoint was inserted into or deleted from the list.
+        virtual void WaypointsUpdated() = 0;
+        // ResetPath dropped a route.
+        virtual void RouteUpdated() = 0;
+    };
+
+    // The texts of a computed route that GetFormattedRouteItem builds.
+    enum TFormattedRouteItem : int32 {
+        eRouteSummary = 0,    // index -1 for the whole route, else a path segment
+        eTurnInstruction = 1,
+        eFollowRoad = 2,
+        eSignpost = 3,
+    };
+
+    // Decodes the original route links that a server-side reroute carries.
+    class CPreferencesSerializer {
+    public:
+        static bool DecodeRouteLinks(TOrigRouteData* route, pz::BinMem* links);
+    };
+
+    explicit CRoutingEngine(IListener* listener);
+    static CRoutingEngine* Create(IListener* listener);
+
+    // Virtual slots, in order; the live route overrides every one.
+    virtual ~CRoutingEngine();
+    virtual void Calculate();
+    virtual void Abort();
+    virtual bool GetTurnInstruction(pz::StringW& out, unsigned int index) const;
+    virtual void Execute();
+    virtual pz::shared_ptr<CDBTools> GetRoutingDBreader() const;
+    virtual void WGSToolsUpdated(const CWGS84Utils& utils);
+
+    // Life, preferences and waypoints.
+    bool Init(DBReader::CDBReader* reader, ITrafficHelper* traffic, IUserRoadblocks* roadblocks,
+              pz::shared_ptr<public_transit::IPublicTransit>* publicTransit, IEVHelper* evHelper);
+    bool SetPreferences(const qor::IRoutePreferences* preferences, const IRoutingParameters* parameters, int unitSystem,
+                        const pz::Time& departure);
+    // Snaps waypoint to the nearest road and fills its names: the link id, 0 on failure.
+    static uint64 SetWaypointData(TWayPoint* waypoint, CDBTools* tools, const qor::IRoutePreferences* preferences,
+                                  uint32 option);
+    uint64 SetWaypointData(TWayPoint* waypoint, uint32 option);
+    void ResetPath(bool notify);
+    void CleanUp(bool deleteWaypoints);
+    bool Encode(IRouteSerializer::EProtocolVersion version, pz::Stream& stream);
+    void ManyToManyPedestrianCalculation(DBReader::CDBReader* reader, const pz::Vec2<float>& from,
+                                         const pz::Vec2<float>& to);
+    void OneToOnePedestrianCalculation(DBReader::CDBReader* reader, const pz::Vec2<float>& from,
+                                       const pz::Vec2<float>& to);
+
+    // Accessors.
+    CWaypointsList* Waypoints() { return &m_waypoints; }
+    const CWaypointsList* Waypoints() const { return &m_waypoints; }
+    bool IsReady() const { return m_state == Ready; }
+    bool IsRunning() const { return m_state >= OnlineNeeded && m_state <= OnlineRequested; }
+    bool IsRoutingPossible();
+    int GetError() { return m_routingInfo.m_error; }
+    void SetRouteCalculationError(int error);
+    pz::deque<TLinkPathData>* GetPathLinkObj() { return &m_pathLinks; }
+    const pz::deque<TLinkPathData>* GetPathLinkObj() const { return &m_pathLinks; }
+    pz::deque<TPathSegmentData>* GetPathSegmentObj() { return &m_pathSegments; }
+    const pz::deque<TPathSegmentData>* GetPathSegmentObj() const { return &m_pathSegments; }
+    const pz::shared_ptr<IBaseRoute>& GetBaseRoute() const { return m_baseRoute; }
+    pz::shared_ptr<IRouteWaypointData> GetBaseWaypointData();
+    bool Execute_PTSearchPath() { return false; }
+    bool RebuildPathSegments();
+
+    // The calculation and its publication.
+    bool Execute_DoMultiSearchPath();
+    bool Execute_DoUpdatePath();
+    bool Execute_EVSearchPath();
+    bool PublishCalculationResults();
+
+    // Alternatives and route queries.
+    bool AddAlternativeRoute(pz::shared_ptr<CRoutingEngine> alternative);
+    void PrepareAlternativeRoutes(IRoutingParameters& parameters);
+    static int GetMaxAlternativesCount(unsigned int transportMode);
+    static bool RoutesSort(const CRoutingEngine* a, const CRoutingEngine* b, unsigned int delayA, unsigned int delayB,
+                           unsigned int threshold);
+    void ComputeArcCosMedian();
+    float GetArcCosMedian(bool recompute);
+    unsigned int TranslatePathLinkIndex(unsigned int index) const;
+    bool GetRouteLinks(int& endIndex, unsigned int distance, int& startIndex);
+    int GetElevation(int distance, float& elevation) const;
+
+    // Exports.
+    bool Export(pz::BinMem& stream, int format);
+    bool ExportV2(pz::Stream& stream, int format, unsigned flags);
+    bool GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem item, int index) const;
+    void GetFollowRoadInstruction(pz::StringW& out, unsigned index) const;
+    void GetSignpostInstruction(pz::StringW& out, unsigned index) const;
+
+protected:
+    pz::deque<TPathSegmentData> m_pathSegments;
+    pz::deque<TLinkPathData> m_pathLinks;
+    CWaypointsList m_waypoints;
+    TRoutingInfo m_routingInfo;
+    pz::shared_ptr<IBaseRoute> m_baseRoute;
+    TWayPoint m_gpsWaypoint;
+    ITrafficHelper* m_pTrafficHelper = nullptr;
+    IUserRoadblocks* m_pUserRoadblocks = nullptr;
+    IEVHelper* m_pEVHelper = nullptr;
+    pz::vector<pz::shared_ptr<CRoutingEngine>> m_AltRoutes;
+    pz::shared_ptr<TRouteStateVector> m_stateVector;
+    pz::shared_ptr<IRouteSerializer> m_onlineSerializer;
+    TStatus m_state = Idle;
+    IListener* m_pListener = nullptr;
+    pz::shared_ptr<CDBTools> m_dbTools;
+    pz::shared_ptr<IRoutePreferencesModule> m_prefModule;
+    const qor::IRoutePreferences* m_pPreferences = nullptr;
+
+private:
+    // The list snaps inserted waypoints and tells the listener.
+    friend class CWaypointsList;
+
+    CRoutingEngine(const CRoutingEngine&) = delete;
+    CRoutingEngine& operator=(const CRoutingEngine&) = delete;
 };

@@ -38,6 +38,8 @@ struct TGridOptions {
     uint32_t levelEvery = 0;
     // The map's unified level, 12 minus the level shift (kMinUnifiedLevel..kMaxUnifiedLevel).
     uint32_t unifiedLevel = 10;
+    // The level of the unified links below level 0: 254 (selector 1) or 255 (selector 0).
+    uint32_t unifiedLinkLevel = 254;
     // Shortcut chains (0: none): the two-way links along every chainEvery-th row and column that
     // are no ferries run at chainSpeed km/h both ways, their lengths in whole steps that make
     // each one's time a whole number of 1/16 s, with no turn costs between each other. Each run of
@@ -73,6 +75,17 @@ public:
     // The link from a node to its east or north neighbour; kNone when left out or at the edge.
     uint32_t East(uint32_t node) const { return m_East[node]; }
     uint32_t North(uint32_t node) const { return m_North[node]; }
+    // f(row, column, east, link) for every link, by node in row order, the east link first.
+    template <class F> void ForEachLink(F f) const
+    {
+        for (uint32_t r = 0; r < m_Options.rows; ++r)
+            for (uint32_t c = 0; c < m_Options.columns; ++c)
+                for (bool east : {true, false}) {
+                    const uint32_t l = (east ? m_East : m_North)[Node(r, c)];
+                    if (l != kNone)
+                        f(r, c, east, l);
+                }
+    }
 
 private:
     void AssignLevels();

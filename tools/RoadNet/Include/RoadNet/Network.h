@@ -51,7 +51,7 @@ struct TUnifiedLink {
     uint32_t column = 0, row = 0;
     std::vector<uint32_t> components;
     uint32_t length = 0;
-    // The level its routing record gives it: 255 - selector (the description writes selector 1).
+    // The level its routing record gives it, 255 - its selector: 254 or 255, one for the network.
     uint32_t level = 254;
     // The unified links it joins at either end (empty: none).
     std::string previous, next;

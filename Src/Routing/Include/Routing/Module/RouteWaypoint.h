@@ -2,6 +2,7 @@
 // A waypoint of the route pipeline: the position asked for, where it was matched onto a map link
 // and the place on that link, and the attributes the graph search reads and writes.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/Types.h>
 #include <Routing/Module/Coordinate.h>
 
@@ -13,6 +14,8 @@ public:
 
     // An empty waypoint of the route id.
     explicit CRouteWaypoint(unsigned int routeId) : m_routeId(routeId) {}
+    // A new empty waypoint of the route id; empty when the heap is exhausted.
+    static pz::shared_ptr<CRouteWaypoint> Produce(unsigned int routeId) { return pz::make_shared<CRouteWaypoint>(routeId); }
     CRouteWaypoint(const CRouteWaypoint&) = default;
     CRouteWaypoint& operator=(const CRouteWaypoint&) = default;
     virtual ~CRouteWaypoint() = default;
@@ -77,3 +80,6 @@ private:
     uint16 m_enumeration = 0;
     uint8 m_headingReversed = 0;
 };
+
+// The pipeline hands its waypoints around under this name; CRouteWaypoint is the one kind.
+typedef CRouteWaypoint IRouteWaypoint;

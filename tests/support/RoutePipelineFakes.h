@@ -1,0 +1,248 @@
+#pragma once
+// Recording fakes of the route module pipeline as the routing engine drives it. A test program
+// that builds support/RoutePipelineFakes.cpp gets them from the pipeline's makers (that file
+// defines every maker and legacy conversion, so the linker takes them in place of the routing
+// library's neutral ones). A ScopedRoutePipeline installed for the test's scope says what each
+// maker hands out and keeps one journal of every call, in order: "pref.SetRouteType(1)",
+// "wpt.AddWaypoint", "legacy.CreateLegacyContainers" ... Without one installed every maker
+// answers none, as the library's do. Single-threaded.
+#include <Routing/Module/LegacyLayer.h>
+#include <Routing/Module/RouteCalculationModule.h>
+#include <Routing/Module/RouteDescriptionModule.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RoutePreferencesModule.h>
+#include <Routing/Module/RouteSerializer.h>
+#include <Routing/Module/RouteStateVector.h>
+#include <Routing/Module/RouteWaypointModule.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+class ScopedRoutePipeline;
+
+// The journal's number form: integers as they are, floats in their shortest form (1, 0.5).
+inline std::string JournalNumber(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// What the preferences module was given, as the pipeline reads it back.
+class FakePreferencesData : public IRoutePreferencesData {
+public:
+    int GetRouteType() const override { return m_routeType; }
+    int GetTransportMode() const override { return m_transportMode; }
+    uint32 GetTimeStampOffset() const override { return m_timeStamp; }
+    const qor::TruckProfile& GetTruckProfile() const override { return m_truck; }
+    bool GetEmergencyVehicleMode() const override { return m_emergency; }
+    uint32 GetEmergencyVehicleExtraFreedomLevels() const override { return m_freedom; }
+    int GetCalculationType() const override { return m_calculationType; }
+
+    int m_routeType = 0;
+    int m_transportMode = 0;
+    uint32 m_timeStamp = 0;
+    qor::TruckProfile m_truck;
+    bool m_emergency = false;
+    uint32 m_freedom = 0;
+    int m_calculationType = 0;
+};
+
+// Writes each setter with its arguments to the journal ("pref." first) and keeps the values the
+// data answers.
+class FakePreferencesModule : public IRoutePreferencesModule {
+public:
+    explicit FakePreferencesModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
+    IRoutePreferencesData* data() override { return m_data.get(); }
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) override;
+
+    void SetCalculationType(int type) override { m_data->m_calculationType = type, Note("SetCalculationType", type); }
+    void SetRouteType(int type) override { m_data->m_routeType = type, Note("SetRouteType", type); }
+    void SetTransportMode(qor::ERouteTransportMode mode) override
+    {
+        m_data->m_transportMode = mode;
+        Note("SetTransportMode", double(mode));
+    }
+    void SetAvoidMotorways(bool avoid) override { Note("SetAvoidMotorways", avoid); }
+    void SetAvoidTollRoads(bool avoid) override { Note("SetAvoidTollRoads", avoid); }
+    void SetAvoidFerries(bool avoid) override { Note("SetAvoidFerries", avoid); }
+    void SetEmergencyVehicleMode(bool on, unsigned int levels) override
+    {
+        m_data->m_emergency = on;
+        m_data->m_freedom = levels;
+        Note("SetEmergencyVehicleMode", on, double(levels));
+    }
+    void SetTrafficAvoidance(ETrafficAvoidance avoidance) override { Note("SetTrafficAvoidance", double(avoidance)); }
+    void SetAvoidUnpavedRoads(bool avoid) override { Note("SetAvoidUnpavedRoads", avoid); }
+    void SetAvoidCarpoolLanes(bool avoid) override { Note("SetAvoidCarpoolLanes", avoid); }
+    void SetAvoidTurnAround(bool avoid) override { Note("SetAvoidTurnAround", avoid); }
+    void SetApplyAvoidTurnAroundForWaypoints(bool apply) override { Note("SetApplyAvoidTurnAroundForWaypoints", apply); }
+    void SetBuildTerrainProfile(bool build, float variation) override
+    {
+        Note("SetBuildTerrainProfile", build, variation);
+    }
+    // The electric bike as its type and two masses.
+    void SetBikeProfileId(unsigned int profile, const qor::ElectricBikeProfile& eBike, float hill) override
+    {
+        Note("SetBikeProfileId", double(profile), double(eBike.type), eBike.bikeMass, eBike.bikerMass, hill);
+    }
+    void SetPedestrianProfile(int profile) override { Note("SetPedestrianProfile", double(profile)); }
+    // The truck as its code and mass.
+    void SetTruckProfile(const qor::TruckProfile& profile) override
+    {
+        m_data->m_truck = profile;
+        Note("SetTruckProfile", double(profile.vehicleCode), double(profile.mass));
+    }
+    void SetCarProfile(const qor::CarProfile& profile) override
+    {
+        Note("SetCarProfile", double(profile.vehicleCode), double(profile.mass));
+    }
+    void SetEVProfile(const qor::EVProfile& profile) override { Note("SetEVProfile", profile.capacity, profile.charge); }
+    void SetResultDetails(int details) override { Note("SetResultDetails", double(details)); }
+    void SetPathAlgorithm(int algorithm) override { Note("SetPathAlgorithm", double(algorithm)); }
+    // The ranges in order, then the quality.
+    void SetRouteRanges(const pz::shared_ptr<pz::vector<unsigned int>>& ranges, unsigned int quality) override
+    {
+        std::vector<double> values;
+        if (ranges)
+            for (unsigned int range : *ranges)
+                values.push_back(range);
+        values.push_back(quality);
+        NoteValues("SetRouteRanges", values);
+    }
+    void SetUnitSystem(int unitSystem) override { Note("SetUnitSystem", double(unitSystem)); }
+    void SetTimeStampOffset(unsigned int seconds) override
+    {
+        m_data->m_timeStamp = seconds;
+        Note("SetTimeStampOffset", double(seconds));
+    }
+    void SetAccurateTrackMatch(bool accurate) override { Note("SetAccurateTrackMatch", accurate); }
+    void SetIgnoreRestrictionsOverTrack(bool ignore) override { Note("SetIgnoreRestrictionsOverTrack", ignore); }
+    void SetHeadingAccuracy(double degrees) override { Note("SetHeadingAccuracy", degrees); }
+    void SetDepartureDirection(EAccessDirection direction) override { Note("SetDepartureDirection", double(direction)); }
+    void SetDestinationDirection(EAccessDirection direction) override
+    {
+        Note("SetDestinationDirection", double(direction));
+    }
+    void SetNumberOfRequestedAlternativeRoutes(unsigned char count) override
+    {
+        Note("SetNumberOfRequestedAlternativeRoutes", double(count));
+    }
+    void SetRequestedLinkForAlternativeRoute(unsigned long link, bool inverse, unsigned int maxCostDiff) override
+    {
+        Note("SetRequestedLinkForAlternativeRoute", double(link), inverse, double(maxCostDiff));
+    }
+    void SetFullRecalculation(bool full) override { Note("SetFullRecalculation", full); }
+
+    const pz::shared_ptr<FakePreferencesData> m_data = pz::make_shared<FakePreferencesData>();
+
+private:
+    template <class... A> void Note(const char* name, A... values) { NoteValues(name, {double(values)...}); }
+    void NoteValues(const char* name, const std::vector<double>& values);
+
+    ScopedRoutePipeline* m_pipeline;
+};
+
+// Keeps the waypoints added; its transition hands them to the state as its waypoint data.
+class FakeWaypointModule : public IRouteWaypointModule {
+public:
+    explicit FakeWaypointModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
+    void AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint) override;
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool first, bool reroute) override;
+
+    std::vector<pz::shared_ptr<IRouteWaypoint>> m_waypoints;
+
+private:
+    ScopedRoutePipeline* m_pipeline;
+};
+
+class FakeCalculationModule : public IRouteCalculationModule {
+public:
+    explicit FakeCalculationModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData* original) override;
+
+private:
+    ScopedRoutePipeline* m_pipeline;
+};
+
+class FakeDescriptionModule : public IRouteDescriptionModule {
+public:
+    explicit FakeDescriptionModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) override;
+    bool DoMergeTransition(const pz::shared_ptr<TRouteStateVector>& state, IBaseRoute* newRoute,
+                           IRouteDescription* oldDescription, const IRTIndex& mergeIndex) override;
+
+private:
+    ScopedRoutePipeline* m_pipeline;
+};
+
+// Writes nothing; answers serializeResult.
+class FakeRouteSerializer : public IRouteSerializer {
+public:
+    explicit FakeRouteSerializer(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
+    bool Serialize(const pz::shared_ptr<TRouteStateVector>& state, pz::Stream& stream) override;
+
+private:
+    ScopedRoutePipeline* m_pipeline;
+};
+
+// The maker the test installs; see the file's comment.
+class ScopedRoutePipeline {
+public:
+    ScopedRoutePipeline();
+    ~ScopedRoutePipeline();
+    ScopedRoutePipeline(const ScopedRoutePipeline&) = delete;
+    ScopedRoutePipeline& operator=(const ScopedRoutePipeline&) = delete;
+
+    // The one installed, or null.
+    static ScopedRoutePipeline* Current();
+    void Note(const std::string& line) { journal.push_back(line); }
+    // The journal's lines that begin with prefix, in order.
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : journal)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+    std::vector<std::string> journal;
+
+    // A maker answers none while its fail flag is set; every module made is kept. A module's
+    // transition answers its result; a failing one sets the state's error to its error first.
+    bool failPreferences = false;
+    bool preferencesTransition = true;
+    std::vector<pz::shared_ptr<FakePreferencesModule>> preferencesModules;
+    const IRoutingParameters* preferencesParameters = nullptr;
+
+    bool failWaypointModule = false;
+    bool waypointTransition = true;
+    TAlgErrors waypointError = 1;
+    std::vector<pz::shared_ptr<FakeWaypointModule>> waypointModules;
+
+    bool failCalculationModule = false;
+    // Without a calculation of the test's own, the transition puts routesToMake new routes into
+    // the state's route collection and answers true.
+    std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> calculation;
+    int routesToMake = 1;
+
+    bool failDescriptionModule = false;
+    bool descriptionTransition = true;
+    TAlgErrors descriptionError = 1;
+    bool mergeTransition = true;
+
+    bool failSerializer = false;
+    bool serializeResult = false;
+
+    // The legacy arrays' conversions put this many records into each array and answer
+    // legacyResult.
+    int legacyRecords = 1;
+    bool legacyResult = true;
+};
+
+} // namespace qortest
