@@ -5,7 +5,9 @@
 // over a road network's edge-based graph from the start link's directions, stopped once the
 // vertex it takes next costs at least the best destination reached (every later relaxation costs
 // more).
+#include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
+#include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteProgressData.h>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -52,6 +56,21 @@ inline void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
     state.counters["p50_ms"] = Percentile(ms, 0.5);
     state.counters["p95_ms"] = Percentile(ms, 0.95);
     state.counters["queries"] = double(ms.size());
+}
+
+// The network written as a map tree, opened, and a toolbox of the shared slot on it; false (said
+// on stderr under the name) when that fails.
+inline bool OpenNetwork(const char* name, const roadnet::TNetwork& net, qortest::RoutingMapTree& map,
+                        pz::shared_ptr<CDBTools>& tools)
+{
+    std::string error;
+    const std::string json = roadnet::RoutingDescription(net, error);
+    if (json.empty() || !map.OpenJson(json)) {
+        std::fprintf(stderr, "%s: %s\n", name, json.empty() ? error.c_str() : map.Error().c_str());
+        return false;
+    }
+    tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+    return tools != nullptr;
 }
 
 struct TRoutePair {

@@ -72,13 +72,8 @@ struct TBlock {
         o.oneWayOneIn = 0;
         o.chainEvery = 16;
         grid.reset(new roadnet::Grid(o));
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "block: %s\n", json.empty() ? error.c_str() : map.Error().c_str());
+        if (!qorbench::OpenNetwork("block", Net(), map, tools))
             return;
-        }
-        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
 

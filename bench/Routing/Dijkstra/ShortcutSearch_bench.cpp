@@ -79,13 +79,8 @@ struct TNet {
         o.oneWayOneIn = 0;
         grid.reset(new roadnet::Grid(o));
         graph = roadnet::BuildEdgeGraph(Net());
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "grid: %s\n", json.empty() ? error.c_str() : map.Error().c_str());
+        if (!qorbench::OpenNetwork("grid", Net(), map, tools))
             return;
-        }
-        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
         // Priced by the evaluator a search of these preferences makes.
