@@ -1,7 +1,8 @@
 #pragma once
 // What the graph search's benchmarks share: the car preferences a search asks beyond the link
-// evaluators, a street grid written as a map and opened, per-query time counters, pairs of a road network's links a distance apart, the
-// reference priced as a search prices, and the peer query, Boost.Graph's dijkstra_shortest_paths
+// evaluators, a road network written as a map and opened, per-query time counters, pairs of a
+// network's links a distance apart with a search set up between them, the reference priced as a
+// search prices, and the peer query, Boost.Graph's dijkstra_shortest_paths
 // over a road network's edge-based graph from the start link's directions, stopped once the
 // vertex it takes next costs at least the best destination reached (every later relaxation costs
 // more).
@@ -70,14 +71,14 @@ struct TLinkPair {
     double ps = 0.5, pd = 0.5;
 };
 
-// Pairs of links whose middles lie km apart (within a tenth), the positions off the links' ends,
-// fixed by the distance.
-inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km, uint32_t count)
+// Up to count pairs of links whose middles lie km apart (within a tenth), the positions off the
+// links' ends, fixed by the seed.
+inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km, uint32_t count, uint32_t seed)
 {
-    std::mt19937 gen(uint32_t(km * 1000) + 17);
+    std::mt19937 gen(seed);
     std::vector<TLinkPair> out;
     const uint32_t n = uint32_t(net.links.size());
-    for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
+    for (uint32_t tries = 0; n && out.size() < count && tries < 20000000; ++tries) {
         TLinkPair p;
         p.start = uint32_t(gen() % n);
         p.dest = uint32_t(gen() % n);
@@ -90,6 +91,27 @@ inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km,
             out.push_back(p);
     }
     return out;
+}
+
+// The same, fixed by the distance.
+inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km, uint32_t count)
+{
+    return LinkPairs(net, km, count, uint32_t(km * 1000) + 17);
+}
+
+// The network written as a map tree, opened, and a toolbox of the shared slot on it; false (said
+// on stderr under the name) when that fails.
+inline bool OpenNetwork(const char* name, const roadnet::TNetwork& net, qortest::RoutingMapTree& map,
+                        pz::shared_ptr<CDBTools>& tools, DBReader::TDBAccessSlot slot = DBReader::eDBAccessShared)
+{
+    std::string error;
+    const std::string json = roadnet::RoutingDescription(net, error);
+    if (json.empty() || !map.OpenJson(json)) {
+        std::fprintf(stderr, "%s: %s\n", name, json.empty() ? error.c_str() : map.Error().c_str());
+        return false;
+    }
+    tools = CDBTools::CreateInstance(slot, map.Reader());
+    return tools != nullptr;
 }
 
 // A road network grid written as a map tree and opened, with its edge graph, a toolbox of the
@@ -106,13 +128,8 @@ struct TGridMap {
     TGridMap(const std::string& name, const roadnet::TGridOptions& options, DBReader::TDBAccessSlot slot)
         : grid(new roadnet::Grid(options)), graph(roadnet::BuildEdgeGraph(grid->Network()))
     {
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+        if (!OpenNetwork(name.c_str(), Net(), map, tools, slot))
             return;
-        }
-        tools = CDBTools::CreateInstance(slot, map.Reader());
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
     }
@@ -132,26 +149,40 @@ struct TGridMap {
     std::vector<TLinkPair> Pairs(double km, uint32_t count) const { return LinkPairs(Net(), km, count); }
 };
 
+// One search between the waypoints of a pair on an opened map, with the records it reports into.
+struct TRouteSearch {
+    CRouteWaypoint start{0}, dest{0};
+    CRouteCollectionData collection;
+    CRouteProgressData progress;
+    CRoutingDjkProgress::Info info;
+    CRoutingDijkstra search;
+
+    // SetInfo for one route; false when the search cannot be set up.
+    bool Prepare(const qortest::RoutingMapTree& map, const roadnet::TNetwork& net, CDBTools* tools,
+                 const IRoutePreferencesData& prefs, const TLinkPair& pair)
+    {
+        qortest::PlaceOnNetworkLink(start, map, net, pair.start, pair.ps);
+        qortest::PlaceOnNetworkLink(dest, map, net, pair.dest, pair.pd);
+        info.m_segmentIndex = 0;
+        info.m_progress = &progress;
+        return tools && search.SetInfo(&start, &dest, &prefs, &collection, tools, info, nullptr, nullptr, 1, false,
+                                       IRoutePreferencesModule::eAccessBoth, 0, false);
+    }
+};
+
 // The reference over the network's edge graph, priced by the link evaluator that a search of prefs
 // makes over tools; null when no search can be prepared.
 inline std::unique_ptr<qortest::RoadNetOracle> PricedOracle(const roadnet::TNetwork& net, const roadnet::TEdgeGraph& graph,
                                                             const qortest::RoutingMapTree& map, CDBTools* tools,
                                                             const IRoutePreferencesData& prefs)
 {
-    CRouteWaypoint a(0), b(0);
-    qortest::PlaceOnNetworkLink(a, map, net, 0, 0.5);
-    qortest::PlaceOnNetworkLink(b, map, net, 1, 0.5);
-    CRouteCollectionData collection;
-    CRouteProgressData progress;
-    CRoutingDjkProgress::Info info;
-    info.m_segmentIndex = 0;
-    info.m_progress = &progress;
-    CRoutingDijkstra search;
-    if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools, info, nullptr, nullptr, 1, false,
-                                  IRoutePreferencesModule::eAccessBoth, 0, false) ||
-        !search.GetLinkEval())
+    TRouteSearch s;
+    TLinkPair pair;
+    pair.start = 0;
+    pair.dest = 1;
+    if (!s.Prepare(map, net, tools, prefs, pair) || !s.search.GetLinkEval())
         return nullptr;
-    return std::unique_ptr<qortest::RoadNetOracle>(new qortest::RoadNetOracle(net, graph, *search.GetLinkEval()));
+    return std::unique_ptr<qortest::RoadNetOracle>(new qortest::RoadNetOracle(net, graph, *s.search.GetLinkEval()));
 }
 
 class CEarlyStopDijkstra {

@@ -45,7 +45,6 @@
 #include <Routing/Module/RoutingDjkProgress.h>
 
 #include "support/LinkEvalTestSupport.h"
-#include "support/RoadNetPairs.h"
 #include "support/RouteSearchBench.h"
 #include "support/RoadNetOracle.h"
 #include "support/RoutingMapTestSupport.h"
@@ -172,7 +171,7 @@ struct TNet {
 
     void Place(CRouteWaypoint& wp, uint32_t link, double position) const
     {
-        qorbench::PlaceOn(net, map, wp, link, position);
+        qortest::PlaceOnNetworkLink(wp, map, net, link, position);
     }
 };
 
@@ -223,7 +222,7 @@ uint64_t BoostQuery(TNet& net, const TPair& p, uint64_t& examined)
         targets.emplace_back(d, net.oracle->DestinationCost(d, p.pd));
     }
     return net.oracle->CheapestAStar(sources, targets,
-                                     net.oracle->StraightLine(qorbench::ChordPoint(net.net, p.dest, p.pd),
+                                     net.oracle->StraightLine(qortest::NetworkLinkPoint(net.net, p.dest, p.pd),
                                                               *net.pricing->GetLinkEval()),
                                      &examined);
 }

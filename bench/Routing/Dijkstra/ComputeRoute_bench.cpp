@@ -47,7 +47,6 @@
 #include <Routing/Module/RoutingDjkProgress.h>
 
 #include "support/LinkEvalTestSupport.h"
-#include "support/RoadNetPairs.h"
 #include "support/RoadNetOracle.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -130,15 +129,7 @@ struct TNet : qorbench::TGridMap {
         return true;
     }
 
-    roadnet::TPoint Point(uint32_t link, double position) const { return qorbench::ChordPoint(Net(), link, position); }
-    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
-    {
-        qorbench::PlaceOn(Net(), map, wp, link, position);
-    }
-    std::vector<TPair> Pairs(double km, uint32_t count) const
-    {
-        return qorbench::LinkPairs(Net(), km, count, uint32_t(km * 1000) + 17);
-    }
+    roadnet::TPoint Point(uint32_t link, double position) const { return qortest::NetworkLinkPoint(Net(), link, position); }
 };
 
 std::unique_ptr<TNet>& Cached()

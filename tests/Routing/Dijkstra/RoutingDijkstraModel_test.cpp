@@ -3,8 +3,10 @@
 // based graph plus the waypoints' parts of their links, and the composed link list is such a
 // path: it runs from a start direction to a destination direction, each consecutive pair an
 // allowed connection, its costs summing to that meet cost. A link paired with itself costs the
-// stretch between the waypoints in that direction, or the cheaper way round.
+// stretch between the waypoints in that direction, or the cheaper way round. Over a grid with
+// shortcut chains the route, shortcuts expanded, is the one of the same map without them.
 #include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/RCLink.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
@@ -398,6 +400,146 @@ TEST_F(AStarModelTest, OnLevelledGridsTheCostsStandBesideBoostsDijkstraAndAStar)
     // An estimate that never overstates leaves Boost's A* at the cheapest cost.
     EXPECT_EQ(astarEqual, pairs);
     EXPECT_LT(links[eFixed10], links[eOff]);
+}
+
+// ---- Shortcuts ----
+
+// A grid with shortcut chains, written once with its shortcuts and once without them (the same
+// links, lengths, speeds and turn costs): between links some way apart the search over the
+// shortcuts finds the reference's cheapest cost, and its route, shortcuts expanded, is the route
+// of the map without them, link by link and direction by direction.
+class DijkstraShortcutModelTest : public DijkstraModelTest {
+protected:
+    struct TRouted {
+        bool computed = false;
+        uint64_t cost = 0;
+        std::vector<std::string> links;
+        bool viaShortcut = false;
+    };
+
+    // Opens the grid's network, or the same network without its shortcuts.
+    void OpenNetwork(const roadnet::TGridOptions& options, bool shortcuts)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open(options));
+        if (shortcuts)
+            return;
+        roadnet::TNetwork flat = Net();
+        flat.unified.clear();
+        for (roadnet::TLink& l : flat.links)
+            l.shortcut.clear();
+        m_flat.reset(new roadnet::TNetwork(flat));
+        m_oracle.reset();
+        m_pTools.reset();
+        m_Map.Close();
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(*m_flat, error);
+        ASSERT_FALSE(json.empty()) << error;
+        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        ASSERT_TRUE(m_pTools);
+        m_search.reset(new CRoutingDijkstra());
+        ASSERT_TRUE(Prepare());
+        m_oracle.reset(new RoadNetOracle(*m_flat, m_graph, *m_search->GetLinkEval()));
+    }
+
+    TRouted RouteBetween(uint32_t s, double ps, uint32_t d, double pd)
+    {
+        TRouted out;
+        std::map<uint64_t, std::string> names;
+        for (const auto& named : m_Map.Tree().linkIds)
+            names[named.second] = named.first;
+        PlaceOn(m_start, s, ps);
+        PlaceOn(m_dest, d, pd);
+        m_collection = CRouteCollectionData();
+        m_route.ReleaseRouteCalculationData();
+        m_search.reset(new CRoutingDijkstra());
+        EXPECT_TRUE(Prepare());
+        // Without the estimate, which draws the two sides together on components (a shortcut and
+        // its components cost the same), and these routes are to cross shortcuts.
+        m_search->GetAStar()->m_disabled = true;
+        out.computed = m_search->ComputeRoute(0);
+        if (!out.computed)
+            return out;
+        EXPECT_EQ(m_search->GetRoute(true, m_route), 0u);
+        const CRoutingPathArrayGen& gen = m_search->GetPathArrayGen();
+        out.cost = gen.GetLastCost();
+        const int unified = int(roadnet::Grid::kDetailedLevel - Net().levelShift);
+        for (const SEdgeDirID& id : gen.GetLastLinks())
+            out.viaShortcut |= id.GetTileLevel() == unified;
+        for (const IRCLink* l : m_route.GetRCData()->m_links)
+            out.links.push_back(names[l->GetUUID()] + (l->GetInverse() ? "-" : "+"));
+        return out;
+    }
+
+    std::unique_ptr<roadnet::TNetwork> m_flat;
+};
+
+TEST_F(DijkstraShortcutModelTest, ARouteOverShortcutsExpandsToTheRouteOfTheMapWithoutThem)
+{
+    // Shortcuts of either unified selector.
+    const std::pair<uint32_t, uint32_t> grids[] = {{4, 254}, {9, 255}};
+    for (const auto& g : grids) {
+        const uint32_t seed = g.first;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", shortcuts at level " + std::to_string(g.second));
+        roadnet::TGridOptions o;
+        o.unifiedLinkLevel = g.second;
+        o.rows = 26;
+        o.columns = 40;
+        o.seed = seed;
+        o.oneWayOneIn = 11;
+        o.motorwaysPerMille = 100;
+        // Streets slower than the chains, so that routes take to them.
+        o.minSpeed = 20;
+        o.maxSpeed = 50;
+        o.perDirection = true;
+        o.maxTurn = 6;
+        o.chainEvery = 8;
+        // Links spread over the grid, and the pairs between them.
+        std::vector<uint32_t> links;
+        std::vector<TRouted> over;
+        ASSERT_NO_FATAL_FAILURE(OpenNetwork(o, true));
+        const uint32_t n = uint32_t(Net().links.size());
+        for (uint32_t k = 0; k < 20; ++k)
+            links.push_back(uint32_t((uint64_t(k) * n) / 20 + k % 5) % n);
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (uint32_t s : links)
+            for (uint32_t d : links)
+                if (s != d)
+                    pairs.emplace_back(s, d);
+        for (const auto& p : pairs)
+            over.push_back(RouteBetween(p.first, 0.3, p.second, 0.6));
+
+        ASSERT_NO_FATAL_FAILURE(OpenNetwork(o, false));
+        uint32_t viaShortcuts = 0;
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            const uint32_t s = pairs[k].first, d = pairs[k].second;
+            SCOPED_TRACE(Net().links[s].name + " to " + Net().links[d].name);
+            using roadnet::TEdgeGraph;
+            RoadNetOracle::TEnds sources, targets;
+            for (bool forward : {true, false}) {
+                sources.emplace_back(TEdgeGraph::Vertex(s, forward),
+                                     m_oracle->StartCost(TEdgeGraph::Vertex(s, forward), 0.3));
+                targets.emplace_back(TEdgeGraph::Vertex(d, forward),
+                                     m_oracle->DestinationCost(TEdgeGraph::Vertex(d, forward), 0.6));
+            }
+            const uint64_t expected = m_oracle->Cheapest(sources, targets);
+            const TRouted flat = RouteBetween(s, 0.3, d, 0.6);
+            ASSERT_EQ(over[k].computed, expected != RoadNetOracle::kUnreachable);
+            ASSERT_EQ(flat.computed, over[k].computed);
+            if (!flat.computed)
+                continue;
+            EXPECT_EQ(over[k].cost, expected);
+            EXPECT_EQ(flat.cost, expected);
+            EXPECT_EQ(over[k].links, flat.links);
+            EXPECT_FALSE(flat.viaShortcut);
+            viaShortcuts += over[k].viaShortcut;
+            if (HasFailure())
+                return;
+        }
+        // Where a shortcut and its components cost the same the meet may fall on either: enough
+        // of these routes cross shortcuts all the same.
+        EXPECT_GE(viaShortcuts, 10u);
+    }
 }
 
 } // namespace RoutingDijkstraModel_test

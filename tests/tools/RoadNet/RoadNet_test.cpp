@@ -3,6 +3,7 @@
 // beside what the reader gives, and a hand-written town read from .osm.
 #include <DBReader/LinkRoutingData.h>
 #include <DBTools/DBTools.h>
+#include <DBTools/UFUtils.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
 #include <RoadNet/Manoeuvres.h>
@@ -192,6 +193,88 @@ TEST_P(RoadNetLevelsTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(UnifiedLinkLevels, RoadNetLevelsTest, ::testing::Values(254u, 255u));
+
+// Shortcut chains along every 16th row and column of a grid with gaps, one-ways, ferries and turn
+// costs: each shortcut's record reads back as the run it stands for (its components in order, each
+// joining the next and naming it as its shortcut, all in its unified tile), its length theirs,
+// its speed the chain speed, at which each component's time is a whole number of 1/16 s, so that
+// its time is exactly theirs; it joins the shortcuts that end where it ends, and chain links
+// turn into each other for free.
+TEST_F(RoadNetMapTest, ShortcutChainsReadBackAsTheRunsTheyStandFor)
+{
+    roadnet::TGridOptions o = Rich(34, 40, 9);
+    o.oneWayOneIn = 40;
+    o.ferriesPerMille = 20;
+    o.chainEvery = 16;
+    const roadnet::Grid grid(o);
+    const roadnet::TNetwork& net = grid.Network();
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    CUFUtils utils;
+    ASSERT_TRUE(utils.SetInfo(m_pTools.get()));
+
+    // Who ends at each node.
+    std::map<uint32_t, std::set<std::string>> endsAt;
+    for (const roadnet::TUnifiedLink& u : net.unified) {
+        ASSERT_FALSE(u.components.empty());
+        endsAt[net.links[u.components.front()].from].insert(u.name);
+        endsAt[net.links[u.components.back()].to].insert(u.name);
+    }
+    size_t longest = 0, cut = 0;
+    for (const roadnet::TUnifiedLink& u : net.unified) {
+        SCOPED_TRACE(u.name);
+        const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(u.name);
+        EXPECT_EQ(rec->nbSpeed, 72u);
+        EXPECT_EQ(rec->nbSpeedReverse, 72u);
+        ASSERT_EQ(utils.ReadUFComponents(*rec), u.components.size());
+        uint32_t length = 0;
+        for (size_t k = 0; k < u.components.size(); ++k) {
+            const roadnet::TLink& c = net.links[u.components[k]];
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(uint64_t(utils.m_components[k]), m_Map.Id(c.name));
+            EXPECT_EQ(c.shortcut, u.name);
+            EXPECT_EQ(c.oneWay, 0u);
+            EXPECT_FALSE(c.IsFerry());
+            // length x 57.6 / 72 in 1/16 s.
+            EXPECT_EQ(c.length * 576 % 720, 0u);
+            if (k + 1 < u.components.size()) {
+                EXPECT_EQ(c.to, net.links[u.components[k + 1]].from);
+            }
+            const std::unique_ptr<DBReader::TLinkRoutingData> r = Record(c.name);
+            int64 ufId = int64(r->unUFLinkRef);
+            ASSERT_TRUE(m_pTools->ComputeUnifiedTileIdFromDetId(uint32_t(r->ullLinkId >> 32), ufId));
+            EXPECT_EQ(uint64_t(ufId), m_Map.Id(u.name));
+            const uint32_t count = r->nbConnStartCount + r->nbConnEndCount;
+            for (uint32_t j = 0; j < count; ++j) {
+                const auto other = m_Map.Tree().linkIds.find(Named(r->arrConnections[j]));
+                ASSERT_NE(other, m_Map.Tree().linkIds.end());
+                for (const roadnet::TLink& l : net.links) {
+                    if (l.name == other->first && !l.shortcut.empty()) {
+                        EXPECT_EQ(r->arrConnections[j].nbTurnCost, 0u) << "into " << l.name;
+                    }
+                }
+            }
+            length += c.length;
+        }
+        EXPECT_EQ(rec->unLength, length);
+        for (bool last : {false, true}) {
+            std::set<std::string> expected =
+                endsAt[last ? net.links[u.components.back()].to : net.links[u.components.front()].from];
+            expected.erase(u.name);
+            std::set<std::string> joined;
+            const uint32_t from = last ? rec->nbConnStartCount : 0;
+            const uint32_t to = last ? rec->nbConnStartCount + rec->nbConnEndCount : rec->nbConnStartCount;
+            for (uint32_t j = from; j < to; ++j)
+                joined.insert(Named(rec->arrConnections[j]));
+            EXPECT_EQ(joined, expected) << (last ? "last node" : "first node");
+        }
+        longest = std::max(longest, u.components.size());
+        cut += u.components.size() < 16;
+    }
+    // Whole runs between crossings (more than the 8 components of a plain map's lists) and runs
+    // cut short by a gap, a one-way or a ferry.
+    EXPECT_EQ(longest, 16u);
+    EXPECT_GT(cut, 3u);
+}
 
 // The edge graph derived again from the records alone: a direction the record permits, left at
 // its end node, into each connection entered at the node where it names this link back, in a

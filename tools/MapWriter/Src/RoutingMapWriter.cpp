@@ -308,6 +308,7 @@ private:
                     l.components = Names(lo, "components");
                     l.hasComponents = lo.contains(QLatin1String("components"));
                     l.speeds = Numbers(lo, "speeds");
+                    l.speed = Int(lo, "speed", 90) & 0xFF;
                     // A link listed again in a later part continues there.
                     if (!l.name.empty()) {
                         const auto found = earlier.find(l.name);
@@ -612,7 +613,7 @@ private:
         if (!Connections(l, l.startLinks, d.route.connections, error) ||
             !Connections(l, l.endLinks, d.route.connections, error))
             return false;
-        d.route.cost.speed = 90;
+        d.route.cost.speed = uint8_t(l.speed);
         if (m_SpeedGroups) {
             // Those maps have the routing flags word too (here none set).
             d.hasSurfaceFlags = true;

@@ -87,7 +87,9 @@ public:
         out.reserve(m_Net.links.size() * 160);
         out += R"({ "worldMap": "WM_7.map", "sections": [ { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 0,
   "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 100, "addrMatchA": 65545, "addrMatchB": 65555,
-  "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, )";
+  "ufMaxComposedSize": )";
+        out += std::to_string(m_Net.maxComponents);
+        out += R"(, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, )";
         // The map's unified selector (its detailed records' shortcuts name the one below it) and
         // the level shift.
         out += std::to_string(shift << 2 | ((selector + 1) & 3));
@@ -210,14 +212,27 @@ private:
 
     void UnifiedLink(const TUnifiedLink& u, bool components, std::string& out) const
     {
-        out += "{ \"name\": \"" + u.name + "\", \"start\": [";
-        if (!u.previous.empty())
-            out += '"' + u.previous + '"';
-        out += "], \"end\": [";
-        if (!u.next.empty())
-            out += '"' + u.next + '"';
-        out += ']';
+        const auto joined = [&out](const std::string& one, const std::vector<std::string>& more) {
+            out += '[';
+            bool comma = false;
+            if (!one.empty()) {
+                out += '"' + one + '"';
+                comma = true;
+            }
+            for (const std::string& m : more) {
+                out += comma ? ", \"" : "\"";
+                out += m + '"';
+                comma = true;
+            }
+            out += ']';
+        };
+        out += "{ \"name\": \"" + u.name + "\", \"start\": ";
+        joined(u.previous, u.start);
+        out += ", \"end\": ";
+        joined(u.next, u.end);
         out += ", \"length\": " + std::to_string(u.length);
+        if (u.speed)
+            out += ", \"speed\": " + std::to_string(u.speed);
         if (components) {
             out += ", \"components\": ";
             Names(u.components, out);

@@ -40,6 +40,15 @@ struct TGridOptions {
     uint32_t unifiedLevel = 10;
     // The level of the unified links below level 0: 254 (selector 1) or 255 (selector 0).
     uint32_t unifiedLinkLevel = 254;
+    // Shortcut chains (0: none): the two-way links along every chainEvery-th row and column that
+    // are no ferries run at chainSpeed km/h both ways, their lengths in whole steps that make
+    // each one's time a whole number of 1/16 s, with no turn costs between each other. Each run of
+    // them from one crossing of such lines to the next (cut where a link is missing or not of
+    // the chain, and at a unified tile's edge) is a shortcut at the unified level whose time is
+    // exactly its components' and which joins the shortcuts ending where it ends. They take the
+    // place of the row shortcuts of `unified`.
+    uint32_t chainEvery = 0;
+    uint32_t chainSpeed = 72;
     // Lengths measured along the shape on the sphere (as .osm readers measure them) instead of
     // 0.0347 m a map unit both ways.
     bool sphericalLengths = false;
@@ -81,6 +90,7 @@ public:
 private:
     void AssignLevels();
     void AddUnifiedLinks();
+    void AddShortcutChains();
 
     TGridOptions m_Options;
     TNetwork m_Network;

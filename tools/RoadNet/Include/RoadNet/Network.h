@@ -55,6 +55,10 @@ struct TUnifiedLink {
     uint32_t level = 254;
     // The unified links it joins at either end (empty: none).
     std::string previous, next;
+    // Further unified links joined at its first and at its last node.
+    std::vector<std::string> start, end;
+    // km/h both ways; 0: the writer's default.
+    uint32_t speed = 0;
 };
 
 // A conditional-manoeuvre record on a link (RoadNet/Manoeuvres.h): its flag word, the link whose
@@ -74,6 +78,8 @@ struct TNetwork {
     // Levels between the detailed tiles (level 12) and the unified ones: the map's unified level
     // is 12 minus this.
     uint32_t levelShift = 2;
+    // The most components of one unified link that the map declares (the readers' buffers).
+    uint32_t maxComponents = 8;
 
     // The links a link connects to at its first (atEnd false) or last node: the links meeting
     // there but itself.
