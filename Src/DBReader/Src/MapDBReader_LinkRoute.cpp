@@ -6,28 +6,65 @@
 
 namespace DBReader {
 
+namespace {
+
+// Records up to this size are read into the caller's stack instead of a pool buffer.
+constexpr uint32 kStackRecordBytes = 1024;
+
+// The bytes at `at` of the tile's detailed links section, located through the header already at
+// hand rather than a second header read. Unified-level tiles keep their own read path.
+int32 ReadLinkRecordBytes(CDBReader& reader, const TTileData& tile, uint32 at, uint8* into, uint32 want,
+                          const TReaderCustomization& customization)
+{
+    const CMapBaseValues* values = reader.MapBaseValues();
+    if (qttools::TTileIdOps::GetLevel(tile.m_uiID) == uint32(values->MAP_DETAILED_LEVEL) - values->UF_LEVEL_SHIFT)
+        return reader.ReadMapData(tile.m_uiID, at, into, want, eMapDataLinks, customization, nullptr);
+    IDBStorage* storage = reader.GetStorage();
+    if (!storage)
+        return 0;
+    // Summed in 64 bits: a wrapped sum would read the header or another section as this one.
+    const uint64 absolute = uint64(at) + tile.m_SectionOffset[eTileSectionLinks];
+    if (absolute > 0xFFFFFFFFu)
+        return 0;
+    uint32 index = 0;
+    const uint32 zone = reader.GetZoneId(tile.m_uiID, &index);
+    return int32(storage->ReadData(zone, index, uint32(absolute), into, want, true));
+}
+
+} // namespace
+
 bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLinkRoutingData* out, uint16 readMask,
                               const TReaderCustomization& customization, uint8 groupIndex)
 {
-    TBufferPtr scratch(this);
+    // One storage lock over the header and the record, so that both come from the same data; a
+    // tile access object looks its tile up without it, as it may wait for the map cache.
+    CStorageSync sync(this);
     TTileData local;
     bool found = false;
-    const TTileData* tile = customization.tileAccess ? customization.tileAccess->GetTile(tileId, found, customization.slot)
-                                                     : GetTile(tileId, local, found, customization);
+    const TTileData* tile;
+    if (customization.tileAccess) {
+        sync.Pause();
+        tile = customization.tileAccess->GetTile(tileId, found, customization.slot);
+        sync.Resume();
+    } else {
+        tile = GetTile(tileId, local, found, customization);
+    }
     if (!tile || !found) {
         SetTileFound(false);
         return true;
     }
     SetTileFound(true);
-    if (!tile->HasSection(eTileSectionLinks) || !out || !m_pMapBaseValues) {
+    // Parsing and reports run without the lock: a report takes the disk cache's write lock first.
+    const auto corrupted = [&] {
+        sync.Pause();
         ReportCorruptedTileData(tileId);
         return false;
-    }
+    };
+    if (!tile->HasSection(eTileSectionLinks) || !out || !m_pMapBaseValues)
+        return corrupted();
     const uint32 size = tile->m_SectionSize[eTileSectionLinks], recordsAt = tile->m_RecordsOffset;
-    if (size <= recordsAt) {
-        ReportCorruptedTileData(tileId);
-        return false;
-    }
+    if (size <= recordsAt)
+        return corrupted();
     const uint32 area = size - recordsAt;
     if (offset >= area)
         return false;
@@ -42,28 +79,32 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
 
     uint8* record = buffer;
     uint32 pos = offset, bytes = area;
+    uint8 onStack[kStackRecordBytes];
+    TBufferPtr scratch(this);
     if (!buffer) {
         const uint32 want = m_pMapBaseValues->LINK_MAX_ROUTE_POINTS;
-        if (!scratch.Allocate(want))
-            return false;
-        const int32 read = ReadMapData(tileId, recordsAt + offset, scratch.Get(), want, eMapDataLinks, customization, nullptr);
+        record = onStack;
+        if (want > kStackRecordBytes) {
+            if (!scratch.Allocate(want))
+                return false;
+            record = scratch.Get();
+        }
+        const int32 read = ReadLinkRecordBytes(*this, *tile, recordsAt + offset, record, want, customization);
         if (read < 1) {
             QOR_LINK_LOG("<%s><%s> ReadLinkDraw: failed to read record from offset %i, tile %u", "DBReader", PZ_FUNC_NAME,
                          int(recordsAt + offset), tileId);
-            ReportCorruptedTileData(tileId);
-            return false;
+            return corrupted();
         }
-        record = scratch.Get();
         pos = 0;
         // The bytes read may run on into what follows the link records.
         bytes = uint32(read) < area - offset ? uint32(read) : area - offset;
     }
+    sync.Pause();
     if (m_pLinksDecoder)
         pos *= 8;
     if (ParseLinkRut(record, pos, out, commons, *tile, groupIndex, bytes))
         return true;
-    ReportCorruptedTileData(tileId);
-    return false;
+    return corrupted();
 }
 
 bool CDBReader::ParseLinkRut(uint8* record, uint32& pos, TLinkRoutingData* out, TLinkCommons& commons,
