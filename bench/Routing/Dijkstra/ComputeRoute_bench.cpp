@@ -117,6 +117,11 @@ struct TNet {
             return;
         }
         tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+        // The chunk caches the routing engine sets before a calculation.
+        if (tools && !map.Reader()->ResizeFileCaches(1500, 10, true, tools->GetCustomization())) {
+            std::fprintf(stderr, "%s: file caches not resized\n", n.c_str());
+            return;
+        }
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
         for (uint32_t i = 0; i < Net().links.size(); ++i)
