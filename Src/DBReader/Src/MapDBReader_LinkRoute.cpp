@@ -4,12 +4,100 @@
 
 #include "LinkRouteParse.h"
 
+#include <vector>
+
 namespace DBReader {
 
 namespace {
 
 // Records up to this size are read into the caller's stack instead of a pool buffer.
 constexpr uint32 kStackRecordBytes = 1024;
+
+// The link records of the tiles read last on this thread, with their decoded headers: a graph
+// search reads the links of a few tiles over and over, and each read then costs a parse but no
+// header read and no storage read. An entry holds while its storage shows the change stamp it
+// was read under (storages without stamps are never cached). Per thread, so that readers shared
+// between threads need no lock here; plain heap memory, as a thread may outlive the platform's.
+class CLinkTilesCache {
+public:
+    struct TEntry {
+        const CDBReader* reader = nullptr;
+        uint64 stamp = 0;
+        uint64 lastUse = 0;
+        TTileData tile = TTileData();
+        std::vector<uint8> records;
+    };
+
+    const TEntry* Find(const CDBReader* reader, uint64 stamp, uint32 tileId)
+    {
+        TEntry* set = Set(tileId);
+        for (uint32 w = 0; w < kWays; ++w) {
+            TEntry& e = set[w];
+            if (e.tile.m_uiID == tileId && e.reader == reader && !e.records.empty()) {
+                if (e.stamp != stamp) {
+                    Free(e);
+                    return nullptr;
+                }
+                e.lastUse = ++m_nUses;
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+
+    // Room for the tile's `bytes` records, the least recently used of its set (and, over the
+    // budget, of all) making way; null when the tile alone would take more than a share of it.
+    TEntry* Make(uint32 tileId, size_t bytes)
+    {
+        if (bytes == 0 || bytes > kMaxBytes / 8)
+            return nullptr;
+        TEntry* set = Set(tileId);
+        TEntry* slot = set;
+        for (uint32 w = 1; w < kWays; ++w)
+            if (set[w].lastUse < slot->lastUse)
+                slot = &set[w];
+        Free(*slot);
+        while (m_nBytes + bytes > kMaxBytes) {
+            TEntry* oldest = nullptr;
+            for (TEntry& e : m_Entries)
+                if (!e.records.empty() && (!oldest || e.lastUse < oldest->lastUse))
+                    oldest = &e;
+            Free(*oldest);
+        }
+        slot->records.resize(bytes);
+        m_nBytes += bytes;
+        slot->lastUse = ++m_nUses;
+        return slot;
+    }
+
+    void Free(TEntry& e)
+    {
+        m_nBytes -= e.records.size();
+        std::vector<uint8>().swap(e.records);
+        e.reader = nullptr;
+        e.lastUse = 0;
+        e.tile.m_uiID = 0;
+    }
+
+    void Drop(const CDBReader* reader, uint32 tileId)
+    {
+        TEntry* set = Set(tileId);
+        for (uint32 w = 0; w < kWays; ++w)
+            if (set[w].tile.m_uiID == tileId && set[w].reader == reader)
+                Free(set[w]);
+    }
+
+private:
+    // A search's frontier spans some hundred small tiles: sets of four, by the tile id's hash.
+    static constexpr uint32 kSets = 128, kWays = 4;
+    static constexpr size_t kMaxBytes = size_t(4) << 20;
+    TEntry* Set(uint32 tileId) { return &m_Entries[((tileId * 0x9E3779B1u) >> 25) * kWays]; }
+    TEntry m_Entries[kSets * kWays];
+    size_t m_nBytes = 0;
+    uint64 m_nUses = 0;
+};
+
+thread_local CLinkTilesCache t_LinkTiles;
 
 // The bytes at `at` of the tile's detailed links section, located through the header already at
 // hand rather than a second header read. Unified-level tiles keep their own read path.
@@ -39,10 +127,17 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
     // One storage lock over the header and the record, so that both come from the same data; a
     // tile access object looks its tile up without it, as it may wait for the map cache.
     CStorageSync sync(this);
+    // The tiles kept on this thread serve the reads that would go to the storage themselves.
+    uint64 stamp = 0;
+    const bool keep = !buffer && !customization.tileAccess && m_pStorage && m_pStorage->GetChangeStamp(stamp);
+    const CLinkTilesCache::TEntry* kept = keep ? t_LinkTiles.Find(this, stamp, tileId) : nullptr;
     TTileData local;
     bool found = false;
     const TTileData* tile;
-    if (customization.tileAccess) {
+    if (kept) {
+        tile = &kept->tile;
+        found = true;
+    } else if (customization.tileAccess) {
         sync.Pause();
         tile = customization.tileAccess->GetTile(tileId, found, customization.slot);
         sync.Resume();
@@ -57,6 +152,8 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
     // Parsing and reports run without the lock: a report takes the disk cache's write lock first.
     const auto corrupted = [&] {
         sync.Pause();
+        if (keep)
+            t_LinkTiles.Drop(this, tileId);
         ReportCorruptedTileData(tileId);
         return false;
     };
@@ -83,21 +180,39 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
     TBufferPtr scratch(this);
     if (!buffer) {
         const uint32 want = m_pMapBaseValues->LINK_MAX_ROUTE_POINTS;
-        record = onStack;
-        if (want > kStackRecordBytes) {
-            if (!scratch.Allocate(want))
-                return false;
-            record = scratch.Get();
+        if (keep && !kept) {
+            CLinkTilesCache::TEntry* made = t_LinkTiles.Make(tileId, area);
+            if (made && ReadLinkRecordBytes(*this, *tile, recordsAt, made->records.data(), area, customization) == int32(area)) {
+                made->reader = this;
+                made->stamp = stamp;
+                made->tile = *tile;
+                kept = made;
+                tile = &kept->tile;
+            } else if (made) {
+                t_LinkTiles.Free(*made);
+            }
         }
-        const int32 read = ReadLinkRecordBytes(*this, *tile, recordsAt + offset, record, want, customization);
-        if (read < 1) {
-            QOR_LINK_LOG("<%s><%s> ReadLinkDraw: failed to read record from offset %i, tile %u", "DBReader", PZ_FUNC_NAME,
-                         int(recordsAt + offset), tileId);
-            return corrupted();
+        if (kept) {
+            // As a read of its own would: at most `want` bytes, none past the records.
+            record = const_cast<uint8*>(kept->records.data()) + offset;
+            bytes = want < area - offset ? want : area - offset;
+        } else {
+            record = onStack;
+            if (want > kStackRecordBytes) {
+                if (!scratch.Allocate(want))
+                    return false;
+                record = scratch.Get();
+            }
+            const int32 read = ReadLinkRecordBytes(*this, *tile, recordsAt + offset, record, want, customization);
+            if (read < 1) {
+                QOR_LINK_LOG("<%s><%s> ReadLinkDraw: failed to read record from offset %i, tile %u", "DBReader",
+                             PZ_FUNC_NAME, int(recordsAt + offset), tileId);
+                return corrupted();
+            }
+            // The bytes read may run on into what follows the link records.
+            bytes = uint32(read) < area - offset ? uint32(read) : area - offset;
         }
         pos = 0;
-        // The bytes read may run on into what follows the link records.
-        bytes = uint32(read) < area - offset ? uint32(read) : area - offset;
     }
     sync.Pause();
     if (m_pLinksDecoder)
