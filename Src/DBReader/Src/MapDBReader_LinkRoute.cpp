@@ -4,6 +4,8 @@
 
 #include "LinkRouteParse.h"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace DBReader {
@@ -97,15 +99,27 @@ private:
     uint64 m_nUses = 0;
 };
 
-thread_local CLinkTilesCache t_LinkTiles;
+// Made on a thread's first read: most threads never read a routing record.
+thread_local std::unique_ptr<CLinkTilesCache> t_pLinkTiles;
+
+CLinkTilesCache* LinkTiles()
+{
+    if (!t_pLinkTiles)
+        t_pLinkTiles.reset(new (std::nothrow) CLinkTilesCache);
+    return t_pLinkTiles.get();
+}
+
+bool IsUnifiedLevel(const CMapBaseValues* values, uint32 tileId)
+{
+    return values && qttools::TTileIdOps::GetLevel(tileId) == uint32(values->MAP_DETAILED_LEVEL) - values->UF_LEVEL_SHIFT;
+}
 
 // The bytes at `at` of the tile's detailed links section, located through the header already at
 // hand rather than a second header read. Unified-level tiles keep their own read path.
 int32 ReadLinkRecordBytes(CDBReader& reader, const TTileData& tile, uint32 at, uint8* into, uint32 want,
                           const TReaderCustomization& customization)
 {
-    const CMapBaseValues* values = reader.MapBaseValues();
-    if (qttools::TTileIdOps::GetLevel(tile.m_uiID) == uint32(values->MAP_DETAILED_LEVEL) - values->UF_LEVEL_SHIFT)
+    if (IsUnifiedLevel(reader.MapBaseValues(), tile.m_uiID))
         return reader.ReadMapData(tile.m_uiID, at, into, want, eMapDataLinks, customization, nullptr);
     IDBStorage* storage = reader.GetStorage();
     if (!storage)
@@ -124,13 +138,17 @@ int32 ReadLinkRecordBytes(CDBReader& reader, const TTileData& tile, uint32 at, u
 bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLinkRoutingData* out, uint16 readMask,
                               const TReaderCustomization& customization, uint8 groupIndex)
 {
-    // One storage lock over the header and the record, so that both come from the same data; a
-    // tile access object looks its tile up without it, as it may wait for the map cache.
-    CStorageSync sync(this);
-    // The tiles kept on this thread serve the reads that would go to the storage themselves.
+    // The tiles kept on this thread serve the reads that would go to the storage themselves. The
+    // stamp is taken before anything is read: what a miss then keeps is at least as new as it.
     uint64 stamp = 0;
-    const bool keep = !buffer && !customization.tileAccess && m_pStorage && m_pStorage->GetChangeStamp(stamp);
-    const CLinkTilesCache::TEntry* kept = keep ? t_LinkTiles.Find(this, stamp, tileId) : nullptr;
+    CLinkTilesCache* const keep = !buffer && !customization.tileAccess && m_pStorage &&
+                                          m_pStorage->GetChangeStamp(stamp) && !IsUnifiedLevel(m_pMapBaseValues, tileId)
+                                      ? LinkTiles()
+                                      : nullptr;
+    const CLinkTilesCache::TEntry* kept = keep ? keep->Find(this, stamp, tileId) : nullptr;
+    // Otherwise one storage lock over the header and the record, so that both come from the same
+    // data; a tile access object looks its tile up without it, as it may wait for the map cache.
+    CStorageSync sync(kept ? nullptr : this);
     TTileData local;
     bool found = false;
     const TTileData* tile;
@@ -153,7 +171,7 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
     const auto corrupted = [&] {
         sync.Pause();
         if (keep)
-            t_LinkTiles.Drop(this, tileId);
+            keep->Drop(this, tileId);
         ReportCorruptedTileData(tileId);
         return false;
     };
@@ -181,7 +199,7 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
     if (!buffer) {
         const uint32 want = m_pMapBaseValues->LINK_MAX_ROUTE_POINTS;
         if (keep && !kept) {
-            CLinkTilesCache::TEntry* made = t_LinkTiles.Make(tileId, area);
+            CLinkTilesCache::TEntry* made = keep->Make(tileId, area);
             if (made && ReadLinkRecordBytes(*this, *tile, recordsAt, made->records.data(), area, customization) == int32(area)) {
                 made->reader = this;
                 made->stamp = stamp;
@@ -189,7 +207,7 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
                 kept = made;
                 tile = &kept->tile;
             } else if (made) {
-                t_LinkTiles.Free(*made);
+                keep->Free(*made);
             }
         }
         if (kept) {

@@ -1,0 +1,82 @@
+// The link records that reads keep between calls are given up when the storage changes: a map
+// rewritten and re-opened, a map removed, all map data deleted.
+#include <DBReader/DBStorage.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/LinkRouteKeptMap.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+namespace MapDBReader_LinkRouteKept_test {
+
+using DBReader::CDBReader;
+using DBReader::TLinkRoutingData;
+
+class LinkRouteKept : public qortest::ApiThreadTest {
+protected:
+    // Reads the named link as the routing side does (no buffer, no tile access); its length, or -1
+    // when the read fails and 0 when the tile is not available.
+    long Length(qortest::RoutingMapTree& map, const std::string& name)
+    {
+        const uint64 id = map.Id(name);
+        CDBReader& reader = *map.Reader();
+        if (!reader.ReadLinkRoute(uint32(id >> 32), uint32(id), nullptr, m_pRecord.get(), 0x380,
+                                  reader.GetCustomRead(DBReader::eDBAccessRouting), 0))
+            return -1;
+        return reader.IsTileFound() ? long(m_pRecord->unLength) : 0;
+    }
+    std::unique_ptr<TLinkRoutingData> m_pRecord{new TLinkRoutingData};
+};
+
+TEST_F(LinkRouteKept, ARewrittenMapIsReadAnewOnceReopened)
+{
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.OpenJson(qortest::KeptTilesJson(120))) << map.Error();
+    // Twice: the second read is served from the kept tile.
+    EXPECT_EQ(Length(map, "a"), 120);
+    EXPECT_EQ(Length(map, "a"), 120);
+    EXPECT_EQ(Length(map, "c"), 90);
+    ASSERT_TRUE(map.WriteJson(qortest::KeptTilesJson(100))) << map.Error();
+    ASSERT_TRUE(map.Reader()->Open(nullptr));
+    EXPECT_EQ(Length(map, "a"), 100);
+    EXPECT_EQ(Length(map, "b"), 80);
+    EXPECT_EQ(Length(map, "c"), 90);
+}
+
+TEST_F(LinkRouteKept, RemovedMapDataIsNotAvailable)
+{
+    const struct {
+        const char* name;
+        std::function<bool(DBReader::IDBStorageUpdate&, CDBReader&)> remove;
+    } cases[] = {
+        {"the map deleted, the storage refreshed",
+         [](DBReader::IDBStorageUpdate& update, CDBReader& reader) {
+             return update.DeleteStorageDataMap(1) && reader.Open(nullptr);
+         }},
+        {"all map data deleted, the storage refreshed",
+         [](DBReader::IDBStorageUpdate& update, CDBReader& reader) {
+             return update.DeleteStorageData() && reader.Open(nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qortest::RoutingMapTree map;
+        ASSERT_TRUE(map.OpenJson(qortest::KeptTilesJson(120))) << map.Error();
+        EXPECT_EQ(Length(map, "a"), 120);
+        EXPECT_EQ(Length(map, "c"), 90);
+        CDBReader& reader = *map.Reader();
+        ASSERT_TRUE(c.remove(*reader.GetStorage()->GetStorageUpd(), reader));
+        EXPECT_EQ(Length(map, "a"), 0);
+        EXPECT_EQ(Length(map, "c"), 0);
+    }
+}
+
+} // namespace MapDBReader_LinkRouteKept_test
+} // namespace
