@@ -1,12 +1,14 @@
 // The link records that reads keep between calls are given up when the storage changes: a map
-// rewritten and re-opened, a map removed, all map data deleted.
+// rewritten and re-opened, a map removed, all map data deleted, a downloaded tile written again.
 #include <DBReader/DBStorage.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/LinkRouteKeptMap.h"
+#include "support/LinkRouteTestSupport.h"
 #include "support/RoutingMapTestSupport.h"
+#include "support/StorageClientFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,55 @@ TEST_F(LinkRouteKept, RemovedMapDataIsNotAvailable)
         EXPECT_EQ(Length(map, "a"), 0);
         EXPECT_EQ(Length(map, "c"), 0);
     }
+}
+
+class LinkRouteKeptOnline : public qortest::StorageClientTest {
+protected:
+    // The tile with these link records, downloaded into the zone file in one piece.
+    bool Download(uint32 tile, const Bytes& records)
+    {
+        Bytes record = qortest::LinkRouteMap::TileBytes(tile, records, 3);
+        DBReader::IDBStorageUpdate& update = *m_Tree.Client().GetStorageUpd();
+        const int32 start = update.NewTileStart(tile, uint32(record.size()), false);
+        uint32 size = uint32(record.size());
+        return start >= 0 && update.NewTileData(tile, uint32(start), record.data(), size, false, start);
+    }
+    // One link of `length` metres.
+    static Bytes Records(uint32 length)
+    {
+        mapwriter::TLinkRouteDesc route = qortest::PlainRoute();
+        route.length = length;
+        return mapwriter::EncodeLinkRoute(route, nullptr);
+    }
+    long Length(uint32 tile)
+    {
+        CDBReader& reader = m_Tree.Reader();
+        if (!reader.ReadLinkRoute(tile, 0, nullptr, m_pRecord.get(), 0x380, reader.GetCustomRead(DBReader::eDBAccessRouting), 0))
+            return -1;
+        return reader.IsTileFound() ? long(m_pRecord->unLength) : 0;
+    }
+    std::unique_ptr<TLinkRoutingData> m_pRecord{new TLinkRoutingData};
+};
+
+TEST_F(LinkRouteKeptOnline, ATileDownloadedAgainIsReadAnew)
+{
+    ASSERT_TRUE(m_Tree.Open(nullptr));
+    ASSERT_TRUE(Download(Tile(3), Records(100)));
+    EXPECT_EQ(Length(Tile(3)), 100);
+    EXPECT_EQ(Length(Tile(3)), 100);
+    ASSERT_TRUE(Download(Tile(3), Records(250)));
+    EXPECT_EQ(Length(Tile(3)), 250);
+}
+
+// A record that does not decode is reported: the storage discards the tile, which is then not
+// available rather than failing again from what the read kept.
+TEST_F(LinkRouteKeptOnline, ADiscardedTileIsNotAvailable)
+{
+    ASSERT_TRUE(m_Tree.Open(nullptr));
+    const Bytes whole = Records(100);
+    ASSERT_TRUE(Download(Tile(3), Bytes(whole.begin(), whole.begin() + 3)));
+    EXPECT_EQ(Length(Tile(3)), -1);
+    EXPECT_EQ(Length(Tile(3)), 0);
 }
 
 } // namespace MapDBReader_LinkRouteKept_test
