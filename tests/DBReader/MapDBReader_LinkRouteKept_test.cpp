@@ -21,20 +21,23 @@ namespace MapDBReader_LinkRouteKept_test {
 using DBReader::CDBReader;
 using DBReader::TLinkRoutingData;
 
+// Reads a link as the routing side does (no buffer, no tile access): its length, -1 when the read
+// fails, 0 when the tile is not available.
+long ReadLength(CDBReader& reader, uint32 tile, uint32 offset)
+{
+    std::unique_ptr<TLinkRoutingData> record(new TLinkRoutingData);
+    if (!reader.ReadLinkRoute(tile, offset, nullptr, record.get(), 0x380, reader.GetCustomRead(DBReader::eDBAccessRouting), 0))
+        return -1;
+    return reader.IsTileFound() ? long(record->unLength) : 0;
+}
+
 class LinkRouteKept : public qortest::ApiThreadTest {
 protected:
-    // Reads the named link as the routing side does (no buffer, no tile access); its length, or -1
-    // when the read fails and 0 when the tile is not available.
     long Length(qortest::RoutingMapTree& map, const std::string& name)
     {
         const uint64 id = map.Id(name);
-        CDBReader& reader = *map.Reader();
-        if (!reader.ReadLinkRoute(uint32(id >> 32), uint32(id), nullptr, m_pRecord.get(), 0x380,
-                                  reader.GetCustomRead(DBReader::eDBAccessRouting), 0))
-            return -1;
-        return reader.IsTileFound() ? long(m_pRecord->unLength) : 0;
+        return ReadLength(*map.Reader(), uint32(id >> 32), uint32(id));
     }
-    std::unique_ptr<TLinkRoutingData> m_pRecord{new TLinkRoutingData};
 };
 
 TEST_F(LinkRouteKept, ARewrittenMapIsReadAnewOnceReopened)
@@ -98,14 +101,7 @@ protected:
         route.length = length;
         return mapwriter::EncodeLinkRoute(route, nullptr);
     }
-    long Length(uint32 tile)
-    {
-        CDBReader& reader = m_Tree.Reader();
-        if (!reader.ReadLinkRoute(tile, 0, nullptr, m_pRecord.get(), 0x380, reader.GetCustomRead(DBReader::eDBAccessRouting), 0))
-            return -1;
-        return reader.IsTileFound() ? long(m_pRecord->unLength) : 0;
-    }
-    std::unique_ptr<TLinkRoutingData> m_pRecord{new TLinkRoutingData};
+    long Length(uint32 tile) { return ReadLength(m_Tree.Reader(), tile, 0); }
 };
 
 TEST_F(LinkRouteKeptOnline, ATileDownloadedAgainIsReadAnew)
