@@ -80,7 +80,7 @@ unsigned CRoutingLinkEvalWithElevation::AdjustCostWithElevation(const TLinkRouti
             remaining = 0.0f;
         }
         const float g = (forward ? e - prev : prev - e) * 100.0f / l;
-        const size_t found = size_t(std::lower_bound(slopes.begin(), slopes.begin() + n, g) - slopes.begin());
+        const size_t found = GradeIndex(slopes.data(), n, g);
         float factor;
         if (found == 0) {
             factor = table[0];
@@ -123,7 +123,7 @@ float CRoutingLinkEvalWithElevation::AdjustSpeedWithElevation(const TLinkRouting
         const float l = step < remaining ? step : remaining;
         remaining = step < remaining ? remaining - step : 0.0f;
         const float g = (forward ? e - prev : prev - e) * 100.0f / l;
-        const size_t found = size_t(std::lower_bound(slopes.begin(), slopes.begin() + n, g) - slopes.begin());
+        const size_t found = GradeIndex(slopes.data(), n, g);
         float factor;
         if (found == 0)
             factor = speedFactors[0];

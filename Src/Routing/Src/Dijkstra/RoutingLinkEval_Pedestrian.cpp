@@ -187,3 +187,12 @@ unsigned CPedestrianRoutingLinkEval::GetAstarCost(unsigned distanceM) const
 {
     return RoundedSecondsCost(double(distanceM), m_astarSpeedMps);
 }
+
+size_t CRoutingLinkEvalWithElevation::GradeIndex(const float* slopes, size_t n, float g)
+{
+    // Without branches: the grades of successive segments jump across the table.
+    size_t below = 0;
+    for (size_t i = 0; i < n; ++i)
+        below += slopes[i] < g ? 1 : 0;
+    return below;
+}
