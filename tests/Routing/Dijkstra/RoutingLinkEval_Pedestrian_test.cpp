@@ -151,6 +151,7 @@ TEST_F(PedestrianEvalTest, ElevationShapesTheTime)
         {"a link shorter than a sample distance is one segment", 60, {0, 5.4f}, true, 100, 1254},
         // 2 x 100 m and 50 m, all at 9 %.
         {"the last segment is what is left", 250, {0, 9, 18, 22.5f}, true, 100, 5223},
+        {"a record with fewer samples than its length leaves nothing unpriced", 1000, {5, 5, 5}, true, 100, 15360},
         {"one sample costs the flat time", 1000, {40}, true, 100, 15360},
         {"no sample distance costs the flat time", 1000, {0, 9, 18}, true, 0, 15360},
     };

@@ -53,6 +53,11 @@ size_t UsableGrades(const pz::vector<float>& slopes, const pz::vector<float>& ta
 
 } // namespace
 
+// The walk over the samples: each segment runs from one sample to the next, a sample distance
+// long, the last one what is left of the link. Its grade, in percent along the direction of
+// travel, picks a factor from the table: interpolated between the two grades around it, the end
+// factor beyond either end (scaled by end grade / grade when extrapolating, so that a steeper
+// climb keeps slowing the cyclist down). The segment times are summed in 1/16 s and rounded once.
 unsigned CRoutingLinkEvalWithElevation::AdjustCostWithElevation(const TLinkRoutingData& link, bool forward,
                                                                 float speedKmh, const pz::vector<float>& slopes,
                                                                 bool extrapolate) const
@@ -65,20 +70,12 @@ unsigned CRoutingLinkEvalWithElevation::AdjustCostWithElevation(const TLinkRouti
         return FlatCost(link.unLength, speedKmh);
     const float* samples = link.pElvSamples;
     const float* table = m_slopeFactorTable.data();
-    const float step = float(m_elevSampleDistM);
-    float remaining = float(link.unLength);
+    uint32 remaining = link.unLength;
     float prev = samples[0];
     double cost = 0.0;
-    for (unsigned i = 1; i < link.unElvSampleCount && remaining > 0.0f; ++i) {
+    for (unsigned i = 1; i < link.unElvSampleCount && remaining > 0; ++i) {
         const float e = samples[i];
-        float l;
-        if (step < remaining) {
-            l = step;
-            remaining -= step;
-        } else {
-            l = remaining;
-            remaining = 0.0f;
-        }
+        const float l = float(NextSegment(remaining, i + 1 == link.unElvSampleCount));
         const float g = (forward ? e - prev : prev - e) * 100.0f / l;
         const size_t found = GradeIndex(slopes.data(), n, g);
         float factor;
@@ -97,7 +94,8 @@ unsigned CRoutingLinkEvalWithElevation::AdjustCostWithElevation(const TLinkRouti
                      ((slopes[found] - g) * table[found - 1] + (g - slopes[found - 1]) * table[found]);
         }
         const float mps = factor * speedKmh;
-        // A table that stops the walker leaves the link without a finite time.
+        // A table that stops the walker or the cyclist (a factor of 0, or a hill penalty that
+        // cancels it) leaves the link without a finite time: it is closed, never free.
         if (!(mps > 0.0f))
             return kClosedCost;
         cost += double(l * 16.0f / mps);
@@ -106,6 +104,9 @@ unsigned CRoutingLinkEvalWithElevation::AdjustCostWithElevation(const TLinkRouti
     return RoundCost(cost);
 }
 
+// The same walk with the raw factors, as the route reports speeds: no hill penalty and no
+// extrapolation. The mean speed is the link's length over the summed segment times, so that a
+// link without usable samples keeps its base speed.
 float CRoutingLinkEvalWithElevation::AdjustSpeedWithElevation(const TLinkRoutingData& link, bool forward,
                                                               float speedKmh, const pz::vector<float>& slopes,
                                                               const pz::vector<float>& speedFactors) const
@@ -114,14 +115,12 @@ float CRoutingLinkEvalWithElevation::AdjustSpeedWithElevation(const TLinkRouting
     if (!(speedKmh > 0.0f) || !HasElevationProfile(link) || n == 0)
         return speedKmh;
     const float* samples = link.pElvSamples;
-    const float step = float(m_elevSampleDistM);
-    float remaining = float(link.unLength);
+    uint32 remaining = link.unLength;
     float prev = samples[0];
     double time = 0.0;
-    for (unsigned i = 1; i < link.unElvSampleCount && remaining > 0.0f; ++i) {
+    for (unsigned i = 1; i < link.unElvSampleCount && remaining > 0; ++i) {
         const float e = samples[i];
-        const float l = step < remaining ? step : remaining;
-        remaining = step < remaining ? remaining - step : 0.0f;
+        const float l = float(NextSegment(remaining, i + 1 == link.unElvSampleCount));
         const float g = (forward ? e - prev : prev - e) * 100.0f / l;
         const size_t found = GradeIndex(slopes.data(), n, g);
         float factor;
@@ -134,6 +133,7 @@ float CRoutingLinkEvalWithElevation::AdjustSpeedWithElevation(const TLinkRouting
         else
             factor = speedFactors[found - 1] + (g - slopes[found - 1]) * (speedFactors[found] - speedFactors[found - 1]) /
                                                    (slopes[found] - slopes[found - 1]);
+        // No speed on a segment: no speed on the link.
         if (!(factor > 0.0f))
             return 0.0f;
         time += double(l) / (double(factor) * speedKmh);

@@ -56,6 +56,8 @@ protected:
     // the widths from slopes. Kept once built. Reads no vector past the shortest.
     void BuildSlopeTables(const pz::vector<float>& slopes, const pz::vector<float>& factors,
                           const pz::vector<float>* hillPenalties, float hill);
+    // The length of the next segment of the walk over the samples, taken from remaining metres.
+    uint32 NextSegment(uint32& remaining, bool last) const;
     // The first of the n ascending grades not below g, n when none.
     static size_t GradeIndex(const float* slopes, size_t n, float g);
     // The routing parameters and the shared masks; false without parameters.
