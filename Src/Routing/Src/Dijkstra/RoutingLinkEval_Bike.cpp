@@ -15,7 +15,7 @@ namespace {
 // road like a main road, 1 a secondary street, 2 a path walked beside the bicycle, 3 a track and
 // 4 a minor way; the profile and the parameters give each class its factor. The footway flag
 // lets a link open to walkers at full speed be ridden at the footway factor instead.
-// Road types 25 and 26 are ferries, which keep their own speed before the table is read.
+// A ferry (attribute 0x2000) keeps its own speed before the table is read.
 struct TBikeStreet {
     uint32 m_class;
     bool m_footway;

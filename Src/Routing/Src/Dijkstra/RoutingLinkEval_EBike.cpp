@@ -12,10 +12,10 @@
 
 namespace {
 
-// Ferries: the battery rests.
+// Road types 25 (ferries) and 26: the battery rests.
 bool IsEnergyFree(const DBReader::TLinkRoutingData& link)
 {
-    return link.nbLinkDrawType == kRoadTypeFerry || link.nbLinkDrawType == kRoadTypeTrainFerry;
+    return link.nbLinkDrawType == kRoadTypeFerry || link.nbLinkDrawType == kRoadTypeNoEnergy;
 }
 
 // Engine units per degree.

@@ -22,7 +22,8 @@ enum : uint8 {
     kRoadTypeCycleway = 20,
     kRoadTypeStairs = 22,
     kRoadTypeFerry = 25,
-    kRoadTypeTrainFerry = 26,
+    // Priced at no energy like ferries; the map gives it its meaning.
+    kRoadTypeNoEnergy = 26,
 };
 
 class CRoutingLinkEvalWithElevation : public CRoutingLinkEval {
