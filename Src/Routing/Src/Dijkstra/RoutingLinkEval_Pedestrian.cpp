@@ -187,21 +187,3 @@ unsigned CPedestrianRoutingLinkEval::GetAstarCost(unsigned distanceM) const
 {
     return RoundedSecondsCost(double(distanceM), m_astarSpeedMps);
 }
-
-size_t CRoutingLinkEvalWithElevation::GradeIndex(const float* slopes, size_t n, float g)
-{
-    // Without branches: the grades of successive segments jump across the table.
-    size_t below = 0;
-    for (size_t i = 0; i < n; ++i)
-        below += slopes[i] < g ? 1 : 0;
-    return below;
-}
-
-uint32 CRoutingLinkEvalWithElevation::NextSegment(uint32& remaining, bool last) const
-{
-    // The last sample lies at the link's end: its segment is whatever is left, so that a record
-    // with fewer samples than its length holds leaves no part of the link unpriced.
-    const uint32 l = !last && m_elevSampleDistM < remaining ? m_elevSampleDistM : remaining;
-    remaining -= l;
-    return l;
-}

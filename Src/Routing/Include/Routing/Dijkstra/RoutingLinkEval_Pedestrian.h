@@ -58,9 +58,28 @@ protected:
     void BuildSlopeTables(const pz::vector<float>& slopes, const pz::vector<float>& factors,
                           const pz::vector<float>* hillPenalties, float hill);
     // The length of the next segment of the walk over the samples, taken from remaining metres.
-    uint32 NextSegment(uint32& remaining, bool last) const;
-    // The first of the n ascending grades not below g, n when none.
-    static size_t GradeIndex(const float* slopes, size_t n, float g);
+    // The last sample lies at the link's end: its segment is whatever is left, so that a record
+    // with fewer samples than its length holds leaves no part of the link unpriced.
+    uint32 NextSegment(uint32& remaining, bool last) const
+    {
+        const uint32 l = !last && m_elevSampleDistM < remaining ? m_elevSampleDistM : remaining;
+        remaining -= l;
+        return l;
+    }
+    // The first of the n ascending grades not below g, n when none: a binary search without
+    // branches, since the grades of successive segments jump across the table.
+    static size_t GradeIndex(const float* slopes, size_t n, float g)
+    {
+        if (n == 0)
+            return 0;
+        const float* base = slopes;
+        while (n > 1) {
+            const size_t half = n / 2;
+            base = base[half] < g ? base + half : base;
+            n -= half;
+        }
+        return size_t(base - slopes) + (*base < g ? 1 : 0);
+    }
     // The routing parameters and the shared masks; false without parameters.
     bool BindRequest(const IRoutePreferencesData* prefs, uint32 restrictedMask);
     // When a user roadblock covers the link: marks it and sets cost to its penalty x 16.
