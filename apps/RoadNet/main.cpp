@@ -29,6 +29,15 @@ const char kUsage[] =
     "  --per-direction     each direction draws its own speed\n"
     "  --turns MAX         turn costs 0..MAX (stored units of 2 s, at most 15)\n"
     "  --no-unified        no unified links along the rows\n"
+    "  --levels N          levels 0..4: motorways (level 0) along every Nth row and column, each\n"
+    "                      halving of N the next level down to 3, level 4 between (N a power of\n"
+    "                      two, at least 16)\n"
+    "  --unified-level N   the map's unified level, 4..11 (default 10: unified tiles of 4 x 4)\n"
+    "  --unified-link-level N  the unified links' level below 0: 254 (default) or 255\n"
+    "  --chains N          shortcut chains along every Nth row and column: their two-way links at\n"
+    "                      the chain speed, each run between crossings (or up to a gap or a unified\n"
+    "                      tile's edge) one shortcut, in place of the row shortcuts\n"
+    "  --chain-speed K     the chain links' and shortcuts' speed in km/h (default 72)\n"
     "  --spherical         lengths measured on the sphere (as .osm readers do), not 0.0347 m a unit\n"
     "\n"
     "outputs:\n"
@@ -121,6 +130,17 @@ int main(int argc, char** argv)
                  grid.maxSpeed < 256;
         else if (a == "--turns")
             ok = Number(v, grid.maxTurn) && grid.maxTurn <= 15;
+        else if (a == "--levels")
+            ok = Number(v, grid.levelEvery) && grid.levelEvery >= 16 && (grid.levelEvery & (grid.levelEvery - 1)) == 0;
+        else if (a == "--unified-level")
+            ok = Number(v, grid.unifiedLevel) && grid.unifiedLevel >= roadnet::Grid::kMinUnifiedLevel &&
+                 grid.unifiedLevel <= roadnet::Grid::kMaxUnifiedLevel;
+        else if (a == "--unified-link-level")
+            ok = Number(v, grid.unifiedLinkLevel) && (grid.unifiedLinkLevel == 254 || grid.unifiedLinkLevel == 255);
+        else if (a == "--chains")
+            ok = Number(v, grid.chainEvery) && grid.chainEvery > 0;
+        else if (a == "--chain-speed")
+            ok = Number(v, grid.chainSpeed) && grid.chainSpeed > 0 && grid.chainSpeed < 256;
         else if (a == "--town")
             town = v;
         else if (a == "--description")

@@ -30,6 +30,7 @@
 // 10 km our search reads half as many links again as Boost examines vertices, at about 1.3 us a
 // link against 0.25 us a vertex.
 #include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
 #include <Platform/Alloc/MemMgr.h>
@@ -69,19 +70,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Car preferences with what the search asks beyond the evaluators.
-struct TPrefs : qortest::LinkEvalPrefs {
-    int GetCalculationType() const override { return 0; }
-    bool GetOptimalRoute() const override { return false; }
-    bool IsRoutingCostWithElevation() const override { return false; }
-    int GetDepartureDirection() const override { return 0; }
-    int GetDestinationDirection() const override { return 0; }
-};
+using TPrefs = qorbench::TSearchPrefs;
+using qorbench::TimeCounters;
 
-struct TPair {
-    uint32_t start = 0, dest = 0;
-    double ps = 0.5, pd = 0.5;
-};
+using TPair = qorbench::TLinkPair;
 
 const std::filesystem::path& Folder()
 {
@@ -91,62 +83,31 @@ const std::filesystem::path& Folder()
 }
 
 // One network written as a map tree and opened, with its reference; made after the platform is up.
-struct TNet {
+struct TNet : qorbench::TGridMap {
     std::string name;
-    std::unique_ptr<roadnet::Grid> grid;
-    roadnet::TEdgeGraph graph;
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<CDBTools> tools;
-    pz::shared_ptr<CDefRoutingParams> params;
-    TPrefs prefs;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
     std::map<uint64_t, uint32_t> byId;
     std::string routinoDir;
     bool valid = false;
 
-    const roadnet::TNetwork& Net() const { return grid->Network(); }
-
-    TNet(const std::string& n, const roadnet::TGridOptions& options, bool routino) : name(n)
+    TNet(const std::string& n, const roadnet::TGridOptions& options, bool routino)
+        : TGridMap(n, options, DBReader::eDBAccessShared), name(n)
     {
-        grid.reset(new roadnet::Grid(options));
-        graph = roadnet::BuildEdgeGraph(Net());
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "%s: %s\n", n.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+        if (!tools)
             return;
-        }
-        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
-        params = CDefRoutingParams::Shared();
-        prefs.params = params.get();
         for (uint32_t i = 0; i < Net().links.size(); ++i)
             byId[map.Id(Net().links[i].name)] = i;
-        // Priced by the evaluator a search of these preferences makes.
-        CRouteWaypoint a(0), b(0);
-        Place(a, 0, 0.5);
-        Place(b, 1, 0.5);
-        CRouteCollectionData collection;
-        CRouteProgressData progress;
-        CRoutingDjkProgress::Info info;
-        info.m_segmentIndex = 0;
-        info.m_progress = &progress;
-        CRoutingDijkstra search;
-        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
-                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
-            !search.GetLinkEval()) {
+        oracle = qorbench::PricedOracle(Net(), graph, map, tools.get(), prefs);
+        if (!oracle) {
             std::fprintf(stderr, "%s: no search\n", n.c_str());
             return;
         }
-        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *search.GetLinkEval()));
         if (routino && !Routino())
             return;
         valid = true;
     }
     ~TNet()
     {
-        oracle.reset();
-        tools.reset();
-        map.Close();
         if (!routinoDir.empty())
             std::filesystem::remove_all(routinoDir);
     }
@@ -168,43 +129,7 @@ struct TNet {
         return true;
     }
 
-    roadnet::TPoint Point(uint32_t link, double position) const
-    {
-        const roadnet::TLink& l = Net().links[link];
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        return {int64_t(double(a.first) + double(b.first - a.first) * position),
-                int64_t(double(a.second) + double(b.second - a.second) * position)};
-    }
-    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
-    {
-        wp.SetLinkUUID(map.Id(Net().links[link].name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint p = Point(link, position);
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
-    }
-
-    // Pairs of links whose middles lie km apart (within a tenth), fixed by the seed.
-    std::vector<TPair> Pairs(double km, uint32_t count) const
-    {
-        std::mt19937 gen(uint32_t(km * 1000) + 17);
-        std::vector<TPair> out;
-        const uint32_t n = uint32_t(Net().links.size());
-        for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
-            TPair p;
-            p.start = uint32_t(gen() % n);
-            p.dest = uint32_t(gen() % n);
-            p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            const double d = roadnet::PolylineLength({Point(p.start, 0.5), Point(p.dest, 0.5)}) / 1000.0;
-            if (p.start != p.dest && std::fabs(d - km) <= km / 10)
-                out.push_back(p);
-        }
-        return out;
-    }
+    roadnet::TPoint Point(uint32_t link, double position) const { return qortest::NetworkLinkPoint(Net(), link, position); }
 };
 
 std::unique_ptr<TNet>& Cached()
@@ -243,25 +168,6 @@ TNet* Net(const std::string& name)
 void Release()
 {
     Cached().reset();
-}
-
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
-void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
-{
-    double sum = 0;
-    for (double t : ms)
-        sum += t;
-    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
-    state.counters["p50_ms"] = Percentile(ms, 0.5);
-    state.counters["p95_ms"] = Percentile(ms, 0.95);
-    state.counters["queries"] = double(ms.size());
 }
 
 // Our search on one pair: its best meet cost (kUnreachable when it failed) and the path's links.
@@ -313,47 +219,16 @@ TOurs Ours(TNet& net, const TPair& p, bool withPath)
     return out;
 }
 
-// Boost.Graph's Dijkstra from the start link's directions, stopped once the vertex it takes
-// next costs at least the best destination reached: every later relaxation costs more.
-struct TStop {};
-class CStopVisitor : public boost::default_dijkstra_visitor {
-public:
-    CStopVisitor(const std::vector<uint64_t>& dist, const std::vector<uint64_t>& part, const qortest::RoadNetOracle& o,
-                 uint64_t& best, uint64_t& examined)
-        : m_dist(dist), m_part(part), m_oracle(o), m_best(best), m_examined(examined)
-    {
-    }
-    template <class E, class G> void edge_relaxed(E e, const G& g)
-    {
-        const uint32_t v = uint32_t(boost::target(e, g));
-        if (v < m_part.size() && m_part[v] != qortest::RoadNetOracle::kUnreachable)
-            m_best = std::min(m_best, m_dist[v] - m_oracle.LinkCost(v) + m_part[v]);
-    }
-    template <class V, class G> void examine_vertex(V u, const G&)
-    {
-        ++m_examined;
-        if (m_dist[u] >= m_best)
-            throw TStop();
-    }
-
-private:
-    const std::vector<uint64_t>& m_dist;
-    const std::vector<uint64_t>& m_part;
-    const qortest::RoadNetOracle& m_oracle;
-    uint64_t& m_best;
-    uint64_t& m_examined;
-};
-
 uint32_t PairCount(double km)
 {
     return km >= 100 ? 10 : 20;
 }
 
-// A run's network (the run skipped without it), its pairs and Boost's scratch arrays.
+// A run's network (the run skipped without it), its pairs and Boost's query.
 struct TRun {
     TNet* net = nullptr;
     std::vector<TPair> pairs;
-    std::vector<uint64_t> dist, part;
+    std::unique_ptr<qorbench::CEarlyStopDijkstra> boost;
 
     TRun(benchmark::State& state, const std::string& name, double km) : net(Net(name))
     {
@@ -362,43 +237,13 @@ struct TRun {
             return;
         }
         pairs = net->Pairs(km, PairCount(km));
-        dist.assign(net->graph.vertices.size() + 1, 0);
-        part.assign(net->graph.vertices.size() + 1, qortest::RoadNetOracle::kUnreachable);
+        boost.reset(new qorbench::CEarlyStopDijkstra(*net->oracle, net->graph));
     }
 };
 
 uint64_t BoostQuery(TRun& run, const TPair& p, uint64_t& examined)
 {
-    TNet& net = *run.net;
-    std::vector<uint64_t>& dist = run.dist;
-    std::vector<uint64_t>& part = run.part;
-    qortest::RoadNetOracle& o = *net.oracle;
-    qortest::RoadNetOracle::TGraph& g = o.Graph();
-    const uint32_t super = uint32_t(net.graph.vertices.size());
-    std::vector<uint32_t> targets;
-    for (bool forward : {true, false}) {
-        const uint32_t s = roadnet::TEdgeGraph::Vertex(p.start, forward);
-        const uint32_t d = roadnet::TEdgeGraph::Vertex(p.dest, forward);
-        if (net.graph.vertices[s].allowed)
-            boost::add_edge(super, s, o.StartCost(s, p.ps), g);
-        if (net.graph.vertices[d].allowed) {
-            part[d] = o.DestinationCost(d, p.pd);
-            targets.push_back(d);
-        }
-    }
-    uint64_t best = qortest::RoadNetOracle::kUnreachable;
-    try {
-        boost::dijkstra_shortest_paths(g, super,
-                                       boost::distance_map(dist.data())
-                                           .distance_inf(qortest::RoadNetOracle::kUnreachable)
-                                           .distance_zero(uint64_t(0))
-                                           .visitor(CStopVisitor(dist, part, o, best, examined)));
-    } catch (const TStop&) {
-    }
-    boost::clear_out_edges(super, g);
-    for (uint32_t d : targets)
-        part[d] = qortest::RoadNetOracle::kUnreachable;
-    return best;
+    return run.boost->Query(p.start, p.ps, p.dest, p.pd, examined);
 }
 
 

@@ -1,6 +1,7 @@
 // Link settling over a small town: the node a link is entered at, the restriction kinds and their
 // fallbacks on both sides, what is not expanded again, the settled-edge store running out, the
-// U-turn at a dead end, unreadable links and a queue that cannot grow.
+// U-turn at a dead end, unreadable links, a queue that cannot grow, and shortcuts: entered in
+// place of their end components, checked against the way back, verified.
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
 #include "support/CaptureLog.h"
@@ -8,6 +9,7 @@
 #include "support/DijkstraTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutingTrafficDoubles.h"
+#include "support/ShortcutChainMap.h"
 
 #include <gtest/gtest.h>
 
@@ -646,7 +648,9 @@ TEST_P(SettleUTurnTest, OnlyEarlyWithAPredecessorAndNoWayOn)
     EXPECT_EQ(turn.m_id, e->m_id.Opposite());
     EXPECT_EQ(turn.m_prev, e);
     EXPECT_EQ(turn.m_cost, e->GetCost(c.forward) + kUTurnPenalty + (c.forward ? kUTurnTurnCost : 0));
-    EXPECT_EQ(turn.m_key, turn.m_cost);
+    // The estimate from the node the link was left at, where the turn is made.
+    EXPECT_EQ(turn.m_key, turn.m_cost + m_search->GetAStar()->GetAstarCost(c.forward, *Route("e"),
+                                                                           !e->m_id.IsFirstToSecond()));
 
     // Settled, the turned link is entered where it was left and leads back to d.
     SSetlEdge* back = Settle(c.forward, turn);
@@ -841,6 +845,198 @@ TEST_F(SettleTest, AWaypointEntryRecordsItsPartOfTheLinkWithoutTheApproach)
     ASSERT_TRUE(a->m_flags & kSetlExt);
     EXPECT_EQ(a->GetCost(true), total);
     EXPECT_EQ(a->m_ext->m_linkCost, part);
+}
+
+
+// ---- Shortcuts ----
+
+// The chain p - a - b - c - n with its shortcut U over a, b, c and the one-component shortcut S
+// over n (tests/support/ShortcutChainMap.h); a is a ferry, so that entering it from p costs the
+// boarding penalty.
+class SettleShortcutTest : public SettleTest {
+protected:
+    std::string MapJson() const override
+    {
+        std::string json = kChainMap;
+        const std::string a = "\"name\": \"a\", ";
+        json.insert(json.find(a) + a.size(), "\"drawType\": 25, ");
+        return json;
+    }
+    void PlaceWaypoints() override
+    {
+        PlaceStart("p", 0.5);
+        PlaceDest("n", 0.5);
+    }
+    // The queued entries of a directed link.
+    static std::vector<SQueuedEdge> Of(const std::vector<SQueuedEdge>& queued, const SEdgeDirID& id)
+    {
+        std::vector<SQueuedEdge> out;
+        for (const SQueuedEdge& e : queued)
+            if (e.m_id.GetLinkId() == id.GetLinkId())
+                out.push_back(e);
+        return out;
+    }
+};
+
+struct ShortcutEntryCase {
+    const char* what;
+    bool forward;
+    const char* link;
+    const char* prev;
+    bool prevDir;
+    uint16 flags;
+    // The shortcut queued (null: none) and the end it is entered by (true: its first).
+    const char* shortcut;
+    bool enteredAtFirst;
+    uint32 fromPenalty;
+};
+
+class SettleShortcutEntryTest : public SettleShortcutTest, public ::testing::WithParamInterface<ShortcutEntryCase> {};
+
+// A first or last component left where the next component joins it queues the shortcut in its
+// place: the entry's key, its cost plus the turn into it, its restriction bits with the later-
+// kind bits of the settled link, and the shortcut's own level.
+TEST_P(SettleShortcutEntryTest, QueuesTheShortcutInPlaceOfItsEndComponent)
+{
+    const ShortcutEntryCase& c = GetParam();
+    Begin();
+    SSetlEdge* prev = c.prev ? Edge(c.prev, c.prevDir, c.forward, 500) : nullptr;
+    SQueuedEdge entry = Entry(c.link, false, 1000, prev, c.flags);
+    entry.m_key = 1234;
+    ASSERT_NE(Settle(c.forward, entry, kFallbackEnterAvoided), nullptr);
+    const std::vector<SQueuedEdge> queued = Drain(c.forward);
+    for (const char* shortcut : {"U", "S"}) {
+        const std::vector<SQueuedEdge> got = Of(queued, Dir(shortcut, true));
+        if (!c.shortcut || std::string(shortcut) != c.shortcut) {
+            EXPECT_TRUE(got.empty()) << shortcut;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u);
+        const SQueuedEdge& e = got[0];
+        EXPECT_EQ(e.m_id, Dir(shortcut, c.enteredAtFirst));
+        EXPECT_EQ(e.m_key, 1234u);
+        EXPECT_EQ(e.m_cost, 1000u + c.fromPenalty);
+        EXPECT_EQ(e.m_prev, prev);
+        EXPECT_EQ(e.m_level, Route(shortcut)->nbRoadClass);
+        // The later-kind bits are what the link's other followers carry too.
+        uint16 later = 0;
+        for (const SQueuedEdge& q : queued)
+            if (q.m_id.GetLinkId() != e.m_id.GetLinkId())
+                later = uint16(q.m_flags & 0x70);
+        EXPECT_EQ(e.m_flags, uint16((c.flags & 0x7) | later));
+        if (!c.forward) {
+            EXPECT_NE(later, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettleShortcutEntryTest,
+    ::testing::Values(
+        ShortcutEntryCase{"forward into the first component", true, "a", "p", true, kQueueAfterLowLevel, "U", true,
+                          kFerryPenalty},
+        ShortcutEntryCase{"forward into the last component", true, "c", "n", false, 0, "U", false, 0},
+        ShortcutEntryCase{"backward into the last component", false, "c", "n", true, 0, "U", false, 0},
+        ShortcutEntryCase{"backward into the first component", false, "a", "p", false, 0, "U", true, 0},
+        ShortcutEntryCase{"a single component", true, "n", "c", true, 0, "S", true, 0},
+        ShortcutEntryCase{"leaving by the first component", true, "a", "b", false, 0, nullptr, false, 0},
+        ShortcutEntryCase{"leaving by the last component", false, "c", "b", true, 0, nullptr, false, 0},
+        ShortcutEntryCase{"a middle component", true, "b", "a", true, 0, nullptr, false, 0},
+        ShortcutEntryCase{"inside an avoided stretch", true, "a", "p", true, kQueueInAvoided, nullptr, false, 0},
+        ShortcutEntryCase{"a waypoint entry", true, "a", nullptr, false, 0, nullptr, false, 0}),
+    [](const ::testing::TestParamInfo<ShortcutEntryCase>& info) {
+        std::string n = info.param.what;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
+
+// A shortcut entry keeps the end its flag names on either side and is settled in the direction it
+// is travelled; one already reached the other way round at most as cheaply on this side is not
+// read at all.
+TEST_F(SettleShortcutTest, ShortcutEntriesAndTheReverseCheck)
+{
+    Begin();
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward);
+        SSetlEdge* prev = Edge("p", true, forward, 100);
+        SSetlEdge* settled = Settle(forward, Entry("U", true, 1000, prev));
+        ASSERT_NE(settled, nullptr);
+        EXPECT_EQ(settled->m_id, Dir("U", forward));
+        // U joins no shortcut at its end, yet its last component goes on: no U-turn.
+        EXPECT_TRUE(Drain(forward).empty());
+    }
+
+    const struct {
+        const char* what;
+        bool sameSide;
+        uint32 reverseCost;
+        bool settled;
+    } cases[] = {
+        {"cheaper the other way", true, 900, false},
+        {"as cheap the other way", true, 1000, false},
+        {"dearer the other way", true, 1001, true},
+        {"the other way on the other side only", false, 500, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        m_search.reset(new CRoutingDijkstra());
+        Begin();
+        Edge("U", false, k.sameSide, k.reverseCost);
+        const uint32 read = m_search->GetLimits().GetLinksRead();
+        SSetlEdge* prev = Edge("p", true, true, 100);
+        EXPECT_EQ(Settle(true, Entry("U", true, 1000, prev)) != nullptr, k.settled);
+        EXPECT_EQ(m_search->GetLimits().GetLinksRead(), read + (k.settled ? 1 : 0));
+    }
+}
+
+// U and M are to be verified and their unified tile has a part in a second region, so their
+// components are checked: U's are loaded, M's tile is not there. W's tile has one part only,
+// so it cannot be verified at all.
+class SettleShortcutVerifyTest : public SettleShortcutTest {
+protected:
+    std::string MapJson() const override
+    {
+        std::string json = kChainMap;
+        for (const char* name : {"U", "M"}) {
+            const std::string at = std::string("\"name\": \"") + name + "\", ";
+            json.insert(json.find(at) + at.size(), "\"verify\": true, ");
+        }
+        const std::string end = "\n        ] }\n    ]";
+        json.replace(json.find(end), end.size(),
+                     R"(,
+          { "selector": 1, "column": 1001, "row": 500, "links": [
+            { "name": "W", "length": 10, "verify": true, "components": [] } ] }
+        ] },
+      { "file": "Data/Maps/a.cmap", "id": 2, "version": 7,
+        "unified": [ { "selector": 1, "column": 1000, "row": 500, "links": [] } ] }
+    ])");
+        return json;
+    }
+    bool PrepareVerifying(bool verify)
+    {
+        return m_search->SetInfo(&m_start, &m_dest, &m_prefs, &m_collection, m_pTools.get(), m_progressInfo,
+                                 m_pTraffic, m_pRoadblocks, 1, verify, IRoutePreferencesModule::eAccessBoth, 0, false);
+    }
+};
+
+TEST_F(SettleShortcutVerifyTest, ShortcutsThatCannotBeVerifiedCountAsMissingData)
+{
+    const struct {
+        const char* shortcut;
+        bool verify;
+        bool settled;
+    } cases[] = {
+        {"U", true, true}, {"M", true, false}, {"W", true, false}, {"M", false, true}, {"W", false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.shortcut) + (k.verify ? " verified" : ""));
+        m_search.reset(new CRoutingDijkstra());
+        ASSERT_TRUE(PrepareVerifying(k.verify));
+        ASSERT_TRUE(m_search->InitMembers());
+        SSetlEdge* prev = Edge("p", true, true, 100);
+        EXPECT_EQ(Settle(true, Entry(k.shortcut, true, 1000, prev)) != nullptr, k.settled);
+        EXPECT_EQ(m_search->GetMissingDataCount(), k.settled ? 0 : 1);
+    }
 }
 
 } // namespace

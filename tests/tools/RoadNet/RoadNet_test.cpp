@@ -3,8 +3,10 @@
 // beside what the reader gives, and a hand-written town read from .osm.
 #include <DBReader/LinkRoutingData.h>
 #include <DBTools/DBTools.h>
+#include <DBTools/UFUtils.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
+#include <RoadNet/Manoeuvres.h>
 #include <RoadNet/OsmXml.h>
 #include <RoadNet/RoutingDescription.h>
 
@@ -126,6 +128,152 @@ TEST_F(RoadNetMapTest, AGridsDescriptionReadsBackLinkByLink)
                                               roadnet::kDrawFerry}));
     EXPECT_GT(oneWays, 5u);
     EXPECT_GT(turnsSeen, 100u);
+}
+
+// A levelled grid: the links along every 16th row and column are level-0 motorways, every 8th
+// level 1, every 4th level 2, every 2nd level 3, the rest level 4, each level at its own speed,
+// as the records and their connection entries give them back; a unified level of 9 makes unified
+// tiles of 8 x 8 detailed tiles, which the map's base values show, and the unified links' records
+// give the level asked for below 0.
+class RoadNetLevelsTest : public RoadNetMapTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RoadNetLevelsTest, ALevelledGridReadsBackItsLevelsAndUnifiedLevel)
+{
+    roadnet::TGridOptions o;
+    o.rows = 34;
+    o.columns = 70;
+    o.seed = 3;
+    o.levelEvery = 16;
+    o.unifiedLevel = 9;
+    o.unifiedLinkLevel = GetParam();
+    const roadnet::Grid grid(o);
+    const roadnet::TNetwork& net = grid.Network();
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    const DBReader::CMapBaseValues* values = m_Map.Reader()->MapBaseValues();
+    EXPECT_EQ(int(values->MAP_DETAILED_LEVEL) - int(values->UF_LEVEL_SHIFT), 9);
+
+    const uint32_t speeds[5] = {110, 90, 70, 50, 30};
+    uint32_t perLevel[5] = {};
+    grid.ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t i) {
+        const uint32_t along = east ? r : c;
+        const uint32_t level = along % 16 == 0 ? 0 : along % 8 == 0 ? 1 : along % 4 == 0 ? 2 : along % 2 == 0 ? 3 : 4;
+        const roadnet::TLink& l = net.links[i];
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(l.level, level);
+        ++perLevel[level];
+        const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(l.name);
+        EXPECT_EQ(rec->nbRoadClass, level);
+        EXPECT_EQ(rec->nbSpeed, speeds[level]);
+        EXPECT_EQ((rec->unAttributes & kMotorwayAttribute) != 0, level == 0);
+        // Each connection entry carries the level of the link it names.
+        std::map<std::string, uint32_t> levels;
+        for (bool atEnd : {false, true})
+            for (uint32_t n : net.Connections(i, atEnd))
+                levels[net.links[n].name] = net.links[n].level;
+        for (uint32_t k = 0; k < uint32_t(rec->nbConnStartCount + rec->nbConnEndCount); ++k) {
+            const auto found = levels.find(Named(rec->arrConnections[k]));
+            ASSERT_NE(found, levels.end());
+            EXPECT_EQ(rec->arrConnections[k].nbRoadClass, found->second);
+        }
+        EXPECT_EQ(rec->unUFLinkRef != 0xFFFFFFFFu, !l.shortcut.empty());
+    });
+    for (uint32_t level = 0; level < 5; ++level)
+        EXPECT_GT(perLevel[level], 20u) << level;
+
+    // 70 columns of nodes reach into a second unified tile of 64.
+    ASSERT_EQ(net.unified.size(), 2u * o.rows);
+    for (const roadnet::TUnifiedLink& u : net.unified) {
+        SCOPED_TRACE(u.name);
+        EXPECT_EQ(u.column, (uint32_t(roadnet::Grid::kFirstColumn) >> 3) + (u.name.back() == '1' ? 1 : 0));
+        if (u.components.empty())
+            continue;
+        const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(u.name);
+        EXPECT_EQ(rec->nbRoadClass, GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UnifiedLinkLevels, RoadNetLevelsTest, ::testing::Values(254u, 255u));
+
+// Shortcut chains along every 16th row and column of a grid with gaps, one-ways, ferries and turn
+// costs: each shortcut's record reads back as the run it stands for (its components in order, each
+// joining the next and naming it as its shortcut, all in its unified tile), its length theirs,
+// its speed the chain speed, at which each component's time is a whole number of 1/16 s, so that
+// its time is exactly theirs; it joins the shortcuts that end where it ends, and chain links
+// turn into each other for free.
+TEST_F(RoadNetMapTest, ShortcutChainsReadBackAsTheRunsTheyStandFor)
+{
+    roadnet::TGridOptions o = Rich(34, 40, 9);
+    o.oneWayOneIn = 40;
+    o.ferriesPerMille = 20;
+    o.chainEvery = 16;
+    const roadnet::Grid grid(o);
+    const roadnet::TNetwork& net = grid.Network();
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    CUFUtils utils;
+    ASSERT_TRUE(utils.SetInfo(m_pTools.get()));
+
+    // Who ends at each node.
+    std::map<uint32_t, std::set<std::string>> endsAt;
+    for (const roadnet::TUnifiedLink& u : net.unified) {
+        ASSERT_FALSE(u.components.empty());
+        endsAt[net.links[u.components.front()].from].insert(u.name);
+        endsAt[net.links[u.components.back()].to].insert(u.name);
+    }
+    size_t longest = 0, cut = 0;
+    for (const roadnet::TUnifiedLink& u : net.unified) {
+        SCOPED_TRACE(u.name);
+        const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(u.name);
+        EXPECT_EQ(rec->nbSpeed, 72u);
+        EXPECT_EQ(rec->nbSpeedReverse, 72u);
+        ASSERT_EQ(utils.ReadUFComponents(*rec), u.components.size());
+        uint32_t length = 0;
+        for (size_t k = 0; k < u.components.size(); ++k) {
+            const roadnet::TLink& c = net.links[u.components[k]];
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(uint64_t(utils.m_components[k]), m_Map.Id(c.name));
+            EXPECT_EQ(c.shortcut, u.name);
+            EXPECT_EQ(c.oneWay, 0u);
+            EXPECT_FALSE(c.IsFerry());
+            // length x 57.6 / 72 in 1/16 s.
+            EXPECT_EQ(c.length * 576 % 720, 0u);
+            if (k + 1 < u.components.size()) {
+                EXPECT_EQ(c.to, net.links[u.components[k + 1]].from);
+            }
+            const std::unique_ptr<DBReader::TLinkRoutingData> r = Record(c.name);
+            int64 ufId = int64(r->unUFLinkRef);
+            ASSERT_TRUE(m_pTools->ComputeUnifiedTileIdFromDetId(uint32_t(r->ullLinkId >> 32), ufId));
+            EXPECT_EQ(uint64_t(ufId), m_Map.Id(u.name));
+            const uint32_t count = r->nbConnStartCount + r->nbConnEndCount;
+            for (uint32_t j = 0; j < count; ++j) {
+                const auto other = m_Map.Tree().linkIds.find(Named(r->arrConnections[j]));
+                ASSERT_NE(other, m_Map.Tree().linkIds.end());
+                for (const roadnet::TLink& l : net.links) {
+                    if (l.name == other->first && !l.shortcut.empty()) {
+                        EXPECT_EQ(r->arrConnections[j].nbTurnCost, 0u) << "into " << l.name;
+                    }
+                }
+            }
+            length += c.length;
+        }
+        EXPECT_EQ(rec->unLength, length);
+        for (bool last : {false, true}) {
+            std::set<std::string> expected =
+                endsAt[last ? net.links[u.components.back()].to : net.links[u.components.front()].from];
+            expected.erase(u.name);
+            std::set<std::string> joined;
+            const uint32_t from = last ? rec->nbConnStartCount : 0;
+            const uint32_t to = last ? rec->nbConnStartCount + rec->nbConnEndCount : rec->nbConnStartCount;
+            for (uint32_t j = from; j < to; ++j)
+                joined.insert(Named(rec->arrConnections[j]));
+            EXPECT_EQ(joined, expected) << (last ? "last node" : "first node");
+        }
+        longest = std::max(longest, u.components.size());
+        cut += u.components.size() < 16;
+    }
+    // Whole runs between crossings (more than the 8 components of a plain map's lists) and runs
+    // cut short by a gap, a one-way or a ferry.
+    EXPECT_EQ(longest, 16u);
+    EXPECT_GT(cut, 3u);
 }
 
 // The edge graph derived again from the records alone: a direction the record permits, left at
@@ -372,6 +520,88 @@ TEST(RoadNetOsm, ATownThatCannotBeReadSaysWhy)
         << error;
     EXPECT_TRUE(roadnet::RoutingDescription(wide, error).empty());
     EXPECT_EQ(error, "the network spans more than 1000000 tiles");
+}
+
+// Turn bans as the reader gives them back: each drawn sequence as two records, forward on the link
+// before the turn and backward on the link after the parent, with the vehicle, side, complex,
+// period and depth bits; a sequence that repeats a link, is deeper than 4 or whose parent lies in
+// another tile than its record's link is refused and adds nothing.
+TEST_F(RoadNetMapTest, BannedSequencesReadBackAsTheirTwoRecords)
+{
+    roadnet::TGridOptions o;
+    o.rows = 4;
+    o.columns = 12;
+    o.dropOneIn = 0;
+    o.oneWayOneIn = 0;
+    o.unified = false;
+    roadnet::TNetwork net = roadnet::Grid(o).Network();
+    const roadnet::TEdgeGraph graph = roadnet::BuildEdgeGraph(net);
+    std::map<std::string, uint32_t> byName;
+    for (uint32_t i = 0; i < net.links.size(); ++i)
+        byName[net.links[i].name] = i;
+    const auto path = [&](const std::vector<std::string>& names) {
+        roadnet::TBannedSequence b;
+        for (const std::string& n : names)
+            b.vertices.push_back(roadnet::TEdgeGraph::Vertex(byName.at(n.substr(0, n.size() - 1)), n.back() == '+'));
+        return b;
+    };
+    struct Case {
+        std::vector<std::string> links;
+        bool complex, periods, stored;
+    };
+    // Columns 0..7 lie in the first tile, 8.. in the next.
+    const Case cases[] = {
+        {{"h0_0+", "h0_1+"}, false, false, true},
+        {{"h1_0+", "h1_1+", "v1_2+"}, true, true, true},
+        {{"h2_0+", "h2_1+", "h2_2+", "h2_3+", "v2_4+", "h3_4-"}, true, false, true},
+        {{"h0_2+", "h0_3+", "h0_4+", "h0_5+", "h0_6+", "v0_7+", "h1_6-"}, true, false, true},
+        {{"h0_0+", "h0_1+", "h0_2+", "h0_3+", "h0_4+", "h0_5+", "h0_6+", "v0_7+"}, true, false, false},
+        {{"h3_0+", "h3_1+", "v2_2+", "h3_1-", "h3_0-"}, true, false, false},
+        {{"h1_5+", "h1_6+", "h1_7+", "h1_8+", "h1_9+"}, true, false, false},
+    };
+    std::vector<std::pair<roadnet::TBannedSequence, bool>> drawn;
+    for (const Case& c : cases) {
+        roadnet::TBannedSequence b = path(c.links);
+        b.complex = c.complex;
+        b.periods = c.periods;
+        const size_t before = net.manoeuvres.size();
+        EXPECT_EQ(c.stored, roadnet::AddBannedSequence(net, b, graph)) << c.links.front();
+        EXPECT_EQ(before + (c.stored ? 2 : 0), net.manoeuvres.size());
+        if (c.stored)
+            drawn.emplace_back(b, c.complex);
+    }
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    const auto word = [&](uint32_t link) { return uint32_t(m_Map.Id(net.links[link].name) & 0x7FFFFFFF); };
+    const auto tile = [&](uint32_t link) { return uint32_t(m_Map.Id(net.links[link].name) >> 32); };
+    for (const auto& d : drawn) {
+        const std::vector<uint32_t>& v = d.first.vertices;
+        const auto link = [&](size_t k) { return graph.vertices[v[k]].link; };
+        const uint32_t depth = d.second ? uint32_t(v.size() - 3) : 0;
+        const uint32_t flags = 0x2 | 0x4 | 0x8 | (d.second ? 0x40 | depth << 12 : 0) | (d.first.periods ? 0x100 : 0);
+        // (record's link, side bit, to, parent)
+        const std::tuple<uint32_t, uint32_t, uint32_t, uint32_t> records[] = {
+            {link(v.size() - 2), 0x10, link(v.size() - 1), link(0)},
+            {link(1), 0x20, link(0), link(v.size() - 1)},
+        };
+        for (const auto& r : records) {
+            SCOPED_TRACE(net.links[std::get<0>(r)].name);
+            const std::unique_ptr<DBReader::TLinkRoutingData> rec = Record(net.links[std::get<0>(r)].name);
+            bool found = false;
+            for (int i = 0; i < rec->nCdmCount && !found; ++i) {
+                const DBReader::TLinkCdmRecord& c = rec->arrCdm[i];
+                if (c.unFlags != (flags | std::get<1>(r)))
+                    continue;
+                found = true;
+                EXPECT_EQ(word(std::get<2>(r)), c.unRef1);
+                EXPECT_EQ(tile(std::get<2>(r)), c.unRef1Tile);
+                if (d.second) {
+                    EXPECT_EQ(word(std::get<3>(r)), c.unRef2);
+                    EXPECT_EQ(tile(std::get<3>(r)), c.unRef2Tile);
+                }
+            }
+            EXPECT_TRUE(found) << "no record with flags " << (flags | std::get<1>(r));
+        }
+    }
 }
 
 } // namespace RoadNet_test

@@ -1,5 +1,7 @@
 #include <RoadNet/RoutingDescription.h>
 
+#include <RoadNet/Manoeuvres.h>
+
 #include <algorithm>
 #include <map>
 
@@ -9,7 +11,6 @@ namespace {
 
 constexpr int64_t kTileSide = 46880; // level 12, map units
 constexpr int64_t kWest = -576000000, kSouth = -288000000;
-constexpr uint32_t kShift = 2;
 // About 16 x 16 degrees of level-12 tiles; a 10^6-link grid takes 8,649.
 constexpr uint32_t kMaxTiles = 1000000;
 
@@ -63,16 +64,40 @@ public:
         for (uint32_t i = 0; i < m_Net.unified.size(); ++i)
             unifiedTiles[{m_Net.unified[i].row, m_Net.unified[i].column}].push_back(i);
 
+        const uint32_t shift = m_Net.levelShift;
+        if (shift < 1 || shift > 8) {
+            error = "level shift " + std::to_string(shift) + " is not 1..8";
+            return false;
+        }
+        // One unified selector for the map: the level its unified links' records give them.
+        uint32_t selector = 1;
+        for (size_t i = 0; i < m_Net.unified.size(); ++i) {
+            const uint32_t level = m_Net.unified[i].level;
+            if ((level != 254 && level != 255) || (i > 0 && level != m_Net.unified[0].level)) {
+                error = "unified link " + m_Net.unified[i].name + " has level " + std::to_string(level) +
+                        ": the unified links share one level, 254 or 255";
+                return false;
+            }
+            selector = 255 - level;
+        }
         // Not on a unified tile's edge, so that one unified tile lies in both regions.
         uint32_t split = tileColumns / 2;
-        if (split % 4 == 0)
+        if ((m_FirstColumn + split) % (int64_t(1) << shift) == 0)
             ++split;
         out.reserve(m_Net.links.size() * 160);
         out += R"({ "worldMap": "WM_7.map", "sections": [ { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 0,
   "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 100, "addrMatchA": 65545, "addrMatchB": 65555,
-  "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, 10]] } ] } },
+  "ufMaxComposedSize": )";
+        out += std::to_string(m_Net.maxComponents);
+        out += R"(, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, )";
+        // The map's unified selector (its detailed records' shortcuts name the one below it) and
+        // the level shift.
+        out += std::to_string(shift << 2 | ((selector + 1) & 3));
+        out += R"(]] } ] } },
   { "id": 10, "hex": "00" } ],
-  "routing": { "levelShift": 2, "zoneLevel": 6, "regions": [)";
+  "routing": { "levelShift": )";
+        out += std::to_string(shift);
+        out += R"(, "zoneLevel": 6, "regions": [)";
         for (int region = 0; region < 2; ++region) {
             const uint32_t first = region == 0 ? 0 : split, end = region == 0 ? split : tileColumns;
             out += region == 0 ? "\n{ \"file\": \"Data/Maps/b.cmap\", \"id\": 1" : ",\n{ \"file\": \"Data/Maps/a.cmap\", \"id\": 2";
@@ -92,16 +117,17 @@ public:
             out += "],\n \"unified\": [";
             comma = false;
             if (!m_Net.unified.empty())
-                for (uint32_t ur = 0; ur < (tileRows + 3) / 4; ++ur)
-                    for (uint32_t uc = first / 4; uc < (end + 3) / 4; ++uc) {
+                for (int64_t ur = m_FirstRow >> shift; ur <= (m_FirstRow + tileRows - 1) >> shift; ++ur)
+                    for (int64_t uc = (m_FirstColumn + first) >> shift; uc <= (m_FirstColumn + end - 1) >> shift;
+                         ++uc) {
                         out += comma ? ",\n" : "\n";
                         comma = true;
-                        const uint32_t column = uint32_t((m_FirstColumn >> kShift) + uc);
-                        const uint32_t row = uint32_t((m_FirstRow >> kShift) + ur);
-                        out += "{ \"selector\": 1, \"column\": " + std::to_string(column) + ", \"row\": " +
-                               std::to_string(row) + ", \"links\": [";
+                        const uint32_t column = uint32_t(uc);
+                        const uint32_t row = uint32_t(ur);
+                        out += "{ \"selector\": " + std::to_string(selector) + ", \"column\": " +
+                               std::to_string(column) + ", \"row\": " + std::to_string(row) + ", \"links\": [";
                         // The tile's first part (its west side) lists the components.
-                        const bool components = uc * 4 >= first;
+                        const bool components = region == 0 || (uc << shift) >= m_FirstColumn + first;
                         const auto found = unifiedTiles.find({row, column});
                         if (found != unifiedTiles.end())
                             for (size_t k = 0; k < found->second.size(); ++k) {
@@ -171,6 +197,8 @@ private:
         Names(m_Net.Connections(i, true), out);
         if (!l.shortcut.empty())
             out += ", \"shortcut\": \"" + l.shortcut + '"';
+        if (!m_Net.manoeuvres.empty())
+            out += ManoeuvresJson(m_Net, i);
         out += ", \"points\": [";
         Point(m_Net.nodes[l.from], column, row, out);
         for (const TPoint& p : l.via) {
@@ -184,14 +212,27 @@ private:
 
     void UnifiedLink(const TUnifiedLink& u, bool components, std::string& out) const
     {
-        out += "{ \"name\": \"" + u.name + "\", \"start\": [";
-        if (!u.previous.empty())
-            out += '"' + u.previous + '"';
-        out += "], \"end\": [";
-        if (!u.next.empty())
-            out += '"' + u.next + '"';
-        out += ']';
+        const auto joined = [&out](const std::string& one, const std::vector<std::string>& more) {
+            out += '[';
+            bool comma = false;
+            if (!one.empty()) {
+                out += '"' + one + '"';
+                comma = true;
+            }
+            for (const std::string& m : more) {
+                out += comma ? ", \"" : "\"";
+                out += m + '"';
+                comma = true;
+            }
+            out += ']';
+        };
+        out += "{ \"name\": \"" + u.name + "\", \"start\": ";
+        joined(u.previous, u.start);
+        out += ", \"end\": ";
+        joined(u.next, u.end);
         out += ", \"length\": " + std::to_string(u.length);
+        if (u.speed)
+            out += ", \"speed\": " + std::to_string(u.speed);
         if (components) {
             out += ", \"components\": ";
             Names(u.components, out);

@@ -46,6 +46,8 @@ public:
     }
     // Null when the link has none.
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
+    // Travelled against the map link's digitised direction.
+    virtual bool GetInverse() const { return false; }
 };
 
 // The manoeuvre of a route element.
@@ -100,3 +102,19 @@ public:
 };
 
 inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description->GetRouteLink(m_index); }
+
+// The description a computed route carries, as the pipeline hands it on.
+class IRouteDescription : public IRDRouteDescription {};
+
+// A position in a route description: the index of one of its route links; invalid when unset.
+class IRTIndex {
+public:
+    IRTIndex() = default;
+    explicit IRTIndex(uint32 linkIndex) : m_linkIndex(linkIndex) {}
+    bool IsValid() const { return m_linkIndex != kUnset; }
+    uint32 GetLinkIndex() const { return m_linkIndex; }
+
+private:
+    static constexpr uint32 kUnset = 0xFFFFFFFFu;
+    uint32 m_linkIndex = kUnset;
+};

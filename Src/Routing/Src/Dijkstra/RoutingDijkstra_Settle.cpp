@@ -58,10 +58,14 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     settled = nullptr;
     if (!LinkReadAllowed(forward, entry.m_level))
         return false;
-    // Shortcut links (their reverse check before the read, their verification after it) are the
-    // shortcut handling's: the stand-in takes no link for one.
-    if (m_pUFUtil->IsShortcut(entry.m_id))
-        return false;
+    // A shortcut already reached the other way round as cheaply is not read: its components
+    // were, or will be, travelled from the other end.
+    const bool shortcut = m_pUFUtil->IsUnifiedLevel(entry.m_id);
+    if (shortcut) {
+        SSetlEdge* reverse = m_hashTable.Find(entry.m_id.Opposite());
+        if (reverse && reverse->GetCost(forward) <= entry.m_cost)
+            return false;
+    }
 
     DBReader::TLinkRoutingData& rec = m_linkData;
     const uint64 linkId = entry.m_id.GetLinkId();
@@ -72,6 +76,14 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
         return false;
     }
     m_limits.OnReadLink(forward, rec.nbRoadClass);
+    // A shortcut whose components the map cannot give counts as missing data.
+    if (m_verifyShortcuts && shortcut) {
+        const CDBTools::TUFValidity validity = m_pTools->VerifyUFLink(&rec, int64(linkId));
+        if (validity == 1 || (validity == 2 && !m_pUFUtil->VerifyUFLinkComponents(rec))) {
+            ++m_missingDataCount;
+            return false;
+        }
+    }
 
     // The node the link was entered at: a predecessor found among the link's connections tells,
     // otherwise the queued direction does. Travelling first to second, the forward side enters at
@@ -101,6 +113,10 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
                 // A U-turn on the link itself enters it where its queued direction says.
                 enteredAtFirst = prevId.GetLinkId() == linkId && queuedAtFirst;
             }
+        } else {
+            // A shortcut entered from a map link (or from one of another selector) is entered by
+            // the end its queued flag names, on either side.
+            enteredAtFirst = entry.m_id.IsFirstToSecond();
         }
         const bool dir = forward ? enteredAtFirst : !enteredAtFirst;
         entry.m_id.m_linkDir = (entry.m_id.m_linkDir & kLinkWordMask) | (dir ? SEdgeDirID::kDirBit : 0);
@@ -270,12 +286,13 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
     // Only the node opposite the entry node is left from.
     (enteredAtFirst ? visitFirst : visitSecond) = 0;
 
-    // Into the link's shortcut, from a path outside every restricted stretch: the shortcut
-    // handling's; the stand-in offers none.
+    // Into the link's shortcut, from a path outside every restricted stretch, while the side
+    // still takes shortcuts at this link's level. The shortcut stands in for this link too: it
+    // is queued at this link's own key and cost.
     SEdgeDirID shortcut;
     uint8 shortcutLevel = 0;
-    if (m_limits.CanCheckUFLinks() && entry.m_prev && !(entry.m_flags & kQueueInsideKinds) &&
-        m_pUFUtil->EntersShortcut(rec, enteredAtFirst, shortcut, shortcutLevel)) {
+    if (m_limits.CanDecomposeUFLink(forward, entry.m_level) && entry.m_prev && !(entry.m_flags & kQueueInsideKinds) &&
+        m_pUFUtil->GetShortcutEntry(m_linkData, enteredAtFirst, shortcut, shortcutLevel)) {
         if (SQueuedEdge* e = InsertQueueEntry(forward, entry.m_key)) {
             e->m_cost = entry.m_cost + fromPenalty;
             e->m_id = shortcut;
@@ -313,8 +330,11 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink_HandleConnections(bool forward, SQu
         }
     }
 
-    // A dead end near a waypoint: turn back into the same link.
-    if (offered == 0 && entry.m_prev && GetPQ(forward)->Size() <= kUTurnMaxQueued &&
+    // A dead end near a waypoint: turn back into the same link. A shortcut that joins no other
+    // where it ends is no dead end (its last component goes on into the map), and turned back
+    // it could not be expanded: its components would have to join themselves.
+    if (offered == 0 && entry.m_prev && !m_pUFUtil->IsUnifiedLevel(entry.m_id) &&
+        GetPQ(forward)->Size() <= kUTurnMaxQueued &&
         m_limits.GetSide(forward).m_total <= kUTurnMaxRead) {
         DBReader::TLinkConnectedLinks self;
         self.unOffset = entry.m_id.m_linkDir & kLinkWordMask;

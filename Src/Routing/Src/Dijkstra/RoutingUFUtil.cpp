@@ -79,3 +79,26 @@ bool CRoutingUFUtil::DecomposeUFLink_HandleComponent(uint64& prev, unsigned inde
     m_result.push_back(out);
     return m_result.size() == index + 1u;
 }
+
+bool CRoutingUFUtil::GetShortcutEntry(DBReader::TLinkRoutingData& link, bool enteredAtFirst, SEdgeDirID& shortcut,
+                                      uint8& level)
+{
+    CDBTools* tools = m_utils.m_tools;
+    if (!tools || link.unUFLinkRef == 0xFFFFFFFFu)
+        return false;
+    // A unified link's own shortcut lies in its tile; a detailed link's in the unified tile over it.
+    const uint32 tile = uint32(link.ullLinkId >> 32);
+    int64 ufId = int64(link.unUFLinkRef);
+    if (link.nbRoadClass > 4)
+        ufId = int64(uint64(tile) << 32 | link.unUFLinkRef);
+    else if (!tools->ComputeUnifiedTileIdFromDetId(tile, ufId))
+        return false;
+    uint64_t id = uint64_t(ufId);
+    bool isFirst = false, connected = false;
+    if (!m_utils.GetLinkUFRelationship(link, enteredAtFirst, id, isFirst, connected) || !connected)
+        return false;
+    shortcut.m_tileId = uint32(id >> 32);
+    shortcut.m_linkDir = (uint32(id) & ~SEdgeDirID::kDirBit) | (isFirst ? SEdgeDirID::kDirBit : 0u);
+    level = m_utils.m_ufLinkData.nbRoadClass;
+    return true;
+}

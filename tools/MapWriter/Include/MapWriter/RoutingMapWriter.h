@@ -49,7 +49,8 @@
 // index k x kRecordSlot. A unified tile listed in several regions has one part in each, in list
 // order; its links carry the same index in every part, and a part's link continues (kind bit 0)
 // while a later part lists it again (or says "continues"). "flags" is the low four bits of a
-// unified reference (the direction byte). Component lists ("components", also an empty one) are
+// unified reference (the direction byte). In maps without speed groups a unified link's "speed"
+// is its speed both ways (default 90 km/h). Component lists ("components", also an empty one) are
 // written in the first part's region, after its records. The reader takes a tile's parts in the
 // order of its region list, which holds the files by descending name: a description lists its
 // regions that way.

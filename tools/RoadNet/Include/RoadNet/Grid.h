@@ -3,8 +3,12 @@
 // of level 12), each moved off its lattice point at random; links join each node to its east and
 // north neighbours, about one in fourteen left out, some with a shape point between their ends,
 // some one way, about one in three of level 1. Every row of nodes has one unified link per unified
-// tile (4 x 4 detailed tiles), made of the row's east-going links there, which take it as their
-// shortcut.
+// tile (4 x 4 detailed tiles, or as the unified level says), made of the row's east-going links
+// there, which take it as their shortcut.
+//
+// A levelled grid is a coarse motorway net over finer roads: the links along every levelEvery-th
+// row and column are level-0 motorways, and each halving of that spacing gives the next level down
+// to 3, the rest being level 4.
 //
 // The options beyond the defaults (ferries, motorways, speeds, turn costs) draw from a random
 // stream of their own, so that a grid without them stays the network it always was.
@@ -29,6 +33,22 @@ struct TGridOptions {
     // Turn costs 0..maxTurn (stored units, 2 s each) where the format stores them.
     uint32_t maxTurn = 0;
     bool unified = true;
+    // Levels 0..4 by row and column (0: the plain grid's levels 0 and 1). Without drawn speeds
+    // the levels take 110, 90, 70, 50 and 30 km/h.
+    uint32_t levelEvery = 0;
+    // The map's unified level, 12 minus the level shift (kMinUnifiedLevel..kMaxUnifiedLevel).
+    uint32_t unifiedLevel = 10;
+    // The level of the unified links below level 0: 254 (selector 1) or 255 (selector 0).
+    uint32_t unifiedLinkLevel = 254;
+    // Shortcut chains (0: none): the two-way links along every chainEvery-th row and column that
+    // are no ferries run at chainSpeed km/h both ways, their lengths in whole steps that make
+    // each one's time a whole number of 1/16 s, with no turn costs between each other. Each run of
+    // them from one crossing of such lines to the next (cut where a link is missing or not of
+    // the chain, and at a unified tile's edge) is a shortcut at the unified level whose time is
+    // exactly its components' and which joins the shortcuts ending where it ends. They take the
+    // place of the row shortcuts of `unified`.
+    uint32_t chainEvery = 0;
+    uint32_t chainSpeed = 72;
     // Lengths measured along the shape on the sphere (as .osm readers measure them) instead of
     // 0.0347 m a map unit both ways.
     bool sphericalLengths = false;
@@ -40,8 +60,11 @@ public:
     static constexpr int64_t kFirstColumn = 4000, kFirstRow = 2000;
     static constexpr uint32_t kNodesPerTile = 8;
     static constexpr int64_t kStep = kTileSide / kNodesPerTile;
-    // Unified tiles are 4 x 4 detailed tiles (level shift 2).
+    // Unified tiles are 4 x 4 detailed tiles by default (level shift 2).
     static constexpr uint32_t kShift = 2;
+    static constexpr uint32_t kDetailedLevel = 12;
+    // A unified tile spans at most 256 detailed tiles a side (the records' offsets are bytes).
+    static constexpr uint32_t kMinUnifiedLevel = 4, kMaxUnifiedLevel = 11;
     static constexpr uint32_t kNone = ~0u;
 
     explicit Grid(const TGridOptions& options);
@@ -52,8 +75,23 @@ public:
     // The link from a node to its east or north neighbour; kNone when left out or at the edge.
     uint32_t East(uint32_t node) const { return m_East[node]; }
     uint32_t North(uint32_t node) const { return m_North[node]; }
+    // f(row, column, east, link) for every link, by node in row order, the east link first.
+    template <class F> void ForEachLink(F f) const
+    {
+        for (uint32_t r = 0; r < m_Options.rows; ++r)
+            for (uint32_t c = 0; c < m_Options.columns; ++c)
+                for (bool east : {true, false}) {
+                    const uint32_t l = (east ? m_East : m_North)[Node(r, c)];
+                    if (l != kNone)
+                        f(r, c, east, l);
+                }
+    }
 
 private:
+    void AssignLevels();
+    void AddUnifiedLinks();
+    void AddShortcutChains();
+
     TGridOptions m_Options;
     TNetwork m_Network;
     std::vector<uint32_t> m_East, m_North;

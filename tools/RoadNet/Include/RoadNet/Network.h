@@ -55,16 +55,35 @@ struct TUnifiedLink {
     uint32_t column = 0, row = 0;
     std::vector<uint32_t> components;
     uint32_t length = 0;
+    // The level its routing record gives it, 255 - its selector: 254 or 255, one for the network.
+    uint32_t level = 254;
     // The unified links it joins at either end (empty: none).
     std::string previous, next;
+    // Further unified links joined at its first and at its last node.
+    std::vector<std::string> start, end;
+    // km/h both ways; 0: the writer's default.
+    uint32_t speed = 0;
+};
+
+// A conditional-manoeuvre record on a link (RoadNet/Manoeuvres.h): its flag word, the link whose
+// turn it bans and, for a complex one, the parent link of its condition.
+struct TManoeuvre {
+    uint32_t link = 0, flags = 0, to = 0, parent = 0;
 };
 
 struct TNetwork {
     std::vector<TPoint> nodes;
     std::vector<TLink> links;
+    // Turn bans in link order (RoadNet/Manoeuvres.h adds them).
+    std::vector<TManoeuvre> manoeuvres;
     // Per node, the links that meet there, in the order their connection entries are written.
     std::vector<std::vector<uint32_t>> meeting;
     std::vector<TUnifiedLink> unified;
+    // Levels between the detailed tiles (level 12) and the unified ones: the map's unified level
+    // is 12 minus this.
+    uint32_t levelShift = 2;
+    // The most components of one unified link that the map declares (the readers' buffers).
+    uint32_t maxComponents = 8;
 
     // The links a link connects to at its first (atEnd false) or last node: the links meeting
     // there but itself.

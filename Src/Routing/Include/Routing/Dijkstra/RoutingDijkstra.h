@@ -161,6 +161,7 @@ public:
     CRutHashTable& GetHashTable() { return m_hashTable; }
     CRoutingDjkBidiMeetTraker& GetMeetTracker() { return m_meetTracker; }
     CRoutingDjkAlternativeGen& GetAlternativeGen() { return m_altGen; }
+    CRoutingDjkComplexCDM& GetComplexCDM() { return m_complexCDM; }
     CRoutingPathArrayGen& GetPathArrayGen() { return m_pathArrayGen; }
     CRoutingDijkstraLimits& GetLimits() { return m_limits; }
     CRoutingLinkEval* GetLinkEval() { return m_pLinkEval; }

@@ -34,14 +34,16 @@ public:
     // prev on.
     bool DecomposeUFLink_HandleComponent(uint64& prev, unsigned index);
 
-    // Settling's shortcut steps. This form takes no link for a shortcut (no reverse check, no
-    // verification) and leads no link into one.
-    bool IsShortcut(const SEdgeDirID&) const { return false; }
-    bool EntersShortcut(const DBReader::TLinkRoutingData&, bool /*enteredAtFirst*/, SEdgeDirID& /*shortcut*/,
-                        uint8& /*level*/) const
+    // Whether a directed id lies at the shortcut level (never without a map).
+    bool IsUnifiedLevel(const SEdgeDirID& id) const
     {
-        return false;
+        return m_ufLevel != kNoLevel && id.GetTileLevel() == int(m_ufLevel);
     }
+    // The shortcut a decoded link leads into when entered at its first node (enteredAtFirst) or
+    // its second: true when the link is the shortcut's first or last component and the next
+    // component joins where the link is left. shortcut then carries the direction flag of the
+    // end it is entered by (its first component: set), level the shortcut record's level byte.
+    bool GetShortcutEntry(DBReader::TLinkRoutingData& link, bool enteredAtFirst, SEdgeDirID& shortcut, uint8& level);
 
     // Reader, scratch record and component buffer.
     CUFUtils m_utils;

@@ -6,10 +6,19 @@
 #include <Platform/Types.h>
 
 class IRCLink;
+class IRouteDescription;
 
 class IBaseRoute : public pzAlloc {
 public:
     virtual ~IBaseRoute() = default;
+    // A link that belongs to this route only (0 when none) and its direction: a reroute keeps to
+    // the alternative it names.
+    virtual uint64 GetLinkUniqueUUID() const { return 0; }
+    virtual bool GetLinkUniqueUUIDIsInverse() const { return false; }
+    // How much more than the optimal route this one may cost.
+    virtual uint32 GetMaxCostDiffFromOptimal() const { return 0; }
+    // The route's description; null until it is described.
+    virtual IRouteDescription* GetDescription() const { return nullptr; }
 };
 
 class CBaseRoute : public IBaseRoute {

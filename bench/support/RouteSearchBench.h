@@ -1,0 +1,261 @@
+#pragma once
+// What the graph search's benchmarks share: the car preferences a search asks beyond the link
+// evaluators, a road network written as a map and opened, per-query time counters, pairs of a
+// network's links a distance apart with a search set up between them, the reference priced as a
+// search prices, and the peer query, Boost.Graph's dijkstra_shortest_paths
+// over a road network's edge-based graph from the start link's directions, stopped once the
+// vertex it takes next costs at least the best destination reached (every later relaxation costs
+// more).
+#include <DBTools/DBTools.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
+#include <RoadNet/Network.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
+#include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RoutingDjkProgress.h>
+
+#include "support/LinkEvalTestSupport.h"
+#include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qorbench {
+
+struct TSearchPrefs : qortest::LinkEvalPrefs {
+    int GetCalculationType() const override { return 0; }
+    bool GetOptimalRoute() const override { return false; }
+    bool IsRoutingCostWithElevation() const override { return false; }
+    int GetDepartureDirection() const override { return 0; }
+    int GetDestinationDirection() const override { return 0; }
+};
+
+inline double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+// The mean query time as the iteration's, and p50, p95 (ms) and the query count as counters.
+inline void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
+{
+    double sum = 0;
+    for (double t : ms)
+        sum += t;
+    state.SetIterationTime(ms.empty() ? 0 : sum / double(ms.size()) / 1000.0);
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p95_ms"] = Percentile(ms, 0.95);
+    state.counters["queries"] = double(ms.size());
+}
+
+// A request between two links of a network: the links and the waypoints' fractions along them
+// from their first nodes.
+struct TLinkPair {
+    uint32_t start = 0, dest = 0;
+    double ps = 0.5, pd = 0.5;
+};
+
+// Up to count pairs of links whose middles lie km apart (within a tenth), the positions off the
+// links' ends, fixed by the seed.
+inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km, uint32_t count, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<TLinkPair> out;
+    const uint32_t n = uint32_t(net.links.size());
+    for (uint32_t tries = 0; n && out.size() < count && tries < 20000000; ++tries) {
+        TLinkPair p;
+        p.start = uint32_t(gen() % n);
+        p.dest = uint32_t(gen() % n);
+        p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+        p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+        const double d =
+            roadnet::PolylineLength({qortest::NetworkLinkPoint(net, p.start, 0.5), qortest::NetworkLinkPoint(net, p.dest, 0.5)}) /
+            1000.0;
+        if (p.start != p.dest && std::fabs(d - km) <= km / 10)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// The same, fixed by the distance.
+inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km, uint32_t count)
+{
+    return LinkPairs(net, km, count, uint32_t(km * 1000) + 17);
+}
+
+// The network written as a map tree, opened, and a toolbox of the shared slot on it; false (said
+// on stderr under the name) when that fails.
+inline bool OpenNetwork(const char* name, const roadnet::TNetwork& net, qortest::RoutingMapTree& map,
+                        pz::shared_ptr<CDBTools>& tools, DBReader::TDBAccessSlot slot = DBReader::eDBAccessShared)
+{
+    std::string error;
+    const std::string json = roadnet::RoutingDescription(net, error);
+    if (json.empty() || !map.OpenJson(json)) {
+        std::fprintf(stderr, "%s: %s\n", name, json.empty() ? error.c_str() : map.Error().c_str());
+        return false;
+    }
+    tools = CDBTools::CreateInstance(slot, map.Reader());
+    return tools != nullptr;
+}
+
+// A road network grid written as a map tree and opened, with its edge graph, a toolbox of the
+// access slot and car preferences over the built-in parameters; made after the platform is up.
+// Without a toolbox (the reason printed under name) when the map cannot be written or opened.
+struct TGridMap {
+    std::unique_ptr<roadnet::Grid> grid;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    TSearchPrefs prefs;
+
+    TGridMap(const std::string& name, const roadnet::TGridOptions& options, DBReader::TDBAccessSlot slot)
+        : grid(new roadnet::Grid(options)), graph(roadnet::BuildEdgeGraph(grid->Network()))
+    {
+        if (!OpenNetwork(name.c_str(), Net(), map, tools, slot))
+            return;
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+    }
+    ~TGridMap()
+    {
+        tools.reset();
+        map.Close();
+    }
+    TGridMap(const TGridMap&) = delete;
+    TGridMap& operator=(const TGridMap&) = delete;
+
+    const roadnet::TNetwork& Net() const { return grid->Network(); }
+    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
+    {
+        qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
+    }
+    std::vector<TLinkPair> Pairs(double km, uint32_t count) const { return LinkPairs(Net(), km, count); }
+};
+
+// One search between the waypoints of a pair on an opened map, with the records it reports into.
+struct TRouteSearch {
+    CRouteWaypoint start{0}, dest{0};
+    CRouteCollectionData collection;
+    CRouteProgressData progress;
+    CRoutingDjkProgress::Info info;
+    CRoutingDijkstra search;
+
+    // SetInfo for one route; false when the search cannot be set up.
+    bool Prepare(const qortest::RoutingMapTree& map, const roadnet::TNetwork& net, CDBTools* tools,
+                 const IRoutePreferencesData& prefs, const TLinkPair& pair)
+    {
+        qortest::PlaceOnNetworkLink(start, map, net, pair.start, pair.ps);
+        qortest::PlaceOnNetworkLink(dest, map, net, pair.dest, pair.pd);
+        info.m_segmentIndex = 0;
+        info.m_progress = &progress;
+        return tools && search.SetInfo(&start, &dest, &prefs, &collection, tools, info, nullptr, nullptr, 1, false,
+                                       IRoutePreferencesModule::eAccessBoth, 0, false);
+    }
+};
+
+// The reference over the network's edge graph, priced by the link evaluator that a search of prefs
+// makes over tools; null when no search can be prepared.
+inline std::unique_ptr<qortest::RoadNetOracle> PricedOracle(const roadnet::TNetwork& net, const roadnet::TEdgeGraph& graph,
+                                                            const qortest::RoutingMapTree& map, CDBTools* tools,
+                                                            const IRoutePreferencesData& prefs)
+{
+    TRouteSearch s;
+    TLinkPair pair;
+    pair.start = 0;
+    pair.dest = 1;
+    if (!s.Prepare(map, net, tools, prefs, pair) || !s.search.GetLinkEval())
+        return nullptr;
+    return std::unique_ptr<qortest::RoadNetOracle>(new qortest::RoadNetOracle(net, graph, *s.search.GetLinkEval()));
+}
+
+class CEarlyStopDijkstra {
+public:
+    CEarlyStopDijkstra(qortest::RoadNetOracle& oracle, const roadnet::TEdgeGraph& graph)
+        : m_oracle(oracle), m_graph(graph), m_dist(graph.vertices.size() + 1, 0),
+          m_part(graph.vertices.size() + 1, qortest::RoadNetOracle::kUnreachable)
+    {
+    }
+
+    // The cheapest cost from the start link at ps to the destination link at pd (fractions from
+    // their first nodes); examined counts the vertices taken.
+    uint64_t Query(uint32_t start, double ps, uint32_t dest, double pd, uint64_t& examined)
+    {
+        qortest::RoadNetOracle::TGraph& g = m_oracle.Graph();
+        const uint32_t super = uint32_t(m_graph.vertices.size());
+        std::vector<uint32_t> targets;
+        for (bool forward : {true, false}) {
+            const uint32_t s = roadnet::TEdgeGraph::Vertex(start, forward);
+            const uint32_t d = roadnet::TEdgeGraph::Vertex(dest, forward);
+            if (m_graph.vertices[s].allowed)
+                boost::add_edge(super, s, m_oracle.StartCost(s, ps), g);
+            if (m_graph.vertices[d].allowed) {
+                m_part[d] = m_oracle.DestinationCost(d, pd);
+                targets.push_back(d);
+            }
+        }
+        uint64_t best = qortest::RoadNetOracle::kUnreachable;
+        try {
+            boost::dijkstra_shortest_paths(g, super,
+                                           boost::distance_map(m_dist.data())
+                                               .distance_inf(qortest::RoadNetOracle::kUnreachable)
+                                               .distance_zero(uint64_t(0))
+                                               .visitor(CVisitor(*this, best, examined)));
+        } catch (const TStop&) {
+        }
+        boost::clear_out_edges(super, g);
+        for (uint32_t d : targets)
+            m_part[d] = qortest::RoadNetOracle::kUnreachable;
+        return best;
+    }
+
+private:
+    struct TStop {};
+    class CVisitor : public boost::default_dijkstra_visitor {
+    public:
+        CVisitor(const CEarlyStopDijkstra& owner, uint64_t& best, uint64_t& examined)
+            : m_owner(owner), m_best(best), m_examined(examined)
+        {
+        }
+        template <class E, class G> void edge_relaxed(E e, const G& g)
+        {
+            const uint32_t v = uint32_t(boost::target(e, g));
+            if (m_owner.m_part[v] != qortest::RoadNetOracle::kUnreachable)
+                m_best = std::min(m_best, m_owner.m_dist[v] - m_owner.m_oracle.LinkCost(v) + m_owner.m_part[v]);
+        }
+        template <class V, class G> void examine_vertex(V u, const G&)
+        {
+            ++m_examined;
+            if (m_owner.m_dist[u] >= m_best)
+                throw TStop();
+        }
+
+    private:
+        const CEarlyStopDijkstra& m_owner;
+        uint64_t& m_best;
+        uint64_t& m_examined;
+    };
+
+    qortest::RoadNetOracle& m_oracle;
+    const roadnet::TEdgeGraph& m_graph;
+    // Distances by vertex; a destination vertex's part of its link (kUnreachable elsewhere).
+    std::vector<uint64_t> m_dist, m_part;
+};
+
+} // namespace qorbench

@@ -1,0 +1,218 @@
+// The search under its limits on road networks written as maps, beside Boost.Graph's Dijkstra on
+// the same edge-based graph: on levelled grids (a motorway net over finer roads) the level jumps
+// narrow long searches to the coarse levels, so a route may cost more than the cheapest path but
+// never less, is a path of allowed connections whose costs sum to the reported cost, and costs
+// exactly the cheapest while no side has jumped; a search that reaches its row's cap ends with
+// error 2, and the fallback that doubles the distance finds the cheapest path.
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+
+#include "support/DijkstraTestSupport.h"
+#include "support/RoadNetOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace RoutingDijkstraLimitsModel_test {
+
+using qortest::RoadNetOracle;
+using roadnet::TEdgeGraph;
+
+class LimitsModelTest : public qortest::DijkstraTest {
+protected:
+    void Open(const roadnet::TNetwork& net)
+    {
+        m_oracle.reset();
+        m_pTools.reset();
+        m_Map.Close();
+        m_net = net;
+        m_graph = roadnet::BuildEdgeGraph(m_net);
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(m_net, error);
+        ASSERT_FALSE(json.empty()) << error;
+        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        ASSERT_TRUE(m_pTools);
+        m_byId.clear();
+        for (uint32_t i = 0; i < m_net.links.size(); ++i)
+            m_byId[m_Map.Id(m_net.links[i].name)] = i;
+        // Priced by the evaluator a search of these preferences makes.
+        PlaceOn(m_start, 0, 0.5);
+        PlaceOn(m_dest, 1, 0.5);
+        m_search.reset(new CRoutingDijkstra());
+        ASSERT_TRUE(Prepare());
+        m_oracle.reset(new RoadNetOracle(m_net, m_graph, *m_search->GetLinkEval()));
+    }
+    uint32_t Link(const std::string& name) const
+    {
+        for (uint32_t i = 0; i < m_net.links.size(); ++i)
+            if (m_net.links[i].name == name)
+                return i;
+        ADD_FAILURE() << "no link " << name;
+        return 0;
+    }
+    void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
+    {
+        const roadnet::TLink& l = m_net.links[link];
+        wp.SetLinkUUID(m_Map.Id(l.name));
+        wp.SetPositionOnLink(position);
+        const roadnet::TPoint& a = m_net.nodes[l.from];
+        const roadnet::TPoint& b = m_net.nodes[l.to];
+        CCoordinate c;
+        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
+                                  int(a.second + (b.second - a.second) * position)));
+        wp.SetCoordinate(c);
+        wp.SetCoordinateOnLink(c);
+    }
+    // The reference's cheapest cost between the waypoints at the middle of two links.
+    uint64_t Cheapest(uint32_t s, uint32_t d)
+    {
+        RoadNetOracle::TEnds sources, targets;
+        for (bool forward : {true, false}) {
+            const uint32_t vs = TEdgeGraph::Vertex(s, forward), vd = TEdgeGraph::Vertex(d, forward);
+            sources.emplace_back(vs, m_oracle->StartCost(vs, 0.5));
+            targets.emplace_back(vd, m_oracle->DestinationCost(vd, 0.5));
+        }
+        return m_oracle->Cheapest(sources, targets);
+    }
+    // A new search between the middles of two links with the methods word.
+    bool Search(uint32_t s, uint32_t d, uint32_t methods)
+    {
+        PlaceOn(m_start, s, 0.5);
+        PlaceOn(m_dest, d, 0.5);
+        m_collection = CRouteCollectionData();
+        m_search.reset(new CRoutingDijkstra());
+        return Prepare(methods) && m_search->ComputeRoute(methods);
+    }
+    // The optimal route's links as the reference prices them: allowed connections from a
+    // direction of s to one of d, their sum the search's cost.
+    void ExpectAPath(uint32_t s, uint32_t d)
+    {
+        ASSERT_EQ(m_search->GetRoute(true, m_route), 0u);
+        const CRoutingPathArrayGen& gen = m_search->GetPathArrayGen();
+        std::vector<uint32_t> path;
+        for (const SEdgeDirID& id : gen.GetLastLinks()) {
+            const auto found = m_byId.find(id.GetLinkId());
+            ASSERT_NE(found, m_byId.end());
+            path.push_back(TEdgeGraph::Vertex(found->second, id.IsFirstToSecond()));
+        }
+        ASSERT_GE(path.size(), 2u);
+        ASSERT_EQ(m_graph.vertices[path.front()].link, s);
+        ASSERT_EQ(m_graph.vertices[path.back()].link, d);
+        uint64_t sum = m_oracle->StartCost(path.front(), 0.5);
+        for (size_t k = 1; k < path.size(); ++k) {
+            const uint64_t w = m_oracle->EdgeCost(path[k - 1], path[k]);
+            ASSERT_NE(w, RoadNetOracle::kUnreachable) << "no connection at step " << k;
+            sum += w;
+        }
+        sum = sum - m_oracle->LinkCost(path.back()) + m_oracle->DestinationCost(path.back(), 0.5);
+        EXPECT_EQ(sum, gen.GetLastCost());
+        EXPECT_EQ(sum, uint64_t(m_search->GetMeetTracker().m_bestMeetCost));
+    }
+    bool Jumped() const
+    {
+        CRoutingDijkstraLimits& limits = m_search->GetLimits();
+        for (bool forward : {true, false})
+            if (limits.GetSide(forward).m_maxLevel != 4)
+                return true;
+        return false;
+    }
+
+    roadnet::TNetwork m_net;
+    TEdgeGraph m_graph;
+    std::unique_ptr<RoadNetOracle> m_oracle;
+    std::map<uint64_t, uint32_t> m_byId;
+};
+
+TEST_F(LimitsModelTest, OnLevelledGridsTheJumpsNeverUndercutTheCheapestPath)
+{
+    roadnet::TGridOptions o;
+    o.rows = 96;
+    o.columns = 160;
+    o.seed = 7;
+    o.levelEvery = 16;
+    o.unified = false;
+    const roadnet::Grid grid(o);
+    ASSERT_NO_FATAL_FAILURE(Open(grid.Network()));
+    const uint32_t n = uint32_t(m_net.links.size());
+    unsigned pairs = 0, jumped = 0, equal = 0;
+    double worst = 1.0;
+    for (uint32_t k = 0; k < 24; ++k) {
+        // From the south-west quarter to links spread over the grid, or to a link a few blocks on.
+        const uint32_t s = (k * 7919u) % (n / 4);
+        const uint32_t d = k % 2 ? s + 10 + k : n / 2 + (k * 104729u) % (n / 2);
+        SCOPED_TRACE(m_net.links[s].name + " to " + m_net.links[d].name);
+        const uint64_t cheapest = Cheapest(s, d);
+        if (cheapest == RoadNetOracle::kUnreachable)
+            continue;
+        ASSERT_TRUE(Search(s, d, 0)) << "error " << Error();
+        ASSERT_NO_FATAL_FAILURE(ExpectAPath(s, d));
+        const uint64_t cost = m_search->GetMeetTracker().m_bestMeetCost;
+        ++pairs;
+        EXPECT_GE(cost, cheapest);
+        if (Jumped()) {
+            ++jumped;
+            worst = std::max(worst, double(cost) / double(cheapest));
+        } else {
+            EXPECT_EQ(cost, cheapest) << "no side jumped";
+        }
+        equal += cost == cheapest;
+    }
+    std::printf("levelled grid %ux%u: %u pairs, %u with jumps, %u at the cheapest cost, worst ratio %.3f\n", o.rows,
+                o.columns, pairs, jumped, equal, worst);
+    EXPECT_GE(pairs, 20u);
+    // The grid is large enough for the jumps to matter on its far pairs, not on the near ones.
+    EXPECT_GT(jumped, 0u);
+    EXPECT_LT(jumped, pairs);
+    // Motorways every 16 rows and columns leave no detour of half the cost.
+    EXPECT_LT(worst, 1.5);
+}
+
+// A river between rows 29 and 30 that only the last column bridges: waypoints 200 m apart (the
+// 12,000-link row) need a way round the whole grid, more than the cap lets the search read.
+TEST_F(LimitsModelTest, TheRowsCapEndsASearchWithError2AndTheDoubledDistanceRetryFindsThePath)
+{
+    roadnet::TGridOptions o;
+    o.rows = 60;
+    o.columns = 150;
+    o.dropOneIn = 0;
+    o.oneWayOneIn = 0;
+    o.unified = false;
+    const roadnet::Grid grid(o);
+    roadnet::TNetwork river;
+    river.nodes = grid.Network().nodes;
+    grid.ForEachLink([&](uint32_t r, uint32_t c, bool east, uint32_t l) {
+        if (east || r != 29 || c + 1 == o.columns)
+            river.links.push_back(grid.Network().links[l]);
+    });
+    river.IndexMeetings();
+    ASSERT_NO_FATAL_FAILURE(Open(river));
+    const uint32_t s = Link("h29_10"), d = Link("h30_10");
+    const uint64_t cheapest = Cheapest(s, d);
+    ASSERT_NE(cheapest, RoadNetOracle::kUnreachable);
+
+    EXPECT_FALSE(Search(s, d, 0));
+    EXPECT_EQ(kRouteErrLinkLimit, Error());
+    EXPECT_EQ(12000u, m_search->GetLimits().GetMaxTotalLinksToCheck());
+    EXPECT_EQ(12000u, m_search->GetLimits().GetLinksRead());
+    const uint32 next = m_search->GetNextFallbackMethods(0);
+    EXPECT_EQ(uint32(kFallbackDoubleDistance), next);
+
+    ASSERT_TRUE(Search(s, d, next)) << "error " << Error();
+    EXPECT_EQ(1500000u, m_search->GetHashTable().m_initSize);
+    EXPECT_GT(m_search->GetLimits().GetLinksRead(), 12000u);
+    ASSERT_NO_FATAL_FAILURE(ExpectAPath(s, d));
+    EXPECT_EQ(cheapest, uint64_t(m_search->GetMeetTracker().m_bestMeetCost));
+}
+
+} // namespace RoutingDijkstraLimitsModel_test
+} // namespace
