@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,11 +90,11 @@ TEST_F(RangeGridTest, EveryLinkEnteredWithinTheBoundSettlesInTheFirstRangeHoldin
                 uint32_t v = 0;
                 ASSERT_TRUE(Vertex(e->m_id, v));
                 EXPECT_TRUE(got.insert(v).second) << "settled twice: " << Net().links[m_graph.vertices[v].link].name;
-                const roadnet::TLink& l = Net().links[m_graph.vertices[v].link];
-                for (uint32_t node : {l.from, l.to}) {
-                    const roadnet::TPoint& p = Net().nodes[node];
-                    box.Compute(int(p.first), int(p.second));
-                }
+                // The end nodes as the map stores them (quantised within their tile).
+                std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
+                ASSERT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(e->m_id.GetLinkId())));
+                box.Compute(r->ptStart);
+                box.Compute(r->ptEnd);
             }
             EXPECT_EQ(got, expected[k]);
             const pz::Envelope<int>& env = records[k].m_envelope;
