@@ -3,7 +3,6 @@
 #include <Engine/Navigation/TrafficHelper.h>
 #include <Engine/Navigation/UserRoadblocks.h>
 #include <Platform/Utils/System.h>
-#include <Routing/Dijkstra/RutSearchRecords.h>
 #include <Routing/Module/RoutePreferencesData.h>
 
 #include <cmath>
