@@ -241,6 +241,37 @@ TEST_F(TargetsTownTest, TheBackwardSideMeasuresToItsStartsAndRoutesInTravelOrder
     }
 }
 
+// "a" one way, first to last point: the start's way back to a point behind it is refused to
+// cars and cyclists; walkers take it.
+class OneWayStartTest : public TargetsTownTest {
+protected:
+    std::vector<qortest::TownLink> Town() const override
+    {
+        std::vector<qortest::TownLink> town = qortest::LadderTown();
+        town[0].oneWay = 1;
+        return town;
+    }
+};
+
+TEST_F(OneWayStartTest, ATargetBehindTheStartIsReachedOnlyByWalkers)
+{
+    struct TCase {
+        int mode;
+        bool reached;
+    };
+    for (const TCase& c : {TCase{0, false}, TCase{3, false}, TCase{2, true}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        m_prefs.mode = c.mode;
+        m_prefs.defaultSpeed = c.mode == 0 ? 0 : 5;
+        const TWaypoints w = Make({{"a", 0.5}, {"a", 0.2}, {"b", 0.5}});
+        pz::vector<SRutDjkHitLink> hits;
+        ASSERT_TRUE(Run(w, 0, kNone, 1, kNone, 5000, hits)) << "error " << Error();
+        ASSERT_TRUE(m_search->GetLinkEval());
+        EXPECT_NE(DistanceTo(hits, w[2].get()), kNone);
+        EXPECT_EQ(DistanceTo(hits, w[1].get()) != kNone, c.reached);
+    }
+}
+
 TEST_F(TargetsTownTest, NoSlicesStopAtOnceWithNoPath)
 {
     const TWaypoints w = Make({{"a", 0.5}, {"b", 0.5}});
