@@ -5,11 +5,24 @@
 // - Targets/routing/<n>: ComputeRouteToTargetLinks from one link to n target links (10, 100,
 //   1000) whose middles lie within 5 km, bound 1800 s, hits measured; counters links read and hits;
 // - Targets/boost/<n>: Dijkstra stopped once both directions of every target link are taken (or
-//   the bound passed); counter vertices examined;
+//   the bound passed: ours, too, runs on for a target's direction it never reaches); counter
+//   vertices examined;
 // - Ranges/routing/<s> and Ranges/boost/<s>: ranges of 600 and 1200 s, ours forward to the
 //   bound, Boost's with a distance-bound visitor; counters links settled and vertices examined.
 // Times are per query in milliseconds over a few start links; the closing table gives the ratios
 // (target: at most 3).
+//
+// One run on a shared machine (mean ms per query; ours with links read or settled, Boost with
+// vertices examined; ratio of means), peak resident set 3.1 GB (the grid, its map and the graph):
+//   targets   10: ours 853, 476,000 read;   Boost 53, 172,000;  16.2
+//   targets  100: ours 2,003, 1.10 million; Boost 121, 395,000; 16.5
+//   targets 1000: ours 2,013, 1.10 million; Boost 134, 395,000; 15.1
+//   range  600 s: ours 144, 45,500 settled; Boost 15, 43,800;   9.6
+//   range 1200 s: ours 772, 182,000;        Boost 53, 179,000;  14.7
+// The ranges settle what Boost examines; the cost is the settling of a link read from the map
+// (about 3 to 4 us against Boost's 0.3 us over weights in memory), well above the target. Most
+// target sets hold a link one of whose directions is never entered (a one-way), so both run to
+// the bound.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -176,7 +189,8 @@ public:
         for (uint32_t link : targets)
             for (bool forward : {true, false}) {
                 const uint32_t v = roadnet::TEdgeGraph::Vertex(link, forward);
-                if (m_net.graph.vertices[v].allowed && !m_want[v]) {
+                // A direction that cannot be entered keeps the search to the bound, as ours.
+                if (!m_want[v]) {
                     m_want[v] = 1;
                     ++m_left;
                 }
@@ -227,7 +241,11 @@ private:
     uint32_t m_left = 0;
 };
 
-void RunTargets(benchmark::State& state, uint32_t count, bool boost)
+// One pass over the start links: query(net, peer, start, extra, ms) times one query into ms and
+// answers the links it read or settled (the peer: vertices examined), adding to extra for the
+// counter extraName.
+template <class FQuery>
+void RunStarts(benchmark::State& state, const char* linksName, const char* extraName, FQuery query)
 {
     TNet* net = Net();
     if (!net) {
@@ -237,77 +255,81 @@ void RunTargets(benchmark::State& state, uint32_t count, bool boost)
     CBoundedDijkstra peer(*net);
     for (auto _ : state) {
         std::vector<double> ms;
-        double links = 0, hitsFound = 0;
-        for (uint32_t start : Starts(*net)) {
-            const std::vector<uint32_t> targets = Targets(*net, start, count);
-            if (boost) {
-                uint64_t examined = 0;
-                const auto t0 = Clock::now();
-                peer.Query(start, 0.5, targets, uint64_t(kTargetBoundSeconds) * net->perSecond, examined);
-                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-                links += double(examined);
-                continue;
-            }
-            pz::vector<pz::shared_ptr<CRouteWaypoint>> waypoints;
-            waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
-            net->Place(*waypoints[0], start, 0.5);
-            for (uint32_t link : targets) {
-                waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
-                net->Place(*waypoints.back(), link, 0.5);
-            }
-            CRouteWaypoint dest(0);
-            TNet::TSearch s(*net, *waypoints[0], dest);
-            pz::vector<SRutDjkHitLink> hits;
-            const auto t0 = Clock::now();
-            if (s.ok)
-                s.search.ComputeRouteToTargetLinks(waypoints, 0, kNone, 1, kNone, false, kTargetBoundSeconds, hits);
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            links += s.search.GetLimits().GetLinksRead();
-            hitsFound += double(hits.size());
-        }
+        double links = 0, extra = 0;
+        for (uint32_t start : Starts(*net))
+            links += query(*net, peer, start, extra, ms);
         qorbench::TimeCounters(state, ms);
-        state.counters[boost ? "examined" : "links_read"] = links / double(kStarts);
-        if (!boost)
-            state.counters["hits"] = hitsFound / double(kStarts);
+        state.counters[linksName] = links / double(kStarts);
+        if (extraName)
+            state.counters[extraName] = extra / double(kStarts);
     }
+}
+
+double Elapsed(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void RunTargets(benchmark::State& state, uint32_t count, bool boost)
+{
+    RunStarts(state, boost ? "examined" : "links_read", boost ? nullptr : "hits",
+              [count, boost](TNet& net, CBoundedDijkstra& peer, uint32_t start, double& hitsFound,
+                             std::vector<double>& ms) -> double {
+                  const std::vector<uint32_t> targets = Targets(net, start, count);
+                  if (boost) {
+                      uint64_t examined = 0;
+                      const auto t0 = Clock::now();
+                      peer.Query(start, 0.5, targets, uint64_t(kTargetBoundSeconds) * net.perSecond, examined);
+                      ms.push_back(Elapsed(t0));
+                      return double(examined);
+                  }
+                  pz::vector<pz::shared_ptr<CRouteWaypoint>> waypoints;
+                  waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
+                  net.Place(*waypoints[0], start, 0.5);
+                  for (uint32_t link : targets) {
+                      waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
+                      net.Place(*waypoints.back(), link, 0.5);
+                  }
+                  CRouteWaypoint dest(0);
+                  TNet::TSearch s(net, *waypoints[0], dest);
+                  pz::vector<SRutDjkHitLink> hits;
+                  const auto t0 = Clock::now();
+                  if (s.ok)
+                      s.search.ComputeRouteToTargetLinks(waypoints, 0, kNone, 1, kNone, false, kTargetBoundSeconds,
+                                                         hits);
+                  ms.push_back(Elapsed(t0));
+                  hitsFound += double(hits.size());
+                  return s.search.GetLimits().GetLinksRead();
+              });
 }
 
 void RunRanges(benchmark::State& state, uint32_t seconds, bool boost)
 {
-    TNet* net = Net();
-    if (!net) {
-        state.SkipWithError("no network");
-        return;
-    }
-    CBoundedDijkstra peer(*net);
-    for (auto _ : state) {
-        std::vector<double> ms;
-        double links = 0;
-        for (uint32_t start : Starts(*net)) {
-            if (boost) {
-                uint64_t examined = 0;
-                const auto t0 = Clock::now();
-                peer.Query(start, 0.5, {}, uint64_t(seconds) * net->perSecond, examined);
-                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-                links += double(examined);
-                continue;
-            }
-            CRouteWaypoint wp(0), dest(0);
-            net->Place(wp, start, 0.5);
-            TNet::TSearch s(*net, wp, dest);
-            pz::vector<uint32> ranges;
-            ranges.push_back(seconds / 2);
-            ranges.push_back(seconds);
-            const auto t0 = Clock::now();
-            if (s.ok)
-                s.search.ComputeRangeRoute(ranges, 0);
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            for (const auto& r : s.search.GetRangeRouteInfos())
-                links += double(r.m_edges.size());
-        }
-        qorbench::TimeCounters(state, ms);
-        state.counters[boost ? "examined" : "links_settled"] = links / double(kStarts);
-    }
+    RunStarts(state, boost ? "examined" : "links_settled", nullptr,
+              [seconds, boost](TNet& net, CBoundedDijkstra& peer, uint32_t start, double&,
+                               std::vector<double>& ms) -> double {
+                  if (boost) {
+                      uint64_t examined = 0;
+                      const auto t0 = Clock::now();
+                      peer.Query(start, 0.5, {}, uint64_t(seconds) * net.perSecond, examined);
+                      ms.push_back(Elapsed(t0));
+                      return double(examined);
+                  }
+                  CRouteWaypoint wp(0), dest(0);
+                  net.Place(wp, start, 0.5);
+                  TNet::TSearch s(net, wp, dest);
+                  pz::vector<uint32> ranges;
+                  ranges.push_back(seconds / 2);
+                  ranges.push_back(seconds);
+                  const auto t0 = Clock::now();
+                  if (s.ok)
+                      s.search.ComputeRangeRoute(ranges, 0);
+                  ms.push_back(Elapsed(t0));
+                  double settled = 0;
+                  for (const auto& r : s.search.GetRangeRouteInfos())
+                      settled += double(r.m_edges.size());
+                  return settled;
+              });
 }
 
 void Register(benchmark::internal::Benchmark* b)

@@ -79,16 +79,9 @@ bool CRoutingDijkstra::DoRangeDijkstra(uint32 methods)
         if (GetError() != 0)
             return false;
     }
-    // The reachable network ended before the bound.
-    if (!m_meetTracker.m_meetList.empty())
-        return GetError() == 0;
-    if (m_missingDataCount > 0)
-        SetError(kRouteErrMissingData);
-    else if (m_limits.GetLinksRead() < m_limits.GetMaxTotalLinksToCheck())
-        SetError(kRouteErrNoPath);
-    else
-        SetError(kRouteErrLinkLimit);
-    return false;
+    // The reachable network ended before the bound: without a meet, error 15, 1 or 2.
+    DoDijkstra_NoQueueToProceed();
+    return !m_meetTracker.m_meetList.empty() && GetError() == 0;
 }
 
 bool CRoutingDijkstra::GetRangeRoutes(pz::vector<pz::vector<pz::Vec2<int>>>& outlines)
