@@ -241,6 +241,24 @@ TEST_F(TargetsTownTest, TheBackwardSideMeasuresToItsStartsAndRoutesInTravelOrder
     }
 }
 
+// Both sides at once: the forward targets end where the backward slices begin.
+TEST_F(TargetsTownTest, BothSidesEachReachTheirOwnSlice)
+{
+    m_prefs.routeType = 1;
+    const TWaypoints w = Make({{"a", 0.5}, {"b", 0.5}, {"c", 0.25}, {"d", 0.5}});
+    pz::vector<SRutDjkHitLink> hits;
+    ASSERT_TRUE(Run(w, 0, 3, 1, 2, 5000, hits)) << "error " << Error();
+    ASSERT_EQ(m_search->GetTargets(true).size(), 1u);
+    ASSERT_EQ(m_search->GetTargets(false).size(), 1u);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].m_targetWaypoint, w[1].get());
+    EXPECT_EQ(hits[0].m_sourceWaypoint, w[0].get());
+    EXPECT_EQ(hits[0].m_distance, 150u);
+    EXPECT_EQ(hits[1].m_targetWaypoint, w[2].get());
+    EXPECT_EQ(hits[1].m_sourceWaypoint, w[3].get());
+    EXPECT_EQ(hits[1].m_distance, 275u);
+}
+
 // "a" one way, first to last point: the start's way back to a point behind it is refused to
 // cars and cyclists; walkers take it.
 class OneWayStartTest : public TargetsTownTest {
