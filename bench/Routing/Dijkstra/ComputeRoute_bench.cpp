@@ -197,6 +197,9 @@ TOurs Ours(TNet& net, const TPair& p, bool withPath)
     if (!search.SetInfo(&start, &dest, &net.prefs, &collection, net.tools.get(), info, nullptr, nullptr, 1, false,
                         IRoutePreferencesModule::eAccessBoth, 0, false))
         return out;
+    // The plain bidirectional search against Boost's Dijkstra; the estimate's own rows are
+    // bench_routing_astar's.
+    search.GetAStar()->m_disabled = true;
     pz::MemMgr* mem = pz::MemMgr::Instance();
     const long base = mem->GetCurrentAllocSize();
     mem->ResetMaxLocalAllocSize();
