@@ -302,17 +302,14 @@ namespace {
 
 using namespace RoutingHighwayDetour;
 
-// Map units to degrees.
-constexpr double kUnitsPerDegree = 3200000.0;
-
 void PlaceAtNode(CRouteWaypoint& wp, const CRCLink& link, double position, const DBReader::TLinkRoutingData& rec)
 {
     wp.SetLinkUUID(link.GetUUID());
     wp.SetPositionOnLink(position);
     const pz::Vec2<int>& node = link.GetInverse() ? rec.ptEnd : rec.ptStart;
+    // Degrees from map units; no altitude.
     CCoordinate c;
-    c.SetLongitude(node.x / kUnitsPerDegree);
-    c.SetLatitude(node.y / kUnitsPerDegree);
+    c.SetVec2iN(node);
     wp.SetCoordinate(c);
     wp.SetCoordinateOnLink(c);
 }
