@@ -180,6 +180,24 @@ TEST_F(DetourStepsTest, FindsArtificialDeviations)
     }
 }
 
+// A fix is taken only when it keeps to the motorway.
+TEST_F(DetourStepsTest, FixKeepsToMotorway)
+{
+    const struct {
+        std::vector<L> links;
+        bool motorway;
+    } rows[] = {
+        {{{1}, {2}, {3}}, true},
+        {{{1}, {2, kRoadMotorwayExit}, {3}}, false},
+        {{{1}, {2, 3}}, false},
+        {{}, false},
+    };
+    for (const auto& r : rows) {
+        Links links(r.links);
+        EXPECT_EQ(r.motorway, AllMotorway(links.d)) << r.links.size();
+    }
+}
+
 // A fix: the exit link turns as the fix's first link does, the fix's middle links are copied
 // and timed, the deviation is dropped; a link that cannot be timed fails and changes nothing.
 TEST_F(DetourStepsTest, AppliesFixes)
@@ -395,12 +413,16 @@ protected:
         EXPECT_EQ(0u, m_search->GetRoute(true, around));
         EXPECT_EQ((std::vector<std::string>{"s", "m1", "m2", "d"}), Names(plain));
         EXPECT_EQ((std::vector<std::string>{"s", "x", "p", "y", "d"}), Names(around));
+        m_plainTime = plain.GetRCData()->m_nTravelTime;
+        m_plainDelay = plain.GetRCData()->m_nTrafficDelay;
         m_search.reset(new CRoutingDijkstra());
         m_prefs.avoidance = 3;
         return Cost(plain, {"m1", "m2"}) - Cost(around, {"x", "p", "y"});
     }
 
     RecordingTrafficHelper m_traffic;
+    // The totals of the plain motorway route.
+    int32 m_plainTime = 0, m_plainDelay = 0;
 };
 
 TEST_F(DetourTest, MotorwayJamBesideParallelRoad)
@@ -439,8 +461,12 @@ TEST_F(DetourTest, MotorwayJamBesideParallelRoad)
                   found);
         for (unsigned index : m_traffic.detourIndices)
             EXPECT_EQ(0u, index);
-        if (!r.detour)
+        if (!r.detour) {
+            // The base route as it was.
+            EXPECT_EQ(m_plainTime, route.GetRCData()->m_nTravelTime);
+            EXPECT_EQ(m_plainDelay, route.GetRCData()->m_nTrafficDelay);
             continue;
+        }
         // The totals are those of the links now held.
         int64 time = 0, delayMS = 0;
         for (const IRCLink* l : route.GetRCData()->m_links) {
@@ -456,34 +482,56 @@ TEST_F(DetourTest, MotorwayJamBesideParallelRoad)
     }
 }
 
-// With the whole route inside the avoided area and a least length above the parallel road's,
-// the exit over it is pointless: the motorway between s and d replaces it, which keeps the jam,
-// and the base route stays.
+// An exit over the parallel road shorter than the least length is pointless once it lies
+// before the avoided area's exit: the motorway between s and d replaces it, which keeps the jam,
+// and the base route stays as it was. Outside the area (no area: the exit index is 1) it is not
+// examined.
 TEST_F(DetourTest, PointlessExitReplacedByMotorway)
 {
     Jam(20);
     const int64 gain = ExpectedGain();
     ASSERT_GT(gain, 0);
-    m_traffic.SetAvoidanceArea(pz::Vec2<int>(-0x7FFFFFFF, -0x7FFFFFFF), pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF));
     m_traffic.detourMinGainS = uint32(gain);
-    for (unsigned minLen : {5000u, 5001u}) {
-        SCOPED_TRACE(minLen);
-        m_traffic.detourMinLenM = minLen;
+    const std::vector<std::string> motorway = {"s", "m1", "m2", "d"}, parallel = {"s", "x", "p", "y", "d"};
+    const struct {
+        const char* what;
+        bool area;
+        unsigned minLen;
+        bool pointless;
+    } rows[] = {
+        {"exactly the least length", true, 5000, false},
+        {"shorter than the least", true, 5001, true},
+        {"beyond the exit index", false, 5001, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        m_traffic = RecordingTrafficHelper();
+        Jam(20);
+        m_traffic.detourTimeFactor = 1.0f;
+        m_traffic.detourMinGainS = uint32(gain);
+        m_traffic.detourMinLenM = r.minLen;
+        if (r.area)
+            m_traffic.SetAvoidanceArea(pz::Vec2<int>(-0x7FFFFFFF, -0x7FFFFFFF),
+                                       pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF));
         m_search.reset(new CRoutingDijkstra());
         ScopedCaptureLog log;
         ASSERT_TRUE(Compute(0, 2));
         CBaseRoute route;
         ASSERT_EQ(0u, m_search->GetRoute(true, route));
-        const bool pointless = minLen > 5000;
-        const std::vector<std::string> motorway = {"s", "m1", "m2", "d"}, parallel = {"s", "x", "p", "y", "d"};
-        EXPECT_EQ(pointless ? motorway : parallel, Names(route));
+        EXPECT_EQ(r.pointless ? motorway : parallel, Names(route));
+        if (r.pointless) {
+            EXPECT_EQ(m_plainTime, route.GetRCData()->m_nTravelTime);
+            EXPECT_EQ(m_plainDelay, route.GetRCData()->m_nTrafficDelay);
+        }
         std::vector<std::string> fixes;
-        for (const LogLine& l : log.Matching("CheckAndFixHighwayArtificialDeviations"))
+        for (const LogLine& l : log.Matching("CheckAndFixHighwayArtificialDeviations")) {
             fixes.push_back(LoggedMessage(l));
-        EXPECT_EQ(pointless ? std::vector<std::string>{"<Routing><CRoutingPathArrayGen::"
-                                                       "CheckAndFixHighwayArtificialDeviations> " +
-                                                       std::to_string(Id("s"))}
-                            : std::vector<std::string>{},
+            EXPECT_EQ(pz::Log::eInfo, l.level);
+        }
+        EXPECT_EQ(r.pointless ? std::vector<std::string>{"<Routing><CRoutingPathArrayGen::"
+                                                         "CheckAndFixHighwayArtificialDeviations> " +
+                                                         std::to_string(Id("s"))}
+                              : std::vector<std::string>{},
                   fixes);
     }
 }
