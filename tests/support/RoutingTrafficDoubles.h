@@ -1,13 +1,14 @@
 #pragma once
 // Recording doubles of the traffic and user-roadblock services a route search prices with:
-// speeds per directed link (0 closed, 0xFFFFFFFF none), enter penalties by ratio pair, roadblocks
-// per transport mode, and every call in order. Reserve() before a measured loop keeps recording
+// speeds per directed link (0 closed, 0xFFFFFFFF none), enter penalties by ratio pair, an
+// avoided area, the detour table, roadblocks per transport mode, and every call in order. Reserve() before a measured loop keeps recording
 // off the heap.
 #include <Engine/Navigation/TrafficHelper.h>
 #include <Engine/Navigation/UserRoadblocks.h>
 
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -42,6 +43,19 @@ public:
         speedCalls.reserve(n);
         penaltyCalls.reserve(n);
     }
+    // One traffic speed on each of the directed links along a road (a jam on a motorway).
+    void SetSpeedAlong(const std::vector<std::pair<unsigned, unsigned>>& links, bool dir, unsigned speed)
+    {
+        for (const auto& l : links)
+            SetSpeed(l.first, l.second, dir, speed);
+    }
+    // The avoided area: the map-unit box [min, max], edges included; none while it is empty.
+    void SetAvoidanceArea(const pz::Vec2<int>& min, const pz::Vec2<int>& max)
+    {
+        m_areaMin = min;
+        m_areaMax = max;
+        m_hasArea = true;
+    }
 
     unsigned GetAffectedSpeed(unsigned linkWord, unsigned tileId, bool dir, unsigned roadClass, unsigned* freeSpeed,
                               const pz::Vec2<int>& point) override
@@ -61,11 +75,38 @@ public:
         return it == m_penalties.end() ? 0 : it->second;
     }
 
+    bool PointInAvoidanceArea(const pz::Vec2<int>& p) const override
+    {
+        return m_hasArea && p.x >= m_areaMin.x && p.x <= m_areaMax.x && p.y >= m_areaMin.y && p.y <= m_areaMax.y;
+    }
+    // The detour table's entries, answered for every index; asked records each index asked.
+    unsigned GetMinDetourLenM(unsigned index) const override
+    {
+        detourIndices.push_back(index);
+        return detourMinLenM;
+    }
+    unsigned GetMinDetourTimeGainS(unsigned index) const override
+    {
+        detourIndices.push_back(index);
+        return detourMinGainS;
+    }
+    float GetDetourMaxTravelTimeFactor(unsigned index) const override
+    {
+        detourIndices.push_back(index);
+        return detourTimeFactor;
+    }
+
+    unsigned detourMinLenM = 0;
+    unsigned detourMinGainS = 0xFFFFFFFFu;
+    float detourTimeFactor = 0.0f;
+    mutable std::vector<unsigned> detourIndices;
     std::vector<TSpeedCall> speedCalls;
     std::vector<TPenaltyCall> penaltyCalls;
 
 private:
     std::map<std::tuple<unsigned, unsigned, bool>, std::pair<unsigned, unsigned>> m_speeds;
+    pz::Vec2<int> m_areaMin, m_areaMax;
+    bool m_hasArea = false;
     std::map<std::pair<unsigned, unsigned>, unsigned> m_penalties;
 };
 

@@ -252,11 +252,6 @@ bool CRoutingPathArrayGen::SetTravelTimeAndDelay(CRCLink& link, const DBReader::
     return true;
 }
 
-pz::shared_ptr<CBaseRoute> CRoutingPathArrayGen::AccurateSearchForHighwayTrafficDetour(CBaseRoute&)
-{
-    return pz::shared_ptr<CBaseRoute>();
-}
-
 void CRoutingPathArrayGen::TrimWaypointLink(CRCLink& link, uint32 index, uint32 count)
 {
     CRouteWaypoint* wp = index == 0 ? m_pStartWp : m_pDestWp;

@@ -23,6 +23,12 @@ public:
     // Seconds a detour round highway traffic must save (entry index of the detour table); a
     // session without that table asks for more than any delay gives.
     virtual unsigned GetMinDetourTimeGainS(unsigned) const { return 0xFFFFFFFFu; }
+    // Metres below which a motorway exit that comes back onto the motorway is pointless; a
+    // session without the table finds none pointless.
+    virtual unsigned GetMinDetourLenM(unsigned) const { return 0; }
+    // How much longer than the route it improves a detour may take without traffic, as a factor
+    // of the time it saves; a session without the table allows nothing longer.
+    virtual float GetDetourMaxTravelTimeFactor(unsigned) const { return 0.0f; }
     // Waits while the request's traffic download is pending, at most ms milliseconds: 0 when it
     // succeeded, -37 on time-out, else the download's error. A session without downloads is done.
     virtual int WaitResponse(int) { return 0; }

@@ -119,6 +119,8 @@ public:
     unsigned GetConnectionPenalty_ConnectFromLink_NonFerryToFerry(bool side, bool settledIsFerry,
                                                                   bool nextIsFerry) const;
 
+    // The user's roadblocks the evaluator prices with; null when none.
+    IUserRoadblocks* GetRoadblocks() const { return m_roadblocks; }
     uint32 GetRestrictedTypeMask() const { return m_restrictedTypeMask; }
     uint32 GetAvoidMask() const { return m_avoidMask; }
     uint32 GetNoThroughTrafficMask() const { return m_noThroughTrafficMask; }

@@ -80,8 +80,14 @@ public:
     static bool GenPathRangeArray(const pz::vector<TRangeRouteInfo>& ranges,
                                   pz::vector<pz::vector<pz::Vec2<int>>>& outlines, const CRoutingDjkProgress* progress);
 
-    // The detour round highway traffic; empty until that search is built.
+    // A better route round the traffic on the motorways of route (timed with traffic): a second
+    // search avoiding it, cleaned of pointless exits, whose stretches are kept only where each
+    // saves enough time. Empty when there is none; route is only read.
     pz::shared_ptr<CBaseRoute> AccurateSearchForHighwayTrafficDetour(CBaseRoute& route);
+    // Replaces, in place, the short exits off the motorway that come straight back onto it by
+    // the motorway between them, where a search finds one. False when a record cannot be read
+    // or a replacement link cannot be timed; the route is then not to be used.
+    bool CheckAndFixHighwayArtificialDeviations(CBaseRoute& route);
 
     // What the last GenPathLinkArray call was handed, for the search's own checks.
     const pz::deque<SEdgeDirID>& GetLastLinks() const { return m_lastLinks; }
