@@ -10,8 +10,6 @@ bool CRoutingEngine::Execute_DoMultiSearchPath() { return false; }
 
 bool CRoutingEngine::Execute_DoUpdatePath() { return false; }
 
-bool CRoutingEngine::Execute_EVSearchPath() { return false; }
-
 bool CRoutingEngine::PublishCalculationResults() { return false; }
 
 bool CRoutingEngine::CPreferencesSerializer::DecodeRouteLinks(TOrigRouteData*, pz::BinMem*) { return false; }

@@ -7,6 +7,10 @@
 #include <Platform/Types.h>
 
 class IRoutingParameters;
+class IRouteTrack;
+namespace pz {
+class BinMem;
+}
 
 class IRoutePreferencesData : public pzAlloc {
 public:
@@ -48,4 +52,19 @@ public:
     virtual bool IsRoutingTimeWithElevation() const { return false; }
     // km/h of the request's transport mode.
     virtual unsigned GetTransportDefaultSpeed() const { return 0; }
+    // An electric car or truck, routed with charging stops.
+    virtual bool IsEVRouting() const { return false; }
+    // 0 full, 1 draft, 2 path.
+    virtual int GetResultDetails() const { return 0; }
+    // The link the route must start on (both 0 when none) and the direction it leaves in (0
+    // either, 1 with the link's direction flag, 2 against it).
+    virtual uint32 GetStartLinkIdFilter() const { return 0; }
+    virtual uint32 GetStartTileIdFilter() const { return 0; }
+    virtual int GetStartDirFilter() const { return 0; }
+    // A reroute that starts afresh instead of rejoining the old route.
+    virtual bool GetFullRecalculation() const { return false; }
+    // The encoded links of the route a server-side reroute started from; null when none came.
+    virtual pz::BinMem* GetOrigRouteLinks() const { return nullptr; }
+    // The track the route follows; null when none.
+    virtual const IRouteTrack* GetTrack() const { return nullptr; }
 };
