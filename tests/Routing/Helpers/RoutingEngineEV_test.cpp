@@ -4,6 +4,7 @@
 #include <Routing/RoutingEngine.h>
 
 #include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/EVHelper.h>
 #include <Routing/Module/RCLink.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RoutePreferencesData.h>
@@ -36,10 +37,40 @@ public:
     using CRoutingEngine::m_waypoints;
 };
 
-// A station the electric-vehicle pass chooses: its leg and position.
+// A station near the route: its position and whether the electric-vehicle pass stops there.
 struct TStop {
-    int segment;
     int x, y;
+    bool chosen = true;
+};
+
+// Stations per leg of the route (the station's segment is its leg); a failing source answers
+// its error and collects nothing.
+class LegStations : public IEVHelper {
+public:
+    int32 GetChargingStations(const pz::deque<IRCLink*>& links, uint32 maximumDistance, uint32, TCollector collector,
+                              const CRouteProgressData&) override
+    {
+        ++calls;
+        linksSeen = links.size();
+        distanceAsked = maximumDistance;
+        if (result != 0)
+            return result;
+        for (size_t leg = 0; leg < legs.size(); ++leg)
+            for (const TStop& stop : legs[leg]) {
+                TStation station;
+                station.coordinates = pz::Vec2<int>(stop.x, stop.y);
+                station.segment = int32(leg);
+                station.distance = stop.chosen ? 100 : 1900;
+                collector(station);
+            }
+        return 0;
+    }
+
+    std::vector<std::vector<TStop>> legs;
+    int32 result = 0;
+    int calls = 0;
+    size_t linksSeen = 0;
+    uint32 distanceAsked = 0;
 };
 
 // What the passes saw and what the test's calculation makes them do.
@@ -47,8 +78,6 @@ struct TPasses {
     std::vector<int> types;
     // The waypoints each pass was given.
     std::vector<std::vector<pz::shared_ptr<IRouteWaypoint>>> waypoints;
-    // The stations the electric-vehicle pass leaves.
-    std::vector<TStop> stops;
     // The pass (0, 1, 2) that fails with this error; -1 none.
     int failing = -1;
     TAlgErrors error = 0;
@@ -112,8 +141,19 @@ std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> C
         passes.firstTurnCost = first->GetTurnCost();
         passes.firstInverse = first->GetInverse();
         passes.firstWaypoint = first->GetWaypointIndex();
-        for (const TStop& stop : passes.stops)
-            first->m_stations.push_back(new CEVChargingStation(pz::Vec2<int>(stop.x, stop.y), 0.2, 0.8, 600, stop.segment));
+        // The plan stops at the stations close to the route, in the source's order.
+        std::vector<IEVHelper::TStation> stations;
+        const int32 asked = state->m_pEVHelper->GetChargingStations(
+            route->GetRCData()->m_links, 2000, 0, [&stations](const IEVHelper::TStation& s) { stations.push_back(s); },
+            *state->m_progress);
+        if (asked != 0) {
+            state->SetError(38);
+            return false;
+        }
+        for (const IEVHelper::TStation& station : stations)
+            if (station.distance <= 500)
+                first->m_stations.push_back(
+                    new CEVChargingStation(station.coordinates, 0.2, 0.8, 600, station.segment));
         passes.routes.push_back(route);
         return true;
     };
@@ -149,7 +189,8 @@ protected:
         ASSERT_TRUE(engine.m_stateVector && engine.m_prefModule);
         m_preferences.departureHeading = {90.0, 5.0};
         engine.m_pPreferences = &m_preferences;
-        engine.m_pEVHelper = reinterpret_cast<IEVHelper*>(&m_helperTag);
+        m_pSource.reset(new LegStations);
+        engine.m_pEVHelper = m_pSource.get();
         // A list of its own snaps nothing.
         CWaypointsList list;
         for (int i = 0; i < 3; ++i)
@@ -159,6 +200,7 @@ protected:
     }
     Engine& engine() { return *m_pEngine; }
     ScopedRoutePipeline& pipeline() { return *m_pPipeline; }
+    LegStations& source() { return *m_pSource; }
     TPasses& passes() { return *m_pPasses; }
     // The request's module-layer waypoints, as the first waypoint module took them.
     std::vector<pz::shared_ptr<IRouteWaypoint>> Request() const
@@ -189,7 +231,7 @@ protected:
     std::unique_ptr<TPasses> m_pPasses;
     std::unique_ptr<Engine> m_pEngine;
     qortest::ModeRoutePreferences m_preferences;
-    int m_helperTag = 0;
+    std::unique_ptr<LegStations> m_pSource;
 };
 
 // 1/3,200,000 degree per unit: (x, y) = (32e6, 16e6) is latitude 5, longitude 10.
@@ -197,7 +239,7 @@ TEST_F(RoutingEngineEVTest, ThreePassesWithTheStopsAmongTheRequestWaypoints)
 {
     // Alternatives listed or not, none is asked for.
     engine().m_AltRoutes.push_back(pz::make_shared<Engine>());
-    passes().stops = {{0, 32000000, 16000000}, {0, 3200000, -6400000}};
+    source().legs = {{{32000000, 16000000}, {0, 0, false}, {3200000, -6400000}}};
     ASSERT_TRUE(engine().Execute_EVSearchPath());
     EXPECT_EQ(engine().GetError(), 0);
     EXPECT_EQ(engine().m_stateVector->GetError(), 0);
@@ -225,7 +267,9 @@ TEST_F(RoutingEngineEVTest, ThreePassesWithTheStopsAmongTheRequestWaypoints)
     EXPECT_TRUE(passes().firstInverse);
     EXPECT_EQ(passes().firstWaypoint, 0u);
     EXPECT_EQ(passes().routesSeen, 1u);
-    EXPECT_EQ(passes().helperSeen, engine().m_pEVHelper);
+    EXPECT_EQ(passes().helperSeen, &source());
+    EXPECT_EQ(source().calls, 1);
+    EXPECT_EQ(source().linksSeen, 2u);
 
     EXPECT_EQ(LastPassWaypoints(),
               (std::vector<std::string>{"W0#0", "S(5,10)#1", "S(-2,1)#2", "W1#3", "W2#4"}));
@@ -235,27 +279,29 @@ TEST_F(RoutingEngineEVTest, ThreePassesWithTheStopsAmongTheRequestWaypoints)
 
 TEST_F(RoutingEngineEVTest, StopsFollowTheWaypointTheirLegStartsAt)
 {
+    const TStop one{0, 3200000}, two{0, 6400000}, three{0, 9600000}, far{0, 12800000, false};
     const struct {
-        std::vector<TStop> stops;
+        std::vector<std::vector<TStop>> legs;
         std::vector<std::string> expected;
     } cases[] = {
-        {{{1, 0, 3200000}, {0, 0, 6400000}}, {"W0#0", "S(2,0)#1", "W1#2", "S(1,0)#3", "W2#4"}},
-        {{{1, 0, 3200000}, {1, 0, 6400000}}, {"W0#0", "W1#1", "S(1,0)#2", "S(2,0)#3", "W2#4"}},
-        // A stop of no request leg is dropped.
-        {{{3, 0, 3200000}, {-1, 0, 6400000}, {0, 0, 9600000}}, {"W0#0", "S(3,0)#1", "W1#2", "W2#3"}},
-        {{{-1, 0, 3200000}}, {"W0#0", "W1#1", "W2#2"}},
+        {{{one}, {two}}, {"W0#0", "S(1,0)#1", "W1#2", "S(2,0)#3", "W2#4"}},
+        {{{}, {two, far, one}}, {"W0#0", "W1#1", "S(2,0)#2", "S(1,0)#3", "W2#4"}},
+        // A stop on no leg of the request is dropped, the one "after" the destination too.
+        {{{three}, {}, {two}, {one}}, {"W0#0", "S(3,0)#1", "W1#2", "W2#3"}},
+        {{{}, {}, {}, {one, two}}, {"W0#0", "W1#1", "W2#2"}},
     };
     for (const auto& c : cases) {
         Fresh();
-        passes().stops = c.stops;
+        source().legs = c.legs;
         ASSERT_TRUE(engine().Execute_EVSearchPath());
         EXPECT_EQ(passes().types, (std::vector<int>{0, 5, 0}));
-        EXPECT_EQ(LastPassWaypoints(), c.expected) << c.stops.size();
+        EXPECT_EQ(LastPassWaypoints(), c.expected) << c.legs.size();
     }
 }
 
 TEST_F(RoutingEngineEVTest, WithoutStopsThePlannedRouteIsTheResult)
 {
+    source().legs = {{{0, 0, false}}};
     ASSERT_TRUE(engine().Execute_EVSearchPath());
     EXPECT_EQ(passes().types, (std::vector<int>{0, 5}));
     EXPECT_EQ(pipeline().Lines("wpt.DoTransition").size(), 1u);
@@ -274,20 +320,22 @@ TEST_F(RoutingEngineEVTest, AFailingPassEndsTheRunWithThePipelinesError)
     const struct {
         const char* what;
         int failingPass;
-        bool failRequestWaypoints, failStopWaypoints, noCalculationModule;
+        bool failRequestWaypoints, failStopWaypoints, noCalculationModule, failSource;
         TAlgErrors error;
         size_t passesRun;
     } cases[] = {
-        {"plain pass", 0, false, false, false, 2, 1},
-        {"electric-vehicle pass", 1, false, false, false, 38, 2},
-        {"final pass", 2, false, false, false, 1, 3},
-        {"request waypoints", -1, true, false, false, 14, 0},
-        {"stop waypoints", -1, false, true, false, 9, 2},
-        {"no calculation module", -1, false, false, true, 6, 0},
+        {"plain pass", 0, false, false, false, false, 2, 1},
+        {"electric-vehicle pass", 1, false, false, false, false, 11, 2},
+        {"station source", -1, false, false, false, true, 38, 2},
+        {"final pass", 2, false, false, false, false, 1, 3},
+        {"request waypoints", -1, true, false, false, false, 14, 0},
+        {"stop waypoints", -1, false, true, false, false, 9, 2},
+        {"no calculation module", -1, false, false, true, false, 6, 0},
     };
     for (const auto& c : cases) {
         Fresh();
-        passes().stops = {{0, 0, 3200000}};
+        source().legs = {{{0, 3200000}}};
+        source().result = c.failSource ? -6 : 0;
         passes().failing = c.failingPass;
         passes().error = c.error;
         pipeline().waypointError = c.error;

@@ -157,8 +157,9 @@ bool CRoutingEngine::Execute_EVSearchPath()
         if (!stopModule->DoTransition(state, false, false) || !state->m_waypointData)
             return fail();
 
-        // Each stop follows the request waypoint its leg starts at, in plan order; a stop on no
-        // leg of the request is dropped.
+        // Each stop follows the request waypoint its leg starts at, in plan order. A stop on no
+        // leg of the request is dropped, also one "after" the destination, which starts no leg:
+        // the route would go on past the destination to it.
         const pz::vector<pz::shared_ptr<IRouteWaypoint>>& stops = state->m_waypointData->GetWaypoints();
         pz::vector<pz::shared_ptr<IRouteWaypoint>> merged;
         const auto put = [&merged](const pz::shared_ptr<IRouteWaypoint>& waypoint) {
@@ -169,6 +170,8 @@ bool CRoutingEngine::Execute_EVSearchPath()
         };
         for (size_t k = 0; k < request.size(); ++k) {
             put(request[k]);
+            if (k + 1 == request.size())
+                break;
             for (size_t m = 0; m < stops.size() && m < stations->size(); ++m)
                 if ((*stations)[m] && (*stations)[m]->GetSegment() == int32(k))
                     put(stops[m]);
