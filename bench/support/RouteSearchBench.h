@@ -1,18 +1,36 @@
 #pragma once
 // What the graph search's benchmarks share: the car preferences a search asks beyond the link
-// evaluators, per-query time counters, and the peer query, Boost.Graph's dijkstra_shortest_paths
+// evaluators, a street grid written as a map and opened, per-query time counters, pairs of a road network's links a distance apart, the
+// reference priced as a search prices, and the peer query, Boost.Graph's dijkstra_shortest_paths
 // over a road network's edge-based graph from the start link's directions, stopped once the
 // vertex it takes next costs at least the best destination reached (every later relaxation costs
 // more).
+#include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
+#include <RoadNet/Network.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
+#include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RoutingDjkProgress.h>
 
 #include "support/LinkEvalTestSupport.h"
 #include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
+#include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace qorbench {
@@ -43,6 +61,97 @@ inline void TimeCounters(benchmark::State& state, const std::vector<double>& ms)
     state.counters["p50_ms"] = Percentile(ms, 0.5);
     state.counters["p95_ms"] = Percentile(ms, 0.95);
     state.counters["queries"] = double(ms.size());
+}
+
+// A request between two links of a network: the links and the waypoints' fractions along them
+// from their first nodes.
+struct TLinkPair {
+    uint32_t start = 0, dest = 0;
+    double ps = 0.5, pd = 0.5;
+};
+
+// Pairs of links whose middles lie km apart (within a tenth), the positions off the links' ends,
+// fixed by the distance.
+inline std::vector<TLinkPair> LinkPairs(const roadnet::TNetwork& net, double km, uint32_t count)
+{
+    std::mt19937 gen(uint32_t(km * 1000) + 17);
+    std::vector<TLinkPair> out;
+    const uint32_t n = uint32_t(net.links.size());
+    for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
+        TLinkPair p;
+        p.start = uint32_t(gen() % n);
+        p.dest = uint32_t(gen() % n);
+        p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+        p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
+        const double d =
+            roadnet::PolylineLength({qortest::NetworkLinkPoint(net, p.start, 0.5), qortest::NetworkLinkPoint(net, p.dest, 0.5)}) /
+            1000.0;
+        if (p.start != p.dest && std::fabs(d - km) <= km / 10)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// A road network grid written as a map tree and opened, with its edge graph, a toolbox of the
+// access slot and car preferences over the built-in parameters; made after the platform is up.
+// Without a toolbox (the reason printed under name) when the map cannot be written or opened.
+struct TGridMap {
+    std::unique_ptr<roadnet::Grid> grid;
+    roadnet::TEdgeGraph graph;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    TSearchPrefs prefs;
+
+    TGridMap(const std::string& name, const roadnet::TGridOptions& options, DBReader::TDBAccessSlot slot)
+        : grid(new roadnet::Grid(options)), graph(roadnet::BuildEdgeGraph(grid->Network()))
+    {
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(Net(), error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(slot, map.Reader());
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+    }
+    ~TGridMap()
+    {
+        tools.reset();
+        map.Close();
+    }
+    TGridMap(const TGridMap&) = delete;
+    TGridMap& operator=(const TGridMap&) = delete;
+
+    const roadnet::TNetwork& Net() const { return grid->Network(); }
+    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
+    {
+        qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
+    }
+    std::vector<TLinkPair> Pairs(double km, uint32_t count) const { return LinkPairs(Net(), km, count); }
+};
+
+// The reference over the network's edge graph, priced by the link evaluator that a search of prefs
+// makes over tools; null when no search can be prepared.
+inline std::unique_ptr<qortest::RoadNetOracle> PricedOracle(const roadnet::TNetwork& net, const roadnet::TEdgeGraph& graph,
+                                                            const qortest::RoutingMapTree& map, CDBTools* tools,
+                                                            const IRoutePreferencesData& prefs)
+{
+    CRouteWaypoint a(0), b(0);
+    qortest::PlaceOnNetworkLink(a, map, net, 0, 0.5);
+    qortest::PlaceOnNetworkLink(b, map, net, 1, 0.5);
+    CRouteCollectionData collection;
+    CRouteProgressData progress;
+    CRoutingDjkProgress::Info info;
+    info.m_segmentIndex = 0;
+    info.m_progress = &progress;
+    CRoutingDijkstra search;
+    if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools, info, nullptr, nullptr, 1, false,
+                                  IRoutePreferencesModule::eAccessBoth, 0, false) ||
+        !search.GetLinkEval())
+        return nullptr;
+    return std::unique_ptr<qortest::RoadNetOracle>(new qortest::RoadNetOracle(net, graph, *search.GetLinkEval()));
 }
 
 class CEarlyStopDijkstra {

@@ -50,12 +50,13 @@ __attribute__((noinline)) void PaintStack(uint8 fill)
 // long header (one connection at each end, kind 3: a master whose connections carry their
 // levels), attribute byte, w1 0x800 (a unified reference), class 3, reference 0 (U1's index),
 // length 80 with both groups in the cross-tile form, a (same tile, level 0) and c (one tile
-// east), speed 50, no turn costs (groups of one), the point (0, 0); then the master value, no
+// east), speed 50, no turn costs (groups of one), the point (0, 255) (the chord's middle, 255ths
+// of the tile from its west and south edges: the north-west corner); then the master value, no
 // further points, the shape (0, 0), (+100, -100) and the country reference of none.
 TEST_F(LinkRecordsTest, WriterRecordGoldenBothWays)
 {
     const std::vector<uint8> golden = {0x43, 0xC0, 0x00, 0x00, 0x08, 0x03, 0x00, 0x00, 0x00, 0xC3,
-                                       0x02, 0x00, 0x08, 0x32, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                       0x02, 0x00, 0x08, 0x32, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00,
                                        0xC8, 0x01, 0xC7, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F};
     const uint64 b = Id("b");
     std::vector<uint8> lead(1), bytes(golden.size());
@@ -76,6 +77,15 @@ TEST_F(LinkRecordsTest, WriterRecordGoldenBothWays)
     EXPECT_EQ(r->arrConnections[0].unOffset, 0u);
     EXPECT_EQ(r->arrConnections[1].unTileId, TTileIdOps::BuildID(4001, 2000, 12));
     EXPECT_EQ(r->arrConnections[1].unOffset, 0u);
+    // The point, read for both nodes, lies within a 255th of the tile of the drawn chord's middle
+    // (the shape runs from the west and north edges 100 units east and south).
+    pz::Envelope<int> e;
+    Reader().MapBaseValues()->GetTileEnvelope(uint32(b >> 32), e);
+    const double cell = (double(e.right) - double(e.left)) / 255.0;
+    EXPECT_NEAR(r->ptStart.x, e.left + 50, cell);
+    EXPECT_NEAR(r->ptStart.y, e.bottom - 50, cell);
+    EXPECT_EQ(r->ptEnd.x, r->ptStart.x);
+    EXPECT_EQ(r->ptEnd.y, r->ptStart.y);
 }
 
 // U1's slot opens its part (at the record offset of its header in section 3) and its component

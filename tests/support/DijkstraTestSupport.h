@@ -39,8 +39,10 @@ struct SearchPrefs : LinkEvalPrefs {
     int calculationType = 0;
     bool costWithElevation = false;
     int departureDirection = 0, destinationDirection = 0;
+    int pathAlgorithm = 0;
 
     int GetCalculationType() const override { return calculationType; }
+    int GetPathAlgorithm() const override { return pathAlgorithm; }
     bool GetOptimalRoute() const override { return optimalRoute; }
     bool IsRoutingCostWithElevation() const override { return costWithElevation; }
     int GetDepartureDirection() const override { return departureDirection; }

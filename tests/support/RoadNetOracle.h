@@ -12,10 +12,13 @@
 #include <Routing/Dijkstra/RoutingLinkEval.h>
 
 #include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/astar_search.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -116,6 +119,57 @@ public:
         return best;
     }
 
+    // A lower bound of the cost from the end of a directed link (vertex) to the targets.
+    using THeuristic = std::function<uint64_t(uint32_t vertex)>;
+    // The straight-line estimate: haversine metres on the sphere of the search's own distance
+    // (radius 6,370,693.49 m) from the node a directed link ends at to target, priced by eval.
+    THeuristic StraightLine(const roadnet::TPoint& target, const CRoutingLinkEval& eval) const
+    {
+        const double k = 3.14159265358979323846 / 180.0 / 3200000.0;
+        const double lb = double(target.second) * k, cb = std::cos(lb);
+        return [this, target, &eval, k, lb, cb](uint32_t v) {
+            const roadnet::TEdgeVertex& ev = m_EdgeGraph.vertices[v];
+            const roadnet::TLink& l = m_Net.links[ev.link];
+            const roadnet::TPoint& q = m_Net.nodes[ev.forward ? l.to : l.from];
+            const double la = double(q.second) * k, dl = double(target.first - q.first) * k;
+            const double s1 = std::sin((lb - la) / 2), s2 = std::sin(dl / 2);
+            const double h = std::min(1.0, s1 * s1 + std::cos(la) * cb * s2 * s2);
+            return uint64_t(eval.GetAstarCost(unsigned(2 * 6370693.485653059 * std::asin(std::sqrt(h)))));
+        };
+    }
+    // Cheapest by Boost.Graph's astar_search, stopped once the vertex it takes next cannot
+    // improve on a target it reached (exact while h never overestimates); examined counts the
+    // vertices it took.
+    uint64_t CheapestAStar(const TEnds& sources, const TEnds& targets, const THeuristic& h, uint64_t* examined = nullptr)
+    {
+        const uint32_t super = uint32_t(m_EdgeGraph.vertices.size());
+        for (const auto& s : sources)
+            if (m_EdgeGraph.vertices[s.first].allowed)
+                boost::add_edge(super, s.first, s.second, m_Graph);
+        const size_t n = boost::num_vertices(m_Graph);
+        m_Dist.resize(n);
+        m_Rank.resize(n);
+        m_Part.assign(n, kUnreachable);
+        for (const auto& t : targets)
+            if (m_EdgeGraph.vertices[t.first].allowed)
+                m_Part[t.first] = std::min(m_Part[t.first], t.second);
+        uint64_t best = kUnreachable, count = 0;
+        const THeuristic bounded = [&h, super](uint32_t v) { return v == super ? uint64_t(0) : h(v); };
+        try {
+            boost::astar_search(m_Graph, super, TAStarHeuristic(bounded),
+                                boost::visitor(TAStarStop(*this, bounded, super, best, count))
+                                    .distance_map(m_Dist.data())
+                                    .rank_map(m_Rank.data())
+                                    .distance_inf(kUnreachable)
+                                    .distance_zero(uint64_t(0)));
+        } catch (const TAStarDone&) {
+        }
+        boost::clear_out_edges(super, m_Graph);
+        if (examined)
+            *examined = count;
+        return best;
+    }
+
     // The cheapest way round from a directed link back into it (leaving it at its end, entering
     // it again at its start): start is the cost at its end, dest the part taken on re-entry.
     uint64_t Round(uint32_t vertex, uint64_t start, uint64_t dest, std::vector<uint32_t>* path = nullptr)
@@ -135,6 +189,39 @@ public:
     TGraph& Graph() { return m_Graph; }
 
 private:
+    struct TAStarDone {};
+    struct TAStarHeuristic : boost::astar_heuristic<TGraph, uint64_t> {
+        explicit TAStarHeuristic(const THeuristic& h) : m_h(h) {}
+        uint64_t operator()(TGraph::vertex_descriptor v) const { return m_h(uint32_t(v)); }
+        THeuristic m_h;
+    };
+    // Notes the targets' costs as their links are relaxed and ends the search once the vertex
+    // taken next, with its bound, costs at least the best of them.
+    struct TAStarStop : boost::default_astar_visitor {
+        TAStarStop(const RoadNetOracle& o, const THeuristic& h, uint32_t super, uint64_t& best, uint64_t& count)
+            : m_o(o), m_h(h), m_super(super), m_best(best), m_count(count)
+        {
+        }
+        void edge_relaxed(TGraph::edge_descriptor e, const TGraph& g)
+        {
+            const uint32_t v = uint32_t(boost::target(e, g));
+            // A source reached only as itself holds its own part: no trip.
+            if (boost::source(e, g) != m_super && m_o.m_Part[v] != kUnreachable)
+                m_best = std::min(m_best, m_o.m_Dist[v] - m_o.m_LinkCost[v] + m_o.m_Part[v]);
+        }
+        void examine_vertex(TGraph::vertex_descriptor u, const TGraph&)
+        {
+            ++m_count;
+            if (m_o.m_Dist[u] + m_h(uint32_t(u)) >= m_best)
+                throw TAStarDone();
+        }
+        const RoadNetOracle& m_o;
+        THeuristic m_h;
+        uint32_t m_super;
+        uint64_t& m_best;
+        uint64_t& m_count;
+    };
+
     static std::unique_ptr<DBReader::TLinkRoutingData> Blank()
     {
         std::unique_ptr<DBReader::TLinkRoutingData> r(new DBReader::TLinkRoutingData);
@@ -193,6 +280,8 @@ private:
     ICostListener m_Listener;
     std::vector<uint64_t> m_LinkCost;
     TGraph m_Graph;
+    // The A* form's scratch: distances, ranks and the targets' parts by vertex.
+    std::vector<uint64_t> m_Dist, m_Rank, m_Part;
 };
 
 } // namespace qortest

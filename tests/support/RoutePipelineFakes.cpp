@@ -3,6 +3,7 @@
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RoutingInfo.h>
+#include <Routing/RouteDescription.h>
 #include <Routing/RoutingEngine.h>
 
 namespace {
@@ -97,10 +98,12 @@ bool FakeDescriptionModule::DoTransition(const pz::shared_ptr<TRouteStateVector>
 }
 
 bool FakeDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteStateVector>& state, IBaseRoute*,
-                                              IRouteDescription*, const IRTIndex&)
+                                              IRouteDescription*, const IRTIndex& mergeIndex)
 {
+    // With the link index it merges at ("none" when unset).
     if (m_pipeline)
-        m_pipeline->Note("desc.DoMergeTransition");
+        m_pipeline->Note("desc.DoMergeTransition(" +
+                         (mergeIndex.IsValid() ? std::to_string(mergeIndex.GetLinkIndex()) : std::string("none")) + ")");
     return Answer(state, m_pipeline && m_pipeline->mergeTransition, m_pipeline ? m_pipeline->descriptionError : 1);
 }
 

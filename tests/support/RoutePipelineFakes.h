@@ -6,6 +6,12 @@
 // maker hands out and keeps one journal of every call, in order: "pref.SetRouteType(1)",
 // "wpt.AddWaypoint", "legacy.CreateLegacyContainers" ... Without one installed every maker
 // answers none, as the library's do. Single-threaded.
+#include <Engine/Navigation/TrafficHelper.h>
+#include <Platform/IO/Log.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/LegacyLayer.h>
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteDescriptionModule.h>
@@ -293,5 +299,179 @@ public:
     int legacyRecords = 1;
     bool legacyResult = true;
 };
+
+} // namespace qortest
+
+// ---- The calculation's doubles (Execute, the roads and the publication) ----
+
+namespace qortest {
+
+// Public preferences that ask for nothing: a car's fastest route, no traffic, no heading. A test
+// sets the few fields its case turns on.
+class NeutralRoutePreferences : public qor::IRoutePreferences {
+public:
+    int GetRouteType() const override { return 0; }
+    qor::ERouteTransportMode GetTransportMode() const override { return transportMode; }
+    bool GetAvoidMotorways() const override { return false; }
+    bool GetAvoidTollRoads() const override { return false; }
+    bool GetAvoidFerries() const override { return false; }
+    bool GetEmergencyVehicleMode() const override { return false; }
+    unsigned int GetEmergencyVehicleExtraFreedomLevels() const override { return 0; }
+    int GetAvoidTraffic() const override { return 0; }
+    bool GetUseTraffic() const override { return useTraffic; }
+    bool GetAvoidUnpavedRoads() const override { return false; }
+    bool GetAvoidCarpoolLanes() const override { return false; }
+    bool GetAvoidTurnAroundInstruction() const override { return false; }
+    bool GetBuildTerrainProfile() const override { return false; }
+    float GetBuildTerrainProfileMinVariation() const override { return 0.0f; }
+    unsigned int GetBikeProfile() const override { return 0; }
+    const qor::ElectricBikeProfile& GetEBikeProfile() const override { return m_eBike; }
+    float GetAvoidBikingHillFactor() const override { return 0.0f; }
+    int GetPedestrianProfile() const override { return 0; }
+    const qor::TruckProfile& GetTruckProfile() const override { return m_truck; }
+    const qor::CarProfile& GetCarProfile() const override { return m_car; }
+    const qor::EVProfile& GetEVProfile() const override { return m_ev; }
+    int GetResultDetails() const override { return 0; }
+    int GetPathAlgorithm() const override { return 0; }
+    int GetRouteResultType() const override { return 0; }
+    const std::vector<int>& GetRouteRanges() const override { return m_ranges; }
+    unsigned int GetRouteRangesQuality() const override { return 0; }
+    bool GetAccurateTrackMatch() const override { return false; }
+    bool GetIgnoreRestrictionsOverTrack() const override { return false; }
+    std::pair<double, double> GetDepartureHeading() const override { return {heading, 0.0}; }
+
+    qor::ERouteTransportMode transportMode = qor::ERouteTransportMode_Car;
+    bool useTraffic = false;
+    // Degrees; -1 none.
+    double heading = -1.0;
+
+private:
+    qor::ElectricBikeProfile m_eBike;
+    qor::TruckProfile m_truck;
+    qor::CarProfile m_car;
+    qor::EVProfile m_ev;
+    std::vector<int> m_ranges;
+};
+
+// Preferences data with what the calculation reads beyond the setters' values.
+class ExecutePreferencesData : public FakePreferencesData {
+public:
+    bool GetOptimalRoute() const override { return m_optimal; }
+    uint32 GetRouteTravelTimeFilter() const override { return m_travelTimeFilter; }
+    bool IsEVRouting() const override { return m_electric; }
+    int GetResultDetails() const override { return m_resultDetails; }
+    uint32 GetStartLinkIdFilter() const override { return m_startLink; }
+    uint32 GetStartTileIdFilter() const override { return m_startTile; }
+    int GetStartDirFilter() const override { return m_startDir; }
+    bool GetFullRecalculation() const override { return m_fullRecalculation; }
+    pz::BinMem* GetOrigRouteLinks() const override { return nullptr; }
+    const IRouteTrack* GetTrack() const override { return m_track; }
+
+    bool m_optimal = false;
+    uint32 m_travelTimeFilter = 0;
+    bool m_electric = false;
+    int m_resultDetails = 0;
+    uint32 m_startLink = 0, m_startTile = 0;
+    int m_startDir = 0;
+    bool m_fullRecalculation = false;
+    const IRouteTrack* m_track = nullptr;
+};
+
+// The recording preferences module answering ExecutePreferencesData, which its transition hands
+// to the state; the setters still journal as the base's do.
+class ExecutePreferencesModule : public FakePreferencesModule {
+public:
+    explicit ExecutePreferencesModule(ScopedRoutePipeline* pipeline) : FakePreferencesModule(pipeline) {}
+    IRoutePreferencesData* data() override { return m_execute.get(); }
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) override
+    {
+        const bool result = FakePreferencesModule::DoTransition(state);
+        if (result && state)
+            state->m_preferences = m_execute;
+        return result;
+    }
+    void SetCalculationType(int type) override
+    {
+        m_execute->m_calculationType = type;
+        FakePreferencesModule::SetCalculationType(type);
+    }
+    void SetTransportMode(qor::ERouteTransportMode mode) override
+    {
+        m_execute->m_transportMode = mode;
+        FakePreferencesModule::SetTransportMode(mode);
+    }
+
+    const pz::shared_ptr<ExecutePreferencesData> m_execute = pz::make_shared<ExecutePreferencesData>();
+};
+
+// A traffic session whose download answers are scripted (0 once the script runs out); every wait
+// goes to the pipeline's journal as "traffic.WaitResponse(ms)" and logs a line of its own, named
+// as the log names functions, as a live session may.
+class WaitingTrafficHelper : public ITrafficHelper {
+public:
+    unsigned GetAffectedSpeed(unsigned, unsigned, bool, unsigned, unsigned*, const pz::Vec2<int>&) override
+    {
+        return kNoTraffic;
+    }
+    unsigned GetEnterTrafficPenalty(unsigned, unsigned, unsigned) override { return 0; }
+    int WaitResponse(int ms) override
+    {
+        if (ScopedRoutePipeline* pipeline = ScopedRoutePipeline::Current())
+            pipeline->Note("traffic.WaitResponse(" + std::to_string(ms) + ")");
+        pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Traffic").LogA_("<%s><%s> waiting", "Traffic", PZ_FUNC_NAME);
+        if (m_next >= answers.size())
+            return 0;
+        return answers[m_next++];
+    }
+    bool AvoidAreaChanged() const override { return avoidAreaChanged; }
+
+    std::vector<int> answers;
+    bool avoidAreaChanged = false;
+
+private:
+    size_t m_next = 0;
+};
+
+// The least calculation module of the end-to-end runs, until the route calculation modules land:
+// one graph search from the first to the last of the given module-layer waypoints (the legacy
+// layer that copies the engine's waypoints into the pipeline is not there yet either), retried
+// with the search's fallback methods, its optimal route the collection's only route. prefs are
+// the search's (the preferences module's data has no parameters to price with). A failure leaves
+// the search's error in the state.
+inline std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)>
+SearchCalculation(const IRoutePreferencesData* prefs, std::vector<CRouteWaypoint*> waypoints)
+{
+    return [prefs, waypoints](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData*) {
+        pz::shared_ptr<CRouteCollectionData> collection = pz::make_shared<CRouteCollectionData>();
+        CRoutingDjkProgress::Info info;
+        info.m_segmentIndex = 0;
+        info.m_progress = state->m_progress.get();
+        uint32 methods = 0;
+        for (;;) {
+            CRoutingDijkstra search;
+            if (!search.SetInfo(waypoints.front(), waypoints.back(), prefs, collection.get(), state->GetDBReader().get(),
+                                info, state->m_pTrafficHelper, state->m_pUserRoadblocks, 1, false,
+                                IRoutePreferencesModule::eAccessBoth, methods, false)) {
+                state->SetError(collection->GetError() ? collection->GetError() : 1);
+                return false;
+            }
+            if (search.ComputeRoute(methods)) {
+                pz::shared_ptr<CBaseRoute> route = pz::make_shared<CBaseRoute>();
+                if (search.GetRoute(true, *route) != 0) {
+                    state->SetError(1);
+                    return false;
+                }
+                collection->GetRoutes().push_back(route);
+                state->m_routeCollection = collection;
+                return true;
+            }
+            methods = search.GetNextFallbackMethods(methods);
+            if (methods == 0) {
+                state->SetError(collection->GetError());
+                return false;
+            }
+        }
+    };
+}
 
 } // namespace qortest

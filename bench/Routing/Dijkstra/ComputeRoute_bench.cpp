@@ -47,6 +47,7 @@
 #include <Routing/Module/RoutingDjkProgress.h>
 
 #include "support/LinkEvalTestSupport.h"
+#include "support/RoadNetPairs.h"
 #include "support/RoadNetOracle.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -73,10 +74,7 @@ using Clock = std::chrono::steady_clock;
 using TPrefs = qorbench::TSearchPrefs;
 using qorbench::TimeCounters;
 
-struct TPair {
-    uint32_t start = 0, dest = 0;
-    double ps = 0.5, pd = 0.5;
-};
+using TPair = qorbench::TLinkPair;
 
 const std::filesystem::path& Folder()
 {
@@ -86,62 +84,31 @@ const std::filesystem::path& Folder()
 }
 
 // One network written as a map tree and opened, with its reference; made after the platform is up.
-struct TNet {
+struct TNet : qorbench::TGridMap {
     std::string name;
-    std::unique_ptr<roadnet::Grid> grid;
-    roadnet::TEdgeGraph graph;
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<CDBTools> tools;
-    pz::shared_ptr<CDefRoutingParams> params;
-    TPrefs prefs;
     std::unique_ptr<qortest::RoadNetOracle> oracle;
     std::map<uint64_t, uint32_t> byId;
     std::string routinoDir;
     bool valid = false;
 
-    const roadnet::TNetwork& Net() const { return grid->Network(); }
-
-    TNet(const std::string& n, const roadnet::TGridOptions& options, bool routino) : name(n)
+    TNet(const std::string& n, const roadnet::TGridOptions& options, bool routino)
+        : TGridMap(n, options, DBReader::eDBAccessShared), name(n)
     {
-        grid.reset(new roadnet::Grid(options));
-        graph = roadnet::BuildEdgeGraph(Net());
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "%s: %s\n", n.c_str(), json.empty() ? error.c_str() : map.Error().c_str());
+        if (!tools)
             return;
-        }
-        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
-        params = CDefRoutingParams::Shared();
-        prefs.params = params.get();
         for (uint32_t i = 0; i < Net().links.size(); ++i)
             byId[map.Id(Net().links[i].name)] = i;
-        // Priced by the evaluator a search of these preferences makes.
-        CRouteWaypoint a(0), b(0);
-        Place(a, 0, 0.5);
-        Place(b, 1, 0.5);
-        CRouteCollectionData collection;
-        CRouteProgressData progress;
-        CRoutingDjkProgress::Info info;
-        info.m_segmentIndex = 0;
-        info.m_progress = &progress;
-        CRoutingDijkstra search;
-        if (!tools || !search.SetInfo(&a, &b, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
-                                      IRoutePreferencesModule::eAccessBoth, 0, false) ||
-            !search.GetLinkEval()) {
+        oracle = qorbench::PricedOracle(Net(), graph, map, tools.get(), prefs);
+        if (!oracle) {
             std::fprintf(stderr, "%s: no search\n", n.c_str());
             return;
         }
-        oracle.reset(new qortest::RoadNetOracle(Net(), graph, *search.GetLinkEval()));
         if (routino && !Routino())
             return;
         valid = true;
     }
     ~TNet()
     {
-        oracle.reset();
-        tools.reset();
-        map.Close();
         if (!routinoDir.empty())
             std::filesystem::remove_all(routinoDir);
     }
@@ -163,42 +130,14 @@ struct TNet {
         return true;
     }
 
-    roadnet::TPoint Point(uint32_t link, double position) const
-    {
-        const roadnet::TLink& l = Net().links[link];
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        return {int64_t(double(a.first) + double(b.first - a.first) * position),
-                int64_t(double(a.second) + double(b.second - a.second) * position)};
-    }
+    roadnet::TPoint Point(uint32_t link, double position) const { return qorbench::ChordPoint(Net(), link, position); }
     void Place(CRouteWaypoint& wp, uint32_t link, double position) const
     {
-        wp.SetLinkUUID(map.Id(Net().links[link].name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint p = Point(link, position);
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        qorbench::PlaceOn(Net(), map, wp, link, position);
     }
-
-    // Pairs of links whose middles lie km apart (within a tenth), fixed by the seed.
     std::vector<TPair> Pairs(double km, uint32_t count) const
     {
-        std::mt19937 gen(uint32_t(km * 1000) + 17);
-        std::vector<TPair> out;
-        const uint32_t n = uint32_t(Net().links.size());
-        for (uint32_t tries = 0; out.size() < count && tries < 20000000; ++tries) {
-            TPair p;
-            p.start = uint32_t(gen() % n);
-            p.dest = uint32_t(gen() % n);
-            p.ps = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            p.pd = 0.1 + 0.8 * double(gen() % 1000) / 999.0;
-            const double d = roadnet::PolylineLength({Point(p.start, 0.5), Point(p.dest, 0.5)}) / 1000.0;
-            if (p.start != p.dest && std::fabs(d - km) <= km / 10)
-                out.push_back(p);
-        }
-        return out;
+        return qorbench::LinkPairs(Net(), km, count, uint32_t(km * 1000) + 17);
     }
 };
 

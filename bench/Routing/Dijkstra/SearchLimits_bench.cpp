@@ -74,51 +74,32 @@ struct TPair {
     uint32_t start = 0, dest = 0;
 };
 
+// Long north to south: a map unit east is half as long there (latitude -61 to -56).
+roadnet::TGridOptions GridOptions()
+{
+    roadnet::TGridOptions o;
+    o.rows = 2600;
+    o.columns = 200;
+    o.seed = 11;
+    o.levelEvery = 16;
+    o.unified = false;
+    o.sphericalLengths = true;
+    return o;
+}
+
 // The grid written as a map and opened, with its reference; made once, after the platform is up.
-struct TNet {
-    std::unique_ptr<roadnet::Grid> grid;
-    roadnet::TEdgeGraph graph;
-    qortest::RoutingMapTree map;
-    pz::shared_ptr<CDBTools> tools;
-    pz::shared_ptr<CDefRoutingParams> params;
-    qorbench::TSearchPrefs prefs;
+struct TNet : qorbench::TGridMap {
     std::unique_ptr<RoadNetOracle> oracle;
     std::unique_ptr<qorbench::CEarlyStopDijkstra> boost;
     // Boost's cost per distance and pair, for our runs' cost ratios.
     std::map<std::pair<int, size_t>, uint64_t> boostCost;
     bool valid = false;
 
-    const roadnet::TNetwork& Net() const { return grid->Network(); }
-
-    TNet()
-    {
-        roadnet::TGridOptions o;
-        // Long north to south: a map unit east is half as long there (latitude -61 to -56).
-        o.rows = 2600;
-        o.columns = 200;
-        o.seed = 11;
-        o.levelEvery = 16;
-        o.unified = false;
-        o.sphericalLengths = true;
-        grid.reset(new roadnet::Grid(o));
-        graph = roadnet::BuildEdgeGraph(Net());
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        if (json.empty() || !map.OpenJson(json)) {
-            std::fprintf(stderr, "grid: %s\n", json.empty() ? error.c_str() : map.Error().c_str());
-            return;
-        }
-        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
-        params = CDefRoutingParams::Shared();
-        prefs.params = params.get();
-        valid = tools != nullptr;
-    }
+    TNet() : TGridMap("grid", GridOptions(), DBReader::eDBAccessShared) { valid = tools != nullptr; }
     ~TNet()
     {
         boost.reset();
         oracle.reset();
-        tools.reset();
-        map.Close();
     }
 
     roadnet::TPoint Middle(uint32_t link) const

@@ -11,11 +11,13 @@
 
 #include "support/DijkstraTestSupport.h"
 #include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,16 +58,7 @@ protected:
     // The waypoint at position on the link (from its first node), its coordinates on the chord.
     void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
     {
-        const roadnet::TLink& l = Net().links[link];
-        wp.SetLinkUUID(m_Map.Id(l.name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint& a = Net().nodes[l.from];
-        const roadnet::TPoint& b = Net().nodes[l.to];
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
-                                  int(a.second + (b.second - a.second) * position)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        qortest::PlaceOnNetworkLink(wp, m_Map, Net(), link, position);
     }
 
     // The edge graph's vertex of a directed link id; false for a link the network lacks.
@@ -197,27 +190,32 @@ protected:
     struct TGridCase {
         uint32_t rows, columns, seed, drop, oneWay, turns;
     };
-    // Grids of the detailed level only (no unified links) with speeds each way, turn costs,
-    // motorways (road types 0 and 8), levels 0 and 1 and one-ways; ferries per thousand links.
+    // A grid of the detailed level only (no unified links) with speeds of 20 to 110 km/h each way
+    // (below the A* speed), turn costs, motorways (road types 0 and 8), levels 0 and 1 and
+    // one-ways; ferries per thousand links.
+    static roadnet::TGridOptions OneLevel(const TGridCase& g, uint32_t ferries)
+    {
+        roadnet::TGridOptions o;
+        o.rows = g.rows;
+        o.columns = g.columns;
+        o.seed = g.seed;
+        o.dropOneIn = g.drop;
+        o.oneWayOneIn = g.oneWay;
+        o.ferriesPerMille = ferries;
+        o.motorwaysPerMille = 100;
+        o.minSpeed = 20;
+        o.maxSpeed = 110;
+        o.perDirection = true;
+        o.maxTurn = g.turns;
+        o.unified = false;
+        return o;
+    }
     void RunGrids(const std::vector<TGridCase>& grids, uint32_t ferries)
     {
         for (const TGridCase& g : grids) {
             SCOPED_TRACE("grid " + std::to_string(g.rows) + " x " + std::to_string(g.columns) + ", seed " +
                          std::to_string(g.seed));
-            roadnet::TGridOptions o;
-            o.rows = g.rows;
-            o.columns = g.columns;
-            o.seed = g.seed;
-            o.dropOneIn = g.drop;
-            o.oneWayOneIn = g.oneWay;
-            o.ferriesPerMille = ferries;
-            o.motorwaysPerMille = 100;
-            o.minSpeed = 20;
-            o.maxSpeed = 110;
-            o.perDirection = true;
-            o.maxTurn = g.turns;
-            o.unified = false;
-            ASSERT_NO_FATAL_FAILURE(Open(o));
+            ASSERT_NO_FATAL_FAILURE(Open(OneLevel(g, ferries)));
             // About thirty links spread over the grid.
             std::vector<uint32_t> links;
             const uint32_t n = uint32_t(Net().links.size());
@@ -245,6 +243,161 @@ TEST_F(DijkstraModelTest, TheBestMeetIsTheReferencesCheapestPathAndTheComposedLi
 TEST_F(DijkstraModelTest, AFerrysBoardingPenaltyDoesNotEndTheSearchBeforeTheCheapestPath)
 {
     RunGrids({{10, 12, 3, 14, 11, 15}, {12, 12, 11, 0, 4, 6}, {9, 15, 5, 9, 6, 15}}, 60);
+}
+
+// The A* variants beside the reference. The variable one (the car's) widens its stop costs by 50
+// to 200 % on trips under 2 km, so there it must find the cheapest path; that widening lets it
+// read more links than the search with the estimate switched off, whose stop costs end at the
+// meeting link. A fixed 10 % may stop early and cost more, never less; its estimate-led search
+// reads fewer links than either. On levelled grids the limits may take a route off the cheapest
+// path too: every variant's cost stands beside Boost.Graph's Dijkstra and A* (the same
+// straight-line estimate) there.
+class AStarModelTest : public DijkstraModelTest {
+protected:
+    enum EVariant { eOff, eVariable, eFixed10, eSimplified, eVariants };
+    static const char* Name(int v)
+    {
+        static const char* const names[] = {"switched off", "variable", "fixed 10 %", "simplified"};
+        return names[v];
+    }
+    struct TResult {
+        uint64_t cost = RoadNetOracle::kUnreachable;
+        uint32_t links = 0;
+    };
+    TResult Run(EVariant v, uint32_t s, double ps, uint32_t d, double pd)
+    {
+        PlaceOn(m_start, s, ps);
+        PlaceOn(m_dest, d, pd);
+        // A start on a followed track gets the reduced 10 %; path algorithm 1 the flat distance.
+        m_start.m_trackPartIndex = v == eFixed10 ? 0 : -1;
+        m_prefs.pathAlgorithm = v == eSimplified ? 1 : 0;
+        m_collection = CRouteCollectionData();
+        m_search.reset(new CRoutingDijkstra());
+        TResult r;
+        if (!Prepare())
+            return r;
+        m_search->GetAStar()->m_disabled = v == eOff;
+        const bool ok = m_search->ComputeRoute(0);
+        r.links = m_search->GetLimits().GetLinksRead();
+        if (ok)
+            r.cost = m_search->GetMeetTracker().m_bestMeetCost;
+        m_start.m_trackPartIndex = -1;
+        m_prefs.pathAlgorithm = 0;
+        return r;
+    }
+    void Ends(uint32_t s, double ps, uint32_t d, double pd, RoadNetOracle::TEnds& sources, RoadNetOracle::TEnds& targets)
+    {
+        for (bool forward : {true, false}) {
+            const uint32_t vs = roadnet::TEdgeGraph::Vertex(s, forward), vd = roadnet::TEdgeGraph::Vertex(d, forward);
+            sources.emplace_back(vs, m_oracle->StartCost(vs, ps));
+            targets.emplace_back(vd, m_oracle->DestinationCost(vd, pd));
+        }
+    }
+    // The reference's straight-line estimate to the destination's point on its chord.
+    RoadNetOracle::THeuristic Heuristic(uint32_t d, double pd) const
+    {
+        const roadnet::TLink& l = Net().links[d];
+        const roadnet::TPoint& a = Net().nodes[l.from];
+        const roadnet::TPoint& b = Net().nodes[l.to];
+        const roadnet::TPoint target(int64_t(double(a.first) + double(b.first - a.first) * pd),
+                                     int64_t(double(a.second) + double(b.second - a.second) * pd));
+        return m_oracle->StraightLine(target, *m_search->GetLinkEval());
+    }
+};
+
+TEST_F(AStarModelTest, OnSmallGridsTheVariableAStarCostsTheCheapestReadingFewerLinks)
+{
+    const TGridCase grids[] = {{9, 9, 3, 14, 11, 15}, {8, 9, 11, 0, 4, 6}, {9, 8, 5, 9, 6, 15}};
+    for (const TGridCase& g : grids) {
+        SCOPED_TRACE("grid " + std::to_string(g.rows) + " x " + std::to_string(g.columns));
+        const roadnet::TGridOptions o = OneLevel(g, 0);
+        ASSERT_NO_FATAL_FAILURE(Open(o));
+        const uint32_t n = uint32_t(Net().links.size());
+        uint64_t links[eVariants] = {};
+        unsigned pairs = 0, fixedCheapest = 0;
+        double fixedWorst = 1.0;
+        for (uint32_t i = 0; i < 16; ++i)
+            for (uint32_t j = 0; j < 16; ++j) {
+                const uint32_t s = (i * n) / 16, d = (j * n) / 16 + 1;
+                if (s == d)
+                    continue;
+                const double ps = 0.1 + 0.05 * (i % 16), pd = 0.85 - 0.05 * (j % 15);
+                SCOPED_TRACE(Net().links[s].name + " to " + Net().links[d].name);
+                RoadNetOracle::TEnds sources, targets;
+                Ends(s, ps, d, pd, sources, targets);
+                const uint64_t cheapest = m_oracle->Cheapest(sources, targets);
+                if (cheapest == RoadNetOracle::kUnreachable)
+                    continue;
+                ++pairs;
+                TResult r[eVariants];
+                for (int v = eOff; v < eVariants; ++v) {
+                    r[v] = Run(EVariant(v), s, ps, d, pd);
+                    links[v] += r[v].links;
+                    EXPECT_GE(r[v].cost, cheapest) << Name(v);
+                }
+                EXPECT_EQ(r[eOff].cost, cheapest);
+                EXPECT_EQ(r[eVariable].cost, cheapest);
+                fixedCheapest += r[eFixed10].cost == cheapest;
+                fixedWorst = std::max(fixedWorst, double(r[eFixed10].cost) / double(cheapest));
+                if (HasFailure())
+                    return;
+            }
+        std::printf("one-level grid %ux%u: %u pairs; links read: switched off %llu, variable %llu, simplified "
+                    "%llu, fixed 10 %% %llu; fixed 10 %% at the cheapest cost in %u, worst ratio %.3f\n",
+                    o.rows, o.columns, pairs, (unsigned long long)links[eOff], (unsigned long long)links[eVariable],
+                    (unsigned long long)links[eSimplified], (unsigned long long)links[eFixed10], fixedCheapest,
+                    fixedWorst);
+        EXPECT_GT(pairs, 150u);
+        EXPECT_LT(links[eFixed10], links[eOff]);
+        EXPECT_LT(links[eFixed10], links[eVariable]);
+    }
+}
+
+TEST_F(AStarModelTest, OnLevelledGridsTheCostsStandBesideBoostsDijkstraAndAStar)
+{
+    roadnet::TGridOptions o;
+    o.rows = 64;
+    o.columns = 96;
+    o.seed = 5;
+    o.levelEvery = 16;
+    o.unified = false;
+    ASSERT_NO_FATAL_FAILURE(Open(o));
+    const uint32_t n = uint32_t(Net().links.size());
+    unsigned pairs = 0, astarEqual = 0, cheapest[eVariants] = {};
+    double worst[eVariants] = {1.0, 1.0, 1.0, 1.0};
+    uint64_t links[eVariants] = {}, examined = 0;
+    for (uint32_t k = 0; k < 16; ++k) {
+        const uint32_t s = (k * 7919u) % (n / 3), d = n / 2 + (k * 104729u) % (n / 2);
+        SCOPED_TRACE(Net().links[s].name + " to " + Net().links[d].name);
+        RoadNetOracle::TEnds sources, targets;
+        Ends(s, 0.5, d, 0.5, sources, targets);
+        const uint64_t dijkstra = m_oracle->Cheapest(sources, targets);
+        if (dijkstra == RoadNetOracle::kUnreachable)
+            continue;
+        uint64_t seen = 0;
+        const uint64_t astar = m_oracle->CheapestAStar(sources, targets, Heuristic(d, 0.5), &seen);
+        examined += seen;
+        ++pairs;
+        EXPECT_GE(astar, dijkstra);
+        astarEqual += astar == dijkstra;
+        for (int v = eOff; v < eVariants; ++v) {
+            const TResult r = Run(EVariant(v), s, 0.5, d, 0.5);
+            ASSERT_NE(r.cost, RoadNetOracle::kUnreachable) << Name(v) << ": error " << Error();
+            EXPECT_GE(r.cost, dijkstra) << Name(v);
+            links[v] += r.links;
+            cheapest[v] += r.cost == dijkstra;
+            worst[v] = std::max(worst[v], double(r.cost) / double(dijkstra));
+        }
+    }
+    std::printf("levelled grid %ux%u: %u pairs, Boost's A* at Dijkstra's cost in %u (%llu vertices examined)\n", o.rows,
+                o.columns, pairs, astarEqual, (unsigned long long)examined);
+    for (int v = eOff; v < eVariants; ++v)
+        std::printf("  %-12s at the cheapest cost in %u, worst ratio %.3f, links read %llu\n", Name(v), cheapest[v],
+                    worst[v], (unsigned long long)links[v]);
+    EXPECT_GE(pairs, 12u);
+    // An estimate that never overstates leaves Boost's A* at the cheapest cost.
+    EXPECT_EQ(astarEqual, pairs);
+    EXPECT_LT(links[eFixed10], links[eOff]);
 }
 
 } // namespace RoutingDijkstraModel_test

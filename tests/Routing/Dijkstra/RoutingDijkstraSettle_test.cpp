@@ -646,7 +646,9 @@ TEST_P(SettleUTurnTest, OnlyEarlyWithAPredecessorAndNoWayOn)
     EXPECT_EQ(turn.m_id, e->m_id.Opposite());
     EXPECT_EQ(turn.m_prev, e);
     EXPECT_EQ(turn.m_cost, e->GetCost(c.forward) + kUTurnPenalty + (c.forward ? kUTurnTurnCost : 0));
-    EXPECT_EQ(turn.m_key, turn.m_cost);
+    // The estimate from the node the link was left at, where the turn is made.
+    EXPECT_EQ(turn.m_key, turn.m_cost + m_search->GetAStar()->GetAstarCost(c.forward, *Route("e"),
+                                                                           !e->m_id.IsFirstToSecond()));
 
     // Settled, the turned link is entered where it was left and leads back to d.
     SSetlEdge* back = Settle(c.forward, turn);

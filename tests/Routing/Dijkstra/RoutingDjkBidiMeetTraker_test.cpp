@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,18 +23,25 @@ namespace RoutingDjkBidiMeetTraker_test {
 
 using qortest::SettledEdges;
 
-// An A* object switched on, whose error percent the test sets; it notes what it was asked.
-class TestAStar : public CRoutingDjkAStar {
+// An A* object switched on, whose error percent the test sets and whose estimates are fixed per
+// side; it notes what it was asked.
+class TestAStar : public CVariableRoutingDjkAStar {
 public:
-    TestAStar() { m_disabled = false; }
     uint32 GetHeuristicErrorPercent(uint32 cost, DBReader::TLinkRoutingData* record) const override
     {
         m_asked.push_back(cost);
         m_record = record;
         return m_percent;
     }
+    uint32 GetAstarCost(bool forward, const DBReader::TLinkRoutingData&, bool firstNode) const override
+    {
+        m_nodes.push_back({forward, firstNode});
+        return forward ? m_estimateFwd : m_estimateBwd;
+    }
     uint32 m_percent = 0;
+    uint32 m_estimateFwd = 0, m_estimateBwd = 0;
     mutable std::vector<uint32> m_asked;
+    mutable std::vector<std::pair<bool, bool>> m_nodes;
     mutable DBReader::TLinkRoutingData* m_record = nullptr;
 };
 
@@ -45,7 +53,9 @@ protected:
         m_pEdges = std::make_unique<SettledEdges>();
         ASSERT_TRUE(m_pEdges->Open());
         m_pTraker = std::make_unique<CRoutingDjkBidiMeetTraker>();
-        m_pAStar = std::make_unique<CRoutingDjkAStar>();
+        // Switched off: the plain Dijkstra rule sets the stop costs.
+        m_pAStar = std::make_unique<CVariableRoutingDjkAStar>();
+        m_pAStar->m_disabled = true;
         Start(m_pAStar.get());
     }
     void TearDown() override
@@ -253,60 +263,16 @@ TEST_F(MeetTrakerTest, StartBoundsRiseOnly)
     EXPECT_EQ(m_pTraker->m_stopCostBwd, 6u);
 }
 
-// The A* rule: pct x factor rounded half away from zero, k + (x k) / 100 in unsigned 32 bits,
-// never below the start bound.
-TEST_F(MeetTrakerTest, AStarStopCosts)
-{
-    struct Case {
-        const char* name;
-        uint32 percent;
-        float factor;
-        uint32 keyFwd, keyBwd, boundFwd;
-        uint32 expectedFwd, expectedBwd;
-    };
-    const Case cases[] = {
-        {"ten percent", 10, 1.0f, 1000, 2000, 0, 1100, 2200},
-        {"percent 0: the keys", 0, 1.0f, 1000, 2000, 0, 1000, 2000},
-        {"factor 0: the keys", 35, 0.0f, 1000, 2000, 0, 1000, 2000},
-        {"1.5 rounds to 2", 3, 0.5f, 1000, 2000, 0, 1020, 2040},
-        {"2.5 rounds to 3", 5, 0.5f, 1000, 2000, 0, 1030, 2060},
-        {"fallback multiplier", 20, 1.5f, 1000, 300, 0, 1300, 390},
-        {"start bound above the key", 10, 1.0f, 10, 2000, 500, 500, 2200},
-        // 1000 x 0x7FFFFE wraps in 32 bits before the division.
-        {"unsigned product", 1000, 1.0f, 0x7FFFFE, 100, 0, 0x7FFFFEu + uint32(1000u * 0x7FFFFEu) / 100u, 1100},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestAStar aStar;
-        aStar.m_percent = c.percent;
-        Start(&aStar, c.factor);
-        if (c.boundFwd)
-            m_pTraker->OnNewStartSegment(true, c.boundFwd - 1);
-        // Switched off, the A* object's keys are the side costs; both sides from a first edge.
-        SSetlEdge* e = m_pEdges->Meet(Id(60), c.keyFwd, nullptr, c.keyBwd, nullptr, 0);
-        ASSERT_TRUE(m_pTraker->OnBidiMeet(e));
-        EXPECT_EQ(m_pTraker->m_stopCostFwd, c.expectedFwd);
-        EXPECT_EQ(m_pTraker->m_stopCostBwd, c.expectedBwd);
-        // Asked once per side, with the best meet cost just set.
-        EXPECT_EQ(aStar.m_asked, (std::vector<uint32>{c.keyFwd + c.keyBwd, c.keyFwd + c.keyBwd}));
-        m_pTraker->SetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0f);
-    }
-}
-
 // What the tracker reads of its search: the route count (alternatives wanted: every meet is
-// kept) and the link settled last, for the error percent.
-TEST_F(MeetTrakerTest, ReadsItsSearch)
+// kept).
+TEST_F(MeetTrakerTest, CollectsEveryMeetWhenAlternativesAreWanted)
 {
     auto search = std::make_unique<CRoutingDijkstra>();
     for (const uint32 routes : {0u, 1u, 2u, 3u}) {
         CRoutingDjkAlternativeGen altGen;
         altGen.SetInfo(routes, nullptr, nullptr, m_pTraker.get());
-        TestAStar aStar;
-        aStar.m_percent = 10;
-        m_pTraker->SetInfo(nullptr, search.get(), &altGen, nullptr, &aStar, nullptr, nullptr, 1.0f);
+        m_pTraker->SetInfo(nullptr, search.get(), &altGen, nullptr, m_pAStar.get(), nullptr, nullptr, 1.0f);
         EXPECT_EQ(m_pTraker->m_bCollectAllMeets, routes > 1) << routes;
-        ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pEdges->Meet(Id(70 + routes), 100, nullptr, 100, nullptr, 0)));
-        EXPECT_EQ(aStar.m_record, search->GetLastSettledLinkAttrs());
         m_pTraker->SetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1.0f);
     }
 }
@@ -510,11 +476,88 @@ TEST_F(MeetTrakerMapTest, UnreadableLinks)
     EXPECT_EQ(m_pTraker->m_bestMeetCost, 1700u);
     EXPECT_EQ(m_pTraker->m_stopCostFwd, 0xFFFFFFFFu);
     EXPECT_EQ(m_pTraker->m_stopCostBwd, 0xFFFFFFFFu);
-    // A readable one lowers them to its keys (the error percent is 0).
+    // A readable one lowers them to its keys (the error percent is 0): each side's cost less half
+    // the meeting link.
     ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pMeet));
     EXPECT_EQ(m_pTraker->m_bestMeetCost, 1400u);
-    EXPECT_EQ(m_pTraker->m_stopCostFwd, 300u);
-    EXPECT_EQ(m_pTraker->m_stopCostBwd, 1200u);
+    EXPECT_EQ(m_pTraker->m_stopCostFwd, 250u);
+    EXPECT_EQ(m_pTraker->m_stopCostBwd, 1150u);
+}
+
+// The A* rule, over the keys the A* object gives for a readable meet (L2: forward 300, backward
+// 1200, link 100; estimates 40 forward, 20 backward): keys 300 + 40 - 50 = 290 and
+// 1200 + 20 - 50 = 1170, widened by pct x factor rounded half away from zero as
+// k + (x k) / 100 in unsigned 32 bits, never below the start bound.
+TEST_F(MeetTrakerMapTest, AStarStopCostsFromTheEdgesKeys)
+{
+    struct Case {
+        const char* name;
+        uint32 percent;
+        float factor;
+        uint32 boundFwd;
+        uint32 expectedFwd, expectedBwd;
+    };
+    const Case cases[] = {
+        {"ten percent", 10, 1.0f, 0, 319, 1287},
+        {"percent 0: the keys", 0, 1.0f, 0, 290, 1170},
+        {"factor 0: the keys", 35, 0.0f, 0, 290, 1170},
+        {"1.5 rounds to 2", 3, 0.5f, 0, 290 + 580 / 100, 1170 + 2340 / 100},
+        {"2.5 rounds to 3", 5, 0.5f, 0, 290 + 870 / 100, 1170 + 3510 / 100},
+        {"fallback multiplier", 20, 1.5f, 0, 290 + 87, 1170 + 351},
+        {"start bound above the key", 10, 1.0f, 500, 500, 1287},
+        {"start bound below the key", 10, 1.0f, 200, 319, 1287},
+        // 2e7 x 290 wraps in 32 bits before the division.
+        {"unsigned product", 20000000, 1.0f, 0, 290u + uint32(20000000u * 290u) / 100u,
+         1170u + uint32(20000000u * 1170u) / 100u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build({}, 0, true);
+        if (HasFatalFailure())
+            return;
+        CRoutingDijkstra search;
+        m_aStar.m_percent = c.percent;
+        m_aStar.m_estimateFwd = 40;
+        m_aStar.m_estimateBwd = 20;
+        m_aStar.m_asked.clear();
+        m_aStar.m_nodes.clear();
+        m_pTraker->SetInfo(m_pTools.get(), &search, nullptr, m_pEval.get(), &m_aStar, nullptr, nullptr, c.factor);
+        if (c.boundFwd)
+            m_pTraker->OnNewStartSegment(true, c.boundFwd - 1);
+        ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pMeet));
+        EXPECT_EQ(m_pTraker->m_stopCostFwd, c.expectedFwd);
+        EXPECT_EQ(m_pTraker->m_stopCostBwd, c.expectedBwd);
+        // Asked once per side with the best meet cost just set and the search's last link.
+        EXPECT_EQ(m_aStar.m_asked, (std::vector<uint32>{1400, 1400}));
+        EXPECT_EQ(m_aStar.m_record, search.GetLastSettledLinkAttrs());
+        // L2 is travelled first to second: forward from its first node, backward from its second.
+        EXPECT_EQ(m_aStar.m_nodes, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+        TearDown();
+        ApiThreadTest::SetUp();
+    }
+}
+
+// Keys at the ends of the range: a sum above 0x7FFFFFFE reads 0, so the stop cost falls to the
+// start bound; switched off, the Dijkstra rule applies and the A* object is not asked.
+TEST_F(MeetTrakerMapTest, AStarKeysOutOfRangeAndSwitchedOff)
+{
+    Build({}, 0, true);
+    ASSERT_FALSE(HasFatalFailure());
+    m_aStar.m_estimateFwd = 0x7FFFFFFF;
+    m_pTraker->OnNewStartSegment(true, 99);
+    ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pMeet));
+    EXPECT_EQ(m_pTraker->m_stopCostFwd, 100u);
+    EXPECT_EQ(m_pTraker->m_stopCostBwd, 1150u);
+
+    Build({}, 0, false);
+    ASSERT_FALSE(HasFatalFailure());
+    m_aStar.m_percent = 50;
+    m_aStar.m_asked.clear();
+    ASSERT_TRUE(m_pTraker->OnBidiMeet(m_pMeet));
+    EXPECT_TRUE(m_aStar.m_asked.empty());
+    // 300 + (300 - 200) + 1 and 1200 + (1200 - 1100) + 1.
+    EXPECT_EQ(m_pTraker->m_stopCostFwd, 401u);
+    EXPECT_EQ(m_pTraker->m_stopCostBwd, 1301u);
 }
 
 } // namespace RoutingDjkBidiMeetTraker_test

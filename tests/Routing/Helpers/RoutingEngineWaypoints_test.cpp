@@ -47,46 +47,9 @@ public:
 };
 
 // Only the transport mode matters to the snapping.
-class ModePreferences : public qor::IRoutePreferences {
+class ModePreferences : public qortest::NeutralRoutePreferences {
 public:
-    explicit ModePreferences(qor::ERouteTransportMode mode) : m_mode(mode) {}
-    int GetRouteType() const override { return 0; }
-    qor::ERouteTransportMode GetTransportMode() const override { return m_mode; }
-    bool GetAvoidMotorways() const override { return false; }
-    bool GetAvoidTollRoads() const override { return false; }
-    bool GetAvoidFerries() const override { return false; }
-    bool GetEmergencyVehicleMode() const override { return false; }
-    unsigned int GetEmergencyVehicleExtraFreedomLevels() const override { return 0; }
-    int GetAvoidTraffic() const override { return 0; }
-    bool GetUseTraffic() const override { return false; }
-    bool GetAvoidUnpavedRoads() const override { return false; }
-    bool GetAvoidCarpoolLanes() const override { return false; }
-    bool GetAvoidTurnAroundInstruction() const override { return false; }
-    bool GetBuildTerrainProfile() const override { return false; }
-    float GetBuildTerrainProfileMinVariation() const override { return 0.0f; }
-    unsigned int GetBikeProfile() const override { return 0; }
-    const qor::ElectricBikeProfile& GetEBikeProfile() const override { return m_eBike; }
-    float GetAvoidBikingHillFactor() const override { return 0.0f; }
-    int GetPedestrianProfile() const override { return 0; }
-    const qor::TruckProfile& GetTruckProfile() const override { return m_truck; }
-    const qor::CarProfile& GetCarProfile() const override { return m_car; }
-    const qor::EVProfile& GetEVProfile() const override { return m_ev; }
-    int GetResultDetails() const override { return 0; }
-    int GetPathAlgorithm() const override { return 0; }
-    int GetRouteResultType() const override { return 0; }
-    const std::vector<int>& GetRouteRanges() const override { return m_ranges; }
-    unsigned int GetRouteRangesQuality() const override { return 0; }
-    bool GetAccurateTrackMatch() const override { return false; }
-    bool GetIgnoreRestrictionsOverTrack() const override { return false; }
-    std::pair<double, double> GetDepartureHeading() const override { return {-1.0, 0.0}; }
-
-private:
-    qor::ERouteTransportMode m_mode;
-    qor::ElectricBikeProfile m_eBike;
-    qor::TruckProfile m_truck;
-    qor::CarProfile m_car;
-    qor::EVProfile m_ev;
-    std::vector<int> m_ranges;
+    explicit ModePreferences(qor::ERouteTransportMode mode) { transportMode = mode; }
 };
 
 // A north-south link of 120 m, x metres east of the tile's centre.

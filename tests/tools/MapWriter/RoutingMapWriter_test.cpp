@@ -35,7 +35,9 @@ std::string IdsText(const mapwriter::TRoutingTree& tree)
 // The bytes of perturbed street grids stay those the writer gave before its name look-ups were
 // indexed. The digests were taken once from that writer's output of the same descriptions (this
 // test run at commit 8abb328b, where the writer still scanned every link: BuildRoutingTree over
-// RoutingGrid(rows, columns).Json(), SHA-256 of each file and of the ids text); the grids hold
+// RoutingGrid(rows, columns).Json(), SHA-256 of each file and of the ids text); the region files'
+// digests were taken again when the writer began to store each detailed record's representative
+// point, which was 0 before (with the point left 0 they are still the old ones). The grids hold
 // links that continue into a unified tile's second part, shortcuts, component lists and
 // connections across tiles and regions.
 TEST(RoutingMapWriterGrid, BytesOfPerturbedGridsAreUnchanged)
@@ -49,12 +51,12 @@ TEST(RoutingMapWriterGrid, BytesOfPerturbedGridsAreUnchanged)
         const char* ids;
     } cases[] = {
         {100, 100, 18337, "4302c138a37a7596697d7ccfd3368ba966ebfd4d5be5ce3328d322b8198b0ed5",
-         "5775fc4b2d392b290d70827026f9a7101266be91333d42f9344302b4393bfd7d",
-         "7e01d22160c878f24d354ad82ecb092d61d9f5f79be9fee2c7b4d0bd6432dc08",
+         "e5326dd66d98d8d7a9a215e5a2956cb059b41a47d85037867fb62e56fa2ebaf3",
+         "e415d8c0c99e00d32f7b633db4101f292e39cb2b9f95780ea7981ec0e52c0951",
          "a128d2c4f36e24b7fb92cf6a3f1b754e1fb51a4ea284134c2c27567638ae0987"},
         {150, 200, 55408, "4302c138a37a7596697d7ccfd3368ba966ebfd4d5be5ce3328d322b8198b0ed5",
-         "b4b98b5b4a61faff902aca6e8850e9e677dffd7ee8b96a6f6797c4f589d9b5c1",
-         "4a18474a33b7f530e2552f50d811f489de7fd35bbba94e419756127e1550dc69",
+         "68635ab474f8ab3ea3e9eeadb96dea5546a627bd7ae9a7f379ac6b1843b2909a",
+         "2412ee8b1af2c1610709aefe0c665ab274ab6986f355ddb725cddb1b53ba1707",
          "52893d2dec7fe8dc437eb68f58edd841b418c017511fc50cd2f2e97618936556"},
     };
     for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +27,8 @@ namespace mapwriter {
 namespace {
 
 constexpr uint32_t kDetailedLevel = 12;
+// The side of a detailed tile in map units.
+constexpr double kDetailedTileSide = 46880.0;
 // A country reference of all ones: the link has no country area.
 constexpr uint32_t kNoCountry = 0xFFFFFFFEu;
 
@@ -478,6 +481,23 @@ private:
         return true;
     }
 
+    // The one point a detailed record's routing block gives for both of its nodes (the search's
+    // straight-line estimate reads it): the middle of the link's chord in 255ths of the tile side
+    // from the west and south edges; the shape's y runs down from the north edge. A link without
+    // a shape keeps the south-west corner.
+    static void RepresentativePoint(const TLinkDesc& l, TLinkCostDesc& cost)
+    {
+        if (l.points.empty())
+            return;
+        const double x = (double(l.points.front().first) + double(l.points.back().first)) / 2;
+        const double y = kDetailedTileSide - (double(l.points.front().second) + double(l.points.back().second)) / 2;
+        const auto quantised = [](double v) {
+            return uint16_t(std::min(255L, std::max(0L, std::lround(v * 255.0 / kDetailedTileSide))));
+        };
+        cost.x1 = quantised(x);
+        cost.y1 = quantised(y);
+    }
+
     // A drawable master record: the routing block, the shape points, no name, no country area.
     bool DetailedRecord(const TLinkDesc& l, std::vector<uint8_t>& out, std::string& error) const
     {
@@ -533,6 +553,7 @@ private:
             for (size_t k = 0; k < t.first->size(); ++k)
                 (*t.second)[k] = uint8_t((*t.first)[k] & 15);
         }
+        RepresentativePoint(l, d.cost);
         link.points = l.points;
         link.masterValue = l.masterValue;
         if (l.nameOffset >= 0) {

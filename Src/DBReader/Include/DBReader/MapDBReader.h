@@ -97,7 +97,7 @@ public:
     bool IsOpen() const { return m_pStorage != nullptr; }
     // Only valid after a successful Create.
     uint32 GetMapVer();
-    bool IsClientSide() { return true; }
+    static bool IsClientSide() { return true; }
     void LockSharedData(CDBReaderSharedData*&) {}
     void UnlockSharedData(CDBReaderSharedData*&) {}
     void GetSharedDataStat(pz::deque<pz::pair<uint32, uint32>>&) {}

@@ -50,6 +50,8 @@ public:
     }
     // Null when the link has none.
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
+    // Travelled against the map link's digitised direction.
+    virtual bool GetInverse() const { return false; }
 };
 
 // The manoeuvre of a route element.

@@ -23,4 +23,9 @@ public:
     // Seconds a detour round highway traffic must save (entry index of the detour table); a
     // session without that table asks for more than any delay gives.
     virtual unsigned GetMinDetourTimeGainS(unsigned) const { return 0xFFFFFFFFu; }
+    // Waits while the request's traffic download is pending, at most ms milliseconds: 0 when it
+    // succeeded, -37 on time-out, else the download's error. A session without downloads is done.
+    virtual int WaitResponse(int) { return 0; }
+    // Whether the avoided traffic area changed since the route was made.
+    virtual bool AvoidAreaChanged() const { return false; }
 };

@@ -1,8 +1,9 @@
 #pragma once
-// The A* estimate of the cost still to go to the other waypoint, and by how many percent it may
-// mislead, which the meet tracker adds to its stop costs. For now the search runs as plain
-// Dijkstra: the object is switched off, every estimate is 0 and the error percent is 0; the
-// distance-based variants later replace these bodies behind the same interface.
+// The A* estimate of the cost still to go to the other waypoint: the straight-line distance from
+// a link's node to that waypoint, priced by the link evaluator. It also tells the meet tracker by
+// how many percent the estimate may mislead, so that the tracker can widen its stop costs. The
+// variants differ in the distance measure (spherical, or the cheaper flat one of the simplified
+// form) and in the error percent (fixed at creation, or from the meet cost's average speed).
 #include <DBReader/LinkRoutingData.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
@@ -17,7 +18,9 @@ struct SSetlEdge;
 
 class CRoutingDjkAStar : public pzAlloc {
 public:
-    // The object for one search, SetInfo done; empty when SetInfo fails or memory is short.
+    // The object for one search, SetInfo done: a fixed variant for a non-zero errorPercent, the
+    // variable one for 0, each in its simplified form when the preferences ask path algorithm 1.
+    // Empty when SetInfo fails or memory is short.
     static pz::shared_ptr<CRoutingDjkAStar> Produce(const IRoutePreferencesData* prefs, CDBTools* tools,
                                                     const CRouteWaypoint* start, const CRouteWaypoint* dest,
                                                     const CRoutingLinkEval* eval, uint32 errorPercent);
@@ -28,24 +31,63 @@ public:
     virtual ~CRoutingDjkAStar() = default;
 
     // By how many percent the estimates may fall short, for the best meet cost so far and the
-    // link settled last.
-    virtual uint32 GetHeuristicErrorPercent(uint32 cost, DBReader::TLinkRoutingData* record) const;
+    // link settled last (null: none).
+    virtual uint32 GetHeuristicErrorPercent(uint32 cost, DBReader::TLinkRoutingData* record) const = 0;
     // The estimate from the record's first (firstNode) or second node to the side's target: the
-    // destination forward, the start backward. 0 while switched off.
+    // destination forward, the start backward. 0 while switched off or without an evaluator.
     virtual uint32 GetAstarCost(bool forward, const DBReader::TLinkRoutingData& record, bool firstNode) const;
-    // Keeps the toolbox and the evaluator for the search. True.
+    // Keeps the toolbox and the evaluator, takes the waypoints' positions on their links and the
+    // distance between them. True.
     virtual bool SetInfo(CDBTools* tools, const CRouteWaypoint* start, const CRouteWaypoint* dest,
                          const CRoutingLinkEval* eval);
 
-    // The queue keys a settled edge reached by both sides stands for; a key above 0x7FFFFFFE
-    // reads 0. False when the edge's link cannot be read.
+    // The queue keys a settled edge reached by both sides stands for: each side's cost plus its
+    // estimate, less half the link's own cost for a two-sided edge; a key out of 0..0x7FFFFFFE
+    // (a side that has no cost among them) reads 0. False when the edge's link cannot be read.
     bool GetEdgeInfo(SSetlEdge* edge, uint32& keyFwd, uint32& keyBwd);
 
     uint32 m_distanceKm = 0;
-    // Every estimate 0: the search is plain Dijkstra. The over-track search sets it too.
-    bool m_disabled = true;
+    // Every estimate 0: the search is plain Dijkstra. The over-track search sets it.
+    bool m_disabled = false;
     pz::Vec2<int> m_startPos;
     pz::Vec2<int> m_destPos;
     CDBTools* m_pDBTools = nullptr;
     const CRoutingLinkEval* m_pLinkEval = nullptr;
+
+protected:
+    using TDistance = uint32 (*)(const pz::Vec2<int>& a, const pz::Vec2<int>& b);
+    // Spherical distance in metres, rounded half away from zero.
+    static uint32 EarthDistanceM(const pz::Vec2<int>& a, const pz::Vec2<int>& b);
+    // The flat local distance in whole metres.
+    static uint32 FlatDistanceM(const pz::Vec2<int>& a, const pz::Vec2<int>& b);
+    // GetAstarCost with the variant's distance measure.
+    uint32 AstarCostBy(TDistance distance, bool forward, const DBReader::TLinkRoutingData& record,
+                       bool firstNode) const;
+};
+
+// The error percent given at creation, whatever the search met.
+class CFixedRoutingDjkAStar : public CRoutingDjkAStar {
+public:
+    explicit CFixedRoutingDjkAStar(uint32 errorPercent) : m_errorPercent(errorPercent) {}
+    uint32 GetHeuristicErrorPercent(uint32 cost, DBReader::TLinkRoutingData* record) const override;
+
+    uint32 m_errorPercent;
+};
+
+// The error percent from the average speed the meet cost implies over the waypoints' distance:
+// a slow or short trip leaves the estimate far below the truth, so its bounds widen more; a
+// ferry's boarding penalty doubles it.
+class CVariableRoutingDjkAStar : public CRoutingDjkAStar {
+public:
+    uint32 GetHeuristicErrorPercent(uint32 cost, DBReader::TLinkRoutingData* record) const override;
+};
+
+// A variant whose estimates take the flat distance in place of the spherical one.
+template <class TBase> class CSimplifiedRoutingDjkAStar : public TBase {
+public:
+    using TBase::TBase;
+    uint32 GetAstarCost(bool forward, const DBReader::TLinkRoutingData& record, bool firstNode) const override
+    {
+        return this->AstarCostBy(&CRoutingDjkAStar::FlatDistanceM, forward, record, firstNode);
+    }
 };

@@ -39,6 +39,8 @@ public:
     virtual uint32 GetTrafficAvoidance() const { return 0; }
     // 0 regular, 1 many-to-many, 2 progressive, 3 over-track, 4 ranges, 5 electric-vehicle pass.
     virtual int GetCalculationType() const { return 0; }
+    // 1 takes the simplified (flat-distance) A* estimate.
+    virtual int GetPathAlgorithm() const { return 0; }
     // Stop a search that meets links without routing data instead of routing round them.
     virtual bool GetOptimalRoute() const { return false; }
     virtual bool IsRoutingCostWithElevation() const { return false; }
