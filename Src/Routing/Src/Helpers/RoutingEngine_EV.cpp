@@ -3,18 +3,17 @@
 // request's waypoints with the stops among them.
 #include <Routing/RoutingEngine.h>
 
-#include <API/RoutePreferences.h>
-#include <Platform/IO/Log.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/LegacyLayer.h>
 #include <Routing/Module/RCLink.h>
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteCollectionData.h>
-#include <Routing/Module/RouteDescriptionModule.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RoutePreferencesModule.h>
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/Module/RouteWaypointModule.h>
+
+#include "RoutingEngineRoads.h"
 
 namespace {
 
@@ -23,8 +22,6 @@ constexpr int kRegularCalculation = 0;
 constexpr int kElectricVehiclePass = 5;
 // Marks a waypoint as a charging stop.
 constexpr uint32 kChargingStopFlag = 128;
-// The description keeps this error when it fails after it.
-constexpr int kKeptDescriptionError = 23;
 constexpr double kUnitsPerDegree = 3200000.0;
 
 CBaseRoute* FirstRoute(const pz::shared_ptr<TRouteStateVector>& state)
@@ -41,10 +38,7 @@ bool CRoutingEngine::Execute_EVSearchPath()
     const pz::shared_ptr<TRouteStateVector> state = m_stateVector;
     if (!state || !m_prefModule)
         return false;
-    const auto fail = [this, &state]() {
-        SetRouteCalculationError(state->GetError());
-        return false;
-    };
+    const auto fail = [this, &state]() { return engine_roads::TakePipelineError(*this, *state); };
     const auto calculate = [&state]() {
         const pz::shared_ptr<IRouteCalculationModule> module = IRouteCalculationModule::Produce(state);
         return module && module->DoTransition(state, nullptr);
@@ -61,35 +55,16 @@ bool CRoutingEngine::Execute_EVSearchPath()
     state->m_pUserRoadblocks = m_pUserRoadblocks;
     state->m_pEVHelper = m_pEVHelper;
 
-    IRoutePreferencesData* data = m_prefModule->data();
-    if (data)
-        m_routingInfo.m_departureDirection = uint8(data->GetStartDirFilter());
+    const IRoutePreferencesData* data = m_prefModule->data();
+    if (!data)
+        return fail();
+    m_routingInfo.m_departureDirection = uint8(data->GetStartDirFilter());
     CLegacyLayer::AssignFromLegacy(m_prefModule.get(), &m_routingInfo);
     if (!preferences(kRegularCalculation))
         return fail();
 
     // The request's waypoints, as the regular calculation hands them over.
-    const pz::shared_ptr<IRouteWaypointModule> requestModule = IRouteWaypointModule::Produce();
-    if (!requestModule)
-        return fail();
-    for (int i = 0; i < m_waypoints.GetCount(); ++i) {
-        const pz::shared_ptr<IRouteWaypoint> waypoint = IRouteWaypoint::Produce(0);
-        if (!waypoint)
-            return fail();
-        CLegacyLayer::AssignFromLegacy(waypoint.get(), m_waypoints.GetWaypoint(i), nullptr, true);
-        if (i == 0) {
-            const uint32 link = data ? data->GetStartLinkIdFilter() : 0;
-            const uint32 tile = data ? data->GetStartTileIdFilter() : 0;
-            if (link != 0 && tile != 0) {
-                waypoint->SetCustomID(uint64(tile) << 32 | link);
-                waypoint->SetPositionOnLink(data->GetStartDirFilter() == 1 ? 0.0 : 1.0);
-            } else if (m_pPreferences && m_pPreferences->GetDepartureHeading().first != -1.0) {
-                waypoint->SetHeadingOnLink(m_pPreferences->GetDepartureHeading().first);
-            }
-        }
-        requestModule->AddWaypoint(waypoint);
-    }
-    if (!requestModule->DoTransition(state, false, false) || !state->m_waypointData)
+    if (!engine_roads::HandRequestWaypoints(m_waypoints, *data, m_pPreferences, state) || !state->m_waypointData)
         return fail();
     const pz::vector<pz::shared_ptr<IRouteWaypoint>> request = state->m_waypointData->GetWaypoints();
 
@@ -182,12 +157,5 @@ bool CRoutingEngine::Execute_EVSearchPath()
             return fail();
     }
 
-    const pz::shared_ptr<IRouteDescriptionModule> description = IRouteDescriptionModule::Produce();
-    if (description && description->DoTransition(state)) {
-        SetRouteCalculationError(0);
-        return true;
-    }
-    if (m_routingInfo.m_error != kKeptDescriptionError)
-        SetRouteCalculationError(state->GetError());
-    return false;
+    return engine_roads::Describe(*this, state);
 }
