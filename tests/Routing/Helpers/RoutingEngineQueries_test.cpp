@@ -338,6 +338,21 @@ TEST_F(RoutingEngineQueriesTest, LatitudeCosineOfTheRequestArea)
         EXPECT_FLOAT_EQ(engine.GetArcCosMedian(false), float(utils.GetCosine()));
     }
 
+    // The middle is an integer of map units, truncated toward zero, before the cosine.
+    for (const int sign : {1, -1}) {
+        Engine engine;
+        engine.m_dbTools = CDBTools::CreateInstance(DBReader::TDBAccessSlot(0), pz::shared_ptr<DBReader::CDBReader>());
+        CWaypointsList list;
+        for (const int y : {192000001, 192000002}) {
+            TWayPoint waypoint;
+            waypoint.SetCoordinate(pz::Vec2<int>(0, sign * y));
+            list.Add(waypoint);
+        }
+        *engine.Waypoints() = list;
+        engine.ComputeArcCosMedian();
+        EXPECT_DOUBLE_EQ(engine.m_dbTools->GetWGS84Utils().GetCosine(), std::cos(sign * 192000001 / 3200000.0 * deg));
+    }
+
     // GetArcCosMedian recomputes only when asked.
     Engine engine;
     engine.m_dbTools = CDBTools::CreateInstance(DBReader::TDBAccessSlot(0), pz::shared_ptr<DBReader::CDBReader>());
