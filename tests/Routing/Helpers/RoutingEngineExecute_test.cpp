@@ -368,7 +368,9 @@ TEST_F(ExecuteTest, FailuresLeaveTheirErrorLastErrorAndLines)
         Data().m_transportMode = c.setup == kPublicTransport ? 4 : 0;
         Data().m_electric = c.setup == kElectric;
         Data().m_optimal = c.setup == kCalcNoReasonOptimal;
-        m_calculationResult = !(c.setup == kCalcError || c.setup == kCalcNoReason || c.setup == kCalcNoReasonOptimal);
+        // The electric road fails at its first search, which gives no reason.
+        m_calculationResult = !(c.setup == kElectric || c.setup == kCalcError || c.setup == kCalcNoReason ||
+                                c.setup == kCalcNoReasonOptimal);
         m_calculationError = c.setup == kCalcError ? 2 : 0;
         m_pipeline.failWaypointModule = c.setup == kNoWaypointModule;
         m_pEngine->m_stateVector->SetError(0);
@@ -388,7 +390,7 @@ TEST_F(ExecuteTest, FailuresLeaveTheirErrorLastErrorAndLines)
         // Back to the default size, and no search after a refused start.
         EXPECT_EQ(m_storage.Counts().resizeMain, 50u);
         const bool searched = !m_pipeline.Lines("calc.").empty();
-        EXPECT_EQ(searched, c.setup >= kCalcError && c.setup != kNoWaypointModule);
+        EXPECT_EQ(searched, c.setup == kElectric || (c.setup >= kCalcError && c.setup != kNoWaypointModule));
     }
 }
 

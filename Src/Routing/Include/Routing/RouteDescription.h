@@ -12,7 +12,11 @@ public:
     virtual ~IRDTimeDistance() = default;
     // The length in metres of part 0 (the whole piece).
     virtual uint32 GetDistanceM(uint32 part) const = 0;
+    // The travel time in seconds of part 0.
+    virtual uint32 GetTimeS(uint32 part) const { return (void)part, 0; }
 };
+
+class CTerrainProfile;
 
 // One shape point of a route link.
 struct TRDCoordinate {
@@ -96,6 +100,10 @@ public:
     virtual uint32 GetRouteLinksCount() const = 0;
     // Link index in 0..GetRouteLinksCount() - 1.
     virtual const IRDRouteLink* GetRouteLink(uint32 index) const = 0;
+    // The whole route's time and length; null when not described.
+    virtual const IRDTimeDistance* GetTimeDistance() const { return nullptr; }
+    // Null when the route has no elevations.
+    virtual const CTerrainProfile* GetTerrainProfile() const { return nullptr; }
 
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }

@@ -24,6 +24,8 @@
 #include <Routing/Module/RouteWaypointModule.h>
 #include <Routing/RouteDescription.h>
 
+#include "RoutingEngineRoads.h"
+
 namespace {
 
 const char kComponent[] = "Routing";
@@ -105,41 +107,6 @@ void LogTrafficWait(int answer, double ms, const void* engine, const char* what,
             .LogA_("<%s><%s> [%p] Download traffic for %s delay: %.2f ms", kComponent, function, engine, what, ms);
 }
 
-// The pipeline's error becomes the engine's; always false, for the failing road to answer.
-bool TakePipelineError(CRoutingEngine& engine, const TRouteStateVector& state)
-{
-    engine.SetRouteCalculationError(state.GetError());
-    return false;
-}
-
-// The departure of the first waypoint: the start link the preferences name, reached from the end
-// the start direction asks for, or else the departure heading when there is one.
-void PrepareDeparture(IRouteWaypoint& waypoint, const IRoutePreferencesData& prefs,
-                      const qor::IRoutePreferences* preferences)
-{
-    const uint64 link = prefs.GetStartLinkIdFilter();
-    const uint64 tile = prefs.GetStartTileIdFilter();
-    if (link != 0 && tile != 0) {
-        waypoint.SetCustomID(tile << 32 | link);
-        waypoint.SetPositionOnLink(prefs.GetStartDirFilter() == 1 ? 0.0 : 1.0);
-    } else if (preferences && preferences->GetDepartureHeading().first != -1.0) {
-        waypoint.SetHeadingOnLink(preferences->GetDepartureHeading().first);
-    }
-}
-
-// The description of the computed routes; its failure keeps an error 23 the engine holds.
-bool Describe(CRoutingEngine& engine, const pz::shared_ptr<TRouteStateVector>& state)
-{
-    pz::shared_ptr<IRouteDescriptionModule> description = IRouteDescriptionModule::Produce();
-    if (description && description->DoTransition(state)) {
-        engine.SetRouteCalculationError(0);
-        return true;
-    }
-    if (engine.GetError() != kErrKeptOverDescription)
-        engine.SetRouteCalculationError(state->GetError());
-    return false;
-}
-
 // The state's route collection when it holds a main route, else null.
 CRouteCollectionData* RoutesOf(const pz::shared_ptr<TRouteStateVector>& state)
 {
@@ -180,6 +147,61 @@ IRTIndex MergeIndex(const IRouteDescription& old, const IRDRouteLink& last, bool
 }
 
 } // namespace
+
+namespace engine_roads {
+
+bool TakePipelineError(CRoutingEngine& engine, const TRouteStateVector& state)
+{
+    engine.SetRouteCalculationError(state.GetError());
+    return false;
+}
+
+void PrepareDeparture(IRouteWaypoint& waypoint, const IRoutePreferencesData& prefs,
+                      const qor::IRoutePreferences* preferences)
+{
+    const uint64 link = prefs.GetStartLinkIdFilter();
+    const uint64 tile = prefs.GetStartTileIdFilter();
+    if (link != 0 && tile != 0) {
+        waypoint.SetCustomID(tile << 32 | link);
+        waypoint.SetPositionOnLink(prefs.GetStartDirFilter() == 1 ? 0.0 : 1.0);
+    } else if (preferences && preferences->GetDepartureHeading().first != -1.0) {
+        waypoint.SetHeadingOnLink(preferences->GetDepartureHeading().first);
+    }
+}
+
+bool Describe(CRoutingEngine& engine, const pz::shared_ptr<TRouteStateVector>& state)
+{
+    pz::shared_ptr<IRouteDescriptionModule> description = IRouteDescriptionModule::Produce();
+    if (description && description->DoTransition(state)) {
+        engine.SetRouteCalculationError(0);
+        return true;
+    }
+    if (engine.GetError() != kErrKeptOverDescription)
+        engine.SetRouteCalculationError(state->GetError());
+    return false;
+}
+
+bool HandRequestWaypoints(const CWaypointsList& list, const IRoutePreferencesData& prefs,
+                          const qor::IRoutePreferences* preferences, const pz::shared_ptr<TRouteStateVector>& state)
+{
+    pz::shared_ptr<IRouteWaypointModule> waypoints = IRouteWaypointModule::Produce();
+    if (!waypoints)
+        return false;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        pz::shared_ptr<IRouteWaypoint> waypoint = IRouteWaypoint::Produce(0);
+        if (!waypoint)
+            return false;
+        CLegacyLayer::AssignFromLegacy(waypoint.get(), list.GetWaypoint(i), nullptr, true);
+        if (i == 0)
+            PrepareDeparture(*waypoint, prefs, preferences);
+        waypoints->AddWaypoint(waypoint);
+    }
+    return waypoints->DoTransition(state, false, false);
+}
+
+} // namespace engine_roads
+
+using namespace engine_roads;
 
 void CRoutingEngine::Execute()
 {
@@ -292,19 +314,7 @@ bool CRoutingEngine::Execute_DoMultiSearchPath()
     if (!m_prefModule->DoTransition(state))
         return TakePipelineError(*this, *state);
 
-    pz::shared_ptr<IRouteWaypointModule> waypoints = IRouteWaypointModule::Produce();
-    if (!waypoints)
-        return TakePipelineError(*this, *state);
-    for (int i = 0; i < m_waypoints.GetCount(); ++i) {
-        pz::shared_ptr<IRouteWaypoint> waypoint = IRouteWaypoint::Produce(0);
-        if (!waypoint)
-            return TakePipelineError(*this, *state);
-        CLegacyLayer::AssignFromLegacy(waypoint.get(), m_waypoints.GetWaypoint(i), nullptr, true);
-        if (i == 0)
-            PrepareDeparture(*waypoint, prefs, m_pPreferences);
-        waypoints->AddWaypoint(waypoint);
-    }
-    if (!waypoints->DoTransition(state, false, false))
+    if (!HandRequestWaypoints(m_waypoints, prefs, m_pPreferences, state))
         return TakePipelineError(*this, *state);
 
     pz::shared_ptr<IRouteCalculationModule> calculation = IRouteCalculationModule::Produce(state);
@@ -390,8 +400,6 @@ bool CRoutingEngine::Execute_DoUpdatePath()
     }
     return true;
 }
-
-bool CRoutingEngine::Execute_EVSearchPath() { return false; }
 
 bool CRoutingEngine::CPreferencesSerializer::DecodeRouteLinks(TOrigRouteData*, pz::BinMem*) { return false; }
 

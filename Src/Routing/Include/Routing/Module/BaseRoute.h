@@ -10,6 +10,9 @@ class IRouteDescription;
 
 class IBaseRoute : public pzAlloc {
 public:
+    // Set on an alternative after a calculation: what a later reroute may spend to stay on it.
+    virtual void SetMaxCostDiffFromOptimal(uint32) {}
+
     virtual ~IBaseRoute() = default;
     // A link that belongs to this route only (0 when none) and its direction: a reroute keeps to
     // the alternative it names.
@@ -59,6 +62,11 @@ public:
     // Exchanges the calculation data of the two routes: links and totals move at once.
     void SwapRCData(CBaseRoute& other);
 
+    // Seconds for a fastest route, metres for a shortest one.
+    void SetMaxCostDiffFromOptimal(uint32 diff) override { m_maxCostDiff = diff; }
+    uint32 GetMaxCostDiffFromOptimal() const override { return m_maxCostDiff; }
+
 private:
     mutable CRCData* m_pRCData = nullptr;
+    uint32 m_maxCostDiff = 0;
 };

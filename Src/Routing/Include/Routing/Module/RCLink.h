@@ -3,7 +3,11 @@
 // described. The path conversion of the graph search creates them and writes the members
 // directly; everyone else reads them through IRCLink.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
+
+class IEVChargingStation;
 
 class IRCLink : public pzAlloc {
 public:
@@ -22,6 +26,8 @@ public:
     virtual bool HasWaypoint() const = 0;
     // The waypoint this link reaches; kNoWaypoint for none.
     virtual uint16 GetWaypointIndex() const = 0;
+    // The charging stops an electric-vehicle route makes here; null for none.
+    virtual const pz::vector<IEVChargingStation*>* GetEVChargingStations() const { return nullptr; }
 
     static constexpr uint16 kNoWaypoint = 0xFFFF;
 };
@@ -49,4 +55,62 @@ public:
     int32 m_nTravelTimeS = 0;
     // Extra time traffic costs here; -1 when traffic closes the link.
     int32 m_nTrafficDelayMS = 0;
+};
+
+// One charging stop of an electric-vehicle route.
+class IEVChargingStation : public pzAlloc {
+public:
+    virtual ~IEVChargingStation() = default;
+    // Engine coordinates.
+    virtual const pz::Vec2<int>& GetCoordinates() const = 0;
+    virtual double GetArrivalSoC() const = 0;
+    virtual double GetDepartureSoC() const = 0;
+    // Seconds.
+    virtual uint32 GetChargingTime() const = 0;
+    // The leg, counted from 0 at the first waypoint, the station lies on.
+    virtual int32 GetSegment() const = 0;
+};
+
+class CEVChargingStation : public IEVChargingStation {
+public:
+    CEVChargingStation(const pz::Vec2<int>& coordinates, double arrivalSoC, double departureSoC, uint32 chargingTime,
+                       int32 segment)
+        : m_coordinates(coordinates), m_dArrivalSoC(arrivalSoC), m_dDepartureSoC(departureSoC),
+          m_nChargingTime(chargingTime), m_nSegment(segment)
+    {
+    }
+    const pz::Vec2<int>& GetCoordinates() const override { return m_coordinates; }
+    double GetArrivalSoC() const override { return m_dArrivalSoC; }
+    double GetDepartureSoC() const override { return m_dDepartureSoC; }
+    uint32 GetChargingTime() const override { return m_nChargingTime; }
+    int32 GetSegment() const override { return m_nSegment; }
+
+    pz::Vec2<int> m_coordinates;
+    double m_dArrivalSoC;
+    double m_dDepartureSoC;
+    uint32 m_nChargingTime;
+    int32 m_nSegment;
+};
+
+// A calculation link that also carries the charging stops of an electric-vehicle route; the
+// route's first link, where the electric-vehicle pass leaves its plan.
+class CRCLink_EVChargingStations : public CRCLink {
+public:
+    CRCLink_EVChargingStations() = default;
+    // Every field of link, and no stations.
+    explicit CRCLink_EVChargingStations(const CRCLink& link) : CRCLink(link) {}
+    CRCLink_EVChargingStations(const CRCLink_EVChargingStations&) = delete;
+    CRCLink_EVChargingStations& operator=(const CRCLink_EVChargingStations&) = delete;
+    ~CRCLink_EVChargingStations() override
+    {
+        for (IEVChargingStation* station : m_stations)
+            delete station;
+    }
+    const pz::vector<IEVChargingStation*>* GetEVChargingStations() const override
+    {
+        return m_stations.empty() ? nullptr : &m_stations;
+    }
+
+    // Owned.
+    pz::vector<IEVChargingStation*> m_stations;
 };
