@@ -6,13 +6,16 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/DBTools.h>
+#include <DBTools/HelperFunctions.h>
 #include <Platform/IO/MemStream.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/TerrainProfile.h>
 
+#include "support/CaptureLog.h"
 #include "support/CommaLocale.h"
+#include "support/FakeLanguageUtils.h"
 #include "support/GeoCodecFakes.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutePipelineFakes.h"
@@ -22,6 +25,7 @@
 
 #include <cmath>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -110,7 +114,9 @@ public:
 class DescribedRoute : public CBaseRoute {
 public:
     IRouteDescription* GetDescription() const override { return &description; }
+    bool IsValidPTRoute() const override { return publicTransport; }
     mutable Description description;
+    bool publicTransport = false;
 };
 
 // Degrees, latitude first.
@@ -530,7 +536,7 @@ TEST_F(JsonTest, FlagsZeroWriteTotalsBoxAndLegsOnly)
 TEST_F(JsonTest, AllFlagsWriteEveryPartInOrder)
 {
     const std::string json = Json(E(), 0x7FFFFFFF);
-    // Degrees as the engine units hold them.
+    // Without a string table the texts are their bare punctuation. Degrees as the engine units hold them.
     const auto point = [](double lat, double lon) {
         return "[" + Number(std::lround(lon * kUnits) / kUnits) + "," + Number(std::lround(lat * kUnits) / kUnits) + "]";
     };
@@ -540,10 +546,10 @@ TEST_F(JsonTest, AllFlagsWriteEveryPartInOrder)
         "\"links\":[{\"id\":\"1\",\"dir\":\"fwd\"},{\"id\":\"18446744073709551615\",\"dir\":\"rev\"}],"
         "\"instructions\":[{\"id\":7,\"roundabout_exit\":2,\"distance\":32,\"time\":31,\"heading\":" +
         Number(12.346) +
-        ",\"turn\":\"\",\"street\":[\"Main Street\",\"B 12\"]},"
+        ",\"turn\":\".\",\"follow\":\".\",\"street\":[\"Main Street\",\"B 12\"]},"
         "{\"id\":24,\"distance\":0,\"time\":0,\"heading\":" +
         Number(-0.0) +
-        ",\"turn\":\"\"}],"
+        ",\"turn\":\": \"}],"
         "\"terrain\":{\"elevations\":[1.5,2.0],\"total_up\":0.5,\"total_down\":0.25,"
         "\"climb_sections\":[{\"start\":10,\"end\":90,\"slope\":4.5,\"grade\":3}]}}]}";
     ASSERT_NE(json.find("\"segments\":[{\"distance\":12"), std::string::npos) << json;
@@ -614,6 +620,261 @@ TEST_F(JsonTest, OtherFormatsAndShortStreamsFail)
     char buffer[40];
     pz::BinMem small(buffer, sizeof buffer, true);
     EXPECT_FALSE(E().ExportV2(small, 3, 0));
+}
+
+// ---- Route texts ----
+
+// The route texts' strings in English, as the string table holds them.
+class EnglishStrings : public qortest::FakeIsoLanguageUtils {
+public:
+    const char16_t* GetString(uint32 id) const override
+    {
+        const auto it = table.find(id);
+        return it == table.end() ? nullptr : it->second.c_str();
+    }
+    std::map<uint32, std::u16string> table = {
+        {0xD746E690, u"%s onto %s"},
+        {0x0DA63E10, u"You have reached your destination."},
+        {0x870D2CE9, u"You have reached your intermediate destination."},
+        {0x31D5DB5F, u"Follow the road for %s"},
+        {0xC04EF322, u"Follow %s for %s"},
+        {0xB6D27DA1, u"Fastest (Car)"},
+        {0xF5BC638B, u"Shortest (Car)"},
+        {0x298F87AF, u"Fastest (Truck)"},
+        {0x57541785, u"Shortest (Truck)"},
+        {0x0B6CBCF6, u"Pedestrian"},
+        {0xEC49635D, u"m"},
+        {0xB121860E, u"km"},
+        {0x7839DF19, u"min"},
+        {0xECADBEEF, u"h"},
+        {0xECADBEFA, u"s"},
+    };
+};
+
+constexpr uint32 kLegStart = 0xC6D9E12E, kArrival = 0x066A21B6;
+
+// Two legs of three guidance points each: the start, a turn, the arrival.
+class TextsTest : public RoutingEngineExportTest {
+protected:
+    void SetUp() override
+    {
+        RoutingEngineExportTest::SetUp();
+        m_pTiles.reset(new qortest::TileReader(qortest::PlainBaseValues(), {}, &m_Strings));
+        ASSERT_TRUE(m_pTiles->IsValid());
+        E().m_dbTools = CDBTools::CreateInstance(DBReader::TDBAccessSlot(0), &m_pTiles->Reader());
+        Description& d = Describe(E().NewRoute(), {{{1.0, 2.0}, {1.5, 2.5}}}, 4000, 5600).description;
+        d.segments[0].totals.time = 1200, d.segments[0].totals.length = 2500;
+        d.segments.emplace_back();
+        d.segments[1].totals.time = 2800, d.segments[1].totals.length = 3100;
+        d.segmentList.push_back(&d.segments[1]);
+        const struct {
+            uint32 kind;
+            size_t leg;
+            const char* instruction;
+            std::vector<const char*> names;
+            uint32 length;
+        } points[] = {
+            {kLegStart, 0, "head north.", {}, 300},     {0, 0, "turn left..", {"Main Street", "B 12"}, 1200},
+            {kArrival, 0, "arrive.", {}, 0},            {kLegStart, 1, "head east", {}, 450},
+            {0, 1, "keep right", {"Ring, "}, 2600},     {kArrival, 1, "arrive", {}, 0},
+        };
+        for (const auto& p : points) {
+            d.elements.emplace_back();
+            Element& e = d.elements.back();
+            e.totals.length = p.length;
+            for (const char* name : p.names)
+                e.guidance.names.push_back(pz::StringW(name));
+            TPathSegmentData segment;
+            segment.m_kind = p.kind;
+            segment.m_segment = &d.segments[p.leg];
+            segment.m_instruction = p.instruction;
+            segment.m_routeElement = &e;
+            E().m_pathSegments.push_back(segment);
+        }
+    }
+    void TearDown() override
+    {
+        m_pEngine.reset();
+        m_pTiles.reset();
+        RoutingEngineExportTest::TearDown();
+    }
+    Element& ElementAt(size_t i) { return E().Route().description.elements[i + 1]; }
+    // The item's text, or "<false>" when it failed (the text must then be empty).
+    std::string Item(CRoutingEngine::TFormattedRouteItem item, int index)
+    {
+        pz::StringW out("stale");
+        const bool ok = E().GetFormattedRouteItem(out, item, index);
+        if (!ok) {
+            EXPECT_TRUE(out.IsEmpty());
+            return "<false>";
+        }
+        return pz::StringA(out).GetPtr();
+    }
+    std::string Distance(uint32 metres, CHelperFunctions::q47UnitSystem system = CHelperFunctions::eMetric)
+    {
+        pz::StringW text;
+        CHelperFunctions::_GetDistText(text, metres, system, E().m_dbTools.get(), false, pz::TLanguageCode());
+        return pz::StringA(text).GetPtr();
+    }
+    std::string Time(uint32 seconds)
+    {
+        pz::StringW text;
+        CHelperFunctions::_GetTimeText(text, seconds, E().m_dbTools.get(), pz::TLanguageCode());
+        return pz::StringA(text).GetPtr();
+    }
+
+    EnglishStrings m_Strings;
+    std::unique_ptr<qortest::TileReader> m_pTiles;
+};
+
+TEST_F(TextsTest, TurnTextsOfACarRoute)
+{
+    const char* expected[] = {"",
+                              "Turn left onto Main Street, B 12.",
+                              "You have reached your intermediate destination: ",
+                              "",
+                              "Keep right onto Ring.",
+                              "You have reached your destination: ",
+                              "<false>"};
+    for (int i = -1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Item(CRoutingEngine::eTurnInstruction, i), i < 0 ? "<false>" : expected[i]);
+        pz::StringW out("stale");
+        EXPECT_EQ(E().GetTurnInstruction(out, unsigned(i)), i >= 0 && i < 6);
+        EXPECT_EQ(std::string(pz::StringA(out).GetPtr()), i >= 0 && i < 6 ? expected[i] : "");
+    }
+}
+
+TEST_F(TextsTest, TurnTextsOfAPublicTransportRoute)
+{
+    E().Route().publicTransport = true;
+    ElementAt(1).type = 1;
+    ElementAt(2).type = 1;
+    const struct {
+        int32 direction;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {24, {"", "Turn left onto Main Street, B 12.", "Final stop: Arrive", "Head east.", "Keep right onto Ring.",
+              "You have reached your destination: "}},
+        {25, {"", "Turn left onto Main Street, B 12.", "Final stop: Arrive", "Head east.", "Keep right onto Ring.",
+              "You have reached your destination: "}},
+        {3, {"", "Turn left onto Main Street, B 12.", "Intermediate stop: Arrive", "Head east.",
+             "Keep right onto Ring.", "You have reached your destination: "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        ElementAt(2).guidance.direction = c.direction;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Item(CRoutingEngine::eTurnInstruction, i), c.texts[size_t(i)]) << i;
+    }
+    // A walk in the middle of the route keeps the turn text after its arrival.
+    ElementAt(2).type = 0;
+    EXPECT_EQ(Item(CRoutingEngine::eTurnInstruction, 2), "You have reached your intermediate destination: Arrive");
+}
+
+TEST_F(TextsTest, FollowTextsTakeTheNextElementsLength)
+{
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 0), "Follow the road for " + Distance(1200) + ".");
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 1), "Follow Main Street for " + Distance(0) + ".");
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 2), "");
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 4), "Follow Ring,  for " + Distance(0) + ".");
+    E().m_pathSegments[5].m_kind = 0;
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 5), "Follow the road for " + Distance(0) + ".");
+    EXPECT_NE(Distance(1200), Distance(0));
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 6), "<false>");
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, -1), "<false>");
+    // The imperial systems; any other counts as metric.
+    E().module->prefs.unitSystem = 1;
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 0),
+              "Follow the road for " + Distance(1200, CHelperFunctions::eImperialUK) + ".");
+    E().module->prefs.unitSystem = 9;
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 0), "Follow the road for " + Distance(1200) + ".");
+}
+
+TEST_F(TextsTest, SignpostTextsComeFromTheSigns)
+{
+    ElementAt(1).guidance.signs = "A 9 München";
+    EXPECT_EQ(Item(CRoutingEngine::eSignpost, 1), "A 9 München");
+    EXPECT_EQ(Item(CRoutingEngine::eSignpost, 0), "<false>");
+    pz::StringW out("stale");
+    E().GetSignpostInstruction(out, 1);
+    EXPECT_EQ(std::string(pz::StringA(out).GetPtr()), "A 9 München");
+    E().GetSignpostInstruction(out, 0);
+    EXPECT_TRUE(out.IsEmpty());
+    E().GetSignpostInstruction(out, 17);
+    EXPECT_TRUE(out.IsEmpty());
+}
+
+TEST_F(TextsTest, MissingRouteElementIsReportedAndFailsTheTurnAndSignpost)
+{
+    qortest::ScopedCaptureLog log;
+    E().m_pathSegments[1].m_routeElement = nullptr;
+    EXPECT_EQ(Item(CRoutingEngine::eTurnInstruction, 1), "<false>");
+    EXPECT_EQ(Item(CRoutingEngine::eSignpost, 1), "<false>");
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 1), "Follow the road for " + Distance(0) + ".");
+    EXPECT_EQ(log.Matching("m_ArrPathSegments[nIndex].m_pRouteElement").size(), 3u);
+}
+
+TEST_F(TextsTest, SummariesByModeAndLeg)
+{
+    const std::string whole = " " + Distance(5600) + " (" + Time(4000) + ")";
+    const std::string first = " " + Distance(2500) + " (" + Time(1200) + ")";
+    const std::string second = " " + Distance(3100) + " (" + Time(2800) + ")";
+    const struct {
+        qor::ERouteTransportMode mode;
+        int routeType;
+        int index;
+        std::string text;
+    } cases[] = {
+        {qor::ERouteTransportMode_Car, 0, -1, "Fastest (Car)" + whole},
+        {qor::ERouteTransportMode_Car, 1, 0, "Shortest (Car)" + first},
+        {qor::ERouteTransportMode_Truck, 0, 2, "Fastest (Truck)" + first},
+        {qor::ERouteTransportMode_Truck, 5, 3, "Shortest (Truck)" + second},
+        {qor::ERouteTransportMode_Pedestrian, 0, 5, "Pedestrian" + second},
+        {qor::ERouteTransportMode_Bike, 0, -1, "Bicycle" + whole},
+        {qor::ERouteTransportMode_PublicTransport, 0, -1, "Public Transport" + whole},
+        {qor::ERouteTransportMode_PublicTransport, 0, 1, "Public Transport (Walking)" + first},
+        {qor::ERouteTransportMode(5), 0, -1, "<false>"},
+        {qor::ERouteTransportMode_Car, 0, 6, "<false>"},
+        {qor::ERouteTransportMode_Car, 0, -2, "<false>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        E().preferences.transportMode = c.mode;
+        E().preferences.routeType = c.routeType;
+        EXPECT_EQ(Item(CRoutingEngine::eRouteSummary, c.index), c.text);
+    }
+    E().preferences.transportMode = qor::ERouteTransportMode_PublicTransport;
+    E().Route().description.segments[1].type = 2;
+    EXPECT_EQ(Item(CRoutingEngine::eRouteSummary, 4), "Public Transport (Walking between stations)" + second);
+    E().Route().description.segments[1].type = 5;
+    EXPECT_EQ(Item(CRoutingEngine::eRouteSummary, 4), "Public Transport (Line)" + second);
+    EXPECT_EQ(Item(CRoutingEngine::TFormattedRouteItem(4), 0), "<false>");
+}
+
+TEST_F(TextsTest, SummaryWithoutLegStartOrLegFails)
+{
+    qortest::ScopedCaptureLog log;
+    E().m_pathSegments[3].m_segment = nullptr;
+    EXPECT_EQ(Item(CRoutingEngine::eRouteSummary, 4), "<false>");
+    EXPECT_EQ(log.Matching("pRS != nullptr").size(), 1u);
+    E().m_pathSegments[0].m_kind = 0;
+    EXPECT_EQ(Item(CRoutingEngine::eRouteSummary, 1), "<false>");
+    // The whole route needs neither.
+    EXPECT_NE(Item(CRoutingEngine::eRouteSummary, -1), "<false>");
+    E().m_pathSegments.clear();
+    EXPECT_EQ(Item(CRoutingEngine::eRouteSummary, -1), "<false>");
+}
+
+TEST_F(TextsTest, JsonInstructionsCarryTheTurnAndFollowTexts)
+{
+    const std::string json = Json(E(), 0x2);
+    EXPECT_NE(json.find("\"turn\":\"Turn left onto Main Street, B 12.\",\"follow\":\"Follow Main Street for " +
+                        Distance(0) + ".\",\"street\":[\"Main Street\",\"B 12\"]"),
+              std::string::npos)
+        << json;
+    // An arrival has no follow text.
+    EXPECT_NE(json.find("\"turn\":\"You have reached your destination: \"}"), std::string::npos) << json;
 }
 
 } // namespace RoutingEngineExport_test

@@ -6,9 +6,11 @@
 #include <DBTools/HelperFunctions.h>
 #include <DBTools/WGS84Utils.h>
 #include <EventSource/GeoParser/GeographicFile.h>
+#include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/JSON/YajlGen.h>
 #include <Platform/Strings/StrOps.h>
+#include <Platform/Utils/System.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RoutePreferencesModule.h>
@@ -428,10 +430,219 @@ bool CRoutingEngine::ExportV2(pz::Stream& stream, int format, unsigned flags)
     return !gen.HasShortWrite();
 }
 
-bool CRoutingEngine::GetFormattedRouteItem(pz::StringW&, TFormattedRouteItem, int) const { return false; }
+namespace routeexport {
 
-bool CRoutingEngine::GetTurnInstruction(pz::StringW&, unsigned int) const { return false; }
+// Reads the translated texts of the engine's map reader in its interface language.
+class RouteTexts {
+public:
+    explicit RouteTexts(const pz::shared_ptr<CDBTools>& tools, const IRoutePreferencesData* prefs)
+        : m_tools(tools.get())
+    {
+        DBReader::CDBReader* reader = m_tools ? m_tools->GetReader() : nullptr;
+        m_utils = reader ? reader->GetLanguageUtils() : nullptr;
+        if (m_utils)
+            m_language = m_utils->GetInterfaceLanguage();
+        const int system = prefs ? prefs->GetUnitSystem() : 0;
+        m_system = system == 1 || system == 2 ? CHelperFunctions::q47UnitSystem(system) : CHelperFunctions::eMetric;
+    }
+    const char16_t* String(uint32 id) const
+    {
+        const char16_t* text = m_utils ? m_utils->GetString(id) : nullptr;
+        return text ? text : u"";
+    }
+    pz::StringW Distance(uint32 metres) const
+    {
+        pz::StringW text;
+        CHelperFunctions::_GetDistText(text, metres, m_system, m_tools, false, m_language);
+        return text;
+    }
+    pz::StringW Time(uint32 seconds) const
+    {
+        pz::StringW text;
+        CHelperFunctions::_GetTimeText(text, seconds, m_tools, m_language);
+        return text;
+    }
 
-void CRoutingEngine::GetFollowRoadInstruction(pz::StringW&, unsigned) const {}
+private:
+    CDBTools* m_tools;
+    DBReader::ILanguageUtils* m_utils = nullptr;
+    pz::TLanguageCode m_language{};
+    CHelperFunctions::q47UnitSystem m_system = CHelperFunctions::eMetric;
+};
 
-void CRoutingEngine::GetSignpostInstruction(pz::StringW&, unsigned) const {}
+void FirstUpper(pz::StringW& text)
+{
+    if (!text.IsEmpty())
+        text.ToUpper(0, 1);
+}
+
+// Reports a path segment without the route element it should describe.
+bool HasElement(const TPathSegmentData& segment)
+{
+    pz::System::Assert(segment.m_routeElement != nullptr, "m_ArrPathSegments[nIndex].m_pRouteElement", PZ_FUNC_NAME,
+                       __FILE__, __LINE__);
+    return segment.m_routeElement != nullptr;
+}
+
+} // namespace routeexport
+
+bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem item, int index) const
+{
+    using namespace routeexport;
+    out.Empty();
+    const int count = int(m_pathSegments.size());
+    const IRoutePreferencesData* prefs = PreferencesData(m_prefModule);
+    const RouteTexts texts(m_dbTools, prefs);
+
+    if (item == eRouteSummary) {
+        if (count == 0 || index < -1 || index >= count)
+            return false;
+        const IRDTimeDistance* totals = nullptr;
+        if (index == -1) {
+            const IRouteDescription* description = DescriptionOf(*this);
+            totals = description ? description->GetTimeDistance() : nullptr;
+        } else {
+            int start = index;
+            while (start >= 0 && m_pathSegments[size_t(start)].m_kind != kLegStart)
+                --start;
+            if (start < 0)
+                return false;
+            const IRDSegment* leg = m_pathSegments[size_t(start)].m_segment;
+            pz::System::Assert(leg != nullptr, "pRS != nullptr", PZ_FUNC_NAME, __FILE__, __LINE__);
+            if (!leg)
+                return false;
+            totals = leg->GetTimeDistance();
+        }
+        const uint32 metres = totals ? totals->GetDistanceM(0) : 0, seconds = totals ? totals->GetTimeS(0) : 0;
+
+        pz::StringW head;
+        const int mode = m_pPreferences ? int(m_pPreferences->GetTransportMode()) : -1;
+        const bool fastest = m_pPreferences && m_pPreferences->GetRouteType() == 0;
+        switch (mode) {
+        case 0:
+            head = texts.String(fastest ? kFastestCarId : kShortestCarId);
+            break;
+        case 1:
+            head = texts.String(fastest ? kFastestTruckId : kShortestTruckId);
+            break;
+        case 2:
+            head = texts.String(kPedestrianId);
+            break;
+        case 3:
+            head = "Bicycle";
+            break;
+        case kPublicTransport: {
+            const IRDSegment* leg = index == -1 ? nullptr : m_pathSegments[size_t(index)].m_segment;
+            if (!leg)
+                head = "Public Transport";
+            else if (leg->GetSegmentType() == 0)
+                head = "Public Transport (Walking)";
+            else if (leg->GetSegmentType() == 2)
+                head = "Public Transport (Walking between stations)";
+            else
+                head = "Public Transport (Line)";
+            break;
+        }
+        default:
+            return false;
+        }
+        const pz::StringW distance = texts.Distance(metres), time = texts.Time(seconds);
+        out = head;
+        out += u" ";
+        out += Fill(u"%s (%s)", {&distance, &time}).GetPtr();
+        return true;
+    }
+
+    if (item != eTurnInstruction && item != eFollowRoad && item != eSignpost)
+        return false;
+    if (index < 0 || index >= count)
+        return false;
+    const TPathSegmentData& segment = m_pathSegments[size_t(index)];
+    const bool hasElement = HasElement(segment);
+    const IRDGuidance* guidance = hasElement ? segment.m_routeElement->GetGuidance() : nullptr;
+
+    if (item == eSignpost) {
+        if (!guidance || !guidance->HasSigns())
+            return false;
+        out = guidance->GetSignsDescription();
+        return true;
+    }
+
+    if (item == eFollowRoad) {
+        const IRDRouteElement* next = index + 1 < count ? m_pathSegments[size_t(index) + 1].m_routeElement : nullptr;
+        const IRDTimeDistance* td = next ? next->GetTimeDistance() : nullptr;
+        const pz::StringW distance = texts.Distance(td ? td->GetDistanceM(0) : 0);
+        if (segment.m_kind == kWaypointArrival)
+            return true;
+        if (guidance && !guidance->GetNames().empty())
+            out = Fill(texts.String(kFollowNamedId), {&guidance->GetNames()[0], &distance});
+        else
+            out = Fill(texts.String(kFollowRoadId), {&distance});
+        out += u".";
+        return true;
+    }
+
+    if (!hasElement)
+        return false;
+    pz::StringW names;
+    if (guidance && !guidance->GetNames().empty()) {
+        for (const pz::StringW& name : guidance->GetNames()) {
+            names += name.GetPtr();
+            names += u", ";
+        }
+        names.TrimRight(u", ");
+    }
+    pz::StringW turn = segment.m_instruction;
+    FirstUpper(turn);
+    turn.TrimRight(u'.');
+
+    const int elementType = segment.m_routeElement->GetElementType();
+    const bool publicTransport = m_baseRoute && m_baseRoute->IsValidPTRoute();
+    bool flag = publicTransport;
+    if (flag && elementType == 0)
+        flag = index != 0 && index != count - 1;
+
+    if (segment.m_kind == kWaypointArrival) {
+        if (elementType == 1)
+            out = guidance && guidance->IsDestination() ? u"Final stop." : u"Intermediate stop.";
+        else
+            out = texts.String(index == count - 1 ? kDestinationId : kIntermediateId);
+        FirstUpper(out);
+        const int32 stop = out.Find(u'.');
+        if (stop >= 0)
+            out.Truncate(uint32(stop));
+        out += u": ";
+        if (flag)
+            out += turn.GetPtr();
+        return true;
+    }
+    if (!(publicTransport && elementType != 0) && segment.m_kind == kLegStart && !flag)
+        return true;
+    out = names.IsEmpty() ? turn : Fill(texts.String(kOntoId), {&turn, &names});
+    out += u".";
+    return true;
+}
+
+bool CRoutingEngine::GetTurnInstruction(pz::StringW& out, unsigned int index) const
+{
+    out.Empty();
+    if (index >= m_pathSegments.size() || !GetFormattedRouteItem(out, eTurnInstruction, int(index))) {
+        out.Empty();
+        return false;
+    }
+    return true;
+}
+
+void CRoutingEngine::GetFollowRoadInstruction(pz::StringW& out, unsigned index) const
+{
+    out.Empty();
+    if (index >= m_pathSegments.size() || !GetFormattedRouteItem(out, eFollowRoad, int(index)))
+        out.Empty();
+}
+
+void CRoutingEngine::GetSignpostInstruction(pz::StringW& out, unsigned index) const
+{
+    out.Empty();
+    if (index >= m_pathSegments.size() || !GetFormattedRouteItem(out, eSignpost, int(index)))
+        out.Empty();
+}
