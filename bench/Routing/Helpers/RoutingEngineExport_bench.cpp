@@ -23,6 +23,7 @@
 #include <Routing/RoutingEngine.h>
 #include <Routing/TerrainProfile.h>
 
+#include "support/DescribedRouteFakes.h"
 #include "support/TileStorageTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -45,74 +46,11 @@ constexpr int kShapePoints = 4;
 constexpr int kSamples = 25000;
 constexpr double kUnits = 3200000.0;
 
-class Totals : public IRDTimeDistance {
-public:
-    uint32 GetDistanceM(uint32) const override { return length; }
-    uint32 GetTimeS(uint32) const override { return time; }
-    uint32 time = 0, length = 0;
-};
-
-class Link : public IRDRouteLink {
-public:
-    uint64 GetUUID() const override { return id; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return shape; }
-    bool GetInverse() const override { return inverse; }
-    uint64 id = 0;
-    Totals totals;
-    pz::vector<TRDCoordinate> shape;
-    bool inverse = false;
-};
-
-class Guidance : public IRDGuidance {
-public:
-    double GetHeading() const override { return heading; }
-    int32 GetDirection() const override { return direction; }
-    int32 GetRoundaboutExit() const override { return exit; }
-    double heading = 0.0;
-    int32 direction = 0, exit = 0;
-};
-
-class Element : public IRDRouteElement {
-public:
-    const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override { return links; }
-    const IRDGuidance* GetGuidance() const override { return &guidance; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    pz::vector<const IRDRouteLink*> links;
-    Guidance guidance;
-    Totals totals;
-};
-
-class Segment : public IRDSegment {
-public:
-    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override { return elements; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    pz::vector<const IRDRouteElement*> elements;
-    Totals totals;
-};
-
-class Description : public IRouteDescription {
-public:
-    uint32 GetRouteLinksCount() const override { return uint32(links.size()); }
-    const IRDRouteLink* GetRouteLink(uint32 i) const override { return &links[i]; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
-    const pz::vector<const IRDSegment*>& GetSegments() const override { return segmentList; }
-    pz::Envelope<int> GetEnvelopeIN() const override { return envelope; }
-    std::deque<Link> links;
-    std::deque<Segment> segments;
-    std::deque<Element> elements;
-    pz::vector<const IRDSegment*> segmentList;
-    Totals totals;
-    pz::Envelope<int> envelope;
-    std::unique_ptr<CTerrainProfile> profile;
-};
-
-class DescribedRoute : public CBaseRoute {
-public:
-    IRouteDescription* GetDescription() const override { return &description; }
-    mutable Description description;
-};
+using qortest::described::Description;
+using qortest::described::DescribedRoute;
+using qortest::described::Element;
+using qortest::described::Link;
+using qortest::described::Segment;
 
 class CBenchEngine : public CRoutingEngine {
 public:

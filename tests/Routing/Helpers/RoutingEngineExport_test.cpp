@@ -15,6 +15,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/CommaLocale.h"
+#include "support/DescribedRouteFakes.h"
 #include "support/FakeLanguageUtils.h"
 #include "support/GeoCodecFakes.h"
 #include "support/PlatformFixture.h"
@@ -38,86 +39,12 @@ using qortest::ModeRoutePreferences;
 
 constexpr double kUnits = 3200000.0;
 
-class Totals : public IRDTimeDistance {
-public:
-    uint32 GetDistanceM(uint32) const override { return length; }
-    uint32 GetTimeS(uint32) const override { return time; }
-    uint32 time = 0, length = 0;
-};
-
-class Link : public IRDRouteLink {
-public:
-    uint64 GetUUID() const override { return id; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return shape; }
-    bool GetInverse() const override { return inverse; }
-    uint64 id = 0;
-    Totals totals;
-    pz::vector<TRDCoordinate> shape;
-    bool inverse = false;
-};
-
-class Guidance : public IRDGuidance {
-public:
-    double GetHeading() const override { return heading; }
-    int32 GetDirection() const override { return direction; }
-    int32 GetRoundaboutExit() const override { return exit; }
-    const pz::vector<pz::StringW>& GetNames() const override { return names; }
-    bool HasSigns() const override { return !signs.IsEmpty(); }
-    pz::StringA GetSignsDescription() const override { return signs; }
-    double heading = 0.0;
-    int32 direction = 0, exit = 0;
-    pz::vector<pz::StringW> names;
-    pz::StringA signs;
-};
-
-class Element : public IRDRouteElement {
-public:
-    const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override { return links; }
-    const IRDGuidance* GetGuidance() const override { return &guidance; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    int32 GetElementType() const override { return type; }
-    pz::vector<const IRDRouteLink*> links;
-    Guidance guidance;
-    Totals totals;
-    int32 type = 0;
-};
-
-class Segment : public IRDSegment {
-public:
-    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override { return elements; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    int32 GetSegmentType() const override { return type; }
-    pz::vector<const IRDRouteElement*> elements;
-    Totals totals;
-    int32 type = 0;
-};
-
-class Description : public IRouteDescription {
-public:
-    uint32 GetRouteLinksCount() const override { return uint32(links.size()); }
-    const IRDRouteLink* GetRouteLink(uint32 i) const override { return &links[i]; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
-    const pz::vector<const IRDSegment*>& GetSegments() const override { return segmentList; }
-    pz::Envelope<int> GetEnvelopeIN() const override { return envelope; }
-
-    std::deque<Link> links;
-    std::deque<Segment> segments;
-    std::deque<Element> elements;
-    pz::vector<const IRDSegment*> segmentList;
-    Totals totals;
-    pz::Envelope<int> envelope;
-    std::unique_ptr<CTerrainProfile> profile;
-};
-
-class DescribedRoute : public CBaseRoute {
-public:
-    IRouteDescription* GetDescription() const override { return &description; }
-    bool IsValidPTRoute() const override { return publicTransport; }
-    mutable Description description;
-    bool publicTransport = false;
-};
+using qortest::described::Description;
+using qortest::described::DescribedRoute;
+using qortest::described::Element;
+using qortest::described::Link;
+using qortest::described::Segment;
+using qortest::described::Totals;
 
 // Degrees, latitude first.
 using TShape = std::vector<std::pair<double, double>>;
