@@ -716,6 +716,9 @@ TEST_F(TextsTest, FollowTextsTakeTheNextElementsLength)
               "Follow the road for " + Distance(1200, CHelperFunctions::eImperialUK) + ".");
     E().module->prefs.unitSystem = 9;
     EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 0), "Follow the road for " + Distance(1200) + ".");
+    // A translation is filled, not formatted: a stray conversion stays text, "%%" is one "%".
+    m_Strings.table[0xC04EF322] = u"%d%% %s: %s";
+    EXPECT_EQ(Item(CRoutingEngine::eFollowRoad, 1), "%d% Main Street: " + Distance(0) + ".");
 }
 
 TEST_F(TextsTest, SignpostTextsComeFromTheSigns)

@@ -138,8 +138,8 @@ void FillTrack(geoparser::TTrack& track, const CRoutingEngine& engine, const IRo
     }
 }
 
-// text with each "%s" replaced, in order, by the next argument; the template comes from the
-// string table and is never handed to a formatter.
+// The template with each "%s" replaced, in order, by the next argument and "%%" by "%"; the
+// template comes from the string table and is never handed to a formatter.
 pz::StringW Fill(const char16_t* pattern, std::initializer_list<const pz::StringWBase*> args)
 {
     pz::StringW out;
@@ -148,6 +148,9 @@ pz::StringW Fill(const char16_t* pattern, std::initializer_list<const pz::String
         if (p[0] == u'%' && p[1] == u's') {
             if (next != args.end())
                 out += (*next++)->GetPtr();
+            ++p;
+        } else if (p[0] == u'%' && p[1] == u'%') {
+            out += u'%';
             ++p;
         } else {
             out += *p;
