@@ -547,6 +547,14 @@ TEST_F(JsonTest, OtherFormatsAndShortStreamsFail)
     char buffer[40];
     pz::BinMem small(buffer, sizeof buffer, true);
     EXPECT_FALSE(E().ExportV2(small, 3, 0));
+    // A writer that cannot be made fails the export, with nothing written.
+    pz::BinMem stream(1 << 16);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_FALSE(E().ExportV2(stream, 3, 0));
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(stream.GetSize(), 0);
 }
 
 // ---- Route texts ----
