@@ -336,6 +336,10 @@ TEST_F(RoutingEngineExportTest, FailingOrMissingEncoderFailsTheExport)
     m_pCodecs->m_WriteResult = false;
     EXPECT_FALSE(E().Export(stream, 0));
     m_pCodecs->m_WriteResult = true;
+    // A stream that cannot take the file.
+    char buffer[2];
+    pz::BinMem full(buffer, sizeof buffer, true);
+    EXPECT_FALSE(E().Export(full, 0));
     m_pCodecs->m_HaveEncoder = false;
     EXPECT_FALSE(E().Export(stream, 1));
     // Without a route or a waypoint there is nothing to export.
