@@ -130,6 +130,12 @@ struct TGridMap {
     {
         if (!OpenNetwork(name.c_str(), Net(), map, tools, slot))
             return;
+        // The chunk caches the routing engine sets before a calculation.
+        if (!map.Reader()->ResizeFileCaches(1500, 10, true, tools->GetCustomization())) {
+            std::fprintf(stderr, "%s: file caches not resized\n", name.c_str());
+            tools.reset();
+            return;
+        }
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
     }

@@ -40,9 +40,11 @@ struct SearchPrefs : LinkEvalPrefs {
     bool costWithElevation = false;
     int departureDirection = 0, destinationDirection = 0;
     int pathAlgorithm = 0;
+    unsigned defaultSpeed = 0;
 
     int GetCalculationType() const override { return calculationType; }
     int GetPathAlgorithm() const override { return pathAlgorithm; }
+    unsigned GetTransportDefaultSpeed() const override { return defaultSpeed; }
     bool GetOptimalRoute() const override { return optimalRoute; }
     bool IsRoutingCostWithElevation() const override { return costWithElevation; }
     int GetDepartureDirection() const override { return departureDirection; }

@@ -4,30 +4,182 @@
 
 #include "LinkRouteParse.h"
 
+#include <memory>
+#include <new>
+#include <vector>
+
 namespace DBReader {
+
+namespace {
+
+// Records up to this size are read into the caller's stack instead of a pool buffer.
+constexpr uint32 kStackRecordBytes = 1024;
+
+// The link records of the tiles read last on this thread, with their decoded headers: a graph
+// search reads the links of a few tiles over and over, and each read then costs a parse but no
+// header read and no storage read. An entry holds while its storage shows the change stamp it
+// was read under (storages without stamps are never cached). Per thread, so that readers shared
+// between threads need no lock here; plain heap memory, as a thread may outlive the platform's.
+class CLinkTilesCache {
+public:
+    struct TEntry {
+        const CDBReader* reader = nullptr;
+        uint64 stamp = 0;
+        uint64 lastUse = 0;
+        TTileData tile = TTileData();
+        std::vector<uint8> records;
+    };
+
+    const TEntry* Find(const CDBReader* reader, uint64 stamp, uint32 tileId)
+    {
+        TEntry* set = Set(tileId);
+        for (uint32 w = 0; w < kWays; ++w) {
+            TEntry& e = set[w];
+            if (e.tile.m_uiID == tileId && e.reader == reader && !e.records.empty()) {
+                if (e.stamp != stamp) {
+                    Free(e);
+                    return nullptr;
+                }
+                e.lastUse = ++m_nUses;
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+
+    // Room for the tile's `bytes` records, the least recently used of its set (and, over the
+    // budget, of all) making way; null when the tile alone would take more than a share of it.
+    TEntry* Make(uint32 tileId, size_t bytes)
+    {
+        if (bytes == 0 || bytes > kMaxBytes / 8)
+            return nullptr;
+        TEntry* set = Set(tileId);
+        TEntry* slot = set;
+        for (uint32 w = 1; w < kWays; ++w)
+            if (set[w].lastUse < slot->lastUse)
+                slot = &set[w];
+        Free(*slot);
+        while (m_nBytes + bytes > kMaxBytes) {
+            TEntry* oldest = nullptr;
+            for (TEntry& e : m_Entries)
+                if (!e.records.empty() && (!oldest || e.lastUse < oldest->lastUse))
+                    oldest = &e;
+            Free(*oldest);
+        }
+        slot->records.resize(bytes);
+        m_nBytes += bytes;
+        slot->lastUse = ++m_nUses;
+        return slot;
+    }
+
+    void Free(TEntry& e)
+    {
+        m_nBytes -= e.records.size();
+        std::vector<uint8>().swap(e.records);
+        e.reader = nullptr;
+        e.lastUse = 0;
+        e.tile.m_uiID = 0;
+    }
+
+    void Drop(const CDBReader* reader, uint32 tileId)
+    {
+        TEntry* set = Set(tileId);
+        for (uint32 w = 0; w < kWays; ++w)
+            if (set[w].tile.m_uiID == tileId && set[w].reader == reader)
+                Free(set[w]);
+    }
+
+private:
+    // A search's frontier spans some hundred small tiles: sets of four, by the tile id's hash.
+    static constexpr uint32 kSets = 128, kWays = 4;
+    static constexpr size_t kMaxBytes = size_t(4) << 20;
+    TEntry* Set(uint32 tileId) { return &m_Entries[((tileId * 0x9E3779B1u) >> 25) * kWays]; }
+    TEntry m_Entries[kSets * kWays];
+    size_t m_nBytes = 0;
+    uint64 m_nUses = 0;
+};
+
+// Made on a thread's first read: most threads never read a routing record.
+thread_local std::unique_ptr<CLinkTilesCache> t_pLinkTiles;
+
+CLinkTilesCache* LinkTiles()
+{
+    if (!t_pLinkTiles)
+        t_pLinkTiles.reset(new (std::nothrow) CLinkTilesCache);
+    return t_pLinkTiles.get();
+}
+
+bool IsUnifiedLevel(const CMapBaseValues* values, uint32 tileId)
+{
+    return values && qttools::TTileIdOps::GetLevel(tileId) == uint32(values->MAP_DETAILED_LEVEL) - values->UF_LEVEL_SHIFT;
+}
+
+// The bytes at `at` of the tile's detailed links section, located through the header already at
+// hand rather than a second header read. Unified-level tiles keep their own read path.
+int32 ReadLinkRecordBytes(CDBReader& reader, const TTileData& tile, uint32 at, uint8* into, uint32 want,
+                          const TReaderCustomization& customization)
+{
+    if (IsUnifiedLevel(reader.MapBaseValues(), tile.m_uiID))
+        return reader.ReadMapData(tile.m_uiID, at, into, want, eMapDataLinks, customization, nullptr);
+    IDBStorage* storage = reader.GetStorage();
+    if (!storage)
+        return 0;
+    // Summed in 64 bits: a wrapped sum would read the header or another section as this one.
+    const uint64 absolute = uint64(at) + tile.m_SectionOffset[eTileSectionLinks];
+    if (absolute > 0xFFFFFFFFu)
+        return 0;
+    uint32 index = 0;
+    const uint32 zone = reader.GetZoneId(tile.m_uiID, &index);
+    return int32(storage->ReadData(zone, index, uint32(absolute), into, want, true));
+}
+
+} // namespace
 
 bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLinkRoutingData* out, uint16 readMask,
                               const TReaderCustomization& customization, uint8 groupIndex)
 {
-    TBufferPtr scratch(this);
+    // The tiles kept on this thread serve the reads that would go to the storage themselves. The
+    // stamp is taken before anything is read: what a miss then keeps is at least as new as it.
+    uint64 stamp = 0;
+    CLinkTilesCache* const keep = !buffer && !customization.tileAccess && m_pStorage &&
+                                          m_pStorage->GetChangeStamp(stamp) && !IsUnifiedLevel(m_pMapBaseValues, tileId)
+                                      ? LinkTiles()
+                                      : nullptr;
+    const CLinkTilesCache::TEntry* kept = keep ? keep->Find(this, stamp, tileId) : nullptr;
+    // Otherwise one storage lock over the header and the record, so that both come from the same
+    // data; a tile access object looks its tile up without it, as it may wait for the map cache.
+    CStorageSync sync(kept ? nullptr : this);
     TTileData local;
     bool found = false;
-    const TTileData* tile = customization.tileAccess ? customization.tileAccess->GetTile(tileId, found, customization.slot)
-                                                     : GetTile(tileId, local, found, customization);
+    const TTileData* tile;
+    if (kept) {
+        tile = &kept->tile;
+        found = true;
+    } else if (customization.tileAccess) {
+        sync.Pause();
+        tile = customization.tileAccess->GetTile(tileId, found, customization.slot);
+        sync.Resume();
+    } else {
+        tile = GetTile(tileId, local, found, customization);
+    }
     if (!tile || !found) {
         SetTileFound(false);
         return true;
     }
     SetTileFound(true);
-    if (!tile->HasSection(eTileSectionLinks) || !out || !m_pMapBaseValues) {
+    // Parsing and reports run without the lock: a report takes the disk cache's write lock first.
+    const auto corrupted = [&] {
+        sync.Pause();
+        if (keep)
+            keep->Drop(this, tileId);
         ReportCorruptedTileData(tileId);
         return false;
-    }
+    };
+    if (!tile->HasSection(eTileSectionLinks) || !out || !m_pMapBaseValues)
+        return corrupted();
     const uint32 size = tile->m_SectionSize[eTileSectionLinks], recordsAt = tile->m_RecordsOffset;
-    if (size <= recordsAt) {
-        ReportCorruptedTileData(tileId);
-        return false;
-    }
+    if (size <= recordsAt)
+        return corrupted();
     const uint32 area = size - recordsAt;
     if (offset >= area)
         return false;
@@ -42,28 +194,50 @@ bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLink
 
     uint8* record = buffer;
     uint32 pos = offset, bytes = area;
+    uint8 onStack[kStackRecordBytes];
+    TBufferPtr scratch(this);
     if (!buffer) {
         const uint32 want = m_pMapBaseValues->LINK_MAX_ROUTE_POINTS;
-        if (!scratch.Allocate(want))
-            return false;
-        const int32 read = ReadMapData(tileId, recordsAt + offset, scratch.Get(), want, eMapDataLinks, customization, nullptr);
-        if (read < 1) {
-            QOR_LINK_LOG("<%s><%s> ReadLinkDraw: failed to read record from offset %i, tile %u", "DBReader", PZ_FUNC_NAME,
-                         int(recordsAt + offset), tileId);
-            ReportCorruptedTileData(tileId);
-            return false;
+        if (keep && !kept) {
+            CLinkTilesCache::TEntry* made = keep->Make(tileId, area);
+            if (made && ReadLinkRecordBytes(*this, *tile, recordsAt, made->records.data(), area, customization) == int32(area)) {
+                made->reader = this;
+                made->stamp = stamp;
+                made->tile = *tile;
+                kept = made;
+                tile = &kept->tile;
+            } else if (made) {
+                keep->Free(*made);
+            }
         }
-        record = scratch.Get();
+        if (kept) {
+            // As a read of its own would: at most `want` bytes, none past the records.
+            record = const_cast<uint8*>(kept->records.data()) + offset;
+            bytes = want < area - offset ? want : area - offset;
+        } else {
+            record = onStack;
+            if (want > kStackRecordBytes) {
+                if (!scratch.Allocate(want))
+                    return false;
+                record = scratch.Get();
+            }
+            const int32 read = ReadLinkRecordBytes(*this, *tile, recordsAt + offset, record, want, customization);
+            if (read < 1) {
+                QOR_LINK_LOG("<%s><%s> ReadLinkDraw: failed to read record from offset %i, tile %u", "DBReader",
+                             PZ_FUNC_NAME, int(recordsAt + offset), tileId);
+                return corrupted();
+            }
+            // The bytes read may run on into what follows the link records.
+            bytes = uint32(read) < area - offset ? uint32(read) : area - offset;
+        }
         pos = 0;
-        // The bytes read may run on into what follows the link records.
-        bytes = uint32(read) < area - offset ? uint32(read) : area - offset;
     }
+    sync.Pause();
     if (m_pLinksDecoder)
         pos *= 8;
     if (ParseLinkRut(record, pos, out, commons, *tile, groupIndex, bytes))
         return true;
-    ReportCorruptedTileData(tileId);
-    return false;
+    return corrupted();
 }
 
 bool CDBReader::ParseLinkRut(uint8* record, uint32& pos, TLinkRoutingData* out, TLinkCommons& commons,

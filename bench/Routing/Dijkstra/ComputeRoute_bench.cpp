@@ -16,19 +16,21 @@
 // Times are per query in milliseconds; the closing tables give the ratios (target for the
 // search against Boost: at most 3).
 //
-// One run on a shared machine (p50 / p95 ms; ours with links read and peak heap; ratio of means):
-//   1e5 links  1 km: ours 0.47 / 1.26, 590 links, 0.26 MB; Boost 0.44 / 0.59 (442 examined); 1.34
-//   1e5 links 10 km: ours 98 / 161, 74,200 links, 13.9 MB; Boost 11.8 / 20.8 (50,500);      6.78
-//   1e6 links  1 km: ours 0.89 / 1.52, 763 links, 0.26 MB; Boost 4.6 / 4.9 (537);           0.19
-//   1e6 links 10 km: ours 101 / 200, 74,600 links, 13.9 MB; Boost 19.5 / 28.5 (52,200);     5.71
+// Medians of 5 runs on a shared machine, pinned to one core (p50 / p95 ms; ours with links read
+// and peak heap; ratio of means, its range over the runs):
+//   1e5 links  1 km: ours 0.41 / 0.74, 840 links, 0.22 MB; Boost 0.43 / 0.57 (442 examined); 0.92 (0.91-0.96)
+//   1e5 links 10 km: ours 45 / 60, 76,900 links, 13.9 MB; Boost 10.2 / 19.0 (50,500);        3.36 (3.23-3.50)
+//   1e6 links  1 km: ours 0.51 / 0.89, 1,040 links, 0.22 MB; Boost 4.1 / 4.4 (537);           0.13 (0.13-0.14)
+//   1e6 links 10 km: ours 41 / 63, 78,000 links, 13.9 MB; Boost 17.8 / 26.9 (52,200);        2.33 (2.29-2.35)
 //   1e6 links 100 km: ours fails all 10 with error 2 after 1.5 million links (the limits'
-//     cap), 3,920 / 5,470 ms, 21.4 MB; Boost 694 / 815 (1.56 million examined)
+//     cap), 1,060 / 1,080 ms, 21.4 MB; Boost 631 / 788 (1.56 million examined)
 //   equal costs: every query of 1 and 10 km (0 mismatches)
-//   town 1 km: ours 1.27 / 1.89, 1.326 km; routino 4.1 / 4.5, 1.320 km (worst 11 m apart); 0.31
-//   town 10 km: ours 76 / 119, 12.404 km; routino 12.7 / 16.5, 12.354 km (worst 71 m);     6.69
-// Boost's early queries pay its O(V) start (every distance set), hence the 1 km ratios; over
-// 10 km our search reads half as many links again as Boost examines vertices, at about 1.3 us a
-// link against 0.25 us a vertex.
+//   town (one run) 1 km: ours 0.50 / 0.75, 1.326 km; routino 2.4 / 4.1, 1.320 km (worst 11 m apart)
+//   town (one run) 10 km: ours 33 / 47, 12.404 km; routino 8.1 / 9.8, 12.354 km (worst 71 m); 4.24
+// Boost's early queries pay its O(V) start (every distance set), hence the 1 km ratios. Over
+// 10 km our search reads half as many links again as Boost examines vertices; a record read now
+// costs some 60-80 ns (the tiles' records kept per thread), and most of the search's time goes
+// to its queue and its settled-edge table.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -195,6 +197,9 @@ TOurs Ours(TNet& net, const TPair& p, bool withPath)
     if (!search.SetInfo(&start, &dest, &net.prefs, &collection, net.tools.get(), info, nullptr, nullptr, 1, false,
                         IRoutePreferencesModule::eAccessBoth, 0, false))
         return out;
+    // The plain bidirectional search against Boost's Dijkstra; the estimate's own rows are
+    // bench_routing_astar's.
+    search.GetAStar()->m_disabled = true;
     pz::MemMgr* mem = pz::MemMgr::Instance();
     const long base = mem->GetCurrentAllocSize();
     mem->ResetMaxLocalAllocSize();

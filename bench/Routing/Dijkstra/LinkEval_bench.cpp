@@ -1,9 +1,10 @@
-// Pricing of the car and truck evaluators as the graph search asks it:
+// Pricing of the evaluators as the graph search asks it:
 // - GetLinkCost/<class>/routing: one evaluator's cost of a decoded record, over 10^6 calls that
 //   cycle through a pool of 1024 records (a record holds its connections and conditional
 //   manoeuvres, some 14 KB, so 10^6 distinct ones would not fit in memory);
 //   GetLinkCost/<class>/plain: the floor, the same records priced as a rounded length x 57.6 /
-//   speed, without any evaluator;
+//   speed, without any evaluator; the walking, cycling, electric-bicycle and track classes price
+//   records of road types 0..29 with 20 elevation samples each, 20 m apart;
 // - Dijkstra/<class>/routing: Boost.Graph's dijkstra_shortest_paths over an edge-based grid of
 //   10^5 links (each directed link a vertex, each turn an edge) with the class's GetLinkCost of
 //   the entered link as a function weight map; Dijkstra/<class>/boost: the same search over the
@@ -15,7 +16,9 @@
 #include <Engine/Navigation/TrafficHelper.h>
 #include <Engine/Navigation/UserRoadblocks.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <Routing/Dijkstra/RoutingLinkEval_FastestAuto.h>
+#include <Routing/Dijkstra/RoutingLinkEval_OverTrack.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteWaypoint.h>
 
@@ -35,6 +38,8 @@ constexpr uint32 kPool = 1024;
 constexpr uint32 kCalls = 1000000;
 constexpr uint32 kGridSide = 224; // 2 x 224 x 223 = 99,904 links
 constexpr uint32 kTile = 0x80000001u;
+constexpr uint32 kSamples = 20;
+constexpr uint16 kSampleDistM = 20;
 
 struct TBenchPrefs : IRoutePreferencesData {
     const IRoutingParameters* params = nullptr;
@@ -42,7 +47,10 @@ struct TBenchPrefs : IRoutePreferencesData {
     int routeType = 0;
     uint32 avoidance = 0;
     qor::TruckProfile truck;
+    qor::ElectricBikeProfile ebike;
     int GetRouteType() const override { return routeType; }
+    unsigned GetBikeProfileId() const override { return 2; }
+    const qor::ElectricBikeProfile& GetEBikeProfile() const override { return ebike; }
     int GetTransportMode() const override { return mode; }
     uint32 GetTimeStampOffset() const override { return 0; }
     const qor::TruckProfile& GetTruckProfile() const override { return truck; }
@@ -78,8 +86,13 @@ public:
 
 struct TRecords {
     std::vector<std::unique_ptr<DBReader::TLinkRoutingData>> pool;
-    TRecords()
+    std::vector<float> samples;
+    // sampled: road types 0..29, surfaces 0..8 and kSamples elevation samples over a link long
+    // enough to use them all.
+    explicit TRecords(bool sampled = false)
     {
+        if (sampled)
+            samples.resize(size_t(kPool) * kSamples);
         uint32 seed = 12345;
         for (uint32 i = 0; i < kPool; ++i) {
             seed = seed * 1103515245u + 12345u;
@@ -92,15 +105,52 @@ struct TRecords {
             r->unAttributes = (seed & 0x100000) ? uint32(kLinkMotorway) : 0u;
             r->nbRoadClass = uint8(seed % 8);
             r->nbLinkDrawType = uint8(seed % 32);
+            if (sampled) {
+                r->unLength = kSamples * kSampleDistM + (seed >> 8) % 2000;
+                r->nbLinkDrawType = uint8(seed % 30);
+                r->unSurfaceType = (seed >> 12) % 9;
+                r->unAttributes &= ~uint32(kLinkFerry);
+                float* e = &samples[size_t(i) * kSamples];
+                float h = float((seed >> 16) % 500);
+                for (uint32 k = 0; k < kSamples; ++k) {
+                    seed = seed * 1103515245u + 12345u;
+                    e[k] = h;
+                    h += float(int((seed >> 16) % 9) - 4); // up to 20 % either way
+                }
+                r->pElvSamples = e;
+                r->unElvSampleCount = uint16(kSamples);
+            }
             pool.push_back(std::move(r));
         }
     }
 };
 
-const TRecords& Records()
+enum EClass {
+    eFastest,
+    eTraffic,
+    eClosures,
+    eShortest,
+    eShortestClosures,
+    eMaxSpeed,
+    eEmergency,
+    ePedestrian,
+    eBicycle,
+    eEBike,
+    eOverTrackPedestrian,
+    eOverTrackBicycle,
+    eClassCount
+};
+const char* const kClassNames[] = {"fastest",    "traffic",  "closures", "shortest",
+                                   "shortest_closures", "max_speed", "emergency", "pedestrian",
+                                   "bicycle",    "ebike",    "overtrack_pedestrian", "overtrack_bicycle"};
+static_assert(sizeof(kClassNames) / sizeof(kClassNames[0]) == eClassCount, "one name per class");
+
+// The records a class prices: walkers and cyclists get the sampled ones.
+const TRecords& Records(EClass c = eFastest)
 {
     static const TRecords records;
-    return records;
+    static const TRecords sampled(true);
+    return c >= ePedestrian ? sampled : records;
 }
 
 struct TServices {
@@ -108,6 +158,8 @@ struct TServices {
     TBenchTraffic traffic;
     TBenchRoadblocks roadblocks;
     pz::shared_ptr<CRoutingCDMEval> cdm;
+    std::unique_ptr<DBReader::CMapBaseValues> values;
+    std::unique_ptr<pz::vector<TRouteFavLink>> track;
 };
 
 TServices& Services()
@@ -116,20 +168,55 @@ TServices& Services()
     return services;
 }
 
-enum EClass { eFastest, eTraffic, eClosures, eShortest, eShortestClosures, eMaxSpeed, eEmergency };
-const char* const kClassNames[] = {"fastest", "traffic", "closures", "shortest", "shortest_closures",
-                                   "max_speed", "emergency"};
+// Every third link of the sampled pool, positive direction, as a track.
+const pz::vector<TRouteFavLink>& Track()
+{
+    TServices& s = Services();
+    if (!s.track) {
+        s.track.reset(new pz::vector<TRouteFavLink>);
+        for (uint32 i = 0; i < kPool; i += 3) {
+            TRouteFavLink fav;
+            fav.m_key = COverTrackFavLinks::KeyOf(kTile, 1 + i, true);
+            fav.m_trackValue = 1 + i % 7;
+            s.track->push_back(fav);
+        }
+    }
+    return *s.track;
+}
+
+// What lives on the platform heap goes before the platform stops.
+void TearDown()
+{
+    TServices& s = Services();
+    s.track.reset();
+    s.values.reset();
+    s.cdm.reset();
+    s.params.reset();
+}
 
 // A fresh evaluator of the class from the factory, as one search gets it.
 pz::shared_ptr<CRoutingLinkEval> MakeEval(EClass c)
 {
     TServices& s = Services();
+    if (!s.values) {
+        s.values.reset(new DBReader::CMapBaseValues());
+        s.values->ELEVATION_STEP = kSampleDistM;
+    }
     TBenchPrefs prefs;
     prefs.params = s.params.get();
     prefs.avoidance = c == eTraffic ? 2 : c == eClosures || c == eShortestClosures ? 4 : 0;
     prefs.routeType = c == eShortest || c == eShortestClosures ? 1 : 0;
     prefs.mode = c == eMaxSpeed ? 1 : 0;
     prefs.truck.maxSpeed = c == eMaxSpeed ? 22.3 : 0.0;
+    const bool overTrack = c == eOverTrackPedestrian || c == eOverTrackBicycle;
+    if (c == ePedestrian || c == eOverTrackPedestrian)
+        prefs.mode = 2;
+    if (c == eBicycle || c == eEBike || c == eOverTrackBicycle)
+        prefs.mode = 3;
+    if (c == eEBike) {
+        prefs.routeType = 2;
+        prefs.ebike.type = 2;
+    }
     struct TEmergencyPrefs : TBenchPrefs {
         bool GetEmergencyVehicleMode() const override { return true; }
     } emergency;
@@ -138,8 +225,12 @@ pz::shared_ptr<CRoutingLinkEval> MakeEval(EClass c)
     s.cdm = CRoutingCDMEval::Produce(use, 0, 0);
     const bool withTraffic = prefs.avoidance != 0;
     const CRouteWaypoint wp(0);
-    return CRoutingLinkEval::Produce(wp, wp, use, nullptr, withTraffic ? &s.traffic : nullptr, &s.roadblocks,
-                                     s.cdm.get(), false, false);
+    pz::shared_ptr<CRoutingLinkEval> eval =
+        CRoutingLinkEval::Produce(wp, wp, use, s.values.get(), withTraffic ? &s.traffic : nullptr, &s.roadblocks,
+                                  s.cdm.get(), false, overTrack);
+    if (eval && overTrack)
+        eval->SetFavoriteLinks(Track());
+    return eval;
 }
 
 void LinkCostOurs(benchmark::State& state, EClass c)
@@ -149,7 +240,7 @@ void LinkCostOurs(benchmark::State& state, EClass c)
         state.SkipWithError("no evaluator");
         return;
     }
-    const auto& pool = Records().pool;
+    const auto& pool = Records(c).pool;
     const ICostListener listener;
     for (auto _ : state) {
         unsigned sum = 0;
@@ -160,9 +251,9 @@ void LinkCostOurs(benchmark::State& state, EClass c)
     state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
 }
 
-void LinkCostFloor(benchmark::State& state)
+void LinkCostFloor(benchmark::State& state, EClass c)
 {
-    const auto& pool = Records().pool;
+    const auto& pool = Records(c).pool;
     for (auto _ : state) {
         unsigned sum = 0;
         for (uint32 i = 0; i < kCalls; ++i) {
@@ -217,7 +308,10 @@ struct TGrid {
     {
         return TGraph(arcs.begin(), arcs.end(), weights.begin(), vertices);
     }
-    const DBReader::TLinkRoutingData& Record(uint32 v) const { return *Records().pool[(v / 2) % kPool]; }
+    static const DBReader::TLinkRoutingData& Record(const TRecords& records, uint32 v)
+    {
+        return *records.pool[(v / 2) % kPool];
+    }
 };
 
 const TGrid& Grid()
@@ -252,9 +346,10 @@ void DijkstraOurs(benchmark::State& state, EClass c)
     const TGrid& grid = Grid();
     const ICostListener listener;
     const CRoutingLinkEval* e = eval.get();
-    auto cost = [&grid, e, &listener](const TGraph::edge_descriptor& edge) -> unsigned {
+    const TRecords& records = Records(c);
+    auto cost = [&grid, e, &listener, &records](const TGraph::edge_descriptor& edge) -> unsigned {
         const uint32 v = uint32(boost::target(edge, *grid.graph));
-        return e->GetLinkCost(grid.Record(v), (v & 1) != 0, true, listener);
+        return e->GetLinkCost(TGrid::Record(records, v), (v & 1) != 0, true, listener);
     };
     Search(state, *grid.graph, boost::make_function_property_map<TGraph::edge_descriptor, unsigned>(cost));
 }
@@ -272,7 +367,7 @@ void DijkstraPrecomputed(benchmark::State& state, EClass c)
     std::vector<unsigned> weights(grid.arcs.size());
     for (size_t i = 0; i < grid.arcs.size(); ++i) {
         const uint32 v = grid.arcs[i].second;
-        weights[i] = eval->GetLinkCost(grid.Record(v), (v & 1) != 0, true, listener);
+        weights[i] = eval->GetLinkCost(TGrid::Record(Records(c), v), (v & 1) != 0, true, listener);
     }
     const TGraph g = grid.Build(weights);
     Search(state, g, boost::get(boost::edge_weight, g));
@@ -283,10 +378,12 @@ void DijkstraPrecomputed(benchmark::State& state, EClass c)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(argc, argv, "floor:plain,boost", "routing", [] {
-        Records();
-        for (int c = eFastest; c <= eEmergency; ++c) {
+        Records(eFastest);
+        Records(ePedestrian);
+        for (int c = eFastest; c < eClassCount; ++c) {
             const std::string name = kClassNames[c];
-            benchmark::RegisterBenchmark(("GetLinkCost/" + name + "/plain").c_str(), LinkCostFloor)
+            benchmark::RegisterBenchmark(("GetLinkCost/" + name + "/plain").c_str(),
+                                         [c](benchmark::State& s) { LinkCostFloor(s, EClass(c)); })
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("GetLinkCost/" + name + "/routing").c_str(),
                                          [c](benchmark::State& s) { LinkCostOurs(s, EClass(c)); })
@@ -298,5 +395,5 @@ int main(int argc, char** argv)
                                          [c](benchmark::State& s) { DijkstraOurs(s, EClass(c)); })
                 ->Unit(benchmark::kMillisecond);
         }
-    });
+    }, false, TearDown);
 }

@@ -11,9 +11,7 @@
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 
-#include "support/DijkstraTestSupport.h"
-#include "support/RoadNetOracle.h"
-#include "support/RoadNetWaypoints.h"
+#include "support/RoadNetSearchFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,53 +30,8 @@ using qortest::RoadNetOracle;
 
 // The search fixture (its default town opened first), each grid then written and opened in its
 // place.
-class DijkstraModelTest : public qortest::DijkstraTest {
+class DijkstraModelTest : public qortest::RoadNetSearchTest {
 protected:
-    void Open(const roadnet::TGridOptions& options)
-    {
-        m_oracle.reset();
-        m_pTools.reset();
-        m_Map.Close();
-        m_grid.reset(new roadnet::Grid(options));
-        m_graph = roadnet::BuildEdgeGraph(Net());
-        std::string error;
-        const std::string json = roadnet::RoutingDescription(Net(), error);
-        ASSERT_FALSE(json.empty()) << error;
-        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
-        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
-        ASSERT_TRUE(m_pTools);
-        // Priced by the evaluator a search of these preferences makes.
-        PlaceOn(m_start, 0, 0.5);
-        PlaceOn(m_dest, 1, 0.5);
-        m_search.reset(new CRoutingDijkstra());
-        ASSERT_TRUE(Prepare());
-        ASSERT_TRUE(m_search->GetLinkEval());
-        m_oracle.reset(new RoadNetOracle(Net(), m_graph, *m_search->GetLinkEval()));
-    }
-    const roadnet::TNetwork& Net() const { return m_grid->Network(); }
-
-    // The waypoint at position on the link (from its first node), its coordinates on the chord.
-    void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
-    {
-        qortest::PlaceOnNetworkLink(wp, m_Map, Net(), link, position);
-    }
-
-    // The edge graph's vertex of a directed link id; false for a link the network lacks.
-    bool Vertex(const SEdgeDirID& id, uint32_t& vertex) const
-    {
-        const auto found = m_byId.find(id.GetLinkId());
-        if (found == m_byId.end())
-            return false;
-        vertex = roadnet::TEdgeGraph::Vertex(found->second, id.IsFirstToSecond());
-        return true;
-    }
-    void IndexIds()
-    {
-        m_byId.clear();
-        for (uint32_t i = 0; i < Net().links.size(); ++i)
-            m_byId[m_Map.Id(Net().links[i].name)] = i;
-    }
-
     // A path as its directed links ("h3_4+" first to last node, "-" the other way).
     std::string Names(const std::vector<uint32_t>& path) const
     {
@@ -91,7 +44,6 @@ protected:
     // Runs every ordered pair of the chosen links; failures name the pair.
     void RunPairs(const std::vector<uint32_t>& links)
     {
-        IndexIds();
         unsigned found = 0, none = 0;
         for (size_t i = 0; i < links.size(); ++i)
             for (size_t j = 0; j < links.size(); ++j) {
@@ -229,10 +181,6 @@ protected:
         }
     }
 
-    std::unique_ptr<roadnet::Grid> m_grid;
-    roadnet::TEdgeGraph m_graph;
-    std::unique_ptr<RoadNetOracle> m_oracle;
-    std::map<uint64_t, uint32_t> m_byId;
 };
 
 TEST_F(DijkstraModelTest, TheBestMeetIsTheReferencesCheapestPathAndTheComposedListIsOne)

@@ -1,10 +1,12 @@
 // Which evaluator a request gets, row by row, and what the factory answers where none fits, where
 // binding fails or where the heap refuses.
 #include <Routing/Dijkstra/RoutingLinkEval_FastestAuto.h>
+#include <Routing/Dijkstra/RoutingLinkEval_OverTrack.h>
 
 #include "support/LinkEvalTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutingTrafficDoubles.h"
+#include "support/WalkEvalTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,7 @@ protected:
     }
 
     pz::shared_ptr<CDefRoutingParams> m_params;
-    qortest::LinkEvalPrefs m_prefs;
+    qortest::WalkEvalPrefs m_prefs;
     qortest::RecordingCDMEval m_cdm;
     qortest::RecordingTrafficHelper m_traffic;
     qortest::RecordingRoadblocks m_roadblocks;
@@ -162,10 +164,9 @@ TEST_F(LinkEvalProduceTest, NothingFitsGivesAnEmptyPointerWithoutBinding)
         int mode;
         bool overTrack;
     };
-    // Walkers, cyclists and track following have no evaluator here yet.
-    const Case cases[] = {{"pedestrian", 2, false}, {"bicycle", 3, false}, {"public transport", 4, false},
-                          {"unknown mode", 9, false},   {"negative mode", -1, false}, {"car over a track", 0, true},
-                          {"truck over a track", 1, true}};
+    const Case cases[] = {{"public transport", 4, false},      {"unknown mode", 9, false},
+                          {"negative mode", -1, false},        {"public transport over a track", 4, true},
+                          {"unknown mode over a track", 9, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_prefs.mode = c.mode;
@@ -175,10 +176,55 @@ TEST_F(LinkEvalProduceTest, NothingFitsGivesAnEmptyPointerWithoutBinding)
     }
 }
 
+TEST_F(LinkEvalProduceTest, WalkersCyclistsAndTracks)
+{
+    struct Case {
+        int mode, routeType, ebikeType;
+        bool overTrack, ignoreRestrictions;
+        double maxSpeed;
+        const std::type_info& expected;
+        uint32 restrictedMask;
+    };
+    using Walk = CPedestrianRoutingLinkEval;
+    using Bike = CBikeRoutingLinkEval;
+    using EBike = CElectricBikeRoutingLinkEval;
+    const Case cases[] = {
+        {2, 0, 0, false, false, 0, typeid(Walk), 0x8},
+        {3, 0, 1, false, false, 0, typeid(Bike), 0x20},
+        {3, 2, 0, false, false, 0, typeid(Bike), 0x20},
+        {3, 2, 1, false, false, 0, typeid(EBike), 0x20},
+        {0, 0, 0, true, false, 0, typeid(COverTrackRoutingLinkEval<Fastest>), 0x200},
+        {0, 1, 0, true, false, 0, typeid(COverTrackRoutingLinkEval<Shortest>), 0x200},
+        // A truck over a track: no maximum speed, no traffic.
+        {1, 0, 0, true, false, 22.3, typeid(COverTrackRoutingLinkEval<Fastest>), 0x80},
+        {2, 0, 0, true, false, 0, typeid(COverTrackRoutingLinkEval<Walk>), 0x8},
+        {3, 0, 0, true, false, 0, typeid(COverTrackRoutingLinkEval<Bike>), 0x20},
+        {3, 2, 2, true, false, 0, typeid(COverTrackRoutingLinkEval<EBike>), 0x20},
+        {0, 2, 0, true, true, 0, typeid(COverTrackRoutingLinkEval_NoRestrictions<Shortest>), 0x200},
+        {2, 0, 0, true, true, 0, typeid(COverTrackRoutingLinkEval_NoRestrictions<Walk>), 0x8},
+        {3, 2, 1, true, true, 0, typeid(COverTrackRoutingLinkEval_NoRestrictions<EBike>), 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " type " << c.routeType << " e-bike " << c.ebikeType
+                                        << " track " << c.overTrack << " free " << c.ignoreRestrictions);
+        m_prefs.mode = c.mode;
+        m_prefs.routeType = c.routeType;
+        m_prefs.ebike.type = c.ebikeType;
+        m_prefs.ignoreRestrictionsOverTrack = c.ignoreRestrictions;
+        m_prefs.truck.maxSpeed = c.maxSpeed;
+        m_prefs.avoidance = 1;
+        pz::shared_ptr<CRoutingLinkEval> eval = Produce(true, c.overTrack);
+        ASSERT_TRUE(eval);
+        EXPECT_EQ(typeid(*eval), c.expected) << typeid(*eval).name();
+        EXPECT_EQ(eval->GetRestrictedTypeMask(), c.restrictedMask) << "bound";
+        EXPECT_EQ(eval->GetTraffic(), nullptr);
+    }
+}
+
 TEST_F(LinkEvalProduceTest, PreferencesWithoutParametersGiveAnEmptyPointer)
 {
     m_prefs.params = nullptr;
-    for (int mode : {0, 1}) {
+    for (int mode : {0, 1, 2, 3}) {
         m_prefs.mode = mode;
         m_prefs.truck.maxSpeed = mode == 1 ? 20 : 0;
         m_prefs.paramReads = 0;

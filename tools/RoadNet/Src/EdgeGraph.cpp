@@ -18,6 +18,8 @@ TEdgeGraph BuildEdgeGraph(const TNetwork& network)
             v.speed = forward ? l.speed : l.reverseSpeed;
             v.ferry = l.IsFerry();
             v.motorway = l.IsMotorway();
+            v.drawType = l.drawType;
+            v.surface = l.surface;
         }
     g.firstEdge.assign(g.vertices.size() + 1, 0);
     for (uint32_t v = 0; v < g.vertices.size(); ++v) {

@@ -66,6 +66,10 @@ public:
     virtual bool IsSuspended() const = 0;
     // Destroys the object.
     virtual void Release() = 0;
+    // A stamp that changes after every change of what reads may return (tiles written, discarded
+    // or deleted, maps added or removed, the storage re-opened) and that no other storage ever
+    // shows; false when the storage cannot tell: readers then keep nothing read between calls.
+    virtual bool GetChangeStamp(uint64&) const { return false; }
 
     // A new storage telling the listener of its tile events; null when none can be made.
     static IDBStorage* Produce(IDBStorageListener* listener);

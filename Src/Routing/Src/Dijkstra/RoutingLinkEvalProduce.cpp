@@ -1,6 +1,7 @@
-// Which evaluator a request gets: by transport mode, route type, traffic, emergency mode and a
-// truck's maximum speed.
+// Which evaluator a request gets: by transport mode, route type, traffic, emergency mode, a
+// truck's maximum speed and whether the route follows a track.
 #include <Routing/Dijkstra/RoutingLinkEval_FastestAuto.h>
+#include <Routing/Dijkstra/RoutingLinkEval_OverTrack.h>
 
 #include <Routing/Module/RoutePreferencesData.h>
 
@@ -33,24 +34,10 @@ uint32 KmhOf(double metresPerSecond)
     return kmh >= 4294967295.0 ? 0xFFFFFFFFu : uint32(kmh);
 }
 
-} // namespace
-
-pz::shared_ptr<CRoutingLinkEval> CRoutingLinkEval::Produce(const CRouteWaypoint& start,
-                                                           const CRouteWaypoint& destination,
-                                                           const IRoutePreferencesData* prefs,
-                                                           const DBReader::CMapBaseValues* mapValues,
-                                                           ITrafficHelper* traffic, IUserRoadblocks* roadblocks,
-                                                           CRoutingCDMEval* cdmEval, bool closuresAsRoadblocks,
-                                                           bool overTrack)
+// The car table, or the truck table for a truck with a top speed.
+TEvalPtr MakeCarOrTruck(const IRoutePreferencesData* prefs, int mode, ITrafficHelper* traffic)
 {
     TEvalPtr eval;
-    // Over a track and for walkers and cyclists the evaluators are not here yet: nothing fits.
-    if (!prefs || overTrack)
-        return eval;
-    const int mode = prefs->GetTransportMode();
-    if (mode != 0 && mode != 1)
-        return eval;
-
     const bool fastest = prefs->GetRouteType() == 0;
     const uint32 avoidance = prefs->GetTrafficAvoidance();
     const bool withTraffic = traffic != nullptr && avoidance != 0;
@@ -76,6 +63,55 @@ pz::shared_ptr<CRoutingLinkEval> CRoutingLinkEval::Produce(const CRouteWaypoint&
             eval = withTraffic ? MakeCar<CAutoShortestRoutingLinkEval_Roadblock>(emergency)
                                : MakeCar<CAutoShortestRoutingLinkEval>(emergency);
     }
+    return eval;
+}
+
+// An electric bicycle is honoured on the economic route type only.
+bool IsEBike(const IRoutePreferencesData* prefs)
+{
+    return prefs->GetRouteType() == 2 && prefs->GetEBikeProfile().type != 0;
+}
+
+// Over a track: traffic, emergency mode and a maximum speed play no part.
+template <template <class> class D> TEvalPtr MakeOverTrack(const IRoutePreferencesData* prefs)
+{
+    switch (prefs->GetTransportMode()) {
+    case 0:
+    case 1:
+        return prefs->GetRouteType() == 0 ? Make<D<CAutoFastestRoutingLinkEval>>()
+                                          : Make<D<CAutoShortestRoutingLinkEval>>();
+    case 2:
+        return Make<D<CPedestrianRoutingLinkEval>>();
+    case 3:
+        return IsEBike(prefs) ? Make<D<CElectricBikeRoutingLinkEval>>() : Make<D<CBikeRoutingLinkEval>>();
+    default:
+        return TEvalPtr();
+    }
+}
+
+} // namespace
+
+pz::shared_ptr<CRoutingLinkEval> CRoutingLinkEval::Produce(const CRouteWaypoint& start,
+                                                           const CRouteWaypoint& destination,
+                                                           const IRoutePreferencesData* prefs,
+                                                           const DBReader::CMapBaseValues* mapValues,
+                                                           ITrafficHelper* traffic, IUserRoadblocks* roadblocks,
+                                                           CRoutingCDMEval* cdmEval, bool closuresAsRoadblocks,
+                                                           bool overTrack)
+{
+    TEvalPtr eval;
+    if (!prefs)
+        return eval;
+    const int mode = prefs->GetTransportMode();
+    if (overTrack)
+        eval = prefs->GetIgnoreRestrictionsOverTrack() ? MakeOverTrack<COverTrackRoutingLinkEval_NoRestrictions>(prefs)
+                                                       : MakeOverTrack<COverTrackRoutingLinkEval>(prefs);
+    else if (mode == 2)
+        eval = Make<CPedestrianRoutingLinkEval>();
+    else if (mode == 3)
+        eval = IsEBike(prefs) ? Make<CElectricBikeRoutingLinkEval>() : Make<CBikeRoutingLinkEval>();
+    else if (mode == 0 || mode == 1)
+        eval = MakeCarOrTruck(prefs, mode, traffic);
     if (eval && !eval->SetInfo(start, destination, prefs, mapValues, traffic, roadblocks, cdmEval,
                                closuresAsRoadblocks))
         eval.reset();

@@ -414,3 +414,9 @@ CRoutingPathArrayGen::TPathStatus CRoutingPathArrayGen::GenPathLinkArray(const p
     }
     return PathOk;
 }
+
+bool CRoutingPathArrayGen::GenPathRangeArray(const pz::vector<TRangeRouteInfo>&, pz::vector<pz::vector<pz::Vec2<int>>>&,
+                                             const CRoutingDjkProgress*)
+{
+    return false;
+}

@@ -18,6 +18,8 @@ struct TEdgeVertex {
     bool allowed = true;
     uint32_t length = 0, speed = 0;
     bool ferry = false, motorway = false;
+    // What walkers and cyclists are priced by (Terrain.h); the samples are the link's.
+    uint32_t drawType = 0, surface = 0;
 };
 
 struct TEdge {

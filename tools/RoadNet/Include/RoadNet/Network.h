@@ -37,6 +37,10 @@ struct TLink {
     std::vector<uint8_t> startTurns, endTurns;
     // The unified link that has this link among its components (empty: none).
     std::string shortcut;
+    // The surface class and the elevation samples in metres, first to last shape point, as
+    // Terrain.h draws them (empty: none).
+    uint32_t surface = 0;
+    std::vector<float> elevations;
 
     bool IsFerry() const { return drawType == kDrawFerry; }
     bool IsMotorway() const { return drawType == kDrawMotorway || drawType == kDrawMotorwayLink; }

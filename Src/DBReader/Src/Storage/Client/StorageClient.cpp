@@ -14,11 +14,25 @@ namespace {
 // A record header is read from at most this many bytes.
 constexpr uint32 kMaxStoredHeader = 128;
 
+// Change stamps come from one process-wide sequence: a storage made where another was freed
+// never shows a stamp of the old one.
+uint64 NextChangeStamp()
+{
+    static std::atomic<uint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
 
 CDBStorage_Client::CDBStorage_Client(IDBStorageListener* listener)
-    : m_DiskCache(*this), m_MainCache(&m_DiskCache), m_AuxCache(&m_DiskCache), m_pListener(listener)
+    : m_DiskCache(*this), m_MainCache(&m_DiskCache), m_AuxCache(&m_DiskCache), m_pListener(listener),
+      m_ChangeStamp(NextChangeStamp())
 {
+}
+
+void CDBStorage_Client::NoteChange()
+{
+    m_ChangeStamp.store(NextChangeStamp(), std::memory_order_release);
 }
 
 CDBStorage_Client::~CDBStorage_Client() = default;
@@ -33,7 +47,11 @@ bool CDBStorage_Client::RegisterWMHeaderSection(CQTMapHeader& header)
     TTilesDiskCache* cache = &m_DiskCache;
     return header.RegisterSectionListener(
         CQTMapHeader::eSectionWorldMapTiles,
-        CQTMapHeader::TFileHandler([cache](pz::shared_ptr<pz::BinFile> file) { return cache->InitWM(file); }));
+        CQTMapHeader::TFileHandler([this, cache](pz::shared_ptr<pz::BinFile> file) {
+            const bool done = cache->InitWM(file);
+            NoteChange();
+            return done;
+        }));
 }
 
 bool CDBStorage_Client::Open(const char16_t* folder, CMapBaseValues* values)
@@ -43,6 +61,11 @@ bool CDBStorage_Client::Open(const char16_t* folder, CMapBaseValues* values)
     // The downloader reads the zones, the version and the unit under the write lock alone.
     pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
     pz::ThreadSyncLock lock(m_Sync);
+    // Whatever part of the re-opening happens, earlier reads no longer count.
+    struct TNote {
+        CDBStorage_Client& storage;
+        ~TNote() { storage.NoteChange(); }
+    } note{*this};
     if (!m_MapList.Reload(values->MAP_VERSION)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
             .LogA("<%s><%s> Loading of the installed map names failed!", "DBReader", PZ_FUNC_NAME);
@@ -175,7 +198,23 @@ bool CDBStorage_Client::DeleteStorageData()
     pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
     pz::ThreadSyncLock lock(m_Sync);
     m_MapList.DeleteAllRegions();
-    return m_DiskCache.ClearMapData();
+    const bool cleared = m_DiskCache.ClearMapData();
+    NoteChange();
+    return cleared;
+}
+
+bool CDBStorage_Client::DeleteStorageDataMap(uint32 mapId)
+{
+    const bool deleted = m_MapList.DeleteRegion(mapId);
+    NoteChange();
+    return deleted;
+}
+
+bool CDBStorage_Client::CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile)
+{
+    const bool cleaned = m_DiskCache.CleanUpStorage(path, isCacheFile);
+    NoteChange();
+    return cleaned;
 }
 
 bool CDBStorage_Client::ClearZoneFiles()
@@ -188,6 +227,7 @@ bool CDBStorage_Client::ClearZoneFiles()
     // The chunks of the deleted files must not be served.
     m_MainCache.m_Cache.clear();
     m_AuxCache.m_Cache.clear();
+    NoteChange();
     return true;
 }
 
@@ -223,6 +263,7 @@ void CDBStorage_Client::UpdateFileCaches(uint32 zone, uint32 offset, uint32 size
     const uint32 to = end > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32(end);
     m_MainCache.Invalidate(zone, TTilesDiskCache::kZoneFileLocation, offset, to);
     m_AuxCache.Invalidate(zone, TTilesDiskCache::kZoneFileLocation, offset, to);
+    NoteChange();
 }
 
 } // namespace DBReader

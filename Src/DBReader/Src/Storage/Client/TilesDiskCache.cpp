@@ -381,6 +381,7 @@ void TTilesDiskCache::RemoveZone(const uint32& zone)
     // The auxiliary cache only ever holds zone indexes of the map files.
     if (length > 0)
         m_Client.m_MainCache.FileDelete(zone, kZoneFileLocation, uint32(length > 0xFFFFFFFFll ? 0xFFFFFFFFll : length));
+    m_Client.NoteChange();
     if (m_Client.m_pListener)
         m_Client.m_pListener->ZoneDeleted(zone);
 }

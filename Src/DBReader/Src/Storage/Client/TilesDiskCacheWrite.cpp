@@ -412,9 +412,15 @@ void TTilesDiskCache::RefreshZoneData(uint32 zone, uint32 offset1, uint32 size1,
         ReleaseSlot(ref->m_pPtr);
         if (ref->m_pPtr)
             ref->m_pPtr->m_bOnDisk = true;
+        m_Client.NoteChange();
         return;
     }
     TCache::iterator it = nullptr;
+    // The tables change too: a stamp after them.
+    struct TNote {
+        CDBStorage_Client& client;
+        ~TNote() { client.NoteChange(); }
+    } note{m_Client};
     if (m_Cache.cache(zone, it, true))
         return;
     if (it && ZoneCached(zone, it->m_Value))

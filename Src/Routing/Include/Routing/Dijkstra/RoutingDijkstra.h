@@ -22,6 +22,7 @@
 #include <Routing/Dijkstra/RoutingDjkBidiMeetTraker.h>
 #include <Routing/Dijkstra/RoutingDjkComplexCDM.h>
 #include <Routing/Dijkstra/RoutingDjkLinkPathComposer.h>
+#include <Routing/Dijkstra/RoutingDjkTargetLinks.h>
 #include <Routing/Dijkstra/RoutingLinkEval.h>
 #include <Routing/Dijkstra/RoutingPathArrayGen.h>
 #include <Routing/Dijkstra/RutHashTable.h>
@@ -97,6 +98,41 @@ public:
     bool ComputeRoute(uint32 methods);
     // The single pair over a track part: its favourite links priced, no limits, no A*.
     bool ComputeRouteOverTrack(const pz::vector<TRouteFavLink>& favLinks, uint32 methods);
+
+    // The many-to-many one-to-one leg: waypoints [first, split) are the starts, [split, end) the
+    // destinations; hit gets the travel measure of the optimal path and the two waypoints joined.
+    bool ComputeRoute(const pz::vector<pz::shared_ptr<CRouteWaypoint>>& waypoints, uint32 first, uint32 split,
+                      SRutDjkHitLink& hit);
+
+    // Reachable ranges from the start: every settled link sorted into the first range (at or
+    // after the current one) whose bound holds its entry cost. ranges in seconds or metres.
+    bool ComputeRangeRoute(const pz::vector<uint32>& ranges, uint32 methods);
+    bool DoRangeDijkstra(uint32 methods);
+    // Drops ranges without a two-dimensional box, then asks the outline builder.
+    bool GetRangeRoutes(pz::vector<pz::vector<pz::Vec2<int>>>& outlines);
+    const pz::vector<CRoutingPathArrayGen::TRangeRouteInfo>& GetRangeRouteInfos() const { return m_rangeRoutes; }
+
+    // One source set to many targets: the slices of waypoints by the four first indexes
+    // (0xFFFFFFFF none), each side with its own targets, until all are finished or maxWeight.
+    bool ComputeRouteToTargetLinks(const pz::vector<pz::shared_ptr<CRouteWaypoint>>& waypoints, uint32 fwdStartFirst,
+                                   uint32 bwdStartFirst, uint32 fwdTargetFirst, uint32 bwdTargetFirst,
+                                   bool directedTargets, uint32 maxWeight, pz::vector<SRutDjkHitLink>& hits);
+    bool DoDijkstraToLinks(uint32 maxCost, bool directedTargets);
+    // The side's cost to the target point through edge (just settled); 0xFFFFFFFF when the point
+    // cannot be reached through it.
+    uint32 DoDijkstra_GetTargetLinkCost(bool forward, const SRutDjkTargetLink& target, const SSetlEdge& edge);
+    bool GetHitLinks(const pz::deque<CRouteWaypoint*>& fwdStarts, const pz::deque<CRouteWaypoint*>& bwdStarts,
+                     pz::vector<SRutDjkHitLink>& hits);
+    // Travel measures (metres, or the cost of a shortest car); 0xFFFFFFFF on failure.
+    uint32 DoDijkstra_GetDistanceToTargetLink(bool forward, const pz::deque<CRouteWaypoint*>& starts,
+                                              const SRutDjkTargetLink& target, CRouteWaypoint*& source);
+    uint32 DoDijkstra_GetRouteDistance(const SSetlEdge& meetEdge, const pz::deque<CRouteWaypoint*>& starts,
+                                       const pz::deque<CRouteWaypoint*>& dests, CRouteWaypoint*& dest,
+                                       CRouteWaypoint*& start);
+    // The route to a hit target: 0 built, 1 no path, 2 the calculation links could not be made.
+    uint32 GetRouteToTargetLink(bool forward, uint32 index, CBaseRoute& route, CRouteWaypoint* from,
+                                CRouteWaypoint* to);
+    const pz::vector<SRutDjkTargetLink>& GetTargets(bool forward) const { return forward ? m_targetsFwd : m_targetsBwd; }
 
     // Builds the optimal route (optimal) or the next alternative into route: 0 built, 1 no such
     // route, 2 the calculation links could not be made.
@@ -234,6 +270,20 @@ private:
     uint32 m_targetsDoneBwd = 0;
     bool m_targetHit = false;
     bool m_verifyShortcuts = false;
+
+    pz::vector<CRoutingPathArrayGen::TRangeRouteInfo> m_rangeRoutes;
+    pz::vector<SRutDjkTargetLink> m_targetsFwd;
+    pz::vector<SRutDjkTargetLink> m_targetsBwd;
+
+    // How hits are measured, from the route type and transport mode.
+    enum EMeasure { eMeasureCost, eMeasureConverted, eMeasureLength };
+    EMeasure GetMeasureMode() const;
+    // Default speed / 57.6: a cost in sixteenths of a second as metres.
+    float GetMeasureFactor() const;
+    // A link's side-only cost in the measure (the length mode reads the link).
+    bool MeasureEdge(bool forward, const SSetlEdge& edge, EMeasure mode, uint32& value);
+    // The edges strictly between edge and its side's first edge, summed; first gets that edge.
+    bool MeasureChain(bool forward, const SSetlEdge& edge, EMeasure mode, uint64& sum, const SSetlEdge*& first);
 
     // Great-circle metres between the waypoints' positions on their links.
     uint32 m_crowDistance = 0;

@@ -4,6 +4,7 @@
 // Two decorators adapt any of the five: a truck's maximum speed and emergency vehicles.
 #include <Routing/Dijkstra/RoutingCDMEval.h>
 #include <Routing/Dijkstra/RoutingLinkEval.h>
+#include <Routing/Dijkstra/RutSearchRecords.h>
 
 class CAutoFastestRoutingLinkEval : public CNoThroughTrafficRoutingLinkEval<CRoutingLinkEval> {
 public:

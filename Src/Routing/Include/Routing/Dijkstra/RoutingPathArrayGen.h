@@ -6,7 +6,9 @@
 // outside routing client), used on the routing worker thread.
 #include <DBReader/LinkRoutingData.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 #include <Routing/Dijkstra/RutSearchRecords.h>
 #include <Routing/Module/BaseRoute.h>
@@ -20,8 +22,17 @@ class IRoutePreferencesData;
 class IRoutingUFDecoder;
 struct TLinkPathData;
 
+class CRoutingDjkProgress;
+
 class CRoutingPathArrayGen {
 public:
+    // One reachable range: the settled edges sorted into it (in settling order), the box of
+    // their links' end nodes (all zero while empty) and its bound in search cost units.
+    struct TRangeRouteInfo {
+        pz::deque<const SSetlEdge*> m_edges;
+        pz::Envelope<int> m_envelope;
+        uint32 m_maxCost = 0;
+    };
     enum TPathStatus : uint32 {
         // The links were appended to the route.
         PathOk = 0,
@@ -63,6 +74,11 @@ public:
     void GenPathLinkArray_SetAttrs_Generic(TLinkPathData& rec, const DBReader::TLinkRoutingData& data);
     void GenPathLinkArray_SetAttrs(pz::deque<SEdgeDirID>& path, uint32 index, TLinkPathData& rec,
                                    const DBReader::TLinkRoutingData& data);
+
+    // Outlines of the ranges, one point vector per range. No outline builder exists: false,
+    // outlines untouched.
+    static bool GenPathRangeArray(const pz::vector<TRangeRouteInfo>& ranges,
+                                  pz::vector<pz::vector<pz::Vec2<int>>>& outlines, const CRoutingDjkProgress* progress);
 
     // The detour round highway traffic; empty until that search is built.
     pz::shared_ptr<CBaseRoute> AccurateSearchForHighwayTrafficDetour(CBaseRoute& route);

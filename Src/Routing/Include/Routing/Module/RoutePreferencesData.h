@@ -71,4 +71,18 @@ public:
     virtual pz::BinMem* GetOrigRouteLinks() const { return nullptr; }
     // The track the route follows; null when none.
     virtual const IRouteTrack* GetTrack() const { return nullptr; }
+    // A constant walking speed: asked for, or the pedestrian profile 1.
+    virtual bool GetUseConstantSpeedForPedestrian() const { return false; }
+    // 0 Road, 1 Cross, 2 City, 3 Mountain.
+    virtual unsigned GetBikeProfileId() const { return 0; }
+    // Type 0: no electric bicycle.
+    virtual const qor::ElectricBikeProfile& GetEBikeProfile() const
+    {
+        static const qor::ElectricBikeProfile none;
+        return none;
+    }
+    // Weight of the bicycle hill penalties.
+    virtual float GetAvoidBikingHillFactor() const { return 0.0f; }
+    // Over a track: follow it whatever access, one-way and conditional rules say.
+    virtual bool GetIgnoreRestrictionsOverTrack() const { return false; }
 };

@@ -6,6 +6,8 @@
 #include <Platform/Types.h>
 #include <Routing/Module/Coordinate.h>
 
+#include <cfloat>
+
 class CRouteWaypoint : public pzAlloc {
 public:
     // No link.
@@ -62,6 +64,10 @@ public:
     bool GetHeadingReversed() const { return m_headingReversed != 0; }
     void SetHeadingReversed() { m_headingReversed = 1; }
 
+    // Air temperature in degrees Celsius; FLT_MAX when none is known.
+    float GetTemperature() const { return m_temperature; }
+    void SetTemperature(float celsius) { m_temperature = celsius; }
+
     // The index of the waypoint's part of a followed track; -1 when none.
     int32 m_trackPartIndex = -1;
 
@@ -79,6 +85,7 @@ private:
     bool m_navigationMode = false;
     uint16 m_enumeration = 0;
     uint8 m_headingReversed = 0;
+    float m_temperature = FLT_MAX;
 };
 
 // The pipeline hands its waypoints around under this name; CRouteWaypoint is the one kind.

@@ -13,6 +13,8 @@
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Types.h>
 
+#include <atomic>
+
 namespace DBReader {
 
 class CDBStorage_Client : public IDBStorage, public IDBStorageUpdate, public pzAlloc {
@@ -51,7 +53,11 @@ public:
     int64 GetStorageTotalSize() const override;
     uint32 GetMapIdForPath(const char16_t* fileName) const override { return m_MapList.GetRegionId(fileName); }
     bool IsEmptyOnlineCache() const override { return m_DiskCache.IsEmpty(); }
-    void ReportCorruptTileData(uint32 tile) override { m_DiskCache.DiscardTile(tile); }
+    void ReportCorruptTileData(uint32 tile) override
+    {
+        m_DiskCache.DiscardTile(tile);
+        NoteChange();
+    }
     // This storage never suspends its input and output.
     bool MarkDBSectionCritical(uint64, uint64, bool) override { return false; }
     void WaitDBCriticalSectionsReady() const override {}
@@ -59,6 +65,14 @@ public:
     void Resume() override {}
     bool IsSuspended() const override { return false; }
     void Release() override;
+    bool GetChangeStamp(uint64& stamp) const override
+    {
+        stamp = m_ChangeStamp.load(std::memory_order_acquire);
+        return true;
+    }
+    // A new change stamp, taken after the change is made (and under the storage lock where the
+    // change holds it), so that nothing read before it is taken for the new state.
+    void NoteChange();
 
     int32 NewTileStart(uint32 tile, uint32 size, bool update) override { return m_DiskCache.NewTileStart(tile, size, update); }
     bool NewTileData(uint32 tile, uint32 offset, uint8* data, uint32& size, bool update, int32 tileStart) override
@@ -67,13 +81,10 @@ public:
     }
     void NewTileCancel(uint32 tile, bool update) override { m_DiskCache.NewTileCancel(tile, update); }
     void PublishChanges() override { m_DiskCache.NewTileFinished(); }
-    bool DeleteStorageDataMap(uint32 mapId) override { return m_MapList.DeleteRegion(mapId); }
+    bool DeleteStorageDataMap(uint32 mapId) override;
     bool DeleteStorageData() override;
     bool ClearZoneFiles() override;
-    bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) override
-    {
-        return m_DiskCache.CleanUpStorage(path, isCacheFile);
-    }
+    bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) override;
     pz::ThreadSync* GetWriteSync() override { return m_DiskCache.GetSync(TTilesDiskCache::eWriteLock); }
 
     // Patches the section-0x10 location of the stored record header at the stream's position; false,
@@ -92,6 +103,8 @@ public:
 
 private:
     static TDataLocation CategoryOf(uint32 location);
+
+    std::atomic<uint64> m_ChangeStamp;
 };
 
 } // namespace DBReader

@@ -1,0 +1,339 @@
+// The one-to-many search and the range search on a 10^6-link street grid (tools/RoadNet: speeds
+// of 20-110 km/h per direction, one-ways, lengths on the sphere), fastest car, each beside
+// Boost.Graph's dijkstra_shortest_paths over the same network's edge-based graph (weights asked
+// of the same link evaluator beforehand) from the same start link:
+// - Targets/routing/<n>: ComputeRouteToTargetLinks from one link to n target links (10, 100,
+//   1000) whose middles lie within 5 km, bound 1800 s, hits measured; counters links read and hits;
+// - Targets/boost/<n>: Dijkstra stopped once both directions of every target link are taken (or
+//   the bound passed: ours, too, runs on for a target's direction it never reaches); counter
+//   vertices examined;
+// - Ranges/routing/<s> and Ranges/boost/<s>: ranges of 600 and 1200 s, ours forward to the
+//   bound, Boost's with a distance-bound visitor; counters links settled and vertices examined.
+// Times are per query in milliseconds over a few start links; the closing table gives the ratios
+// (target: at most 3).
+//
+// One run on a shared machine (mean ms per query; ours with links read or settled, Boost with
+// vertices examined; ratio of means), peak resident set 3.1 GB (the grid, its map and the graph):
+//   targets   10: ours 853, 476,000 read;   Boost 53, 172,000;  16.2
+//   targets  100: ours 2,003, 1.10 million; Boost 121, 395,000; 16.5
+//   targets 1000: ours 2,013, 1.10 million; Boost 134, 395,000; 15.1
+//   range  600 s: ours 144, 45,500 settled; Boost 15, 43,800;   9.6
+//   range 1200 s: ours 772, 182,000;        Boost 53, 179,000;  14.7
+// The ranges settle what Boost examines; the cost is the settling of a link read from the map
+// (about 3 to 4 us against Boost's 0.3 us over weights in memory), well above the target. Most
+// target sets hold a link one of whose directions is never entered (a one-way), so both run to
+// the bound.
+#include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
+
+#include <DBTools/DBTools.h>
+#include <RoadNet/EdgeGraph.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Dijkstra/DefRoutingParams.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
+#include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RoutingDjkProgress.h>
+
+#include "support/RoadNetOracle.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using qortest::RoadNetOracle;
+constexpr uint32 kNone = 0xFFFFFFFFu;
+constexpr uint32_t kTargetBoundSeconds = 1800;
+constexpr uint32_t kStarts = 5;
+
+// The grid options of the benchmark's network.
+roadnet::TGridOptions GridOptions()
+{
+    roadnet::TGridOptions o;
+    o.seed = 7;
+    o.unified = false;
+    o.sphericalLengths = true;
+    o.rows = o.columns = 737;
+    o.minSpeed = 20;
+    o.maxSpeed = 110;
+    o.perDirection = true;
+    return o;
+}
+
+struct TNet : qorbench::TGridMap {
+    std::unique_ptr<RoadNetOracle> oracle;
+    // Internal cost units of one second.
+    uint32_t perSecond = 16;
+    bool valid = false;
+
+    TNet() : TGridMap("grid", GridOptions(), DBReader::eDBAccessShared)
+    {
+        if (!tools)
+            return;
+        CRouteWaypoint a(0), b(0);
+        Place(a, 0, 0.5);
+        Place(b, 1, 0.5);
+        TSearch s(*this, a, b);
+        if (!s.ok || !s.search.GetLinkEval()) {
+            std::fprintf(stderr, "grid: no search\n");
+            return;
+        }
+        perSecond = s.search.GetLinkEval()->UpdateCostWithResolution(1, true);
+        oracle.reset(new RoadNetOracle(Net(), graph, *s.search.GetLinkEval()));
+        valid = true;
+    }
+    ~TNet() { oracle.reset(); }
+
+    // One prepared search.
+    struct TSearch {
+        CRouteCollectionData collection;
+        CRouteProgressData progress;
+        CRoutingDijkstra search;
+        bool ok = false;
+        TSearch(TNet& net, CRouteWaypoint& start, CRouteWaypoint& dest)
+        {
+            CRoutingDjkProgress::Info info;
+            info.m_segmentIndex = 0;
+            info.m_progress = &progress;
+            ok = net.tools && search.SetInfo(&start, &dest, &net.prefs, &collection, net.tools.get(), info, nullptr,
+                                             nullptr, 1, false, IRoutePreferencesModule::eAccessBoth, 0, false);
+        }
+    };
+};
+
+std::unique_ptr<TNet>& Cached()
+{
+    static std::unique_ptr<TNet> net;
+    return net;
+}
+TNet* Net()
+{
+    std::unique_ptr<TNet>& net = Cached();
+    if (!net)
+        net.reset(new TNet());
+    return net->valid ? net.get() : nullptr;
+}
+
+// Start links spread over the middle of the grid, and per start n target links within 5 km.
+std::vector<uint32_t> Starts(const TNet& net)
+{
+    std::vector<uint32_t> out;
+    const uint32_t n = uint32_t(net.Net().links.size());
+    for (uint32_t k = 0; k < kStarts; ++k)
+        out.push_back(n / 3 + (k * 104729u) % (n / 3));
+    return out;
+}
+std::vector<uint32_t> Targets(const TNet& net, uint32_t start, uint32_t count)
+{
+    std::mt19937 gen(start + count);
+    std::vector<uint32_t> out;
+    const uint32_t n = uint32_t(net.Net().links.size());
+    const roadnet::TPoint s = qortest::NetworkLinkPoint(net.Net(), start, 0.5);
+    for (uint32_t tries = 0; out.size() < count && tries < 10000000; ++tries) {
+        const uint32_t link = uint32_t(gen() % n);
+        if (link != start &&
+            roadnet::PolylineLength({s, qortest::NetworkLinkPoint(net.Net(), link, 0.5)}) < 5000.0)
+            out.push_back(link);
+    }
+    return out;
+}
+
+// Boost's Dijkstra from the start link's two directions, stopped once every vertex of want is
+// taken or the end cost passes bound; examined counts the vertices taken.
+class CBoundedDijkstra {
+public:
+    explicit CBoundedDijkstra(TNet& net) : m_net(net), m_dist(net.graph.vertices.size() + 1), m_want(net.graph.vertices.size() + 1, 0) {}
+
+    void Query(uint32_t start, double ps, const std::vector<uint32_t>& targets, uint64_t bound, uint64_t& examined)
+    {
+        RoadNetOracle::TGraph& g = m_net.oracle->Graph();
+        const uint32_t super = uint32_t(m_net.graph.vertices.size());
+        for (bool forward : {true, false}) {
+            const uint32_t v = roadnet::TEdgeGraph::Vertex(start, forward);
+            if (m_net.graph.vertices[v].allowed)
+                boost::add_edge(super, v, m_net.oracle->StartCost(v, ps), g);
+        }
+        m_left = 0;
+        for (uint32_t link : targets)
+            for (bool forward : {true, false}) {
+                const uint32_t v = roadnet::TEdgeGraph::Vertex(link, forward);
+                // A direction that cannot be entered keeps the search to the bound, as ours.
+                if (!m_want[v]) {
+                    m_want[v] = 1;
+                    ++m_left;
+                }
+            }
+        const bool all = targets.empty();
+        examined = 0;
+        try {
+            boost::dijkstra_shortest_paths(g, super,
+                                           boost::distance_map(m_dist.data())
+                                               .distance_inf(RoadNetOracle::kUnreachable)
+                                               .distance_zero(uint64_t(0))
+                                               .visitor(CVisitor(*this, bound, all, examined)));
+        } catch (const TStop&) {
+        }
+        boost::clear_out_edges(super, g);
+        for (uint32_t link : targets)
+            for (bool forward : {true, false})
+                m_want[roadnet::TEdgeGraph::Vertex(link, forward)] = 0;
+    }
+
+private:
+    struct TStop {};
+    class CVisitor : public boost::default_dijkstra_visitor {
+    public:
+        CVisitor(CBoundedDijkstra& o, uint64_t bound, bool all, uint64_t& examined)
+            : m_o(o), m_bound(bound), m_all(all), m_examined(examined)
+        {
+        }
+        template <class V, class G> void examine_vertex(V u, const G&)
+        {
+            if (m_o.m_dist[u] > m_bound)
+                throw TStop();
+            ++m_examined;
+            if (!m_all && m_o.m_want[u] && --m_o.m_left == 0)
+                throw TStop();
+        }
+
+    private:
+        CBoundedDijkstra& m_o;
+        uint64_t m_bound;
+        bool m_all;
+        uint64_t& m_examined;
+    };
+
+    TNet& m_net;
+    std::vector<uint64_t> m_dist;
+    std::vector<uint8_t> m_want;
+    uint32_t m_left = 0;
+};
+
+// One pass over the start links: query(net, peer, start, extra, ms) times one query into ms and
+// answers the links it read or settled (the peer: vertices examined), adding to extra for the
+// counter extraName.
+template <class FQuery>
+void RunStarts(benchmark::State& state, const char* linksName, const char* extraName, FQuery query)
+{
+    TNet* net = Net();
+    if (!net) {
+        state.SkipWithError("no network");
+        return;
+    }
+    CBoundedDijkstra peer(*net);
+    for (auto _ : state) {
+        std::vector<double> ms;
+        double links = 0, extra = 0;
+        for (uint32_t start : Starts(*net))
+            links += query(*net, peer, start, extra, ms);
+        qorbench::TimeCounters(state, ms);
+        state.counters[linksName] = links / double(kStarts);
+        if (extraName)
+            state.counters[extraName] = extra / double(kStarts);
+    }
+}
+
+double Elapsed(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void RunTargets(benchmark::State& state, uint32_t count, bool boost)
+{
+    RunStarts(state, boost ? "examined" : "links_read", boost ? nullptr : "hits",
+              [count, boost](TNet& net, CBoundedDijkstra& peer, uint32_t start, double& hitsFound,
+                             std::vector<double>& ms) -> double {
+                  const std::vector<uint32_t> targets = Targets(net, start, count);
+                  if (boost) {
+                      uint64_t examined = 0;
+                      const auto t0 = Clock::now();
+                      peer.Query(start, 0.5, targets, uint64_t(kTargetBoundSeconds) * net.perSecond, examined);
+                      ms.push_back(Elapsed(t0));
+                      return double(examined);
+                  }
+                  pz::vector<pz::shared_ptr<CRouteWaypoint>> waypoints;
+                  waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
+                  net.Place(*waypoints[0], start, 0.5);
+                  for (uint32_t link : targets) {
+                      waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
+                      net.Place(*waypoints.back(), link, 0.5);
+                  }
+                  CRouteWaypoint dest(0);
+                  TNet::TSearch s(net, *waypoints[0], dest);
+                  pz::vector<SRutDjkHitLink> hits;
+                  const auto t0 = Clock::now();
+                  if (s.ok)
+                      s.search.ComputeRouteToTargetLinks(waypoints, 0, kNone, 1, kNone, false, kTargetBoundSeconds,
+                                                         hits);
+                  ms.push_back(Elapsed(t0));
+                  hitsFound += double(hits.size());
+                  return s.search.GetLimits().GetLinksRead();
+              });
+}
+
+void RunRanges(benchmark::State& state, uint32_t seconds, bool boost)
+{
+    RunStarts(state, boost ? "examined" : "links_settled", nullptr,
+              [seconds, boost](TNet& net, CBoundedDijkstra& peer, uint32_t start, double&,
+                               std::vector<double>& ms) -> double {
+                  if (boost) {
+                      uint64_t examined = 0;
+                      const auto t0 = Clock::now();
+                      peer.Query(start, 0.5, {}, uint64_t(seconds) * net.perSecond, examined);
+                      ms.push_back(Elapsed(t0));
+                      return double(examined);
+                  }
+                  CRouteWaypoint wp(0), dest(0);
+                  net.Place(wp, start, 0.5);
+                  TNet::TSearch s(net, wp, dest);
+                  pz::vector<uint32> ranges;
+                  ranges.push_back(seconds / 2);
+                  ranges.push_back(seconds);
+                  const auto t0 = Clock::now();
+                  if (s.ok)
+                      s.search.ComputeRangeRoute(ranges, 0);
+                  ms.push_back(Elapsed(t0));
+                  double settled = 0;
+                  for (const auto& r : s.search.GetRangeRouteInfos())
+                      settled += double(r.m_edges.size());
+                  return settled;
+              });
+}
+
+void Register(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "boost", "routing",
+        [] {
+            for (uint32_t n : {10u, 100u, 1000u})
+                for (bool boost : {true, false})
+                    Register(benchmark::RegisterBenchmark(
+                        ("Targets/" + std::string(boost ? "boost" : "routing") + "/" + std::to_string(n)).c_str(),
+                        [n, boost](benchmark::State& s) { RunTargets(s, n, boost); }));
+            for (uint32_t seconds : {600u, 1200u})
+                for (bool boost : {true, false})
+                    Register(benchmark::RegisterBenchmark(
+                        ("Ranges/" + std::string(boost ? "boost" : "routing") + "/" + std::to_string(seconds) + "s")
+                            .c_str(),
+                        [seconds, boost](benchmark::State& s) { RunRanges(s, seconds, boost); }));
+        },
+        false, [] { Cached().reset(); });
+}
