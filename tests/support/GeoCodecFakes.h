@@ -62,6 +62,8 @@ public:
     // Written into the stream by every successful write.
     std::string m_WriteBytes = "<gpx/>";
     std::vector<TWritten> m_Written;
+    // Every item list given to a write, as given.
+    std::vector<pz::vector<pz::shared_ptr<geoparser::TGenericType>>> m_Items;
 
 private:
     class Decoder : public geoparser::IGeographicFileDecoder {
@@ -118,6 +120,7 @@ private:
         Encoder(GeoCodecFakes& owner, geoparser::EFileType type) : m_owner(owner), m_type(type) {}
         bool Write(const pz::vector<pz::shared_ptr<geoparser::TGenericType>>& items, pz::Stream& stream) override
         {
+            m_owner.m_Items.push_back(items);
             if (items.empty() || !m_owner.m_WriteResult)
                 return false;
             for (const auto& item : items)

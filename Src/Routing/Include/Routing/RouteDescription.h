@@ -2,8 +2,10 @@
 // Stand-in for the route description until it lands here: a calculated route as the walk of its
 // route links, each with its identity, length, shape and attributes, and the route elements with
 // their guidance. Its owner replaces this file's bodies.
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
 // The time and length of a piece of route.
@@ -23,6 +25,13 @@ struct TRDCoordinate {
     pz::Vec2<int> m_point;
     // In engine coordinates.
     pz::Vec2<int> Vec2iN() const { return m_point; }
+    // Degrees.
+    double GetLatitude() const { return m_point.y / 3200000.0; }
+    double GetLongitude() const { return m_point.x / 3200000.0; }
+    bool HasAltitude() const { return m_hasAltitude; }
+    // Metres; read only when m_hasAltitude.
+    double m_altitude = 0.0;
+    bool m_hasAltitude = false;
 };
 
 // What a route link's map link says of itself.
@@ -60,6 +69,21 @@ public:
     virtual ~IRDGuidance() = default;
     // Degrees.
     virtual double GetHeading() const = 0;
+    // The direction code of the manoeuvre.
+    virtual int32 GetDirection() const { return 0; }
+    // The exit taken; 0 or less when the manoeuvre is no roundabout exit.
+    virtual int32 GetRoundaboutExit() const { return 0; }
+    // Codes 24 and 25 reach the destination.
+    bool IsDestination() const { return GetDirection() == 24 || GetDirection() == 25; }
+    // The street names of the road taken, possibly none.
+    virtual const pz::vector<pz::StringW>& GetNames() const
+    {
+        static const pz::vector<pz::StringW> none;
+        return none;
+    }
+    virtual bool HasSigns() const { return false; }
+    // The signposts' text, UTF-8; empty without signs.
+    virtual pz::StringA GetSignsDescription() const { return pz::StringA(); }
 };
 
 // A piece of route from one manoeuvre to the next.
@@ -70,6 +94,22 @@ public:
     virtual const pz::vector<const IRDRouteLink*>& GetRouteLinks() const = 0;
     // Null when the element has none.
     virtual const IRDGuidance* GetGuidance() const = 0;
+    // Null when not described.
+    virtual const IRDTimeDistance* GetTimeDistance() const { return nullptr; }
+    // 0 an ordinary stretch, 1 a public-transport ride.
+    virtual int32 GetElementType() const { return 0; }
+};
+
+// One leg of a route, from one waypoint to the next.
+class IRDSegment {
+public:
+    virtual ~IRDSegment() = default;
+    // In driving order, possibly none.
+    virtual const pz::vector<const IRDRouteElement*>& GetRouteElements() const = 0;
+    // Null when not described.
+    virtual const IRDTimeDistance* GetTimeDistance() const = 0;
+    // Public-transport routes: 0 walking, 2 walking between stations, any other a ride.
+    virtual int32 GetSegmentType() const { return 0; }
 };
 
 class IRDRouteDescription;
@@ -104,6 +144,14 @@ public:
     virtual const IRDTimeDistance* GetTimeDistance() const { return nullptr; }
     // Null when the route has no elevations.
     virtual const CTerrainProfile* GetTerrainProfile() const { return nullptr; }
+    // The legs, possibly none.
+    virtual const pz::vector<const IRDSegment*>& GetSegments() const
+    {
+        static const pz::vector<const IRDSegment*> none;
+        return none;
+    }
+    // Engine units; all 0 when unknown.
+    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
 
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }

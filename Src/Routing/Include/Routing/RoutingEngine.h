@@ -7,6 +7,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 #include <Routing/Module/RouteSerializer.h>
 #include <Routing/Module/RoutingInfo.h>
@@ -18,6 +19,7 @@ class IBaseRoute;
 class IEVHelper;
 class IRDRouteElement;
 class IRDRouteLink;
+class IRDSegment;
 class IRoutePreferencesModule;
 class IRouteWaypointData;
 class IRoutingParameters;
@@ -66,6 +68,11 @@ struct TPathSegmentData {
     int32 m_linkIndex = 0; // the path link after the turn
     uint32 m_kind = 0;     // 0xC6D9E12E, 0x066A21B6: arrival at a waypoint, at the destination
     const IRDRouteElement* m_routeElement = nullptr;
+    // The guidance point's text and the leg it lies on (null when none).
+    pz::StringW m_instruction;
+    const IRDSegment* m_segment = nullptr;
+    // 8 with signposts, or-ed with 1 at a waypoint arrival (0x066A21B6) and 3 for any other event.
+    uint32 GetTurnInfo() const;
 };
 
 class CRoutingEngine : public pzAlloc {

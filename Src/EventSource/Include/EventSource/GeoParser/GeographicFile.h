@@ -99,6 +99,12 @@ struct TTrack : TGenericType {
     uint32 m_travelDistance = 4294967295u;
 };
 
+// A planned route: its points in travel order, each with its description.
+struct TRoute : TGenericType {
+    TRoute() : TGenericType(Route) {}
+    pz::vector<TCoordinate> m_coordinates;
+};
+
 // What a decoder reads and reports; callers set all six.
 struct DecoderSettings {
     bool m_readExtraData = false;

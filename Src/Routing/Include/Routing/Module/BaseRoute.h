@@ -20,6 +20,8 @@ public:
     virtual bool GetLinkUniqueUUIDIsInverse() const { return false; }
     // How much more than the optimal route this one may cost.
     virtual uint32 GetMaxCostDiffFromOptimal() const { return 0; }
+    // A valid public-transport route (the public-transport part lands with its module).
+    virtual bool IsValidPTRoute() const { return false; }
     // The route's description; null until it is described.
     virtual IRouteDescription* GetDescription() const { return nullptr; }
 };

@@ -58,6 +58,8 @@ public:
     virtual bool IsEVRouting() const { return false; }
     // 0 full, 1 draft, 2 path.
     virtual int GetResultDetails() const { return 0; }
+    // The unit system of the route's texts: 0 metric, 1 and 2 the imperial ones.
+    virtual int GetUnitSystem() const { return 0; }
     // The link the route must start on (both 0 when none) and the direction it leaves in (0
     // either, 1 with the link's direction flag, 2 against it).
     virtual uint32 GetStartLinkIdFilter() const { return 0; }

@@ -1,0 +1,98 @@
+#pragma once
+// A described route in the open for the routing engine's exports and texts: totals, route links
+// with their shapes, route elements with their guidance, legs, the envelope and a terrain profile,
+// each a plain member the test or benchmark sets. The route's deques keep addresses stable, so
+// elements and legs may point at links and elements added before.
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/RouteDescription.h>
+#include <Routing/TerrainProfile.h>
+
+#include <deque>
+#include <memory>
+
+namespace qortest {
+namespace described {
+
+class Totals : public IRDTimeDistance {
+public:
+    uint32 GetDistanceM(uint32) const override { return length; }
+    uint32 GetTimeS(uint32) const override { return time; }
+    uint32 time = 0, length = 0;
+};
+
+class Link : public IRDRouteLink {
+public:
+    uint64 GetUUID() const override { return id; }
+    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
+    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return shape; }
+    bool GetInverse() const override { return inverse; }
+    uint64 id = 0;
+    Totals totals;
+    pz::vector<TRDCoordinate> shape;
+    bool inverse = false;
+};
+
+class Guidance : public IRDGuidance {
+public:
+    double GetHeading() const override { return heading; }
+    int32 GetDirection() const override { return direction; }
+    int32 GetRoundaboutExit() const override { return exit; }
+    const pz::vector<pz::StringW>& GetNames() const override { return names; }
+    bool HasSigns() const override { return !signs.IsEmpty(); }
+    pz::StringA GetSignsDescription() const override { return signs; }
+    double heading = 0.0;
+    int32 direction = 0, exit = 0;
+    pz::vector<pz::StringW> names;
+    pz::StringA signs;
+};
+
+class Element : public IRDRouteElement {
+public:
+    const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override { return links; }
+    const IRDGuidance* GetGuidance() const override { return &guidance; }
+    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
+    int32 GetElementType() const override { return type; }
+    pz::vector<const IRDRouteLink*> links;
+    Guidance guidance;
+    Totals totals;
+    int32 type = 0;
+};
+
+class Segment : public IRDSegment {
+public:
+    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override { return elements; }
+    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
+    int32 GetSegmentType() const override { return type; }
+    pz::vector<const IRDRouteElement*> elements;
+    Totals totals;
+    int32 type = 0;
+};
+
+class Description : public IRouteDescription {
+public:
+    uint32 GetRouteLinksCount() const override { return uint32(links.size()); }
+    const IRDRouteLink* GetRouteLink(uint32 i) const override { return &links[i]; }
+    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
+    const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
+    const pz::vector<const IRDSegment*>& GetSegments() const override { return segmentList; }
+    pz::Envelope<int> GetEnvelopeIN() const override { return envelope; }
+
+    std::deque<Link> links;
+    std::deque<Segment> segments;
+    std::deque<Element> elements;
+    pz::vector<const IRDSegment*> segmentList;
+    Totals totals;
+    pz::Envelope<int> envelope;
+    std::unique_ptr<CTerrainProfile> profile;
+};
+
+class DescribedRoute : public CBaseRoute {
+public:
+    IRouteDescription* GetDescription() const override { return &description; }
+    bool IsValidPTRoute() const override { return publicTransport; }
+    mutable Description description;
+    bool publicTransport = false;
+};
+
+} // namespace described
+} // namespace qortest
