@@ -2,6 +2,7 @@
 // charging-station service, and fails as the service's answer says.
 #include <Routing/Module/RouteCalculationModule_RegularEV.h>
 
+#include <Platform/DateTime/Time.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RCLink.h>
 #include <Routing/Module/RouteCollectionData.h>
