@@ -6,6 +6,8 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Types.h>
 
+#include <Platform/Strings/String.h>
+
 class IRoutingParameters;
 class IRouteTrack;
 namespace pz {
@@ -69,4 +71,8 @@ public:
     virtual pz::BinMem* GetOrigRouteLinks() const { return nullptr; }
     // The track the route follows; null when none.
     virtual const IRouteTrack* GetTrack() const { return nullptr; }
+    // 0 road, 1 cross, 2 city, 3 mountain bicycle.
+    virtual unsigned GetBikeProfileId() const { return 0; }
+    // Base address (UTF-8) of the outside routing service; empty when none is set.
+    virtual pz::StringA GetChServerURL() const { return pz::StringA(); }
 };
