@@ -7,9 +7,8 @@
 #include "support/CommaLocale.h"
 #include "support/CustomizationToolbox.h"
 #include "support/DijkstraTestSupport.h"
+#include "support/ExternalRouteAnswers.h"
 #include "support/HttpTestServer.h"
-#include "support/LinkPathTestSupport.h"
-#include "support/PolylineEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,18 +108,12 @@ TEST_F(ExternalRouteClient, UrlTable)
 std::string Path(const std::vector<std::pair<int64_t, int64_t>>& points, const std::string& distance = "120.5",
                  const std::string& weight = "33.9", const std::string& nodes = "[11,12,13]")
 {
-    return "{\"distance\":" + distance + ",\"weight\":" + weight + ",\"points\":\"" + EncodePolyline(points) +
-           "\",\"last_edge_pts\":\"" + EncodePolyline({points.back()}) + "\",\"osm_nodes\":" + nodes +
-           ",\"details\":{\"x\":[1,{\"y\":2}]}}";
+    return ExternalRoutePath(points, distance, weight, nodes);
 }
 
 std::string Answer(const std::vector<std::string>& paths, unsigned took = 7)
 {
-    std::string s = "{\"hints\":{\"a\":[1,2]},\"info\":{\"copyrights\":[\"x\"],\"took\":" + std::to_string(took) +
-                    "},\"paths\":[";
-    for (size_t i = 0; i < paths.size(); ++i)
-        s += (i ? "," : "") + paths[i];
-    return s + "]}";
+    return ExternalRouteAnswer(paths, took);
 }
 
 void Feed(ExternalRouteDownloader& d, int status, const std::string& body, int code, size_t piece = 0)
@@ -233,15 +226,13 @@ TEST_F(ExternalRouteClient, UnusableAnswerIsLogged)
 // ---------------------------------------------------------------------------------------------
 // The whole leg against the loopback server, matched on a small map.
 
-// Two roads going east: w1 -> w2 -> w3 along y = 10000, and n1 alone along y = 30000.
+// The answers' map as a town, for the fixture's placing of waypoints on named links.
 std::vector<TownLink> EastTown()
 {
-    return {
-        {"w1", 350, {{0, 10000}, {10000, 10000}}, {}, {"w2"}},
-        {"w2", 350, {{10000, 10000}, {20000, 10000}}, {"w1"}, {"w3"}},
-        {"w3", 350, {{20000, 10000}, {30000, 10000}}, {"w2"}, {}},
-        {"n1", 1050, {{0, 30000}, {30000, 30000}}, {}, {}},
-    };
+    std::vector<TownLink> out;
+    for (const ExternalRouteRoad& r : ExternalRouteRoads())
+        out.push_back({r.name, r.length, {r.from, r.to}, r.start, r.end});
+    return out;
 }
 
 class ExternalRoutingEngineTest : public DijkstraTest {
@@ -265,43 +256,12 @@ protected:
         DijkstraTest::TearDown();
     }
     std::vector<TownLink> Town() const override { return EastTown(); }
-    // The matching reads the plain one-region layout.
-    std::string MapJson() const override
-    {
-        std::string links;
-        for (const TownLink& l : Town()) {
-            auto names = [](const std::vector<std::string>& v) {
-                std::string s;
-                for (const std::string& n : v)
-                    s += (s.empty() ? "\"" : ", \"") + n + "\"";
-                return "[" + s + "]";
-            };
-            links += std::string(links.empty() ? "" : ",\n") + "{ \"name\": \"" + l.name +
-                     "\", \"level\": 0, \"length\": " + std::to_string(l.length) + ", \"points\": [[" +
-                     std::to_string(l.points.front().first) + ", " + std::to_string(l.points.front().second) + "], [" +
-                     std::to_string(l.points.back().first) + ", " + std::to_string(l.points.back().second) +
-                     "]], \"start\": " + names(l.start) + ", \"end\": " + names(l.end) + " }";
-        }
-        return OneRegionRoutingJson("{ \"column\": 4000, \"row\": 2000, \"links\": [" + links + "] }");
-    }
+    std::string MapJson() const override { return ExternalRouteMapJson(); }
 
-    // Tile units from the tile's left and bottom edges as engine units, exactly as the map writer
-    // places shape points.
-    static pz::Vec2<int> P(double x, double y)
+    static pz::Vec2<int> P(double x, double y) { return ExternalRoutePoint(x, y); }
+    static std::vector<std::pair<int64_t, int64_t>> Along(std::pair<int, int> a, std::pair<int, int> b)
     {
-        return pz::Vec2<int>(int(std::lround(-388480000.0 + x)), int(std::lround(-194240000.0 + 46880.0 - y)));
-    }
-    // Polyline points (1e-5 degree, latitude first) every step tile units from a to b.
-    static std::vector<std::pair<int64_t, int64_t>> Along(std::pair<int, int> a, std::pair<int, int> b, int step = 1000)
-    {
-        std::vector<std::pair<int64_t, int64_t>> out;
-        const int dx = b.first - a.first, dy = b.second - a.second;
-        const int n = std::max(std::abs(dx), std::abs(dy)) / step;
-        for (int i = 0; i <= n; ++i) {
-            const pz::Vec2<int> p = P(a.first + double(dx) * i / n, a.second + double(dy) * i / n);
-            out.push_back({std::llround(p.y / 32.0), std::llround(p.x / 32.0)});
-        }
-        return out;
+        return ExternalRouteAlong(a, b);
     }
     // The waypoint at tile units (x, y), on no link.
     static void Put(CRouteWaypoint& wp, double x, double y)
@@ -370,10 +330,10 @@ TEST_F(ExternalRoutingEngineTest, TwoPathsMatchedWithTheirLogLines)
     EXPECT_EQ(done, lines[0].substr(0, done.size()));
     EXPECT_NE(std::string::npos, lines[0].find(" ms with ERROR_CODE: 0 and STATUS_CODE: 200")) << lines[0];
     EXPECT_EQ("<Routing><ExternalRouteDownloader::ReadAnswer> GRAPHHOPPER --- Server computed route in 42ms", lines[1]);
-    EXPECT_EQ("<Routing><CExternalRoutingEngine::ComputeCH> GRAPHHOPPER --- Matching route 1 of 2 (30 coordinates and "
+    EXPECT_EQ("<Routing><CExternalRoutingEngine::MatchRoutes> GRAPHHOPPER --- Matching route 1 of 2 (30 coordinates and "
               "3 nodes)",
               lines[2]);
-    EXPECT_EQ("<Routing><CExternalRoutingEngine::ComputeCH> GRAPHHOPPER --- Matching route 2 of 2 (29 coordinates and "
+    EXPECT_EQ("<Routing><CExternalRoutingEngine::MatchRoutes> GRAPHHOPPER --- Matching route 2 of 2 (29 coordinates and "
               "3 nodes)",
               lines[3]);
 

@@ -282,48 +282,54 @@ int CExternalRoutingEngine::ComputeCH(CRouteWaypoint* start, CRouteWaypoint* des
         result = 1;
     else if (downloader->GetError() != 0)
         result = downloader->GetError() == pz::eHttpTimeout ? 17 : 1;
-    else {
-        const int mode = preferences->GetTransportMode();
-        static const CDBTools::EMatchTransportType kTypes[] = {
-            CDBTools::EMatchTransportType_Car, CDBTools::EMatchTransportType_Truck,
-            CDBTools::EMatchTransportType_Pedestrian, CDBTools::EMatchTransportType_Bicycle};
-        const pz::deque<CDBTools::ExternalRoute>& routes = downloader->GetRoutes();
-        const int count = static_cast<int>(routes.size());
-        for (int k = 0; k < count; ++k) {
-            const CDBTools::ExternalRoute& route = routes[k];
-            pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
-                .LogA_("<%s><%s> GRAPHHOPPER --- Matching route %i of %i (%i coordinates and %i nodes)", "Routing",
-                       PZ_FUNC_NAME, k + 1, count, static_cast<int>(route.m_points.size()),
-                       static_cast<int>(route.m_osmNodes.size()));
-            if (mode < 0 || mode > 3 || !m_pTools)
-                continue;
-            pz::deque<pz::pair<uint32, uint32>> links;
-            if (!m_pTools->GenerateLinkPathFromGeometry(route.m_points, kTypes[mode], links, 18.0, 2.5, 0.5) ||
-                links.empty())
-                continue;
-            m_routes.push_back(pz::deque<SEdgeDirID>());
-            if (m_routes.is_alloc_failed())
-                break;
-            pz::deque<SEdgeDirID>& path = m_routes.back();
-            for (const pz::pair<uint32, uint32>& link : links) {
-                SEdgeDirID e;
-                e.m_tileId = link.second;
-                e.m_linkDir = link.first;
-                path.push_back(e);
-            }
-            if (path.size() == 1)
-                path.push_back(path.front());
-            if (path.is_alloc_failed()) {
-                m_routes.pop_back();
-                continue;
-            }
-            ReseatWaypoint(start, path.front());
-            ReseatWaypoint(destination, path.back());
-        }
-        result = m_routes.empty() ? 1 : 0;
-    }
+    else
+        result = MatchRoutes(downloader->GetRoutes(), preferences->GetTransportMode(), start, destination);
     downloader.reset();
     return result;
+}
+
+int CExternalRoutingEngine::MatchRoutes(const pz::deque<CDBTools::ExternalRoute>& routes, int mode,
+                                        CRouteWaypoint* start, CRouteWaypoint* destination)
+{
+    static const CDBTools::EMatchTransportType kTypes[] = {
+        CDBTools::EMatchTransportType_Car, CDBTools::EMatchTransportType_Truck,
+        CDBTools::EMatchTransportType_Pedestrian, CDBTools::EMatchTransportType_Bicycle};
+    const int count = static_cast<int>(routes.size());
+    for (int k = 0; k < count; ++k) {
+        const CDBTools::ExternalRoute& route = routes[k];
+        pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> GRAPHHOPPER --- Matching route %i of %i (%i coordinates and %i nodes)", "Routing",
+                   PZ_FUNC_NAME, k + 1, count, static_cast<int>(route.m_points.size()),
+                   static_cast<int>(route.m_osmNodes.size()));
+        if (mode < 0 || mode > 3 || !m_pTools)
+            continue;
+        pz::deque<pz::pair<uint32, uint32>> links;
+        if (!m_pTools->GenerateLinkPathFromGeometry(route.m_points, kTypes[mode], links, 18.0, 2.5, 0.5) ||
+            links.empty())
+            continue;
+        m_routes.push_back(pz::deque<SEdgeDirID>());
+        if (m_routes.is_alloc_failed())
+            break;
+        pz::deque<SEdgeDirID>& path = m_routes.back();
+        for (const pz::pair<uint32, uint32>& link : links) {
+            SEdgeDirID e;
+            e.m_tileId = link.second;
+            e.m_linkDir = link.first;
+            path.push_back(e);
+        }
+        // The path link array generation wants a first and a last entry.
+        if (path.size() == 1)
+            path.push_back(path.front());
+        if (path.is_alloc_failed()) {
+            m_routes.pop_back();
+            continue;
+        }
+        if (start)
+            ReseatWaypoint(start, path.front());
+        if (destination)
+            ReseatWaypoint(destination, path.back());
+    }
+    return m_routes.empty() ? 1 : 0;
 }
 
 int CExternalRoutingEngine::GetRoute(int index, pz::shared_ptr<CBaseRoute> route)

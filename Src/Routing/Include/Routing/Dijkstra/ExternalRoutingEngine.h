@@ -110,6 +110,11 @@ public:
     // matched; 16 the request could not be queued; 17 the network failed.
     int ComputeCH(CRouteWaypoint* start, CRouteWaypoint* destination, pz::shared_ptr<IRoutePreferencesData> preferences,
                   unsigned alternatives);
+    // Matches each decoded path to map links for the transport mode (0 to 3; others match
+    // nothing), appends the matched ones and re-seats the waypoints (either may be null) on their
+    // ends; 0 when a path is held afterwards, else 1.
+    int MatchRoutes(const pz::deque<CDBTools::ExternalRoute>& routes, int mode, CRouteWaypoint* start,
+                    CRouteWaypoint* destination);
     int GetRoutesCount() const { return static_cast<int>(m_routes.size()); }
     // Appends the links of matched path index to route: 0 when generated whole, else 2 (also for
     // an index outside the paths, nothing read then).
