@@ -1,5 +1,6 @@
 #include <Routing/Dijkstra/ExternalRoutingEngine.h>
 
+#include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Routing/Module/RCLink.h>
 
@@ -477,6 +478,35 @@ TEST_F(ExternalRoutingEngineTest, SilentServerReleasedByAbortOrTimeLimit)
     m_server.Reply("/route/", 200, Answer({Path(Along({500, 10000}, {29500, 10000}))}), {}, "application/json");
     CExternalRoutingEngine engine(Tools());
     EXPECT_EQ(0, Run(engine));
+}
+
+// A pool that cannot take the request (one engine, busy, and no waiting room) gives 16.
+TEST_F(ExternalRoutingEngineTest, RequestRefusedByThePool)
+{
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    ASSERT_TRUE(pool);
+    pool->SetMaxConnections(1, 1, 0);
+    m_server.Silent("/route/");
+    Put(m_start, 500, 10000);
+    Put(m_dest, 29500, 10000);
+    CRouteProgressData progress;
+    int first = -100;
+    std::thread busy([&] {
+        CRouteWaypoint start(m_start), dest(m_dest);
+        CExternalRoutingEngine engine(Tools());
+        engine.SetProgressData(&progress);
+        first = engine.Compute(2, &start, &dest, m_client, 0);
+    });
+    for (int i = 0; i < 500 && m_server.RequestCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(1u, m_server.RequestCount());
+    {
+        CExternalRoutingEngine engine(Tools());
+        EXPECT_EQ(16, Run(engine));
+    }
+    progress.AbortOperation();
+    busy.join();
+    EXPECT_EQ(1, first);
 }
 
 } // namespace ExternalRoutingEngine_test
