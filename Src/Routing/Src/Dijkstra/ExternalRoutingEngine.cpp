@@ -65,7 +65,8 @@ pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, co
 {
     const pz::StringA base = preferences.GetChServerURL();
     // Anything else would hand the pool a scheme or a path of the integrator's choosing.
-    if (base.IsEmpty() || !(external_route_detail::StartsWith(base, "http://") || external_route_detail::StartsWith(base, "https://")))
+    using external_route_detail::StartsWith;
+    if (base.IsEmpty() || !(StartsWith(base, "http://") || StartsWith(base, "https://")))
         return pz::StringA();
     const char* profile = nullptr;
     switch (preferences.GetTransportMode()) {
@@ -120,7 +121,8 @@ bool ExternalRouteDownloader::ExecuteRequest(CRouteWaypoint* start, CRouteWaypoi
     }
     const size_t tag = reinterpret_cast<size_t>(this);
     const pz::shared_ptr<pz::HttpEngineObserver> self(m_self.lock());
-    const pz::SafeHttpEngineObserver listener = self ? pz::SafeHttpEngineObserver(self) : pz::SafeHttpEngineObserver(this);
+    const pz::SafeHttpEngineObserver listener =
+        self ? pz::SafeHttpEngineObserver(self) : pz::SafeHttpEngineObserver(this);
     if (!pool->MakeRequest(url, listener, type, tag, false, nullptr, 15, 0, false))
         return false;
 
@@ -134,8 +136,8 @@ bool ExternalRouteDownloader::ExecuteRequest(CRouteWaypoint* start, CRouteWaypoi
             if ((progress && progress->IsAbortOperation()) || waited >= waitLimitMs)
                 break;
             const double left = waitLimitMs - waited;
-            m_completedCond.WaitTimeout(m_sync, left < external_route_detail::kWaitSliceMs ? static_cast<uint32>(left) + 1
-                                                                    : external_route_detail::kWaitSliceMs);
+            const uint32 slice = external_route_detail::kWaitSliceMs;
+            m_completedCond.WaitTimeout(m_sync, left < slice ? static_cast<uint32>(left) + 1 : slice);
             waited = clock.GetTimeInProgress(pz::Chronometer::eMilliseconds);
         }
         completed = m_completed;
