@@ -4144,6 +4144,29 @@ void TrafficAndRoutingParametersSeeds()
         Seed("TrafficAndRoutingParameters", "small", bytes.substr(10));
 }
 
+// ---- Answers of the outside routing service, as the client's tests serve them ----
+#include "support/ExternalRouteAnswers.h"
+
+// A status-and-code byte (0: 200 and completed), a piece seed, then the body.
+void ExternalRouteSeeds()
+{
+    using namespace qortest;
+    const auto seed = [](const char* name, char selector, const std::string& body) {
+        Seed("ExternalRoute", name, std::string(1, selector) + "\x05" + body);
+    };
+    const std::string chain = ExternalRoutePath(ExternalRouteAlong({500, 10000}, {29500, 10000}));
+    const std::string single = ExternalRoutePath(ExternalRouteAlong({1000, 30000}, {29000, 30000}));
+    seed("two", 0, ExternalRouteAnswer({chain, single}, 42));
+    seed("one", 0, ExternalRouteAnswer({ExternalRoutePath(ExternalRouteAlong({2500, 10000}, {25000, 10000}))}));
+    seed("clamped", 0,
+         ExternalRouteAnswer({ExternalRoutePath({{100, -200}, {150, -250}}, "3e9", "-4", "[]")}));
+    seed("offmap", 0, ExternalRouteAnswer({ExternalRoutePath(ExternalRouteAlong({0, 200000}, {20000, 200000}))}));
+    seed("nopaths", 0, ExternalRouteAnswer({}));
+    seed("notjson", 0, "<html/>");
+    seed("notfound", 4, "no");
+    seed("unresolved", 0x18, "");
+}
+
 // ---- Translations resources from the resource writer ----
 #include "support/TranslationsResource.h"
 #include "support/TinyShapeFile.h"
@@ -4459,6 +4482,7 @@ int main(int argc, char** argv)
     StringScoreSeeds();
     ProtoStringsSeeds();
     TrafficAndRoutingParametersSeeds();
+    ExternalRouteSeeds();
     CountriesResourceSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();

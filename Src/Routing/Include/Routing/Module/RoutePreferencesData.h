@@ -6,6 +6,8 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Types.h>
 
+#include <Platform/Strings/String.h>
+
 class IRoutingParameters;
 class IRouteTrack;
 namespace pz {
@@ -85,4 +87,6 @@ public:
     virtual float GetAvoidBikingHillFactor() const { return 0.0f; }
     // Over a track: follow it whatever access, one-way and conditional rules say.
     virtual bool GetIgnoreRestrictionsOverTrack() const { return false; }
+    // Base address (UTF-8) of the outside routing service; empty when none is set.
+    virtual pz::StringA GetChServerURL() const { return pz::StringA(); }
 };

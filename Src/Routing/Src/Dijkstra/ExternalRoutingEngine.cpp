@@ -1,0 +1,363 @@
+#include <Routing/Dijkstra/ExternalRoutingEngine.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Internet/HttpEngineHeader.h>
+#include <Platform/Math/Geometry2D.h>
+#include <Platform/Strings/StrOps.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RouteProgressData.h>
+#include <Routing/Module/RouteWaypoint.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace external_route_detail {
+
+// Slices of the wait, so that the abort flag is seen soon after it is raised.
+constexpr uint32 kWaitSliceMs = 20;
+
+// "%f" with '.' whatever the process locale.
+void AppendDegrees(pz::StringA& url, double degrees)
+{
+    char text[320];
+    url.FormatAppend_("%s", pz::FtoA(degrees, text));
+}
+
+void AppendPoint(pz::StringA& url, const char* prefix, const CRouteWaypoint* waypoint)
+{
+    const CCoordinate& c = waypoint->GetCoordinate();
+    url.FormatAppend_("%s", prefix);
+    AppendDegrees(url, c.GetLatitude());
+    url.FormatAppend_(",");
+    AppendDegrees(url, c.GetLongitude());
+}
+
+bool StartsWith(const pz::StringA& text, const char* prefix)
+{
+    return std::strncmp(text.GetString(), prefix, std::strlen(prefix)) == 0;
+}
+
+} // namespace external_route_detail
+
+// ---------------------------------------------------------------------------------------------
+// The request and its answer
+
+ExternalRouteDownloader::~ExternalRouteDownloader() = default;
+
+pz::shared_ptr<ExternalRouteDownloader> ExternalRouteDownloader::Produce()
+{
+    pz::shared_ptr<ExternalRouteDownloader> d = pz::make_shared<ExternalRouteDownloader>();
+    if (d)
+        d->m_self = d;
+    return d;
+}
+
+uint32 ExternalRouteDownloader::RequestType(const IRoutePreferencesData& preferences)
+{
+    return kRequestTypeBase | (static_cast<uint32>(preferences.GetTransportMode()) & 0xFFFFu);
+}
+
+pz::StringA ExternalRouteDownloader::CreateCHUrl(const CRouteWaypoint* start, const CRouteWaypoint* destination,
+                                                 const IRoutePreferencesData& preferences)
+{
+    const pz::StringA base = preferences.GetChServerURL();
+    // Anything else would hand the pool a scheme or a path of the integrator's choosing.
+    using external_route_detail::StartsWith;
+    if (base.IsEmpty() || !(StartsWith(base, "http://") || StartsWith(base, "https://")))
+        return pz::StringA();
+    const char* profile = nullptr;
+    switch (preferences.GetTransportMode()) {
+    case 0: profile = "car"; break;
+    case 1: profile = "truck"; break;
+    case 2: profile = "pedestrian"; break;
+    case 3: {
+        static const char* const kBikes[] = {"roadbike", "crossbike", "citybike", "mountainbike"};
+        const unsigned bike = preferences.GetBikeProfileId();
+        profile = bike < 4 ? kBikes[bike] : "";
+        break;
+    }
+    default: return pz::StringA();
+    }
+    pz::StringA url;
+    url.FormatAppend_("%s/route/?", base.GetString());
+    external_route_detail::AppendPoint(url, "point=", start);
+    external_route_detail::AppendPoint(url, "&point=", destination);
+    url.FormatAppend_("&profile=%s", profile);
+    const bool avoid[] = {preferences.GetAvoidMotorways(), preferences.GetAvoidTollRoads(),
+                          preferences.GetAvoidFerries()};
+    static const char* const kAvoidNames[] = {"motorway", "toll", "ferry"};
+    bool first = true;
+    for (int i = 0; i < 3; ++i)
+        if (avoid[i]) {
+            url.FormatAppend_("%s%s", first ? "&ch.disable=true&avoid=" : ";", kAvoidNames[i]);
+            first = false;
+        }
+    url.FormatAppend_("&instructions=false");
+    return url;
+}
+
+bool ExternalRouteDownloader::ExecuteRequest(CRouteWaypoint* start, CRouteWaypoint* destination,
+                                             const pz::shared_ptr<IRoutePreferencesData>& preferences,
+                                             const CRouteProgressData* progress, uint32 waitLimitMs)
+{
+    const pz::StringA plain = CreateCHUrl(start, destination, *preferences);
+    pz::StringA url;
+    if (plain.IsEmpty() || !pz::StringA::UrlEncode(plain, url) || url.IsEmpty()) {
+        m_error = -11;
+        return true;
+    }
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    if (!pool)
+        return false;
+    const uint32 type = RequestType(*preferences);
+    pool->RegisterRequestType(type);
+    m_chrono.Start();
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        m_completed = false;
+    }
+    const size_t tag = reinterpret_cast<size_t>(this);
+    const pz::shared_ptr<pz::HttpEngineObserver> self(m_self.lock());
+    const pz::SafeHttpEngineObserver listener =
+        self ? pz::SafeHttpEngineObserver(self) : pz::SafeHttpEngineObserver(this);
+    if (!pool->MakeRequest(url, listener, type, tag, false, nullptr, 15, 0, false))
+        return false;
+
+    double waited = 0.0;
+    pz::Chronometer clock;
+    clock.Start();
+    bool completed = false;
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        while (!m_completed) {
+            if ((progress && progress->IsAbortOperation()) || waited >= waitLimitMs)
+                break;
+            const double left = waitLimitMs - waited;
+            const uint32 slice = external_route_detail::kWaitSliceMs;
+            m_completedCond.WaitTimeout(m_sync, left < slice ? static_cast<uint32>(left) + 1 : slice);
+            waited = clock.GetTimeInProgress(pz::Chronometer::eMilliseconds);
+        }
+        completed = m_completed;
+    }
+    m_interrupted = !completed;
+    // The transfer may go on for a while: it is stopped, and the pool done with this listener,
+    // before the caller deletes it.
+    if (m_interrupted)
+        pool->Cancel(type, false, tag, false, true);
+    return true;
+}
+
+void ExternalRouteDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header)
+{
+    m_status = header.GetStatusCode();
+    const int64 length = header.GetContentLength();
+    m_contentLength = length < 0 ? -1 : length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32>(length);
+}
+
+int32 ExternalRouteDownloader::HttpDataReceived(const signed char* data, uint32 length)
+{
+    if (static_cast<unsigned long>(m_body.GetSize()) + length > kMaxBodyBytes)
+        return pz::eHttpCancelled;
+    if (length && m_body.Write(data, length) != length)
+        return pz::eHttpNoMemory;
+    return 0;
+}
+
+int32 ExternalRouteDownloader::ClampToInt32(double value)
+{
+    if (!(value > 0.0))
+        return 0; // NaN too
+    if (value >= 2147483647.0)
+        return 0x7FFFFFFF;
+    return static_cast<int32>(value);
+}
+
+bool ExternalRouteDownloader::ParseRoute(pz::JsonParser::TPairBase* pair, pz::JsonParser& parser)
+{
+    m_distances.push_back(0.0);
+    m_weights.push_back(0.0);
+    m_encodedPoints.push_back(pz::StringA());
+    m_encodedLastEdgePoints.push_back(pz::StringA());
+    m_osmNodes.push_back(pz::vector<long>());
+    parser.AddValuePair(pair, "distance", m_distances.back());
+    parser.AddValuePair(pair, "weight", m_weights.back());
+    parser.AddValuePair(pair, "points", m_encodedPoints.back());
+    parser.AddValuePair(pair, "last_edge_pts", m_encodedLastEdgePoints.back());
+    parser.AddValueArrayPair(pair, "osm_nodes", m_osmNodes.back());
+    return true;
+}
+
+bool ExternalRouteDownloader::ReadAnswer()
+{
+    unsigned int took = 0;
+    bool parsed;
+    {
+        pz::JsonParser parser;
+        pz::JsonParser::TParentPair* info = parser.AddParentPair(nullptr, "info");
+        pz::JsonParser::TParentPair* paths = parser.AddParentPair(
+            nullptr, "paths",
+            [this](pz::JsonParser::TPairBase* pair, pz::JsonParser& p) { return ParseRoute(pair, p); });
+        parsed = info && paths && parser.AddValuePair(info, "took", took) &&
+                 parser.Parse(m_body.GetBuffer(), static_cast<unsigned long>(m_body.GetSize()), true);
+    }
+    pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
+        .LogA_("<%s><%s> GRAPHHOPPER --- Server computed route in %ums", "Routing", PZ_FUNC_NAME, took);
+    const bool grown = !m_distances.is_alloc_failed() && !m_weights.is_alloc_failed() &&
+                       !m_encodedPoints.is_alloc_failed() && !m_encodedLastEdgePoints.is_alloc_failed() &&
+                       !m_osmNodes.is_alloc_failed();
+    if (!parsed || !grown || m_weights.size() != m_distances.size() || m_weights.size() != m_encodedPoints.size()) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> GRAPHHOPPER --- Response JSON could not be processed. Exiting.", "Routing",
+                   PZ_FUNC_NAME);
+        return false;
+    }
+    for (size_t i = 0; i < m_distances.size(); ++i) {
+        m_routes.push_back(CDBTools::ExternalRoute());
+        if (m_routes.is_alloc_failed())
+            break;
+        CDBTools::ExternalRoute& r = m_routes.back();
+        r.m_distance = ClampToInt32(m_distances[i]);
+        r.m_weight = ClampToInt32(m_weights[i]);
+        for (long node : m_osmNodes[i])
+            r.m_osmNodes.push_back(static_cast<unsigned long>(node));
+        CDBTools::ExternalRoute::DecodePolyline(m_encodedPoints[i], r.m_points);
+        CDBTools::ExternalRoute::DecodePolyline(m_encodedLastEdgePoints[i], r.m_lastEdgePoints);
+    }
+    return true;
+}
+
+void ExternalRouteDownloader::HttpRequestCompleted(int32 code)
+{
+    m_chrono.Stop();
+    pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
+        .LogA_("<%s><%s> GRAPHHOPPER --- HTTP request completed in %.2lf ms with ERROR_CODE: %d and STATUS_CODE: %d",
+               "Routing", PZ_FUNC_NAME, m_chrono.GetTotalEllapsedTime(pz::Chronometer::eMilliseconds), code,
+               m_status);
+    m_error = code;
+    if (code == pz::eHttpProxyNotResolved || code == pz::eHttpHostNotResolved || code == pz::eHttpTimeout)
+        m_error = pz::eHttpTimeout;
+    else if (m_status == 400 || m_status == 404)
+        m_error = -11;
+    else if (m_status != 200)
+        m_error = -1;
+    else if (code == 0)
+        ReadAnswer();
+    SetCompleted();
+}
+
+void ExternalRouteDownloader::SetCompleted()
+{
+    pz::ThreadSyncLock lock(m_sync);
+    m_completed = true;
+    m_completedCond.SignalAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The leg
+
+int CExternalRoutingEngine::Compute(int algorithm, CRouteWaypoint* start, CRouteWaypoint* destination,
+                                    pz::shared_ptr<IRoutePreferencesData> preferences, unsigned alternatives)
+{
+    m_pathArrayGen.SetInfo(start, destination, preferences.get(), m_pTools, false, pz::shared_ptr<CRoutingLinkEval>(),
+                           pz::shared_ptr<CRoutingCDMEval>(), false);
+    if (algorithm != 2)
+        return -11;
+    return ComputeCH(start, destination, preferences, alternatives);
+}
+
+int CExternalRoutingEngine::ComputeCH(CRouteWaypoint* start, CRouteWaypoint* destination,
+                                      pz::shared_ptr<IRoutePreferencesData> preferences, unsigned)
+{
+    if (!start || !destination || !preferences)
+        return 1;
+    pz::shared_ptr<ExternalRouteDownloader> downloader = ExternalRouteDownloader::Produce();
+    if (!downloader)
+        return 16;
+    const bool queued = downloader->ExecuteRequest(start, destination, preferences, m_pProgress, m_waitLimitMs);
+    int result = 1;
+    if (!queued)
+        result = 16;
+    else if (downloader->WasInterrupted())
+        result = 1;
+    else if (downloader->GetError() != 0)
+        result = downloader->GetError() == pz::eHttpTimeout ? 17 : 1;
+    else
+        result = MatchRoutes(downloader->GetRoutes(), preferences->GetTransportMode(), start, destination);
+    downloader.reset();
+    return result;
+}
+
+int CExternalRoutingEngine::MatchRoutes(const pz::deque<CDBTools::ExternalRoute>& routes, int mode,
+                                        CRouteWaypoint* start, CRouteWaypoint* destination)
+{
+    static const CDBTools::EMatchTransportType kTypes[] = {
+        CDBTools::EMatchTransportType_Car, CDBTools::EMatchTransportType_Truck,
+        CDBTools::EMatchTransportType_Pedestrian, CDBTools::EMatchTransportType_Bicycle};
+    const int count = static_cast<int>(routes.size());
+    for (int k = 0; k < count; ++k) {
+        const CDBTools::ExternalRoute& route = routes[k];
+        pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> GRAPHHOPPER --- Matching route %i of %i (%i coordinates and %i nodes)", "Routing",
+                   PZ_FUNC_NAME, k + 1, count, static_cast<int>(route.m_points.size()),
+                   static_cast<int>(route.m_osmNodes.size()));
+        if (mode < 0 || mode > 3 || !m_pTools)
+            continue;
+        pz::deque<pz::pair<uint32, uint32>> links;
+        if (!m_pTools->GenerateLinkPathFromGeometry(route.m_points, kTypes[mode], links, 18.0, 2.5, 0.5) ||
+            links.empty())
+            continue;
+        m_routes.push_back(pz::deque<SEdgeDirID>());
+        if (m_routes.is_alloc_failed())
+            break;
+        pz::deque<SEdgeDirID>& path = m_routes.back();
+        for (const pz::pair<uint32, uint32>& link : links) {
+            SEdgeDirID e;
+            e.m_tileId = link.second;
+            e.m_linkDir = link.first;
+            path.push_back(e);
+        }
+        // The path link array generation wants a first and a last entry.
+        if (path.size() == 1)
+            path.push_back(path.front());
+        if (path.is_alloc_failed()) {
+            m_routes.pop_back();
+            continue;
+        }
+        if (start)
+            ReseatWaypoint(start, path.front());
+        if (destination)
+            ReseatWaypoint(destination, path.back());
+    }
+    return m_routes.empty() ? 1 : 0;
+}
+
+int CExternalRoutingEngine::GetRoute(int index, pz::shared_ptr<CBaseRoute> route)
+{
+    if (index < 0 || index >= GetRoutesCount() || !route)
+        return 2;
+    return m_pathArrayGen.GenPathLinkArray(m_routes[index], *route, 0, false) == CRoutingPathArrayGen::PathOk ? 0 : 2;
+}
+
+void CExternalRoutingEngine::ReseatWaypoint(CRouteWaypoint* waypoint, const SEdgeDirID& entry)
+{
+    const uint64 linkId = entry.GetLinkId();
+    if (waypoint->GetLinkUUID() == linkId || !m_pTools)
+        return;
+    const pz::Vec2<int> position = waypoint->GetCoordinate().Vec2iN();
+    float ratio = 0.0f, heading = 0.0f;
+    pz::Vec2<int> foot;
+    pz::Geometry2D<int>::PPointPosToLine side = pz::Geometry2D<int>::PosOnLine;
+    if (!m_pTools->GetWaypointMatchInfo(position, entry.m_linkDir & ~SEdgeDirID::kDirBit, entry.m_tileId, ratio,
+                                        heading, foot, side))
+        return;
+    CCoordinate onLink;
+    onLink.SetVec2iN(foot);
+    waypoint->SetCoordinateOnLink(onLink);
+    waypoint->SetHeadingOnLink(heading);
+    waypoint->SetPositionOnLink(ratio);
+    waypoint->SetOrientationOnLink(static_cast<int32>(side));
+    waypoint->SetLinkUUID(linkId);
+}

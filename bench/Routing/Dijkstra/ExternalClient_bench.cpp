@@ -1,0 +1,160 @@
+// 1000 requests of the outside routing client against an in-process server answering a 200-point
+// path (URL, transfer through the process-wide HTTP pool, the wait, the answer's parse and
+// polyline decoding), against the same GETs through a plain libcurl loop on one easy handle that
+// only collects the body; and the matching of a 100-point path to the links of a small map. The
+// client's log is silenced as a host would in production. The summary gives the ratio.
+#include "support/BenchMain.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <Platform/IO/Log.h>
+#include <Platform/Utils/Platform.h>
+#include <Routing/Dijkstra/ExternalRoutingEngine.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RouteWaypoint.h>
+
+#include "support/CustomizationToolbox.h"
+#include "support/ExternalRouteAnswers.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kRequests = 1000;
+
+qorbench::LoopbackHttpServer* g_pServer = nullptr;
+
+class CarPrefs : public IRoutePreferencesData {
+public:
+    int GetRouteType() const override { return 0; }
+    int GetTransportMode() const override { return 0; }
+    uint32 GetTimeStampOffset() const override { return 0; }
+    const qor::TruckProfile& GetTruckProfile() const override { return m_truck; }
+    bool GetEmergencyVehicleMode() const override { return false; }
+    uint32 GetEmergencyVehicleExtraFreedomLevels() const override { return 0; }
+    pz::StringA GetChServerURL() const override { return m_url; }
+
+    pz::StringA m_url;
+    qor::TruckProfile m_truck;
+};
+
+class SilentLog : public pz::LogInterface {
+public:
+    void Log(int, char*, unsigned) override {}
+    int GetLogLevel() const override { return pz::Log::kSilent; }
+    bool UseSystemLog() const override { return false; }
+};
+
+// The leg's two ends, at the ends of the served path.
+void Ends(CRouteWaypoint& start, CRouteWaypoint& destination)
+{
+    CCoordinate a, b;
+    a.SetVec2iN(qortest::ExternalRoutePoint(500, 10000));
+    b.SetVec2iN(qortest::ExternalRoutePoint(29500, 10000));
+    start.SetCoordinate(a);
+    destination.SetCoordinate(b);
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+void LibcurlLoop(benchmark::State& state)
+{
+    CRouteWaypoint start(0), destination(0);
+    Ends(start, destination);
+    CarPrefs prefs;
+    prefs.m_url = g_pServer->Base().c_str();
+    const std::string url = ExternalRouteDownloader::CreateCHUrl(&start, &destination, prefs).GetString();
+    CURL* curl = curl_easy_init();
+    std::string body;
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            body.clear();
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+            if (curl_easy_perform(curl) != CURLE_OK) {
+                state.SkipWithError("libcurl GET failed");
+                break;
+            }
+        }
+    }
+    curl_easy_cleanup(curl);
+    benchmark::DoNotOptimize(body);
+}
+
+void ClientLoop(benchmark::State& state)
+{
+    CRouteWaypoint start(0), destination(0);
+    Ends(start, destination);
+    pz::shared_ptr<CarPrefs> prefs = pz::make_shared<CarPrefs>();
+    prefs->m_url = g_pServer->Base().c_str();
+    const pz::shared_ptr<IRoutePreferencesData> shared = prefs;
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            pz::shared_ptr<ExternalRouteDownloader> d = ExternalRouteDownloader::Produce();
+            if (!d || !d->ExecuteRequest(&start, &destination, shared) || d->GetError() != 0 ||
+                d->GetRoutes().size() != 1 || d->GetRoutes()[0].m_points.size() != 200) {
+                state.SkipWithError("client request failed");
+                break;
+            }
+        }
+    }
+}
+
+void Matching(benchmark::State& state)
+{
+    qortest::RoutingMapTree map;
+    qortest::CustomizationToolbox toolbox;
+    if (!map.OpenJson(qortest::ExternalRouteMapJson()) || !toolbox.Open(map.Reader())) {
+        state.SkipWithError("map not written");
+        return;
+    }
+    pz::deque<CDBTools::ExternalRoute> routes;
+    routes.push_back(CDBTools::ExternalRoute());
+    CDBTools::ExternalRoute::DecodePolyline(
+        pz::StringA(qortest::EncodePolyline(qortest::ExternalRouteAlong({500, 10000}, {10400, 10000}, 100)).c_str()),
+        routes.back().m_points);
+    if (routes.back().m_points.size() != 100) {
+        state.SkipWithError("not 100 points");
+        return;
+    }
+    for (auto _ : state) {
+        CExternalRoutingEngine engine(toolbox.m_pTools.get());
+        if (engine.MatchRoutes(routes, 0, nullptr, nullptr) != 0) {
+            state.SkipWithError("not matched");
+            break;
+        }
+    }
+    toolbox.Close();
+    map.Close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    const std::string answer = qortest::ExternalRouteAnswer(
+        {qortest::ExternalRoutePath(qortest::ExternalRouteAlong({500, 10000}, {20400, 10000}, 100))});
+    qorbench::LoopbackHttpServer server("/route/", answer);
+    g_pServer = &server;
+    int rc = qorbench::RunWithPlatform(argc, argv, "libcurl", "client", [] {
+        pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentLog);
+        benchmark::RegisterBenchmark("Requests200Points/libcurl/1000", &LibcurlLoop)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Requests200Points/client/1000", &ClientLoop)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Matching/client/100points", &Matching)->Unit(benchmark::kMicrosecond);
+    });
+    g_pServer = nullptr;
+    return rc;
+}
