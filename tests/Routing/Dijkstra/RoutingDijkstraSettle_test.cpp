@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,7 +122,9 @@ protected:
     {
         bool found = false;
         SSetlEdge* e = m_search->GetHashTable().FindCreate(Dir(name, dir), found);
-        EXPECT_TRUE(e && e->Update(forward, cost, nullptr, m_store));
+        if (!m_store)
+            m_store.reset(new SSetlEdge::TExtStore());
+        EXPECT_TRUE(e && e->Update(forward, cost, nullptr, *m_store));
         return e;
     }
     // Settles the entry; the settled edge, or null when it was not settled.
@@ -168,8 +171,16 @@ protected:
         return m_search->GetLinkEval()->GetLinkCost(*Route(name), dir, forward, ICostListener());
     }
 
+    void TearDown() override
+    {
+        // The extended records live on the platform heap: let them go before the platform stops.
+        m_store.reset();
+        DijkstraTest::TearDown();
+    }
+
     std::map<uint64, std::string> m_names;
-    SSetlEdge::TExtStore m_store;
+    // Made on the platform heap while the platform runs.
+    std::unique_ptr<SSetlEdge::TExtStore> m_store;
 };
 
 const std::set<std::string> kNode2FromD = {"b", "c", "r1", "r2", "r3", "r4"};

@@ -35,6 +35,13 @@ protected:
                   [](const TRouteFavLink& x, const TRouteFavLink& y) { return x.m_key < y.m_key; });
     }
 
+    void TearDown() override
+    {
+        // The track lives on the platform heap: let it go before the platform stops.
+        pz::vector<TRouteFavLink>().swap(m_track);
+        DijkstraTest::TearDown();
+    }
+
     pz::vector<TRouteFavLink> m_track;
 };
 
