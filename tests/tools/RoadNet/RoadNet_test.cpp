@@ -659,6 +659,8 @@ TEST_F(RoadNetMapTest, TerrainAndBanPeriodsReadBack)
             EXPECT_EQ(c.arrDateTime[1].unTimeStart, 1320);
             EXPECT_EQ(c.arrDateTime[1].unTimeEnd, 300);
             EXPECT_EQ(c.arrDateTime[1].nbDayMask, 65);
+            EXPECT_EQ(c.arrDateTime[0].nbKind, 0);
+            EXPECT_EQ(c.arrDateTime[0].unRangeStart, 0xFFFF);
         }
     }
     EXPECT_GT(sampled, 0u);

@@ -125,11 +125,13 @@ std::string ManoeuvresJson(const TNetwork& net, uint32_t link)
         out += "{ \"flags\": " + std::to_string(m.flags) + ", \"to\": \"" + net.links[m.to].name + '"';
         if (m.flags & kCdmComplex)
             out += ", \"parent\": \"" + net.links[m.parent].name + '"';
+        // Kind 0, no date range: every day of the mask. An absent kind would read as 0xFF, which
+        // inverts the window.
         for (size_t k = 0; k < m.periods.size(); ++k) {
             const TCdmPeriod& p = m.periods[k];
             out += k ? ", " : ", \"periods\": [";
             out += "{ \"timeStart\": " + std::to_string(p.timeStart) + ", \"timeEnd\": " + std::to_string(p.timeEnd) +
-                   ", \"days\": " + std::to_string(p.days) + " }";
+                   ", \"days\": " + std::to_string(p.days) + ", \"kind\": 0 }";
             if (k + 1 == m.periods.size())
                 out += ']';
         }
