@@ -7,6 +7,7 @@
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
 #include "support/DijkstraTestSupport.h"
+#include "support/RoadNetWaypoints.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,8 @@ protected:
             return "";
         }
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
-        Middle(m_start, net, from);
-        Middle(m_dest, net, into);
+        qortest::PlaceOnNetworkLink(m_start, m_Map, net, from, 0.5);
+        qortest::PlaceOnNetworkLink(m_dest, m_Map, net, into, 0.5);
         TimedPrefs prefs;
         static_cast<qortest::SearchPrefs&>(prefs) = m_prefs;
         prefs.departure = departure;
@@ -93,19 +94,6 @@ protected:
                 if (named.second == id.GetLinkId())
                     out += named.first + (id.IsFirstToSecond() ? "+ " : "- ");
         return out;
-    }
-
-    void Middle(CRouteWaypoint& wp, const roadnet::TNetwork& net, uint32_t link)
-    {
-        const roadnet::TLink& l = net.links[link];
-        wp.SetLinkUUID(m_Map.Id(l.name));
-        wp.SetPositionOnLink(0.5);
-        const roadnet::TPoint& a = net.nodes[l.from];
-        const roadnet::TPoint& b = net.nodes[l.to];
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int((a.first + b.first) / 2), int((a.second + b.second) / 2)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
     }
 };
 

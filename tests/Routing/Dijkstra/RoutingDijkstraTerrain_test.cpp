@@ -8,6 +8,7 @@
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 
 #include "support/DijkstraTestSupport.h"
+#include "support/RoadNetWaypoints.h"
 
 #include <gtest/gtest.h>
 
@@ -39,21 +40,6 @@ protected:
         ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
         ASSERT_TRUE(m_pTools);
-        for (const auto& named : m_Map.Tree().linkIds)
-            m_names[named.second] = named.first;
-    }
-    void Place(CRouteWaypoint& wp, uint32_t link, double position)
-    {
-        const roadnet::TLink& l = m_net.links[link];
-        wp.SetLinkUUID(m_Map.Id(l.name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint& a = m_net.nodes[l.from];
-        const roadnet::TPoint& b = m_net.nodes[l.to];
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
-                                  int(a.second + (b.second - a.second) * position)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
     }
     TMapRecord& Record(uint64 id)
     {
@@ -110,7 +96,6 @@ protected:
     }
 
     roadnet::TNetwork m_net;
-    std::map<uint64, std::string> m_names;
     std::map<uint64, TMapRecord> m_records;
 };
 
@@ -139,8 +124,8 @@ TEST_F(TerrainSearchTest, AWalkCostsTheEvaluatorsSumOverTheMapsSamples)
         ASSERT_NO_FATAL_FAILURE(OpenNetwork());
         m_prefs.mode = 2;
         m_prefs.costWithElevation = true;
-        Place(m_start, 0, 0.0);
-        Place(m_dest, uint32_t(m_net.links.size() - 1), 1.0);
+        qortest::PlaceOnNetworkLink(m_start, m_Map, m_net, 0, 0.0);
+        qortest::PlaceOnNetworkLink(m_dest, m_Map, m_net, uint32_t(m_net.links.size() - 1), 1.0);
         m_collection = CRouteCollectionData();
         m_search.reset(new CRoutingDijkstra());
         ASSERT_TRUE(Prepare());
