@@ -677,7 +677,12 @@ TEST_F(RoadNetMapTest, TerrainAndBanPeriodsReadBack)
     net.links[0].reverseSpeed = net.links[0].speed;
     net.elevationStepM = 0;
     EXPECT_TRUE(roadnet::RoutingDescription(net, error).empty());
-    EXPECT_EQ(error, "a network with terrain needs a sample distance of 1..65535 m");
+    EXPECT_EQ(error, "a network with elevation samples needs a sample distance of 1..65535 m");
+    // Surfaces alone need no sample distance.
+    for (roadnet::TLink& l : net.links)
+        l.elevations.clear();
+    error.clear();
+    EXPECT_FALSE(roadnet::RoutingDescription(net, error).empty()) << error;
 }
 
 } // namespace RoadNet_test

@@ -83,11 +83,14 @@ public:
         // Surfaces and elevation samples live in the terrain profiles of bit-coded maps with speed
         // groups, whose links have one speed both ways.
         m_Terrain = false;
-        for (const TLink& l : m_Net.links)
+        bool sampled = false;
+        for (const TLink& l : m_Net.links) {
             m_Terrain = m_Terrain || l.surface != 0 || !l.elevations.empty();
+            sampled = sampled || !l.elevations.empty();
+        }
         if (m_Terrain) {
-            if (m_Net.elevationStepM == 0 || m_Net.elevationStepM > 0xFFFF) {
-                error = "a network with terrain needs a sample distance of 1..65535 m";
+            if ((sampled && m_Net.elevationStepM == 0) || m_Net.elevationStepM > 0xFFFF) {
+                error = "a network with elevation samples needs a sample distance of 1..65535 m";
                 return false;
             }
             for (const TLink& l : m_Net.links)
