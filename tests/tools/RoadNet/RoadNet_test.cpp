@@ -9,6 +9,7 @@
 #include <RoadNet/Manoeuvres.h>
 #include <RoadNet/OsmXml.h>
 #include <RoadNet/RoutingDescription.h>
+#include <RoadNet/Terrain.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/LinkRouteTestSupport.h"
@@ -602,6 +603,86 @@ TEST_F(RoadNetMapTest, BannedSequencesReadBackAsTheirTwoRecords)
             EXPECT_TRUE(found) << "no record with flags " << (flags | std::get<1>(r));
         }
     }
+}
+
+// A network with terrain is written as a map with terrain profiles: every link's surface and
+// samples come back (to the tenth of a metre they are stored in), with its speed and connections,
+// and period bans carry their windows. Two speeds on one link cannot be stored there.
+TEST_F(RoadNetMapTest, TerrainAndBanPeriodsReadBack)
+{
+    roadnet::TGridOptions o;
+    o.rows = 6;
+    o.columns = 14;
+    o.seed = 3;
+    roadnet::TNetwork net = roadnet::Grid(o).Network();
+    roadnet::TTerrainOptions terrain;
+    terrain.walkCyclePerMille = 500;
+    terrain.maxSurface = 8;
+    terrain.stepM = 60;
+    terrain.maxHeightM = 300;
+    terrain.noiseM = 4;
+    roadnet::AddTerrain(net, terrain);
+    const roadnet::TEdgeGraph graph = roadnet::BuildEdgeGraph(net);
+    roadnet::TManoeuvreOptions bans;
+    bans.plain = 6;
+    bans.complexPerDepth[2] = 3;
+    bans.periodsOneIn = 2;
+    bans.windows = {{420, 540, 62}, {1320, 300, 65}};
+    const std::vector<roadnet::TBannedSequence> drawn = roadnet::AddBannedSequences(net, graph, bans);
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    std::vector<float> samples(104);
+    uint32_t sampled = 0, periodRecords = 0;
+    for (const roadnet::TLink& l : net.links) {
+        SCOPED_TRACE(l.name);
+        std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
+        r->pElvSamples = samples.data();
+        ASSERT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(m_Map.Id(l.name))));
+        EXPECT_EQ(r->unLength, l.length);
+        EXPECT_EQ(r->nbSpeed, l.speed);
+        EXPECT_EQ(r->nbLinkDrawType, l.drawType);
+        EXPECT_EQ(r->unSurfaceType, l.surface);
+        ASSERT_EQ(r->unElvSampleCount, l.elevations.size());
+        for (size_t k = 0; k < l.elevations.size(); ++k)
+            EXPECT_NEAR(samples[k], l.elevations[k], 0.051) << k;
+        sampled += l.elevations.size() > 2;
+        for (int i = 0; i < r->nCdmCount; ++i) {
+            const DBReader::TLinkCdmRecord& c = r->arrCdm[i];
+            if (!(c.unFlags & roadnet::kCdmHasPeriods)) {
+                EXPECT_EQ(c.nbDateTimeCount, 0);
+                continue;
+            }
+            ++periodRecords;
+            ASSERT_EQ(c.nbDateTimeCount, 2);
+            EXPECT_EQ(c.arrDateTime[0].unTimeStart, 420);
+            EXPECT_EQ(c.arrDateTime[0].unTimeEnd, 540);
+            EXPECT_EQ(c.arrDateTime[0].nbDayMask, 62);
+            EXPECT_EQ(c.arrDateTime[1].unTimeStart, 1320);
+            EXPECT_EQ(c.arrDateTime[1].unTimeEnd, 300);
+            EXPECT_EQ(c.arrDateTime[1].nbDayMask, 65);
+            EXPECT_EQ(c.arrDateTime[0].nbKind, 0);
+            EXPECT_EQ(c.arrDateTime[0].unRangeStart, 0xFFFF);
+        }
+    }
+    EXPECT_GT(sampled, 0u);
+    size_t withPeriods = 0;
+    for (const roadnet::TBannedSequence& b : drawn)
+        withPeriods += b.periods;
+    EXPECT_EQ(periodRecords, 2 * withPeriods);
+    EXPECT_GT(withPeriods, 0u);
+
+    net.links[0].reverseSpeed = net.links[0].speed + 10;
+    std::string error;
+    EXPECT_TRUE(roadnet::RoutingDescription(net, error).empty());
+    EXPECT_EQ(error, "link " + net.links[0].name + " has two speeds, which a map with terrain cannot store");
+    net.links[0].reverseSpeed = net.links[0].speed;
+    net.elevationStepM = 0;
+    EXPECT_TRUE(roadnet::RoutingDescription(net, error).empty());
+    EXPECT_EQ(error, "a network with elevation samples needs a sample distance of 1..65535 m");
+    // Surfaces alone need no sample distance.
+    for (roadnet::TLink& l : net.links)
+        l.elevations.clear();
+    error.clear();
+    EXPECT_FALSE(roadnet::RoutingDescription(net, error).empty()) << error;
 }
 
 } // namespace RoadNet_test

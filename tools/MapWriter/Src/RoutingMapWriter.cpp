@@ -91,8 +91,15 @@ struct TLinkDesc {
         uint32_t flags = 0, value2 = 0;
         std::string to, parent;
         size_t toLink = 0, parentLink = 0;
+        // The periods in which the manoeuvre holds (written with flag 0x100).
+        std::vector<TCdmDateTimeDesc> periods;
     };
     std::vector<TCdm> cdm;
+    // The terrain profile of speed-group maps: elevation samples in metres (one per sample
+    // distance of the map, the last at the link's end) and the surface class, when given.
+    std::vector<double> elevation;
+    bool hasSurface = false;
+    uint32_t surface = 0;
 };
 
 struct TPart {
@@ -135,9 +142,10 @@ public:
     // params: the world map's link code (detailed records in bit form), null for byte form;
     // unifiedSelector: the base values' unified selector (0: no unified data).
     bool Build(const QJsonObject& routing, const TLinkCodeParams* params, uint32_t unifiedSelector,
-               const TAreaMapDesc& map, TRoutingTree& out, std::string& error)
+               uint32_t elevationScale, const TAreaMapDesc& map, TRoutingTree& out, std::string& error)
     {
         m_UnifiedSelector = unifiedSelector;
+        m_ElevationScale = elevationScale;
         m_Map = map;
         m_Shift = Int(routing, "levelShift", 2);
         m_ZoneLevel = Int(routing, "zoneLevel", 6);
@@ -241,8 +249,14 @@ private:
                         c.value2 = Int(co, "value2");
                         c.to = co.value(QLatin1String("to")).toString().toStdString();
                         c.parent = co.value(QLatin1String("parent")).toString().toStdString();
+                        if (!Periods(co, l.name, c, error))
+                            return false;
                         l.cdm.push_back(c);
                     }
+                    for (const QJsonValue& ev : lo.value(QLatin1String("elevation")).toArray())
+                        l.elevation.push_back(ev.toDouble());
+                    l.hasSurface = lo.contains(QLatin1String("surface"));
+                    l.surface = Int(lo, "surface") & 0xFF;
                     for (const QJsonValue& pv : lo.value(QLatin1String("points")).toArray()) {
                         const QJsonArray xy = pv.toArray();
                         l.points.emplace_back(int32_t(xy.at(0).toDouble()), int32_t(xy.at(1).toDouble()));
@@ -469,6 +483,10 @@ private:
                 out.value1 = to.offset + 1;
             }
             out.value2 = c.value2;
+            if (!c.periods.empty()) {
+                out.flags |= 0x100;
+                out.dateTimes = c.periods;
+            }
             if (c.flags & 0x40) {
                 const TLinkDesc& parent = m_Links[c.parentLink];
                 if (parent.tileId != l.tileId || parent.unified) {
@@ -478,6 +496,74 @@ private:
                 out.value2 = (parent.offset + 1) << 1;
             }
             d.cdm.push_back(out);
+        }
+        return true;
+    }
+
+    // A manoeuvre's "periods": each entry's given fields, the rest absent. Times of day are
+    // minutes after midnight; "days" is the weekday mask (bit 0 Sunday), "kind" the period's kind
+    // bits (0x10: the manoeuvre holds outside the period).
+    static bool Periods(const QJsonObject& co, const std::string& link, TLinkDesc::TCdm& c, std::string& error)
+    {
+        static const char* const kFields[6] = {"timeEnd", "timeStart", "rangeStart", "rangeEnd", "yearStart", "yearEnd"};
+        for (const QJsonValue& pv : co.value(QLatin1String("periods")).toArray()) {
+            const QJsonObject po = pv.toObject();
+            TCdmDateTimeDesc p;
+            for (int k = 0; k < 6; ++k)
+                if (po.contains(QLatin1String(kFields[k]))) {
+                    p.presence |= uint8_t(0x80 >> k);
+                    p.fields[k] = uint16_t(Int(po, kFields[k]));
+                }
+            if (po.contains(QLatin1String("days"))) {
+                p.presence |= 2;
+                p.dayMask = uint8_t(Int(po, "days"));
+            }
+            if (po.contains(QLatin1String("kind"))) {
+                p.presence |= 1;
+                p.kind = uint8_t(Int(po, "kind"));
+            }
+            c.periods.push_back(p);
+        }
+        // The reader keeps 30 periods of a record.
+        if (c.periods.size() > 30) {
+            error = "link " + link + " has a manoeuvre with more than 30 periods";
+            return false;
+        }
+        return true;
+    }
+
+    // The terrain profile: the surface (flag 2) and the samples (flag 8) in the map's elevation
+    // units, the first as is, then each change from the one before; a change equal to the last
+    // value read is a repeat bit alone.
+    bool Terrain(const TLinkDesc& l, TTerrainProfileDesc& t, std::string& error) const
+    {
+        if (l.hasSurface) {
+            t.flags |= 2;
+            t.surface = uint8_t(l.surface);
+        }
+        if (l.elevation.empty())
+            return true;
+        if (m_ElevationScale == 0) {
+            error = "link " + l.name + ": elevation samples need the map's elevation scale";
+            return false;
+        }
+        if (l.elevation.size() > 1000) {
+            error = "link " + l.name + " has more than 1000 elevation samples";
+            return false;
+        }
+        t.flags |= 8;
+        t.count = uint32_t(l.elevation.size());
+        std::vector<int32_t> v;
+        for (double m : l.elevation)
+            v.push_back(int32_t(std::lround(m * m_ElevationScale)));
+        t.first = v[0];
+        int32_t last = v[0];
+        for (size_t i = 1; i < v.size(); ++i) {
+            TElvDeltaDesc d;
+            d.delta = v[i] - v[i - 1];
+            d.repeat = v.size() > 2 && d.delta == last;
+            last = d.delta;
+            t.deltas.push_back(d);
         }
         return true;
     }
@@ -527,8 +613,14 @@ private:
             // repeat the speeds after the country field.
             SpeedBlock(l, 50, d.cost);
             d.hasTerrain = true;
+            if (!Terrain(l, d.terrain, error))
+                return false;
             link.speedGroupsStored = true;
             link.speedGroups = d.cost;
+        }
+        if (!m_SpeedGroups && (l.hasSurface || !l.elevation.empty())) {
+            error = "link " + l.name + ": a surface or elevation samples need a map with speed groups";
+            return false;
         }
         if (!m_SpeedGroups) {
             d.cost.speed = uint8_t(l.speed);
@@ -756,7 +848,7 @@ private:
         return EncodeUnifiedHeaders(s);
     }
 
-    uint32_t m_Shift = 2, m_ZoneLevel = 6, m_SpeedGroups = 0, m_UnifiedSelector = 0;
+    uint32_t m_Shift = 2, m_ZoneLevel = 6, m_SpeedGroups = 0, m_UnifiedSelector = 0, m_ElevationScale = 0;
     TAreaMapDesc m_Map;
     bool m_HasParams = false;
     TLinkCodeParams m_Params;
@@ -794,10 +886,13 @@ bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& e
     // A links decoder section makes the map's detailed records bit coded, in its parameters.
     TLinkCodeParams params;
     bool bitForm = false;
-    uint32_t unifiedSelector = 0;
+    uint32_t unifiedSelector = 0, elevationScale = 0;
     for (const QJsonValue& sv : root.value(QLatin1String("sections")).toArray()) {
         // The unified selector: the low two bits of the unified data type's parameter 0.
         const QJsonObject values = sv.toObject().value(QLatin1String("baseValues")).toObject();
+        // Elevation samples are stored in 1/scale metres.
+        if (values.contains(QLatin1String("elevation")))
+            elevationScale = Int(values.value(QLatin1String("elevation")).toObject(), "scale") & 0xFF;
         for (const QJsonValue& tv : values.value(QLatin1String("dataTypes")).toArray())
             if (Int(tv.toObject(), "type") == 2)
                 for (const QJsonValue& pv : tv.toObject().value(QLatin1String("params")).toArray())
@@ -814,7 +909,7 @@ bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& e
     }
     CRoutingBuilder builder;
     return builder.Build(root.value(QLatin1String("routing")).toObject(), bitForm ? &params : nullptr, unifiedSelector,
-                         AreaMapOf(root), out, error);
+                         elevationScale, AreaMapOf(root), out, error);
 }
 
 bool WriteRoutingTree(const std::string& json, const std::string& root, TRoutingTree& out, std::string& error)

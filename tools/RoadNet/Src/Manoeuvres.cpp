@@ -43,12 +43,13 @@ bool AddBannedSequence(TNetwork& net, const TBannedSequence& sequence, const TEd
             return false;
     }
     const uint32_t extra = sequence.periods ? kCdmHasPeriods : 0;
+    const std::vector<TCdmPeriod> windows = sequence.periods ? sequence.windows : std::vector<TCdmPeriod>();
     const auto link = [&](size_t k) { return graph.vertices[v[k]].link; };
     if (!sequence.complex) {
         if (v.size() != 2)
             return false;
-        Add(net, {link(0), kVehicles | kCdmFwd | extra, link(1), 0});
-        Add(net, {link(1), kVehicles | kCdmBwd | extra, link(0), 0});
+        Add(net, {link(0), kVehicles | kCdmFwd | extra, link(1), 0, windows});
+        Add(net, {link(1), kVehicles | kCdmBwd | extra, link(0), 0, windows});
         return true;
     }
     if (v.size() < 3 || v.size() - 3 > kMaxDepth)
@@ -60,8 +61,8 @@ bool AddBannedSequence(TNetwork& net, const TBannedSequence& sequence, const TEd
     if (!SameTile(net, link(last - 1), link(0)) || !SameTile(net, link(1), link(last)))
         return false;
     const uint32_t flags = kVehicles | kCdmComplex | extra | depth << kCdmDepthShift;
-    Add(net, {link(last - 1), flags | kCdmFwd, link(last), link(0)});
-    Add(net, {link(1), flags | kCdmBwd, link(0), link(last)});
+    Add(net, {link(last - 1), flags | kCdmFwd, link(last), link(0), windows});
+    Add(net, {link(1), flags | kCdmBwd, link(0), link(last), windows});
     return true;
 }
 
@@ -98,6 +99,8 @@ std::vector<TBannedSequence> AddBannedSequences(TNetwork& net, const TEdgeGraph&
             if (!walk(count, s.vertices))
                 continue;
             s.periods = options.periodsOneIn && (drawn++ % options.periodsOneIn) == options.periodsOneIn - 1;
+            if (s.periods)
+                s.windows = options.windows;
             if (!AddBannedSequence(net, s, graph))
                 continue;
             out.push_back(s);
@@ -122,6 +125,16 @@ std::string ManoeuvresJson(const TNetwork& net, uint32_t link)
         out += "{ \"flags\": " + std::to_string(m.flags) + ", \"to\": \"" + net.links[m.to].name + '"';
         if (m.flags & kCdmComplex)
             out += ", \"parent\": \"" + net.links[m.parent].name + '"';
+        // Kind 0, no date range: every day of the mask. An absent kind would read as 0xFF, which
+        // inverts the window.
+        for (size_t k = 0; k < m.periods.size(); ++k) {
+            const TCdmPeriod& p = m.periods[k];
+            out += k ? ", " : ", \"periods\": [";
+            out += "{ \"timeStart\": " + std::to_string(p.timeStart) + ", \"timeEnd\": " + std::to_string(p.timeEnd) +
+                   ", \"days\": " + std::to_string(p.days) + ", \"kind\": 0 }";
+            if (k + 1 == m.periods.size())
+                out += ']';
+        }
         out += " }";
     }
     if (!out.empty())

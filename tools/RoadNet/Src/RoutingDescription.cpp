@@ -80,12 +80,39 @@ public:
             }
             selector = 255 - level;
         }
+        // Surfaces and elevation samples live in the terrain profiles of bit-coded maps with speed
+        // groups, whose links have one speed both ways.
+        m_Terrain = false;
+        bool sampled = false;
+        for (const TLink& l : m_Net.links) {
+            m_Terrain = m_Terrain || l.surface != 0 || !l.elevations.empty();
+            sampled = sampled || !l.elevations.empty();
+        }
+        if (m_Terrain) {
+            if ((sampled && m_Net.elevationStepM == 0) || m_Net.elevationStepM > 0xFFFF) {
+                error = "a network with elevation samples needs a sample distance of 1..65535 m";
+                return false;
+            }
+            for (const TLink& l : m_Net.links)
+                if (l.reverseSpeed != l.speed) {
+                    error = "link " + l.name + " has two speeds, which a map with terrain cannot store";
+                    return false;
+                }
+        }
         // Not on a unified tile's edge, so that one unified tile lies in both regions.
         uint32_t split = tileColumns / 2;
         if ((m_FirstColumn + split) % (int64_t(1) << shift) == 0)
             ++split;
         out.reserve(m_Net.links.size() * 160);
-        out += R"({ "worldMap": "WM_7.map", "sections": [ { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 0,
+        if (m_Terrain)
+            out += R"({ "worldMap": "WM_7.map", "sections": [ { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 386,
+  "provider": 12, "extIdentity": { "versionLow": 7, "versionHigh": 386, "provider": 12 }, "wideAddrMatch": true,
+  "elevation": { "scale": 10, "step": )" + std::to_string(m_Net.elevationStepM) +
+                   R"( }, "typeTables": {}, "searchDevelopments": {},
+  "linkMaxPoints": 500, "linkMaxShapePoints": 100, "addrMatchA": 65545, "addrMatchB": 65555,
+  "ufMaxComposedSize": )";
+        else
+            out += R"({ "worldMap": "WM_7.map", "sections": [ { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 0,
   "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 100, "addrMatchA": 65545, "addrMatchB": 65555,
   "ufMaxComposedSize": )";
         out += std::to_string(m_Net.maxComponents);
@@ -93,15 +120,22 @@ public:
         // The map's unified selector (its detailed records' shortcuts name the one below it) and
         // the level shift.
         out += std::to_string(shift << 2 | ((selector + 1) & 3));
-        out += R"(]] } ] } },
+        // Terrain maps: two speed groups (car and truck) and bit-coded detailed records.
+        out += m_Terrain ? R"(]] }, { "type": 1, "params": [[4, 2]] } ] } },
+  { "id": 4, "linksDecoder": [4, 29, 8, 16, 5] },)"
+                         : R"(]] } ] } },)";
+        out += R"(
   { "id": 10, "hex": "00" } ],
   "routing": { "levelShift": )";
         out += std::to_string(shift);
+        if (m_Terrain)
+            out += R"(, "speedGroups": 2)";
         out += R"(, "zoneLevel": 6, "regions": [)";
         for (int region = 0; region < 2; ++region) {
             const uint32_t first = region == 0 ? 0 : split, end = region == 0 ? split : tileColumns;
             out += region == 0 ? "\n{ \"file\": \"Data/Maps/b.cmap\", \"id\": 1" : ",\n{ \"file\": \"Data/Maps/a.cmap\", \"id\": 2";
-            out += ", \"version\": 7, \"tiles\": [";
+            out += m_Terrain ? ", \"version\": 7, \"versionHigh\": 386, \"locationHead\": 3, \"tiles\": ["
+                             : ", \"version\": 7, \"tiles\": [";
             bool comma = false;
             for (uint32_t tr = 0; tr < tileRows; ++tr)
                 for (uint32_t tc = first; tc < end; ++tc) {
@@ -183,7 +217,9 @@ private:
         // Only what differs from the writer's defaults, so that a plain grid reads as it always did.
         if (l.drawType != kDrawPlain)
             out += ", \"drawType\": " + std::to_string(l.drawType);
-        if (l.speed != 50 || l.reverseSpeed != l.speed)
+        if (m_Terrain)
+            out += ", \"speeds\": [" + std::to_string(l.speed) + ']';
+        else if (l.speed != 50 || l.reverseSpeed != l.speed)
             out += ", \"speed\": " + std::to_string(l.speed);
         if (l.reverseSpeed != l.speed)
             out += ", \"reverseSpeed\": " + std::to_string(l.reverseSpeed);
@@ -199,6 +235,11 @@ private:
             out += ", \"shortcut\": \"" + l.shortcut + '"';
         if (!m_Net.manoeuvres.empty())
             out += ManoeuvresJson(m_Net, i);
+        if (m_Terrain)
+            out += ", \"surface\": " + std::to_string(l.surface);
+        for (size_t k = 0; k < l.elevations.size(); ++k)
+            out += (k ? ", " : ", \"elevation\": [") + std::to_string(l.elevations[k]) +
+                   (k + 1 == l.elevations.size() ? "]" : "");
         out += ", \"points\": [";
         Point(m_Net.nodes[l.from], column, row, out);
         for (const TPoint& p : l.via) {
@@ -232,7 +273,7 @@ private:
         joined(u.next, u.end);
         out += ", \"length\": " + std::to_string(u.length);
         if (u.speed)
-            out += ", \"speed\": " + std::to_string(u.speed);
+            out += (m_Terrain ? ", \"speeds\": [" : ", \"speed\": ") + std::to_string(u.speed) + (m_Terrain ? "]" : "");
         if (components) {
             out += ", \"components\": ";
             Names(u.components, out);
@@ -242,6 +283,7 @@ private:
 
     const TNetwork& m_Net;
     int64_t m_FirstColumn = 0, m_FirstRow = 0;
+    bool m_Terrain = false;
 };
 
 } // namespace

@@ -20,6 +20,7 @@ void AddTerrain(TNetwork& network, const TTerrainOptions& options)
     std::mt19937 gen(options.seed * 40503u + 0x7E44u);
     // Raw draws only: the distributions of the standard library differ between libraries.
     const auto draw = [&gen](uint32_t n) { return n ? uint32_t(gen() % n) : 0u; };
+    network.elevationStepM = options.stepM;
     std::vector<float> heights(network.nodes.size(), 0.0f);
     for (float& h : heights)
         h = float(draw(options.maxHeightM + 1));

@@ -34,7 +34,17 @@
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 // "cdm" lists a detailed link's conditional manoeuvres, each its record's "flags" word, the link
 // it leads "to" and, for a complex one (flag 0x40), the earlier link, "parent", in the same tile;
-// "value2" the limit of a limit record.
+// "value2" the limit of a limit record. A manoeuvre's "periods" are the times it holds in (flag
+// 0x100 is set with them, at most 30): each an object of the fields it gives, the others absent:
+// "timeStart" and "timeEnd" (minutes after midnight; an end before the start spans midnight),
+// "rangeStart", "rangeEnd", "yearStart", "yearEnd" (the date ranges), "days" (weekday mask, bit 0
+// Sunday) and "kind" (bits 0-3 the date range's kind, 0x10 the manoeuvre holds outside the
+// period, 0x20 the week-based kinds counted from the end).
+//
+// In maps with speed groups a detailed link's terrain profile may carry its "surface" class and
+// its "elevation" samples in metres (at most 1000): one every sample distance of the map (the
+// base values' "elevation" "step") from the first shape point, the last at the link's end. They
+// are stored in 1/"scale" metre, which the base values must then give.
 //
 // A world map section with "linksDecoder" makes the detailed records bit coded in its
 // parameters. "speedGroups": G (routing) writes the records of a map with the speed groups (its

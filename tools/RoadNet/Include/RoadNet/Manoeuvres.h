@@ -23,8 +23,9 @@ constexpr uint32_t kCdmDepthShift = 12;
 struct TBannedSequence {
     std::vector<uint32_t> vertices;
     bool complex = false;
-    // With the period flag (no period written): the records never hold.
+    // With the period flag: the records hold in the windows, never without one.
     bool periods = false;
+    std::vector<TCdmPeriod> windows;
 };
 
 struct TManoeuvreOptions {
@@ -32,8 +33,9 @@ struct TManoeuvreOptions {
     // How many sequences of each kind: plain bans, and complex ones per depth 0..4.
     uint32_t plain = 0;
     uint32_t complexPerDepth[5] = {0, 0, 0, 0, 0};
-    // One sequence in periodsOneIn (0: none) gets the period flag.
+    // One sequence in periodsOneIn (0: none) gets the period flag, and these windows.
     uint32_t periodsOneIn = 0;
+    std::vector<TCdmPeriod> windows;
 };
 
 // Random banned sequences along allowed connections of graph, of distinct links, whose parents

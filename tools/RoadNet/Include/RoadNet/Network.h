@@ -67,8 +67,15 @@ struct TUnifiedLink {
 
 // A conditional-manoeuvre record on a link (RoadNet/Manoeuvres.h): its flag word, the link whose
 // turn it bans and, for a complex one, the parent link of its condition.
+// A daily window in which a record holds: minutes after midnight (an end before the start spans
+// midnight) on the weekdays of the mask (bit 0 Sunday).
+struct TCdmPeriod {
+    uint32_t timeStart = 0, timeEnd = 0, days = 0x7F;
+};
 struct TManoeuvre {
     uint32_t link = 0, flags = 0, to = 0, parent = 0;
+    // With the period flag: the windows written with the record (none: it never holds).
+    std::vector<TCdmPeriod> periods;
 };
 
 struct TNetwork {
@@ -84,6 +91,9 @@ struct TNetwork {
     uint32_t levelShift = 2;
     // The most components of one unified link that the map declares (the readers' buffers).
     uint32_t maxComponents = 8;
+    // The distance between a link's elevation samples (Terrain.h); links with samples or a
+    // surface make the map one with terrain profiles, which stores one speed both ways.
+    uint32_t elevationStepM = 0;
 
     // The links a link connects to at its first (atEnd false) or last node: the links meeting
     // there but itself.

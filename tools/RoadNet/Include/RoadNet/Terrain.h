@@ -25,7 +25,8 @@ struct TTerrainOptions {
     uint32_t noiseM = 0;
 };
 
-// Sets draw types, surfaces and elevations of the network's links as the options ask.
+// Sets draw types, surfaces and elevations of the network's links as the options ask, and the
+// network's sample distance.
 void AddTerrain(TNetwork& network, const TTerrainOptions& options);
 
 // The samples of a link of lengthM climbing from startM to endM: at 0, stepM, 2 stepM, ... and

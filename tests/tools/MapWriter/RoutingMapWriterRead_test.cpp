@@ -1,0 +1,163 @@
+// The writer's manoeuvre periods, surfaces and elevation samples as the map reader gives them back.
+#include <DBReader/LinkRoutingData.h>
+#include <DBTools/DBTools.h>
+#include <MapWriter/RoutingMapWriter.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/LinkRouteTestSupport.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+namespace RoutingMapWriterRead_test {
+
+// A bit-coded map with speed groups and elevation data (scale 10, a sample every 100 m); link a
+// leads into b, and takes its own keys from the caller.
+std::string Town(const std::string& aKeys, const char* scale = "10")
+{
+    return std::string(R"({ "worldMap": "WM_7.map", "sections": [
+    { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 386, "provider": 12,
+        "extIdentity": { "versionLow": 7, "versionHigh": 386, "provider": 12 },
+        "wideAddrMatch": true, "addrMatchA": 65545, "addrMatchB": 65555,
+        "elevation": { "scale": )") +
+           scale + R"(, "step": 100 }, "typeTables": {}, "searchDevelopments": {},
+        "linkMaxPoints": 500, "linkMaxShapePoints": 100, "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3,
+        "dataTypes": [ { "type": 2, "params": [[0, 10]] }, { "type": 1, "params": [[4, 2]] } ] } },
+    { "id": 4, "linksDecoder": [4, 29, 8, 16, 5] }, { "id": 10, "hex": "00" } ],
+  "routing": { "levelShift": 2, "zoneLevel": 6, "speedGroups": 2, "regions": [
+      { "file": "Data/Maps/b.cmap", "id": 1, "version": 7, "versionHigh": 386, "locationHead": 3,
+        "tiles": [ { "column": 4000, "row": 2000, "links": [
+            { "name": "a", "length": 250, "start": [], "end": ["b"], "speeds": [80, 60])" +
+           aKeys + R"( },
+            { "name": "b", "length": 80, "start": ["a"], "end": [], "speeds": [50, 30] } ] } ] } ] } })";
+}
+
+class RoutingMapWriterRead : public qortest::ApiThreadTest {
+protected:
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    // Link a of the description read back, its samples into a buffer of the map's shape points.
+    std::unique_ptr<DBReader::TLinkRoutingData> ReadA(const std::string& json)
+    {
+        std::unique_ptr<DBReader::TLinkRoutingData> r = qortest::FilledRouting();
+        if (!m_Map.OpenJson(json)) {
+            ADD_FAILURE() << m_Map.Error();
+            return r;
+        }
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        m_Samples.assign(104, 777.0f);
+        r->pElvSamples = m_Samples.data();
+        EXPECT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(m_Map.Id("a"))));
+        return r;
+    }
+
+    qortest::RoutingMapTree m_Map;
+    pz::shared_ptr<CDBTools> m_pTools;
+    std::vector<float> m_Samples;
+};
+
+// Samples go out as the first value and changes, a change equal to the last value read as a
+// repeat bit: 100, 102.5, 105 at scale 10 is first 1000, change 25, repeat. Uneven, negative,
+// flat and two-sample profiles come back to the tenth of a metre they were stored in.
+TEST_F(RoutingMapWriterRead, ElevationSamplesAndSurfaceComeBack)
+{
+    const struct {
+        const char* keys;
+        std::vector<float> samples;
+        uint32 surface;
+    } cases[] = {
+        {R"(, "elevation": [100, 102.5, 105], "surface": 3)", {100.0f, 102.5f, 105.0f}, 3},
+        {R"(, "elevation": [-3.2, 7, 7, 1.5])", {-3.2f, 7.0f, 7.0f, 1.5f}, 255},
+        {R"(, "elevation": [40, 12], "surface": 1)", {40.0f, 12.0f}, 1},
+        // A flat start is a change of 0, not the first value again.
+        {R"(, "elevation": [5, 5, 5, 6])", {5.0f, 5.0f, 5.0f, 6.0f}, 255},
+        {R"(, "elevation": [55])", {55.0f}, 255},
+        {R"(, "surface": 6)", {}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::unique_ptr<DBReader::TLinkRoutingData> r = ReadA(Town(c.keys));
+        ASSERT_EQ(r->unElvSampleCount, c.samples.size());
+        for (size_t i = 0; i < c.samples.size(); ++i)
+            EXPECT_NEAR(m_Samples[i], c.samples[i], 1e-4) << i;
+        EXPECT_EQ(m_Samples[c.samples.size()], 777.0f);
+        EXPECT_EQ(r->unSurfaceType, c.surface);
+        // The speeds after the profile still read: the block ended where the reader expects.
+        EXPECT_EQ(r->nbSpeed, 80);
+        TearDown();
+        ApiThreadTest::SetUp();
+    }
+}
+
+// A manoeuvre's periods are its record's date-time entries, the flag set with them; fields not
+// given read as absent.
+TEST_F(RoutingMapWriterRead, ManoeuvrePeriodsComeBack)
+{
+    const std::unique_ptr<DBReader::TLinkRoutingData> r = ReadA(Town(
+        R"(, "cdm": [{ "flags": 20, "to": "b", "periods": [{ "timeStart": 420, "timeEnd": 540 },
+            { "timeStart": 1320, "timeEnd": 300, "days": 65, "kind": 16, "yearStart": 2026, "yearEnd": 2030 }] },
+            { "flags": 20, "to": "b" }])"));
+    ASSERT_EQ(r->nCdmCount, 2);
+    const DBReader::TLinkCdmRecord& c = r->arrCdm[0];
+    EXPECT_EQ(c.unFlags, 0x114);
+    ASSERT_EQ(c.nbDateTimeCount, 2);
+    const DBReader::TLinkCdmDateTime& p = c.arrDateTime[0];
+    EXPECT_EQ(p.unTimeStart, 420);
+    EXPECT_EQ(p.unTimeEnd, 540);
+    EXPECT_EQ(p.unRangeStart, 0xFFFF);
+    EXPECT_EQ(p.unRange2End, 0xFFFF);
+    EXPECT_EQ(p.nbDayMask, 0xFF);
+    EXPECT_EQ(p.nbKind, 0xFF);
+    const DBReader::TLinkCdmDateTime& q = c.arrDateTime[1];
+    EXPECT_EQ(q.unTimeStart, 1320);
+    EXPECT_EQ(q.unTimeEnd, 300);
+    EXPECT_EQ(q.unRangeStart, 0xFFFF);
+    EXPECT_EQ(q.unRange2Start, 2026);
+    EXPECT_EQ(q.unRange2End, 2030);
+    EXPECT_EQ(q.nbDayMask, 65);
+    EXPECT_EQ(q.nbKind, 16);
+    EXPECT_EQ(c.unRef1, m_Map.Id("b") & 0xFFFFFFFFu);
+    // The record without periods keeps its flags and reads none.
+    EXPECT_EQ(r->arrCdm[1].unFlags, 0x14);
+    EXPECT_EQ(r->arrCdm[1].nbDateTimeCount, 0);
+}
+
+// What the map cannot store is refused with the reason.
+TEST(RoutingMapWriterTerrain, RefusedWithTheirReason)
+{
+    std::string periods = R"(, "cdm": [{ "flags": 20, "to": "b", "periods": [)";
+    for (int i = 0; i < 31; ++i)
+        periods += i ? ", {}" : "{}";
+    periods += "] }]";
+    std::string samples = R"(, "elevation": [0)";
+    for (int i = 0; i < 1000; ++i)
+        samples += ", 1";
+    samples += ']';
+    const std::string byteForm = R"({ "worldMap": "WM_7.map", "sections": [], "routing": { "regions": [ { "file": "r.cmap",
+        "tiles": [ { "column": 10, "row": 10, "links": [ { "name": "a", "elevation": [1, 2] } ] } ] } ] } })";
+    const struct {
+        std::string json, error;
+    } cases[] = {
+        {Town(periods), "link a has a manoeuvre with more than 30 periods"},
+        {Town(samples), "link a has more than 1000 elevation samples"},
+        {Town(R"(, "elevation": [1, 2])", "0"), "link a: elevation samples need the map's elevation scale"},
+        {byteForm, "link a: a surface or elevation samples need a map with speed groups"},
+    };
+    for (const auto& c : cases) {
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_FALSE(mapwriter::BuildRoutingTree(c.json, tree, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+} // namespace RoutingMapWriterRead_test
+} // namespace
