@@ -12,6 +12,7 @@
 
 #include "support/DijkstraTestSupport.h"
 #include "support/RoadNetOracle.h"
+#include "support/RoadNetWaypoints.h"
 
 #include <gtest/gtest.h>
 
@@ -71,16 +72,7 @@ protected:
 
     void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
     {
-        const roadnet::TLink& l = m_net.links[link];
-        wp.SetLinkUUID(m_Map.Id(l.name));
-        wp.SetPositionOnLink(position);
-        const roadnet::TPoint& a = m_net.nodes[l.from];
-        const roadnet::TPoint& b = m_net.nodes[l.to];
-        CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(a.first + (b.first - a.first) * position),
-                                  int(a.second + (b.second - a.second) * position)));
-        wp.SetCoordinate(c);
-        wp.SetCoordinateOnLink(c);
+        qortest::PlaceOnNetworkLink(wp, m_Map, m_net, link, position);
     }
 
     // "h1_2+": link h1_2 travelled from its first node to its last.
