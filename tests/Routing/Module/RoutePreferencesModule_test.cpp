@@ -302,6 +302,10 @@ TEST_F(RoutePreferencesModuleTest, TransitionResolvesTrafficAndConstantSpeed)
     EXPECT_EQ(s->GetTrafficAvoidance(), 0u);
     EXPECT_EQ(module->data().GetTrafficAvoidance(), 3u);
     EXPECT_EQ(s->GetTrack(), module->data().GetTrack());
+    // The over-track steps fill these in the state and the module sees them.
+    EXPECT_TRUE(s->m_trackFavLinks && s->m_trackCtrlPtFlags);
+    EXPECT_EQ(s->m_trackFavLinks.get(), Record(*module).m_trackFavLinks.get());
+    EXPECT_EQ(s->m_trackCtrlPtFlags.get(), Record(*module).m_trackCtrlPtFlags.get());
     // Hiking: the stored flag is set in the state, and stays clear in the module.
     EXPECT_TRUE(s->m_useConstantSpeedForPedestrian);
     EXPECT_FALSE(Record(*module).m_useConstantSpeedForPedestrian);
