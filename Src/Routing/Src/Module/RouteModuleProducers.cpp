@@ -1,7 +1,8 @@
 // Stands for the route calculation modules, the route description and the online route exchange
 // until they land: where the routing engine gets its pipeline's modules and legacy conversions.
-// Every maker answers none and every conversion but the plain direction copy does nothing, so a
-// calculation fails cleanly; those subsystems replace these bodies.
+// Every maker but the preferences module's answers none and every conversion but the plain
+// direction copy does nothing, so a calculation fails cleanly; those subsystems replace these
+// bodies.
 #include <Routing/Module/LegacyLayer.h>
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteDescriptionModule.h>
@@ -10,9 +11,9 @@
 #include <Routing/Module/RouteWaypointModule.h>
 #include <Routing/Module/RoutingInfo.h>
 
-pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const IRoutingParameters*)
+pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const IRoutingParameters* parameters)
 {
-    return pz::shared_ptr<IRoutePreferencesModule>();
+    return pz::make_shared<CRoutePreferencesModule>(parameters);
 }
 
 pz::shared_ptr<IRouteWaypointModule> IRouteWaypointModule::Produce() { return pz::shared_ptr<IRouteWaypointModule>(); }
