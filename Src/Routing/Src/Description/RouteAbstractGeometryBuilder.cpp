@@ -30,6 +30,21 @@ uint8 CRDAbstractGeometryItem::GetSlot(double, double, double) { return 255; }
 
 // Junction model.
 
+namespace {
+
+bool SameNames(const TAGBBasicLinkAttribute& copy, const TAGBBasicLinkAttribute& source)
+{
+    if (copy.m_names.size() != source.m_names.size())
+        return false;
+    for (size_t i = 0; i < copy.m_names.size(); ++i)
+        if (copy.m_names[i].m_strName.GetLength() != source.m_names[i].m_strName.GetLength() ||
+            copy.m_names[i].m_strPhoneme.GetLength() != source.m_names[i].m_strPhoneme.GetLength())
+            return false;
+    return true;
+}
+
+} // namespace
+
 CRDAbstractGeometry::CRDAbstractGeometry() { Reset(); }
 
 CRDAbstractGeometry::CRDAbstractGeometry(const CRDAbstractGeometry& other) : IRDAbstractGeometry()
@@ -94,10 +109,18 @@ CRDAbstractGeometry& CRDAbstractGeometry::operator=(const CRDAbstractGeometry& o
         // Our own items are all of the one arm class.
         const CRDAbstractGeometryItem* arm = static_cast<const CRDAbstractGeometryItem*>(item);
         CRDAbstractGeometryItem* copy = new CRDAbstractGeometryItem();
-        if (!copy)
+        if (!copy) {
+            m_items.set_alloc_failed(true);
             break;
+        }
         if (arm)
             *copy = *arm;
+        // An arm whose names could not all be copied is no copy: the list ends before it.
+        if (arm && !(SameNames(copy->m_linkAttr, arm->m_linkAttr) && SameNames(copy->m_exitAttr, arm->m_exitAttr))) {
+            delete copy;
+            m_items.set_alloc_failed(true);
+            break;
+        }
         m_items.push_back(copy);
         if (m_items.empty() || m_items.back() != copy) {
             delete copy;
