@@ -87,7 +87,7 @@ struct TPathSegmentData {
     // Departure entries only: the leg they start.
     pz::shared_ptr<IRDSegment> m_segment;
     // 8 with signposts, or-ed with 1 at a waypoint arrival (0x066A21B6) and 3 for any other event.
-    uint32 GetTurnInfo() const;
+    uint8 GetTurnInfo() const;
 };
 
 class CRoutingEngine : public pzAlloc {

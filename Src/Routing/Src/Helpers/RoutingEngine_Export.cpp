@@ -331,10 +331,10 @@ private:
 
 } // namespace routeexport
 
-uint32 TPathSegmentData::GetTurnInfo() const
+uint8 TPathSegmentData::GetTurnInfo() const
 {
     const IRDGuidance* guidance = m_routeElement ? m_routeElement->GetGuidance() : nullptr;
-    return (guidance && guidance->HasSigns() ? 8u : 0u) | (m_kind == routeexport::kWaypointArrival ? 1u : 3u);
+    return uint8((guidance && guidance->HasSigns() ? 8u : 0u) | (m_kind == routeexport::kWaypointArrival ? 1u : 3u));
 }
 
 bool CRoutingEngine::Export(pz::BinMem& stream, int format)
