@@ -52,7 +52,7 @@ public:
         m_state = other.m_state;
         m_streetNumber = other.m_streetNumber;
         m_country = other.m_country;
-        m_routeWpt = other.m_routeWpt ? pz::make_shared<IRouteWaypoint>(*other.m_routeWpt) : pz::shared_ptr<IRouteWaypoint>();
+        m_routeWpt = other.m_routeWpt ? IRouteWaypoint::Produce(other.m_routeWpt) : pz::shared_ptr<IRouteWaypoint>();
         return *this;
     }
 
