@@ -364,6 +364,8 @@ TEST_F(RegularUnicityTest, AMergeLinkWithoutDrawDataLeavesTheRouteUncut)
 {
     // The last link's record lies beyond its tile's records: its shape cannot be read.
     const uint64 missing = (Id(0) >> 32) << 32 | 0xFFF000u;
+    DBReader::TLinkAllDataEx probe(m_pTools->GetReaderPtr());
+    ASSERT_FALSE(m_pTools->GetLinkDrawData(uint32(missing), &probe, uint32(missing >> 32), 0x402));
     pz::shared_ptr<CBaseRoute> route = MakeRoute({{Id(0), false, 100}, {Id(1), false, 100}, {missing, false, 100}});
     IRouteCalculationModule::TOrigRouteData::TRouteLink link;
     link.m_linkId = missing;
