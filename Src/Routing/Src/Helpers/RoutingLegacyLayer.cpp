@@ -25,27 +25,6 @@ void CLegacyLayer::AssignFromLegacy(IRouteWaypoint*, const TWayPoint*, TRoutingI
 // To be filled with the routing info of a new route.
 void CLegacyLayer::AssignFromRouting(const pz::shared_ptr<TRouteStateVector>&, const IBaseRoute&, TRoutingInfo*) {}
 
-// To be filled with the path arrays.
-bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute*, pz::deque<TPathSegmentData>&, pz::deque<TLinkPathData>&,
-                                          CDBTools*)
-{
-    return false;
-}
-
-bool CLegacyLayer::CreateRangeLegacyContainers(const IBaseRoute*, pz::deque<TPathSegmentData>&,
-                                               pz::deque<TLinkPathData>&)
-{
-    return false;
-}
-
-bool CLegacyLayer::FillPathElement(pz::shared_ptr<IRDSegment>, pz::shared_ptr<IRDRouteElement>, TPathSegmentData&, bool,
-                                   CDBTools*)
-{
-    return true;
-}
-
-bool CLegacyLayer::FillPathLink(pz::shared_ptr<IRDRouteLink>, TLinkPathData&, unsigned int) { return true; }
-
 // To be filled with the result waypoints.
 void CLegacyLayer::CopyResultWaypointData(const pz::shared_ptr<TRouteStateVector>&, CWaypointsList*) {}
 
