@@ -569,6 +569,47 @@ TEST_F(LegacyContainersTest, RangeLinksOfTheSecondElementInReverse)
     }
 }
 
+// On a public-transport route, a road element that leaves or reaches an intermediate stop of the
+// journey is named after that waypoint; the route's own ends keep their direction texts.
+TEST_F(LegacyContainersTest, PublicTransportRouteNamesIntermediateWaypoints)
+{
+    struct Case {
+        bool publicTransport;
+        IRouteWaypoint::EType departure, destination;
+        std::u16string first, last;
+    };
+    const Case cases[] = {
+        {true, IRouteWaypoint::ETSegmentDeparture, IRouteWaypoint::ETSegmentDestination, u"Stop A", u"Stop B"},
+        {true, IRouteWaypoint::ETRouteDeparture, IRouteWaypoint::ETRouteDestination, u"Leave", u"Arrive"},
+        {false, IRouteWaypoint::ETSegmentDeparture, IRouteWaypoint::ETSegmentDestination, u"Leave", u"Arrive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.publicTransport << " " << c.departure << " " << c.destination);
+        Route route;
+        route.publicTransport = c.publicTransport;
+        Segment& s = route.AddSegment();
+        s.departure.SetType(c.departure);
+        s.departure.SetName("Stop A");
+        s.destination.SetType(c.destination);
+        s.destination.SetName("Stop B");
+        for (int i = 0; i < 3; ++i) {
+            Element& e = route.AddElement(i == 0 ? 22 : i == 2 ? 24 : 0);
+            e.guidance.legacy = 0x100u + uint32(i);
+            route.AddLink(uint64(i));
+        }
+        Texts texts;
+        texts.language.texts[0x100] = u"Leave";
+        texts.language.texts[0x101] = u"Go on";
+        texts.language.texts[0x102] = u"Arrive";
+        Arrays a;
+        ASSERT_TRUE(a.Build(&route, texts.tools.get()));
+        ASSERT_EQ(a.elements.size(), 3u);
+        EXPECT_EQ(Str(a.elements[0].m_instruction), c.first);
+        EXPECT_EQ(Str(a.elements[1].m_instruction), u"Go on");
+        EXPECT_EQ(Str(a.elements[2].m_instruction), c.last);
+    }
+}
+
 // A range route without a second element in its first leg gives empty arrays.
 TEST_F(LegacyContainersTest, RangeRouteWithoutASecondElement)
 {
