@@ -5,8 +5,9 @@
 //   plain structs, in the same order, the text looked up from the same language utilities.
 // The closing table gives the ratio.
 //
-// One run on a shared machine (median of 3): deque 0.76 ms, pz 2.32 ms, ratio 3.07 (a share made
-// per link and element entry, and the texts built as pz strings through the map reader).
+// One run on a shared machine (median of 3): deque 0.92 ms, pz 1.62 ms, ratio 1.76 (the working
+// records' strings and shares copied into every entry, and the texts fetched through the map
+// tools' reader).
 #include "support/BenchMain.h"
 #include "support/LegacyPathFakes.h"
 

@@ -31,11 +31,22 @@ constexpr int32 kNoLinkId = 0x7FFFFFFF;
 constexpr int32 kSignTypeText = 4;
 
 // The description keeps its records alive as long as the route; the engine drops its arrays with
-// the route, so the entries hold the records without owning them.
-template <class T> pz::shared_ptr<T> Share(const T* object)
-{
-    return object ? pz::shared_ptr<T>(const_cast<T*>(object), [](T*) {}) : pz::shared_ptr<T>();
-}
+// the route, so the entries hold the records without owning them. One block that owns nothing
+// serves all the shares of one conversion.
+class CShares {
+public:
+    explicit CShares(const IRouteDescription* description)
+        : m_anchor(const_cast<IRouteDescription*>(description), [](IRouteDescription*) {})
+    {
+    }
+    template <class T> pz::shared_ptr<T> operator()(const T* object) const
+    {
+        return object ? pz::shared_ptr<T>(m_anchor, const_cast<T*>(object)) : pz::shared_ptr<T>();
+    }
+
+private:
+    pz::shared_ptr<IRouteDescription> m_anchor;
+};
 
 const DBReader::ILanguageUtils* LanguageOf(CDBTools* tools)
 {
@@ -246,6 +257,7 @@ bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute* route, pz::deque<TPa
     if (!description || description->GetSegments().empty())
         return true;
     const pz::vector<const IRDSegment*>& segments = description->GetSegments();
+    const CShares Share(description);
 
     int32 elementCount = 0, linkCount = 0;
     for (const IRDSegment* s : segments) {
@@ -365,6 +377,7 @@ bool CLegacyLayer::CreateRangeLegacyContainers(const IBaseRoute* route, pz::dequ
         first && first->GetRouteElements().size() > 1 ? first->GetRouteElements()[1] : nullptr;
     if (!element)
         return true;
+    const CShares Share(description);
     for (const IRDRouteLink* l : element->GetRouteLinks()) {
         if (!l)
             continue;
