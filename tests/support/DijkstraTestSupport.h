@@ -202,7 +202,7 @@ protected:
                 const std::pair<int, int>& a = l.points.front();
                 const std::pair<int, int>& b = l.points.back();
                 CCoordinate c;
-                c.SetVec2iN(MapPoint(a.first + (b.first - a.first) * position, a.second + (b.second - a.second) * position));
+                c.AssignN(MapPoint(a.first + (b.first - a.first) * position, a.second + (b.second - a.second) * position));
                 wp.SetCoordinate(c);
                 wp.SetCoordinateOnLink(c);
             }

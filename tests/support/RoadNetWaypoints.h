@@ -27,7 +27,7 @@ inline void PlaceOnNetworkLink(CRouteWaypoint& wp, const RoutingMapTree& map, co
     wp.SetPositionOnLink(position);
     const roadnet::TPoint p = NetworkLinkPoint(net, link, position);
     CCoordinate c;
-    c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
+    c.AssignN(pz::Vec2<int>(int(p.first), int(p.second)));
     wp.SetCoordinate(c);
     wp.SetCoordinateOnLink(c);
 }

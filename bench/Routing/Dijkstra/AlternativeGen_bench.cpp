@@ -145,7 +145,7 @@ struct TNet {
         wp.SetPositionOnLink(position);
         const roadnet::TPoint p = Point(link, position);
         CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
+        c.AssignN(pz::Vec2<int>(int(p.first), int(p.second)));
         wp.SetCoordinate(c);
         wp.SetCoordinateOnLink(c);
     }

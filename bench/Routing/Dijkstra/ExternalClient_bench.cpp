@@ -52,8 +52,8 @@ public:
 void Ends(CRouteWaypoint& start, CRouteWaypoint& destination)
 {
     CCoordinate a, b;
-    a.SetVec2iN(qortest::ExternalRoutePoint(500, 10000));
-    b.SetVec2iN(qortest::ExternalRoutePoint(29500, 10000));
+    a.AssignN(qortest::ExternalRoutePoint(500, 10000));
+    b.AssignN(qortest::ExternalRoutePoint(29500, 10000));
     start.SetCoordinate(a);
     destination.SetCoordinate(b);
 }

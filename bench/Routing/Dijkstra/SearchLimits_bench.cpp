@@ -115,7 +115,7 @@ struct TNet : qorbench::TGridMap {
         wp.SetPositionOnLink(0.5);
         const roadnet::TPoint p = Middle(link);
         CCoordinate c;
-        c.SetVec2iN(pz::Vec2<int>(int(p.first), int(p.second)));
+        c.AssignN(pz::Vec2<int>(int(p.first), int(p.second)));
         wp.SetCoordinate(c);
         wp.SetCoordinateOnLink(c);
     }

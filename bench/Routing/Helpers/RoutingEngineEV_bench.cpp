@@ -133,9 +133,10 @@ std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> P
         }
         std::vector<CRouteWaypoint*> waypoints;
         for (const auto& w : state->m_waypointData->GetWaypoints()) {
-            if (w->GetCustomFlagSet(128))
-                net.Place(*w, r.stop, 0.5);
-            waypoints.push_back(w.get());
+            CRouteWaypoint& wp = static_cast<CRouteWaypoint&>(*w);
+            if (wp.GetCustomFlagSet(IRouteWaypoint::EFChargingStation))
+                net.Place(wp, r.stop, 0.5);
+            waypoints.push_back(&wp);
         }
         pz::shared_ptr<CRouteCollectionData> legs = pz::make_shared<CRouteCollectionData>();
         for (size_t i = 0; i + 1 < waypoints.size(); ++i) {

@@ -35,7 +35,10 @@ struct ClientPrefs : SearchPrefs {
 // A waypoint at a place given in degrees, on no link.
 void At(CRouteWaypoint& wp, double latitude, double longitude)
 {
-    wp.SetCoordinate(CCoordinate(latitude, longitude));
+    CCoordinate c;
+    c.SetLatitude(latitude);
+    c.SetLongitude(longitude);
+    wp.SetCoordinate(c);
 }
 
 // The URL of the two waypoints for prefs, as the calling thread formats it.
@@ -268,9 +271,9 @@ protected:
     static void Put(CRouteWaypoint& wp, double x, double y)
     {
         CCoordinate c;
-        c.SetVec2iN(P(x, y));
+        c.AssignN(P(x, y));
         wp.SetCoordinate(c);
-        wp.SetLinkUUID(CRouteWaypoint::kNoLink);
+        wp.SetLinkUUID(~uint64(0));
     }
     int Run(CExternalRoutingEngine& engine, int algorithm = 2)
     {
@@ -352,7 +355,8 @@ TEST_F(ExternalRoutingEngineTest, WaypointsReseatedOntoTheMatchedEnds)
     Put(m_start, 2500, 10300);
     Place(m_dest, "w3", 0.5);
     m_dest.SetHeadingOnLink(123.0);
-    const CCoordinate destBefore = m_dest.GetCoordinate();
+    CCoordinate destBefore;
+    destBefore = m_dest.GetCoordinate();
     CExternalRoutingEngine engine(Tools());
     ASSERT_EQ(0, Run(engine));
     ASSERT_EQ(1, engine.GetRoutesCount());

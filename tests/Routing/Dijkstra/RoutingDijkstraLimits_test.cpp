@@ -48,8 +48,8 @@ protected:
                 hi = mid;
         }
         CCoordinate a, b;
-        a.SetVec2iN(pz::Vec2<int>(0, 0));
-        b.SetVec2iN(pz::Vec2<int>(0, lo));
+        a.AssignN(pz::Vec2<int>(0, 0));
+        b.AssignN(pz::Vec2<int>(0, lo));
         m_start.SetCoordinateOnLink(a);
         m_dest.SetCoordinateOnLink(b);
     }

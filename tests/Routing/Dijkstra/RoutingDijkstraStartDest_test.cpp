@@ -80,8 +80,8 @@ protected:
     // the search sets on its own start and destination shows where they point.
     void ExpectWaypointsRestored()
     {
-        m_start.SetRestrictedTransport(false);
-        m_dest.SetRestrictedTransport(false);
+        m_start.m_restrictedTransport = 0;
+        m_dest.m_restrictedTransport = 0;
         m_search->InsertStartDestEdges_SetInfoForWP(true, kQueueInRestricted);
         m_search->InsertStartDestEdges_SetInfoForWP(false, kQueueInRestricted);
         EXPECT_TRUE(m_start.GetRestrictedTransport());
@@ -174,7 +174,7 @@ TEST_F(StartDestTest, ValidateDirectionFollowsTheAccessDirection)
 TEST_F(StartDestTest, DestinationWithoutLinkHasNoBackwardEntries)
 {
     PlaceStart("a", 0.5);
-    m_dest.SetLinkUUID(CRouteWaypoint::kNoLink);
+    m_dest.SetLinkUUID(~uint64(0));
     ASSERT_TRUE(Insert());
     EXPECT_EQ(2u, Entries(true).size());
     EXPECT_TRUE(Entries(false).empty());
@@ -455,7 +455,7 @@ protected:
     static void SetCoordinate(CRouteWaypoint& wp, int x, int y)
     {
         CCoordinate c;
-        c.SetVec2iN(TownTilePoint(x, y));
+        c.AssignN(TownTilePoint(x, y));
         wp.SetCoordinate(c);
     }
     // The toolbox's candidates around the start, as the search asks for them.
@@ -523,7 +523,8 @@ TEST_F(CandidatesTest, RetryReusesTheCandidatesAndNoneGivesError15)
     ASSERT_TRUE(Insert(kFallbackStartCandidates));
     const size_t first = Entries(true).size();
     // A tenth of a degree north.
-    const CCoordinate far(m_start.GetCoordinate().GetLatitude() + 0.1, m_start.GetCoordinate().GetLongitude());
+    CCoordinate far;
+    far.Assign(m_start.GetCoordinate().Vec2d() + pz::Vec2<double>(0.0, 0.1));
     m_start.SetCoordinate(far);
     ASSERT_TRUE(Insert(kFallbackStartCandidates));
     EXPECT_EQ(first, Entries(true).size());
@@ -626,7 +627,7 @@ TEST_F(StartDestTest, SetsQueueEveryWaypoint)
     ASSERT_TRUE(m_search->InitMembers());
     // b's own position lies off its link.
     CCoordinate off;
-    off.SetVec2iN(b.GetCoordinateOnLink().Vec2iN() + pz::Vec2<int>(0, 2000));
+    off.AssignN(b.GetCoordinateOnLink().Vec2iN() + pz::Vec2<int>(0, 2000));
     b.SetCoordinate(off);
     const uint32 approach =
         RoundHalfUp(CWGS84Utils::EarthDistFromWGS(off.Vec2iN(), b.GetCoordinateOnLink().Vec2iN()));

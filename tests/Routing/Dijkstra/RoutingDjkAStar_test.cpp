@@ -51,7 +51,7 @@ protected:
     static void At(CRouteWaypoint& wp, pz::Vec2<int> p)
     {
         CCoordinate c;
-        c.SetVec2iN(p);
+        c.AssignN(p);
         wp.SetCoordinateOnLink(c);
     }
     static std::unique_ptr<DBReader::TLinkRoutingData> Record(pz::Vec2<int> first, pz::Vec2<int> second,
@@ -144,7 +144,9 @@ TEST_F(AStarTest, PositionsAndDistance)
     };
     for (const Case& c : cases) {
         CRouteWaypoint start(0), dest(0);
-        start.SetCoordinateOnLink(CCoordinate(c.startLat / 3200000.0, c.startLon / 3200000.0));
+        CCoordinate onLink;
+        onLink.AssignN(pz::Vec2<double>(c.startLon, c.startLat));
+        start.SetCoordinateOnLink(onLink);
         At(dest, pz::Vec2<int>(c.startPos.x, c.startPos.y + c.destUnitsNorth));
         pz::shared_ptr<CRoutingDjkAStar> a = CRoutingDjkAStar::Produce(&m_prefs, m_pTools.get(), &start, &dest, eval, 0);
         ASSERT_TRUE(a);

@@ -102,8 +102,8 @@ protected:
         m_eval = pz::make_shared<SpeedEval>();
         m_cdm = CRoutingCDMEval::Produce(&m_prefs, 0, 0);
         ASSERT_TRUE(m_cdm);
-        m_start.SetEnumeration(3);
-        m_dest.SetEnumeration(4);
+        m_start.m_enumeration = 3;
+        m_dest.m_enumeration = 4;
         PlaceStart("a", 0.2);
         PlaceDest("d", 0.5);
     }
@@ -240,7 +240,7 @@ TEST_F(PathArrayTest, InverseWaypointLinks)
     Bind();
     ASSERT_EQ(CRoutingPathArrayGen::PathOk, Gen(Path({"a", "m"})));
     EXPECT_DOUBLE_EQ(30.0, m_start.GetHeadingOnLink());
-    EXPECT_TRUE(m_start.GetHeadingReversed());
+    EXPECT_TRUE(m_start.m_headingAdjusted);
 }
 
 // A route within one link arrives as that link twice: both links get the stretch between the

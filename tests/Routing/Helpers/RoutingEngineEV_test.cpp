@@ -219,7 +219,7 @@ protected:
             for (size_t k = 0; k < request.size(); ++k)
                 if (request[k].get() == waypoint.get())
                     name = "W" + std::to_string(k);
-            if (name.empty() && waypoint->GetCustomFlagSet(128) && waypoint->GetCoordinate().IsValid())
+            if (name.empty() && waypoint->GetCustomFlagSet(IRouteWaypoint::EFChargingStation) && waypoint->GetCoordinate().IsValid())
                 name = "S(" + qortest::JournalNumber(waypoint->GetCoordinate().GetLatitude()) + "," +
                        qortest::JournalNumber(waypoint->GetCoordinate().GetLongitude()) + ")";
             names.push_back(name + "#" + std::to_string(waypoint->GetEnumeration()));

@@ -311,8 +311,8 @@ TEST_F(ExecuteTest, TheFirstWaypointsDeparture)
     } cases[] = {
         {7, 9, 1, 45.0, uint64(9) << 32 | 7, 0.0, -1.0},
         {7, 9, 2, 45.0, uint64(9) << 32 | 7, 1.0, -1.0},
-        {7, 0, 1, 45.0, CRouteWaypoint::kDefaultCustomID, 0.0, 45.0},
-        {0, 0, 0, -1.0, CRouteWaypoint::kDefaultCustomID, 0.0, -1.0},
+        {7, 0, 1, 45.0, IRouteWaypoint::GetDefaultCustomID(), 0.0, 45.0},
+        {0, 0, 0, -1.0, IRouteWaypoint::GetDefaultCustomID(), 0.0, -1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.link) + "/" + std::to_string(c.tile) + " dir " + std::to_string(c.dir));
@@ -329,7 +329,7 @@ TEST_F(ExecuteTest, TheFirstWaypointsDeparture)
         EXPECT_EQ(waypoints[0]->GetPositionOnLink(), c.position);
         EXPECT_EQ(waypoints[0]->GetHeadingOnLink(), c.headingOnLink);
         // Only the first.
-        EXPECT_EQ(waypoints[1]->GetCustomID(), CRouteWaypoint::kDefaultCustomID);
+        EXPECT_EQ(waypoints[1]->GetCustomID(), IRouteWaypoint::GetDefaultCustomID());
         EXPECT_EQ(waypoints[1]->GetHeadingOnLink(), -1.0);
     }
 }
@@ -481,7 +481,7 @@ TEST_F(ExecuteTest, ADescriptionFailureKeeps23)
 // first in navigation mode, waypoints already passed left out.
 TEST_F(ExecuteTest, TheRerouteRoad)
 {
-    m_pEngine->Waypoints()->GetWaypoint(0)->GetRouteWpt()->SetCustomFlag(8);
+    m_pEngine->Waypoints()->GetWaypoint(0)->GetRouteWpt()->SetCustomFlag(IRouteWaypoint::EFTrackIntermediate);
     m_pEngine->Waypoints()->Add(TWayPoint(pz::Vec2<int>(300, 0)));
     m_pEngine->m_gpsWaypoint.SetCoordinate(pz::Vec2<int>(-12, 34));
     m_pEngine->m_baseRoute = pz::make_shared<ChosenRoute>();
@@ -815,6 +815,9 @@ protected:
         return out;
     }
 
+    // The engine's i-th route waypoint, which the search writes through its own members.
+    CRouteWaypoint& Wpt(int i) { return static_cast<CRouteWaypoint&>(*m_pEngine->Waypoints()->GetWaypoint(i)->GetRouteWpt()); }
+
     std::unique_ptr<roadnet::Grid> m_grid;
     roadnet::TEdgeGraph m_graph;
     std::unique_ptr<qortest::RoadNetOracle> m_oracle;
@@ -837,14 +840,13 @@ TEST_F(ExecuteRouteTest, TheMainRouteRunsOverTheCheapestPath)
         m_pEngine.reset(new Engine());
         for (int i = 0; i < 2; ++i)
             m_pEngine->Waypoints()->Add(TWayPoint());
-        PlaceOn(*m_pEngine->Waypoints()->GetWaypoint(0)->GetRouteWpt(), p.start, p.ps);
-        PlaceOn(*m_pEngine->Waypoints()->GetWaypoint(1)->GetRouteWpt(), p.dest, p.pd);
+        PlaceOn(Wpt(0), p.start, p.ps);
+        PlaceOn(Wpt(1), p.dest, p.pd);
         m_pEngine->m_dbTools = m_pTools;
         m_pEngine->m_stateVector = TRouteStateVector::Produce(m_pTools, nullptr);
         m_pEngine->m_prefModule = pz::make_shared<ExecutePreferencesModule>(&m_pipeline);
         m_pipeline.calculation = qortest::SearchCalculation(
-            &m_prefs, {m_pEngine->Waypoints()->GetWaypoint(0)->GetRouteWpt().get(),
-                       m_pEngine->Waypoints()->GetWaypoint(1)->GetRouteWpt().get()});
+            &m_prefs, {&Wpt(0), &Wpt(1)});
 
         m_pEngine->Execute();
         ASSERT_EQ(m_pEngine->GetError(), 0);

@@ -16,12 +16,13 @@ TEST(RoutingCoordinate, EngineUnitsRoundHalfAwayFromZero)
         {0.49 / 3200000.0, 0}, {-0.49 / 3200000.0, 0}, {45.123456, 144395059},
     };
     for (const Case& c : cases) {
-        const CCoordinate coordinate(c.degrees, -c.degrees);
+        CCoordinate coordinate;
+        coordinate.Assign(pz::Vec2<double>(-c.degrees, c.degrees));
         EXPECT_EQ(c.units, coordinate.Vec2iN().y) << c.degrees;
         EXPECT_EQ(-c.units, coordinate.Vec2iN().x) << c.degrees;
     }
     CCoordinate back;
-    back.SetVec2iN(pz::Vec2<int>(-3200000, 1600000));
+    back.AssignN(pz::Vec2<int>(-3200000, 1600000));
     EXPECT_EQ(0.5, back.GetLatitude());
     EXPECT_EQ(-1.0, back.GetLongitude());
     EXPECT_TRUE(back.IsValid());
@@ -34,7 +35,7 @@ TEST(RoutingCoordinate, ValidOnceBothAreGiven)
     CCoordinate c;
     EXPECT_FALSE(c.IsValid());
     EXPECT_FALSE(c.HasAltitude());
-    EXPECT_EQ(CCoordinate::kNoAltitude, c.GetAltitude());
+    EXPECT_EQ(-32640.0, c.GetAltitude());
     c.SetLatitude(10);
     EXPECT_FALSE(c.IsValid());
     c.SetLongitude(20);
@@ -48,7 +49,7 @@ TEST(RoutingCoordinate, ValidOnceBothAreGiven)
     EXPECT_TRUE(wp.GetCoordinateOnLink().IsValid());
     EXPECT_TRUE(wp.GetCoordinateOnLink().HasAltitude());
     EXPECT_EQ(10.0, wp.GetCoordinateOnLink().GetLatitude());
-    EXPECT_EQ(CRouteWaypoint::kNoLink, wp.GetLinkUUID());
+    EXPECT_EQ(~uint64(0), wp.GetLinkUUID());
     EXPECT_EQ(-1, wp.m_trackPartIndex);
     EXPECT_EQ(-1.0, wp.GetHeadingOnLink());
 }

@@ -29,7 +29,7 @@ public:
         m_name = other.m_name;
         for (int i = 0; i < kAddressFieldCount; ++i)
             m_address[i] = other.m_address[i];
-        m_routeWpt = other.m_routeWpt ? pz::make_shared<IRouteWaypoint>(*other.m_routeWpt) : pz::shared_ptr<IRouteWaypoint>();
+        m_routeWpt = other.m_routeWpt ? IRouteWaypoint::Produce(other.m_routeWpt) : pz::shared_ptr<IRouteWaypoint>();
         return *this;
     }
 

@@ -28,7 +28,7 @@ void AppendDegrees(pz::StringA& url, double degrees)
 
 void AppendPoint(pz::StringA& url, const char* prefix, const CRouteWaypoint* waypoint)
 {
-    const CCoordinate& c = waypoint->GetCoordinate();
+    const ICoordinate& c = waypoint->GetCoordinate();
     url.FormatAppend_("%s", prefix);
     AppendDegrees(url, c.GetLatitude());
     url.FormatAppend_(",");
@@ -354,10 +354,10 @@ void CExternalRoutingEngine::ReseatWaypoint(CRouteWaypoint* waypoint, const SEdg
                                         heading, foot, side))
         return;
     CCoordinate onLink;
-    onLink.SetVec2iN(foot);
+    onLink.AssignN(foot);
     waypoint->SetCoordinateOnLink(onLink);
     waypoint->SetHeadingOnLink(heading);
     waypoint->SetPositionOnLink(ratio);
-    waypoint->SetOrientationOnLink(static_cast<int32>(side));
+    waypoint->m_orientationOnLink = static_cast<int32>(side);
     waypoint->SetLinkUUID(linkId);
 }

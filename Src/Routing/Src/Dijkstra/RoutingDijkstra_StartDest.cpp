@@ -88,7 +88,7 @@ bool CRoutingDijkstra::InsertStartDestEdges_SetInfoForWP(bool isStart, uint32 fl
 {
     CRouteWaypoint* wp = isStart ? m_pStart : m_pDest;
     if (wp)
-        wp->SetRestrictedTransport((flags & kWpRestrictedKinds) != 0);
+        wp->m_restrictedTransport = (flags & kWpRestrictedKinds) != 0 ? 1 : 0;
     return true;
 }
 
@@ -185,7 +185,7 @@ bool CRoutingDijkstra::InsertStartDestEdges_SetAllowDirectMeet()
 {
     m_meetTracker.m_bAllowDirectMeet = true;
     const uint64 linkId = m_pStart->GetLinkUUID();
-    if (linkId == CRouteWaypoint::kNoLink || linkId != m_pDest->GetLinkUUID())
+    if (linkId == ~uint64(0) || linkId != m_pDest->GetLinkUUID())
         return true;
     const double s = m_pStart->GetPositionOnLink(), d = m_pDest->GetPositionOnLink();
     // The only meet without predecessors that is a path: the shared link in the trip's direction.
@@ -267,7 +267,7 @@ bool CRoutingDijkstra::InsertStartDestEdges(uint32 methods)
     }
 
     // A destination without a link leaves the search to the forward side.
-    if (dest->GetLinkUUID() == CRouteWaypoint::kNoLink)
+    if (dest->GetLinkUUID() == ~uint64(0))
         return true;
     if (methods & kFallbackDestCandidates)
         return insertCandidates(false, m_destCandidates);
@@ -332,13 +332,13 @@ bool CRoutingDijkstra::DoDijkstra_SetWaypointsFromBestMapObjectCandidates(uint32
         }
         CRouteWaypoint* wp = isStart ? m_pStart : m_pDest;
         CCoordinate position;
-        position.SetVec2iN(m_pTools->GetWGS84Utils().TransformPixelToWGS84(found->vPosition));
+        position.AssignN(m_pTools->GetWGS84Utils().TransformPixelToWGS84(found->vPosition));
         wp->SetLinkUUID(CandidateLinkId(*found));
         wp->SetCoordinate(position);
         wp->SetPositionOnLink(found->dPositionOnLink);
         wp->SetHeadingOnLink(found->dHeading);
-        wp->SetOrientationOnLink(int32(found->uiSide));
-        wp->SetRestrictedTransport((found->uiAccessFlags & kWpRestrictedKinds) != 0);
+        wp->m_orientationOnLink = int32(found->uiSide);
+        wp->m_restrictedTransport = (found->uiAccessFlags & kWpRestrictedKinds) != 0 ? 1 : 0;
         return true;
     };
     if ((methods & kFallbackStartCandidates) && !adopt(true, m_startCandidates))

@@ -309,7 +309,7 @@ void PlaceAtNode(CRouteWaypoint& wp, const CRCLink& link, double position, const
     const pz::Vec2<int>& node = link.GetInverse() ? rec.ptEnd : rec.ptStart;
     // Degrees from map units; no altitude.
     CCoordinate c;
-    c.SetVec2iN(node);
+    c.AssignN(node);
     wp.SetCoordinate(c);
     wp.SetCoordinateOnLink(c);
 }

@@ -266,13 +266,13 @@ void CRoutingPathArrayGen::TrimWaypointLink(CRCLink& link, uint32 index, uint32 
         fraction = std::fabs(destPos - startPos);
         link.m_bInverse = destPos < startPos;
     }
-    if (link.m_bInverse && !wp->GetHeadingReversed()) {
+    if (link.m_bInverse && !wp->m_headingAdjusted) {
         double heading = wp->GetHeadingOnLink() - 180.0;
         if (heading < 0.0)
             heading += 360.0;
         wp->SetHeadingOnLink(heading);
     }
-    wp->SetHeadingReversed();
+    wp->m_headingAdjusted = true;
     link.m_nLengthM = RoundToUInt32(link.m_nLengthM * fraction);
 }
 

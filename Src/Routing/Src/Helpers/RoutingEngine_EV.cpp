@@ -21,8 +21,6 @@ namespace {
 constexpr int kRegularCalculation = 0;
 constexpr int kElectricVehiclePass = 5;
 // Marks a waypoint as a charging stop.
-constexpr uint32 kChargingStopFlag = 128;
-constexpr double kUnitsPerDegree = 3200000.0;
 
 CBaseRoute* FirstRoute(const pz::shared_ptr<TRouteStateVector>& state)
 {
@@ -124,9 +122,10 @@ bool CRoutingEngine::Execute_EVSearchPath()
             const pz::shared_ptr<IRouteWaypoint> waypoint = IRouteWaypoint::Produce(0);
             if (!waypoint)
                 return fail();
-            const pz::Vec2<int>& at = station->GetCoordinates();
-            waypoint->SetCoordinate(CCoordinate(at.y / kUnitsPerDegree, at.x / kUnitsPerDegree));
-            waypoint->SetCustomFlag(kChargingStopFlag);
+            CCoordinate position;
+            position.AssignN(station->GetCoordinates());
+            waypoint->SetCoordinate(position);
+            waypoint->SetCustomFlag(IRouteWaypoint::EFChargingStation);
             stopModule->AddWaypoint(waypoint);
         }
         if (!stopModule->DoTransition(state, false, false) || !state->m_waypointData)
@@ -140,7 +139,7 @@ bool CRoutingEngine::Execute_EVSearchPath()
         const auto put = [&merged](const pz::shared_ptr<IRouteWaypoint>& waypoint) {
             if (!waypoint)
                 return;
-            waypoint->SetEnumeration(uint16(merged.size()));
+            static_cast<CRouteWaypoint&>(*waypoint).m_enumeration = int32(merged.size());
             merged.push_back(waypoint);
         };
         for (size_t k = 0; k < request.size(); ++k) {

@@ -60,7 +60,7 @@ const int kCalculationRanges = 4;
 const int kResultDraft = 1;
 const int kUpdateFullRecalculation = 3;
 // A reroute leaves out the waypoints carrying this custom flag.
-const uint32 kCustomFlagSkipOnReroute = 8;
+const IRouteWaypoint::EFlag kCustomFlagSkipOnReroute = IRouteWaypoint::EFTrackIntermediate;
 
 void RecordFailure(int detail)
 {

@@ -73,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CExternalRoutingEngine engine(toolbox.m_pTools.get());
     CRouteWaypoint start(0), destination(0);
-    start.SetCoordinate(CCoordinate(-60.68, -121.4));
-    destination.SetCoordinate(CCoordinate(-60.69, -121.39));
+    CCoordinate at;
+    at.Assign(pz::Vec2<double>(-121.4, -60.68));
+    start.SetCoordinate(at);
+    at.Assign(pz::Vec2<double>(-121.39, -60.69));
+    destination.SetCoordinate(at);
     const int matched = engine.MatchRoutes(routes, seed & 3, &start, &destination);
     Check((matched == 0) == (engine.GetRoutesCount() > 0));
     Check(engine.GetRoutesCount() <= int(routes.size()));
@@ -83,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const SEdgeDirID& e : path)
             Check(ids.count(e.GetLinkId()) == 1);
         // A re-seated waypoint sits on a link of the map.
-        Check(start.GetLinkUUID() == CRouteWaypoint::kNoLink || ids.count(start.GetLinkUUID()) == 1);
+        Check(start.GetLinkUUID() == ~uint64(0) || ids.count(start.GetLinkUUID()) == 1);
     }
     return 0;
 }

@@ -1,56 +1,95 @@
 #pragma once
 // The routing layer's coordinate: WGS84 degrees with an optional altitude in metres, and flags
 // telling which of the three were ever given. The forms ending in N read and write engine units
-// (1/3,200,000 degree, x longitude, y latitude).
+// (1/3,200,000 degree, x longitude, y latitude). Flags are only ever added: a coordinate loses
+// them only by being made anew.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/Types.h>
 
 class ICoordinate : public pzAlloc {
 public:
+    // A new default coordinate (not valid, no altitude); empty when the heap is exhausted.
+    static pz::shared_ptr<ICoordinate> Produce();
+
     virtual ~ICoordinate() = default;
     virtual double GetLatitude() const = 0;
+    // Stores the value as given; outside [-90, 90] it is reported, never clamped.
     virtual void SetLatitude(double latitude) = 0;
     virtual double GetLongitude() const = 0;
+    // Stores the value as given; outside [-180, 180] it is reported, never clamped.
     virtual void SetLongitude(double longitude) = 0;
     virtual double GetAltitude() const = 0;
     virtual void SetAltitude(double altitude) = 0;
+    // Engine units, rounded half away from zero; beyond the int range they saturate, NaN gives 0.
+    virtual pz::Vec2<int> Vec2iN() const = 0;
+    // Vec2iN with the altitude truncated to whole metres as z.
+    virtual pz::Vec3<int> Vec3iN() const = 0;
+    // Engine units, not rounded.
+    virtual pz::Vec2<double> Vec2dN() const = 0;
+    // Degrees as (longitude, latitude).
+    virtual pz::Vec2<double> Vec2d() const = 0;
     // Latitude and longitude were both given.
     virtual bool IsValid() const = 0;
     virtual bool HasAltitude() const = 0;
+    // Copies the three numbers of c and adds c's validity and altitude flags.
+    virtual void Assign(const ICoordinate& c) = 0;
+    // c's position; the target's own altitude stays when it has one.
+    virtual void AssignAtAltitude(const ICoordinate& c) = 0;
+    // Degrees as (longitude, latitude); the altitude stays.
+    virtual void Assign(const pz::Vec2<double>& degrees) = 0;
+    // Engine units; the altitude stays.
+    virtual void AssignN(const pz::Vec2<int>& units) = 0;
+    virtual void AssignN(const pz::Vec2<double>& units) = 0;
+    // The three numbers exactly equal; flags are not compared and NaN never equals.
+    virtual bool operator==(const ICoordinate& c) const = 0;
+    virtual bool operator!=(const ICoordinate& c) const = 0;
 };
 
 class CCoordinate : public ICoordinate {
 public:
-    static constexpr double kUnitsPerDegree = 3200000.0;
-    static constexpr double kNoAltitude = -32640.0;
-
     CCoordinate() = default;
-    CCoordinate(double latitude, double longitude);
-    CCoordinate(const ICoordinate& other);
-    CCoordinate& operator=(const ICoordinate& other);
+    // A copy keeps the flags exactly; the assignments below only add them.
     CCoordinate(const CCoordinate& other) = default;
-    CCoordinate& operator=(const CCoordinate& other) = default;
+    CCoordinate& operator=(const CCoordinate& other);
+    CCoordinate& operator=(const ICoordinate& other);
 
-    double GetLatitude() const override { return m_latitude; }
-    void SetLatitude(double latitude) override;
-    double GetLongitude() const override { return m_longitude; }
-    void SetLongitude(double longitude) override;
-    double GetAltitude() const override { return m_altitude; }
-    void SetAltitude(double altitude) override;
-    bool IsValid() const override { return (m_flags & 0x3) == 0x3; }
-    bool HasAltitude() const override { return (m_flags & 0x4) != 0; }
+    inline double GetLatitude() const override;
+    inline void SetLatitude(double latitude) override;
+    inline double GetLongitude() const override;
+    inline void SetLongitude(double longitude) override;
+    inline double GetAltitude() const override;
+    inline void SetAltitude(double altitude) override;
+    inline pz::Vec2<int> Vec2iN() const override;
+    inline pz::Vec3<int> Vec3iN() const override;
+    inline pz::Vec2<double> Vec2dN() const override;
+    inline pz::Vec2<double> Vec2d() const override;
+    inline bool IsValid() const override;
+    inline bool HasAltitude() const override;
+    void Assign(const ICoordinate& c) override;
+    void AssignAtAltitude(const ICoordinate& c) override;
+    inline void Assign(const pz::Vec2<double>& degrees) override;
+    inline void AssignN(const pz::Vec2<int>& units) override;
+    inline void AssignN(const pz::Vec2<double>& units) override;
+    bool operator==(const ICoordinate& c) const override;
+    bool operator!=(const ICoordinate& c) const override;
 
-    // Degrees as (longitude, latitude).
-    pz::Vec2<double> Vec2d() const { return pz::Vec2<double>(m_longitude, m_latitude); }
-    // Engine units, rounded half away from zero.
-    pz::Vec2<int> Vec2iN() const;
-    // Sets latitude and longitude from engine units.
-    void SetVec2iN(const pz::Vec2<int>& units);
+    // The point of segment a-b nearest to p, measured in a local metric frame; the altitude is
+    // interpolated when both ends have one, else the target's stays.
+    void AssignOnSegment(const ICoordinate& a, const ICoordinate& b, const ICoordinate& p);
+    // The point at distance d from a toward b on a segment of the given length (same unit, length
+    // > 0 when a and b differ); d is not clamped, so outside [0, length] it extrapolates.
+    void AssignOnSegment(const ICoordinate& a, const ICoordinate& b, double d, double length);
 
 private:
+    enum : uint8 { kLatitudeSet = 0x1, kLongitudeSet = 0x2, kAltitudeSet = 0x4 };
+
     double m_latitude = 0.0;
     double m_longitude = 0.0;
-    double m_altitude = kNoAltitude;
+    double m_altitude = -32640.0;
     uint8 m_flags = 0;
 };
+
+#include <Routing/Helpers/RoutingHelpers.h>

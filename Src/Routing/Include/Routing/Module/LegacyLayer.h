@@ -13,8 +13,7 @@ class TWayPoint;
 struct TLinkPathData;
 struct TPathSegmentData;
 struct TRoutingInfo;
-class CRouteWaypoint;
-typedef CRouteWaypoint IRouteWaypoint;
+class IRouteWaypoint;
 
 class CLegacyLayer {
 public:
