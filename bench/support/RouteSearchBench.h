@@ -148,7 +148,7 @@ struct TGridMap {
     TGridMap& operator=(const TGridMap&) = delete;
 
     const roadnet::TNetwork& Net() const { return grid->Network(); }
-    void Place(CRouteWaypoint& wp, uint32_t link, double position) const
+    void Place(IRouteWaypoint& wp, uint32_t link, double position) const
     {
         qortest::PlaceOnNetworkLink(wp, map, Net(), link, position);
     }

@@ -62,7 +62,7 @@ protected:
     const roadnet::TNetwork& Net() const { return m_grid->Network(); }
 
     // The waypoint at position on the grid's link, its coordinates on the chord.
-    void PlaceOn(CRouteWaypoint& wp, uint32_t link, double position)
+    void PlaceOn(IRouteWaypoint& wp, uint32_t link, double position)
     {
         PlaceOnNetworkLink(wp, m_Map, Net(), link, position);
     }

@@ -20,7 +20,7 @@ inline roadnet::TPoint NetworkLinkPoint(const roadnet::TNetwork& net, uint32_t l
 }
 
 // The waypoint at position on the link of the map written from net, its coordinates on the chord.
-inline void PlaceOnNetworkLink(CRouteWaypoint& wp, const RoutingMapTree& map, const roadnet::TNetwork& net,
+inline void PlaceOnNetworkLink(IRouteWaypoint& wp, const RoutingMapTree& map, const roadnet::TNetwork& net,
                                uint32_t link, double position)
 {
     wp.SetLinkUUID(map.Id(net.links[link].name));

@@ -136,8 +136,10 @@ void RunEngine(benchmark::State& state)
             engine->m_dbTools = net->tools;
             engine->m_stateVector = TRouteStateVector::Produce(net->tools, nullptr);
             engine->m_prefModule = pz::make_shared<qortest::ExecutePreferencesModule>(&pipeline);
-            const auto inner = qortest::SearchCalculation(&net->prefs, {engine->Waypoints()->GetWaypoint(0)->GetRouteWpt().get(),
-                                                                        engine->Waypoints()->GetWaypoint(1)->GetRouteWpt().get()});
+            // The search writes the waypoints' own members.
+            const auto inner = qortest::SearchCalculation(
+                &net->prefs, {static_cast<CRouteWaypoint*>(engine->Waypoints()->GetWaypoint(0)->GetRouteWpt().get()),
+                              static_cast<CRouteWaypoint*>(engine->Waypoints()->GetWaypoint(1)->GetRouteWpt().get())});
             double searchMs = 0;
             pipeline.calculation = [&](const pz::shared_ptr<TRouteStateVector>& s, TOrigRouteData* original) {
                 const auto t0 = Clock::now();
