@@ -28,3 +28,10 @@ public:
     // Non-zero or 0.
     virtual int32_t GetDriveSide() const = 0;
 };
+
+// Least form of the junction model attached to calculation links, until the junction model
+// lands: a calculation link owns and deletes it through this type.
+class CRDAbstractGeometry : public IRDAbstractGeometry {
+public:
+    ~CRDAbstractGeometry() override = default;
+};
