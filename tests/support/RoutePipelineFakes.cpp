@@ -34,7 +34,7 @@ ScopedRoutePipeline::~ScopedRoutePipeline() { g_pPipeline = nullptr; }
 
 ScopedRoutePipeline* ScopedRoutePipeline::Current() { return g_pPipeline; }
 
-void FakePreferencesModule::NoteValues(const char* name, const std::vector<double>& values)
+void FakePreferencesModule::NoteValues(const char* name, const std::vector<double>& values) const
 {
     std::string line = std::string("pref.") + name + "(";
     for (size_t i = 0; i < values.size(); ++i)
@@ -43,7 +43,13 @@ void FakePreferencesModule::NoteValues(const char* name, const std::vector<doubl
         m_pipeline->Note(line + ")");
 }
 
-bool FakePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state)
+void FakePreferencesModule::NoteText(const char* name, const std::string& text) const
+{
+    if (m_pipeline)
+        m_pipeline->Note(std::string("pref.") + name + "(" + text + ")");
+}
+
+bool FakePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state) const
 {
     if (m_pipeline)
         m_pipeline->Note("pref.DoTransition");
