@@ -296,22 +296,3 @@ public:
     uint32 m_emergencyVehicleExtraFreedomLevels;
     bool m_fullRecalculation;
 };
-
-// Least form of the preferences record a new pipeline state starts with, until the preferences
-// data lands: it keeps the request's parameters and answers the defaults of the getters.
-class CRoutePreferencesData : public IRoutePreferencesData {
-public:
-    // parameters may be null; not owned.
-    explicit CRoutePreferencesData(const IRoutingParameters* parameters) : m_pParameters(parameters) {}
-    int GetRouteType() const override { return 0; }
-    int GetTransportMode() const override { return 0; }
-    uint32 GetTimeStampOffset() const override { return 0; }
-    const qor::TruckProfile& GetTruckProfile() const override { return m_truckProfile; }
-    bool GetEmergencyVehicleMode() const override { return false; }
-    uint32 GetEmergencyVehicleExtraFreedomLevels() const override { return 0; }
-    const IRoutingParameters* GetRoutingParameters() const override { return m_pParameters; }
-
-private:
-    const IRoutingParameters* m_pParameters;
-    qor::TruckProfile m_truckProfile;
-};
