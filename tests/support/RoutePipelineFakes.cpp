@@ -34,7 +34,7 @@ ScopedRoutePipeline::~ScopedRoutePipeline() { g_pPipeline = nullptr; }
 
 ScopedRoutePipeline* ScopedRoutePipeline::Current() { return g_pPipeline; }
 
-void FakePreferencesModule::NoteValues(const char* name, const std::vector<double>& values)
+void FakePreferencesModule::NoteValues(const char* name, const std::vector<double>& values) const
 {
     std::string line = std::string("pref.") + name + "(";
     for (size_t i = 0; i < values.size(); ++i)
@@ -43,7 +43,13 @@ void FakePreferencesModule::NoteValues(const char* name, const std::vector<doubl
         m_pipeline->Note(line + ")");
 }
 
-bool FakePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state)
+void FakePreferencesModule::NoteText(const char* name, const std::string& text) const
+{
+    if (m_pipeline)
+        m_pipeline->Note(std::string("pref.") + name + "(" + text + ")");
+}
+
+bool FakePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state) const
 {
     if (m_pipeline)
         m_pipeline->Note("pref.DoTransition");
@@ -53,11 +59,14 @@ bool FakePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVector>
     return Answer(state, result, 1);
 }
 
-void FakeWaypointModule::AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint)
+bool FakeWaypointModule::AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint)
 {
     if (m_pipeline)
         m_pipeline->Note("wpt.AddWaypoint");
+    if (!waypoint)
+        return false;
     m_waypoints.push_back(waypoint);
+    return true;
 }
 
 bool FakeWaypointModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool first, bool reroute)

@@ -63,8 +63,8 @@ public:
 class FakePreferencesModule : public IRoutePreferencesModule {
 public:
     explicit FakePreferencesModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
-    IRoutePreferencesData* data() override { return m_data.get(); }
-    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) override;
+    const IRoutePreferencesData& data() const override { return *m_data; }
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) const override;
 
     void SetCalculationType(int type) override { m_data->m_calculationType = type, Note("SetCalculationType", type); }
     void SetRouteType(int type) override { m_data->m_routeType = type, Note("SetRouteType", type); }
@@ -107,7 +107,11 @@ public:
     {
         Note("SetCarProfile", double(profile.vehicleCode), double(profile.mass));
     }
-    void SetEVProfile(const qor::EVProfile& profile) override { Note("SetEVProfile", profile.capacity, profile.charge); }
+    // The EV profile as its connectors and its eleventh word.
+    void SetEVProfile(const qor::EVProfile& profile) override
+    {
+        Note("SetEVProfile", double(profile.connectors), double(profile.value11));
+    }
     void SetResultDetails(int details) override { Note("SetResultDetails", double(details)); }
     void SetPathAlgorithm(int algorithm) override { Note("SetPathAlgorithm", double(algorithm)); }
     // The ranges in order, then the quality.
@@ -143,12 +147,46 @@ public:
         Note("SetRequestedLinkForAlternativeRoute", double(link), inverse, double(maxCostDiff));
     }
     void SetFullRecalculation(bool full) override { Note("SetFullRecalculation", full); }
+    void SetManyToManyMaxWeight(uint32 weight) override { Note("SetManyToManyMaxWeight", double(weight)); }
+    void SetOptimalRoute(bool optimal) override { Note("SetOptimalRoute", optimal); }
+    void SetUseConstantSpeedForPedestrian(bool constant) override { Note("SetUseConstantSpeedForPedestrian", constant); }
+    void SetMultimatchObjectCount(uint32 count) override { Note("SetMultimatchObjectCount", double(count)); }
+    // The sizes of the three vectors (-1 for none), then the reached flag.
+    void SetTrackData(TRouteTrackPoints* track, TRouteIndexList* ctrlPts, TRouteElevations* elevs,
+                      bool reached) override
+    {
+        Note("SetTrackData", track ? double(track->size()) : -1.0, ctrlPts ? double(ctrlPts->size()) : -1.0,
+             elevs ? double(elevs->size()) : -1.0, reached);
+    }
+    bool TrimTraveledTrackData(const pz::Vec2<int>& position, double heading, double speed) override
+    {
+        Note("TrimTraveledTrackData", double(position.x), double(position.y), heading, speed);
+        return false;
+    }
+    void UpdateTrackMatchInfo() override { Note("UpdateTrackMatchInfo"); }
+    void SetRouteRangesRawPolygonReturn(bool raw) override { Note("SetRouteRangesRawPolygonReturn", raw); }
+    void SetRouteFilter(uint32 travelTime, uint32 delay, uint32 linkCount, uint32 distance, uint32 crc) override
+    {
+        Note("SetRouteFilter", double(travelTime), double(delay), double(linkCount), double(distance), double(crc));
+    }
+    // The stream's size, then the number of links.
+    void SetHeaderLinks(pz::BinMem stream, TRouteHeaderLinks links) override
+    {
+        Note("SetHeaderLinks", double(stream.GetSize()), double(links.size()));
+    }
+    void SetChServerURL(const char* url) override { NoteText("SetChServerURL", url ? url : ""); }
+    void SetStartLinkFilters(uint32 linkId, uint32 tileId, uint32 direction) override
+    {
+        Note("SetStartLinkFilters", double(linkId), double(tileId), double(direction));
+    }
+    void SetOrigRouteLinks(pz::BinMem& stream) override { Note("SetOrigRouteLinks", double(stream.GetSize())); }
 
     const pz::shared_ptr<FakePreferencesData> m_data = pz::make_shared<FakePreferencesData>();
 
 private:
-    template <class... A> void Note(const char* name, A... values) { NoteValues(name, {double(values)...}); }
-    void NoteValues(const char* name, const std::vector<double>& values);
+    template <class... A> void Note(const char* name, A... values) const { NoteValues(name, {double(values)...}); }
+    void NoteValues(const char* name, const std::vector<double>& values) const;
+    void NoteText(const char* name, const std::string& text) const;
 
     ScopedRoutePipeline* m_pipeline;
 };
@@ -157,7 +195,7 @@ private:
 class FakeWaypointModule : public IRouteWaypointModule {
 public:
     explicit FakeWaypointModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
-    void AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint) override;
+    bool AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint) override;
     bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool first, bool reroute) override;
 
     std::vector<pz::shared_ptr<IRouteWaypoint>> m_waypoints;
@@ -367,7 +405,7 @@ public:
     int GetStartDirFilter() const override { return m_startDir; }
     bool GetFullRecalculation() const override { return m_fullRecalculation; }
     pz::BinMem* GetOrigRouteLinks() const override { return nullptr; }
-    const IRouteTrack* GetTrack() const override { return m_track; }
+    TRouteTrackPoints* GetTrack() const override { return m_track; }
 
     bool m_optimal = false;
     uint32 m_travelTimeFilter = 0;
@@ -376,7 +414,7 @@ public:
     uint32 m_startLink = 0, m_startTile = 0;
     int m_startDir = 0;
     bool m_fullRecalculation = false;
-    const IRouteTrack* m_track = nullptr;
+    TRouteTrackPoints* m_track = nullptr;
 };
 
 // The recording preferences module answering ExecutePreferencesData, which its transition hands
@@ -384,8 +422,8 @@ public:
 class ExecutePreferencesModule : public FakePreferencesModule {
 public:
     explicit ExecutePreferencesModule(ScopedRoutePipeline* pipeline) : FakePreferencesModule(pipeline) {}
-    IRoutePreferencesData* data() override { return m_execute.get(); }
-    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) override
+    const IRoutePreferencesData& data() const override { return *m_execute; }
+    bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) const override
     {
         const bool result = FakePreferencesModule::DoTransition(state);
         if (result && state)

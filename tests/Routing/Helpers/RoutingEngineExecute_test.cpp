@@ -596,7 +596,7 @@ TEST_F(ExecuteTest, PublicationHandsEveryRouteOn)
 // request.
 TEST_F(ExecuteTest, PublicationArraysAndWaypointData)
 {
-    static const int kTrack = 0;
+    static TRouteTrackPoints kTrack;
     const struct {
         int details, calculationType;
         bool electric, track;
@@ -621,7 +621,7 @@ TEST_F(ExecuteTest, PublicationArraysAndWaypointData)
         Data().m_resultDetails = c.details;
         Data().m_calculationType = c.calculationType;
         Data().m_electric = c.electric;
-        Data().m_track = c.track ? reinterpret_cast<const IRouteTrack*>(&kTrack) : nullptr;
+        Data().m_track = c.track ? &kTrack : nullptr;
         m_pipeline.journal.clear();
         ASSERT_TRUE(m_pEngine->PublishCalculationResults());
         EXPECT_EQ(m_pipeline.journal, c.expected);
@@ -633,7 +633,7 @@ TEST_F(ExecuteTest, PublicationArraysAndWaypointData)
 // route.
 TEST_F(ExecuteTest, ARerouteMergesWhereItRejoinsTheOldRoute)
 {
-    static const int kTrack = 0;
+    static TRouteTrackPoints kTrack;
     const pz::shared_ptr<IBaseRoute> old =
         pz::make_shared<DescribedRoute>(std::vector<std::pair<uint64, bool>>{{1, false}, {2, false}, {3, false}, {2, false}, {4, false}});
     const struct {
@@ -655,7 +655,7 @@ TEST_F(ExecuteTest, ARerouteMergesWhereItRejoinsTheOldRoute)
                      std::to_string(c.skip));
         m_pEngine->m_baseRoute = old;
         m_pEngine->m_routingInfo.m_startLinkSkipCount = c.skip;
-        Data().m_track = c.track ? reinterpret_cast<const IRouteTrack*>(&kTrack) : nullptr;
+        Data().m_track = c.track ? &kTrack : nullptr;
         const pz::shared_ptr<IBaseRoute> fresh =
             pz::make_shared<DescribedRoute>(std::vector<std::pair<uint64, bool>>{{8, false}, {c.last, c.inverse}});
         m_pEngine->m_stateVector->m_pPreferences = m_module->m_execute;

@@ -88,7 +88,7 @@ public:
 class ExportPreferencesModule : public qortest::ExecutePreferencesModule {
 public:
     ExportPreferencesModule() : qortest::ExecutePreferencesModule(nullptr) {}
-    IRoutePreferencesData* data() override { return &prefs; }
+    const IRoutePreferencesData& data() const override { return prefs; }
     ExportPreferencesData prefs;
 };
 

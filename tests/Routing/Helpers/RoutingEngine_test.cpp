@@ -38,8 +38,8 @@ public:
         truck.mass = 7500;
         car.vehicleCode = 3;
         car.mass = 1400;
-        ev.capacity = 60.0;
-        ev.charge = 45.0;
+        ev.connectors = 0x200;
+        ev.value11 = 45000;
     }
     int GetRouteType() const override { return routeType; }
     qor::ERouteTransportMode GetTransportMode() const override { return transportMode; }
@@ -148,7 +148,7 @@ TEST_F(RoutingEngineTest, PreferencesReachTheModuleInOrder)
         "pref.SetPedestrianProfile(1)",
         "pref.SetTruckProfile(1,7500)",
         "pref.SetCarProfile(3,1400)",
-        "pref.SetEVProfile(60,45)",
+        "pref.SetEVProfile(512,45000)",
         "pref.SetResultDetails(2)",
         "pref.SetPathAlgorithm(1)",
         "pref.SetUnitSystem(1)",

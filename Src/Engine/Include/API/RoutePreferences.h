@@ -23,7 +23,7 @@ struct TruckProfile {
 
 // A car's identity; code 3 is an electric car.
 struct CarProfile {
-    int32_t vehicleCode = 1;
+    int32_t vehicleCode = 0;
     int32_t mass = 0;      // kg
     double maxSpeed = 0.0; // m/s; 0 or less: none
 };
@@ -37,11 +37,37 @@ struct ElectricBikeProfile {
     float auxConsumptionNight = 0.0f; // W; 0 the parameters' default
 };
 
-// The battery of an electric vehicle.
+// An electric vehicle: thirteen 32-bit words that the electric-vehicle routing reads and this
+// record only carries. The connector word is a bit set of charging connectors; the three shares
+// are fractions of the battery (the calculation takes them as percentages).
 struct EVProfile {
-    double capacity = 0.0; // kWh
-    double charge = 0.0;   // kWh at departure
+    int32_t type = 0;
+    uint32_t connectors = 0xE00;
+    int32_t value3 = 0;
+    int32_t value4 = 0;
+    float share5 = 0.85f;
+    float share6 = 0.2f;
+    float share7 = 0.1f;
+    float factor8 = 1.0f;
+    int32_t count9 = 5;
+    float factor10 = 1.0f;
+    int32_t value11 = 77000;
+    int32_t value12 = 50000;
+    int32_t value13 = 600000;
 };
+
+// 0 fastest, 1 shortest, 2 economic.
+enum ERouteType : int { ERouteType_Fastest = 0, ERouteType_Shortest = 1, ERouteType_Economic = 2 };
+
+// 0 walk, 1 hike.
+enum EPedestrianProfile : int { EPedestrianProfile_Walk = 0, EPedestrianProfile_Hike = 1 };
+
+// How much of a route the calculation builds: everything, time and distance only, or the path.
+enum ERouteResultDetails : int { ERouteResultDetails_Full = 0, ERouteResultDetails_Draft = 1, ERouteResultDetails_Path = 2 };
+
+// 0 the regular graph search, 1 its simplified search, 2 the outside routing service.
+enum ERoutePathAlgorithm : int { ERoutePathAlgorithm_Regular = 0, ERoutePathAlgorithm_Simplified = 1,
+                                 ERoutePathAlgorithm_External = 2 };
 
 class IRoutePreferences {
 public:

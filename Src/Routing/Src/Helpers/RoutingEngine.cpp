@@ -111,7 +111,7 @@ bool CRoutingEngine::Init(DBReader::CDBReader* reader, ITrafficHelper* traffic, 
         }
     }
     if (m_dbTools) {
-        IRoutePreferencesData* data = m_prefModule ? m_prefModule->data() : nullptr;
+        const IRoutePreferencesData* data = m_prefModule ? &m_prefModule->data() : nullptr;
         m_dbTools->SetRequestedTransportType(
             qor::ERouteTransportMode(data ? data->GetTransportMode() : int(qor::ERouteTransportMode_Car)));
     }

@@ -53,7 +53,7 @@ bool CRoutingEngine::Execute_EVSearchPath()
     state->m_pUserRoadblocks = m_pUserRoadblocks;
     state->m_pEVHelper = m_pEVHelper;
 
-    const IRoutePreferencesData* data = m_prefModule->data();
+    const IRoutePreferencesData* data = &m_prefModule->data();
     if (!data)
         return fail();
     m_routingInfo.m_departureDirection = uint8(data->GetStartDirFilter());

@@ -210,7 +210,7 @@ void CRoutingEngine::Execute()
     pz::Chronometer watch;
     watch.Start();
     const bool clientSide = DBReader::CDBReader::IsClientSide();
-    const IRoutePreferencesData* prefs = m_prefModule ? m_prefModule->data() : nullptr;
+    const IRoutePreferencesData* prefs = m_prefModule ? &m_prefModule->data() : nullptr;
 
     // A failed SetPreferences leaves no module, and nothing can run without one.
     bool run = m_stateVector && prefs;
@@ -307,7 +307,7 @@ bool CRoutingEngine::Execute_DoMultiSearchPath()
     state->m_pTrafficHelper = m_pTrafficHelper;
     state->m_pUserRoadblocks = m_pUserRoadblocks;
     state->m_pEVHelper = m_pEVHelper;
-    const IRoutePreferencesData& prefs = *m_prefModule->data();
+    const IRoutePreferencesData& prefs = m_prefModule->data();
     m_routingInfo.m_departureDirection = uint8(prefs.GetStartDirFilter());
     CLegacyLayer::AssignFromLegacy(m_prefModule.get(), &m_routingInfo);
     m_prefModule->SetNumberOfRequestedAlternativeRoutes((unsigned char)m_AltRoutes.size());
@@ -483,7 +483,7 @@ void CRoutingEngine::Calculate()
         m_state = Failed;
         return;
     }
-    const IRoutePreferencesData* prefs = m_prefModule ? m_prefModule->data() : nullptr;
+    const IRoutePreferencesData* prefs = m_prefModule ? &m_prefModule->data() : nullptr;
     if (m_dbTools)
         m_dbTools->SetRequestedTransportType(DBReader::TTransportType(prefs ? prefs->GetTransportMode() : 0));
     if (IsRoutingPossible()) {

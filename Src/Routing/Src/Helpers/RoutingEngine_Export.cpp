@@ -51,7 +51,7 @@ uint32 TotalLength(const IRDRouteDescription& d)
 
 const IRoutePreferencesData* PreferencesData(const pz::shared_ptr<IRoutePreferencesModule>& module)
 {
-    return module ? module->data() : nullptr;
+    return module ? &module->data() : nullptr;
 }
 
 // Heap sort with RoutesSort as "less": the route that comes first ends first.

@@ -1,5 +1,5 @@
-// Where the routing engine gets its pipeline's modules and legacy conversions. The calculation
-// maker is the real one; the others stand for the preferences and waypoint modules, the route
+// Where the routing engine gets its pipeline's modules and legacy conversions. The calculation,
+// preferences and waypoint makers are the real ones; the others stand for the route
 // description and the online route exchange until they land: they answer none and every
 // conversion but the plain direction copy does nothing, so a calculation fails cleanly.
 #include <Routing/Module/LegacyLayer.h>
@@ -18,12 +18,12 @@
 #include <Routing/Module/RouteWaypointModule.h>
 #include <Routing/Module/RoutingInfo.h>
 
-pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const IRoutingParameters*)
+pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const IRoutingParameters* parameters)
 {
-    return pz::shared_ptr<IRoutePreferencesModule>();
+    return pz::make_shared<CRoutePreferencesModule>(parameters);
 }
 
-pz::shared_ptr<IRouteWaypointModule> IRouteWaypointModule::Produce() { return pz::shared_ptr<IRouteWaypointModule>(); }
+pz::shared_ptr<IRouteWaypointModule> IRouteWaypointModule::Produce() { return pz::make_shared<CRouteWaypointModule>(); }
 
 pz::shared_ptr<IRouteCalculationModule> IRouteCalculationModule::Produce(const pz::shared_ptr<TRouteStateVector>& state)
 {

@@ -128,7 +128,7 @@ public:
     int GetStartDirFilter() const override { return m_p.GetStartDirFilter(); }
     bool GetFullRecalculation() const override { return m_p.GetFullRecalculation(); }
     pz::BinMem* GetOrigRouteLinks() const override { return m_p.GetOrigRouteLinks(); }
-    const IRouteTrack* GetTrack() const override { return m_p.GetTrack(); }
+    TRouteTrackPoints* GetTrack() const override { return m_p.GetTrack(); }
 
 private:
     const IRoutePreferencesData& m_p;
