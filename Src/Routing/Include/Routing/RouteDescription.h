@@ -75,6 +75,8 @@ public:
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
     // Travelled against the map link's digitised direction.
     virtual bool GetInverse() const { return false; }
+    // A recalculated route may join the route here.
+    virtual bool GetRecalculationAllowed() const { return true; }
 };
 
 // Where the last match of a route link fell.
@@ -155,13 +157,17 @@ public:
 
 class IRDRouteDescription;
 
-// A value iterator over all route links of a description, first to last.
+// A value iterator over all route links of a description, first to last, or last to first when
+// reverse.
 class IRDIterRLEx {
 public:
-    IRDIterRLEx(const IRDRouteDescription* description, uint32 index) : m_description(description), m_index(index) {}
+    IRDIterRLEx(const IRDRouteDescription* description, uint32 index, bool reverse = false)
+        : m_description(description), m_index(index), m_reverse(reverse)
+    {
+    }
     IRDIterRLEx& operator++()
     {
-        ++m_index;
+        m_reverse ? --m_index : ++m_index;
         return *this;
     }
     inline const IRDRouteLink* operator*() const;
@@ -173,6 +179,7 @@ public:
 private:
     const IRDRouteDescription* m_description;
     uint32 m_index;
+    bool m_reverse;
 };
 
 class IRDRouteDescription {
@@ -196,6 +203,9 @@ public:
 
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
+    // Past the first link the reverse walk wraps the index to all ones.
+    IRDIterRLEx rbeginRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount() - 1, true); }
+    IRDIterRLEx rendRLEx() const { return IRDIterRLEx(this, ~uint32(0), true); }
 };
 
 inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description->GetRouteLink(m_index); }
