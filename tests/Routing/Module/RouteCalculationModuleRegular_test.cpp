@@ -906,26 +906,16 @@ protected:
         }
         return total;
     }
-    // The route's cost priced by the reference: its first link from the start, each connection
-    // (which prices the whole link entered), and where a leg ends (a link repeated where the next
-    // begins, and the last link) the part up to the waypoint in place of the whole link.
+    // The route's cost priced by the reference.
     uint64_t Priced(const CBaseRoute& route, const std::vector<std::pair<uint32_t, double>>& stops)
     {
-        const pz::deque<IRCLink*>& links = route.GetRCData()->m_links;
-        uint64_t total = m_oracle->StartCost(V(*links.front()), stops.front().second);
-        size_t stop = 1;
-        for (size_t i = 1; i < links.size(); ++i) {
-            const uint32_t a = V(*links[i - 1]), b = V(*links[i]);
-            if (a == b && stop + 1 < stops.size()) {
-                total += m_oracle->DestinationCost(a, stops[stop].second) - m_oracle->LinkCost(a) +
-                         m_oracle->StartCost(b, stops[stop].second);
-                ++stop;
-            } else {
-                total += m_oracle->EdgeCost(a, b);
-            }
-        }
-        const uint32_t last = V(*links.back());
-        return total - m_oracle->LinkCost(last) + m_oracle->DestinationCost(last, stops.back().second);
+        std::vector<uint32_t> path;
+        for (const IRCLink* link : route.GetRCData()->m_links)
+            path.push_back(V(*link));
+        std::vector<double> positions;
+        for (const auto& s : stops)
+            positions.push_back(s.second);
+        return m_oracle->PathCost(path, positions);
     }
 
     pz::shared_ptr<TRouteStateVector> m_state;
