@@ -107,7 +107,7 @@ using V = pz::Vec2<int>;
 using qortest::TTownLink;
 using Calls = std::vector<std::string>;
 
-const V kCentre = qortest::TownTilePoint(20000, 20000);
+const V kCentre = qortest::TownCentre();
 constexpr uint64 kNoCustomID = ~uint64(0);
 
 // Opens the module's members to the tests.
@@ -133,18 +133,9 @@ protected:
         m_pModule.reset();
         qortest::TownLinksTest::TearDown();
     }
-    // A straight link through the point metres east of the centre, heading (as the toolbox
-    // measures it) along its points, 100 m each way.
-    static TTownLink Straight(const std::string& name, double east, double heading, int oneWay = 0, int attributes = 0)
+    static TTownLink Straight(const std::string& name, double east, double heading, int oneWay = 0)
     {
-        const CWGS84Utils plane = ToolboxPlane();
-        const V at = Towards(plane, kCentre, 90, east);
-        TTownLink l;
-        l.name = name;
-        l.points = {Towards(plane, at, heading + 180, 100), Towards(plane, at, heading, 100)};
-        l.oneWay = oneWay;
-        l.attributes = attributes;
-        return l;
+        return qortest::StraightTownLink(name, east, heading, oneWay);
     }
     static V East(double metres) { return Towards(ToolboxPlane(), kCentre, 90, metres); }
     // A waypoint at a map position, with a travel heading (-1: none).
@@ -303,6 +294,32 @@ TEST_F(RouteWaypointModuleTest, ZeroAccuracyAttachesNearestAndKeepsDirection)
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(w->GetLinkUUID(), LinkOf("near"));
     EXPECT_EQ(Preferences().GetDepartureDirection(), 2);
+}
+
+// The access pattern reaches the search: beside a footway nearer than the street, the candidates of
+// a car, a truck or a bicycle are the street alone, a pedestrian's the footway it prefers.
+TEST_F(RouteWaypointModuleTest, AccessPatternChoosesTheModesLinks)
+{
+    TTownLink foot = Straight("foot", 5, 0);
+    foot.attributes = 0x200 | 0x80 | 0x20 | 0x10; // closed to cars, trucks and bicycles; for walking
+    Put({foot, Straight("street", 30, 0)});
+    const struct {
+        int mode;
+        std::vector<std::string> links;
+    } cases[] = {{0, {"street"}}, {1, {"street"}}, {3, {"street"}}, {2, {"foot"}}};
+    for (const auto& c : cases) {
+        MakeState();
+        Preferences().m_transportMode = qor::ERouteTransportMode(c.mode);
+        CDBTools::TMapObject candidates[4];
+        unsigned int count = 4;
+        ASSERT_TRUE(m_pModule->ProcessWaypoint(&Of(Waypoint(kCentre)), candidates, count,
+                                               m_pState->m_pPreferences.get(), false, false))
+            << c.mode;
+        std::vector<std::string> links;
+        for (unsigned int i = 0; i < count; ++i)
+            links.push_back(NameAt(candidates[i].uiLinkOffset));
+        EXPECT_EQ(links, c.links) << "mode " << c.mode;
+    }
 }
 
 // ---- One candidate ----
