@@ -4,11 +4,14 @@
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 
+#include <GeographicLib/LocalCartesian.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -298,7 +301,7 @@ TEST_F(RoutingCoordinateTest, ProjectionOntoASegment)
         {"before a", At(48.0, 11.0, 10.0), At(48.001, 11.002, 30.0), At(47.9, 10.9), 10.0},
         {"middle of a meridian", At(10.0, 5.0, 10.0), At(10.2, 5.0, 30.0), At(10.1, 5.3), 20.0},
         // Far apart in latitude: the frame's reference is the mean of all three, not one end.
-        {"reference latitude", At(10.0, 0.0, 0.0), At(20.0, 10.0, 0.0), At(40.0, 0.0), 0.0},
+        {"reference latitude", At(0.0, 0.0, 0.0), At(60.0, 10.0, 0.0), At(0.0, 10.0), 0.0},
         {"a without altitude", At(48.0, 11.0), At(48.001, 11.002, 30.0), At(48.0005, 11.001), kNaN},
         {"b without altitude", At(48.0, 11.0, 10.0), At(48.001, 11.002), At(48.0005, 11.001), kNaN},
         {"southern, near the date line", At(-33.9, 179.99, 0.0), At(-33.91, 179.999, 90.0), At(-33.95, 180.0), 90.0},
@@ -329,6 +332,46 @@ TEST_F(RoutingCoordinateTest, ProjectionOntoASegment)
     EXPECT_EQ(a, same);
     EXPECT_TRUE(same.IsValid());
     EXPECT_TRUE(same.HasAltitude());
+}
+
+// Beside the ellipsoid's tangent plane at a (GeographicLib): the flat frame's aspect differs from
+// the ellipsoid's by up to 0.7 per cent (at the equator), so the feet may part by a per cent of p's
+// distance from the segment; an end chosen by the clamp is the same end.
+TEST_F(RoutingCoordinateTest, ProjectionAgreesWithGeographicLib)
+{
+    std::mt19937_64 gen(41107);
+    std::uniform_real_distribution<double> local(-5000.0, 5000.0), length(5.0, 800.0), angle(0.0, 2 * M_PI),
+        off(-300.0, 300.0), along(-0.5, 1.5);
+    const double cities[][2] = {{48.137, 11.575}, {-33.87, 151.21}, {59.93, 10.75}, {0.5, -78.5}, {64.15, -21.94}};
+    double worst = 0.0;
+    for (int i = 0; i < 5000; ++i) {
+        const double* city = cities[i % 5];
+        GeographicLib::LocalCartesian around(city[0], city[1], 0.0);
+        double lat, lon, h;
+        const auto at = [&](double x, double y) {
+            around.Reverse(x, y, 0.0, lat, lon, h);
+            return At(lat, lon);
+        };
+        const double ax = local(gen), ay = local(gen), l = length(gen), w = angle(gen), s = along(gen), o = off(gen);
+        const double bx = ax + l * std::sin(w), by = ay + l * std::cos(w);
+        const CCoordinate a = at(ax, ay), b = at(bx, by);
+        const CCoordinate p = at(ax + s * (bx - ax) + o * std::cos(w), ay + s * (by - ay) - o * std::sin(w));
+        CCoordinate foot;
+        foot.AssignOnSegment(a, b, p);
+
+        GeographicLib::LocalCartesian plane(a.GetLatitude(), a.GetLongitude(), 0.0);
+        double x, y, z, px, py, qx, qy;
+        plane.Forward(b.GetLatitude(), b.GetLongitude(), 0.0, x, y, z);
+        plane.Forward(p.GetLatitude(), p.GetLongitude(), 0.0, px, py, z);
+        plane.Forward(foot.GetLatitude(), foot.GetLongitude(), 0.0, qx, qy, z);
+        const double t = std::min(1.0, std::max(0.0, (px * x + py * y) / (x * x + y * y)));
+        const double apart = std::hypot(qx - t * x, qy - t * y);
+        const double fromSegment = std::hypot(px - t * x, py - t * y);
+        SCOPED_TRACE(testing::Message() << i << ": t " << t << ", p " << fromSegment << " m off");
+        EXPECT_LE(apart, 0.01 * fromSegment + 0.01);
+        worst = std::max(worst, apart / (fromSegment + 1.0));
+    }
+    RecordProperty("worst_share", std::to_string(worst));
 }
 
 TEST_F(RoutingCoordinateTest, PointAtADistance)
