@@ -12,11 +12,16 @@
 
 #include "support/TownLinksFixture.h"
 
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
+#include <random>
 #include <cstdio>
 #include <cmath>
 #include <string>
@@ -653,6 +658,73 @@ TEST_F(RouteWaypointModuleTest, CoincidentWaypointsSwitchToPrecisePositions)
             }
         }
     }
+}
+
+// On a street grid with many one-way links, a waypoint with a heading is never attached for
+// travel against a link's one-way direction: with departure direction 1 the link's heading fits
+// the window and the link may be travelled along its points, with 2 its reverse fits and it may be
+// travelled against them.
+TEST_F(RouteWaypointModuleTest, GridWaypointsLeaveOneWaysTheirWay)
+{
+    roadnet::TGridOptions options;
+    options.rows = options.columns = 12;
+    options.seed = 5;
+    options.oneWayOneIn = 3;
+    const roadnet::Grid grid(options);
+    const roadnet::TNetwork& net = grid.Network();
+    std::string error;
+    const std::string json = roadnet::RoutingDescription(net, error);
+    ASSERT_FALSE(json.empty()) << error;
+    m_pTools.reset();
+    m_Toolbox.Close();
+    ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+    ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+    m_pTools = m_Toolbox.m_pTools;
+    std::map<uint64, uint32_t> byId;
+    for (uint32_t i = 0; i < net.links.size(); ++i)
+        byId[uint64(m_Map.Id(net.links[i].name))] = i;
+    int64_t left = INT64_MAX, right = INT64_MIN, bottom = INT64_MAX, top = INT64_MIN;
+    for (const auto& p : net.nodes) {
+        left = std::min(left, p.first), right = std::max(right, p.first);
+        bottom = std::min(bottom, p.second), top = std::max(top, p.second);
+    }
+    MakeState();
+    Preferences().m_headingAccuracy = 30;
+    std::mt19937 random(296);
+    std::uniform_int_distribution<int64_t> x(left, right), y(bottom, top);
+    std::uniform_real_distribution<double> heading(0.0, 360.0);
+    int along = 0, against = 0, unfiltered = 0;
+    for (int i = 0; i < 300; ++i) {
+        const double h = heading(random);
+        const auto w = Waypoint(V(int(x(random)), int(y(random))), h);
+        Preferences().m_departureDirection = 0;
+        unsigned int count = 1;
+        ASSERT_TRUE(Attach(w, count)) << i;
+        ASSERT_EQ(count, 1u) << i;
+        const auto found = byId.find(w->GetLinkUUID());
+        ASSERT_NE(found, byId.end()) << i;
+        const roadnet::TLink& link = net.links[found->second];
+        const CRouteWaypointModule::THeadingWindow window(h, 30);
+        const int onLink = CRouteWaypointModule::THeadingWindow::Frame(w->GetHeadingOnLink());
+        switch (Preferences().GetDepartureDirection()) {
+        case 1:
+            ++along;
+            EXPECT_TRUE(window.Contains(onLink)) << i;
+            EXPECT_TRUE(link.Allows(true)) << i << " " << link.name;
+            break;
+        case 2:
+            ++against;
+            EXPECT_TRUE(window.ContainsReversed(onLink)) << i;
+            EXPECT_TRUE(link.Allows(false)) << i << " " << link.name;
+            break;
+        default:
+            ++unfiltered;
+        }
+    }
+    // The draw covers both directions and the windowless repeat.
+    EXPECT_GT(along, 50);
+    EXPECT_GT(against, 50);
+    EXPECT_LT(unfiltered, 30);
 }
 
 } // namespace RouteWaypointModule_test
