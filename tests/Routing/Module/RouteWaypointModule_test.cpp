@@ -173,9 +173,11 @@ protected:
     uint64 LinkOf(const std::string& name) const { return uint64(Tile()) << 32 | Offset(name); }
     bool Attach(const pz::shared_ptr<IRouteWaypoint>& w, unsigned int& count, bool ignoreCustomLink = false)
     {
-        return m_pModule->ProcessWaypoint(&Of(w), nullptr, count, m_pState->m_pPreferences.get(), ignoreCustomLink, false);
+        return m_pModule->ProcessWaypoint(&Of(w), nullptr, count, m_pState->m_pPreferences.get(), ignoreCustomLink,
+                                          false);
     }
-    bool Transition(const std::vector<pz::shared_ptr<IRouteWaypoint>>& waypoints, bool batch = false, bool reroute = false)
+    bool Transition(const std::vector<pz::shared_ptr<IRouteWaypoint>>& waypoints, bool batch = false,
+                    bool reroute = false)
     {
         for (const auto& w : waypoints)
             EXPECT_TRUE(m_pModule->AddWaypoint(w));
@@ -198,8 +200,9 @@ TEST(RouteWaypointModuleAccess, PairsByModeAndOverTrack)
         bool ignoreOverTrack;
         uint64 pair;
     } cases[] = {
-        {0, 0, false, 0x0000020000000200ull}, {1, 0, false, 0x0000008000000080ull}, {2, 0, false, 0x0000000800000018ull},
-        {3, 0, false, 0x0000002000000060ull}, {4, 0, false, 0},                      {9, 0, false, 0},
+        {0, 0, false, 0x0000020000000200ull}, {1, 0, false, 0x0000008000000080ull},
+        {2, 0, false, 0x0000000800000018ull}, {3, 0, false, 0x0000002000000060ull},
+        {4, 0, false, 0},                     {9, 0, false, 0},
         // Ignoring restrictions only counts over a track.
         {0, 0, true, 0x0000020000000200ull},  {2, 3, false, 0x0000000800000018ull},
         {2, 3, true, 0x0000400000004000ull},  {3, 3, true, 0x0000400000004000ull},
