@@ -38,6 +38,9 @@ struct TRDCoordinate {
 // What a route link's map link says of itself.
 class IRDRouteLinkAttributes {
 public:
+    // Route link class 0..29, converted from the map's draw type; 30 none.
+    enum EClass : uint32 { eClassNone = 30 };
+
     virtual ~IRDRouteLinkAttributes() = default;
     // The link is joined to the next one (the two count as one road piece).
     virtual bool GetJoinedLink() const { return false; }
@@ -75,6 +78,15 @@ public:
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
     // Travelled against the map link's digitised direction.
     virtual bool GetInverse() const { return false; }
+    // A recalculated route may join the route here.
+    virtual bool GetRecalculationAllowed() const { return true; }
+};
+
+// A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
+class IRDGuidanceDirection {
+public:
+    enum EDirection : uint32 { eDirectionNone = 26 };
+    virtual ~IRDGuidanceDirection() = default;
 };
 
 // Where the last match of a route link fell.
@@ -155,13 +167,17 @@ public:
 
 class IRDRouteDescription;
 
-// A value iterator over all route links of a description, first to last.
+// A value iterator over all route links of a description, first to last, or last to first when
+// reverse.
 class IRDIterRLEx {
 public:
-    IRDIterRLEx(const IRDRouteDescription* description, uint32 index) : m_description(description), m_index(index) {}
+    IRDIterRLEx(const IRDRouteDescription* description, uint32 index, bool reverse = false)
+        : m_description(description), m_index(index), m_reverse(reverse)
+    {
+    }
     IRDIterRLEx& operator++()
     {
-        ++m_index;
+        m_reverse ? --m_index : ++m_index;
         return *this;
     }
     inline const IRDRouteLink* operator*() const;
@@ -173,6 +189,7 @@ public:
 private:
     const IRDRouteDescription* m_description;
     uint32 m_index;
+    bool m_reverse;
 };
 
 class IRDRouteDescription {
@@ -196,6 +213,9 @@ public:
 
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
+    // Past the first link the reverse walk wraps the index to all ones.
+    IRDIterRLEx rbeginRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount() - 1, true); }
+    IRDIterRLEx rendRLEx() const { return IRDIterRLEx(this, ~uint32(0), true); }
 };
 
 inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description->GetRouteLink(m_index); }
