@@ -438,6 +438,30 @@ TEST_F(RouteWaypointModuleTest, CandidatesWidenThreeTimes)
     }
 }
 
+// Asked to, the candidates are thinned: a point matched on a junction moves off it along its own
+// link; not asked, it stays where the search put it.
+TEST_F(RouteWaypointModuleTest, CandidateFilterOnlyWhenAsked)
+{
+    const V junction = East(0);
+    TTownLink east, north;
+    east.name = "east";
+    east.points = {junction, Towards(ToolboxPlane(), junction, 90, 100)};
+    north.name = "north";
+    north.points = {junction, Towards(ToolboxPlane(), junction, 0, 100)};
+    Put({east, north});
+    MakeState();
+    const V at = Towards(ToolboxPlane(), junction, 225, 4);
+    for (const bool filter : {false, true}) {
+        CDBTools::TMapObject candidates[2];
+        unsigned int count = 2;
+        ASSERT_TRUE(m_pModule->ProcessWaypoint(&Of(Waypoint(at)), candidates, count, m_pState->m_pPreferences.get(),
+                                               false, filter));
+        ASSERT_GE(count, 1u);
+        const bool onJunction = CWGS84Utils::GetDistMFromWGS84(candidates[0].vPosition, junction) == 0;
+        EXPECT_EQ(onJunction, !filter) << "filter " << filter;
+    }
+}
+
 // ---- Transition ----
 
 TEST_F(RouteWaypointModuleTest, TransitionRefusals)
