@@ -467,15 +467,17 @@ TEST_F(RouteWaypointModuleTest, CandidateFilterOnlyWhenAsked)
 TEST_F(RouteWaypointModuleTest, TransitionRefusals)
 {
     Put({Straight("l", 10, 0)});
-    // Not ready: nothing changes, the list stays.
+    // Not ready: the state is left as it was.
     MakeState();
     m_pState->SetError(3);
     m_pState->m_state = TRouteStateVector::kStateNoTools;
-    EXPECT_TRUE(m_pModule->AddWaypoint(Waypoint(East(12))));
-    EXPECT_FALSE(m_pModule->DoTransition(m_pState, false, false));
+    const auto kept = Waypoint(kCentre);
+    Out().push_back(kept);
+    EXPECT_FALSE(Transition({Waypoint(East(12))}));
     EXPECT_EQ(m_pState->GetError(), 3);
-    EXPECT_EQ(m_pModule->m_ctWaypoints.size(), 1u);
-    m_pModule->m_ctWaypoints.clear();
+    ASSERT_EQ(Out().size(), 1u);
+    EXPECT_EQ(Out()[0], kept);
+    EXPECT_EQ(m_pState->m_pWaypoints->GetTimestamp().GetTime(), 0);
 
     // Nothing added.
     MakeState();

@@ -314,15 +314,16 @@ bool CRouteWaypointModule::AttachOneByOne(const pz::shared_ptr<TRouteStateVector
 
 bool CRouteWaypointModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool batch, bool reroute)
 {
-    if (!state || state->GetState() != TRouteStateVector::kStateReady)
-        return false;
-    state->SetError(kErrUnfinished);
-    m_spDBTools = state->GetDBReader();
-    // Every path leaves the list empty: a module serves one transition.
+    // Every path leaves the list empty, a state that is not ready untouched: a module serves one
+    // transition.
     struct TEmptyOnExit {
         pz::vector<pz::shared_ptr<IRouteWaypoint>>& list;
         ~TEmptyOnExit() { list.clear(); }
     } emptyOnExit{m_ctWaypoints};
+    if (!state || state->GetState() != TRouteStateVector::kStateReady)
+        return false;
+    state->SetError(kErrUnfinished);
+    m_spDBTools = state->GetDBReader();
     if (!m_spDBTools || m_ctWaypoints.empty())
         return false;
     IRoutePreferencesData* preferences = state->m_pPreferences.get();
