@@ -21,9 +21,9 @@
 #include <climits>
 #include <map>
 #include <memory>
-#include <random>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,12 +54,9 @@ std::string Hex(uint64 v)
 } // namespace RouteWaypointModule_test
 } // namespace
 
-using RouteWaypointModule_test::g_journal;
-using RouteWaypointModule_test::g_match;
-
 pz::shared_ptr<IRDRouteLink> IRDRouteLink::Produce()
 {
-    g_journal.calls.push_back("Produce");
+    RouteWaypointModule_test::g_journal.calls.push_back("Produce");
     return pz::make_shared<CRDRouteLink>();
 }
 
@@ -69,7 +66,7 @@ bool IRDRouteLink::Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData
     char text[160];
     std::snprintf(text, sizeof(text), "Assign(%s,%s,%g,%g,%s)", RouteWaypointModule_test::Hex(linkId).c_str(),
                   tools ? "tools" : "none", from, to, drawData || calcLink || preferences ? "extra" : "-");
-    g_journal.calls.push_back(text);
+    RouteWaypointModule_test::g_journal.calls.push_back(text);
     static_cast<CRDRouteLink&>(link).m_uuid = linkId;
     return true;
 }
@@ -79,30 +76,30 @@ bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, u
     char text[160];
     std::snprintf(text, sizeof(text), "Match(%.5f,%.5f,%s,%u)", coordinate.GetLatitude(), coordinate.GetLongitude(),
                   tools ? "tools" : "none", flags);
-    g_journal.calls.push_back(text);
-    g_match.m_dRatio = g_journal.nextRatio;
-    g_journal.nextRatio += 0.125;
+    RouteWaypointModule_test::g_journal.calls.push_back(text);
+    RouteWaypointModule_test::g_match.m_dRatio = RouteWaypointModule_test::g_journal.nextRatio;
+    RouteWaypointModule_test::g_journal.nextRatio += 0.125;
     return true;
 }
 
-const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return g_match; }
+const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return RouteWaypointModule_test::g_match; }
 
 bool CRouteWaypointModule::DoTransition_ManyToMany(const pz::shared_ptr<TRouteStateVector>&)
 {
-    g_journal.calls.push_back("ManyToMany");
-    return g_journal.stepResult;
+    RouteWaypointModule_test::g_journal.calls.push_back("ManyToMany");
+    return RouteWaypointModule_test::g_journal.stepResult;
 }
 
 bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteStateVector>&, bool reroute)
 {
-    g_journal.calls.push_back(std::string("OverTrack(") + (reroute ? "1)" : "0)"));
-    return g_journal.stepResult;
+    RouteWaypointModule_test::g_journal.calls.push_back(std::string("OverTrack(") + (reroute ? "1)" : "0)"));
+    return RouteWaypointModule_test::g_journal.stepResult;
 }
 
 bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRouteStateVector>&)
 {
-    g_journal.calls.push_back("OverCorridor");
-    return g_journal.stepResult;
+    RouteWaypointModule_test::g_journal.calls.push_back("OverCorridor");
+    return RouteWaypointModule_test::g_journal.stepResult;
 }
 
 namespace {
