@@ -636,6 +636,18 @@ TEST_F(RouteWaypointModuleTest, BatchAttachment)
     MakeState(ToolsWithoutReader());
     EXPECT_FALSE(Transition({Waypoint(at)}, true));
     EXPECT_EQ(m_pState->GetError(), 20);
+
+    // One candidate per position, or no search: the search would write past the candidates.
+    MakeState();
+    pz::vector<pz::Vec2<int>> positions;
+    positions.push_back(at);
+    positions.push_back(at);
+    pz::vector<CDBTools::TMapObject> candidates;
+    candidates.push_back(CDBTools::TMapObject());
+    EXPECT_FALSE(m_pModule->ProcessWaypoints(positions, candidates, m_pState->m_pPreferences.get()));
+    candidates.push_back(CDBTools::TMapObject());
+    ASSERT_TRUE(m_pModule->ProcessWaypoints(positions, candidates, m_pState->m_pPreferences.get()));
+    EXPECT_EQ(candidates[1].uiLinkOffset, Offset("l"));
 }
 
 // Two consecutive waypoints at one place of one link switch the module to precise positions:
