@@ -3,6 +3,7 @@
 // with their shapes, route elements with their guidance, legs, the envelope and a terrain profile,
 // each a plain member the test or benchmark sets. The route's deques keep addresses stable, so
 // elements and legs may point at links and elements added before.
+#include <Platform/STL/shared_ptr.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/TerrainProfile.h>
@@ -12,6 +13,12 @@
 
 namespace qortest {
 namespace described {
+
+// A share that owns nothing, for the engine's path records: the description keeps the object.
+template <class T> pz::shared_ptr<T> Unowned(T* object)
+{
+    return object ? pz::shared_ptr<T>(object, [](T*) {}) : pz::shared_ptr<T>();
+}
 
 class Totals : public IRDTimeDistance {
 public:

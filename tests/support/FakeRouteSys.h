@@ -123,8 +123,6 @@ public:
     bool m_computed = true;
     std::set<int> m_unplaceable;
     mutable std::vector<TCall> m_calls;
-    // What the legacy records point to, kept as long as the route.
-    std::vector<std::shared_ptr<void>> m_keep;
 
 private:
     bool m_hasParts = false;

@@ -5,7 +5,6 @@
 // after their turn by its driving index.
 #include "support/FakeRouteSys.h"
 
-#include <memory>
 #include <vector>
 
 namespace qortest {
@@ -74,12 +73,12 @@ public:
         m_route.m_pathLinks.clear();
         m_driving.clear();
         for (auto it = driving.rbegin(); it != driving.rend(); ++it) {
-            auto link = std::make_shared<Link>(*it);
-            m_route.m_keep.push_back(link);
+            // The path link owns its route link, as the engine's path links do.
+            const pz::shared_ptr<Link> link = pz::make_shared<Link>(*it);
             TLinkPathData data;
             data.m_length = it->metres;
             data.m_length2 = it->metres;
-            data.m_routeLink = link.get();
+            data.m_routeLink = link;
             data.m_waypointIndex = it->waypoint;
             data.m_mapDrawType = it->type;
             m_route.m_pathLinks.push_back(data);
@@ -93,15 +92,14 @@ public:
     uint32 Instruction(int32 d, uint32 kind = 0, double heading = 90.0, std::vector<int32> elementLinks = {},
                        pz::Vec2<int> position = pz::Vec2<int>(0, 0))
     {
-        auto element = std::make_shared<Element>(heading);
+        const pz::shared_ptr<Element> element = pz::make_shared<Element>(heading);
         for (int32 e : elementLinks)
             element->m_links.push_back(m_driving[size_t(e)]);
-        m_route.m_keep.push_back(element);
         TPathSegmentData segment;
         segment.m_position = position;
         segment.m_linkIndex = PathIndex(d);
         segment.m_kind = kind;
-        segment.m_routeElement = element.get();
+        segment.m_routeElement = element;
         m_route.m_pathSegments.push_back(segment);
         return uint32(m_route.m_pathSegments.size() - 1);
     }

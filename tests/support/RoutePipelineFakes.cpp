@@ -197,8 +197,7 @@ void CLegacyLayer::AssignFromLegacy(IRouteWaypoint*, const TWayPoint*, TRoutingI
     Note(std::string("legacy.AssignFromLegacy(waypoint,") + (info ? "info," : "none,") + (full ? "1)" : "0)"));
 }
 
-void CLegacyLayer::AssignFromRouting(const pz::shared_ptr<TRouteStateVector>&, const pz::shared_ptr<IBaseRoute>&,
-                                     TRoutingInfo*)
+void CLegacyLayer::AssignFromRouting(const pz::shared_ptr<TRouteStateVector>&, const IBaseRoute&, TRoutingInfo*)
 {
     Note("legacy.AssignFromRouting");
 }
@@ -218,13 +217,13 @@ bool FillLegacy(const char* name, pz::deque<TPathSegmentData>& segments, pz::deq
 
 } // namespace
 
-bool CLegacyLayer::CreateLegacyContainers(const pz::shared_ptr<IBaseRoute>&, pz::deque<TPathSegmentData>& segments,
+bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute*, pz::deque<TPathSegmentData>& segments,
                                           pz::deque<TLinkPathData>& links, CDBTools*)
 {
     return FillLegacy("CreateLegacyContainers", segments, links);
 }
 
-bool CLegacyLayer::CreateRangeLegacyContainers(const pz::shared_ptr<IBaseRoute>&, pz::deque<TPathSegmentData>& segments,
+bool CLegacyLayer::CreateRangeLegacyContainers(const IBaseRoute*, pz::deque<TPathSegmentData>& segments,
                                                pz::deque<TLinkPathData>& links)
 {
     return FillLegacy("CreateRangeLegacyContainers", segments, links);

@@ -176,8 +176,8 @@ const pz::vector<TRouteFavLink>& Track()
         s.track.reset(new pz::vector<TRouteFavLink>);
         for (uint32 i = 0; i < kPool; i += 3) {
             TRouteFavLink fav;
-            fav.m_key = COverTrackFavLinks::KeyOf(kTile, 1 + i, true);
-            fav.m_trackValue = 1 + i % 7;
+            fav.qwLinkKey = COverTrackFavLinks::KeyOf(kTile, 1 + i, true);
+            fav.dwCost = 1 + i % 7;
             s.track->push_back(fav);
         }
     }

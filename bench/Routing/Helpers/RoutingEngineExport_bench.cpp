@@ -165,7 +165,7 @@ bool Build(TWorld& world)
 
     for (int i = 0; i < kLinks; ++i) {
         TPathSegmentData segment;
-        segment.m_routeElement = &d.elements[size_t(i)];
+        segment.m_routeElement = qortest::described::Unowned(&d.elements[size_t(i)]);
         segment.m_kind = i == kLinks - 1 ? 0x066A21B6 : 0;
         engine.m_pathSegments.push_back(segment);
     }

@@ -70,7 +70,9 @@ struct TWaypointSpot {
 };
 
 struct TBench {
-    std::unique_ptr<qorbench::TGridMap> net;
+    std::unique_ptr<roadnet::Grid> grid;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> mapTools;
     // The nearest-link searches read tiles through a reader customization, as in a calculation.
     qortest::CustomizationToolbox toolbox;
     std::vector<TWaypointSpot> spots;
@@ -82,10 +84,10 @@ struct TBench {
     {
         roadnet::TGridOptions options;
         options.rows = options.columns = 100;
-        net.reset(new qorbench::TGridMap("Attach", options, DBReader::eDBAccessShared));
-        if (!net->tools || !toolbox.Open(net->map.Reader()))
+        grid.reset(new roadnet::Grid(options));
+        const roadnet::TNetwork& n = grid->Network();
+        if (!qorbench::OpenNetwork("Attach", n, map, mapTools) || !toolbox.Open(map.Reader()))
             return false;
-        const roadnet::TNetwork& n = net->Net();
         int64_t left = INT64_MAX, right = INT64_MIN, bottom = INT64_MAX, top = INT64_MIN;
         for (const auto& p : n.nodes) {
             left = std::min(left, p.first), right = std::max(right, p.first);
@@ -114,6 +116,12 @@ struct TBench {
         return true;
     }
     TPoint Local(const pz::Vec2<int>& p) const { return TPoint(double(p.x) * xScale, double(p.y)); }
+    ~TBench()
+    {
+        toolbox.Close();
+        mapTools.reset();
+        map.Close();
+    }
 };
 
 TBench* g_bench = nullptr;
@@ -166,12 +174,13 @@ void RunBoost(benchmark::State& state)
         fits = attached = 0;
         for (const TWaypointSpot& s : b.spots) {
             near.clear();
-            b.tree.query(bgi::nearest(b.Local(s.at), 8), std::back_inserter(near));
+            const TPoint at = b.Local(s.at);
+            b.tree.query(bgi::nearest(at, 8), std::back_inserter(near));
             if (near.empty())
                 continue;
             // The rtree hands the k nearest in no order.
             std::sort(near.begin(), near.end(), [&](const auto& l, const auto& r) {
-                return bg::comparable_distance(b.Local(s.at), l.first) < bg::comparable_distance(b.Local(s.at), r.first);
+                return bg::comparable_distance(at, l.first) < bg::comparable_distance(at, r.first);
             });
             const CRouteWaypointModule::THeadingWindow window(s.heading, kAccuracy);
             const std::pair<TSegment, uint32_t>* chosen = &near.front();
@@ -212,8 +221,6 @@ int main(int argc, char** argv)
         },
         false,
         [] {
-            if (g_bench)
-                g_bench->toolbox.Close();
             delete g_bench;
             g_bench = nullptr;
         });

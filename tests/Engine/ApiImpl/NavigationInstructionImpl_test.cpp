@@ -40,12 +40,14 @@ struct FakeArm : IRDAbstractGeometryItem {
 struct FakeModel : IRDAbstractGeometry {
     int32_t anchor = 0, driveSide = 0;
     uint8_t left = 0, right = 0;
-    std::vector<IRDAbstractGeometryItem*> items;
+    pz::vector<IRDAbstractGeometryItem*> items;
+    bool removed = false;
     int32_t GetAnchorType() const override { return anchor; }
-    const std::vector<IRDAbstractGeometryItem*>& GetItems() const override { return items; }
+    const pz::vector<IRDAbstractGeometryItem*>& GetItems() const override { return items; }
     uint8_t GetLeftIntermediateTurns() const override { return left; }
     uint8_t GetRightIntermediateTurns() const override { return right; }
     int32_t GetDriveSide() const override { return driveSide; }
+    bool GetRemoved() const override { return removed; }
 };
 
 std::u16string Text(const qor::IString& s) { return std::u16string(s.GetData(), static_cast<size_t>(s.GetLength())); }

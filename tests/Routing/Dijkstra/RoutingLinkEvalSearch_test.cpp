@@ -27,12 +27,12 @@ protected:
         const uint64 id = m_Map.Id(name);
         for (bool dir : {false, true}) {
             TRouteFavLink fav;
-            fav.m_key = COverTrackFavLinks::KeyOf(uint32(id >> 32), uint32(id), dir);
-            fav.m_trackValue = value;
+            fav.qwLinkKey = COverTrackFavLinks::KeyOf(uint32(id >> 32), uint32(id), dir);
+            fav.dwCost = value;
             m_track.push_back(fav);
         }
         std::sort(m_track.begin(), m_track.end(),
-                  [](const TRouteFavLink& x, const TRouteFavLink& y) { return x.m_key < y.m_key; });
+                  [](const TRouteFavLink& x, const TRouteFavLink& y) { return x.qwLinkKey < y.qwLinkKey; });
     }
 
     void TearDown() override

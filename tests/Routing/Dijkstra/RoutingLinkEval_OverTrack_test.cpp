@@ -23,8 +23,8 @@ pz::vector<TRouteFavLink> Track(std::initializer_list<uint32> values)
     uint32 offset = 10;
     for (uint32 v : values) {
         TRouteFavLink fav;
-        fav.m_key = COverTrackFavLinks::KeyOf(kTile, offset, true);
-        fav.m_trackValue = v;
+        fav.qwLinkKey = COverTrackFavLinks::KeyOf(kTile, offset, true);
+        fav.dwCost = v;
         links.push_back(fav);
         offset += 10;
     }

@@ -49,7 +49,7 @@ struct TStop {
 class LegStations : public IEVHelper {
 public:
     int32 GetChargingStations(const pz::deque<IRCLink*>& links, uint32 maximumDistance, uint32, TCollector collector,
-                              const CRouteProgressData&) override
+                              const IRouteProgressData&) override
     {
         ++calls;
         linksSeen = links.size();

@@ -45,6 +45,7 @@ using qortest::described::Element;
 using qortest::described::Link;
 using qortest::described::Segment;
 using qortest::described::Totals;
+using qortest::described::Unowned;
 
 // Degrees, latitude first.
 using TShape = std::vector<std::pair<double, double>>;
@@ -440,8 +441,8 @@ protected:
         d.elements.emplace_back();
         d.elements.back().guidance.direction = 24, d.elements.back().guidance.heading = -0.0004;
         E().m_pathSegments.resize(2);
-        E().m_pathSegments[0].m_routeElement = &d.elements[0];
-        E().m_pathSegments[1].m_routeElement = &d.elements[1];
+        E().m_pathSegments[0].m_routeElement = Unowned(&d.elements[0]);
+        E().m_pathSegments[1].m_routeElement = Unowned(&d.elements[1]);
         E().m_pathSegments[1].m_kind = 0x066A21B6;
         d.profile.reset(new CTerrainProfile(10, 0.0f));
         d.profile->m_elevations.push_back(1.5f);
@@ -529,7 +530,7 @@ TEST_F(JsonTest, EachAlternativeCarriesItsOwnLinksInstructionsAndClimbs)
     d.links[0].inverse = true;
     d.elements[0].guidance.direction = 5;
     alternative.m_pathSegments.resize(1);
-    alternative.m_pathSegments[0].m_routeElement = &d.elements[0];
+    alternative.m_pathSegments[0].m_routeElement = Unowned(&d.elements[0]);
     const std::string json = Json(E(), 0x7FFFFFFE);
     const size_t second = json.find("{\"distance\":50,\"time\":40");
     ASSERT_NE(second, std::string::npos) << json;
@@ -625,9 +626,9 @@ protected:
                 e.guidance.names.push_back(pz::StringW(name));
             TPathSegmentData segment;
             segment.m_kind = p.kind;
-            segment.m_segment = &d.segments[p.leg];
+            segment.m_segment = Unowned(&d.segments[p.leg]);
             segment.m_instruction = p.instruction;
-            segment.m_routeElement = &e;
+            segment.m_routeElement = Unowned(&e);
             E().m_pathSegments.push_back(segment);
         }
     }

@@ -336,5 +336,42 @@ TEST_F(WaypointsTest, ListSnapsInsertedWaypoints)
     EXPECT_EQ(Text(engine.Waypoints()->GetWaypoint(1)->GetAddressField(TWayPoint::kStreetField)), u"Main Street");
 }
 
+// The address fields that a waypoint keeps, each in its own text, carried whole by a copy; the
+// fields it does not keep read empty whatever was set.
+class WaypointRecordTest : public qortest::PlatformTest {};
+
+TEST_F(WaypointRecordTest, AddressFieldsAndCopies)
+{
+    const struct {
+        int field;
+        pz::StringW TWayPoint::*text;
+    } kept[] = {{5, &TWayPoint::m_street},      {6, &TWayPoint::m_streetNumber}, {7, &TWayPoint::m_postalCode},
+                {8, &TWayPoint::m_settlement},  {9, &TWayPoint::m_city},         {10, &TWayPoint::m_county},
+                {11, &TWayPoint::m_state},      {13, &TWayPoint::m_country},     {15, &TWayPoint::m_district}};
+    TWayPoint source;
+    source.SetName(pz::StringW(u"Home"));
+    source.m_description = pz::StringW(u"Blue door");
+    for (const auto& k : kept)
+        source.SetAddressField(k.field, pz::StringW(std::u16string(u"field ").append(1, char16_t(u'a' + k.field)).c_str()));
+    for (int field : {-1, 0, 1, 2, 3, 4, 12, 14, 16}) {
+        source.SetAddressField(field, pz::StringW(u"lost"));
+        EXPECT_TRUE(source.GetAddressField(field).IsEmpty()) << field;
+    }
+    TWayPoint assigned;
+    assigned = source;
+    const TWayPoint copied(source);
+    for (const TWayPoint* w : {static_cast<const TWayPoint*>(&assigned), &copied}) {
+        EXPECT_EQ(std::u16string(w->GetName().GetString()), u"Home");
+        EXPECT_EQ(std::u16string(w->m_description.GetString()), u"Blue door");
+        for (const auto& k : kept) {
+            const std::u16string expected = std::u16string(u"field ").append(1, char16_t(u'a' + k.field));
+            EXPECT_EQ(std::u16string(w->GetAddressField(k.field).GetString()), expected) << k.field;
+            EXPECT_EQ(std::u16string((w->*k.text).GetString()), expected) << k.field;
+        }
+        ASSERT_TRUE(w->GetRouteWpt());
+        EXPECT_NE(w->GetRouteWpt().get(), source.GetRouteWpt().get());
+    }
+}
+
 } // namespace RoutingEngineWaypoints_test
 } // namespace

@@ -384,9 +384,9 @@ TEST_F(RoutingEngineTest, ConstructionAndErrors)
     EXPECT_EQ(engine.m_state, CRoutingEngine::Idle);
     EXPECT_FALSE(engine.IsReady());
     EXPECT_EQ(engine.m_routingInfo.m_startLinkSkipCount, -1);
-    EXPECT_EQ(engine.m_routingInfo.m_link1, -1);
-    EXPECT_EQ(engine.m_routingInfo.m_link2, -1);
-    EXPECT_FLOAT_EQ(engine.m_routingInfo.m_tolerances[3], 1e-5f);
+    EXPECT_EQ(engine.m_routingInfo.m_startLink, -1);
+    EXPECT_EQ(engine.m_routingInfo.m_endLink, -1);
+    EXPECT_FLOAT_EQ(engine.m_routingInfo.m_endHeading, 1e-5f);
     // Without a state vector the error is the engine's alone.
     engine.SetRouteCalculationError(8);
     EXPECT_EQ(engine.GetError(), 8);

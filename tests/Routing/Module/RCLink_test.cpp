@@ -22,16 +22,10 @@ class RecordingModel : public CRDAbstractGeometry {
 public:
     RecordingModel(std::vector<std::string>& freed, std::string name) : m_freed(freed), m_name(std::move(name)) {}
     ~RecordingModel() override { m_freed.push_back(m_name); }
-    int32_t GetAnchorType() const override { return 0; }
-    const std::vector<IRDAbstractGeometryItem*>& GetItems() const override { return m_items; }
-    uint8_t GetLeftIntermediateTurns() const override { return 0; }
-    uint8_t GetRightIntermediateTurns() const override { return 0; }
-    int32_t GetDriveSide() const override { return 0; }
 
 private:
     std::vector<std::string>& m_freed;
     std::string m_name;
-    std::vector<IRDAbstractGeometryItem*> m_items;
 };
 
 class CountedStation : public CEVChargingStation {

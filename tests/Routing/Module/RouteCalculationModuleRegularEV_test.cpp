@@ -40,7 +40,7 @@ public:
 class Source : public IEVHelper {
 public:
     int32 GetChargingStations(const pz::deque<IRCLink*>& links, uint32 maximumDistance, uint32 departureOffset,
-                              TCollector collector, const CRouteProgressData& progress) override
+                              TCollector collector, const IRouteProgressData& progress) override
     {
         ++calls;
         linksSeen = links.size();
@@ -61,7 +61,7 @@ public:
     size_t linksSeen = 0;
     const IRCLink* firstLink = nullptr;
     uint32 distance = 0, offset = 99;
-    const CRouteProgressData* progressSeen = nullptr;
+    const IRouteProgressData* progressSeen = nullptr;
 };
 
 class RegularEVTest : public qortest::PlatformTest {

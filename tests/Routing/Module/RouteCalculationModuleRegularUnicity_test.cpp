@@ -128,13 +128,7 @@ protected:
                      ", 1000]], \"start\": [" + (i ? "\"" + Name(i - 1) + "\"" : "") + "], \"end\": [" +
                      (i + 1 < kLinks ? "\"" + Name(i + 1) + "\"" : "") + "]}";
         }
-        return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": {"versionLow": 7, "versionHigh": 0,
-            "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555,
-            "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 10]]}]}},
-            {"id": 10, "hex": "00"}],
-          "routing": {"levelShift": 2, "zoneLevel": 6, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7,
-            "tiles": [{"column": 4000, "row": 2000, "links": [)" +
-               links + "]}]}]}}";
+        return qortest::OneTileRoutingJson(links);
     }
     uint64 Id(int i) const { return m_pMap->Id(Name(i)); }
     // The link's first or last shape point as the map gives it.
@@ -370,6 +364,8 @@ TEST_F(RegularUnicityTest, AMergeLinkWithoutDrawDataLeavesTheRouteUncut)
 {
     // The last link's record lies beyond its tile's records: its shape cannot be read.
     const uint64 missing = (Id(0) >> 32) << 32 | 0xFFF000u;
+    DBReader::TLinkAllDataEx probe(m_pTools->GetReaderPtr());
+    ASSERT_FALSE(m_pTools->GetLinkDrawData(uint32(missing), &probe, uint32(missing >> 32), 0x402));
     pz::shared_ptr<CBaseRoute> route = MakeRoute({{Id(0), false, 100}, {Id(1), false, 100}, {missing, false, 100}});
     IRouteCalculationModule::TOrigRouteData::TRouteLink link;
     link.m_linkId = missing;

@@ -12,13 +12,18 @@
 
 #include "support/TownLinksFixture.h"
 
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,12 +54,9 @@ std::string Hex(uint64 v)
 } // namespace RouteWaypointModule_test
 } // namespace
 
-using RouteWaypointModule_test::g_journal;
-using RouteWaypointModule_test::g_match;
-
 pz::shared_ptr<IRDRouteLink> IRDRouteLink::Produce()
 {
-    g_journal.calls.push_back("Produce");
+    RouteWaypointModule_test::g_journal.calls.push_back("Produce");
     return pz::make_shared<CRDRouteLink>();
 }
 
@@ -64,7 +66,7 @@ bool IRDRouteLink::Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData
     char text[160];
     std::snprintf(text, sizeof(text), "Assign(%s,%s,%g,%g,%s)", RouteWaypointModule_test::Hex(linkId).c_str(),
                   tools ? "tools" : "none", from, to, drawData || calcLink || preferences ? "extra" : "-");
-    g_journal.calls.push_back(text);
+    RouteWaypointModule_test::g_journal.calls.push_back(text);
     static_cast<CRDRouteLink&>(link).m_uuid = linkId;
     return true;
 }
@@ -74,30 +76,30 @@ bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, u
     char text[160];
     std::snprintf(text, sizeof(text), "Match(%.5f,%.5f,%s,%u)", coordinate.GetLatitude(), coordinate.GetLongitude(),
                   tools ? "tools" : "none", flags);
-    g_journal.calls.push_back(text);
-    g_match.m_dRatio = g_journal.nextRatio;
-    g_journal.nextRatio += 0.125;
+    RouteWaypointModule_test::g_journal.calls.push_back(text);
+    RouteWaypointModule_test::g_match.m_dRatio = RouteWaypointModule_test::g_journal.nextRatio;
+    RouteWaypointModule_test::g_journal.nextRatio += 0.125;
     return true;
 }
 
-const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return g_match; }
+const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return RouteWaypointModule_test::g_match; }
 
 bool CRouteWaypointModule::DoTransition_ManyToMany(const pz::shared_ptr<TRouteStateVector>&)
 {
-    g_journal.calls.push_back("ManyToMany");
-    return g_journal.stepResult;
+    RouteWaypointModule_test::g_journal.calls.push_back("ManyToMany");
+    return RouteWaypointModule_test::g_journal.stepResult;
 }
 
 bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteStateVector>&, bool reroute)
 {
-    g_journal.calls.push_back(std::string("OverTrack(") + (reroute ? "1)" : "0)"));
-    return g_journal.stepResult;
+    RouteWaypointModule_test::g_journal.calls.push_back(std::string("OverTrack(") + (reroute ? "1)" : "0)"));
+    return RouteWaypointModule_test::g_journal.stepResult;
 }
 
 bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRouteStateVector>&)
 {
-    g_journal.calls.push_back("OverCorridor");
-    return g_journal.stepResult;
+    RouteWaypointModule_test::g_journal.calls.push_back("OverCorridor");
+    return RouteWaypointModule_test::g_journal.stepResult;
 }
 
 namespace {
@@ -107,7 +109,7 @@ using V = pz::Vec2<int>;
 using qortest::TTownLink;
 using Calls = std::vector<std::string>;
 
-const V kCentre = qortest::TownTilePoint(20000, 20000);
+const V kCentre = qortest::TownCentre();
 constexpr uint64 kNoCustomID = ~uint64(0);
 
 // Opens the module's members to the tests.
@@ -133,18 +135,9 @@ protected:
         m_pModule.reset();
         qortest::TownLinksTest::TearDown();
     }
-    // A straight link through the point metres east of the centre, heading (as the toolbox
-    // measures it) along its points, 100 m each way.
-    static TTownLink Straight(const std::string& name, double east, double heading, int oneWay = 0, int attributes = 0)
+    static TTownLink Straight(const std::string& name, double east, double heading, int oneWay = 0)
     {
-        const CWGS84Utils plane = ToolboxPlane();
-        const V at = Towards(plane, kCentre, 90, east);
-        TTownLink l;
-        l.name = name;
-        l.points = {Towards(plane, at, heading + 180, 100), Towards(plane, at, heading, 100)};
-        l.oneWay = oneWay;
-        l.attributes = attributes;
-        return l;
+        return qortest::StraightTownLink(name, east, heading, oneWay);
     }
     static V East(double metres) { return Towards(ToolboxPlane(), kCentre, 90, metres); }
     // A waypoint at a map position, with a travel heading (-1: none).
@@ -177,9 +170,11 @@ protected:
     uint64 LinkOf(const std::string& name) const { return uint64(Tile()) << 32 | Offset(name); }
     bool Attach(const pz::shared_ptr<IRouteWaypoint>& w, unsigned int& count, bool ignoreCustomLink = false)
     {
-        return m_pModule->ProcessWaypoint(&Of(w), nullptr, count, m_pState->m_pPreferences.get(), ignoreCustomLink, false);
+        return m_pModule->ProcessWaypoint(&Of(w), nullptr, count, m_pState->m_pPreferences.get(), ignoreCustomLink,
+                                          false);
     }
-    bool Transition(const std::vector<pz::shared_ptr<IRouteWaypoint>>& waypoints, bool batch = false, bool reroute = false)
+    bool Transition(const std::vector<pz::shared_ptr<IRouteWaypoint>>& waypoints, bool batch = false,
+                    bool reroute = false)
     {
         for (const auto& w : waypoints)
             EXPECT_TRUE(m_pModule->AddWaypoint(w));
@@ -202,8 +197,9 @@ TEST(RouteWaypointModuleAccess, PairsByModeAndOverTrack)
         bool ignoreOverTrack;
         uint64 pair;
     } cases[] = {
-        {0, 0, false, 0x0000020000000200ull}, {1, 0, false, 0x0000008000000080ull}, {2, 0, false, 0x0000000800000018ull},
-        {3, 0, false, 0x0000002000000060ull}, {4, 0, false, 0},                      {9, 0, false, 0},
+        {0, 0, false, 0x0000020000000200ull}, {1, 0, false, 0x0000008000000080ull},
+        {2, 0, false, 0x0000000800000018ull}, {3, 0, false, 0x0000002000000060ull},
+        {4, 0, false, 0},                     {9, 0, false, 0},
         // Ignoring restrictions only counts over a track.
         {0, 0, true, 0x0000020000000200ull},  {2, 3, false, 0x0000000800000018ull},
         {2, 3, true, 0x0000400000004000ull},  {3, 3, true, 0x0000400000004000ull},
@@ -303,6 +299,32 @@ TEST_F(RouteWaypointModuleTest, ZeroAccuracyAttachesNearestAndKeepsDirection)
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(w->GetLinkUUID(), LinkOf("near"));
     EXPECT_EQ(Preferences().GetDepartureDirection(), 2);
+}
+
+// The access pattern reaches the search: beside a footway nearer than the street, the candidates of
+// a car, a truck or a bicycle are the street alone, a pedestrian's the footway it prefers.
+TEST_F(RouteWaypointModuleTest, AccessPatternChoosesTheModesLinks)
+{
+    TTownLink foot = Straight("foot", 5, 0);
+    foot.attributes = 0x200 | 0x80 | 0x20 | 0x10; // closed to cars, trucks and bicycles; for walking
+    Put({foot, Straight("street", 30, 0)});
+    const struct {
+        int mode;
+        std::vector<std::string> links;
+    } cases[] = {{0, {"street"}}, {1, {"street"}}, {3, {"street"}}, {2, {"foot"}}};
+    for (const auto& c : cases) {
+        MakeState();
+        Preferences().m_transportMode = qor::ERouteTransportMode(c.mode);
+        CDBTools::TMapObject candidates[4];
+        unsigned int count = 4;
+        ASSERT_TRUE(m_pModule->ProcessWaypoint(&Of(Waypoint(kCentre)), candidates, count,
+                                               m_pState->m_pPreferences.get(), false, false))
+            << c.mode;
+        std::vector<std::string> links;
+        for (unsigned int i = 0; i < count; ++i)
+            links.push_back(NameAt(candidates[i].uiLinkOffset));
+        EXPECT_EQ(links, c.links) << "mode " << c.mode;
+    }
 }
 
 // ---- One candidate ----
@@ -413,20 +435,46 @@ TEST_F(RouteWaypointModuleTest, CandidatesWidenThreeTimes)
     }
 }
 
+// Asked to, the candidates are thinned: a point matched on a junction moves off it along its own
+// link; not asked, it stays where the search put it.
+TEST_F(RouteWaypointModuleTest, CandidateFilterOnlyWhenAsked)
+{
+    const V junction = East(0);
+    TTownLink east, north;
+    east.name = "east";
+    east.points = {junction, Towards(ToolboxPlane(), junction, 90, 100)};
+    north.name = "north";
+    north.points = {junction, Towards(ToolboxPlane(), junction, 0, 100)};
+    Put({east, north});
+    MakeState();
+    const V at = Towards(ToolboxPlane(), junction, 225, 4);
+    for (const bool filter : {false, true}) {
+        CDBTools::TMapObject candidates[2];
+        unsigned int count = 2;
+        ASSERT_TRUE(m_pModule->ProcessWaypoint(&Of(Waypoint(at)), candidates, count, m_pState->m_pPreferences.get(),
+                                               false, filter));
+        ASSERT_GE(count, 1u);
+        const bool onJunction = CWGS84Utils::GetDistMFromWGS84(candidates[0].vPosition, junction) == 0;
+        EXPECT_EQ(onJunction, !filter) << "filter " << filter;
+    }
+}
+
 // ---- Transition ----
 
 TEST_F(RouteWaypointModuleTest, TransitionRefusals)
 {
     Put({Straight("l", 10, 0)});
-    // Not ready: nothing changes, the list stays.
+    // Not ready: the state is left as it was.
     MakeState();
     m_pState->SetError(3);
     m_pState->m_state = TRouteStateVector::kStateNoTools;
-    EXPECT_TRUE(m_pModule->AddWaypoint(Waypoint(East(12))));
-    EXPECT_FALSE(m_pModule->DoTransition(m_pState, false, false));
+    const auto kept = Waypoint(kCentre);
+    Out().push_back(kept);
+    EXPECT_FALSE(Transition({Waypoint(East(12))}));
     EXPECT_EQ(m_pState->GetError(), 3);
-    EXPECT_EQ(m_pModule->m_ctWaypoints.size(), 1u);
-    m_pModule->m_ctWaypoints.clear();
+    ASSERT_EQ(Out().size(), 1u);
+    EXPECT_EQ(Out()[0], kept);
+    EXPECT_EQ(m_pState->m_pWaypoints->GetTimestamp().GetTime(), 0);
 
     // Nothing added.
     MakeState();
@@ -588,6 +636,18 @@ TEST_F(RouteWaypointModuleTest, BatchAttachment)
     MakeState(ToolsWithoutReader());
     EXPECT_FALSE(Transition({Waypoint(at)}, true));
     EXPECT_EQ(m_pState->GetError(), 20);
+
+    // One candidate per position, or no search: the search would write past the candidates.
+    MakeState();
+    pz::vector<pz::Vec2<int>> positions;
+    positions.push_back(at);
+    positions.push_back(at);
+    pz::vector<CDBTools::TMapObject> candidates;
+    candidates.push_back(CDBTools::TMapObject());
+    EXPECT_FALSE(m_pModule->ProcessWaypoints(positions, candidates, m_pState->m_pPreferences.get()));
+    candidates.push_back(CDBTools::TMapObject());
+    ASSERT_TRUE(m_pModule->ProcessWaypoints(positions, candidates, m_pState->m_pPreferences.get()));
+    EXPECT_EQ(candidates[1].uiLinkOffset, Offset("l"));
 }
 
 // Two consecutive waypoints at one place of one link switch the module to precise positions:
@@ -636,6 +696,73 @@ TEST_F(RouteWaypointModuleTest, CoincidentWaypointsSwitchToPrecisePositions)
             }
         }
     }
+}
+
+// On a street grid with many one-way links, a waypoint with a heading is never attached for
+// travel against a link's one-way direction: with departure direction 1 the link's heading fits
+// the window and the link may be travelled along its points, with 2 its reverse fits and it may be
+// travelled against them.
+TEST_F(RouteWaypointModuleTest, GridWaypointsLeaveOneWaysTheirWay)
+{
+    roadnet::TGridOptions options;
+    options.rows = options.columns = 12;
+    options.seed = 5;
+    options.oneWayOneIn = 3;
+    const roadnet::Grid grid(options);
+    const roadnet::TNetwork& net = grid.Network();
+    std::string error;
+    const std::string json = roadnet::RoutingDescription(net, error);
+    ASSERT_FALSE(json.empty()) << error;
+    m_pTools.reset();
+    m_Toolbox.Close();
+    ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+    ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+    m_pTools = m_Toolbox.m_pTools;
+    std::map<uint64, uint32_t> byId;
+    for (uint32_t i = 0; i < net.links.size(); ++i)
+        byId[uint64(m_Map.Id(net.links[i].name))] = i;
+    int64_t left = INT64_MAX, right = INT64_MIN, bottom = INT64_MAX, top = INT64_MIN;
+    for (const auto& p : net.nodes) {
+        left = std::min(left, p.first), right = std::max(right, p.first);
+        bottom = std::min(bottom, p.second), top = std::max(top, p.second);
+    }
+    MakeState();
+    Preferences().m_headingAccuracy = 30;
+    std::mt19937 random(296);
+    std::uniform_int_distribution<int64_t> x(left, right), y(bottom, top);
+    std::uniform_real_distribution<double> heading(0.0, 360.0);
+    int along = 0, against = 0, unfiltered = 0;
+    for (int i = 0; i < 300; ++i) {
+        const double h = heading(random);
+        const auto w = Waypoint(V(int(x(random)), int(y(random))), h);
+        Preferences().m_departureDirection = 0;
+        unsigned int count = 1;
+        ASSERT_TRUE(Attach(w, count)) << i;
+        ASSERT_EQ(count, 1u) << i;
+        const auto found = byId.find(w->GetLinkUUID());
+        ASSERT_NE(found, byId.end()) << i;
+        const roadnet::TLink& link = net.links[found->second];
+        const CRouteWaypointModule::THeadingWindow window(h, 30);
+        const int onLink = CRouteWaypointModule::THeadingWindow::Frame(w->GetHeadingOnLink());
+        switch (Preferences().GetDepartureDirection()) {
+        case 1:
+            ++along;
+            EXPECT_TRUE(window.Contains(onLink)) << i;
+            EXPECT_TRUE(link.Allows(true)) << i << " " << link.name;
+            break;
+        case 2:
+            ++against;
+            EXPECT_TRUE(window.ContainsReversed(onLink)) << i;
+            EXPECT_TRUE(link.Allows(false)) << i << " " << link.name;
+            break;
+        default:
+            ++unfiltered;
+        }
+    }
+    // The draw covers both directions and the windowless repeat.
+    EXPECT_GT(along, 50);
+    EXPECT_GT(against, 50);
+    EXPECT_LT(unfiltered, 30);
 }
 
 } // namespace RouteWaypointModule_test

@@ -84,7 +84,7 @@ CTurnArrowsDataProvider::~CTurnArrowsDataProvider()
 void CTurnArrowsDataProvider::Place(const TArrow& arrow, const TPathSegmentData& segment, pz::Vec2<int>& position,
                                     double& heading)
 {
-    const IRDRouteElement* element = segment.m_routeElement;
+    const IRDRouteElement* element = segment.m_routeElement.get();
     if (!arrow.m_points.empty())
         position = arrow.m_points[arrow.m_points.size() / 2];
     else if (element && !element->GetRouteLinks().empty())
@@ -159,7 +159,7 @@ void CTurnArrowsDataProvider::Build(uint32 index, const CRouteSys& route, const 
             return;
         const TLinkPathData& link = (*links)[size_t(segment.m_linkIndex)];
         if (link.m_waypointIndex == kNoWaypoint) {
-            FirstShapePoint(link.m_routeLink, position);
+            FirstShapePoint(link.m_routeLink.get(), position);
             return;
         }
         const CWaypointsList* waypoints = engine->Waypoints();

@@ -38,6 +38,9 @@ struct TRDCoordinate {
 // What a route link's map link says of itself.
 class IRDRouteLinkAttributes {
 public:
+    // Route link class 0..29, converted from the map's draw type; 30 none.
+    enum EClass : uint32 { eClassNone = 30 };
+
     virtual ~IRDRouteLinkAttributes() = default;
     // The link is joined to the next one (the two count as one road piece).
     virtual bool GetJoinedLink() const { return false; }
@@ -77,6 +80,13 @@ public:
     virtual bool GetInverse() const { return false; }
     // A recalculated route may join the route here.
     virtual bool GetRecalculationAllowed() const { return true; }
+};
+
+// A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
+class IRDGuidanceDirection {
+public:
+    enum EDirection : uint32 { eDirectionNone = 26 };
+    virtual ~IRDGuidanceDirection() = default;
 };
 
 // Where the last match of a route link fell.

@@ -3,6 +3,7 @@
 // vector and keeps the result (the main route, its legacy path arrays and the alternatives) for
 // every later query. The live route derives from it and replaces the virtual operations.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
@@ -46,33 +47,47 @@ class IRoutePreferences;
 
 // One route link of the legacy path links.
 struct TLinkPathData {
-    int32 m_length = 0;  // metres
-    int32 m_length2 = 0; // metres; the containers fill it with the same distance
-    const IRDRouteLink* m_routeLink = nullptr;
-    int16 m_waypointIndex = 0x7FFF; // the waypoint the link carries; 0x7FFF none
-    uint8 m_mapDrawType = 0;        // from the link's class
-    // Filled by the path conversion of the graph search, which uses the record as its scratch.
-    pz::Vec2<int> m_firstPoint{0x7FFFFFFF, 0x7FFFFFFF};
-    int32 m_linkIdLow = -1;           // the link id's low word
-    int32 m_linkIdHigh = 0x7FFFFFFF;  // the link id's high word, the tile
-    int32 m_time = 0;                 // seconds
-    int32 m_turnCost = 0;             // seconds into the next link
-    int32 m_elementIndex = -1;
-    int32 m_speed = 127;              // km/h x 16 in the path conversion
-    bool m_inverse = false;           // travelled against the digitised direction
+    pz::Envelope<int> m_envelope;
+    pz::Vec2<int> m_firstPoint{0x7FFFFFFF, 0x7FFFFFFF}; // first point of the raw geometry
+    int32 m_linkIdLow = -1;  // the link id's low word; 0x7FFFFFFF for a link off the road network
+    int32 m_length = 0;      // metres
+    int32 m_length2 = 0;     // metres; the same distance again, 0 on a leg's doubled entry
+    int32 m_time = 0;        // seconds
+    int32 m_turnCost = 0;    // seconds into the next link; only the graph search's path conversion writes it
+    int32 m_elementIndex = -1;            // the path segment that holds the link
+    int32 m_linkIdHigh = 0x7FFFFFFF;      // the link id's high word, the tile
+    int32 m_speed = 127;                  // km/h; x 16 in the graph search's path conversion
+    int32 m_routeLinkIndex = -1;          // position in driving order, 0 the route's first link
+    int64 m_departure = 0;                // public transport: microseconds; a ride link: its seconds
+    int64 m_arrival = 0;                  // public transport: microseconds
+    pz::shared_ptr<IRDRouteLink> m_routeLink;
+    int16 m_waypointIndex = 0x7FFF;       // the waypoint the link carries; 0x7FFF none
+    bool m_inverse = false;               // travelled against the digitised direction
+    uint8 m_mapDrawType = 0x7F;           // from the link's class
+    int32 m_transitKind = 0;              // 1 a ride link, else the leg's transit kind, 0 none
 };
 
 // One instruction of the legacy path segments.
 struct TPathSegmentData {
-    pz::Vec2<int> m_position;
-    int32 m_linkIndex = 0; // the path link after the turn
-    uint32 m_kind = 0;     // 0xC6D9E12E, 0x066A21B6: arrival at a waypoint, at the destination
-    const IRDRouteElement* m_routeElement = nullptr;
-    // The guidance point's text and the leg it lies on (null when none).
+    double m_heading = 0.0; // at the guidance point
+    pz::Vec2<int> m_position{-1, -1};
+    int32 m_reserved = -32640;
+    // The guidance point's text.
     pz::StringW m_instruction;
-    const IRDSegment* m_segment = nullptr;
+    int32 m_legEnd = -1;         // the element that ends this element's leg
+    int32 m_roundaboutExit = -1; // the exit of a roundabout instruction, -1 otherwise
+    int32 m_linkIndex = -1;      // the path link after the turn
+    // The direction's legacy code, also the id of its text: 0xC6D9E12E leaving, 0x066A21B6 arriving
+    // at a waypoint or the destination.
+    uint32 m_kind = 0x3DC6328D;
+    uint8 m_reservedByte = 0xFF;
+    uint8 m_mapDrawType = 0xFF;
+    pz::StringW m_region; // ISO country code of the guidance's link
+    pz::shared_ptr<IRDRouteElement> m_routeElement;
+    // Departure entries only: the leg they start.
+    pz::shared_ptr<IRDSegment> m_segment;
     // 8 with signposts, or-ed with 1 at a waypoint arrival (0x066A21B6) and 3 for any other event.
-    uint32 GetTurnInfo() const;
+    uint8 GetTurnInfo() const;
 };
 
 class CRoutingEngine : public pzAlloc {

@@ -5,8 +5,8 @@
 const TRouteFavLink* COverTrackFavLinks::Find(const pz::vector<TRouteFavLink>& links, uint64 key)
 {
     const auto it = std::lower_bound(links.begin(), links.end(), key,
-                                     [](const TRouteFavLink& fav, uint64 k) { return fav.m_key < k; });
-    return it != links.end() && it->m_key == key ? &*it : nullptr;
+                                     [](const TRouteFavLink& fav, uint64 k) { return fav.qwLinkKey < k; });
+    return it != links.end() && it->qwLinkKey == key ? &*it : nullptr;
 }
 
 void COverTrackFavLinks::Set(const pz::vector<TRouteFavLink>& links, const IRoutingParameters::TTrackParams& params)
@@ -25,9 +25,9 @@ void COverTrackFavLinks::Set(const pz::vector<TRouteFavLink>& links, const IRout
     // Wide enough for any track: a 32-bit sum of many values would wrap.
     uint64 sum = 0;
     for (const TRouteFavLink& fav : links) {
-        sum += fav.m_trackValue;
-        max = std::max(max, fav.m_trackValue);
-        min = std::min(min, fav.m_trackValue);
+        sum += fav.dwCost;
+        max = std::max(max, fav.dwCost);
+        min = std::min(min, fav.dwCost);
     }
     m_favValueMin = min;
     m_favValueAvg = uint32(sum / links.size());

@@ -332,5 +332,5 @@ pz::shared_ptr<IRouteWaypointData> CRoutingEngine::GetBaseWaypointData()
 
 bool CRoutingEngine::RebuildPathSegments()
 {
-    return CLegacyLayer::CreateLegacyContainers(m_baseRoute, m_pathSegments, m_pathLinks, m_dbTools.get());
+    return CLegacyLayer::CreateLegacyContainers(m_baseRoute.get(), m_pathSegments, m_pathLinks, m_dbTools.get());
 }

@@ -446,12 +446,13 @@ bool CRoutingEngine::PublishCalculationResults()
     const auto hand = [&](CRoutingEngine& engine, bool main) {
         if (details != kResultDraft) {
             if (ranges) {
-                CLegacyLayer::CreateRangeLegacyContainers(engine.m_baseRoute, engine.m_pathSegments, engine.m_pathLinks);
+                CLegacyLayer::CreateRangeLegacyContainers(engine.m_baseRoute.get(), engine.m_pathSegments,
+                                                          engine.m_pathLinks);
             } else {
-                CLegacyLayer::CreateLegacyContainers(engine.m_baseRoute, engine.m_pathSegments, engine.m_pathLinks,
-                                                     state->GetDBReader().get());
-                if (main)
-                    CLegacyLayer::AssignFromRouting(state, engine.m_baseRoute, &m_routingInfo);
+                CLegacyLayer::CreateLegacyContainers(engine.m_baseRoute.get(), engine.m_pathSegments,
+                                                     engine.m_pathLinks, state->GetDBReader().get());
+                if (main && engine.m_baseRoute)
+                    CLegacyLayer::AssignFromRouting(state, *engine.m_baseRoute, &m_routingInfo);
             }
         }
         if (!track) {

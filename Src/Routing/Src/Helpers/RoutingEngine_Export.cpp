@@ -253,7 +253,7 @@ private:
         const pz::deque<TPathSegmentData>& segments = *engine.GetPathSegmentObj();
         for (size_t i = 0; i < segments.size(); ++i) {
             const TPathSegmentData& segment = segments[i];
-            const IRDRouteElement* element = segment.m_routeElement;
+            const IRDRouteElement* element = segment.m_routeElement.get();
             const IRDGuidance* guidance = element ? element->GetGuidance() : nullptr;
             const IRDTimeDistance* td = element ? element->GetTimeDistance() : nullptr;
             pz::YajlGen item = list.map();
@@ -331,10 +331,10 @@ private:
 
 } // namespace routeexport
 
-uint32 TPathSegmentData::GetTurnInfo() const
+uint8 TPathSegmentData::GetTurnInfo() const
 {
     const IRDGuidance* guidance = m_routeElement ? m_routeElement->GetGuidance() : nullptr;
-    return (guidance && guidance->HasSigns() ? 8u : 0u) | (m_kind == routeexport::kWaypointArrival ? 1u : 3u);
+    return uint8((guidance && guidance->HasSigns() ? 8u : 0u) | (m_kind == routeexport::kWaypointArrival ? 1u : 3u));
 }
 
 bool CRoutingEngine::Export(pz::BinMem& stream, int format)
@@ -482,9 +482,9 @@ void FirstUpper(pz::StringW& text)
 // Reports a path segment without the route element it should describe.
 bool HasElement(const TPathSegmentData& segment)
 {
-    pz::System::Assert(segment.m_routeElement != nullptr, "m_ArrPathSegments[nIndex].m_pRouteElement", PZ_FUNC_NAME,
+    pz::System::Assert(segment.m_routeElement.get() != nullptr, "m_ArrPathSegments[nIndex].m_pRouteElement", PZ_FUNC_NAME,
                        __FILE__, __LINE__);
-    return segment.m_routeElement != nullptr;
+    return segment.m_routeElement.get() != nullptr;
 }
 
 } // namespace routeexport
@@ -510,7 +510,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
                 --start;
             if (start < 0)
                 return false;
-            const IRDSegment* leg = m_pathSegments[size_t(start)].m_segment;
+            const IRDSegment* leg = m_pathSegments[size_t(start)].m_segment.get();
             pz::System::Assert(leg != nullptr, "pRS != nullptr", PZ_FUNC_NAME, __FILE__, __LINE__);
             if (!leg)
                 return false;
@@ -535,7 +535,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
             head = "Bicycle";
             break;
         case kPublicTransport: {
-            const IRDSegment* leg = index == -1 ? nullptr : m_pathSegments[size_t(index)].m_segment;
+            const IRDSegment* leg = index == -1 ? nullptr : m_pathSegments[size_t(index)].m_segment.get();
             if (!leg)
                 head = "Public Transport";
             else if (leg->GetSegmentType() == 0)
@@ -572,7 +572,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
     }
 
     if (item == eFollowRoad) {
-        const IRDRouteElement* next = index + 1 < count ? m_pathSegments[size_t(index) + 1].m_routeElement : nullptr;
+        const IRDRouteElement* next = index + 1 < count ? m_pathSegments[size_t(index) + 1].m_routeElement.get() : nullptr;
         const IRDTimeDistance* td = next ? next->GetTimeDistance() : nullptr;
         const pz::StringW distance = texts.Distance(td ? td->GetDistanceM(0) : 0);
         if (segment.m_kind == kWaypointArrival)

@@ -34,6 +34,57 @@ struct TReferenceWalk {
     bool active = false;
 };
 
+enum class EWalkEnd { eLeft, eLinksRanOut, eReferenceRanOut };
+
+// Walks links from the front, or from the back, beside every given reference at once, comparing
+// ids: a reference whose link differs leaves, and the walk ends when none is left (eLeft).
+// shared counts the links passed, metres sums their lengths (unsigned 32-bit). An active
+// reference that runs out leaves too when runOutLeaves, else it ends the walk.
+EWalkEnd WalkCommonPart(const TLinks& links, TReferenceWalk* walks, size_t count, bool fromBack, bool runOutLeaves,
+                        size_t& shared, uint32& metres)
+{
+    for (size_t r = 0; r < count; ++r) {
+        walks[r].active = walks[r].links != nullptr;
+        if (fromBack)
+            walks[r].end = walks[r].active ? walks[r].links->size() : 0;
+        else
+            walks[r].begin = 0;
+    }
+    shared = 0;
+    metres = 0;
+    for (;;) {
+        bool active = false;
+        for (size_t r = 0; r < count; ++r)
+            active = active || walks[r].active;
+        if (!active)
+            return EWalkEnd::eLeft;
+        if (shared == links.size())
+            return EWalkEnd::eLinksRanOut;
+        const IRCLink* link = links[fromBack ? links.size() - 1 - shared : shared];
+        bool kept = false;
+        for (size_t r = 0; r < count; ++r) {
+            TReferenceWalk& walk = walks[r];
+            if (!walk.active)
+                continue;
+            size_t& at = fromBack ? walk.end : walk.begin;
+            const bool out = fromBack ? at == 0 : at == walk.links->size();
+            if (out && !runOutLeaves)
+                return EWalkEnd::eReferenceRanOut;
+            const IRCLink* other = out ? nullptr : (*walk.links)[fromBack ? at - 1 : at];
+            if (link && other && other->GetUUID() == link->GetUUID()) {
+                fromBack ? --at : ++at;
+                kept = true;
+            } else {
+                walk.active = false;
+            }
+        }
+        if (!kept)
+            return EWalkEnd::eLeft;
+        metres += link->GetLengthM();
+        ++shared;
+    }
+}
+
 const TLinks* CalculationLinks(const pz::shared_ptr<IBaseRoute>& route)
 {
     const CBaseRoute* base = dynamic_cast<const CBaseRoute*>(route.get());
@@ -79,67 +130,17 @@ bool CRouteCalculationModule_Regular::CheckRouteUnicity(pz::deque<IRCLink*>& can
         if (reference)
             walks[count++].links = reference;
 
-    // Common beginning: the candidate's links that an active reference follows from its start.
-    uint32 beginning = 0;
-    size_t first = 0;
-    for (size_t r = 0; r < count; ++r)
-        walks[r].active = true;
-    for (;;) {
-        if (first == candidate.size())
-            return false;
-        bool shared = false;
-        for (size_t r = 0; r < count; ++r) {
-            TReferenceWalk& walk = walks[r];
-            if (!walk.active)
-                continue;
-            if (walk.begin == walk.links->size())
-                return false;
-            const IRCLink* link = (*walk.links)[walk.begin];
-            if (link && candidate[first] && link->GetUUID() == candidate[first]->GetUUID()) {
-                ++walk.begin;
-                shared = true;
-            } else {
-                walk.active = false;
-            }
-        }
-        if (!shared)
-            break;
-        beginning += candidate[first]->GetLengthM();
-        ++first;
-    }
+    // Common beginning and common end, the end walked back with every reference active again. A
+    // candidate or reference that runs out while shared is no new route.
+    size_t first = 0, tail = 0;
+    uint32 beginning = 0, ending = 0;
+    if (WalkCommonPart(candidate, walks, count, false, false, first, beginning) != EWalkEnd::eLeft)
+        return false;
     if (first == candidate.size() || length < minUnique + beginning)
         return false;
-
-    // Common end, walked back from the last links with every reference active again.
-    uint32 ending = 0;
-    size_t last = candidate.size();
-    for (size_t r = 0; r < count; ++r) {
-        walks[r].active = true;
-        walks[r].end = walks[r].links->size();
-    }
-    for (;;) {
-        if (last == 0)
-            return false;
-        bool shared = false;
-        for (size_t r = 0; r < count; ++r) {
-            TReferenceWalk& walk = walks[r];
-            if (!walk.active)
-                continue;
-            if (walk.end == 0)
-                return false;
-            const IRCLink* link = (*walk.links)[walk.end - 1];
-            if (link && candidate[last - 1] && link->GetUUID() == candidate[last - 1]->GetUUID()) {
-                --walk.end;
-                shared = true;
-            } else {
-                walk.active = false;
-            }
-        }
-        if (!shared)
-            break;
-        ending += candidate[last - 1]->GetLengthM();
-        --last;
-    }
+    if (WalkCommonPart(candidate, walks, count, true, false, tail, ending) != EWalkEnd::eLeft)
+        return false;
+    const size_t last = candidate.size() - tail;
     if (length < minUnique + beginning + ending)
         return false;
     // A reference that loops back over its own start shares more than both walks can tell.
@@ -192,30 +193,10 @@ void CRouteCalculationModule_Regular::ComputeAlternativeRoutesUniqueIds() const
         walks[0].links = CalculationLinks(routes[0]);
         if (routes.size() > 2)
             walks[1].links = CalculationLinks(routes[a == 1 ? 2 : 1]);
-        for (TReferenceWalk& walk : walks) {
-            walk.active = walk.links != nullptr;
-            walk.end = walk.active ? walk.links->size() : 0;
-        }
-        size_t last = links->size();
-        while (last > 0) {
-            const IRCLink* link = (*links)[last - 1];
-            bool shared = false;
-            for (TReferenceWalk& walk : walks) {
-                if (!walk.active)
-                    continue;
-                const IRCLink* other = walk.end > 0 ? (*walk.links)[walk.end - 1] : nullptr;
-                if (link && other && other->GetUUID() == link->GetUUID()) {
-                    --walk.end;
-                    shared = true;
-                } else {
-                    walk.active = false;
-                }
-            }
-            if (!shared)
-                break;
-            --last;
-        }
-        const IRCLink* unique = last > 0 ? (*links)[last - 1] : nullptr;
+        size_t tail = 0;
+        uint32 metres = 0;
+        WalkCommonPart(*links, walks, 2, true, true, tail, metres);
+        const IRCLink* unique = tail < links->size() ? (*links)[links->size() - 1 - tail] : nullptr;
         alternative->m_linkUniqueUUID = unique ? unique->GetUUID() : 0;
         alternative->m_linkUniqueUUIDIsInverse = unique ? unique->GetInverse() : false;
     }

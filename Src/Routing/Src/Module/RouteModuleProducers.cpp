@@ -1,8 +1,6 @@
-// Where the routing engine gets its pipeline's modules and legacy conversions. The calculation,
-// preferences and waypoint makers are the real ones; the others stand for the route
-// description and the online route exchange until they land: they answer none and every
-// conversion but the plain direction copy does nothing, so a calculation fails cleanly.
-#include <Routing/Module/LegacyLayer.h>
+// Where the routing engine gets its pipeline's modules. The preferences, waypoint and calculation
+// makers are the real ones; the others stand for the route description and the online route
+// exchange until they land: they answer none, so a calculation fails cleanly.
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteCalculationModule_ManyToMany.h>
 #include <Routing/Module/RouteCalculationModule_OverTrack.h>
@@ -16,7 +14,6 @@
 #include <Routing/Module/RouteSerializer.h>
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/Module/RouteWaypointModule.h>
-#include <Routing/Module/RoutingInfo.h>
 
 pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const IRoutingParameters* parameters)
 {
@@ -52,40 +49,3 @@ pz::shared_ptr<IRouteDescriptionModule> IRouteDescriptionModule::Produce()
 }
 
 pz::shared_ptr<IRouteSerializer> IRouteSerializer::Produce(EProtocolVersion) { return pz::shared_ptr<IRouteSerializer>(); }
-
-void CLegacyLayer::AssignFromLegacy(IRoutePreferencesModule* module, const TRoutingInfo* info)
-{
-    if (!module || !info)
-        return;
-    const auto direction = [](uint8 value) {
-        return value == 1 ? IRoutePreferencesModule::eAccessWithFlag
-                          : value == 2 ? IRoutePreferencesModule::eAccessAgainstFlag : IRoutePreferencesModule::eAccessBoth;
-    };
-    module->SetDepartureDirection(direction(info->m_departureDirection));
-    module->SetDestinationDirection(direction(info->m_destinationDirection));
-}
-
-void CLegacyLayer::AssignFromLegacy(IRouteWaypoint*, const TWayPoint*, TRoutingInfo*, bool) {}
-
-void CLegacyLayer::AssignFromRouting(const pz::shared_ptr<TRouteStateVector>&, const pz::shared_ptr<IBaseRoute>&,
-                                     TRoutingInfo*)
-{
-}
-
-bool CLegacyLayer::CreateLegacyContainers(const pz::shared_ptr<IBaseRoute>&, pz::deque<TPathSegmentData>&,
-                                          pz::deque<TLinkPathData>&, CDBTools*)
-{
-    return false;
-}
-
-bool CLegacyLayer::CreateRangeLegacyContainers(const pz::shared_ptr<IBaseRoute>&, pz::deque<TPathSegmentData>&,
-                                               pz::deque<TLinkPathData>&)
-{
-    return false;
-}
-
-void CLegacyLayer::CopyResultWaypointData(const pz::shared_ptr<TRouteStateVector>&, CWaypointsList*) {}
-
-void CLegacyLayer::CopyEVResultWaypointData(const pz::shared_ptr<TRouteStateVector>&, CWaypointsList*, bool) {}
-
-void CLegacyLayer::CopyTrackResultWaypointData(const pz::shared_ptr<TRouteStateVector>&, CWaypointsList*) {}

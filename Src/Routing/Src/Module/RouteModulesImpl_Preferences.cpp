@@ -361,7 +361,8 @@ bool CRoutePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVecto
         return false;
     CRoutePreferencesData* target = dynamic_cast<CRoutePreferencesData*>(state->m_pPreferences.get());
     if (!target) {
-        pz::shared_ptr<CRoutePreferencesData> made = pz::make_shared<CRoutePreferencesData>(state->m_pPreferences ? state->m_pPreferences->GetRoutingParameters() : nullptr);
+        pz::shared_ptr<CRoutePreferencesData> made = pz::make_shared<CRoutePreferencesData>(
+            state->m_pPreferences ? state->m_pPreferences->GetRoutingParameters() : nullptr);
         if (!made)
             return false;
         target = made.get();

@@ -45,11 +45,11 @@ constexpr uint32 kAgainstOnly = 0x2;
 constexpr int kModeCar = 0, kModeTruck = 1, kModePedestrian = 2, kModeBike = 3;
 constexpr int kCalculationManyToMany = 1, kCalculationOverTrack = 3;
 
-int RoundHalfAway(double v) { return int(std::lround(v)); }
+int RoundHalfAwayFromZero(double v) { return int(std::lround(v)); }
 
 uint64 AccessPair(uint32 pattern, uint32 restriction) { return uint64(restriction) << 32 | pattern; }
 
-uint64 LinkId(uint32 tile, uint32 offset) { return uint64(tile) << 32 | offset; }
+uint64 TileLinkId(uint32 tile, uint32 offset) { return uint64(tile) << 32 | offset; }
 
 // The nearest point back into the waypoint's coordinate on link; its altitude stays.
 void SetCoordinateOnLinkN(CRouteWaypoint& waypoint, const pz::Vec2<int>& point)
@@ -61,7 +61,7 @@ void SetCoordinateOnLinkN(CRouteWaypoint& waypoint, const pz::Vec2<int>& point)
 }
 
 // The read side has no setter: the pipeline's preferences record takes the direction.
-void SetDepartureDirection(IRoutePreferencesData& preferences, IRoutePreferencesModule::EAccessDirection direction)
+void WriteDepartureDirection(IRoutePreferencesData& preferences, IRoutePreferencesModule::EAccessDirection direction)
 {
     if (CRoutePreferencesData* data = dynamic_cast<CRoutePreferencesData*>(&preferences))
         data->m_departureDirection = uint32(direction);
@@ -72,13 +72,13 @@ void SetDepartureDirection(IRoutePreferencesData& preferences, IRoutePreferences
 // ---- Heading window ----
 
 CRouteWaypointModule::THeadingWindow::THeadingWindow(double heading, double accuracy)
-    : m_lo(RoundHalfAway(heading - accuracy)), m_hi(RoundHalfAway(heading + accuracy))
+    : m_lo(RoundHalfAwayFromZero(heading - accuracy)), m_hi(RoundHalfAwayFromZero(heading + accuracy))
 {
     m_loW = m_lo + 360;
     m_hiW = m_hi - 360;
 }
 
-int CRouteWaypointModule::THeadingWindow::Frame(double heading) { return (RoundHalfAway(heading) + 360) % 360; }
+int CRouteWaypointModule::THeadingWindow::Frame(double heading) { return (RoundHalfAwayFromZero(heading) + 360) % 360; }
 
 bool CRouteWaypointModule::THeadingWindow::ContainsReversed(int h) const
 {
@@ -200,7 +200,7 @@ bool CRouteWaypointModule::ProcessWaypoint(CRouteWaypoint* waypoint, CDBTools::T
         if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern, 0, filter))
             return false;
         if (distance != INT_MAX) {
-            SetDepartureDirection(*preferences, window.Contains(THeadingWindow::Frame(link.m_dHeadingOnLink))
+            WriteDepartureDirection(*preferences, window.Contains(THeadingWindow::Frame(link.m_dHeadingOnLink))
                                                     ? IRoutePreferencesModule::eAccessWithFlag
                                                     : IRoutePreferencesModule::eAccessAgainstFlag);
         } else if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern, 0,
@@ -216,7 +216,7 @@ bool CRouteWaypointModule::ProcessWaypoint(CRouteWaypoint* waypoint, CDBTools::T
         count = 0;
         return true;
     }
-    waypoint->SetLinkUUID(LinkId(link.m_uiTileID, link.m_uiOffset));
+    waypoint->SetLinkUUID(TileLinkId(link.m_uiTileID, link.m_uiOffset));
     waypoint->SetPositionOnLink(link.m_dPosOnLink);
     waypoint->SetHeadingOnLink(link.m_dHeadingOnLink);
     waypoint->m_orientationOnLink = int32(link.m_uiMatchValue);
@@ -249,14 +249,15 @@ bool CRouteWaypointModule::AttachBatch(const pz::shared_ptr<TRouteStateVector>& 
             pz::vector<CDBTools::TMapObject> candidates;
             positions.push_back(waypoint->GetCoordinate().Vec2iN());
             candidates.push_back(CDBTools::TMapObject());
-            if (positions.size() != 1 || candidates.size() != 1 || !ProcessWaypoints(positions, candidates, preferences))
+            const bool allocated = positions.size() == 1 && candidates.size() == 1;
+            if (!allocated || !ProcessWaypoints(positions, candidates, preferences))
                 return false;
             const CDBTools::TMapObject& found = candidates[0];
             if (found.uiDistance == 0xFFFFFFFFu) {
                 state->SetError(kErrNoLink);
                 return false;
             }
-            waypoint->SetLinkUUID(LinkId(found.uiTileId, found.uiLinkOffset));
+            waypoint->SetLinkUUID(TileLinkId(found.uiTileId, found.uiLinkOffset));
             waypoint->SetPositionOnLink(found.dPositionOnLink);
             waypoint->SetHeadingOnLink(found.dHeading);
             waypoint->m_orientationOnLink = int32(found.uiSide);
@@ -292,8 +293,8 @@ bool CRouteWaypointModule::AttachOneByOne(const pz::shared_ptr<TRouteStateVector
         CRouteWaypoint* previous = out.empty() ? nullptr : static_cast<CRouteWaypoint*>(out.back().get());
         if (!m_bPreciseLinkPositions) {
             if (previous && previous->GetLinkUUID() == waypoint->GetLinkUUID() &&
-                RoundHalfAway(previous->GetPositionOnLink() * kPlaceResolution) ==
-                    RoundHalfAway(waypoint->GetPositionOnLink() * kPlaceResolution)) {
+                RoundHalfAwayFromZero(previous->GetPositionOnLink() * kPlaceResolution) ==
+                    RoundHalfAwayFromZero(waypoint->GetPositionOnLink() * kPlaceResolution)) {
                 MeasurePositionOnLink(*previous);
                 MeasurePositionOnLink(*waypoint);
                 m_bPreciseLinkPositions = true;
@@ -313,15 +314,16 @@ bool CRouteWaypointModule::AttachOneByOne(const pz::shared_ptr<TRouteStateVector
 
 bool CRouteWaypointModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool batch, bool reroute)
 {
-    if (!state || state->GetState() != TRouteStateVector::kStateReady)
-        return false;
-    state->SetError(kErrUnfinished);
-    m_spDBTools = state->GetDBReader();
-    // Every path leaves the list empty: a module serves one transition.
+    // Every path leaves the list empty, a state that is not ready untouched: a module serves one
+    // transition.
     struct TEmptyOnExit {
         pz::vector<pz::shared_ptr<IRouteWaypoint>>& list;
         ~TEmptyOnExit() { list.clear(); }
     } emptyOnExit{m_ctWaypoints};
+    if (!state || state->GetState() != TRouteStateVector::kStateReady)
+        return false;
+    state->SetError(kErrUnfinished);
+    m_spDBTools = state->GetDBReader();
     if (!m_spDBTools || m_ctWaypoints.empty())
         return false;
     IRoutePreferencesData* preferences = state->m_pPreferences.get();

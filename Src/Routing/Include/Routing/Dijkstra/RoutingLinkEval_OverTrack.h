@@ -93,7 +93,7 @@ public:
         if (!fav)
             return m_track.m_offTrackSpeed;
         // Parameters out of order can drive a speed below zero: no speed then.
-        const double rounded = std::floor(m_track.TrackSpeed(fav->m_trackValue) + 0.5);
+        const double rounded = std::floor(m_track.TrackSpeed(fav->dwCost) + 0.5);
         return rounded > 0.0 ? unsigned(rounded) : 0u;
     }
     float GetLinkCostSpeedF(const TLinkRoutingData& link, bool dir) const override
@@ -105,7 +105,7 @@ public:
         if (!fav)
             return float(m_track.m_offTrackSpeed);
         // The half is added, not rounded away: an average-valued link rides at 60.5 by default.
-        const double speed = m_track.TrackSpeed(fav->m_trackValue);
+        const double speed = m_track.TrackSpeed(fav->dwCost);
         return float(speed < 0.0 ? speed - 0.5 : speed + 0.5);
     }
 

@@ -7,6 +7,9 @@
 class CDBTools;
 class CWaypointsList;
 class IBaseRoute;
+class IRDRouteElement;
+class IRDRouteLink;
+class IRDSegment;
 class IRoutePreferencesModule;
 class TRouteStateVector;
 class TWayPoint;
@@ -20,15 +23,22 @@ public:
     // The module's departure and destination directions from info: 1 gives 1, 2 gives 2, any
     // other value 0.
     static void AssignFromLegacy(IRoutePreferencesModule* module, const TRoutingInfo* info);
-    // Fills a module-layer waypoint from an engine waypoint.
-    static void AssignFromLegacy(IRouteWaypoint* waypoint, const TWayPoint* from, TRoutingInfo* info, bool full);
-    static void AssignFromRouting(const pz::shared_ptr<TRouteStateVector>& state, const pz::shared_ptr<IBaseRoute>& route,
+    // Fills a new pipeline waypoint from an engine waypoint; info null or isStart for a waypoint
+    // that starts afresh, the engine's info for a reroute that keeps its links.
+    static void AssignFromLegacy(IRouteWaypoint* waypoint, const TWayPoint* from, TRoutingInfo* info, bool isStart);
+    // The request and route into the engine's info after a calculation.
+    static void AssignFromRouting(const pz::shared_ptr<TRouteStateVector>& state, const IBaseRoute& route,
                                   TRoutingInfo* info);
-    // Fill the legacy arrays from a route; false when they cannot be made.
-    static bool CreateLegacyContainers(const pz::shared_ptr<IBaseRoute>& route, pz::deque<TPathSegmentData>& segments,
+    // Empty and refill the legacy arrays from a route's description: elements in driving order,
+    // links from the route's last to its first. false for a null route.
+    static bool CreateLegacyContainers(const IBaseRoute* route, pz::deque<TPathSegmentData>& elements,
                                        pz::deque<TLinkPathData>& links, CDBTools* tools);
-    static bool CreateRangeLegacyContainers(const pz::shared_ptr<IBaseRoute>& route,
-                                            pz::deque<TPathSegmentData>& segments, pz::deque<TLinkPathData>& links);
+    static bool CreateRangeLegacyContainers(const IBaseRoute* route, pz::deque<TPathSegmentData>& elements,
+                                            pz::deque<TLinkPathData>& links);
+    // One element entry and one link entry; always true.
+    static bool FillPathElement(pz::shared_ptr<IRDSegment> segment, pz::shared_ptr<IRDRouteElement> element,
+                                TPathSegmentData& entry, bool useWaypointName, CDBTools* tools);
+    static bool FillPathLink(pz::shared_ptr<IRDRouteLink> link, TLinkPathData& entry, unsigned int routeLinkIndex);
     // Write the calculated waypoint data back into the engine's list.
     static void CopyResultWaypointData(const pz::shared_ptr<TRouteStateVector>& state, CWaypointsList* waypoints);
     static void CopyEVResultWaypointData(const pz::shared_ptr<TRouteStateVector>& state, CWaypointsList* waypoints,

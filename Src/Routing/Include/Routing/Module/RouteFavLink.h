@@ -3,9 +3,10 @@
 #include <Platform/Types.h>
 
 struct TRouteFavLink {
-    // Tile grid id << 32 | record offset * 2 | direction flag.
-    uint64 m_key = 0;
-    // At least 1.
-    uint32 m_trackValue = 1;
-    float m_weight = 0.0f;
+    // Tile grid id << 32 | record offset << 1 | direction bit (1 along the geometry).
+    uint64 qwLinkKey = 0;
+    // The matching cost, at least 1.
+    uint32 dwCost = 1;
+    // Track points from the part's last matched point to the track's end; 0 for a corridor.
+    int32 nPosFromEnd = 0;
 };

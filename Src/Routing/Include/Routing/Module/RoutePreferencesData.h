@@ -25,8 +25,9 @@ typedef pz::vector<pz::vector<TRouteFavLink>> TRouteFavLinkParts;
 typedef pz::vector<bool> TRouteFlagList;
 typedef pz::vector<pz::pair<uint64, uint32>> TRouteHeaderLinks;
 
-// The getters that name no field of their own answer "nothing asked", so that the partial doubles
-// of the search's and the engine's tests need not spell each of them out; the record answers all.
+// The getters with a body answer what a request that asks nothing would (the record's defaults,
+// but for the optimal-route stop, which stays off), so that the partial doubles of the search's
+// and the engine's tests need not spell each of them out; the record answers all.
 class IRoutePreferencesData : public pzAlloc {
 public:
     virtual ~IRoutePreferencesData() = default;
