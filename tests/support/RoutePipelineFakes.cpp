@@ -55,7 +55,7 @@ bool FakePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVector>
         m_pipeline->Note("pref.DoTransition");
     const bool result = !m_pipeline || m_pipeline->preferencesTransition;
     if (result && state)
-        state->m_preferences = m_data;
+        state->m_pPreferences = m_data;
     return Answer(state, result, 1);
 }
 
@@ -73,9 +73,9 @@ bool FakeWaypointModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& s
     if (!m_pipeline || !m_pipeline->waypointTransition)
         return Answer(state, false, m_pipeline ? m_pipeline->waypointError : 1);
     if (state) {
-        state->m_waypointData = pz::make_shared<IRouteWaypointData>();
+        state->m_pWaypoints = pz::make_shared<CRouteWaypointData>();
         for (const auto& waypoint : m_waypoints)
-            state->m_waypointData->GetWaypoints().push_back(waypoint);
+            state->m_pWaypoints->GetWaypoints().push_back(waypoint);
     }
     return true;
 }
@@ -89,9 +89,10 @@ bool FakeCalculationModule::DoTransition(const pz::shared_ptr<TRouteStateVector>
     if (m_pipeline->calculation)
         return m_pipeline->calculation(state, original);
     if (state) {
-        state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
+        pz::shared_ptr<CRouteCollectionData> collection = pz::make_shared<CRouteCollectionData>();
         for (int i = 0; i < m_pipeline->routesToMake; ++i)
-            state->m_routeCollection->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
+            collection->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
+        state->m_pRouteCollection = collection;
     }
     return true;
 }

@@ -208,6 +208,8 @@ class FakeCalculationModule : public IRouteCalculationModule {
 public:
     explicit FakeCalculationModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
     bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData* original) override;
+    void SetVerbose(unsigned char) override {}
+    bool Init(pz::shared_ptr<TRouteStateVector> state) override { return bool(state); }
 
 private:
     ScopedRoutePipeline* m_pipeline;
@@ -425,7 +427,7 @@ public:
     {
         const bool result = FakePreferencesModule::DoTransition(state);
         if (result && state)
-            state->m_preferences = m_execute;
+            state->m_pPreferences = m_execute;
         return result;
     }
     void SetCalculationType(int type) override
@@ -483,7 +485,7 @@ SearchCalculation(const IRoutePreferencesData* prefs, std::vector<CRouteWaypoint
         pz::shared_ptr<CRouteCollectionData> collection = pz::make_shared<CRouteCollectionData>();
         CRoutingDjkProgress::Info info;
         info.m_segmentIndex = 0;
-        info.m_progress = state->m_progress.get();
+        info.m_progress = state->GetProgress();
         uint32 methods = 0;
         for (;;) {
             CRoutingDijkstra search;
@@ -500,7 +502,7 @@ SearchCalculation(const IRoutePreferencesData* prefs, std::vector<CRouteWaypoint
                     return false;
                 }
                 collection->GetRoutes().push_back(route);
-                state->m_routeCollection = collection;
+                state->m_pRouteCollection = collection;
                 return true;
             }
             methods = search.GetNextFallbackMethods(methods);

@@ -123,8 +123,8 @@ TNet* Net()
 std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> Passes(TNet& net, const TRequest& r)
 {
     return [&net, &r](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData* original) {
-        if (state->m_preferences->GetCalculationType() == 5) {
-            CBaseRoute* route = dynamic_cast<CBaseRoute*>(state->m_routeCollection->GetRoutes().front().get());
+        if (state->m_pPreferences->GetCalculationType() == 5) {
+            CBaseRoute* route = dynamic_cast<CBaseRoute*>(state->m_pRouteCollection->GetRoutes().front().get());
             auto* first = route ? dynamic_cast<CRCLink_EVChargingStations*>(route->GetRCData()->m_links.front()) : nullptr;
             if (!first)
                 return false;
@@ -132,7 +132,7 @@ std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> P
             return true;
         }
         std::vector<CRouteWaypoint*> waypoints;
-        for (const auto& w : state->m_waypointData->GetWaypoints()) {
+        for (const auto& w : state->m_pWaypoints->GetWaypoints()) {
             CRouteWaypoint& wp = static_cast<CRouteWaypoint&>(*w);
             if (wp.GetCustomFlagSet(IRouteWaypoint::EFChargingStation))
                 net.Place(wp, r.stop, 0.5);
@@ -142,9 +142,9 @@ std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> P
         for (size_t i = 0; i + 1 < waypoints.size(); ++i) {
             if (!qortest::SearchCalculation(&net.prefs, {waypoints[i], waypoints[i + 1]})(state, original))
                 return false;
-            legs->GetRoutes().push_back(state->m_routeCollection->GetRoutes().front());
+            legs->GetRoutes().push_back(state->m_pRouteCollection->GetRoutes().front());
         }
-        state->m_routeCollection = legs;
+        state->m_pRouteCollection = legs;
         return true;
     };
 }

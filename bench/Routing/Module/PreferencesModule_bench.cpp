@@ -14,6 +14,7 @@
 // one compare-and-swap, so the contention stays close to that of the shared count both pay.
 #include "support/BenchMain.h"
 
+#include <DBTools/DBTools.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RoutePreferencesModule.h>
@@ -61,7 +62,8 @@ bool Build(TWorld& w)
 {
     w.kept = CDefRoutingParams::Shared();
     w.module = IRoutePreferencesModule::Produce(nullptr);
-    w.state = TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+    w.state = TRouteStateVector::Produce(
+        CDBTools::CreateInstance(DBReader::eDBAccessShared, pz::shared_ptr<DBReader::CDBReader>()), nullptr);
     if (!w.kept || !w.module || !w.state)
         return false;
     IRoutePreferencesModule& m = *w.module;

@@ -12,6 +12,7 @@
 #include <Routing/Module/RouteWaypointModule.h>
 
 #include "support/PlatformFixture.h"
+#include "support/RouteStateSupport.h"
 #include "support/RoutePipelineFakes.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ struct TStop {
 class LegStations : public IEVHelper {
 public:
     int32 GetChargingStations(const pz::deque<IRCLink*>& links, uint32 maximumDistance, uint32, TCollector collector,
-                              const CRouteProgressData&) override
+                              const IRouteProgressData&) override
     {
         ++calls;
         linksSeen = links.size();
@@ -113,10 +114,10 @@ std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> C
 {
     return [&passes](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData*) {
         const int pass = int(passes.types.size());
-        passes.types.push_back(state->m_preferences ? state->m_preferences->GetCalculationType() : -1);
-        passes.waypoints.push_back(state->m_waypointData ? std::vector<pz::shared_ptr<IRouteWaypoint>>(
-                                                               state->m_waypointData->GetWaypoints().begin(),
-                                                               state->m_waypointData->GetWaypoints().end())
+        passes.types.push_back(state->m_pPreferences ? state->m_pPreferences->GetCalculationType() : -1);
+        passes.waypoints.push_back(state->m_pWaypoints ? std::vector<pz::shared_ptr<IRouteWaypoint>>(
+                                                               state->m_pWaypoints->GetWaypoints().begin(),
+                                                               state->m_pWaypoints->GetWaypoints().end())
                                                          : std::vector<pz::shared_ptr<IRouteWaypoint>>());
         if (pass == passes.failing) {
             state->SetError(passes.error);
@@ -124,14 +125,14 @@ std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> C
         }
         if (passes.types.back() != 5) {
             const pz::shared_ptr<CBaseRoute> route = PlainRoute();
-            state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
-            state->m_routeCollection->GetRoutes().push_back(route);
+            state->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
+            state->GetRouteCollection()->GetRoutes().push_back(route);
             passes.routes.push_back(route.get());
             return true;
         }
         passes.helperSeen = state->m_pEVHelper;
-        passes.routesSeen = state->m_routeCollection ? state->m_routeCollection->GetRoutes().size() : 0;
-        CBaseRoute* route = dynamic_cast<CBaseRoute*>(state->m_routeCollection->GetRoutes().front().get());
+        passes.routesSeen = state->m_pRouteCollection ? state->m_pRouteCollection->GetRoutes().size() : 0;
+        CBaseRoute* route = dynamic_cast<CBaseRoute*>(state->m_pRouteCollection->GetRoutes().front().get());
         auto* first = dynamic_cast<CRCLink_EVChargingStations*>(route->GetRCData()->m_links.front());
         passes.firstLinkCarries = first != nullptr && first->GetEVChargingStations() == nullptr;
         if (!first)
@@ -145,7 +146,7 @@ std::function<bool(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)> C
         std::vector<IEVHelper::TStation> stations;
         const int32 asked = state->m_pEVHelper->GetChargingStations(
             route->GetRCData()->m_links, 2000, 0, [&stations](const IEVHelper::TStation& s) { stations.push_back(s); },
-            *state->m_progress);
+            *state->GetProgress());
         if (asked != 0) {
             state->SetError(38);
             return false;
@@ -184,7 +185,7 @@ protected:
         m_pEngine.reset(new Engine);
         ASSERT_TRUE(m_pEngine);
         Engine& engine = *m_pEngine;
-        engine.m_stateVector = TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+        engine.m_stateVector = TRouteStateVector::Produce(qortest::UnboundTools(), nullptr);
         engine.m_prefModule = IRoutePreferencesModule::Produce(nullptr);
         ASSERT_TRUE(engine.m_stateVector && engine.m_prefModule);
         m_preferences.departureHeading = {90.0, 5.0};
@@ -274,7 +275,7 @@ TEST_F(RoutingEngineEVTest, ThreePassesWithTheStopsAmongTheRequestWaypoints)
     EXPECT_EQ(LastPassWaypoints(),
               (std::vector<std::string>{"W0#0", "S(5,10)#1", "S(-2,1)#2", "W1#3", "W2#4"}));
     ASSERT_EQ(passes().routes.size(), 3u);
-    EXPECT_EQ(engine().m_stateVector->m_routeCollection->GetRoutes().front().get(), passes().routes[2]);
+    EXPECT_EQ(engine().m_stateVector->m_pRouteCollection->GetRoutes().front().get(), passes().routes[2]);
 }
 
 TEST_F(RoutingEngineEVTest, StopsFollowTheWaypointTheirLegStartsAt)
@@ -308,7 +309,7 @@ TEST_F(RoutingEngineEVTest, WithoutStopsThePlannedRouteIsTheResult)
     EXPECT_EQ(pipeline().Lines("desc.DoTransition").size(), 1u);
     // The plain route, planned on, is the only route: no copy of it reads as an alternative.
     ASSERT_EQ(passes().routes.size(), 2u);
-    const auto& routes = engine().m_stateVector->m_routeCollection->GetRoutes();
+    const auto& routes = engine().m_stateVector->m_pRouteCollection->GetRoutes();
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes.front().get(), passes().routes[0]);
     EXPECT_EQ(engine().GetError(), 0);

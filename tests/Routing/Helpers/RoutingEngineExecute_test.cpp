@@ -146,14 +146,14 @@ protected:
         // The cache size the pipeline runs with, for every test to see.
         m_pipeline.calculation = [this](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData* original) {
             m_cacheDuringRun = m_storage.Counts().resizeMain;
-            m_original = original ? original->m_route : pz::shared_ptr<IBaseRoute>();
+            m_original = original ? original->m_pRoute : nullptr;
             if (!m_calculationResult) {
                 state->SetError(m_calculationError);
                 return false;
             }
-            state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
+            state->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
             for (int i = 0; i < m_routes; ++i)
-                state->m_routeCollection->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
+                state->GetRouteCollection()->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
             return true;
         };
     }
@@ -161,7 +161,7 @@ protected:
     {
         m_pEngine.reset();
         m_module.reset();
-        m_original.reset();
+        m_original = nullptr;
         m_pipeline.waypointModules.clear();
         m_pipeline.preferencesModules.clear();
         m_pipeline.calculation = nullptr;
@@ -223,13 +223,13 @@ protected:
     bool m_calculationResult = true;
     TAlgErrors m_calculationError = 0;
     int m_routes = 1;
-    pz::shared_ptr<IBaseRoute> m_original;
+    const IBaseRoute* m_original = nullptr;
 };
 
 TEST_F(ExecuteTest, AnAbortAlreadyRaisedDoesNothing)
 {
     m_pEngine->SetRouteCalculationError(9);
-    m_pEngine->m_stateVector->m_progress->AbortOperation();
+    m_pEngine->m_stateVector->m_pProgress->AbortOperation();
     m_pEngine->Execute();
     EXPECT_TRUE(m_pipeline.journal.empty());
     EXPECT_TRUE(Lines().empty());
@@ -521,7 +521,7 @@ TEST_F(ExecuteTest, TheRerouteRoad)
         m_pEngine->Execute();
         EXPECT_EQ(m_pipeline.journal, c.expected);
         EXPECT_EQ(m_pEngine->GetError(), 0);
-        EXPECT_EQ(m_original, m_pEngine->m_baseRoute);
+        EXPECT_EQ(m_original, m_pEngine->m_baseRoute.get());
         ASSERT_EQ(m_pipeline.waypointModules.size(), 1u);
         std::vector<bool> navigation;
         for (const auto& waypoint : m_pipeline.waypointModules[0]->m_waypoints)
@@ -569,11 +569,11 @@ TEST_F(ExecuteTest, PublicationHandsEveryRouteOn)
         m_pEngine->m_stateVector = TRouteStateVector::Produce(m_pEngine->m_dbTools, nullptr);
         m_pEngine->Execute();
         ASSERT_EQ(m_pEngine->GetError(), 0);
-        const pz::vector<pz::shared_ptr<IBaseRoute>> routes = m_pEngine->m_stateVector->m_routeCollection->GetRoutes();
+        const pz::vector<pz::shared_ptr<IBaseRoute>> routes = m_pEngine->m_stateVector->m_pRouteCollection->GetRoutes();
         m_pipeline.journal.clear();
         m_log->Clear();
         ASSERT_TRUE(m_pEngine->PublishCalculationResults());
-        EXPECT_FALSE(m_pEngine->m_stateVector->m_routeCollection);
+        EXPECT_FALSE(m_pEngine->m_stateVector->m_pRouteCollection);
         EXPECT_EQ(m_pEngine->GetBaseRoute(), routes[0]);
         ASSERT_EQ(m_pEngine->m_AltRoutes.size(), c.kept);
         for (size_t i = 0; i < c.kept; ++i) {
@@ -658,9 +658,9 @@ TEST_F(ExecuteTest, ARerouteMergesWhereItRejoinsTheOldRoute)
         Data().m_track = c.track ? &kTrack : nullptr;
         const pz::shared_ptr<IBaseRoute> fresh =
             pz::make_shared<DescribedRoute>(std::vector<std::pair<uint64, bool>>{{8, false}, {c.last, c.inverse}});
-        m_pEngine->m_stateVector->m_preferences = m_module->m_execute;
-        m_pEngine->m_stateVector->m_routeCollection = pz::make_shared<CRouteCollectionData>();
-        m_pEngine->m_stateVector->m_routeCollection->GetRoutes().push_back(fresh);
+        m_pEngine->m_stateVector->m_pPreferences = m_module->m_execute;
+        m_pEngine->m_stateVector->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
+        m_pEngine->m_stateVector->GetRouteCollection()->GetRoutes().push_back(fresh);
         m_pipeline.journal.clear();
         ASSERT_TRUE(m_pEngine->PublishCalculationResults());
         ASSERT_FALSE(m_pipeline.Lines("desc.").empty());
@@ -669,8 +669,8 @@ TEST_F(ExecuteTest, ARerouteMergesWhereItRejoinsTheOldRoute)
     }
 
     m_pEngine->m_baseRoute = old;
-    m_pEngine->m_stateVector->m_routeCollection = pz::make_shared<CRouteCollectionData>();
-    m_pEngine->m_stateVector->m_routeCollection->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
+    m_pEngine->m_stateVector->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
+    m_pEngine->m_stateVector->GetRouteCollection()->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
     m_pipeline.mergeTransition = false;
     m_pipeline.descriptionError = 12;
     m_pipeline.journal.clear();
@@ -708,8 +708,8 @@ TEST_F(ExecuteTest, CalculateGoesThroughCalculatingToReadyOrFailed)
     CRoutingEngine::TStatus during = CRoutingEngine::Idle;
     m_pipeline.calculation = [&](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData*) {
         during = m_pEngine->m_state;
-        state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
-        state->m_routeCollection->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
+        state->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
+        state->GetRouteCollection()->GetRoutes().push_back(pz::make_shared<CBaseRoute>());
         return true;
     };
     m_pEngine->Calculate();
@@ -728,7 +728,7 @@ TEST_F(ExecuteTest, CalculateGoesThroughCalculatingToReadyOrFailed)
     // A success without a route is no success: no main route is read out of an empty collection.
     m_pipeline.failCalculationModule = false;
     m_pipeline.calculation = [](const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData*) {
-        state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
+        state->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
         return true;
     };
     m_pEngine->m_baseRoute.reset();

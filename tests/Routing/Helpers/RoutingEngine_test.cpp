@@ -11,6 +11,7 @@
 #include "support/CaptureLog.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/RouteStateSupport.h"
 #include "support/RoutePipelineFakes.h"
 
 #include <gtest/gtest.h>
@@ -389,14 +390,14 @@ TEST_F(RoutingEngineTest, ConstructionAndErrors)
     // Without a state vector the error is the engine's alone.
     engine.SetRouteCalculationError(8);
     EXPECT_EQ(engine.GetError(), 8);
-    engine.m_stateVector = TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+    engine.m_stateVector = TRouteStateVector::Produce(qortest::UnboundTools(), nullptr);
     ASSERT_TRUE(engine.m_stateVector);
     engine.SetRouteCalculationError(23);
     EXPECT_EQ(engine.GetError(), 23);
     EXPECT_EQ(engine.m_stateVector->GetError(), 23);
     // Abort raises the flag of the run's progress; without a run it does nothing.
     engine.Abort();
-    EXPECT_TRUE(engine.m_stateVector->m_progress->IsAbortOperation());
+    EXPECT_TRUE(engine.m_stateVector->m_pProgress->IsAbortOperation());
     Engine idle;
     idle.Abort();
 }
@@ -410,7 +411,7 @@ TEST_F(RoutingEngineTest, CleanUpAndDestructionReleaseTheResult)
         engine.Waypoints()->Add(TWayPoint());
         EXPECT_EQ(listener.waypoints, 1);
         engine.m_pathLinks.resize(2);
-        engine.m_stateVector = TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+        engine.m_stateVector = TRouteStateVector::Produce(qortest::UnboundTools(), nullptr);
         engine.CleanUp(false);
         EXPECT_EQ(listener.routes, 1);
         EXPECT_FALSE(engine.m_stateVector);
@@ -437,10 +438,10 @@ TEST_F(RoutingEngineTest, LegacyArraysAndWaypointDataOfTheRun)
     EXPECT_EQ(m_pipeline.Lines("legacy."), std::vector<std::string>{"legacy.CreateLegacyContainers"});
     m_pipeline.legacyResult = false;
     EXPECT_FALSE(engine.RebuildPathSegments());
-    engine.m_stateVector = TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+    engine.m_stateVector = TRouteStateVector::Produce(qortest::UnboundTools(), nullptr);
     ASSERT_TRUE(engine.m_stateVector);
-    engine.m_stateVector->m_waypointData = pz::make_shared<IRouteWaypointData>();
-    EXPECT_EQ(engine.GetBaseWaypointData().get(), engine.m_stateVector->m_waypointData.get());
+    engine.m_stateVector->m_pWaypoints = pz::make_shared<CRouteWaypointData>();
+    EXPECT_EQ(engine.GetBaseWaypointData().get(), engine.m_stateVector->m_pWaypoints.get());
 }
 
 TEST_F(RoutingEngineTest, EncodeAnswersTheSerializer)

@@ -12,6 +12,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/RouteStateSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ public:
 class Source : public IEVHelper {
 public:
     int32 GetChargingStations(const pz::deque<IRCLink*>& links, uint32 maximumDistance, uint32 departureOffset,
-                              TCollector collector, const CRouteProgressData& progress) override
+                              TCollector collector, const IRouteProgressData& progress) override
     {
         ++calls;
         linksSeen = links.size();
@@ -60,7 +61,7 @@ public:
     size_t linksSeen = 0;
     const IRCLink* firstLink = nullptr;
     uint32 distance = 0, offset = 99;
-    const CRouteProgressData* progressSeen = nullptr;
+    const IRouteProgressData* progressSeen = nullptr;
 };
 
 class RegularEVTest : public qortest::PlatformTest {
@@ -68,18 +69,18 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        m_state = TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+        m_state = TRouteStateVector::Produce(qortest::UnboundTools(), nullptr);
         m_prefs = pz::make_shared<Preferences>();
         ASSERT_TRUE(m_state && m_prefs);
-        m_state->m_preferences = m_prefs;
+        m_state->m_pPreferences = m_prefs;
         m_state->m_pEVHelper = &m_source;
-        m_state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
+        m_state->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
         // The plain route first, the one to plan on last.
         for (int route = 0; route < 2; ++route) {
             const pz::shared_ptr<CBaseRoute> made = pz::make_shared<CBaseRoute>();
             for (int i = 0; i <= route; ++i)
                 made->GetRCData()->m_links.push_back(new CRCLink_EVChargingStations);
-            m_state->m_routeCollection->GetRoutes().push_back(made);
+            m_state->GetRouteCollection()->GetRoutes().push_back(made);
         }
         m_module.reset(new CRouteCalculationModule_RegularEV);
     }
@@ -90,7 +91,7 @@ protected:
         m_prefs.reset();
         qortest::PlatformTest::TearDown();
     }
-    CBaseRoute& LastRoute() { return static_cast<CBaseRoute&>(*m_state->m_routeCollection->GetRoutes().back()); }
+    CBaseRoute& LastRoute() { return static_cast<CBaseRoute&>(*m_state->m_pRouteCollection->GetRoutes().back()); }
 
     pz::shared_ptr<Preferences> m_prefs;
     Source m_source;
@@ -109,7 +110,7 @@ TEST_F(RegularEVTest, TheStationsAlongTheLastRouteAreGathered)
     EXPECT_EQ(m_source.distance, 2000u);
     // A departure in the past, or now, is no offset.
     EXPECT_EQ(m_source.offset, 0u);
-    EXPECT_EQ(m_source.progressSeen, m_state->m_progress.get());
+    EXPECT_EQ(m_source.progressSeen, m_state->m_pProgress.get());
     ASSERT_EQ(m_module->GetStations().size(), 3u);
     for (int leg = 0; leg < 3; ++leg)
         EXPECT_EQ(m_module->GetStations()[size_t(leg)].segment, leg);
@@ -143,10 +144,10 @@ TEST_F(RegularEVTest, TheServicesAnswer)
         m_source.result = c.result;
         m_prefs->optimal = c.optimal;
         m_state->SetError(0);
-        m_state->m_routeCollection->SetError(0);
+        m_state->GetRouteCollection()->SetError(0);
         EXPECT_FALSE(m_module->DoTransition(m_state)) << c.result;
         EXPECT_EQ(m_state->GetError(), c.error) << c.result << " " << c.optimal;
-        EXPECT_EQ(m_state->m_routeCollection->GetError(), c.error) << c.result << " " << c.optimal;
+        EXPECT_EQ(m_state->GetRouteCollection()->GetError(), c.error) << c.result << " " << c.optimal;
         const std::string line = "<Routing><CRouteCalculationModule_RegularEV::DoTransition> Stations data grab failed: " +
                                  std::to_string(c.result);
         EXPECT_EQ(log.Matching(line).size(), c.logged ? 1u : 0u) << c.result << " " << c.optimal;
@@ -161,7 +162,7 @@ TEST_F(RegularEVTest, WithoutARouteOrAServiceNothingIsAsked)
     EXPECT_EQ(m_source.calls, 0);
 
     m_state->m_pEVHelper = &m_source;
-    m_state->m_routeCollection->GetRoutes().clear();
+    m_state->GetRouteCollection()->GetRoutes().clear();
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_module->DoTransition(m_state));
     EXPECT_EQ(m_source.calls, 0);

@@ -3,6 +3,7 @@
 // parameter set, which ThreadSanitizer watches.
 #include <Routing/Module/RoutePreferencesModule.h>
 
+#include <DBTools/DBTools.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteStateVector.h>
@@ -19,11 +20,17 @@
 namespace {
 namespace RoutePreferencesModuleThreads_test {
 
+// A state needs a toolbox; these transitions read no map.
+pz::shared_ptr<CDBTools> ToolsWithoutMap()
+{
+    return CDBTools::CreateInstance(DBReader::eDBAccessShared, pz::shared_ptr<DBReader::CDBReader>());
+}
+
 class RoutePreferencesModuleThreads : public qortest::PlatformTest {};
 
 const IRoutingParameters* Published(const pz::shared_ptr<TRouteStateVector>& state)
 {
-    return state && state->m_preferences ? state->m_preferences->GetRoutingParameters() : nullptr;
+    return state && state->m_pPreferences ? state->m_pPreferences->GetRoutingParameters() : nullptr;
 }
 
 // Eight requests start together while no built-in set is alive and keep their states until all
@@ -47,7 +54,7 @@ TEST_F(RoutePreferencesModuleThreads, EightTransitionsShareOneBuiltInSet)
             start.Arrive();
             {
                 const pz::shared_ptr<TRouteStateVector> state =
-                    TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+                    TRouteStateVector::Produce(ToolsWithoutMap(), nullptr);
                 if (!module->DoTransition(state))
                     ++failed;
                 first[t] = Published(state);
@@ -55,7 +62,7 @@ TEST_F(RoutePreferencesModuleThreads, EightTransitionsShareOneBuiltInSet)
             }
             for (int i = 0; i < kRounds; ++i) {
                 const pz::shared_ptr<TRouteStateVector> state =
-                    TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), nullptr);
+                    TRouteStateVector::Produce(ToolsWithoutMap(), nullptr);
                 if (!module->DoTransition(state))
                     ++failed;
                 const IRoutingParameters* parameters = Published(state);

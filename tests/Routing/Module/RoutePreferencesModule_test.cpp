@@ -2,6 +2,7 @@
 // that publishes its preferences into the pipeline state with the shared built-in parameters.
 #include <Routing/Module/RoutePreferencesModule.h>
 
+#include <DBTools/DBTools.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteStateVector.h>
@@ -26,7 +27,8 @@ const CRoutePreferencesData& Record(const IRoutePreferencesModule& module)
 
 pz::shared_ptr<TRouteStateVector> NewState(const IRoutingParameters* parameters = nullptr)
 {
-    return TRouteStateVector::Produce(pz::shared_ptr<CDBTools>(), parameters);
+    return TRouteStateVector::Produce(
+        CDBTools::CreateInstance(DBReader::eDBAccessShared, pz::shared_ptr<DBReader::CDBReader>()), parameters);
 }
 
 // One getter read as a number, with the value the filled module set.
@@ -262,14 +264,14 @@ TEST_F(RoutePreferencesModuleTest, TransitionCopiesEveryFieldIntoTheState)
     held->m_chServerURL = pz::StringA("http://old.example");
     held->m_ranges = pz::make_shared<TRouteIndexList>();
     const pz::weak_ptr<TRouteIndexList> oldRanges(held->m_ranges);
-    state->m_preferences = held;
+    state->m_pPreferences = held;
 
     ASSERT_TRUE(module->DoTransition(state));
-    ASSERT_EQ(state->m_preferences.get(), held.get());
-    ExpectFields(*state->m_preferences, "state");
+    ASSERT_EQ(state->m_pPreferences.get(), held.get());
+    ExpectFields(*state->m_pPreferences, "state");
     ExpectFields(module->data(), "module after");
 
-    const IRoutePreferencesData& s = *state->m_preferences;
+    const IRoutePreferencesData& s = *state->m_pPreferences;
     const IRoutePreferencesData& m = module->data();
     EXPECT_EQ(s.GetRanges(), m.GetRanges());
     EXPECT_EQ(s.GetHeaderLinks(), m.GetHeaderLinks());
@@ -296,7 +298,7 @@ TEST_F(RoutePreferencesModuleTest, TransitionResolvesTrafficAndConstantSpeed)
 
     const pz::shared_ptr<TRouteStateVector> state = NewState();
     ASSERT_TRUE(state && module->DoTransition(state));
-    const CRoutePreferencesData* s = dynamic_cast<const CRoutePreferencesData*>(state->m_preferences.get());
+    const CRoutePreferencesData* s = dynamic_cast<const CRoutePreferencesData*>(state->m_pPreferences.get());
     ASSERT_NE(s, nullptr);
     // A track rules traffic out of the state's calculation; the module keeps the asked value.
     EXPECT_EQ(s->GetTrafficAvoidance(), 0u);
@@ -324,8 +326,8 @@ TEST_F(RoutePreferencesModuleTest, BuiltInParametersSharedWhileHeld)
         ASSERT_TRUE(a && b && sa && sb);
         ASSERT_TRUE(a->DoTransition(sa));
         ASSERT_TRUE(b->DoTransition(sb));
-        const CRoutePreferencesData& pa = static_cast<const CRoutePreferencesData&>(*sa->m_preferences);
-        const CRoutePreferencesData& pb = static_cast<const CRoutePreferencesData&>(*sb->m_preferences);
+        const CRoutePreferencesData& pa = static_cast<const CRoutePreferencesData&>(*sa->m_pPreferences);
+        const CRoutePreferencesData& pb = static_cast<const CRoutePreferencesData&>(*sb->m_pPreferences);
         ASSERT_NE(pa.GetRoutingParameters(), nullptr);
         EXPECT_EQ(pa.GetRoutingParameters(), pb.GetRoutingParameters());
         EXPECT_EQ(pa.m_routingParametersOwner.get(), pa.GetRoutingParameters());
@@ -341,7 +343,7 @@ TEST_F(RoutePreferencesModuleTest, BuiltInParametersSharedWhileHeld)
     const pz::shared_ptr<IRoutePreferencesModule> c = IRoutePreferencesModule::Produce(nullptr);
     const pz::shared_ptr<TRouteStateVector> sc = NewState();
     ASSERT_TRUE(c && sc && c->DoTransition(sc));
-    const CRoutePreferencesData& pc = static_cast<const CRoutePreferencesData&>(*sc->m_preferences);
+    const CRoutePreferencesData& pc = static_cast<const CRoutePreferencesData&>(*sc->m_pPreferences);
     EXPECT_TRUE(pc.m_routingParametersOwner);
     EXPECT_EQ(pc.GetRoutingParameters(), pc.m_routingParametersOwner.get());
     EXPECT_TRUE(first.expired()) << "a new set, not the old one brought back";

@@ -90,8 +90,8 @@ CRoutingEngine::~CRoutingEngine()
 
 void CRoutingEngine::Abort()
 {
-    if (m_stateVector && m_stateVector->m_progress)
-        m_stateVector->m_progress->AbortOperation();
+    if (m_stateVector && m_stateVector->m_pProgress)
+        m_stateVector->m_pProgress->AbortOperation();
 }
 
 pz::shared_ptr<CDBTools> CRoutingEngine::GetRoutingDBreader() const { return m_dbTools; }
@@ -327,7 +327,7 @@ void CRoutingEngine::SetRouteCalculationError(int error)
 
 pz::shared_ptr<IRouteWaypointData> CRoutingEngine::GetBaseWaypointData()
 {
-    return m_stateVector ? m_stateVector->m_waypointData : pz::shared_ptr<IRouteWaypointData>();
+    return m_stateVector ? m_stateVector->m_pWaypoints : pz::shared_ptr<IRouteWaypointData>();
 }
 
 bool CRoutingEngine::RebuildPathSegments()

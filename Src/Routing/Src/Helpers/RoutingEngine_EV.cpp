@@ -24,9 +24,9 @@ constexpr int kElectricVehiclePass = 5;
 
 CBaseRoute* FirstRoute(const pz::shared_ptr<TRouteStateVector>& state)
 {
-    if (!state->m_routeCollection || state->m_routeCollection->GetRoutes().empty())
+    if (!state->m_pRouteCollection || state->m_pRouteCollection->GetRoutes().empty())
         return nullptr;
-    return dynamic_cast<CBaseRoute*>(state->m_routeCollection->GetRoutes().front().get());
+    return dynamic_cast<CBaseRoute*>(state->m_pRouteCollection->GetRoutes().front().get());
 }
 
 } // namespace
@@ -62,9 +62,9 @@ bool CRoutingEngine::Execute_EVSearchPath()
         return fail();
 
     // The request's waypoints, as the regular calculation hands them over.
-    if (!engine_roads::HandRequestWaypoints(m_waypoints, *data, m_pPreferences, state) || !state->m_waypointData)
+    if (!engine_roads::HandRequestWaypoints(m_waypoints, *data, m_pPreferences, state) || !state->m_pWaypoints)
         return fail();
-    const pz::vector<pz::shared_ptr<IRouteWaypoint>> request = state->m_waypointData->GetWaypoints();
+    const pz::vector<pz::shared_ptr<IRouteWaypoint>> request = state->m_pWaypoints->GetWaypoints();
 
     if (!calculate())
         return fail();
@@ -83,7 +83,7 @@ bool CRoutingEngine::Execute_EVSearchPath()
             delete first;
         }
     }
-    const pz::shared_ptr<IBaseRoute> plainRoute = state->m_routeCollection->GetRoutes().front();
+    const pz::shared_ptr<IBaseRoute> plainRoute = state->m_pRouteCollection->GetRoutes().front();
 
     if (!preferences(kElectricVehiclePass))
         return fail();
@@ -92,13 +92,13 @@ bool CRoutingEngine::Execute_EVSearchPath()
         return fail();
     // The pass plans along the plain route; a collection that still holds it gets no second copy,
     // which would read as an alternative.
-    if (!state->m_routeCollection)
-        state->m_routeCollection = pz::make_shared<CRouteCollectionData>();
-    if (!state->m_routeCollection) {
+    if (!state->m_pRouteCollection)
+        state->m_pRouteCollection = pz::make_shared<CRouteCollectionData>();
+    if (!state->m_pRouteCollection) {
         state->SetError(7);
         return fail();
     }
-    pz::vector<pz::shared_ptr<IBaseRoute>>& routes = state->m_routeCollection->GetRoutes();
+    pz::vector<pz::shared_ptr<IBaseRoute>>& routes = state->GetRouteCollection()->GetRoutes();
     bool listed = false;
     for (const pz::shared_ptr<IBaseRoute>& route : routes)
         listed = listed || route.get() == plainRoute.get();
@@ -128,13 +128,13 @@ bool CRoutingEngine::Execute_EVSearchPath()
             waypoint->SetCustomFlag(IRouteWaypoint::EFChargingStation);
             stopModule->AddWaypoint(waypoint);
         }
-        if (!stopModule->DoTransition(state, false, false) || !state->m_waypointData)
+        if (!stopModule->DoTransition(state, false, false) || !state->m_pWaypoints)
             return fail();
 
         // Each stop follows the request waypoint its leg starts at, in plan order. A stop on no
         // leg of the request is dropped, also one "after" the destination, which starts no leg:
         // the route would go on past the destination to it.
-        const pz::vector<pz::shared_ptr<IRouteWaypoint>>& stops = state->m_waypointData->GetWaypoints();
+        const pz::vector<pz::shared_ptr<IRouteWaypoint>>& stops = state->m_pWaypoints->GetWaypoints();
         pz::vector<pz::shared_ptr<IRouteWaypoint>> merged;
         const auto put = [&merged](const pz::shared_ptr<IRouteWaypoint>& waypoint) {
             if (!waypoint)
@@ -150,7 +150,7 @@ bool CRoutingEngine::Execute_EVSearchPath()
                 if ((*stations)[m] && (*stations)[m]->GetSegment() == int32(k))
                     put(stops[m]);
         }
-        state->m_waypointData->GetWaypoints() = merged;
+        state->m_pWaypoints->GetWaypoints() = merged;
 
         if (!calculate())
             return fail();

@@ -110,7 +110,7 @@ void LogTrafficWait(int answer, double ms, const void* engine, const char* what,
 // The state's route collection when it holds a main route, else null.
 CRouteCollectionData* RoutesOf(const pz::shared_ptr<TRouteStateVector>& state)
 {
-    CRouteCollectionData* collection = state ? state->m_routeCollection.get() : nullptr;
+    CRouteCollectionData* collection = state ? state->GetRouteCollection() : nullptr;
     return collection && !collection->GetRoutes().empty() && collection->GetRoutes()[0] ? collection : nullptr;
 }
 
@@ -205,7 +205,7 @@ using namespace engine_roads;
 
 void CRoutingEngine::Execute()
 {
-    if (m_stateVector && m_stateVector->m_progress && m_stateVector->m_progress->IsAbortOperation())
+    if (m_stateVector && m_stateVector->m_pProgress && m_stateVector->m_pProgress->IsAbortOperation())
         return;
     pz::Chronometer watch;
     watch.Start();
@@ -354,7 +354,7 @@ bool CRoutingEngine::Execute_DoUpdatePath()
     position->SetNavigationMode(true);
     waypoints->AddWaypoint(position);
     // The next waypoint still to reach is put on its road, unless everything is recalculated.
-    bool first = !(state->m_preferences && state->m_preferences->GetFullRecalculation());
+    bool first = !(state->m_pPreferences && state->m_pPreferences->GetFullRecalculation());
     for (int i = 0; i < m_waypoints.GetCount(); ++i) {
         const TWayPoint* from = m_waypoints.GetWaypoint(i);
         if (from->GetRouteWpt() && from->GetRouteWpt()->GetCustomFlagSet(kCustomFlagSkipOnReroute))
@@ -381,9 +381,9 @@ bool CRoutingEngine::Execute_DoUpdatePath()
     pz::shared_ptr<IRouteCalculationModule> calculation = IRouteCalculationModule::Produce(state);
     TOrigRouteData original;
     if (clientSide) {
-        original.m_route = m_baseRoute;
-    } else if (!(state->m_preferences && state->m_preferences->GetFullRecalculation())) {
-        pz::BinMem* links = state->m_preferences ? state->m_preferences->GetOrigRouteLinks() : nullptr;
+        original.m_pRoute = m_baseRoute.get();
+    } else if (!(state->m_pPreferences && state->m_pPreferences->GetFullRecalculation())) {
+        pz::BinMem* links = state->m_pPreferences ? state->m_pPreferences->GetOrigRouteLinks() : nullptr;
         if (!links || links->GetSize() == 0 || !CPreferencesSerializer::DecodeRouteLinks(&original, links)) {
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, kComponent)
                 .LogA_("<%s><%s> Failed to decode original route links!", kComponent, PZ_FUNC_NAME);
@@ -414,11 +414,11 @@ bool CRoutingEngine::PublishCalculationResults()
         // A pipeline that answered true without a route still failed: say so as a failed run does.
         if (GetError() == 0)
             SetRouteCalculationError(
-                ErrorWithoutReason(clientSide, state ? state->m_preferences.get() : nullptr));
+                ErrorWithoutReason(clientSide, state ? state->m_pPreferences.get() : nullptr));
         return false;
     }
     const pz::vector<pz::shared_ptr<IBaseRoute>>& routes = collection->GetRoutes();
-    const IRoutePreferencesData* prefs = state->m_preferences.get();
+    const IRoutePreferencesData* prefs = state->m_pPreferences.get();
 
     if (m_routingInfo.m_updateMode != 0) {
         // The new route replaces the old one up to where it rejoins it.
@@ -473,7 +473,7 @@ bool CRoutingEngine::PublishCalculationResults()
         alternative->m_baseRoute = routes[i + 1];
         hand(*alternative, false);
     }
-    state->m_routeCollection.reset();
+    state->m_pRouteCollection.reset();
     return true;
 }
 

@@ -21,7 +21,7 @@ constexpr int32 kErrMissingData = 15;
 bool CRouteCalculationModule_RegularEV::DoTransition(const pz::shared_ptr<TRouteStateVector>& state, TOrigRouteData*)
 {
     m_stations.clear();
-    CRouteCollectionData* collection = state ? state->m_routeCollection.get() : nullptr;
+    CRouteCollectionData* collection = state ? state->GetRouteCollection() : nullptr;
     const bool routes = collection && !collection->GetRoutes().empty();
     pz::System::Assert(routes, "!m_routeState->m_pRouteCollection->GetRoutes().empty()", PZ_FUNC_NAME, __FILE__,
                        __LINE__);
@@ -29,8 +29,8 @@ bool CRouteCalculationModule_RegularEV::DoTransition(const pz::shared_ptr<TRoute
         return false;
     CBaseRoute* route = dynamic_cast<CBaseRoute*>(collection->GetRoutes().back().get());
     CBaseRoute::CRCData* data = route ? route->GetRCData() : nullptr;
-    const IRoutePreferencesData* prefs = state->m_preferences.get();
-    if (!data || !prefs || !state->m_pEVHelper || !state->m_progress) {
+    const IRoutePreferencesData* prefs = state->m_pPreferences.get();
+    if (!data || !prefs || !state->m_pEVHelper || !state->m_pProgress) {
         collection->SetError(1);
         state->SetError(1);
         return false;
@@ -43,7 +43,7 @@ bool CRouteCalculationModule_RegularEV::DoTransition(const pz::shared_ptr<TRoute
     const uint32 offset = departure > now.GetTimestamp() ? uint32(departure - now.GetTimestamp()) : 0;
     const int32 result = state->m_pEVHelper->GetChargingStations(
         data->m_links, kStationDistance, offset,
-        [this](const IEVHelper::TStation& station) { m_stations.push_back(station); }, *state->m_progress);
+        [this](const IEVHelper::TStation& station) { m_stations.push_back(station); }, *state->GetProgress());
     if (result == kStationsCancelled) {
         collection->SetError(kErrCancelled);
         state->SetError(kErrCancelled);

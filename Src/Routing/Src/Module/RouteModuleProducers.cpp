@@ -1,11 +1,18 @@
-// Stands for the route calculation modules, the route description and the online route exchange
-// until they land: where the routing engine gets its pipeline's modules. Every maker but the
-// preferences module's answers none, so a calculation fails cleanly; those subsystems replace
-// these bodies.
+// Where the routing engine gets its pipeline's modules. The preferences and calculation makers
+// are the real ones; the others stand for the waypoint module, the route description and the
+// online route exchange until they land: they answer none, so a calculation fails cleanly.
 #include <Routing/Module/RouteCalculationModule.h>
+#include <Routing/Module/RouteCalculationModule_ManyToMany.h>
+#include <Routing/Module/RouteCalculationModule_OverTrack.h>
+#include <Routing/Module/RouteCalculationModule_Progressive.h>
+#include <Routing/Module/RouteCalculationModule_Ranges.h>
+#include <Routing/Module/RouteCalculationModule_Regular.h>
+#include <Routing/Module/RouteCalculationModule_RegularEV.h>
 #include <Routing/Module/RouteDescriptionModule.h>
+#include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RoutePreferencesModule.h>
 #include <Routing/Module/RouteSerializer.h>
+#include <Routing/Module/RouteStateVector.h>
 #include <Routing/Module/RouteWaypointModule.h>
 
 pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const IRoutingParameters* parameters)
@@ -15,9 +22,25 @@ pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const I
 
 pz::shared_ptr<IRouteWaypointModule> IRouteWaypointModule::Produce() { return pz::shared_ptr<IRouteWaypointModule>(); }
 
-pz::shared_ptr<IRouteCalculationModule> IRouteCalculationModule::Produce(const pz::shared_ptr<TRouteStateVector>&)
+pz::shared_ptr<IRouteCalculationModule> IRouteCalculationModule::Produce(const pz::shared_ptr<TRouteStateVector>& state)
 {
-    return pz::shared_ptr<IRouteCalculationModule>();
+    pz::shared_ptr<IRouteCalculationModule> module;
+    if (!state || !state->m_pPreferences)
+        return module;
+    // The calculation type alone chooses: transport mode, path algorithm and alternatives only
+    // steer what the chosen module does.
+    switch (state->m_pPreferences->GetCalculationType()) {
+    case eRegular: module = pz::make_shared<CRouteCalculationModule_Regular>(); break;
+    case eManyToMany: module = pz::make_shared<CRouteCalculationModule_ManyToMany>(); break;
+    case eProgressive: module = pz::make_shared<CRouteCalculationModule_Progressive>(); break;
+    case eOverTrack: module = pz::make_shared<CRouteCalculationModule_OverTrack>(); break;
+    case eRanges: module = pz::make_shared<CRouteCalculationModule_Ranges>(); break;
+    case eRegularEV: module = pz::make_shared<CRouteCalculationModule_RegularEV>(); break;
+    default: return module;
+    }
+    if (!module || !module->Init(state))
+        return pz::shared_ptr<IRouteCalculationModule>();
+    return module;
 }
 
 pz::shared_ptr<IRouteDescriptionModule> IRouteDescriptionModule::Produce()

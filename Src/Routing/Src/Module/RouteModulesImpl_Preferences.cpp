@@ -359,13 +359,14 @@ bool CRoutePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVecto
 {
     if (!state)
         return false;
-    CRoutePreferencesData* target = dynamic_cast<CRoutePreferencesData*>(state->m_preferences.get());
+    CRoutePreferencesData* target = dynamic_cast<CRoutePreferencesData*>(state->m_pPreferences.get());
     if (!target) {
-        pz::shared_ptr<CRoutePreferencesData> made = pz::make_shared<CRoutePreferencesData>(state->GetRoutingParameters());
+        pz::shared_ptr<CRoutePreferencesData> made = pz::make_shared<CRoutePreferencesData>(
+            state->m_pPreferences ? state->m_pPreferences->GetRoutingParameters() : nullptr);
         if (!made)
             return false;
         target = made.get();
-        state->m_preferences = made;
+        state->m_pPreferences = made;
     }
 
     // The owner keeps the parameters the state already runs on; only the built-in set replaces it.

@@ -8,7 +8,7 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
-class CRouteProgressData;
+class IRouteProgressData;
 class IRCLink;
 
 class IEVHelper {
@@ -42,5 +42,5 @@ public:
     // route's points before it returns; departureOffset seconds are added to the route's times
     // for the forecasts. 0 on success, -3 when cancelled, another negative code on failure.
     virtual int32 GetChargingStations(const pz::deque<IRCLink*>& links, uint32 maximumDistance, uint32 departureOffset,
-                                      TCollector collector, const CRouteProgressData& progress) = 0;
+                                      TCollector collector, const IRouteProgressData& progress) = 0;
 };

@@ -1,6 +1,9 @@
 #pragma once
-// The pipeline state of one route calculation: what each module hands to the next (preferences,
-// waypoints, routes, progress), the error and the interfaces the calculation reads.
+// The pipeline state of one route calculation: the shared object every step of the chain
+// (preferences, waypoints, calculation, description) reads and writes, with the services the
+// steps need, the progress and abort flag, and the one pipeline error each step overwrites on
+// entry and clears on success. Shared through pz::shared_ptr by the routing engine and the
+// modules; the modules reach the members directly.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Types.h>
@@ -9,42 +12,79 @@ class CDBTools;
 class CRouteCollectionData;
 class CRouteProgressData;
 class IEVHelper;
+class IRouteCollectionData;
 class IRoutePreferencesData;
+class IRouteProgressData;
 class IRouteWaypointData;
 class IRoutingParameters;
 class ITrafficHelper;
 class IUserRoadblocks;
+namespace DBReader {
+class CMapReader;
+}
 
-// A route calculation error: 0 none (see the route collection's and the engine's codes).
+// A pipeline error: 0 success; each step's own value marks where a request stopped (20 the
+// waypoint step, 8 the calculation, 22 the description; 11 aborted, 19 no route collection).
+// The API result is qorTranslations::GetApiError's.
 typedef int32 TAlgErrors;
 
-class TRouteStateVector : public pzAlloc {
-public:
-    // A state over tools with fresh progress data; empty when none can be made.
+struct TRouteStateVector : public pzAlloc {
+    // The many-to-many search's result, kept for later legs; its fields come with that search.
+    struct TManyToManyResult : public pzAlloc {
+        virtual ~TManyToManyResult() = default;
+    };
+
+    // Pipeline error values the state itself and the steps' entries write.
+    static constexpr TAlgErrors kErrNone = 0;
+    static constexpr TAlgErrors kErrCalculationUnfinished = 8;
+    static constexpr TAlgErrors kErrAborted = 11;
+    static constexpr TAlgErrors kErrNoCollection = 19;
+    static constexpr TAlgErrors kErrWaypointsUnfinished = 20;
+    static constexpr TAlgErrors kErrDescriptionUnfinished = 22;
+
+    // m_state values.
+    static constexpr uint32 kStateNoTools = 0;
+    static constexpr uint32 kStateReady = 1;
+
+    // A fresh state over tools, or when tools is empty over a toolbox of its own (the
+    // process-wide reader, else the world map of "Data/Res"); empty when no toolbox can be had.
+    // parameters may be null; the preferences record keeps it.
     static pz::shared_ptr<TRouteStateVector> Produce(pz::shared_ptr<CDBTools> tools, const IRoutingParameters* parameters);
 
-    TRouteStateVector(pz::shared_ptr<CDBTools> tools, const IRoutingParameters* parameters);
-    virtual ~TRouteStateVector();
+    // Every pointer null, state 0; Produce fills it.
+    TRouteStateVector();
+    // Frees the many-to-many result first, then the map reader, the toolbox, progress,
+    // collection, waypoints and preferences, in that order.
+    ~TRouteStateVector();
     TRouteStateVector(const TRouteStateVector&) = delete;
     TRouteStateVector& operator=(const TRouteStateVector&) = delete;
 
-    TAlgErrors GetError() const { return m_error; }
-    void SetError(TAlgErrors error) { m_error = error; }
-    const pz::shared_ptr<CDBTools>& GetDBReader() const { return m_tools; }
-    const IRoutingParameters* GetRoutingParameters() const { return m_parameters; }
+    uint32 GetState() const { return m_state; }
+    // The collection's error; 19 without a collection.
+    TAlgErrors GetError() const;
+    // Into the collection; nothing without one.
+    void SetError(TAlgErrors error);
+    pz::shared_ptr<CDBTools> GetDBReader() const { return m_pDBTools; }
+    void DeleteManyToManyResult();
+    // The records as the steps write them (the pipeline makes only these); null when absent.
+    CRouteCollectionData* GetRouteCollection() const;
+    CRouteProgressData* GetProgress() const;
 
-    pz::shared_ptr<IRoutePreferencesData> m_preferences;
-    pz::shared_ptr<IRouteWaypointData> m_waypointData;
-    // Empty until a calculation module made routes; publication releases it.
-    pz::shared_ptr<CRouteCollectionData> m_routeCollection;
-    pz::shared_ptr<CRouteProgressData> m_progress;
-    // Not owned.
+    pz::shared_ptr<IRoutePreferencesData> m_pPreferences;
+    pz::shared_ptr<IRouteWaypointData> m_pWaypoints;
+    pz::shared_ptr<IRouteCollectionData> m_pRouteCollection;
+    pz::shared_ptr<IRouteProgressData> m_pProgress;
+    // Not owned: the route object's services, set by the routing engine; may be null.
     ITrafficHelper* m_pTrafficHelper = nullptr;
     IUserRoadblocks* m_pUserRoadblocks = nullptr;
+    // Set for new routes only, not for reroutes.
     IEVHelper* m_pEVHelper = nullptr;
-
-private:
-    pz::shared_ptr<CDBTools> m_tools;
-    const IRoutingParameters* m_parameters;
-    TAlgErrors m_error = 0;
+    // Owned; null unless a many-to-many search ran.
+    TManyToManyResult* m_pManyToManyResult = nullptr;
+    // Asks the many-to-many calculation to keep its result for later legs.
+    bool m_bKeepManyToManyResult = false;
+    pz::shared_ptr<CDBTools> m_pDBTools;
+    // A reader Produce opened itself; null otherwise.
+    pz::shared_ptr<DBReader::CMapReader> m_pMapReader;
+    uint32 m_state = kStateNoTools;
 };

@@ -5,19 +5,9 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
 #include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RouteWaypointData.h>
 
 class TRouteStateVector;
-
-// The waypoints of a calculation as the modules matched them.
-class IRouteWaypointData : public pzAlloc {
-public:
-    virtual ~IRouteWaypointData() = default;
-    pz::vector<pz::shared_ptr<IRouteWaypoint>>& GetWaypoints() { return m_waypoints; }
-    const pz::vector<pz::shared_ptr<IRouteWaypoint>>& GetWaypoints() const { return m_waypoints; }
-
-private:
-    pz::vector<pz::shared_ptr<IRouteWaypoint>> m_waypoints;
-};
 
 class IRouteWaypointModule : public pzAlloc {
 public:

@@ -1,0 +1,76 @@
+// What the calculation modules share, and the modules' bodies until their calculations land:
+// each stand-in stops after Init's entry, so the request fails with the calculation's own 8.
+#include <Routing/Module/RouteCalculationModule.h>
+#include <Routing/Module/RouteCalculationModule_ManyToMany.h>
+#include <Routing/Module/RouteCalculationModule_OverTrack.h>
+#include <Routing/Module/RouteCalculationModule_Progressive.h>
+#include <Routing/Module/RouteCalculationModule_Ranges.h>
+#include <Routing/Module/RouteCalculationModule_Regular.h>
+
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteProgressData.h>
+#include <Routing/Module/RouteStateVector.h>
+
+CRouteCalculationModule::~CRouteCalculationModule() = default;
+
+bool CRouteCalculationModule::Init(pz::shared_ptr<TRouteStateVector> state)
+{
+    if (!state)
+        return false;
+    m_pDBTools = state->GetDBReader().get();
+    m_routeState = state;
+    // A calculation that stops before its end reports 8.
+    m_routeState->SetError(TRouteStateVector::kErrCalculationUnfinished);
+    if (CRouteCollectionData* collection = m_routeState->GetRouteCollection())
+        collection->m_routes.clear();
+    if (CRouteProgressData* progress = m_routeState->GetProgress()) {
+        progress->m_nProgressOwner = 0;
+        progress->m_nProgressType = 0;
+        progress->m_dNumericProgress = 0.0;
+    }
+    return true;
+}
+
+bool CRouteCalculationModule_Regular::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
+{
+    return false;
+}
+
+bool CRouteCalculationModule_Regular::CalculateSegment(int, CRouteWaypoint*, CRouteWaypoint*, CRouteWaypoint*, bool)
+{
+    return false;
+}
+
+bool CRouteCalculationModule_ManyToMany::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
+{
+    return false;
+}
+
+bool CRouteCalculationModule_ManyToMany::Calculate() const { return false; }
+
+CRouteCalculationModule_Progressive::~CRouteCalculationModule_Progressive() { delete m_pRoutesCache; }
+
+bool CRouteCalculationModule_Progressive::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
+{
+    return false;
+}
+
+bool CRouteCalculationModule_Progressive::Init(pz::shared_ptr<TRouteStateVector> state)
+{
+    if (!CRouteCalculationModule::Init(state))
+        return false;
+    // The cache outlives a second Init: legs computed before stay usable.
+    if (!m_pRoutesCache)
+        m_pRoutesCache = new TRoutesCache();
+    return true;
+}
+
+bool CRouteCalculationModule_OverTrack::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
+{
+    return false;
+}
+
+bool CRouteCalculationModule_Ranges::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
+{
+    return false;
+}
