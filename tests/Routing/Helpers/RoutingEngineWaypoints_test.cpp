@@ -32,6 +32,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -449,6 +450,11 @@ TEST_F(WaypointRecordTest, CopiesOwnTheirRouteWaypoint)
     target.SetIcon(7);
     EXPECT_EQ(source.GetCoordinate(), pz::Vec2<int>(10, 20));
     EXPECT_NE(source.GetIcon(), 7u);
+
+    const IRouteWaypoint* owned = target.GetRouteWpt().get();
+    const TWayPoint moved(std::move(target));
+    EXPECT_EQ(moved.GetRouteWpt().get(), owned);
+    EXPECT_EQ(moved.GetCoordinate(), pz::Vec2<int>(30, 40));
 }
 
 class Listener : public CRoutingEngine::IListener {

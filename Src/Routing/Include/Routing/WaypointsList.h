@@ -36,6 +36,10 @@ public:
     // A copy has its own route waypoint, copied from the source's.
     TWayPoint(const TWayPoint& other) { *this = other; }
     TWayPoint& operator=(const TWayPoint& other);
+    // A move hands the route waypoint over and leaves the source without one, so that the list
+    // shifts its records without copying them.
+    TWayPoint(TWayPoint&& other) noexcept = default;
+    TWayPoint& operator=(TWayPoint&& other) noexcept = default;
 
     // The route waypoint's coordinate, engine units.
     pz::Vec2<int> GetCoordinate() const;

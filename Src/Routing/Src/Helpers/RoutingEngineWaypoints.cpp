@@ -110,9 +110,14 @@ const TWayPoint* CWaypointsList::GetGPSWaypoint() const { return m_engine ? &m_e
 
 bool CWaypointsList::InsertWaypoint(const TWayPoint& waypoint, int index, bool attach)
 {
-    TWayPoint copy(waypoint);
-    if (attach && m_engine)
-        m_engine->SetWaypointData(&copy, 0);
+    // The list's element is a deep copy in any case; a separate one only when it is attached first.
+    TWayPoint attached;
+    const TWayPoint* copy = &waypoint;
+    if (attach && m_engine) {
+        attached = waypoint;
+        m_engine->SetWaypointData(&attached, 0);
+        copy = &attached;
+    }
     const int count = GetCount();
     if (index < 0 || index > count) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
@@ -121,7 +126,7 @@ bool CWaypointsList::InsertWaypoint(const TWayPoint& waypoint, int index, bool a
         index = index < 0 ? 0 : count;
     }
     const size_t before = m_waypoints.size();
-    m_waypoints.insert(m_waypoints.begin() + index, copy);
+    m_waypoints.insert(m_waypoints.begin() + index, *copy);
     if (m_waypoints.size() != before + 1)
         return false;
     Notify();
