@@ -33,10 +33,12 @@ public:
     const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
     const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return shape; }
     bool GetInverse() const override { return inverse; }
+    bool GetRecalculationAllowed() const override { return recalculationAllowed; }
     uint64 id = 0;
     Totals totals;
     pz::vector<TRDCoordinate> shape;
     bool inverse = false;
+    bool recalculationAllowed = true;
 };
 
 class Guidance : public IRDGuidance {

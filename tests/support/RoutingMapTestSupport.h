@@ -15,6 +15,19 @@
 
 namespace qortest {
 
+// The description of a map with one region of one detailed tile (column 4000, row 2000) that
+// holds links, the tile's link objects separated by commas.
+inline std::string OneTileRoutingJson(const std::string& links)
+{
+    return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": {"versionLow": 7, "versionHigh": 0,
+        "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555,
+        "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 10]]}]}},
+        {"id": 10, "hex": "00"}],
+      "routing": {"levelShift": 2, "zoneLevel": 6, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7,
+        "tiles": [{"column": 4000, "row": 2000, "links": [)" +
+           links + "]}]}]}}";
+}
+
 class RoutingMapTree {
 public:
     // Writes the description's tree; false with the writer's reason in Error().

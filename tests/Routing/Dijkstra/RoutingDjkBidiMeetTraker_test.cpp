@@ -357,13 +357,7 @@ protected:
                      (i ? "\"" + Name(i - 1) + "\"" : "") + "], \"end\": [" +
                      (i + 1 < kLinks ? "\"" + Name(i + 1) + "\"" : "") + "], \"cdm\": [" + cdm + "]}";
         }
-        return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": {"versionLow": 7, "versionHigh": 0,
-            "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555,
-            "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 10]]}]}},
-            {"id": 10, "hex": "00"}],
-          "routing": {"levelShift": 2, "zoneLevel": 6, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7,
-            "tiles": [{"column": 4000, "row": 2000, "links": [)" +
-               links + "]}]}]}}";
+        return qortest::OneTileRoutingJson(links);
     }
     // Writes the map, the toolbox, the evaluator and the chain with its meet on L2.
     void Build(const std::vector<Cdm>& records, uint32 maxDepth, bool aStarOn = false)

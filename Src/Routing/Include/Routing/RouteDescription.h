@@ -4,6 +4,7 @@
 // their guidance. Its owner replaces this file's bodies.
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -48,9 +49,22 @@ public:
     virtual uint8 GetMapDrawTypeFromClass() const { return 5; }
 };
 
+class CDBTools;
+class CLinkDD;
+class ICoordinate;
+class IRCLink;
+class IRoutePreferencesData;
+
 // One route link: the stretch of a map link that the route runs over.
 class IRDRouteLink {
 public:
+    // An empty route link (a CRDRouteLink); empty when the heap is exhausted.
+    static pz::shared_ptr<IRDRouteLink> Produce();
+    // Fills link with the geometry and attributes of the map link linkId over from..to per cent
+    // of it; drawData, calcLink and preferences may be null. False when the link cannot be read.
+    static bool Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData, uint64 linkId, double from, double to,
+                       const IRCLink* calcLink, IRoutePreferencesData* preferences);
+
     virtual ~IRDRouteLink() = default;
     // Two routes that run over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
@@ -65,6 +79,8 @@ public:
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
     // Travelled against the map link's digitised direction.
     virtual bool GetInverse() const { return false; }
+    // A recalculated route may join the route here.
+    virtual bool GetRecalculationAllowed() const { return true; }
 };
 
 // A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
@@ -72,6 +88,33 @@ class IRDGuidanceDirection {
 public:
     enum EDirection : uint32 { eDirectionNone = 26 };
     virtual ~IRDGuidanceDirection() = default;
+};
+
+// Where the last match of a route link fell.
+class CRDMatchInformation {
+public:
+    // Relative position along the link: 0.0 start, 1.0 end.
+    double GetRatio() const { return m_dRatio; }
+
+    double m_dRatio = 0.0;
+};
+
+// The route link as the route description builds it, with the match of a coordinate onto it.
+class CRDRouteLink : public IRDRouteLink {
+public:
+    uint64 GetUUID() const override { return m_uuid; }
+    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
+    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_geometry; }
+
+    // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
+    // result with flags in the match information all route links share. False when the link has
+    // no shape.
+    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags);
+    // The last match of any route link.
+    static const CRDMatchInformation& GetMatchInformation();
+
+    uint64 m_uuid = ~uint64(0);
+    pz::vector<TRDCoordinate> m_geometry;
 };
 
 // The manoeuvre of a route element.
@@ -128,13 +171,17 @@ public:
 
 class IRDRouteDescription;
 
-// A value iterator over all route links of a description, first to last.
+// A value iterator over all route links of a description, first to last, or last to first when
+// reverse.
 class IRDIterRLEx {
 public:
-    IRDIterRLEx(const IRDRouteDescription* description, uint32 index) : m_description(description), m_index(index) {}
+    IRDIterRLEx(const IRDRouteDescription* description, uint32 index, bool reverse = false)
+        : m_description(description), m_index(index), m_reverse(reverse)
+    {
+    }
     IRDIterRLEx& operator++()
     {
-        ++m_index;
+        m_reverse ? --m_index : ++m_index;
         return *this;
     }
     inline const IRDRouteLink* operator*() const;
@@ -146,6 +193,7 @@ public:
 private:
     const IRDRouteDescription* m_description;
     uint32 m_index;
+    bool m_reverse;
 };
 
 class IRDRouteDescription {
@@ -169,6 +217,9 @@ public:
 
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
+    // Past the first link the reverse walk wraps the index to all ones.
+    IRDIterRLEx rbeginRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount() - 1, true); }
+    IRDIterRLEx rendRLEx() const { return IRDIterRLEx(this, ~uint32(0), true); }
 };
 
 inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description->GetRouteLink(m_index); }

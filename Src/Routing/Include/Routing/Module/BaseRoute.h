@@ -68,6 +68,12 @@ public:
     void SetMaxCostDiffFromOptimal(uint32 diff) override { m_maxCostDiff = diff; }
     uint32 GetMaxCostDiffFromOptimal() const override { return m_maxCostDiff; }
 
+    uint64 GetLinkUniqueUUID() const override { return m_linkUniqueUUID; }
+    bool GetLinkUniqueUUIDIsInverse() const override { return m_linkUniqueUUIDIsInverse; }
+    // The unique link, written by the calculation modules; 0 for none.
+    uint64 m_linkUniqueUUID = 0;
+    bool m_linkUniqueUUIDIsInverse = false;
+
 private:
     mutable CRCData* m_pRCData = nullptr;
     uint32 m_maxCostDiff = 0;

@@ -1,0 +1,460 @@
+// The regular module's route comparisons on link lists given as (id, direction, length): whether
+// an alternative differs enough from the kept routes, the link by which each alternative leaves
+// the others, and where a recalculated route is cut to join the route it replaces, from the old
+// route's links (shape points read from a small map) or from its description.
+#include <Routing/Module/RouteCalculationModule_Regular.h>
+
+#include <DBReader/LinkDataHolders.h>
+#include <DBTools/DBTools.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RCLink.h>
+#include <Routing/Module/RouteCollectionData.h>
+#include <Routing/Module/RouteStateVector.h>
+#include <Routing/Module/RouteWaypoint.h>
+
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
+#include "support/DescribedRouteFakes.h"
+#include "support/PlatformFixture.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace RouteCalculationModuleRegularUnicity_test {
+
+// One calculation link: id, travelled against the digitised direction, metres.
+struct L {
+    uint64 id;
+    bool inverse;
+    uint32 length;
+};
+L F(uint64 id, uint32 length = 100) { return {id, false, length}; }
+L R(uint64 id, uint32 length = 100) { return {id, true, length}; }
+
+CRCLink* MakeLink(const L& l)
+{
+    CRCLink* link = new CRCLink;
+    link->m_uuid = l.id;
+    link->m_bInverse = l.inverse;
+    link->m_nLengthM = l.length;
+    return link;
+}
+
+// A link deque that owns its links.
+struct LinkList {
+    explicit LinkList(const std::vector<L>& spec)
+    {
+        for (const L& l : spec)
+            links.push_back(MakeLink(l));
+    }
+    ~LinkList()
+    {
+        for (IRCLink* l : links)
+            delete l;
+    }
+    LinkList(const LinkList&) = delete;
+    LinkList& operator=(const LinkList&) = delete;
+    pz::deque<IRCLink*> links;
+};
+
+pz::shared_ptr<CBaseRoute> MakeRoute(const std::vector<L>& spec)
+{
+    pz::shared_ptr<CBaseRoute> route = pz::make_shared<CBaseRoute>();
+    for (const L& l : spec)
+        route->GetRCData()->m_links.push_back(MakeLink(l));
+    return route;
+}
+
+std::vector<std::pair<uint64, bool>> Ids(const pz::deque<IRCLink*>& links)
+{
+    std::vector<std::pair<uint64, bool>> out;
+    for (const IRCLink* l : links)
+        out.push_back({l->GetUUID(), l->GetInverse()});
+    return out;
+}
+
+// The link id of a waypoint not on a link.
+constexpr uint64 kNoLink = ~uint64(0);
+
+uint32 Sum(const std::vector<L>& spec)
+{
+    uint32 sum = 0;
+    for (const L& l : spec)
+        sum += l.length;
+    return sum;
+}
+
+// Six links of three shape points each along one row of a tile, and a module over a state on it.
+class RegularUnicityTest : public qortest::PlatformTest {
+protected:
+    static constexpr int kLinks = 6;
+
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_pMap = std::make_unique<qortest::RoutingMapTree>();
+        ASSERT_TRUE(m_pMap->OpenJson(Json())) << m_pMap->Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pMap->Reader());
+        ASSERT_TRUE(m_pTools);
+        m_state = TRouteStateVector::Produce(m_pTools, nullptr);
+        ASSERT_TRUE(m_state);
+        m_module = std::make_unique<CRouteCalculationModule_Regular>();
+        ASSERT_TRUE(m_module->Init(m_state));
+    }
+    void TearDown() override
+    {
+        m_module.reset();
+        m_state.reset();
+        m_pTools.reset();
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
+
+    static std::string Name(int i) { return "L" + std::to_string(i); }
+    static std::string Json()
+    {
+        std::string links;
+        for (int i = 0; i < kLinks; ++i) {
+            const int x = i * 1000;
+            links += std::string(i ? "," : "") + "{\"name\": \"" + Name(i) +
+                     "\", \"level\": 0, \"drawType\": 6, \"length\": 100, \"points\": [[" + std::to_string(x) +
+                     ", 1000], [" + std::to_string(x + 400) + ", 1300], [" + std::to_string(x + 1000) +
+                     ", 1000]], \"start\": [" + (i ? "\"" + Name(i - 1) + "\"" : "") + "], \"end\": [" +
+                     (i + 1 < kLinks ? "\"" + Name(i + 1) + "\"" : "") + "]}";
+        }
+        return qortest::OneTileRoutingJson(links);
+    }
+    uint64 Id(int i) const { return m_pMap->Id(Name(i)); }
+    // The link's first or last shape point as the map gives it.
+    pz::Vec2<int> ShapeEnd(int i, bool first) const
+    {
+        DBReader::TLinkAllDataEx shape(m_pTools->GetReaderPtr());
+        EXPECT_TRUE(m_pTools->GetLinkDrawData(uint32(Id(i)), &shape, uint32(Id(i) >> 32), 0x402));
+        EXPECT_EQ(shape.m_nNumPoints, 3);
+        return shape.m_nNumPoints > 0 ? shape.m_pPoints[first ? 0 : shape.m_nNumPoints - 1] : pz::Vec2<int>();
+    }
+    CRouteCollectionData& Collection() { return *m_state->GetRouteCollection(); }
+
+    std::unique_ptr<qortest::RoutingMapTree> m_pMap;
+    pz::shared_ptr<CDBTools> m_pTools;
+    pz::shared_ptr<TRouteStateVector> m_state;
+    std::unique_ptr<CRouteCalculationModule_Regular> m_module;
+};
+
+// The waypoint the cut made: the end of the merge link in travel direction, both coordinates at
+// the point without altitude.
+void ExpectCutAt(const CRouteWaypoint& to, uint64 id, bool inverse, const pz::Vec2<int>& point)
+{
+    EXPECT_EQ(to.GetLinkUUID(), id);
+    EXPECT_EQ(to.GetPositionOnLink(), inverse ? 0.0 : 1.0);
+    for (const ICoordinate* c : {&to.GetCoordinate(), &to.GetCoordinateOnLink()}) {
+        EXPECT_TRUE(c->IsValid());
+        EXPECT_FALSE(c->HasAltitude());
+        EXPECT_EQ(c->GetAltitude(), -32640.0);
+        EXPECT_EQ(c->GetLatitude(), point.y / 3200000.0);
+        EXPECT_EQ(c->GetLongitude(), point.x / 3200000.0);
+    }
+}
+
+TEST_F(RegularUnicityTest, UnicityOfACandidateAgainstOneOrTwoReferences)
+{
+    // Main route 1-2-3-4-5 and a second alternative 1-6-7-8-5, 100 m a link.
+    const std::vector<L> main = {F(1), F(2), F(3), F(4), F(5)};
+    const std::vector<L> second = {F(1), F(6), F(7), F(8), F(5)};
+    const struct {
+        const char* what;
+        std::vector<L> candidate;
+        std::vector<L> reference1;
+        bool withSecond;
+        unsigned minUnique;
+        bool unique;
+        uint32 length; // 0: the candidate's links summed
+    } cases[] = {
+        {"empty candidate", {}, main, false, 0, false, 0},
+        {"copy of the main route: the candidate runs out", main, main, false, 0, false, 0},
+        {"the main route runs out from the front while shared", {F(1), F(2), F(3), F(4), F(5), F(9, 5000)}, main,
+         false, 0, false, 0},
+        {"the main route runs out from the back while shared", {F(9, 5000), F(1), F(2), F(3), F(4), F(5)}, main,
+         false, 0, false, 0},
+        {"the candidate runs out from the back", {F(2), F(3), F(4), F(5)}, main, false, 0, false, 0},
+        {"first and last shared, the rest reaches the minimum", {F(1), F(11), F(12), F(13), F(5)}, main, false, 300,
+         true, 0},
+        {"first and last shared, one metre short", {F(1), F(11), F(12), F(13), F(5)}, main, false, 301, false, 0},
+        {"the reference's end overlaps its beginning", {F(1), F(2), F(9, 1000), F(2), F(3)}, {F(1), F(2), F(3)},
+         false, 100, false, 0},
+        {"the reference's end touches its beginning", {F(1), F(2), F(9, 1000), F(3)}, {F(1), F(2), F(3)}, false, 100,
+         true, 0},
+        {"a middle link in the main route's middle counts", {F(1), F(12), F(3), F(14), F(5)}, main, false, 201, false,
+         0},
+        {"a middle link travelled the other way does not", {F(1), F(12), R(3), F(14), F(5)}, main, false, 201, true, 0},
+        {"a middle link in the main route's shared start does not", {F(1), F(12), F(1), F(14), F(5)}, main, false, 201,
+         true, 0},
+        {"a middle link in the second reference's middle does not", {F(1), F(12), F(7), F(14), F(5)}, main, true, 201,
+         true, 0},
+        {"the longer shared tail of two references counts", {F(1), F(9), F(7), F(8), F(5)}, main, true, 101, false, 0},
+        {"the same candidate against the main route alone", {F(1), F(9), F(7), F(8), F(5)}, main, false, 101, true, 0},
+        // Its 4 runs the other way: only the tail walk, not the shared middle, can count it.
+        {"the tail is walked with every reference active again", {F(1), F(6), F(10), R(4), F(5)}, main, true, 101,
+         false, 0},
+        {"lengths beyond the signed range", {F(1), F(11, 2999999800u), F(5)}, main, false, 2999999800u, true, 0},
+        {"lengths beyond the signed range, one metre short", {F(1), F(11, 2999999800u), F(5)}, main, false,
+         2999999801u, false, 0},
+        {"the given length decides, not the links' sum", {F(1), F(11), F(12), F(13), F(5)}, main, false, 300, false,
+         499},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkList candidate(c.candidate), reference1(c.reference1), reference2(second);
+        const uint32 length = c.length ? c.length : Sum(c.candidate);
+        EXPECT_EQ(m_module->CheckRouteUnicity(candidate.links, length, &reference1.links,
+                                              c.withSecond ? &reference2.links : nullptr, c.minUnique),
+                  c.unique);
+        // The comparison leaves the candidate as it was.
+        EXPECT_EQ(candidate.links.size(), c.candidate.size());
+    }
+}
+
+TEST_F(RegularUnicityTest, UniqueLinkOfEveryAlternative)
+{
+    const std::vector<L> main = {F(1), F(2), F(3), F(4), F(5)};
+    const struct {
+        const char* what;
+        std::vector<std::vector<L>> routes;
+        std::vector<std::pair<uint64, bool>> unique;
+    } cases[] = {
+        {"the main route alone has none", {main}, {{0, false}}},
+        {"the last link before the main route's tail, ids compared only",
+         {main, {F(1), F(6), R(7), R(4), F(5)}},
+         {{0, false}, {7, true}}},
+        {"an alternative that is all a tail of the main route", {main, {F(3), F(4), F(5)}}, {{0, false}, {0, false}}},
+        {"three routes: each alternative against the main route and the other",
+         {main, {F(1), F(6), F(7), F(4), F(5)}, {F(1), F(8), F(7), F(4), F(5)}},
+         {{0, false}, {6, false}, {8, false}}},
+        {"an alternative longer than a reference's tail", {{F(4), F(5)}, {F(1), F(2), R(3), F(4), F(5)}},
+         {{0, false}, {3, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Collection().GetRoutes().clear();
+        for (const std::vector<L>& spec : c.routes) {
+            pz::shared_ptr<CBaseRoute> route = MakeRoute(spec);
+            // Whatever a route named before is replaced.
+            route->m_linkUniqueUUID = 99;
+            route->m_linkUniqueUUIDIsInverse = true;
+            Collection().GetRoutes().push_back(route);
+        }
+        qortest::ScopedCaptureLog log;
+        m_module->ComputeAlternativeRoutesUniqueIds();
+        EXPECT_TRUE(qortest::AssertionLines(log).empty());
+        std::vector<std::pair<uint64, bool>> unique;
+        for (const pz::shared_ptr<IBaseRoute>& route : Collection().GetRoutes())
+            unique.push_back({route->GetLinkUniqueUUID(), route->GetLinkUniqueUUIDIsInverse()});
+        EXPECT_EQ(unique, c.unique);
+    }
+}
+
+TEST_F(RegularUnicityTest, FourRoutesAreReportedAndEachLaterAlternativeIsSetAgainstTheFirst)
+{
+    // The third alternative shares 9 with the second only: set against the first it leaves at 9.
+    for (const std::vector<L>& spec : std::vector<std::vector<L>>{{F(1), F(2), F(3), F(4), F(5)},
+                                                                  {F(1), F(6), F(7), F(4), F(5)},
+                                                                  {F(1), F(8), F(9), F(4), F(5)},
+                                                                  {F(1), F(10), F(9), F(4), F(5)}})
+        Collection().GetRoutes().push_back(MakeRoute(spec));
+    qortest::ScopedCaptureLog log;
+    m_module->ComputeAlternativeRoutesUniqueIds();
+    EXPECT_EQ(qortest::AssertionLines(log),
+              std::vector<std::string>{"CRouteCalculationModule_Regular::ComputeAlternativeRoutesUniqueIds|"
+                                       "kAltRoutesRouting == 2 && pRouteCollection->GetRoutes().size() <= "
+                                       "kAltRoutesRouting + 1"});
+    std::vector<uint64> unique;
+    for (const pz::shared_ptr<IBaseRoute>& route : Collection().GetRoutes())
+        unique.push_back(route->GetLinkUniqueUUID());
+    EXPECT_EQ(unique, (std::vector<uint64>{0, 7, 9, 9}));
+}
+
+TEST_F(RegularUnicityTest, MergeWithTheOldRouteLinks)
+{
+    // (link index, inverse) of the new route; (link index, inverse, recalculation allowed) of the
+    // old one; the merge link's index in the new route, -1 for no cut.
+    struct N {
+        int link;
+        bool inverse;
+    };
+    struct O {
+        int link;
+        bool inverse;
+        bool allowed;
+    };
+    const struct {
+        const char* what;
+        std::vector<N> route;
+        std::vector<O> old;
+        int merge;
+    } cases[] = {
+        {"a route of one link", {{4, false}}, {{4, false, true}}, -1},
+        {"a route that never meets the old one", {{0, false}, {1, false}, {2, false}}, {{4, false, true}, {5, false, true}},
+         -1},
+        {"the new route's first link is never compared",
+         {{0, false}, {1, false}, {2, false}, {3, false}, {4, false}},
+         {{0, false, true}, {1, false, true}, {2, false, true}, {3, false, true}, {4, false, true}},
+         1},
+        {"the walk ends with the old links",
+         {{0, false}, {1, false}, {2, false}, {3, false}, {4, false}},
+         {{3, false, true}, {4, false, true}},
+         3},
+        {"the earliest match that allows recalculation",
+         {{0, false}, {1, false}, {2, false}, {3, false}, {4, false}},
+         {{1, false, false}, {2, false, true}, {3, false, true}, {4, false, false}},
+         2},
+        {"no match allows it: the earliest match",
+         {{0, false}, {1, false}, {2, false}, {3, false}, {4, false}},
+         {{1, false, false}, {2, false, false}, {3, false, false}, {4, false, false}},
+         1},
+        {"a link travelled the other way ends the walk",
+         {{0, false}, {1, false}, {2, false}, {3, false}, {4, false}},
+         {{2, false, true}, {3, true, true}, {4, false, true}},
+         4},
+        {"a merge link travelled inverse ends at its first point",
+         {{0, false}, {1, false}, {2, true}, {3, false}},
+         {{1, false, false}, {2, true, true}, {3, false, false}},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<L> spec;
+        for (const N& n : c.route)
+            spec.push_back({Id(n.link), n.inverse, 100});
+        pz::shared_ptr<CBaseRoute> route = MakeRoute(spec);
+        pz::deque<IRouteCalculationModule::TOrigRouteData::TRouteLink> old;
+        for (const O& o : c.old) {
+            IRouteCalculationModule::TOrigRouteData::TRouteLink link;
+            link.m_linkId = Id(o.link);
+            link.m_flags = uint8((o.inverse ? 1 : 0) | (o.allowed ? 2 : 0));
+            old.push_back(link);
+        }
+        CRouteWaypoint to(0);
+        m_module->SearchAndTruncateToMergePosition(old, *route, to);
+        const pz::deque<IRCLink*>& links = route->GetRCData()->m_links;
+        if (c.merge < 0) {
+            EXPECT_EQ(links.size(), c.route.size());
+            EXPECT_EQ(to.GetLinkUUID(), kNoLink);
+            EXPECT_FALSE(to.GetCoordinate().IsValid());
+            EXPECT_FALSE(links.back()->HasWaypoint());
+            continue;
+        }
+        ASSERT_EQ(links.size(), size_t(c.merge + 1));
+        std::vector<std::pair<uint64, bool>> kept(size_t(c.merge + 1));
+        for (size_t i = 0; i < kept.size(); ++i)
+            kept[i] = {spec[i].id, spec[i].inverse};
+        EXPECT_EQ(Ids(links), kept);
+        EXPECT_EQ(links.back()->GetWaypointIndex(), 1);
+        const N& merge = c.route[size_t(c.merge)];
+        ExpectCutAt(to, Id(merge.link), merge.inverse, ShapeEnd(merge.link, merge.inverse));
+    }
+}
+
+TEST_F(RegularUnicityTest, AMergeLinkWithoutDrawDataLeavesTheRouteUncut)
+{
+    // The last link's record lies beyond its tile's records: its shape cannot be read.
+    const uint64 missing = (Id(0) >> 32) << 32 | 0xFFF000u;
+    DBReader::TLinkAllDataEx probe(m_pTools->GetReaderPtr());
+    ASSERT_FALSE(m_pTools->GetLinkDrawData(uint32(missing), &probe, uint32(missing >> 32), 0x402));
+    pz::shared_ptr<CBaseRoute> route = MakeRoute({{Id(0), false, 100}, {Id(1), false, 100}, {missing, false, 100}});
+    IRouteCalculationModule::TOrigRouteData::TRouteLink link;
+    link.m_linkId = missing;
+    link.m_flags = 2;
+    pz::deque<IRouteCalculationModule::TOrigRouteData::TRouteLink> old;
+    old.push_back(link);
+    CRouteWaypoint to(0);
+    m_module->SearchAndTruncateToMergePosition(old, *route, to);
+    EXPECT_EQ(route->GetRCData()->m_links.size(), 3u);
+    EXPECT_FALSE(route->GetRCData()->m_links.back()->HasWaypoint());
+    EXPECT_EQ(to.GetLinkUUID(), kNoLink);
+    EXPECT_FALSE(to.GetCoordinate().IsValid());
+}
+
+TEST_F(RegularUnicityTest, MergeWithTheOldRouteObject)
+{
+    // The old route's described links as (id, inverse, recalculation allowed), each with a shape
+    // whose last point is (id * 10, id * 20 + 1); the new route runs 90-2-3-4.
+    struct D {
+        uint64 id;
+        bool inverse;
+        bool allowed;
+    };
+    const std::vector<L> fresh = {F(90), F(2), F(3), F(4)};
+    const struct {
+        const char* what;
+        std::vector<D> old;
+        bool seekEnd;
+        int merge; // in the new route, -1 for no cut
+    } cases[] = {
+        {"the old route's end is sought back to the new route's last link",
+         {{1, false, true}, {2, false, true}, {3, false, true}, {4, false, true}, {5, false, true}, {6, false, true}},
+         true, 1},
+        {"without the seek the walk starts at the old route's end",
+         {{1, false, true}, {2, false, true}, {3, false, true}, {4, false, true}, {5, false, true}}, false, -1},
+        {"the sought link has the last link's direction too",
+         {{2, false, true}, {3, false, true}, {4, false, true}, {5, false, true}, {4, true, true}}, true, 1},
+        {"nothing found by the seek", {{5, false, true}, {6, false, true}}, true, -1},
+        {"the earliest match that allows recalculation",
+         {{2, false, false}, {3, false, true}, {4, false, false}}, false, 2},
+        {"no match allows it: the earliest match", {{2, false, false}, {3, false, false}, {4, false, false}}, false, 1},
+        {"a link travelled the other way ends the walk", {{2, false, true}, {3, true, true}, {4, false, true}}, false,
+         3},
+        {"the new route's first link is never compared",
+         {{90, false, true}, {2, false, true}, {3, false, true}, {4, false, true}}, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qortest::described::DescribedRoute oldRoute;
+        for (const D& d : c.old) {
+            oldRoute.description.links.emplace_back();
+            qortest::described::Link& link = oldRoute.description.links.back();
+            link.id = d.id;
+            link.inverse = d.inverse;
+            link.recalculationAllowed = d.allowed;
+            link.shape.resize(2);
+            link.shape[0].m_point = pz::Vec2<int>(1, 1);
+            link.shape[1].m_point = pz::Vec2<int>(int(d.id) * 10, int(d.id) * 20 + 1);
+        }
+        pz::shared_ptr<CBaseRoute> route = MakeRoute(fresh);
+        CRouteWaypoint to(0);
+        m_module->SearchAndTruncateToMergePosition(oldRoute, *route, to, c.seekEnd);
+        const pz::deque<IRCLink*>& links = route->GetRCData()->m_links;
+        if (c.merge < 0) {
+            EXPECT_EQ(links.size(), fresh.size());
+            EXPECT_EQ(to.GetLinkUUID(), kNoLink);
+            EXPECT_FALSE(links.back()->HasWaypoint());
+            continue;
+        }
+        ASSERT_EQ(links.size(), size_t(c.merge + 1));
+        EXPECT_EQ(links.back()->GetWaypointIndex(), 1);
+        const uint64 id = fresh[size_t(c.merge)].id;
+        EXPECT_EQ(links.back()->GetUUID(), id);
+        ExpectCutAt(to, id, false, pz::Vec2<int>(int(id) * 10, int(id) * 20 + 1));
+    }
+
+    // A route of one link, and an old route without a description, stay as they are.
+    qortest::described::DescribedRoute oldRoute;
+    oldRoute.description.links.emplace_back();
+    oldRoute.description.links.back().id = 4;
+    pz::shared_ptr<CBaseRoute> single = MakeRoute({F(4)});
+    CRouteWaypoint to(0);
+    m_module->SearchAndTruncateToMergePosition(oldRoute, *single, to, true);
+    EXPECT_FALSE(single->GetRCData()->m_links.front()->HasWaypoint());
+    pz::shared_ptr<CBaseRoute> route = MakeRoute(fresh);
+    m_module->SearchAndTruncateToMergePosition(*MakeRoute(fresh), *route, to, false);
+    EXPECT_EQ(route->GetRCData()->m_links.size(), fresh.size());
+    EXPECT_EQ(to.GetLinkUUID(), kNoLink);
+}
+
+} // namespace RouteCalculationModuleRegularUnicity_test
+} // namespace
