@@ -104,7 +104,6 @@ private:
         default: return nullptr;
         }
     }
-
 };
 
 class CWaypointsList {
@@ -112,7 +111,10 @@ public:
     // engine snaps inserted waypoints and its listener hears about changes; null for a list of
     // its own.
     explicit CWaypointsList(CRoutingEngine* engine = nullptr) : m_engine(engine) {}
-    CWaypointsList(const CWaypointsList& other) : m_engine(nullptr), m_waypoints(other.m_waypoints), m_tripName(other.m_tripName) {}
+    CWaypointsList(const CWaypointsList& other)
+        : m_waypoints(other.m_waypoints), m_engine(nullptr), m_tripName(other.m_tripName)
+    {
+    }
     // Takes the waypoints and the trip name; the list keeps its own engine.
     CWaypointsList& operator=(const CWaypointsList& other)
     {
@@ -161,7 +163,9 @@ public:
 private:
     void Notify();
 
-    CRoutingEngine* m_engine;
+    // In route order, index 0 the departure.
     pz::deque<TWayPoint> m_waypoints;
+    // Not owned.
+    CRoutingEngine* m_engine;
     pz::StringW m_tripName;
 };
