@@ -28,7 +28,8 @@ namespace RoutingLegacyWaypoints_test {
 
 class LegacyLayerTest : public qortest::PlatformTest {
 protected:
-    static pz::shared_ptr<IRouteWaypoint> Pipeline(int x, uint32 flags = 0, IRouteWaypoint::EType type = IRouteWaypoint::ETSegmentDeparture)
+    static pz::shared_ptr<IRouteWaypoint> Pipeline(int x, uint32 flags = 0,
+                                                   IRouteWaypoint::EType type = IRouteWaypoint::ETSegmentDeparture)
     {
         pz::shared_ptr<IRouteWaypoint> w = IRouteWaypoint::Produce(0);
         CCoordinate c;
@@ -233,7 +234,8 @@ TEST_F(LegacyLayerTest, RoutingInfoOfANewRoute)
     EXPECT_EQ(info.m_startLinkSkipCount, -1);
     EXPECT_EQ(info.m_startLink, -1);
     EXPECT_EQ(info.m_endLink, -1);
-    for (float f : {info.nfMatchPositionOnLinkStart, info.nfMatchHeadingOnLinkStart, info.m_endPosition, info.m_endHeading})
+    for (float f :
+         {info.nfMatchPositionOnLinkStart, info.nfMatchHeadingOnLinkStart, info.m_endPosition, info.m_endHeading})
         EXPECT_EQ(f, PZ_FLOAT_ERR);
     EXPECT_EQ(info.m_updateMode, 0);
     EXPECT_EQ(info.m_error, 0);
@@ -265,7 +267,8 @@ TEST_F(LegacyLayerTest, ResultsIntoTheListAndTheGPSWaypoint)
     const struct {
         const TWayPoint* target;
         const IRouteWaypoint* from;
-    } expected[] = {{list.GetGPSWaypoint(), here.get()}, {list.GetWaypoint(0), via.get()}, {list.GetWaypoint(1), end.get()}};
+    } expected[] = {
+        {list.GetGPSWaypoint(), here.get()}, {list.GetWaypoint(0), via.get()}, {list.GetWaypoint(1), end.get()}};
     for (const auto& e : expected) {
         const pz::shared_ptr<IRouteWaypoint> r = e.target->GetRouteWpt();
         EXPECT_EQ(r->GetCoordinateOnLink().Vec2iN(), e.from->GetCoordinateOnLink().Vec2iN());

@@ -20,7 +20,7 @@ namespace {
 // The icon of the waypoints a track or charging plan adds to the engine's list.
 const unsigned int kGeneratedWaypointIcon = 6035;
 
-// The request's access directions: 1 and 2 pass, anything else is either direction.
+// The access directions, the same both ways: 1 and 2 pass, anything else is either direction.
 uint8 LegacyDirection(int value) { return value == 1 || value == 2 ? uint8(value) : 0; }
 
 // What a calculation settled for a waypoint, into the engine's copy of it.
@@ -72,12 +72,10 @@ void CLegacyLayer::AssignFromLegacy(IRoutePreferencesModule* module, const TRout
 {
     if (!module || !info)
         return;
-    const auto direction = [](uint8 value) {
-        return value == 1 ? IRoutePreferencesModule::eAccessWithFlag
-                          : value == 2 ? IRoutePreferencesModule::eAccessAgainstFlag : IRoutePreferencesModule::eAccessBoth;
-    };
-    module->SetDepartureDirection(direction(info->m_departureDirection));
-    module->SetDestinationDirection(direction(info->m_destinationDirection));
+    module->SetDepartureDirection(
+        IRoutePreferencesModule::EAccessDirection(LegacyDirection(info->m_departureDirection)));
+    module->SetDestinationDirection(
+        IRoutePreferencesModule::EAccessDirection(LegacyDirection(info->m_destinationDirection)));
 }
 
 void CLegacyLayer::AssignFromLegacy(IRouteWaypoint* waypoint, const TWayPoint* from, TRoutingInfo* pRoutingInfo,
