@@ -20,6 +20,7 @@ public:
 };
 
 class CTerrainProfile;
+class IRouteWaypoint;
 
 // One shape point of a route link.
 struct TRDCoordinate {
@@ -163,6 +164,9 @@ public:
     virtual const IRDTimeDistance* GetTimeDistance() const = 0;
     // Public-transport routes: 0 walking, 2 walking between stations, any other a ride.
     virtual int32 GetSegmentType() const { return 0; }
+    // The pipeline waypoints the leg starts and ends at; null when not known.
+    virtual const IRouteWaypoint* GetDeparture() const { return nullptr; }
+    virtual const IRouteWaypoint* GetDestination() const { return nullptr; }
 };
 
 class IRDRouteDescription;
