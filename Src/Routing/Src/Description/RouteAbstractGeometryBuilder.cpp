@@ -162,23 +162,6 @@ bool CRDAbstractGeometry::DeleteAllMarkedSlots() { return false; }
 // To be filled with the deletion of street arms.
 bool CRDAbstractGeometry::DeleteAllStreetSlots() { return false; }
 
-// Link attribute records.
-
-// To be filled with the guidance relevance of a street.
-bool TAGBBasicLinkAttribute::GuidanceRelevantStreet(const TAGBBasicLinkAttribute&, bool, qor::ERouteTransportMode) const
-{
-    return false;
-}
-
-// To be filled with the name continuation.
-int TAGBLinkAttribute::NameContinuationTrust(const TAGBLinkAttribute&) const { return 0; }
-
-// To be filled with the arm order.
-bool TAGBLinkInfo::operator<(const TAGBLinkInfo&) const { return false; }
-
-// To be filled with the entrance/exit pairing.
-int TAGBLinkInfo::IsEntranceExitPair(const TAGBLinkInfo&, bool) const { return 0; }
-
 // Link draw data.
 
 // To be filled with the point buffer.
@@ -228,19 +211,3 @@ unsigned CAGBuilder::GetIntersectionCollapseDistance() { return 0; }
 unsigned CAGBuilder::GetAngleSegmentCheckThreshold() { return 0; }
 unsigned CAGBuilder::GetAngleSegmentSkipDistance() { return 0; }
 unsigned CAGBuilder::GetOverlapDistance() { return 0; }
-
-// To be filled with the attribute reader.
-bool CAGBuilder::GetAGLinkAttribute(TAGBLinkAttribute&, const pz::Vec2<int>*) { return false; }
-bool CAGBuilder::GetAGLinkAttribute(TAGBLinkInfo&) { return false; }
-bool CAGBuilder::GetAGLinkAttribute(TAGBLinkInfo&, const pz::Vec2<int>*) { return false; }
-bool CAGBuilder::GetAGLinkAttributeFromLink(TAGBLinkAttribute&, const CRCLink*) { return false; }
-bool CAGBuilder::GetAGLinkAttribute(TAGBLinkInfo&, const CRCLink*) { return false; }
-
-// To be filled with the end headings of a polyline.
-double CAGBuilder::GetSegmentAngle(const pz::vector<pz::Vec2<int>>&, bool, bool, double, bool) { return 0.0; }
-
-// To be filled with the reversal of a heading.
-void CAGBuilder::ReverseAngle(double&) {}
-
-// To be filled with the draw points.
-unsigned CAGBuilder::GetLinkDrawPoints(unsigned, pz::Vec2<int>*, unsigned) { return 0; }
