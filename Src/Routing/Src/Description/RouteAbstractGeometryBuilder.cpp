@@ -4,7 +4,6 @@
 #include <Routing/Description/RouteAbstractGeometryBuilder.h>
 #include <Routing/RDAbstractGeometry.h>
 
-
 // Junction model builder.
 
 CAGBuilder::CAGBuilder(CDBTools* tools, CBaseRoute* route, IRoutePreferencesData* preferences,
