@@ -549,6 +549,51 @@ TEST_F(LinkAttributeMapTest, PedestriansSeeNoRoundaboutOneWayOrNoEntry)
     EXPECT_TRUE(a.m_bLinkFlag3);
 }
 
+TEST_F(LinkAttributeMapTest, ASpanningManoeuvreClearsJoined)
+{
+    Open({
+        {"joined", 6, 90, {{0, 0}, {0, 90}}, {}, {}, Master(kJoined)},
+        {"ring", 9, 90, {{100, 0}, {100, 90}}, {}, {}, Master(kRoundabout | kJoined)},
+    });
+    // Descriptors keyed by link, each at a position among the route's links; the builder owns them.
+    auto add = [&](const std::string& link, int64 position, bool outLinkFollows) {
+        TManoeuvreDescriptor* d = new TManoeuvreDescriptor;
+        d->position = position;
+        d->outLinkFollows = outLinkFollows;
+        m_builder->m_manoeuvres[Id(link)].push_back(d);
+        return d;
+    };
+    TManoeuvreDescriptor* follows = add("joined", 2, true);
+    TManoeuvreDescriptor* elsewhere = add("joined", 5, false);
+    auto read = [&](const std::string& link, int64 position) {
+        TAGBLinkAttribute a;
+        a.m_uuid = Id(link);
+        a.m_nRouteIndex = position;
+        EXPECT_TRUE(m_builder->GetAGLinkAttribute(a, nullptr)) << link;
+        return a;
+    };
+    TAGBLinkAttribute a = read("joined", 2);
+    EXPECT_EQ(a.m_pManoeuvreDescriptor, follows);
+    EXPECT_TRUE(a.m_bJoined);
+    EXPECT_FALSE(a.m_bManoeuvre);
+    a = read("joined", 5);
+    EXPECT_EQ(a.m_pManoeuvreDescriptor, elsewhere);
+    EXPECT_FALSE(a.m_bJoined);
+    EXPECT_TRUE(a.m_bManoeuvre);
+    a = read("joined", 3);
+    EXPECT_EQ(a.m_pManoeuvreDescriptor, nullptr);
+    EXPECT_TRUE(a.m_bJoined);
+    // The last of two descriptors at one position stays; a spanning one on a roundabout clears
+    // joined but makes no manoeuvre.
+    TManoeuvreDescriptor* later = add("joined", 2, true);
+    EXPECT_EQ(read("joined", 2).m_pManoeuvreDescriptor, later);
+    add("ring", 0, false);
+    a = read("ring", 0);
+    EXPECT_TRUE(a.m_bRoundabout);
+    EXPECT_FALSE(a.m_bJoined);
+    EXPECT_FALSE(a.m_bManoeuvre);
+}
+
 TEST_F(LinkAttributeMapTest, AccessFlagsFromTheModesMasks)
 {
     Open({
