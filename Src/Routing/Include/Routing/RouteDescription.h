@@ -4,6 +4,7 @@
 // their guidance. Its owner replaces this file's bodies.
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -68,9 +69,22 @@ public:
     EClass m_eClass = eClassNone;
 };
 
+class CDBTools;
+class CLinkDD;
+class ICoordinate;
+class IRCLink;
+class IRoutePreferencesData;
+
 // One route link: the stretch of a map link that the route runs over.
 class IRDRouteLink {
 public:
+    // An empty route link (a CRDRouteLink); empty when the heap is exhausted.
+    static pz::shared_ptr<IRDRouteLink> Produce();
+    // Fills link with the geometry and attributes of the map link linkId over from..to per cent
+    // of it; drawData, calcLink and preferences may be null. False when the link cannot be read.
+    static bool Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData, uint64 linkId, double from, double to,
+                       const IRCLink* calcLink, IRoutePreferencesData* preferences);
+
     virtual ~IRDRouteLink() = default;
     // Two routes that run over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
@@ -94,6 +108,33 @@ class IRDGuidanceDirection {
 public:
     enum EDirection : uint32 { eDirectionNone = 26 };
     virtual ~IRDGuidanceDirection() = default;
+};
+
+// Where the last match of a route link fell.
+class CRDMatchInformation {
+public:
+    // Relative position along the link: 0.0 start, 1.0 end.
+    double GetRatio() const { return m_dRatio; }
+
+    double m_dRatio = 0.0;
+};
+
+// The route link as the route description builds it, with the match of a coordinate onto it.
+class CRDRouteLink : public IRDRouteLink {
+public:
+    uint64 GetUUID() const override { return m_uuid; }
+    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
+    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_geometry; }
+
+    // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
+    // result with flags in the match information all route links share. False when the link has
+    // no shape.
+    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags);
+    // The last match of any route link.
+    static const CRDMatchInformation& GetMatchInformation();
+
+    uint64 m_uuid = ~uint64(0);
+    pz::vector<TRDCoordinate> m_geometry;
 };
 
 // The manoeuvre of a route element.
