@@ -12,6 +12,7 @@
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <RoadNet/Network.h>
+#include <RoadNet/OsmXml.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteProgressData.h>
@@ -29,6 +30,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -263,5 +267,50 @@ private:
     // Distances by vertex; a destination vertex's part of its link (kUnreachable elsewhere).
     std::vector<uint64_t> m_dist, m_part;
 };
+
+// routino's database of a network in dir (its .osm written there, planetsplitter run over it with
+// routino's own tagging rules); the reason when it cannot be made, empty when it is there.
+inline std::string RoutinoDatabase(const roadnet::TNetwork& net, const std::string& dir)
+{
+    const char* const tagging = "/usr/share/routino/tagging.xml";
+    if (!std::filesystem::exists(tagging))
+        return std::string("routino's tagging file ") + tagging + " is missing";
+    std::filesystem::create_directories(dir);
+    const std::string osm = dir + "/town.osm";
+    std::ofstream(osm, std::ios::binary) << roadnet::OsmXml(net);
+    const std::string command = "planetsplitter --dir=" + dir + " --tagging=" + tagging + " " + osm + " > " + dir +
+                                "/planetsplitter.log 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "planetsplitter failed, see " + dir + "/planetsplitter.log";
+    return std::string();
+}
+
+// routino's shortest route between two points (engine units) over the database in dir: the sum
+// of its sections, km; -1 when it gives none. Every road class is preferred alike (the profile's
+// preferences weigh distances too), and multi-lane roads neither preferred nor avoided.
+inline double RoutinoShortestKm(const std::string& dir, const roadnet::TPoint& a, const roadnet::TPoint& b)
+{
+    char command[768];
+    std::snprintf(command, sizeof command,
+                  "routino-router --dir=%s --profile=motorcar --shortest --quiet --output-text --output-stdout "
+                  "--highway-residential=100 --highway-secondary=100 --highway-primary=100 --property-multilane=50 "
+                  "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
+                  dir.c_str(), double(a.second) / 3.2e6, double(a.first) / 3.2e6, double(b.second) / 3.2e6,
+                  double(b.first) / 3.2e6);
+    FILE* f = ::popen(command, "r");
+    if (!f)
+        return -1;
+    double km = 0;
+    bool any = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        double lat = 0, lon = 0, section = 0;
+        if (line[0] != '#' && std::sscanf(line, "%lf %lf %lf", &lat, &lon, &section) == 3) {
+            km += section;
+            any = true;
+        }
+    }
+    return ::pclose(f) == 0 && any ? km : -1;
+}
 
 } // namespace qorbench

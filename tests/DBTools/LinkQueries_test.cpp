@@ -21,22 +21,13 @@ using V = pz::Vec2<int>;
 using qortest::TTownLink;
 
 // The middle of the town tile.
-const V kCentre = qortest::TownTilePoint(20000, 20000);
+const V kCentre = qortest::TownCentre();
 
 class LinkQueriesTest : public qortest::TownLinksTest {
 protected:
-    // A straight link through the point metres east of the centre on the toolbox's plane, running
-    // along heading (as the toolbox measures it) 100 m each way.
     static TTownLink Straight(const std::string& name, double east, double heading, int oneWay = 0, int drawType = 3)
     {
-        const CWGS84Utils plane = ToolboxPlane();
-        const V at = Towards(plane, kCentre, 90, east);
-        TTownLink l;
-        l.name = name;
-        l.points = {Towards(plane, at, heading + 180, 100), Towards(plane, at, heading, 100)};
-        l.oneWay = oneWay;
-        l.drawType = drawType;
-        return l;
+        return qortest::StraightTownLink(name, east, heading, oneWay, drawType);
     }
     bool Directed(DBReader::TLinkAllDataEx& link, int from, int to, unsigned int required = 0, V at = kCentre)
     {

@@ -22,11 +22,11 @@ namespace legacypath {
 class Attributes : public IRDRouteLinkAttributes {
 public:
     uint8 GetMapDrawTypeFromClass() const override { return drawType; }
-    int32 GetClass() const override { return linkClass; }
+    EClass GetClass() const override { return EClass(linkClass); }
     pz::StringA GetRegion() const override { return pz::StringA(region.c_str()); }
     double GetSpeedMS() const override { return speed; }
     uint8 drawType = 5;
-    int32 linkClass = 0;
+    uint32 linkClass = 0;
     std::string region;
     double speed = 0.0;
 };

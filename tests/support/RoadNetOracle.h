@@ -119,6 +119,32 @@ public:
         return best;
     }
 
+    // A route's cost as Cheapest prices it, over its directed links (vertices) with the waypoints
+    // at positions (fractions from their links' first nodes), the first the start: the start's
+    // part, each connection (which prices the whole link entered), and where a leg ends (the last
+    // vertex, and a vertex repeated where the next leg starts on it) the part up to the waypoint
+    // in place of the whole link.
+    uint64_t PathCost(const std::vector<uint32_t>& path, const std::vector<double>& positions) const
+    {
+        if (path.empty() || positions.size() < 2)
+            return kUnreachable;
+        uint64_t total = StartCost(path.front(), positions.front());
+        size_t stop = 1;
+        for (size_t i = 1; i < path.size(); ++i) {
+            const uint32_t a = path[i - 1], b = path[i];
+            if (a == b && stop + 1 < positions.size()) {
+                total += DestinationCost(a, positions[stop]) - m_LinkCost[a] + StartCost(b, positions[stop]);
+                ++stop;
+            } else {
+                const uint64_t edge = EdgeCost(a, b);
+                if (edge == kUnreachable)
+                    return kUnreachable;
+                total += edge;
+            }
+        }
+        return total - m_LinkCost[path.back()] + DestinationCost(path.back(), positions.back());
+    }
+
     // A lower bound of the cost from the end of a directed link (vertex) to the targets.
     using THeuristic = std::function<uint64_t(uint32_t vertex)>;
     // The straight-line estimate: haversine metres on the sphere of the search's own distance

@@ -59,11 +59,14 @@ bool FakePreferencesModule::DoTransition(const pz::shared_ptr<TRouteStateVector>
     return Answer(state, result, 1);
 }
 
-void FakeWaypointModule::AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint)
+bool FakeWaypointModule::AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint)
 {
     if (m_pipeline)
         m_pipeline->Note("wpt.AddWaypoint");
+    if (!waypoint)
+        return false;
     m_waypoints.push_back(waypoint);
+    return true;
 }
 
 bool FakeWaypointModule::DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool first, bool reroute)

@@ -195,7 +195,7 @@ private:
 class FakeWaypointModule : public IRouteWaypointModule {
 public:
     explicit FakeWaypointModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
-    void AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint) override;
+    bool AddWaypoint(const pz::shared_ptr<IRouteWaypoint>& waypoint) override;
     bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool first, bool reroute) override;
 
     std::vector<pz::shared_ptr<IRouteWaypoint>> m_waypoints;

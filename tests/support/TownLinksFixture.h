@@ -48,6 +48,24 @@ inline CWGS84Utils LocalPlaneAt(int latitude)
     return plane;
 }
 
+// The middle of the town tile.
+inline pz::Vec2<int> TownCentre() { return TownTilePoint(20000, 20000); }
+
+// A straight link through the point metres east of the town's middle on the plane of a fresh
+// toolbox, running along heading (as the toolbox measures it) 100 m each way.
+inline TTownLink StraightTownLink(const std::string& name, double east, double heading, int oneWay = 0,
+                                  int drawType = 3)
+{
+    const CWGS84Utils plane = LocalPlaneAt(INT_MAX);
+    const pz::Vec2<int> at = PlaneTowards(plane, TownCentre(), 90, east);
+    TTownLink l;
+    l.name = name;
+    l.points = {PlaneTowards(plane, at, heading + 180, 100), PlaneTowards(plane, at, heading, 100)};
+    l.oneWay = oneWay;
+    l.drawType = drawType;
+    return l;
+}
+
 // The town tile's description for the routing map writer: the links in their order.
 inline std::string TownLinksJson(const std::vector<TTownLink>& links)
 {

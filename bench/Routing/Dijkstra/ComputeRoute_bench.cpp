@@ -38,7 +38,6 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
-#include <RoadNet/OsmXml.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
@@ -61,7 +60,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -118,17 +116,10 @@ struct TNet : qorbench::TGridMap {
     bool Routino()
     {
         routinoDir = (Folder() / name).string();
-        std::filesystem::create_directories(routinoDir);
-        const std::string osm = routinoDir + "/town.osm";
-        std::ofstream(osm, std::ios::binary) << roadnet::OsmXml(Net());
-        const std::string command = "planetsplitter --dir=" + routinoDir +
-                                    " --tagging=/usr/share/routino/tagging.xml " + osm + " > " + routinoDir +
-                                    "/planetsplitter.log 2>&1";
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "planetsplitter failed, see %s/planetsplitter.log\n", routinoDir.c_str());
-            return false;
-        }
-        return true;
+        const std::string problem = qorbench::RoutinoDatabase(Net(), routinoDir);
+        if (!problem.empty())
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        return problem.empty();
     }
 
     roadnet::TPoint Point(uint32_t link, double position) const { return qortest::NetworkLinkPoint(Net(), link, position); }
@@ -322,35 +313,10 @@ double PathKm(const TNet& net, const TPair& p, const std::vector<uint32_t>& path
     return m / 1000;
 }
 
-// routino's shortest route between the waypoints' points: the sum of its sections, km. Every road
-// class the town has is preferred alike (the profile's preferences weigh distances too), and
-// multi-lane roads (none) neither preferred nor avoided.
+// routino's shortest route between the waypoints' points, km.
 double RoutinoKm(const TNet& net, const TPair& p)
 {
-    const roadnet::TPoint a = net.Point(p.start, p.ps), b = net.Point(p.dest, p.pd);
-    char command[512];
-    std::snprintf(command, sizeof command,
-                  "routino-router --dir=%s --profile=motorcar --shortest --quiet --output-text --output-stdout "
-                  "--highway-residential=100 --highway-secondary=100 --highway-primary=100 --property-multilane=50 "
-                  "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
-                  net.routinoDir.c_str(), double(a.second) / 3.2e6, double(a.first) / 3.2e6, double(b.second) / 3.2e6,
-                  double(b.first) / 3.2e6);
-    FILE* f = ::popen(command, "r");
-    if (!f)
-        return -1;
-    double km = 0;
-    bool any = false;
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        if (line[0] == '#')
-            continue;
-        double lat = 0, lon = 0, section = 0;
-        if (std::sscanf(line, "%lf %lf %lf", &lat, &lon, &section) == 3) {
-            km += section;
-            any = true;
-        }
-    }
-    return ::pclose(f) == 0 && any ? km : -1;
+    return qorbench::RoutinoShortestKm(net.routinoDir, net.Point(p.start, p.ps), net.Point(p.dest, p.pd));
 }
 
 void RunTown(benchmark::State& state, double km, bool routino)

@@ -65,7 +65,7 @@ void Build(TWorld& world)
         element.guidance.legacy = e % 2 ? 0x1001u : 0x3DC6328Du;
         element.guidance.coordinate = pz::Vec2<int>(e * 100, e * 50);
         element.guidance.heading = double(e % 360);
-        element.guidance.attributes.linkClass = e % 31;
+        element.guidance.attributes.linkClass = uint32(e % 31);
         element.guidance.attributes.region = "DEU";
         for (int l = 0; l < kLinksPerElement; ++l) {
             const int n = e * kLinksPerElement + l;

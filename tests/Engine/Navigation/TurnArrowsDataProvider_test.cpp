@@ -218,8 +218,11 @@ TEST_F(TurnArrowsTest, WaypointArrivalsBuildNoArrow)
         m_route = FakeRouteSys::New();
         m_builder.reset(new LegacyRouteBuilder(*m_route));
         m_route->GetPreferences().SetTransportMode(c.mode);
-        m_route->m_waypoints.Add(TWayPoint(pz::Vec2<int>(0, 0)));
-        m_route->m_waypoints.Add(TWayPoint(pz::Vec2<int>(25000, 17)));
+        for (const pz::Vec2<int>& onLink : {pz::Vec2<int>(0, 0), pz::Vec2<int>(25000, 17)}) {
+            TWayPoint waypoint;
+            waypoint.SetCoordinateOnLink(onLink);
+            ASSERT_TRUE(m_route->m_waypoints.InsertWaypoint(waypoint, m_route->m_waypoints.GetCount(), false));
+        }
         std::vector<TSpec> links = LegacyRouteBuilder::Straight({100, 100, 100, 100}, 100);
         links[2].waypoint = c.waypoint;
         m_builder->Links(links);

@@ -1,5 +1,5 @@
 // Waypoints snapped onto the roads of a written map: the link, the point on it, the street and
-// the administrative texts.
+// the administrative texts; the waypoint records and the engine's list of them.
 #include <Routing/RoutingEngine.h>
 
 #include <API/RoutePreferences.h>
@@ -15,7 +15,9 @@
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Routing/Helpers/RoutingHelpers.h>
 
+#include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
 #include "support/DetailedLinksTestSupport.h"
@@ -30,6 +32,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -336,6 +339,33 @@ TEST_F(WaypointsTest, ListSnapsInsertedWaypoints)
     EXPECT_EQ(Text(engine.Waypoints()->GetWaypoint(1)->GetAddressField(TWayPoint::kStreetField)), u"Main Street");
 }
 
+// Attaching snaps the list's copy, never the caller's record; the GPS waypoint is attached the
+// same way, its old street text dropped first.
+TEST_F(WaypointsTest, AttachSnapsTheInsertedCopyAndTheGPSWaypoint)
+{
+    Put({{5, 0x2A0, u"Footpath", 0}, {-25, 0, u"Main Street", 0}});
+    ToolsEngine engine(m_Toolbox.m_pTools);
+    CWaypointsList& list = *engine.Waypoints();
+    const TWayPoint source = WaypointAt(0, 10);
+    ASSERT_TRUE(list.InsertWaypoint(source, 0, false));
+    ASSERT_TRUE(list.InsertWaypoint(source, 1, true));
+    EXPECT_TRUE(Text(list.GetWaypoint(0)->GetAddressField(TWayPoint::kStreetField)).empty());
+    EXPECT_EQ(Text(list.GetWaypoint(1)->GetAddressField(TWayPoint::kStreetField)), u"Footpath");
+    EXPECT_NE(list.GetWaypoint(1)->GetCoordinateOnLink(), pz::Vec2<int>(0, 0));
+    EXPECT_TRUE(Text(source.GetAddressField(TWayPoint::kStreetField)).empty());
+    EXPECT_EQ(source.GetCoordinateOnLink(), pz::Vec2<int>(0, 0));
+
+    TWayPoint position = WaypointAt(0, 10);
+    position.SetName(pz::StringW(u"Here"));
+    const_cast<TWayPoint*>(list.GetGPSWaypoint())->SetAddressField(TWayPoint::kStreetField, pz::StringW(u"Old"));
+    EXPECT_TRUE(list.InsertGPSWaypoint(position));
+    const TWayPoint* gps = list.GetGPSWaypoint();
+    EXPECT_EQ(Text(gps->GetName()), u"Here");
+    EXPECT_EQ(gps->GetCoordinate(), position.GetCoordinate());
+    EXPECT_EQ(Text(gps->GetAddressField(TWayPoint::kStreetField)), u"Footpath");
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
 // The address fields that a waypoint keeps, each in its own text, carried whole by a copy; the
 // fields it does not keep read empty whatever was set.
 class WaypointRecordTest : public qortest::PlatformTest {};
@@ -371,6 +401,237 @@ TEST_F(WaypointRecordTest, AddressFieldsAndCopies)
         ASSERT_TRUE(w->GetRouteWpt());
         EXPECT_NE(w->GetRouteWpt().get(), source.GetRouteWpt().get());
     }
+}
+
+// A waypoint's positions and icon live in its route waypoint, made on first need.
+TEST_F(WaypointRecordTest, PositionsLiveInTheRouteWaypoint)
+{
+    TWayPoint fresh;
+    EXPECT_FALSE(fresh.IsSet());
+    {
+        // IsSet made no route waypoint, so the next accessor must ask the heap for one.
+        qortest::ScopedHeapFaults refuse(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_FALSE(fresh.GetRouteWpt());
+    }
+    TWayPoint w;
+    w.SetCoordinate(pz::Vec2<int>(1234567, -7654321));
+    w.SetCoordinateOnLink(pz::Vec2<int>(1234500, -7654300));
+    w.SetIcon(42);
+    EXPECT_TRUE(w.IsSet());
+    CCoordinate expected;
+    expected.AssignN(pz::Vec2<int>(1234567, -7654321));
+    const pz::shared_ptr<IRouteWaypoint> r = w.GetRouteWpt();
+    EXPECT_DOUBLE_EQ(r->GetCoordinate().GetLatitude(), expected.GetLatitude());
+    EXPECT_DOUBLE_EQ(r->GetCoordinate().GetLongitude(), expected.GetLongitude());
+    EXPECT_EQ(w.GetCoordinate(), pz::Vec2<int>(1234567, -7654321));
+    EXPECT_EQ(w.GetCoordinateOnLink(), pz::Vec2<int>(1234500, -7654300));
+    EXPECT_EQ(r->GetIcon(), 42u);
+    EXPECT_EQ(r->GetRouteID(), 0u);
+}
+
+// A copy never shares the route waypoint: a source without one gets one on the way, and later
+// changes on either side stay on that side.
+TEST_F(WaypointRecordTest, CopiesOwnTheirRouteWaypoint)
+{
+    const TWayPoint bare;
+    const TWayPoint fromBare(bare);
+    ASSERT_TRUE(bare.GetRouteWpt());
+    ASSERT_TRUE(fromBare.GetRouteWpt());
+    EXPECT_NE(bare.GetRouteWpt().get(), fromBare.GetRouteWpt().get());
+
+    TWayPoint source;
+    source.SetCoordinate(pz::Vec2<int>(10, 20));
+    source.GetRouteWpt()->SetCustomFlag(IRouteWaypoint::EFTrackEnd);
+    TWayPoint target(pz::Vec2<int>(1, 1));
+    target = source;
+    EXPECT_EQ(target.GetCoordinate(), pz::Vec2<int>(10, 20));
+    EXPECT_TRUE(target.GetRouteWpt()->GetCustomFlagSet(IRouteWaypoint::EFTrackEnd));
+    target.SetCoordinate(pz::Vec2<int>(30, 40));
+    target.SetIcon(7);
+    EXPECT_EQ(source.GetCoordinate(), pz::Vec2<int>(10, 20));
+    EXPECT_NE(source.GetIcon(), 7u);
+
+    const IRouteWaypoint* owned = target.GetRouteWpt().get();
+    const TWayPoint moved(std::move(target));
+    EXPECT_EQ(moved.GetRouteWpt().get(), owned);
+    EXPECT_EQ(moved.GetCoordinate(), pz::Vec2<int>(30, 40));
+}
+
+class Listener : public CRoutingEngine::IListener {
+public:
+    void WaypointsUpdated() override { ++waypoints; }
+    void RouteUpdated() override {}
+    int waypoints = 0;
+};
+
+// An engine without map tools: attaching finds no road, and its path links are set in the open.
+class BareEngine : public CRoutingEngine {
+public:
+    explicit BareEngine(IListener* listener = nullptr) : CRoutingEngine(listener) {}
+    using CRoutingEngine::m_pathLinks;
+};
+
+class WaypointsListTest : public qortest::PlatformTest {
+protected:
+    static TWayPoint At(int x, const char16_t* name = u"")
+    {
+        TWayPoint w;
+        w.SetCoordinate(pz::Vec2<int>(x, 2 * x));
+        w.SetName(pz::StringW(name));
+        return w;
+    }
+    static std::vector<int> Xs(const CWaypointsList& list)
+    {
+        std::vector<int> xs;
+        for (int i = 0; i < list.GetCount(); ++i)
+            xs.push_back(list.GetWaypoint(i)->GetCoordinate().x);
+        return xs;
+    }
+};
+
+TEST_F(WaypointsListTest, InsertionPlacesAndInvalidIndices)
+{
+    const struct {
+        int index;
+        std::vector<int> xs;
+        bool logged;
+    } cases[] = {
+        {-3, {9, 1, 2}, true}, {0, {9, 1, 2}, false}, {1, {1, 9, 2}, false},
+        {2, {1, 2, 9}, false}, {7, {1, 2, 9}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        CWaypointsList list(nullptr);
+        ASSERT_TRUE(list.InsertWaypoint(At(1), 0, false));
+        ASSERT_TRUE(list.InsertWaypoint(At(2), 1, false));
+        EXPECT_FALSE(list.GetWaypoint(-1));
+        EXPECT_FALSE(list.GetWaypoint(list.GetCount()));
+        EXPECT_FALSE(list.GetWaypointRef(unsigned(list.GetCount())));
+        qortest::ScopedCaptureLog log;
+        EXPECT_TRUE(list.InsertWaypoint(At(9), c.index, false));
+        EXPECT_EQ(Xs(list), c.xs);
+        const std::vector<qortest::LogLine> lines =
+            log.Matching("InsertWaypoint> Invalid insertion index(" + std::to_string(c.index) + ")!");
+        ASSERT_EQ(lines.size(), c.logged ? 1u : 0u);
+        const std::vector<std::string> asserts = qortest::AssertionLines(log, true);
+        ASSERT_EQ(asserts.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_NE(lines[0].text.find("<Routing><"), std::string::npos) << lines[0].text;
+            EXPECT_NE(asserts[0].find("InsertWaypoint|false|RoutingEngineWaypoints.cpp:"), std::string::npos)
+                << asserts[0];
+        }
+    }
+}
+
+// The listener hears every insertion and deletion, but not the list emptied nor a refusal.
+TEST_F(WaypointsListTest, ListenerAndRefusedMemory)
+{
+    Listener listener;
+    BareEngine engine(&listener);
+    CWaypointsList& list = *engine.Waypoints();
+    ASSERT_TRUE(list.InsertWaypoint(At(1), 0, false));
+    ASSERT_TRUE(list.InsertWaypoint(At(2), 1, true));
+    EXPECT_EQ(listener.waypoints, 2);
+    EXPECT_FALSE(list.DeleteWaypoint(2));
+    EXPECT_FALSE(list.DeleteWaypoint(-1));
+    EXPECT_EQ(listener.waypoints, 2);
+    EXPECT_TRUE(list.DeleteWaypoint(0));
+    EXPECT_EQ(Xs(list), std::vector<int>{2});
+    EXPECT_EQ(listener.waypoints, 3);
+    list.DeleteAllWaypoints();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(listener.waypoints, 3);
+
+    // A node of the list is the largest block an insertion asks for: refuse it at the front
+    // until the list needs a new one.
+    bool refused = false;
+    for (int k = 0; k < 12 && !refused; ++k) {
+        const int before = list.GetCount();
+        const int heard = listener.waypoints;
+        bool inserted;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(5 * sizeof(TWayPoint)));
+            inserted = list.InsertWaypoint(At(100 + k), 0, false);
+        }
+        if (!inserted) {
+            refused = true;
+            EXPECT_EQ(list.GetCount(), before);
+            EXPECT_EQ(listener.waypoints, heard);
+        } else {
+            EXPECT_EQ(list.GetCount(), before + 1);
+        }
+    }
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(WaypointsListTest, GPSWaypointComparisonAndAssignment)
+{
+    CWaypointsList own(nullptr);
+    EXPECT_TRUE(own.InsertGPSWaypoint(At(5, u"Here")));
+    EXPECT_FALSE(own.GetGPSWaypoint());
+    EXPECT_EQ(own.GetCount(), 0);
+
+    BareEngine engine;
+    CWaypointsList& list = *engine.Waypoints();
+    const_cast<TWayPoint*>(list.GetGPSWaypoint())->SetAddressField(TWayPoint::kStreetField, pz::StringW(u"Old"));
+    EXPECT_TRUE(list.InsertGPSWaypoint(At(5, u"Here")));
+    EXPECT_EQ(std::u16string(list.GetGPSWaypoint()->GetName().GetString()), u"Here");
+    EXPECT_TRUE(list.GetGPSWaypoint()->GetAddressField(TWayPoint::kStreetField).IsEmpty());
+    EXPECT_EQ(list.GetGPSWaypoint()->GetCoordinate(), pz::Vec2<int>(5, 10));
+    EXPECT_EQ(list.GetCount(), 0);
+
+    ASSERT_TRUE(own.InsertWaypoint(At(1, u"A"), 0, false));
+    ASSERT_TRUE(own.InsertWaypoint(At(2, u"B"), 1, false));
+    own.GetTripName() = pz::StringW(u"Trip");
+    ASSERT_TRUE(list.InsertWaypoint(At(7), 0, false));
+    const TWayPoint* gps = list.GetGPSWaypoint();
+    list = own;
+    EXPECT_EQ(list.GetGPSWaypoint(), gps) << "the engine binding stays";
+    EXPECT_EQ(Xs(list), (std::vector<int>{1, 2}));
+    EXPECT_EQ(std::u16string(list.GetTripName().GetString()), u"Trip");
+    EXPECT_NE(list.GetWaypoint(0)->GetRouteWpt().get(), own.GetWaypoint(0)->GetRouteWpt().get());
+
+    CWaypointsList renamed(nullptr);
+    ASSERT_TRUE(renamed.InsertWaypoint(At(1, u"Other"), 0, false));
+    ASSERT_TRUE(renamed.InsertWaypoint(At(2, u"Names"), 1, false));
+    EXPECT_TRUE(renamed == own);
+    ASSERT_TRUE(renamed.DeleteWaypoint(1));
+    EXPECT_FALSE(renamed == own);
+    ASSERT_TRUE(renamed.InsertWaypoint(At(3), 1, false));
+    EXPECT_FALSE(renamed == own);
+}
+
+TEST_F(WaypointsListTest, NavigationWaypoints)
+{
+    Listener listener;
+    BareEngine engine(&listener);
+    CWaypointsList& list = *engine.Waypoints();
+    EXPECT_FALSE(list.ConvertNavigationWaypoints(true));
+    ASSERT_TRUE(list.InsertWaypoint(At(1), 0, false));
+    ASSERT_TRUE(list.InsertWaypoint(At(2), 1, false));
+    EXPECT_TRUE(list.ConvertNavigationWaypoints(true));
+    EXPECT_EQ(Xs(list), std::vector<int>{2});
+
+    // No route yet: there is no first link to take a departure from.
+    const int heard = listener.waypoints;
+    EXPECT_FALSE(list.ConvertNavigationWaypoints(false));
+    EXPECT_EQ(Xs(list), std::vector<int>{2});
+    EXPECT_EQ(listener.waypoints, heard);
+    CWaypointsList own(nullptr);
+    EXPECT_FALSE(own.ConvertNavigationWaypoints(false));
+
+    // The path links run from the route's last link to its first.
+    engine.m_pathLinks.resize(3);
+    engine.m_pathLinks[0].m_firstPoint = pz::Vec2<int>(900, 900);
+    engine.m_pathLinks[2].m_firstPoint = pz::Vec2<int>(40, 50);
+    list.GetWaypointRef(0)->GetRouteWpt()->SetType(IRouteWaypoint::ETRouteDestination);
+    EXPECT_TRUE(list.ConvertNavigationWaypoints(false));
+    ASSERT_EQ(list.GetCount(), 2);
+    const TWayPoint* departure = list.GetWaypoint(0);
+    EXPECT_EQ(departure->GetCoordinate(), pz::Vec2<int>(40, 50));
+    EXPECT_EQ(departure->GetCoordinateOnLink(), pz::Vec2<int>(40, 50));
+    EXPECT_EQ(departure->GetRouteWpt()->GetType(), IRouteWaypoint::ETRouteDeparture);
+    EXPECT_EQ(listener.waypoints, heard + 1);
 }
 
 } // namespace RoutingEngineWaypoints_test

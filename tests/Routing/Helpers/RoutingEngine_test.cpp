@@ -402,7 +402,8 @@ TEST_F(RoutingEngineTest, ConstructionAndErrors)
     idle.Abort();
 }
 
-// The listener hears of waypoints and, once more, of the route as the engine goes.
+// The listener hears of added waypoints (not of the list emptied) and, once more, of the route as
+// the engine goes.
 TEST_F(RoutingEngineTest, CleanUpAndDestructionReleaseTheResult)
 {
     Listener listener;
@@ -418,12 +419,12 @@ TEST_F(RoutingEngineTest, CleanUpAndDestructionReleaseTheResult)
         EXPECT_EQ(engine.Waypoints()->GetCount(), 1);
         engine.CleanUp(true);
         EXPECT_EQ(engine.Waypoints()->GetCount(), 0);
-        EXPECT_EQ(listener.waypoints, 2);
+        EXPECT_EQ(listener.waypoints, 1);
         EXPECT_EQ(listener.routes, 1);
         engine.Waypoints()->Add(TWayPoint());
         engine.m_pathLinks.resize(1);
     }
-    EXPECT_EQ(listener.waypoints, 4);
+    EXPECT_EQ(listener.waypoints, 2);
     EXPECT_EQ(listener.routes, 2);
 }
 

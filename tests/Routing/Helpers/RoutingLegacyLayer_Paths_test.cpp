@@ -382,7 +382,7 @@ TEST_F(LegacyContainersTest, TranslatedTextIsAFormatOnlyWithTheOneExpectedConver
 TEST_F(LegacyContainersTest, ElementPositionHeadingRegionAndDrawType)
 {
     struct Case {
-        int32 linkClass;
+        uint32 linkClass;
         uint8 drawType, expected;
     };
     for (const Case& c : {Case{12, 9, 9}, Case{29, 2, 2}, Case{30, 9, 5}, Case{41, 1, 5}}) {

@@ -119,6 +119,13 @@ TEST_F(CalculationModule, ProduceMakesTheModuleOfTheCalculationTypeBoundAndIniti
         if (c.type == 5)
             continue;
         EXPECT_TRUE(module->IsValidResult(state));
+        // The regular module calculates: without waypoints it ends with an empty collection.
+        if (c.type == 0) {
+            EXPECT_TRUE(module->DoTransition(state, nullptr));
+            EXPECT_EQ(state->GetError(), 0);
+            EXPECT_TRUE(state->GetRouteCollection()->GetRoutes().empty());
+            continue;
+        }
         // A module that stops after Init leaves its own mark.
         EXPECT_FALSE(module->DoTransition(state, nullptr));
         EXPECT_EQ(state->GetError(), 8);

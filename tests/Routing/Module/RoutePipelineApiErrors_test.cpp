@@ -17,7 +17,7 @@ namespace RoutePipelineApiErrors_test {
 // Steps that write their entry marks as every pipeline step does, then stop there.
 class StoppingWaypointStep : public IRouteWaypointModule {
 public:
-    void AddWaypoint(const pz::shared_ptr<IRouteWaypoint>&) override {}
+    bool AddWaypoint(const pz::shared_ptr<IRouteWaypoint>&) override { return true; }
     bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state, bool, bool) override
     {
         if (state->GetState() != TRouteStateVector::kStateReady)
@@ -61,11 +61,9 @@ TEST_F(RoutePipelineErrors, AStepThatStopsAfterItsEntryLeavesItsOwnCode)
     EXPECT_EQ(state->GetError(), 20);
     EXPECT_EQ(qorTranslations::GetApiError(state->GetError()), -1);
 
-    // The calculation modules' own bodies stop after Init until their searches land.
+    // A calculation module's Init marks the calculation unfinished.
     const pz::shared_ptr<IRouteCalculationModule> calculation = IRouteCalculationModule::Produce(state);
     ASSERT_TRUE(calculation);
-    EXPECT_EQ(state->GetError(), 8);
-    EXPECT_FALSE(calculation->DoTransition(state, nullptr));
     EXPECT_EQ(state->GetError(), 8);
     EXPECT_EQ(qorTranslations::GetApiError(state->GetError()), -15);
 

@@ -4,14 +4,15 @@
 // their guidance. Its owner replaces this file's bodies.
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
+#include <Platform/Utils/System.h>
 #include <Platform/DateTime/Time.h>
 
 class IRDAbstractGeometry;
 class IRDSigns;
-class IRouteWaypoint;
 
 // The time and length of a piece of route.
 class IRDTimeDistance {
@@ -24,6 +25,7 @@ public:
 };
 
 class CTerrainProfile;
+class IRouteWaypoint;
 
 // One shape point of a route link.
 struct TRDCoordinate {
@@ -50,17 +52,50 @@ public:
     virtual bool GetJoinedLink() const { return false; }
     // The drawing class of the road class.
     virtual uint8 GetMapDrawTypeFromClass() const { return 5; }
-    // Route link class 0..29, eClassNone when unknown.
-    virtual int32 GetClass() const { return eClassNone; }
+    // eClassNone when unknown.
+    virtual EClass GetClass() const { return eClassNone; }
     // The region (country) code, UTF-8; empty when unknown.
     virtual pz::StringA GetRegion() const { return pz::StringA(); }
     // m/s.
     virtual double GetSpeedMS() const { return 0.0; }
 };
 
+// A route link's attributes; here only its class, set from the map's draw type.
+class CRDRouteLinkAttributes : public IRDRouteLinkAttributes {
+public:
+    // Draw types 0..27, 100 and 101 give their class; any other value asserts and leaves 30.
+    void SetClassFromLegacy(uint8 drawType)
+    {
+        static const uint8 kClasses[28] = {0, 2,  4,  6,  8,  13, 10, 15, 1,  3,  5,  7,  9,  11,
+                                           12, 18, 25, 26, 14, 20, 19, 22, 21, 17, 16, 23, 24, 27};
+        if (drawType < 28)
+            m_eClass = EClass(kClasses[drawType]);
+        else if (drawType == 100 || drawType == 101)
+            m_eClass = EClass(drawType - 72);
+        else
+            PZ_ASSERT(false);
+    }
+    EClass GetClass() const { return m_eClass; }
+
+    EClass m_eClass = eClassNone;
+};
+
+class CDBTools;
+class CLinkDD;
+class ICoordinate;
+class IRCLink;
+class IRoutePreferencesData;
+
 // One route link: the stretch of a map link that the route runs over.
 class IRDRouteLink {
 public:
+    // An empty route link (a CRDRouteLink); empty when the heap is exhausted.
+    static pz::shared_ptr<IRDRouteLink> Produce();
+    // Fills link with the geometry and attributes of the map link linkId over from..to per cent
+    // of it; drawData, calcLink and preferences may be null. False when the link cannot be read.
+    static bool Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData, uint64 linkId, double from, double to,
+                       const IRCLink* calcLink, IRoutePreferencesData* preferences);
+
     virtual ~IRDRouteLink() = default;
     // Two routes that run over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
@@ -105,6 +140,33 @@ class IRDGuidanceDirection {
 public:
     enum EDirection : uint32 { eDirectionNone = 26 };
     virtual ~IRDGuidanceDirection() = default;
+};
+
+// Where the last match of a route link fell.
+class CRDMatchInformation {
+public:
+    // Relative position along the link: 0.0 start, 1.0 end.
+    double GetRatio() const { return m_dRatio; }
+
+    double m_dRatio = 0.0;
+};
+
+// The route link as the route description builds it, with the match of a coordinate onto it.
+class CRDRouteLink : public IRDRouteLink {
+public:
+    uint64 GetUUID() const override { return m_uuid; }
+    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
+    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_geometry; }
+
+    // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
+    // result with flags in the match information all route links share. False when the link has
+    // no shape.
+    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags);
+    // The last match of any route link.
+    static const CRDMatchInformation& GetMatchInformation();
+
+    uint64 m_uuid = ~uint64(0);
+    pz::vector<TRDCoordinate> m_geometry;
 };
 
 // The manoeuvre of a route element.
@@ -169,7 +231,7 @@ public:
     virtual const IRDTimeDistance* GetTimeDistance() const = 0;
     // Public-transport routes: 0 walking, 2 walking between stations, any other a ride.
     virtual int32 GetSegmentType() const { return 0; }
-    // The leg's waypoints; null when not known.
+    // The pipeline waypoints the leg starts and ends at; null when not known.
     virtual const IRouteWaypoint* GetDeparture() const { return nullptr; }
     virtual const IRouteWaypoint* GetDestination() const { return nullptr; }
     // Null for a leg without public transport.

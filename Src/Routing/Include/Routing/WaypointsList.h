@@ -3,7 +3,7 @@
 // onto a road (with its module-layer waypoint), its name and its address texts.
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
-#include <Platform/STL/stl_vector.h>
+#include <Platform/STL/stl_deque.h>
 #include <Platform/Strings/DString.h>
 #include <Routing/Module/RouteWaypoint.h>
 
@@ -27,48 +27,33 @@ public:
         kDistrictField = 15,
     };
 
-    explicit TWayPoint(const pz::Vec2<int>& onLink = pz::Vec2<int>(0, 0))
-        : m_onLink(onLink), m_routeWpt(IRouteWaypoint::Produce(0))
-    {
-    }
+    // No route waypoint yet, empty texts.
+    TWayPoint() = default;
+    // A route waypoint with its coordinate on link at onLink.
+    explicit TWayPoint(const pz::Vec2<int>& onLink) { SetCoordinateOnLink(onLink); }
     // Shares routeWpt.
     explicit TWayPoint(pz::shared_ptr<IRouteWaypoint> routeWpt) : m_routeWpt(routeWpt) {}
-    // A copy has its own module-layer waypoint.
+    // A copy has its own route waypoint, copied from the source's.
     TWayPoint(const TWayPoint& other) { *this = other; }
-    TWayPoint& operator=(const TWayPoint& other)
-    {
-        if (this == &other)
-            return *this;
-        m_coordinate = other.m_coordinate;
-        m_onLink = other.m_onLink;
-        m_name = other.m_name;
-        m_street = other.m_street;
-        m_city = other.m_city;
-        m_postalCode = other.m_postalCode;
-        m_description = other.m_description;
-        m_district = other.m_district;
-        m_settlement = other.m_settlement;
-        m_county = other.m_county;
-        m_state = other.m_state;
-        m_streetNumber = other.m_streetNumber;
-        m_country = other.m_country;
-        m_routeWpt = other.m_routeWpt ? IRouteWaypoint::Produce(other.m_routeWpt) : pz::shared_ptr<IRouteWaypoint>();
-        return *this;
-    }
+    TWayPoint& operator=(const TWayPoint& other);
+    // A move hands the route waypoint over and leaves the source without one, so that the list
+    // shifts its records without copying them.
+    TWayPoint(TWayPoint&& other) noexcept = default;
+    TWayPoint& operator=(TWayPoint&& other) noexcept = default;
 
-    // The position asked for, engine coordinates.
-    pz::Vec2<int> GetCoordinate() const { return m_coordinate; }
-    void SetCoordinate(const pz::Vec2<int>& position) { m_coordinate = position; }
-    // The waypoint projected on its road, engine coordinates.
-    pz::Vec2<int> GetCoordinateOnLink() const { return m_onLink; }
-    void SetCoordinateOnLink(const pz::Vec2<int>& onLink) { m_onLink = onLink; }
-    // Whether the waypoint has a position (latitude and longitude both set).
+    // The route waypoint's coordinate, engine units.
+    pz::Vec2<int> GetCoordinate() const;
+    void SetCoordinate(const pz::Vec2<int>& position);
+    // The route waypoint's coordinate on its road, engine units.
+    pz::Vec2<int> GetCoordinateOnLink() const;
+    void SetCoordinateOnLink(const pz::Vec2<int>& onLink);
+    // Whether the route waypoint has a position (latitude and longitude both set); makes none.
     bool IsSet() const;
-    // The module-layer waypoint's icon.
+    // The route waypoint's icon.
     void SetIcon(unsigned int icon);
     unsigned int GetIcon() const;
-    // Null only when the heap was exhausted.
-    const pz::shared_ptr<IRouteWaypoint>& GetRouteWpt() const { return m_routeWpt; }
+    // Made on first use; null only when the heap is exhausted.
+    pz::shared_ptr<IRouteWaypoint> GetRouteWpt() const;
     // The name shown for the waypoint; empty when it has none.
     const pz::StringW& GetName() const { return m_name; }
     void SetName(const pz::StringW& name) { m_name = name; }
@@ -85,6 +70,11 @@ public:
             *to = text;
     }
 
+private:
+    // The one member a const accessor may make; the positions, link data and icon live in it.
+    mutable pz::shared_ptr<IRouteWaypoint> m_routeWpt;
+
+public:
     // The eleven texts, in the order they are copied, saved and loaded.
     pz::StringW m_name;
     pz::StringW m_street;
@@ -114,10 +104,6 @@ private:
         default: return nullptr;
         }
     }
-
-    pz::Vec2<int> m_coordinate = pz::Vec2<int>(0, 0);
-    pz::Vec2<int> m_onLink;
-    pz::shared_ptr<IRouteWaypoint> m_routeWpt;
 };
 
 class CWaypointsList {
@@ -125,7 +111,10 @@ public:
     // engine snaps inserted waypoints and its listener hears about changes; null for a list of
     // its own.
     explicit CWaypointsList(CRoutingEngine* engine = nullptr) : m_engine(engine) {}
-    CWaypointsList(const CWaypointsList& other) : m_engine(nullptr), m_waypoints(other.m_waypoints), m_tripName(other.m_tripName) {}
+    CWaypointsList(const CWaypointsList& other)
+        : m_waypoints(other.m_waypoints), m_engine(nullptr), m_tripName(other.m_tripName)
+    {
+    }
     // Takes the waypoints and the trip name; the list keeps its own engine.
     CWaypointsList& operator=(const CWaypointsList& other)
     {
@@ -155,14 +144,17 @@ public:
     // Appends waypoint, snapped to its road by the engine: the snapped link, 0 when it was not
     // snapped (the waypoint is kept all the same).
     uint64 Add(const TWayPoint& waypoint);
-    // A copy at index (0 <= index <= count, else clamped), attached to the map at once when attach.
+    // A copy at index (0 <= index <= count; an index outside is logged and clamped to the nearer
+    // end), attached to the map first when attach. false when no memory could be had.
     bool InsertWaypoint(const TWayPoint& waypoint, int index, bool attach);
     // Puts waypoint in the engine's current-position waypoint; the list stays as it is.
     bool InsertGPSWaypoint(const TWayPoint& waypoint);
     // false for an index outside the list.
     bool DeleteWaypoint(int index);
+    // Tells no listener.
     void DeleteAllWaypoints();
-    // true: to navigation form, the departure leaves the list; false: back.
+    // true: to navigation form, the departure leaves the list; false: back, the departure rebuilt
+    // from the first point of the engine's route (false without an engine or a route).
     bool ConvertNavigationWaypoints(bool dropFirst);
     // The trip file: the waypoints and the route settings of preferences.
     bool Save(const pz::StringW& path, const qor::IRoutePreferences* preferences);
@@ -171,7 +163,9 @@ public:
 private:
     void Notify();
 
+    // In route order, index 0 the departure.
+    pz::deque<TWayPoint> m_waypoints;
+    // Not owned.
     CRoutingEngine* m_engine;
-    pz::vector<TWayPoint> m_waypoints;
     pz::StringW m_tripName;
 };

@@ -1,5 +1,6 @@
 #include <Routing/Module/BaseRoute.h>
 
+#include <Platform/Strings/Crc.h>
 #include <Routing/Module/RCLink.h>
 
 #include <utility>
@@ -31,4 +32,23 @@ void CBaseRoute::ReleaseRouteCalculationData()
 void CBaseRoute::SwapRCData(CBaseRoute& other)
 {
     std::swap(m_pRCData, other.m_pRCData);
+}
+
+int32 CBaseRoute::GetCRCFilter() const
+{
+    if (!m_pRCData)
+        return 0;
+    uint32 crc = 0;
+    for (const IRCLink* link : m_pRCData->m_links) {
+        if (!link)
+            continue;
+        const uint64 id = link->GetUUID();
+        const uint32 words[2] = {(uint32(id) << 1) | (link->GetInverse() ? 1u : 0u), uint32(id >> 32)};
+        uint8 bytes[8];
+        for (int w = 0; w < 2; ++w)
+            for (int b = 0; b < 4; ++b)
+                bytes[w * 4 + b] = uint8(words[w] >> (8 * b));
+        crc = pz::crc::CRC32(bytes, sizeof bytes, crc);
+    }
+    return int32(crc);
 }

@@ -242,7 +242,7 @@ bool CLegacyLayer::FillPathElement(pz::shared_ptr<IRDSegment> segment, pz::share
     entry.m_position = guidance->GetCoordinate();
     entry.m_heading = guidance->GetHeading();
     if (attributes)
-        entry.m_mapDrawType = attributes->GetClass() >= 30 ? uint8(5) : attributes->GetMapDrawTypeFromClass();
+        entry.m_mapDrawType = attributes->GetClass() >= 30u ? uint8(5) : attributes->GetMapDrawTypeFromClass();
     return true;
 }
 

@@ -31,16 +31,6 @@ bool CRouteCalculationModule::Init(pz::shared_ptr<TRouteStateVector> state)
     return true;
 }
 
-bool CRouteCalculationModule_Regular::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
-{
-    return false;
-}
-
-bool CRouteCalculationModule_Regular::CalculateSegment(int, CRouteWaypoint*, CRouteWaypoint*, CRouteWaypoint*, bool)
-{
-    return false;
-}
-
 bool CRouteCalculationModule_ManyToMany::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
 {
     return false;

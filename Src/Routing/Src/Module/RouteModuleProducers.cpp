@@ -1,6 +1,6 @@
-// Where the routing engine gets its pipeline's modules. The preferences and calculation makers
-// are the real ones; the others stand for the waypoint module, the route description and the
-// online route exchange until they land: they answer none, so a calculation fails cleanly.
+// Where the routing engine gets its pipeline's modules. The preferences, waypoint and calculation
+// makers are the real ones; the others stand for the route description and the online route
+// exchange until they land: they answer none, so a calculation fails cleanly.
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteCalculationModule_ManyToMany.h>
 #include <Routing/Module/RouteCalculationModule_OverTrack.h>
@@ -20,7 +20,7 @@ pz::shared_ptr<IRoutePreferencesModule> IRoutePreferencesModule::Produce(const I
     return pz::make_shared<CRoutePreferencesModule>(parameters);
 }
 
-pz::shared_ptr<IRouteWaypointModule> IRouteWaypointModule::Produce() { return pz::shared_ptr<IRouteWaypointModule>(); }
+pz::shared_ptr<IRouteWaypointModule> IRouteWaypointModule::Produce() { return pz::make_shared<CRouteWaypointModule>(); }
 
 pz::shared_ptr<IRouteCalculationModule> IRouteCalculationModule::Produce(const pz::shared_ptr<TRouteStateVector>& state)
 {

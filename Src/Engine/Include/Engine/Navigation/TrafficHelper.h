@@ -32,6 +32,14 @@ public:
     // Waits while the request's traffic download is pending, at most ms milliseconds: 0 when it
     // succeeded, -37 on time-out, else the download's error. A session without downloads is done.
     virtual int WaitResponse(int) { return 0; }
+    // Whether a new route (newTime s, newDelay s of traffic) is better enough than the current one
+    // to be taken; diff gets the time gained. A session without the traffic parameters takes it.
+    virtual bool CompareRouteVsBetterRoute(unsigned /*currentTime*/, unsigned /*currentDelay*/, unsigned /*newTime*/,
+                                           unsigned /*newDelay*/, int& diff)
+    {
+        diff = 0;
+        return true;
+    }
     // Whether the avoided traffic area changed since the route was made.
     virtual bool AvoidAreaChanged() const { return false; }
 };

@@ -51,6 +51,8 @@ public:
     };
 
     CBaseRoute() = default;
+    // verbose and the request's time stamp offset are kept for the description of the route.
+    CBaseRoute(uint8 verbose, uint32 timeStampOffset) : m_nVerbose(verbose), m_nTimeStampOffset(timeStampOffset) {}
     ~CBaseRoute() override;
     CBaseRoute(const CBaseRoute&) = delete;
     CBaseRoute& operator=(const CBaseRoute&) = delete;
@@ -61,6 +63,11 @@ public:
     bool HasRCData() const { return m_pRCData != nullptr; }
     // Deletes the calculation data with its links; nothing happens without any.
     void ReleaseRouteCalculationData();
+    uint8 GetVerbose() const { return m_nVerbose; }
+    uint32 GetTimeStampOffset() const { return m_nTimeStampOffset; }
+    // CRC-32 over the links, 8 bytes each, little-endian: (low word << 1) | inverse, then the high
+    // word; 0 without calculation data. Tells a recalculated route identical to the one it replaces.
+    int32 GetCRCFilter() const;
     // Exchanges the calculation data of the two routes: links and totals move at once.
     void SwapRCData(CBaseRoute& other);
 
@@ -77,4 +84,6 @@ public:
 private:
     mutable CRCData* m_pRCData = nullptr;
     uint32 m_maxCostDiff = 0;
+    uint8 m_nVerbose = 0;
+    uint32 m_nTimeStampOffset = 0;
 };

@@ -4,11 +4,19 @@
 // electric-vehicle modules build on it.
 #include <Platform/STL/stl_deque.h>
 #include <Routing/Module/RouteCalculationModule.h>
+#include <Routing/Module/RoutePreferencesModule.h>
+#include <Routing/Module/RoutingDjkProgress.h>
+
+#include <memory>
 
 class CBaseRoute;
+class CRouteCollectionData;
 class CRouteWaypoint;
 class IBaseRoute;
 class IRCLink;
+class IRoutePreferencesData;
+class ITrafficHelper;
+class IUserRoadblocks;
 
 class CRouteCalculationModule_Regular : public CRouteCalculationModule {
 public:
@@ -39,4 +47,41 @@ public:
     // and to as they are.
     void SearchAndTruncateToMergePosition(const pz::deque<TOrigRouteData::TRouteLink>& oldLinks, CBaseRoute& route,
                                           CRouteWaypoint& to) const;
+
+    // Segments, alternatives, better-route filters, the route header.
+    // The graph search of one segment as the module drives it (CRoutingDijkstra's calls).
+    class ISegmentSearch {
+    public:
+        virtual ~ISegmentSearch() = default;
+        virtual bool SetInfo(CRouteWaypoint* from, CRouteWaypoint* to, const IRoutePreferencesData* preferences,
+                             CRouteCollectionData* collection, CDBTools* tools,
+                             const CRoutingDjkProgress::Info& progress, ITrafficHelper* traffic,
+                             IUserRoadblocks* roadblocks, unsigned char routesToGenerate, bool shortcutCheck,
+                             IRoutePreferencesModule::EAccessDirection direction, uint32 fallback,
+                             bool overTrack) = 0;
+        virtual bool ComputeRoute(uint32 fallback) = 0;
+        // 0 when nothing is left to try.
+        virtual uint32 GetNextFallbackMethods(uint32 fallback) = 0;
+        // 0 built, 1 no (further) route, 2 the links could not be made.
+        virtual uint32 GetRoute(bool optimal, CBaseRoute& route) = 0;
+        virtual void AcceptLastAlternativeRoute() = 0;
+        virtual uint32 GetMinUniqueLength(uint32 length) const = 0;
+    };
+    // Prepends the preferences' header links to route and moves the first waypoint to the start of
+    // the new first link; false when a link cannot be read, route and waypoint then as before.
+    bool AppendHeaderToRoute(CBaseRoute& route) const;
+
+protected:
+    // A new graph search for one segment (a real CRoutingDijkstra); null when the heap is exhausted.
+    virtual std::unique_ptr<ISegmentSearch> ProduceSearch() const;
+    // The access direction of the segment that continues route.
+    IRoutePreferencesModule::EAccessDirection ContinuationDirection(const CBaseRoute& route) const;
+    // The segment from from to to with the external service, onto the collection; false when
+    // the service gave no route.
+    bool CalculateExternalSegment(int index, CRouteWaypoint* from, CRouteWaypoint* to, bool singleSegment);
+    // The better-route filters of a navigation recalculation; false with the error set on rejection.
+    bool ApplyBetterRouteFilters();
+    // A new empty route with the module's verbose flag and the preferences' time stamp offset;
+    // empty when the heap is exhausted.
+    pz::shared_ptr<CBaseRoute> MakeRoute() const;
 };
