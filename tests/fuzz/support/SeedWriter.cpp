@@ -4194,6 +4194,28 @@ void ProtoStringsSeeds()
     Seed("ProtoStrings", "cycle", resourcewriter::WriteTranslations(cycle));
 }
 
+// The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
+// a second or a width-taking conversion.
+void LegacyTextsSeeds()
+{
+    auto write = [](const char* name, const std::vector<std::string>& texts) {
+        resourcewriter::TTranslations r;
+        // Ascending: ride, sign codes, ordinals 1..8, ordinal format, sign code, roundabout, signs.
+        r.ids = {0x066A21B6u, 0x41D7866Bu};
+        for (uint32_t n = 1; n <= 8; ++n)
+            r.ids.push_back(0x42EA239Du + n);
+        for (uint32_t id : {0x42EA23BBu, 0x54B195D8u, 0x9E8E5292u, 0xB0B443D5u})
+            r.ids.push_back(id);
+        r.translations.emplace_back("eng", "English", texts);
+        Seed("LegacyTexts", name, resourcewriter::WriteTranslations(r));
+    };
+    write("sound", {"Ride", "Keep left", "first", "second", "third", "fourth", "fifth", "sixth", "seventh",
+                    "eighth", "%dth", "Keep right", "Take the %s exit", "Follow %s"});
+    write("wrong", {"%s", "%d", "%n", "%s%s", "%*s", "%ls", "%", "%%", "%x", "%c", "%d%d", "%S", "%d exit",
+                    "Follow %lld"});
+    write("short", {"Ride"});
+}
+
 // Contour replies (a chunking byte first): parts over their points, two records, an error,
 // unequal coordinate counts; link-attributes records with full, partial and no names.
 void ContourAndLinkNameSeeds()
@@ -4481,6 +4503,7 @@ int main(int argc, char** argv)
     FuzzyIndexSeeds();
     StringScoreSeeds();
     ProtoStringsSeeds();
+    LegacyTextsSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();
     CountriesResourceSeeds();

@@ -9,6 +9,10 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 #include <Platform/Utils/System.h>
+#include <Platform/DateTime/Time.h>
+
+class IRDAbstractGeometry;
+class IRDSigns;
 
 // The time and length of a piece of route.
 class IRDTimeDistance {
@@ -48,6 +52,12 @@ public:
     virtual bool GetJoinedLink() const { return false; }
     // The drawing class of the road class.
     virtual uint8 GetMapDrawTypeFromClass() const { return 5; }
+    // eClassNone when unknown.
+    virtual EClass GetClass() const { return eClassNone; }
+    // The region (country) code, UTF-8; empty when unknown.
+    virtual pz::StringA GetRegion() const { return pz::StringA(); }
+    // m/s.
+    virtual double GetSpeedMS() const { return 0.0; }
 };
 
 // A route link's attributes; here only its class, set from the map's draw type.
@@ -102,6 +112,27 @@ public:
     virtual bool GetInverse() const { return false; }
     // A recalculated route may join the route here.
     virtual bool GetRecalculationAllowed() const { return true; }
+    // Engine units; all 0 when unknown.
+    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
+    // 0 a link of the road network, 1 a public-transport ride, 2 a public-transport walk.
+    virtual int32 GetLinkType() const { return 0; }
+};
+
+// The public-transport details of a route element's guidance.
+class IRDPTInformationBase {
+public:
+    virtual ~IRDPTInformationBase() = default;
+    // UTF-8.
+    virtual pz::StringA GetName() const { return pz::StringA(); }
+    virtual pz::Time GetDepartureTime() const { return pz::Time(int64(0)); }
+    virtual pz::Time GetArrivalTime() const { return pz::Time(int64(0)); }
+};
+
+// The public-transport details of a leg.
+class IRDPTInformation {
+public:
+    virtual ~IRDPTInformation() = default;
+    virtual int32 GetTransitType() const { return 0; }
 };
 
 // A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
@@ -150,6 +181,21 @@ public:
     virtual int32 GetRoundaboutExit() const { return 0; }
     // Codes 24 and 25 reach the destination.
     bool IsDestination() const { return GetDirection() == 24 || GetDirection() == 25; }
+    // Codes 22 and 23 leave a waypoint.
+    bool IsDeparture() const { return GetDirection() == 22 || GetDirection() == 23; }
+    bool IsWaypoint() const { return IsDeparture() || IsDestination(); }
+    // The direction's legacy code, also the id of its translated text.
+    virtual uint32 GetDirectionLegacy() const { return 0xEBAFF84Bu; }
+    // Engine coordinates.
+    virtual pz::Vec2<int> GetCoordinate() const { return pz::Vec2<int>(); }
+    // Null when the guidance link has none.
+    virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
+    // Null without signs.
+    virtual const IRDSigns* GetSigns() const { return nullptr; }
+    // The element's junction model; null when it has none.
+    virtual const IRDAbstractGeometry* GetAbstractGeometry(const IRDRouteLink* link) const { return (void)link, nullptr; }
+    // Null for an element that is no public-transport element.
+    virtual const IRDPTInformationBase* GetPTInformationBase() const { return nullptr; }
     // The street names of the road taken, possibly none.
     virtual const pz::vector<pz::StringW>& GetNames() const
     {
@@ -188,6 +234,8 @@ public:
     // The pipeline waypoints the leg starts and ends at; null when not known.
     virtual const IRouteWaypoint* GetDeparture() const { return nullptr; }
     virtual const IRouteWaypoint* GetDestination() const { return nullptr; }
+    // Null for a leg without public transport.
+    virtual const IRDPTInformation* GetPTInformation() const { return nullptr; }
 };
 
 class IRDRouteDescription;

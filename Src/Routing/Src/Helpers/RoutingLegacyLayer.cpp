@@ -1,6 +1,6 @@
-// Conversions between the routing engine's legacy records and the pipeline's. The path arrays do
-// nothing yet, so a calculation that needs them fails cleanly. A test program's fakes may take
-// this object's place at link time.
+// Conversions between the routing engine's legacy records and the pipeline's; the path arrays are
+// built in RoutingLegacyLayer_Paths.cpp. A test program's fakes may take this object's place at
+// link time.
 #include <Routing/Module/LegacyLayer.h>
 #include <Routing/Helpers/RoutingHelpers.h>
 #include <Routing/Module/BaseRoute.h>
@@ -150,27 +150,6 @@ void CLegacyLayer::AssignFromRouting(const pz::shared_ptr<TRouteStateVector>& st
     if (destination)
         info->m_destinationRestriction = destination->GetRestrictedTransport();
 }
-
-// To be filled with the path arrays.
-bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute*, pz::deque<TPathSegmentData>&, pz::deque<TLinkPathData>&,
-                                          CDBTools*)
-{
-    return false;
-}
-
-bool CLegacyLayer::CreateRangeLegacyContainers(const IBaseRoute*, pz::deque<TPathSegmentData>&,
-                                               pz::deque<TLinkPathData>&)
-{
-    return false;
-}
-
-bool CLegacyLayer::FillPathElement(pz::shared_ptr<IRDSegment>, pz::shared_ptr<IRDRouteElement>, TPathSegmentData&, bool,
-                                   CDBTools*)
-{
-    return true;
-}
-
-bool CLegacyLayer::FillPathLink(pz::shared_ptr<IRDRouteLink>, TLinkPathData&, unsigned int) { return true; }
 
 void CLegacyLayer::CopyResultWaypointData(const pz::shared_ptr<TRouteStateVector>& state, CWaypointsList* list)
 {
