@@ -26,7 +26,7 @@ class IRouteWaypointData;
 class IRoutingParameters;
 class ITrafficHelper;
 class IUserRoadblocks;
-class TRouteStateVector;
+struct TRouteStateVector;
 struct TOrigRouteData;
 
 namespace DBReader {

@@ -7,7 +7,7 @@
 class CRoutingEngine;
 class CWaypointsList;
 class IRoutePreferencesData;
-class TRouteStateVector;
+struct TRouteStateVector;
 namespace qor {
 class IRoutePreferences;
 }

@@ -11,7 +11,7 @@ class IRDRouteElement;
 class IRDRouteLink;
 class IRDSegment;
 class IRoutePreferencesModule;
-class TRouteStateVector;
+struct TRouteStateVector;
 class TWayPoint;
 struct TLinkPathData;
 struct TPathSegmentData;

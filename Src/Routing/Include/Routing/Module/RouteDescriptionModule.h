@@ -7,7 +7,7 @@
 class IBaseRoute;
 class IRouteDescription;
 class IRTIndex;
-class TRouteStateVector;
+struct TRouteStateVector;
 
 class IRouteDescriptionModule : public pzAlloc {
 public:

@@ -12,7 +12,7 @@
 #include <Routing/Module/RoutePreferencesData.h>
 
 class IRoutingParameters;
-class TRouteStateVector;
+struct TRouteStateVector;
 
 class IRoutePreferencesModule : public pzAlloc {
 public:

@@ -3,7 +3,7 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 
-class TRouteStateVector;
+struct TRouteStateVector;
 namespace pz {
 class Stream;
 }
