@@ -38,7 +38,7 @@ constexpr unsigned int kNearMetres = 32;
 constexpr int64 kBoxMargin = 32;
 constexpr double kDegrees = 57.29577951308232;
 constexpr double kNoAngle = 1000.0;
-constexpr uint32 kForwardBit = 0x80000000u;
+constexpr uint32 kMatchForwardBit = 0x80000000u;
 
 using dbtools::ExclusionBit;
 
@@ -491,7 +491,7 @@ CDBTools::EMatchError CDBTools::MatchLinksSection(const pz::vector<pz::Vec2<int>
     long step = 1;
     unsigned long k = 0;
     const auto take = [&](const TGeoMatchLink& link, unsigned long start) {
-        links.push_back(pz::pair<unsigned int, unsigned int>(link.m_linkOffset | (link.m_reverse ? 0u : kForwardBit),
+        links.push_back(pz::pair<unsigned int, unsigned int>(link.m_linkOffset | (link.m_reverse ? 0u : kMatchForwardBit),
                                                              link.m_tileId));
         linkStarts.push_back(start);
         n = linkPoints.size();
