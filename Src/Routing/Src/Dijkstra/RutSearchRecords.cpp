@@ -6,7 +6,7 @@ int SEdgeDirID::GetTileLevel() const
     // the highest set bit at an odd position, each 2-bit shift that would bring it to bit 31
     // one level down. A word without such a bit (0, or only even positions set) is no tile of
     // the grid and reads as the deepest level, -3, as after 15 shifts. Asked for twice per link
-    // settled, so a count of leading zeros rather than the shifts themselves.
+    // taken from a queue, so a count of leading zeros rather than the shifts themselves.
     const uint32 odd = m_tileId & 0xAAAAAAAAu;
     if (odd == 0)
         return 12 - 15;
