@@ -8,21 +8,26 @@
 //   the bound passed: ours, too, runs on for a target's direction it never reaches); counter
 //   vertices examined;
 // - Ranges/routing/<s> and Ranges/boost/<s>: ranges of 600 and 1200 s, ours forward to the
-//   bound, Boost's with a distance-bound visitor; counters links settled and vertices examined.
+//   bound (its destination placed as the ranges module places it, which sizes its settled-edge
+//   table), Boost's with a distance-bound visitor; counters links settled and vertices examined.
 // Times are per query in milliseconds over a few start links; the closing table gives the ratios
 // (target: at most 3).
 //
-// One run on a shared machine (mean ms per query; ours with links read or settled, Boost with
-// vertices examined; ratio of means), peak resident set 3.1 GB (the grid, its map and the graph):
-//   targets   10: ours 853, 476,000 read;   Boost 53, 172,000;  16.2
-//   targets  100: ours 2,003, 1.10 million; Boost 121, 395,000; 16.5
-//   targets 1000: ours 2,013, 1.10 million; Boost 134, 395,000; 15.1
-//   range  600 s: ours 144, 45,500 settled; Boost 15, 43,800;   9.6
-//   range 1200 s: ours 772, 182,000;        Boost 53, 179,000;  14.7
-// The ranges settle what Boost examines; the cost is the settling of a link read from the map
-// (about 3 to 4 us against Boost's 0.3 us over weights in memory), well above the target. Most
-// target sets hold a link one of whose directions is never entered (a one-way), so both run to
-// the bound.
+// Medians of 3 runs on a shared, busy machine (load 8-14), pinned to one core (mean ms per query;
+// ratio of means, its range over the runs); peak resident set 3.1 GB (the grid, its map and the
+// graph). Ours reads or settles the same links as before: 476,000 and 1.10 million read for the
+// targets (Boost examines 172,000 and 395,000), 45,500 and 182,000 settled for the ranges (Boost
+// 43,800 and 179,000):
+//   targets   10: ours 247 ms, Boost 54 ms;   4.63 (4.39-4.66)
+//   targets  100: ours 567 ms, Boost 121 ms;  4.66 (4.46-4.85)
+//   targets 1000: ours 581 ms, Boost 119 ms;  4.89 (4.88-5.00)
+//   range  600 s: ours 51.7 ms, Boost 14.4 ms; 3.59 (3.49-3.59)
+//   range 1200 s: ours 228 ms, Boost 48.8 ms;  4.69 (4.51-4.70)
+// (the same runs, the search before its slot prefetches and this range destination: 5.27, 5.37,
+// 5.57, 4.55, 5.41). Each link popped is read from the map before the search knows whether it
+// improves anything (its direction comes from the record), some 2.6 pops per link settled, and
+// the record's decoding is about a fifth of the time, the queue another fifth. Most target sets
+// hold a link one of whose directions is never entered (a one-way), so both run to the bound.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -32,6 +37,7 @@
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RouteWaypoint.h>
@@ -43,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -244,6 +251,22 @@ void RunStarts(benchmark::State& state, const char* linksName, const char* extra
     }
 }
 
+// The destination the ranges module gives the search: north-east of the start by the largest
+// range's reach at the default speed (its distance b * sqrt(2), b = range * speed / 3.6 / sqrt(2)
+// metres), the car's 70 km/h of the built-in parameters (the benchmark's preferences have none;
+// a fastest car's range search does not read it). The search's link limits, and so the size of
+// its settled-edge table, follow from that distance.
+constexpr uint32_t kCarDefaultSpeed = 70;
+void PlaceRangeTarget(const TNet& net, const CRouteWaypoint& start, uint32_t seconds, CRouteWaypoint& target)
+{
+    const uint32_t metres = uint32_t(double(seconds * kCarDefaultSpeed) / 3.6);
+    const int b = int(double(metres) / std::sqrt(2.0) + 0.5);
+    CCoordinate at;
+    at.SetVec2iN(net.tools->GetWGS84Utils().Translate(start.GetCoordinate().Vec2iN(), b, b));
+    target.SetCoordinate(at);
+    target.SetCoordinateOnLink(at);
+}
+
 double Elapsed(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -269,6 +292,10 @@ void RunTargets(benchmark::State& state, uint32_t count, bool boost)
                       waypoints.push_back(pz::make_shared<CRouteWaypoint>(0));
                       net.Place(*waypoints.back(), link, 0.5);
                   }
+                  // The destination stays unplaced, so the limits are those of the longest
+                  // distances: they follow from the start-to-destination distance, and with
+                  // the many-to-many module's goal (the first target, within 5 km) their level
+                  // rules end the search before every target is reached, where Boost reaches all.
                   CRouteWaypoint dest(0);
                   TNet::TSearch s(net, *waypoints[0], dest);
                   pz::vector<SRutDjkHitLink> hits;
@@ -296,6 +323,7 @@ void RunRanges(benchmark::State& state, uint32_t seconds, bool boost)
                   }
                   CRouteWaypoint wp(0), dest(0);
                   net.Place(wp, start, 0.5);
+                  PlaceRangeTarget(net, wp, seconds, dest);
                   TNet::TSearch s(net, wp, dest);
                   pz::vector<uint32> ranges;
                   ranges.push_back(seconds / 2);

@@ -19,6 +19,8 @@ TEST(EdgeDirID, TileLevelCountsTwoBitShiftsDownFromTwelve)
         {0x08000000u, 10}, {0x00000002u, -3}, {0x00000003u, -3}, {0x00000008u, -2},
         // No grid id: the top bit at an even position never reaches bit 31, nor does 0.
         {0x40000000u, -3}, {0x00000001u, -3}, {0x00000000u, -3}, {0x10000000u, -3},
+        // A bit at an even position above the level's bit falls off on the way and does not count.
+        {0x48000000u, 10}, {0x60000000u, 11},
     };
     for (const Case& c : cases) {
         SEdgeDirID id{c.tile, 5};

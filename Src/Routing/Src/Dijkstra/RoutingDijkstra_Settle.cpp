@@ -58,6 +58,10 @@ bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, S
     settled = nullptr;
     if (!LinkReadAllowed(forward, entry.m_level))
         return false;
+    // The edge's slot and its predecessor's are cache misses in a large table: loaded while the
+    // record is read (a null predecessor is no fault for a prefetch).
+    m_hashTable.PrefetchLink(entry.m_id);
+    _rut_ht::Prefetch(entry.m_prev);
     // A shortcut already reached the other way round as cheaply is not read: its components
     // were, or will be, travelled from the other end.
     const bool shortcut = m_pUFUtil->IsUnifiedLevel(entry.m_id);

@@ -2,15 +2,15 @@
 
 int SEdgeDirID::GetTileLevel() const
 {
-    // Grid ids put level 12 at bit 31 and each level below two bits lower; the bound stops words
-    // that no grid id has (0, a top bit at an even position) from shifting for ever.
-    uint32 word = m_tileId;
-    int level = 12;
-    for (int shifts = 0; shifts < 15 && !(word & kDirBit); ++shifts) {
-        word <<= 2;
-        --level;
-    }
-    return level;
+    // Grid ids put level 12 at bit 31 and each level below two bits lower: the level is that of
+    // the highest set bit at an odd position, each 2-bit shift that would bring it to bit 31
+    // one level down. A word without such a bit (0, or only even positions set) is no tile of
+    // the grid and reads as the deepest level, -3, as after 15 shifts. Asked for twice per link
+    // taken from a queue, so a count of leading zeros rather than the shifts themselves.
+    const uint32 odd = m_tileId & 0xAAAAAAAAu;
+    if (odd == 0)
+        return 12 - 15;
+    return 12 - __builtin_clz(odd) / 2;
 }
 
 uint32 SSetlEdge::GetCost(bool forward) const

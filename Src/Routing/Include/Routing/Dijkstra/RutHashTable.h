@@ -20,6 +20,9 @@ public:
     // Probes for id. With create, an empty slot on the way receives it (found false); without,
     // null when absent and found untouched. Null also when a full table does not hold it.
     SSetlEdge* FindCreate(const SEdgeDirID& id, bool create, bool& found);
+    // Starts loading the slot where the probe for id begins: a large table's slots are far
+    // apart in memory, and the search has the record of the link to read meanwhile.
+    void Prefetch(const SEdgeDirID& id) const;
     // Frees the slots.
     void Release();
 
@@ -38,6 +41,7 @@ private:
     uint64 m_sizeReciprocal = 0;
     uint64 m_stepReciprocal = 0;
     void SetSize(uint32 slots);
+    uint32 HomeSlot(const SEdgeDirID& id) const;
 };
 
 // Size of table n relative to the base entry count.
@@ -61,6 +65,9 @@ public:
     SSetlEdge* FindCreate(const SEdgeDirID& id, bool& found);
     // The settled edge of id in any open table, looked up in the order they were opened.
     SSetlEdge* Find(const SEdgeDirID& id);
+    // Prefetches the first probe of both directions of id's link in every open table: which
+    // direction a queued link is settled in is known only once its record is read.
+    void PrefetchLink(const SEdgeDirID& id) const;
 
     CRutHTCore m_cores[kMaxTables];
     uint32 m_tableCount = 0;
@@ -90,13 +97,45 @@ inline uint32 Remainder(uint32 a, uint32 d, uint64 reciprocal)
 inline uint64 IdWord(const SEdgeDirID& id) { return (uint64(id.m_linkDir) << 32) | id.m_tileId; }
 inline bool SlotIsEmpty(uint64 word) { return (word >> 32) == SEdgeDirID::kEmpty; }
 
+// Starts loading the cache line at p. GCC 12 drops __builtin_prefetch whose address it works out
+// through these inline probes, so on x86 the instruction is stated; a prefetch never faults,
+// not even on null.
+inline void Prefetch(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 (%0)" : : "r"(p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 } // namespace _rut_ht
+
+inline uint32 CRutHTCore::HomeSlot(const SEdgeDirID& id) const
+{
+    return _rut_ht::Remainder(id.m_linkDir ^ (id.m_tileId << 16), m_size, m_sizeReciprocal);
+}
+
+inline void CRutHTCore::Prefetch(const SEdgeDirID& id) const
+{
+    // Without slots the home is slot 0 of a null table.
+    _rut_ht::Prefetch(m_table + HomeSlot(id));
+}
+
+inline void CRutHashTable::PrefetchLink(const SEdgeDirID& id) const
+{
+    const SEdgeDirID other = id.Opposite();
+    for (uint32 i = 0; i < m_tableCount; ++i) {
+        m_cores[i].Prefetch(id);
+        m_cores[i].Prefetch(other);
+    }
+}
 
 inline SSetlEdge* CRutHTCore::FindCreate(const SEdgeDirID& id, bool create, bool& found)
 {
     if (m_size < 3)
         return nullptr;
-    const uint32 home = _rut_ht::Remainder(id.m_linkDir ^ (id.m_tileId << 16), m_size, m_sizeReciprocal);
+    const uint32 home = HomeSlot(id);
     const uint64 wanted = _rut_ht::IdWord(id);
     uint32 slot = home;
     uint32 step = 0;   // worked out at the first collision
