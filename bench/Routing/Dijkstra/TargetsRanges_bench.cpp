@@ -262,7 +262,7 @@ void PlaceRangeTarget(const TNet& net, const CRouteWaypoint& start, uint32_t sec
     const uint32_t metres = uint32_t(double(seconds * kCarDefaultSpeed) / 3.6);
     const int b = int(double(metres) / std::sqrt(2.0) + 0.5);
     CCoordinate at;
-    at.SetVec2iN(net.tools->GetWGS84Utils().Translate(start.GetCoordinate().Vec2iN(), b, b));
+    at.AssignN(net.tools->GetWGS84Utils().Translate(start.GetCoordinate().Vec2iN(), b, b));
     target.SetCoordinate(at);
     target.SetCoordinateOnLink(at);
 }
