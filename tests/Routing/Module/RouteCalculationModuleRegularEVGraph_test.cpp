@@ -8,6 +8,7 @@
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
+#include "support/EVGraphRules.h"
 #include "support/PlatformFixture.h"
 
 #include <boost/graph/adjacency_list.hpp>
@@ -46,8 +47,6 @@ TStation Station(int32 link, int32 distance, double temperature = 20.0, pz::vect
     s.plugs = plugs;
     return s;
 }
-
-int64 Round(float v) { return v >= 0.0f ? int64(v + 0.5f) : int64(v - 0.5f); }
 
 class EVGraphTest : public qortest::PlatformTest {
 protected:
@@ -148,7 +147,7 @@ TEST_F(EVGraphTest, ALegCountsTheDetourAtBothEndsAndItsTimeOnTopOfTheRoutesTime)
     ASSERT_EQ(m_module->GetNodes().size(), 27u);
     // Origin to station: 100,000 m of route and 14,142 m of detour; 80 - 11.4142 % = 68.5858 %,
     // which reaches the levels 70 to 100. Time: 114,142 / 13.9 = 8,211.65 and the route's 5,000 s.
-    const uint16 arrival = uint16(Round((80.0f - 114142.0f * 100.0f / 1000000.0f) * 600.0f));
+    const uint16 arrival = uint16(qortest::EVRound((80.0f - 114142.0f * 100.0f / 1000000.0f) * 600.0f));
     const uint32 time = 8212 + 5000;
     std::vector<std::tuple<uint32, uint16, uint32>> expected;
     for (uint32 k = 5; k < 9; ++k)
@@ -156,16 +155,16 @@ TEST_F(EVGraphTest, ALegCountsTheDetourAtBothEndsAndItsTimeOnTopOfTheRoutesTime)
     // And on to the destination from the origin directly, 200 km: 60 % on arrival; the route's
     // time is 5,000 s and 4,762 s at 20 and 21 m/s.
     for (uint32 k = 4; k < 9; ++k)
-        expected.emplace_back(18 + k, 36000, uint32(Round(200000.0f / 13.9f)) + 9762);
+        expected.emplace_back(18 + k, 36000, uint32(qortest::EVRound(200000.0f / 13.9f)) + 9762);
     EXPECT_EQ(Edges(0), expected);
 
     // Station to destination: the detour to the station counts again, and its time as well.
     // From level 100: 100 - 11.4142 = 88.5858 %, which reaches 90 and 100.
-    const uint32 detour = uint32(Round(14142.0f / 13.9f));
+    const uint32 detour = uint32(qortest::EVRound(14142.0f / 13.9f));
     expected.clear();
-    const uint16 back = uint16(Round((100.0f - 114142.0f * 100.0f / 1000000.0f) * 600.0f));
+    const uint16 back = uint16(qortest::EVRound((100.0f - 114142.0f * 100.0f / 1000000.0f) * 600.0f));
     for (uint32 k = 7; k < 9; ++k)
-        expected.emplace_back(18 + k, back, uint32(Round(114142.0f / 13.9f)) + detour + 4762);
+        expected.emplace_back(18 + k, back, uint32(qortest::EVRound(114142.0f / 13.9f)) + detour + 4762);
     EXPECT_EQ(Edges(9 + 8), expected);
 }
 
@@ -212,7 +211,7 @@ TEST_F(EVGraphTest, ColdWeatherCutsTheRange)
         SCOPED_TRACE(c.temperature);
         Build({Station(1, 0, c.temperature)});
         const int64 range = int64(1000000.0f * c.share + 0.5f);
-        const uint16 arrival = uint16(Round((80.0f - 100000.0f * 100.0f / float(range)) * 600.0f));
+        const uint16 arrival = uint16(qortest::EVRound((80.0f - 100000.0f * 100.0f / float(range)) * 600.0f));
         ASSERT_FALSE(m_module->GetNodes()[0].edges.empty());
         EXPECT_EQ(m_module->GetNodes()[0].edges.front().arrival, arrival);
     }
@@ -246,7 +245,7 @@ TEST_F(EVGraphTest, TheArrivalLimitsTheLevels)
         EXPECT_EQ(station, c.stationLevels);
         EXPECT_EQ(destination, c.destinationLevels);
         if (!station.empty()) {
-            EXPECT_EQ(m_module->GetNodes()[0].edges.front().arrival, uint16(Round((c.start - 10.0f) * 600.0f)));
+            EXPECT_EQ(m_module->GetNodes()[0].edges.front().arrival, uint16(qortest::EVRound((c.start - 10.0f) * 600.0f)));
         }
     }
 }
@@ -275,7 +274,7 @@ TEST_F(EVGraphTest, AFlatRouteGrowsTheRangeBy1Over85OfTheDistanceBetweenThePlace
     Build({Station(2, 0)});
     // Origin to station on link 2: 100 km of flat route, -1,000 over 0.85 is -1,176.47.
     const float range = 1000000.0f + 1176.0f;
-    const uint16 arrival = uint16(Round((80.0f - 100000.0f * 100.0f / range) * 600.0f));
+    const uint16 arrival = uint16(qortest::EVRound((80.0f - 100000.0f * 100.0f / range) * 600.0f));
     ASSERT_FALSE(m_module->GetNodes()[0].edges.empty());
     EXPECT_EQ(m_module->GetNodes()[0].edges.front().arrival, arrival);
 }
@@ -309,96 +308,10 @@ TEST_F(EVGraphTest, AnEdgeWhoseTargetIsNotFoundIsRemoved)
     EXPECT_EQ(lines.front(), "CRouteCalculationModule_RegularEV::CreateEVGraph|found");
 }
 
-// The rules applied to every pair of places, apart from the builder's grouping and scans.
-struct TBruteEdge {
-    uint32 from, to;
-    uint16 arrival;
-    uint32 time;
-    bool operator<(const TBruteEdge& o) const
-    {
-        return std::tie(from, to, arrival, time) < std::tie(o.from, o.to, o.arrival, o.time);
-    }
-    bool operator==(const TBruteEdge& o) const { return !(*this < o) && !(o < *this); }
-};
-
-std::vector<TBruteEdge> BruteForce(const Module& m, const CBaseRoute& route, const std::vector<TStation>& stations)
+std::vector<qortest::TEVEdge> BruteForce(const Module& m, const CBaseRoute& route, const std::vector<TStation>& stations)
 {
-    const pz::deque<IRCLink*>& links = route.GetRCData()->m_links;
-    const int32 n = int32(links.size());
-    std::vector<int64> dist(size_t(n) + 1, 0), time(size_t(n) + 1, 0);
-    float t = 0.0f;
-    for (int32 i = 0; i < n; ++i) {
-        time[size_t(i)] = Round(t);
-        dist[size_t(i) + 1] = dist[size_t(i)] + links[size_t(i)]->GetLengthM();
-        t += float(double(links[size_t(i)]->GetLengthM()) / links[size_t(i)]->GetSpeedMS());
-    }
-    time[size_t(n)] = Round(t);
-    struct TPlace {
-        int32 key, index, distance;
-        double temperature;
-    };
-    std::vector<TPlace> places{{-1, -1, 0, 20.0}};
-    std::vector<TStation> sorted = stations;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TStation& a, const TStation& b) { return a.linkIndex < b.linkIndex; });
-    for (const TStation& s : sorted) {
-        int32 index = 0;
-        while (stations[size_t(index)].coordinates != s.coordinates)
-            ++index;
-        places.push_back({s.linkIndex, index, s.distance, s.temperature});
-    }
-    places.push_back({n, int32(stations.size()), 0, 20.0});
-    std::vector<int32> keys;
-    for (const TPlace& p : places)
-        if (keys.empty() || keys.back() != p.key)
-            keys.push_back(p.key);
-    // Flat links: each metre -0.01, summed per pair of neighbouring keys.
-    std::map<int32, float> pairTerm;
-    for (size_t j = 0; j + 1 < keys.size(); ++j) {
-        float term = 0.0f;
-        for (int32 l = std::max(keys[j], 0); l < keys[j + 1]; ++l)
-            term += float(links[size_t(l)]->GetLengthM()) * -0.01f;
-        pairTerm[keys[j]] = term;
-    }
-    const int levels = m.m_nMaxChargingPercents;
-    std::vector<TBruteEdge> out;
-    for (size_t p1 = 0; p1 < places.size(); ++p1)
-        for (int k = 0; k < levels; ++k) {
-            const float level = p1 == 0 ? m.m_fStartSoC : m.m_chargingPercents[size_t(k)];
-            const int64 reach = Round(float(m.m_nRange) * (level - m.m_fMinStopSoC) / 100.0f);
-            const TPlace& a = places[p1];
-            const int32 a1 = std::max(a.key, 0);
-            const int64 d1 = int64(a.distance * 1.4142135623730951);
-            for (size_t p2 = 0; p2 < places.size(); ++p2) {
-                const TPlace& b = places[p2];
-                if (b.key <= a.key)
-                    continue;
-                const int64 leg = int64(b.distance * 1.4142135623730951) + dist[size_t(b.key)] + d1 - dist[size_t(a1)];
-                if (leg < m.m_nMinLegDistance || leg > reach)
-                    continue;
-                float slope = 0.0f;
-                for (auto it = pairTerm.find(a.key); it != pairTerm.end() && it->first < b.key; ++it)
-                    slope += it->second;
-                int64 range = m.m_nRange - Round(slope / m.m_fSlopeDivisor);
-                const double tsumD = a.temperature + b.temperature;
-                if (std::fabs(tsumD) < 2e9) {
-                    const int32 tsum = int32(tsumD);
-                    if (tsum <= 39 && tsum / 2 > -100) {
-                        const int64 r = Round(float(20 - tsum / 2) * 30.0f / 40.0f);
-                        if (r >= 1 && r <= 99)
-                            range = (100 - r) * range / 100;
-                    }
-                }
-                const int64 legTime = Round(float(leg) / 13.9f) + Round(float(d1) / 13.9f) + time[size_t(b.key)] -
-                                      time[size_t(a1)];
-                const float arrival = level - float(leg) * 100.0f / float(range);
-                const float limit = p2 + 1 == places.size() ? m.m_fMinDestinationSoC : m.m_fMinStopSoC;
-                for (int k2 = 0; k2 < levels; ++k2)
-                    if (arrival <= m.m_chargingPercents[size_t(k2)] && arrival >= limit)
-                        out.push_back({uint32(p1 * size_t(levels) + size_t(k)), uint32(p2 * size_t(levels) + size_t(k2)),
-                                       uint16(Round(arrival * 600.0f)), uint32(legTime)});
-            }
-        }
+    std::vector<qortest::TEVEdge> out;
+    qortest::EVGraphEdges(m, route, stations, false, [&out](const qortest::TEVEdge& e) { out.push_back(e); });
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -439,12 +352,12 @@ TEST_F(EVGraphTest, TheEdgesOnRandomStationSetsAreTheRulesOverEveryPair)
         Route(RandomLinks(rng, 30));
         const std::vector<TStation> stations = RandomStations(rng, int(rng() % 40), 30);
         Build(stations);
-        std::vector<TBruteEdge> built;
+        std::vector<qortest::TEVEdge> built;
         for (const Module::EVRNode& node : m_module->GetNodes())
             for (const Module::EVREdge& e : node.edges)
                 built.push_back({uint32(node.index), e.target, e.arrival, e.time});
         std::sort(built.begin(), built.end());
-        const std::vector<TBruteEdge> expected = BruteForce(*m_module, *m_route, stations);
+        const std::vector<qortest::TEVEdge> expected = BruteForce(*m_module, *m_route, stations);
         edges += expected.size();
         EXPECT_TRUE(built == expected) << built.size() << " edges, expected " << expected.size();
         EXPECT_TRUE(qortest::AssertionLines(log).empty());
