@@ -4,12 +4,19 @@
 
 #include <API/RoutePreferences.h>
 #include <Routing/Module/BaseRoute.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBTools/DBTools.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <RoadNet/Terrain.h>
 #include <Routing/Module/RCLink.h>
+#include <Routing/Module/RouteStateVector.h>
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/EVGraphRules.h"
 #include "support/PlatformFixture.h"
+#include "support/RoutingMapTestSupport.h"
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
@@ -306,6 +313,79 @@ TEST_F(EVGraphTest, AnEdgeWhoseTargetIsNotFoundIsRemoved)
     const std::vector<std::string> lines = qortest::AssertionLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "CRouteCalculationModule_RegularEV::CreateEVGraph|found");
+}
+
+// Elevations come from the map's routing records: the first sample where a link starts, the last
+// where it is driven against its digitised direction.
+TEST_F(EVGraphTest, SlopesFollowTheMapsElevationsInTravelDirection)
+{
+    roadnet::TGridOptions o;
+    o.rows = 4;
+    o.columns = 5;
+    o.dropOneIn = 0;
+    o.oneWayOneIn = 0;
+    o.unified = false;
+    roadnet::TNetwork net = roadnet::Grid(o).Network();
+    roadnet::TTerrainOptions terrain;
+    terrain.seed = 3;
+    terrain.stepM = 40;
+    terrain.maxHeightM = 400;
+    terrain.noiseM = 3;
+    roadnet::AddTerrain(net, terrain);
+    std::string error;
+    const std::string json = roadnet::RoutingDescription(net, error);
+    ASSERT_FALSE(json.empty()) << error;
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.OpenJson(json)) << map.Error();
+    pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+    pz::shared_ptr<TRouteStateVector> state = TRouteStateVector::Produce(tools, nullptr);
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(m_module->Init(state));
+
+    // Map links in any order (the graph reads no connections), some against their direction, with
+    // lengths of the route's own that make gentle, steep and flat angles.
+    const uint32 lengths[] = {300, 700, 1500, 400, 90000, 2500, 600, 5000};
+    const bool inverse[] = {false, true, false, true, true, false, false, true};
+    m_route = pz::make_shared<CBaseRoute>();
+    std::vector<float> expectedStart;
+    float last = 0.0f;
+    for (size_t i = 0; i < 8; ++i) {
+        const roadnet::TLink& source = net.links[i * 3];
+        ASSERT_GE(source.elevations.size(), 2u);
+        CRCLink* link = i == 0 ? new CRCLink_EVChargingStations : new CRCLink;
+        link->m_uuid = map.Id(source.name);
+        link->m_nLengthM = lengths[i];
+        link->m_dSpeedMS = 20.0;
+        link->m_bInverse = inverse[i];
+        m_route->GetRCData()->m_links.push_back(link);
+        expectedStart.push_back(inverse[i] ? source.elevations.back() : source.elevations.front());
+        last = inverse[i] ? source.elevations.front() : source.elevations.back();
+    }
+    expectedStart.push_back(last);
+    Build({});
+
+    const auto factorOf = [](double rise, uint32 length) {
+        return Module::SlopeFactor(float(std::atan2(rise, double(length))), 0.2617994f, 0.5235988f);
+    };
+    float slope = 0.0f, flat = 0.0f;
+    std::set<float> factors;
+    for (size_t l = 0; l < 8; ++l) {
+        const float f = factorOf(double(expectedStart[l + 1]) - double(expectedStart[l]), lengths[l]);
+        factors.insert(f);
+        slope += float(lengths[l]) * f;
+        flat += float(lengths[l]) * -0.01f;
+    }
+    // The route climbs and falls at more than one slope.
+    EXPECT_GE(factors.size(), 3u);
+    const int64 range = 1000000 - qortest::EVRound(slope / 0.85f);
+    ASSERT_NE(range, 1000000 - qortest::EVRound(flat / 0.85f));
+    ASSERT_FALSE(m_module->GetNodes()[0].edges.empty());
+    const float arrival = 80.0f - 101000.0f * 100.0f / float(range);
+    EXPECT_NEAR(m_module->GetNodes()[0].edges.front().arrival / 600.0, arrival, 0.01);
+    m_route.reset();
+    m_module.reset();
+    state.reset();
+    tools.reset();
 }
 
 std::vector<qortest::TEVEdge> BruteForce(const Module& m, const CBaseRoute& route, const std::vector<TStation>& stations)
