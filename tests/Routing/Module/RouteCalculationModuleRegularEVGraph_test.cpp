@@ -299,6 +299,28 @@ TEST_F(EVGraphTest, PlacesTheRouteCannotHoldAreLeftOut)
     EXPECT_TRUE(qortest::AssertionLines(log).empty());
 }
 
+TEST_F(EVGraphTest, PackedFieldsDoNotWrap)
+{
+    // 540 km at 15 m/s: 36,000 s of route and 38,849 s at the leg speed, past 16 bits.
+    NoSlopes();
+    Route({270000, 270000}, 15.0);
+    static_cast<CRCLink*>(m_route->GetRCData()->m_links[1])->m_dSpeedMS = 15.0;
+    Build({});
+    ASSERT_FALSE(m_module->GetNodes()[0].edges.empty());
+    EXPECT_EQ(m_module->GetNodes()[0].edges.front().time, 74849u);
+
+    // Station indices past 65,533 would meet the origin's all-ones in 16 bits: those stations are
+    // left out. A 50 km route has no leg long enough, so the graph stays small.
+    qortest::ScopedCaptureLog log;
+    Route({50000});
+    std::vector<TStation> many(65536, Station(0, 0));
+    Build(many);
+    EXPECT_EQ(m_module->GetGraphStations().size(), 65534u);
+    EXPECT_EQ(m_module->GetNodes().size(), 9u * 65536u);
+    EXPECT_EQ(m_module->GetNodes().back().station, 65534);
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+}
+
 TEST_F(EVGraphTest, AnEdgeWhoseTargetIsNotFoundIsRemoved)
 {
     qortest::ScopedCaptureLog log;
