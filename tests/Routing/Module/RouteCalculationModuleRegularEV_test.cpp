@@ -242,7 +242,13 @@ TEST_F(RegularEVPlanTest, TheStopsOfThePlanReplaceTheFirstLinksList)
     auto* first = static_cast<CRCLink_EVChargingStations*>(LastRoute().GetRCData()->m_links.front());
     first->m_stations.push_back(new CEVChargingStation(pz::Vec2<int>(1, 1), 0.5, 0.6, 700, 0));
 
-    ASSERT_TRUE(m_module->DoTransition(m_state));
+    {
+        qortest::ScopedCaptureLog log;
+        ASSERT_TRUE(m_module->DoTransition(m_state));
+        // The build and search are timed together, the reach test and search alone.
+        EXPECT_EQ(log.Matching("<PROFILER><EVRouting ").size(), 1u);
+        EXPECT_EQ(log.Matching("<PROFILER><CRouteCalculationModule_RegularEV::CalculateRoute ").size(), 1u);
+    }
     EXPECT_EQ(m_state->GetError(), 0);
     // Origin, the station, the destination.
     const auto& plan = m_module->GetPlan();
