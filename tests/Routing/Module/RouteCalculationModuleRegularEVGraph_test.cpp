@@ -321,6 +321,16 @@ TEST_F(EVGraphTest, PackedFieldsDoNotWrap)
     EXPECT_TRUE(qortest::AssertionLines(log).empty());
 }
 
+TEST_F(EVGraphTest, ALinkWithoutSpeedAddsNoTime)
+{
+    NoSlopes();
+    Route({100000, 100000});
+    static_cast<CRCLink*>(m_route->GetRCData()->m_links[1])->m_dSpeedMS = 0.0;
+    Build({});
+    ASSERT_FALSE(m_module->GetNodes()[0].edges.empty());
+    EXPECT_EQ(m_module->GetNodes()[0].edges.front().time, uint32(qortest::EVRound(200000.0f / 13.9f)) + 5000);
+}
+
 TEST_F(EVGraphTest, AnEdgeWhoseTargetIsNotFoundIsRemoved)
 {
     qortest::ScopedCaptureLog log;

@@ -126,7 +126,9 @@ void CRouteCalculationModule_RegularEV::CreateEVGraph(const CBaseRoute* route,
             last = LinkElevation(m_pDBTools, record, link, false, last);
             elevation[size_t(i)] = last;
             distanceSum += link.GetLengthM();
-            timeSum += float(double(link.GetLengthM()) / link.GetSpeedMS());
+            // A link without a speed has no time to add (and no division by zero).
+            if (link.GetSpeedMS() > 0.0)
+                timeSum += float(double(link.GetLengthM()) / link.GetSpeedMS());
         }
         distance[size_t(n)] = distanceSum;
         time[size_t(n)] = uint32(RoundF(timeSum));
