@@ -807,6 +807,29 @@ TEST_F(LinkAttributeMapTest, ShortLinksBorrowTheShapeOfALoneContinuation)
     EXPECT_NEAR(b.m_dNearHeading50, Heading(l[0], l[1]), 1e-9);
 }
 
+TEST_F(LinkAttributeMapTest, ALinkUnderFiveMetresSkipsItselfIntoItsContinuations)
+{
+    // A 4 m stub east between two lone continuations, south of its start and north of its end.
+    Open({
+        {"stub", 6, 4, {{0, 0}, {4, 0}}, {"south"}, {"north"}, ""},
+        {"north", 6, 200, {{4, 0}, {4, 200}}, {"stub"}, {}, ""},
+        {"south", 6, 200, {{0, -200}, {0, 0}}, {}, {"stub"}, ""},
+    });
+    const pz::vector<pz::Vec2<int>> s = Shape("stub"), n = Shape("north"), south = Shape("south");
+    for (const bool atLast : {false, true}) {
+        const TAGBLinkAttribute a = Read("stub", atLast);
+        const pz::Vec2<int> nearPoint = atLast ? s[1] : s[0], farPoint = atLast ? s[0] : s[1];
+        // Beyond the far end lies the continuation there; behind the near end the other one.
+        const pz::Vec2<int> beyond = atLast ? south[0] : n[1], behind = atLast ? n[1] : south[0];
+        EXPECT_NEAR(a.m_dNearHeading, Heading(nearPoint, farPoint), 1e-9) << atLast;
+        EXPECT_NEAR(a.m_dNearHeadingSkip, Heading(nearPoint, beyond), 1e-9) << atLast;
+        EXPECT_NEAR(a.m_dFarHeadingSkip, Heading(behind, farPoint), 1e-9) << atLast;
+        // The percentage counts the link and both continuations (404 m), each list only one.
+        const pz::vector<pz::Vec2<int>> extended = {nearPoint, farPoint, beyond};
+        EXPECT_NEAR(a.m_dNearHeading50, HeadingAlong(*m_tools, extended, 50.0 / 404.0 * 100.0), 1e-9) << atLast;
+    }
+}
+
 TEST_F(LinkAttributeMapTest, ANorthSouthConnectorIsJoinedTheRightWayRound)
 {
     // The connector and both ends of its continuation share one x: only y tells the ends apart.
