@@ -335,7 +335,8 @@ struct MapLink {
     std::string extra; // more JSON members, each followed by a comma
 };
 
-std::string Json(const std::vector<MapLink>& links)
+// section: one more world-map section, e.g. the lane patterns, put before the tiles.
+std::string Json(const std::vector<MapLink>& links, const std::string& section = "")
 {
     // At the tile's latitude (about 60.7 degrees south) a metre east spans twice the units; the
     // writer counts y southwards from the tile's top edge.
@@ -358,7 +359,10 @@ std::string Json(const std::vector<MapLink>& links)
                ", \"points\": [" + points + "], \"start\": [" + names(l.start) + "], \"end\": [" + names(l.end) +
                "]}";
     }
-    return qortest::OneTileRoutingJson(out);
+    std::string json = qortest::OneTileRoutingJson(out);
+    if (!section.empty())
+        json.insert(json.find("{\"id\": 10"), section + ", ");
+    return json;
 }
 
 class LinkAttributeMapTest : public qortest::PlatformTest {
@@ -372,10 +376,10 @@ protected:
         m_map.reset();
         qortest::PlatformTest::TearDown();
     }
-    void Open(const std::vector<MapLink>& links)
+    void Open(const std::vector<MapLink>& links, const std::string& section = "")
     {
         m_map = std::make_unique<qortest::RoutingMapTree>();
-        ASSERT_TRUE(m_map->OpenJson(Json(links))) << m_map->Error();
+        ASSERT_TRUE(m_map->OpenJson(Json(links, section))) << m_map->Error();
         m_tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_map->Reader());
         ASSERT_TRUE(m_tools);
         m_linkDD = std::make_unique<CLinkDD>(*m_tools, 50);
@@ -455,6 +459,14 @@ TEST_F(LinkAttributeMapTest, GoldenJunctions)
         {"gateway", 6, 90, {{-300, 90}, {-300, 180}}, {"gate"}, {}, ""},
         {"path", 6, 90, {{-300, 250}, {-300, 340}}, {}, {}, Master(kFlag15)},
         {"track", 7, 90, {{-300, 400}, {-300, 490}}, {}, {}, ""},
+        // A divided road meets a roundabout: its two one-way carriageways join the ring at two
+        // nodes, the ring links run anticlockwise between them.
+        {"dIn", 6, 70, {{490, -100}, {490, -30}}, {}, {"ringSouth", "ringWest"}, "\"oneWay\": 1, " + Master(kMultiply)},
+        {"dOut", 6, 70, {{510, -30}, {510, -100}}, {"ringSouth", "ringEast"}, {}, "\"oneWay\": 1, " + Master(kMultiply)},
+        {"ringSouth", 9, 20, {{490, -30}, {510, -30}}, {"dIn", "ringWest"}, {"dOut", "ringEast"},
+         "\"oneWay\": 1, " + Master(kRoundabout)},
+        {"ringEast", 9, 60, {{510, -30}, {500, 20}}, {"ringSouth", "dOut"}, {"ringWest"}, "\"oneWay\": 1, " + Master(kRoundabout)},
+        {"ringWest", 9, 60, {{500, 20}, {490, -30}}, {"ringEast"}, {"ringSouth", "dIn"}, "\"oneWay\": 1, " + Master(kRoundabout)},
     });
     // Expected flags of an arm.
     enum : uint32 {
@@ -491,6 +503,14 @@ TEST_F(LinkAttributeMapTest, GoldenJunctions)
         {"gate", true, 10, 0},
         {"path", false, 10, Ignorable | Flag15},
         {"track", false, 15, Ignorable},
+        // The divided road's arms as read from the ring: the incoming carriageway may not be
+        // left away from the ring, the outgoing one may; the ring against its direction neither.
+        {"dIn", true, 10, OneWay | NoEntry | Multiply},
+        {"dOut", false, 10, OneWay | Multiply},
+        {"ringSouth", false, 3, OneWay | Roundabout},
+        {"ringSouth", true, 3, OneWay | NoEntry | Roundabout},
+        {"ringWest", true, 3, OneWay | NoEntry | Roundabout},
+        {"ringEast", false, 3, OneWay | Roundabout},
     };
     for (const Arm& arm : arms) {
         const TAGBLinkAttribute a = Read(arm.link, arm.atLast);
@@ -600,21 +620,32 @@ TEST_F(LinkAttributeMapTest, AccessFlagsFromTheModesMasks)
         {"bit3", 6, 90, {{0, 0}, {0, 90}}, {}, {}, "\"attributes\": 8, "},
         {"bit5", 6, 90, {{100, 0}, {100, 90}}, {}, {}, "\"attributes\": 32, "},
         {"avoided", 6, 90, {{200, 0}, {200, 90}}, {}, {}, "\"attributes\": 128, "},
+        // Second attribute word bits 12 and 13 are access bits 28 and 29: emergency vehicles pass.
+        {"exempt28", 6, 90, {{300, 0}, {300, 90}}, {}, {}, "\"attributes\": 32, \"secondAttributes\": 4096, "},
+        {"exempt29", 6, 90, {{400, 0}, {400, 90}}, {}, {}, "\"attributes\": 8, \"secondAttributes\": 8192, "},
     });
     struct Case {
         const char* what;
         const char* link;
         uint16 accessMask, destinationMask, avoidanceMask;
+        bool emergency;
         uint16 flags;
         bool free;
     } cases[] = {
-        {"no access where the word has bit 3", "bit3", 0x8, 0, 0, 0x8, false},
-        {"no access", "bit5", 0x20, 0, 0, 0x4, false},
-        {"destination only", "bit5", 0, 0x20, 0, 0x2, true},
-        {"avoided", "avoided", 0, 0, 0x80, 0x1, true},
-        {"masks of other bits", "bit5", 0x8, 0x8, 0x8, 0, true},
+        {"no access where the word has bit 3", "bit3", 0x8, 0, 0, false, 0x8, false},
+        {"no access", "bit5", 0x20, 0, 0, false, 0x4, false},
+        {"destination only", "bit5", 0, 0x20, 0, false, 0x2, true},
+        {"avoided", "avoided", 0, 0, 0x80, false, 0x1, true},
+        {"masks of other bits", "bit5", 0x8, 0x8, 0x8, false, 0, true},
+        {"emergency vehicle without the exemption", "bit5", 0x20, 0, 0, true, 0x4, false},
+        {"emergency vehicle, access bit 28", "exempt28", 0x20, 0, 0, true, 0, false},
+        {"emergency vehicle, access bit 29 on a bit-3 link", "exempt29", 0x8, 0, 0, true, 0, false},
+        {"access bit 28 for other vehicles", "exempt28", 0x20, 0, 0, false, 0x4, false},
+        {"access bit 29 for other vehicles", "exempt29", 0x8, 0, 0, false, 0x8, false},
+        {"the exemption leaves destination-only", "exempt28", 0x20, 0x20, 0, true, 0x2, false},
     };
     for (const Case& c : cases) {
+        m_preferences.m_emergencyVehicleMode = c.emergency;
         m_builder->m_nModeAccessMask = c.accessMask;
         m_builder->m_nModeDestinationMask = c.destinationMask;
         m_builder->m_nAvoidanceMask = c.avoidanceMask;
@@ -624,6 +655,69 @@ TEST_F(LinkAttributeMapTest, AccessFlagsFromTheModesMasks)
         EXPECT_EQ(a.m_bDestinationOnly, (c.flags & 0x2) != 0) << c.what;
         EXPECT_EQ(a.m_bRestrictedAccess, (c.flags & 0xC) != 0) << c.what;
     }
+}
+
+TEST_F(LinkAttributeMapTest, DrawingFieldsOfTheTravelDirection)
+{
+    // Lane figure patterns 1..3 of one, two and three lanes; a link names the pattern and figure
+    // ids with and against its digitised direction (a one-way link stores only its own).
+    const std::string lanes = R"({"id": 5, "lanes": ["a"], "figures": [[1], [1, 2], [1, 2, 3]]})";
+    Open({
+             {"twoWith", 6, 90, {{0, 0}, {0, 90}}, {}, {}, "\"laneIds\": [[1, 2], [1, 1]], "},
+             {"threeAgainst", 6, 90, {{100, 0}, {100, 90}}, {}, {}, "\"laneIds\": [[1, 1], [1, 3]], "},
+             {"oneWayTwo", 6, 90, {{200, 0}, {200, 90}}, {}, {}, "\"oneWay\": 1, \"laneIds\": [[1, 2], [0, 0]], "},
+             {"againstOnly", 6, 90, {{300, 0}, {300, 90}}, {}, {}, "\"oneWay\": 2, \"laneIds\": [[0, 0], [1, 2]], "},
+             {"noFigure", 6, 90, {{400, 0}, {400, 90}}, {}, {}, "\"laneIds\": [[1, 0], [1, 9]], "},
+             {"flagged", 6, 90, {{500, 0}, {500, 90}}, {}, {}, Master(0x4)},
+             {"flag16", 6, 90, {{600, 0}, {600, 90}}, {}, {}, "\"secondAttributes\": 1, "},
+             {"access23", 6, 90, {{700, 0}, {700, 90}}, {}, {}, "\"secondAttributes\": 128, "},
+             {"speeds", 6, 90, {{800, 0}, {800, 90}}, {}, {}, "\"drawSpeeds\": [30, 90], "},
+             {"plain", 6, 90, {{900, 0}, {900, 90}}, {}, {}, ""},
+         },
+         lanes);
+    struct Case {
+        const char* link;
+        bool atLast;
+        bool multiLane, flag16, access23;
+        int speed;
+    } cases[] = {
+        {"twoWith", false, true, false, false, 255},
+        {"twoWith", true, false, false, false, 255},
+        {"threeAgainst", false, false, false, false, 255},
+        {"threeAgainst", true, true, false, false, 255},
+        {"oneWayTwo", false, true, false, false, 255},
+        {"oneWayTwo", true, false, false, false, 255},
+        {"againstOnly", false, false, false, false, 255},
+        {"againstOnly", true, true, false, false, 255},
+        // An id past the figure patterns counts no lanes.
+        {"noFigure", false, false, false, false, 255},
+        {"noFigure", true, false, false, false, 255},
+        {"flagged", false, true, false, false, 255},
+        {"flagged", true, true, false, false, 255},
+        {"flag16", false, false, true, false, 255},
+        {"access23", true, false, false, true, 255},
+        {"speeds", false, false, false, false, 30},
+        {"speeds", true, false, false, false, 90},
+        {"plain", false, false, false, false, 255},
+    };
+    for (const Case& c : cases) {
+        const TAGBLinkAttribute a = Read(c.link, c.atLast);
+        const std::string what = std::string(c.link) + (c.atLast ? " from its last point" : " from its first point");
+        EXPECT_EQ(a.m_bMultiLane, c.multiLane) << what;
+        EXPECT_EQ(a.m_bLinkFlag16, c.flag16) << what;
+        EXPECT_EQ(a.m_bAccessFlag23, c.access23) << what;
+        EXPECT_EQ(int(a.m_nSpeedLimit), c.speed) << what;
+        // The second word's flags are no roundabout, ramp or restriction of their own.
+        EXPECT_FALSE(a.m_bRoundabout) << what;
+        EXPECT_FALSE(a.m_bRamp) << what;
+        EXPECT_TRUE(a.m_bFreeAccess) << what;
+    }
+    // Flag 16 orders the arm last among equal keys, whatever the heading.
+    TAGBLinkInfo flagged, plain;
+    flagged.m_attributes = Read("flag16", false);
+    plain.m_attributes = Read("plain", false);
+    EXPECT_TRUE(plain < flagged);
+    EXPECT_FALSE(flagged < plain);
 }
 
 TEST_F(LinkAttributeMapTest, ShortEndSegmentsAreSkipped)
@@ -711,6 +805,29 @@ TEST_F(LinkAttributeMapTest, ShortLinksBorrowTheShapeOfALoneContinuation)
     const pz::vector<pz::Vec2<int>> l = Shape("long");
     const TAGBLinkAttribute b = Read("long", false);
     EXPECT_NEAR(b.m_dNearHeading50, Heading(l[0], l[1]), 1e-9);
+}
+
+TEST_F(LinkAttributeMapTest, ALinkUnderFiveMetresSkipsItselfIntoItsContinuations)
+{
+    // A 4 m stub east between two lone continuations, south of its start and north of its end.
+    Open({
+        {"stub", 6, 4, {{0, 0}, {4, 0}}, {"south"}, {"north"}, ""},
+        {"north", 6, 200, {{4, 0}, {4, 200}}, {"stub"}, {}, ""},
+        {"south", 6, 200, {{0, -200}, {0, 0}}, {}, {"stub"}, ""},
+    });
+    const pz::vector<pz::Vec2<int>> s = Shape("stub"), n = Shape("north"), south = Shape("south");
+    for (const bool atLast : {false, true}) {
+        const TAGBLinkAttribute a = Read("stub", atLast);
+        const pz::Vec2<int> nearPoint = atLast ? s[1] : s[0], farPoint = atLast ? s[0] : s[1];
+        // Beyond the far end lies the continuation there; behind the near end the other one.
+        const pz::Vec2<int> beyond = atLast ? south[0] : n[1], behind = atLast ? n[1] : south[0];
+        EXPECT_NEAR(a.m_dNearHeading, Heading(nearPoint, farPoint), 1e-9) << atLast;
+        EXPECT_NEAR(a.m_dNearHeadingSkip, Heading(nearPoint, beyond), 1e-9) << atLast;
+        EXPECT_NEAR(a.m_dFarHeadingSkip, Heading(behind, farPoint), 1e-9) << atLast;
+        // The percentage counts the link and both continuations (404 m), each list only one.
+        const pz::vector<pz::Vec2<int>> extended = {nearPoint, farPoint, beyond};
+        EXPECT_NEAR(a.m_dNearHeading50, HeadingAlong(*m_tools, extended, 50.0 / 404.0 * 100.0), 1e-9) << atLast;
+    }
 }
 
 TEST_F(LinkAttributeMapTest, ANorthSouthConnectorIsJoinedTheRightWayRound)

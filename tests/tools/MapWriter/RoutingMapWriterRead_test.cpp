@@ -1,4 +1,6 @@
-// The writer's manoeuvre periods, surfaces and elevation samples as the map reader gives them back.
+// The writer's manoeuvre periods, surfaces, elevation samples and drawing fields as the map
+// reader gives them back.
+#include <DBReader/LinkDataHolders.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBTools/DBTools.h>
 #include <MapWriter/RoutingMapWriter.h>
@@ -150,6 +152,77 @@ TEST(RoutingMapWriterTerrain, RefusedWithTheirReason)
         {Town(samples), "link a has more than 1000 elevation samples"},
         {Town(R"(, "elevation": [1, 2])", "0"), "link a: elevation samples need the map's elevation scale"},
         {byteForm, "link a: a surface or elevation samples need a map with speed groups"},
+    };
+    for (const auto& c : cases) {
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_FALSE(mapwriter::BuildRoutingTree(c.json, tree, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// The drawing fields of a link in either record form: the second attribute word composes into
+// the drawing flags and the access word, the lane ids follow the one-way code, the speed pair
+// comes back per direction.
+TEST_F(RoutingMapWriterRead, DrawingFieldsComeBack)
+{
+    const std::string link =
+        R"({"name": "a", "oneWay": %ONEWAY%, "secondAttributes": 12417, "laneIds": [[3, 4], [5, 6]],
+            "drawSpeeds": [20, 110], "points": [[100, 100], [300, 400]], "start": [], "end": []})";
+    const struct {
+        const char* form;
+        bool bits;
+        int oneWay;
+        uint16 ids[4];
+    } cases[] = {
+        {"byte form, both ways", false, 0, {3, 5, 4, 6}},
+        {"byte form, one-way", false, 1, {3, 0, 4, 0}},
+        {"bit form, both ways", true, 0, {3, 5, 4, 6}},
+        {"bit form, against the digitised direction", true, 2, {0, 5, 0, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::string l = link;
+        l.replace(l.find("%ONEWAY%"), 8, std::to_string(c.oneWay));
+        std::string json = qortest::OneTileRoutingJson(l);
+        if (c.bits)
+            json.insert(json.find(R"({"id": 10)"), R"({"id": 4, "linksDecoder": [4, 29, 8, 16, 5]}, )");
+        ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        DBReader::TLinkAllDataEx draw(m_pTools->GetReaderPtr());
+        const uint64 id = m_Map.Id("a");
+        ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(id), &draw, uint32(id >> 32), 0x147F));
+        // 12417 = 0x3081: word bit 0 is drawing flag 16, bit 7 access bit 23, bits 12 and 13
+        // access bits 28 and 29.
+        EXPECT_EQ(draw.m_uiComposedAttr & 0x30000u, 0x10000u);
+        EXPECT_EQ(draw.m_uiComposedAttrEx & 0x30FF0000u, 0x30810000u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(draw.m_arrLanePatterns[i], c.ids[i]) << i;
+        EXPECT_EQ(draw.m_ucSpeed0, 20);
+        EXPECT_EQ(draw.m_ucSpeed1, 110);
+        ASSERT_EQ(draw.m_nNumPoints, 2);
+        EXPECT_EQ(draw.m_pPoints[1].x - draw.m_pPoints[0].x, 200);
+        TearDown();
+        ApiThreadTest::SetUp();
+    }
+}
+
+TEST(RoutingMapWriterDrawing, RefusedWithTheirReason)
+{
+    auto byteForm = [](const std::string& keys) {
+        return qortest::OneTileRoutingJson(R"({"name": "a", )" + keys +
+                                           R"("points": [[100, 100], [300, 400]], "start": [], "end": []})");
+    };
+    const struct {
+        std::string json, error;
+    } cases[] = {
+        {byteForm(R"("laneIds": [[1, 2]], )"), "link a: laneIds holds two [pattern, figure] pairs"},
+        {byteForm(R"("laneIds": [[1, 2], [0, 3]], )"),
+         "link a: a lane pair is [pattern, figure] of 16 bits, no figure without a pattern"},
+        {byteForm(R"("drawSpeeds": [50], )"), "link a: drawSpeeds holds two speeds of 8 bits"},
+        {byteForm(R"("drawSpeeds": [20, 256], )"), "link a: drawSpeeds holds two speeds of 8 bits"},
+        {byteForm(R"("drawSpeeds": [32, 50], )"), "link a: the byte form's first drawing speed is below 32"},
+        {Town(R"(, "drawSpeeds": [20, 30])"), "link a: drawSpeeds need a map without speed groups"},
     };
     for (const auto& c : cases) {
         mapwriter::TRoutingTree tree;

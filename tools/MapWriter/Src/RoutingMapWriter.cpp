@@ -76,6 +76,14 @@ struct TLinkDesc {
     uint32_t speed = 50, reverseSpeed = 0;
     bool hasReverse = false;
     std::vector<uint32_t> startTurns, endTurns;
+    // Drawing fields of a detailed record, written only when given: the second attribute word
+    // (attribute byte bit 2), the lane pattern and figure pattern ids with and against the
+    // digitised direction (bit 0; the direction code is the one-way value) and the speed pair
+    // after the country field (maps without speed groups).
+    bool hasSecondWord = false, hasLaneIds = false, hasDrawSpeeds = false;
+    uint32_t secondWord = 0;
+    uint32_t laneIds[2][2] = {};
+    uint32_t drawSpeeds[2] = {};
     std::vector<std::string> start, end, components;
     std::string shortcut;
     // The same names as positions in the builder's links, once they are resolved.
@@ -236,6 +244,8 @@ private:
                     l.speed = Int(lo, "speed", 50) & 0xFF;
                     l.hasReverse = lo.contains(QLatin1String("reverseSpeed"));
                     l.reverseSpeed = Int(lo, "reverseSpeed") & 0xFF;
+                    if (!DrawingFields(lo, l, error))
+                        return false;
                     l.startTurns = Numbers(lo, "startTurns");
                     l.endTurns = Numbers(lo, "endTurns");
                     l.start = Names(lo, "start");
@@ -503,6 +513,44 @@ private:
     // A manoeuvre's "periods": each entry's given fields, the rest absent. Times of day are
     // minutes after midnight; "days" is the weekday mask (bit 0 Sunday), "kind" the period's kind
     // bits (0x10: the manoeuvre holds outside the period).
+    // The keys of the drawing fields: "secondAttributes" (the word), "laneIds" ([pattern,
+    // figure] with, then against the digitised direction) and "drawSpeeds" ([with, against]).
+    static bool DrawingFields(const QJsonObject& lo, TLinkDesc& l, std::string& error)
+    {
+        l.hasSecondWord = lo.contains(QLatin1String("secondAttributes"));
+        l.secondWord = Int(lo, "secondAttributes") & 0xFFFF;
+        l.hasLaneIds = lo.contains(QLatin1String("laneIds"));
+        if (l.hasLaneIds) {
+            const QJsonArray sides = lo.value(QLatin1String("laneIds")).toArray();
+            if (sides.size() != 2) {
+                error = "link " + l.name + ": laneIds holds two [pattern, figure] pairs";
+                return false;
+            }
+            for (int side = 0; side < 2; ++side) {
+                std::vector<uint32_t> ids;
+                for (const QJsonValue& v : sides[side].toArray())
+                    ids.push_back(uint32_t(int64_t(v.toDouble())));
+                if (ids.size() != 2 || (ids[0] == 0 && ids[1] != 0) || ids[0] > 0xFFFF || ids[1] > 0xFFFF) {
+                    error = "link " + l.name + ": a lane pair is [pattern, figure] of 16 bits, no figure without a pattern";
+                    return false;
+                }
+                l.laneIds[side][0] = ids[0];
+                l.laneIds[side][1] = ids[1];
+            }
+        }
+        l.hasDrawSpeeds = lo.contains(QLatin1String("drawSpeeds"));
+        if (l.hasDrawSpeeds) {
+            const std::vector<uint32_t> speeds = Numbers(lo, "drawSpeeds");
+            if (speeds.size() != 2 || speeds[0] > 0xFF || speeds[1] > 0xFF) {
+                error = "link " + l.name + ": drawSpeeds holds two speeds of 8 bits";
+                return false;
+            }
+            l.drawSpeeds[0] = speeds[0];
+            l.drawSpeeds[1] = speeds[1];
+        }
+        return true;
+    }
+
     static bool Periods(const QJsonObject& co, const std::string& link, TLinkDesc::TCdm& c, std::string& error)
     {
         static const char* const kFields[6] = {"timeEnd", "timeStart", "rangeStart", "rangeEnd", "yearStart", "yearEnd"};
@@ -656,6 +704,27 @@ private:
         // The reader sets bit 0 of the country field (which says the speeds follow) itself.
         const uint32_t country = l.adminPart >= 0 ? uint32_t(l.adminPart) & ~1u : kNoCountry;
         link.countryField = country | (m_SpeedGroups ? 1 : 0);
+        if (l.hasSecondWord) {
+            d.attrByte |= 4;
+            d.w2 = uint16_t(l.secondWord);
+        }
+        if (l.hasLaneIds) {
+            d.attrByte |= 1;
+            for (int side = 0; side < 2; ++side)
+                link.laneIds[side] = TLaneIdsDesc{l.laneIds[side][0], l.laneIds[side][1]};
+        }
+        if (l.hasDrawSpeeds) {
+            // Speed-group maps take the drawing speeds from their groups; the byte form keeps
+            // the first speed in the number's low 5 bits.
+            if (m_SpeedGroups || (!m_HasParams && l.drawSpeeds[0] > 0x1F)) {
+                error = "link " + l.name + (m_SpeedGroups ? ": drawSpeeds need a map without speed groups"
+                                                          : ": the byte form's first drawing speed is below 32");
+                return false;
+            }
+            link.countryField |= 1;
+            link.linkSpeeds[0] = m_HasParams ? l.drawSpeeds[0] : l.drawSpeeds[0] | l.drawSpeeds[1] << 5;
+            link.linkSpeeds[1] = l.drawSpeeds[1];
+        }
         out = EncodeDetailedLink(link, m_HasParams ? &m_Params : nullptr);
         return true;
     }

@@ -343,7 +343,8 @@ bool CAGBuilder::GetAGLinkAttribute(TAGBLinkAttribute& agaLink, const pz::Vec2<i
                            "agaLink.m_uuid == PZ_MAKE_INT64(m_pLinkAllData->dwUniqueLinkID, m_pLinkAllData->dwSquare)",
                            PZ_FUNC_NAME, __FILE__, __LINE__);
 
-    // The decoded record carries no drive side of its own: right-hand traffic.
+    // The decoded record holds no drive side; the country data's would need the country's
+    // three-letter code, which the loader's read mask does not ask for: right-hand traffic.
     agaLink.m_bLeftDriveSide = false;
     agaLink.m_bLinkFlag16 = (flags & kFlag16) != 0;
     agaLink.m_bAccessFlag23 = (access & kAccessFlag23) != 0;
