@@ -4,7 +4,7 @@
 
 #include <Routing/RoutingEngine.h>
 
-#include "support/FuzzRoutePreferences.h"
+#include "support/NeutralRoutePreferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!qorfuzz::WriteFile(path, data, size))
         return 0;
     const std::u16string p = qorfuzz::ToU16(path);
-    qorfuzz::FuzzRoutePreferences preferences;
+    qortest::NeutralRoutePreferences preferences;
     CWaypointsList own;
     own.Load(pz::StringW(p.c_str()), &preferences);
     CRoutingEngine engine(nullptr);

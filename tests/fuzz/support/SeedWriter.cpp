@@ -4147,10 +4147,10 @@ void TrafficAndRoutingParametersSeeds()
 // ---- Trip files written by the waypoint list's own Save ----
 #include <Routing/RoutingEngine.h>
 
-#include "support/FuzzRoutePreferences.h"
+#include "support/NeutralRoutePreferences.h"
 
 // Preferences with a few flags set, for the word that Save writes.
-class TripSeedPreferences : public qorfuzz::FuzzRoutePreferences {
+class TripSeedPreferences : public qortest::NeutralRoutePreferences {
 public:
     bool GetAvoidTollRoads() const override { return true; }
     qor::ERouteTransportMode GetTransportMode() const override { return qor::ERouteTransportMode_PublicTransport; }
