@@ -7,6 +7,11 @@
 //   columns), on a new file each time, SQLite's fast storage mode (journal in memory, no sync:
 //   the trip file syncs nothing either); the load selects in key order into the same list.
 // The closing table gives trip / sqlite (target: at most 1).
+//
+// Medians over 5 repetitions on a shared machine: Save sqlite 2.85 ms, trip 11.8 ms (ratio 4.1);
+// Load sqlite 2.47 ms, trip 2.84 ms (ratio 1.15). Save misses the target: every insertion asks
+// the volume's free space (the table's insert, four system calls a record) and the table writes
+// and seeks per record; Load reads each text through the file's locked small reads.
 #include "support/BenchMain.h"
 
 #include <API/RoutePreferences.h>

@@ -6,6 +6,7 @@
 #include <Platform/Containers/Database/dbtable.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/FileUtils.h>
+#include <Platform/IO/MemStream.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/System.h>
@@ -192,14 +193,16 @@ const char kTripLogFile[] = "Src/Routing/Src/Helpers/RoutingEngineWaypoints";
 const int kTripInsertLogLine = 377;
 
 // A counted UTF-16 string. The count comes from the file: one larger than the bytes left fails
-// before anything is allocated for it.
-bool ReadTripText(pz::Stream& s, pz::StringW& text)
+// before anything is allocated for it. size is the stream's (the loader's file does not change:
+// asking its size per text would cost a system call each); -1 asks the stream.
+bool ReadTripText(pz::Stream& s, pz::StringW& text, long size)
 {
     unsigned int count = 0;
     if (!s.Read(count))
         return false;
     const long at = s.Tell();
-    const long size = s.GetSize();
+    if (size < 0)
+        size = s.GetSize();
     if (at < 0 || size < at || uint64(count) * sizeof(char16_t) > uint64(size - at))
         return false;
     if (!text.SetLength(count))
@@ -208,20 +211,26 @@ bool ReadTripText(pz::Stream& s, pz::StringW& text)
     return bytes == 0 || s.Read(static_cast<void*>(text.GetPtr()), bytes) == bytes;
 }
 
-class CVersionRecord : public pz::dbrecord {
+// The records' reads bound string counts by the size of the stream they read from.
+class CTripRecord : public pz::dbrecord {
+public:
+    long m_streamSize = -1;
+};
+
+class CVersionRecord : public CTripRecord {
 public:
     explicit CVersionRecord(pz::StringW* text) : m_text(text) {}
-    bool read(pz::Stream& s) override { return ReadTripText(s, *m_text); }
+    bool read(pz::Stream& s) override { return ReadTripText(s, *m_text, m_streamSize); }
     bool write(pz::Stream& s) const override { return s.Write(*m_text); }
 
 private:
     pz::StringW* m_text;
 };
 
-class CNameRecord : public pz::dbrecord {
+class CNameRecord : public CTripRecord {
 public:
     explicit CNameRecord(pz::StringW* name) : m_name(name) {}
-    bool read(pz::Stream& s) override { return ReadTripText(s, *m_name); }
+    bool read(pz::Stream& s) override { return ReadTripText(s, *m_name, m_streamSize); }
     bool write(pz::Stream& s) const override { return s.Write(*m_name); }
 
 private:
@@ -280,7 +289,7 @@ private:
 
 // x, y, the icon and the eleven texts. Neither the point on the road nor the link is kept: a
 // loaded waypoint is attached again.
-class CWptRecord : public pz::dbrecord {
+class CWptRecord : public CTripRecord {
 public:
     explicit CWptRecord(TWayPoint* waypoint = nullptr) : m_waypoint(waypoint) {}
     bool read(pz::Stream& s) override
@@ -296,23 +305,27 @@ public:
             return false;
         w.SetIcon(static_cast<unsigned int>(icon));
         for (pz::StringW* text : Texts(w))
-            if (!ReadTripText(s, *text))
+            if (!ReadTripText(s, *text, m_streamSize))
                 return false;
         return true;
     }
+    // Gathered in memory first and handed to the file in one write, not 25.
     bool write(pz::Stream& s) const override
     {
         if (!m_waypoint)
             return false;
         const TWayPoint& w = *m_waypoint;
         const pz::Vec2<int> at = w.GetCoordinate();
-        if (!s.Write(at.x) || !s.Write(at.y) || !s.Write(w.GetIcon()))
+        pz::BinMem& b = m_scratch;
+        if (!b.SetSize(0) || !b.SeekStart() || !b.Write(at.x) || !b.Write(at.y) || !b.Write(w.GetIcon()))
             return false;
         for (const pz::StringW* text : Texts(const_cast<TWayPoint&>(w)))
-            if (!s.Write(*text))
+            if (!b.Write(*text))
                 return false;
-        return true;
+        const unsigned long size = static_cast<unsigned long>(b.GetSize());
+        return s.Write(b.GetBuffer(), size) == size;
     }
+    void SetWaypoint(TWayPoint* waypoint) { m_waypoint = waypoint; }
 
 private:
     static std::array<pz::StringW*, 11> Texts(TWayPoint& w)
@@ -322,6 +335,7 @@ private:
     }
 
     TWayPoint* m_waypoint;
+    mutable pz::BinMem m_scratch;
 };
 
 class CTripTable : public pz::dbtable<pz::dbkey<int, int>, 15> {
@@ -378,9 +392,10 @@ CWaypointsList::TSaveResult CWaypointsList::Save(const pz::StringW& fileName, bo
     const TWayPoint* departure =
         GetCount() == 1 && m_engine && m_engine->m_routingInfo.m_updateMode != 0 ? &m_engine->m_gpsWaypoint : nullptr;
     const int count = GetCount() + (departure ? 1 : 0);
+    CWptRecord record;
     for (int i = 0; i < count; ++i) {
         const TWayPoint* waypoint = departure ? (i == 0 ? departure : GetWaypoint(i - 1)) : GetWaypoint(i);
-        const CWptRecord record(const_cast<TWayPoint*>(waypoint));
+        record.SetWaypoint(const_cast<TWayPoint*>(waypoint));
         if (!table.insert(3 + i, record, kTripMinFreeSpace, nullptr)) {
             pz::LogHelper(pz::Log::eError, kTripLogFile, kTripInsertLogLine, "Routing")
                 .LogA_("<%s><%s> mainTable.insert waypoint failed", "Routing", PZ_FUNC_NAME);
@@ -412,6 +427,8 @@ bool CWaypointsList::Load(const pz::StringW& fileName, qor::IRoutePreferences* p
         delete file;
         return false;
     }
+    // Read-only: its size holds for the whole load.
+    const long fileSize = file->GetSize();
     CTripTable table;
     if (!db._open(true, 0) || (!table.open(db, kTripTableName, 0, false, false) &&
                                !table.open(db, kTripTableName, 0, true, false)))
@@ -422,11 +439,13 @@ bool CWaypointsList::Load(const pz::StringW& fileName, qor::IRoutePreferences* p
     const auto at = [&it](int key) { return it.table && !it.ended() && it.key() == key; };
     pz::StringW text;
     CVersionRecord versionRecord(&text);
+    versionRecord.m_streamSize = fileSize;
     if (!at(0) || !it(versionRecord, nullptr) || text.GetLength() != pz::wcslen(kTripVersion) ||
         pz::wcscmp(text.GetString(), kTripVersion) != 0)
         return false;
     ++it;
     CNameRecord nameRecord(&text);
+    nameRecord.m_streamSize = fileSize;
     if (!at(1) || !it(nameRecord, nullptr))
         return false;
     ++it;
@@ -436,6 +455,7 @@ bool CWaypointsList::Load(const pz::StringW& fileName, qor::IRoutePreferences* p
     m_tripName = text;
     TWayPoint working;
     CWptRecord record(&working);
+    record.m_streamSize = fileSize;
     int inserted = 0;
     for (++it; it.table && !it.ended(); ++it) {
         if (!it(record, nullptr))
