@@ -13,6 +13,7 @@
 #include "support/PlatformFixture.h"
 #include "support/RoutePipelineFakes.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -556,23 +557,28 @@ int RunOnVolume(const std::string& filter, const char* size, std::string& why)
         why = "unshare -rm is refused here (neither root nor user namespaces)";
         return -1;
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir, marks;
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (n <= 0) {
         why = "no path to this program";
         return -1;
     }
-    const std::string command = "unshare -rm sh -c 'mount -t tmpfs -o size=" + std::string(size) +
-                                " none \"$0\" || exit 77; QOR_TRIP_VOLUME=\"$0\" exec \"$1\" --gtest_filter=" + filter +
-                                "' '" + dir.path().toStdString() + "' '" + std::string(self) + "'";
+    // The child runs the one test whatever shard of the program this is, and leaves a mark
+    // outside the volume that it ran.
+    const std::string mark = marks.path().toStdString() + "/ran";
+    const std::string command =
+        "unshare -rm sh -c 'mount -t tmpfs -o size=" + std::string(size) +
+        " none \"$0\" || exit 77; QOR_TRIP_VOLUME=\"$0\" QOR_TRIP_MARK=\"$2\" exec env -u GTEST_TOTAL_SHARDS"
+        " -u GTEST_SHARD_INDEX -u GTEST_FILTER \"$1\" --gtest_filter=" + filter + "' '" + dir.path().toStdString() +
+        "' '" + std::string(self) + "' '" + mark + "'";
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     if (code == 77) {
         why = "tmpfs cannot be mounted in the namespace";
         return -1;
     }
-    return code;
+    return code == 0 && !QFile::exists(QString::fromStdString(mark)) ? -3 : code;
 }
 
 TEST(TripFileSmallVolume, FewerThan102400BytesFree)
@@ -599,6 +605,8 @@ protected:
     {
         if (!Volume())
             GTEST_SKIP() << "runs inside the small volume's namespace only";
+        if (const char* mark = std::getenv("QOR_TRIP_MARK"))
+            std::ofstream(mark) << "ran";
         qortest::PlatformTest::SetUp();
     }
     std::u16string Path(const char* name) const { return QString::fromUtf8((std::string(Volume()) + "/" + name).c_str()).toStdU16String(); }
