@@ -195,11 +195,13 @@ const int kTripInsertLogLine = 377;
 // A counted UTF-16 string. The count comes from the file: one larger than the bytes left fails
 // before anything is allocated for it. size is the stream's (the loader's file does not change:
 // asking its size per text would cost a system call each); -1 asks the stream.
-bool ReadTripText(pz::Stream& s, pz::StringW& text, long size)
+bool ReadTripText(pz::Stream& s, pz::StringW& text, long size, unsigned int* units = nullptr)
 {
     unsigned int count = 0;
     if (!s.Read(count))
         return false;
+    if (units)
+        *units = count;
     const long at = s.Tell();
     if (size < 0)
         size = s.GetSize();
@@ -220,7 +222,9 @@ public:
 class CVersionRecord : public CTripRecord {
 public:
     explicit CVersionRecord(pz::StringW* text) : m_text(text) {}
-    bool read(pz::Stream& s) override { return ReadTripText(s, *m_text, m_streamSize); }
+    bool read(pz::Stream& s) override { return ReadTripText(s, *m_text, m_streamSize, &m_units); }
+    // The count the file gave: a text holding a zero unit reads shorter than it is.
+    unsigned int m_units = 0;
     bool write(pz::Stream& s) const override { return s.Write(*m_text); }
 
 private:
@@ -440,7 +444,7 @@ bool CWaypointsList::Load(const pz::StringW& fileName, qor::IRoutePreferences* p
     pz::StringW text;
     CVersionRecord versionRecord(&text);
     versionRecord.m_streamSize = fileSize;
-    if (!at(0) || !it(versionRecord, nullptr) || text.GetLength() != pz::wcslen(kTripVersion) ||
+    if (!at(0) || !it(versionRecord, nullptr) || versionRecord.m_units != pz::wcslen(kTripVersion) ||
         pz::wcscmp(text.GetString(), kTripVersion) != 0)
         return false;
     ++it;
