@@ -26,6 +26,7 @@
 #include "support/RoutePipelineFakes.h"
 #include "support/StringReaderTestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -364,6 +365,32 @@ TEST_F(WaypointsTest, AttachSnapsTheInsertedCopyAndTheGPSWaypoint)
     EXPECT_EQ(gps->GetCoordinate(), position.GetCoordinate());
     EXPECT_EQ(Text(gps->GetAddressField(TWayPoint::kStreetField)), u"Footpath");
     EXPECT_EQ(list.GetCount(), 2);
+}
+
+// A trip file keeps no link data: loading into an engine's list attaches every waypoint again,
+// while its coordinate, icon and name are the file's.
+TEST_F(WaypointsTest, LoadedTripWaypointsAreAttachedAgain)
+{
+    Put({{5, 0x2A0, u"Footpath", 0}});
+    CWaypointsList source;
+    TWayPoint saved = WaypointAt(0, 10);
+    saved.SetIcon(7);
+    saved.SetName(pz::StringW(u"Here"));
+    ASSERT_TRUE(source.InsertWaypoint(saved, 0, false));
+    QTemporaryDir dir;
+    const pz::StringW path((dir.path() + "/trip.wpt").toStdU16String().c_str());
+    qortest::NeutralRoutePreferences prefs;
+    ASSERT_EQ(source.Save(path, false, &prefs), CWaypointsList::eSaved);
+
+    ToolsEngine engine(m_Toolbox.m_pTools);
+    ASSERT_TRUE(engine.Waypoints()->Load(path, &prefs));
+    ASSERT_EQ(engine.Waypoints()->GetCount(), 1);
+    const TWayPoint& loaded = *engine.Waypoints()->GetWaypoint(0);
+    EXPECT_EQ(loaded.GetCoordinate(), saved.GetCoordinate());
+    EXPECT_EQ(loaded.GetIcon(), 7u);
+    EXPECT_EQ(Text(loaded.GetName()), u"Here");
+    EXPECT_EQ(Text(loaded.GetAddressField(TWayPoint::kStreetField)), u"Footpath");
+    EXPECT_NE(loaded.GetCoordinateOnLink(), pz::Vec2<int>(0, 0));
 }
 
 // The address fields that a waypoint keeps, each in its own text, carried whole by a copy; the

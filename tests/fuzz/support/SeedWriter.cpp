@@ -4144,6 +4144,63 @@ void TrafficAndRoutingParametersSeeds()
         Seed("TrafficAndRoutingParameters", "small", bytes.substr(10));
 }
 
+// ---- Trip files written by the waypoint list's own Save ----
+#include <Routing/RoutingEngine.h>
+
+#include "support/NeutralRoutePreferences.h"
+
+// Preferences with a few flags set, for the word that Save writes.
+class TripSeedPreferences : public qortest::NeutralRoutePreferences {
+public:
+    bool GetAvoidTollRoads() const override { return true; }
+    qor::ERouteTransportMode GetTransportMode() const override { return qor::ERouteTransportMode_PublicTransport; }
+};
+
+// Saved lists (empty, one, several with texts), and damaged copies: another version, a cut
+// file, a name count of 2^31.
+void TripFileSeeds()
+{
+    const std::string path = qorfuzz::ScratchPath("seed.wpt");
+    const std::u16string p = qorfuzz::ToU16(path);
+    TripSeedPreferences prefs;
+    const auto save = [&](int count, const char16_t* name) {
+        CWaypointsList list;
+        list.GetTripName() = pz::StringW(name);
+        for (int i = 0; i < count; ++i) {
+            TWayPoint w;
+            w.SetCoordinate(pz::Vec2<int>(3200000 * i, -1600000 * i));
+            w.SetIcon(0xFFFFFFF0u + unsigned(i));
+            w.SetName(pz::StringW(kTexts[i % 3]));
+            w.m_country = pz::StringW(u"AT");
+            list.InsertWaypoint(w, i, false);
+        }
+        if (list.Save(pz::StringW(p.c_str()), true, &prefs) != CWaypointsList::eSaved) {
+            Fail("trip file save");
+            return std::string();
+        }
+        return ReadFile(path);
+    };
+    Seed("TripFile", "empty", save(0, u"Empty"));
+    Seed("TripFile", "one", save(1, u"One"));
+    const std::string many = save(20, u"Twenty");
+    Seed("TripFile", "twenty", many);
+    Seed("TripFile", "cut", many.substr(0, many.size() * 2 / 3));
+    const std::string version("E\0X\0_\0W\0P\0T\0_\0" "2", 15);
+    std::string other = many;
+    const size_t at = other.find(version);
+    if (at != std::string::npos) {
+        other[at + 14] = '1';
+        Seed("TripFile", "version-1", other);
+    }
+    const std::string name("T\0w\0e\0n\0t\0y\0", 12);
+    std::string huge = many;
+    const size_t nameAt = huge.find(name);
+    if (nameAt != std::string::npos && nameAt >= 4) {
+        huge.replace(nameAt - 4, 4, std::string("\0\0\0\x80", 4));
+        Seed("TripFile", "name-count-2-31", huge);
+    }
+}
+
 // ---- Answers of the outside routing service, as the client's tests serve them ----
 #include "support/ExternalRouteAnswers.h"
 
@@ -4506,6 +4563,7 @@ int main(int argc, char** argv)
     LegacyTextsSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();
+    TripFileSeeds();
     CountriesResourceSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();

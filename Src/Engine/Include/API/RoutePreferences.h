@@ -107,6 +107,18 @@ public:
     virtual bool GetIgnoreRestrictionsOverTrack() const = 0;
     // Heading and its accuracy in degrees; heading -1 when none.
     virtual std::pair<double, double> GetDepartureHeading() const = 0;
+
+    // Plain setters, each storing its value unchanged (the trip file's loader writes them). The
+    // route API's object overrides them; these ignore the value.
+    virtual void SetAvoidMotorways(bool) {}
+    virtual void SetAvoidTollRoads(bool) {}
+    virtual void SetAvoidFerries(bool) {}
+    virtual void SetRouteType(ERouteType) {}
+    virtual void SetTransportMode(ERouteTransportMode) {}
+    virtual void SetUseTraffic(bool) {}
+    virtual void SetAvoidTurnAroundInstruction(bool) {}
+    virtual void SetAvoidUnpavedRoads(bool) {}
+    virtual void SetAvoidCarpoolLanes(bool) {}
 };
 
 } // namespace qor

@@ -156,9 +156,13 @@ public:
     // true: to navigation form, the departure leaves the list; false: back, the departure rebuilt
     // from the first point of the engine's route (false without an engine or a route).
     bool ConvertNavigationWaypoints(bool dropFirst);
-    // The trip file: the waypoints and the route settings of preferences.
-    bool Save(const pz::StringW& path, const qor::IRoutePreferences* preferences);
-    bool Load(const pz::StringW& path, qor::IRoutePreferences* preferences);
+    // The trip file (".wpt"): the trip name, the route settings of preferences and the waypoints.
+    enum TSaveResult : int { eSaved = 0, eFileExists = 1, eSaveFailed = 2 };
+    // Written through fileName + ".tmp", which only a complete save copies over fileName.
+    TSaveResult Save(const pz::StringW& fileName, bool overwrite, qor::IRoutePreferences* preferences);
+    // Empties the list first; every readable waypoint is attached again. Unreadable waypoint
+    // records are left out.
+    bool Load(const pz::StringW& fileName, qor::IRoutePreferences* preferences);
 
 private:
     void Notify();
