@@ -8,6 +8,7 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
+#include <Platform/Utils/System.h>
 
 // The time and length of a piece of route.
 class IRDTimeDistance {
@@ -47,6 +48,26 @@ public:
     virtual bool GetJoinedLink() const { return false; }
     // The drawing class of the road class.
     virtual uint8 GetMapDrawTypeFromClass() const { return 5; }
+};
+
+// A route link's attributes; here only its class, set from the map's draw type.
+class CRDRouteLinkAttributes : public IRDRouteLinkAttributes {
+public:
+    // Draw types 0..27, 100 and 101 give their class; any other value asserts and leaves 30.
+    void SetClassFromLegacy(uint8 drawType)
+    {
+        static const uint8 kClasses[28] = {0, 2,  4,  6,  8,  13, 10, 15, 1,  3,  5,  7,  9,  11,
+                                           12, 18, 25, 26, 14, 20, 19, 22, 21, 17, 16, 23, 24, 27};
+        if (drawType < 28)
+            m_eClass = EClass(kClasses[drawType]);
+        else if (drawType == 100 || drawType == 101)
+            m_eClass = EClass(drawType - 72);
+        else
+            PZ_ASSERT(false);
+    }
+    EClass GetClass() const { return m_eClass; }
+
+    EClass m_eClass = eClassNone;
 };
 
 class CDBTools;

@@ -103,7 +103,12 @@ struct TAGBLinkInfo {
     bool m_bCollapsed = false;
     bool m_bShifted = false;
 
+    // Not a strict weak ordering (headings around the circle, not-a-number keys, and with
+    // left-hand traffic an arm is less than itself): sort lists with Sort only.
     bool operator<(const TAGBLinkInfo& other) const;
+    // Orders arms by operator<: the platform sort's guarded insertion pass up to 16 arms, heap
+    // sort beyond, where the platform sort's unguarded passes could leave the list.
+    static void Sort(list& arms);
     // 0..3.
     int IsEntranceExitPair(const TAGBLinkInfo& other, bool strict) const;
 };
