@@ -20,24 +20,6 @@ CAGBuilder::~CAGBuilder()
             delete descriptor;
 }
 
-// To be filled with the two passes.
-bool CAGBuilder::Build() { return false; }
-
-// To be filled with the manoeuvre descriptors.
-bool CAGBuilder::ProcessIntersectionAttributes() { return false; }
-
-// To be filled with the junction models.
-bool CAGBuilder::CreateAbstractGeometry() { return false; }
-
-// To be filled with the waypoint model.
-bool CAGBuilder::GetAGForWaypoints(CRCLink*, bool) { return true; }
-
-// To be filled with the thresholds of the transport mode.
-unsigned CAGBuilder::GetIntersectionCollapseDistance() { return 0; }
-unsigned CAGBuilder::GetAngleSegmentCheckThreshold() { return 0; }
-unsigned CAGBuilder::GetAngleSegmentSkipDistance() { return 0; }
-unsigned CAGBuilder::GetOverlapDistance() { return 0; }
-
 // To be filled with the connected streets of a manoeuvre; until then no manoeuvre is found.
 bool CAGBuilder::ProcessConnectedManoeuvre(double&, uint32&, TLinkIter, uint64, TManoeuvreDescriptor& descriptor)
 {
