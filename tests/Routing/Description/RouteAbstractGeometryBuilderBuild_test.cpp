@@ -378,12 +378,19 @@ TEST_F(BuilderTest, CloseDecisionPointsAreOfferedForMerging)
     struct Case {
         int mode;
         double gap;
+        bool turn; // the short link turns east, 90 degrees off the first decision point's heading
         bool offered;
-    } cases[] = {{0, 10, true}, {0, 100, false}, {2, 100, true}, {2, 200, false}};
+    } cases[] = {{0, 10, false, true}, {0, 100, false, false}, {2, 100, false, true}, {2, 200, false, false},
+                 {0, 10, true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.gap));
+        SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.gap) + (c.turn ? " turning" : ""));
         m_preferences.m_transportMode = qor::ERouteTransportMode(c.mode);
-        OpenMap(North({200, c.gap, 100}));
+        std::vector<qortest::TAGMapLink> links = North({200, c.gap, 100});
+        if (c.turn) {
+            links[2].metres = {{0, 200}, {c.gap, 200}};
+            links[4].metres = {{c.gap, 200}, {c.gap + 100, 200}};
+        }
+        OpenMap(links);
         AddWaypoint("n0");
         AddWaypoint("n2");
         AddLink("n0", false, 0);
