@@ -217,6 +217,36 @@ TEST_F(BuilderTest, DescriptorsByLinkIdWithPositionAndFollowFlag)
     EXPECT_FALSE(m_builder->Build());
 }
 
+TEST_F(BuilderTest, AnAbortStopsTheModelPass)
+{
+    OpenMap(North({100, 100}));
+    AddWaypoint("n0");
+    AddWaypoint("n1");
+    AddLink("n0", false, 0);
+    AddLink("n1", false, 1);
+    m_progress.AbortOperation();
+    m_builder->m_pProgress = &m_progress;
+    EXPECT_FALSE(m_builder->CreateAbstractGeometry());
+    EXPECT_TRUE(Models(0).empty());
+    EXPECT_EQ(Link(0)->m_nAccessFlags, CRCLink::kDefaultAccessFlags);
+}
+
+TEST_F(BuilderTest, AZeroLengthOutLinkLeavesNoDecisionPoint)
+{
+    OpenMap(North({100, 100, 100}));
+    AddWaypoint("n0");
+    AddWaypoint("n2");
+    AddLink("n0", false, 0);
+    AddLink("n1", false, IRCLink::kNoWaypoint, 0);
+    AddLink("n2", false, 1);
+    m_builder->m_manoeuvres_ = {{0, {"n1", 2}}};
+    ASSERT_TRUE(m_builder->Build());
+    EXPECT_TRUE(m_builder->m_asked.empty());
+    EXPECT_EQ(Models(0).size(), 1u) << "the departure's model only";
+    ASSERT_EQ(m_builder->m_manoeuvres[Id("n0")].size(), 1u);
+    EXPECT_TRUE(m_builder->m_manoeuvres[Id("n0")][0]->connectedLinks.empty());
+}
+
 TEST_F(BuilderTest, WaypointModelsOnly)
 {
     OpenMap(North({100, 100}));
