@@ -20,23 +20,30 @@ CAGBuilder::~CAGBuilder()
             delete descriptor;
 }
 
-// To be filled with the two passes.
-bool CAGBuilder::Build() { return false; }
+// To be filled with the connected streets of a manoeuvre; until then no manoeuvre is found.
+bool CAGBuilder::ProcessConnectedManoeuvre(double&, uint32&, TLinkIter, uint64, TManoeuvreDescriptor& descriptor)
+{
+    descriptor = TManoeuvreDescriptor();
+    return true;
+}
 
-// To be filled with the manoeuvre descriptors.
-bool CAGBuilder::ProcessIntersectionAttributes() { return false; }
+// To be filled with the forward walk of a manoeuvre.
+bool CAGBuilder::ProcessForwardManoeuvre(double&, uint32&, TLinkIter&, TManoeuvreDescriptor&) { return true; }
 
-// To be filled with the junction models.
-bool CAGBuilder::CreateAbstractGeometry() { return false; }
+// To be filled with the roundabout models; until then a roundabout entry is an intersection.
+bool CAGBuilder::GetAGForRoundabouts(const TLinkIter&, CRDAbstractGeometry*, bool& insideRoundabout)
+{
+    insideRoundabout = false;
+    return true;
+}
 
-// To be filled with the waypoint model.
-bool CAGBuilder::GetAGForWaypoints(CRCLink*, bool) { return true; }
+// To be filled with the junction slots; until then nothing confirms a merge.
+bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry*, const TAGBLinkAttribute&, const TAGBLinkAttribute&,
+                                       const TAGBLinkAttribute&, bool& merge)
+{
+    merge = false;
+    return true;
+}
 
 // To be filled with the slot spreading.
 bool CAGBuilder::AdjustAGSlots(CRDAbstractGeometry&, bool) { return false; }
-
-// To be filled with the thresholds of the transport mode.
-unsigned CAGBuilder::GetIntersectionCollapseDistance() { return 0; }
-unsigned CAGBuilder::GetAngleSegmentCheckThreshold() { return 0; }
-unsigned CAGBuilder::GetAngleSegmentSkipDistance() { return 0; }
-unsigned CAGBuilder::GetOverlapDistance() { return 0; }

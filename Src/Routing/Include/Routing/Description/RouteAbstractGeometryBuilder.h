@@ -8,12 +8,19 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_set.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 #include <Routing/Description/AGBLinkAttributes.h>
+#include <Routing/RDAbstractGeometry.h>
+
+namespace DBReader {
+struct TLinkRoutingData;
+}
 
 class CBaseRoute;
 class CDBTools;
+class IRCLink;
 class CLinkDD;
 class CRCLink;
 class CRDAbstractGeometry;
@@ -27,10 +34,12 @@ public:
     // Descriptors by key link id, in key order; equal keys in insertion order. Owned.
     typedef pz::map<uint64, pz::deque<TManoeuvreDescriptor*>> TManoeuvreMap;
 
+    typedef pz::deque<IRCLink*>::iterator TLinkIter;
+
     // None of the pointers is owned.
     CAGBuilder(CDBTools* tools, CBaseRoute* route, IRoutePreferencesData* preferences, IRouteWaypointData* waypoints,
                IRouteProgressData* progress, CLinkDD* drawData);
-    ~CAGBuilder();
+    virtual ~CAGBuilder();
     CAGBuilder(const CAGBuilder&) = delete;
     CAGBuilder& operator=(const CAGBuilder&) = delete;
 
@@ -40,6 +49,41 @@ public:
     bool CreateAbstractGeometry();
     // Always true.
     bool GetAGForWaypoints(CRCLink* link, bool departure);
+    // The manoeuvre at the end of the link at position, into descriptor; false only when a map
+    // read fails. The second walk is given a copy of the position and returns the last link it
+    // absorbed there.
+    virtual bool ProcessConnectedManoeuvre(double& angle, uint32& distance, TLinkIter position, uint64 nextId,
+                                           TManoeuvreDescriptor& descriptor);
+    virtual bool ProcessForwardManoeuvre(double& angle, uint32& distance, TLinkIter& position,
+                                         TManoeuvreDescriptor& descriptor);
+    // The model of the roundabout entered at the end of it; insideRoundabout tells the caller to
+    // skip the roundabout's links. false only when an attribute read fails.
+    virtual bool GetAGForRoundabouts(const TLinkIter& it, CRDAbstractGeometry* model, bool& insideRoundabout);
+    // The arms of the intersection at the end of current, which carries a descriptor; it may
+    // clear or set merge. Always true.
+    virtual bool GetAGForIntersections(CRDAbstractGeometry* model, const TAGBLinkAttribute& previous,
+                                       const TAGBLinkAttribute& current, const TAGBLinkAttribute& next, bool& merge);
+
+    // Into (-180, 180] by one turn either way.
+    static double NormaliseAngle(double angle);
+    // Writes the raw, skip and turn angles of to, turning from from; always true.
+    bool GetAngleBetweenLinks(const TAGBLinkAttribute& from, TAGBLinkInfo& to);
+    // 1, 2 or 3: the bend of an arm's arrow drawn at slot towards angle.
+    int GetArrowDirection(double angle, uint8 slot, bool atBegin);
+    // The fork type that the map's conditional manoeuvres give from into to; false only when
+    // from's routing record cannot be read.
+    bool GetForkType(const CRCLink* from, const CRCLink* to, bool entranceMeasured,
+                     CRDAbstractGeometry::EForkType& type);
+    // 0..5: boarding, leaving or staying on a ferry.
+    int GetFerryAccess(const TAGBLinkAttribute& from, const TAGBLinkAttribute& to);
+    // 0..8: the change of restricted access; the values that mean leaving one become 0 with
+    // onlyEntering.
+    int GetRestrictedAccess(const TAGBLinkAttribute& from, const TAGBLinkAttribute& to, bool onlyEntering);
+    // Sets restricted when an active turn restriction of record leads into toLink (through any of
+    // viaLinks); leaves an already true restricted alone. Always true.
+    bool IsRestricted(DBReader::TLinkRoutingData& record, uint64 toLink, const pz::set<uint64>& viaLinks,
+                      bool& restricted);
+
     // Re-spreads the arms' slots of model after a slot change.
     bool AdjustAGSlots(CRDAbstractGeometry& model, bool slope);
 

@@ -1,0 +1,296 @@
+// The junction model builder's Build over routes of 1,000 links on two maps from tools/RoadNet
+// (a city grid of 48 x 48 nodes, and the same grid with a motorway and its exits laid along row
+// 24), beside routino's router computing a route through the same places with its turn
+// instructions (the routino package, one process per route, 99 waypoints along our route):
+// - Build/routing/<map>: one Build per iteration (both passes, the models released again);
+// - Build/routino/<map>: one routino-router run over the route's waypoints, text output with
+//   its turn instructions.
+// Times are per route, and so per 1,000 links (linksPerRoute shows the count); linkDDHitRate the
+// share of the draw data loads of the driver's read order (each link as the next link, then as
+// the current one) that the loader's cache serves. The manoeuvre walks are still stand-ins, so
+// only the driver's own reads are in the time.
+//
+// One run on a shared machine: ours 3.85 ms per route on the city and 3.83 ms on the motorway
+// map, routino 47.4 and 47.7 ms (ratio 0.08, routino's time mostly its process start and
+// database load); hit rates 0.61 and 0.63.
+#include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
+
+#include <DBTools/DBTools.h>
+#include <RoadNet/Grid.h>
+#include <RoadNet/Motorways.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Description/LinkDD.h>
+#include <Routing/Description/RouteAbstractGeometryBuilder.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RCLink.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RouteWaypointData.h>
+
+#include "support/RoutingMapTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kRouteLinks = 1000;
+constexpr size_t kRoutes = 4;
+
+struct TStep {
+    uint32_t link;
+    bool inverse; // travelled from its last node to its first
+};
+
+struct TTown {
+    TTown(const char* name, bool motorway)
+    {
+        roadnet::TGridOptions o;
+        o.rows = o.columns = 48;
+        o.unified = false;
+        o.sphericalLengths = true;
+        o.oneWayOneIn = 0;
+        roadnet::Grid grid(o);
+        net = grid.Network();
+        if (motorway) {
+            roadnet::TMotorwayOptions m;
+            m.row = 24;
+            roadnet::AddMotorway(grid, net, m);
+        }
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(net, error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "%s: %s\n", name, json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+        if (!tools)
+            return;
+        preferences.m_transportMode = qor::ERouteTransportMode_Car;
+        linkDD = std::make_unique<CLinkDD>(*tools, 50);
+        std::mt19937 random(motorway ? 7 : 3);
+        for (size_t r = 0; r < kRoutes; ++r)
+            MakeRoute(Walk(random, motorway));
+        dir = (std::filesystem::temp_directory_path() / (std::string("qor_agbuild_") + name)).string();
+        const std::string why = qorbench::RoutinoDatabase(net, dir);
+        routino = why.empty();
+        if (!routino)
+            std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+        valid = true;
+    }
+    ~TTown()
+    {
+        for (auto& b : builders)
+            b.reset();
+        linkDD.reset();
+        routes.clear();
+        waypoints.clear();
+        tools.reset();
+        map.Close();
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+
+    // A walk of kRouteLinks links without U-turns; on the motorway map it keeps to motorway links
+    // where it can.
+    std::vector<TStep> Walk(std::mt19937& random, bool motorway) const
+    {
+        std::vector<TStep> steps;
+        uint32_t node = uint32_t(random() % net.nodes.size());
+        uint32_t last = ~0u;
+        while (steps.size() < kRouteLinks) {
+            std::vector<uint32_t> choices, preferred;
+            for (const uint32_t l : net.meeting[node]) {
+                const roadnet::TLink& link = net.links[l];
+                if (l == last || link.from == link.to)
+                    continue;
+                choices.push_back(l);
+                if (motorway && link.IsMotorway())
+                    preferred.push_back(l);
+            }
+            if (choices.empty()) {
+                if (last == ~0u)
+                    return steps;
+                choices.push_back(last);
+            }
+            const std::vector<uint32_t>& from = preferred.empty() ? choices : preferred;
+            const uint32_t l = from[random() % from.size()];
+            const bool inverse = net.links[l].to == node;
+            steps.push_back({l, inverse});
+            node = inverse ? net.links[l].from : net.links[l].to;
+            last = l;
+        }
+        return steps;
+    }
+
+    void MakeRoute(const std::vector<TStep>& steps)
+    {
+        if (steps.size() < 2)
+            return;
+        pz::shared_ptr<CBaseRoute> route = pz::make_shared<CBaseRoute>();
+        pz::shared_ptr<CRouteWaypointData> wps = pz::make_shared<CRouteWaypointData>();
+        std::vector<roadnet::TPoint> places;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const roadnet::TLink& l = net.links[steps[i].link];
+            CRCLink* link = new CRCLink;
+            link->m_uuid = map.Id(l.name);
+            link->m_bInverse = steps[i].inverse;
+            link->m_nLengthM = l.length;
+            if (i == 0 || i + 1 == steps.size()) {
+                pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
+                wp->SetLinkUUID(link->m_uuid);
+                link->m_nWaypointIndex = uint16(wps->GetWaypoints().size());
+                wps->GetWaypoints().push_back(wp);
+            }
+            route->GetRCData()->m_links.push_back(link);
+            ids.push_back(link->m_uuid);
+            // Every tenth link's far node as one of routino's waypoints (99 at most).
+            if ((i % 10 == 9 || i == 0) && places.size() < 99)
+                places.push_back(net.nodes[steps[i].inverse ? l.from : l.to]);
+        }
+        builders.push_back(std::make_unique<CAGBuilder>(tools.get(), route.get(), &preferences, wps.get(), nullptr,
+                                                        linkDD.get()));
+        routes.push_back(route);
+        waypoints.push_back(wps);
+        std::string args;
+        char one[96];
+        for (size_t i = 0; i < places.size(); ++i) {
+            std::snprintf(one, sizeof one, " --lat%zu=%.7f --lon%zu=%.7f", i + 1, double(places[i].second) / 3.2e6,
+                          i + 1, double(places[i].first) / 3.2e6);
+            args += one;
+        }
+        routinoArgs.push_back(args);
+    }
+
+    // The loader's hit rate over the driver's read order on route r, from a cold cache.
+    double HitRate(size_t r)
+    {
+        CLinkDD cold(*tools, 50);
+        size_t loads = 0, hits = 0;
+        const pz::deque<IRCLink*>& links = routes[r]->GetRCData()->m_links;
+        auto load = [&](uint64 id) {
+            ++loads;
+            if (cold.m_cache.get(static_cast<unsigned long>(id), false) != cold.m_cache.end())
+                ++hits;
+            cold.LoadDD(uint32(id), uint32(id >> 32), false);
+        };
+        for (size_t i = 0; i < links.size(); ++i) {
+            load(links[i]->GetUUID());
+            if (i + 1 < links.size())
+                load(links[i + 1]->GetUUID());
+        }
+        return loads ? double(hits) / double(loads) : 0.0;
+    }
+
+    roadnet::TNetwork net;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    CRoutePreferencesData preferences{nullptr};
+    std::unique_ptr<CLinkDD> linkDD;
+    std::vector<pz::shared_ptr<CBaseRoute>> routes;
+    std::vector<pz::shared_ptr<CRouteWaypointData>> waypoints;
+    std::vector<std::unique_ptr<CAGBuilder>> builders;
+    std::vector<std::string> routinoArgs;
+    std::vector<uint64> ids;
+    std::string dir;
+    bool routino = false;
+    bool valid = false;
+};
+
+TTown* gTowns[2] = {nullptr, nullptr};
+
+TTown* Town(int which)
+{
+    if (!gTowns[which])
+        gTowns[which] = new TTown(which ? "motorway" : "city", which != 0);
+    return gTowns[which]->valid && !gTowns[which]->routes.empty() ? gTowns[which] : nullptr;
+}
+
+void RunOurs(benchmark::State& state, int which)
+{
+    TTown* town = Town(which);
+    if (!town) {
+        state.SkipWithError("no map");
+        return;
+    }
+    size_t r = 0, links = 0;
+    for (auto _ : state) {
+        const bool built = town->builders[r]->Build();
+        if (!built) {
+            state.SkipWithError("Build failed");
+            break;
+        }
+        pz::deque<IRCLink*>& list = town->routes[r]->GetRCData()->m_links;
+        for (IRCLink* l : list)
+            static_cast<CRCLink*>(l)->ReleaseAbstractGeometry(false);
+        links += list.size();
+        r = (r + 1) % town->routes.size();
+    }
+    state.counters["linksPerRoute"] = state.iterations() ? double(links) / double(state.iterations()) : 0.0;
+    double hit = 0;
+    for (size_t i = 0; i < town->routes.size(); ++i)
+        hit += town->HitRate(i);
+    state.counters["linkDDHitRate"] = hit / double(town->routes.size());
+}
+
+void RunRoutino(benchmark::State& state, int which)
+{
+    TTown* town = Town(which);
+    if (!town || !town->routino) {
+        state.SkipWithError("no routino database");
+        return;
+    }
+    size_t r = 0;
+    for (auto _ : state) {
+        const std::string command = "routino-router --dir=" + town->dir +
+                                    " --profile=motorcar --quickest --quiet --output-text --output-stdout" +
+                                    town->routinoArgs[r] + " 2>/dev/null";
+        FILE* f = ::popen(command.c_str(), "r");
+        if (!f) {
+            state.SkipWithError("routino-router did not start");
+            break;
+        }
+        char line[512];
+        size_t lines = 0;
+        while (std::fgets(line, sizeof line, f))
+            ++lines;
+        const int status = ::pclose(f);
+        benchmark::DoNotOptimize(lines);
+        if (status != 0 || lines == 0) {
+            state.SkipWithError("routino-router found no route");
+            break;
+        }
+        r = (r + 1) % town->routes.size();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "routino", "routing",
+        [] {
+            const char* names[2] = {"city", "motorway"};
+            for (int which = 0; which < 2; ++which) {
+                benchmark::RegisterBenchmark((std::string("Build/routino/") + names[which]).c_str(), RunRoutino,
+                                             which)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark((std::string("Build/routing/") + names[which]).c_str(), RunOurs, which)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        },
+        false, [] {
+            for (TTown*& town : gTowns) {
+                delete town;
+                town = nullptr;
+            }
+        });
+}

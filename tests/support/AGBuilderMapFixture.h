@@ -1,0 +1,128 @@
+#pragma once
+// A junction model builder over a small map of one tile written by the routing map writer, with
+// a route of calculation links and its waypoints built in the test.
+#include <Routing/Description/LinkDD.h>
+#include <Routing/Description/RouteAbstractGeometryBuilder.h>
+
+#include <DBTools/DBTools.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RCLink.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RouteWaypointData.h>
+
+#include "support/PlatformFixture.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// One map link: shape points in metres east and north of the tile's point (23000, 20000), the
+// links joined at its first and last point, and further JSON members ending in a comma.
+struct TAGMapLink {
+    std::string name;
+    std::vector<std::pair<double, double>> metres;
+    std::vector<std::string> start, end;
+    std::string extra;
+    int drawType = 6;
+};
+
+inline std::string AGMapJson(const std::vector<TAGMapLink>& links)
+{
+    // Units per metre at the tile's latitude; the writer's y runs southwards.
+    constexpr double kEast = 58.8, kNorth = 28.78;
+    auto list = [](const std::vector<std::string>& names) {
+        std::string out;
+        for (size_t i = 0; i < names.size(); ++i)
+            out += (i ? ", \"" : "\"") + names[i] + "\"";
+        return "[" + out + "]";
+    };
+    std::string out;
+    for (const TAGMapLink& l : links) {
+        double length = 0.0;
+        std::string points;
+        for (size_t i = 0; i < l.metres.size(); ++i) {
+            if (i)
+                length += std::hypot(l.metres[i].first - l.metres[i - 1].first,
+                                     l.metres[i].second - l.metres[i - 1].second);
+            points += (i ? ", [" : "[") + std::to_string(std::lround(23000 + l.metres[i].first * kEast)) + ", " +
+                      std::to_string(std::lround(20000 - l.metres[i].second * kNorth)) + "]";
+        }
+        out += (out.empty() ? "" : ",") + std::string("{\"name\": \"") + l.name + "\", \"level\": 0, " + l.extra +
+               "\"drawType\": " + std::to_string(l.drawType) + ", \"length\": " + std::to_string(std::lround(length)) +
+               ", \"points\": [" + points + "], \"start\": " + list(l.start) + ", \"end\": " + list(l.end) + "}";
+    }
+    return OneTileRoutingJson(out);
+}
+
+template <class TBuilder = CAGBuilder>
+class TAGBuilderMapTest : public PlatformTest {
+protected:
+    void TearDown() override
+    {
+        m_builder.reset();
+        m_linkDD.reset();
+        m_route.reset();
+        m_tools.reset();
+        m_map.reset();
+        m_waypoints.reset();
+        PlatformTest::TearDown();
+    }
+    // Opens the map and makes the builder over an empty route.
+    void Open(const std::vector<TAGMapLink>& links, uint32 timeStamp = 0)
+    {
+        m_map = std::make_unique<RoutingMapTree>();
+        ASSERT_TRUE(m_map->OpenJson(AGMapJson(links))) << m_map->Error();
+        m_tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_map->Reader());
+        ASSERT_TRUE(m_tools);
+        m_linkDD = std::make_unique<CLinkDD>(*m_tools, 50);
+        m_route = pz::make_shared<CBaseRoute>(uint8(0), timeStamp);
+        m_waypoints = pz::make_shared<CRouteWaypointData>();
+        m_builder = std::make_unique<TBuilder>(m_tools.get(), m_route.get(), &m_preferences, m_waypoints.get(),
+                                               nullptr, m_linkDD.get());
+    }
+    uint64 Id(const std::string& name) const { return m_map->Id(name); }
+    CRCLink* AddLink(const std::string& name, bool inverse = false, uint16 waypoint = IRCLink::kNoWaypoint,
+                     int length = -1)
+    {
+        CRCLink* link = new CRCLink;
+        link->m_uuid = name.empty() ? ~uint64(0) : Id(name);
+        link->m_bInverse = inverse;
+        link->m_nLengthM = uint32(length);
+        link->m_nWaypointIndex = waypoint;
+        if (length < 0 && !name.empty()) {
+            DBReader::TLinkRoutingDataEx record(m_tools->GetReaderPtr());
+            EXPECT_TRUE(m_tools->ReadLinkRouteData(&record, int64(link->m_uuid))) << name;
+            link->m_nLengthM = record.unLength;
+        }
+        m_route->GetRCData()->m_links.push_back(link);
+        return link;
+    }
+    CRCLink* Link(size_t i) const { return static_cast<CRCLink*>(m_route->GetRCData()->m_links[i]); }
+    // A waypoint on the named link with the given orientation.
+    CRouteWaypoint* AddWaypoint(const std::string& name, int32 orientation = 0)
+    {
+        pz::shared_ptr<IRouteWaypoint> waypoint = IRouteWaypoint::Produce(0);
+        CRouteWaypoint* w = static_cast<CRouteWaypoint*>(waypoint.get());
+        w->SetLinkUUID(Id(name));
+        w->m_orientationOnLink = orientation;
+        m_waypoints->GetWaypoints().push_back(waypoint);
+        return w;
+    }
+
+    std::unique_ptr<RoutingMapTree> m_map;
+    pz::shared_ptr<CDBTools> m_tools;
+    std::unique_ptr<CLinkDD> m_linkDD;
+    pz::shared_ptr<CBaseRoute> m_route;
+    pz::shared_ptr<CRouteWaypointData> m_waypoints;
+    CRoutePreferencesData m_preferences{nullptr};
+    std::unique_ptr<TBuilder> m_builder;
+};
+
+} // namespace qortest
