@@ -233,6 +233,50 @@ TEST_F(InstructionRecordsTest, ModelFromTheRouteDescription)
     EXPECT_EQ(copy.GetDriveSide(), 1);
 }
 
+// The junction model keeps its slots as bytes, 255 for none: the record reads them as -1.
+TEST_F(InstructionRecordsTest, ModelFromTheJunctionModel)
+{
+    CRDAbstractGeometry model;
+    CRDAbstractGeometryItem* route = new CRDAbstractGeometryItem();
+    route->m_shapeForm = CRDAbstractGeometryItem::SF_CircleSegment;
+    route->m_shapeType = 0;
+    route->m_arrowType = 2;
+    route->m_beginSlot = 6;
+    route->m_endSlot = 11;
+    route->m_endSlot2 = 14;
+    route->m_endArrowDirection = 3;
+    route->m_slotAllocation = 1;
+    model.m_items.push_back(route);
+    model.m_items.push_back(new CRDAbstractGeometryItem());
+    model.m_anchorType = 1;
+    model.m_driveSide = 0;
+    model.m_leftIntermediateTurns = 3;
+
+    CAbstractGeometry record;
+    record.Assign(&model);
+    ASSERT_EQ(record.GetItems().GetCount(), 2);
+    const qor::IAbstractGeometryItem& arm = *record.GetItems().GetItem(0);
+    EXPECT_EQ(arm.GetShapeForm(), qor::SF_CircleSegment);
+    EXPECT_EQ(arm.GetShapeType(), 0);
+    EXPECT_EQ(arm.GetArrowType(), 2);
+    EXPECT_EQ(arm.GetBeginSlot(false), 6);
+    EXPECT_EQ(arm.GetBeginSlot(true), -1);
+    EXPECT_EQ(arm.GetEndSlot(false), 11);
+    EXPECT_EQ(arm.GetEndSlot(true), 14);
+    EXPECT_EQ(arm.GetEndArrowDirection(), 3);
+    EXPECT_EQ(arm.GetSlotAllocation(), 1);
+    const qor::IAbstractGeometryItem& street = *record.GetItems().GetItem(1);
+    EXPECT_EQ(street.GetShapeType(), 1);
+    for (bool second : {false, true}) {
+        EXPECT_EQ(street.GetBeginSlot(second), -1);
+        EXPECT_EQ(street.GetEndSlot(second), -1);
+    }
+    EXPECT_EQ(record.GetAnchorType(), 1);
+    EXPECT_EQ(record.GetDriveSide(), 0);
+    EXPECT_EQ(record.GetLeftIntermediateTurns(), 3);
+    EXPECT_EQ(record.GetRightIntermediateTurns(), 0);
+}
+
 TEST_F(InstructionRecordsTest, ModelEqualsGivesEqualAndSamePicture)
 {
     struct Case {

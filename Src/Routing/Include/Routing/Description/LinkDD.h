@@ -34,4 +34,9 @@ public:
     pz::BlockAllocMgr::PAllocator m_allocator;
     TCache m_cache;
     CDBTools* m_pTools;
+    // The number of entries kept: the cache's own room is rounded up.
+    unsigned int m_nCacheSize;
+
+private:
+    void KeepCacheSize(TCache::iterator fresh);
 };
