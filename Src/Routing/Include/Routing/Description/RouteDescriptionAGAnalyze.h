@@ -42,18 +42,22 @@ public:
     bool RouteIsProjectedTowardsLeft() const;
     // 0 none, 1 the route lies right of its basic direction, 2 left of it.
     EDirectionVariation GetRouteVariationToBasicDirection(bool strict);
-    int GetDirectionSense();
+    // The side the route turns to: a branch of a fork ahead, the basic direction, or round the
+    // traffic side when going back.
+    EBasicDirection GetDirectionSense();
+    // 0 no multi-lane main street beside the route, 1 the left one is closer, 2 the right one.
     int GetSideRelativeToClosestConnectedStreet();
     bool RouteEntersTPriority();
     bool RouteLeavesTurningPriority(bool strict);
     bool RouteCrossPriorityShifted();
     bool RouteGoesToLowerClass(int8_t levels);
     bool RouteIsLowerClassThanConnectedStreets();
-    bool IsExit(bool strict) const;
+    // noClassTest: the road class and speed of the incoming link do not matter.
+    bool IsExit(bool noClassTest) const;
     bool PassExit() const;
     bool IsEntrance() const;
     bool StreetIsDiscardable(const TAGBBasicLinkAttribute& street, int8_t beginSlot) const;
-    // A lower level is a more important road.
+    // A lower level is a more important road; a class outside the table counts as level 7.
     static int8_t GetClassLevel(IRDRouteLinkAttributes::EClass eClass);
     static int8_t GetClassDiff(IRDRouteLinkAttributes::EClass a, IRDRouteLinkAttributes::EClass b);
 
