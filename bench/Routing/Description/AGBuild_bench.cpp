@@ -5,17 +5,20 @@
 // - Build/routing/<map>: one Build per iteration (both passes, the models released again);
 // - Build/routino/<map>: one routino-router run over the route's waypoints, text output with
 //   its turn instructions.
-// Times are per route, and so per 1,000 links (linksPerRoute shows the count); linkDDHitRate the
-// share of the draw data loads of the driver's read order (each link as the next link, then as
-// the current one) that the loader's cache serves. The manoeuvre walks are still stand-ins, so
-// only the driver's own reads are in the time.
+// Times are per route, and so per 1,000 links (linksPerRoute shows the count); mapReadsPerLink
+// the reads the map reader asked of its storage during the Builds (the storage client under a
+// counting wrapper), per link; linkDDHitRate the share of the draw data loads during the Builds
+// that the loader's cache served, by the loader's own count. The manoeuvre walks are still
+// stand-ins, so only the driver's own reads are in the time.
 //
-// One run on a shared machine: ours 3.85 ms per route on the city and 3.83 ms on the motorway
-// map, routino 47.4 and 47.7 ms (ratio 0.08, routino's time mostly its process start and
-// database load); hit rates 0.61 and 0.63.
+// One run on a shared machine: ours 3.86 ms per route on the city and 4.01 ms on the motorway
+// map, routino 46.6 and 44.6 ms (ratio 0.08 and 0.09, routino's time mostly its process start
+// and database load); 2.36 and 2.24 map reads per link, hit rates 0.80 and 0.81.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
+#include <DBReader/DBStorage.h>
+#include <DBReader/Storage/Client/StorageClient.h>
 #include <DBTools/DBTools.h>
 #include <RoadNet/Grid.h>
 #include <RoadNet/Motorways.h>
@@ -32,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -43,6 +47,68 @@ namespace {
 
 constexpr size_t kRouteLinks = 1000;
 constexpr size_t kRoutes = 4;
+
+// The storage client with the reads of tile data counted; everything else passes through.
+class TCountingStorage : public DBReader::IDBStorage {
+public:
+    explicit TCountingStorage(DBReader::IDBStorageListener* listener) : m_pClient(new DBReader::CDBStorage_Client(listener)) {}
+    // Reads so far (data reads and streams handed out).
+    uint64_t Reads() const { return m_nReads.load(std::memory_order_relaxed); }
+
+    void LockStorage() override { m_pClient->LockStorage(); }
+    void UnlockStorage() override { m_pClient->UnlockStorage(); }
+    bool RegisterWMHeaderSection(DBReader::CQTMapHeader& header) override { return m_pClient->RegisterWMHeaderSection(header); }
+    bool Open(const char16_t* folder, DBReader::CMapBaseValues* values) override { return m_pClient->Open(folder, values); }
+    bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks) override
+    {
+        return m_pClient->ResizeFileCaches(mainChunks, auxChunks);
+    }
+    uint32 ReadData(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size, bool mainCache) override
+    {
+        m_nReads.fetch_add(1, std::memory_order_relaxed);
+        return m_pClient->ReadData(zone, tileIndex, offset, buffer, size, mainCache);
+    }
+    pz::BinFile* GetStream(uint32 zone, uint32 tileIndex, uint32& offset) override
+    {
+        m_nReads.fetch_add(1, std::memory_order_relaxed);
+        return m_pClient->GetStream(zone, tileIndex, offset);
+    }
+    pz::BinMem GetDirectData(uint32 tile) override { return m_pClient->GetDirectData(tile); }
+    bool IsTileCached(uint32 tile) override { return m_pClient->IsTileCached(tile); }
+    void GetTileRegions(uint32 tile, pz::vector<uint32>& regions) override { m_pClient->GetTileRegions(tile, regions); }
+    DBReader::TDataLocation GetLastReadLocation() const override { return m_pClient->GetLastReadLocation(); }
+    DBReader::TDataLocation GetTileLocation(uint32 tile) override { return m_pClient->GetTileLocation(tile); }
+    uint32 GetExtendedZoneId() const override { return m_pClient->GetExtendedZoneId(); }
+    const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return m_pClient->GetQTZone(); }
+    DBReader::CInstalledMapsList* GetMapList() override { return m_pClient->GetMapList(); }
+    void GetOnlineStorageFileName(uint32 zone, pz::StringW& name) const override
+    {
+        m_pClient->GetOnlineStorageFileName(zone, name);
+    }
+    const char16_t* GetOnlineStorageFileType() const override { return m_pClient->GetOnlineStorageFileType(); }
+    DBReader::IDBStorageUpdate* GetStorageUpd() override { return m_pClient->GetStorageUpd(); }
+    int64 GetStorageTotalSize() const override { return m_pClient->GetStorageTotalSize(); }
+    uint32 GetMapIdForPath(const char16_t* path) const override { return m_pClient->GetMapIdForPath(path); }
+    bool IsEmptyOnlineCache() const override { return m_pClient->IsEmptyOnlineCache(); }
+    void ReportCorruptTileData(uint32 tile) override { m_pClient->ReportCorruptTileData(tile); }
+    bool MarkDBSectionCritical(uint64 a, uint64 b, bool on) override { return m_pClient->MarkDBSectionCritical(a, b, on); }
+    void WaitDBCriticalSectionsReady() const override { m_pClient->WaitDBCriticalSectionsReady(); }
+    void Suspend() override { m_pClient->Suspend(); }
+    void Resume() override { m_pClient->Resume(); }
+    bool IsSuspended() const override { return m_pClient->IsSuspended(); }
+    void Release() override
+    {
+        m_pClient->Release();
+        delete this;
+    }
+    bool GetChangeStamp(uint64& stamp) const override { return m_pClient->GetChangeStamp(stamp); }
+
+private:
+    ~TCountingStorage() override = default;
+
+    DBReader::CDBStorage_Client* m_pClient;
+    std::atomic<uint64_t> m_nReads{0};
+};
 
 struct TStep {
     uint32_t link;
@@ -66,7 +132,14 @@ struct TTown {
         }
         std::string error;
         const std::string json = roadnet::RoutingDescription(net, error);
-        if (json.empty() || !map.OpenJson(json)) {
+        TCountingStorage** made = &storage;
+        DBReader::IDBStorage::SetCreateCallback([made](DBReader::IDBStorageListener* listener) {
+            *made = new TCountingStorage(listener);
+            return static_cast<DBReader::IDBStorage*>(*made);
+        });
+        const bool opened = !json.empty() && map.OpenJson(json);
+        DBReader::IDBStorage::RemoveCreateCallback();
+        if (!opened || !storage) {
             std::fprintf(stderr, "%s: %s\n", name, json.empty() ? error.c_str() : map.Error().c_str());
             return;
         }
@@ -169,28 +242,10 @@ struct TTown {
         routinoArgs.push_back(args);
     }
 
-    // The loader's hit rate over the driver's read order on route r, from a cold cache.
-    double HitRate(size_t r)
-    {
-        CLinkDD cold(*tools, 50);
-        size_t loads = 0, hits = 0;
-        const pz::deque<IRCLink*>& links = routes[r]->GetRCData()->m_links;
-        auto load = [&](uint64 id) {
-            ++loads;
-            if (cold.m_cache.get(static_cast<unsigned long>(id), false) != cold.m_cache.end())
-                ++hits;
-            cold.LoadDD(uint32(id), uint32(id >> 32), false);
-        };
-        for (size_t i = 0; i < links.size(); ++i) {
-            load(links[i]->GetUUID());
-            if (i + 1 < links.size())
-                load(links[i + 1]->GetUUID());
-        }
-        return loads ? double(hits) / double(loads) : 0.0;
-    }
-
     roadnet::TNetwork net;
     qortest::RoutingMapTree map;
+    // The map reader's storage, owned by the reader.
+    TCountingStorage* storage = nullptr;
     pz::shared_ptr<CDBTools> tools;
     CRoutePreferencesData preferences{nullptr};
     std::unique_ptr<CLinkDD> linkDD;
@@ -221,6 +276,8 @@ void RunOurs(benchmark::State& state, int which)
         return;
     }
     size_t r = 0, links = 0;
+    const uint64_t reads = town->storage->Reads();
+    const uint64 hits = town->linkDD->Hits(), misses = town->linkDD->Misses();
     for (auto _ : state) {
         const bool built = town->builders[r]->Build();
         if (!built) {
@@ -234,10 +291,9 @@ void RunOurs(benchmark::State& state, int which)
         r = (r + 1) % town->routes.size();
     }
     state.counters["linksPerRoute"] = state.iterations() ? double(links) / double(state.iterations()) : 0.0;
-    double hit = 0;
-    for (size_t i = 0; i < town->routes.size(); ++i)
-        hit += town->HitRate(i);
-    state.counters["linkDDHitRate"] = hit / double(town->routes.size());
+    state.counters["mapReadsPerLink"] = links ? double(town->storage->Reads() - reads) / double(links) : 0.0;
+    const uint64 served = town->linkDD->Hits() - hits, loads = served + town->linkDD->Misses() - misses;
+    state.counters["linkDDHitRate"] = loads ? double(served) / double(loads) : 0.0;
 }
 
 void RunRoutino(benchmark::State& state, int which)

@@ -67,12 +67,17 @@ protected:
     static uint32 Tile() { return qortest::DetailedLinksTile::Tile(); }
     uint32 Offset(size_t i) const { return m_pTile->Offset(i); }
     size_t Reads() const { return m_pMap->Storage().Reads().size(); }
-    // Whether loading link i read the map; the load must succeed.
+    // Whether loading link i read the map; the load must succeed, and the loader's own count
+    // must agree: a miss when the map was read, a hit when not.
     bool ReadsMap(size_t i, bool pointsOnly = false)
     {
         const size_t before = Reads();
+        const uint64 hits = m_pLoader->Hits(), misses = m_pLoader->Misses();
         EXPECT_TRUE(m_pLoader->LoadDD(Offset(i), Tile(), pointsOnly)) << i;
-        return Reads() > before;
+        const bool read = Reads() > before;
+        EXPECT_EQ(m_pLoader->Misses() - misses, read ? 1u : 0u) << i;
+        EXPECT_EQ(m_pLoader->Hits() - hits, read ? 0u : 1u) << i;
+        return read;
     }
     // Link i's points as the map tools decode them.
     std::vector<pz::Vec2<int>> PointsOf(size_t i)

@@ -65,6 +65,7 @@ bool CLinkDD::LoadDD(uint32 offset, uint32 tileId, bool pointsOnly)
     const unsigned long key = static_cast<unsigned long>(tileId) << 32 | offset;
     TCache::iterator entry = nullptr;
     if (m_cache.cache(key, entry, true)) {
+        ++m_nHits;
         const DBReader::TLinkAllData& cached = entry->m_Value;
         if (!pointsOnly) {
             m_current = cached;
@@ -75,6 +76,7 @@ bool CLinkDD::LoadDD(uint32 offset, uint32 tileId, bool pointsOnly)
             std::memcpy(m_pPoints, cached.m_pPoints, n * sizeof(pz::Vec2<int>));
         return true;
     }
+    ++m_nMisses;
     if (entry)
         KeepCacheSize(entry);
 

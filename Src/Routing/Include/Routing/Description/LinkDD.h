@@ -25,6 +25,9 @@ public:
     // Makes link (tileId, offset) current; pointsOnly replaces only the point count and points and
     // keeps every other field of the previous full load. false when the link cannot be read.
     bool LoadDD(uint32 offset, uint32 tileId, bool pointsOnly);
+    // Loads the cache answered and loads that went to the map, since the loader was made.
+    uint64 Hits() const { return m_nHits; }
+    uint64 Misses() const { return m_nMisses; }
 
     // The link read last; its points refer to m_pPoints.
     DBReader::TLinkAllData m_current;
@@ -39,4 +42,7 @@ public:
 
 private:
     void KeepCacheSize(TCache::iterator fresh);
+
+    uint64 m_nHits = 0;
+    uint64 m_nMisses = 0;
 };
