@@ -4,7 +4,6 @@
 #include <Routing/Module/RouteCalculationModule_ManyToMany.h>
 #include <Routing/Module/RouteCalculationModule_OverTrack.h>
 #include <Routing/Module/RouteCalculationModule_Progressive.h>
-#include <Routing/Module/RouteCalculationModule_Ranges.h>
 #include <Routing/Module/RouteCalculationModule_Regular.h>
 
 #include <Routing/Module/RouteCollectionData.h>
@@ -56,11 +55,6 @@ bool CRouteCalculationModule_Progressive::Init(pz::shared_ptr<TRouteStateVector>
 }
 
 bool CRouteCalculationModule_OverTrack::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
-{
-    return false;
-}
-
-bool CRouteCalculationModule_Ranges::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
 {
     return false;
 }
