@@ -14,6 +14,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/DijkstraTestSupport.h"
+#include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ struct Script {
     int32 computeError = 0;
     CRouteProgressData* progress = nullptr;
     CRouteCollectionData* collection = nullptr;
+    // When set, the heap refuses its step's request from the outlines on.
+    RefusalSweep* sweep = nullptr;
+    std::unique_ptr<RefusalSweep::TRefusing> refusing;
     size_t nextCompute = 0, nextFallback = 0;
 
     struct Info {
@@ -92,6 +96,8 @@ public:
             for (const auto& p : o)
                 outlines.back().push_back(pz::Vec2<int>(p.first, p.second));
         }
+        if (m_s.sweep)
+            m_s.refusing.reset(new RefusalSweep::TRefusing(*m_s.sweep));
         return m_s.outlinesResult;
     }
 
@@ -347,6 +353,33 @@ TEST_F(RangesModuleTest, FailuresReportTheirErrorAndKeepNoInventedRoutes)
         EXPECT_TRUE(Collection().GetRoutes().empty());
         EXPECT_EQ(m_state->GetProgress()->GetNumericProgress(), 100.0);
     }
+}
+
+TEST_F(RangesModuleTest, RoutesMadeBeforeARefusedAllocationStay)
+{
+    size_t partial = 0;
+    for (RefusalSweep sweep; sweep.Next();) {
+        ASSERT_TRUE(m_module->Init(m_state));
+        m_script = Script();
+        m_script.computes = {true};
+        m_script.outlines = {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {2, 0}, {2, 2}}};
+        m_script.sweep = &sweep;
+        const bool ok = m_module->DoTransition(m_state);
+        m_script.refusing.reset();
+        const size_t count = Collection().GetRoutes().size();
+        EXPECT_EQ(count, ok ? 2u : count);
+        EXPECT_EQ(m_state->GetError(), ok ? 0 : 1);
+        if (!ok && count == 1)
+            ++partial;
+        // Whatever was appended is whole: one polygon link of its range's length.
+        const uint32 lengths[] = {1000, 2000};
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(RouteAt(i).HasRCData());
+            ASSERT_EQ(RouteAt(i).GetRCData()->m_links.size(), 1u);
+            EXPECT_EQ(RouteAt(i).GetRCData()->m_links[0]->GetLengthM(), lengths[i]);
+        }
+    }
+    EXPECT_GT(partial, 0u);
 }
 
 } // namespace RouteCalculationModuleRanges_test
