@@ -350,5 +350,21 @@ TEST_F(ProgressiveModuleTest, PairAssertionsLogAndGoOn)
     EXPECT_EQ(m_script.segments.size(), 1u);
 }
 
+TEST_F(ProgressiveModuleTest, TheGraphSearchComputesALegOnceForTwoRoutes)
+{
+    CRouteCalculationModule_Progressive module;
+    ASSERT_TRUE(module.Init(m_state));
+    Add(1, "a", 0.5);
+    Add(1, "d", 0.5);
+    Add(2, "a", 0.5);
+    Add(2, "d", 0.5);
+    ASSERT_TRUE(module.DoTransition(m_state)) << "error " << m_state->GetError();
+    ASSERT_EQ(Collection().GetRoutes().size(), 2u);
+    EXPECT_FALSE(Ids(RouteAt(0)).empty());
+    EXPECT_EQ(Ids(RouteAt(1)), Ids(RouteAt(0)));
+    ASSERT_TRUE(module.GetRoutesCache());
+    EXPECT_EQ(module.GetRoutesCache()->m_routes.size(), 1u);
+}
+
 } // namespace RouteCalculationModuleProgressive_test
 } // namespace qortest
