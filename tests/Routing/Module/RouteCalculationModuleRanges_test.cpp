@@ -119,15 +119,6 @@ private:
     Script& m_s;
 };
 
-std::vector<std::string> Messages(const ScopedCaptureLog& log, const std::string& part)
-{
-    std::vector<std::string> out;
-    for (const LogLine& l : log.Snapshot())
-        if (LoggedMessage(l).find(part) != std::string::npos)
-            out.push_back(LoggedMessage(l));
-    return out;
-}
-
 // A state over the ladder town with the start on link a, the module scripted.
 class RangesModuleTest : public DijkstraTest {
 protected:
@@ -302,7 +293,10 @@ TEST_F(RangesModuleTest, FallbacksRetryTheSearchAndLogTheirNumber)
             expected.push_back("<Routing><CRouteCalculationModule_Ranges::CalculateRangeRoute> Fallback solution for "
                                "isolated graphs " +
                                std::to_string(c.tried[i]));
-        EXPECT_EQ(Messages(log, "Fallback solution"), expected);
+        std::vector<std::string> logged;
+        for (const LogLine& l : log.Matching("Fallback solution"))
+            logged.push_back(LoggedMessage(l));
+        EXPECT_EQ(logged, expected);
         EXPECT_EQ(m_state->GetError(), c.ok ? 0 : 1);
         EXPECT_EQ(Collection().GetRoutes().size(), c.ok ? 2u : 0u);
         EXPECT_EQ(m_state->GetProgress()->GetNumericProgress(), 100.0);
