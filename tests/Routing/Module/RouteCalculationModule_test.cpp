@@ -119,8 +119,9 @@ TEST_F(CalculationModule, ProduceMakesTheModuleOfTheCalculationTypeBoundAndIniti
         if (c.type == 5)
             continue;
         EXPECT_TRUE(module->IsValidResult(state));
-        // The regular module calculates: without waypoints it ends with an empty collection.
-        if (c.type == 0) {
+        // The regular and progressive modules calculate: without waypoints they end with an
+        // empty collection.
+        if (c.type == 0 || c.type == 2) {
             EXPECT_TRUE(module->DoTransition(state, nullptr));
             EXPECT_EQ(state->GetError(), 0);
             EXPECT_TRUE(state->GetRouteCollection()->GetRoutes().empty());
@@ -163,9 +164,10 @@ TEST_F(CalculationModule, SetVerboseAndTheProgressiveCacheMadeOnce)
     auto* progressive = static_cast<CRouteCalculationModule_Progressive*>(module.get());
     const CRouteCalculationModule_Progressive::TRoutesCache* cache = progressive->GetRoutesCache();
     ASSERT_NE(cache, nullptr);
-    // A second Init keeps the legs already cached.
+    // A second Init keeps the cache, emptied: its routes went with the collection.
     EXPECT_TRUE(progressive->Init(state));
     EXPECT_EQ(progressive->GetRoutesCache(), cache);
+    EXPECT_TRUE(cache->m_routes.empty());
 
     module->SetVerbose(3);
     EXPECT_EQ(progressive->GetVerbose(), 3);

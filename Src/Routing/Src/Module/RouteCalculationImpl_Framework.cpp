@@ -3,8 +3,6 @@
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteCalculationModule_ManyToMany.h>
 #include <Routing/Module/RouteCalculationModule_OverTrack.h>
-#include <Routing/Module/RouteCalculationModule_Progressive.h>
-#include <Routing/Module/RouteCalculationModule_Ranges.h>
 #include <Routing/Module/RouteCalculationModule_Regular.h>
 
 #include <Routing/Module/RouteCollectionData.h>
@@ -38,29 +36,7 @@ bool CRouteCalculationModule_ManyToMany::DoTransition(const pz::shared_ptr<TRout
 
 bool CRouteCalculationModule_ManyToMany::Calculate() const { return false; }
 
-CRouteCalculationModule_Progressive::~CRouteCalculationModule_Progressive() { delete m_pRoutesCache; }
-
-bool CRouteCalculationModule_Progressive::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
-{
-    return false;
-}
-
-bool CRouteCalculationModule_Progressive::Init(pz::shared_ptr<TRouteStateVector> state)
-{
-    if (!CRouteCalculationModule::Init(state))
-        return false;
-    // The cache outlives a second Init: legs computed before stay usable.
-    if (!m_pRoutesCache)
-        m_pRoutesCache = new TRoutesCache();
-    return true;
-}
-
 bool CRouteCalculationModule_OverTrack::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
-{
-    return false;
-}
-
-bool CRouteCalculationModule_Ranges::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
 {
     return false;
 }
