@@ -179,6 +179,12 @@ protected:
         Open(PlainGrid(12, 12, 5));
         m_state = TRouteStateVector::Produce(m_pTools, m_params.get());
         ASSERT_TRUE(m_state);
+        // The reference prices every link with the evaluator of the module's own preferences.
+        CRoutingDijkstra probe;
+        ASSERT_TRUE(probe.SetInfo(&m_start, &m_dest, m_state->m_pPreferences.get(), &m_collection, m_pTools.get(),
+                                  m_progressInfo, nullptr, nullptr, 1, false, IRoutePreferencesModule::eAccessBoth, 0,
+                                  false));
+        m_oracle.reset(new RoadNetOracle(Net(), m_graph, *probe.GetLinkEval()));
         m_module.reset(new CRouteCalculationModule_ManyToMany());
         ASSERT_TRUE(m_module->Init(m_state));
     }
@@ -213,6 +219,31 @@ protected:
                               nullptr, 1, false, IRoutePreferencesModule::eAccessBoth, 0, false) &&
                search.ComputeRouteToTargetLinks(waypoints, o, d, f0, f1, false,
                                                 m_state->m_pPreferences->GetManyToManyMaxWeight(), hits);
+    }
+    // Boost's cheapest cost between two waypoints placed on grid links, and the route's cost as the
+    // reference prices its links.
+    uint64_t Cheapest(const CRouteWaypoint& from, const CRouteWaypoint& to)
+    {
+        RoadNetOracle::TEnds targets;
+        const uint32_t link = m_byId[to.GetLinkUUID()];
+        for (bool forward : {true, false}) {
+            const uint32_t v = roadnet::TEdgeGraph::Vertex(link, forward);
+            targets.emplace_back(v, m_oracle->DestinationCost(v, to.GetPositionOnLink()));
+        }
+        return m_oracle->Cheapest(StartEnds(m_byId[from.GetLinkUUID()], from.GetPositionOnLink()), targets);
+    }
+    uint64_t Priced(const CBaseRoute& route, const CRouteWaypoint& from, const CRouteWaypoint& to)
+    {
+        std::vector<uint32_t> path;
+        for (const IRCLink* link : route.GetRCData()->m_links) {
+            SEdgeDirID id;
+            id.m_tileId = uint32(link->GetUUID() >> 32);
+            id.m_linkDir = uint32(link->GetUUID()) | (link->GetInverse() ? 0 : SEdgeDirID::kDirBit);
+            uint32_t v = 0;
+            EXPECT_TRUE(Vertex(id, v));
+            path.push_back(v);
+        }
+        return m_oracle->PathCost(path, {from.GetPositionOnLink(), to.GetPositionOnLink()});
     }
     const CBaseRoute& Route(size_t i) const
     {
@@ -268,7 +299,7 @@ TEST_F(ManyToManyGridTest, PairsBecomeLinkPairsWithTheSearchesWeightsAndTheWalkT
     }
 }
 
-TEST_F(ManyToManyGridTest, AKeptResultRebuildsTheRouteOfEachPair)
+TEST_F(ManyToManyGridTest, AKeptResultRebuildsEachPairsRouteAtTheReferencesCost)
 {
     const uint32_t n = uint32_t(Net().links.size());
     Add(kOrigin, 30, 0.5);
@@ -298,7 +329,8 @@ TEST_F(ManyToManyGridTest, AKeptResultRebuildsTheRouteOfEachPair)
             EXPECT_EQ(from->GetLinkUUID(), At(c).GetLinkUUID());
             EXPECT_EQ(to->GetLinkUUID(), At(k).GetLinkUUID());
             ASSERT_NE(route.GetRCData(), nullptr);
-            EXPECT_FALSE(route.GetRCData()->m_links.empty());
+            ASSERT_FALSE(route.GetRCData()->m_links.empty());
+            EXPECT_EQ(Priced(route, *from, *to), Cheapest(At(c), At(k)));
             ++rebuilt;
         }
     }
