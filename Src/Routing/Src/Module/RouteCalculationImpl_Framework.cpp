@@ -1,7 +1,6 @@
 // What the calculation modules share, and the modules' bodies until their calculations land:
 // each stand-in stops after Init's entry, so the request fails with the calculation's own 8.
 #include <Routing/Module/RouteCalculationModule.h>
-#include <Routing/Module/RouteCalculationModule_ManyToMany.h>
 #include <Routing/Module/RouteCalculationModule_OverTrack.h>
 #include <Routing/Module/RouteCalculationModule_Regular.h>
 
@@ -28,13 +27,6 @@ bool CRouteCalculationModule::Init(pz::shared_ptr<TRouteStateVector> state)
     }
     return true;
 }
-
-bool CRouteCalculationModule_ManyToMany::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
-{
-    return false;
-}
-
-bool CRouteCalculationModule_ManyToMany::Calculate() const { return false; }
 
 bool CRouteCalculationModule_OverTrack::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
 {

@@ -123,9 +123,3 @@ void TRouteStateVector::SetError(TAlgErrors error)
     if (CRouteCollectionData* collection = GetRouteCollection())
         collection->m_error = error;
 }
-
-void TRouteStateVector::DeleteManyToManyResult()
-{
-    delete m_pManyToManyResult;
-    m_pManyToManyResult = nullptr;
-}

@@ -1,6 +1,5 @@
-// Stands for the waypoint steps of over-track, over-corridor and many-to-many requests until they
-// land: each logs that it is missing and fails, so such a request ends with the waypoint module's
-// error 15. They stand alone in their object so that a test program's doubles can take their
+// Stands for the waypoint steps of over-track and over-corridor requests until they land: each
+// logs that it is missing and fails, so such a request ends with the waypoint module's error 15. They stand alone in their object so that a test program's doubles can take their
 // place at link time.
 #include <Routing/Module/RouteWaypointModule.h>
 
@@ -16,11 +15,6 @@ bool Missing(const char* function)
 }
 
 } // namespace
-
-bool CRouteWaypointModule::DoTransition_ManyToMany(const pz::shared_ptr<TRouteStateVector>&)
-{
-    return Missing(PZ_FUNC_NAME);
-}
 
 bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteStateVector>&, bool)
 {

@@ -7,7 +7,12 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Types.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_vector.h>
+#include <Routing/Dijkstra/RoutingDijkstra.h>
+#include <Routing/Module/RouteWaypoint.h>
 
+class CBaseRoute;
 class CDBTools;
 class CRouteCollectionData;
 class CRouteProgressData;
@@ -29,9 +34,36 @@ class CMapReader;
 typedef int32 TAlgErrors;
 
 struct TRouteStateVector : public pzAlloc {
-    // The many-to-many search's result, kept for later legs; its fields come with that search.
+    // The many-to-many search kept for later legs: a pair's route is rebuilt from the search by
+    // the two waypoints' coordinates.
     struct TManyToManyResult : public pzAlloc {
+        // One joined pair. Positions are longitude and latitude x 100,000, truncated.
+        struct TWptsKey {
+            TWptsKey() = default;
+            TWptsKey(const TWptsKey& other) = default;
+            // Copies the waypoints exactly (their own assignment would merge coordinate flags).
+            TWptsKey& operator=(const TWptsKey& other);
+
+            pz::Vec2<int> m_firstPos;
+            pz::Vec2<int> m_secondPos;
+            // Stored in the reverse of the search's order.
+            bool m_bSwapped = false;
+            uint32 m_hitIndex = 0;
+            CRouteWaypoint m_firstWpt{0};
+            CRouteWaypoint m_secondWpt{0};
+        };
+
         virtual ~TManyToManyResult() = default;
+        // Rebuilds the sorted keys from the search's pairs; none when their room cannot be had.
+        void Prepare(const pz::vector<SRutDjkHitLink>& hits);
+        // Attaches from and to as their pair was attached and writes the pair's route into route;
+        // false for a pair the result does not hold or a route that cannot be rebuilt.
+        bool GetRouteLinks(CRouteWaypoint* from, CRouteWaypoint* to, CBaseRoute* route);
+
+        CRoutingDijkstra m_search;
+        pz::vector<TWptsKey> m_keys;
+        // Held for as long as the search lives.
+        pz::shared_ptr<IRoutePreferencesData> m_pPreferences;
     };
 
     // Pipeline error values the state itself and the steps' entries write.
