@@ -18,15 +18,6 @@ namespace {
 
 constexpr double kNoAngle = 2147483647.0;
 
-double Fold(double angle)
-{
-    while (angle > 180.0)
-        angle -= 360.0;
-    while (angle < -180.0)
-        angle += 360.0;
-    return angle;
-}
-
 double Reversed(double heading)
 {
     heading -= 180.0;
@@ -110,7 +101,7 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double& angle, uint32& distance, TLin
 
     const auto recordPair = [&excluded](const TAGBLinkAttribute& a) {
         const double p1 = Reversed(a.m_dNearHeading), p2 = Reversed(a.m_dFarHeading);
-        if (std::fabs(Fold(p1 - p2)) < 90.0)
+        if (std::fabs(CAGBuilder::NormaliseAngle(p1 - p2)) < 90.0)
             excluded.push_back({p1, p2});
     };
 
@@ -142,7 +133,7 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double& angle, uint32& distance, TLin
                 continue;
             }
             if (firstJunction && id == nextId) {
-                routeAngle = Fold(a.m_dNearHeadingSkip - headingIn);
+                routeAngle = CAGBuilder::NormaliseAngle(a.m_dNearHeadingSkip - headingIn);
                 continue;
             }
             if (!firstJunction && candidate.m_attributes.m_bFreeAccess && !a.m_bFreeAccess)
@@ -171,7 +162,7 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double& angle, uint32& distance, TLin
                 }
             }
             recordPair(a);
-            double m = Fold(a.m_dNearHeadingSkip - headingIn);
+            double m = CAGBuilder::NormaliseAngle(a.m_dNearHeadingSkip - headingIn);
             if (!firstJunction && std::fabs(m) > 135.0 && sideReference != kNoAngle &&
                 (m < 0.0) != (sideReference < 0.0))
                 m = -m;
@@ -194,7 +185,7 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double& angle, uint32& distance, TLin
             if (isBest) {
                 best = a;
                 bestAngle = m;
-                bestRelative = Fold(a.m_dNearHeadingSkip - junctionHeading);
+                bestRelative = CAGBuilder::NormaliseAngle(a.m_dNearHeadingSkip - junctionHeading);
             }
             ++candidates;
             if (a.m_bJoined) {
@@ -369,7 +360,7 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double& angle, uint32& distance, TLin
             return done();
         e = g = 180.0;
         for (const auto& pair : excluded) {
-            const double d = Fold(Reversed(pair.first) - candidate.m_attributes.m_dFarHeading);
+            const double d = CAGBuilder::NormaliseAngle(Reversed(pair.first) - candidate.m_attributes.m_dFarHeading);
             if (std::fabs(bestAngle) > 22.5) {
                 bool skip;
                 if (std::fabs(d) == 180.0)
@@ -381,10 +372,10 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double& angle, uint32& distance, TLin
                 if (skip)
                     continue;
             }
-            const double gp = Fold(bestRead.m_dNearHeading - pair.first);
+            const double gp = CAGBuilder::NormaliseAngle(bestRead.m_dNearHeading - pair.first);
             if (std::fabs(gp) < std::fabs(g)) {
                 g = gp;
-                e = Fold(pair.second - headingIn);
+                e = CAGBuilder::NormaliseAngle(pair.second - headingIn);
             }
         }
         c = followed;
