@@ -132,19 +132,32 @@ TEST_F(ConnectedTest, FirstJunctionCandidates)
     }
 }
 
-// A connector "c1" 14 degrees right of north, 21 m, then "c2" leaving at 70 degrees; "nw", a
-// no-entry link coming in from the north-west at the bend, is what tells the bend from a curve.
-std::vector<TAGMapLink> Bend(bool connectorOneWay, bool branch)
+// A connector "c1" 14 degrees right of north, 21 m, then "c2" leaving at 70 degrees, and branches
+// at the bend (5, 20) running to or from the given point.
+std::vector<TAGMapLink> Bend(bool connectorOneWay, const std::vector<TAGMapLink>& branches)
 {
     std::vector<std::string> atBend = {"c2"};
-    if (branch)
-        atBend.push_back("nw");
+    for (const TAGMapLink& b : branches)
+        atBend.push_back(b.name);
     std::vector<TAGMapLink> links = Junction({{"c1", {{0, 0}, {5, 20}}, {}, atBend, connectorOneWay ? kOneWay : ""}});
     atBend[0] = "c1";
     links.push_back({"c2", {{5, 20}, {61.4, 40.5}}, atBend, {}, kOneWay});
-    if (branch)
-        links.push_back({"nw", {{-15, 54.6}, {5, 20}}, {}, {"c1", "c2"}, kOneWay});
+    for (TAGMapLink b : branches) {
+        for (const std::string& n : atBend)
+            if (n != b.name)
+                (b.metres.front() == std::make_pair(5.0, 20.0) ? b.start : b.end).push_back(n);
+        links.push_back(b);
+    }
     return links;
+}
+
+// "nw", a no-entry link coming in from the north-west at the bend, is what tells the bend from a
+// curve.
+std::vector<TAGMapLink> Bend(bool connectorOneWay, bool branch)
+{
+    if (!branch)
+        return Bend(connectorOneWay, std::vector<TAGMapLink>{});
+    return Bend(connectorOneWay, {{"nw", {{-15, 54.6}, {5, 20}}, {}, {}, kOneWay}});
 }
 
 TEST_F(ConnectedTest, MeasuredAtTheBend)
@@ -171,6 +184,32 @@ TEST_F(ConnectedTest, MeasuredAtTheBend)
         EXPECT_NEAR(first.m_dTurnAngle, c.turnAngle, 1.0);
         EXPECT_EQ(r.distance, c.distance);
         EXPECT_NEAR(r.angle, c.connectorOneWay ? 70.0 : 14.0, 1.0);
+    }
+}
+
+// A second open street at the bend: one within 45 degrees of straight on the other side takes
+// over from the bend, so the entry's own angle stays; a sharper one leaves the bend's angle, but
+// with two candidates the connector enters unchanged.
+TEST_F(ConnectedTest, SecondCandidateAtTheBend)
+{
+    struct TCase {
+        const char* what;
+        std::pair<double, double> to;
+        double angle;
+    } cases[] = {
+        {"30 degrees left takes over", {-15, 54.6}, 14.0},
+        {"60 degrees left does not", {-29.6, 40}, 70.0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(Bend(true, {{"a", {{5, 20}, c.to}, {}, {}, ""}}));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        EXPECT_NEAR(r.angle, c.angle, 1.0);
+        EXPECT_EQ(r.distance, 0u);
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
+        EXPECT_NEAR(r.descriptor.connectedLinks[0].m_dTurnAngle, 14.0, 1.0);
     }
 }
 
