@@ -20,13 +20,6 @@ CAGBuilder::~CAGBuilder()
             delete descriptor;
 }
 
-// To be filled with the connected streets of a manoeuvre; until then no manoeuvre is found.
-bool CAGBuilder::ProcessConnectedManoeuvre(double&, uint32&, TLinkIter, uint64, TManoeuvreDescriptor& descriptor)
-{
-    descriptor = TManoeuvreDescriptor();
-    return true;
-}
-
 // To be filled with the forward walk of a manoeuvre.
 bool CAGBuilder::ProcessForwardManoeuvre(double&, uint32&, TLinkIter&, TManoeuvreDescriptor&) { return true; }
 

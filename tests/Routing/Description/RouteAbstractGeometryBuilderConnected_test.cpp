@@ -1,0 +1,256 @@
+// The connected street of a manoeuvre over small junctions written by the routing map writer: the
+// entry "in" runs north to (0, 0), the route goes on north by "out", and the other links there
+// compete; the winner is followed through one-way connectors to the angle where it leaves.
+#include <Routing/Description/RouteAbstractGeometryBuilder.h>
+
+#include "support/AGBuilderMapFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+namespace RouteAbstractGeometryBuilderConnected_test {
+
+using qortest::TAGMapLink;
+
+constexpr double kNone = 2147483647.0;
+const std::string kOneWay = "\"oneWay\": 1, ";
+
+class ConnectedTest : public qortest::TAGBuilderMapTest<> {
+protected:
+    struct TResult {
+        bool ok;
+        double angle;
+        uint32 distance;
+        TManoeuvreDescriptor descriptor;
+    };
+    // The manoeuvre at the end of "in" with "out" next.
+    TResult Run()
+    {
+        AddLink("in");
+        AddLink("out");
+        TResult r{false, 0.0, 50, TManoeuvreDescriptor()};
+        r.ok = m_builder->ProcessConnectedManoeuvre(r.angle, r.distance, m_route->GetRCData()->m_links.begin(),
+                                                    Id("out"), r.descriptor);
+        return r;
+    }
+    // A fresh map and builder for the next case of a table.
+    void Reopen(const std::vector<TAGMapLink>& links)
+    {
+        m_builder.reset();
+        m_linkDD.reset();
+        m_route.reset();
+        m_tools.reset();
+        m_map.reset();
+        Open(links);
+    }
+    std::vector<std::string> Names(const TAGBLinkInfo::list& links) const
+    {
+        std::vector<std::string> out;
+        for (const TAGBLinkInfo& l : links)
+            for (const char* name : {"a", "b", "c1", "c2", "c3", "c4", "nw", "e", "w"})
+                if (Id(name) != 0 && Id(name) == l.m_attributes.m_uuid)
+                    out.push_back(name);
+        return out;
+    }
+};
+
+// "in" and "out" meeting the given links at (0, 0).
+std::vector<TAGMapLink> Junction(std::vector<TAGMapLink> others)
+{
+    std::vector<std::string> at = {"out"};
+    for (const TAGMapLink& l : others)
+        at.push_back(l.name);
+    std::vector<TAGMapLink> links = {{"in", {{0, -100}, {0, 0}}, {}, at, ""}};
+    at[0] = "in";
+    links.push_back({"out", {{0, 0}, {0, 100}}, at, {}, ""});
+    for (TAGMapLink& l : others) {
+        std::vector<std::string>& ends = l.metres.front() == std::make_pair(0.0, 0.0) ? l.start : l.end;
+        ends.insert(ends.begin(), {"in", "out"});
+        for (const TAGMapLink& o : others)
+            if (o.name != l.name)
+                ends.push_back(o.name);
+        links.push_back(l);
+    }
+    return links;
+}
+
+TEST_F(ConnectedTest, ResetWithoutNextLink)
+{
+    Open(Junction({{"e", {{0, 0}, {80, 0}}, {}, {}, ""}}));
+    AddLink("in");
+    TManoeuvreDescriptor d;
+    d.outLink.m_attributes.m_uuid = 7;
+    d.outLink.m_dRawAngle = d.outLink.m_dTurnAngle = 33.0;
+    d.outLinkFollows = false;
+    d.connectedLinks.resize(3);
+    d.position = 9;
+    double angle = 12.0;
+    uint32 distance = 50;
+    ASSERT_TRUE(m_builder->ProcessConnectedManoeuvre(angle, distance, m_route->GetRCData()->m_links.begin(),
+                                                     ~uint64(0), d));
+    EXPECT_EQ(angle, kNone);
+    EXPECT_EQ(distance, 0u);
+    EXPECT_EQ(d.outLink.m_attributes.m_uuid, ~uint64(0));
+    EXPECT_EQ(d.outLink.m_dRawAngle, 0.0);
+    EXPECT_EQ(d.outLink.m_dTurnAngle, 0.0);
+    EXPECT_TRUE(d.outLinkFollows);
+    EXPECT_TRUE(d.connectedLinks.empty());
+    EXPECT_EQ(d.position, 0);
+}
+
+// Which alternative of the first junction is followed: only a single candidate is, and a no-entry
+// link is left out only where exactly one alternative is enterable.
+TEST_F(ConnectedTest, FirstJunctionCandidates)
+{
+    const TAGMapLink east{"e", {{0, 0}, {80, 0}}, {}, {}, ""};
+    const TAGMapLink west{"w", {{0, 0}, {-80, 0}}, {}, {}, ""};
+    const TAGMapLink westNoEntry{"w", {{-80, 0}, {0, 0}}, {}, {}, kOneWay};
+    struct TCase {
+        const char* what;
+        std::vector<TAGMapLink> others;
+        std::vector<std::string> connected;
+    } cases[] = {
+        {"a single side street is followed", {east}, {"e"}},
+        {"two open side streets: nothing followed", {east, west}, {}},
+        {"no-entry beside the only enterable one is excluded", {east, westNoEntry}, {"e"}},
+        {"a no-entry link alone still competes", {westNoEntry}, {"w"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(Junction(c.others));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(Names(r.descriptor.connectedLinks), c.connected);
+        EXPECT_EQ(r.distance, 0u);
+        for (const TAGBLinkInfo& l : r.descriptor.connectedLinks)
+            EXPECT_FALSE(l.m_attributes.m_bManoeuvre);
+        EXPECT_EQ(r.angle == kNone, c.connected.empty());
+    }
+}
+
+// A connector "c1" 14 degrees right of north, 21 m, then "c2" leaving at 70 degrees, and branches
+// at the bend (5, 20) running to or from the given point.
+std::vector<TAGMapLink> Bend(bool connectorOneWay, const std::vector<TAGMapLink>& branches)
+{
+    std::vector<std::string> atBend = {"c2"};
+    for (const TAGMapLink& b : branches)
+        atBend.push_back(b.name);
+    std::vector<TAGMapLink> links = Junction({{"c1", {{0, 0}, {5, 20}}, {}, atBend, connectorOneWay ? kOneWay : ""}});
+    atBend[0] = "c1";
+    links.push_back({"c2", {{5, 20}, {61.4, 40.5}}, atBend, {}, kOneWay});
+    for (TAGMapLink b : branches) {
+        for (const std::string& n : atBend)
+            if (n != b.name)
+                (b.metres.front() == std::make_pair(5.0, 20.0) ? b.start : b.end).push_back(n);
+        links.push_back(b);
+    }
+    return links;
+}
+
+// "nw", a no-entry link coming in from the north-west at the bend, is what tells the bend from a
+// curve.
+std::vector<TAGMapLink> Bend(bool connectorOneWay, bool branch)
+{
+    if (!branch)
+        return Bend(connectorOneWay, std::vector<TAGMapLink>{});
+    return Bend(connectorOneWay, {{"nw", {{-15, 54.6}, {5, 20}}, {}, {}, kOneWay}});
+}
+
+TEST_F(ConnectedTest, MeasuredAtTheBend)
+{
+    struct TCase {
+        const char* what;
+        bool connectorOneWay, branch;
+        bool stored;
+        double turnAngle;
+        uint32 distance;
+    } cases[] = {
+        {"the bend's angle enters with the manoeuvre flag", true, true, true, 70.0, 21},
+        {"no branch at the bend: the first link unchanged", true, false, false, 14.0, 21},
+        {"a two-way first link is not followed further", false, true, false, 14.0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(Bend(c.connectorOneWay, c.branch));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        const TAGBLinkInfo& first = r.descriptor.connectedLinks[0];
+        EXPECT_EQ(first.m_attributes.m_bManoeuvre, c.stored);
+        EXPECT_NEAR(first.m_dTurnAngle, c.turnAngle, 1.0);
+        EXPECT_EQ(r.distance, c.distance);
+        EXPECT_NEAR(r.angle, c.connectorOneWay ? 70.0 : 14.0, 1.0);
+    }
+}
+
+// A second open street at the bend: one within 45 degrees of straight on the other side takes
+// over from the bend, so the entry's own angle stays; a sharper one leaves the bend's angle, but
+// with two candidates the connector enters unchanged.
+TEST_F(ConnectedTest, SecondCandidateAtTheBend)
+{
+    struct TCase {
+        const char* what;
+        std::pair<double, double> to;
+        double angle;
+    } cases[] = {
+        {"30 degrees left takes over", {-15, 54.6}, 14.0},
+        {"60 degrees left does not", {-29.6, 40}, 70.0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reopen(Bend(true, {{"a", {{5, 20}, c.to}, {}, {}, ""}}));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        EXPECT_NEAR(r.angle, c.angle, 1.0);
+        EXPECT_EQ(r.distance, 0u);
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
+        EXPECT_NEAR(r.descriptor.connectedLinks[0].m_dTurnAngle, 14.0, 1.0);
+    }
+}
+
+// A straight chain of one-way connectors of the given lengths: it is followed while the length
+// walked stays within the 50 m budget.
+TEST_F(ConnectedTest, FollowStopsAtTheBudget)
+{
+    struct TCase {
+        std::vector<double> lengths;
+        uint32 distance;
+    } cases[] = {
+        {{21, 30, 30}, 21},
+        {{21, 20, 30, 30}, 41},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.distance);
+        const double dx = std::sin(14.0 * M_PI / 180.0), dy = std::cos(14.0 * M_PI / 180.0);
+        std::vector<TAGMapLink> chain;
+        double x = 0.0, y = 0.0;
+        for (size_t i = 0; i < c.lengths.size(); ++i) {
+            const std::string name = "c" + std::to_string(i + 1);
+            TAGMapLink l{name, {{x, y}, {x + c.lengths[i] * dx, y + c.lengths[i] * dy}}, {}, {}, kOneWay};
+            if (i > 0)
+                l.start = {"c" + std::to_string(i)};
+            if (i + 1 < c.lengths.size())
+                l.end = {"c" + std::to_string(i + 2)};
+            x = l.metres.back().first;
+            y = l.metres.back().second;
+            chain.push_back(l);
+        }
+        std::vector<TAGMapLink> links = Junction({chain[0]});
+        links.insert(links.end(), chain.begin() + 1, chain.end());
+        Reopen(links);
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.distance, c.distance);
+        // Straight on: nothing to measure, the first connector enters unchanged.
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
+    }
+}
+
+} // namespace RouteAbstractGeometryBuilderConnected_test
+} // namespace
