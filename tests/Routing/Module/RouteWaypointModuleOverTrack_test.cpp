@@ -171,18 +171,93 @@ TEST_F(OverTrackStepTest, RerouteGivesTheFirstPartToTheDeparture)
     EXPECT_TRUE(Out()[0]->GetCustomFlagSet(IRouteWaypoint::EFTrackIntermediate));
 }
 
-TEST_F(OverTrackStepTest, FailuresLeaveTheRequestWithError15)
+// Control points away from every link: a middle one joins its two stretches into one part, and
+// the first one still gets its waypoint from the expanding search.
+TEST_F(OverTrackStepTest, ControlPointsFarFromLinks)
 {
-    // One control point: refused before the matching service is asked for any stretch.
-    SetTrack(TRouteIndexList{0});
-    EXPECT_FALSE(Transition({At(0, -90, IRouteWaypoint::EFTrackStart), At(0, 90, IRouteWaypoint::EFTrackEnd)}));
-    EXPECT_EQ(m_state->GetError(), 15);
-    EXPECT_TRUE(Prefs().m_trackFavLinks->empty() && Prefs().m_trackCtrlPtFlags->empty());
+    (*Prefs().m_track)[4] = Point(100, -10);
+    ASSERT_TRUE(Transition({At(0, -90, IRouteWaypoint::EFTrackStart), At(0, 90, IRouteWaypoint::EFTrackEnd)}));
+    ASSERT_EQ(Prefs().m_trackCtrlPtFlags->size(), 3u);
+    EXPECT_FALSE((*Prefs().m_trackCtrlPtFlags)[1]);
+    ASSERT_EQ(Prefs().m_trackFavLinks->size(), 1u);
+    ASSERT_EQ(Out().size(), 2u);
+    EXPECT_EQ(Out()[0]->GetCustomID(), 3u);
+    EXPECT_EQ(PartIndex(*Out()[0]), 0);
 
+    SetTrack(TRouteIndexList{0, 4, 9});
+    (*Prefs().m_track)[0] = Point(140, -90);
+    ASSERT_TRUE(Transition({At(0, -90, IRouteWaypoint::EFTrackStart), At(0, 90, IRouteWaypoint::EFTrackEnd)}));
+    ASSERT_EQ(Out().size(), 3u);
+    EXPECT_EQ(LinkName(*Out()[0]), "a") << "140 m from link a, 160 m from link b";
+    EXPECT_TRUE(Out()[0]->GetCoordinate().Vec2iN() == Point(140, -90));
+}
+
+// The step called directly, so that its own error codes show (the module's transition turns every
+// failure into 15).
+class Probe : public CRouteWaypointModule {
+public:
+    bool Run(const pz::shared_ptr<TRouteStateVector>& state, const pz::shared_ptr<CDBTools>& tools,
+             const std::vector<pz::shared_ptr<IRouteWaypoint>>& list)
+    {
+        m_spDBTools = tools;
+        for (const auto& wp : list)
+            AddWaypoint(wp);
+        return DoTransition_OverTrack(state, false);
+    }
+    size_t Added() const { return m_ctWaypoints.size(); }
+};
+
+TEST_F(OverTrackStepTest, FailuresSetTheirErrors)
+{
+    const auto track = [this]() {
+        return std::vector<pz::shared_ptr<IRouteWaypoint>>{At(0, -90, IRouteWaypoint::EFTrackStart),
+                                                            At(0, 90, IRouteWaypoint::EFTrackEnd)};
+    };
+    // One control point: refused before the matching service is asked for any stretch.
+    {
+        SetTrack(TRouteIndexList{0});
+        Probe probe;
+        EXPECT_FALSE(probe.Run(m_state, m_pTools, track()));
+        EXPECT_EQ(m_state->GetError(), 15);
+        EXPECT_TRUE(Prefs().m_trackFavLinks->empty() && Prefs().m_trackCtrlPtFlags->empty());
+    }
     // A control point past the track's end.
-    SetTrack(TRouteIndexList{0, 12});
-    EXPECT_FALSE(Transition({At(0, -90, IRouteWaypoint::EFTrackStart)}));
-    EXPECT_EQ(m_state->GetError(), 15);
+    {
+        SetTrack(TRouteIndexList{0, 12});
+        Probe probe;
+        EXPECT_FALSE(probe.Run(m_state, m_pTools, track()));
+        EXPECT_EQ(m_state->GetError(), 15);
+    }
+    // A caller waypoint before the track with no link anywhere near: 15, the caller's list emptied.
+    {
+        SetTrack(TRouteIndexList{0, 4, 9});
+        m_state->SetError(0);
+        Probe probe;
+        std::vector<pz::shared_ptr<IRouteWaypoint>> list = track();
+        list.insert(list.begin(), At(0, 20000));
+        EXPECT_FALSE(probe.Run(m_state, m_pTools, list));
+        EXPECT_EQ(m_state->GetError(), 15);
+        EXPECT_EQ(probe.Added(), 0u);
+        EXPECT_TRUE(Out().empty());
+    }
+    // No memory for the track parts.
+    {
+        Prefs().m_track = pz::make_shared<TRouteTrackPoints>();
+        Prefs().m_trackCtrlPts = pz::make_shared<TRouteIndexList>();
+        for (uint32 i = 0; i < 2000; ++i) {
+            Prefs().m_track->push_back(Point(0, 0));
+            Prefs().m_trackCtrlPts->push_back(i);
+        }
+        m_state->SetError(0);
+        Probe probe;
+        bool ok = true;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(60000));
+            ok = probe.Run(m_state, m_pTools, track());
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(m_state->GetError(), 7);
+    }
 }
 
 } // namespace RouteWaypointModuleOverTrack_test
