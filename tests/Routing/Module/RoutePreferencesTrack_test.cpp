@@ -203,6 +203,27 @@ TEST_F(RoutePreferencesTrackTest, TrimTakesTheFirstCloseSegmentAlongTheTrack)
     EXPECT_FALSE(m_module->TrimTraveledTrackData(At(0, 0), 10, 100));
 }
 
+// Segment headings are read in engine units without a latitude correction: at 70 degrees north a
+// street running 45 degrees reads about 71 degrees.
+TEST_F(RoutePreferencesTrackTest, TrimReadsHeadingsInEngineUnitsFarNorth)
+{
+    const double cosLat = std::cos(70.0 / 57.29577951308232);
+    const double step = 100.0 * std::sqrt(0.5) * kUnitsPerMetre;
+    TRouteTrackPoints track;
+    for (int i = 0; i < 3; ++i)
+        track.push_back(pz::Vec2<int>(int(std::lround(i * step / cosLat)), 70 * 3200000 + int(std::lround(i * step))));
+    const pz::Vec2<int> middle((track[1].x + track[2].x) / 2, (track[1].y + track[2].y) / 2);
+    const struct {
+        double heading;
+        bool cut;
+    } cases[] = {{60, true}, {20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        SetTrack(track);
+        EXPECT_EQ(m_module->TrimTraveledTrackData(middle, c.heading, 100), c.cut);
+    }
+}
+
 // A trim of six points over control points (0, 4, 9), two parts before, then the match update; the
 // pipeline state, sharing the vectors, sees both.
 TEST_F(RoutePreferencesTrackTest, TrimThenUpdateKeepsControlPointsFlagsAndFavouritesInLine)
