@@ -6,6 +6,11 @@
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/RoutingParameters.h>
 
+#include <DBTools/WGS84Utils.h>
+#include <Platform/Math/Geometry2D.h>
+
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -252,12 +257,124 @@ void CRoutePreferencesModule::SetTrackData(TRouteTrackPoints* track, TRouteIndex
     m_data.m_trackReached = trackReached;
 }
 
-// Stands for the trim along the driven track, which lands with the track's own work: nothing is
-// cut yet.
-bool CRoutePreferencesModule::TrimTraveledTrackData(const pz::Vec2<int>&, double, double) { return false; }
+namespace {
 
-// Stands for the match update after a trim; with nothing trimmed there is nothing to update.
-void CRoutePreferencesModule::UpdateTrackMatchInfo() {}
+const IRoutingParameters::TTrackParams& TrackParamsOf(const IRoutingParameters* parameters)
+{
+    static const IRoutingParameters::TTrackParams kBuiltIn;
+    return parameters ? parameters->GetTrackParams() : kBuiltIn;
+}
+
+// Degrees clockwise from north in engine units; no latitude correction, so far north an oblique
+// street reads steeper than it is.
+double SegmentHeading(const pz::Vec2<int>& a, const pz::Vec2<int>& b)
+{
+    const double dx = double(b.x) - double(a.x);
+    const double dy = double(b.y) - double(a.y);
+    if (dx == 0 && dy == 0)
+        return 0;
+    if (dy == 0)
+        return dx > 0 ? 90 : 270;
+    if (dx == 0)
+        return dy > 0 ? 0 : 180;
+    const double h = std::atan2(dx, dy) * 57.29577951308232;
+    return h < 0 ? h + 360 : h;
+}
+
+} // namespace
+
+bool CRoutePreferencesModule::TrimTraveledTrackData(const pz::Vec2<int>& position, double heading, double speed)
+{
+    TRouteTrackPoints* track = m_data.m_track.get();
+    if (!track)
+        return false;
+    TRouteIndexList* ctrl = m_data.m_trackCtrlPts.get();
+    const IRoutingParameters::TTrackParams& params = TrackParamsOf(m_data.m_routingParameters);
+    const double radius = params.m_aroundPathRadius;
+
+    const double h = heading > 0 ? heading : heading + 360;
+    const double from = h - params.m_aroundPathAngle;
+    const double to = h + params.m_aroundPathAngle;
+
+    // Slower than the transport's default speed the vehicle cannot have left the first part yet.
+    size_t n = track->size();
+    if (ctrl && ctrl->size() >= 2 && speed < double(m_data.GetTransportDefaultSpeed()))
+        n = std::min<size_t>((*ctrl)[1], n);
+    if (n == 0)
+        return false;
+
+    bool accepted = false;
+    double dist = 0;
+    const pz::Geometry2D<int>::TPolylineFilter filter = [&](const pz::Vec2<int>& a, const pz::Vec2<int>& b,
+                                                            const pz::Vec2<int>& q, bool& more) {
+        const double s = SegmentHeading(a, b);
+        if (!(s >= from + 360 || s < to - 360 || (from <= s && s < to)))
+            return false;
+        accepted = true;
+        dist = CWGS84Utils::GetDistMFromWGS84(position, q);
+        // The first segment close enough wins over later, nearer ones: the track may come back.
+        if (dist <= radius)
+            more = false;
+        return true;
+    };
+    unsigned int k = 0;
+    pz::Geometry2D<int>::PolylinePoint(track->data(), unsigned(n), position, filter, &k);
+    if (!accepted || k == 0 || dist >= 2 * radius)
+        return false;
+
+    track->erase(track->begin(), track->begin() + k);
+    if (TRouteElevations* elevs = m_data.m_trackElevs.get())
+        elevs->erase(elevs->begin(), elevs->begin() + std::min<size_t>(k, elevs->size()));
+    if (ctrl) {
+        size_t kept = 0;
+        for (size_t i = 0; i < ctrl->size(); ++i)
+            if ((*ctrl)[i] >= k)
+                (*ctrl)[kept++] = (*ctrl)[i] - k;
+        ctrl->resize(kept);
+        if (!ctrl->empty() && ctrl->front() != 0)
+            ctrl->insert(ctrl->begin(), 0u);
+    }
+    m_data.m_trackReached = true;
+    return true;
+}
+
+void CRoutePreferencesModule::UpdateTrackMatchInfo()
+{
+    const TRouteIndexList* ctrl = m_data.m_trackCtrlPts.get();
+    const size_t ctrlCount = ctrl ? ctrl->size() : 0;
+    if (TRouteFlagList* flags = m_data.m_trackCtrlPtFlags.get()) {
+        if (flags->size() > ctrlCount)
+            flags->erase(flags->begin(), flags->begin() + (flags->size() - ctrlCount));
+    }
+
+    TRouteFavLinkParts* parts = m_data.m_trackFavLinks.get();
+    if (!parts)
+        return;
+    const int64 trackSize = m_data.m_track ? int64(m_data.m_track->size()) : 0;
+    for (size_t p = 0; p < parts->size(); ++p) {
+        pz::vector<TRouteFavLink>& links = (*parts)[p];
+        size_t kept = 0;
+        for (size_t i = 0; i < links.size(); ++i)
+            if (int64(links[i].nPosFromEnd) < trackSize)
+                links[kept++] = links[i];
+        links.resize(kept);
+    }
+
+    // Parts cut away at the front fold into the first one, which the search reads by key.
+    if (ctrlCount < 2)
+        return;
+    bool appended = false;
+    while (parts->size() > ctrlCount - 1) {
+        pz::vector<TRouteFavLink>& first = (*parts)[0];
+        const pz::vector<TRouteFavLink>& second = (*parts)[1];
+        appended = appended || !second.empty();
+        first.insert(first.end(), second.begin(), second.end());
+        parts->erase(parts->begin() + 1);
+    }
+    if (appended)
+        pz::hsort((*parts)[0].begin(), (*parts)[0].end(),
+                  [](const TRouteFavLink& a, const TRouteFavLink& b) { return a.qwLinkKey < b.qwLinkKey; });
+}
 
 void CRoutePreferencesModule::SetBikeProfileId(unsigned int profile, const qor::ElectricBikeProfile& eBike,
                                                float hillFactor)

@@ -1,6 +1,6 @@
-// Stands for the waypoint steps of over-track and over-corridor requests until they land: each
-// logs that it is missing and fails, so such a request ends with the waypoint module's error 15. They stand alone in their object so that a test program's doubles can take their
-// place at link time.
+// Stands for the waypoint step of over-corridor requests until it lands: it logs that it is
+// missing and fails, so such a request ends with the waypoint module's error 15. It stands alone
+// in its object so that a test program's double can take its place at link time.
 #include <Routing/Module/RouteWaypointModule.h>
 
 #include <Platform/IO/Log.h>
@@ -15,11 +15,6 @@ bool Missing(const char* function)
 }
 
 } // namespace
-
-bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteStateVector>&, bool)
-{
-    return Missing(PZ_FUNC_NAME);
-}
 
 bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRouteStateVector>&)
 {

@@ -1,0 +1,280 @@
+// The waypoint step of a request over a track: matches the track to the road network once per
+// track (one sorted favourite-link list per track part, stored in the preferences) and puts one
+// waypoint at the start of every track part between the caller's waypoints before and after the
+// track. Alone in its object, so that a test program's double of the step can take its place at
+// link time.
+#include <Routing/Module/RouteWaypointModule.h>
+
+#include <DBReader/LinkAllData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/LinkDataHolders.h>
+#include <Platform/Utils/System.h>
+#include <Platform/STL/stl_algo.h>
+#include <Routing/Dijkstra/RoutingLinkEval_OverTrack.h>
+#include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RouteStateVector.h>
+#include <Routing/RoutingParameters.h>
+
+#include <climits>
+
+namespace {
+namespace over_track_step {
+
+constexpr TAlgErrors kErrNoPath = 1;
+constexpr TAlgErrors kErrNoMemory = 7;
+constexpr TAlgErrors kErrNoLink = 15;
+constexpr uint16 kLinkReadMask = 0x402;
+
+TAlgErrors MatchingFailure() { return DBReader::CDBReader::IsClientSide() ? kErrNoLink : kErrNoPath; }
+
+struct TTrackPart {
+    uint32 uiFirstPoint = 0;
+    uint32 uiCtrlPtsToEnd = 0;
+    pz::vector<TRouteFavLink> vFavLinks;
+};
+
+uint64 KeyOf(uint32 tile, uint32 offset, bool forward) { return COverTrackFavLinks::KeyOf(tile, offset, forward); }
+
+bool HasKey(const pz::vector<TRouteFavLink>& links, uint64 key) { return COverTrackFavLinks::Find(links, key); }
+
+void AssertTwoControlPoints(const char* function, int line)
+{
+    pz::System::Assert(false, "TrackCtrlPts.size() >= 2", function, "Src/Routing/Src/Module/RouteModulesImpl", line);
+}
+
+} // namespace over_track_step
+} // namespace
+
+using namespace over_track_step;
+
+bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteStateVector>& state, bool reroute)
+{
+    if (!state || !state->m_pWaypoints || !state->m_pPreferences || !m_spDBTools)
+        return false;
+    IRoutePreferencesData* preferences = state->m_pPreferences.get();
+    CRoutePreferencesData* record = dynamic_cast<CRoutePreferencesData*>(preferences);
+    const TRouteTrackPoints* track = preferences->GetTrack();
+    const TRouteIndexList* ctrl = preferences->GetTrackCtrlPts();
+    if (!record || !track || !ctrl || !record->m_trackFavLinks || !record->m_trackCtrlPtFlags) {
+        state->SetError(MatchingFailure());
+        return false;
+    }
+    TRouteFavLinkParts& favs = *record->m_trackFavLinks;
+    TRouteFlagList& onMap = *record->m_trackCtrlPtFlags;
+    const IRoutingParameters::TTrackParams defaults;
+    const IRoutingParameters::TTrackParams& params =
+        preferences->GetRoutingParameters() ? preferences->GetRoutingParameters()->GetTrackParams() : defaults;
+    const uint64 access = GetAccessFlags(*preferences);
+    const uint32 pattern = uint32(access);
+    const uint32 restriction = uint32(access >> 32);
+    CDBTools& tools = *m_spDBTools;
+
+    const size_t n = ctrl->size();
+    pz::vector<TTrackPart> parts;
+    parts.reserve(n);
+    if (n && parts.is_alloc_failed()) {
+        state->SetError(kErrNoMemory);
+        return false;
+    }
+    // Checked before the matching service is asked for n - 1 stretch lists.
+    if (n < 2) {
+        AssertTwoControlPoints(PZ_FUNC_NAME, favs.empty() ? 487 : 538);
+        state->SetError(MatchingFailure());
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if ((*ctrl)[i] >= track->size()) {
+            state->SetError(MatchingFailure());
+            return false;
+        }
+
+    const bool match = favs.empty();
+    CDBTools::TPathLinks stretches;
+    if (match) {
+        if (!tools.FindMapLinksAroundPath(track->data(), uint32(track->size()), ctrl->data(), uint32(n),
+                                          params.m_aroundPathRadius, preferences->GetOptimalRoute(),
+                                          params.m_aroundPathAngle, params.m_aroundPathFactor,
+                                          params.m_aroundPathLimit, stretches, onMap) ||
+            stretches.size() != n - 1) {
+            state->SetError(MatchingFailure());
+            return false;
+        }
+    }
+    if (onMap.size() != n) {
+        state->SetError(MatchingFailure());
+        return false;
+    }
+
+    // A part runs from one control point near a link to the next; the last control point ends it.
+    size_t start = 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (i != n - 1 && !onMap[i])
+            continue;
+        TTrackPart part;
+        part.uiFirstPoint = (*ctrl)[start];
+        part.uiCtrlPtsToEnd = uint32(n - start);
+        if (match) {
+            size_t total = 0;
+            for (size_t s = start; s < i; ++s)
+                total += stretches[s].size();
+            part.vFavLinks.reserve(total);
+            if (total && part.vFavLinks.is_alloc_failed()) {
+                state->SetError(kErrNoMemory);
+                return false;
+            }
+            for (size_t s = start; s < i; ++s)
+                for (const CDBTools::TPathLink& l : stretches[s]) {
+                    TRouteFavLink fav;
+                    fav.qwLinkKey = KeyOf(l.m_tileId, l.m_linkOffset, l.m_forward);
+                    fav.dwCost = l.m_distance ? l.m_distance : 1;
+                    fav.nPosFromEnd = int32(l.m_pointsToEnd);
+                    part.vFavLinks.push_back(fav);
+                }
+            pz::hsort(part.vFavLinks.begin(), part.vFavLinks.end(),
+                      [](const TRouteFavLink& a, const TRouteFavLink& b) { return a.qwLinkKey < b.qwLinkKey; });
+        }
+        parts.push_back(std::move(part));
+        start = i;
+    }
+    if (match) {
+        favs.resize(parts.size());
+        if (favs.size() != parts.size()) {
+            state->SetError(kErrNoMemory);
+            return false;
+        }
+        for (size_t j = 0; j < parts.size(); ++j)
+            favs[j].swap(parts[j].vFavLinks);
+    }
+    if (favs.size() < parts.size()) {
+        state->SetError(MatchingFailure());
+        return false;
+    }
+
+    pz::vector<pz::shared_ptr<IRouteWaypoint>>& out = state->m_pWaypoints->GetWaypoints();
+    auto attach = [&](const pz::shared_ptr<IRouteWaypoint>& added) {
+        CRouteWaypoint* waypoint = static_cast<CRouteWaypoint*>(added.get());
+        unsigned int count = 1;
+        if (!ProcessWaypoint(waypoint, nullptr, count, preferences, false, false)) {
+            m_ctWaypoints.clear();
+            return false;
+        }
+        if (count == 0) {
+            state->SetError(kErrNoLink);
+            m_ctWaypoints.clear();
+            return false;
+        }
+        return true;
+    };
+    auto append = [&out](const pz::shared_ptr<IRouteWaypoint>& wp) {
+        static_cast<CRouteWaypoint&>(*wp).m_enumeration = int32(out.size());
+        out.push_back(wp);
+    };
+
+    size_t k = 0;
+    for (; k < m_ctWaypoints.size(); ++k) {
+        const IRouteWaypoint& wp = *m_ctWaypoints[k];
+        if (wp.GetCustomFlagSet(IRouteWaypoint::EFTrackEnd) || wp.GetCustomFlagSet(IRouteWaypoint::EFTrackStart))
+            break;
+    }
+    for (size_t i = 0; i < k; ++i) {
+        const pz::shared_ptr<IRouteWaypoint> added = m_ctWaypoints[i];
+        if (!attach(added))
+            return false;
+        append(added);
+    }
+    if (k == m_ctWaypoints.size())
+        return true;
+
+    const bool startFlag = m_ctWaypoints[k]->GetCustomFlagSet(IRouteWaypoint::EFTrackStart);
+    size_t p = 0;
+    // A reroute departs on the track: the departure takes the first part. Without a departure
+    // in the list there is nothing to mark, and the parts begin at 0 as without a reroute.
+    if (!startFlag && reroute && !out.empty()) {
+        CRouteWaypoint& departure = static_cast<CRouteWaypoint&>(*out.back());
+        departure.m_trackPartIndex = 0;
+        departure.SetCustomFlag(IRouteWaypoint::EFTrackJoin);
+        p = 1;
+    }
+
+    DBReader::TLinkAllDataEx link(tools.GetReader());
+    pz::shared_ptr<IRouteWaypoint> joining;
+    bool first = true;
+    for (size_t j = p; j < parts.size(); ++j) {
+        const pz::shared_ptr<CRouteWaypoint> created = pz::make_shared<CRouteWaypoint>(0u);
+        if (!created)
+            return false;
+        if (reroute && !joining)
+            joining = created;
+        const pz::Vec2<int> position = (*track)[parts[j].uiFirstPoint];
+        const pz::vector<TRouteFavLink>* previous = j > 0 ? &favs[j - 1] : nullptr;
+        const pz::vector<TRouteFavLink>& current = favs[j];
+        const CDBTools::TExternalFilter favourite = [&](const DBReader::TLinkAllData& l,
+                                                        const CDBTools::TMapObject* object) {
+            if (object)
+                return true;
+            if (l.m_uiComposedAttrEx & restriction)
+                return false;
+            const uint64 along = KeyOf(l.m_uiTileID, l.m_uiOffset, true);
+            const uint64 against = along & ~uint64(1);
+            return (previous && (HasKey(*previous, along) || HasKey(*previous, against))) || HasKey(current, along) ||
+                   HasKey(current, against);
+        };
+        const CDBTools::TExternalFilter plain = [restriction](const DBReader::TLinkAllData& l,
+                                                              const CDBTools::TMapObject* object) {
+            return object || !(l.m_uiComposedAttrEx & restriction);
+        };
+        int distance = INT_MAX, segment = INT_MAX;
+        if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern,
+                                         2 * params.m_aroundPathRadius, favourite) ||
+            distance == INT_MAX) {
+            distance = INT_MAX;
+            segment = INT_MAX;
+            if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern, 0, plain) ||
+                distance == INT_MAX) {
+                state->SetError(MatchingFailure());
+                return false;
+            }
+        }
+        created->SetLinkUUID(uint64(link.m_uiTileID) << 32 | link.m_uiOffset);
+        created->SetPositionOnLink(link.m_dPosOnLink);
+        created->SetHeadingOnLink(link.m_dHeadingOnLink);
+        CCoordinate onLink;
+        onLink.AssignN(link.m_ptMatch);
+        created->SetCoordinateOnLink(onLink);
+        CCoordinate at;
+        at.AssignN(position);
+        created->SetCoordinate(at);
+        if (first && startFlag) {
+            created->SetCustomFlag(IRouteWaypoint::EFTrackStart);
+            ++k;
+        } else {
+            created->SetCustomFlag(IRouteWaypoint::EFTrackIntermediate);
+        }
+        first = false;
+        created->SetCustomID(parts[j].uiCtrlPtsToEnd);
+        created->m_trackPartIndex = int32(j);
+        append(created);
+    }
+
+    for (; k < m_ctWaypoints.size(); ++k) {
+        const pz::shared_ptr<IRouteWaypoint> added = m_ctWaypoints[k];
+        const bool end = added->GetCustomFlagSet(IRouteWaypoint::EFTrackEnd);
+        if (joining && end && added->GetCustomID() != IRouteWaypoint::GetDefaultCustomID()) {
+            // The track end carries the link the vehicle joins the track on.
+            CRouteWaypoint& join = static_cast<CRouteWaypoint&>(*joining);
+            join.SetLinkUUID(added->GetCustomID());
+            join.SetCoordinateOnLink(added->GetCoordinate());
+            join.m_orientationOnLink = 0;
+            join.SetPositionOnLink(added->GetPositionOnLink());
+            join.SetHeadingOnLink(added->GetHeadingOnLink());
+            added->SetCustomID(IRouteWaypoint::GetDefaultCustomID());
+        }
+        if (!attach(added))
+            return false;
+        if (end)
+            added->SetCustomID(1);
+        append(added);
+    }
+    return true;
+}

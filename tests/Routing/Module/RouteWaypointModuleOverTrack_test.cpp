@@ -1,0 +1,264 @@
+// The waypoint step of requests over a track, on the town's links: the track matched once into
+// sorted favourite lists per part, one waypoint per part between the caller's waypoints.
+#include <Routing/Module/RouteWaypointModule.h>
+
+#include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RouteStateVector.h>
+#include <Routing/Module/RouteWaypointData.h>
+
+#include "support/TownLinksFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+namespace RouteWaypointModuleOverTrack_test {
+
+const uint64 kNoId = IRouteWaypoint::GetDefaultCustomID();
+
+// Link a runs 200 m north through the town centre, link b likewise 300 m east; the track follows
+// link a northwards in ten points 20 m apart.
+class OverTrackStepTest : public qortest::TownLinksTest {
+protected:
+    void SetUp() override
+    {
+        qortest::TownLinksTest::SetUp();
+        Put({qortest::StraightTownLink("a", 0, 0), qortest::StraightTownLink("b", 300, 0)});
+        m_state = TRouteStateVector::Produce(m_pTools, nullptr);
+        ASSERT_TRUE(m_state);
+        Prefs().m_calculationType = 3;
+        SetTrack(TRouteIndexList{0, 4, 9});
+    }
+    void TearDown() override
+    {
+        m_state.reset();
+        qortest::TownLinksTest::TearDown();
+    }
+    void SetTrack(const TRouteIndexList& ctrl)
+    {
+        Prefs().m_track = pz::make_shared<TRouteTrackPoints>();
+        for (int i = 0; i < 10; ++i)
+            Prefs().m_track->push_back(Point(0, -90.0 + 20.0 * i));
+        Prefs().m_trackCtrlPts = pz::make_shared<TRouteIndexList>(ctrl);
+        Prefs().m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
+        Prefs().m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
+    }
+    CRoutePreferencesData& Prefs() { return static_cast<CRoutePreferencesData&>(*m_state->m_pPreferences); }
+    const pz::vector<pz::shared_ptr<IRouteWaypoint>>& Out() const { return m_state->m_pWaypoints->GetWaypoints(); }
+    static pz::Vec2<int> Point(double east, double north)
+    {
+        const CWGS84Utils plane = ToolboxPlane();
+        return Towards(plane, Towards(plane, qortest::TownCentre(), 90, east), 0, north);
+    }
+    pz::shared_ptr<IRouteWaypoint> At(double east, double north, int flag = 0, uint64 customId = kNoId)
+    {
+        pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
+        CCoordinate c;
+        c.AssignN(Point(east, north));
+        wp->SetCoordinate(c);
+        if (flag)
+            wp->SetCustomFlag(IRouteWaypoint::EFlag(flag));
+        wp->SetCustomID(customId);
+        return wp;
+    }
+    bool Transition(const std::vector<pz::shared_ptr<IRouteWaypoint>>& list, bool reroute = false)
+    {
+        CRouteWaypointModule module;
+        for (const auto& wp : list)
+            EXPECT_TRUE(module.AddWaypoint(wp));
+        return module.DoTransition(m_state, false, reroute);
+    }
+    static int32 PartIndex(const IRouteWaypoint& wp) { return static_cast<const CRouteWaypoint&>(wp).m_trackPartIndex; }
+    std::string LinkName(const IRouteWaypoint& wp) const { return NameAt(uint32(wp.GetLinkUUID())); }
+
+    pz::shared_ptr<TRouteStateVector> m_state;
+};
+
+TEST_F(OverTrackStepTest, TrackStartAndEndFrameOneWaypointPerPart)
+{
+    const auto start = At(0, -90, IRouteWaypoint::EFTrackStart);
+    const auto end = At(0, 90, IRouteWaypoint::EFTrackEnd);
+    ASSERT_TRUE(Transition({start, end}));
+
+    // Every control point lies on link a: two parts, each with a sorted list of link a along.
+    const TRouteFavLinkParts& favs = *Prefs().m_trackFavLinks;
+    ASSERT_EQ(favs.size(), 2u);
+    for (const pz::vector<TRouteFavLink>& part : favs) {
+        ASSERT_FALSE(part.empty());
+        for (size_t i = 0; i < part.size(); ++i) {
+            EXPECT_EQ(part[i].qwLinkKey & 1, 1u) << "the track runs along link a's points";
+            EXPECT_GE(part[i].dwCost, 1u);
+            if (i) {
+                EXPECT_LE(part[i - 1].qwLinkKey, part[i].qwLinkKey);
+            }
+        }
+    }
+    EXPECT_EQ(Prefs().m_trackCtrlPtFlags->size(), 3u);
+
+    struct Expected {
+        int flag;
+        uint64 customId;
+        int32 part;
+    };
+    const Expected expected[] = {{IRouteWaypoint::EFTrackStart, 3, 0},
+                                 {IRouteWaypoint::EFTrackIntermediate, 2, 1},
+                                 {IRouteWaypoint::EFTrackEnd, 1, -1}};
+    auto check = [&]() {
+        ASSERT_EQ(Out().size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const IRouteWaypoint& wp = *Out()[i];
+            EXPECT_TRUE(wp.GetCustomFlagSet(IRouteWaypoint::EFlag(expected[i].flag)));
+            EXPECT_EQ(wp.GetCustomID(), expected[i].customId);
+            EXPECT_EQ(PartIndex(wp), expected[i].part);
+            EXPECT_EQ(wp.GetEnumeration(), int32(i));
+            EXPECT_EQ(LinkName(wp), "a");
+        }
+        EXPECT_NE(Out()[0].get(), start.get()) << "the track start is replaced";
+        EXPECT_EQ(Out()[2].get(), end.get());
+        // The part waypoints sit at their control points: 0 and 4.
+        EXPECT_TRUE(Out()[1]->GetCoordinate().Vec2iN() == (*Prefs().m_track)[4]);
+    };
+    check();
+
+    // A second calculation reuses the stored lists.
+    const TRouteFavLink* stored = (*Prefs().m_trackFavLinks)[0].data();
+    end->SetCustomID(kNoId);
+    ASSERT_TRUE(Transition({At(0, -90, IRouteWaypoint::EFTrackStart), end}));
+    EXPECT_EQ((*Prefs().m_trackFavLinks)[0].data(), stored);
+    check();
+}
+
+TEST_F(OverTrackStepTest, CallerWaypointsAloneWithoutTrackFlags)
+{
+    ASSERT_TRUE(Transition({At(3, -50), At(297, 50)}));
+    ASSERT_EQ(Out().size(), 2u);
+    EXPECT_EQ(LinkName(*Out()[0]), "a");
+    EXPECT_EQ(LinkName(*Out()[1]), "b");
+    EXPECT_EQ(Prefs().m_trackFavLinks->size(), 2u) << "the lists are stored all the same";
+}
+
+TEST_F(OverTrackStepTest, RerouteGivesTheFirstPartToTheDeparture)
+{
+    // Two control points: the only part is the departure's.
+    SetTrack(TRouteIndexList{0, 9});
+    const auto departure = At(2, -85);
+    ASSERT_TRUE(Transition({departure, At(0, 90, IRouteWaypoint::EFTrackEnd)}, true));
+    ASSERT_EQ(Out().size(), 2u);
+    EXPECT_TRUE(Out()[0]->GetCustomFlagSet(IRouteWaypoint::EFTrackJoin));
+    EXPECT_EQ(PartIndex(*Out()[0]), 0);
+    EXPECT_EQ(Out()[1]->GetCustomID(), 1u);
+
+    // More parts: the first created waypoint joins and takes the link held in the track end's id.
+    SetTrack(TRouteIndexList{0, 4, 9});
+    const uint64 held = Out()[0]->GetLinkUUID();
+    const auto end = At(0, 90, IRouteWaypoint::EFTrackEnd, held);
+    ASSERT_TRUE(Transition({At(2, -85), end}, true));
+    ASSERT_EQ(Out().size(), 3u);
+    EXPECT_EQ(PartIndex(*Out()[1]), 1);
+    EXPECT_TRUE(Out()[1]->GetCustomFlagSet(IRouteWaypoint::EFTrackIntermediate));
+    EXPECT_EQ(Out()[1]->GetLinkUUID(), held);
+    EXPECT_TRUE(Out()[1]->GetCoordinateOnLink().Vec2iN() == end->GetCoordinate().Vec2iN());
+    EXPECT_EQ(end->GetCustomID(), 1u);
+
+    // Nothing before the track: the parts begin at 0 as without a reroute.
+    ASSERT_TRUE(Transition({At(0, 90, IRouteWaypoint::EFTrackEnd)}, true));
+    ASSERT_EQ(Out().size(), 3u);
+    EXPECT_EQ(PartIndex(*Out()[0]), 0);
+    EXPECT_TRUE(Out()[0]->GetCustomFlagSet(IRouteWaypoint::EFTrackIntermediate));
+}
+
+// Control points away from every link: a middle one joins its two stretches into one part, and
+// the first one still gets its waypoint from the expanding search.
+TEST_F(OverTrackStepTest, ControlPointsFarFromLinks)
+{
+    (*Prefs().m_track)[4] = Point(100, -10);
+    ASSERT_TRUE(Transition({At(0, -90, IRouteWaypoint::EFTrackStart), At(0, 90, IRouteWaypoint::EFTrackEnd)}));
+    ASSERT_EQ(Prefs().m_trackCtrlPtFlags->size(), 3u);
+    EXPECT_FALSE((*Prefs().m_trackCtrlPtFlags)[1]);
+    ASSERT_EQ(Prefs().m_trackFavLinks->size(), 1u);
+    ASSERT_EQ(Out().size(), 2u);
+    EXPECT_EQ(Out()[0]->GetCustomID(), 3u);
+    EXPECT_EQ(PartIndex(*Out()[0]), 0);
+
+    SetTrack(TRouteIndexList{0, 4, 9});
+    (*Prefs().m_track)[0] = Point(140, -90);
+    ASSERT_TRUE(Transition({At(0, -90, IRouteWaypoint::EFTrackStart), At(0, 90, IRouteWaypoint::EFTrackEnd)}));
+    ASSERT_EQ(Out().size(), 3u);
+    EXPECT_EQ(LinkName(*Out()[0]), "a") << "140 m from link a, 160 m from link b";
+    EXPECT_TRUE(Out()[0]->GetCoordinate().Vec2iN() == Point(140, -90));
+}
+
+// The step called directly, so that its own error codes show (the module's transition turns every
+// failure into 15).
+class Probe : public CRouteWaypointModule {
+public:
+    bool Run(const pz::shared_ptr<TRouteStateVector>& state, const pz::shared_ptr<CDBTools>& tools,
+             const std::vector<pz::shared_ptr<IRouteWaypoint>>& list)
+    {
+        m_spDBTools = tools;
+        for (const auto& wp : list)
+            AddWaypoint(wp);
+        return DoTransition_OverTrack(state, false);
+    }
+    size_t Added() const { return m_ctWaypoints.size(); }
+};
+
+TEST_F(OverTrackStepTest, FailuresSetTheirErrors)
+{
+    const auto track = [this]() {
+        return std::vector<pz::shared_ptr<IRouteWaypoint>>{At(0, -90, IRouteWaypoint::EFTrackStart),
+                                                            At(0, 90, IRouteWaypoint::EFTrackEnd)};
+    };
+    // One control point: refused before the matching service is asked for any stretch.
+    {
+        SetTrack(TRouteIndexList{0});
+        Probe probe;
+        EXPECT_FALSE(probe.Run(m_state, m_pTools, track()));
+        EXPECT_EQ(m_state->GetError(), 15);
+        EXPECT_TRUE(Prefs().m_trackFavLinks->empty() && Prefs().m_trackCtrlPtFlags->empty());
+    }
+    // A control point past the track's end.
+    {
+        SetTrack(TRouteIndexList{0, 12});
+        Probe probe;
+        EXPECT_FALSE(probe.Run(m_state, m_pTools, track()));
+        EXPECT_EQ(m_state->GetError(), 15);
+    }
+    // A caller waypoint before the track with no link anywhere near: 15, the caller's list emptied.
+    {
+        SetTrack(TRouteIndexList{0, 4, 9});
+        m_state->SetError(0);
+        Probe probe;
+        std::vector<pz::shared_ptr<IRouteWaypoint>> list = track();
+        list.insert(list.begin(), At(0, 20000));
+        EXPECT_FALSE(probe.Run(m_state, m_pTools, list));
+        EXPECT_EQ(m_state->GetError(), 15);
+        EXPECT_EQ(probe.Added(), 0u);
+        EXPECT_TRUE(Out().empty());
+    }
+    // No memory for the track parts.
+    {
+        Prefs().m_track = pz::make_shared<TRouteTrackPoints>();
+        Prefs().m_trackCtrlPts = pz::make_shared<TRouteIndexList>();
+        for (uint32 i = 0; i < 2000; ++i) {
+            Prefs().m_track->push_back(Point(0, 0));
+            Prefs().m_trackCtrlPts->push_back(i);
+        }
+        m_state->SetError(0);
+        Probe probe;
+        bool ok = true;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(60000));
+            ok = probe.Run(m_state, m_pTools, track());
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(m_state->GetError(), 7);
+    }
+}
+
+} // namespace RouteWaypointModuleOverTrack_test
+} // namespace
