@@ -28,7 +28,6 @@ bool CAGBuilder::ProcessConnectedManoeuvre(double&, uint32&, TLinkIter, uint64, 
 }
 
 // To be filled with the forward walk of a manoeuvre.
-bool CAGBuilder::ProcessForwardManoeuvre(double&, uint32&, TLinkIter&, TManoeuvreDescriptor&) { return true; }
 
 // To be filled with the roundabout models; until then a roundabout entry is an intersection.
 bool CAGBuilder::GetAGForRoundabouts(const TLinkIter&, CRDAbstractGeometry*, bool& insideRoundabout)
