@@ -62,6 +62,22 @@ TEST_F(ForwardTest, ATurnAtAPlainJunctionLeavesByTheNextLinkAndListsTheOtherStre
     EXPECT_EQ(r.distance, 0u);
 }
 
+TEST_F(ForwardTest, ConnectedLinksOfAnotherAccessFlag23ThanTheOutLinkAreDropped)
+{
+    // A crossing: the route turns right into b; c (straight on) has access flag 23, w not.
+    const std::string flag23 = "\"secondAttributes\": 128, ";
+    Open({{"a", {{0, -100}, {0, 0}}, {}, {"b", "c", "w"}, ""},
+          {"b", {{0, 0}, {100, 0}}, {"a", "c", "w"}, {}, ""},
+          {"c", {{0, 0}, {0, 100}}, {"a", "b", "w"}, {}, flag23},
+          {"w", {{0, 0}, {-100, 0}}, {"a", "b", "c"}, {}, ""}});
+    AddLink("a");
+    AddLink("b");
+    const TResult r = Walk();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.descriptor.outLink.m_attributes.m_uuid, Id("b"));
+    EXPECT_EQ(Connected(r), std::vector<std::string>{"w"});
+}
+
 TEST_F(ForwardTest, TheLastRouteLinkHasNoOutLink)
 {
     Open({{"a", {{0, -100}, {0, 0}}, {}, {}, ""}});
