@@ -66,13 +66,18 @@ class TAGBuilderMapTest : public PlatformTest {
 protected:
     void TearDown() override
     {
+        Close();
+        PlatformTest::TearDown();
+    }
+    // Drops the builder and the map, also between the cases of one test.
+    void Close()
+    {
         m_builder.reset();
         m_linkDD.reset();
         m_route.reset();
         m_tools.reset();
         m_map.reset();
         m_waypoints.reset();
-        PlatformTest::TearDown();
     }
     // Opens the map and makes the builder over an empty route.
     void Open(const std::vector<TAGMapLink>& links, uint32 timeStamp = 0)

@@ -21,7 +21,6 @@ CAGBuilder::~CAGBuilder()
 }
 
 // To be filled with the forward walk of a manoeuvre.
-bool CAGBuilder::ProcessForwardManoeuvre(double&, uint32&, TLinkIter&, TManoeuvreDescriptor&) { return true; }
 
 // To be filled with the roundabout models; until then a roundabout entry is an intersection.
 bool CAGBuilder::GetAGForRoundabouts(const TLinkIter&, CRDAbstractGeometry*, bool& insideRoundabout)
