@@ -59,6 +59,8 @@ TEST_F(SlotAdjustmentTest, AdjustmentsByTable)
         // On the clockwise edge of slot 12 with only a left street: the route moves past 12 to 1.
         {"boundary +1 wraps 12 to 1", 13.0, 12, 11, 330.0, 0, true, "6>1 11>255"},
         {"boundaries not asked", 13.0, 12, 11, 330.0, 0, false, "6>12 11>255"},
+        // Leaning towards its left edge with room on the left: straightened from 1 back to 12.
+        {"straightening -1 wraps 1 to 12", 20.0, 1, 9, 270.0, 0, false, "6>12 9>255"},
         // A street in the route's slot: the route gives way to one that may be driven; a restricted
         // one is removed instead.
         {"route leaves a free street's slot", 3.0, 12, 12, 358.0, 0, false, "6>1 12>255"},
