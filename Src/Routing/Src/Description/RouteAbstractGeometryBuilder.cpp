@@ -37,5 +37,3 @@ bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry*, const TAGBLinkAttri
     return true;
 }
 
-// To be filled with the slot spreading.
-bool CAGBuilder::AdjustAGSlots(CRDAbstractGeometry&, bool) { return false; }
