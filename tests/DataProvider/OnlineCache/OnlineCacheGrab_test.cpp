@@ -313,23 +313,36 @@ TEST_F(OnlineCacheGrabTest, FailedTileBeforeSuccessesEndsWithItsCode)
     const std::string failing =
         qortest::MirtaChunk(payloadwriter::WriteTilesStatus(f)) + qortest::MirtaChunk(cut.substr(0, cut.size() - 1));
     const std::string stored = StatusOnly();
-    const auto served = std::make_shared<std::atomic<int>>(0);
-    // The pool may send either batch first; the larger body is the batch of 50.
-    const auto bodies = std::make_shared<std::vector<size_t>>();
+    // The pool may send either batch first, and the server may handle both at once: which batch
+    // got the failing answer is noted with the answer, under one lock. The larger body is the
+    // batch of 50.
+    struct TServed {
+        std::mutex lock;
+        int count = 0;
+        size_t failedBody = 0;
+        size_t otherBody = 0;
+    };
+    const auto served = std::make_shared<TServed>();
     m_Server.Handle("/svc/overlays/data",
-                    [failing, stored, served, bodies](const httplib::Request& req, httplib::Response& res) {
-                        bodies->push_back(req.body.size());
+                    [failing, stored, served](const httplib::Request& req, httplib::Response& res) {
+                        bool first = false;
+                        {
+                            std::lock_guard<std::mutex> hold(served->lock);
+                            first = ++served->count == 1;
+                            (first ? served->failedBody : served->otherBody) = req.body.size();
+                        }
                         res.set_header("X-Q47-ENCODING", "Chunked");
-                        res.set_content(++*served == 1 ? failing : stored, "application/octet-stream");
+                        res.set_content(first ? failing : stored, "application/octet-stream");
                     });
     ASSERT_TRUE(Grab(Ids(0x6000, 51))); // batches of 50 and 1
     ASSERT_TRUE(Finished());
-    ASSERT_EQ(served->load(), 2);
+    std::lock_guard<std::mutex> hold(served->lock);
+    ASSERT_EQ(served->count, 2);
     EXPECT_EQ(m_Recorder->Get().back(), Report(2, -15));
-    const bool fiftyFirst = (*bodies)[0] > (*bodies)[1];
+    const bool fiftyFailed = served->failedBody > served->otherBody;
     MemoryOnlineCache::TStoredTile tile;
-    EXPECT_EQ(m_pCache->Stored(0x6000, tile), !fiftyFirst);
-    EXPECT_EQ(m_pCache->Stored(0x6000 + 50, tile), fiftyFirst) << "the last batch was stored";
+    EXPECT_EQ(m_pCache->Stored(0x6000, tile), !fiftyFailed);
+    EXPECT_EQ(m_pCache->Stored(0x6000 + 50, tile), fiftyFailed) << "the batch answered in full was stored";
 }
 
 // The grab's hold on its cache ends on the API thread, even when the last downloader lets go of
