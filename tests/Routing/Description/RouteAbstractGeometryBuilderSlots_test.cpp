@@ -1,5 +1,6 @@
-// Slot adjustment of small junction models: the analysis' resolutions applied to the arms, with
-// the clock wrapping at 12.
+// Junction slots: street arms from arm candidates (which are dropped, how two arms in one slot
+// merge), the roundabout exit slot, and slot adjustment of small junction models with the clock
+// wrapping at 12.
 #include <Routing/Description/RouteAbstractGeometryBuilder.h>
 #include <Routing/Description/RouteDescriptionAGAnalyze.h>
 #include <Routing/RDAbstractGeometry.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 namespace RouteAbstractGeometryBuilderSlots_test {
@@ -41,6 +43,170 @@ std::string Slots(const CRDAbstractGeometry& model)
     for (size_t i = 0; i < model.m_items.size(); ++i)
         s += (i ? " " : "") + std::to_string(At(model, i).m_beginSlot) + ">" + std::to_string(At(model, i).m_endSlot);
     return s;
+}
+
+// Candidate flags.
+enum : uint32 {
+    NoEntry = 1,
+    Joined = 2,
+    Manoeuvre = 4,
+    Multiply = 8,
+    Restricted = 16,
+    MultiLane = 32,
+    OneWay = 64,
+    RoundaboutFlag3 = 128,
+};
+
+TAGBLinkInfo Candidate(uint64 id, double raw, double turn, uint32 flags = 0, uint32 eClass = 5)
+{
+    TAGBLinkInfo c;
+    c.m_attributes.m_uuid = id;
+    c.m_dRawAngle = raw;
+    c.m_dTurnAngle = turn;
+    TAGBLinkAttribute& a = c.m_attributes;
+    a.m_eClass = IRDRouteLinkAttributes::EClass(eClass);
+    a.m_bNoEntry = flags & NoEntry;
+    a.m_bJoined = flags & Joined;
+    a.m_bManoeuvre = flags & Manoeuvre;
+    a.m_bMultiply = flags & Multiply;
+    a.m_bRestrictedAccess = flags & Restricted;
+    a.m_bMultiLane = flags & MultiLane;
+    a.m_bOneWay = flags & OneWay;
+    a.m_bRoundaboutFlag3 = flags & RoundaboutFlag3;
+    return c;
+}
+
+// Each arm as begin slot, allocation, restriction type and class.
+std::string Streets(const CRDAbstractGeometry& model)
+{
+    std::string s;
+    for (size_t i = 0; i < model.m_items.size(); ++i) {
+        const CRDAbstractGeometryItem& a = At(model, i);
+        s += (i ? " " : "") + std::to_string(a.m_beginSlot) + ":" + std::to_string(a.m_slotAllocation) + ":" +
+             std::to_string(a.m_restrictionType) + ":c" + std::to_string(uint32(a.m_linkAttr.m_eClass));
+    }
+    return s;
+}
+
+TEST_F(SlotAdjustmentTest, StreetArmsOfAnIntersection)
+{
+    struct Row {
+        const char* what;
+        TAGBLinkInfo::list candidates;
+        uint32 inFlags, outFlags, kind;
+        const char* expected;
+    };
+    // The route leaves at a raw angle of 10 and a turn angle of 0.
+    const Row rows[] = {
+        {"equal slots share one arm, the lower class's attributes kept",
+         {Candidate(1, 90, 90, 0, 7), Candidate(2, 95, 95, 0, 4)}, 0, 0, 0, "3:2:0:c4"},
+        {"restricted first is overwritten by the free neighbour",
+         {Candidate(1, 90, 90, Restricted), Candidate(2, 120, 120)}, 0, 0, 0, "4:1:0:c5"},
+        {"a restricted neighbour of a free arm is not shown",
+         {Candidate(2, 120, 120), Candidate(1, 90, 90, Restricted)}, 0, 0, 0, "4:1:0:c5"},
+        {"restricted in: a restricted street is no restriction", {Candidate(1, 90, 90, Restricted)}, Restricted, 0, 0,
+         "3:1:0:c5"},
+        {"two slots apart both stay", {Candidate(1, 90, 90, Restricted), Candidate(2, 150, 150)}, 0, 0, 0,
+         "3:1:2:c5 5:1:0:c5"},
+        {"straight back is not shown", {Candidate(1, 180, 180), Candidate(2, -170, -170)}, 0, 0, 0, ""},
+        {"across the route's line the raw angle places it", {Candidate(1, -20, 20)}, 0, 0, 0, "11:1:0:c5"},
+        {"the out link is no street", {Candidate(9, 0, 0), Candidate(1, 270, 270)}, 0, 0, 0, "9:1:0:c5"},
+        // Step 3: no-entry streets beside an enterable one.
+        {"no-entry joined or manoeuvre goes",
+         {Candidate(1, 90, 90, NoEntry | Joined), Candidate(2, 270, 270, NoEntry | Manoeuvre), Candidate(3, 150, 150)},
+         0, 0, 0, "5:1:0:c5"},
+        {"no-entry carriageway near the exit goes, far from it stays",
+         {Candidate(1, 60, 60, NoEntry | Multiply), Candidate(2, 240, 240, NoEntry | Multiply), Candidate(3, 150, 150)},
+         0, 0, 0, "8:1:1:c5 5:1:0:c5"},
+        {"nothing plainly enterable: no-entry joined stays", {Candidate(1, 90, 90, NoEntry | Joined)}, 0, 0, 0,
+         "3:1:1:c5"},
+        // Step 4.2: overlapping junctions.
+        {"kind 1: no-entry and restricted go",
+         {Candidate(1, 90, 90, NoEntry), Candidate(2, 270, 270, Restricted), Candidate(3, 150, 150)}, 0, 0, 1,
+         "5:1:0:c5"},
+        {"kind 2: restricted stays", {Candidate(2, 270, 270, Restricted), Candidate(3, 150, 150)}, 0, 0, 2,
+         "9:1:2:c5 5:1:0:c5"},
+        {"kind 1: the first no-entry stays when nothing is plainly enterable",
+         {Candidate(1, 90, 90, NoEntry), Candidate(2, 270, 270, Joined), Candidate(3, 150, 150, NoEntry)}, 0, 0, 1,
+         "3:1:1:c5 9:1:0:c5"},
+        {"kind 1: the first no-entry carriageway still goes",
+         {Candidate(1, 90, 90, NoEntry | Multiply), Candidate(2, 270, 270, Joined)}, 0, 0, 1, "9:1:0:c5"},
+        {"kind 2: a joined restricted carriageway on the exit's side goes",
+         {Candidate(1, 60, 60, Joined | Restricted | Multiply), Candidate(2, -60, -60, Joined | Restricted | Multiply),
+          Candidate(3, 150, 150)},
+         0, 0, 2, "10:1:2:c5 5:1:0:c5"},
+        // Step 4.3: carriageways.
+        {"carriageway nearly back from a carriageway goes",
+         {Candidate(1, 140, 140, Multiply), Candidate(2, 120, 120, Multiply)}, Multiply, 0, 0, "4:1:0:c5"},
+        {"no-entry carriageway beside a carriageway exit goes",
+         {Candidate(1, 40, 40, NoEntry | Multiply), Candidate(2, 70, 70, NoEntry | Multiply)}, 0, Multiply, 0,
+         "2:1:1:c5"},
+    };
+    for (const Row& row : rows) {
+        CRDAbstractGeometry model;
+        model.m_intersectionKind = row.kind;
+        CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        TAGBLinkInfo in = Candidate(8, 0, 0, row.inFlags), out = Candidate(9, 10, 0, row.outFlags);
+        EXPECT_EQ(builder.AddAGSlots(model, row.candidates, in, out, false), 0u) << row.what;
+        EXPECT_EQ(Streets(model), row.expected) << row.what;
+    }
+}
+
+TAGBLinkInfo RingArm(uint64 id, uint8 slot, uint8 sector, double key, bool absorbed = false)
+{
+    TAGBLinkInfo c = Candidate(id, 0, 0);
+    c.m_nSlot = slot;
+    c.m_nFineSlot = sector;
+    c.m_dSortKey = key;
+    c.m_bEntranceAbsorbed = absorbed;
+    return c;
+}
+
+// Each arm as begin/second>end/second*allocation.
+std::string RingArms(const CRDAbstractGeometry& model)
+{
+    std::string s;
+    for (size_t i = 0; i < model.m_items.size(); ++i) {
+        const CRDAbstractGeometryItem& a = At(model, i);
+        s += (i ? " " : "") + std::to_string(a.m_beginSlot) + "/" + std::to_string(a.m_beginSlot2) + ">" +
+             std::to_string(a.m_endSlot) + "/" + std::to_string(a.m_endSlot2) + "*" +
+             std::to_string(a.m_slotAllocation) + (a.m_routeLinkMarker ? "m" : "");
+    }
+    return s;
+}
+
+TEST_F(SlotAdjustmentTest, StreetArmsOfARoundabout)
+{
+    struct Row {
+        const char* what;
+        TAGBLinkInfo::list candidates;
+        uint16 result;
+        const char* expected;
+    };
+    // The route enters by link 8 and leaves by link 9.
+    const Row rows[] = {
+        {"four arms: the exit's own arm goes, its slot is the result",
+         {RingArm(8, 6, 8, 0), RingArm(1, 3, 4, 10), RingArm(9, 0, 16, 20), RingArm(2, 9, 12, 30)}, 12 | 16 << 8,
+         "3/4>255/255*1 9/12>255/255*1"},
+        {"a street sharing the exit's slot stays in an arm of its own",
+         {RingArm(9, 2, 3, 10), RingArm(1, 2, 3, 12)}, 2 | 3 << 8, "2/3>255/255*1"},
+        {"the exit merged into a street's arm: the slot still comes back",
+         {RingArm(1, 2, 3, 10), RingArm(9, 2, 3, 12)}, 2 | 3 << 8, "2/3>255/255*2"},
+        // A lone end slot leaves its arm without a begin slot, which goes with the marked arms.
+        {"absorbed entrances make no arm, nor does a lone negative key",
+         {RingArm(1, 4, 6, 10, true), RingArm(3, 8, 11, 15), RingArm(2, 10, 14, -5), RingArm(9, 1, 2, 20)}, 1 | 2 << 8,
+         "8/11>255/255*1"},
+        {"two end-slot arms: the first takes the second's end as its begin",
+         {RingArm(1, 4, 6, -5), RingArm(2, 10, 14, -7), RingArm(9, 1, 2, 20)}, 1 | 2 << 8, "10/255>4/6*1"},
+        {"no exit among the arms", {RingArm(1, 3, 4, 10)}, 0, "3/4>255/255*1"},
+    };
+    for (const Row& row : rows) {
+        CRDAbstractGeometry model;
+        CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        TAGBLinkInfo in = RingArm(8, 6, 8, 0), out = RingArm(9, 0, 0, 0);
+        EXPECT_EQ(builder.AddAGSlots(model, row.candidates, in, out, true), row.result) << row.what;
+        EXPECT_EQ(RingArms(model), row.expected) << row.what;
+    }
 }
 
 TEST_F(SlotAdjustmentTest, AdjustmentsByTable)
