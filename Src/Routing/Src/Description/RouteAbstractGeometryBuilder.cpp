@@ -22,13 +22,6 @@ CAGBuilder::~CAGBuilder()
 
 // To be filled with the forward walk of a manoeuvre.
 
-// To be filled with the roundabout models; until then a roundabout entry is an intersection.
-bool CAGBuilder::GetAGForRoundabouts(const TLinkIter&, CRDAbstractGeometry*, bool& insideRoundabout)
-{
-    insideRoundabout = false;
-    return true;
-}
-
 // To be filled with the junction slots; until then nothing confirms a merge.
 bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry*, const TAGBLinkAttribute&, const TAGBLinkAttribute&,
                                        const TAGBLinkAttribute&, bool& merge)
