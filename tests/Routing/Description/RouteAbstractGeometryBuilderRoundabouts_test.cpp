@@ -416,11 +416,14 @@ TEST_F(RoundaboutTest, RoundaboutsThatAreNotModelled)
         std::string outExtra;
         int outDrawType;
         bool waypointOnRing;
+        bool endsOnRing;
     } cases[] = {
         // Draw type 15 is class 18; attributes 512 close it to cars.
-        {"an exit closed to cars, class 18", "\"attributes\": 512, ", 15, false},
-        {"an exit with flag 15", Master(kFlag15), 6, false},
-        {"a waypoint on a ring link", "", 6, true},
+        {"an exit closed to cars, class 18", "\"attributes\": 512, ", 15, false, false},
+        {"an exit with flag 15", Master(kFlag15), 6, false, false},
+        {"a waypoint on a ring link", "", 6, true, false},
+        // Its last link is no arm of the ring: no exit slot.
+        {"the route ends on the ring", "", 6, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,6 +436,11 @@ TEST_F(RoundaboutTest, RoundaboutsThatAreNotModelled)
         if (c.waypointOnRing)
             AddWaypoint("r0");
         CAGBuilder::TLinkIter it = Route("west", c.waypointOnRing ? 0 : IRCLink::kNoWaypoint);
+        if (c.endsOnRing) {
+            // Without its exit: the last ring link serves as the exit.
+            delete m_route->GetRCData()->m_links.back();
+            m_route->GetRCData()->m_links.pop_back();
+        }
         CRDAbstractGeometry model;
         model.m_items.push_back(new CRDAbstractGeometryItem());
         model.m_anchorType = 2;
