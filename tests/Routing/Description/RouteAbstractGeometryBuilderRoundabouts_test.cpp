@@ -8,6 +8,7 @@
 
 #include "support/AGBuilderMapFixture.h"
 #include "support/CaptureLog.h"
+#include "support/RoundaboutRings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ namespace {
 namespace RouteAbstractGeometryBuilderRoundabouts_test {
 
 using qortest::TAGMapLink;
+using qortest::TArm;
+using qortest::TRing;
 
 // Master value bits of the link records.
 constexpr int kRoundabout = 0x1, kFlag3 = 0x8, kMultiply = 0x20, kFlag15 = 0x4000;
@@ -28,126 +31,13 @@ constexpr int kRoundabout = 0x1, kFlag3 = 0x8, kMultiply = 0x20, kFlag15 = 0x400
 std::string Master(int bits) { return "\"masterValue\": " + std::to_string(bits) + ", "; }
 std::string Label(const std::string& name) { return "\"label\": \"" + name + "\", "; }
 
-// One road at the ring: where it joins (metres along the ring from the entry node, which the
-// first arm of a ring holds) and how it may be driven relative to the ring.
-struct TArm {
-    enum EKind { TwoWay, Entrance, Exit, Island };
-    TArm(std::string n, double where, EKind k = TwoWay, std::string more = "", int type = 6)
-        : name(std::move(n)), at(where), kind(k), extra(std::move(more)), drawType(type)
-    {
-    }
-    std::string name;
-    double at;
-    EKind kind;
-    std::string extra;
-    int drawType;
-};
-
-// A right-hand ring: an axis-parallel rectangle width x height metres driven anticlockwise from
-// the middle of its south side, so that every ring link's length is a whole number of metres and
-// an arm's key is exactly its position. Roads leave outwards (an island road inwards) at right
-// angles; ring links are "r0", "r1", ... from the entry node.
-struct TRing {
-    double width = 30.0, height = 30.0;
-    std::vector<TArm> arms;
-    std::string ringExtra;
-
-    double Perimeter() const { return 2.0 * (width + height); }
-    std::pair<double, double> PointAt(double p) const
-    {
-        const double w = width / 2.0;
-        if (p <= w)
-            return {p, 0.0};
-        if (p <= w + height)
-            return {w, p - w};
-        if (p <= w + height + width)
-            return {w - (p - w - height), height};
-        if (p <= w + 2.0 * height + width)
-            return {-w, height - (p - w - height - width)};
-        return {-w + (p - w - 2.0 * height - width), 0.0};
-    }
-    // Outwards, as a unit step east and north.
-    std::pair<double, double> Outward(double p) const
-    {
-        const double w = width / 2.0;
-        if (p < w || p > w + 2.0 * height + width)
-            return {0.0, -1.0};
-        if (p < w + height)
-            return {1.0, 0.0};
-        if (p < w + height + width)
-            return {0.0, 1.0};
-        return {-1.0, 0.0};
-    }
-    std::vector<double> Nodes() const
-    {
-        std::vector<double> nodes;
-        for (const TArm& a : arms)
-            if (std::find(nodes.begin(), nodes.end(), a.at) == nodes.end())
-                nodes.push_back(a.at);
-        std::sort(nodes.begin(), nodes.end());
-        return nodes;
-    }
-    size_t NodeOf(double at) const
-    {
-        const std::vector<double> nodes = Nodes();
-        return size_t(std::find(nodes.begin(), nodes.end(), at) - nodes.begin());
-    }
-    std::vector<TAGMapLink> Links() const
-    {
-        const std::vector<double> nodes = Nodes();
-        const size_t n = nodes.size();
-        auto ring = [](size_t k) { return "r" + std::to_string(k); };
-        auto armsAt = [&](size_t k) {
-            std::vector<std::string> names;
-            for (const TArm& a : arms)
-                if (a.at == nodes[k])
-                    names.push_back(a.name);
-            return names;
-        };
-        const double corners[4] = {width / 2.0, width / 2.0 + height, 1.5 * width + height, 1.5 * width + 2.0 * height};
-        std::vector<TAGMapLink> links;
-        for (size_t k = 0; k < n; ++k) {
-            const double from = nodes[k], to = k + 1 < n ? nodes[k + 1] : Perimeter();
-            TAGMapLink l;
-            l.name = ring(k);
-            l.metres.push_back(PointAt(from));
-            for (double c : corners)
-                if (c > from && c < to)
-                    l.metres.push_back(PointAt(c));
-            l.metres.push_back(PointAt(to < Perimeter() ? to : 0.0));
-            l.start = {ring((k + n - 1) % n)};
-            for (const std::string& a : armsAt(k))
-                l.start.push_back(a);
-            l.end = {ring((k + 1) % n)};
-            for (const std::string& a : armsAt((k + 1) % n))
-                l.end.push_back(a);
-            l.extra = "\"oneWay\": 1, " + Master(kRoundabout) + ringExtra;
-            l.drawType = 9;
-            links.push_back(l);
-        }
-        for (const TArm& a : arms) {
-            const size_t k = NodeOf(a.at);
-            const std::pair<double, double> p = PointAt(a.at), d = Outward(a.at);
-            const double reach = a.kind == TArm::Island ? -8.0 : 80.0;
-            TAGMapLink l;
-            l.name = a.name;
-            l.metres = {p, {p.first + d.first * reach, p.second + d.second * reach}};
-            l.start = {ring((k + n - 1) % n), ring(k)};
-            for (const TArm& other : arms)
-                if (other.at == a.at && other.name != a.name)
-                    l.start.push_back(other.name);
-            // Entrances are driven towards the ring, exits and island roads away from it.
-            if (a.kind == TArm::Entrance)
-                l.extra = "\"oneWay\": 2, ";
-            else if (a.kind != TArm::TwoWay)
-                l.extra = "\"oneWay\": 1, ";
-            l.extra += a.extra;
-            l.drawType = a.drawType;
-            links.push_back(l);
-        }
-        return links;
-    }
-};
+std::vector<TAGMapLink> MapLinks(const std::vector<qortest::TRingLink>& links)
+{
+    std::vector<TAGMapLink> out;
+    for (const qortest::TRingLink& l : links)
+        out.push_back({l.name, l.metres, l.start, l.end, l.extra, l.drawType});
+    return out;
+}
 
 // The four-arm ring of 120 m: south (the entry), east, north, west.
 TRing FourArms()
@@ -162,7 +52,7 @@ protected:
     void OpenRing(const TRing& ring)
     {
         m_ring = ring;
-        Open(ring.Links());
+        Open(MapLinks(ring.Links()));
     }
     // The route from the first arm round the ring to the named arm; the first arm's link.
     CAGBuilder::TLinkIter Route(const std::string& out, uint16 waypointOnRing = IRCLink::kNoWaypoint)
@@ -179,6 +69,20 @@ protected:
         AddLink(out);
         m_lastRing = last;
         return m_route->GetRCData()->m_links.begin();
+    }
+    // The entry, read as the route travels it, and the named exit; false when a read fails.
+    bool Ends(const std::string& out, TAGBLinkAttribute& in, TAGBLinkAttribute& exit)
+    {
+        in.m_uuid = Id(m_ring.arms.front().name);
+        in.m_bReversed = true;
+        exit.m_uuid = Id(out);
+        return m_builder->GetAGLinkAttribute(in, nullptr) && m_builder->GetAGLinkAttribute(exit, nullptr);
+    }
+    // The route to out and its roundabout model; inside as the driver would get it.
+    bool Roundabout(const std::string& out, CRDAbstractGeometry& model, bool& inside)
+    {
+        CAGBuilder::TLinkIter it = Route(out);
+        return m_builder->GetAGForRoundabouts(it, &model, inside);
     }
     const CRDAbstractGeometry* LastModel(size_t link) const
     {
@@ -224,19 +128,14 @@ TEST_F(RoundaboutTest, BothModelsOfPlainRings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenRing(c.ring);
-        CAGBuilder::TLinkIter it = Route(c.out);
         CRDAbstractGeometry model;
         bool inside = false;
-        ASSERT_TRUE(m_builder->GetAGForRoundabouts(it, &model, inside));
+        ASSERT_TRUE(Roundabout(c.out, model, inside));
         EXPECT_TRUE(inside);
         const CRDAbstractGeometry* second = LastModel(m_lastRing);
         ASSERT_NE(second, nullptr);
         TAGBLinkAttribute in, out;
-        in.m_uuid = Id(c.ring.arms.front().name);
-        in.m_bReversed = true;
-        out.m_uuid = Id(c.out);
-        ASSERT_TRUE(m_builder->GetAGLinkAttribute(in, nullptr));
-        ASSERT_TRUE(m_builder->GetAGLinkAttribute(out, nullptr));
+        ASSERT_TRUE(Ends(c.out, in, out));
         TAGBLinkInfo outInfo;
         outInfo.m_attributes = out;
         m_builder->GetAngleBetweenLinks(in, outInfo);
@@ -306,11 +205,7 @@ TEST_F(RoundaboutTest, RingWalk)
         OpenRing(c.ring);
         CAGBuilder::TLinkIter it = Route(c.out);
         TAGBLinkAttribute in, out;
-        in.m_uuid = Id(c.ring.arms.front().name);
-        in.m_bReversed = true;
-        out.m_uuid = Id(c.out);
-        ASSERT_TRUE(m_builder->GetAGLinkAttribute(in, nullptr));
-        ASSERT_TRUE(m_builder->GetAGLinkAttribute(out, nullptr));
+        ASSERT_TRUE(Ends(c.out, in, out));
         TAGBLinkInfo::list arms;
         CRDAbstractGeometry::ECTFType type = CRDAbstractGeometry::eCTFNone;
         const double length = m_builder->GetAGRoundaboutLinksAndDistance(in, out, arms, it + 1, type);
@@ -344,7 +239,7 @@ TEST_F(RoundaboutTest, RingWalk)
 TEST_F(RoundaboutTest, LoopThatDoesNotPassTheStart)
 {
     TRing ring = FourArms();
-    std::vector<TAGMapLink> links = ring.Links();
+    std::vector<TAGMapLink> links = MapLinks(ring.Links());
     // "lead" runs from the south arm's far end... into the ring's entry node as a ring link.
     for (TAGMapLink& l : links) {
         if (l.name == "r3")
@@ -484,10 +379,9 @@ TEST_F(RoundaboutTest, ExitCount)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenRing(c.ring);
-        CAGBuilder::TLinkIter it = Route(c.out);
         CRDAbstractGeometry model;
         bool inside = false;
-        ASSERT_TRUE(m_builder->GetAGForRoundabouts(it, &model, inside));
+        ASSERT_TRUE(Roundabout(c.out, model, inside));
         EXPECT_TRUE(inside);
         EXPECT_EQ(int(model.m_roundaboutExit), c.exit);
         Close();
@@ -551,7 +445,7 @@ TEST_F(RoundaboutTest, RingLinkWithFlag3MarksTheModel)
 {
     TRing r = FourArms();
     r.ringExtra = "";
-    std::vector<TAGMapLink> links = r.Links();
+    std::vector<TAGMapLink> links = MapLinks(r.Links());
     for (TAGMapLink& l : links)
         if (l.name == "r1")
             l.extra = "\"oneWay\": 1, " + Master(kRoundabout | kFlag3);
