@@ -375,10 +375,16 @@ TEST_F(RoundaboutTest, ExitCount)
          ring({{"in", 0, TArm::TwoWay, "", 14}, {"a", 40, TArm::TwoWay, "", 14}, {"b", 70}}), "b", 2},
         // Keys are whole metres: an arm 127 m along counts like any other.
         {"the first exit 127 m along", ring({{"in", 0}, {"a", 127}, {"b", 160}}), "b", 2},
+        // Draw type 15 is class 18; attributes 512 close it to cars: not an arm of the ring.
+        {"a road closed to cars above class 15",
+         ring({{"in", 0}, {"a", 40, TArm::TwoWay, "\"attributes\": 512, ", 15}, {"b", 70}}), "b", 1},
+        {"a road closed to cars of class 15",
+         ring({{"in", 0}, {"a", 40, TArm::TwoWay, "\"attributes\": 512, ", 7}, {"b", 70}}), "b", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenRing(c.ring);
+        m_builder->m_nModeAccessMask = 0x0200;
         CRDAbstractGeometry model;
         bool inside = false;
         ASSERT_TRUE(Roundabout(c.out, model, inside));

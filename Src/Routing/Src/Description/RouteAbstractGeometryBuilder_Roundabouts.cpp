@@ -25,6 +25,8 @@ constexpr uint64 kNoLink = ~uint64(0);
 constexpr uint32 kRingFlag3 = 1;
 constexpr uint32 kInnerRoadAtClose = 3;
 constexpr uint32 kNotModelled = 4;
+// Links walked before the ring walk gives up.
+constexpr uint32 kMaxRingSteps = 65536;
 // Classes above this are shown only when freely accessible.
 constexpr int kLastOpenClass = 15;
 
@@ -223,7 +225,11 @@ double CAGBuilder::GetAGRoundaboutLinksAndDistance(const TAGBLinkAttribute& in, 
     bool leftHand = false;
     double reference = 0.0, continuation = 0.0;
 
-    while (currentId != startId) {
+    // Every restart takes a link's drive side afresh; a map whose ring links disagree on it could
+    // send the walk round for ever.
+    for (uint32 steps = 0; currentId != startId; ++steps) {
+        if (steps > kMaxRingSteps)
+            return 0.0;
         if (visited.find(currentId) != visited.end()) {
             // A loop that does not pass the start: the ring is the loop, walked from here.
             arms.clear();
