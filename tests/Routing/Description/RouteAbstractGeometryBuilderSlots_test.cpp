@@ -414,6 +414,8 @@ TEST_F(SlotAdjustmentTest, AdjustmentsByTable)
         // On the clockwise edge of slot 12 with only a left street: the route moves past 12 to 1.
         {"boundary +1 wraps 12 to 1", 13.0, 12, 11, 330.0, 0, true, "6>1 11>255"},
         {"boundaries not asked", 13.0, 12, 11, 330.0, 0, false, "6>12 11>255"},
+        // Past the 12 o'clock boundary from 11 with a street one slot to the left: 12, not 0.
+        {"boundary +1 from 11 gives 12", 343.0, 11, 10, 300.0, 0, true, "6>12 10>255"},
         // Leaning towards its left edge with room on the left: straightened from 1 back to 12.
         {"straightening -1 wraps 1 to 12", 20.0, 1, 9, 270.0, 0, false, "6>12 9>255"},
         // A street in the route's slot: the route gives way to one that may be driven; a restricted
@@ -427,6 +429,35 @@ TEST_F(SlotAdjustmentTest, AdjustmentsByTable)
         model.m_items.push_back(Arm(1, row.streetBegin, 255, row.streetAngle, row.streetAngle, row.restriction));
         CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_TRUE(builder.AdjustAGSlots(model, row.boundaries)) << row.what;
+        EXPECT_EQ(Slots(model), row.expected) << row.what;
+    }
+}
+
+TEST_F(SlotAdjustmentTest, DuplicatesWithASecondStreetBeside)
+{
+    // The route (slot 12) shares its slot with street a on the left; street b lies one slot further
+    // left, so a cannot move there without taking b's slot. The more important of the two stays.
+    struct Row {
+        const char* what;
+        uint32 classA, classB, restriction;
+        const char* expected;
+    } rows[] = {
+        {"a more important: a moves over b's slot, b goes", 3, 7, 0, "6>1 11>255"},
+        {"b more important: a goes", 7, 3, 0, "6>12 11>255"},
+        // a is removed first as a restricted duplicate: b is still found by its slot.
+        {"both restricted: a removed, then b", 3, 7, 1, "6>12"},
+    };
+    for (const auto& row : rows) {
+        CRDAbstractGeometry model;
+        model.m_items.push_back(Arm(0, 6, 12, 1.0, 1.0));
+        model.m_items.push_back(Arm(1, 12, 255, 355.0, 355.0, row.restriction));
+        model.m_items.push_back(Arm(1, 11, 255, 330.0, 330.0, row.restriction));
+        static_cast<CRDAbstractGeometryItem*>(model.m_items[1])->m_linkAttr.m_eClass =
+            IRDRouteLinkAttributes::EClass(row.classA);
+        static_cast<CRDAbstractGeometryItem*>(model.m_items[2])->m_linkAttr.m_eClass =
+            IRDRouteLinkAttributes::EClass(row.classB);
+        CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(builder.AdjustAGSlots(model, false)) << row.what;
         EXPECT_EQ(Slots(model), row.expected) << row.what;
     }
 }
