@@ -19,6 +19,7 @@
 // 2.3 ms per junction of its answers (8 junctions, most of it the process and its database
 // opened per route), ratio 0.0005.
 #include "support/BenchMain.h"
+#include "support/RouteSearchBench.h"
 
 #include <DBTools/DBTools.h>
 #include <RoadNet/Network.h>
@@ -43,7 +44,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -116,25 +116,6 @@ roadnet::TNetwork GoldenNetwork()
     }
     net.IndexMeetings();
     return net;
-}
-
-// routino's database of the junctions in dir; the reason when it cannot be made. Nothing is
-// pruned: each junction is a piece of its own, far smaller than the isolated pieces routino drops.
-std::string RoutinoDatabase(const roadnet::TNetwork& net, const std::string& dir)
-{
-    const char* const tagging = "/usr/share/routino/tagging.xml";
-    if (std::system("command -v routino-router >/dev/null 2>&1 && command -v planetsplitter >/dev/null 2>&1") != 0)
-        return "routino-router or planetsplitter not installed; scripts/bootstrap adds routino";
-    if (!std::filesystem::exists(tagging))
-        return std::string("routino's tagging file ") + tagging + " is missing";
-    std::filesystem::create_directories(dir);
-    const std::string osm = dir + "/junctions.osm";
-    std::ofstream(osm, std::ios::binary) << roadnet::OsmXml(net);
-    const std::string command = "planetsplitter --prune-none --dir=" + dir + " --tagging=" + tagging + " " + osm +
-                                " > " + dir + "/planetsplitter.log 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return "planetsplitter failed, see " + dir + "/planetsplitter.log";
-    return std::string();
 }
 
 // One intersection call as Build made it, with its own copies of the descriptors.
@@ -225,7 +206,8 @@ struct TGolden {
         }
         builder = std::make_unique<CAGBuilder>(tools.get(), nullptr, &preferences, nullptr, nullptr, linkDD.get());
         dir = (std::filesystem::temp_directory_path() / ("qor_ag_slots_" + std::to_string(::getpid()))).string();
-        const std::string why = RoutinoDatabase(net, dir);
+        // Nothing pruned: each junction is a piece of its own, smaller than those routino drops.
+        const std::string why = qorbench::RoutinoDatabase(net, dir, false);
         routino = why.empty();
         if (!routino)
             std::printf("routino: skipped (%s)\n", why.c_str());
