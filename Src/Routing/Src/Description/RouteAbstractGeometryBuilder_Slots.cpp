@@ -10,9 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 
-// The text names the invariant as the builder's readers know it.
-#define AG_ASSERT(condition, text) pz::System::Assert((condition), text, PZ_FUNC_NAME, __FILE__, __LINE__)
-
 namespace {
 
 constexpr uint8 kNoSlot = 255;
@@ -25,7 +22,7 @@ uint8 ClockSlot(int s)
 }
 
 // Clock slots apart, 0..6; a missing slot is near only another missing one.
-int SlotDistance(uint8 a, uint8 b)
+int SlotsApart(uint8 a, uint8 b)
 {
     if (a == kNoSlot || b == kNoSlot)
         return a == b ? 0 : 127;
@@ -44,19 +41,19 @@ void MoveEnd(CRDAbstractGeometryItem& arm, int by)
     arm.m_endSlot2 = 255;
 }
 
-qor::ERouteTransportMode TransportMode(IRoutePreferencesData* preferences)
+qor::ERouteTransportMode PreferredMode(IRoutePreferencesData* preferences)
 {
     return preferences ? qor::ERouteTransportMode(preferences->GetTransportMode()) : qor::ERouteTransportMode_Car;
 }
 
 // Left of the reference for a negative difference; straight back is left only with left-hand traffic.
-bool LeftOf(double difference, uint32 driveSide)
+bool IsLeftOfDifference(double difference, uint32 driveSide)
 {
     const double d = CAGBuilder::NormaliseAngle(difference);
     return std::fabs(d) == 180.0 ? driveSide == 0 : d < 0.0;
 }
 
-bool SameLink(const TAGBLinkInfo& a, const TAGBLinkInfo& b)
+bool IsLinkOf(const TAGBLinkInfo& a, const TAGBLinkInfo& b)
 {
     return a.m_attributes.m_uuid == b.m_attributes.m_uuid;
 }
@@ -72,8 +69,8 @@ bool CAGBuilder::IsAGSlotEmpty(const CRDAbstractGeometry& model, CRDAbstractGeom
             r.m_beginSlot2 = kNoSlot;
             return false;
         }
-        if (!roundabout && SlotDistance(arm.m_beginSlot, r.m_beginSlot) <= 1 &&
-            SlotDistance(arm.m_endSlot, r.m_endSlot) <= 1) {
+        if (!roundabout && SlotsApart(arm.m_beginSlot, r.m_beginSlot) <= 1 &&
+            SlotsApart(arm.m_endSlot, r.m_endSlot) <= 1) {
             // Of two neighbouring arms the one that may be driven is shown.
             if (arm.m_restrictionType == 0 && r.m_restrictionType != 0) {
                 r = arm;
@@ -111,8 +108,8 @@ uint16 CAGBuilder::AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::li
         const TAGBBasicLinkAttribute& a = c.m_attributes;
         const bool first = i == 0;
         double far = c.m_dTurnAngle;
-        if (!roundabout && LeftOf(c.m_dTurnAngle - out.m_dRawAngle, model.m_driveSide) !=
-                               LeftOf(c.m_dRawAngle - out.m_dRawAngle, model.m_driveSide))
+        if (!roundabout && IsLeftOfDifference(c.m_dTurnAngle - out.m_dRawAngle, model.m_driveSide) !=
+                               IsLeftOfDifference(c.m_dRawAngle - out.m_dRawAngle, model.m_driveSide))
             far = c.m_dRawAngle;
 
         if (plainEnterable && a.m_bNoEntry) {
@@ -128,7 +125,7 @@ uint16 CAGBuilder::AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::li
         arm.m_arrowType = 0;
         arm.m_restrictionType = 0;
         arm.m_routeLinkMarker = 0;
-        const bool isOut = SameLink(c, out);
+        const bool isOut = IsLinkOf(c, out);
         if (!roundabout) {
             if (isOut)
                 continue;
@@ -164,7 +161,7 @@ uint16 CAGBuilder::AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::li
                 exitSlot = slot;
                 exitSector = sector;
             }
-            if (SameLink(c, in))
+            if (IsLinkOf(c, in))
                 continue;
             if (c.m_dSortKey >= 0.0) {
                 arm.m_beginSlot = slot;
@@ -235,7 +232,9 @@ bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry* model, const TAGBLin
                                        const TAGBLinkAttribute& current, const TAGBLinkAttribute&, bool& merge)
 {
     TManoeuvreDescriptor* descriptor = current.m_pManoeuvreDescriptor;
-    AG_ASSERT(descriptor != nullptr, "agaCurrent.m_pManoeuvreDescriptor != nullptr");
+    // The text names the invariant as the builder's readers know it.
+    pz::System::Assert(descriptor != nullptr, "agaCurrent.m_pManoeuvreDescriptor != nullptr", PZ_FUNC_NAME, __FILE__,
+                       __LINE__);
     if (!descriptor || !model) {
         merge = false;
         return true;
@@ -310,7 +309,7 @@ bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry* model, const TAGBLin
     model->m_items.push_back(route);
 
     CAGAnalyzeData data;
-    model->AnalyzeAG(data, TransportMode(m_pPreferences));
+    model->AnalyzeAG(data, PreferredMode(m_pPreferences));
     if ((data.m_eBasicDirection == CAGAnalyzeData::eAhead && data.m_leftAttr.m_bRoundaboutFlag3) ||
         data.m_rightAttr.m_bRoundaboutFlag3)
         model->m_roundaboutKind = CRDAbstractGeometry::ECTFType(2);
@@ -323,7 +322,7 @@ bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry* model, const TAGBLin
 
 bool CAGBuilder::AdjustAGSlots(CRDAbstractGeometry& model, bool resolveBoundaries)
 {
-    const qor::ERouteTransportMode mode = TransportMode(m_pPreferences);
+    const qor::ERouteTransportMode mode = PreferredMode(m_pPreferences);
     const qor::ERouteTransportMode reanalysed = qor::ERouteTransportMode(0);
     CAGAnalyzeData data;
     model.AnalyzeAG(data, mode);
