@@ -29,11 +29,3 @@ bool CAGBuilder::GetAGForRoundabouts(const TLinkIter&, CRDAbstractGeometry*, boo
     return true;
 }
 
-// To be filled with the junction slots; until then nothing confirms a merge.
-bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry*, const TAGBLinkAttribute&, const TAGBLinkAttribute&,
-                                       const TAGBLinkAttribute&, bool& merge)
-{
-    merge = false;
-    return true;
-}
-

@@ -84,8 +84,14 @@ public:
     bool IsRestricted(DBReader::TLinkRoutingData& record, uint64 toLink, const pz::set<uint64>& viaLinks,
                       bool& restricted);
 
-    // Re-spreads the arms' slots of model after a slot change.
-    bool AdjustAGSlots(CRDAbstractGeometry& model, bool slope);
+    // Appends one street arm per accepted candidate. A roundabout answers the route's exit slot
+    // (low byte) and its fine sector (high byte), 0 when out got none; an intersection 0.
+    uint16 AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::list& candidates, const TAGBLinkInfo& in,
+                      TAGBLinkInfo& out, bool roundabout);
+    // True when arm may be appended; otherwise it has been merged into the model's arms.
+    bool IsAGSlotEmpty(const CRDAbstractGeometry& model, CRDAbstractGeometryItem& arm, bool roundabout);
+    // Straightens the route arm and parts arms that share a slot; always true.
+    bool AdjustAGSlots(CRDAbstractGeometry& model, bool resolveBoundaries);
 
     // Metres, by the preferences' transport mode (pedestrian, else the default).
     unsigned GetIntersectionCollapseDistance();
