@@ -269,8 +269,9 @@ private:
 };
 
 // routino's database of a network in dir (its .osm written there, planetsplitter run over it with
-// routino's own tagging rules); the reason when it cannot be made, empty when it is there.
-inline std::string RoutinoDatabase(const roadnet::TNetwork& net, const std::string& dir)
+// routino's own tagging rules); the reason when it cannot be made, empty when it is there. Without
+// prune, pieces of the network too small for routino's taste (a lone junction) are kept.
+inline std::string RoutinoDatabase(const roadnet::TNetwork& net, const std::string& dir, bool prune = true)
 {
     const char* const tagging = "/usr/share/routino/tagging.xml";
     if (!std::filesystem::exists(tagging))
@@ -278,8 +279,8 @@ inline std::string RoutinoDatabase(const roadnet::TNetwork& net, const std::stri
     std::filesystem::create_directories(dir);
     const std::string osm = dir + "/town.osm";
     std::ofstream(osm, std::ios::binary) << roadnet::OsmXml(net);
-    const std::string command = "planetsplitter --dir=" + dir + " --tagging=" + tagging + " " + osm + " > " + dir +
-                                "/planetsplitter.log 2>&1";
+    const std::string command = std::string("planetsplitter") + (prune ? "" : " --prune-none") + " --dir=" + dir +
+                                " --tagging=" + tagging + " " + osm + " > " + dir + "/planetsplitter.log 2>&1";
     if (std::system(command.c_str()) != 0)
         return "planetsplitter failed, see " + dir + "/planetsplitter.log";
     return std::string();

@@ -1,10 +1,13 @@
 // Junction slots: street arms from arm candidates (which are dropped, how two arms in one slot
-// merge), the roundabout exit slot, and slot adjustment of small junction models with the clock
+// merge), the roundabout exit slot, the intersection model from a manoeuvre descriptor (merging
+// with the previous decision point included), and slot adjustment of small junction models with the clock
 // wrapping at 12.
 #include <Routing/Description/RouteAbstractGeometryBuilder.h>
 #include <Routing/Description/RouteDescriptionAGAnalyze.h>
 #include <Routing/RDAbstractGeometry.h>
 
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +212,192 @@ TEST_F(SlotAdjustmentTest, StreetArmsOfARoundabout)
     }
 }
 
+// The route comes in by link 8 heading north-east and leaves by link 9; current carries the
+// descriptor.
+struct Junction {
+    TManoeuvreDescriptor descriptor;
+    TAGBLinkAttribute current;
+
+    Junction(double outRaw, double outTurn, uint32 outFlags = 0, bool follows = true)
+    {
+        current.m_uuid = 8;
+        current.m_eClass = IRDRouteLinkAttributes::EClass(5);
+        current.m_dFarHeading = 40.0;
+        current.m_dFarHeadingSkip = 42.0;
+        current.m_pManoeuvreDescriptor = &descriptor;
+        descriptor.outLink = Candidate(9, outRaw, outTurn, outFlags, 4);
+        descriptor.outLink.m_dSkipAngle = 7.0;
+        descriptor.outLink.m_dSortKey = 3.0;
+        descriptor.outLink.m_attributes.m_dNearHeadingSkip = 130.0;
+        descriptor.outLinkFollows = follows;
+    }
+};
+
+const CRDAbstractGeometryItem* RouteArm(const CRDAbstractGeometry& model)
+{
+    for (size_t i = 0; i < model.m_items.size(); ++i)
+        if (At(model, i).m_shapeType == 0)
+            return &At(model, i);
+    return nullptr;
+}
+
+TEST_F(SlotAdjustmentTest, IntersectionModel)
+{
+    CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    {
+        Junction j(88.0, 90.0);
+        j.descriptor.connectedLinks.push_back(Candidate(1, -90.0, -90.0));
+        CRDAbstractGeometry model;
+        bool merge = true;
+        EXPECT_TRUE(builder.GetAGForIntersections(&model, TAGBLinkAttribute(), j.current, TAGBLinkAttribute(), merge));
+        EXPECT_FALSE(merge) << "no previous decision point";
+        EXPECT_EQ(model.m_entryHeading, 42.0);
+        EXPECT_EQ(model.m_exitHeading, 130.0);
+        EXPECT_EQ(model.m_driveSide, 1u);
+        EXPECT_EQ(model.m_intersectionKind, 0u);
+        EXPECT_EQ(model.m_anchorType, 0u);
+        EXPECT_EQ(Slots(model), "9>255 6>3");
+        const CRDAbstractGeometryItem* route = RouteArm(model);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->m_arrowType, 2u);
+        EXPECT_EQ(route->m_slotAllocation, 1u);
+        EXPECT_EQ(route->m_beginSlot2, 255);
+        EXPECT_EQ(route->m_endSlot2, 255);
+        EXPECT_EQ(route->m_nearAngle, 88.0);
+        EXPECT_EQ(route->m_farAngle, 90.0);
+        EXPECT_EQ(uint32(route->m_linkAttr.m_eClass), 5u) << "the incoming link";
+        EXPECT_EQ(uint32(route->m_exitAttr.m_eClass), 4u) << "the outgoing link";
+    }
+    {
+        // Left-hand traffic; a manoeuvre that spans further links overlaps the next junction.
+        Junction j(0.0, 0.0, 0, false);
+        j.current.m_bLeftDriveSide = true;
+        CRDAbstractGeometry model;
+        bool merge = false;
+        builder.GetAGForIntersections(&model, TAGBLinkAttribute(), j.current, TAGBLinkAttribute(), merge);
+        EXPECT_EQ(model.m_driveSide, 0u);
+        EXPECT_EQ(model.m_intersectionKind, 1u);
+        EXPECT_EQ(Slots(model), "6>12");
+    }
+    {
+        TAGBLinkAttribute bare;
+        bare.m_uuid = 8;
+        CRDAbstractGeometry model;
+        bool merge = true;
+        qortest::ScopedCaptureLog log;
+        EXPECT_TRUE(builder.GetAGForIntersections(&model, TAGBLinkAttribute(), bare, TAGBLinkAttribute(), merge));
+        const std::vector<std::string> assertions = qortest::AssertionLines(log);
+        ASSERT_EQ(assertions.size(), 1u);
+        EXPECT_NE(assertions[0].find("|agaCurrent.m_pManoeuvreDescriptor != nullptr"), std::string::npos);
+        EXPECT_FALSE(merge);
+        EXPECT_TRUE(model.m_items.empty());
+    }
+}
+
+TEST_F(SlotAdjustmentTest, RouteExitStraightBack)
+{
+    struct Row {
+        double turn;
+        uint32 outFlags;
+        uint8 end;
+    } rows[] = {
+        {175.0, 0, 5},           {180.0, 0, 5},           {-175.0, 0, 7},
+        {175.0, Multiply, 6},    {-175.0, MultiLane | OneWay, 6},
+        {175.0, MultiLane, 5},   {-175.0, OneWay, 7},
+    };
+    CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (const Row& row : rows) {
+        Junction j(row.turn, row.turn, row.outFlags);
+        CRDAbstractGeometry model;
+        bool merge = false;
+        builder.GetAGForIntersections(&model, TAGBLinkAttribute(), j.current, TAGBLinkAttribute(), merge);
+        const CRDAbstractGeometryItem* route = RouteArm(model);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->m_endSlot, row.end) << row.turn << " flags " << row.outFlags;
+    }
+}
+
+TEST_F(SlotAdjustmentTest, MergingWithThePreviousDecisionPoint)
+{
+    struct Row {
+        const char* what;
+        bool offered, previousFollows;
+        TAGBLinkInfo p, q;
+        bool joinedIn;
+        bool merged;
+    };
+    // q, a no-entry street of this junction, is p, an enterable street of the previous one, seen
+    // from the other side: same class, no names.
+    const Row rows[] = {
+        {"a pair on the same side", true, true, Candidate(2, -90, -90, Restricted), Candidate(1, -100, -100, NoEntry),
+         false, true},
+        {"not offered", false, true, Candidate(2, -90, -90, Restricted), Candidate(1, -100, -100, NoEntry), false,
+         false},
+        {"the previous manoeuvre spans further links", true, false, Candidate(2, -90, -90, Restricted),
+         Candidate(1, -100, -100, NoEntry), false, false},
+        {"opposite sides", true, true, Candidate(2, 90, 90, Restricted), Candidate(1, -100, -100, NoEntry), false,
+         false},
+        {"too far apart in angle", true, true, Candidate(2, -50, -50, Restricted), Candidate(1, -100, -100, NoEntry),
+         false, false},
+        {"too close to straight", true, true, Candidate(2, -40, -40, Restricted), Candidate(1, -44, -44, NoEntry),
+         false, false},
+        {"no pair", true, true, Candidate(2, -90, -90, NoEntry | Restricted), Candidate(1, -100, -100, NoEntry), false,
+         false},
+        {"joined links pair without names", true, true, Candidate(2, -90, -90, NoEntry | Joined | Restricted),
+         Candidate(1, -100, -100, NoEntry | Joined), true, true},
+    };
+    CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (const Row& row : rows) {
+        TManoeuvreDescriptor earlier;
+        earlier.outLink = Candidate(8, 0, 0);
+        earlier.outLinkFollows = row.previousFollows;
+        earlier.connectedLinks.push_back(row.p);
+        TAGBLinkAttribute previous;
+        previous.m_uuid = 7;
+        previous.m_pManoeuvreDescriptor = &earlier;
+        Junction j(0.0, 0.0);
+        j.current.m_bJoined = row.joinedIn;
+        j.descriptor.connectedLinks.push_back(row.q);
+        CRDAbstractGeometry model;
+        bool merge = row.offered;
+        builder.GetAGForIntersections(&model, previous, j.current, TAGBLinkAttribute(), merge);
+        EXPECT_EQ(merge, row.merged) << row.what;
+        ASSERT_EQ(j.descriptor.connectedLinks.size(), 1u) << row.what << ": the out link's copy is gone again";
+        const TAGBLinkInfo& q = j.descriptor.connectedLinks[0];
+        EXPECT_EQ(model.m_intersectionKind, row.merged ? 2u : 0u) << row.what;
+        EXPECT_EQ(q.m_attributes.m_bNoEntry, !row.merged) << row.what;
+        EXPECT_EQ(q.m_attributes.m_bRestrictedAccess, row.merged) << row.what << ": the previous one's access";
+    }
+}
+
+TEST_F(SlotAdjustmentTest, ConnectionAndForkTypeFromTheAnalysis)
+{
+    // One street with the roundabout flag; the route leaves onto a divided road.
+    struct Row {
+        const char* what;
+        double outAngle, streetAngle;
+        bool fromRamp;
+        uint32 connection, fork;
+    } rows[] = {
+        {"ahead, the street on the right", 0, 90, false, 2, 0},
+        {"ahead, the street on the left", 0, -90, false, 2, 0},
+        {"turning right, the street on the left", 90, -90, false, 0, 0},
+        {"turning right, the street on the right", 90, 150, false, 2, 0},
+        {"from a ramp: the route enters the road", 0, -90, true, 2, 5},
+    };
+    CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (const Row& row : rows) {
+        Junction j(row.outAngle, row.outAngle, Multiply);
+        j.current.m_bRamp = row.fromRamp;
+        j.descriptor.connectedLinks.push_back(Candidate(1, row.streetAngle, row.streetAngle, RoundaboutFlag3));
+        CRDAbstractGeometry model;
+        bool merge = false;
+        builder.GetAGForIntersections(&model, TAGBLinkAttribute(), j.current, TAGBLinkAttribute(), merge);
+        EXPECT_EQ(uint32(model.m_roundaboutKind), row.connection) << row.what;
+        EXPECT_EQ(model.m_basicForkType, row.fork) << row.what;
+    }
+}
+
 TEST_F(SlotAdjustmentTest, AdjustmentsByTable)
 {
     struct Row {
@@ -225,6 +414,8 @@ TEST_F(SlotAdjustmentTest, AdjustmentsByTable)
         // On the clockwise edge of slot 12 with only a left street: the route moves past 12 to 1.
         {"boundary +1 wraps 12 to 1", 13.0, 12, 11, 330.0, 0, true, "6>1 11>255"},
         {"boundaries not asked", 13.0, 12, 11, 330.0, 0, false, "6>12 11>255"},
+        // Past the 12 o'clock boundary from 11 with a street one slot to the left: 12, not 0.
+        {"boundary +1 from 11 gives 12", 343.0, 11, 10, 300.0, 0, true, "6>12 10>255"},
         // Leaning towards its left edge with room on the left: straightened from 1 back to 12.
         {"straightening -1 wraps 1 to 12", 20.0, 1, 9, 270.0, 0, false, "6>12 9>255"},
         // A street in the route's slot: the route gives way to one that may be driven; a restricted
@@ -238,6 +429,35 @@ TEST_F(SlotAdjustmentTest, AdjustmentsByTable)
         model.m_items.push_back(Arm(1, row.streetBegin, 255, row.streetAngle, row.streetAngle, row.restriction));
         CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_TRUE(builder.AdjustAGSlots(model, row.boundaries)) << row.what;
+        EXPECT_EQ(Slots(model), row.expected) << row.what;
+    }
+}
+
+TEST_F(SlotAdjustmentTest, DuplicatesWithASecondStreetBeside)
+{
+    // The route (slot 12) shares its slot with street a on the left; street b lies one slot further
+    // left, so a cannot move there without taking b's slot. The more important of the two stays.
+    struct Row {
+        const char* what;
+        uint32 classA, classB, restriction;
+        const char* expected;
+    } rows[] = {
+        {"a more important: a moves over b's slot, b goes", 3, 7, 0, "6>1 11>255"},
+        {"b more important: a goes", 7, 3, 0, "6>12 11>255"},
+        // a is removed first as a restricted duplicate: b is still found by its slot.
+        {"both restricted: a removed, then b", 3, 7, 1, "6>12"},
+    };
+    for (const auto& row : rows) {
+        CRDAbstractGeometry model;
+        model.m_items.push_back(Arm(0, 6, 12, 1.0, 1.0));
+        model.m_items.push_back(Arm(1, 12, 255, 355.0, 355.0, row.restriction));
+        model.m_items.push_back(Arm(1, 11, 255, 330.0, 330.0, row.restriction));
+        static_cast<CRDAbstractGeometryItem*>(model.m_items[1])->m_linkAttr.m_eClass =
+            IRDRouteLinkAttributes::EClass(row.classA);
+        static_cast<CRDAbstractGeometryItem*>(model.m_items[2])->m_linkAttr.m_eClass =
+            IRDRouteLinkAttributes::EClass(row.classB);
+        CAGBuilder builder(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(builder.AdjustAGSlots(model, false)) << row.what;
         EXPECT_EQ(Slots(model), row.expected) << row.what;
     }
 }

@@ -22,11 +22,3 @@ CAGBuilder::~CAGBuilder()
 
 // To be filled with the forward walk of a manoeuvre.
 
-// To be filled with the junction slots; until then nothing confirms a merge.
-bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry*, const TAGBLinkAttribute&, const TAGBLinkAttribute&,
-                                       const TAGBLinkAttribute&, bool& merge)
-{
-    merge = false;
-    return true;
-}
-

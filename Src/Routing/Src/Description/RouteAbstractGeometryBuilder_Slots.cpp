@@ -1,9 +1,11 @@
-// The street arms of a junction model, the slot test that keeps two arms out of one slot, and the
-// analysis' slot resolutions applied to the arms.
+// The street arms of a junction model, the slot test that keeps two arms out of one slot, the
+// intersection model, and the analysis' slot resolutions applied to the arms.
 #include <Routing/Description/RouteAbstractGeometryBuilder.h>
 #include <Routing/Description/RouteDescriptionAGAnalyze.h>
 #include <Routing/RDAbstractGeometry.h>
 #include <Routing/Module/RoutePreferencesData.h>
+
+#include <Platform/Utils/System.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +22,7 @@ uint8 ClockSlot(int s)
 }
 
 // Clock slots apart, 0..6; a missing slot is near only another missing one.
-int SlotDistance(uint8 a, uint8 b)
+int SlotsApart(uint8 a, uint8 b)
 {
     if (a == kNoSlot || b == kNoSlot)
         return a == b ? 0 : 127;
@@ -39,19 +41,19 @@ void MoveEnd(CRDAbstractGeometryItem& arm, int by)
     arm.m_endSlot2 = 255;
 }
 
-qor::ERouteTransportMode TransportMode(IRoutePreferencesData* preferences)
+qor::ERouteTransportMode PreferredMode(IRoutePreferencesData* preferences)
 {
     return preferences ? qor::ERouteTransportMode(preferences->GetTransportMode()) : qor::ERouteTransportMode_Car;
 }
 
 // Left of the reference for a negative difference; straight back is left only with left-hand traffic.
-bool LeftOf(double difference, uint32 driveSide)
+bool IsLeftOfDifference(double difference, uint32 driveSide)
 {
     const double d = CAGBuilder::NormaliseAngle(difference);
     return std::fabs(d) == 180.0 ? driveSide == 0 : d < 0.0;
 }
 
-bool SameLink(const TAGBLinkInfo& a, const TAGBLinkInfo& b)
+bool IsLinkOf(const TAGBLinkInfo& a, const TAGBLinkInfo& b)
 {
     return a.m_attributes.m_uuid == b.m_attributes.m_uuid;
 }
@@ -67,8 +69,8 @@ bool CAGBuilder::IsAGSlotEmpty(const CRDAbstractGeometry& model, CRDAbstractGeom
             r.m_beginSlot2 = kNoSlot;
             return false;
         }
-        if (!roundabout && SlotDistance(arm.m_beginSlot, r.m_beginSlot) <= 1 &&
-            SlotDistance(arm.m_endSlot, r.m_endSlot) <= 1) {
+        if (!roundabout && SlotsApart(arm.m_beginSlot, r.m_beginSlot) <= 1 &&
+            SlotsApart(arm.m_endSlot, r.m_endSlot) <= 1) {
             // Of two neighbouring arms the one that may be driven is shown.
             if (arm.m_restrictionType == 0 && r.m_restrictionType != 0) {
                 r = arm;
@@ -106,8 +108,8 @@ uint16 CAGBuilder::AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::li
         const TAGBBasicLinkAttribute& a = c.m_attributes;
         const bool first = i == 0;
         double far = c.m_dTurnAngle;
-        if (!roundabout && LeftOf(c.m_dTurnAngle - out.m_dRawAngle, model.m_driveSide) !=
-                               LeftOf(c.m_dRawAngle - out.m_dRawAngle, model.m_driveSide))
+        if (!roundabout && IsLeftOfDifference(c.m_dTurnAngle - out.m_dRawAngle, model.m_driveSide) !=
+                               IsLeftOfDifference(c.m_dRawAngle - out.m_dRawAngle, model.m_driveSide))
             far = c.m_dRawAngle;
 
         if (plainEnterable && a.m_bNoEntry) {
@@ -123,7 +125,7 @@ uint16 CAGBuilder::AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::li
         arm.m_arrowType = 0;
         arm.m_restrictionType = 0;
         arm.m_routeLinkMarker = 0;
-        const bool isOut = SameLink(c, out);
+        const bool isOut = IsLinkOf(c, out);
         if (!roundabout) {
             if (isOut)
                 continue;
@@ -159,7 +161,7 @@ uint16 CAGBuilder::AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::li
                 exitSlot = slot;
                 exitSector = sector;
             }
-            if (SameLink(c, in))
+            if (IsLinkOf(c, in))
                 continue;
             if (c.m_dSortKey >= 0.0) {
                 arm.m_beginSlot = slot;
@@ -226,9 +228,101 @@ uint16 CAGBuilder::AddAGSlots(CRDAbstractGeometry& model, const TAGBLinkInfo::li
     return uint16((std::abs(exitSlot) & 0xFF) | ((std::abs(exitSector) & 0xFF) << 8));
 }
 
+bool CAGBuilder::GetAGForIntersections(CRDAbstractGeometry* model, const TAGBLinkAttribute& previous,
+                                       const TAGBLinkAttribute& current, const TAGBLinkAttribute&, bool& merge)
+{
+    TManoeuvreDescriptor* descriptor = current.m_pManoeuvreDescriptor;
+    // The text names the invariant as the builder's readers know it.
+    pz::System::Assert(descriptor != nullptr, "agaCurrent.m_pManoeuvreDescriptor != nullptr", PZ_FUNC_NAME, __FILE__,
+                       __LINE__);
+    if (!descriptor || !model) {
+        merge = false;
+        return true;
+    }
+    TAGBLinkInfo in;
+    in.m_attributes = current;
+    in.m_dRawAngle = current.m_dFarHeading;
+    in.m_dTurnAngle = current.m_dFarHeadingSkip;
+    model->m_entryHeading = current.m_dFarHeadingSkip;
+    model->m_driveSide = current.m_bLeftDriveSide ? 0u : 1u;
+
+    TAGBLinkInfo out;
+    out.m_attributes = descriptor->outLink.m_attributes;
+    out.m_dRawAngle = descriptor->outLink.m_dRawAngle;
+    out.m_dTurnAngle = descriptor->outLink.m_dTurnAngle;
+    out.m_dSkipAngle = 0.0;
+    out.m_dSortKey = 0.0;
+    if (!descriptor->outLinkFollows)
+        model->m_intersectionKind = 1;
+    model->m_anchorType = 0;
+
+    // The two decision points are one junction when a street of the previous one comes back as a
+    // street of this one: the street then shows as enterable, with the previous one's access.
+    const TManoeuvreDescriptor* earlier = previous.IsValid() ? previous.m_pManoeuvreDescriptor : nullptr;
+    if (merge && earlier && earlier->outLinkFollows && descriptor->outLinkFollows) {
+        merge = false;
+        descriptor->connectedLinks.push_back(out);
+        int best = 1;
+        for (const TAGBLinkInfo& p : earlier->connectedLinks) {
+            for (TAGBLinkInfo& q : descriptor->connectedLinks) {
+                int s = q.IsEntranceExitPair(p, false);
+                const bool forced = best < 2 && current.m_bJoined && q.m_attributes.m_bJoined && p.m_attributes.m_bJoined;
+                if (forced)
+                    s = 2;
+                if (s <= best && !forced)
+                    continue;
+                const double qa = q.m_dRawAngle, pa = p.m_dRawAngle;
+                if (std::fabs(qa) > 45.0 && std::fabs(pa) > 45.0 && (qa * pa > 0.0 || qa == 0.0 || pa == 0.0) &&
+                    std::fabs(qa - pa) < 45.0) {
+                    q.m_attributes.m_bNoEntry = false;
+                    q.m_attributes.m_bRestrictedAccess = p.m_attributes.m_bRestrictedAccess;
+                    model->m_intersectionKind = 2;
+                    merge = true;
+                    best = s;
+                }
+            }
+        }
+        descriptor->connectedLinks.pop_back();
+    } else {
+        merge = false;
+    }
+
+    model->m_exitHeading = out.m_attributes.m_dNearHeadingSkip;
+    AddAGSlots(*model, descriptor->connectedLinks, in, out, false);
+
+    CRDAbstractGeometryItem* route = new CRDAbstractGeometryItem();
+    route->m_shapeForm = CRDAbstractGeometryItem::SF_Straight;
+    route->m_shapeType = 0;
+    route->m_arrowType = 2;
+    route->m_restrictionType = 0;
+    route->m_slotAllocation = 1;
+    route->m_beginSlot = 6;
+    route->m_beginSlot2 = kNoSlot;
+    route->m_endSlot = route->GetSlot(out.m_dRawAngle, out.m_dTurnAngle, 0.0);
+    // A route that turns back shows beside its entry, unless it keeps to a carriageway of its own.
+    const TAGBBasicLinkAttribute& o = out.m_attributes;
+    if (route->m_endSlot == 6 && !o.m_bMultiply && !(o.m_bMultiLane && o.m_bOneWay))
+        route->m_endSlot = out.m_dTurnAngle > 0.0 ? 5 : 7;
+    route->m_endSlot2 = kNoSlot;
+    route->m_linkAttr = in.m_attributes;
+    route->m_exitAttr = out.m_attributes;
+    model->m_items.push_back(route);
+
+    CAGAnalyzeData data;
+    model->AnalyzeAG(data, PreferredMode(m_pPreferences));
+    if ((data.m_eBasicDirection == CAGAnalyzeData::eAhead && data.m_leftAttr.m_bRoundaboutFlag3) ||
+        data.m_rightAttr.m_bRoundaboutFlag3)
+        model->m_roundaboutKind = CRDAbstractGeometry::ECTFType(2);
+    if (data.IsEntrance())
+        model->m_basicForkType = 5;
+
+    AdjustAGSlots(*model, true);
+    return true;
+}
+
 bool CAGBuilder::AdjustAGSlots(CRDAbstractGeometry& model, bool resolveBoundaries)
 {
-    const qor::ERouteTransportMode mode = TransportMode(m_pPreferences);
+    const qor::ERouteTransportMode mode = PreferredMode(m_pPreferences);
     const qor::ERouteTransportMode reanalysed = qor::ERouteTransportMode(0);
     CAGAnalyzeData data;
     model.AnalyzeAG(data, mode);
