@@ -350,6 +350,18 @@ TEST_F(RoundaboutTest, RoundaboutsThatAreNotModelled)
     }
 }
 
+// Only a link that cannot be read answers false: here the entering link, a record past the
+// tile's end.
+TEST_F(RoundaboutTest, UnreadableLinkAnswersFalse)
+{
+    OpenRing(FourArms());
+    CAGBuilder::TLinkIter it = Route("west");
+    static_cast<CRCLink*>(*it)->m_uuid = (Id("south") >> 32) << 32 | 0x00FFFFF0u;
+    CRDAbstractGeometry model;
+    bool inside = false;
+    EXPECT_FALSE(m_builder->GetAGForRoundabouts(it, &model, inside));
+}
+
 // The exit count: arms up to the route's exit that may be left, once per key, minor roads only
 // after a minor entry.
 TEST_F(RoundaboutTest, ExitCount)
