@@ -67,6 +67,16 @@ uint32 CRutLinkRecordCache::Probe(uint64 linkId) const
     return at;
 }
 
+void CRutLinkRecordCache::Prefetch(uint64 linkId) const
+{
+    if (m_count == 0)
+        return;
+    const TSlot& slot = m_slots[Hash(linkId, uint32(m_slots.size()) - 1)];
+    __builtin_prefetch(&slot);
+    if (slot.record && slot.id == linkId)
+        __builtin_prefetch(slot.record);
+}
+
 bool CRutLinkRecordCache::Get(uint64 linkId, TLinkRoutingData& out) const
 {
     if (m_count == 0)
