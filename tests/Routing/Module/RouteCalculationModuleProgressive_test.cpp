@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -148,6 +150,14 @@ protected:
         Place(static_cast<CRouteWaypoint&>(*wp), link, position);
         m_state->m_pWaypoints->GetWaypoints().push_back(wp);
         return static_cast<CRouteWaypoint&>(*wp);
+    }
+    // Legs of routeId between the middles of town links, in order.
+    void AddLegs(uint32 routeId, std::initializer_list<std::pair<const char*, const char*>> legs)
+    {
+        for (const auto& leg : legs) {
+            Add(routeId, leg.first, 0.5);
+            Add(routeId, leg.second, 0.5);
+        }
     }
 
     Script m_script;
@@ -364,12 +374,7 @@ TEST_F(ProgressiveModuleTest, ALongCachedLegOfTheRouteBeingExtendedIsCopiedWhole
 {
     // a→b, b→d, then a→b again in the same route: the third leg copies the first while the route
     // it lies in grows past its links' storage.
-    Add(1, "a", 0.5);
-    Add(1, "b", 0.5);
-    Add(1, "b", 0.5);
-    Add(1, "d", 0.5);
-    Add(1, "a", 0.5);
-    Add(1, "b", 0.5);
+    AddLegs(1, {{"a", "b"}, {"b", "d"}, {"a", "b"}});
     Leg first{0, {}};
     for (int64 id = 1; id <= 700; ++id)
         first.ids.push_back(id % 3 ? id : -id);
@@ -397,16 +402,11 @@ TEST_F(ProgressiveModuleTest, RefusedAllocationsFailTheRequestCleanly)
         m_script = Script();
         m_script.progress = m_state->GetProgress();
         m_script.legs = {{0, {1, 2}}, {0, {-3}}, {0, {4}}};
-        Add(1, "a", 0.5);
-        Add(1, "b", 0.5);
-        Add(1, "b", 0.5);
-        Add(1, "d", 0.5);
-        Add(2, "a", 0.5);
-        Add(2, "b", 0.5);
+        AddLegs(1, {{"a", "b"}, {"b", "d"}});
+        AddLegs(2, {{"a", "b"}});
         Add(2, "b", 0.5).SetSolutionPart(part);
         Add(2, "d", 0.5).SetSolutionPart(part);
-        Add(2, "d", 0.5);
-        Add(2, "c", 0.5);
+        AddLegs(2, {{"d", "c"}});
     };
     std::vector<std::vector<int64>> clean;
     setUp();
