@@ -370,6 +370,23 @@ TEST_F(ProgressiveModuleTest, PairAssertionsLogAndGoOn)
     EXPECT_EQ(m_script.segments.size(), 1u);
 }
 
+TEST_F(ProgressiveModuleTest, FewerThanTwoWaypointsComputeNothingAndInventNoRoute)
+{
+    for (size_t count : {0u, 1u}) {
+        SCOPED_TRACE(count);
+        m_state->m_pWaypoints->GetWaypoints().clear();
+        ASSERT_TRUE(m_module->Init(m_state));
+        m_script = Script();
+        if (count == 1)
+            Add(1, "a", 0.5);
+        EXPECT_TRUE(m_module->DoTransition(m_state));
+        EXPECT_EQ(m_state->GetError(), 0);
+        EXPECT_EQ(m_state->GetProgress()->GetNumericProgress(), 100.0);
+        EXPECT_TRUE(Collection().GetRoutes().empty());
+        EXPECT_TRUE(m_script.segments.empty());
+    }
+}
+
 TEST_F(ProgressiveModuleTest, ALongCachedLegOfTheRouteBeingExtendedIsCopiedWhole)
 {
     // a→b, b→d, then a→b again in the same route: the third leg copies the first while the route
