@@ -415,6 +415,8 @@ TEST_F(ProgressiveModuleTest, RefusedAllocationsFailTheRequestCleanly)
     const auto setUp = [&]() {
         m_state->m_pWaypoints->GetWaypoints().clear();
         ASSERT_TRUE(m_module->Init(m_state));
+        // No room left from an earlier run: appending a route asks the heap.
+        pz::vector<pz::shared_ptr<IBaseRoute>>().swap(Collection().GetRoutes());
         m_state->SetError(0);
         m_script = Script();
         m_script.progress = m_state->GetProgress();
@@ -433,15 +435,21 @@ TEST_F(ProgressiveModuleTest, RefusedAllocationsFailTheRequestCleanly)
     // The marked leg is the invalid link id, all bits set.
     ASSERT_EQ(clean, (std::vector<std::vector<int64>>{{1, 2, -3}, {1, 2, -1, 4}}));
 
-    qortest::RefusalSweep sweep;
-    while (sweep.Next()) {
-        SCOPED_TRACE("refused request " + std::to_string(sweep.Step()));
+    // A refused request is asked once more by the growing containers: both are refused.
+    uint64 refusedSteps = 0;
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE("refused request " + std::to_string(k));
         setUp();
         bool done;
+        uint64 refused;
         {
-            auto refusing = sweep.Refusing();
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
             done = m_module->DoTransition(m_state);
+            refused = faults.Refused();
         }
+        if (refused == 0)
+            break;
+        ++refusedSteps;
         EXPECT_EQ(m_state->GetProgress()->GetNumericProgress(), 100.0);
         if (done) {
             EXPECT_EQ(m_state->GetError(), 0);
@@ -459,7 +467,7 @@ TEST_F(ProgressiveModuleTest, RefusedAllocationsFailTheRequestCleanly)
             ASSERT_LE(entry.m_nEndLink, uint64(Ids(*entry.m_pRoute).size()));
         }
     }
-    EXPECT_GT(sweep.RefusedSteps(), 3u);
+    EXPECT_GT(refusedSteps, 3u);
 }
 
 TEST_F(ProgressiveModuleTest, TheGraphSearchComputesALegOnceForTwoRoutes)
