@@ -5,28 +5,16 @@
 // link time.
 #include <Routing/Module/RouteWaypointModule.h>
 
-#include <DBReader/LinkAllData.h>
-#include <DBReader/MapDBReader.h>
 #include <DBReader/LinkDataHolders.h>
-#include <Platform/Utils/System.h>
-#include <Platform/STL/stl_algo.h>
-#include <Routing/Dijkstra/RoutingLinkEval_OverTrack.h>
-#include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RoutePreferencesData.h>
-#include <Routing/Module/RouteStateVector.h>
 #include <Routing/RoutingParameters.h>
+
+#include "RouteModulesImpl_TrackSteps.h"
 
 #include <climits>
 
 namespace {
 namespace over_track_step {
-
-constexpr TAlgErrors kErrNoPath = 1;
-constexpr TAlgErrors kErrNoMemory = 7;
-constexpr TAlgErrors kErrNoLink = 15;
-constexpr uint16 kLinkReadMask = 0x402;
-
-TAlgErrors MatchingFailure() { return DBReader::CDBReader::IsClientSide() ? kErrNoLink : kErrNoPath; }
 
 struct TTrackPart {
     uint32 uiFirstPoint = 0;
@@ -38,15 +26,11 @@ uint64 KeyOf(uint32 tile, uint32 offset, bool forward) { return COverTrackFavLin
 
 bool HasKey(const pz::vector<TRouteFavLink>& links, uint64 key) { return COverTrackFavLinks::Find(links, key); }
 
-void AssertTwoControlPoints(const char* function, int line)
-{
-    pz::System::Assert(false, "TrackCtrlPts.size() >= 2", function, "Src/Routing/Src/Module/RouteModulesImpl", line);
-}
-
 } // namespace over_track_step
 } // namespace
 
 using namespace over_track_step;
+using namespace track_steps;
 
 bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteStateVector>& state, bool reroute)
 {
@@ -124,15 +108,9 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
                 return false;
             }
             for (size_t s = start; s < i; ++s)
-                for (const CDBTools::TPathLink& l : stretches[s]) {
-                    TRouteFavLink fav;
-                    fav.qwLinkKey = KeyOf(l.m_tileId, l.m_linkOffset, l.m_forward);
-                    fav.dwCost = l.m_distance ? l.m_distance : 1;
-                    fav.nPosFromEnd = int32(l.m_pointsToEnd);
-                    part.vFavLinks.push_back(fav);
-                }
-            pz::hsort(part.vFavLinks.begin(), part.vFavLinks.end(),
-                      [](const TRouteFavLink& a, const TRouteFavLink& b) { return a.qwLinkKey < b.qwLinkKey; });
+                for (const CDBTools::TPathLink& l : stretches[s])
+                    part.vFavLinks.push_back(FavLinkOf(l));
+            SortFavLinks(part.vFavLinks);
         }
         parts.push_back(std::move(part));
         start = i;
@@ -236,15 +214,7 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
                 return false;
             }
         }
-        created->SetLinkUUID(uint64(link.m_uiTileID) << 32 | link.m_uiOffset);
-        created->SetPositionOnLink(link.m_dPosOnLink);
-        created->SetHeadingOnLink(link.m_dHeadingOnLink);
-        CCoordinate onLink;
-        onLink.AssignN(link.m_ptMatch);
-        created->SetCoordinateOnLink(onLink);
-        CCoordinate at;
-        at.AssignN(position);
-        created->SetCoordinate(at);
+        PlaceOnLink(*created, link, position);
         if (first && startFlag) {
             created->SetCustomFlag(IRouteWaypoint::EFTrackStart);
             ++k;

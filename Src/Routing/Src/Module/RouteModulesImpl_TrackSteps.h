@@ -1,0 +1,64 @@
+#pragma once
+// What the waypoint steps over a track and within a corridor share: their error codes, favourite
+// records from the matching service's links and the filling of a waypoint from a found link.
+#include <DBReader/LinkAllData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBTools/DBTools.h>
+#include <Platform/STL/stl_algo.h>
+#include <Platform/Utils/System.h>
+#include <Routing/Dijkstra/RoutingLinkEval_OverTrack.h>
+#include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RouteFavLink.h>
+#include <Routing/Module/RouteStateVector.h>
+#include <Routing/Module/RouteWaypoint.h>
+
+namespace track_steps {
+
+constexpr TAlgErrors kErrNoPath = 1;
+constexpr TAlgErrors kErrNoMemory = 7;
+constexpr TAlgErrors kErrNoLink = 15;
+// The parts of the link record the nearest-link searches decode.
+constexpr uint16 kLinkReadMask = 0x402;
+
+inline TAlgErrors MatchingFailure() { return DBReader::CDBReader::IsClientSide() ? kErrNoLink : kErrNoPath; }
+
+inline void AssertTwoControlPoints(const char* function, int line)
+{
+    pz::System::Assert(false, "TrackCtrlPts.size() >= 2", function, "Src/Routing/Src/Module/RouteModulesImpl", line);
+}
+
+// A reported cost of 0 would read as "no favourite" to the evaluator's statistics.
+inline TRouteFavLink FavLinkOf(const CDBTools::TPathLink& l)
+{
+    TRouteFavLink fav;
+    fav.qwLinkKey = COverTrackFavLinks::KeyOf(l.m_tileId, l.m_linkOffset, l.m_forward);
+    fav.dwCost = l.m_distance ? l.m_distance : 1;
+    fav.nPosFromEnd = int32(l.m_pointsToEnd);
+    return fav;
+}
+
+// Ascending unsigned keys: the order the evaluator's binary searches expect.
+inline void SortFavLinks(pz::vector<TRouteFavLink>& links)
+{
+    pz::hsort(links.begin(), links.end(),
+              [](const TRouteFavLink& a, const TRouteFavLink& b) { return a.qwLinkKey < b.qwLinkKey; });
+}
+
+// The id of the link a nearest-link search left in link.
+inline uint64 LinkIdOf(const DBReader::TLinkAllData& link) { return uint64(link.m_uiTileID) << 32 | link.m_uiOffset; }
+
+// The waypoint at position, on the link the search found.
+inline void PlaceOnLink(CRouteWaypoint& waypoint, const DBReader::TLinkAllData& link, const pz::Vec2<int>& position)
+{
+    waypoint.SetLinkUUID(LinkIdOf(link));
+    waypoint.SetPositionOnLink(link.m_dPosOnLink);
+    waypoint.SetHeadingOnLink(link.m_dHeadingOnLink);
+    CCoordinate onLink;
+    onLink.AssignN(link.m_ptMatch);
+    waypoint.SetCoordinateOnLink(onLink);
+    CCoordinate at;
+    at.AssignN(position);
+    waypoint.SetCoordinate(at);
+}
+
+} // namespace track_steps
