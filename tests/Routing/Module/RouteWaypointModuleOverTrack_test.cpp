@@ -7,10 +7,13 @@
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/Module/RouteWaypointData.h>
 
+#include "../../../Src/Routing/Src/Module/RouteModulesImpl_TrackSteps.h"
+#include "support/PlatformFixture.h"
 #include "support/TownLinksFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +261,120 @@ TEST_F(OverTrackStepTest, FailuresSetTheirErrors)
         EXPECT_FALSE(ok);
         EXPECT_EQ(m_state->GetError(), 7);
     }
+}
+
+// The track driven against link a's points over its whole length, once on the link and once 4 m
+// beside it: every favourite carries the direction bit 0, and a track lying on the link (a mean
+// distance of 0) still costs 1.
+TEST_F(OverTrackStepTest, FavouritesAgainstTheLinkAndOnIt)
+{
+    for (const double beside : {0.0, 4.0}) {
+        SCOPED_TRACE(beside);
+        SetTrack(TRouteIndexList{0, 9});
+        for (int i = 0; i < 10; ++i)
+            (*Prefs().m_track)[size_t(i)] = Point(beside, 100.0 - 200.0 * i / 9);
+        ASSERT_TRUE(Transition({At(beside, 90, IRouteWaypoint::EFTrackStart), At(beside, -90, IRouteWaypoint::EFTrackEnd)}));
+        ASSERT_EQ(Prefs().m_trackFavLinks->size(), 1u);
+        const pz::vector<TRouteFavLink>& part = (*Prefs().m_trackFavLinks)[0];
+        ASSERT_FALSE(part.empty());
+        std::set<uint32> costs;
+        for (const TRouteFavLink& fav : part) {
+            EXPECT_EQ(fav.qwLinkKey, uint64(Tile()) << 32 | uint64(Offset("a")) << 1) << "link a, against it";
+            costs.insert(fav.dwCost);
+        }
+        if (beside == 0.0) {
+            EXPECT_EQ(costs, std::set<uint32>{1});
+        } else {
+            EXPECT_GT(*costs.begin(), 1u);
+        }
+    }
+}
+
+// The favourite filter's lookups: the previous part along and against, then the current part
+// likewise, stopping at the first hit.
+TEST(OverTrackFavouriteFilter, LooksUpThePreviousPartFirst)
+{
+    pz::vector<TRouteFavLink> previous, current;
+    const auto key = [](bool along) { return COverTrackFavLinks::KeyOf(7, 40, along); };
+    const struct {
+        const char* what;
+        bool withPrevious;
+        uint64 hit; // the key found, 0 for none
+        std::vector<std::string> expected;
+        bool accepted;
+    } cases[] = {
+        {"nowhere", true, 0, {"P1", "P0", "C1", "C0"}, false},
+        {"previous along", true, key(true), {"P1"}, true},
+        {"previous against", true, key(false), {"P1", "P0"}, true},
+        {"current along", true, key(true) | (uint64(1) << 63), {"P1", "P0", "C1"}, true},
+        {"first part: current only", false, 0, {"C1", "C0"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lookups;
+        // The high bit marks a hit in the current part.
+        const bool inCurrent = (c.hit >> 63) != 0;
+        const uint64 hit = c.hit & ~(uint64(1) << 63);
+        const auto find = [&](const pz::vector<TRouteFavLink>& list, uint64 k) {
+            const bool isCurrent = &list == &current;
+            lookups.push_back(std::string(isCurrent ? "C" : "P") + ((k & 1) ? "1" : "0"));
+            return hit != 0 && k == hit && isCurrent == inCurrent;
+        };
+        EXPECT_EQ(track_steps::IsFavourite(c.withPrevious ? &previous : nullptr, current, 7, 40, find), c.accepted);
+        EXPECT_EQ(lookups, c.expected);
+    }
+}
+
+// Every heap request of a first matching refused in turn: the parts and the favourite lists fail
+// with 7, the matching service's own memory with the matching code; nothing half done passes.
+TEST_F(OverTrackStepTest, EveryRefusedRequestFailsCleanly)
+{
+    const auto run = [this](const qortest::ScopedHeapFaults* counting, uint64 k, bool& ok) {
+        SetTrack(TRouteIndexList{0, 4, 9});
+        m_state->SetError(0);
+        m_state->m_pWaypoints->GetWaypoints().clear();
+        // The caller's waypoints are added before the count starts.
+        Probe probe;
+        EXPECT_TRUE(probe.AddWaypoint(At(0, -90, IRouteWaypoint::EFTrackStart)));
+        EXPECT_TRUE(probe.AddWaypoint(At(0, 90, IRouteWaypoint::EFTrackEnd)));
+        if (counting) {
+            ok = probe.Run(m_state, m_pTools, {});
+            return;
+        }
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+        ok = probe.Run(m_state, m_pTools, {});
+    };
+    uint64 requests = 0;
+    {
+        bool ok = false;
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        run(&counting, 0, ok);
+        ASSERT_TRUE(ok);
+        requests = counting.Requests();
+    }
+    std::set<int32> errors;
+    bool memoryAfterMatching = false;
+    for (uint64 k = 1; k <= requests; ++k) {
+        SCOPED_TRACE(k);
+        bool ok = false;
+        run(nullptr, k, ok);
+        if (ok) {
+            // A matching service short of memory may find fewer links: one waypoint per part all
+            // the same, and the end.
+            EXPECT_EQ(Out().size(), Prefs().m_trackFavLinks->size() + 1);
+            continue;
+        }
+        errors.insert(m_state->GetError());
+        if (k > 1 && m_state->GetError() == 7)
+            memoryAfterMatching = true;
+        if (m_state->GetError() == 7) {
+            EXPECT_TRUE(Out().empty());
+        }
+    }
+    EXPECT_TRUE(errors.count(7));
+    EXPECT_TRUE(memoryAfterMatching) << "a favourite list refused after the matching gives 7";
+    for (int32 e : errors)
+        EXPECT_TRUE(e == 0 || e == 7 || e == 15) << e;
 }
 
 } // namespace RouteWaypointModuleOverTrack_test

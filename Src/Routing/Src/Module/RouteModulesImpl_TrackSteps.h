@@ -44,6 +44,19 @@ inline void SortFavLinks(pz::vector<TRouteFavLink>& links)
               [](const TRouteFavLink& a, const TRouteFavLink& b) { return a.qwLinkKey < b.qwLinkKey; });
 }
 
+// Whether the link is a favourite, either way, of the current part or of the previous one (null
+// for the first part). find(list, key) is the binary search; it runs over the previous part with
+// the direction bit 1, then 0, then over the current part likewise, at most four times.
+template <class Find>
+bool IsFavourite(const pz::vector<TRouteFavLink>* previous, const pz::vector<TRouteFavLink>& current, uint32 tile,
+                 uint32 offset, Find&& find)
+{
+    const uint64 along = COverTrackFavLinks::KeyOf(tile, offset, true);
+    const uint64 against = along & ~uint64(1);
+    return (previous && (find(*previous, along) || find(*previous, against))) || find(current, along) ||
+           find(current, against);
+}
+
 // The id of the link a nearest-link search left in link.
 inline uint64 LinkIdOf(const DBReader::TLinkAllData& link) { return uint64(link.m_uiTileID) << 32 | link.m_uiOffset; }
 

@@ -22,8 +22,6 @@ struct TTrackPart {
     pz::vector<TRouteFavLink> vFavLinks;
 };
 
-uint64 KeyOf(uint32 tile, uint32 offset, bool forward) { return COverTrackFavLinks::KeyOf(tile, offset, forward); }
-
 bool HasKey(const pz::vector<TRouteFavLink>& links, uint64 key) { return COverTrackFavLinks::Find(links, key); }
 
 } // namespace over_track_step
@@ -193,10 +191,7 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
                 return true;
             if (l.m_uiComposedAttrEx & restriction)
                 return false;
-            const uint64 along = KeyOf(l.m_uiTileID, l.m_uiOffset, true);
-            const uint64 against = along & ~uint64(1);
-            return (previous && (HasKey(*previous, along) || HasKey(*previous, against))) || HasKey(current, along) ||
-                   HasKey(current, against);
+            return IsFavourite(previous, current, l.m_uiTileID, l.m_uiOffset, HasKey);
         };
         const CDBTools::TExternalFilter plain = [restriction](const DBReader::TLinkAllData& l,
                                                               const CDBTools::TMapObject* object) {
