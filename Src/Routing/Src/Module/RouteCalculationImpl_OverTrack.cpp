@@ -18,6 +18,7 @@
 #include <Routing/Module/RouteWaypointData.h>
 #include <Routing/RoutingParameters.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -44,14 +45,6 @@ CRCLink& Rc(IRCLink* link) { return static_cast<CRCLink&>(*link); }
 
 bool SameLink(const IRCLink* a, const IRCLink* b) { return a->GetUUID() == b->GetUUID(); }
 
-// Deletes the links [at, at + count) and takes them out of the route.
-void Drop(pz::deque<IRCLink*>& links, size_t at, size_t count)
-{
-    for (size_t i = at; i < at + count; ++i)
-        delete links[i];
-    links.erase(links.begin() + at, links.begin() + at + count);
-}
-
 void Lower(IRCLink* link, uint16 removed)
 {
     CRCLink& l = Rc(link);
@@ -59,21 +52,51 @@ void Lower(IRCLink* link, uint16 removed)
         l.m_nWaypointIndex = uint16(l.m_nWaypointIndex - removed);
 }
 
+// The passes walk the route once and compact it as they go: L[0, w) holds the links kept so far
+// (A is the last of them, the one before it the link preceding A), L[r, n) those still to come
+// (B is the first); dropped links are deleted at once and the tail is erased at the end, so that
+// no erasure shifts the middle of a long route.
+struct TCompaction {
+    explicit TCompaction(pz::deque<IRCLink*>& links) : L(links), n(links.size()) {}
+    ~TCompaction()
+    {
+        while (r < n)
+            L[w++] = L[r++];
+        L.erase(L.begin() + w, L.end());
+    }
+    TCompaction(const TCompaction&) = delete;
+    TCompaction& operator=(const TCompaction&) = delete;
+
+    size_t Left() const { return w + (n - r); }
+    IRCLink* A() const { return L[w - 1]; }
+    IRCLink* B() const { return L[r]; }
+    // A = B, B = the link after it.
+    void Advance() { L[w++] = L[r++]; }
+    void DropA() { delete L[--w]; }
+    void DropB() { delete L[r++]; }
+
+    pz::deque<IRCLink*>& L;
+    const size_t n;
+    size_t w = 1, r = 1;
+};
+
 // The accurate variant: only seams at track waypoints are looked at.
-void MergeAccurate(pz::deque<IRCLink*>& L, pz::vector<pz::shared_ptr<IRouteWaypoint>>& W, uint32 uTurnMergeLength)
+void MergeAccurate(pz::deque<IRCLink*>& links, pz::vector<pz::shared_ptr<IRouteWaypoint>>& W,
+                   uint32 uTurnMergeLength)
 {
+    if (links.size() < 2)
+        return;
+    TCompaction c(links);
     uint16 removed = 0;
-    size_t a = 0;
-    while (a + 1 < L.size()) {
-        const size_t b = a + 1;
-        Lower(L[b], removed);
-        CRCLink& A = Rc(L[a]);
-        CRCLink& B = Rc(L[b]);
+    while (c.r < c.n) {
+        Lower(c.B(), removed);
+        CRCLink& A = Rc(c.A());
+        CRCLink& B = Rc(c.B());
         const uint16 k = A.m_nWaypointIndex;
         const bool seam = k != kNone && k == B.m_nWaypointIndex && k < W.size() &&
                           W[k]->GetCustomFlagSet(IRouteWaypoint::EFTrackIntermediate);
         if (!seam || !SameLink(&A, &B)) {
-            ++a;
+            c.Advance();
             continue;
         }
         if (A.m_bInverse == B.m_bInverse) {
@@ -82,107 +105,118 @@ void MergeAccurate(pz::deque<IRCLink*>& L, pz::vector<pz::shared_ptr<IRouteWaypo
             ++removed;
             A.m_nLengthM += B.m_nLengthM;
             A.m_nWaypointIndex = kNone;
-            const bool withC = b + 1 < L.size() && SameLink(L[b + 1], &B);
+            const bool withC = c.r + 1 < c.n && SameLink(c.L[c.r + 1], &B);
             if (withC) {
-                const uint16 c = Rc(L[b + 1]).m_nWaypointIndex;
+                const uint16 next = Rc(c.L[c.r + 1]).m_nWaypointIndex;
                 A.m_nTurnCost = 0;
                 // A link after the seam that reaches no waypoint leaves A reaching none.
-                A.m_nWaypointIndex = c == kNone ? kNone : uint16(c - removed);
-                Drop(L, b, 2);
+                A.m_nWaypointIndex = next == kNone ? kNone : uint16(next - removed);
+                c.DropB();
+                c.DropB();
             } else {
                 A.m_nTurnCost = B.m_nTurnCost;
-                Drop(L, b, 1);
+                c.DropB();
             }
-            if (a > 0 && SameLink(L[a - 1], &A)) {
-                CRCLink& P = Rc(L[a - 1]);
+            if (c.w >= 2 && SameLink(c.L[c.w - 2], &A)) {
+                CRCLink& P = Rc(c.L[c.w - 2]);
                 if (withC) {
                     P.m_nLengthM = A.m_nLengthM;
                     P.m_nTurnCost = 0;
                 } else {
                     A.m_nWaypointIndex = P.m_nWaypointIndex;
-                    Drop(L, a - 1, 1);
-                    --a;
+                    delete &P;
+                    c.L[c.w - 2] = &A;
+                    --c.w;
                 }
             }
             continue;
         }
         // A U-turn at the track waypoint: a short one goes with its waypoint.
         if (A.m_nLengthM + B.m_nLengthM >= uTurnMergeLength) {
-            ++a;
+            c.Advance();
             continue;
         }
         W.erase(W.begin() + k);
         ++removed;
-        if (a > 0)
-            Rc(L[a - 1]).m_nTurnCost = 0;
-        Drop(L, a, 2);
-        if (a >= L.size())
+        if (c.w >= 2)
+            Rc(c.L[c.w - 2]).m_nTurnCost = 0;
+        c.DropA();
+        c.DropB();
+        // A = the link that followed them.
+        if (c.r >= c.n)
             break;
-        Lower(L[a], removed);
+        Lower(c.B(), removed);
+        c.Advance();
     }
 }
 
 // The corridor variant: every split link joined, every back-and-forth cut, nested ones unwound.
-void MergeCorridor(pz::deque<IRCLink*>& L, pz::vector<pz::shared_ptr<IRouteWaypoint>>& W)
+void MergeCorridor(pz::deque<IRCLink*>& links, pz::vector<pz::shared_ptr<IRouteWaypoint>>& W)
 {
-    for (size_t a = 0; a + 1 < L.size();) {
-        CRCLink& A = Rc(L[a]);
-        const CRCLink& B = Rc(L[a + 1]);
-        if (SameLink(&A, &B) && A.m_bInverse == B.m_bInverse) {
-            A.m_nLengthM += B.m_nLengthM;
-            A.m_nWaypointIndex = kNone;
-            A.m_nTurnCost = B.m_nTurnCost;
-            Drop(L, a + 1, 1);
-        } else {
-            ++a;
+    if (links.size() >= 2) {
+        TCompaction c(links);
+        while (c.r < c.n) {
+            CRCLink& A = Rc(c.A());
+            const CRCLink& B = Rc(c.B());
+            if (SameLink(&A, &B) && A.m_bInverse == B.m_bInverse) {
+                A.m_nLengthM += B.m_nLengthM;
+                A.m_nWaypointIndex = kNone;
+                A.m_nTurnCost = B.m_nTurnCost;
+                c.DropB();
+            } else {
+                c.Advance();
+            }
         }
     }
 
-    size_t a = 0;
-    bool afterRemoval = false;
-    // Cuts the pair at a; the comparison goes on from the link before it (or the one after it at
-    // the route's start). False when fewer than two links remain.
-    const auto removePair = [&L, &a]() {
-        Drop(L, a, 2);
-        if (a > 0)
-            --a;
-        return L.size() >= 2;
-    };
-    while (a + 1 < L.size()) {
-        const IRCLink* A = L[a];
-        const IRCLink* B = L[a + 1];
-        if (!afterRemoval) {
-            if (SameLink(A, B) && A->GetInverse() != B->GetInverse()) {
+    if (links.size() >= 2) {
+        TCompaction c(links);
+        // Cuts A and B; the comparison goes on from the link before them (or the one after them
+        // at the route's start). False when fewer than two links remain.
+        const auto removePair = [&c]() {
+            c.DropA();
+            c.DropB();
+            if (c.w == 0 && c.r < c.n)
+                c.Advance();
+            return c.Left() >= 2;
+        };
+        bool afterRemoval = false;
+        while (c.r < c.n) {
+            const IRCLink* A = c.A();
+            const IRCLink* B = c.B();
+            if (!afterRemoval) {
+                if (SameLink(A, B) && A->GetInverse() != B->GetInverse()) {
+                    if (!removePair())
+                        break;
+                    afterRemoval = true;
+                } else {
+                    c.Advance();
+                }
+                continue;
+            }
+            if (!SameLink(A, B)) {
+                c.Advance();
+                afterRemoval = false;
+            } else if (!B->HasWaypoint()) {
                 if (!removePair())
                     break;
-                afterRemoval = true;
             } else {
-                ++a;
+                const uint64 id = B->GetUUID();
+                while (c.r < c.n && c.B()->GetUUID() == id)
+                    c.DropB();
+                afterRemoval = false;
             }
-            continue;
-        }
-        if (!SameLink(A, B)) {
-            ++a;
-            afterRemoval = false;
-        } else if (!B->HasWaypoint()) {
-            if (!removePair())
-                break;
-        } else {
-            const uint64 id = B->GetUUID();
-            size_t end = a + 1;
-            while (end < L.size() && L[end]->GetUUID() == id)
-                ++end;
-            Drop(L, a + 1, end - (a + 1));
-            afterRemoval = false;
         }
     }
 
-    for (size_t i = W.size(); i-- > 0;)
-        if (W[i]->GetCustomFlagSet(IRouteWaypoint::EFTrackIntermediate))
-            W.erase(W.begin() + i);
-    if (!L.empty()) {
-        Rc(L.front()).m_nWaypointIndex = 0;
-        Rc(L.back()).m_nWaypointIndex = uint16(W.size() - 1);
+    W.erase(std::remove_if(W.begin(), W.end(),
+                           [](const pz::shared_ptr<IRouteWaypoint>& wp) {
+                               return wp->GetCustomFlagSet(IRouteWaypoint::EFTrackIntermediate);
+                           }),
+            W.end());
+    if (!links.empty()) {
+        Rc(links.front()).m_nWaypointIndex = 0;
+        Rc(links.back()).m_nWaypointIndex = uint16(W.size() - 1);
     }
 }
 
