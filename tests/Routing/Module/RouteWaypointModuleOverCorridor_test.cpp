@@ -11,7 +11,14 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/GridRowTrack.h"
+#include "support/RoadNetSearchFixture.h"
 #include "support/TownLinksFixture.h"
+
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RCLink.h>
+#include <Routing/Module/RouteCalculationModule_OverTrack.h>
+#include <Routing/Module/RouteCollectionData.h>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +277,56 @@ TEST_F(OverCorridorStepTest, FailuresSetTheirErrors)
             EXPECT_TRUE(m_state->GetError() == 7 || m_state->GetError() == 15) << m_state->GetError();
         }
     }
+}
+
+// The whole request within a corridor on a street grid: the waypoint step, then the over-track
+// module with the graph search over each stretch's favourites, then the clean-up.
+class OverCorridorRouteTest : public qortest::RoadNetSearchTest {};
+
+TEST_F(OverCorridorRouteTest, TheRouteFollowsTheTrackWithoutItsWaypoints)
+{
+    roadnet::TGridOptions options = PlainGrid(5, 8, 5);
+    options.dropOneIn = 0;
+    options.oneWayOneIn = 0;
+    Open(options);
+    // Along row 2 from column 2 to 6, inside the grid's tile (the corridor needs every tile it
+    // reaches).
+    qortest::TGridRowTrack row;
+    ASSERT_TRUE(qortest::GridRowTrack(*m_grid, m_Map, 2, 2, 6, row));
+    const TRouteTrackPoints& track = row.points;
+    // The nearest-link searches get their tiles through a map reader customization.
+    qortest::CustomizationToolbox toolbox;
+    ASSERT_TRUE(toolbox.Open(m_Map.Reader()));
+    const pz::shared_ptr<TRouteStateVector> state = TRouteStateVector::Produce(toolbox.m_pTools, m_params.get());
+    ASSERT_TRUE(state);
+    CRoutePreferencesData& prefs = static_cast<CRoutePreferencesData&>(*state->m_pPreferences);
+    prefs.m_calculationType = 3;
+    prefs.m_accurateTrackMatch = false;
+    prefs.m_track = pz::make_shared<TRouteTrackPoints>(track);
+    prefs.m_trackCtrlPts = pz::make_shared<TRouteIndexList>();
+    for (uint32 i = 0; i + 1 < track.size(); i += 15)
+        prefs.m_trackCtrlPts->push_back(i);
+    prefs.m_trackCtrlPts->push_back(uint32(track.size() - 1));
+    prefs.m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
+    prefs.m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
+
+    Probe probe;
+    ASSERT_TRUE(probe.Run(state, toolbox.m_pTools)) << state->GetError();
+    ASSERT_GT(state->m_pWaypoints->GetWaypoints().size(), 2u) << "intermediate waypoints to drop";
+    CRouteCalculationModule_OverTrack module;
+    ASSERT_TRUE(module.Init(state));
+    ASSERT_TRUE(module.DoTransition(state, nullptr)) << state->GetError();
+    ASSERT_EQ(state->GetRouteCollection()->GetRoutes().size(), 1u);
+    const pz::deque<IRCLink*>& links =
+        static_cast<CBaseRoute&>(*state->GetRouteCollection()->GetRoutes().front()).GetRCData()->m_links;
+    std::vector<std::pair<uint64, bool>> got;
+    for (const IRCLink* l : links)
+        got.push_back({l->GetUUID(), l->GetInverse()});
+    EXPECT_EQ(got, row.links);
+    EXPECT_EQ(state->m_pWaypoints->GetWaypoints().size(), 2u);
+    ASSERT_FALSE(links.empty());
+    EXPECT_EQ(links.front()->GetWaypointIndex(), 0);
+    EXPECT_EQ(links.back()->GetWaypointIndex(), 1);
 }
 
 } // namespace RouteWaypointModuleOverCorridor_test

@@ -8,8 +8,15 @@
 #include <Routing/Module/RouteWaypointData.h>
 
 #include "../../../Src/Routing/Src/Module/RouteModulesImpl_TrackSteps.h"
+#include "support/GridRowTrack.h"
 #include "support/PlatformFixture.h"
+#include "support/RoadNetSearchFixture.h"
 #include "support/TownLinksFixture.h"
+
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RCLink.h>
+#include <Routing/Module/RouteCalculationModule_OverTrack.h>
+#include <Routing/Module/RouteCollectionData.h>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +382,64 @@ TEST_F(OverTrackStepTest, EveryRefusedRequestFailsCleanly)
     EXPECT_TRUE(memoryAfterMatching) << "a favourite list refused after the matching gives 7";
     for (int32 e : errors)
         EXPECT_TRUE(e == 0 || e == 7 || e == 15) << e;
+}
+
+// The whole request over a track on a street grid: the waypoint step, the over-track module with
+// the graph search over each part's favourites, and the clean-up of the seams, which here all lie
+// inside links.
+class OverTrackRouteTest : public qortest::RoadNetSearchTest {};
+
+TEST_F(OverTrackRouteTest, TheRouteFollowsTheTrackAndItsSeamsMergeAway)
+{
+    roadnet::TGridOptions options = PlainGrid(5, 8, 5);
+    options.dropOneIn = 0;
+    options.oneWayOneIn = 0;
+    Open(options);
+    qortest::TGridRowTrack row;
+    ASSERT_TRUE(qortest::GridRowTrack(*m_grid, m_Map, 2, 2, 6, row));
+    // Control points in the middle of links 1 and 2 (ten points a link).
+    const TRouteIndexList controls{0, 15, 25, uint32(row.points.size() - 1)};
+    qortest::CustomizationToolbox toolbox;
+    ASSERT_TRUE(toolbox.Open(m_Map.Reader()));
+    const pz::shared_ptr<TRouteStateVector> state = TRouteStateVector::Produce(toolbox.m_pTools, m_params.get());
+    ASSERT_TRUE(state);
+    CRoutePreferencesData& prefs = static_cast<CRoutePreferencesData&>(*state->m_pPreferences);
+    prefs.m_calculationType = 3;
+    prefs.m_accurateTrackMatch = true;
+    prefs.m_track = pz::make_shared<TRouteTrackPoints>(row.points);
+    prefs.m_trackCtrlPts = pz::make_shared<TRouteIndexList>(controls);
+    prefs.m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
+    prefs.m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
+
+    const auto at = [&](const pz::Vec2<int>& p, IRouteWaypoint::EFlag flag) {
+        pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
+        CCoordinate c;
+        c.AssignN(p);
+        wp->SetCoordinate(c);
+        wp->SetCustomFlag(flag);
+        return wp;
+    };
+    Probe probe;
+    ASSERT_TRUE(probe.Run(state, toolbox.m_pTools,
+                          {at(row.points.front(), IRouteWaypoint::EFTrackStart),
+                           at(row.points.back(), IRouteWaypoint::EFTrackEnd)}))
+        << state->GetError();
+    ASSERT_EQ(state->m_pWaypoints->GetWaypoints().size(), 4u) << "three parts and the end";
+    CRouteCalculationModule_OverTrack module;
+    ASSERT_TRUE(module.Init(state));
+    ASSERT_TRUE(module.DoTransition(state, nullptr)) << state->GetError();
+    ASSERT_EQ(state->GetRouteCollection()->GetRoutes().size(), 1u);
+    const pz::deque<IRCLink*>& links =
+        static_cast<CBaseRoute&>(*state->GetRouteCollection()->GetRoutes().front()).GetRCData()->m_links;
+    std::vector<std::pair<uint64, bool>> got;
+    for (const IRCLink* l : links)
+        got.push_back({l->GetUUID(), l->GetInverse()});
+    EXPECT_EQ(got, row.links);
+    ASSERT_EQ(state->m_pWaypoints->GetWaypoints().size(), 2u);
+    EXPECT_TRUE(state->m_pWaypoints->GetWaypoints()[0]->GetCustomFlagSet(IRouteWaypoint::EFTrackStart));
+    EXPECT_EQ(state->m_pWaypoints->GetWaypoints()[1]->GetEnumeration(), 3) << "enumerations stay";
+    ASSERT_FALSE(links.empty());
+    EXPECT_EQ(links.back()->GetWaypointIndex(), 1);
 }
 
 } // namespace RouteWaypointModuleOverTrack_test
