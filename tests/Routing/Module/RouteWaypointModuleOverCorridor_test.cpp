@@ -12,13 +12,9 @@
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include "support/GridRowTrack.h"
-#include "support/RoadNetSearchFixture.h"
-#include "support/TownLinksFixture.h"
+#include "support/TrackStepFixture.h"
 
-#include <Routing/Module/BaseRoute.h>
-#include <Routing/Module/RCLink.h>
-#include <Routing/Module/RouteCalculationModule_OverTrack.h>
-#include <Routing/Module/RouteCollectionData.h>
+
 
 #include <gtest/gtest.h>
 
@@ -44,31 +40,13 @@ public:
     }
 };
 
-// Link a runs 200 m north through the town centre, link b likewise 300 m east of it.
-class OverCorridorStepTest : public qortest::TownLinksTest {
+class OverCorridorStepTest : public qortest::TrackStepTest {
 protected:
     void SetUp() override
     {
-        qortest::TownLinksTest::SetUp();
-        Put({qortest::StraightTownLink("a", 0, 0), qortest::StraightTownLink("b", 300, 0)});
-        m_state = TRouteStateVector::Produce(m_pTools, nullptr);
-        ASSERT_TRUE(m_state);
-        Prefs().m_calculationType = 3;
+        qortest::TrackStepTest::SetUp();
         Prefs().m_accurateTrackMatch = false;
         SetTrack(AlongA(), {0, 4, 9});
-    }
-    void TearDown() override
-    {
-        m_state.reset();
-        qortest::TownLinksTest::TearDown();
-    }
-    // Ten points 20 m apart northwards along link a.
-    static std::vector<std::pair<double, double>> AlongA()
-    {
-        std::vector<std::pair<double, double>> track;
-        for (int i = 0; i < 10; ++i)
-            track.push_back({0, -90.0 + 20.0 * i});
-        return track;
     }
     // Five points up link a, then five up link b.
     static std::vector<std::pair<double, double>> AThenB()
@@ -85,32 +63,6 @@ protected:
         track.back() = {0, 90};
         return track;
     }
-    void SetTrack(const std::vector<std::pair<double, double>>& points, const TRouteIndexList& ctrl)
-    {
-        Prefs().m_track = pz::make_shared<TRouteTrackPoints>();
-        for (const auto& p : points)
-            Prefs().m_track->push_back(Point(p.first, p.second));
-        Prefs().m_trackCtrlPts = pz::make_shared<TRouteIndexList>(ctrl);
-        Prefs().m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
-        Prefs().m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
-    }
-    CRoutePreferencesData& Prefs() { return static_cast<CRoutePreferencesData&>(*m_state->m_pPreferences); }
-    pz::vector<pz::shared_ptr<IRouteWaypoint>>& Out() { return m_state->m_pWaypoints->GetWaypoints(); }
-    static pz::Vec2<int> Point(double east, double north)
-    {
-        const CWGS84Utils plane = ToolboxPlane();
-        return Towards(plane, Towards(plane, qortest::TownCentre(), 90, east), 0, north);
-    }
-    pz::shared_ptr<IRouteWaypoint> At(double east, double north, int flag = 0)
-    {
-        pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
-        CCoordinate c;
-        c.AssignN(Point(east, north));
-        wp->SetCoordinate(c);
-        if (flag)
-            wp->SetCustomFlag(IRouteWaypoint::EFlag(flag));
-        return wp;
-    }
     static int Flags(const IRouteWaypoint& wp)
     {
         int flags = 0;
@@ -118,7 +70,6 @@ protected:
             flags |= wp.GetCustomFlagSet(IRouteWaypoint::EFlag(f)) ? f : 0;
         return flags;
     }
-    static int32 PartIndex(const IRouteWaypoint& wp) { return static_cast<const CRouteWaypoint&>(wp).m_trackPartIndex; }
     // "name:flags:part" per output waypoint.
     std::vector<std::string> Summary()
     {
@@ -134,7 +85,6 @@ protected:
         return out;
     }
 
-    pz::shared_ptr<TRouteStateVector> m_state;
 };
 
 TEST_F(OverCorridorStepTest, WaypointsFromTheTrackAlone)
@@ -281,52 +231,26 @@ TEST_F(OverCorridorStepTest, FailuresSetTheirErrors)
 
 // The whole request within a corridor on a street grid: the waypoint step, then the over-track
 // module with the graph search over each stretch's favourites, then the clean-up.
-class OverCorridorRouteTest : public qortest::RoadNetSearchTest {};
+class OverCorridorRouteTest : public qortest::GridTrackTest {};
 
 TEST_F(OverCorridorRouteTest, TheRouteFollowsTheTrackWithoutItsWaypoints)
 {
-    roadnet::TGridOptions options = PlainGrid(5, 8, 5);
-    options.dropOneIn = 0;
-    options.oneWayOneIn = 0;
-    Open(options);
-    // Along row 2 from column 2 to 6, inside the grid's tile (the corridor needs every tile it
-    // reaches).
-    qortest::TGridRowTrack row;
-    ASSERT_TRUE(qortest::GridRowTrack(*m_grid, m_Map, 2, 2, 6, row));
-    const TRouteTrackPoints& track = row.points;
-    // The nearest-link searches get their tiles through a map reader customization.
-    qortest::CustomizationToolbox toolbox;
-    ASSERT_TRUE(toolbox.Open(m_Map.Reader()));
-    const pz::shared_ptr<TRouteStateVector> state = TRouteStateVector::Produce(toolbox.m_pTools, m_params.get());
-    ASSERT_TRUE(state);
-    CRoutePreferencesData& prefs = static_cast<CRoutePreferencesData&>(*state->m_pPreferences);
-    prefs.m_calculationType = 3;
-    prefs.m_accurateTrackMatch = false;
-    prefs.m_track = pz::make_shared<TRouteTrackPoints>(track);
-    prefs.m_trackCtrlPts = pz::make_shared<TRouteIndexList>();
+    OpenRowTrack();
+    const TRouteTrackPoints& track = m_row.points;
+    TRouteIndexList controls;
     for (uint32 i = 0; i + 1 < track.size(); i += 15)
-        prefs.m_trackCtrlPts->push_back(i);
-    prefs.m_trackCtrlPts->push_back(uint32(track.size() - 1));
-    prefs.m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
-    prefs.m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
+        controls.push_back(i);
+    controls.push_back(uint32(track.size() - 1));
+    const pz::shared_ptr<TRouteStateVector> state =
+        qortest::GridTrackState(m_toolbox.m_pTools, m_params.get(), track, controls, false);
+    ASSERT_TRUE(state);
 
     Probe probe;
-    ASSERT_TRUE(probe.Run(state, toolbox.m_pTools)) << state->GetError();
+    ASSERT_TRUE(probe.Run(state, m_toolbox.m_pTools)) << state->GetError();
     ASSERT_GT(state->m_pWaypoints->GetWaypoints().size(), 2u) << "intermediate waypoints to drop";
-    CRouteCalculationModule_OverTrack module;
-    ASSERT_TRUE(module.Init(state));
-    ASSERT_TRUE(module.DoTransition(state, nullptr)) << state->GetError();
-    ASSERT_EQ(state->GetRouteCollection()->GetRoutes().size(), 1u);
-    const pz::deque<IRCLink*>& links =
-        static_cast<CBaseRoute&>(*state->GetRouteCollection()->GetRoutes().front()).GetRCData()->m_links;
-    std::vector<std::pair<uint64, bool>> got;
-    for (const IRCLink* l : links)
-        got.push_back({l->GetUUID(), l->GetInverse()});
-    EXPECT_EQ(got, row.links);
+    EXPECT_EQ(qortest::OverTrackRouteLinks(state), m_row.links) << state->GetError();
     EXPECT_EQ(state->m_pWaypoints->GetWaypoints().size(), 2u);
-    ASSERT_FALSE(links.empty());
-    EXPECT_EQ(links.front()->GetWaypointIndex(), 0);
-    EXPECT_EQ(links.back()->GetWaypointIndex(), 1);
+    EXPECT_EQ(qortest::LastLinkWaypoint(*state), 1);
 }
 
 } // namespace RouteWaypointModuleOverCorridor_test

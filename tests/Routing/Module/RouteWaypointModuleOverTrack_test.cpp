@@ -10,13 +10,9 @@
 #include "../../../Src/Routing/Src/Module/RouteModulesImpl_TrackSteps.h"
 #include "support/GridRowTrack.h"
 #include "support/PlatformFixture.h"
-#include "support/RoadNetSearchFixture.h"
-#include "support/TownLinksFixture.h"
+#include "support/TrackStepFixture.h"
 
-#include <Routing/Module/BaseRoute.h>
-#include <Routing/Module/RCLink.h>
-#include <Routing/Module/RouteCalculationModule_OverTrack.h>
-#include <Routing/Module/RouteCollectionData.h>
+
 
 #include <gtest/gtest.h>
 
@@ -29,51 +25,15 @@ namespace RouteWaypointModuleOverTrack_test {
 
 const uint64 kNoId = IRouteWaypoint::GetDefaultCustomID();
 
-// Link a runs 200 m north through the town centre, link b likewise 300 m east; the track follows
-// link a northwards in ten points 20 m apart.
-class OverTrackStepTest : public qortest::TownLinksTest {
+// The track follows link a northwards in ten points 20 m apart.
+class OverTrackStepTest : public qortest::TrackStepTest {
 protected:
     void SetUp() override
     {
-        qortest::TownLinksTest::SetUp();
-        Put({qortest::StraightTownLink("a", 0, 0), qortest::StraightTownLink("b", 300, 0)});
-        m_state = TRouteStateVector::Produce(m_pTools, nullptr);
-        ASSERT_TRUE(m_state);
-        Prefs().m_calculationType = 3;
+        qortest::TrackStepTest::SetUp();
         SetTrack(TRouteIndexList{0, 4, 9});
     }
-    void TearDown() override
-    {
-        m_state.reset();
-        qortest::TownLinksTest::TearDown();
-    }
-    void SetTrack(const TRouteIndexList& ctrl)
-    {
-        Prefs().m_track = pz::make_shared<TRouteTrackPoints>();
-        for (int i = 0; i < 10; ++i)
-            Prefs().m_track->push_back(Point(0, -90.0 + 20.0 * i));
-        Prefs().m_trackCtrlPts = pz::make_shared<TRouteIndexList>(ctrl);
-        Prefs().m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
-        Prefs().m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
-    }
-    CRoutePreferencesData& Prefs() { return static_cast<CRoutePreferencesData&>(*m_state->m_pPreferences); }
-    const pz::vector<pz::shared_ptr<IRouteWaypoint>>& Out() const { return m_state->m_pWaypoints->GetWaypoints(); }
-    static pz::Vec2<int> Point(double east, double north)
-    {
-        const CWGS84Utils plane = ToolboxPlane();
-        return Towards(plane, Towards(plane, qortest::TownCentre(), 90, east), 0, north);
-    }
-    pz::shared_ptr<IRouteWaypoint> At(double east, double north, int flag = 0, uint64 customId = kNoId)
-    {
-        pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
-        CCoordinate c;
-        c.AssignN(Point(east, north));
-        wp->SetCoordinate(c);
-        if (flag)
-            wp->SetCustomFlag(IRouteWaypoint::EFlag(flag));
-        wp->SetCustomID(customId);
-        return wp;
-    }
+    void SetTrack(const TRouteIndexList& ctrl) { qortest::TrackStepTest::SetTrack(AlongA(), ctrl); }
     bool Transition(const std::vector<pz::shared_ptr<IRouteWaypoint>>& list, bool reroute = false)
     {
         CRouteWaypointModule module;
@@ -81,10 +41,8 @@ protected:
             EXPECT_TRUE(module.AddWaypoint(wp));
         return module.DoTransition(m_state, false, reroute);
     }
-    static int32 PartIndex(const IRouteWaypoint& wp) { return static_cast<const CRouteWaypoint&>(wp).m_trackPartIndex; }
     std::string LinkName(const IRouteWaypoint& wp) const { return NameAt(uint32(wp.GetLinkUUID())); }
 
-    pz::shared_ptr<TRouteStateVector> m_state;
 };
 
 TEST_F(OverTrackStepTest, TrackStartAndEndFrameOneWaypointPerPart)
@@ -387,29 +345,17 @@ TEST_F(OverTrackStepTest, EveryRefusedRequestFailsCleanly)
 // The whole request over a track on a street grid: the waypoint step, the over-track module with
 // the graph search over each part's favourites, and the clean-up of the seams, which here all lie
 // inside links.
-class OverTrackRouteTest : public qortest::RoadNetSearchTest {};
+class OverTrackRouteTest : public qortest::GridTrackTest {};
 
 TEST_F(OverTrackRouteTest, TheRouteFollowsTheTrackAndItsSeamsMergeAway)
 {
-    roadnet::TGridOptions options = PlainGrid(5, 8, 5);
-    options.dropOneIn = 0;
-    options.oneWayOneIn = 0;
-    Open(options);
-    qortest::TGridRowTrack row;
-    ASSERT_TRUE(qortest::GridRowTrack(*m_grid, m_Map, 2, 2, 6, row));
+    OpenRowTrack();
+    const qortest::TGridRowTrack& row = m_row;
     // Control points in the middle of links 1 and 2 (ten points a link).
     const TRouteIndexList controls{0, 15, 25, uint32(row.points.size() - 1)};
-    qortest::CustomizationToolbox toolbox;
-    ASSERT_TRUE(toolbox.Open(m_Map.Reader()));
-    const pz::shared_ptr<TRouteStateVector> state = TRouteStateVector::Produce(toolbox.m_pTools, m_params.get());
+    const pz::shared_ptr<TRouteStateVector> state =
+        qortest::GridTrackState(m_toolbox.m_pTools, m_params.get(), row.points, controls, true);
     ASSERT_TRUE(state);
-    CRoutePreferencesData& prefs = static_cast<CRoutePreferencesData&>(*state->m_pPreferences);
-    prefs.m_calculationType = 3;
-    prefs.m_accurateTrackMatch = true;
-    prefs.m_track = pz::make_shared<TRouteTrackPoints>(row.points);
-    prefs.m_trackCtrlPts = pz::make_shared<TRouteIndexList>(controls);
-    prefs.m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
-    prefs.m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
 
     const auto at = [&](const pz::Vec2<int>& p, IRouteWaypoint::EFlag flag) {
         pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
@@ -420,26 +366,16 @@ TEST_F(OverTrackRouteTest, TheRouteFollowsTheTrackAndItsSeamsMergeAway)
         return wp;
     };
     Probe probe;
-    ASSERT_TRUE(probe.Run(state, toolbox.m_pTools,
+    ASSERT_TRUE(probe.Run(state, m_toolbox.m_pTools,
                           {at(row.points.front(), IRouteWaypoint::EFTrackStart),
                            at(row.points.back(), IRouteWaypoint::EFTrackEnd)}))
         << state->GetError();
     ASSERT_EQ(state->m_pWaypoints->GetWaypoints().size(), 4u) << "three parts and the end";
-    CRouteCalculationModule_OverTrack module;
-    ASSERT_TRUE(module.Init(state));
-    ASSERT_TRUE(module.DoTransition(state, nullptr)) << state->GetError();
-    ASSERT_EQ(state->GetRouteCollection()->GetRoutes().size(), 1u);
-    const pz::deque<IRCLink*>& links =
-        static_cast<CBaseRoute&>(*state->GetRouteCollection()->GetRoutes().front()).GetRCData()->m_links;
-    std::vector<std::pair<uint64, bool>> got;
-    for (const IRCLink* l : links)
-        got.push_back({l->GetUUID(), l->GetInverse()});
-    EXPECT_EQ(got, row.links);
+    EXPECT_EQ(qortest::OverTrackRouteLinks(state), row.links) << state->GetError();
     ASSERT_EQ(state->m_pWaypoints->GetWaypoints().size(), 2u);
     EXPECT_TRUE(state->m_pWaypoints->GetWaypoints()[0]->GetCustomFlagSet(IRouteWaypoint::EFTrackStart));
     EXPECT_EQ(state->m_pWaypoints->GetWaypoints()[1]->GetEnumeration(), 3) << "enumerations stay";
-    ASSERT_FALSE(links.empty());
-    EXPECT_EQ(links.back()->GetWaypointIndex(), 1);
+    EXPECT_EQ(qortest::LastLinkWaypoint(*state), 1);
 }
 
 } // namespace RouteWaypointModuleOverTrack_test

@@ -10,7 +10,10 @@
 #include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RouteFavLink.h>
 #include <Routing/Module/RouteStateVector.h>
+#include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteWaypoint.h>
+#include <Routing/Module/RouteWaypointModule.h>
+#include <Routing/RoutingParameters.h>
 
 namespace track_steps {
 
@@ -26,6 +29,74 @@ inline void AssertTwoControlPoints(const char* function, int line)
 {
     pz::System::Assert(false, "TrackCtrlPts.size() >= 2", function, "Src/Routing/Src/Module/RouteModulesImpl", line);
 }
+
+// What both steps read of the state's preferences.
+struct TTrackInputs {
+    // False, with the matching code set, when the track, its control points or the lists the
+    // step fills are missing.
+    bool Read(TRouteStateVector& state, bool withFlags)
+    {
+        preferences = state.m_pPreferences.get();
+        record = dynamic_cast<CRoutePreferencesData*>(preferences);
+        track = preferences ? preferences->GetTrack() : nullptr;
+        ctrl = preferences ? preferences->GetTrackCtrlPts() : nullptr;
+        if (!record || !track || !ctrl || !record->m_trackFavLinks || (withFlags && !record->m_trackCtrlPtFlags)) {
+            state.SetError(MatchingFailure());
+            return false;
+        }
+        const IRoutingParameters* routing = preferences->GetRoutingParameters();
+        params = routing ? &routing->GetTrackParams() : &defaults;
+        const uint64 access = CRouteWaypointModule::GetAccessFlags(*preferences);
+        pattern = uint32(access);
+        restriction = uint32(access >> 32);
+        return true;
+    }
+    // At least two control points, all on the track: checked before any service is asked for the
+    // n - 1 stretches between them. Otherwise the matching code, with the assertion for too few.
+    bool CheckControlPoints(TRouteStateVector& state, const char* function, int line) const
+    {
+        if (ctrl->size() < 2) {
+            AssertTwoControlPoints(function, line);
+            state.SetError(MatchingFailure());
+            return false;
+        }
+        for (uint32 c : *ctrl)
+            if (c >= track->size()) {
+                state.SetError(MatchingFailure());
+                return false;
+            }
+        return true;
+    }
+
+    // Accepts a candidate that comes with a map object, refuses a link under the restriction mask.
+    CDBTools::TExternalFilter PlainFilter() const
+    {
+        const uint32 mask = restriction;
+        return [mask](const DBReader::TLinkAllData& l, const CDBTools::TMapObject* object) {
+            return object || !(l.m_uiComposedAttrEx & mask);
+        };
+    }
+    // Room for a part per control point (7 when there is none), then the control points' checks.
+    template <class P>
+    bool ReserveParts(TRouteStateVector& state, pz::vector<P>& parts, const char* function, int line) const
+    {
+        parts.reserve(ctrl->size());
+        if (!ctrl->empty() && parts.is_alloc_failed()) {
+            state.SetError(kErrNoMemory);
+            return false;
+        }
+        return CheckControlPoints(state, function, line);
+    }
+
+    IRoutePreferencesData* preferences = nullptr;
+    CRoutePreferencesData* record = nullptr;
+    const TRouteTrackPoints* track = nullptr;
+    const TRouteIndexList* ctrl = nullptr;
+    IRoutingParameters::TTrackParams defaults;
+    const IRoutingParameters::TTrackParams* params = nullptr;
+    // The nearest-link searches' access pattern and the filters' restriction mask.
+    uint32 pattern = 0, restriction = 0;
+};
 
 // A reported cost of 0 would read as "no favourite" to the evaluator's statistics.
 inline TRouteFavLink FavLinkOf(const CDBTools::TPathLink& l)

@@ -31,46 +31,20 @@ bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRoute
 {
     if (!state || !state->m_pWaypoints || !state->m_pPreferences || !m_spDBTools)
         return false;
-    IRoutePreferencesData* preferences = state->m_pPreferences.get();
-    CRoutePreferencesData* record = dynamic_cast<CRoutePreferencesData*>(preferences);
-    const TRouteTrackPoints* track = preferences->GetTrack();
-    const TRouteIndexList* ctrl = preferences->GetTrackCtrlPts();
-    if (!record || !track || !ctrl || !record->m_trackFavLinks) {
-        state->SetError(MatchingFailure());
-        return false;
-    }
-    TRouteFavLinkParts& favs = *record->m_trackFavLinks;
-    const IRoutingParameters::TTrackParams defaults;
-    const IRoutingParameters::TTrackParams& params =
-        preferences->GetRoutingParameters() ? preferences->GetRoutingParameters()->GetTrackParams() : defaults;
-    const uint64 access = GetAccessFlags(*preferences);
-    const uint32 pattern = uint32(access);
-    const uint32 restriction = uint32(access >> 32);
-    CDBTools& tools = *m_spDBTools;
-
-    const size_t n = ctrl->size();
+    TTrackInputs in;
     pz::vector<TTrackPart> parts;
-    parts.reserve(n);
-    if (n && parts.is_alloc_failed()) {
-        state->SetError(kErrNoMemory);
+    if (!in.Read(*state, false) || !in.ReserveParts(*state, parts, PZ_FUNC_NAME, 777))
         return false;
-    }
-    // Checked before the corridor service is asked for n - 1 stretch lists.
-    if (n < 2) {
-        AssertTwoControlPoints(PZ_FUNC_NAME, 777);
-        state->SetError(MatchingFailure());
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if ((*ctrl)[i] >= track->size()) {
-            state->SetError(MatchingFailure());
-            return false;
-        }
+    const TRouteTrackPoints* track = in.track;
+    const TRouteIndexList* ctrl = in.ctrl;
+    const size_t n = ctrl->size();
+    TRouteFavLinkParts& favs = *in.record->m_trackFavLinks;
+    CDBTools& tools = *m_spDBTools;
 
     CDBTools::TPathLinks stretches;
     if (!tools.FindMapLinksAroundCorridor(track->data(), uint32(track->size()), ctrl->data(), uint32(n),
-                                          params.m_onlineTrackValue, preferences->GetOptimalRoute(),
-                                          params.m_aroundPathLimit, stretches) ||
+                                          in.params->m_onlineTrackValue, in.preferences->GetOptimalRoute(),
+                                          in.params->m_aroundPathLimit, stretches) ||
         stretches.size() != n - 1) {
         state->SetError(MatchingFailure());
         return false;
@@ -104,14 +78,11 @@ bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRoute
 
     pz::vector<pz::shared_ptr<IRouteWaypoint>>& out = state->m_pWaypoints->GetWaypoints();
     DBReader::TLinkAllDataEx link(tools.GetReader());
-    const CDBTools::TExternalFilter plain = [restriction](const DBReader::TLinkAllData& l,
-                                                          const CDBTools::TMapObject* object) {
-        return object || !(l.m_uiComposedAttrEx & restriction);
-    };
+    const CDBTools::TExternalFilter plain = in.PlainFilter();
     // The expanding search (radius 0) for the nearest accessible link; false when there is none.
     const auto nearest = [&](const pz::Vec2<int>& position) {
         int distance = INT_MAX, segment = INT_MAX;
-        if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern, 0, plain) ||
+        if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, in.pattern, 0, plain) ||
             distance == INT_MAX) {
             state->SetError(MatchingFailure());
             return false;

@@ -34,42 +34,20 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
 {
     if (!state || !state->m_pWaypoints || !state->m_pPreferences || !m_spDBTools)
         return false;
-    IRoutePreferencesData* preferences = state->m_pPreferences.get();
-    CRoutePreferencesData* record = dynamic_cast<CRoutePreferencesData*>(preferences);
-    const TRouteTrackPoints* track = preferences->GetTrack();
-    const TRouteIndexList* ctrl = preferences->GetTrackCtrlPts();
-    if (!record || !track || !ctrl || !record->m_trackFavLinks || !record->m_trackCtrlPtFlags) {
-        state->SetError(MatchingFailure());
-        return false;
-    }
-    TRouteFavLinkParts& favs = *record->m_trackFavLinks;
-    TRouteFlagList& onMap = *record->m_trackCtrlPtFlags;
-    const IRoutingParameters::TTrackParams defaults;
-    const IRoutingParameters::TTrackParams& params =
-        preferences->GetRoutingParameters() ? preferences->GetRoutingParameters()->GetTrackParams() : defaults;
-    const uint64 access = GetAccessFlags(*preferences);
-    const uint32 pattern = uint32(access);
-    const uint32 restriction = uint32(access >> 32);
-    CDBTools& tools = *m_spDBTools;
-
-    const size_t n = ctrl->size();
+    TTrackInputs in;
     pz::vector<TTrackPart> parts;
-    parts.reserve(n);
-    if (n && parts.is_alloc_failed()) {
-        state->SetError(kErrNoMemory);
+    if (!in.Read(*state, true) ||
+        !in.ReserveParts(*state, parts, PZ_FUNC_NAME, in.record->m_trackFavLinks->empty() ? 487 : 538))
         return false;
-    }
-    // Checked before the matching service is asked for n - 1 stretch lists.
-    if (n < 2) {
-        AssertTwoControlPoints(PZ_FUNC_NAME, favs.empty() ? 487 : 538);
-        state->SetError(MatchingFailure());
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if ((*ctrl)[i] >= track->size()) {
-            state->SetError(MatchingFailure());
-            return false;
-        }
+    IRoutePreferencesData* preferences = in.preferences;
+    const TRouteTrackPoints* track = in.track;
+    const TRouteIndexList* ctrl = in.ctrl;
+    const size_t n = ctrl->size();
+    const IRoutingParameters::TTrackParams& params = *in.params;
+    const uint32 restriction = in.restriction;
+    TRouteFavLinkParts& favs = *in.record->m_trackFavLinks;
+    TRouteFlagList& onMap = *in.record->m_trackCtrlPtFlags;
+    CDBTools& tools = *m_spDBTools;
 
     const bool match = favs.empty();
     CDBTools::TPathLinks stretches;
@@ -193,17 +171,14 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
                 return false;
             return IsFavourite(previous, current, l.m_uiTileID, l.m_uiOffset, HasKey);
         };
-        const CDBTools::TExternalFilter plain = [restriction](const DBReader::TLinkAllData& l,
-                                                              const CDBTools::TMapObject* object) {
-            return object || !(l.m_uiComposedAttrEx & restriction);
-        };
+        const CDBTools::TExternalFilter plain = in.PlainFilter();
         int distance = INT_MAX, segment = INT_MAX;
-        if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern,
+        if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, in.pattern,
                                          2 * params.m_aroundPathRadius, favourite) ||
             distance == INT_MAX) {
             distance = INT_MAX;
             segment = INT_MAX;
-            if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern, 0, plain) ||
+            if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, in.pattern, 0, plain) ||
                 distance == INT_MAX) {
                 state->SetError(MatchingFailure());
                 return false;
