@@ -110,6 +110,11 @@ protected:
     }
     void TearDown() override
     {
+        // The track's points go back to the platform's heap while it is up.
+        {
+            TGridRowTrack empty;
+            std::swap(m_row, empty);
+        }
         m_toolbox.Close();
         RoadNetSearchTest::TearDown();
     }
