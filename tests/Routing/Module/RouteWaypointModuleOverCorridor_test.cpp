@@ -210,7 +210,8 @@ TEST_F(OverCorridorStepTest, FailuresSetTheirErrors)
         SCOPED_TRACE(k);
         SetTrack(AThenB(), {0, 4, 9});
         m_state->SetError(0);
-        Out().clear();
+        // No room kept from the last run: appending asks the heap too.
+        pz::vector<pz::shared_ptr<IRouteWaypoint>>().swap(Out());
         Probe probe;
         bool ok = true;
         {

@@ -128,6 +128,21 @@ bool IsFavourite(const pz::vector<TRouteFavLink>* previous, const pz::vector<TRo
            find(current, against);
 }
 
+// Numbers the waypoint by the list's size and appends it; false, with 7, when the list cannot
+// grow (the waypoint would be lost while the step went on).
+inline bool Append(TRouteStateVector& state, pz::vector<pz::shared_ptr<IRouteWaypoint>>& out,
+                   const pz::shared_ptr<IRouteWaypoint>& wp)
+{
+    const size_t before = out.size();
+    static_cast<CRouteWaypoint&>(*wp).m_enumeration = int32(before);
+    out.push_back(wp);
+    if (out.size() != before + 1) {
+        state.SetError(kErrNoMemory);
+        return false;
+    }
+    return true;
+}
+
 // The id of the link a nearest-link search left in link.
 inline uint64 LinkIdOf(const DBReader::TLinkAllData& link) { return uint64(link.m_uiTileID) << 32 | link.m_uiOffset; }
 

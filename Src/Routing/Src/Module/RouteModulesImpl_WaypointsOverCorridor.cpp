@@ -89,10 +89,7 @@ bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRoute
         }
         return true;
     };
-    const auto append = [&out](const pz::shared_ptr<CRouteWaypoint>& wp) {
-        wp->m_enumeration = int32(out.size());
-        out.push_back(wp);
-    };
+    const auto append = [&](const pz::shared_ptr<CRouteWaypoint>& wp) { return Append(*state, out, wp); };
 
     uint64 previous = 0;
     bool first = true;
@@ -109,7 +106,8 @@ bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRoute
         PlaceOnLink(*created, link, position);
         created->SetCustomFlag(first ? IRouteWaypoint::EFTrackStart : IRouteWaypoint::EFTrackIntermediate);
         created->m_trackPartIndex = int32(j);
-        append(created);
+        if (!append(created))
+            return false;
         previous = LinkIdOf(link);
         first = false;
     }
@@ -130,6 +128,5 @@ bool CRouteWaypointModule::DoTransition_OverCorridor(const pz::shared_ptr<TRoute
     }
     PlaceOnLink(*destination, link, last);
     destination->SetCustomFlag(IRouteWaypoint::EFTrackEnd);
-    append(destination);
-    return true;
+    return append(destination);
 }

@@ -120,10 +120,7 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
         }
         return true;
     };
-    auto append = [&out](const pz::shared_ptr<IRouteWaypoint>& wp) {
-        static_cast<CRouteWaypoint&>(*wp).m_enumeration = int32(out.size());
-        out.push_back(wp);
-    };
+    const auto append = [&](const pz::shared_ptr<IRouteWaypoint>& wp) { return Append(*state, out, wp); };
 
     size_t k = 0;
     for (; k < m_ctWaypoints.size(); ++k) {
@@ -133,9 +130,8 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
     }
     for (size_t i = 0; i < k; ++i) {
         const pz::shared_ptr<IRouteWaypoint> added = m_ctWaypoints[i];
-        if (!attach(added))
+        if (!attach(added) || !append(added))
             return false;
-        append(added);
     }
     if (k == m_ctWaypoints.size())
         return true;
@@ -194,7 +190,8 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
         first = false;
         created->SetCustomID(parts[j].uiCtrlPtsToEnd);
         created->m_trackPartIndex = int32(j);
-        append(created);
+        if (!append(created))
+            return false;
     }
 
     for (; k < m_ctWaypoints.size(); ++k) {
@@ -214,7 +211,8 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
             return false;
         if (end)
             added->SetCustomID(1);
-        append(added);
+        if (!append(added))
+            return false;
     }
     return true;
 }
