@@ -254,5 +254,36 @@ TEST_F(OverCorridorRouteTest, TheRouteFollowsTheTrackWithoutItsWaypoints)
     EXPECT_EQ(qortest::LastLinkWaypoint(*state), 1);
 }
 
+// A spur up the cross street at column 4 and back, its tip a control point: the route runs up
+// and back down that street, and the clean-up cuts the back-and-forth out with the tip's waypoint.
+TEST_F(OverCorridorRouteTest, ASpurOffTheTrackIsCutOut)
+{
+    OpenRowTrack();
+    const TRouteTrackPoints& row = m_row.points;
+    const roadnet::TPoint& foot = Net().nodes[m_grid->Node(2, 4)];
+    const roadnet::TPoint& head = Net().nodes[m_grid->Node(3, 4)];
+    // Node (2, 4) is point 20 of the row: two links of ten points before it.
+    TRouteTrackPoints track;
+    track.insert(track.end(), row.begin(), row.begin() + 21);
+    std::vector<pz::Vec2<int>> up;
+    for (int k = 1; k <= 8; ++k)
+        up.push_back(pz::Vec2<int>(int(foot.first + (head.first - foot.first) * k / 10),
+                                   int(foot.second + (head.second - foot.second) * k / 10)));
+    const uint32 tip = uint32(track.size() + up.size() - 1);
+    track.insert(track.end(), up.begin(), up.end());
+    track.insert(track.end(), up.rbegin() + 1, up.rend());
+    track.insert(track.end(), row.begin() + 20, row.end());
+    const pz::shared_ptr<TRouteStateVector> state = qortest::GridTrackState(
+        m_toolbox.m_pTools, m_params.get(), track, TRouteIndexList{0, tip, uint32(track.size() - 1)}, false);
+    ASSERT_TRUE(state);
+
+    Probe probe;
+    ASSERT_TRUE(probe.Run(state, m_toolbox.m_pTools)) << state->GetError();
+    ASSERT_EQ(state->m_pWaypoints->GetWaypoints().size(), 3u) << "the start, the tip and the end";
+    EXPECT_EQ(qortest::OverTrackRouteLinks(state), m_row.links) << state->GetError();
+    EXPECT_EQ(state->m_pWaypoints->GetWaypoints().size(), 2u);
+    EXPECT_EQ(qortest::LastLinkWaypoint(*state), 1);
+}
+
 } // namespace RouteWaypointModuleOverCorridor_test
 } // namespace
