@@ -1,6 +1,7 @@
 #pragma once
-// What the waypoint steps over a track and within a corridor share: their error codes, favourite
-// records from the matching service's links and the filling of a waypoint from a found link.
+// What the waypoint steps over a track and within a corridor share: their error codes, what they
+// read of the preferences and check before asking any service, favourite records from the
+// matching service's links, the favourite filter's lookups, and placing and appending waypoints.
 #include <DBReader/LinkAllData.h>
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
@@ -76,7 +77,8 @@ struct TTrackInputs {
             return object || !(l.m_uiComposedAttrEx & mask);
         };
     }
-    // Room for a part per control point (7 when there is none), then the control points' checks.
+    // Room for a part per control point (7 when the heap refuses it), then the control points'
+    // checks.
     template <class P>
     bool ReserveParts(TRouteStateVector& state, pz::vector<P>& parts, const char* function, int line) const
     {
