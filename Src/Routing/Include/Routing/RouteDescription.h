@@ -10,19 +10,12 @@
 #include <Platform/Types.h>
 #include <Platform/Utils/System.h>
 #include <Platform/DateTime/Time.h>
+#include <Routing/Description/RDPTInformation.h>
+#include <Routing/Description/RDRouteLinkAttributes.h>
+#include <Routing/Description/RDSigns.h>
+#include <Routing/Description/RDTimeDistance.h>
 
 class IRDAbstractGeometry;
-class IRDSigns;
-
-// The time and length of a piece of route.
-class IRDTimeDistance {
-public:
-    virtual ~IRDTimeDistance() = default;
-    // The length in metres of part 0 (the whole piece).
-    virtual uint32 GetDistanceM(uint32 part) const = 0;
-    // The travel time in seconds of part 0.
-    virtual uint32 GetTimeS(uint32 part) const { return (void)part, 0; }
-};
 
 class CTerrainProfile;
 class IRouteWaypoint;
@@ -39,45 +32,6 @@ struct TRDCoordinate {
     // Metres; read only when m_hasAltitude.
     double m_altitude = 0.0;
     bool m_hasAltitude = false;
-};
-
-// What a route link's map link says of itself.
-class IRDRouteLinkAttributes {
-public:
-    // Route link class 0..29, converted from the map's draw type; 30 none.
-    enum EClass : uint32 { eClassNone = 30 };
-
-    virtual ~IRDRouteLinkAttributes() = default;
-    // The link is joined to the next one (the two count as one road piece).
-    virtual bool GetJoinedLink() const { return false; }
-    // The drawing class of the road class.
-    virtual uint8 GetMapDrawTypeFromClass() const { return 5; }
-    // eClassNone when unknown.
-    virtual EClass GetClass() const { return eClassNone; }
-    // The region (country) code, UTF-8; empty when unknown.
-    virtual pz::StringA GetRegion() const { return pz::StringA(); }
-    // m/s.
-    virtual double GetSpeedMS() const { return 0.0; }
-};
-
-// A route link's attributes; here only its class, set from the map's draw type.
-class CRDRouteLinkAttributes : public IRDRouteLinkAttributes {
-public:
-    // Draw types 0..27, 100 and 101 give their class; any other value asserts and leaves 30.
-    void SetClassFromLegacy(uint8 drawType)
-    {
-        static const uint8 kClasses[28] = {0, 2,  4,  6,  8,  13, 10, 15, 1,  3,  5,  7,  9,  11,
-                                           12, 18, 25, 26, 14, 20, 19, 22, 21, 17, 16, 23, 24, 27};
-        if (drawType < 28)
-            m_eClass = EClass(kClasses[drawType]);
-        else if (drawType == 100 || drawType == 101)
-            m_eClass = EClass(drawType - 72);
-        else
-            PZ_ASSERT(false);
-    }
-    EClass GetClass() const { return m_eClass; }
-
-    EClass m_eClass = eClassNone;
 };
 
 class CDBTools;
@@ -116,23 +70,6 @@ public:
     virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
     // 0 a link of the road network, 1 a public-transport ride, 2 a public-transport walk.
     virtual int32 GetLinkType() const { return 0; }
-};
-
-// The public-transport details of a route element's guidance.
-class IRDPTInformationBase {
-public:
-    virtual ~IRDPTInformationBase() = default;
-    // UTF-8.
-    virtual pz::StringA GetName() const { return pz::StringA(); }
-    virtual pz::Time GetDepartureTime() const { return pz::Time(int64(0)); }
-    virtual pz::Time GetArrivalTime() const { return pz::Time(int64(0)); }
-};
-
-// The public-transport details of a leg.
-class IRDPTInformation {
-public:
-    virtual ~IRDPTInformation() = default;
-    virtual int32 GetTransitType() const { return 0; }
 };
 
 // A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
