@@ -10,6 +10,7 @@
 #include <Platform/Types.h>
 #include <Platform/Utils/System.h>
 #include <Platform/DateTime/Time.h>
+#include <Routing/Description/RDMatchInformation.h>
 #include <Routing/Description/RDPTInformation.h>
 #include <Routing/Description/RDRouteLinkAttributes.h>
 #include <Routing/Description/RDSigns.h>
@@ -113,15 +114,6 @@ public:
         eDirectionNone = EDNone,
     };
     virtual ~IRDGuidanceDirection() = default;
-};
-
-// Where the last match of a route link fell.
-class CRDMatchInformation {
-public:
-    // Relative position along the link: 0.0 start, 1.0 end.
-    double GetRatio() const { return m_dRatio; }
-
-    double m_dRatio = 0.0;
 };
 
 // The route link as the route description builds it, with the match of a coordinate onto it.
