@@ -10,6 +10,7 @@
 #include <Platform/Types.h>
 #include <Platform/Utils/System.h>
 #include <Platform/DateTime/Time.h>
+#include <Routing/Description/RDGuidanceDirection.h>
 #include <Routing/Description/RDMatchInformation.h>
 #include <Routing/Description/RDPTInformation.h>
 #include <Routing/Description/RDRouteLinkAttributes.h>
@@ -80,41 +81,6 @@ public:
     virtual int32 GetLinkType() const { return 0; }
 };
 
-// A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
-class IRDGuidanceDirection {
-public:
-    enum EDirection : uint32 {
-        EDUTurnLeft = 0,
-        EDLeftLeft = 1, // left, then immediately left
-        EDSharpLeft = 2,
-        EDLeft = 3,
-        EDLeftRight = 4, // left, then immediately right
-        EDHalfLeft = 5,
-        EDBearLeft = 6,
-        EDStraight = 7,
-        EDBearRight = 8,
-        EDHalfRight = 9,
-        EDRight = 10,
-        EDRightLeft = 11,
-        EDSharpRight = 12,
-        EDRightRight = 13,
-        EDUTurnRight = 14,
-        EDRoundaboutExit = 15,
-        EDRoundaboutLeft = 16,
-        EDRoundaboutRight = 17,
-        EDExitLeft = 18,
-        EDExitRight = 19,
-        EDFerry = 20,
-        EDCarTrain = 21,
-        EDDeparture = 22,         // from the start of the route
-        EDDepartureWaypoint = 23, // from an intermediate waypoint
-        EDArrivalWaypoint = 24,   // at an intermediate waypoint
-        EDArrival = 25,           // at the destination
-        EDNone = 26,              // a guidance point without instruction
-        eDirectionNone = EDNone,
-    };
-    virtual ~IRDGuidanceDirection() = default;
-};
 
 // The route link as the route description builds it, with the match of a coordinate onto it.
 class CRDRouteLink : public IRDRouteLink {
