@@ -79,6 +79,19 @@ public:
     virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
     // 0 a link of the road network, 1 a public-transport ride, 2 a public-transport walk.
     virtual int32 GetLinkType() const { return 0; }
+    // From the link's end to the end of its route element; null when not described.
+    virtual const IRDTimeDistance* GetNextRouteElementTD() const { return nullptr; }
+    // Seconds added for entering the link.
+    virtual int32 GetTurnCost() const { return 0; }
+    // Intermediate turns passed on the link.
+    virtual uint8 GetIntermediate() const { return 0; }
+    // ARGB colours for drawing the link.
+    virtual uint32 GetCustomFillColor() const { return 0xFFFFFFFFu; }
+    virtual uint32 GetCustomOutlineColor() const { return 0xFF000000u; }
+    // The traffic severity mark the route's traffic computation writes; a mark on an otherwise
+    // finished description, hence const.
+    virtual uint32 GetTrafficImpact() const { return 0; }
+    virtual void SetTrafficImpact(uint32 impact) const { (void)impact; }
 };
 
 
@@ -96,8 +109,13 @@ public:
     // The last match of any route link.
     static const CRDMatchInformation& GetMatchInformation();
 
+    uint32 GetTrafficImpact() const override { return m_nTrafficImpact; }
+    // Keeps the low 8 bits.
+    void SetTrafficImpact(uint32 impact) const override { m_nTrafficImpact = uint8(impact); }
+
     uint64 m_uuid = ~uint64(0);
     pz::vector<TRDCoordinate> m_geometry;
+    mutable uint8 m_nTrafficImpact = 0;
 };
 
 // The manoeuvre of a route element.
