@@ -3,14 +3,21 @@
 #include <Routing/Description/RouteAbstractGeometryBuilder.h>
 
 #include "support/AGBuilderMapFixture.h"
+#include "support/AGJunctionFixtures.h"
+#include "support/CaptureLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 namespace RouteAbstractGeometryBuilderForward_test {
+
+using qortest::Joined;
+using qortest::Legs;
+using qortest::TAGMapLink;
 
 constexpr int kOneWayBits = 0x1800; // the drawing attributes' one-way bits
 const std::string kOneWay = "\"oneWay\": 1, \"masterValue\": " + std::to_string(kOneWayBits) + ", ";
@@ -25,10 +32,10 @@ protected:
         double angle = 0.0;
     };
     // Walks from the route link at index entry.
-    TResult Walk(size_t entry = 0)
+    TResult Walk(size_t entry = 0, uint32 budget = 50)
     {
         TResult r;
-        r.distance = 50;
+        r.distance = budget;
         CAGBuilder::TLinkIter it = m_route->GetRCData()->m_links.begin() + int64(entry);
         r.ok = m_builder->ProcessForwardManoeuvre(r.angle, r.distance, it, r.descriptor);
         r.position = int64(it - m_route->GetRCData()->m_links.begin());
@@ -38,12 +45,21 @@ protected:
     {
         std::vector<std::string> names;
         for (const TAGBLinkInfo& e : r.descriptor.connectedLinks)
-            for (const char* n : {"a", "b", "c", "e", "w", "n", "s", "ramp", "other"})
+            for (const char* n : {"a", "b", "c", "e", "w", "n", "s", "ramp", "other", "x", "m", "l", "r"})
                 if (m_map->Id(n) == e.m_attributes.m_uuid)
                     names.push_back(n);
         return names;
     }
+    // The route of the named links, in order.
+    void Route(const std::vector<std::string>& names)
+    {
+        for (const std::string& n : names)
+            AddLink(n);
+    }
 };
+
+const std::string kRampFlag = "\"masterValue\": 2, ";
+const std::string kOneWayMultiply = "\"oneWay\": 1, \"masterValue\": " + std::to_string(kOneWayBits | 0x20) + ", ";
 
 TEST_F(ForwardTest, ATurnAtAPlainJunctionLeavesByTheNextLinkAndListsTheOtherStreet)
 {
@@ -149,6 +165,212 @@ TEST_F(ForwardTest, AShortStepLinkIsAbsorbedWithinTheOverlapDistance)
         EXPECT_EQ(r.position, 0);
         Close();
     }
+}
+
+// A 4 m link s at 30 degrees to the right is taken as the step link; the side street w leaves
+// both of its junctions and is listed once, x at the second junction is listed too, and the walk
+// leaves by n, the link after s.
+TEST_F(ForwardTest, AnAlternativeMetAtTwoJunctionsIsListedOnce)
+{
+    const TAGMapLink s = Legs("s", {0, 0}, {{30, 4}});
+    const qortest::TMetres j2 = s.metres.back();
+    Open(Joined({{"a", {{0, -100}, {0, 0}}, {}, {}, ""},
+                 {"e", {{0, 0}, {100, 0}}, {}, {}, ""},
+                 s,
+                 {"w", {{0, 0}, {-3, 2}, j2}, {}, {}, ""},
+                 Legs("x", j2, {{90, 100}}),
+                 Legs("n", j2, {{0, 100}})}));
+    Route({"a", "s", "n"});
+    const TResult r = Walk();
+    ASSERT_TRUE(r.ok);
+    std::vector<std::string> connected = Connected(r);
+    std::sort(connected.begin(), connected.end());
+    EXPECT_EQ(connected, (std::vector<std::string>{"e", "w", "x"}));
+    EXPECT_EQ(r.descriptor.outLink.m_attributes.m_uuid, Id("n"));
+    EXPECT_NEAR(r.descriptor.outLink.m_dTurnAngle, 0.0, 2.0);
+    EXPECT_EQ(r.position, 1);
+    EXPECT_EQ(r.distance, 4u);
+}
+
+// A one-way ramp r1, r2, r3, r4 of 20 m links bending right away from a side street 60 degrees to
+// the left; beyond the 50 m budget nothing is absorbed, and the walk steps back one link when the
+// last link bends by less than 10 degrees.
+TEST_F(ForwardTest, TheWalkStaysWithinTheBudget)
+{
+    struct TCase {
+        const char* what;
+        double lastHeading;
+        const char* out;
+        int64 position;
+    } const cases[] = {
+        {"a 5 degree bend: back one link", 55, "r2", 1},
+        {"a 30 degree bend: the position stays", 80, "r3", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAGMapLink r1 = Legs("r1", {0, 0}, {{20, 20}}, kOneWay);
+        const TAGMapLink r2 = Legs("r2", r1.metres.back(), {{50, 20}}, kOneWay);
+        const TAGMapLink r3 = Legs("r3", r2.metres.back(), {{c.lastHeading, 20}}, kOneWay);
+        Open(Joined({{"a", {{0, -100}, {0, 0}}, {}, {}, ""},
+                     Legs("e", {0, 0}, {{-60, 100}}),
+                     r1,
+                     r2,
+                     r3,
+                     Legs("t", r3.metres.back(), {{c.lastHeading, 100}})}));
+        Route({"a", "r1", "r2", "r3", "t"});
+        const TResult r = Walk();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.distance, 40u);
+        EXPECT_EQ(r.descriptor.outLink.m_attributes.m_uuid, Id(c.out));
+        EXPECT_NEAR(r.descriptor.outLink.m_dTurnAngle, c.lastHeading, 3.0);
+        EXPECT_EQ(r.position, c.position);
+        EXPECT_EQ(Connected(r), std::vector<std::string>{"e"});
+        Close();
+    }
+}
+
+// The same ramp with a link m merging into it where the walked length is 49 or 50 m: only the
+// first is listed.
+TEST_F(ForwardTest, NoAlternativeIsListedAfter49Metres)
+{
+    for (const double third : {9.0, 10.0}) {
+        SCOPED_TRACE(third);
+        const TAGMapLink r1 = Legs("r1", {0, 0}, {{20, 20}}, kOneWay);
+        const TAGMapLink r2 = Legs("r2", r1.metres.back(), {{50, 20}}, kOneWay);
+        const TAGMapLink r3 = Legs("r3", r2.metres.back(), {{55, third}}, kOneWay);
+        const TAGMapLink r4 = Legs("r4", r3.metres.back(), {{55, 20}}, kOneWay);
+        const qortest::TMetres j4 = r4.metres.front();
+        Open(Joined({{"a", {{0, -100}, {0, 0}}, {}, {}, ""},
+                     Legs("e", {0, 0}, {{-60, 100}}),
+                     r1,
+                     r2,
+                     r3,
+                     r4,
+                     {"m", {{j4.first + 50, j4.second + 50}, j4}, {}, {}, kOneWay}}));
+        Route({"a", "r1", "r2", "r3", "r4"});
+        const TResult r = Walk();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.distance, uint32(40 + third));
+        EXPECT_EQ(Connected(r), third < 10 ? (std::vector<std::string>{"e", "m"}) : std::vector<std::string>{"e"});
+        Close();
+    }
+}
+
+// At a later junction of a ramp, side streets beyond 112.5 degrees are closed for a car and open
+// for a pedestrian; two open ones end the walk there.
+TEST_F(ForwardTest, LaterAlternativesOpenByMode)
+{
+    struct TCase {
+        const char* what;
+        int mode;
+        std::vector<double> sides;
+        uint32 distance;
+    } const cases[] = {
+        {"car, 120 and 150 degrees: both closed", 0, {120, 150}, 40},
+        {"pedestrian, the same: both open", 2, {120, 150}, 20},
+        {"car, 100 and 150 degrees: one open", 0, {100, 150}, 20},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_preferences.m_transportMode = qor::ERouteTransportMode(c.mode);
+        const TAGMapLink r1 = Legs("r1", {0, 0}, {{20, 20}}, kRampFlag);
+        const TAGMapLink r2 = Legs("r2", r1.metres.back(), {{25, 20}}, kRampFlag);
+        const TAGMapLink r3 = Legs("r3", r2.metres.back(), {{30, 20}}, kRampFlag);
+        std::vector<TAGMapLink> links = {{"a", {{0, -100}, {0, 0}}, {}, {}, ""}, Legs("e", {0, 0}, {{-60, 100}}),
+                                         r1, r2, r3};
+        links.push_back(Legs("l", r2.metres.front(), {{c.sides[0], 80}}));
+        links.push_back(Legs("x", r2.metres.front(), {{c.sides[1], 80}}));
+        Open(Joined(links));
+        Route({"a", "r1", "r2", "r3"});
+        const TResult r = Walk();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.distance, c.distance);
+        Close();
+    }
+}
+
+// A one-way multiply link m1 of at most 14 m after a junction with one side street: the walk
+// takes the link after it as the step link.
+TEST_F(ForwardTest, AShortMultiplyExit)
+{
+    struct TCase {
+        double length;
+        const char* out;
+        int64 position;
+        uint32 distance;
+    } const cases[] = {
+        {10, "n", 1, 10},
+        {14, "n", 1, 14},
+        {15, "m1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.length);
+        const TAGMapLink m1 = Legs("m1", {0, 0}, {{30, c.length}}, kOneWayMultiply);
+        Open(Joined({{"a", {{0, -100}, {0, 0}}, {}, {}, ""},
+                     Legs("e", {0, 0}, {{90, 100}}),
+                     m1,
+                     Legs("n", m1.metres.back(), {{0, 100}})}));
+        Route({"a", "m1", "n"});
+        const TResult r = Walk();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.descriptor.outLink.m_attributes.m_uuid, Id(c.out));
+        EXPECT_EQ(r.position, c.position);
+        EXPECT_EQ(r.distance, c.distance);
+        Close();
+    }
+}
+
+// A merge hint (two open alternatives close to a one-way exit, the entry a multiply link) whose
+// walk ends at 30 degrees is rejected: the out link is the first exit with its own angle, and the
+// side street x met after it is dropped again.
+TEST_F(ForwardTest, AMergeHintEndingNearStraightIsRejected)
+{
+    const TAGMapLink r1 = Legs("r1", {0, 0}, {{30, 20}}, kOneWay);
+    Open(Joined({{"a", {{0, -100}, {0, 0}}, {}, {}, "\"masterValue\": 32, "},
+                 Legs("l", {0, 0}, {{-20, 100}}),
+                 Legs("r", {0, 0}, {{80, 100}}),
+                 r1,
+                 Legs("x", r1.metres.back(), {{120, 100}}),
+                 Legs("n", r1.metres.back(), {{30, 100}})}));
+    Route({"a", "r1", "n"});
+    const TResult r = Walk();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.descriptor.outLink.m_attributes.m_uuid, Id("r1"));
+    EXPECT_NEAR(r.descriptor.outLink.m_dTurnAngle, 30.0, 3.0);
+    std::vector<std::string> connected = Connected(r);
+    std::sort(connected.begin(), connected.end());
+    EXPECT_EQ(connected, (std::vector<std::string>{"l", "r"}));
+    EXPECT_EQ(r.position, 0);
+    EXPECT_EQ(r.distance, 20u);
+}
+
+// Map reads: a side street in a tile that is not in the store fails the walk without a line of
+// its own; an invalid step link ends it normally.
+TEST_F(ForwardTest, ReadsThatEndTheWalk)
+{
+    const std::vector<TAGMapLink> links = Joined({{"a", {{0, -100}, {0, 0}}, {}, {}, ""},
+                                                   {"n", {{0, 0}, {0, 100}}, {}, {}, ""},
+                                                   {"far", {{0, 0}, {100, 0}}, {}, {}, ""}});
+    m_map = std::make_unique<qortest::RoutingMapTree>();
+    ASSERT_TRUE(m_map->OpenJson(qortest::AGTwoTileJson({links[0], links[1]}, {links[2]}))) << m_map->Error();
+    m_tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_map->Reader());
+    m_linkDD = std::make_unique<CLinkDD>(*m_tools, 50);
+    m_route = pz::make_shared<CBaseRoute>(uint8(0), 0);
+    m_waypoints = pz::make_shared<CRouteWaypointData>();
+    m_builder = std::make_unique<CAGBuilder>(m_tools.get(), m_route.get(), &m_preferences, m_waypoints.get(), nullptr,
+                                             m_linkDD.get());
+    Route({"a", "n"});
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(Walk().ok);
+        EXPECT_TRUE(log.Matching("ProcessConnectedAngle").empty());
+    }
+    Link(1)->m_uuid = ~uint64(0);
+    const TResult r = Walk();
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(r.descriptor.outLink.m_attributes.IsValid());
+    EXPECT_EQ(r.position, 0);
+    EXPECT_EQ(r.distance, 0u);
 }
 
 } // namespace RouteAbstractGeometryBuilderForward_test
