@@ -4,9 +4,11 @@
 #include <Routing/Description/RouteAbstractGeometryBuilder.h>
 
 #include "support/AGBuilderMapFixture.h"
+#include "support/AGJunctionFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ using qortest::TAGMapLink;
 
 constexpr double kNone = 2147483647.0;
 const std::string kOneWay = "\"oneWay\": 1, ";
+// A link attribute bit that the builder's mode mask below makes "no access".
+constexpr uint16 kCarAccessBit = 0x20;
+const std::string kNoCarAccess = "\"attributes\": 32, ";
 
 class ConnectedTest : public qortest::TAGBuilderMapTest<> {
 protected:
@@ -47,11 +52,28 @@ protected:
         m_map.reset();
         Open(links);
     }
+    // A fresh map whose named links lie in a tile absent from the store.
+    void ReopenWithout(const std::vector<TAGMapLink>& links, const std::vector<std::string>& absentNames)
+    {
+        Close();
+        std::vector<TAGMapLink> present, absent;
+        for (const TAGMapLink& l : links)
+            (std::find(absentNames.begin(), absentNames.end(), l.name) != absentNames.end() ? absent : present)
+                .push_back(l);
+        m_map = std::make_unique<qortest::RoutingMapTree>();
+        ASSERT_TRUE(m_map->OpenJson(qortest::AGTwoTileJson(present, absent))) << m_map->Error();
+        m_tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_map->Reader());
+        m_linkDD = std::make_unique<CLinkDD>(*m_tools, 50);
+        m_route = pz::make_shared<CBaseRoute>(uint8(0), 0);
+        m_waypoints = pz::make_shared<CRouteWaypointData>();
+        m_builder = std::make_unique<CAGBuilder>(m_tools.get(), m_route.get(), &m_preferences, m_waypoints.get(),
+                                                 nullptr, m_linkDD.get());
+    }
     std::vector<std::string> Names(const TAGBLinkInfo::list& links) const
     {
         std::vector<std::string> out;
         for (const TAGBLinkInfo& l : links)
-            for (const char* name : {"a", "b", "c1", "c2", "c3", "c4", "nw", "e", "w"})
+            for (const char* name : {"a", "b", "c1", "c2", "c3", "c4", "nw", "e", "w", "p", "q"})
                 if (Id(name) != 0 && Id(name) == l.m_attributes.m_uuid)
                     out.push_back(name);
         return out;
@@ -109,6 +131,7 @@ TEST_F(ConnectedTest, FirstJunctionCandidates)
     const TAGMapLink east{"e", {{0, 0}, {80, 0}}, {}, {}, ""};
     const TAGMapLink west{"w", {{0, 0}, {-80, 0}}, {}, {}, ""};
     const TAGMapLink westNoEntry{"w", {{-80, 0}, {0, 0}}, {}, {}, kOneWay};
+    const TAGMapLink westNoAccess{"w", {{0, 0}, {-80, 0}}, {}, {}, kNoCarAccess};
     struct TCase {
         const char* what;
         std::vector<TAGMapLink> others;
@@ -118,10 +141,12 @@ TEST_F(ConnectedTest, FirstJunctionCandidates)
         {"two open side streets: nothing followed", {east, west}, {}},
         {"no-entry beside the only enterable one is excluded", {east, westNoEntry}, {"e"}},
         {"a no-entry link alone still competes", {westNoEntry}, {"w"}},
+        {"a link without access does not compete", {east, westNoAccess}, {"e"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         Reopen(Junction(c.others));
+        m_builder->m_nModeAccessMask = kCarAccessBit;
         const TResult r = Run();
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(Names(r.descriptor.connectedLinks), c.connected);
@@ -250,6 +275,61 @@ TEST_F(ConnectedTest, FollowStopsAtTheBudget)
         ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
         EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
     }
+}
+
+// Branches at the bend of the connector, which is measured at 70 degrees in each case: a no-entry
+// branch counts as open there and lets the bend's angle be stored; one of a tile not in the store
+// is left out; one without access neither competes (it would take over, as a two-way branch 30
+// degrees left does) nor counts as open, and the connector enters unchanged.
+TEST_F(ConnectedTest, LaterJunctionBranches)
+{
+    const TAGMapLink noEntry{"nw", {{-15, 54.6}, {5, 20}}, {}, {}, kOneWay};
+    const TAGMapLink noAccess{"nw", {{5, 20}, {-15, 54.6}}, {}, {}, kNoCarAccess};
+    const TAGMapLink elsewhere{"far", {{5, 20}, {40, 20}}, {}, {}, ""};
+    struct TCase {
+        const char* what;
+        std::vector<TAGMapLink> branches;
+        std::vector<std::string> absent;
+        bool stored;
+    } const cases[] = {
+        {"a no-entry branch tells the bend", {noEntry}, {}, true},
+        {"a branch of a tile not in the store is skipped", {noEntry, elsewhere}, {"far"}, true},
+        {"a branch without access", {noAccess}, {}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReopenWithout(Bend(true, c.branches), c.absent);
+        m_builder->m_nModeAccessMask = kCarAccessBit;
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        EXPECT_EQ(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre, c.stored);
+        EXPECT_NEAR(r.descriptor.connectedLinks[0].m_dTurnAngle, c.stored ? 70.0 : 14.0, 1.0);
+        EXPECT_NEAR(r.angle, 70.0, 1.0);
+    }
+}
+
+// A side street of a tile that is not in the store fails the first junction's survey.
+TEST_F(ConnectedTest, AnUnreadableFirstJunctionFails)
+{
+    ReopenWithout(Junction({{"e", {{0, 0}, {80, 0}}, {}, {}, ""}, {"far", {{0, 0}, {-80, 0}}, {}, {}, ""}}), {"far"});
+    EXPECT_FALSE(Run().ok);
+}
+
+// Behind a no-entry candidate w (one-way towards the junction, 20 m), the one-way links at its far
+// end count the other way round: p, leaving there, is excluded and q, coming in, is the candidate.
+TEST_F(ConnectedTest, NoEntryInvertsBehindANoEntryCandidate)
+{
+    std::vector<TAGMapLink> links = Junction({{"w", {{-20, 0}, {0, 0}}, {"p", "q"}, {}, kOneWay}});
+    links.push_back({"p", {{-20, 0}, {-62.4, -42.4}}, {"w", "q"}, {}, kOneWay});
+    links.push_back({"q", {{-62.4, 42.4}, {-20, 0}}, {}, {"w", "p"}, kOneWay});
+    Reopen(links);
+    const TResult r = Run();
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.angle, -90.0, 1.0);
+    EXPECT_EQ(r.distance, 20u);
+    ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"w"});
+    EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
 }
 
 } // namespace RouteAbstractGeometryBuilderConnected_test
