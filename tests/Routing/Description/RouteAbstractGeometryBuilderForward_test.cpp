@@ -373,5 +373,93 @@ TEST_F(ForwardTest, ReadsThatEndTheWalk)
     EXPECT_EQ(r.distance, 0u);
 }
 
+// The entry a north to (0, 0) with a side street e there, then a one-way chain r1, r2, ... of
+// (heading, length) legs and a two-way t going on from its end; m comes into the chain's first
+// inner junction.
+std::vector<TAGMapLink> Chain(double side, const std::vector<std::pair<double, double>>& legs, bool merge)
+{
+    std::vector<TAGMapLink> links = {{"a", {{0, -100}, {0, 0}}, {}, {}, ""}, Legs("e", {0, 0}, {{side, 100}})};
+    qortest::TMetres at{0, 0};
+    for (size_t i = 0; i < legs.size(); ++i) {
+        links.push_back(Legs("r" + std::to_string(i + 1), at, {legs[i]}, kOneWay));
+        at = links.back().metres.back();
+        if (i == 0 && merge)
+            links.push_back({"m", {qortest::Toward(at, legs[0].first - 130, 50), at}, {}, {}, kOneWay});
+    }
+    links.push_back(Legs("t", at, {{legs.back().first, 100}}));
+    return Joined(links);
+}
+
+// Rules of the out-link choice over left-bending chains. With a budget above 50 m the walk sets
+// the 50-metre mark at r2 (-60 degrees); a final angle of -170 is turned into -90 there and the
+// list is cut to its size at the mark (m, met at r2's junction, goes); at -120 the list is cut
+// back and the angle is the mark's, unless the list holds an entry turning 45 to 135 degrees left,
+// which makes it the first exit's skip angle. Within 50 m, a turn wider than the widest open
+// alternative on its side is rejected.
+TEST_F(ForwardTest, TheOutLinkChoice)
+{
+    struct TCase {
+        const char* what;
+        double side;
+        std::vector<std::pair<double, double>> legs;
+        uint32 budget;
+        bool leftEntry;
+        const char* out;
+        double turn;
+        int64 position;
+        uint32 distance;
+        std::vector<std::string> connected;
+    } const cases[] = {
+        {"50-metre rule: -170 becomes -90", 60, {{-20, 25}, {-60, 30}, {-100, 20}, {-140, 20}, {-170, 20}}, 120, false,
+         "r2", -90, 1, 115, {"e"}},
+        {"50-metre rule: -120 with a left entry takes the first exit's angle", 60,
+         {{-20, 25}, {-60, 30}, {-100, 20}, {-120, 20}}, 120, true, "r2", -20, 1, 95, {"entry", "e", "m"}},
+        {"50-metre rule: -120 is cut back to the mark", 60, {{-20, 25}, {-60, 30}, {-100, 20}, {-120, 20}}, 120, false,
+         "r2", -60, 1, 95, {"e"}},
+        {"-100 beyond the open left street's 60: rejected, the list back to the first junction's", -60,
+         {{-20, 20}, {-60, 15}, {-100, 10}}, 50, false, "r1", -20, 0, 45, {"e"}},
+        {"-100 without an open left street: accepted", 60, {{-20, 20}, {-60, 15}, {-100, 10}}, 50, false, "t", -100, 3,
+         45, {"e", "m"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(Chain(c.side, c.legs, true));
+        std::vector<std::string> route = {"a"};
+        for (size_t i = 0; i < c.legs.size(); ++i)
+            route.push_back("r" + std::to_string(i + 1));
+        route.push_back("t");
+        Route(route);
+        // What the connected walk may have left in the descriptor.
+        constexpr uint64 kEntryId = 12345;
+        TResult r;
+        r.distance = c.budget;
+        if (c.leftEntry) {
+            TAGBLinkInfo e;
+            e.m_attributes.m_uuid = kEntryId;
+            e.m_dTurnAngle = -90.0;
+            r.descriptor.connectedLinks.push_back(e);
+        }
+        CAGBuilder::TLinkIter it = m_route->GetRCData()->m_links.begin();
+        r.ok = m_builder->ProcessForwardManoeuvre(r.angle, r.distance, it, r.descriptor);
+        r.position = int64(it - m_route->GetRCData()->m_links.begin());
+        ASSERT_TRUE(r.ok);
+        const auto name = [this](uint64 id) {
+            for (const auto& named : m_map->Tree().linkIds)
+                if (named.second == id)
+                    return named.first;
+            return std::string(id == kEntryId ? "entry" : "?");
+        };
+        std::vector<std::string> connected;
+        for (const TAGBLinkInfo& l : r.descriptor.connectedLinks)
+            connected.push_back(name(l.m_attributes.m_uuid));
+        EXPECT_EQ(name(r.descriptor.outLink.m_attributes.m_uuid), c.out);
+        EXPECT_NEAR(r.descriptor.outLink.m_dTurnAngle, c.turn, 1.0);
+        EXPECT_EQ(r.position, c.position);
+        EXPECT_EQ(r.distance, c.distance);
+        EXPECT_EQ(connected, c.connected);
+        Close();
+    }
+}
+
 } // namespace RouteAbstractGeometryBuilderForward_test
 } // namespace
