@@ -461,5 +461,113 @@ TEST_F(ForwardTest, TheOutLinkChoice)
     }
 }
 
+// The first-junction test, each row naming the rule: a is the entry (with the given extra
+// members), x the first exit (20 m, given heading and extras), then the one-way g and the two-way
+// t straight on; side streets leave (0, 0), or come in there when no-entry. A walk that the
+// first junction ends has walked nothing; one it lets on absorbs x (and g).
+TEST_F(ForwardTest, FirstJunctionTest)
+{
+    const std::string oneWayJoined = "\"oneWay\": 1, \"masterValue\": " + std::to_string(kOneWayBits | 0x10) + ", ";
+    struct TSide {
+        double heading;
+        bool noEntry;
+    };
+    struct TCase {
+        const char* what;
+        std::string entry;
+        double heading;
+        std::string exit;
+        std::vector<TSide> sides;
+        uint32 walked;
+    } const cases[] = {
+        {"one open street 60 degrees off a near-straight exit: straight hint", "", 20, kOneWay, {{-60, false}}, 40},
+        {"one open street 90 degrees off: no manoeuvre", "", 20, kOneWay, {{-90, false}}, 0},
+        {"an exit of 60 degrees from an entry without multiply flag: no manoeuvre", "", 60, kOneWay, {{-60, false}}, 0},
+        {"the same from a multiply entry, a street within 45 degrees: merge hint", "\"masterValue\": 32, ", 60, kOneWay,
+         {{20, false}}, 40},
+        {"blocked by a single no-entry street 30 degrees off: straight single", "", 10, kOneWay, {{-30, true}}, 40},
+        {"blocked by a single no-entry street 60 degrees off: no manoeuvre", "", 10, kOneWay, {{-60, true}}, 0},
+        {"two open streets beside a one-way exit, neither joined nor multiply: no manoeuvre", "", 30, kOneWay,
+         {{-20, false}, {80, false}}, 0},
+        {"a joined one-way exit is taken as the step link", "", 20, oneWayJoined, {{-90, false}}, 20},
+        {"streets at right angles both sides, the exit joined: perpendicular cross", "", 0, oneWayJoined,
+         {{-90, false}, {90, true}}, 40},
+        {"the same with an exit not joined: no manoeuvre", "", 0, kOneWay, {{-90, false}, {90, true}}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TAGMapLink> links = {{"a", {{0, -100}, {0, 0}}, {}, {}, c.entry}};
+        const TAGMapLink x = Legs("x", {0, 0}, {{c.heading, 20}}, c.exit);
+        links.push_back(x);
+        links.push_back(Legs("g", x.metres.back(), {{c.heading, 20}}, kOneWay));
+        links.push_back(Legs("t", links.back().metres.back(), {{c.heading, 100}}));
+        for (size_t i = 0; i < c.sides.size(); ++i) {
+            TAGMapLink side = Legs("s" + std::to_string(i), {0, 0}, {{c.sides[i].heading, 80}});
+            if (c.sides[i].noEntry) {
+                std::swap(side.metres.front(), side.metres.back());
+                side.extra = kOneWay;
+            }
+            links.push_back(side);
+        }
+        Open(Joined(links));
+        Route({"a", "x", "g", "t"});
+        const TResult r = Walk();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.distance, c.walked);
+        Close();
+    }
+}
+
+// The later-junction tests, the angle tracking and the continuation test, each row naming the
+// rule: after a one-way first exit x (20 degrees, 20 m) that a side street 60 degrees left lets
+// on, the step link y (20 m) leads to t; side streets leave x's end. A walk ended at y's junction
+// has walked 20 m, one carried on 40.
+TEST_F(ForwardTest, LaterJunctionTests)
+{
+    enum ENames { eUnnamed, eSame, eDifferent };
+    const std::string roundabout = "\"oneWay\": 1, \"masterValue\": " + std::to_string(kOneWayBits | 1) + ", ";
+    struct TCase {
+        const char* what;
+        double heading;
+        std::string step;
+        ENames names;
+        std::vector<double> sides;
+        uint32 walked;
+    } const cases[] = {
+        {"a one-way step 5 degrees on: carried on", 25, kOneWay, eUnnamed, {}, 40},
+        {"entering a roundabout: stop", 25, roundabout, eUnnamed, {}, 20},
+        {"a step bend of 60 degrees with nothing behind: stop", 80, kOneWay, eUnnamed, {}, 20},
+        {"a step bend of 30 degrees: carried on", 50, kOneWay, eUnnamed, {}, 40},
+        {"an open side street, names that do not continue: stop", 25, kOneWay, eDifferent, {100}, 20},
+        {"an open side street, the same names: carried on", 25, kOneWay, eSame, {100}, 40},
+        {"two open side streets at a one-way step: ended", 25, kOneWay, eSame, {100, -100}, 20},
+        {"an open street straighter than the step: the angle is dropped", 40, kOneWay, eSame, {20}, 20},
+        {"tracking: a step 30 degrees the other way: stop", -10, kOneWay, eUnnamed, {}, 20},
+        {"tracking: a step 15 degrees back towards straight: carried on", 5, kOneWay, eUnnamed, {}, 40},
+        {"continuation: a two-way step neither ramp nor joined ends before it", 25, "", eUnnamed, {}, 20},
+        {"continuation: a two-way ramp step is absorbed", 25, kRampFlag, eUnnamed, {}, 40},
+    };
+    const auto label = [](ENames names, const char* own) {
+        return names == eUnnamed ? std::string()
+                                 : "\"label\": \"" + std::string(names == eSame ? "Main" : own) + " St\", ";
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAGMapLink x = Legs("x", {0, 0}, {{20, 20}}, kOneWay + label(c.names, "Side"));
+        const TAGMapLink y = Legs("y", x.metres.back(), {{c.heading, 20}}, c.step + label(c.names, "Other"));
+        std::vector<TAGMapLink> links = {{"a", {{0, -100}, {0, 0}}, {}, {}, label(c.names, "Main")},
+                                         Legs("e", {0, 0}, {{-60, 100}}), x, y,
+                                         Legs("t", y.metres.back(), {{c.heading, 100}}, label(c.names, "Other"))};
+        for (size_t i = 0; i < c.sides.size(); ++i)
+            links.push_back(Legs("s" + std::to_string(i), x.metres.back(), {{c.sides[i], 80}}));
+        Open(Joined(links));
+        Route({"a", "x", "y", "t"});
+        const TResult r = Walk();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.distance, c.walked);
+        Close();
+    }
+}
+
 } // namespace RouteAbstractGeometryBuilderForward_test
 } // namespace
