@@ -16,6 +16,8 @@
 namespace {
 namespace RouteAbstractGeometryBuilderConnected_test {
 
+using qortest::Joined;
+using qortest::Legs;
 using qortest::TAGMapLink;
 
 constexpr double kNone = 2147483647.0;
@@ -330,6 +332,76 @@ TEST_F(ConnectedTest, NoEntryInvertsBehindANoEntryCandidate)
     EXPECT_EQ(r.distance, 20u);
     ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"w"});
     EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
+}
+
+// Two branches a and b (in record order, 60 m) at the far end of the one-way connector c1 (14
+// degrees right, 21 m; 14 left where both branches turn left): which is best there, and how the
+// connected angle follows it. A best that turns the other way or runs straight leaves the angle
+// at the connector's 14 degrees.
+TEST_F(ConnectedTest, BestChoiceAndAngleUpdateAtTheBend)
+{
+    const std::string ramp = "\"masterValue\": 2, ", oneWayRamp = "\"oneWay\": 1, \"masterValue\": 2, ";
+    const std::string joined = "\"masterValue\": 16, ";
+    struct TBranch {
+        double heading;
+        std::string extra;
+    };
+    struct TCase {
+        const char* what;
+        std::string connector;
+        TBranch a, b;
+        double angle;
+    } const cases[] = {
+        {"both on the reference's side: the straighter one is best", kOneWay, {70, ""}, {40, ""}, 40},
+        {"both on the reference's side: a wider one is not", kOneWay, {70, ""}, {80, ""}, 70},
+        {"the best 30 degrees the other way: one on the reference's side takes over", kOneWay, {-30, ""}, {60, ""},
+         60},
+        {"the best within 22.5 degrees the other way: a wide one does not take over", kOneWay, {-10, ""}, {60, ""},
+         14},
+        {"a straight candidate is best", kOneWay, {70, ""}, {0, ""}, 14},
+        {"a straight best stays", kOneWay, {0, ""}, {70, ""}, 14},
+        {"left of the reference: the left rule takes the straighter one", kOneWay, {-70, ""}, {-40, ""}, -40},
+        {"a second joined candidate finishes before the angle moves", kOneWay, {70, joined}, {40, joined}, 14},
+        {"one joined candidate does not", kOneWay, {70, joined}, {40, ""}, 40},
+        {"ramp on ramp, the best below the side reference: finished", oneWayRamp, {12, ramp}, {8, ramp}, 14},
+        {"ramps from a connector that is no ramp: the angle is the best's", kOneWay, {12, ramp}, {8, ramp}, 8},
+        {"ramp on ramp above the side reference: the angle is the best's", oneWayRamp, {70, ramp}, {40, ramp}, 40},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool left = c.a.heading < 0 && c.b.heading < 0;
+        const TAGMapLink c1 = Legs("c1", {0, 0}, {{left ? -14 : 14, 20.6}}, c.connector);
+        Reopen(Joined({{"in", {{0, -100}, {0, 0}}, {}, {}, ""},
+                       Legs("out", {0, 0}, {{0, 100}}),
+                       c1,
+                       Legs("a", c1.metres.back(), {{c.a.heading, 60}}, c.a.extra),
+                       Legs("b", c1.metres.back(), {{c.b.heading, 60}}, c.b.extra)}));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        EXPECT_NEAR(r.angle, c.angle, 1.0);
+        EXPECT_EQ(r.distance, 0u);
+        // Two candidates at the bend: the connector enters unchanged.
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
+    }
+}
+
+// The bend mirrored to the left: the ramp check keeps the no-entry branch's pair on the left as
+// well, and -70 degrees is stored.
+TEST_F(ConnectedTest, MeasuredAtALeftBend)
+{
+    std::vector<TAGMapLink> links = Bend(true, true);
+    for (TAGMapLink& l : links)
+        for (auto& p : l.metres)
+            p.first = -p.first;
+    Reopen(links);
+    const TResult r = Run();
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.angle, -70.0, 1.0);
+    ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+    EXPECT_TRUE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
+    EXPECT_NEAR(r.descriptor.connectedLinks[0].m_dTurnAngle, -70.0, 1.0);
+    EXPECT_EQ(r.distance, 21u);
 }
 
 } // namespace RouteAbstractGeometryBuilderConnected_test
