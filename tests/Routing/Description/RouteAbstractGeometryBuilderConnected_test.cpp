@@ -404,5 +404,37 @@ TEST_F(ConnectedTest, MeasuredAtALeftBend)
     EXPECT_EQ(r.distance, 21u);
 }
 
+// When the bend's angle is stored: the one-way connector c1 (21 m) turns to c2 at 70 degrees where
+// the no-entry nw comes in, the route leaves by out. Not stored, the connector enters as it is.
+TEST_F(ConnectedTest, WhenTheBendIsStored)
+{
+    struct TCase {
+        const char* what;
+        double out, connector;
+        bool stored;
+    } const cases[] = {
+        {"straight on past a connector of 14 degrees", 0, 14, true},
+        {"the route turns 80 degrees, wider than the bend", 80, 14, false},
+        {"the route turns 60 degrees, less than the bend", 60, 14, true},
+        {"a connector of 62 degrees: the bend adds less than 10", 0, 62, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAGMapLink c1 = Legs("c1", {0, 0}, {{c.connector, 20.6}}, kOneWay);
+        const qortest::TMetres bend = c1.metres.back();
+        Reopen(Joined({{"in", {{0, -100}, {0, 0}}, {}, {}, ""},
+                       Legs("out", {0, 0}, {{c.out, 100}}),
+                       c1,
+                       Legs("c2", bend, {{70, 60}}, kOneWay),
+                       {"nw", {qortest::Toward(bend, -30, 40), bend}, {}, {}, kOneWay}}));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        const TAGBLinkInfo& first = r.descriptor.connectedLinks[0];
+        EXPECT_EQ(first.m_attributes.m_bManoeuvre, c.stored);
+        EXPECT_NEAR(first.m_dTurnAngle, c.stored ? 70.0 : c.connector, 1.0);
+    }
+}
+
 } // namespace RouteAbstractGeometryBuilderConnected_test
 } // namespace
