@@ -313,4 +313,23 @@ inline double RoutinoShortestKm(const std::string& dir, const roadnet::TPoint& a
     return ::pclose(f) == 0 && any ? km : -1;
 }
 
+// One routino-router run over the database in dir through the waypoints of args (" --lat1=...
+// --lon1=..." and so on), quickest for a car, its text output with the turn instructions read to
+// the end; the reason when it fails, empty when it gave a route.
+inline std::string RoutinoTurnsRun(const std::string& dir, const std::string& args)
+{
+    const std::string command = "routino-router --dir=" + dir +
+                                " --profile=motorcar --quickest --quiet --output-text --output-stdout" + args +
+                                " 2>/dev/null";
+    FILE* f = ::popen(command.c_str(), "r");
+    if (!f)
+        return "routino-router did not start";
+    char line[512];
+    size_t lines = 0;
+    while (std::fgets(line, sizeof line, f))
+        ++lines;
+    benchmark::DoNotOptimize(lines);
+    return ::pclose(f) != 0 || lines == 0 ? "routino-router found no route" : "";
+}
+
 } // namespace qorbench

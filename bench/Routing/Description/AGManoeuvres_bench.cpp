@@ -248,22 +248,10 @@ void RunRoutino(benchmark::State& state, EWalk walk)
         state.SkipWithError("no routino database");
         return;
     }
-    const std::string command = "routino-router --dir=" + m->dir +
-                                " --profile=motorcar --quickest --quiet --output-text --output-stdout" +
-                                m->routinoArgs + " 2>/dev/null";
     for (auto _ : state) {
-        FILE* f = ::popen(command.c_str(), "r");
-        if (!f) {
-            state.SkipWithError("routino-router did not start");
-            break;
-        }
-        char line[512];
-        size_t lines = 0;
-        while (std::fgets(line, sizeof line, f))
-            ++lines;
-        const int status = ::pclose(f);
-        if (status != 0 || lines == 0) {
-            state.SkipWithError("routino-router found no route");
+        const std::string why = qorbench::RoutinoTurnsRun(m->dir, m->routinoArgs);
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
             break;
         }
     }

@@ -214,32 +214,6 @@ TEST_F(ConnectedTest, MeasuredAtTheBend)
     }
 }
 
-// A second open street at the bend: one within 45 degrees of straight on the other side takes
-// over from the bend, so the entry's own angle stays; a sharper one leaves the bend's angle, but
-// with two candidates the connector enters unchanged.
-TEST_F(ConnectedTest, SecondCandidateAtTheBend)
-{
-    struct TCase {
-        const char* what;
-        std::pair<double, double> to;
-        double angle;
-    } cases[] = {
-        {"30 degrees left takes over", {-15, 54.6}, 14.0},
-        {"60 degrees left does not", {-29.6, 40}, 70.0},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Reopen(Bend(true, {{"a", {{5, 20}, c.to}, {}, {}, ""}}));
-        const TResult r = Run();
-        ASSERT_TRUE(r.ok);
-        EXPECT_NEAR(r.angle, c.angle, 1.0);
-        EXPECT_EQ(r.distance, 0u);
-        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
-        EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
-        EXPECT_NEAR(r.descriptor.connectedLinks[0].m_dTurnAngle, 14.0, 1.0);
-    }
-}
-
 // A straight chain of one-way connectors of the given lengths: it is followed while the length
 // walked stays within the 50 m budget.
 TEST_F(ConnectedTest, FollowStopsAtTheBudget)
@@ -358,6 +332,8 @@ TEST_F(ConnectedTest, BestChoiceAndAngleUpdateAtTheBend)
          60},
         {"the best within 22.5 degrees the other way: a wide one does not take over", kOneWay, {-10, ""}, {60, ""},
          14},
+        {"the other way within 45 degrees of straight takes over from a wide best", kOneWay, {70, ""}, {-30, ""}, 14},
+        {"the other way 60 degrees off does not", kOneWay, {70, ""}, {-60, ""}, 70},
         {"a straight candidate is best", kOneWay, {70, ""}, {0, ""}, 14},
         {"a straight best stays", kOneWay, {0, ""}, {70, ""}, 14},
         {"left of the reference: the left rule takes the straighter one", kOneWay, {-70, ""}, {-40, ""}, -40},
@@ -383,6 +359,7 @@ TEST_F(ConnectedTest, BestChoiceAndAngleUpdateAtTheBend)
         // Two candidates at the bend: the connector enters unchanged.
         ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
         EXPECT_FALSE(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre);
+        EXPECT_NEAR(r.descriptor.connectedLinks[0].m_dTurnAngle, left ? -14.0 : 14.0, 1.0);
     }
 }
 
