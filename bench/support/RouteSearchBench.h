@@ -9,6 +9,7 @@
 #include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
+#include <RoadNet/Motorways.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <RoadNet/Network.h>
@@ -267,6 +268,26 @@ private:
     // Distances by vertex; a destination vertex's part of its link (kUnreachable elsewhere).
     std::vector<uint64_t> m_dist, m_part;
 };
+
+// The city of the junction model benchmarks: a grid of 48 x 48 nodes without shortcuts or one-way
+// links, spherical lengths; with motorway, a motorway, its exits and the parallel road laid along
+// row 24.
+inline roadnet::TNetwork CityNetwork(bool motorway)
+{
+    roadnet::TGridOptions o;
+    o.rows = o.columns = 48;
+    o.unified = false;
+    o.sphericalLengths = true;
+    o.oneWayOneIn = 0;
+    roadnet::Grid grid(o);
+    roadnet::TNetwork net = grid.Network();
+    if (motorway) {
+        roadnet::TMotorwayOptions m;
+        m.row = 24;
+        roadnet::AddMotorway(grid, net, m);
+    }
+    return net;
+}
 
 // routino's database of a network in dir (its .osm written there, planetsplitter run over it with
 // routino's own tagging rules); the reason when it cannot be made, empty when it is there.

@@ -118,18 +118,7 @@ struct TStep {
 struct TTown {
     TTown(const char* name, bool motorway)
     {
-        roadnet::TGridOptions o;
-        o.rows = o.columns = 48;
-        o.unified = false;
-        o.sphericalLengths = true;
-        o.oneWayOneIn = 0;
-        roadnet::Grid grid(o);
-        net = grid.Network();
-        if (motorway) {
-            roadnet::TMotorwayOptions m;
-            m.row = 24;
-            roadnet::AddMotorway(grid, net, m);
-        }
+        net = qorbench::CityNetwork(motorway);
         std::string error;
         const std::string json = roadnet::RoutingDescription(net, error);
         TCountingStorage** made = &storage;

@@ -49,18 +49,7 @@ enum EWalk { eForward, eConnected };
 struct TMap {
     explicit TMap(EWalk walk) : walk(walk)
     {
-        roadnet::TGridOptions o;
-        o.rows = o.columns = 48;
-        o.unified = false;
-        o.sphericalLengths = true;
-        o.oneWayOneIn = 0;
-        roadnet::Grid grid(o);
-        net = grid.Network();
-        if (walk == eConnected) {
-            roadnet::TMotorwayOptions m;
-            m.row = 24;
-            roadnet::AddMotorway(grid, net, m);
-        }
+        net = qorbench::CityNetwork(walk == eConnected);
         std::string error;
         const std::string json = roadnet::RoutingDescription(net, error);
         if (json.empty() || !map.OpenJson(json)) {
