@@ -413,5 +413,37 @@ TEST_F(ConnectedTest, WhenTheBendIsStored)
     }
 }
 
+// The side flip, with the one-way connector c1 (21 m, starting 14 degrees right) and c2, the only
+// link at its far end: a c2 turning the other way within 45 degrees of where c1 ends makes it the
+// side, one turning off c1's own line only sets the straight flag and leaves the angle at c1's;
+// one of more than 135 degrees takes the side's sign.
+TEST_F(ConnectedTest, SideFlip)
+{
+    struct TCase {
+        const char* what;
+        std::vector<std::pair<double, double>> connector;
+        double next;
+        double angle;
+    } const cases[] = {
+        {"c1 curving to -40, c2 at -60: the side flips", {{14, 10}, {-40, 12}}, -60, -60},
+        {"a straight c1, c2 at -60: straight", {{14, 21}}, -60, 14},
+        {"a straight c1, c2 at -20: straight", {{14, 21}}, -20, 14},
+        {"a straight c1, c2 at -150: taken to the right", {{14, 21}}, -150, 150},
+        {"a straight c1, c2 at 60: the same side", {{14, 21}}, 60, 60},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAGMapLink c1 = Legs("c1", {0, 0}, c.connector, kOneWay);
+        Reopen(Joined({{"in", {{0, -100}, {0, 0}}, {}, {}, ""},
+                       Legs("out", {0, 0}, {{0, 100}}),
+                       c1,
+                       Legs("c2", c1.metres.back(), {{c.next, 60}}, kOneWay)}));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        EXPECT_NEAR(r.angle, c.angle, 1.0);
+        EXPECT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+    }
+}
+
 } // namespace RouteAbstractGeometryBuilderConnected_test
 } // namespace
