@@ -445,5 +445,48 @@ TEST_F(ConnectedTest, SideFlip)
     }
 }
 
+// A chain of one-way connectors 14 degrees right of the entry, whose end leads into e (one-way,
+// at the given angle) where the no-entry nw may come in from the north-west: the chain is
+// followed through, and the first connector stores e's angle when the branch's pair lies within
+// 90 degrees of it.
+TEST_F(ConnectedTest, AChainOfConnectors)
+{
+    struct TCase {
+        const char* what;
+        std::vector<double> lengths;
+        double bend;
+        bool branch;
+        bool stored;
+        uint32 distance;
+    } const cases[] = {
+        {"two connectors, then 70 degrees beside a no-entry branch: stored", {12, 12}, 70, true, true, 24},
+        {"three connectors of 8 m", {8, 8, 8}, 70, true, true, 24},
+        {"no branch at the end: unchanged", {12, 12}, 70, false, false, 24},
+        {"30 degrees, the branch 120 degrees off it: unchanged", {12, 12}, 30, true, false, 24},
+        {"20 and 20 m", {20, 20}, 70, true, true, 40},
+        {"30 and 20 m: past 26 m with one open link the follow goes on to 50", {30, 20}, 70, true, true, 50},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TAGMapLink> links = {{"in", {{0, -100}, {0, 0}}, {}, {}, ""}, Legs("out", {0, 0}, {{0, 100}})};
+        qortest::TMetres at{0, 0};
+        for (size_t i = 0; i < c.lengths.size(); ++i) {
+            links.push_back(Legs("c" + std::to_string(i + 1), at, {{14, c.lengths[i]}}, kOneWay));
+            at = links.back().metres.back();
+        }
+        links.push_back(Legs("e", at, {{c.bend, 60}}, kOneWay));
+        if (c.branch)
+            links.push_back({"nw", {qortest::Toward(at, -30, 40), at}, {}, {}, kOneWay});
+        Reopen(Joined(links));
+        const TResult r = Run();
+        ASSERT_TRUE(r.ok);
+        EXPECT_NEAR(r.angle, c.bend, 1.0);
+        EXPECT_EQ(r.distance, c.distance);
+        ASSERT_EQ(Names(r.descriptor.connectedLinks), std::vector<std::string>{"c1"});
+        EXPECT_EQ(r.descriptor.connectedLinks[0].m_attributes.m_bManoeuvre, c.stored);
+        EXPECT_NEAR(r.descriptor.connectedLinks[0].m_dTurnAngle, c.stored ? c.bend : 14.0, 1.0);
+    }
+}
+
 } // namespace RouteAbstractGeometryBuilderConnected_test
 } // namespace
