@@ -375,8 +375,9 @@ TEST_F(ForwardTest, ReadsThatEndTheWalk)
 
 // The entry a north to (0, 0) with a side street e there, then a one-way chain r1, r2, ... of
 // (heading, length) legs and a two-way t going on from its end; m comes into the chain's first
-// inner junction.
-std::vector<TAGMapLink> Chain(double side, const std::vector<std::pair<double, double>>& legs, bool merge)
+// inner junction; others join where their ends meet.
+std::vector<TAGMapLink> Chain(double side, const std::vector<std::pair<double, double>>& legs, bool merge,
+                              const std::vector<TAGMapLink>& others = {})
 {
     std::vector<TAGMapLink> links = {{"a", {{0, -100}, {0, 0}}, {}, {}, ""}, Legs("e", {0, 0}, {{side, 100}})};
     qortest::TMetres at{0, 0};
@@ -387,6 +388,7 @@ std::vector<TAGMapLink> Chain(double side, const std::vector<std::pair<double, d
             links.push_back({"m", {qortest::Toward(at, legs[0].first - 130, 50), at}, {}, {}, kOneWay});
     }
     links.push_back(Legs("t", at, {{legs.back().first, 100}}));
+    links.insert(links.end(), others.begin(), others.end());
     return Joined(links);
 }
 
@@ -565,6 +567,28 @@ TEST_F(ForwardTest, LaterJunctionTests)
         const TResult r = Walk();
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.distance, c.walked);
+        Close();
+    }
+}
+
+// A chain turning back to -140 degrees within 50 m is accepted, unless a sharp street (-170
+// degrees, closed for a car) was met on the way.
+TEST_F(ForwardTest, AWideTurnPastASharpStreetIsRejected)
+{
+    const std::vector<std::pair<double, double>> legs = {{-20, 10}, {-60, 10}, {-100, 10}, {-140, 10}};
+    for (const bool sharp : {false, true}) {
+        SCOPED_TRACE(sharp);
+        std::vector<TAGMapLink> others;
+        if (sharp)
+            others.push_back(Legs("x", qortest::Toward({0, 0}, -20, 10), {{-170, 80}}));
+        Open(Chain(60, legs, false, others));
+        Route({"a", "r1", "r2", "r3", "r4", "t"});
+        const TResult r = Walk();
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.distance, 40u);
+        EXPECT_EQ(r.descriptor.outLink.m_attributes.m_uuid, Id(sharp ? "r1" : "t"));
+        EXPECT_NEAR(r.descriptor.outLink.m_dTurnAngle, sharp ? -20 : -140, 2.0);
+        EXPECT_EQ(r.position, sharp ? 0 : 4);
         Close();
     }
 }
