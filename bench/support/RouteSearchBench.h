@@ -9,6 +9,7 @@
 #include <DBTools/DBTools.h>
 #include <RoadNet/EdgeGraph.h>
 #include <RoadNet/Grid.h>
+#include <RoadNet/Motorways.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Dijkstra/DefRoutingParams.h>
 #include <RoadNet/Network.h>
@@ -268,6 +269,26 @@ private:
     std::vector<uint64_t> m_dist, m_part;
 };
 
+// The city of the junction model benchmarks: a grid of 48 x 48 nodes without shortcuts or one-way
+// links, spherical lengths; with motorway, a motorway, its exits and the parallel road laid along
+// row 24.
+inline roadnet::TNetwork CityNetwork(bool motorway)
+{
+    roadnet::TGridOptions o;
+    o.rows = o.columns = 48;
+    o.unified = false;
+    o.sphericalLengths = true;
+    o.oneWayOneIn = 0;
+    roadnet::Grid grid(o);
+    roadnet::TNetwork net = grid.Network();
+    if (motorway) {
+        roadnet::TMotorwayOptions m;
+        m.row = 24;
+        roadnet::AddMotorway(grid, net, m);
+    }
+    return net;
+}
+
 // routino's database of a network in dir (its .osm written there, planetsplitter run over it with
 // routino's own tagging rules); the reason when it cannot be made, empty when it is there. Without
 // prune, pieces of the network too small for routino's taste (a lone junction) are kept.
@@ -312,6 +333,25 @@ inline double RoutinoShortestKm(const std::string& dir, const roadnet::TPoint& a
         }
     }
     return ::pclose(f) == 0 && any ? km : -1;
+}
+
+// One routino-router run over the database in dir through the waypoints of args (" --lat1=...
+// --lon1=..." and so on), quickest for a car, its text output with the turn instructions read to
+// the end; the reason when it fails, empty when it gave a route.
+inline std::string RoutinoTurnsRun(const std::string& dir, const std::string& args)
+{
+    const std::string command = "routino-router --dir=" + dir +
+                                " --profile=motorcar --quickest --quiet --output-text --output-stdout" + args +
+                                " 2>/dev/null";
+    FILE* f = ::popen(command.c_str(), "r");
+    if (!f)
+        return "routino-router did not start";
+    char line[512];
+    size_t lines = 0;
+    while (std::fgets(line, sizeof line, f))
+        ++lines;
+    benchmark::DoNotOptimize(lines);
+    return ::pclose(f) != 0 || lines == 0 ? "routino-router found no route" : "";
 }
 
 } // namespace qorbench

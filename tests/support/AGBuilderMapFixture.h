@@ -33,7 +33,8 @@ struct TAGMapLink {
     int drawType = 6;
 };
 
-inline std::string AGMapJson(const std::vector<TAGMapLink>& links)
+// The link objects of a tile, separated by commas.
+inline std::string AGLinksJson(const std::vector<TAGMapLink>& links)
 {
     // Units per metre at the tile's latitude; the writer's y runs southwards.
     constexpr double kEast = 58.8, kNorth = 28.78;
@@ -58,8 +59,10 @@ inline std::string AGMapJson(const std::vector<TAGMapLink>& links)
                "\"drawType\": " + std::to_string(l.drawType) + ", \"length\": " + std::to_string(std::lround(length)) +
                ", \"points\": [" + points + "], \"start\": " + list(l.start) + ", \"end\": " + list(l.end) + "}";
     }
-    return OneTileRoutingJson(out);
+    return out;
 }
+
+inline std::string AGMapJson(const std::vector<TAGMapLink>& links) { return OneTileRoutingJson(AGLinksJson(links)); }
 
 template <class TBuilder = CAGBuilder>
 class TAGBuilderMapTest : public PlatformTest {

@@ -118,18 +118,7 @@ struct TStep {
 struct TTown {
     TTown(const char* name, bool motorway)
     {
-        roadnet::TGridOptions o;
-        o.rows = o.columns = 48;
-        o.unified = false;
-        o.sphericalLengths = true;
-        o.oneWayOneIn = 0;
-        roadnet::Grid grid(o);
-        net = grid.Network();
-        if (motorway) {
-            roadnet::TMotorwayOptions m;
-            m.row = 24;
-            roadnet::AddMotorway(grid, net, m);
-        }
+        net = qorbench::CityNetwork(motorway);
         std::string error;
         const std::string json = roadnet::RoutingDescription(net, error);
         TCountingStorage** made = &storage;
@@ -305,22 +294,9 @@ void RunRoutino(benchmark::State& state, int which)
     }
     size_t r = 0;
     for (auto _ : state) {
-        const std::string command = "routino-router --dir=" + town->dir +
-                                    " --profile=motorcar --quickest --quiet --output-text --output-stdout" +
-                                    town->routinoArgs[r] + " 2>/dev/null";
-        FILE* f = ::popen(command.c_str(), "r");
-        if (!f) {
-            state.SkipWithError("routino-router did not start");
-            break;
-        }
-        char line[512];
-        size_t lines = 0;
-        while (std::fgets(line, sizeof line, f))
-            ++lines;
-        const int status = ::pclose(f);
-        benchmark::DoNotOptimize(lines);
-        if (status != 0 || lines == 0) {
-            state.SkipWithError("routino-router found no route");
+        const std::string why = qorbench::RoutinoTurnsRun(town->dir, town->routinoArgs[r]);
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
             break;
         }
         r = (r + 1) % town->routes.size();

@@ -719,9 +719,11 @@ bool CAGBuilder::ProcessForwardManoeuvre(double& angle, uint32& distance, TLinkI
     if (!decided) {
         const double fa = angle;
         const double fabsA = IsNone(fa) ? kNone : std::fabs(fa);
+        // A side without open alternatives has no widest turn (none, the largest value): a turn
+        // there exceeds nothing.
         reject = (fabsA > 135.0 && !IsNone(fa) && w.sharpSeen) ||
-                 (!IsNone(fa) && fa < 0.0 && (IsNone(w.leftWidestTurn) || fabsA > w.leftWidestTurn)) ||
-                 (!IsNone(fa) && fa > 0.0 && (IsNone(w.rightWidestTurn) || fabsA > w.rightWidestTurn)) || w.stop;
+                 (!IsNone(fa) && fa < 0.0 && !IsNone(w.leftWidestTurn) && fabsA > w.leftWidestTurn) ||
+                 (!IsNone(fa) && fa > 0.0 && !IsNone(w.rightWidestTurn) && fabsA > w.rightWidestTurn) || w.stop;
     }
     (void)finalTest;
 
