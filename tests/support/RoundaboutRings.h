@@ -3,6 +3,8 @@
 // with the roads that join it, as link records in metres (east and north of a point of the one
 // tile of OneTileRoutingJson) and as the tile's link objects. The junction model tests and the
 // roundabout benchmark share it.
+#include "support/AGMapLinks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,15 +13,8 @@
 
 namespace qortest {
 
-// One map link: shape points in metres, the links joined at its first and last point, further
-// JSON members ending in a comma.
-struct TRingLink {
-    std::string name;
-    std::vector<std::pair<double, double>> metres;
-    std::vector<std::string> start, end;
-    std::string extra;
-    int drawType = 6;
-};
+// The ring fixtures' link records are the junction maps' own.
+using TRingLink = TAGMapLink;
 
 // Master value bits of the link records.
 constexpr int kRingMasterRoundabout = 0x1;
@@ -150,32 +145,6 @@ struct TRing {
     }
 };
 
-// The links as a tile's link objects, separated by commas: the metres as map units around the
-// tile's point (23000, 20000), each link's length the whole metres of its shape.
-inline std::string RingLinksJson(const std::vector<TRingLink>& links)
-{
-    // Units per metre at the tile's latitude; the writer's y runs southwards.
-    constexpr double kEast = 58.8, kNorth = 28.78;
-    std::string out;
-    for (const TRingLink& l : links) {
-        double length = 0.0;
-        std::string points, start, end;
-        for (size_t i = 0; i < l.metres.size(); ++i) {
-            if (i)
-                length += std::hypot(l.metres[i].first - l.metres[i - 1].first,
-                                     l.metres[i].second - l.metres[i - 1].second);
-            points += (i ? ", [" : "[") + std::to_string(std::lround(23000 + l.metres[i].first * kEast)) + ", " +
-                      std::to_string(std::lround(20000 - l.metres[i].second * kNorth)) + "]";
-        }
-        for (const std::string& s : l.start)
-            start += (start.empty() ? "\"" : ", \"") + s + "\"";
-        for (const std::string& s : l.end)
-            end += (end.empty() ? "\"" : ", \"") + s + "\"";
-        out += (out.empty() ? "" : ",") + std::string("{\"name\": \"") + l.name + "\", \"level\": 0, " + l.extra +
-               "\"drawType\": " + std::to_string(l.drawType) + ", \"length\": " + std::to_string(std::lround(length)) +
-               ", \"points\": [" + points + "], \"start\": [" + start + "], \"end\": [" + end + "]}";
-    }
-    return out;
-}
+inline std::string RingLinksJson(const std::vector<TRingLink>& links) { return AGLinksJson(links); }
 
 } // namespace qortest

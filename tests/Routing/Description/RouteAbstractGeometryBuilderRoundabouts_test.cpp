@@ -31,14 +31,6 @@ constexpr int kRoundabout = 0x1, kFlag3 = 0x8, kMultiply = 0x20, kFlag15 = 0x400
 std::string Master(int bits) { return "\"masterValue\": " + std::to_string(bits) + ", "; }
 std::string Label(const std::string& name) { return "\"label\": \"" + name + "\", "; }
 
-std::vector<TAGMapLink> MapLinks(const std::vector<qortest::TRingLink>& links)
-{
-    std::vector<TAGMapLink> out;
-    for (const qortest::TRingLink& l : links)
-        out.push_back({l.name, l.metres, l.start, l.end, l.extra, l.drawType});
-    return out;
-}
-
 // The four-arm ring of 120 m: south (the entry), east, north, west.
 TRing FourArms()
 {
@@ -52,7 +44,7 @@ protected:
     void OpenRing(const TRing& ring)
     {
         m_ring = ring;
-        Open(MapLinks(ring.Links()));
+        Open(ring.Links());
     }
     // The route from the first arm round the ring to the named arm; the first arm's link.
     CAGBuilder::TLinkIter Route(const std::string& out, uint16 waypointOnRing = IRCLink::kNoWaypoint)
@@ -239,7 +231,7 @@ TEST_F(RoundaboutTest, RingWalk)
 TEST_F(RoundaboutTest, LoopThatDoesNotPassTheStart)
 {
     TRing ring = FourArms();
-    std::vector<TAGMapLink> links = MapLinks(ring.Links());
+    std::vector<TAGMapLink> links = ring.Links();
     // "lead" runs from the south arm's far end... into the ring's entry node as a ring link.
     for (TAGMapLink& l : links) {
         if (l.name == "r3")
@@ -463,7 +455,7 @@ TEST_F(RoundaboutTest, RingLinkWithFlag3MarksTheModel)
 {
     TRing r = FourArms();
     r.ringExtra = "";
-    std::vector<TAGMapLink> links = MapLinks(r.Links());
+    std::vector<TAGMapLink> links = r.Links();
     for (TAGMapLink& l : links)
         if (l.name == "r1")
             l.extra = "\"oneWay\": 1, " + Master(kRoundabout | kFlag3);
