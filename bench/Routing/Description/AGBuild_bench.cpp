@@ -8,12 +8,11 @@
 // Times are per route, and so per 1,000 links (linksPerRoute shows the count); mapReadsPerLink
 // the reads the map reader asked of its storage during the Builds (the storage client under a
 // counting wrapper), per link; linkDDHitRate the share of the draw data loads during the Builds
-// that the loader's cache served, by the loader's own count. The manoeuvre walks are still
-// stand-ins, so only the driver's own reads are in the time.
+// that the loader's cache served, by the loader's own count.
 //
-// One run on a shared machine: ours 3.86 ms per route on the city and 4.01 ms on the motorway
-// map, routino 46.6 and 44.6 ms (ratio 0.08 and 0.09, routino's time mostly its process start
-// and database load); 2.36 and 2.24 map reads per link, hit rates 0.80 and 0.81.
+// One run on a shared machine, with the forward, connected, roundabout and intersection steps in:
+// ours 29.6 ms per route on both maps, routino 44.1 ms (ratio 0.67; routino's time mostly its
+// process start and database load); 8.06 map reads per link on the motorway map, hit rate 0.83.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
