@@ -34,11 +34,13 @@ struct TLocationData {
     uint8 m_matchInfo[6] = {};          // engine
     int32 m_engineValue1 = 0;           // engine
     int32 m_engineValue2 = 0;           // engine
-    pz::StringW m_nativeName;
-    pz::StringW m_englishName;
+    // Braced, as are the other members without a value of their own: an aggregate initialisation
+    // of the first members leaves the rest initialised without a warning.
+    pz::StringW m_nativeName{};
+    pz::StringW m_englishName{};
     int32 m_distance = 0x7FFFFFFF; // metres; 0x7FFFFFFF none
     int32 m_distanceAux = 0;       // engine
-    pz::StringW m_encyclopaediaText;
+    pz::StringW m_encyclopaediaText{};
     uint32 m_streetSide = 0; // 0 none, 1 left, else right
     uint8 m_rankLevel = 0;   // engine
     uint8 m_kind = 255;
@@ -54,14 +56,14 @@ struct TLocationData {
     uint64 m_engineRef2 = 0; // engine
     double m_importanceFactor = 0.0;
     int32 m_engineCount = 0; // engine
-    pz::Envelope<int> m_boundingBox;
-    pz::Envelope<int> m_auxBoundingBox;
+    pz::Envelope<int> m_boundingBox{};
+    pz::Envelope<int> m_auxBoundingBox{};
     int64 m_surface1 = 0;
     int64 m_surface2 = 0;
-    pz::vector<uint64> m_contourIds; // record offset << 32 | tile id
-    pz::StringW m_auxText;           // engine
+    pz::vector<uint64> m_contourIds{}; // record offset << 32 | tile id
+    pz::StringW m_auxText{};           // engine
     uint16 m_attributeCount = 0;
-    pz::vector<pz::pair<uint32, pz::StringW>> m_attributes;
+    pz::vector<pz::pair<uint32, pz::StringW>> m_attributes{};
 
     void Reset() { *this = TLocationData(); }
 };
