@@ -38,6 +38,18 @@ TEST_F(SearchRun, ExternalProviderLocationIsLeftToTheCaller)
     EXPECT_TRUE(log.Matching("Search").empty());
 }
 
+TEST_F(SearchRun, MissingRequestStructuresFailWithTheirError)
+{
+    FreeText(u"Graz");
+    CSSearchEngine noRequest(&m_Map->Tools(), nullptr, m_pOut.get(), nullptr);
+    EXPECT_TRUE(noRequest.Execute());
+    EXPECT_EQ(noRequest.m_error, 12);
+    CSSearchEngine noOutput(&m_Map->Tools(), m_pInfo.get(), nullptr, nullptr);
+    EXPECT_TRUE(noOutput.Execute());
+    EXPECT_EQ(noOutput.m_error, 12);
+    EXPECT_TRUE(m_Trail.empty());
+}
+
 TEST_F(SearchRun, Outcomes)
 {
     struct Case {
