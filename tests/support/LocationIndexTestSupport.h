@@ -86,6 +86,8 @@ public:
         m_pReader = pz::make_shared<DBReader::CDBReader>(&m_Language);
         mapwriter::CWorldMapWriter map;
         map.Section(0, mapwriter::EncodeBaseValues(m_Values));
+        if (!m_Countries.empty())
+            map.Section(2, mapwriter::EncodeCountries(m_Countries));
         if (!codeTable.empty())
             map.Section(8, codeTable);
         if (RealStorage()) // the storage client's tile cache starts from the world map's zones
@@ -151,7 +153,7 @@ public:
         d.header.contentId = 1;
         d.header.versionHigh = m_Values.versionHigh;
         d.header.versionLow = m_Values.versionLow;
-        d.sections = {{2, mapwriter::EncodeRegionCountries({0})}, {4, location}};
+        d.sections = {{2, mapwriter::EncodeRegionCountries(m_Onboard)}, {4, location}};
         if (RealStorage()) // and from the regions' zone directories
             d.sections.insert(d.sections.begin(), {1, mapwriter::EncodeZoneDirectory({})});
         d.x1 = 10;
@@ -165,6 +167,13 @@ public:
             return false;
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
         return bool(m_pTools);
+    }
+    // The world map's country records that the next Create writes, and the positions of those
+    // the region lists (onboard) that the next Put writes.
+    void SetCountries(const std::vector<mapwriter::TCountryDesc>& countries, const std::vector<uint16_t>& onboard)
+    {
+        m_Countries = countries;
+        m_Onboard = onboard;
     }
     // The gram indexes the next Put writes, one per table (missing ones empty).
     void SetFuzzy(const std::vector<TLocFuzzyBlocks>& fuzzy) { m_Fuzzy = fuzzy; }
@@ -181,6 +190,8 @@ public:
 private:
     ELocMapKind m_Kind = ELocMapKind::ePlainKeys;
     std::vector<TLocFuzzyBlocks> m_Fuzzy;
+    std::vector<mapwriter::TCountryDesc> m_Countries;
+    std::vector<uint16_t> m_Onboard{0};
     mapwriter::TBaseValuesDesc m_Values;
     AppMapsRoot m_Root;
     WorldMapFolder m_Folder;

@@ -7,6 +7,7 @@
 #include <Engine/Searching/SearchDecoder.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -27,10 +28,39 @@ public:
         int32 m_nDistance = 0;
         uint8 m_nResultTag = 0xFF;
     };
+
+    // The results in their final order; the offline engine appends to the end.
+    pz::deque<TLocationData> m_locations;
 };
 
 // Reports of a running search; none is needed for a search run to its end.
 class IProgress;
+
+// The caller's progress object of a run; the search engine only hands the pointer on.
+struct CLocationsProgress {
+    IProgress* m_pProgress = nullptr; // not owned, may be null
+};
+
+// The record of one run that the offline engine and the controllers receive: the request and
+// what the run reports back.
+struct TLocationSearchInfo {
+    TSearchInput m_input;
+    // Set by another thread to cancel the run: written with a release store (Abort), read with
+    // an acquire load at every poll, never cleared by the search.
+    uint8 m_aborted = 0;
+    int16 m_engineParam1 = 0;
+    double m_fuzzyErrorRatio = 0.5; // share of a word's characters a fuzzy match may get wrong
+    uint8 m_maxFuzzyErrors = 4;
+    uint8 m_engineParam2 = 3;
+    uint8 m_engineParam3 = 1;
+    uint8 m_engineParam4 = 1;
+    uint8 m_engineParam5 = 20;
+    TAlgErrors m_error = 0;
+    TAlgHints m_hint = 0;
+
+    void Abort() { __atomic_store_n(&m_aborted, uint8(1), __ATOMIC_RELEASE); }
+    bool IsAborted() const { return __atomic_load_n(&m_aborted, __ATOMIC_ACQUIRE) != 0; }
+};
 
 class CLocationEngine : public pzAlloc {
 public:

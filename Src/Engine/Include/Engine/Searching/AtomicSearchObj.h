@@ -85,4 +85,29 @@ struct TSearchInput {
     uint8 m_nSearchAddresses = 0;
     // Locations from outside the map database that the engine searches as well; not owned.
     IExternalLocation* m_pExternalLocation = nullptr;
+
+    // One entry of a landmark-details request: kinds 1 and 3 a map node, 5 a country, 6 and 7 a
+    // state.
+    struct TLandmarkDetailsInput {
+        pz::StringW m_name;
+        pz::Vec2<int> m_position;
+        uint8 m_detailKind = 0;
+        uint16 m_nodeAttribute = 0;
+    };
+    // The parent of a guided address step. The offline engine resolves m_parentCountryIso (three
+    // letters, the first in the low byte) into the country and writes it back here.
+    uint32 m_parentIso = 0;
+    uint32 m_parentAdminId = 0; // region, city or postal code; -2 asks for the country of the code
+    uint32 m_parentCountryIso = 0;
+    uint32 m_parentLevel = 0;     // the address scenario in bits 0-3, a place kind above
+    uint32 m_parentCountryId = 0; // country in bits 0-8, region in bits 9-30; all ones none
+    uint8 m_parentCountryFlag = 0;
+    // Selected POI categories: id c is bit (c & 31) of word (c >> 5); the words held run from
+    // m_poiCategoryFirstWord to m_poiCategoryEndWord.
+    pz::deque<uint32_t> m_poiCategoryBits;
+    uint64 m_poiCategoryCount = 0;
+    uint64 m_poiCategoryFirstWord = 0x7FFFFFFFFFFFFFFFull;
+    uint64 m_poiCategoryEndWord = 0;
+    uint8 m_flags = 0; // option bits; 0x04 partial matching of the offline engine
+    pz::deque<TLandmarkDetailsInput> m_landmarkDetails;
 };

@@ -4,7 +4,9 @@
 // decoder can be made yet. Their owner replaces the bodies in this file.
 #include <Engine/Navigation/RouteSys.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
@@ -15,10 +17,53 @@
 
 using TAlgHints = uint32;
 
-// One search result record.
+// One search result record; a plain value, each member owned. Members marked engine belong to the
+// offline search engine: the record only holds and copies them.
 struct TLocationData {
-    pz::StringW m_Name;
+    pz::StringW m_Name; // display name, often "name [area]", further lines after CR
     pz::Vec2<int> m_Pos;
+    uint32 m_itemId = 0; // id in an external dataset
+    uint32 m_mapDataId = 0;
+    uint32 m_extraInfoValue1 = 0; // engine
+    uint32 m_extraInfoValue2 = 0; // engine
+    uint64 m_candidateRef = 0;    // engine
+    uint32 m_mapVersion = 0;
+    int16 m_engineShort = 0;           // engine
+    int32 m_entranceOffset[2] = {0, 0}; // entrance minus position, dx then dy; (0, 0) none
+    uint32 m_mapCode = 0;
+    uint8 m_matchInfo[6] = {};          // engine
+    int32 m_engineValue1 = 0;           // engine
+    int32 m_engineValue2 = 0;           // engine
+    // Braced, as are the other members without a value of their own: an aggregate initialisation
+    // of the first members leaves the rest initialised without a warning.
+    pz::StringW m_nativeName{};
+    pz::StringW m_englishName{};
+    int32 m_distance = 0x7FFFFFFF; // metres; 0x7FFFFFFF none
+    int32 m_distanceAux = 0;       // engine
+    pz::StringW m_encyclopaediaText{};
+    uint32 m_streetSide = 0; // 0 none, 1 left, else right
+    uint8 m_rankLevel = 0;   // engine
+    uint8 m_kind = 255;
+    uint8 m_kindAux = 255;      // engine
+    uint8 m_flags[7] = {};      // engine; the fifth and sixth are the fuzzy-match flags
+    int16 m_engineShort2 = 0;   // engine
+    uint64 m_engineRef = 0;     // engine
+    uint16 m_objectType = 32767;
+    uint16 m_subcategory = 32767;
+    uint8 m_importance = 255;
+    uint16 m_iconId = 65535;
+    uint16 m_providerId = 65535;
+    uint64 m_engineRef2 = 0; // engine
+    double m_importanceFactor = 0.0;
+    int32 m_engineCount = 0; // engine
+    pz::Envelope<int> m_boundingBox{};
+    pz::Envelope<int> m_auxBoundingBox{};
+    int64 m_surface1 = 0;
+    int64 m_surface2 = 0;
+    pz::vector<uint64> m_contourIds{}; // record offset << 32 | tile id
+    pz::StringW m_auxText{};           // engine
+    uint16 m_attributeCount = 0;
+    pz::vector<pz::pair<uint32, pz::StringW>> m_attributes{};
 
     void Reset() { *this = TLocationData(); }
 };

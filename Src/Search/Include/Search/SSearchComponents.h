@@ -1,0 +1,107 @@
+#pragma once
+// The components an offline search run creates: the map selection, the keyword tokens, the
+// key-range searcher and the index searchers. Their own code lands later; until then every
+// operation gives a neutral answer (no map selected, nothing found, nothing more) that a hook can
+// replace, so that the run around them can be driven.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Types.h>
+
+#include <functional>
+
+class CSSearchEngine;
+
+// One call of a component: its operation, map and index type (-1 when the call has none), the
+// fuzzy argument and a value the operation hands out (a mask, a count or the more flag).
+struct TSearchComponentCall {
+    const char* m_op;
+    int m_map;
+    int m_type;
+    bool m_fuzzy;
+    uint64 m_value;
+};
+
+class CSearchComponentHooks {
+public:
+    // Gets each call with its neutral answer in result and m_value; may change both.
+    using THook = std::function<void(CSSearchEngine& engine, TSearchComponentCall& call, bool& result)>;
+    static THook& Hook();
+    // The neutral answer, then the hook's.
+    static bool Answer(CSSearchEngine& engine, const char* op, int map, int type, bool fuzzy, uint64& value, bool neutral);
+    static bool Answer(CSSearchEngine& engine, const char* op, int map, bool neutral)
+    {
+        uint64 value = 0;
+        return Answer(engine, op, map, -1, false, value, neutral);
+    }
+};
+
+class CSSearchMaps : public pzAlloc {
+public:
+    explicit CSSearchMaps(CSSearchEngine* engine) : m_engine(engine) {}
+    virtual ~CSSearchMaps() = default;
+    bool CollectFiles(const pz::Vec2<int>& position);
+    uint32 GetCount() const { return m_count; }
+    bool Load(uint32 index);
+
+private:
+    CSSearchEngine* m_engine;
+    uint32 m_count = 0;
+};
+
+class CSKeywordTokens : public pzAlloc {
+public:
+    struct Token {
+        pz::StringW m_text;
+        uint16 m_kind = 1; // 0: not a word of its own; 0x100: a place key
+        uint64 m_mask = 0;
+    };
+
+    explicit CSKeywordTokens(CSSearchEngine* engine) : m_engine(engine) {}
+    virtual ~CSKeywordTokens() = default;
+    // One token per blank-separated word of the engine's query (at most 30), unless the hook
+    // says otherwise.
+    bool Init();
+    void CleanCollectedTokenInfo();
+    bool PreparePlaceInfoContainers(uint32 mapCount);
+    bool ProcessObjectType(uint64& mask, bool fuzzy, bool retry);
+    bool FillFixedRanges(uint32 map, uint64 mask, bool& more);
+    bool FillRanges(uint32 map, uint32 type);
+    bool FillFuzzyRanges(uint32 map, uint32 type);
+    bool FillPlaceInfo(uint32 map, uint32 type, bool fuzzy, bool retry);
+    bool Process(uint32 map);
+    bool Validate(bool& more);
+    bool IsTokenFuzzyCandidate(const Token& token);
+
+    pz::vector<Token> m_tokens;
+
+private:
+    CSSearchEngine* m_engine;
+};
+
+class CSKeyRangeSearcher : public pzAlloc {
+public:
+    explicit CSKeyRangeSearcher(CSSearchEngine* engine) : m_engine(engine) {}
+    virtual ~CSKeyRangeSearcher() = default;
+    bool FillCollectedPlaceRanges(uint32 map);
+
+private:
+    CSSearchEngine* m_engine;
+};
+
+class CSIndexSearcher : public pzAlloc {
+public:
+    explicit CSIndexSearcher(CSSearchEngine* engine) : m_engine(engine) {}
+    virtual ~CSIndexSearcher() = default;
+    virtual bool Search(bool& more);
+
+protected:
+    CSSearchEngine* m_engine;
+};
+
+class CSIndexSearcher_Split : public CSIndexSearcher {
+public:
+    explicit CSIndexSearcher_Split(CSSearchEngine* engine) : CSIndexSearcher(engine) {}
+    bool Search(bool& more) override;
+};

@@ -1,0 +1,198 @@
+#include <Search/SSearchResults.h>
+
+#include <Platform/IO/Log.h>
+#include <Search/SSearchEngine.h>
+
+namespace {
+
+template <class T> T* Cleared(uint32 count)
+{
+    return count ? static_cast<T*>(pz::MemMgr::Instance()->Calloc(count, sizeof(T))) : nullptr;
+}
+
+} // namespace
+
+void CSSearchHashTable::PrepareForFiltering(const uint32& mask, uint32& prepared) const
+{
+    (void)mask;
+    prepared = 0;
+}
+
+void CSSearchHashTable::Release()
+{
+    pz::HeapFree(m_pSlots);
+    pz::HeapFree(m_pPositions);
+    pz::HeapFree(m_pItems);
+    pz::HeapFree(m_pScratch);
+    m_pSlots = nullptr;
+    m_pPositions = nullptr;
+    m_pItems = nullptr;
+    m_pScratch = nullptr;
+    m_slotCount = m_itemCount = m_capacity = 0;
+    m_positions = 0;
+    m_kindsSeen = 0;
+}
+
+CSSearchResults::THook& CSSearchResults::Hooks()
+{
+    static THook hook;
+    return hook;
+}
+
+bool CSSearchResults::Answer(const char* op, bool neutral)
+{
+    const THook& hook = Hooks();
+    return hook ? hook(*this, op, neutral) : neutral;
+}
+
+CSSearchResults::CSSearchResults(CSSearchEngine* engine) : m_engine(engine) {}
+
+CSSearchResults::~CSSearchResults() = default;
+
+bool CSSearchResults::InitHashTable(uint32 hashSize, uint32 capacity, bool positions)
+{
+    m_hashTable.Release();
+    const uint32 slots = hashSize ? hashSize : kDefaultHashSize;
+    CSSearchHashTable& t = m_hashTable;
+    t.m_pSlots = Cleared<uint32>(slots);
+    t.m_pItems = Cleared<CSSearchHashTable::Item>(capacity);
+    t.m_pScratch = Cleared<CSSearchHashTable::Item>(capacity);
+    t.m_pPositions = positions ? Cleared<uint64>(slots) : nullptr;
+    if (!t.m_pSlots || (capacity && (!t.m_pItems || !t.m_pScratch)) || (positions && !t.m_pPositions)) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Search")
+            .LogA_("<%s><%s> Candidate hash table allocation failed: %u slots, %u items", "Search", PZ_FUNC_NAME,
+                   slots, capacity);
+        t.Release();
+        return false;
+    }
+    t.m_slotCount = slots;
+    t.m_capacity = capacity;
+    t.m_positions = positions ? 1 : 0;
+    return true;
+}
+
+bool CSSearchResults::RegisterHNToken(uint64 mask, pz::StringW& text)
+{
+    (void)mask, (void)text;
+    return Answer("RegisterHNToken", true);
+}
+
+bool CSSearchResults::FlushCandidates(bool newFormat, uint32 count, uint32 maxMatched, uint8 reduced,
+                                      CSEstimationHashTable& estimation)
+{
+    (void)newFormat, (void)count, (void)maxMatched, (void)reduced, (void)estimation;
+    return Answer("FlushCandidates", true);
+}
+
+uint32 CSSearchResults::EstimateTilesToSquare(uint32 tileKey)
+{
+    (void)tileKey;
+    return 0;
+}
+
+bool CSSearchResults::Init()
+{
+    m_queues.clear();
+    m_queues.resize(m_engine && m_engine->m_searchKind == 2 ? 1 : 6);
+    return Answer("Init", true);
+}
+
+bool CSSearchResults::AreQueuesEmpty() const
+{
+    for (const QueueSlot& slot : m_queues)
+        if (!slot.m_main.empty() || !slot.m_secondary.empty())
+            return false;
+    return true;
+}
+
+bool CSSearchResults::CanRetrySearch()
+{
+    return Answer("CanRetrySearch", m_bRetryRequested || AreQueuesEmpty());
+}
+
+void CSSearchResults::ClearSearchInfo()
+{
+    m_bRetryRequested = false;
+    Answer("ClearSearchInfo", true);
+}
+
+bool CSSearchResults::CanAddCandidates()
+{
+    return Answer("CanAddCandidates", true);
+}
+
+bool CSSearchResults::FillLocations(CSearchResults* results, const bool& retry)
+{
+    (void)results, (void)retry;
+    return Answer("FillLocations", true);
+}
+
+bool CSSearchResults::FillLocalities(CSearchResults* results, const bool& retry)
+{
+    (void)results, (void)retry;
+    return Answer("FillLocalities", true);
+}
+
+bool CSSearchResults::FillCountries(CSearchResults* results, bool countryFromQuery)
+{
+    (void)results, (void)countryFromQuery;
+    return Answer("FillCountries", true);
+}
+
+bool CSSearchResults::CheckPostFilterMatch(pz::StringWBase& name, bool flag)
+{
+    (void)name, (void)flag;
+    return Answer("CheckPostFilterMatch", true);
+}
+
+bool CSSearchResults::MatchStreetNameFilter(const char16_t* streetName)
+{
+    (void)streetName;
+    return Answer("MatchStreetNameFilter", true);
+}
+
+bool CSSearchResults::InsertCrossLink(unsigned int offset, unsigned int tile)
+{
+    (void)offset, (void)tile;
+    return Answer("InsertCrossLink", true);
+}
+
+bool CSSearchResults::AddCrossStreet(unsigned int areaRef, unsigned int nameTile, TLocationData& crossing)
+{
+    (void)areaRef, (void)nameTile, (void)crossing;
+    return Answer("AddCrossStreet", false);
+}
+
+bool CSSearchResults::TestHNToken(const char16_t* text, bool numericOnly, uint64& mask, bool exact)
+{
+    (void)text, (void)numericOnly, (void)exact;
+    mask = 0;
+    return Answer("TestHNToken", false);
+}
+
+bool CSSearchResults::CompareWithGeneratedHNToken(const char16_t* text, uint64 mask)
+{
+    (void)text, (void)mask;
+    return Answer("CompareWithGeneratedHNToken", false);
+}
+
+bool CSSearchResults::RegisterInterpolationHNTokens(uint32 mask)
+{
+    (void)mask;
+    return Answer("RegisterInterpolationHNTokens", true);
+}
+
+bool CSSearchResults::AddHn(char16_t* text, uint8 side, uint32 number, const pz::Vec2<int>& position, uint8 value1,
+                            uint8 value2, uint32 value3)
+{
+    House house;
+    house.m_text.SetString(text);
+    house.m_side = side;
+    house.m_number = number;
+    house.m_position = position;
+    house.m_value1 = value1;
+    house.m_value2 = value2;
+    house.m_value3 = value3;
+    m_houses.push_back(house);
+    return true;
+}
