@@ -9,7 +9,9 @@
 
 #include <Platform/IO/BinFile.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <sys/statvfs.h>
 
 namespace {
@@ -169,6 +171,82 @@ TEST_F(DbTableOnVolume, ARefusedWriteIsReportedAndLeavesNothing)
     ft.db.close(false);
     EXPECT_EQ(ReadText(real), "published");
     EXPECT_FALSE(std::ifstream(working).good());
+}
+
+// ---- the bytes written ----
+
+// One sequence of changes applied to a table over a file gives the very bytes of the same
+// sequence applied to a table in memory, unused ends of node areas included: the smallest node
+// cache makes nodes leave it, and be written, all the time.
+TEST_F(DbTableFile, AFileGetsTheBytesOfTheSameChangesInMemory)
+{
+    struct Step {
+        bool insert;
+        int key;
+        unsigned bytes;
+    };
+    std::mt19937 rng(20270101);
+    std::vector<Step> ascending, shuffled, deletes, duplicates;
+    for (int k = 0; k < 700; ++k)
+        ascending.push_back({true, k, 40u + static_cast<unsigned>(k % 300)});
+    std::vector<int> keys(600);
+    for (int k = 0; k < 600; ++k)
+        keys[k] = k * 7 - 2000;
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (int k : keys)
+        shuffled.push_back({true, k, static_cast<unsigned>(rng() % 500)});
+    deletes = shuffled;
+    for (int i = 0; i < 300; ++i) {
+        deletes.push_back({false, keys[rng() % keys.size()], 0});
+        deletes.push_back({true, static_cast<int>(rng() % 5000), static_cast<unsigned>(rng() % 500)});
+    }
+    for (int i = 0; i < 500; ++i)
+        duplicates.push_back({true, static_cast<int>(rng() % 60), static_cast<unsigned>(rng() % 200)});
+    const struct {
+        const char* name;
+        bool unique;
+        const std::vector<Step>* steps;
+    } cases[] = {{"ascending", true, &ascending},
+                 {"shuffled", true, &shuffled},
+                 {"shuffled, then deletes among inserts", true, &deletes},
+                 {"duplicate keys", false, &duplicates}};
+    FileScratch dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto apply = [&c](DbTestTable& t) {
+            for (const Step& step : *c.steps)
+                if (step.insert)
+                    t.insert(step.key, BlobRecord(step.key, step.bytes), 0, nullptr);
+                else
+                    t.Delete(step.key);
+            return t.flush();
+        };
+        pz::dbdatabase<int> mem;
+        DbAttachMemory(mem, 1 << 20);
+        DbTestTable inMemory;
+        ASSERT_TRUE(inMemory.create(mem, u"T", 0, c.unique, false, 0, 0, false));
+        ASSERT_TRUE(apply(inMemory));
+        ASSERT_TRUE(mem._flush(false, false));
+        const std::string expected = DbBytes(DbMem(mem));
+
+        const std::string path = dir / "t.db";
+        FileTable ft;
+        ASSERT_TRUE(ft.f = new pz::BinFile());
+        ASSERT_TRUE(ft.f->Open(U16(path).c_str(), pz::BinFile::eReadWriteNew));
+        ft.db.attach(ft.f, pz::dbdatabase<int>::eFile, false, U16(path).c_str(), 0);
+        ASSERT_TRUE(ft.db._flush_header(*ft.f, 0));
+        ASSERT_TRUE(ft.t.create(ft.db, u"T", 0, c.unique, false, 0, 0, false));
+        ASSERT_TRUE(apply(ft.t));
+        ft.t.close();
+        ASSERT_TRUE(ft.db._flush(false, false));
+        const std::string got = ReadText(path);
+        std::size_t at = 0;
+        while (at < got.size() && at < expected.size() && got[at] == expected[at])
+            ++at;
+        EXPECT_TRUE(got == expected) << "the file differs from the bytes written in memory at " << at << " of "
+                                     << got.size() << " / " << expected.size();
+        ft.db.close(false);
+    }
 }
 
 // ---- reading back ----

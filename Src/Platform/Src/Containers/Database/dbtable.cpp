@@ -86,7 +86,7 @@ template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::place_root
     link_after(anchor, n);
 }
 
-template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(_node_type* n)
+template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::evictable(_node_type* n) const
 {
     if (n->pins() != 0 || n == m_pTable->m_pRoot)
         return false;
@@ -94,6 +94,48 @@ template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(
         for (uint32 i = 0; i <= n->count() && i <= N; ++i)
             if (n->children[i].node)
                 return false;
+    return true;
+}
+
+template <class K, unsigned N>
+typename dbtable<K, N>::_offset_type* dbtable<K, N>::_nodes_cache_type::written_at(_node_type* n) const
+{
+    _node_type* p = n->parent;
+    return p && p->children[n->index()].node == n ? &p->children[n->index()].pos : nullptr;
+}
+
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::write_ahead()
+{
+    // Every change of position puts out the file stream's buffer: a node written on its own costs
+    // the way there and the way back to the end, a run of them shares the way back.
+    // Only nodes of the fewest keys a node but the root holds: until something is deleted every
+    // later write of such a node is at least as long, so it covers the early one and the file
+    // ends with the bytes it always had, the unused ends of node areas included. Under shadow
+    // writes a node's place is chosen when it is written, which stays with eviction and flush.
+    _lru_node_type*& anchor = base_type::m_Anchor;
+    if (!anchor || m_pTable->m_bShadow || m_pTable->m_bShrinks || typeid(m_pTable->_stream()) != typeid(BinFile))
+        return;
+    _lru_node_type* cand = base_type::_candidate();
+    if (cand == anchor || !cand->m_Data.is_dirty() || !evictable(&cand->m_Data) || !written_at(&cand->m_Data))
+        return;
+    const int kAhead = 3;
+    int n = 0;
+    for (_lru_node_type* l = cand->m_Fwd; n < kAhead && l != anchor; l = l->m_Fwd) {
+        _node_type* node = &l->m_Data;
+        _offset_type* at =
+            node->is_dirty() && node->count() == kDbMinDegreeKeys && evictable(node) ? written_at(node) : nullptr;
+        if (!at)
+            continue;
+        ++n;
+        // A node that cannot be written stays dirty; its eviction tries again and reports it.
+        node->flush(*at, m_pTable->_stream(), m_pTable->m_Header.unique_key, true);
+    }
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(_node_type* n)
+{
+    if (!evictable(n))
+        return false;
     _node_type* p = n->parent;
     if (p && p->children[n->index()].node == n) {
         _offset_type& at = p->children[n->index()].pos;
@@ -111,6 +153,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(
 
 template <class K, unsigned N> typename dbtable<K, N>::_node_type* dbtable<K, N>::_nodes_cache_type::take()
 {
+    write_ahead();
     _node_type* n = base_type::free_lru();
     // Growth links the new nodes in right after the anchor, where the root belongs.
     if (n && m_pTable->m_pRoot)
@@ -488,6 +531,7 @@ template <class K, unsigned N> void dbtable<K, N>::detach()
     m_Spare.clear();
     m_nSpaceFree = -1;
     m_bNearFull = false;
+    m_bShrinks = false;
     m_Window.reset();
     if (m_pDatabase) {
         m_pDatabase->_remove_table(this);
@@ -1038,6 +1082,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_delete(_node_type* x, const 
 {
     if (!x || m_bPacked)
         return false;
+    m_bShrinks = true;
     // Rebalancing happens on the way down: an absent key must not reshape the tree first.
     if (x == m_pRoot && !_search(m_pRoot, key, true, 2).node)
         return false;

@@ -81,6 +81,13 @@ public:
         static std::size_t node_bytes() { return sizeof(_lru_node_type); }
 
     private:
+        // Whether node can leave the cache, and where it is written first when dirty (null: not
+        // written).
+        bool evictable(_node_type* node) const;
+        _offset_type* written_at(_node_type* node) const;
+        // When the next node to go is written on its way out, the few dirty ones that follow it
+        // are written with it (and stay, clean).
+        void write_ahead();
         static void unlink(_lru_node_type* n);
         static void link_after(_lru_node_type* at, _lru_node_type* n);
         dbtable* m_pTable;
@@ -210,6 +217,8 @@ protected:
     int64 m_nSpaceAskedUs = 0;
     StringW m_SpacePath;
     bool m_bNearFull = false;
+    // Set by a delete: nodes may lose keys from then on (no early writes, see write_ahead).
+    bool m_bShrinks = false;
     // Records of a file opened read-only are read through it.
     dbreadwindow m_Window;
 
