@@ -10,9 +10,11 @@
 #include <Platform/IO/BinFile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <sys/statvfs.h>
+#include <thread>
 
 namespace {
 namespace dbtable_file_test {
@@ -107,6 +109,7 @@ TEST(DbTableSmallVolume, Runs)
 {
     const char* tests[][2] = {{"DbTableOnVolume.RefusalAtTheRecordThatFindsTooLittleRoom", "512k"},
                               {"DbTableOnVolume.RefusalAtTheRecordThatFindsTooLittleRoom", "2m"},
+                              {"DbTableOnVolume.AnotherWriterTakingTheRoomIsSeenSoon", "4m"},
                               {"DbTableOnVolume.ARefusedWriteIsReportedAndLeavesNothing", "64k"}};
     for (const auto& test : tests) {
         std::string why;
@@ -149,6 +152,25 @@ TEST_F(DbTableOnVolume, RefusalAtTheRecordThatFindsTooLittleRoom)
         }
         std::remove(path.c_str());
     }
+}
+
+// A table far from the limit does not ask the volume before every insert; another writer that
+// takes the room meanwhile is seen at the latest a tenth of a second after the last answer.
+TEST_F(DbTableOnVolume, AnotherWriterTakingTheRoomIsSeenSoon)
+{
+    const unsigned kMinFree = 102400;
+    FileTable ft;
+    ASSERT_TRUE(ft.Create(Path("t.db")));
+    ASSERT_TRUE(ft.t.insert(0, BlobRecord(0, 100), kMinFree, nullptr));
+    const long long room = FreeBytes(SmallVolume()) - kMinFree / 2;
+    ASSERT_GT(room, 0);
+    WriteText(Path("filler"), std::string(static_cast<std::size_t>(room), 'f'));
+    ASSERT_LT(FreeBytes(SmallVolume()), kMinFree);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(ft.t.insert(1, BlobRecord(1, 100), kMinFree, nullptr));
+    EXPECT_EQ(ft.t.header().key_count, 1u);
+    ft.t.close();
+    ft.db.close(false);
 }
 
 // Without a free-space test the volume fills while the records may still sit in the stream's
