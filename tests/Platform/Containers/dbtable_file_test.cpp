@@ -68,16 +68,27 @@ struct FileTable {
     pz::dbdatabase<int> db;
     DbTestTable t;
     pz::BinFile* f = nullptr;
-    bool Create(const std::string& path, const std::string& real = "")
+    bool Create(const std::string& path, const std::string& real = "", bool unique = true)
+    {
+        return Attach(path, pz::BinFile::eReadWriteNew, real) && db._flush_header(*f, 0) &&
+               t.create(db, u"T", 0, unique, false, 0, 0, false);
+    }
+    // The table of an existing file, opened read-only.
+    bool OpenReadOnly(const std::string& path)
+    {
+        return Attach(path, pz::BinFile::eRead, "") && db._open(true, 0) && t.open(db, u"T", 0, false, false);
+    }
+    bool Attach(const std::string& path, pz::BinFile::POpenModes mode, const std::string& real)
     {
         f = new pz::BinFile();
-        if (!f->Open(U16(path).c_str(), pz::BinFile::eReadWriteNew)) {
+        if (!f->Open(U16(path).c_str(), mode)) {
             delete f;
             f = nullptr;
             return false;
         }
-        db.attach(f, pz::dbdatabase<int>::eFile, false, U16(real.empty() ? path : real).c_str(), 0);
-        return db._flush_header(*f, 0) && t.create(db, u"T", 0, true, false, 0, 0, false);
+        db.attach(f, pz::dbdatabase<int>::eFile, mode == pz::BinFile::eRead,
+                  U16(real.empty() ? path : real).c_str(), 0);
+        return true;
     }
     // Inserts keys 0 ... count - 1 while the table takes them; the number taken.
     int Fill(int count, unsigned bytes, unsigned minFree)
@@ -253,11 +264,7 @@ TEST_F(DbTableFile, AFileGetsTheBytesOfTheSameChangesInMemory)
 
         const std::string path = dir / "t.db";
         FileTable ft;
-        ASSERT_TRUE(ft.f = new pz::BinFile());
-        ASSERT_TRUE(ft.f->Open(U16(path).c_str(), pz::BinFile::eReadWriteNew));
-        ft.db.attach(ft.f, pz::dbdatabase<int>::eFile, false, U16(path).c_str(), 0);
-        ASSERT_TRUE(ft.db._flush_header(*ft.f, 0));
-        ASSERT_TRUE(ft.t.create(ft.db, u"T", 0, c.unique, false, 0, 0, false));
+        ASSERT_TRUE(ft.Create(path, "", c.unique));
         ASSERT_TRUE(apply(ft.t));
         ft.t.close();
         ASSERT_TRUE(ft.db._flush(false, false));
@@ -291,13 +298,9 @@ TEST_F(DbTableFile, RecordsReadBackWithTheirOwnBytes)
         ft.t.close();
         ASSERT_TRUE(ft.db._flush(false, false));
     }
-    pz::dbdatabase<int> db;
-    pz::BinFile* f = new pz::BinFile();
-    ASSERT_TRUE(f->Open(U16(path).c_str(), pz::BinFile::eRead));
-    db.attach(f, pz::dbdatabase<int>::eFile, true, U16(path).c_str(), 0);
-    ASSERT_TRUE(db._open(true, 0));
-    DbTestTable t;
-    ASSERT_TRUE(t.open(db, u"T", 0, false, false));
+    FileTable reader;
+    ASSERT_TRUE(reader.OpenReadOnly(path));
+    DbTestTable& t = reader.t;
     int k = 0;
     for (DbTestTable::iterator it = t.begin(); it.table && !it.ended(); ++it, ++k) {
         BlobRecord rec;
@@ -344,13 +347,9 @@ TEST_F(DbTableFile, ACutRecordFailsAndARevisitedOneIsReadAnew)
     bytes.resize(bytes.size() - 10);
     WriteText(path, bytes);
 
-    pz::dbdatabase<int> db;
-    pz::BinFile* f = new pz::BinFile();
-    ASSERT_TRUE(f->Open(U16(path).c_str(), pz::BinFile::eRead));
-    db.attach(f, pz::dbdatabase<int>::eFile, true, U16(path).c_str(), 0);
-    ASSERT_TRUE(db._open(true, 0));
-    DbTestTable t;
-    ASSERT_TRUE(t.open(db, u"T", 0, false, false));
+    FileTable reader;
+    ASSERT_TRUE(reader.OpenReadOnly(path));
+    DbTestTable& t = reader.t;
     BlobRecord rec;
     ASSERT_TRUE(t._load_rec(firstPos, rec, nullptr));
     EXPECT_TRUE(rec.Holds(0, 6000));
