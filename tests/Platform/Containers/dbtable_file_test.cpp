@@ -280,14 +280,15 @@ TEST_F(DbTableFile, AFileGetsTheBytesOfTheSameChangesInMemory)
 
 // ---- reading back ----
 
-// Records of every size around the reader's buffer (16 KiB) and the file's direct reads
-// (4 KiB), side by side so that records straddle every buffer boundary; read back in key order
-// and again out of order, each record must hold its own bytes.
+// Records of every size around the reader's buffer (4,000 bytes) and the file stream's own
+// window and direct reads (16 and 4 KiB), side by side so that records straddle every buffer
+// boundary; read back in key order and again out of order, each record must hold its own bytes.
 TEST_F(DbTableFile, RecordsReadBackWithTheirOwnBytes)
 {
     FileScratch dir;
     const std::string path = dir / "t.db";
-    const unsigned sizes[] = {0, 1, 13, 4095, 4096, 5000, 16383, 16384, 16385, 40000, 3000, 3000, 3000, 7};
+    const unsigned sizes[] = {0, 1, 13, 3995, 3996, 3997, 4095, 4096, 5000, 16383, 16384, 16385, 40000,
+                              3000, 3000, 3000, 7};
     const int n = static_cast<int>(sizeof(sizes) / sizeof(sizes[0]));
     {
         FileTable ft;

@@ -17,6 +17,7 @@ bool dbreadwindow::start(Stream& host, long pos)
 void dbreadwindow::reset()
 {
     m_pHost = nullptr;
+    m_nHostPos = -1;
     m_nPos = 0;
     m_nReadEnd = 0;
     m_nBytesLen = 0;
@@ -26,8 +27,10 @@ void dbreadwindow::reset()
 bool dbreadwindow::moveTo(long target)
 {
     // The host answers whether the target is a place of its own.
+    m_nHostPos = -1;
     if (!m_pHost->Seek(target, eSeekStart))
         return false;
+    m_nHostPos = target;
     if (target < m_nReadEnd)
         m_nBytesLen = 0;
     m_nPos = target;
@@ -73,8 +76,11 @@ unsigned long dbreadwindow::Read(void* dst, unsigned long n)
             m_nPos += static_cast<long>(h);
             continue;
         }
-        if (!m_pHost->Seek(m_nPos, eSeekStart))
+        if (m_nHostPos != m_nPos && !m_pHost->Seek(m_nPos, eSeekStart)) {
+            m_nHostPos = -1;
             break;
+        }
+        m_nHostPos = -1;
         const unsigned long left = n - done;
         if (m_Bytes.size() < kWindowSize) {
             m_Bytes.resize(kWindowSize);
@@ -88,10 +94,14 @@ unsigned long dbreadwindow::Read(void* dst, unsigned long n)
             const unsigned long got = m_pHost->Read(out + done, left);
             done += got;
             m_nPos += static_cast<long>(got);
+            m_nHostPos = m_nPos;
             break;
         }
+        const bool goesOn = m_nBytesLen && m_nPos == m_nBytesPos + static_cast<long>(m_nBytesLen);
+        m_nFill = !goesOn ? kFirstFill : m_nFill * 2 < kWindowSize ? m_nFill * 2 : kWindowSize;
         m_nBytesPos = m_nPos;
-        m_nBytesLen = m_pHost->Read(m_Bytes.data(), kWindowSize);
+        m_nBytesLen = m_pHost->Read(m_Bytes.data(), m_nFill);
+        m_nHostPos = m_nBytesPos + static_cast<long>(m_nBytesLen);
         if (!m_nBytesLen)
             break;
     }

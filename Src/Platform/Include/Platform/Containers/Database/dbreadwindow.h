@@ -12,8 +12,13 @@ namespace pz {
 
 class dbreadwindow : public Stream {
 public:
-    // Bytes of the file read at once; reads of at least this size go to the caller's memory.
-    static constexpr unsigned long kWindowSize = 16384;
+    // The most bytes of the file read at once; reads of at least this size go to the caller's
+    // memory. Below the file stream's own direct reads (4 KiB): a refill comes out of that
+    // stream's window, which the table's node reads share. A refill after a jump asks for the
+    // least, one that goes on where the last ended for twice as much: records read out of order
+    // take little more of that window than they use, a run of records soon takes it whole.
+    static constexpr unsigned long kWindowSize = 4000;
+    static constexpr unsigned long kFirstFill = 256;
 
     dbreadwindow() = default;
     dbreadwindow(const dbreadwindow&) = delete;
@@ -55,6 +60,10 @@ private:
     vector<unsigned char> m_Bytes;
     long m_nBytesPos = 0;
     unsigned long m_nBytesLen = 0;
+    unsigned long m_nFill = kFirstFill;
+    // Where this window left the host's position (-1: unknown). Within one record's read nobody
+    // else moves it; start() places it anew.
+    long m_nHostPos = -1;
 };
 
 } // namespace pz
