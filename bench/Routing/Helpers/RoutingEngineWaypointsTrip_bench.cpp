@@ -8,17 +8,17 @@
 //   the load selects in key order into the same list.
 // The closing table gives trip / sqlite (target: at most 1).
 //
-// Medians of 5 repetitions, three runs pinned to one core of a shared machine:
-//   Save: sqlite 2.70-2.86 ms, trip 12.1-13.8 ms (ratio 4.2-5.1) when every insertion asked the
+// Medians of 5 repetitions, runs pinned to one core of a shared machine:
+//   Save: sqlite 2.70-2.86 ms, trip 11.8-14.0 ms (ratio 4.2-5.1) when every insertion asked the
 //   volume's free space (four system calls) and seeked to the end (which puts out the file's
-//   buffer: a write and a seek a record); now 2.48-2.61 ms (0.89-0.94): the volume is asked
+//   buffer: a write and a seek a record); now 2.48-2.72 ms (0.88-0.99): the volume is asked
 //   again only near the limit, appends at the end just write, and nodes leaving the cache are
-//   written in runs. Of that, about 0.7 ms is the commit's copy of the working file
-//   (Files::CopyFile, which syncs the copy's data; SQLite here syncs nothing) against 1.8 ms of
-//   processor time.
-//   Load: sqlite 2.44-2.47 ms, trip 2.83-3.01 ms (1.15-1.23) when each text of a record was a
-//   locked small read of the file; now 1.66-1.67 ms (0.68), records read through the table's
-//   window over the read-only file.
+//   written in runs. Processor time is 1.8-2.0 ms; the rest is the commit's copy of the working
+//   file (Files::CopyFile, whose copy syncs its data, while SQLite here syncs nothing), and
+//   while parallel builds kept the disk busy that sync alone took Save to 3.9-11 ms.
+//   Load: sqlite 2.43-2.57 ms, trip 2.83-3.01 ms (1.14-1.23) when each text of a record was a
+//   locked small read of the file; now 1.66-1.79 ms (0.68-0.75), records read through the
+//   table's window over the read-only file.
 #include "support/BenchMain.h"
 
 #include <API/RoutePreferences.h>
