@@ -4,14 +4,21 @@
 //   commit) and CWaypointsList::Load (without an engine);
 // - Save/sqlite, Load/sqlite: the same records through the SQL layer in one transaction, a
 //   header table (version, name, word) and a waypoint table (key, x, y, icon, eleven text
-//   columns), on a new file each time, SQLite's fast storage mode (journal in memory, no sync:
-//   the trip file syncs nothing either); the load selects in key order into the same list.
+//   columns), on a new file each time, SQLite's fast storage mode (journal in memory, no sync);
+//   the load selects in key order into the same list.
 // The closing table gives trip / sqlite (target: at most 1).
 //
-// Medians over 5 repetitions on a shared machine: Save sqlite 2.85 ms, trip 11.8 ms (ratio 4.1);
-// Load sqlite 2.47 ms, trip 2.84 ms (ratio 1.15). Save misses the target: every insertion asks
-// the volume's free space (the table's insert, four system calls a record) and the table writes
-// and seeks per record; Load reads each text through the file's locked small reads.
+// Medians of 5 repetitions, runs pinned to one core of a shared machine:
+//   Save: sqlite 2.70-2.86 ms, trip 11.8-14.0 ms (ratio 4.2-5.1) when every insertion asked the
+//   volume's free space (four system calls) and seeked to the end (which puts out the file's
+//   buffer: a write and a seek a record); now 2.48-2.72 ms (0.88-0.99): the volume is asked
+//   again only near the limit, appends at the end just write, and nodes leaving the cache are
+//   written in runs. Processor time is 1.8-2.0 ms; the rest is the commit's copy of the working
+//   file (Files::CopyFile, whose copy syncs its data, while SQLite here syncs nothing), and
+//   while parallel builds kept the disk busy that sync alone took Save to 3.9-11 ms.
+//   Load: sqlite 2.43-2.57 ms, trip 2.83-3.01 ms (1.14-1.23) when each text of a record was a
+//   locked small read of the file; now 1.66-1.79 ms (0.68-0.75), records read through the
+//   table's window over the read-only file.
 #include "support/BenchMain.h"
 
 #include <API/RoutePreferences.h>

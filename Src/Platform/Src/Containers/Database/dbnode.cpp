@@ -1,5 +1,7 @@
 #include <Platform/Containers/Database/dbnode.h>
 
+#include "dbappend.h"
+
 #include <Platform/Containers/Database/dbrecord.h>
 #include <Platform/IO/ClusterStream.h>
 #include <Platform/IO/MemStream.h>
@@ -196,10 +198,10 @@ bool _dbnode<K, N>::store_record(const dbrecord& rec, const void* extra, Stream&
         pos = reuse_pos;
         return true;
     }
-    if (!s.SeekEnd())
+    if (!db_seek_end(s))
         return false;
     const long p = s.Tell();
-    if (p <= 0 || p > INT_MAX - link || (link && !s.Reserve(link)) || !rec.write(s, extra))
+    if (p <= 0 || p > INT_MAX - link || (link && !db_reserve(s, link)) || !rec.write(s, extra))
         return false;
     pos = static_cast<offset_type>(p);
     return true;

@@ -1,10 +1,14 @@
 #include <Platform/Containers/Database/dbtable.h>
 
+#include "dbappend.h"
+
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/System.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -17,6 +21,10 @@ const uint32 kDbUnknownSize = 0xffffffffu;
 // A tree of minimum degree 8 in 2 GiB is far lower; anything deeper is a damaged file.
 const int kDbMaxDepth = 32;
 const long kDbHeaderInMemoryMax = 524288;
+// Room beyond an insert's free-space limit within which the volume is asked again before each
+// insert, and how long an answer holds at most.
+const int64 kDbSpaceSlack = 1 << 20;
+const int64 kDbSpaceAnswerUs = 100000;
 
 template <class TKey> void DbVacate(TKey& k)
 {
@@ -78,7 +86,7 @@ template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::place_root
     link_after(anchor, n);
 }
 
-template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(_node_type* n)
+template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::evictable(_node_type* n) const
 {
     if (n->pins() != 0 || n == m_pTable->m_pRoot)
         return false;
@@ -86,6 +94,48 @@ template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(
         for (uint32 i = 0; i <= n->count() && i <= N; ++i)
             if (n->children[i].node)
                 return false;
+    return true;
+}
+
+template <class K, unsigned N>
+typename dbtable<K, N>::_offset_type* dbtable<K, N>::_nodes_cache_type::written_at(_node_type* n) const
+{
+    _node_type* p = n->parent;
+    return p && p->children[n->index()].node == n ? &p->children[n->index()].pos : nullptr;
+}
+
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::write_ahead()
+{
+    // Every change of position puts out the file stream's buffer: a node written on its own costs
+    // the way there and the way back to the end, a run of them shares the way back.
+    // Only nodes of the fewest keys a node but the root holds: until something is deleted every
+    // later write of such a node is at least as long, so it covers the early one and the file
+    // ends with the bytes it always had, the unused ends of node areas included. Under shadow
+    // writes a node's place is chosen when it is written, which stays with eviction and flush.
+    _lru_node_type*& anchor = base_type::m_Anchor;
+    if (!anchor || m_pTable->m_bShadow || m_pTable->m_bShrinks || typeid(m_pTable->_stream()) != typeid(BinFile))
+        return;
+    _lru_node_type* cand = base_type::_candidate();
+    if (cand == anchor || !cand->m_Data.is_dirty() || !evictable(&cand->m_Data) || !written_at(&cand->m_Data))
+        return;
+    const int kAhead = 3;
+    int n = 0;
+    for (_lru_node_type* l = cand->m_Fwd; n < kAhead && l != anchor; l = l->m_Fwd) {
+        _node_type* node = &l->m_Data;
+        _offset_type* at =
+            node->is_dirty() && node->count() == kDbMinDegreeKeys && evictable(node) ? written_at(node) : nullptr;
+        if (!at)
+            continue;
+        ++n;
+        // A node that cannot be written stays dirty; its eviction tries again and reports it.
+        node->flush(*at, m_pTable->_stream(), m_pTable->m_Header.unique_key, true);
+    }
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(_node_type* n)
+{
+    if (!evictable(n))
+        return false;
     _node_type* p = n->parent;
     if (p && p->children[n->index()].node == n) {
         _offset_type& at = p->children[n->index()].pos;
@@ -103,6 +153,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(
 
 template <class K, unsigned N> typename dbtable<K, N>::_node_type* dbtable<K, N>::_nodes_cache_type::take()
 {
+    write_ahead();
     _node_type* n = base_type::free_lru();
     // Growth links the new nodes in right after the anchor, where the root belongs.
     if (n && m_pTable->m_pRoot)
@@ -478,6 +529,10 @@ template <class K, unsigned N> void dbtable<K, N>::detach()
     m_Fresh.clear();
     m_Pending.clear();
     m_Spare.clear();
+    m_nSpaceFree = -1;
+    m_bNearFull = false;
+    m_bShrinks = false;
+    m_Window.reset();
     if (m_pDatabase) {
         m_pDatabase->_remove_table(this);
         m_pDatabase = nullptr;
@@ -537,20 +592,20 @@ template <class K, unsigned N> bool dbtable<K, N>::_get_free_node_offset(_offset
         return !m_bShadow || DbKeep(m_Fresh, pos);
     }
     if (h.page_nodes == 0) {
-        if (!s.SeekEnd())
+        if (!db_seek_end(s))
             return false;
         const long p = s.Tell();
-        if (p <= 0 || p > INT_MAX - static_cast<long>(kNodeDiskSize) || !s.Reserve(kNodeDiskSize))
+        if (p <= 0 || p > INT_MAX - static_cast<long>(kNodeDiskSize) || !db_reserve(s, kNodeDiskSize))
             return false;
         pos = static_cast<_offset_type>(p);
         return !m_bShadow || DbKeep(m_Fresh, pos);
     }
     if (h.page_nodes_left == 0) {
-        if (!s.SeekEnd())
+        if (!db_seek_end(s))
             return false;
         const long p = s.Tell();
         const long long bytes = static_cast<long long>(h.page_nodes) * kNodeDiskSize;
-        if (p <= 0 || p + bytes > INT_MAX || !s.Reserve(static_cast<long>(bytes)))
+        if (p <= 0 || p + bytes > INT_MAX || !db_reserve(s, static_cast<long>(bytes)))
             return false;
         h.next_page_node = static_cast<_offset_type>(p);
         h.page_nodes_left = h.page_nodes;
@@ -743,8 +798,7 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
     // Packed nodes would be overwritten by larger normal ones: a packed table is read only.
     if (!m_pRoot || !m_pDatabase || m_pDatabase->is_read_only() || m_bPacked)
         return false;
-    if (m_pDatabase->get_kind() == database_type::eFile && min_free != 0 &&
-        System::FreeSpace(m_pDatabase->m_Path.GetString()) < static_cast<int64>(min_free))
+    if (m_pDatabase->get_kind() == database_type::eFile && min_free != 0 && !_has_room(min_free))
         return false;
     Stream& s = _stream();
     _table_header_type& h = m_Header;
@@ -807,8 +861,11 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
         if (!found.read_recs(s) || !_check_chain(found, at.node))
             return false;
     }
-    if (!at.node->insert(at.index, rec, extra, s, m_Cluster, reusePos, m_pDatabase->offs_cache(), h.unique_key,
-                         h.no_record_body)) {
+    // Near the limit each record goes to the file as it did with a seek before every append: the
+    // next insert's query then finds the volume as it always did.
+    const bool placed = !m_bNearFull || reusePos != 0 || h.no_record_body || m_Cluster.IsOpen() || s.SeekEnd();
+    if (!placed || !at.node->insert(at.index, rec, extra, s, m_Cluster, reusePos, m_pDatabase->offs_cache(),
+                                    h.unique_key, h.no_record_body)) {
         if (newKey) {
             // The key went into a leaf that had room; taking it out again keeps the tree valid.
             _node_type* leaf = at.node;
@@ -830,6 +887,33 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
     return true;
 }
 
+template <class K, unsigned N> bool dbtable<K, N>::_has_room(uint32 min_free)
+{
+    const long size = _stream().GetSize();
+    const int64 now = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    const StringW& path = m_pDatabase->m_Path;
+    // The stream's growth is what this database took of the volume since it was asked; the slack
+    // covers whole blocks and the file system's own records. Other writers on the volume get a
+    // short time only.
+    if (!m_bNearFull && m_nSpaceFree >= 0 && size >= m_nSpaceAtSize && now - m_nSpaceAskedUs < kDbSpaceAnswerUs &&
+        pz::wcscmp(m_SpacePath.GetString(), path.GetString()) == 0 &&
+        m_nSpaceFree - (size - m_nSpaceAtSize) >= static_cast<int64>(min_free) + kDbSpaceSlack)
+        return true;
+    const int64 free = System::FreeSpace(path.GetString());
+    if (pz::wcscmp(m_SpacePath.GetString(), path.GetString()) != 0 && !m_SpacePath.SetString(path.GetString())) {
+        m_nSpaceFree = -1;
+        m_bNearFull = true;
+    } else {
+        m_nSpaceFree = free;
+        m_nSpaceAtSize = size;
+        m_nSpaceAskedUs = now;
+        m_bNearFull = free < static_cast<int64>(min_free) + kDbSpaceSlack;
+    }
+    return free >= static_cast<int64>(min_free);
+}
+
 template <class K, unsigned N> bool dbtable<K, N>::_load_rec(const _offset_type& pos, dbrecord& rec, const void* extra)
 {
     if (m_Header.no_record_body) {
@@ -849,6 +933,9 @@ template <class K, unsigned N> bool dbtable<K, N>::_load_rec(const _offset_type&
         return s.Seek(static_cast<long>(pos) - 4, Stream::eSeekStart) &&
                m_Cluster.PrepareRead(static_cast<unsigned long>(link)) && rec.read(m_Cluster, extra);
     }
+    // Nothing writes a file opened read-only through this database: its bytes may be kept.
+    if (m_pDatabase->is_read_only() && m_pDatabase->get_kind() == database_type::eFile)
+        return m_Window.start(s, static_cast<long>(pos) + link) && rec.read(m_Window, extra);
     return s.Seek(static_cast<long>(pos) + link, Stream::eSeekStart) && rec.read(s, extra);
 }
 
@@ -995,6 +1082,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_delete(_node_type* x, const 
 {
     if (!x || m_bPacked)
         return false;
+    m_bShrinks = true;
     // Rebalancing happens on the way down: an absent key must not reshape the tree first.
     if (x == m_pRoot && !_search(m_pRoot, key, true, 2).node)
         return false;

@@ -13,6 +13,7 @@
 // Only dbtable<dbkey<int, int>, 15> is instantiated.
 #include <Platform/Containers/Database/dbdatabase.h>
 #include <Platform/Containers/Database/dbnode.h>
+#include <Platform/Containers/Database/dbreadwindow.h>
 #include <Platform/Containers/Database/dbrecord.h>
 #include <Platform/Containers/mru_lru_list.h>
 #include <Platform/IO/ClusterStream.h>
@@ -80,6 +81,13 @@ public:
         static std::size_t node_bytes() { return sizeof(_lru_node_type); }
 
     private:
+        // Whether node can leave the cache, and where it is written first when dirty (null: not
+        // written).
+        bool evictable(_node_type* node) const;
+        _offset_type* written_at(_node_type* node) const;
+        // When the next node to go is written on its way out, the few dirty ones that follow it
+        // are written with it (and stay, clean).
+        void write_ahead();
         static void unlink(_lru_node_type* n);
         static void link_after(_lru_node_type* at, _lru_node_type* n);
         dbtable* m_pTable;
@@ -139,6 +147,9 @@ public:
     bool _split(_node_type* x, uint32 i, _node_type* y);
     _search_result _insert_non_full(_node_type* x, const TKey& key);
     bool _load_rec(const _offset_type& pos, dbrecord& rec, const void* extra);
+    // Whether the volume of a file database has min_free bytes free, asking it only where the
+    // answer could differ from the last one.
+    bool _has_room(uint32 min_free);
     // A record position from the file lies in the table's data and its first bytes in the stream.
     bool _rec_readable(long pos, long width);
 
@@ -198,6 +209,18 @@ protected:
     vector<_offset_type> m_Spare;
     // What open() was given, for revert().
     uint32 m_nCacheBytes = 0;
+    // The volume's free bytes when last asked (-1: not asked), the stream's size then, when, and
+    // for which path. An insert far from the limit needs no query of its own (four system calls):
+    // the stream has grown by less than the room left over. Near the limit every insert asks.
+    int64 m_nSpaceFree = -1;
+    long m_nSpaceAtSize = 0;
+    int64 m_nSpaceAskedUs = 0;
+    StringW m_SpacePath;
+    bool m_bNearFull = false;
+    // Set by a delete: nodes may lose keys from then on (no early writes, see write_ahead).
+    bool m_bShrinks = false;
+    // Records of a file opened read-only are read through it.
+    dbreadwindow m_Window;
 
 private:
     friend class _nodes_cache_type;
