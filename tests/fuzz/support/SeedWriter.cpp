@@ -4253,6 +4253,37 @@ void ProtoStringsSeeds()
 
 // The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
 // a second or a width-taking conversion.
+void SearchQuerySeeds()
+{
+    // Head: type, filter, result count, fuzzy, address flags (2), parent (4), place, scenario;
+    // then the query as little-endian UTF-16.
+    auto write = [](const char* name, uint8_t type, uint32_t parent, uint8_t scenario, const std::u16string& text) {
+        std::string bytes;
+        bytes += char(type);
+        bytes += char(0x01);
+        bytes += char(15);
+        bytes += char(1);
+        bytes += char(0x02);
+        bytes += char(0);
+        for (int i = 0; i < 4; ++i)
+            bytes += char(uint8_t(parent >> (8 * i)));
+        bytes += char(0);
+        bytes += char(scenario);
+        for (char16_t c : text) {
+            bytes += char(uint8_t(c));
+            bytes += char(uint8_t(c >> 8));
+        }
+        Seed("SearchQuery", name, bytes);
+    };
+    write("free-text", 0, 0, 0, u"Main St. 12");
+    write("cjk", 0, 0, 0, u"\u6771\u4EACabc");
+    write("countries", 7, 0xFFFFFFFFu, 0, u"");
+    write("iso-marker", 7, 0xFFFFFFFFu, 3, u"<ISO>DEU<\\ISO>Berlin");
+    write("cut-marker", 7, 0xFFFFFFFFu, 0, u"<ISO>DE");
+    write("address", 7, 1 | 2 << 9, 2, u"Hauptstra\u00DFe 5");
+    write("obsolete", 6, 0, 0, u"x");
+}
+
 void LegacyTextsSeeds()
 {
     auto write = [](const char* name, const std::vector<std::string>& texts) {
@@ -4561,6 +4592,7 @@ int main(int argc, char** argv)
     StringScoreSeeds();
     ProtoStringsSeeds();
     LegacyTextsSeeds();
+    SearchQuerySeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();
     TripFileSeeds();
