@@ -12,6 +12,9 @@ pkg_check_modules(QOR_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # through the runtime's calls instead of inline code: the same checks at every access, in a tenth
 # less compile time of the huge test bodies (the code under test keeps its inline checks).
 set(QOR_TEST_CODE_OPTIONS -O0 -g1)
+if(NOT QOR_TEST_DEBUG_INFO)
+  set(QOR_TEST_CODE_OPTIONS -O0 -g0)
+endif()
 if(QOR_SANITIZE MATCHES "address")
   list(APPEND QOR_TEST_CODE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
 endif()
