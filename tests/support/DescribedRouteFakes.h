@@ -20,10 +20,13 @@ template <class T> pz::shared_ptr<T> Unowned(T* object)
     return object ? pz::shared_ptr<T>(object, [](T*) {}) : pz::shared_ptr<T>();
 }
 
-class Totals : public IRDTimeDistance {
+// Every read-out gives the set numbers.
+class Totals : public CRDTimeDistance {
 public:
-    uint32 GetDistanceM(uint32) const override { return length; }
-    uint32 GetTimeS(uint32) const override { return time; }
+    using CRDTimeDistance::GetDistanceM;
+    using CRDTimeDistance::GetTimeS;
+    uint32 GetDistanceM(ETDType) const override { return length; }
+    uint32 GetTimeS(ETDType) const override { return time; }
     uint32 time = 0, length = 0;
 };
 

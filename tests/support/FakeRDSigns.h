@@ -16,26 +16,37 @@ struct FakeSign : IRDSign {
     int32_t type = 0, connection = 0, pictogram = 0, shield = 0;
     uint8_t row = 0, column = 0;
     bool ambiguity = false, sameLevel = true;
-    const std::string& GetText() const override { return text; }
-    const std::string& GetTextPhoneme() const override { return phoneme; }
-    int32_t GetType() const override { return type; }
-    int32_t GetConnectionInfo() const override { return connection; }
-    int32_t GetPictogramType() const override { return pictogram; }
-    int32_t GetShieldType() const override { return shield; }
-    uint8_t GetRow() const override { return row; }
-    uint8_t GetColumn() const override { return column; }
+    // The texts as the sign hands them out, made from the fields at each call.
+    const pz::StringA& GetText() const override { return Held(m_text, text); }
+    const pz::StringA& GetTextPhoneme() const override { return Held(m_phoneme, phoneme); }
+    uint32 GetType() const override { return uint32(type); }
+    uint32 GetConnectionInfo() const override { return uint32(connection); }
+    uint32 GetPictogramType() const override { return uint32(pictogram); }
+    uint32 GetShieldType() const override { return uint32(shield); }
+    uint8 GetRow() const override { return row; }
+    uint8 GetColumn() const override { return column; }
     bool GetHasAmbiguity() const override { return ambiguity; }
     bool GetHasSameShieldLevel() const override { return sameLevel; }
+
+private:
+    static const pz::StringA& Held(pz::StringA& held, const std::string& value)
+    {
+        held.SetString(value.data(), uint32(value.size()));
+        return held;
+    }
+    mutable pz::StringA m_text, m_phoneme;
 };
 
 struct FakeSigns : IRDSigns {
     std::vector<FakeSign> store;
-    std::vector<IRDSign*> signs;
+    pz::vector<IRDSign*> signs;
     uint32_t background = 0xFF000000u, border = 0xFF000000u, text = 0xFF000000u;
-    const std::vector<IRDSign*>& GetSigns() const override { return signs; }
-    uint32_t GetBackgroundColor() const override { return background; }
-    uint32_t GetBorderColor() const override { return border; }
-    uint32_t GetTextColor() const override { return text; }
+    const pz::vector<IRDSign*>& GetSigns() const override { return signs; }
+    int32 GetIcon() const override { return -1; }
+    const pz::StringA& GetDescription(bool) const override { return m_description; }
+    uint32 GetBackgroundColor() const override { return background; }
+    uint32 GetBorderColor() const override { return border; }
+    uint32 GetTextColor() const override { return text; }
     // Points the list at the stored signs; after every change of the store.
     void Link()
     {
@@ -57,6 +68,9 @@ struct FakeSigns : IRDSigns {
         }
         Link();
     }
+
+private:
+    pz::StringA m_description;
 };
 
 } // namespace qortest

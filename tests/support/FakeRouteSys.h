@@ -23,11 +23,12 @@ namespace qortest {
 
 class FakeRouteSys : public CRouteSys, public IRDRouteDescription, public CRoutingEngine {
 public:
-    struct TLink : public IRDRouteLink, public IRDTimeDistance {
+    struct TLink : public IRDRouteLink, public CRDTimeDistance {
         TLink(uint64 id, uint32 metres, pz::Vec2<int> from, pz::Vec2<int> to) : m_id(id), m_metres(metres), m_from(from), m_to(to) {}
         uint64 GetUUID() const override { return m_id; }
         const IRDTimeDistance* GetTimeDistance() const override { return this; }
-        uint32 GetDistanceM(uint32 part) const override { return part == 0 ? m_metres : 0; }
+        using CRDTimeDistance::GetDistanceM;
+        uint32 GetDistanceM(ETDType part) const override { return part == ETDTAll ? m_metres : 0; }
         uint64 m_id;
         uint32 m_metres;
         pz::Vec2<int> m_from, m_to;
@@ -71,12 +72,12 @@ public:
     {
         TTimeDistance td;
         if (remaining && m_hasParts) {
-            td.m_distance[0] = m_parts[0];
-            td.m_distance[1] = m_parts[1];
+            td.unrestrictedDistance = m_parts[0];
+            td.restrictedDistance = m_parts[1];
             return td;
         }
         for (const TLink& link : m_links)
-            td.m_distance[0] += link.m_metres;
+            td.unrestrictedDistance += link.m_metres;
         return td;
     }
     int GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,

@@ -19,11 +19,11 @@
 namespace qortest {
 namespace legacypath {
 
-class Attributes : public IRDRouteLinkAttributes {
+class Attributes : public CRDRouteLinkAttributes {
 public:
     uint8 GetMapDrawTypeFromClass() const override { return drawType; }
     EClass GetClass() const override { return EClass(linkClass); }
-    pz::StringA GetRegion() const override { return pz::StringA(region.c_str()); }
+    const char* GetRegion() const override { return region.c_str(); }
     double GetSpeedMS() const override { return speed; }
     uint8 drawType = 5;
     uint32 linkClass = 0;
@@ -41,13 +41,21 @@ public:
     int32 type = 0;
 };
 
-class PTInformation : public IRDPTInformationBase {
+class PTInformation : public CRDPTInformationBase {
 public:
-    pz::StringA GetName() const override { return pz::StringA(name.c_str()); }
+    // The name as the stop hands it out, made from the field at each call.
+    const pz::StringA& GetName() const override
+    {
+        m_held = name.c_str();
+        return m_held;
+    }
     pz::Time GetDepartureTime() const override { return pz::Time(departure); }
     pz::Time GetArrivalTime() const override { return pz::Time(arrival); }
     std::string name;
     int64 departure = 0, arrival = 0;
+
+private:
+    mutable pz::StringA m_held;
 };
 
 class Guidance : public IRDGuidance {
@@ -92,7 +100,7 @@ public:
     int32 type = 0;
 };
 
-class PTLeg : public IRDPTInformation {
+class PTLeg : public CRDPTInformation {
 public:
     int32 GetTransitType() const override { return transitType; }
     int32 transitType = 0;

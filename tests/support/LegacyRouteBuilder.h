@@ -19,7 +19,7 @@ public:
         int16 waypoint = 0x7FFF;
     };
 
-    class Link : public IRDRouteLink, public IRDRouteLinkAttributes {
+    class Link : public IRDRouteLink, public CRDRouteLinkAttributes {
     public:
         explicit Link(const TLinkSpec& spec) : m_spec(spec)
         {

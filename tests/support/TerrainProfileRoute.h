@@ -38,8 +38,8 @@ public:
     {
         (void)remaining;
         TTimeDistance td;
-        td.m_distance[0] = length - restrictedLength;
-        td.m_distance[1] = restrictedLength;
+        td.unrestrictedDistance = length - restrictedLength;
+        td.restrictedDistance = restrictedLength;
         return td;
     }
     const qor::IRouteTerrainProfile* GetTerrainProfile() const override { return hasProfile ? this : nullptr; }

@@ -43,20 +43,13 @@ constexpr int kCalls = 1000000;
 constexpr unsigned int kStep = 10;
 constexpr unsigned int kMaxBefore = 20000;
 
-class Totals : public IRDTimeDistance {
-public:
-    uint32 GetDistanceM(uint32) const override { return length; }
-    uint32 GetTimeS(uint32) const override { return 0; }
-    uint32 length = 0;
-};
-
 class Description : public IRouteDescription {
 public:
     uint32 GetRouteLinksCount() const override { return 0; }
     const IRDRouteLink* GetRouteLink(uint32) const override { return nullptr; }
     const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
     const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
-    Totals totals;
+    CRDTimeDistance totals;
     std::unique_ptr<CTerrainProfile> profile;
 };
 
@@ -133,7 +126,7 @@ bool Build(TWorld& world)
     world.length = uint32(world.prefix.back());
 
     const pz::shared_ptr<DescribedRoute> route = pz::make_shared<DescribedRoute>();
-    route->description.totals.length = world.length;
+    route->description.totals.Assign(0, world.length);
     route->description.profile.reset(new CTerrainProfile(kStep, 0.0f));
     // A rolling terrain: a sample at every multiple of the step below the length, and the end.
     for (uint32 d = 0; d < world.length; d += kStep)

@@ -81,10 +81,10 @@ public:
     static TTimeDistance Record(uint32 d0, uint32 d1, uint32 t0, uint32 t1)
     {
         TTimeDistance td;
-        td.m_distance[0] = d0;
-        td.m_distance[1] = d1;
-        td.m_time[0] = t0;
-        td.m_time[1] = t1;
+        td.unrestrictedDistance = d0;
+        td.restrictedDistance = d1;
+        td.unrestrictedTime = t0;
+        td.restrictedTime = t1;
         return td;
     }
 };

@@ -26,20 +26,13 @@ namespace RoutingEngineQueries_test {
 
 using qortest::ModeRoutePreferences;
 
-class Totals : public IRDTimeDistance {
-public:
-    uint32 GetDistanceM(uint32) const override { return length; }
-    uint32 GetTimeS(uint32) const override { return time; }
-    uint32 time = 0, length = 0;
-};
-
 class Description : public IRouteDescription {
 public:
     uint32 GetRouteLinksCount() const override { return 0; }
     const IRDRouteLink* GetRouteLink(uint32) const override { return nullptr; }
     const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
     const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
-    Totals totals;
+    CRDTimeDistance totals;
     std::unique_ptr<CTerrainProfile> profile;
 };
 
@@ -48,8 +41,7 @@ class DescribedRoute : public CBaseRoute {
 public:
     DescribedRoute(uint32 time, uint32 length)
     {
-        description.totals.time = time;
-        description.totals.length = length;
+        description.totals.Assign(time, length);
     }
     IRouteDescription* GetDescription() const override { return &description; }
     mutable Description description;

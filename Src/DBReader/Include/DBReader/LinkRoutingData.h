@@ -63,6 +63,10 @@ struct TLinkConditionalSpeeds {
     uint16 unTimeEnd;
 };
 
+// The speed in km/h assumed on a link of each draw type 0..27 when nothing better is known.
+inline constexpr uint8 kSpeedLimitForDrawType[28] = {110, 80, 60, 40, 30, 20, 20, 20, 110, 80, 60, 40, 30, 5,
+                                                     5,   5,  40, 200, 20, 5, 29, 10, 5, 5, 5, 30, 80, 1};
+
 struct TLinkRoutingData {
     // Set by callers; 0xFFFFFFFF7FFFFFFF when the link's tile was not available.
     uint64 ullLinkId;

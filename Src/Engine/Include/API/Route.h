@@ -5,6 +5,7 @@
 // The queries declared answer an empty route here.
 #include <API/ApiObject.h>
 #include <API/List.h>
+#include <API/TimeDistance.h>
 
 #include <cstdint>
 
@@ -12,16 +13,6 @@ namespace qor {
 
 class ICoordinates;
 class IRouteTerrainProfile;
-
-// The time and length of a route: the whole of each is the unrestricted part plus the restricted
-// one; the ratio is -1.0 without a restricted part.
-struct TimeDistance {
-    uint32_t unrestrictedTime = 0;
-    uint32_t restrictedTime = 0;
-    uint32_t unrestrictedDistance = 0;
-    uint32_t restrictedDistance = 0;
-    double restrictedBeginEndRatio = -1.0;
-};
 
 class IRouteBase : public IShared {
 };

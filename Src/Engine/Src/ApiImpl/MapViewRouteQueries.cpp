@@ -86,8 +86,8 @@ TClosestRoute ClosestShownRoute(const CRoutesCollection& routes, const pz::Vec2<
     return closest;
 }
 
-int TotalDistance(const CRouteSys::TTimeDistance& td) { return int(td.m_distance[0] + td.m_distance[1]); }
-int TotalTime(const CRouteSys::TTimeDistance& td) { return int(td.m_time[0] + td.m_time[1]); }
+int TotalDistance(const CRouteSys::TTimeDistance& td) { return int(td.unrestrictedDistance + td.restrictedDistance); }
+int TotalTime(const CRouteSys::TTimeDistance& td) { return int(td.unrestrictedTime + td.restrictedTime); }
 
 } // namespace
 

@@ -29,8 +29,8 @@ void CSignpostItem::Set(const IRDSign& sign)
 {
     m_hasAmbiguity = sign.GetHasAmbiguity();
     m_hasSameShieldLevel = sign.GetHasSameShieldLevel();
-    m_text.Assign(sign.GetText().data(), static_cast<int>(sign.GetText().size()));
-    m_phoneme.Assign(sign.GetTextPhoneme().data(), static_cast<int>(sign.GetTextPhoneme().size()));
+    m_text.Assign(sign.GetText().GetPtr(), static_cast<int>(sign.GetText().GetLength()));
+    m_phoneme.Assign(sign.GetTextPhoneme().GetPtr(), static_cast<int>(sign.GetTextPhoneme().GetLength()));
     m_type = sign.GetType();
     m_row = sign.GetRow();
     m_column = sign.GetColumn();

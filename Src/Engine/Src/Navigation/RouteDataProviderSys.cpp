@@ -156,7 +156,7 @@ void CRouteLabelDataProvider::Rebuild()
                 // A route that leaves its siblings at once: a short first stretch before it joins
                 // them is no place for labels.
                 const CRouteSys::TTimeDistance whole = route->GetTimeDistance(true);
-                const uint32 total = whole.m_distance[0] + whole.m_distance[1];
+                const uint32 total = whole.unrestrictedDistance + whole.restrictedDistance;
                 place = total != 0 ? double(d) / double(total) > kFirstStretchMinShare : d != 0;
             }
             if (place)

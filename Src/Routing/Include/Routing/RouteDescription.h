@@ -10,19 +10,12 @@
 #include <Platform/Types.h>
 #include <Platform/Utils/System.h>
 #include <Platform/DateTime/Time.h>
+#include <Routing/Description/RDPTInformation.h>
+#include <Routing/Description/RDRouteLinkAttributes.h>
+#include <Routing/Description/RDSigns.h>
+#include <Routing/Description/RDTimeDistance.h>
 
 class IRDAbstractGeometry;
-class IRDSigns;
-
-// The time and length of a piece of route.
-class IRDTimeDistance {
-public:
-    virtual ~IRDTimeDistance() = default;
-    // The length in metres of part 0 (the whole piece).
-    virtual uint32 GetDistanceM(uint32 part) const = 0;
-    // The travel time in seconds of part 0.
-    virtual uint32 GetTimeS(uint32 part) const { return (void)part, 0; }
-};
 
 class CTerrainProfile;
 class IRouteWaypoint;
@@ -39,45 +32,6 @@ struct TRDCoordinate {
     // Metres; read only when m_hasAltitude.
     double m_altitude = 0.0;
     bool m_hasAltitude = false;
-};
-
-// What a route link's map link says of itself.
-class IRDRouteLinkAttributes {
-public:
-    // Route link class 0..29, converted from the map's draw type; 30 none.
-    enum EClass : uint32 { eClassNone = 30 };
-
-    virtual ~IRDRouteLinkAttributes() = default;
-    // The link is joined to the next one (the two count as one road piece).
-    virtual bool GetJoinedLink() const { return false; }
-    // The drawing class of the road class.
-    virtual uint8 GetMapDrawTypeFromClass() const { return 5; }
-    // eClassNone when unknown.
-    virtual EClass GetClass() const { return eClassNone; }
-    // The region (country) code, UTF-8; empty when unknown.
-    virtual pz::StringA GetRegion() const { return pz::StringA(); }
-    // m/s.
-    virtual double GetSpeedMS() const { return 0.0; }
-};
-
-// A route link's attributes; here only its class, set from the map's draw type.
-class CRDRouteLinkAttributes : public IRDRouteLinkAttributes {
-public:
-    // Draw types 0..27, 100 and 101 give their class; any other value asserts and leaves 30.
-    void SetClassFromLegacy(uint8 drawType)
-    {
-        static const uint8 kClasses[28] = {0, 2,  4,  6,  8,  13, 10, 15, 1,  3,  5,  7,  9,  11,
-                                           12, 18, 25, 26, 14, 20, 19, 22, 21, 17, 16, 23, 24, 27};
-        if (drawType < 28)
-            m_eClass = EClass(kClasses[drawType]);
-        else if (drawType == 100 || drawType == 101)
-            m_eClass = EClass(drawType - 72);
-        else
-            PZ_ASSERT(false);
-    }
-    EClass GetClass() const { return m_eClass; }
-
-    EClass m_eClass = eClassNone;
 };
 
 class CDBTools;
@@ -110,6 +64,13 @@ public:
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
     // Travelled against the map link's digitised direction.
     virtual bool GetInverse() const { return false; }
+    // Tells a map link and its driving direction apart: the id's high word, then the low word of
+    // the id shifted left by one with bit 0 the inverse flag.
+    uint64 GetHash() const
+    {
+        const uint64 id = GetUUID();
+        return (id & 0xFFFFFFFF00000000ull) | (uint32(id << 1) & ~1u) | (GetInverse() ? 1u : 0u);
+    }
     // A recalculated route may join the route here.
     virtual bool GetRecalculationAllowed() const { return true; }
     // Engine units; all 0 when unknown.
@@ -118,27 +79,39 @@ public:
     virtual int32 GetLinkType() const { return 0; }
 };
 
-// The public-transport details of a route element's guidance.
-class IRDPTInformationBase {
-public:
-    virtual ~IRDPTInformationBase() = default;
-    // UTF-8.
-    virtual pz::StringA GetName() const { return pz::StringA(); }
-    virtual pz::Time GetDepartureTime() const { return pz::Time(int64(0)); }
-    virtual pz::Time GetArrivalTime() const { return pz::Time(int64(0)); }
-};
-
-// The public-transport details of a leg.
-class IRDPTInformation {
-public:
-    virtual ~IRDPTInformation() = default;
-    virtual int32 GetTransitType() const { return 0; }
-};
-
 // A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
 class IRDGuidanceDirection {
 public:
-    enum EDirection : uint32 { eDirectionNone = 26 };
+    enum EDirection : uint32 {
+        EDUTurnLeft = 0,
+        EDLeftLeft = 1, // left, then immediately left
+        EDSharpLeft = 2,
+        EDLeft = 3,
+        EDLeftRight = 4, // left, then immediately right
+        EDHalfLeft = 5,
+        EDBearLeft = 6,
+        EDStraight = 7,
+        EDBearRight = 8,
+        EDHalfRight = 9,
+        EDRight = 10,
+        EDRightLeft = 11,
+        EDSharpRight = 12,
+        EDRightRight = 13,
+        EDUTurnRight = 14,
+        EDRoundaboutExit = 15,
+        EDRoundaboutLeft = 16,
+        EDRoundaboutRight = 17,
+        EDExitLeft = 18,
+        EDExitRight = 19,
+        EDFerry = 20,
+        EDCarTrain = 21,
+        EDDeparture = 22,         // from the start of the route
+        EDDepartureWaypoint = 23, // from an intermediate waypoint
+        EDArrivalWaypoint = 24,   // at an intermediate waypoint
+        EDArrival = 25,           // at the destination
+        EDNone = 26,              // a guidance point without instruction
+        eDirectionNone = EDNone,
+    };
     virtual ~IRDGuidanceDirection() = default;
 };
 
@@ -210,6 +183,14 @@ public:
 // A piece of route from one manoeuvre to the next.
 class IRDRouteElement {
 public:
+    // What an element stands for; decoded online replies may carry other values.
+    enum EElementType : uint32 {
+        EETRoute = 0,           // over map links
+        EETPublicTransport = 1, // its guidance carries the stop
+        EETRawTrack = 3,
+        EETRange = 4,
+        EETNone = 5,
+    };
     virtual ~IRDRouteElement() = default;
     // In driving order.
     virtual const pz::vector<const IRDRouteLink*>& GetRouteLinks() const = 0;
@@ -296,15 +277,79 @@ inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description
 // The description a computed route carries, as the pipeline hands it on.
 class IRouteDescription : public IRDRouteDescription {};
 
-// A position in a route description: the index of one of its route links; invalid when unset.
+// A position in a route description by numbers: segment, route element of that segment, route
+// link of that element, each with its own set flag. It holds no reference to a description.
 class IRTIndex {
 public:
+    enum ERTIValid : uint32 { ERTISegment = 1, ERTIRouteElement = 2, ERTIRouteLink = 4 };
+
     IRTIndex() = default;
-    explicit IRTIndex(uint32 linkIndex) : m_linkIndex(linkIndex) {}
-    bool IsValid() const { return m_linkIndex != kUnset; }
-    uint32 GetLinkIndex() const { return m_linkIndex; }
+    // Stand-in of the pipeline's merge walk over all route links until the description's walk
+    // lands: the flat link number as the route link of segment 0, element 0.
+    explicit IRTIndex(uint32 linkIndex)
+    {
+        SetSegment(0);
+        SetRouteElement(0);
+        SetRouteLink(linkIndex);
+    }
+    IRTIndex(const IRTIndex&) = default;
+    IRTIndex& operator=(const IRTIndex&) = default;
+    virtual ~IRTIndex() = default;
+
+    // A segment, and with a route link also its route element.
+    virtual bool IsValid() const
+    {
+        return (m_nValid & ERTISegment) && (!(m_nValid & ERTIRouteLink) || (m_nValid & ERTIRouteElement));
+    }
+    // Any of the flags is set.
+    virtual bool IsValid(ERTIValid flags) const { return (m_nValid & flags) != 0; }
+
+    void Reset() { m_nSegment = m_nRouteElement = m_nRouteLink = m_nValid = 0; }
+    void SetSegment(unsigned int n) { m_nSegment = n, m_nValid |= ERTISegment; }
+    void SetRouteElement(unsigned int n) { m_nRouteElement = n, m_nValid |= ERTIRouteElement; }
+    void SetRouteLink(unsigned int n) { m_nRouteLink = n, m_nValid |= ERTIRouteLink; }
+    // The stored numbers, whether or not their flags are set.
+    unsigned int GetSegment() const { return m_nSegment; }
+    unsigned int GetRouteElement() const { return m_nRouteElement; }
+    unsigned int GetRouteLink() const { return m_nRouteLink; }
+    // The stand-in's flat link number.
+    uint32 GetLinkIndex() const { return m_nRouteLink; }
+    bool IsBegin() const { return IsValid() && m_nSegment == 0 && m_nRouteElement == 0 && m_nRouteLink == 0; }
+
+    // Level-wise: a level either side leaves unset matches anything below it.
+    bool operator==(const IRTIndex& o) const
+    {
+        if (IsValid() != o.IsValid() || m_nSegment != o.m_nSegment)
+            return false;
+        if (!(m_nValid & o.m_nValid & ERTIRouteElement))
+            return true;
+        if (m_nRouteElement != o.m_nRouteElement)
+            return false;
+        return !(m_nValid & o.m_nValid & ERTIRouteLink) || m_nRouteLink == o.m_nRouteLink;
+    }
+    bool operator!=(const IRTIndex& o) const { return !(*this == o); }
+    // The numbers in order, flags ignored.
+    bool operator<(const IRTIndex& o) const
+    {
+        if (m_nSegment != o.m_nSegment)
+            return m_nSegment < o.m_nSegment;
+        if (m_nRouteElement != o.m_nRouteElement)
+            return m_nRouteElement < o.m_nRouteElement;
+        return m_nRouteLink < o.m_nRouteLink;
+    }
+    bool operator>(const IRTIndex& o) const { return o < *this; }
+    bool operator<=(const IRTIndex& o) const { return *this == o || *this < o; }
+    bool operator>=(const IRTIndex& o) const { return *this == o || *this > o; }
 
 private:
-    static constexpr uint32 kUnset = 0xFFFFFFFFu;
-    uint32 m_linkIndex = kUnset;
+    uint32 m_nSegment = 0;
+    uint32 m_nRouteElement = 0;
+    uint32 m_nRouteLink = 0;
+    uint32 m_nValid = 0;
+};
+
+// The index iterators keep; adds nothing.
+class CRTIndex : public IRTIndex {
+public:
+    using IRTIndex::IRTIndex;
 };

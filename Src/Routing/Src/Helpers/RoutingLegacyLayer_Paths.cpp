@@ -28,7 +28,7 @@ constexpr uint32 kSignsDirectionB = 0x41D7866Bu;
 constexpr uint32 kPublicTransportRide = 0x066A21B6u;
 constexpr int16 kNoWaypoint = 0x7FFF;
 constexpr int32 kNoLinkId = 0x7FFFFFFF;
-constexpr int32 kSignTypeText = 4;
+constexpr uint32 kSignTypeText = 4;
 
 // The description keeps its records alive as long as the route; the engine drops its arrays with
 // the route, so the entries hold the records without owning them. One block that owns nothing
@@ -124,7 +124,7 @@ pz::StringW SignTexts(const IRDGuidance& guidance)
             continue;
         if (!first)
             joined += u", ";
-        joined += sign->GetText().c_str();
+        joined += sign->GetText().GetPtr();
         first = false;
     }
     return joined;
@@ -199,7 +199,7 @@ bool CLegacyLayer::FillPathElement(pz::shared_ptr<IRDSegment> segment, pz::share
 
     const IRDRouteLinkAttributes* attributes = guidance->GetAttributes();
     if (attributes)
-        entry.m_region = pz::StringW(attributes->GetRegion().GetPtr());
+        entry.m_region = pz::StringW(attributes->GetRegion());
     entry.m_kind = guidance->GetDirectionLegacy();
     entry.m_roundaboutExit = guidance->GetRoundaboutExit();
 

@@ -29,16 +29,7 @@ public:
     // navigated; all zeros (ratio -1.0) without a route object.
     qor::TimeDistance GetTimeDistance(bool activePart) const override
     {
-        qor::TimeDistance out;
-        if (!m_route)
-            return out;
-        const CRouteSys::TTimeDistance td = m_route->GetTimeDistance(activePart);
-        out.unrestrictedTime = td.m_time[0];
-        out.restrictedTime = td.m_time[1];
-        out.unrestrictedDistance = td.m_distance[0];
-        out.restrictedDistance = td.m_distance[1];
-        out.restrictedBeginEndRatio = td.m_value;
-        return out;
+        return m_route ? m_route->GetTimeDistance(activePart) : qor::TimeDistance();
     }
     // -11 when there is no route object or it has no profile.
     int GetTerrainProfile(const qor::IRouteTerrainProfile*& out) const override

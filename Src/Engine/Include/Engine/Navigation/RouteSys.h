@@ -3,6 +3,7 @@
 // alarm helper knows no route, and a route has no calculation, description, terrain profile,
 // position along it or distance and time to its destination. Its owner replaces the bodies in this file.
 #include <API/RouteTerrainProfile.h>
+#include <API/TimeDistance.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Math/Envelope.h>
@@ -56,12 +57,9 @@ public:
     // Ends the online phase of the calculation with error (0 success).
     virtual void OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
 
-    // Time and length of a route: two time parts (seconds), two distance parts (metres).
-    struct TTimeDistance {
-        uint32 m_time[2] = {0, 0};
-        uint32 m_distance[2] = {0, 0};
-        double m_value = 0.0;
-    };
+    // Time and length of a route: unrestricted and restricted parts, and the restricted share at
+    // the route's end.
+    typedef qor::TimeDistance TTimeDistance;
 
     // With remaining: the part still ahead while the route is navigated (up to the fork for a
     // better-route candidate); otherwise the whole route.
