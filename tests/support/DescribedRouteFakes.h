@@ -101,9 +101,14 @@ public:
 class DescribedRoute : public CBaseRoute {
 public:
     IRouteDescription* GetDescription() const override { return &description; }
-    bool IsValidPTRoute() const override { return publicTransport; }
+    const CPTRoute& GetPTRoute() const override
+    {
+        m_pt.m_valid = publicTransport;
+        return m_pt;
+    }
     mutable Description description;
     bool publicTransport = false;
+    mutable CPTRoute m_pt;
 };
 
 } // namespace described

@@ -600,7 +600,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
     turn.TrimRight(u'.');
 
     const int elementType = segment.m_routeElement->GetElementType();
-    const bool publicTransport = m_baseRoute && m_baseRoute->IsValidPTRoute();
+    const bool publicTransport = m_baseRoute && m_baseRoute->GetPTRoute().IsValid();
     bool flag = publicTransport;
     if (flag && elementType == 0)
         flag = index != 0 && index != count - 1;
