@@ -4,6 +4,7 @@
 // destination backwards (path link 0 is the route's last link), and instructions naming the link
 // after their turn by its driving index.
 #include "support/FakeRouteSys.h"
+#include "support/RouteShape.h"
 
 #include <vector>
 
@@ -24,18 +25,18 @@ public:
         explicit Link(const TLinkSpec& spec) : m_spec(spec)
         {
             for (const pz::Vec2<int>& p : spec.shape)
-                m_shape.push_back(TRDCoordinate{p});
+                m_shape.push_back(p);
         }
         uint64 GetUUID() const override { return uint64(uintptr_t(this)); }
         const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-        const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_shape; }
+        const pz::vector<ICoordinate*>& GetGeometryRaw() const override { return m_shape.points(); }
         const IRDRouteLinkAttributes* GetAttributes() const override { return this; }
         bool GetJoinedLink() const override { return m_spec.joined; }
         uint8 GetMapDrawTypeFromClass() const override { return m_spec.type; }
 
     private:
         TLinkSpec m_spec;
-        pz::vector<TRDCoordinate> m_shape;
+        RouteShape m_shape;
     };
 
     class Element : public IRDRouteElement, public IRDGuidance {

@@ -14,25 +14,12 @@
 #include <Routing/Description/RDRouteLinkAttributes.h>
 #include <Routing/Description/RDSigns.h>
 #include <Routing/Description/RDTimeDistance.h>
+#include <Routing/Module/Coordinate.h>
 
 class IRDAbstractGeometry;
 
 class CTerrainProfile;
 class IRouteWaypoint;
-
-// One shape point of a route link.
-struct TRDCoordinate {
-    pz::Vec2<int> m_point;
-    // In engine coordinates.
-    pz::Vec2<int> Vec2iN() const { return m_point; }
-    // Degrees.
-    double GetLatitude() const { return m_point.y / 3200000.0; }
-    double GetLongitude() const { return m_point.x / 3200000.0; }
-    bool HasAltitude() const { return m_hasAltitude; }
-    // Metres; read only when m_hasAltitude.
-    double m_altitude = 0.0;
-    bool m_hasAltitude = false;
-};
 
 class CDBTools;
 class CLinkDD;
@@ -54,14 +41,24 @@ public:
     // Two routes that run over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
     virtual const IRDTimeDistance* GetTimeDistance() const = 0;
-    // The shape in driving order; empty when the link has none.
-    virtual const pz::vector<TRDCoordinate>& GetGeometryRaw() const
+    // From the link's end to the end of its route element.
+    virtual const IRDTimeDistance& GetNextRouteElementTD() const
     {
-        static const pz::vector<TRDCoordinate> none;
+        static const CRDTimeDistance none;
+        return none;
+    }
+    // The shape in driving order, owned by the link; empty when the link has none.
+    virtual const pz::vector<ICoordinate*>& GetGeometryRaw() const
+    {
+        static const pz::vector<ICoordinate*> none;
         return none;
     }
     // Null when the link has none.
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
+    // Seconds added for entering the link.
+    virtual int32 GetTurnCost() const { return 0; }
+    // Intermediate turns passed on the link.
+    virtual uint8 GetIntermediate() const { return 0; }
     // Travelled against the map link's digitised direction.
     virtual bool GetInverse() const { return false; }
     // Tells a map link and its driving direction apart: the id's high word, then the low word of
@@ -77,6 +74,12 @@ public:
     virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
     // 0 a link of the road network, 1 a public-transport ride, 2 a public-transport walk.
     virtual int32 GetLinkType() const { return 0; }
+    // Drawing colours, ARGB.
+    virtual uint32 GetCustomFillColor() const { return 0xFFFFFFFFu; }
+    virtual uint32 GetCustomOutlineColor() const { return 0xFF000000u; }
+    // The traffic severity mark; the setter keeps the low 8 bits.
+    virtual uint8 GetTrafficImpact() const { return 0; }
+    virtual void SetTrafficImpact(uint32) const {}
 };
 
 // A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
@@ -113,6 +116,14 @@ public:
         eDirectionNone = EDNone,
     };
     virtual ~IRDGuidanceDirection() = default;
+    virtual EDirection GetDirection() const = 0;
+    virtual uint32 GetDirectionLegacy() const = 0;
+    virtual uint32 GetDirectionSense() const = 0;
+    virtual uint32 GetExtension() const = 0;
+    virtual uint32 GetRoundaboutExit() const = 0;
+    virtual bool IsDeparture() const = 0;
+    virtual bool IsDestination() const = 0;
+    virtual bool IsWaypoint() const = 0;
 };
 
 // Where the last match of a route link fell.
@@ -122,24 +133,6 @@ public:
     double GetRatio() const { return m_dRatio; }
 
     double m_dRatio = 0.0;
-};
-
-// The route link as the route description builds it, with the match of a coordinate onto it.
-class CRDRouteLink : public IRDRouteLink {
-public:
-    uint64 GetUUID() const override { return m_uuid; }
-    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_geometry; }
-
-    // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
-    // result with flags in the match information all route links share. False when the link has
-    // no shape.
-    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags);
-    // The last match of any route link.
-    static const CRDMatchInformation& GetMatchInformation();
-
-    uint64 m_uuid = ~uint64(0);
-    pz::vector<TRDCoordinate> m_geometry;
 };
 
 // The manoeuvre of a route element.

@@ -141,8 +141,8 @@ int32 TransitKindOf(const IRDSegment& segment)
 
 void FirstPointOf(const IRDRouteLink& link, TLinkPathData& entry)
 {
-    const pz::vector<TRDCoordinate>& shape = link.GetGeometryRaw();
-    entry.m_firstPoint = shape.empty() ? pz::Vec2<int>(kNoLinkId, kNoLinkId) : shape.front().Vec2iN();
+    const pz::vector<ICoordinate*>& shape = link.GetGeometryRaw();
+    entry.m_firstPoint = shape.empty() ? pz::Vec2<int>(kNoLinkId, kNoLinkId) : shape.front()->Vec2iN();
 }
 
 } // namespace
