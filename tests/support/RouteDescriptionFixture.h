@@ -116,7 +116,7 @@ inline DescribedText DescriptionFromText(const std::string& text)
                 continue;
             }
             pz::shared_ptr<CRDRouteElement> e = pz::make_shared<CRDRouteElement>();
-            e->m_guidance.m_guidanceDirection.m_direction = IRDGuidanceDirection::EDirection(direction);
+            e->m_guidance.m_guidanceDirection.m_eDirection = IRDGuidanceDirection::EDirection(direction);
             std::string option;
             while (words >> option)
                 if (option.compare(0, 5, "type=") == 0)

@@ -1,6 +1,6 @@
 // A route link's hash keeps a map link's driving directions apart: the id's high word, then the
-// low word shifted left by one with the inverse flag in bit 0.
-#include <Routing/RouteDescription.h>
+// low word shifted left by one with the inverse flag in bit 0. Its traffic mark is one byte.
+#include <Routing/Description/RouteDescriptionImpl.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,17 @@ TEST(RouteLinkHash, DirectionInTheLowestBit)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id << " inverse " << c.inverse);
         EXPECT_EQ(Link(c.id, c.inverse).GetHash(), c.hash);
+    }
+}
+
+TEST(RouteLinkHash, TrafficImpactKeepsItsLowByte)
+{
+    const CRDRouteLink link;
+    const IRDRouteLink& i = link;
+    EXPECT_EQ(i.GetTrafficImpact(), 0u);
+    for (uint32 impact : {3u, 0x1FFu, 0x100u, 0xFFFFFFFFu}) {
+        i.SetTrafficImpact(impact);
+        EXPECT_EQ(i.GetTrafficImpact(), impact & 0xFF) << impact;
     }
 }
 

@@ -1,6 +1,6 @@
 // The description tree: each record's defaults, the destination remainders cached on first ask,
-// the junction model's intermediate turns taken from a route link, a route link's hash, traffic
-// mark, reset and making, and the index walk over the tree's links.
+// the junction model's intermediate turns taken from a route link, a route link's reset and
+// making, the index walk over the tree's links, and the text fixture with its shape check.
 #include <Routing/Description/RouteDescriptionImpl.h>
 
 #include "support/PlatformFixture.h"
@@ -65,7 +65,7 @@ TEST_F(DescriptionTree, Defaults)
         {"link: intermediate", link.GetIntermediate(), 0},
         {"link: traffic impact", link.GetTrafficImpact(), 0},
         {"link: total valid", link.GetTimeDistance()->IsValid(), false},
-        {"link: next element valid", link.GetNextRouteElementTD().IsValid(), false},
+        {"link: next element valid", link.GetNextRouteElementTD()->IsValid(), false},
         {"link: attributes reset (class)", link.GetAttributes()->GetClass(), 30},
         {"guidance: motorway access", guidance.GetMotorwayAccess(), 3},
         {"guidance: direction", guidance.GetGuidanceDirection().GetDirection(), 26},
@@ -174,7 +174,7 @@ TEST_F(DescriptionTree, JunctionModelTakesTheLinksIntermediateTurns)
         SCOPED_TRACE(c.what);
         CRDGuidance guidance;
         RouteArm(guidance.m_abstractGeometry, c.slot);
-        guidance.m_guidanceDirection.m_direction = c.direction;
+        guidance.m_guidanceDirection.m_eDirection = c.direction;
         guidance.m_abstractGeometry.m_leftIntermediateTurns = 7;
         guidance.m_abstractGeometry.m_rightIntermediateTurns = 7;
         const IRDAbstractGeometry* model = guidance.GetAbstractGeometry(c.withLink ? &link : nullptr);
@@ -182,26 +182,6 @@ TEST_F(DescriptionTree, JunctionModelTakesTheLinksIntermediateTurns)
         EXPECT_EQ(model->GetLeftIntermediateTurns(), c.left);
         EXPECT_EQ(model->GetRightIntermediateTurns(), c.right);
     }
-}
-
-TEST_F(DescriptionRouteLink, HashTellsTheDirectionApart)
-{
-    CRDRouteLink link;
-    link.m_uuid = 0x0000000500000003ull;
-    link.m_inverse = true;
-    EXPECT_EQ(link.GetHash(), 0x0000000500000007ull);
-    link.m_inverse = false;
-    EXPECT_EQ(link.GetHash(), 0x0000000500000006ull);
-}
-
-TEST_F(DescriptionRouteLink, TrafficImpactKeepsTheLowByte)
-{
-    const CRDRouteLink link;
-    link.SetTrafficImpact(0x1FF);
-    EXPECT_EQ(link.GetTrafficImpact(), 0xFF);
-    const IRDRouteLink& asInterface = link;
-    asInterface.SetTrafficImpact(0x203);
-    EXPECT_EQ(asInterface.GetTrafficImpact(), 0x03);
 }
 
 TEST_F(DescriptionRouteLink, ResetFreesTheCoordinatesAndKeepsTheCapacity)
@@ -235,7 +215,7 @@ TEST_F(DescriptionRouteLink, ResetFreesTheCoordinatesAndKeepsTheCapacity)
     EXPECT_EQ(link.GetTurnCost(), 0);
     EXPECT_EQ(link.m_arrowStartIndex, -1);
     EXPECT_EQ(link.GetCustomFillColor(), 0xFFFFFFFFu);
-    EXPECT_EQ(link.GetTrafficImpact(), 0);
+    EXPECT_EQ(link.GetTrafficImpact(), 0u);
     EXPECT_FALSE(link.GetTimeDistance()->IsValid());
     EXPECT_EQ(link.GetTimeDistance()->GetTimeS(IRDTimeDistance::ETDTAll), 0u);
     EXPECT_TRUE(Empty(link.GetEnvelopeIN()));

@@ -10,6 +10,8 @@
 #include <Platform/Types.h>
 #include <Platform/Utils/System.h>
 #include <Platform/DateTime/Time.h>
+#include <Routing/Description/RDGuidanceDirection.h>
+#include <Routing/Description/RDMatchInformation.h>
 #include <Routing/Description/RDPTInformation.h>
 #include <Routing/Description/RDRouteLinkAttributes.h>
 #include <Routing/Description/RDSigns.h>
@@ -41,12 +43,6 @@ public:
     // Two routes that run over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
     virtual const IRDTimeDistance* GetTimeDistance() const = 0;
-    // From the link's end to the end of its route element.
-    virtual const IRDTimeDistance& GetNextRouteElementTD() const
-    {
-        static const CRDTimeDistance none;
-        return none;
-    }
     // The shape in driving order, owned by the link; empty when the link has none.
     virtual const pz::vector<ICoordinate*>& GetGeometryRaw() const
     {
@@ -55,10 +51,6 @@ public:
     }
     // Null when the link has none.
     virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
-    // Seconds added for entering the link.
-    virtual int32 GetTurnCost() const { return 0; }
-    // Intermediate turns passed on the link.
-    virtual uint8 GetIntermediate() const { return 0; }
     // Travelled against the map link's digitised direction.
     virtual bool GetInverse() const { return false; }
     // Tells a map link and its driving direction apart: the id's high word, then the low word of
@@ -74,66 +66,21 @@ public:
     virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
     // 0 a link of the road network, 1 a public-transport ride, 2 a public-transport walk.
     virtual int32 GetLinkType() const { return 0; }
-    // Drawing colours, ARGB.
+    // From the link's end to the end of its route element; null when not described.
+    virtual const IRDTimeDistance* GetNextRouteElementTD() const { return nullptr; }
+    // Seconds added for entering the link.
+    virtual int32 GetTurnCost() const { return 0; }
+    // Intermediate turns passed on the link.
+    virtual uint8 GetIntermediate() const { return 0; }
+    // ARGB colours for drawing the link.
     virtual uint32 GetCustomFillColor() const { return 0xFFFFFFFFu; }
     virtual uint32 GetCustomOutlineColor() const { return 0xFF000000u; }
-    // The traffic severity mark; the setter keeps the low 8 bits.
-    virtual uint8 GetTrafficImpact() const { return 0; }
-    virtual void SetTrafficImpact(uint32) const {}
+    // The traffic severity mark the route's traffic computation writes; a mark on an otherwise
+    // finished description, hence const.
+    virtual uint32 GetTrafficImpact() const { return 0; }
+    virtual void SetTrafficImpact(uint32 impact) const { (void)impact; }
 };
 
-// A guidance direction's codes: 22 and 23 leave a waypoint, 24 and 25 arrive at one.
-class IRDGuidanceDirection {
-public:
-    enum EDirection : uint32 {
-        EDUTurnLeft = 0,
-        EDLeftLeft = 1, // left, then immediately left
-        EDSharpLeft = 2,
-        EDLeft = 3,
-        EDLeftRight = 4, // left, then immediately right
-        EDHalfLeft = 5,
-        EDBearLeft = 6,
-        EDStraight = 7,
-        EDBearRight = 8,
-        EDHalfRight = 9,
-        EDRight = 10,
-        EDRightLeft = 11,
-        EDSharpRight = 12,
-        EDRightRight = 13,
-        EDUTurnRight = 14,
-        EDRoundaboutExit = 15,
-        EDRoundaboutLeft = 16,
-        EDRoundaboutRight = 17,
-        EDExitLeft = 18,
-        EDExitRight = 19,
-        EDFerry = 20,
-        EDCarTrain = 21,
-        EDDeparture = 22,         // from the start of the route
-        EDDepartureWaypoint = 23, // from an intermediate waypoint
-        EDArrivalWaypoint = 24,   // at an intermediate waypoint
-        EDArrival = 25,           // at the destination
-        EDNone = 26,              // a guidance point without instruction
-        eDirectionNone = EDNone,
-    };
-    virtual ~IRDGuidanceDirection() = default;
-    virtual EDirection GetDirection() const = 0;
-    virtual uint32 GetDirectionLegacy() const = 0;
-    virtual uint32 GetDirectionSense() const = 0;
-    virtual uint32 GetExtension() const = 0;
-    virtual uint32 GetRoundaboutExit() const = 0;
-    virtual bool IsDeparture() const = 0;
-    virtual bool IsDestination() const = 0;
-    virtual bool IsWaypoint() const = 0;
-};
-
-// Where the last match of a route link fell.
-class CRDMatchInformation {
-public:
-    // Relative position along the link: 0.0 start, 1.0 end.
-    double GetRatio() const { return m_dRatio; }
-
-    double m_dRatio = 0.0;
-};
 
 // The manoeuvre of a route element.
 class IRDGuidance {

@@ -1,46 +1,38 @@
-// A guidance point's direction: its side, its legacy text id and its short text. The text ids
-// are keys of the translations resource; the texts are read only when shown.
-#include <Routing/Description/RouteDescriptionImpl.h>
+// Guidance directions: their text ids, their sides and their short names.
+#include <Routing/Description/RDGuidanceDirection.h>
 
-#include <DBReader/DBReaderTypes.h>
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 #include <Platform/Utils/System.h>
 
 namespace {
 
-// Legacy text ids of directions 0..25.
-const uint32 kLegacyIds[26] = {
-    0x93E4B982u, 0xCEF5349Fu, 0x3680C9DEu, 0xEBAEE91Au, 0x1007C084u, 0xBD10390Au, 0x59D07587u,
-    0x3DC6328Du, 0xE0949C9Cu, 0xE54D4979u, 0x8A849B69u, 0xE31EB0CCu, 0x99EED325u, 0x810DC9F7u,
-    0xE908D801u, 0x9E8E5292u, 0x0AF7E9F7u, 0x545BB62Cu, 0x54B195D8u, 0x41D7866Bu, 0x36430A87u,
-    0x65C49B75u, 0xC6D9E12Eu, 0xC6D9E12Eu, 0x066A21B6u, 0x066A21B6u,
-};
-
-// Short-name text ids of directions 0..25: the double turns share the plain turn's text.
-const uint32 kShortNameIds[26] = {
-    0x93E4B982u, 0xEBAEE91Au, 0x3680C9DEu, 0xEBAEE91Au, 0xEBAEE91Au, 0x48AD4640u, 0x59D07587u,
-    0xD30E8ABBu, 0xE0949C9Cu, 0xCD51E303u, 0x8A849B69u, 0x8A849B69u, 0x99EED325u, 0x8A849B69u,
-    0xE908D801u, 0xE9D92992u, 0x54B195D8u, 0x41D7866Bu, 0x54B195D8u, 0x41D7866Bu, 0xA80446A7u,
-    0xA8CF3795u, 0xC6D9E12Eu, 0xC6D9E12Eu, 0x066A21B6u, 0x066A21B6u,
-};
-
-// The id of an empty text, for a direction that has none.
-const uint32 kEmptyTextId = 0xEBAFF84Bu;
+const uint32 kLegacyIds[26] = {0x93E4B982, 0xCEF5349F, 0x3680C9DE, 0xEBAEE91A, 0x1007C084, 0xBD10390A, 0x59D07587,
+                               0x3DC6328D, 0xE0949C9C, 0xE54D4979, 0x8A849B69, 0xE31EB0CC, 0x99EED325, 0x810DC9F7,
+                               0xE908D801, 0x9E8E5292, 0x0AF7E9F7, 0x545BB62C, 0x54B195D8, 0x41D7866B, 0x36430A87,
+                               0x65C49B75, 0xC6D9E12E, 0xC6D9E12E, 0x066A21B6, 0x066A21B6};
+// Shorter texts where there is one; the double turns take the first turn's.
+const uint32 kShortNameIds[26] = {0x93E4B982, 0xEBAEE91A, 0x3680C9DE, 0xEBAEE91A, 0xEBAEE91A, 0x48AD4640, 0x59D07587,
+                                  0xD30E8ABB, 0xE0949C9C, 0xCD51E303, 0x8A849B69, 0x8A849B69, 0x99EED325, 0x8A849B69,
+                                  0xE908D801, 0xE9D92992, 0x54B195D8, 0x41D7866B, 0x54B195D8, 0x41D7866B, 0xA80446A7,
+                                  0xA8CF3795, 0xC6D9E12E, 0xC6D9E12E, 0x066A21B6, 0x066A21B6};
+// An id whose text is empty.
+constexpr uint32 kNoText = 0xEBAFF84B;
 
 } // namespace
 
 uint32 CRDGuidanceDirection::GetDirectionLegacy() const
 {
-    if (uint32(m_direction) < 26)
-        return kLegacyIds[m_direction];
-    pz::System::Assert(false, "false", PZ_FUNC_NAME, __FILE__, __LINE__);
-    return kEmptyTextId;
+    const uint32 d = GetDirection();
+    if (d < 26)
+        return kLegacyIds[d];
+    PZ_ASSERT(false);
+    return kNoText;
 }
 
-uint32 CRDGuidanceDirection::GetDirectionSense() const
+IRDGuidanceDirection::ESense CRDGuidanceDirection::GetDirectionSense() const
 {
-    switch (m_direction) {
+    switch (GetDirection()) {
     case EDUTurnLeft:
     case EDSharpLeft:
     case EDLeft:
@@ -49,7 +41,7 @@ uint32 CRDGuidanceDirection::GetDirectionSense() const
     case EDBearLeft:
     case EDRoundaboutLeft:
     case EDExitLeft:
-        return 0;
+        return eSenseLeft;
     case EDBearRight:
     case EDHalfRight:
     case EDRight:
@@ -58,37 +50,22 @@ uint32 CRDGuidanceDirection::GetDirectionSense() const
     case EDUTurnRight:
     case EDRoundaboutRight:
     case EDExitRight:
-        return 1;
+        return eSenseRight;
     default:
-        return 2;
+        return eSenseNone;
     }
 }
 
-bool CRDGuidanceDirection::IsDeparture() const
+void CRDGuidanceDirection::GetShortName(pz::StringW& sShortName, CDBTools* tools, uint32) const
 {
-    return GetDirection() == EDDeparture || GetDirection() == EDDepartureWaypoint;
-}
-
-bool CRDGuidanceDirection::IsDestination() const
-{
-    return GetDirection() == EDArrivalWaypoint || GetDirection() == EDArrival;
-}
-
-bool CRDGuidanceDirection::IsWaypoint() const
-{
-    return IsDeparture() || IsDestination();
-}
-
-void CRDGuidanceDirection::GetShortName(pz::StringW& name, CDBTools* tools, IRDRouteLinkAttributes::EDriveSide) const
-{
-    if (uint32(m_direction) < 26) {
-        const DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
-        const DBReader::ILanguageUtils* language = reader ? reader->GetLanguageUtils() : nullptr;
-        const wchar* text = language ? language->GetString(kShortNameIds[m_direction]) : nullptr;
-        name.SetString(text ? text : u"");
+    const uint32 d = GetDirection();
+    if (d < 26) {
+        DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
+        DBReader::ILanguageUtils* utils = reader ? reader->GetLanguageUtils() : nullptr;
+        const char16_t* text = utils ? utils->GetString(kShortNameIds[d]) : nullptr;
+        sShortName = text ? text : u"";
     }
-    if (!name.IsEmpty())
-        name.ToUpper(0, 1);
-    name.TrimRight(u'.');
-    pz::System::Assert(!name.IsEmpty(), "!sShortName.IsEmpty()", PZ_FUNC_NAME, __FILE__, __LINE__);
+    sShortName.ToUpper(0, 1);
+    sShortName.TrimRight(u'.');
+    PZ_ASSERT(!sShortName.IsEmpty());
 }

@@ -29,7 +29,7 @@ void CRDRouteLink::Reset()
     m_uuid = ~uint64(0);
     m_turnCost = 0;
     m_intermediate = 0;
-    m_trafficImpact = 0;
+    m_nTrafficImpact = 0;
     m_recalculationAllowed = true;
     m_inverse = false;
     m_arrowStartIndex = -1;

@@ -11,6 +11,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Strings/DString.h>
+#include <Routing/Description/RDGuidanceDirection.h>
 #include <Routing/Description/RDPTInformation.h>
 #include <Routing/Description/RDRouteLinkAttributes.h>
 #include <Routing/Description/RDSigns.h>
@@ -21,32 +22,6 @@
 
 class CDBTools;
 class IRouteWaypoint;
-
-// The instruction of a guidance point: its direction, the extension carried from online replies
-// and the roundabout exit to take.
-class CRDGuidanceDirection : public IRDGuidanceDirection {
-public:
-    EDirection GetDirection() const override { return m_direction; }
-    // The text id of the direction (0..25); a larger value asserts and gives the id of an empty text.
-    uint32 GetDirectionLegacy() const override;
-    // 0 left, 1 right, 2 neither: the double turns 1 and 13 lean to no side.
-    uint32 GetDirectionSense() const override;
-    uint32 GetExtension() const override { return m_extension; }
-    uint32 GetRoundaboutExit() const override { return m_roundaboutExit; }
-    bool IsDeparture() const override;
-    bool IsDestination() const override;
-    bool IsWaypoint() const override;
-
-    // name becomes the localized short text of the direction through the map tools' language
-    // utilities, its first character upper-cased and trailing dots dropped; above 25 name keeps
-    // what it held. An empty result asserts. The drive side is not used.
-    void GetShortName(pz::StringW& name, CDBTools* tools, IRDRouteLinkAttributes::EDriveSide driveSide) const;
-
-    EDirection m_direction = EDNone;
-    // Carried as received, not interpreted.
-    uint32 m_extension = 19;
-    uint32 m_roundaboutExit = 0;
-};
 
 // A route link: its time and distance, its shape (heap coordinates it owns), the road's attributes
 // and the marks the builders, the arrows and the traffic drawing put on it.
@@ -62,7 +37,7 @@ public:
 
     uint64 GetUUID() const override { return m_uuid; }
     const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
-    const IRDTimeDistance& GetNextRouteElementTD() const override { return m_nextRouteElementTD; }
+    const IRDTimeDistance* GetNextRouteElementTD() const override { return &m_nextRouteElementTD; }
     const pz::vector<ICoordinate*>& GetGeometryRaw() const override { return m_geometryRaw; }
     const IRDRouteLinkAttributes* GetAttributes() const override { return &m_attributes; }
     int32 GetTurnCost() const override { return m_turnCost; }
@@ -73,9 +48,9 @@ public:
     int32 GetLinkType() const override { return int32(m_linkType); }
     uint32 GetCustomFillColor() const override { return m_customFillColor; }
     uint32 GetCustomOutlineColor() const override { return m_customOutlineColor; }
-    uint8 GetTrafficImpact() const override { return m_trafficImpact; }
+    uint32 GetTrafficImpact() const override { return m_nTrafficImpact; }
     // Keeps the low 8 bits; const because the traffic check marks links of a published route.
-    void SetTrafficImpact(uint32 impact) const override { m_trafficImpact = uint8(impact); }
+    void SetTrafficImpact(uint32 impact) const override { m_nTrafficImpact = uint8(impact); }
 
     // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
     // result with flags in the match information all route links share. False when the link has
@@ -92,7 +67,7 @@ public:
     uint64 m_uuid;
     int32 m_turnCost;
     uint8 m_intermediate;
-    mutable uint8 m_trafficImpact;
+    mutable uint8 m_nTrafficImpact;
     bool m_recalculationAllowed;
     bool m_inverse;
     // -1 when no guidance arrow starts or ends on this link.
