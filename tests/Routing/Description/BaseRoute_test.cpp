@@ -108,13 +108,40 @@ TEST_F(BaseRouteData, MadeOnFirstUseAndReleasedWithTheLinks)
     EXPECT_EQ(destroyed, 5);
 }
 
+TEST_F(BaseRouteData, ValidByItsLinksOrElseItsDescribedSegments)
+{
+    const struct {
+        const char* what;
+        bool data, link, segment, valid;
+    } cases[] = {
+        {"nothing", false, false, false, false},
+        {"calculation data without links", true, false, false, false},
+        {"a calculation link", true, true, false, true},
+        {"a described segment, calculation data released", false, false, true, true},
+        {"a described segment beside empty calculation data", true, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBaseRoute route(0, 0);
+        if (c.data)
+            route.GetRCData();
+        if (c.link)
+            AddLink(route, 5, false);
+        if (c.segment)
+            static_cast<CRouteDescription*>(route.GetDescription())->m_segments.push_back(pz::make_shared<CRDSegment>());
+        EXPECT_EQ(route.IsValid(), c.valid);
+        EXPECT_EQ(route.HasRCData(), c.data);
+    }
+}
+
 TEST_F(BaseRouteData, StartsEmpty)
 {
     const CBaseRoute route(4, 90);
     EXPECT_EQ(route.GetLinkUniqueUUID(), 0u);
     EXPECT_FALSE(route.GetLinkUniqueUUIDIsInverse());
     EXPECT_EQ(route.GetMaxCostDiffFromOptimal(), 0u);
-    EXPECT_EQ(route.GetDescription(), nullptr);
+    ASSERT_NE(route.GetDescription(), nullptr);
+    EXPECT_FALSE(static_cast<const CRouteDescription*>(route.GetDescription())->IsValid());
     // An on-board route's public-transport summary: invalid and empty.
     const CPTRoute& pt = route.GetPTRoute();
     EXPECT_FALSE(pt.IsValid());

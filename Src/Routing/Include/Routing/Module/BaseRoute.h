@@ -5,9 +5,9 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Types.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 
 class IRCLink;
-class IRouteDescription;
 
 class IBaseRoute : public pzAlloc {
 public:
@@ -64,6 +64,8 @@ public:
     bool IsValid() const override;
     pz::deque<IRCLink*>& GetRouteCalculationLinks() const override { return GetRCData()->m_links; }
     const CPTRoute& GetPTRoute() const override { return m_ptRoute; }
+    // Held for the route's whole life; empty until the route is described.
+    IRouteDescription* GetDescription() const override { return &m_description; }
 
     // The calculation data, made empty when there is none. Not for two threads at once.
     CRCData* GetRCData() const;
@@ -91,6 +93,8 @@ public:
 
 private:
     mutable CRCData* m_pRCData = nullptr;
+    // Built in place by the description module through the const route the pipeline hands on.
+    mutable CRouteDescription m_description;
     uint32 m_maxCostDiff = 0;
     uint8 m_nVerbose = 0;
     uint32 m_nTimeStampOffset = 0;
