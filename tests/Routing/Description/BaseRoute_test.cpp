@@ -58,6 +58,22 @@ TEST_F(BaseRouteCrc, LinksInOrderWithTheirDirection)
     EXPECT_FALSE(bare.HasRCData());
 }
 
+TEST_F(BaseRouteCrc, LongRoutesChainAcrossEveryLink)
+{
+    // Python: c = 0; for each link c = zlib.crc32(struct.pack('<II', (low << 1 | inverse) & 0xFFFFFFFF,
+    // high), c), with id i * 0x9E3779B97F4A7C15 and inverse every third link.
+    const struct {
+        uint32 links, crc;
+    } cases[] = {{512, 0x5524f1bcu}, {1500, 0x373d7b73u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.links);
+        CBaseRoute route(0, 0);
+        for (uint32 i = 0; i < c.links; ++i)
+            AddLink(route, uint64(i) * 0x9E3779B97F4A7C15ull, i % 3 == 0);
+        EXPECT_EQ(route.GetCRCFilter(), c.crc);
+    }
+}
+
 // Counts its destructions: the route must destroy its links through their virtual destructor.
 class CountedLink : public CRCLink {
 public:

@@ -47,17 +47,26 @@ uint32 CBaseRoute::GetCRCFilter() const
 {
     if (!m_pRCData)
         return 0;
+    // The keys go to crc32 a block at a time: chaining over a concatenation gives what one call
+    // per key gives, without zlib's per-call cost on 8 bytes.
+    constexpr size_t kBlockKeys = 512;
+    Bytef block[kBlockKeys * 8];
+    size_t used = 0;
     uLong crc = 0;
     for (const IRCLink* link : m_pRCData->m_links) {
         if (!link)
             continue;
         const uint64 id = link->GetUUID();
         const uint32 words[2] = {(uint32(id) << 1) | (link->GetInverse() ? 1u : 0u), uint32(id >> 32)};
-        Bytef bytes[8];
-        for (int w = 0; w < 2; ++w)
+        for (const uint32 w : words)
             for (int b = 0; b < 4; ++b)
-                bytes[w * 4 + b] = Bytef(words[w] >> (8 * b));
-        crc = crc32(crc, bytes, sizeof bytes);
+                block[used++] = Bytef(w >> (8 * b));
+        if (used == sizeof block) {
+            crc = crc32(crc, block, uInt(used));
+            used = 0;
+        }
     }
+    if (used)
+        crc = crc32(crc, block, uInt(used));
     return uint32(crc);
 }

@@ -25,7 +25,7 @@ class IRouteWaypoint;
 
 // A route link: its time and distance, its shape (heap coordinates it owns), the road's attributes
 // and the marks the builders, the arrows and the traffic drawing put on it.
-class CRDRouteLink : public IRDRouteLink {
+class CRDRouteLink : public IRDRouteLink, public pzAlloc {
 public:
     CRDRouteLink();
     ~CRDRouteLink() override;
