@@ -43,8 +43,8 @@ const IRouteDescription* DescriptionOf(const CRoutingEngine& engine)
     return route ? route->GetDescription() : nullptr;
 }
 
-uint32 TotalTime(const IRDRouteDescription& d) { return d.GetTimeDistance() ? d.GetTimeDistance()->GetTimeS(0) : 0; }
-uint32 TotalLength(const IRDRouteDescription& d)
+uint32 TotalTime(const IRouteDescription& d) { return d.GetTimeDistance() ? d.GetTimeDistance()->GetTimeS(0) : 0; }
+uint32 TotalLength(const IRouteDescription& d)
 {
     return d.GetTimeDistance() ? d.GetTimeDistance()->GetDistanceM(0) : 0;
 }
