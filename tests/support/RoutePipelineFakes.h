@@ -117,12 +117,11 @@ public:
     void SetResultDetails(int details) override { Note("SetResultDetails", double(details)); }
     void SetPathAlgorithm(int algorithm) override { Note("SetPathAlgorithm", double(algorithm)); }
     // The ranges in order, then the quality.
-    void SetRouteRanges(const pz::shared_ptr<pz::vector<unsigned int>>& ranges, unsigned int quality) override
+    void SetRouteRanges(pz::vector<unsigned int> ranges, unsigned int quality) override
     {
         std::vector<double> values;
-        if (ranges)
-            for (unsigned int range : *ranges)
-                values.push_back(range);
+        for (unsigned int range : ranges)
+            values.push_back(range);
         values.push_back(quality);
         NoteValues("SetRouteRanges", values);
     }

@@ -5,8 +5,11 @@
 // over the candidates (within one unit of rounding). Times per query in milliseconds; the closing
 // table gives the ratio (target: at most 1, one search against eight).
 //
-// One run on a shared machine (load 2-10): Boost 30.1 ms for its eight searches, ours 41.7 ms for
-// the one; ratio 1.38, above the target. All 100 pairs joined, all 100 weights Boost's.
+// Seven runs pinned to one core of a shared machine (load 7-12), medians: Boost 34.4 ms for its
+// eight searches (30.5 to 44.6: it is the more sensitive to its neighbours), ours 31.8 ms for the
+// one (31.0 to 33.1); ratio 0.92 by the runs' own ratios, 1.02 by the fastest of each. Before the
+// search kept its decoded records and sifted with one comparison a level, ours took 41.4 ms. All
+// 100 pairs joined, all 100 weights Boost's.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -74,9 +74,9 @@ bool Build(TWorld& w)
     m.SetNumberOfRequestedAlternativeRoutes(2);
     m.SetRouteFilter(60, 0, 0, 0, 0);
     m.SetChServerURL("https://routing.example/ch");
-    const pz::shared_ptr<pz::vector<unsigned int>> ranges = pz::make_shared<pz::vector<unsigned int>>();
-    ranges->push_back(600);
-    m.SetRouteRanges(ranges, 50);
+    pz::vector<unsigned int> ranges;
+    ranges.push_back(600);
+    m.SetRouteRanges(std::move(ranges), 50);
     pz::BinMem orig;
     orig.Write(int(1));
     m.SetOrigRouteLinks(orig);

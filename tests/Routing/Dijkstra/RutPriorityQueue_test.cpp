@@ -156,6 +156,68 @@ TEST_F(RutPriorityQueueTest, RandomKeysLeaveInKeyOrderWithTheirOwnEntries)
     }
 }
 
+// The layout after every operation matches a plain sift-down that compares each level with the
+// sinking entry: which of two equal keys leaves first decides the search's tie order. Few
+// distinct keys make ties on most levels; keys near the wrap test the signed comparison.
+TEST_F(RutPriorityQueueTest, SiftingLeavesTheLayoutOfALevelByLevelSift)
+{
+    std::vector<std::pair<uint32, uint32>> reference; // key, tag
+    const auto sift = [&reference](uint32 at) {
+        const uint32 n = uint32(reference.size());
+        const auto sinking = reference[at];
+        for (;;) {
+            const uint32 left = at == 0 ? 1 : 2 * at;
+            const uint32 right = at == 0 ? n : 2 * at + 1;
+            uint32 best = n;
+            uint32 bestKey = sinking.first;
+            if (left < n && int32(reference[left].first - bestKey) < 0) {
+                best = left;
+                bestKey = reference[left].first;
+            }
+            if (right < n && int32(reference[right].first - bestKey) < 0)
+                best = right;
+            if (best == n)
+                break;
+            reference[at] = reference[best];
+            at = best;
+        }
+        reference[at] = sinking;
+    };
+    const auto push = [&reference](uint32 key, uint32 tag) {
+        uint32 c = uint32(reference.size());
+        reference.emplace_back(key, tag);
+        while (c > 0 && int32(reference[c / 2].first - key) > 0) {
+            reference[c] = reference[c / 2];
+            c /= 2;
+        }
+        reference[c] = {key, tag};
+    };
+    std::mt19937 random(4711);
+    for (const uint32 base : {0u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(base);
+        reference.clear();
+        m_pQueue = std::make_unique<CRutPriorityQueue>();
+        std::uniform_int_distribution<uint32> keyOf(0, 12);
+        for (uint32 i = 0; i < 2000; ++i) {
+            const uint32 key = base + keyOf(random) * 40;
+            Push(key, i);
+            push(key, i);
+            if (random() % 3 == 0) {
+                SQueuedEdge top;
+                ASSERT_TRUE(m_pQueue->Pop(top));
+                EXPECT_EQ(std::make_pair(top.m_key, top.m_cost), reference[0]);
+                reference[0] = reference.back();
+                reference.pop_back();
+                if (!reference.empty())
+                    sift(0);
+            }
+            ASSERT_EQ(m_pQueue->Size(), reference.size());
+            for (uint32 k = 0; k < reference.size(); ++k)
+                ASSERT_EQ(std::make_pair((*m_pQueue)[k].m_key, (*m_pQueue)[k].m_cost), reference[k]) << "slot " << k;
+        }
+    }
+}
+
 TEST_F(RutPriorityQueueTest, ANewEntryIsBlankBesideItsKey)
 {
     Push(9, 1);

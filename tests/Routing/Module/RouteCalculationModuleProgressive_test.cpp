@@ -14,10 +14,17 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/DijkstraTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/RoadNetSearchFixture.h"
+
+#include <Routing/Module/RouteCalculationModule_ManyToMany.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -72,8 +79,13 @@ public:
         const Leg& leg = m_s.legs[m_s.nextLeg++];
         if (leg.result != 0)
             return leg.result;
+        // As the graph search: links that cannot be had are links not made.
+        if (!route.GetRCData())
+            return 2;
         for (int64 id : leg.ids) {
             CRCLink* link = new CRCLink();
+            if (!link)
+                return 2;
             link->m_uuid = uint64(id < 0 ? -id : id);
             link->m_bInverse = id < 0;
             link->m_nLengthM = 10 * uint32(id < 0 ? -id : id);
@@ -138,6 +150,14 @@ protected:
         Place(static_cast<CRouteWaypoint&>(*wp), link, position);
         m_state->m_pWaypoints->GetWaypoints().push_back(wp);
         return static_cast<CRouteWaypoint&>(*wp);
+    }
+    // Legs of routeId between the middles of town links, in order.
+    void AddLegs(uint32 routeId, std::initializer_list<std::pair<const char*, const char*>> legs)
+    {
+        for (const auto& leg : legs) {
+            Add(routeId, leg.first, 0.5);
+            Add(routeId, leg.second, 0.5);
+        }
     }
 
     Script m_script;
@@ -350,6 +370,106 @@ TEST_F(ProgressiveModuleTest, PairAssertionsLogAndGoOn)
     EXPECT_EQ(m_script.segments.size(), 1u);
 }
 
+TEST_F(ProgressiveModuleTest, FewerThanTwoWaypointsComputeNothingAndInventNoRoute)
+{
+    for (size_t count : {0u, 1u}) {
+        SCOPED_TRACE(count);
+        m_state->m_pWaypoints->GetWaypoints().clear();
+        ASSERT_TRUE(m_module->Init(m_state));
+        m_script = Script();
+        if (count == 1)
+            Add(1, "a", 0.5);
+        EXPECT_TRUE(m_module->DoTransition(m_state));
+        EXPECT_EQ(m_state->GetError(), 0);
+        EXPECT_EQ(m_state->GetProgress()->GetNumericProgress(), 100.0);
+        EXPECT_TRUE(Collection().GetRoutes().empty());
+        EXPECT_TRUE(m_script.segments.empty());
+    }
+}
+
+TEST_F(ProgressiveModuleTest, ALongCachedLegOfTheRouteBeingExtendedIsCopiedWhole)
+{
+    // a→b, b→d, then a→b again in the same route: the third leg copies the first while the route
+    // it lies in grows past its links' storage.
+    AddLegs(1, {{"a", "b"}, {"b", "d"}, {"a", "b"}});
+    Leg first{0, {}};
+    for (int64 id = 1; id <= 700; ++id)
+        first.ids.push_back(id % 3 ? id : -id);
+    m_script.legs = {first, {0, {-9000}}};
+    ASSERT_TRUE(m_module->DoTransition(m_state));
+    EXPECT_EQ(m_script.segments.size(), 2u);
+    ASSERT_EQ(Collection().GetRoutes().size(), 1u);
+    std::vector<int64> expected = first.ids;
+    expected.push_back(-9000);
+    expected.insert(expected.end(), first.ids.begin(), first.ids.end());
+    EXPECT_EQ(Ids(RouteAt(0)), expected);
+}
+
+// Every heap request of a request with searched, cached and public-transport legs refused in
+// turn: the request either ends as without faults or fails with an error, and no cache entry
+// is left pointing at a route the collection does not hold.
+TEST_F(ProgressiveModuleTest, RefusedAllocationsFailTheRequestCleanly)
+{
+    const int token = 0;
+    const IPTSolutionPart* part = reinterpret_cast<const IPTSolutionPart*>(&token);
+    const auto setUp = [&]() {
+        m_state->m_pWaypoints->GetWaypoints().clear();
+        ASSERT_TRUE(m_module->Init(m_state));
+        // No room left from an earlier run: appending a route asks the heap.
+        pz::vector<pz::shared_ptr<IBaseRoute>>().swap(Collection().GetRoutes());
+        m_state->SetError(0);
+        m_script = Script();
+        m_script.progress = m_state->GetProgress();
+        m_script.legs = {{0, {1, 2}}, {0, {-3}}, {0, {4}}};
+        AddLegs(1, {{"a", "b"}, {"b", "d"}});
+        AddLegs(2, {{"a", "b"}});
+        Add(2, "b", 0.5).SetSolutionPart(part);
+        Add(2, "d", 0.5).SetSolutionPart(part);
+        AddLegs(2, {{"d", "c"}});
+    };
+    std::vector<std::vector<int64>> clean;
+    setUp();
+    ASSERT_TRUE(m_module->DoTransition(m_state));
+    for (size_t i = 0; i < Collection().GetRoutes().size(); ++i)
+        clean.push_back(Ids(RouteAt(i)));
+    // The marked leg is the invalid link id, all bits set.
+    ASSERT_EQ(clean, (std::vector<std::vector<int64>>{{1, 2, -3}, {1, 2, -1, 4}}));
+
+    // A refused request is asked once more by the growing containers: both are refused.
+    uint64 refusedSteps = 0;
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE("refused request " + std::to_string(k));
+        setUp();
+        bool done;
+        uint64 refused;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
+            done = m_module->DoTransition(m_state);
+            refused = faults.Refused();
+        }
+        if (refused == 0)
+            break;
+        ++refusedSteps;
+        EXPECT_EQ(m_state->GetProgress()->GetNumericProgress(), 100.0);
+        if (done) {
+            EXPECT_EQ(m_state->GetError(), 0);
+            std::vector<std::vector<int64>> got;
+            for (size_t i = 0; i < Collection().GetRoutes().size(); ++i)
+                got.push_back(Ids(RouteAt(i)));
+            EXPECT_EQ(got, clean);
+        } else {
+            EXPECT_NE(m_state->GetError(), 0);
+        }
+        for (const auto& entry : m_module->GetRoutesCache()->m_routes) {
+            const auto& routes = Collection().GetRoutes();
+            EXPECT_TRUE(std::any_of(routes.begin(), routes.end(),
+                                    [&](const pz::shared_ptr<IBaseRoute>& r) { return r.get() == entry.m_pRoute; }));
+            ASSERT_LE(entry.m_nEndLink, uint64(Ids(*entry.m_pRoute).size()));
+        }
+    }
+    EXPECT_GT(refusedSteps, 3u);
+}
+
 TEST_F(ProgressiveModuleTest, TheGraphSearchComputesALegOnceForTwoRoutes)
 {
     CRouteCalculationModule_Progressive module;
@@ -364,6 +484,97 @@ TEST_F(ProgressiveModuleTest, TheGraphSearchComputesALegOnceForTwoRoutes)
     EXPECT_EQ(Ids(RouteAt(1)), Ids(RouteAt(0)));
     ASSERT_TRUE(module.GetRoutesCache());
     EXPECT_EQ(module.GetRoutesCache()->m_routes.size(), 1u);
+}
+
+// ---- A kept many-to-many result on a road network grid ----
+
+class ProgressiveAfterManyToManyTest : public RoadNetSearchTest {
+protected:
+    void SetUp() override
+    {
+        RoadNetSearchTest::SetUp();
+        Open(PlainGrid(12, 12, 5));
+        m_state = TRouteStateVector::Produce(m_pTools, m_params.get());
+        ASSERT_TRUE(m_state);
+        m_script.progress = m_state->GetProgress();
+    }
+    void TearDown() override
+    {
+        m_state.reset();
+        RoadNetSearchTest::TearDown();
+    }
+    pz::vector<pz::shared_ptr<IRouteWaypoint>>& List() { return m_state->m_pWaypoints->GetWaypoints(); }
+    CRouteWaypoint& Add(uint64 customId, uint32 link, double position)
+    {
+        pz::shared_ptr<CRouteWaypoint> wp = pz::make_shared<CRouteWaypoint>(0);
+        PlaceOn(*wp, link, position);
+        wp->SetCustomID(customId);
+        wp->m_enumeration = int32(List().size());
+        List().push_back(wp);
+        return *wp;
+    }
+    // A leg waypoint of route 1 at coordinate, not attached.
+    pz::shared_ptr<IRouteWaypoint> At(const ICoordinate& coordinate)
+    {
+        pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(1);
+        wp->SetCoordinate(coordinate);
+        return wp;
+    }
+
+    Script m_script;
+    pz::shared_ptr<TRouteStateVector> m_state;
+};
+
+TEST_F(ProgressiveAfterManyToManyTest, AKeptResultGivesTheLegBeforeAnySearch)
+{
+    const uint32_t n = uint32_t(Net().links.size());
+    Add(0xFFFFFFFFull, 30, 0.5);
+    for (uint32 k = 0; k < 4; ++k)
+        Add(100 + k, (11 + k * 31) % n, 0.3 + 0.1 * k);
+    m_state->m_bKeepManyToManyResult = true;
+    CRouteCalculationModule_ManyToMany manyToMany;
+    ASSERT_TRUE(manyToMany.Init(m_state));
+    ASSERT_TRUE(manyToMany.DoTransition(m_state, nullptr));
+    TRouteStateVector::TManyToManyResult* kept = m_state->m_pManyToManyResult;
+    ASSERT_NE(kept, nullptr);
+    ASSERT_FALSE(kept->m_keys.empty());
+
+    // The pair's route as the kept search rebuilds it.
+    const pz::shared_ptr<IRouteWaypoint> candidate = List()[0];
+    const pz::shared_ptr<IRouteWaypoint> fixed = List()[1];
+    pz::shared_ptr<IRouteWaypoint> from = At(candidate->GetCoordinate()), to = At(fixed->GetCoordinate());
+    CBaseRoute expected;
+    ASSERT_TRUE(kept->GetRouteLinks(static_cast<CRouteWaypoint*>(from.get()), static_cast<CRouteWaypoint*>(to.get()),
+                                    &expected));
+    ASSERT_FALSE(Ids(expected).empty());
+
+    // Leg 1 is a pair of the result, leg 2 (fixed waypoint to candidate) is not.
+    List().clear();
+    List().push_back(At(candidate->GetCoordinate()));
+    List().push_back(At(fixed->GetCoordinate()));
+    List().push_back(At(fixed->GetCoordinate()));
+    List().push_back(At(candidate->GetCoordinate()));
+    for (const auto& wp : List())
+        static_cast<CRouteWaypoint&>(*wp).SetCoordinateOnLink(wp->GetCoordinate());
+    m_script.legs = {{0, {77}}};
+    ScriptedProgressive module(m_script);
+    ASSERT_TRUE(module.Init(m_state));
+    ASSERT_TRUE(module.DoTransition(m_state)) << "error " << m_state->GetError();
+    EXPECT_EQ(m_script.segments, (std::vector<int32>{1}));
+    ASSERT_EQ(m_state->GetRouteCollection()->GetRoutes().size(), 1u);
+    std::vector<int64> ids = Ids(expected);
+    ids.push_back(77);
+    const CBaseRoute& route = static_cast<const CBaseRoute&>(*m_state->GetRouteCollection()->GetRoutes()[0]);
+    EXPECT_EQ(Ids(route), ids);
+    EXPECT_EQ(route.GetLinkUniqueUUID(), 0u);
+    // The lookup attached the leg's waypoints as the pair was attached.
+    EXPECT_EQ(static_cast<const CRouteWaypoint&>(*List()[0]).GetLinkUUID(),
+              static_cast<const CRouteWaypoint&>(*candidate).GetLinkUUID());
+    EXPECT_EQ(static_cast<const CRouteWaypoint&>(*List()[1]).GetLinkUUID(),
+              static_cast<const CRouteWaypoint&>(*fixed).GetLinkUUID());
+    // The leg taken from the result is cached like a searched one.
+    ASSERT_EQ(module.GetRoutesCache()->m_routes.size(), 2u);
+    EXPECT_EQ(module.GetRoutesCache()->m_routes[0].m_nEndLink, uint64(Ids(expected).size()));
 }
 
 } // namespace RouteCalculationModuleProgressive_test

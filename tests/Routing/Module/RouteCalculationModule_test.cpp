@@ -119,9 +119,9 @@ TEST_F(CalculationModule, ProduceMakesTheModuleOfTheCalculationTypeBoundAndIniti
         if (c.type == 5)
             continue;
         EXPECT_TRUE(module->IsValidResult(state));
-        // The regular and progressive modules calculate: without waypoints they end with an
+        // The regular, progressive and over-track modules calculate: without waypoints they end with an
         // empty collection.
-        if (c.type == 0 || c.type == 2) {
+        if (c.type == 0 || c.type == 2 || c.type == 3) {
             EXPECT_TRUE(module->DoTransition(state, nullptr));
             EXPECT_EQ(state->GetError(), 0);
             EXPECT_TRUE(state->GetRouteCollection()->GetRoutes().empty());

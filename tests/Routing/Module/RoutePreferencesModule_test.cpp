@@ -83,7 +83,7 @@ void FillModule(IRoutePreferencesModule& m)
     ev.share6 = 0.3f;
     ev.value13 = 123;
     m.SetEVProfile(ev);
-    m.SetRouteRanges(pz::make_shared<pz::vector<unsigned int>>(), 80);
+    m.SetRouteRanges(pz::vector<unsigned int>(), 80);
     m.SetRouteRangesRawPolygonReturn(true);
     m.SetRouteFilter(11, 22, 33, 44, 55);
     TRouteHeaderLinks header;
@@ -217,10 +217,24 @@ TEST_F(RoutePreferencesModuleTest, VectorGettersAnswerTheSharedObjects)
                 d.GetRanges() == nullptr && d.GetHeaderLinks() == nullptr && d.GetHeaderLinksStream() == nullptr &&
                 d.GetOrigRouteLinks() == nullptr);
 
-    const pz::shared_ptr<pz::vector<unsigned int>> ranges = pz::make_shared<pz::vector<unsigned int>>();
-    ranges->push_back(600);
-    module->SetRouteRanges(ranges, 70);
-    EXPECT_EQ(d.GetRanges(), ranges.get());
+    // The ranges move into a vector of the preferences' own; a later call replaces it, leaving
+    // the one a state shares as it was.
+    pz::vector<unsigned int> ranges;
+    ranges.push_back(600);
+    module->SetRouteRanges(std::move(ranges), 70);
+    ASSERT_NE(d.GetRanges(), nullptr);
+    EXPECT_EQ(std::vector<unsigned int>(d.GetRanges()->begin(), d.GetRanges()->end()), std::vector<unsigned int>{600});
+    EXPECT_EQ(d.GetRouteRangePolygonQuality(), 70u);
+    const pz::shared_ptr<TRouteIndexList> shared = static_cast<const CRoutePreferencesData&>(d).m_ranges;
+    pz::vector<unsigned int> next;
+    next.push_back(900);
+    next.push_back(1800);
+    module->SetRouteRanges(std::move(next), 71);
+    EXPECT_TRUE(next.empty());
+    ASSERT_NE(d.GetRanges(), shared.get());
+    EXPECT_EQ(d.GetRanges()->size(), 2u);
+    EXPECT_EQ(shared->size(), 1u);
+    EXPECT_EQ(d.GetRouteRangePolygonQuality(), 71u);
 
     // The stream's buffer moves into the preferences; an empty stream clears them.
     pz::BinMem orig;

@@ -148,6 +148,44 @@ TEST_F(ManyToManyStepTest, AFixedWaypointWithoutALinkIsLeftOutAndTheOthersCountO
     EXPECT_EQ(std::find(Out().begin(), Out().end(), list[2]), Out().end());
 }
 
+// Link b runs east from a junction, footway c (no cars) south from it; the markers lie north-west
+// of the junction, so b's nearest point is the junction itself, where a walkable re-match finds
+// c first. Only a round trip thins the candidates, moving b's point off the junction along b.
+TEST_F(ManyToManyStepTest, ARoundTripThinsTheCandidatesOffTheJunction)
+{
+    const CWGS84Utils plane = ToolboxPlane();
+    const pz::Vec2<int> junction = qortest::TownCentre();
+    qortest::TTownLink b, c;
+    c.name = "c";
+    c.points = {junction, Towards(plane, junction, 180, 200)};
+    c.attributes = 0x200;
+    b.name = "b";
+    b.points = {junction, Towards(plane, junction, 90, 200)};
+    Put({c, b});
+    m_state = TRouteStateVector::Produce(m_pTools, nullptr);
+    ASSERT_TRUE(m_state);
+    Prefs().m_calculationType = 1;
+    Prefs().m_multimatchObjectCount = 4;
+    for (bool roundTrip : {false, true}) {
+        SCOPED_TRACE(roundTrip ? "round trip" : "open");
+        std::vector<pz::shared_ptr<IRouteWaypoint>> list{At(kOrigin, -10, 10), At(100, 100, 3),
+                                                         At(kDestination, roundTrip ? -10 : -12, 10)};
+        ASSERT_TRUE(Transition(list));
+        ASSERT_GE(Out().size(), 2u);
+        const CRouteWaypoint& origin = static_cast<const CRouteWaypoint&>(*Out()[0]);
+        EXPECT_EQ(origin.GetCustomID(), kOrigin);
+        EXPECT_EQ(NameAt(uint32(origin.GetLinkUUID())), "b");
+        const pz::Vec2<int> point = origin.GetCoordinateOnLink().Vec2iN();
+        if (roundTrip) {
+            // About a metre east along b.
+            EXPECT_NE(point, junction);
+            EXPECT_NEAR(CWGS84Utils::GetDistMFromWGS84(point, junction), 1.0, 1.0);
+        } else {
+            EXPECT_EQ(point, junction);
+        }
+    }
+}
+
 TEST_F(ManyToManyStepTest, FewerThanTwoWaypointsFailWithFifteen)
 {
     ASSERT_FALSE(Transition({At(kOrigin, 5, 0)}));

@@ -7,10 +7,16 @@
 #include <Routing/Module/RouteStateVector.h>
 #include <Routing/Module/RouteWaypointData.h>
 
-#include "support/TownLinksFixture.h"
+#include "../../../Src/Routing/Src/Module/RouteModulesImpl_TrackSteps.h"
+#include "support/GridRowTrack.h"
+#include "support/PlatformFixture.h"
+#include "support/TrackStepFixture.h"
+
+
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,51 +25,15 @@ namespace RouteWaypointModuleOverTrack_test {
 
 const uint64 kNoId = IRouteWaypoint::GetDefaultCustomID();
 
-// Link a runs 200 m north through the town centre, link b likewise 300 m east; the track follows
-// link a northwards in ten points 20 m apart.
-class OverTrackStepTest : public qortest::TownLinksTest {
+// The track follows link a northwards in ten points 20 m apart.
+class OverTrackStepTest : public qortest::TrackStepTest {
 protected:
     void SetUp() override
     {
-        qortest::TownLinksTest::SetUp();
-        Put({qortest::StraightTownLink("a", 0, 0), qortest::StraightTownLink("b", 300, 0)});
-        m_state = TRouteStateVector::Produce(m_pTools, nullptr);
-        ASSERT_TRUE(m_state);
-        Prefs().m_calculationType = 3;
+        qortest::TrackStepTest::SetUp();
         SetTrack(TRouteIndexList{0, 4, 9});
     }
-    void TearDown() override
-    {
-        m_state.reset();
-        qortest::TownLinksTest::TearDown();
-    }
-    void SetTrack(const TRouteIndexList& ctrl)
-    {
-        Prefs().m_track = pz::make_shared<TRouteTrackPoints>();
-        for (int i = 0; i < 10; ++i)
-            Prefs().m_track->push_back(Point(0, -90.0 + 20.0 * i));
-        Prefs().m_trackCtrlPts = pz::make_shared<TRouteIndexList>(ctrl);
-        Prefs().m_trackFavLinks = pz::make_shared<TRouteFavLinkParts>();
-        Prefs().m_trackCtrlPtFlags = pz::make_shared<TRouteFlagList>();
-    }
-    CRoutePreferencesData& Prefs() { return static_cast<CRoutePreferencesData&>(*m_state->m_pPreferences); }
-    const pz::vector<pz::shared_ptr<IRouteWaypoint>>& Out() const { return m_state->m_pWaypoints->GetWaypoints(); }
-    static pz::Vec2<int> Point(double east, double north)
-    {
-        const CWGS84Utils plane = ToolboxPlane();
-        return Towards(plane, Towards(plane, qortest::TownCentre(), 90, east), 0, north);
-    }
-    pz::shared_ptr<IRouteWaypoint> At(double east, double north, int flag = 0, uint64 customId = kNoId)
-    {
-        pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
-        CCoordinate c;
-        c.AssignN(Point(east, north));
-        wp->SetCoordinate(c);
-        if (flag)
-            wp->SetCustomFlag(IRouteWaypoint::EFlag(flag));
-        wp->SetCustomID(customId);
-        return wp;
-    }
+    void SetTrack(const TRouteIndexList& ctrl) { qortest::TrackStepTest::SetTrack(AlongA(), ctrl); }
     bool Transition(const std::vector<pz::shared_ptr<IRouteWaypoint>>& list, bool reroute = false)
     {
         CRouteWaypointModule module;
@@ -71,10 +41,8 @@ protected:
             EXPECT_TRUE(module.AddWaypoint(wp));
         return module.DoTransition(m_state, false, reroute);
     }
-    static int32 PartIndex(const IRouteWaypoint& wp) { return static_cast<const CRouteWaypoint&>(wp).m_trackPartIndex; }
     std::string LinkName(const IRouteWaypoint& wp) const { return NameAt(uint32(wp.GetLinkUUID())); }
 
-    pz::shared_ptr<TRouteStateVector> m_state;
 };
 
 TEST_F(OverTrackStepTest, TrackStartAndEndFrameOneWaypointPerPart)
@@ -258,6 +226,155 @@ TEST_F(OverTrackStepTest, FailuresSetTheirErrors)
         EXPECT_FALSE(ok);
         EXPECT_EQ(m_state->GetError(), 7);
     }
+}
+
+// The track driven against link a's points over its whole length, once on the link and once 4 m
+// beside it: every favourite carries the direction bit 0, and a track lying on the link (a mean
+// distance of 0) still costs 1.
+TEST_F(OverTrackStepTest, FavouritesAgainstTheLinkAndOnIt)
+{
+    for (const double beside : {0.0, 4.0}) {
+        SCOPED_TRACE(beside);
+        SetTrack(TRouteIndexList{0, 9});
+        for (int i = 0; i < 10; ++i)
+            (*Prefs().m_track)[size_t(i)] = Point(beside, 100.0 - 200.0 * i / 9);
+        ASSERT_TRUE(Transition({At(beside, 90, IRouteWaypoint::EFTrackStart), At(beside, -90, IRouteWaypoint::EFTrackEnd)}));
+        ASSERT_EQ(Prefs().m_trackFavLinks->size(), 1u);
+        const pz::vector<TRouteFavLink>& part = (*Prefs().m_trackFavLinks)[0];
+        ASSERT_FALSE(part.empty());
+        std::set<uint32> costs;
+        for (const TRouteFavLink& fav : part) {
+            EXPECT_EQ(fav.qwLinkKey, uint64(Tile()) << 32 | uint64(Offset("a")) << 1) << "link a, against it";
+            costs.insert(fav.dwCost);
+        }
+        if (beside == 0.0) {
+            EXPECT_EQ(costs, std::set<uint32>{1});
+        } else {
+            EXPECT_GT(*costs.begin(), 1u);
+        }
+    }
+}
+
+// The favourite filter's lookups: the previous part along and against, then the current part
+// likewise, stopping at the first hit.
+TEST(OverTrackFavouriteFilter, LooksUpThePreviousPartFirst)
+{
+    pz::vector<TRouteFavLink> previous, current;
+    const auto key = [](bool along) { return COverTrackFavLinks::KeyOf(7, 40, along); };
+    const struct {
+        const char* what;
+        bool withPrevious;
+        uint64 hit; // the key found, 0 for none
+        std::vector<std::string> expected;
+        bool accepted;
+    } cases[] = {
+        {"nowhere", true, 0, {"P1", "P0", "C1", "C0"}, false},
+        {"previous along", true, key(true), {"P1"}, true},
+        {"previous against", true, key(false), {"P1", "P0"}, true},
+        {"current along", true, key(true) | (uint64(1) << 63), {"P1", "P0", "C1"}, true},
+        {"first part: current only", false, 0, {"C1", "C0"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lookups;
+        // The high bit marks a hit in the current part.
+        const bool inCurrent = (c.hit >> 63) != 0;
+        const uint64 hit = c.hit & ~(uint64(1) << 63);
+        const auto find = [&](const pz::vector<TRouteFavLink>& list, uint64 k) {
+            const bool isCurrent = &list == &current;
+            lookups.push_back(std::string(isCurrent ? "C" : "P") + ((k & 1) ? "1" : "0"));
+            return hit != 0 && k == hit && isCurrent == inCurrent;
+        };
+        EXPECT_EQ(track_steps::IsFavourite(c.withPrevious ? &previous : nullptr, current, 7, 40, find), c.accepted);
+        EXPECT_EQ(lookups, c.expected);
+    }
+}
+
+// Every heap request of a first matching refused in turn: the parts, the favourite lists and the
+// output list fail with 7, the matching service's own memory with the matching code; nothing half
+// done passes for a success.
+TEST_F(OverTrackStepTest, EveryRefusedRequestFailsCleanly)
+{
+    const auto run = [this](const qortest::ScopedHeapFaults* counting, uint64 k, bool& ok) {
+        SetTrack(TRouteIndexList{0, 4, 9});
+        m_state->SetError(0);
+        // No room kept from the last run: appending asks the heap too.
+        pz::vector<pz::shared_ptr<IRouteWaypoint>>().swap(Out());
+        // The caller's waypoints are added before the count starts.
+        Probe probe;
+        EXPECT_TRUE(probe.AddWaypoint(At(0, -90, IRouteWaypoint::EFTrackStart)));
+        EXPECT_TRUE(probe.AddWaypoint(At(0, 90, IRouteWaypoint::EFTrackEnd)));
+        if (counting) {
+            ok = probe.Run(m_state, m_pTools, {});
+            return;
+        }
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+        ok = probe.Run(m_state, m_pTools, {});
+    };
+    uint64 requests = 0;
+    {
+        bool ok = false;
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        run(&counting, 0, ok);
+        ASSERT_TRUE(ok);
+        requests = counting.Requests();
+    }
+    std::set<int32> errors;
+    bool memoryAfterMatching = false;
+    for (uint64 k = 1; k <= requests; ++k) {
+        SCOPED_TRACE(k);
+        bool ok = false;
+        run(nullptr, k, ok);
+        if (ok) {
+            // A matching service short of memory may find fewer links: one waypoint per part all
+            // the same, and the end.
+            EXPECT_EQ(Out().size(), Prefs().m_trackFavLinks->size() + 1);
+            continue;
+        }
+        errors.insert(m_state->GetError());
+        if (k > 1 && m_state->GetError() == 7)
+            memoryAfterMatching = true;
+    }
+    EXPECT_TRUE(errors.count(7));
+    EXPECT_TRUE(memoryAfterMatching) << "a favourite list refused after the matching gives 7";
+    for (int32 e : errors)
+        EXPECT_TRUE(e == 0 || e == 7 || e == 15) << e;
+}
+
+// The whole request over a track on a street grid: the waypoint step, the over-track module with
+// the graph search over each part's favourites, and the clean-up of the seams, which here all lie
+// inside links.
+class OverTrackRouteTest : public qortest::GridTrackTest {};
+
+TEST_F(OverTrackRouteTest, TheRouteFollowsTheTrackAndItsSeamsMergeAway)
+{
+    OpenRowTrack();
+    const qortest::TGridRowTrack& row = m_row;
+    // Control points in the middle of links 1 and 2 (ten points a link).
+    const TRouteIndexList controls{0, 15, 25, uint32(row.points.size() - 1)};
+    const pz::shared_ptr<TRouteStateVector> state =
+        qortest::GridTrackState(m_toolbox.m_pTools, m_params.get(), row.points, controls, true);
+    ASSERT_TRUE(state);
+
+    const auto at = [&](const pz::Vec2<int>& p, IRouteWaypoint::EFlag flag) {
+        pz::shared_ptr<IRouteWaypoint> wp = IRouteWaypoint::Produce(0);
+        CCoordinate c;
+        c.AssignN(p);
+        wp->SetCoordinate(c);
+        wp->SetCustomFlag(flag);
+        return wp;
+    };
+    Probe probe;
+    ASSERT_TRUE(probe.Run(state, m_toolbox.m_pTools,
+                          {at(row.points.front(), IRouteWaypoint::EFTrackStart),
+                           at(row.points.back(), IRouteWaypoint::EFTrackEnd)}))
+        << state->GetError();
+    ASSERT_EQ(state->m_pWaypoints->GetWaypoints().size(), 4u) << "three parts and the end";
+    EXPECT_EQ(qortest::OverTrackRouteLinks(state), row.links) << state->GetError();
+    ASSERT_EQ(state->m_pWaypoints->GetWaypoints().size(), 2u);
+    EXPECT_TRUE(state->m_pWaypoints->GetWaypoints()[0]->GetCustomFlagSet(IRouteWaypoint::EFTrackStart));
+    EXPECT_EQ(state->m_pWaypoints->GetWaypoints()[1]->GetEnumeration(), 3) << "enumerations stay";
+    EXPECT_EQ(qortest::LastLinkWaypoint(*state), 1);
 }
 
 } // namespace RouteWaypointModuleOverTrack_test

@@ -118,6 +118,15 @@ public:
     virtual bool HasSigns() const { return false; }
     // The signposts' text, UTF-8; empty without signs.
     virtual pz::StringA GetSignsDescription() const { return pz::StringA(); }
+    // The instruction is set (its direction is not 26).
+    virtual bool IsValid() const { return false; }
+    virtual const IRDGuidanceDirection& GetGuidanceDirection() const
+    {
+        static const CRDGuidanceDirection none;
+        return none;
+    }
+    // The motorway access code, read by the navigation.
+    virtual uint32 GetMotorwayAccess() const { return 0; }
 };
 
 // A piece of route from one manoeuvre to the next.
@@ -140,6 +149,21 @@ public:
     virtual const IRDTimeDistance* GetTimeDistance() const { return nullptr; }
     // 0 an ordinary stretch, 1 a public-transport ride.
     virtual int32 GetElementType() const { return 0; }
+    // The guidance has an instruction.
+    virtual bool IsValid() const { return false; }
+    // Engine units; all 0 when unknown.
+    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
+    // From the element's start to the end of its segment, or with excludeElement from its end;
+    // null when not described.
+    virtual const IRDTimeDistance* GetNextDestinationTD(bool excludeElement) const
+    {
+        return (void)excludeElement, nullptr;
+    }
+    // The same to the end of the route.
+    virtual const IRDTimeDistance* GetFinalDestinationTD(bool excludeElement) const
+    {
+        return (void)excludeElement, nullptr;
+    }
 };
 
 // One leg of a route, from one waypoint to the next.
@@ -157,6 +181,12 @@ public:
     virtual const IRouteWaypoint* GetDestination() const { return nullptr; }
     // Null for a leg without public transport.
     virtual const IRDPTInformation* GetPTInformation() const { return nullptr; }
+    // The leg uses a tollway link.
+    virtual bool GetIncursCosts() const { return false; }
+    // The leg counts as a leg of its own for the user.
+    virtual bool GetIsSignificant() const { return true; }
+    // Engine units; all 0 when unknown.
+    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
 };
 
 class IRDRouteDescription;
@@ -204,6 +234,21 @@ public:
     }
     // Engine units; all 0 when unknown.
     virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
+    // The description has a segment.
+    virtual bool IsValid() const { return false; }
+    // UTF-8.
+    virtual const pz::StringA& GetName() const
+    {
+        static const pz::StringA none;
+        return none;
+    }
+    // The map the route was computed on: its id (all ones unknown) and provider (15 unknown).
+    virtual uint64 GetMapUUID() const { return ~uint64(0); }
+    virtual uint32 GetMapProvider() const { return 15; }
+    // The route uses a tollway link.
+    virtual bool GetIncursCosts() const { return false; }
+    // The most coordinates one route link has.
+    virtual uint32 GetRouteLinkMaxNumberOfCoordinates() const { return 0; }
 
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }

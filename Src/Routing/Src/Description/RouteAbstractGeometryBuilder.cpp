@@ -22,10 +22,3 @@ CAGBuilder::~CAGBuilder()
 
 // To be filled with the forward walk of a manoeuvre.
 
-// To be filled with the roundabout models; until then a roundabout entry is an intersection.
-bool CAGBuilder::GetAGForRoundabouts(const TLinkIter&, CRDAbstractGeometry*, bool& insideRoundabout)
-{
-    insideRoundabout = false;
-    return true;
-}
-

@@ -161,6 +161,8 @@ bool CRoutingDijkstra::InitMembers()
     }
     m_queueFwd.Clear();
     m_queueBwd.Clear();
+    // Records of an earlier search may predate a map update.
+    m_linkRecords.Clear();
     SetError(0);
     return true;
 }
@@ -359,8 +361,14 @@ void CRoutingDijkstra::DoDijkstra_NoQueueToProceedToTargetLinks()
 
 bool CRoutingDijkstra::ReadLinkRouteData(DBReader::TLinkRoutingData* record, uint64 linkId)
 {
-    if (m_pTools && record && m_pTools->ReadLinkRouteData(record, int64(linkId)))
+    const bool own = record == &m_linkData;
+    if (own && m_pTools && m_linkRecords.Get(linkId, *record))
         return true;
+    if (m_pTools && record && m_pTools->ReadLinkRouteData(record, int64(linkId))) {
+        if (own)
+            m_linkRecords.Put(linkId, *record);
+        return true;
+    }
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
         .LogA_("<%s><%s> Fail to access link at %llu", "Routing", PZ_FUNC_NAME, (unsigned long long)linkId);
     return false;

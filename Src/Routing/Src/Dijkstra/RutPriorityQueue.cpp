@@ -57,23 +57,27 @@ void CRutPriorityQueue::_Heapify(int i)
     uint32 at = uint32(i);
     if (at >= n)
         return;
+    const uint32 top = at;
     const SQueuedEdge sinking = heap[at];
+    // The hole goes down the path of smaller children to a leaf, one comparison a level (the
+    // root's only child is slot 1; on equal child keys the left one wins)...
     for (;;) {
-        // The root's only child is slot 1; on equal child keys the left one wins.
         const uint32 left = at == 0 ? 1 : 2 * at;
-        const uint32 right = at == 0 ? n : 2 * at + 1;
-        uint32 best = n;
-        uint32 bestKey = sinking.m_key;
-        if (left < n && Difference(heap[left].m_key, bestKey) < 0) {
-            best = left;
-            bestKey = heap[left].m_key;
-        }
-        if (right < n && Difference(heap[right].m_key, bestKey) < 0)
-            best = right;
-        if (best == n)
+        if (left >= n)
             break;
-        heap[at] = heap[best];
-        at = best;
+        const uint32 right = at == 0 ? n : left + 1;
+        const uint32 child = right < n && Difference(heap[right].m_key, heap[left].m_key) < 0 ? right : left;
+        heap[at] = heap[child];
+        at = child;
+    }
+    // ...then climbs back over the children that are not below the sinking entry: it ends where
+    // a sift comparing each level with it would have stopped, the path's keys only growing.
+    while (at != top) {
+        const uint32 parent = at == 1 ? 0 : at / 2;
+        if (Difference(heap[parent].m_key, sinking.m_key) < 0)
+            break;
+        heap[at] = heap[parent];
+        at = parent;
     }
     heap[at] = sinking;
 }

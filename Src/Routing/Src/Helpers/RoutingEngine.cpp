@@ -183,14 +183,12 @@ bool CRoutingEngine::SetPreferences(const qor::IRoutePreferences* preferences, c
     module.SetResultDetails(p.GetResultDetails());
     module.SetPathAlgorithm(p.GetPathAlgorithm());
     if (p.GetRouteResultType() == 1) {
-        pz::shared_ptr<pz::vector<unsigned int>> ranges = pz::make_shared<pz::vector<unsigned int>>();
-        if (!ranges)
-            return false;
+        pz::vector<unsigned int> ranges;
         for (int range : p.GetRouteRanges())
-            ranges->push_back(unsigned(range));
-        if (ranges->size() != p.GetRouteRanges().size())
+            ranges.push_back(unsigned(range));
+        if (ranges.size() != p.GetRouteRanges().size())
             return false;
-        module.SetRouteRanges(ranges, p.GetRouteRangesQuality());
+        module.SetRouteRanges(std::move(ranges), p.GetRouteRangesQuality());
         module.SetCalculationType(4);
     }
     module.SetUnitSystem(unitSystem);

@@ -1,7 +1,6 @@
-// What the calculation modules share, and the modules' bodies until their calculations land:
-// each stand-in stops after Init's entry, so the request fails with the calculation's own 8.
+// What the calculation modules share: binding to the state, whose error reads 8 until a
+// calculation ends.
 #include <Routing/Module/RouteCalculationModule.h>
-#include <Routing/Module/RouteCalculationModule_OverTrack.h>
 #include <Routing/Module/RouteCalculationModule_Regular.h>
 
 #include <Routing/Module/RouteCollectionData.h>
@@ -26,9 +25,4 @@ bool CRouteCalculationModule::Init(pz::shared_ptr<TRouteStateVector> state)
         progress->m_dNumericProgress = 0.0;
     }
     return true;
-}
-
-bool CRouteCalculationModule_OverTrack::DoTransition(const pz::shared_ptr<TRouteStateVector>&, TOrigRouteData*)
-{
-    return false;
 }

@@ -53,6 +53,38 @@ CBaseRoute* LastRoute(CRouteCollectionData& collection)
 
 size_t LinkCount(const CBaseRoute& route) { return route.HasRCData() ? route.GetRCData()->m_links.size() : 0; }
 
+// Drops the links appended past count: a half-written leg would otherwise stay in front of the
+// one written next.
+void TrimLinks(CBaseRoute& route, size_t count)
+{
+    if (!route.HasRCData())
+        return;
+    pz::deque<IRCLink*>& links = route.GetRCData()->m_links;
+    while (links.size() > count) {
+        delete links.back();
+        links.pop_back();
+    }
+}
+
+// False when the collection could not take the route.
+bool AppendRoute(CRouteCollectionData& collection, const pz::shared_ptr<CBaseRoute>& route)
+{
+    const size_t before = collection.GetRoutes().size();
+    collection.GetRoutes().push_back(route);
+    return collection.GetRoutes().size() == before + 1;
+}
+
+// False when the link could not be appended; it is then freed.
+bool AppendLink(CBaseRoute::CRCData& data, CRCLink* link)
+{
+    const size_t before = data.m_links.size();
+    data.m_links.push_back(link);
+    if (data.m_links.size() == before + 1)
+        return true;
+    delete link;
+    return false;
+}
+
 } // namespace progressive_calc
 } // namespace
 
@@ -74,12 +106,15 @@ bool CRouteCalculationModule_Progressive::TRoutesCache::GetRouteLinks(const CRou
         // By index: the cached leg may lie in route itself, whose appends invalidate iterators.
         const size_t end = size_t(entry.m_nEndLink) < source->m_links.size() ? size_t(entry.m_nEndLink)
                                                                             : source->m_links.size();
+        const size_t before = target->m_links.size();
         for (size_t i = size_t(entry.m_nFirstLink); i < end; ++i) {
             const CRCLink* link = dynamic_cast<const CRCLink*>(source->m_links[i]);
             CRCLink* copy = link ? new CRCLink(*link) : nullptr;
-            if (!copy)
+            if (!copy || !progressive_calc::AppendLink(*target, copy)) {
+                // No half leg: the caller searches it instead.
+                progressive_calc::TrimLinks(*route, before);
                 return false;
-            target->m_links.push_back(copy);
+            }
         }
         return true;
     }
@@ -145,36 +180,46 @@ bool CRouteCalculationModule_Progressive::CalculateRouteSegment(int32 index, CRo
     }
 
     const int32 mode = prefs->GetTransportMode();
+    bool cacheEntryAdded = false;
     if (!m_pRoutesCache || !m_pRoutesCache->GetRouteLinks(start, destination, mode, route)) {
         const size_t firstLink = progressive_calc::LinkCount(*route);
-        std::unique_ptr<ILegSearch> search = ProduceSearch();
-        if (!search)
-            return false;
-        CRoutingDjkProgress::Info progressInfo;
-        progressInfo.m_segmentIndex = index;
-        progressInfo.m_progress = m_routeState->GetProgress();
-        uint32 fallback = 0;
-        for (;;) {
-            const bool prepared = search->SetInfo(start, destination, prefs, collection, m_pDBTools, progressInfo,
-                                                  m_routeState->m_pTrafficHelper, m_routeState->m_pUserRoadblocks, 1,
-                                                  false, direction, fallback, false);
-            if (fallback != 0)
-                pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "Routing")
-                    .LogA_("<%s><%s> Fallback solution for isolated graphs %u", "Routing", PZ_FUNC_NAME, fallback);
-            if (prepared && search->ComputeRoute(fallback)) {
-                if (search->GetRoute(true, *route) != 0) {
-                    collection->SetError(progressive_calc::kErrLinksFailed);
+        bool found = false;
+        // A kept many-to-many search already holds the pair's route.
+        if (TRouteStateVector::TManyToManyResult* kept = m_routeState->m_pManyToManyResult) {
+            found = kept->GetRouteLinks(start, destination, route);
+            if (!found)
+                progressive_calc::TrimLinks(*route, firstLink);
+        }
+        if (!found) {
+            std::unique_ptr<ILegSearch> search = ProduceSearch();
+            if (!search)
+                return false;
+            CRoutingDjkProgress::Info progressInfo;
+            progressInfo.m_segmentIndex = index;
+            progressInfo.m_progress = m_routeState->GetProgress();
+            uint32 fallback = 0;
+            for (;;) {
+                const bool prepared = search->SetInfo(start, destination, prefs, collection, m_pDBTools, progressInfo,
+                                                      m_routeState->m_pTrafficHelper, m_routeState->m_pUserRoadblocks, 1,
+                                                      false, direction, fallback, false);
+                if (fallback != 0)
+                    pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "Routing")
+                        .LogA_("<%s><%s> Fallback solution for isolated graphs %u", "Routing", PZ_FUNC_NAME, fallback);
+                if (prepared && search->ComputeRoute(fallback)) {
+                    if (search->GetRoute(true, *route) != 0) {
+                        collection->SetError(progressive_calc::kErrLinksFailed);
+                        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
+                            .LogA_("<%s><%s> Error getting optimal route", "Routing", PZ_FUNC_NAME);
+                        return false;
+                    }
+                    break;
+                }
+                fallback = prepared ? search->GetNextFallbackMethods(fallback) : 0;
+                if (fallback == 0) {
                     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
-                        .LogA_("<%s><%s> Error getting optimal route", "Routing", PZ_FUNC_NAME);
+                        .LogA_("<%s><%s> Path finding failed", "Routing", PZ_FUNC_NAME);
                     return false;
                 }
-                break;
-            }
-            fallback = prepared ? search->GetNextFallbackMethods(fallback) : 0;
-            if (fallback == 0) {
-                pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
-                    .LogA_("<%s><%s> Path finding failed", "Routing", PZ_FUNC_NAME);
-                return false;
             }
         }
         if (m_pRoutesCache) {
@@ -185,11 +230,18 @@ bool CRouteCalculationModule_Progressive::CalculateRouteSegment(int32 index, CRo
             entry.m_pRoute = route;
             entry.m_nFirstLink = firstLink;
             entry.m_nEndLink = progressive_calc::LinkCount(*route);
+            const size_t before = m_pRoutesCache->m_routes.size();
             m_pRoutesCache->m_routes.push_back(entry);
+            // A leg the cache could not take is searched again when asked for.
+            cacheEntryAdded = m_pRoutesCache->m_routes.size() == before + 1;
         }
     }
-    if (index == 0)
-        collection->GetRoutes().push_back(created);
+    if (index == 0 && !progressive_calc::AppendRoute(*collection, created)) {
+        // The route dies with created: no cache entry may point at it.
+        if (cacheEntryAdded)
+            m_pRoutesCache->m_routes.pop_back();
+        return false;
+    }
     route->m_linkUniqueUUID = 0;
     route->m_linkUniqueUUIDIsInverse = false;
     return true;
@@ -231,21 +283,21 @@ bool CRouteCalculationModule_Progressive::DoTransition(const pz::shared_ptr<TRou
             CBaseRoute* route = nullptr;
             if (leg == 0) {
                 pz::shared_ptr<CBaseRoute> created = pz::make_shared<CBaseRoute>(m_nVerbose, prefs->GetTimeStampOffset());
-                if (created)
-                    collection->GetRoutes().push_back(created);
-                route = created.get();
+                // A route the collection could not take dies with created.
+                if (created && progressive_calc::AppendRoute(*collection, created))
+                    route = created.get();
             } else {
                 route = progressive_calc::LastRoute(*collection);
             }
             CBaseRoute::CRCData* data = route ? route->GetRCData() : nullptr;
             CRCLink* mark = data ? new CRCLink() : nullptr;
-            if (!mark) {
+            if (mark)
+                mark->m_nWaypointIndex = uint16(k);
+            if (!mark || !progressive_calc::AppendLink(*data, mark)) {
                 progress->m_dNumericProgress = 100.0;
                 state->SetError(progressive_calc::kErrNotFound);
                 return false;
             }
-            mark->m_nWaypointIndex = uint16(k);
-            data->m_links.push_back(mark);
         } else {
             if (startPart || destPart)
                 pz::System::Assert(

@@ -79,6 +79,10 @@ public:
                                 routesToGenerate, shortcutCheck, direction, fallback, overTrack);
     }
     bool ComputeRoute(uint32 fallback) override { return m_search.ComputeRoute(fallback); }
+    bool ComputeRouteOverTrack(const pz::vector<TRouteFavLink>& favourites, uint32 fallback) override
+    {
+        return m_search.ComputeRouteOverTrack(favourites, fallback);
+    }
     uint32 GetNextFallbackMethods(uint32 fallback) override { return m_search.GetNextFallbackMethods(fallback); }
     uint32 GetRoute(bool optimal, CBaseRoute& route) override { return m_search.GetRoute(optimal, route); }
     void AcceptLastAlternativeRoute() override { m_search.AcceptLastAlternativeRoute(); }

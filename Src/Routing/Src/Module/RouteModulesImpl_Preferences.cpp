@@ -395,12 +395,10 @@ void CRoutePreferencesModule::SetCarProfile(const qor::CarProfile& profile) { m_
 
 void CRoutePreferencesModule::SetEVProfile(const qor::EVProfile& profile) { m_data.m_evProfile = profile; }
 
-void CRoutePreferencesModule::SetRouteRanges(const pz::shared_ptr<pz::vector<unsigned int>>& ranges,
-                                             unsigned int quality)
+void CRoutePreferencesModule::SetRouteRanges(pz::vector<unsigned int> ranges, unsigned int quality)
 {
-    // The caller hands a vector of its own; it replaces the field, the old one stays with whoever
-    // shares it.
-    m_data.m_ranges = ranges;
+    // A new vector replaces the field: the old one stays with whoever shares it.
+    m_data.m_ranges = TakeInto(&ranges);
     m_data.m_routeRangePolygonQuality = quality;
 }
 

@@ -5,28 +5,16 @@
 // link time.
 #include <Routing/Module/RouteWaypointModule.h>
 
-#include <DBReader/LinkAllData.h>
-#include <DBReader/MapDBReader.h>
 #include <DBReader/LinkDataHolders.h>
-#include <Platform/Utils/System.h>
-#include <Platform/STL/stl_algo.h>
-#include <Routing/Dijkstra/RoutingLinkEval_OverTrack.h>
-#include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RoutePreferencesData.h>
-#include <Routing/Module/RouteStateVector.h>
 #include <Routing/RoutingParameters.h>
+
+#include "RouteModulesImpl_TrackSteps.h"
 
 #include <climits>
 
 namespace {
 namespace over_track_step {
-
-constexpr TAlgErrors kErrNoPath = 1;
-constexpr TAlgErrors kErrNoMemory = 7;
-constexpr TAlgErrors kErrNoLink = 15;
-constexpr uint16 kLinkReadMask = 0x402;
-
-TAlgErrors MatchingFailure() { return DBReader::CDBReader::IsClientSide() ? kErrNoLink : kErrNoPath; }
 
 struct TTrackPart {
     uint32 uiFirstPoint = 0;
@@ -34,60 +22,32 @@ struct TTrackPart {
     pz::vector<TRouteFavLink> vFavLinks;
 };
 
-uint64 KeyOf(uint32 tile, uint32 offset, bool forward) { return COverTrackFavLinks::KeyOf(tile, offset, forward); }
-
 bool HasKey(const pz::vector<TRouteFavLink>& links, uint64 key) { return COverTrackFavLinks::Find(links, key); }
-
-void AssertTwoControlPoints(const char* function, int line)
-{
-    pz::System::Assert(false, "TrackCtrlPts.size() >= 2", function, "Src/Routing/Src/Module/RouteModulesImpl", line);
-}
 
 } // namespace over_track_step
 } // namespace
 
 using namespace over_track_step;
+using namespace track_steps;
 
 bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteStateVector>& state, bool reroute)
 {
     if (!state || !state->m_pWaypoints || !state->m_pPreferences || !m_spDBTools)
         return false;
-    IRoutePreferencesData* preferences = state->m_pPreferences.get();
-    CRoutePreferencesData* record = dynamic_cast<CRoutePreferencesData*>(preferences);
-    const TRouteTrackPoints* track = preferences->GetTrack();
-    const TRouteIndexList* ctrl = preferences->GetTrackCtrlPts();
-    if (!record || !track || !ctrl || !record->m_trackFavLinks || !record->m_trackCtrlPtFlags) {
-        state->SetError(MatchingFailure());
-        return false;
-    }
-    TRouteFavLinkParts& favs = *record->m_trackFavLinks;
-    TRouteFlagList& onMap = *record->m_trackCtrlPtFlags;
-    const IRoutingParameters::TTrackParams defaults;
-    const IRoutingParameters::TTrackParams& params =
-        preferences->GetRoutingParameters() ? preferences->GetRoutingParameters()->GetTrackParams() : defaults;
-    const uint64 access = GetAccessFlags(*preferences);
-    const uint32 pattern = uint32(access);
-    const uint32 restriction = uint32(access >> 32);
-    CDBTools& tools = *m_spDBTools;
-
-    const size_t n = ctrl->size();
+    TTrackInputs in;
     pz::vector<TTrackPart> parts;
-    parts.reserve(n);
-    if (n && parts.is_alloc_failed()) {
-        state->SetError(kErrNoMemory);
+    if (!in.Read(*state, true) ||
+        !in.ReserveParts(*state, parts, PZ_FUNC_NAME, in.record->m_trackFavLinks->empty() ? 487 : 538))
         return false;
-    }
-    // Checked before the matching service is asked for n - 1 stretch lists.
-    if (n < 2) {
-        AssertTwoControlPoints(PZ_FUNC_NAME, favs.empty() ? 487 : 538);
-        state->SetError(MatchingFailure());
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if ((*ctrl)[i] >= track->size()) {
-            state->SetError(MatchingFailure());
-            return false;
-        }
+    IRoutePreferencesData* preferences = in.preferences;
+    const TRouteTrackPoints* track = in.track;
+    const TRouteIndexList* ctrl = in.ctrl;
+    const size_t n = ctrl->size();
+    const IRoutingParameters::TTrackParams& params = *in.params;
+    const uint32 restriction = in.restriction;
+    TRouteFavLinkParts& favs = *in.record->m_trackFavLinks;
+    TRouteFlagList& onMap = *in.record->m_trackCtrlPtFlags;
+    CDBTools& tools = *m_spDBTools;
 
     const bool match = favs.empty();
     CDBTools::TPathLinks stretches;
@@ -124,15 +84,9 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
                 return false;
             }
             for (size_t s = start; s < i; ++s)
-                for (const CDBTools::TPathLink& l : stretches[s]) {
-                    TRouteFavLink fav;
-                    fav.qwLinkKey = KeyOf(l.m_tileId, l.m_linkOffset, l.m_forward);
-                    fav.dwCost = l.m_distance ? l.m_distance : 1;
-                    fav.nPosFromEnd = int32(l.m_pointsToEnd);
-                    part.vFavLinks.push_back(fav);
-                }
-            pz::hsort(part.vFavLinks.begin(), part.vFavLinks.end(),
-                      [](const TRouteFavLink& a, const TRouteFavLink& b) { return a.qwLinkKey < b.qwLinkKey; });
+                for (const CDBTools::TPathLink& l : stretches[s])
+                    part.vFavLinks.push_back(FavLinkOf(l));
+            SortFavLinks(part.vFavLinks);
         }
         parts.push_back(std::move(part));
         start = i;
@@ -166,10 +120,7 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
         }
         return true;
     };
-    auto append = [&out](const pz::shared_ptr<IRouteWaypoint>& wp) {
-        static_cast<CRouteWaypoint&>(*wp).m_enumeration = int32(out.size());
-        out.push_back(wp);
-    };
+    const auto append = [&](const pz::shared_ptr<IRouteWaypoint>& wp) { return Append(*state, out, wp); };
 
     size_t k = 0;
     for (; k < m_ctWaypoints.size(); ++k) {
@@ -179,9 +130,8 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
     }
     for (size_t i = 0; i < k; ++i) {
         const pz::shared_ptr<IRouteWaypoint> added = m_ctWaypoints[i];
-        if (!attach(added))
+        if (!attach(added) || !append(added))
             return false;
-        append(added);
     }
     if (k == m_ctWaypoints.size())
         return true;
@@ -215,36 +165,22 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
                 return true;
             if (l.m_uiComposedAttrEx & restriction)
                 return false;
-            const uint64 along = KeyOf(l.m_uiTileID, l.m_uiOffset, true);
-            const uint64 against = along & ~uint64(1);
-            return (previous && (HasKey(*previous, along) || HasKey(*previous, against))) || HasKey(current, along) ||
-                   HasKey(current, against);
+            return IsFavourite(previous, current, l.m_uiTileID, l.m_uiOffset, HasKey);
         };
-        const CDBTools::TExternalFilter plain = [restriction](const DBReader::TLinkAllData& l,
-                                                              const CDBTools::TMapObject* object) {
-            return object || !(l.m_uiComposedAttrEx & restriction);
-        };
+        const CDBTools::TExternalFilter plain = in.PlainFilter();
         int distance = INT_MAX, segment = INT_MAX;
-        if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern,
+        if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, in.pattern,
                                          2 * params.m_aroundPathRadius, favourite) ||
             distance == INT_MAX) {
             distance = INT_MAX;
             segment = INT_MAX;
-            if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, pattern, 0, plain) ||
+            if (!tools.FindNearestMapObjects(position, &link, distance, segment, kLinkReadMask, in.pattern, 0, plain) ||
                 distance == INT_MAX) {
                 state->SetError(MatchingFailure());
                 return false;
             }
         }
-        created->SetLinkUUID(uint64(link.m_uiTileID) << 32 | link.m_uiOffset);
-        created->SetPositionOnLink(link.m_dPosOnLink);
-        created->SetHeadingOnLink(link.m_dHeadingOnLink);
-        CCoordinate onLink;
-        onLink.AssignN(link.m_ptMatch);
-        created->SetCoordinateOnLink(onLink);
-        CCoordinate at;
-        at.AssignN(position);
-        created->SetCoordinate(at);
+        PlaceOnLink(*created, link, position);
         if (first && startFlag) {
             created->SetCustomFlag(IRouteWaypoint::EFTrackStart);
             ++k;
@@ -254,7 +190,8 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
         first = false;
         created->SetCustomID(parts[j].uiCtrlPtsToEnd);
         created->m_trackPartIndex = int32(j);
-        append(created);
+        if (!append(created))
+            return false;
     }
 
     for (; k < m_ctWaypoints.size(); ++k) {
@@ -274,7 +211,8 @@ bool CRouteWaypointModule::DoTransition_OverTrack(const pz::shared_ptr<TRouteSta
             return false;
         if (end)
             added->SetCustomID(1);
-        append(added);
+        if (!append(added))
+            return false;
     }
     return true;
 }

@@ -59,6 +59,15 @@ public:
     // The model of the roundabout entered at the end of it; insideRoundabout tells the caller to
     // skip the roundabout's links. false only when an attribute read fails.
     virtual bool GetAGForRoundabouts(const TLinkIter& it, CRDAbstractGeometry* model, bool& insideRoundabout);
+    // The ring entered at first: its arms in ring order keyed by the metres along it. The ring's
+    // length, negative for left-hand traffic; 0 when the ring cannot be modelled.
+    double GetAGRoundaboutLinksAndDistance(const TAGBLinkAttribute& in, const TAGBLinkAttribute& out,
+                                           TAGBLinkInfo::list& arms, const TLinkIter& first,
+                                           CRDAbstractGeometry::ECTFType& type);
+    // Merge the two carriageways of a divided road into one arm; false only for no arms.
+    bool CollapseRoundaboutEntranceExitPairs(TAGBLinkInfo::list& arms, const TAGBLinkInfo& in, double& collapseAngle);
+    // Clock slots and 22.5-degree sectors of the arms; false only for no arms.
+    bool AssignRoundaboutSlots(TAGBLinkInfo::list& arms, const TAGBLinkInfo& in, double collapseAngle);
     // The arms of the intersection at the end of current, which carries a descriptor; it may
     // clear or set merge. Always true.
     virtual bool GetAGForIntersections(CRDAbstractGeometry* model, const TAGBLinkAttribute& previous,

@@ -26,6 +26,7 @@
 #include <Routing/Dijkstra/RoutingLinkEval.h>
 #include <Routing/Dijkstra/RoutingPathArrayGen.h>
 #include <Routing/Dijkstra/RutHashTable.h>
+#include <Routing/Dijkstra/RutLinkRecordCache.h>
 #include <Routing/Dijkstra/RutPriorityQueue.h>
 #include <Routing/Dijkstra/RutSearchRecords.h>
 #include <Routing/Module/RoutePreferencesModule.h>
@@ -239,6 +240,8 @@ private:
 
     // The link being settled; every settle overwrites it.
     DBReader::TLinkRoutingDataEx m_linkData;
+    // The records this search has read into m_linkData.
+    CRutLinkRecordCache m_linkRecords;
 
     int32 m_segmentIndex = 0;
     CRouteProgressData* m_pProgress = nullptr;

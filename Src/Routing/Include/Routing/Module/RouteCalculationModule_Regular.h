@@ -17,6 +17,7 @@ class IRCLink;
 class IRoutePreferencesData;
 class ITrafficHelper;
 class IUserRoadblocks;
+struct TRouteFavLink;
 
 class CRouteCalculationModule_Regular : public CRouteCalculationModule {
 public:
@@ -60,6 +61,8 @@ public:
                              IRoutePreferencesModule::EAccessDirection direction, uint32 fallback,
                              bool overTrack) = 0;
         virtual bool ComputeRoute(uint32 fallback) = 0;
+        // The search over a track part's favourites; a search without one finds nothing.
+        virtual bool ComputeRouteOverTrack(const pz::vector<TRouteFavLink>&, uint32) { return false; }
         // 0 when nothing is left to try.
         virtual uint32 GetNextFallbackMethods(uint32 fallback) = 0;
         // 0 built, 1 no (further) route, 2 the links could not be made.

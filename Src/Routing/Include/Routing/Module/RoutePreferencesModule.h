@@ -74,7 +74,8 @@ public:
     virtual void SetTruckProfile(const qor::TruckProfile& profile) = 0;
     virtual void SetCarProfile(const qor::CarProfile& profile) = 0;
     virtual void SetEVProfile(const qor::EVProfile& profile) = 0;
-    virtual void SetRouteRanges(const pz::shared_ptr<pz::vector<unsigned int>>& ranges, unsigned int quality) = 0;
+    // Takes the ranges' contents into a vector of the preferences' own.
+    virtual void SetRouteRanges(pz::vector<unsigned int> ranges, unsigned int quality) = 0;
     virtual void SetRouteRangesRawPolygonReturn(bool raw) = 0;
     virtual void SetRouteFilter(uint32 travelTime, uint32 delay, uint32 linkCount, uint32 distance, uint32 crc) = 0;
     // Empty links clear both the links and the stream.
@@ -136,7 +137,7 @@ public:
     void SetTruckProfile(const qor::TruckProfile& profile) override;
     void SetCarProfile(const qor::CarProfile& profile) override;
     void SetEVProfile(const qor::EVProfile& profile) override;
-    void SetRouteRanges(const pz::shared_ptr<pz::vector<unsigned int>>& ranges, unsigned int quality) override;
+    void SetRouteRanges(pz::vector<unsigned int> ranges, unsigned int quality) override;
     void SetRouteRangesRawPolygonReturn(bool raw) override;
     void SetRouteFilter(uint32 travelTime, uint32 delay, uint32 linkCount, uint32 distance, uint32 crc) override;
     void SetHeaderLinks(pz::BinMem stream, TRouteHeaderLinks links) override;

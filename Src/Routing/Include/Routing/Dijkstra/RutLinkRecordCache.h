@@ -1,0 +1,54 @@
+#pragma once
+// The routing records one search has decoded, kept compactly by link id. A search reads each
+// link once per direction and side it reaches and once more for every queue entry that turns out
+// stale, and decoding the record is the largest single part of its work; the map does not change
+// under one search, so a copy stands in for a fresh read. Only the used parts of the record's
+// arrays are kept, which makes a copy cheaper than the decoding it saves.
+#include <DBReader/LinkRoutingData.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Types.h>
+
+class CRutLinkRecordCache {
+public:
+    // Records kept at most, and bytes of them: a search that reads more links decodes the rest.
+    static constexpr uint32 kMaxRecords = 1u << 16;
+    static constexpr uint32 kBlockBytes = 256u << 10;
+    static constexpr uint32 kMaxBlocks = 64;
+
+    CRutLinkRecordCache() = default;
+    CRutLinkRecordCache(const CRutLinkRecordCache&) = delete;
+    CRutLinkRecordCache& operator=(const CRutLinkRecordCache&) = delete;
+    ~CRutLinkRecordCache();
+
+    // Forgets every record; the memory stays for the next search.
+    void Clear();
+    // Writes the record kept for linkId into out, as the map's read wrote it (out keeps its own
+    // elevation sample buffer, the samples copied into it); false when none is kept.
+    bool Get(uint64 linkId, DBReader::TLinkRoutingData& out) const;
+    // Keeps a copy of record under linkId. Nothing when full or when memory runs out (the cache
+    // then keeps nothing more until the next Clear).
+    void Put(uint64 linkId, const DBReader::TLinkRoutingData& record);
+    uint32 Size() const { return m_count; }
+    // Starts loading the slot where linkId's probe begins, and when that slot is at hand the
+    // record it holds: the next queue entry's record is asked for soon after.
+    void Prefetch(uint64 linkId) const;
+
+private:
+    struct TSlot {
+        uint64 id;
+        const uint8* record; // null: empty
+    };
+    uint32 Probe(uint64 linkId) const;
+    bool Rehash(uint32 slotCount);
+    // Room for bytes more in the current block; null when none can be had.
+    uint8* Room(size_t bytes);
+
+    // A power of two, at most half full.
+    pz::vector<TSlot> m_slots;
+    uint32 m_count = 0;
+    // Fixed blocks, so that kept records never move.
+    pz::vector<uint8*> m_blocks;
+    uint32 m_block = 0; // the block being filled
+    size_t m_used = 0;  // bytes of it
+    bool m_full = false;
+};

@@ -1,0 +1,196 @@
+#include <Routing/Dijkstra/RutLinkRecordCache.h>
+
+#include <Platform/STL/stl_allocator.h>
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+using DBReader::TLinkRoutingData;
+
+// A kept record: the scalars before the arrays, the scalars after them, then the used
+// connections, restrictions, conditional speeds and elevation samples.
+constexpr size_t kHeadBytes = offsetof(TLinkRoutingData, arrConnections);
+constexpr size_t kTailOffset = offsetof(TLinkRoutingData, nbCondSpeedCount);
+constexpr size_t kTailBytes = sizeof(TLinkRoutingData) - kTailOffset;
+constexpr uint32 kFirstSlotCount = 4096;
+
+uint32 ConnectionCount(const TLinkRoutingData& r)
+{
+    const uint32 n = uint32(r.nbConnStartCount) + r.nbConnEndCount;
+    return n < DBReader::kLinkMaxConnections ? n : DBReader::kLinkMaxConnections;
+}
+uint32 CdmCount(const TLinkRoutingData& r)
+{
+    return r.nCdmCount <= 0 ? 0u : uint32(r.nCdmCount) < DBReader::kLinkMaxCdm ? uint32(r.nCdmCount) : DBReader::kLinkMaxCdm;
+}
+uint32 CondSpeedCount(const TLinkRoutingData& r)
+{
+    return r.nbCondSpeedCount < DBReader::kLinkMaxCondSpeeds ? r.nbCondSpeedCount : DBReader::kLinkMaxCondSpeeds;
+}
+uint32 SampleCount(const TLinkRoutingData& r) { return r.pElvSamples ? r.unElvSampleCount : 0u; }
+
+size_t RecordBytes(const TLinkRoutingData& r)
+{
+    return kHeadBytes + kTailBytes + ConnectionCount(r) * sizeof(DBReader::TLinkConnectedLinks) +
+           CdmCount(r) * sizeof(DBReader::TLinkCdmRecord) + CondSpeedCount(r) * sizeof(DBReader::TLinkConditionalSpeeds) +
+           SampleCount(r) * sizeof(float);
+}
+
+uint32 Hash(uint64 id, uint32 mask) { return uint32((id * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+} // namespace
+
+CRutLinkRecordCache::~CRutLinkRecordCache()
+{
+    for (uint8* block : m_blocks)
+        pz::_ptr_provider_heap().release_ptr(block);
+}
+
+void CRutLinkRecordCache::Clear()
+{
+    for (TSlot& s : m_slots)
+        s.record = nullptr;
+    m_count = 0;
+    m_block = 0;
+    m_used = 0;
+    m_full = false;
+}
+
+uint32 CRutLinkRecordCache::Probe(uint64 linkId) const
+{
+    const uint32 mask = uint32(m_slots.size()) - 1;
+    uint32 at = Hash(linkId, mask);
+    while (m_slots[at].record && m_slots[at].id != linkId)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void CRutLinkRecordCache::Prefetch(uint64 linkId) const
+{
+    if (m_count == 0)
+        return;
+    const TSlot& slot = m_slots[Hash(linkId, uint32(m_slots.size()) - 1)];
+    __builtin_prefetch(&slot);
+    if (slot.record && slot.id == linkId)
+        __builtin_prefetch(slot.record);
+}
+
+bool CRutLinkRecordCache::Get(uint64 linkId, TLinkRoutingData& out) const
+{
+    if (m_count == 0)
+        return false;
+    const uint8* p = m_slots[Probe(linkId)].record;
+    if (!p)
+        return false;
+    float* const samples = out.pElvSamples;
+    std::memcpy(static_cast<void*>(&out), p, kHeadBytes);
+    p += kHeadBytes;
+    std::memcpy(reinterpret_cast<uint8*>(&out) + kTailOffset, p, kTailBytes);
+    p += kTailBytes;
+    // The kept pointer only tells whether the read wrote samples; out's buffer takes them.
+    const uint32 keptSamples = SampleCount(out);
+    out.pElvSamples = samples;
+    const size_t connections = ConnectionCount(out) * sizeof(DBReader::TLinkConnectedLinks);
+    std::memcpy(out.arrConnections, p, connections);
+    p += connections;
+    const size_t cdms = CdmCount(out) * sizeof(DBReader::TLinkCdmRecord);
+    std::memcpy(static_cast<void*>(out.arrCdm), p, cdms);
+    p += cdms;
+    const size_t speeds = CondSpeedCount(out) * sizeof(DBReader::TLinkConditionalSpeeds);
+    std::memcpy(static_cast<void*>(out.arrCondSpeeds), p, speeds);
+    p += speeds;
+    if (keptSamples && samples)
+        std::memcpy(samples, p, keptSamples * sizeof(float));
+    else
+        out.unElvSampleCount = 0;
+    return true;
+}
+
+bool CRutLinkRecordCache::Rehash(uint32 slotCount)
+{
+    pz::vector<TSlot> slots;
+    slots.resize(slotCount);
+    if (slots.size() != slotCount) {
+        slots.set_alloc_failed(false);
+        return false;
+    }
+    for (TSlot& s : slots)
+        s = TSlot{0, nullptr};
+    m_slots.swap(slots);
+    for (const TSlot& s : slots)
+        if (s.record)
+            m_slots[Probe(s.id)] = s;
+    return true;
+}
+
+uint8* CRutLinkRecordCache::Room(size_t bytes)
+{
+    if (m_block < m_blocks.size() && m_used + bytes <= kBlockBytes) {
+        uint8* p = m_blocks[m_block] + m_used;
+        m_used += bytes;
+        return p;
+    }
+    // The next block: one kept from an earlier search, or a new one.
+    const uint32 next = m_block < m_blocks.size() ? m_block + 1 : m_block;
+    if (next >= kMaxBlocks)
+        return nullptr;
+    if (next == m_blocks.size()) {
+        uint8* block = static_cast<uint8*>(pz::_ptr_provider_heap().get_ptr(kBlockBytes));
+        if (!block)
+            return nullptr;
+        m_blocks.push_back(block);
+        if (m_blocks.size() != next + 1) {
+            m_blocks.set_alloc_failed(false);
+            pz::_ptr_provider_heap().release_ptr(block);
+            return nullptr;
+        }
+    }
+    m_block = next;
+    m_used = bytes;
+    return m_blocks[m_block];
+}
+
+void CRutLinkRecordCache::Put(uint64 linkId, const TLinkRoutingData& record)
+{
+    const size_t bytes = RecordBytes(record);
+    if (m_full || bytes > kBlockBytes)
+        return;
+    if (m_count >= kMaxRecords) {
+        m_full = true;
+        return;
+    }
+    if (m_slots.empty() ? !Rehash(kFirstSlotCount)
+                        : 2 * (m_count + 1) > m_slots.size() && !Rehash(uint32(m_slots.size()) * 2)) {
+        m_full = true;
+        return;
+    }
+    const uint32 at = Probe(linkId);
+    if (m_slots[at].record)
+        return;
+    uint8* const start = Room(bytes);
+    if (!start) {
+        // Out of memory: what is kept stays usable, nothing more is added.
+        m_full = true;
+        return;
+    }
+    uint8* p = start;
+    std::memcpy(p, static_cast<const void*>(&record), kHeadBytes);
+    p += kHeadBytes;
+    std::memcpy(p, reinterpret_cast<const uint8*>(&record) + kTailOffset, kTailBytes);
+    p += kTailBytes;
+    const size_t connections = ConnectionCount(record) * sizeof(DBReader::TLinkConnectedLinks);
+    std::memcpy(p, record.arrConnections, connections);
+    p += connections;
+    const size_t cdms = CdmCount(record) * sizeof(DBReader::TLinkCdmRecord);
+    std::memcpy(p, static_cast<const void*>(record.arrCdm), cdms);
+    p += cdms;
+    const size_t speeds = CondSpeedCount(record) * sizeof(DBReader::TLinkConditionalSpeeds);
+    std::memcpy(p, static_cast<const void*>(record.arrCondSpeeds), speeds);
+    p += speeds;
+    if (SampleCount(record))
+        std::memcpy(p, record.pElvSamples, SampleCount(record) * sizeof(float));
+    m_slots[at] = TSlot{linkId, start};
+    ++m_count;
+}

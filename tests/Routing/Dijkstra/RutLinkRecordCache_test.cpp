@@ -1,0 +1,172 @@
+// The search's cache of decoded routing records: a kept record comes back as it was read, in
+// every used field, into a record with its own sample buffer; a full cache keeps what it has.
+#include <Routing/Dijkstra/RutLinkRecordCache.h>
+
+#include "support/PlatformFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+namespace RutLinkRecordCache_test {
+
+using DBReader::TLinkRoutingData;
+
+class RutLinkRecordCacheTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_cache.reset(new CRutLinkRecordCache());
+    }
+    void TearDown() override
+    {
+        m_cache.reset();
+        PlatformTest::TearDown();
+    }
+    // A record with every kind of array in use, its values derived from seed.
+    static std::unique_ptr<TLinkRoutingData> Record(uint32 seed, uint32 connections, int16 cdms, uint8 speeds,
+                                                    float* samples, uint16 sampleCount)
+    {
+        std::unique_ptr<TLinkRoutingData> r(new TLinkRoutingData());
+        std::memset(static_cast<void*>(r.get()), 0, sizeof(TLinkRoutingData));
+        r->ullLinkId = 0x500000000ull + seed;
+        r->ptStart = pz::Vec2<int>(int(seed), -int(seed));
+        r->ptEnd = pz::Vec2<int>(int(seed) * 3, 7);
+        r->unLength = 100 + seed;
+        r->nbConnStartCount = uint8(connections / 2);
+        r->nbConnEndCount = uint8(connections - connections / 2);
+        for (uint32 i = 0; i < connections; ++i)
+            r->arrConnections[i] = DBReader::TLinkConnectedLinks{seed * 10 + i, 5, uint8(i), uint8(2 * i)};
+        r->nCdmCount = cdms;
+        for (int16 i = 0; i < cdms; ++i) {
+            r->arrCdm[i].unRef1 = seed + uint32(i);
+            r->arrCdm[i].unFlags = uint16(0x40 + i);
+            r->arrCdm[i].nbDateTimeCount = 2;
+            r->arrCdm[i].arrDateTime[1].unTimeEnd = uint16(600 + i);
+        }
+        r->nbCondSpeedCount = speeds;
+        for (uint8 i = 0; i < speeds; ++i)
+            r->arrCondSpeeds[i].nbSpeed = uint8(30 + i);
+        r->unAttributes = 0x200 | seed;
+        r->nbRoadClass = uint8(seed % 5);
+        r->nbSpeed = 50;
+        r->unTerrainValue4 = seed * 7;
+        r->pElvSamples = samples;
+        r->unElvSampleCount = sampleCount;
+        for (uint16 i = 0; i < sampleCount; ++i)
+            samples[i] = float(seed) + 0.25f * i;
+        return r;
+    }
+    static void ExpectSame(const TLinkRoutingData& got, const TLinkRoutingData& want)
+    {
+        EXPECT_EQ(got.ullLinkId, want.ullLinkId);
+        EXPECT_EQ(got.ptStart, want.ptStart);
+        EXPECT_EQ(got.ptEnd, want.ptEnd);
+        EXPECT_EQ(got.unLength, want.unLength);
+        EXPECT_EQ(got.unAttributes, want.unAttributes);
+        EXPECT_EQ(got.nbRoadClass, want.nbRoadClass);
+        EXPECT_EQ(got.unTerrainValue4, want.unTerrainValue4);
+        ASSERT_EQ(got.nbConnStartCount, want.nbConnStartCount);
+        ASSERT_EQ(got.nbConnEndCount, want.nbConnEndCount);
+        for (uint32 i = 0; i < uint32(want.nbConnStartCount) + want.nbConnEndCount; ++i)
+            EXPECT_EQ(0, std::memcmp(&got.arrConnections[i], &want.arrConnections[i], sizeof(want.arrConnections[i])))
+                << "connection " << i;
+        ASSERT_EQ(got.nCdmCount, want.nCdmCount);
+        for (int i = 0; i < want.nCdmCount; ++i)
+            EXPECT_EQ(0, std::memcmp(&got.arrCdm[i], &want.arrCdm[i], sizeof(want.arrCdm[i]))) << "restriction " << i;
+        ASSERT_EQ(got.nbCondSpeedCount, want.nbCondSpeedCount);
+        for (int i = 0; i < want.nbCondSpeedCount; ++i)
+            EXPECT_EQ(got.arrCondSpeeds[i].nbSpeed, want.arrCondSpeeds[i].nbSpeed);
+        ASSERT_EQ(got.unElvSampleCount, want.unElvSampleCount);
+        for (uint16 i = 0; i < want.unElvSampleCount; ++i)
+            EXPECT_EQ(got.pElvSamples[i], want.pElvSamples[i]);
+    }
+
+    std::unique_ptr<CRutLinkRecordCache> m_cache;
+};
+
+TEST_F(RutLinkRecordCacheTest, AKeptRecordComesBackWholeIntoItsOwnSampleBuffer)
+{
+    struct Case {
+        const char* name;
+        uint32 connections;
+        int16 cdms;
+        uint8 speeds;
+        uint16 samples;
+    };
+    const Case cases[] = {
+        {"bare", 0, 0, 0, 0},
+        {"a grid crossing", 6, 0, 0, 0},
+        {"every array, full", DBReader::kLinkMaxConnections, int16(DBReader::kLinkMaxCdm),
+         uint8(DBReader::kLinkMaxCondSpeeds), 40},
+        {"some of each", 3, 2, 4, 5},
+    };
+    std::vector<float> written(64), buffer(64, -1.0f);
+    for (uint32 k = 0; k < sizeof(cases) / sizeof(cases[0]); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TLinkRoutingData> read = Record(k + 1, c.connections, c.cdms, c.speeds, written.data(), c.samples);
+        m_cache->Put(read->ullLinkId, *read);
+        // Whatever another link left in the record to be written is overwritten or out of use.
+        std::unique_ptr<TLinkRoutingData> out = Record(99, 9, 3, 2, buffer.data(), 7);
+        ASSERT_TRUE(m_cache->Get(read->ullLinkId, *out));
+        EXPECT_EQ(out->pElvSamples, buffer.data());
+        ExpectSame(*out, *read);
+    }
+    EXPECT_EQ(m_cache->Size(), 4u);
+    std::unique_ptr<TLinkRoutingData> out = Record(99, 0, 0, 0, buffer.data(), 0);
+    EXPECT_FALSE(m_cache->Get(0x5000000FFull, *out));
+    // A second read of a kept link changes nothing.
+    std::unique_ptr<TLinkRoutingData> other = Record(50, 2, 0, 0, written.data(), 0);
+    other->ullLinkId = 0x500000001ull;
+    m_cache->Put(other->ullLinkId, *other);
+    ASSERT_TRUE(m_cache->Get(0x500000001ull, *out));
+    EXPECT_EQ(out->unLength, 101u);
+    m_cache->Clear();
+    EXPECT_EQ(m_cache->Size(), 0u);
+    EXPECT_FALSE(m_cache->Get(0x500000001ull, *out));
+}
+
+TEST_F(RutLinkRecordCacheTest, ManyRecordsStayFindableAndAFullCacheKeepsWhatItHas)
+{
+    std::vector<float> samples(1);
+    std::unique_ptr<TLinkRoutingData> out = Record(0, 0, 0, 0, samples.data(), 0);
+    // Ids a tile apart and neighbours in one tile, past several growths of the table.
+    std::vector<uint64> ids;
+    for (uint32 i = 0; i < CRutLinkRecordCache::kMaxRecords + 10; ++i)
+        ids.push_back((uint64(i % 7) << 32) | (i * 2));
+    for (uint32 i = 0; i < ids.size(); ++i) {
+        std::unique_ptr<TLinkRoutingData> r = Record(i, 4, 0, 0, samples.data(), 0);
+        m_cache->Put(ids[i], *r);
+    }
+    EXPECT_EQ(m_cache->Size(), CRutLinkRecordCache::kMaxRecords);
+    for (uint32 i = 0; i < ids.size(); i += 97) {
+        SCOPED_TRACE(i);
+        const bool kept = i < CRutLinkRecordCache::kMaxRecords;
+        ASSERT_EQ(m_cache->Get(ids[i], *out), kept);
+        if (kept) {
+            EXPECT_EQ(out->unLength, 100 + i);
+            EXPECT_EQ(out->arrConnections[3].unOffset, i * 10 + 3);
+        }
+    }
+    // Refused memory: the cache stops growing, what it keeps is still good.
+    m_cache.reset(new CRutLinkRecordCache());
+    std::unique_ptr<TLinkRoutingData> first = Record(1, 4, 0, 0, samples.data(), 0);
+    m_cache->Put(1, *first);
+    std::unique_ptr<TLinkRoutingData> more = Record(2, 4, 0, 0, samples.data(), 0);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        for (uint32 i = 2; i < 20000; ++i)
+            m_cache->Put(i, *more);
+    }
+    EXPECT_LT(m_cache->Size(), 20000u);
+    ASSERT_TRUE(m_cache->Get(1, *out));
+    ExpectSame(*out, *first);
+}
+
+} // namespace RutLinkRecordCache_test
+} // namespace
