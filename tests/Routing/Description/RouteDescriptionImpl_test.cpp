@@ -49,9 +49,9 @@ TEST_F(DescriptionTree, Defaults)
         {"element: direction", element.m_guidance.GetGuidanceDirection().GetDirection(), 26},
         {"element: type", uint64(element.GetElementType()), 5},
         {"element: total valid", element.GetTimeDistance()->IsValid(), false},
-        {"element: next destination valid", element.GetNextDestinationTD(false).IsValid(), false},
+        {"element: next destination valid", element.GetNextDestinationTD(false)->IsValid(), false},
         {"element: next remainder valid", element.m_nextDestinationRemainder.IsValid(), false},
-        {"element: final destination valid", element.GetFinalDestinationTD(false).IsValid(), false},
+        {"element: final destination valid", element.GetFinalDestinationTD(false)->IsValid(), false},
         {"element: final remainder valid", element.m_finalDestinationRemainder.IsValid(), false},
         {"link: UUID", link.GetUUID(), ~uint64(0)},
         {"link: type", uint64(link.GetLinkType()), 6},
@@ -94,7 +94,7 @@ TEST_F(DescriptionTree, DestinationRemaindersAreCachedOnFirstAsk)
 
     const struct {
         const char* what;
-        const IRDTimeDistance& (CRDRouteElement::*get)(bool) const;
+        const IRDTimeDistance* (CRDRouteElement::*get)(bool) const;
         uint32 storedS, storedM, restS, restM;
     } cases[] = {
         {"next destination", &CRDRouteElement::GetNextDestinationTD, 600, 9000, 500, 8000},
@@ -102,10 +102,10 @@ TEST_F(DescriptionTree, DestinationRemaindersAreCachedOnFirstAsk)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const IRDTimeDistance& stored = (element.*c.get)(false);
+        const IRDTimeDistance& stored = *(element.*c.get)(false);
         EXPECT_EQ(stored.GetTimeS(IRDTimeDistance::ETDTAll), c.storedS);
         EXPECT_EQ(stored.GetDistanceM(IRDTimeDistance::ETDTAll), c.storedM);
-        const IRDTimeDistance& rest = (element.*c.get)(true);
+        const IRDTimeDistance& rest = *(element.*c.get)(true);
         EXPECT_TRUE(rest.IsValid());
         EXPECT_EQ(rest.GetTimeS(IRDTimeDistance::ETDTAll), c.restS);
         EXPECT_EQ(rest.GetDistanceM(IRDTimeDistance::ETDTAll), c.restM);
@@ -114,11 +114,11 @@ TEST_F(DescriptionTree, DestinationRemaindersAreCachedOnFirstAsk)
     Set(element.m_nextDestinationTD, 50, 60);
     Set(element.m_finalDestinationTD, 70, 80);
     Set(element.m_timeDistance, 1, 2);
-    EXPECT_EQ(element.GetNextDestinationTD(true).GetTimeS(IRDTimeDistance::ETDTAll), 500u);
-    EXPECT_EQ(element.GetNextDestinationTD(true).GetDistanceM(IRDTimeDistance::ETDTAll), 8000u);
-    EXPECT_EQ(element.GetFinalDestinationTD(true).GetTimeS(IRDTimeDistance::ETDTAll), 800u);
-    EXPECT_EQ(element.GetNextDestinationTD(false).GetTimeS(IRDTimeDistance::ETDTAll), 50u);
-    EXPECT_EQ(element.GetFinalDestinationTD(false).GetDistanceM(IRDTimeDistance::ETDTAll), 80u);
+    EXPECT_EQ(element.GetNextDestinationTD(true)->GetTimeS(IRDTimeDistance::ETDTAll), 500u);
+    EXPECT_EQ(element.GetNextDestinationTD(true)->GetDistanceM(IRDTimeDistance::ETDTAll), 8000u);
+    EXPECT_EQ(element.GetFinalDestinationTD(true)->GetTimeS(IRDTimeDistance::ETDTAll), 800u);
+    EXPECT_EQ(element.GetNextDestinationTD(false)->GetTimeS(IRDTimeDistance::ETDTAll), 50u);
+    EXPECT_EQ(element.GetFinalDestinationTD(false)->GetDistanceM(IRDTimeDistance::ETDTAll), 80u);
 }
 
 TEST_F(DescriptionTree, RemainderKeepsThePartsApart)
@@ -133,7 +133,7 @@ TEST_F(DescriptionTree, RemainderKeepsThePartsApart)
     element.m_nextDestinationTD.m_bSplit = false;
     element.m_timeDistance.SetTimeS(10, CRDTimeDistance::ETDSRestrictedEnd);
     element.m_timeDistance.SetDistanceM(100, CRDTimeDistance::ETDSRestrictedEnd);
-    const CRDTimeDistance& rest = static_cast<const CRDTimeDistance&>(element.GetNextDestinationTD(true));
+    const CRDTimeDistance& rest = static_cast<const CRDTimeDistance&>(*element.GetNextDestinationTD(true));
     EXPECT_EQ(rest.m_nUnrestrictedTimeS, 300u);
     EXPECT_EQ(rest.m_nUnrestrictedDistanceM, 3000u);
     EXPECT_EQ(rest.m_nRestrictedEndTimeS, 30u);

@@ -83,18 +83,18 @@ const IRDTimeDistance& Remainder(CRDTimeDistance& cache, const CRDTimeDistance& 
 
 } // namespace
 
-const IRDTimeDistance& CRDRouteElement::GetNextDestinationTD(bool excludeElement) const
+const IRDTimeDistance* CRDRouteElement::GetNextDestinationTD(bool excludeElement) const
 {
     if (!excludeElement)
-        return m_nextDestinationTD;
-    return Remainder(m_nextDestinationRemainder, m_nextDestinationTD, m_timeDistance);
+        return &m_nextDestinationTD;
+    return &Remainder(m_nextDestinationRemainder, m_nextDestinationTD, m_timeDistance);
 }
 
-const IRDTimeDistance& CRDRouteElement::GetFinalDestinationTD(bool excludeElement) const
+const IRDTimeDistance* CRDRouteElement::GetFinalDestinationTD(bool excludeElement) const
 {
     if (!excludeElement)
-        return m_finalDestinationTD;
-    return Remainder(m_finalDestinationRemainder, m_finalDestinationTD, m_timeDistance);
+        return &m_finalDestinationTD;
+    return &Remainder(m_finalDestinationRemainder, m_finalDestinationTD, m_timeDistance);
 }
 
 const pz::vector<const IRDRouteLink*>& CRDRouteElement::GetRouteLinks() const

@@ -90,7 +90,7 @@ class CRDGuidance : public IRDGuidance {
 public:
     CRDGuidance();
 
-    bool IsValid() const { return m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
+    bool IsValid() const override { return m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
     double GetHeading() const override { return m_heading; }
     int32 GetDirection() const override { return int32(m_guidanceDirection.GetDirection()); }
     int32 GetRoundaboutExit() const override { return int32(m_guidanceDirection.GetRoundaboutExit()); }
@@ -103,8 +103,8 @@ public:
     // a link, else the count on the side of the basic direction (or of an exit to that side).
     const IRDAbstractGeometry* GetAbstractGeometry(const IRDRouteLink* link) const override;
     const IRDPTInformationBase* GetPTInformationBase() const override { return &m_ptInformation; }
-    const CRDGuidanceDirection& GetGuidanceDirection() const { return m_guidanceDirection; }
-    uint32 GetMotorwayAccess() const { return m_motorwayAccess; }
+    const CRDGuidanceDirection& GetGuidanceDirection() const override { return m_guidanceDirection; }
+    uint32 GetMotorwayAccess() const override { return m_motorwayAccess; }
 
     CCoordinate m_coordinate;
     // Degrees; the builders use 1000.0 for none.
@@ -128,15 +128,15 @@ public:
     CRDRouteElement& operator=(const CRDRouteElement&) = delete;
 
     // The guidance carries an instruction (direction not 26).
-    bool IsValid() const { return m_guidance.m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
+    bool IsValid() const override { return m_guidance.m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
     const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override;
     const IRDGuidance* GetGuidance() const override { return &m_guidance; }
     const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
     int32 GetElementType() const override { return int32(m_elementType); }
-    const pz::Envelope<int>& GetEnvelopeIN() const { return m_envelope; }
+    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
     // With excludeElement: from the element's end instead of its start, cached on first ask.
-    const IRDTimeDistance& GetNextDestinationTD(bool excludeElement) const;
-    const IRDTimeDistance& GetFinalDestinationTD(bool excludeElement) const;
+    const IRDTimeDistance* GetNextDestinationTD(bool excludeElement) const override;
+    const IRDTimeDistance* GetFinalDestinationTD(bool excludeElement) const override;
 
     CRDGuidance m_guidance;
     pz::deque<pz::shared_ptr<IRDRouteLink>> m_routeLinks;
@@ -167,9 +167,9 @@ public:
     const IRouteWaypoint* GetDeparture() const override { return m_departure.get(); }
     const IRouteWaypoint* GetDestination() const override { return m_destination.get(); }
     const IRDPTInformation* GetPTInformation() const override { return &m_ptInformation; }
-    bool GetIncursCosts() const { return m_incursCosts; }
-    bool GetIsSignificant() const { return m_isSignificant; }
-    const pz::Envelope<int>& GetEnvelopeIN() const { return m_envelope; }
+    bool GetIncursCosts() const override { return m_incursCosts; }
+    bool GetIsSignificant() const override { return m_isSignificant; }
+    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
 
     CRDTimeDistance m_timeDistance;
     pz::shared_ptr<IRouteWaypoint> m_departure;
@@ -198,12 +198,12 @@ public:
     CRouteDescription& operator=(const CRouteDescription&) = delete;
 
     // At least one segment.
-    bool IsValid() const { return !m_segments.empty(); }
-    const pz::StringA& GetName() const { return m_name; }
-    uint64 GetMapUUID() const { return m_mapUUID; }
-    uint32 GetMapProvider() const { return m_mapProvider; }
-    bool GetIncursCosts() const { return m_incursCosts; }
-    uint32 GetRouteLinkMaxNumberOfCoordinates() const { return m_routeLinkMaxNumberOfCoordinates; }
+    bool IsValid() const override { return !m_segments.empty(); }
+    const pz::StringA& GetName() const override { return m_name; }
+    uint64 GetMapUUID() const override { return m_mapUUID; }
+    uint32 GetMapProvider() const override { return m_mapProvider; }
+    bool GetIncursCosts() const override { return m_incursCosts; }
+    uint32 GetRouteLinkMaxNumberOfCoordinates() const override { return m_routeLinkMaxNumberOfCoordinates; }
 
     // The route links of all route elements.
     uint32 GetRouteLinksCount() const override;
