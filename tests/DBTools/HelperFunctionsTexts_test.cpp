@@ -24,16 +24,6 @@ std::string Utf8(const pz::StringWBase& text) { return QString::fromUtf16(text.G
 
 pz::TLanguageCode Language(const char* code) { return pz::TLanguageCode(code, pz::TLanguageCode::eNormalizeDefault); }
 
-// The reader's language utilities answer from the translated strings.
-class StringsLanguageUtils : public qortest::FakeIsoLanguageUtils {
-public:
-    explicit StringsLanguageUtils(const CProtoStrings& strings) : m_Strings(strings) {}
-    const char16_t* GetString(uint32 id) const override { return m_Strings.GetString(id, true); }
-
-private:
-    const CProtoStrings& m_Strings;
-};
-
 class HelperFunctionsTextsTest : public qortest::PlatformTest {
 protected:
     void SetUp() override
@@ -46,7 +36,7 @@ protected:
         qortest::WriteTranslationsFile(path, qortest::SampleTranslations());
         m_pStrings.reset(new qortest::FileProtoStrings(path));
         ASSERT_TRUE(m_pStrings->SetCurrentLanguage(Language("eng")));
-        m_pUtils.reset(new StringsLanguageUtils(*m_pStrings));
+        m_pUtils.reset(new qortest::StringsLanguageUtils(*m_pStrings));
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, pz::make_shared<DBReader::CDBReader>(m_pUtils.get()));
         ASSERT_TRUE(m_pTools);
     }
@@ -75,7 +65,7 @@ protected:
 
     qortest::FileScratch m_Scratch;
     std::unique_ptr<qortest::FileProtoStrings> m_pStrings;
-    std::unique_ptr<StringsLanguageUtils> m_pUtils;
+    std::unique_ptr<qortest::StringsLanguageUtils> m_pUtils;
     pz::shared_ptr<CDBTools> m_pTools;
     char16_t m_SavedDecimal[2] = {}, m_SavedGroup[2] = {};
 };

@@ -6,7 +6,8 @@
 // The closing table gives the ratio (target at most 2: the same records and allocations, the
 // tree's own nodes and deque blocks beside the vector's growth).
 //
-// One run on a shared machine: std::vector 75.1 ms, ours 74.5 ms, ratio 0.99; 700,018 and 708,046
+// Two runs on a shared machine: std::vector 75.1 and 54.0 ms, ours 74.5 and 87.0 ms, ratios 0.99
+// and 1.61; 700,018 and 708,046
 // heap requests.
 #include "support/BenchMain.h"
 

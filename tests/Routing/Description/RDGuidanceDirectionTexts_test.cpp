@@ -35,16 +35,6 @@ CRDGuidanceDirection Of(uint32 direction)
 
 std::string Utf8(const pz::StringWBase& text) { return QString::fromUtf16(text.GetString()).toStdString(); }
 
-// Language utilities that answer texts from the strings reader.
-class StringsLanguageUtils : public qortest::FakeIsoLanguageUtils {
-public:
-    explicit StringsLanguageUtils(const CProtoStrings& strings) : m_Strings(strings) {}
-    const char16_t* GetString(uint32 id) const override { return m_Strings.GetString(id, true); }
-
-private:
-    const CProtoStrings& m_Strings;
-};
-
 // The short-name texts of the resource, British English; 0x93E4B982 and 0x54B195D8 have none.
 resourcewriter::TTranslations ShortNameTexts()
 {
@@ -79,7 +69,7 @@ protected:
         qortest::WriteTranslationsFile(path, ShortNameTexts());
         m_pStrings.reset(new qortest::FileProtoStrings(path));
         ASSERT_TRUE(m_pStrings->SetCurrentLanguage(pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeDefault)));
-        m_pUtils.reset(new StringsLanguageUtils(*m_pStrings));
+        m_pUtils.reset(new qortest::StringsLanguageUtils(*m_pStrings));
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, pz::make_shared<DBReader::CDBReader>(m_pUtils.get()));
         ASSERT_TRUE(m_pTools);
     }
@@ -93,7 +83,7 @@ protected:
 
     qortest::FileScratch m_Scratch;
     std::unique_ptr<qortest::FileProtoStrings> m_pStrings;
-    std::unique_ptr<StringsLanguageUtils> m_pUtils;
+    std::unique_ptr<qortest::StringsLanguageUtils> m_pUtils;
     pz::shared_ptr<CDBTools> m_pTools;
 };
 

@@ -97,20 +97,32 @@ const IRDTimeDistance* CRDRouteElement::GetFinalDestinationTD(bool excludeElemen
     return &Remainder(m_finalDestinationRemainder, m_finalDestinationTD, m_timeDistance);
 }
 
-const pz::vector<const IRDRouteLink*>& CRDRouteElement::GetRouteLinks() const
+namespace {
+
+// The plain pointers of a level's shares, as the index walk reads them. The view is rewritten
+// only when the level changed, so that readers of a finished tree on several threads only read.
+template <class T>
+const pz::vector<const T*>& View(const pz::deque<pz::shared_ptr<T>>& held, pz::vector<const T*>& view, std::mutex& lock)
 {
-    m_linkView.clear();
-    for (const pz::shared_ptr<IRDRouteLink>& link : m_routeLinks)
-        m_linkView.push_back(link.get());
-    return m_linkView;
+    std::lock_guard<std::mutex> hold(lock);
+    bool same = view.size() == held.size();
+    for (size_t i = 0; same && i < held.size(); ++i)
+        same = view[i] == held[i].get();
+    if (!same) {
+        view.clear();
+        for (const pz::shared_ptr<T>& item : held)
+            view.push_back(item.get());
+    }
+    return view;
 }
+
+} // namespace
+
+const pz::vector<const IRDRouteLink*>& CRDRouteElement::GetRouteLinks() const { return View(m_routeLinks, m_linkView, m_viewLock); }
 
 const pz::vector<const IRDRouteElement*>& CRDSegment::GetRouteElements() const
 {
-    m_elementView.clear();
-    for (const pz::shared_ptr<IRDRouteElement>& element : m_routeElements)
-        m_elementView.push_back(element.get());
-    return m_elementView;
+    return View(m_routeElements, m_elementView, m_viewLock);
 }
 
 CRouteDescription::~CRouteDescription()
@@ -118,13 +130,7 @@ CRouteDescription::~CRouteDescription()
     delete m_terrainProfile;
 }
 
-const pz::vector<const IRDSegment*>& CRouteDescription::GetSegments() const
-{
-    m_segmentView.clear();
-    for (const pz::shared_ptr<IRDSegment>& segment : m_segments)
-        m_segmentView.push_back(segment.get());
-    return m_segmentView;
-}
+const pz::vector<const IRDSegment*>& CRouteDescription::GetSegments() const { return View(m_segments, m_segmentView, m_viewLock); }
 
 namespace {
 

@@ -20,6 +20,8 @@
 #include <Routing/RDAbstractGeometry.h>
 #include <Routing/RouteDescription.h>
 
+#include <mutex>
+
 class CDBTools;
 class IRouteWaypoint;
 
@@ -150,8 +152,9 @@ public:
     uint32 m_elementType = EETNone;
 
 private:
-    // The links as the index walk reads them, refreshed from m_routeLinks on every ask.
+    // The links as the index walk reads them, refreshed from m_routeLinks when they changed.
     mutable pz::vector<const IRDRouteLink*> m_linkView;
+    mutable std::mutex m_viewLock;
 };
 
 // One leg between two waypoints.
@@ -186,6 +189,7 @@ public:
 
 private:
     mutable pz::vector<const IRDRouteElement*> m_elementView;
+    mutable std::mutex m_viewLock;
 };
 
 // The whole route: its legs in driving order, the map it was computed on, its totals and box,
@@ -233,4 +237,5 @@ public:
 
 private:
     mutable pz::vector<const IRDSegment*> m_segmentView;
+    mutable std::mutex m_viewLock;
 };
