@@ -7,8 +7,7 @@
 // tree's own nodes and deque blocks beside the vector's growth).
 //
 // Two runs on a shared machine: std::vector 75.1 and 54.0 ms, ours 74.5 and 87.0 ms, ratios 0.99
-// and 1.61; 700,018 and 708,046
-// heap requests.
+// and 1.61; 700,018 and 708,046 heap requests.
 #include "support/BenchMain.h"
 
 #include <Platform/Alloc/MemMgr.h>

@@ -10,6 +10,7 @@
 #include "support/CaptureLog.h"
 #include "support/FakeLanguageUtils.h"
 #include "support/PlatformFixture.h"
+#include "support/TranslatedMapTools.h"
 #include "support/TranslationsResource.h"
 
 #include <QString>
@@ -65,26 +66,20 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        const std::string path = m_Scratch / "Translations.proto";
-        qortest::WriteTranslationsFile(path, ShortNameTexts());
-        m_pStrings.reset(new qortest::FileProtoStrings(path));
-        ASSERT_TRUE(m_pStrings->SetCurrentLanguage(pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeDefault)));
-        m_pUtils.reset(new qortest::StringsLanguageUtils(*m_pStrings));
-        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, pz::make_shared<DBReader::CDBReader>(m_pUtils.get()));
+        m_pTexts.reset(new qortest::TranslatedMapTools(m_Scratch / "Translations.proto", ShortNameTexts(), "eng"));
+        m_pTools = m_pTexts->Tools();
         ASSERT_TRUE(m_pTools);
     }
     void TearDown() override
     {
-        m_pTools.reset();
-        m_pUtils.reset();
-        m_pStrings.reset();
+        m_pTools = nullptr;
+        m_pTexts.reset();
         qortest::PlatformTest::TearDown();
     }
 
     qortest::FileScratch m_Scratch;
-    std::unique_ptr<qortest::FileProtoStrings> m_pStrings;
-    std::unique_ptr<qortest::StringsLanguageUtils> m_pUtils;
-    pz::shared_ptr<CDBTools> m_pTools;
+    std::unique_ptr<qortest::TranslatedMapTools> m_pTexts;
+    CDBTools* m_pTools = nullptr;
 };
 
 TEST_F(GuidanceShortName, TextUpperCasedWithoutTrailingDots)
@@ -107,7 +102,7 @@ TEST_F(GuidanceShortName, TextUpperCasedWithoutTrailingDots)
         qortest::ScopedCaptureLog log;
         pz::StringW name;
         name.SetString(c.before);
-        Of(c.direction).GetShortName(name, m_pTools.get(), 1);
+        Of(c.direction).GetShortName(name, m_pTools, 1);
         EXPECT_EQ(Utf8(name), c.text);
         EXPECT_TRUE(qortest::AssertionLines(log).empty());
     }
@@ -127,7 +122,7 @@ TEST_F(GuidanceShortName, AnEmptyTextAsserts)
         name.SetString("stale");
         if (c.direction > 25)
             name.Empty();
-        Of(c.direction).GetShortName(name, c.tools ? m_pTools.get() : nullptr, 0);
+        Of(c.direction).GetShortName(name, c.tools ? m_pTools : nullptr, 0);
         EXPECT_TRUE(name.IsEmpty());
         const std::vector<std::string> lines = qortest::AssertionLines(log);
         ASSERT_EQ(lines.size(), 1u);
