@@ -9,6 +9,7 @@
 #include "support/CaptureLog.h"
 #include "support/FakeLanguageUtils.h"
 #include "support/PlatformFixture.h"
+#include "support/TranslatedMapTools.h"
 #include "support/TranslationsResource.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,6 @@ std::string Utf8(const pz::StringWBase& text) { return QString::fromUtf16(text.G
 
 pz::TLanguageCode Language(const char* code) { return pz::TLanguageCode(code, pz::TLanguageCode::eNormalizeDefault); }
 
-// The reader's language utilities answer from the translated strings.
-class StringsLanguageUtils : public qortest::FakeIsoLanguageUtils {
-public:
-    explicit StringsLanguageUtils(const CProtoStrings& strings) : m_Strings(strings) {}
-    const char16_t* GetString(uint32 id) const override { return m_Strings.GetString(id, true); }
-
-private:
-    const CProtoStrings& m_Strings;
-};
-
 class HelperFunctionsTextsTest : public qortest::PlatformTest {
 protected:
     void SetUp() override
@@ -42,19 +33,14 @@ protected:
         std::copy(pz::System::m_DecimalSep, pz::System::m_DecimalSep + 2, m_SavedDecimal);
         std::copy(pz::System::m_GroupSep, pz::System::m_GroupSep + 2, m_SavedGroup);
         Separators(u'.', u',');
-        const std::string path = m_Scratch / "Translations.proto";
-        qortest::WriteTranslationsFile(path, qortest::SampleTranslations());
-        m_pStrings.reset(new qortest::FileProtoStrings(path));
-        ASSERT_TRUE(m_pStrings->SetCurrentLanguage(Language("eng")));
-        m_pUtils.reset(new StringsLanguageUtils(*m_pStrings));
-        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, pz::make_shared<DBReader::CDBReader>(m_pUtils.get()));
+        m_pTexts.reset(new qortest::TranslatedMapTools(m_Scratch / "Translations.proto", qortest::SampleTranslations(), "eng"));
+        m_pTools = m_pTexts->Tools();
         ASSERT_TRUE(m_pTools);
     }
     void TearDown() override
     {
-        m_pTools.reset();
-        m_pUtils.reset();
-        m_pStrings.reset();
+        m_pTools = nullptr;
+        m_pTexts.reset();
         std::copy(m_SavedDecimal, m_SavedDecimal + 2, pz::System::m_DecimalSep);
         std::copy(m_SavedGroup, m_SavedGroup + 2, pz::System::m_GroupSep);
         qortest::PlatformTest::TearDown();
@@ -69,14 +55,13 @@ protected:
     std::string Dist(uint32 meters, int system, bool navigation, int& type, const char* language = "eng")
     {
         pz::StringW text;
-        type = H::_GetDistText(text, meters, H::q47UnitSystem(system), m_pTools.get(), navigation, Language(language));
+        type = H::_GetDistText(text, meters, H::q47UnitSystem(system), m_pTools, navigation, Language(language));
         return Utf8(text);
     }
 
     qortest::FileScratch m_Scratch;
-    std::unique_ptr<qortest::FileProtoStrings> m_pStrings;
-    std::unique_ptr<StringsLanguageUtils> m_pUtils;
-    pz::shared_ptr<CDBTools> m_pTools;
+    std::unique_ptr<qortest::TranslatedMapTools> m_pTexts;
+    CDBTools* m_pTools = nullptr;
     char16_t m_SavedDecimal[2] = {}, m_SavedGroup[2] = {};
 };
 
@@ -106,7 +91,7 @@ TEST_F(HelperFunctionsTextsTest, DistanceTextsAndUnitTypes)
     // The caller's buffer form writes the same.
     char16_t buffer[32] = {};
     pz::StringWS view(buffer, 32);
-    EXPECT_EQ(H::_GetDistText(view, 2600, H::eMetric, m_pTools.get(), true, Language("eng")), H::eUnitKilometres);
+    EXPECT_EQ(H::_GetDistText(view, 2600, H::eMetric, m_pTools, true, Language("eng")), H::eUnitKilometres);
     EXPECT_EQ(Utf8(view), "2.6 km");
 }
 
@@ -119,7 +104,7 @@ TEST_F(HelperFunctionsTextsTest, SystemSeparatorsRuleTheNumbers)
     EXPECT_EQ(Dist(1234, 0, false, type), "1,23 km");
     Separators(u'.', u',');
     pz::StringW text;
-    H::FormatDist_Int32(text, 1234567, m_pTools.get(), 0xEC49635D, Language("eng"));
+    H::FormatDist_Int32(text, 1234567, m_pTools, 0xEC49635D, Language("eng"));
     EXPECT_EQ(Utf8(text), "1,234,567 m");
     H::FormatDist_Int32(text, 1234567, nullptr, 0xEC49635D, Language("eng"));
     EXPECT_EQ(Utf8(text), "1,234,567");
@@ -142,7 +127,7 @@ TEST_F(HelperFunctionsTextsTest, DurationCoordinateStreetAndBitTexts)
     pz::StringW text(u"x");
     for (const auto& c : {std::make_pair(3725u, "1 h 2 min"), std::make_pair(45u, "0 min 45 s"),
                           std::make_pair(0u, "")}) {
-        H::_GetTimeText(text, c.first, m_pTools.get(), Language("eng"));
+        H::_GetTimeText(text, c.first, m_pTools, Language("eng"));
         EXPECT_EQ(Utf8(text), c.second) << c.first;
     }
     H::WgsToText(pz::Vec2<int>(-43200000, 167200000), text);

@@ -8,6 +8,8 @@
 #include <Routing/RouteDescription.h>
 #include <Routing/TerrainProfile.h>
 
+#include "support/RouteShape.h"
+
 #include <deque>
 #include <memory>
 
@@ -34,12 +36,12 @@ class Link : public IRDRouteLink {
 public:
     uint64 GetUUID() const override { return id; }
     const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return shape; }
+    const pz::vector<ICoordinate*>& GetGeometryRaw() const override { return shape.points(); }
     bool GetInverse() const override { return inverse; }
     bool GetRecalculationAllowed() const override { return recalculationAllowed; }
     uint64 id = 0;
     Totals totals;
-    pz::vector<TRDCoordinate> shape;
+    RouteShape shape;
     bool inverse = false;
     bool recalculationAllowed = true;
 };
@@ -101,9 +103,14 @@ public:
 class DescribedRoute : public CBaseRoute {
 public:
     IRouteDescription* GetDescription() const override { return &description; }
-    bool IsValidPTRoute() const override { return publicTransport; }
+    const CPTRoute& GetPTRoute() const override
+    {
+        m_pt.m_valid = publicTransport;
+        return m_pt;
+    }
     mutable Description description;
     bool publicTransport = false;
+    mutable CPTRoute m_pt;
 };
 
 } // namespace described

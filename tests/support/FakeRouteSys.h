@@ -1,13 +1,14 @@
 #pragma once
 // A calculated route for the route presentation's tests: links with their ids and lengths laid
 // end to end on a straight line from a start point, one engine unit per metre along x unless the
-// test gives each link its own end point. It is its own description and routing engine, answers
-// positions by distance along its links and records what it was asked. Its legacy containers
+// test gives each link its own end point. It is its own routing engine, describes its links as
+// one segment of one route element (the description is made anew when the links changed),
+// answers positions by distance along its links and records what it was asked. Its legacy containers
 // (path links and segments, waypoints) are the engine's own, reached through the engine's
 // protected members, and empty until a test builds them (LegacyRouteBuilder.h); it is ready
 // until a test says otherwise.
 #include <Engine/Navigation/RouteSys.h>
-#include <Routing/RouteDescription.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/RoutingEngine.h>
 #include <Routing/WaypointsList.h>
 
@@ -15,20 +16,17 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <vector>
 
 namespace qortest {
 
-class FakeRouteSys : public CRouteSys, public IRDRouteDescription, public CRoutingEngine {
+class FakeRouteSys : public CRouteSys, public CRoutingEngine {
 public:
-    struct TLink : public IRDRouteLink, public CRDTimeDistance {
+    struct TLink {
         TLink(uint64 id, uint32 metres, pz::Vec2<int> from, pz::Vec2<int> to) : m_id(id), m_metres(metres), m_from(from), m_to(to) {}
-        uint64 GetUUID() const override { return m_id; }
-        const IRDTimeDistance* GetTimeDistance() const override { return this; }
-        using CRDTimeDistance::GetDistanceM;
-        uint32 GetDistanceM(ETDType part) const override { return part == ETDTAll ? m_metres : 0; }
         uint64 m_id;
         uint32 m_metres;
         pz::Vec2<int> m_from, m_to;
@@ -103,9 +101,14 @@ public:
         return -12;
     }
     const CRoutingEngine* GetRoutingEngine() const override { return this; }
-    const IRDRouteDescription* GetDescription() const override { return m_computed ? this : nullptr; }
-    uint32 GetRouteLinksCount() const override { return uint32(m_links.size()); }
-    const IRDRouteLink* GetRouteLink(uint32 index) const override { return &m_links[index]; }
+    const CRouteDescription* GetDescription() const override
+    {
+        if (!m_computed)
+            return nullptr;
+        std::lock_guard<std::mutex> hold(m_describing);
+        Describe();
+        return &m_description;
+    }
     void SetReady(bool ready) { m_state = ready ? CRoutingEngine::Ready : CRoutingEngine::Idle; }
 
     void SetRemainingParts(uint32 first, uint32 second)
@@ -126,6 +129,39 @@ public:
     mutable std::vector<TCall> m_calls;
 
 private:
+    // The links as a departure element and one element of route links, each link's shape from
+    // its start to its end point; kept while the links stay as they were.
+    void Describe() const
+    {
+        std::vector<int64> seen;
+        for (const TLink& link : m_links)
+            seen.insert(seen.end(), {int64(link.m_id), link.m_metres, link.m_from.x, link.m_from.y, link.m_to.x, link.m_to.y});
+        if (!m_description.m_segments.empty() && seen == m_described)
+            return;
+        m_described = seen;
+        m_description.m_segments.clear();
+        pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
+        segment->m_routeElements.push_back(pz::make_shared<CRDRouteElement>());
+        pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
+        for (const TLink& link : m_links) {
+            pz::shared_ptr<CRDRouteLink> described = pz::make_shared<CRDRouteLink>();
+            described->m_uuid = link.m_id;
+            described->m_linkType = 0;
+            described->m_timeDistance.Assign(0, link.m_metres);
+            for (const pz::Vec2<int>& p : {link.m_from, link.m_to}) {
+                CCoordinate* c = new CCoordinate;
+                c->AssignN(p);
+                described->m_geometryRaw.push_back(c);
+            }
+            element->m_routeLinks.push_back(described);
+        }
+        segment->m_routeElements.push_back(element);
+        m_description.m_segments.push_back(segment);
+    }
+
+    mutable std::mutex m_describing;
+    mutable CRouteDescription m_description;
+    mutable std::vector<int64> m_described;
     bool m_hasParts = false;
     uint32 m_parts[2] = {0, 0};
 };

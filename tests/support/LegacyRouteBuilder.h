@@ -1,8 +1,8 @@
 #pragma once
-// Builds the legacy containers of a FakeRouteSys as the route calculation fills them: links given
-// in driving order with their shape, metres, draw type, joined flag and waypoint, stored from the
-// destination backwards (path link 0 is the route's last link), and instructions naming the link
-// after their turn by its driving index.
+// Builds the legacy containers of a FakeRouteSys as the route calculation fills them: route links
+// given in driving order with their shape, metres, draw type, joined flag and waypoint, stored from
+// the destination backwards (path link 0 is the route's last link), and instructions naming the
+// link after their turn by its driving index, each with a route element over the links it names.
 #include "support/FakeRouteSys.h"
 
 #include <vector>
@@ -17,37 +17,6 @@ public:
         uint8 type = 5;
         bool joined = false;
         int16 waypoint = 0x7FFF;
-    };
-
-    class Link : public IRDRouteLink, public CRDRouteLinkAttributes {
-    public:
-        explicit Link(const TLinkSpec& spec) : m_spec(spec)
-        {
-            for (const pz::Vec2<int>& p : spec.shape)
-                m_shape.push_back(TRDCoordinate{p});
-        }
-        uint64 GetUUID() const override { return uint64(uintptr_t(this)); }
-        const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-        const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_shape; }
-        const IRDRouteLinkAttributes* GetAttributes() const override { return this; }
-        bool GetJoinedLink() const override { return m_spec.joined; }
-        uint8 GetMapDrawTypeFromClass() const override { return m_spec.type; }
-
-    private:
-        TLinkSpec m_spec;
-        pz::vector<TRDCoordinate> m_shape;
-    };
-
-    class Element : public IRDRouteElement, public IRDGuidance {
-    public:
-        explicit Element(double heading) : m_heading(heading) {}
-        const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override { return m_links; }
-        const IRDGuidance* GetGuidance() const override { return this; }
-        double GetHeading() const override { return m_heading; }
-        pz::vector<const IRDRouteLink*> m_links;
-
-    private:
-        double m_heading;
     };
 
     explicit LegacyRouteBuilder(FakeRouteSys& route) : m_route(route) {}
@@ -73,8 +42,18 @@ public:
         m_route.m_pathLinks.clear();
         m_driving.clear();
         for (auto it = driving.rbegin(); it != driving.rend(); ++it) {
-            // The path link owns its route link, as the engine's path links do.
-            const pz::shared_ptr<Link> link = pz::make_shared<Link>(*it);
+            // The path link owns its route link, as the engine's path links do; the link's address
+            // is its id.
+            const pz::shared_ptr<CRDRouteLink> link = pz::make_shared<CRDRouteLink>();
+            link->m_uuid = uint64(uintptr_t(link.get()));
+            link->m_linkType = 0;
+            for (const pz::Vec2<int>& p : it->shape) {
+                CCoordinate* c = new CCoordinate;
+                c->AssignN(p);
+                link->m_geometryRaw.push_back(c);
+            }
+            link->m_attributes.SetClassFromLegacy(it->type);
+            link->m_attributes.m_bJoinedLink = it->joined;
             TLinkPathData data;
             data.m_length = it->metres;
             data.m_length2 = it->metres;
@@ -82,7 +61,7 @@ public:
             data.m_waypointIndex = it->waypoint;
             data.m_mapDrawType = it->type;
             m_route.m_pathLinks.push_back(data);
-            m_driving.insert(m_driving.begin(), link.get());
+            m_driving.insert(m_driving.begin(), link);
         }
     }
     // Path link index of the link at driving index d.
@@ -92,9 +71,10 @@ public:
     uint32 Instruction(int32 d, uint32 kind = 0, double heading = 90.0, std::vector<int32> elementLinks = {},
                        pz::Vec2<int> position = pz::Vec2<int>(0, 0))
     {
-        const pz::shared_ptr<Element> element = pz::make_shared<Element>(heading);
+        const pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
+        element->m_guidance.m_heading = heading;
         for (int32 e : elementLinks)
-            element->m_links.push_back(m_driving[size_t(e)]);
+            element->m_routeLinks.push_back(m_driving[size_t(e)]);
         TPathSegmentData segment;
         segment.m_position = position;
         segment.m_linkIndex = PathIndex(d);
@@ -106,7 +86,7 @@ public:
 
 private:
     FakeRouteSys& m_route;
-    std::vector<const Link*> m_driving;
+    std::vector<pz::shared_ptr<IRDRouteLink>> m_driving;
 };
 
 } // namespace qortest

@@ -1,9 +1,10 @@
 #pragma once
 // Translations resources made by the resource writer: the ids and British English texts of the
 // unit, time, exit and error words and of the map providers with the shipped aliases, a
-// translation with one translated string, and a strings reader over a file whose path lookups it
-// counts.
+// translation with one translated string, a strings reader over a file whose path lookups it
+// counts, and language utilities answering from a strings reader.
 #include <DBTools/ProtoStrings.h>
+#include "support/FakeLanguageUtils.h"
 #include <ResourceWriter/TranslationsWriter.h>
 
 #include <QString>
@@ -121,6 +122,16 @@ public:
 
     std::string m_Path;
     int m_PathLookups = 0;
+};
+
+// Language utilities whose texts are the strings reader's (untranslated strings allowed).
+class StringsLanguageUtils : public FakeIsoLanguageUtils {
+public:
+    explicit StringsLanguageUtils(const CProtoStrings& strings) : m_Strings(strings) {}
+    const char16_t* GetString(uint32 id) const override { return m_Strings.GetString(id, true); }
+
+private:
+    const CProtoStrings& m_Strings;
 };
 
 } // namespace qortest

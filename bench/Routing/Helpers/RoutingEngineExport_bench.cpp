@@ -116,11 +116,9 @@ bool Build(TWorld& world)
         plain.ids.push_back(id);
         plain.reverse.push_back(link.inverse);
         for (int k = 0; k < kShapePoints; ++k) {
-            TRDCoordinate c;
-            c.m_point = pz::Vec2<int>(x, y);
-            link.shape.push_back(c);
-            plain.coordinates.push_back(c.GetLongitude());
-            plain.coordinates.push_back(c.GetLatitude());
+            link.shape.push_back(pz::Vec2<int>(x, y));
+            plain.coordinates.push_back(link.shape.points().back()->GetLongitude());
+            plain.coordinates.push_back(link.shape.points().back()->GetLatitude());
             if (k + 1 < kShapePoints) {
                 x += int(step(random) * kUnits);
                 y += int(step(random) * kUnits);

@@ -71,8 +71,8 @@ void Build(TWorld& world)
             const int n = e * kLinksPerElement + l;
             qortest::legacypath::Link& link = r.AddLink(0x0000000300000000ull + uint64(n), 40 + n % 7, 3 + n % 5);
             link.attributes.speed = 8.0 + n % 20;
-            link.shape.push_back(TRDCoordinate{pz::Vec2<int>(n * 25, n * 10)});
-            link.shape.push_back(TRDCoordinate{pz::Vec2<int>(n * 25 + 25, n * 10 + 10)});
+            link.shape.push_back(pz::Vec2<int>(n * 25, n * 10));
+            link.shape.push_back(pz::Vec2<int>(n * 25 + 25, n * 10 + 10));
             link.envelope = pz::Envelope<int>(n * 25, n * 10, n * 25 + 25, n * 10 + 10, false);
         }
     }
@@ -108,7 +108,7 @@ void BenchPeer(benchmark::State& state)
                 for (size_t li = ls.size(); li-- > 0; --index) {
                     const IRDRouteLink* l = ls[li];
                     const pz::Envelope<int> envelope = l->GetEnvelopeIN();
-                    const pz::Vec2<int> first = l->GetGeometryRaw().front().Vec2iN();
+                    const pz::Vec2<int> first = l->GetGeometryRaw().front()->Vec2iN();
                     const uint64 id = l->GetUUID();
                     const int32 length = int32(l->GetTimeDistance()->GetDistanceM(0));
                     links.push_back(TPlainLink{{envelope.left, envelope.top, envelope.right, envelope.bottom},

@@ -1,6 +1,6 @@
 // A route link's hash keeps a map link's driving directions apart: the id's high word, then the
 // low word shifted left by one with the inverse flag in bit 0. Its traffic mark is one byte.
-#include <Routing/RouteDescription.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 
 #include <gtest/gtest.h>
 

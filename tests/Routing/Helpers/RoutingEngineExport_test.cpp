@@ -66,9 +66,7 @@ DescribedRoute& Describe(DescribedRoute& route, const std::vector<TShape>& shape
         link.id = firstId + i;
         link.totals.length = 100;
         for (const auto& p : shapes[i]) {
-            TRDCoordinate c;
-            c.m_point = pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits)));
-            link.shape.push_back(c);
+            link.shape.push_back(pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits))));
         }
         d.elements.back().links.push_back(&link);
     }

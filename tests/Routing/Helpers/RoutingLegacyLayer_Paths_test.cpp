@@ -430,8 +430,8 @@ TEST_F(LegacyContainersTest, FillPathLinkByLinkType)
         l.attributes.speed = 1.25; // x 3.5999999 is just below 4.5
         l.inverse = true;
         l.envelope = pz::Envelope<int>(1, 2, 3, 4, false);
-        l.shape.push_back(TRDCoordinate{pz::Vec2<int>(10, 20)});
-        l.shape.push_back(TRDCoordinate{pz::Vec2<int>(30, 40)});
+        l.shape.push_back(pz::Vec2<int>(10, 20));
+        l.shape.push_back(pz::Vec2<int>(30, 40));
         TLinkPathData entry;
         entry.m_departure = 99;
         entry.m_arrival = 99;
@@ -543,7 +543,7 @@ TEST_F(LegacyContainersTest, RangeLinksOfTheSecondElementInReverse)
     for (int i = 0; i < 3; ++i) {
         Link& l = route.AddLink(0x0000000100000000ull * uint64(i + 1) + uint64(i + 10), 100 + i, 10 + i);
         l.type = i; // every type keeps both halves
-        l.shape.push_back(TRDCoordinate{pz::Vec2<int>(i, -i)});
+        l.shape.push_back(pz::Vec2<int>(i, -i));
         l.envelope = pz::Envelope<int>(i, i, i + 1, i + 1, false);
         links[i] = &l;
     }

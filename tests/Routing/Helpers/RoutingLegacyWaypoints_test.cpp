@@ -202,7 +202,7 @@ private:
     const IRouteWaypoint* m_to;
 };
 
-class Described : public IRouteDescription, public IBaseRoute {
+class Described : public IRouteDescription, public CBaseRoute {
 public:
     uint32 GetRouteLinksCount() const override { return 0; }
     const IRDRouteLink* GetRouteLink(uint32) const override { return nullptr; }

@@ -493,9 +493,8 @@ TEST_F(OverTrackModuleTest, ARecalculationComputesTheFirstSegmentOnlyAndNeverMer
             old.description.links.emplace_back();
             described::Link& link = old.description.links.back();
             link.id = id;
-            link.shape.resize(2);
-            link.shape[0].m_point = pz::Vec2<int>(1, 1);
-            link.shape[1].m_point = pz::Vec2<int>(int(id) * 10, int(id) * 20 + 1);
+            link.shape.push_back(pz::Vec2<int>(1, 1));
+            link.shape.push_back(pz::Vec2<int>(int(id) * 10, int(id) * 20 + 1));
         }
         TOrigRouteData original;
         original.m_pRoute = &old;

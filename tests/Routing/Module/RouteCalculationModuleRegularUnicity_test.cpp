@@ -421,9 +421,8 @@ TEST_F(RegularUnicityTest, MergeWithTheOldRouteObject)
             link.id = d.id;
             link.inverse = d.inverse;
             link.recalculationAllowed = d.allowed;
-            link.shape.resize(2);
-            link.shape[0].m_point = pz::Vec2<int>(1, 1);
-            link.shape[1].m_point = pz::Vec2<int>(int(d.id) * 10, int(d.id) * 20 + 1);
+            link.shape.push_back(pz::Vec2<int>(1, 1));
+            link.shape.push_back(pz::Vec2<int>(int(d.id) * 10, int(d.id) * 20 + 1));
         }
         pz::shared_ptr<CBaseRoute> route = MakeRoute(fresh);
         CRouteWaypoint to(0);

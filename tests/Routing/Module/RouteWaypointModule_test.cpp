@@ -3,6 +3,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 #include <DBTools/WGS84Utils.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/Coordinate.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteProgressData.h>

@@ -5,7 +5,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Icon/IconImpl.h>
 #include <QTreeTools/QTreeDef.h>
-#include <Routing/RouteDescription.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/RoutingEngine.h>
 #include <Sphere/Labels/LabelRecords.h>
 
@@ -117,7 +117,7 @@ void CRouteLabelDataProvider::Rebuild()
     m_tiles.clear();
     m_labels.clear();
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
-    const IRDRouteDescription* own = route ? route->GetDescription() : nullptr;
+    const CRouteDescription* own = route ? route->GetDescription() : nullptr;
     if (!own)
         return;
 
@@ -126,7 +126,7 @@ void CRouteLabelDataProvider::Rebuild()
     pz::vector<uint64> shared;
     for (const pz::weak_ptr<const CRouteSys>& held : m_siblings) {
         const pz::shared_ptr<const CRouteSys> sibling = held.lock();
-        const IRDRouteDescription* description = sibling ? sibling->GetDescription() : nullptr;
+        const CRouteDescription* description = sibling ? sibling->GetDescription() : nullptr;
         if (!description)
             continue;
         for (IRDIterRLEx it = description->beginRLEx(), end = description->endRLEx(); it != end; ++it)

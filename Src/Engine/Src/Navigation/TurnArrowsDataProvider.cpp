@@ -28,7 +28,7 @@ bool FirstShapePoint(const IRDRouteLink* link, pz::Vec2<int>& point)
 {
     if (!link || link->GetGeometryRaw().empty())
         return false;
-    point = link->GetGeometryRaw().front().Vec2iN();
+    point = link->GetGeometryRaw().front()->Vec2iN();
     return true;
 }
 

@@ -87,8 +87,8 @@ pz::Vec2<int>* CTurnPoints::GetStreetPointsAndType(uint32 linkIndex, uint32& cou
     if (!links || linkIndex >= links->size())
         return nullptr;
     const TLinkPathData& link = (*links)[linkIndex];
-    static const pz::vector<TRDCoordinate> none;
-    const pz::vector<TRDCoordinate>& shape = link.m_routeLink ? link.m_routeLink->GetGeometryRaw() : none;
+    static const pz::vector<ICoordinate*> none;
+    const pz::vector<ICoordinate*>& shape = link.m_routeLink ? link.m_routeLink->GetGeometryRaw() : none;
     // At least one point, so that a link without shape still has a buffer.
     const size_t needed = shape.empty() ? 1 : shape.size();
     if (!m_streetPoints || needed > size_t(m_streetCapacity)) {
@@ -103,7 +103,7 @@ pz::Vec2<int>* CTurnPoints::GetStreetPointsAndType(uint32 linkIndex, uint32& cou
         m_streetCapacity = int32(needed);
     }
     for (size_t i = 0; i < shape.size(); ++i)
-        m_streetPoints[i] = shape[i].Vec2iN();
+        m_streetPoints[i] = shape[i]->Vec2iN();
     count = uint32(shape.size());
     type = link.m_mapDrawType;
     return m_streetPoints;

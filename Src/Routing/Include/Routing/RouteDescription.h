@@ -16,25 +16,12 @@
 #include <Routing/Description/RDRouteLinkAttributes.h>
 #include <Routing/Description/RDSigns.h>
 #include <Routing/Description/RDTimeDistance.h>
+#include <Routing/Module/Coordinate.h>
 
 class IRDAbstractGeometry;
 
 class CTerrainProfile;
 class IRouteWaypoint;
-
-// One shape point of a route link.
-struct TRDCoordinate {
-    pz::Vec2<int> m_point;
-    // In engine coordinates.
-    pz::Vec2<int> Vec2iN() const { return m_point; }
-    // Degrees.
-    double GetLatitude() const { return m_point.y / 3200000.0; }
-    double GetLongitude() const { return m_point.x / 3200000.0; }
-    bool HasAltitude() const { return m_hasAltitude; }
-    // Metres; read only when m_hasAltitude.
-    double m_altitude = 0.0;
-    bool m_hasAltitude = false;
-};
 
 class CDBTools;
 class CLinkDD;
@@ -56,10 +43,10 @@ public:
     // Two routes that run over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
     virtual const IRDTimeDistance* GetTimeDistance() const = 0;
-    // The shape in driving order; empty when the link has none.
-    virtual const pz::vector<TRDCoordinate>& GetGeometryRaw() const
+    // The shape in driving order, owned by the link; empty when the link has none.
+    virtual const pz::vector<ICoordinate*>& GetGeometryRaw() const
     {
-        static const pz::vector<TRDCoordinate> none;
+        static const pz::vector<ICoordinate*> none;
         return none;
     }
     // Null when the link has none.
@@ -94,29 +81,6 @@ public:
     virtual void SetTrafficImpact(uint32 impact) const { (void)impact; }
 };
 
-
-// The route link as the route description builds it, with the match of a coordinate onto it.
-class CRDRouteLink : public IRDRouteLink {
-public:
-    uint64 GetUUID() const override { return m_uuid; }
-    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-    const pz::vector<TRDCoordinate>& GetGeometryRaw() const override { return m_geometry; }
-
-    // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
-    // result with flags in the match information all route links share. False when the link has
-    // no shape.
-    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags);
-    // The last match of any route link.
-    static const CRDMatchInformation& GetMatchInformation();
-
-    uint32 GetTrafficImpact() const override { return m_nTrafficImpact; }
-    // Keeps the low 8 bits.
-    void SetTrafficImpact(uint32 impact) const override { m_nTrafficImpact = uint8(impact); }
-
-    uint64 m_uuid = ~uint64(0);
-    pz::vector<TRDCoordinate> m_geometry;
-    mutable uint8 m_nTrafficImpact = 0;
-};
 
 // The manoeuvre of a route element.
 class IRDGuidance {

@@ -2,7 +2,7 @@
 // not yet filled from the map nor matched, so callers keep what they had. The route description
 // replaces these bodies; they stand alone in their object so that a test program's doubles can
 // take their place at link time.
-#include <Routing/RouteDescription.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 
 #include <Platform/STL/shared_ptr.h>
 

@@ -43,8 +43,8 @@ const IRouteDescription* DescriptionOf(const CRoutingEngine& engine)
     return route ? route->GetDescription() : nullptr;
 }
 
-uint32 TotalTime(const IRDRouteDescription& d) { return d.GetTimeDistance() ? d.GetTimeDistance()->GetTimeS(0) : 0; }
-uint32 TotalLength(const IRDRouteDescription& d)
+uint32 TotalTime(const IRouteDescription& d) { return d.GetTimeDistance() ? d.GetTimeDistance()->GetTimeS(0) : 0; }
+uint32 TotalLength(const IRouteDescription& d)
 {
     return d.GetTimeDistance() ? d.GetTimeDistance()->GetDistanceM(0) : 0;
 }
@@ -98,11 +98,7 @@ geoparser::TCoordinate WaypointPoint(const TWayPoint& waypoint, const char* form
     return point;
 }
 
-pz::Vec2<int> EnginePoint(const TRDCoordinate& c)
-{
-    return pz::Vec2<int>(int(std::lround(c.GetLongitude() * kUnitsPerDegree)),
-                         int(std::lround(c.GetLatitude() * kUnitsPerDegree)));
-}
+pz::Vec2<int> EnginePoint(const ICoordinate* c) { return c->Vec2iN(); }
 
 // Every shape point of the route's links, with elevations when the route has a profile.
 void FillTrack(geoparser::TTrack& track, const CRoutingEngine& engine, const IRouteDescription& description)
@@ -118,7 +114,7 @@ void FillTrack(geoparser::TTrack& track, const CRoutingEngine& engine, const IRo
         if (!link)
             continue;
         uint32 along = linkStart;
-        const pz::vector<TRDCoordinate>& shape = link->GetGeometryRaw();
+        const pz::vector<ICoordinate*>& shape = link->GetGeometryRaw();
         for (size_t k = 0; k < shape.size(); ++k) {
             geoparser::TCoordinate point;
             point.m_position = EnginePoint(shape[k]);
@@ -219,12 +215,12 @@ private:
         for (IRDIterRLEx it = description.beginRLEx(), end = description.endRLEx(); it != end; ++it) {
             if (!*it)
                 continue;
-            for (const TRDCoordinate& c : (*it)->GetGeometryRaw()) {
+            for (const ICoordinate* c : (*it)->GetGeometryRaw()) {
                 pz::YajlGen point = list.array();
-                point.set(c.GetLongitude());
-                point.set(c.GetLatitude());
-                if (c.HasAltitude())
-                    point.set(c.m_altitude);
+                point.set(c->GetLongitude());
+                point.set(c->GetLatitude());
+                if (c->HasAltitude())
+                    point.set(c->GetAltitude());
             }
         }
     }
@@ -347,11 +343,11 @@ bool CRoutingEngine::Export(pz::BinMem& stream, int format)
         for (IRDIterRLEx it = description->beginRLEx(), end = description->endRLEx(); it != end; ++it) {
             if (!*it)
                 continue;
-            for (const TRDCoordinate& c : (*it)->GetGeometryRaw()) {
+            for (const ICoordinate* c : (*it)->GetGeometryRaw()) {
                 // '.' whatever the process locale.
                 char lat[320], lon[320], line[650];
-                const int n = std::snprintf(line, sizeof line, "%s,%s", pz::FtoA(c.GetLatitude(), lat),
-                                            pz::FtoA(c.GetLongitude(), lon));
+                const int n = std::snprintf(line, sizeof line, "%s,%s", pz::FtoA(c->GetLatitude(), lat),
+                                            pz::FtoA(c->GetLongitude(), lon));
                 if (n < 0 || size_t(n) >= sizeof line)
                     return false;
                 if (stream.Write(line, static_cast<unsigned long>(n)) != static_cast<unsigned long>(n) || stream.Write("\n", 1) != 1)
@@ -600,7 +596,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
     turn.TrimRight(u'.');
 
     const int elementType = segment.m_routeElement->GetElementType();
-    const bool publicTransport = m_baseRoute && m_baseRoute->IsValidPTRoute();
+    const bool publicTransport = m_baseRoute && m_baseRoute->GetPTRoute().IsValid();
     bool flag = publicTransport;
     if (flag && elementType == 0)
         flag = index != 0 && index != count - 1;

@@ -141,8 +141,8 @@ int32 TransitKindOf(const IRDSegment& segment)
 
 void FirstPointOf(const IRDRouteLink& link, TLinkPathData& entry)
 {
-    const pz::vector<TRDCoordinate>& shape = link.GetGeometryRaw();
-    entry.m_firstPoint = shape.empty() ? pz::Vec2<int>(kNoLinkId, kNoLinkId) : shape.front().Vec2iN();
+    const pz::vector<ICoordinate*>& shape = link.GetGeometryRaw();
+    entry.m_firstPoint = shape.empty() ? pz::Vec2<int>(kNoLinkId, kNoLinkId) : shape.front()->Vec2iN();
 }
 
 } // namespace
@@ -276,7 +276,7 @@ bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute* route, pz::deque<TPa
     bool P = false;
     // Every time is handed on in local time, as the arrays' readers expect.
     const int64 Z = int64(pz::Time::GetTimeZone()) * 60000000;
-    const bool publicTransport = route->IsValidPTRoute();
+    const bool publicTransport = route->GetPTRoute().IsValid();
 
     TPathSegmentData element;
     TLinkPathData link;

@@ -268,10 +268,10 @@ void CRouteCalculationModule_Regular::SearchAndTruncateToMergePosition(const IBa
             break;
         TMatch match;
         match.position = i;
-        const pz::vector<TRDCoordinate>& geometry = link->GetGeometryRaw();
+        const pz::vector<ICoordinate*>& geometry = link->GetGeometryRaw();
         match.hasPoint = !geometry.empty();
         if (match.hasPoint)
-            match.point = geometry.back().Vec2iN();
+            match.point = geometry.back()->Vec2iN();
         if (link->GetRecalculationAllowed())
             allowed = match;
         fallback = match;

@@ -10,7 +10,7 @@
 #include <Routing/Module/RoutePreferencesModule.h>
 #include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RouteStateVector.h>
-#include <Routing/RouteDescription.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 
 #include <climits>
 #include <cmath>

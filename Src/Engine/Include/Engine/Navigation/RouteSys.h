@@ -15,7 +15,7 @@
 #include <atomic>
 
 class CRoutingEngine;
-class IRDRouteDescription;
+class CRouteDescription;
 
 // A route calculation's error: 0 success, 5 cancelled, 8 failed, 16 network error, 18 busy.
 using TAlgErrors = int32;
@@ -86,7 +86,7 @@ public:
     // The route's calculation; null when it has none.
     virtual const CRoutingEngine* GetRoutingEngine() const { return nullptr; }
     // The computed route's description; null without a computed route.
-    virtual const IRDRouteDescription* GetDescription() const { return nullptr; }
+    virtual const CRouteDescription* GetDescription() const { return nullptr; }
     // The requested result type of the preferences: 0 a route, 1 a range.
     int GetResultType() const { return m_preferences.GetResultType(); }
     const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }

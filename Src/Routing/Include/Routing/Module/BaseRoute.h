@@ -1,29 +1,33 @@
 #pragma once
 // One computed route. Before it is described it is its calculation data: the calculation links
 // the search found, in travel order, with the route's totals. The data is made on first use.
+#include <Engine/ApiImpl/PTRoute.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Types.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 
 class IRCLink;
-class IRouteDescription;
 
 class IBaseRoute : public pzAlloc {
 public:
-    // Set on an alternative after a calculation: what a later reroute may spend to stay on it.
-    virtual void SetMaxCostDiffFromOptimal(uint32) {}
-
     virtual ~IBaseRoute() = default;
+    // Calculation links held, or else a described segment.
+    virtual bool IsValid() const = 0;
+    // The calculation links in travel order, owned by the route; made empty on first use.
+    virtual pz::deque<IRCLink*>& GetRouteCalculationLinks() const = 0;
+    // The route's description; null until it is described.
+    virtual IRouteDescription* GetDescription() const { return nullptr; }
     // A link that belongs to this route only (0 when none) and its direction: a reroute keeps to
     // the alternative it names.
     virtual uint64 GetLinkUniqueUUID() const { return 0; }
     virtual bool GetLinkUniqueUUIDIsInverse() const { return false; }
     // How much more than the optimal route this one may cost.
     virtual uint32 GetMaxCostDiffFromOptimal() const { return 0; }
-    // A valid public-transport route (the public-transport part lands with its module).
-    virtual bool IsValidPTRoute() const { return false; }
-    // The route's description; null until it is described.
-    virtual IRouteDescription* GetDescription() const { return nullptr; }
+    // Set on an alternative after a calculation: what a later reroute may spend to stay on it.
+    virtual void SetMaxCostDiffFromOptimal(uint32) {}
+    // Empty and invalid on a route computed on board.
+    virtual const CPTRoute& GetPTRoute() const = 0;
 };
 
 class CBaseRoute : public IBaseRoute {
@@ -57,8 +61,13 @@ public:
     CBaseRoute(const CBaseRoute&) = delete;
     CBaseRoute& operator=(const CBaseRoute&) = delete;
 
-    // The calculation data, made empty when there is none; null only when the heap is exhausted.
-    // Not for two threads at once.
+    bool IsValid() const override;
+    pz::deque<IRCLink*>& GetRouteCalculationLinks() const override { return GetRCData()->m_links; }
+    const CPTRoute& GetPTRoute() const override { return m_ptRoute; }
+    // Held for the route's whole life; empty until the route is described.
+    IRouteDescription* GetDescription() const override { return &m_description; }
+
+    // The calculation data, made empty when there is none. Not for two threads at once.
     CRCData* GetRCData() const;
     bool HasRCData() const { return m_pRCData != nullptr; }
     // Deletes the calculation data with its links; nothing happens without any.
@@ -67,7 +76,8 @@ public:
     uint32 GetTimeStampOffset() const { return m_nTimeStampOffset; }
     // CRC-32 over the links, 8 bytes each, little-endian: (low word << 1) | inverse, then the high
     // word; 0 without calculation data. Tells a recalculated route identical to the one it replaces.
-    int32 GetCRCFilter() const;
+    // The low word's top bit falls away: earlier routes' values were formed so and are compared.
+    uint32 GetCRCFilter() const;
     // Exchanges the calculation data of the two routes: links and totals move at once.
     void SwapRCData(CBaseRoute& other);
 
@@ -83,7 +93,10 @@ public:
 
 private:
     mutable CRCData* m_pRCData = nullptr;
+    // Built in place by the description module through the const route the pipeline hands on.
+    mutable CRouteDescription m_description;
     uint32 m_maxCostDiff = 0;
     uint8 m_nVerbose = 0;
     uint32 m_nTimeStampOffset = 0;
+    CPTRoute m_ptRoute;
 };

@@ -1,0 +1,241 @@
+#pragma once
+// The route description's tree: a description holds segments (one leg between two waypoints), a
+// segment route elements (a stretch ending at one guidance point), a route element route links
+// (one map link, or the used part of one, in driving order). Each level is held by shared pointer
+// in its parent's deque, and each has its time and distance and its bounding box. Readers walk
+// the tree through the interfaces of Routing/RouteDescription.h; the builders fill it in place.
+//
+//   CRouteDescription ── m_segments ── CRDSegment ── m_routeElements ── CRDRouteElement
+//                                                                        ├─ m_guidance (CRDGuidance)
+//                                                                        └─ m_routeLinks ── CRDRouteLink
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/Strings/DString.h>
+#include <Routing/Description/RDGuidanceDirection.h>
+#include <Routing/Description/RDPTInformation.h>
+#include <Routing/Description/RDRouteLinkAttributes.h>
+#include <Routing/Description/RDSigns.h>
+#include <Routing/Description/RDTimeDistance.h>
+#include <Routing/Module/Coordinate.h>
+#include <Routing/RDAbstractGeometry.h>
+#include <Routing/RouteDescription.h>
+
+#include <mutex>
+
+class CDBTools;
+class IRouteWaypoint;
+
+// A route link: its time and distance, its shape (heap coordinates it owns), the road's attributes
+// and the marks the builders, the arrows and the traffic drawing put on it.
+class CRDRouteLink : public IRDRouteLink, public pzAlloc {
+public:
+    CRDRouteLink();
+    ~CRDRouteLink() override;
+    CRDRouteLink(const CRDRouteLink&) = delete;
+    CRDRouteLink& operator=(const CRDRouteLink&) = delete;
+
+    // Every field back to its default; the coordinates are deleted, the geometry keeps its capacity.
+    void Reset();
+
+    uint64 GetUUID() const override { return m_uuid; }
+    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
+    const IRDTimeDistance* GetNextRouteElementTD() const override { return &m_nextRouteElementTD; }
+    const pz::vector<ICoordinate*>& GetGeometryRaw() const override { return m_geometryRaw; }
+    const IRDRouteLinkAttributes* GetAttributes() const override { return &m_attributes; }
+    int32 GetTurnCost() const override { return m_turnCost; }
+    uint8 GetIntermediate() const override { return m_intermediate; }
+    bool GetRecalculationAllowed() const override { return m_recalculationAllowed; }
+    bool GetInverse() const override { return m_inverse; }
+    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
+    int32 GetLinkType() const override { return int32(m_linkType); }
+    uint32 GetCustomFillColor() const override { return m_customFillColor; }
+    uint32 GetCustomOutlineColor() const override { return m_customOutlineColor; }
+    uint32 GetTrafficImpact() const override { return m_nTrafficImpact; }
+    // Keeps the low 8 bits; const because the traffic check marks links of a published route.
+    void SetTrafficImpact(uint32 impact) const override { m_nTrafficImpact = uint8(impact); }
+
+    // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
+    // result with flags in the match information all route links share. False when the link has
+    // no shape.
+    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags);
+    // The last match of any route link.
+    static const CRDMatchInformation& GetMatchInformation();
+
+    CRDTimeDistance m_timeDistance;
+    CRDTimeDistance m_nextRouteElementTD;
+    // Driving order; each a CCoordinate allocated singly and owned here.
+    pz::vector<ICoordinate*> m_geometryRaw;
+    CRDRouteLinkAttributes m_attributes;
+    uint64 m_uuid;
+    int32 m_turnCost;
+    uint8 m_intermediate;
+    mutable uint8 m_nTrafficImpact;
+    bool m_recalculationAllowed;
+    bool m_inverse;
+    // -1 when no guidance arrow starts or ends on this link.
+    int32 m_arrowStartIndex;
+    int32 m_arrowEndIndex;
+    pz::Envelope<int> m_envelope;
+    // 0 from a calculation link, 3 filled without one, 4 raw track, 5 range, 6 not set.
+    uint32 m_linkType;
+    // ARGB.
+    uint32 m_customFillColor;
+    uint32 m_customOutlineColor;
+
+private:
+    void DeleteGeometry();
+};
+
+// The guidance point that ends a route element: where it is, the instruction, the road taken,
+// the signposts, the junction model and, on public-transport routes, the stop.
+class CRDGuidance : public IRDGuidance {
+public:
+    CRDGuidance();
+
+    bool IsValid() const override { return m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
+    double GetHeading() const override { return m_heading; }
+    int32 GetDirection() const override { return int32(m_guidanceDirection.GetDirection()); }
+    int32 GetRoundaboutExit() const override { return int32(m_guidanceDirection.GetRoundaboutExit()); }
+    uint32 GetDirectionLegacy() const override { return m_guidanceDirection.GetDirectionLegacy(); }
+    pz::Vec2<int> GetCoordinate() const override { return m_coordinate.Vec2iN(); }
+    const IRDRouteLinkAttributes* GetAttributes() const override { return &m_attributes; }
+    const IRDSigns* GetSigns() const override { return &m_signs; }
+    bool HasSigns() const override { return !m_signs.GetSigns().empty(); }
+    // The junction model with its intermediate-turn counts taken from link first: both 0 without
+    // a link, else the count on the side of the basic direction (or of an exit to that side).
+    const IRDAbstractGeometry* GetAbstractGeometry(const IRDRouteLink* link) const override;
+    const IRDPTInformationBase* GetPTInformationBase() const override { return &m_ptInformation; }
+    const CRDGuidanceDirection& GetGuidanceDirection() const override { return m_guidanceDirection; }
+    uint32 GetMotorwayAccess() const override { return m_motorwayAccess; }
+
+    CCoordinate m_coordinate;
+    // Degrees; the builders use 1000.0 for none.
+    double m_heading = 0.0;
+    CRDGuidanceDirection m_guidanceDirection;
+    // Read by the navigation, not interpreted here.
+    uint32 m_motorwayAccess = 3;
+    CRDRouteLinkAttributes m_attributes;
+    CRDSigns m_signs;
+    // Its turn counts are refreshed by GetAbstractGeometry on a const guidance.
+    mutable CRDAbstractGeometry m_abstractGeometry;
+    CRDPTInformationBase m_ptInformation;
+};
+
+// A stretch of a segment up to one guidance point. The remainders cache the next- and
+// final-destination values less the element's own total on first ask, and are never refreshed.
+class CRDRouteElement : public IRDRouteElement, public pzAlloc {
+public:
+    CRDRouteElement() = default;
+    CRDRouteElement(const CRDRouteElement&) = delete;
+    CRDRouteElement& operator=(const CRDRouteElement&) = delete;
+
+    // The guidance carries an instruction (direction not 26).
+    bool IsValid() const override { return m_guidance.m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
+    const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override;
+    const IRDGuidance* GetGuidance() const override { return &m_guidance; }
+    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
+    int32 GetElementType() const override { return int32(m_elementType); }
+    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
+    // With excludeElement: from the element's end instead of its start, cached on first ask.
+    const IRDTimeDistance* GetNextDestinationTD(bool excludeElement) const override;
+    const IRDTimeDistance* GetFinalDestinationTD(bool excludeElement) const override;
+
+    CRDGuidance m_guidance;
+    pz::deque<pz::shared_ptr<IRDRouteLink>> m_routeLinks;
+    pz::Envelope<int> m_envelope;
+    CRDTimeDistance m_timeDistance;
+    CRDTimeDistance m_nextDestinationTD;
+    mutable CRDTimeDistance m_nextDestinationRemainder;
+    CRDTimeDistance m_finalDestinationTD;
+    mutable CRDTimeDistance m_finalDestinationRemainder;
+    // IRDRouteElement::EElementType; other values from online replies are kept.
+    uint32 m_elementType = EETNone;
+
+private:
+    // The links as the index walk reads them, refreshed from m_routeLinks when they changed.
+    mutable pz::vector<const IRDRouteLink*> m_linkView;
+    mutable std::mutex m_viewLock;
+};
+
+// One leg between two waypoints.
+class CRDSegment : public IRDSegment, public pzAlloc {
+public:
+    CRDSegment() = default;
+    CRDSegment(const CRDSegment&) = delete;
+    CRDSegment& operator=(const CRDSegment&) = delete;
+
+    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override;
+    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
+    int32 GetSegmentType() const override { return int32(m_segmentType); }
+    const IRouteWaypoint* GetDeparture() const override { return m_departure.get(); }
+    const IRouteWaypoint* GetDestination() const override { return m_destination.get(); }
+    const IRDPTInformation* GetPTInformation() const override { return &m_ptInformation; }
+    bool GetIncursCosts() const override { return m_incursCosts; }
+    bool GetIsSignificant() const override { return m_isSignificant; }
+    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
+
+    CRDTimeDistance m_timeDistance;
+    pz::shared_ptr<IRouteWaypoint> m_departure;
+    pz::shared_ptr<IRouteWaypoint> m_destination;
+    pz::deque<pz::shared_ptr<IRDRouteElement>> m_routeElements;
+    // The leg uses a tollway link.
+    bool m_incursCosts = false;
+    // The leg counts as a leg of its own for the user.
+    bool m_isSignificant = true;
+    // 0 map links, 1 public-transport ride, 2 raw track, 4 range, 5 not set; others kept as received.
+    uint32 m_segmentType = 5;
+    CRDPTInformation m_ptInformation;
+    pz::Envelope<int> m_envelope;
+
+private:
+    mutable pz::vector<const IRDRouteElement*> m_elementView;
+    mutable std::mutex m_viewLock;
+};
+
+// The whole route: its legs in driving order, the map it was computed on, its totals and box,
+// and its terrain profile (owned).
+class CRouteDescription : public IRouteDescription {
+public:
+    CRouteDescription() = default;
+    ~CRouteDescription() override;
+    CRouteDescription(const CRouteDescription&) = delete;
+    CRouteDescription& operator=(const CRouteDescription&) = delete;
+
+    // At least one segment.
+    bool IsValid() const override { return !m_segments.empty(); }
+    const pz::StringA& GetName() const override { return m_name; }
+    uint64 GetMapUUID() const override { return m_mapUUID; }
+    uint32 GetMapProvider() const override { return m_mapProvider; }
+    bool GetIncursCosts() const override { return m_incursCosts; }
+    uint32 GetRouteLinkMaxNumberOfCoordinates() const override { return m_routeLinkMaxNumberOfCoordinates; }
+
+    // The route links of all route elements.
+    uint32 GetRouteLinksCount() const override;
+    // Link index in 0..GetRouteLinksCount() - 1 counted over the whole route; null past the end.
+    const IRDRouteLink* GetRouteLink(uint32 index) const override;
+    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
+    const CTerrainProfile* GetTerrainProfile() const override { return m_terrainProfile; }
+    const pz::vector<const IRDSegment*>& GetSegments() const override;
+    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
+
+    pz::StringA m_name;
+    uint32 m_mapProvider = 15;
+    uint64 m_mapUUID = ~uint64(0);
+    pz::deque<pz::shared_ptr<IRDSegment>> m_segments;
+    // The route uses a tollway link.
+    bool m_incursCosts = false;
+    pz::Envelope<int> m_envelope;
+    CRDTimeDistance m_timeDistance;
+    uint32 m_routeLinkMaxNumberOfCoordinates = 0;
+    // Of a public-transport route; 0 none.
+    pz::Time m_departureTime = pz::Time(int64(0));
+    // Returned where a position does not resolve.
+    CRDRouteLink m_emptyRouteLink;
+    CRDRouteElement m_emptyRouteElement;
+    // Owned; deleted with the description.
+    CTerrainProfile* m_terrainProfile = nullptr;
+
+private:
+    mutable pz::vector<const IRDSegment*> m_segmentView;
+    mutable std::mutex m_viewLock;
+};
