@@ -54,6 +54,14 @@ struct FakeSigns : IRDSigns {
         for (FakeSign& sign : store)
             signs.push_back(&sign);
     }
+    // Gives the list's and the signs' platform memory back; a fixture holding the signs calls it
+    // before the platform stops.
+    void Release()
+    {
+        pz::vector<IRDSign*>().swap(signs);
+        store.clear();
+        store.shrink_to_fit();
+    }
     // (type, row) per sign, columns 1, texts "T0", "T1", ...
     void Set(const std::vector<std::pair<int, int>>& items)
     {

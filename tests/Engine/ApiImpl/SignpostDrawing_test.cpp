@@ -96,6 +96,7 @@ protected:
     void TearDown() override
     {
         m_pRecord.reset();
+        m_Signs.Release();
         CCountryDataResource::SetInstance(nullptr);
         m_Countries.reset();
         // Everything of the platform's heap goes before the platform stops.

@@ -118,6 +118,7 @@ protected:
         qortest::ClearMapSchemeStatics();
         m_pDc.reset();
         m_pRecord.reset();
+        m_Signs.Release();
         CCountryDataResource::SetInstance(nullptr);
         m_Countries.reset();
         m_pFont.reset();
