@@ -10,10 +10,12 @@
 
 class CRutLinkRecordCache {
 public:
-    // Records kept at most, and bytes of them: a search that reads more links decodes the rest.
-    static constexpr uint32 kMaxRecords = 1u << 16;
+    // Records kept at most, and bytes of them (64 MB): a search that reads more links decodes the
+    // rest. A one-to-many or long search reads several hundred thousand distinct links, each of
+    // them again for its stale entries; fewer kept left most of those reads decoding.
+    static constexpr uint32 kMaxRecords = 1u << 18;
     static constexpr uint32 kBlockBytes = 256u << 10;
-    static constexpr uint32 kMaxBlocks = 64;
+    static constexpr uint32 kMaxBlocks = 256;
 
     CRutLinkRecordCache() = default;
     CRutLinkRecordCache(const CRutLinkRecordCache&) = delete;
