@@ -31,8 +31,8 @@ public:
     // then keeps nothing more until the next Clear).
     void Put(uint64 linkId, const DBReader::TLinkRoutingData& record);
     uint32 Size() const { return m_count; }
-    // Starts loading the slot where linkId's probe begins, and when that slot is at hand the
-    // record it holds: the next queue entry's record is asked for soon after.
+    // Starts loading the slot where linkId's probe begins: the next queue entry's record is asked
+    // for soon after. Never reads the slot, which would wait for the very miss it starts.
     void Prefetch(uint64 linkId) const;
 
 private:
