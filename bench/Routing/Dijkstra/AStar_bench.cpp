@@ -30,6 +30,12 @@
 // some 2.5 to 4 us a link against about 1 us a vertex, and its stop costs, widened by the error
 // percent (35 % at 100 km, 20 % from 150 km), let it read more links than the search with the
 // estimate switched off, whose stop costs end at the meeting link.
+// Since then the search keeps the records it decoded (up to 2^18 of them), loads the next
+// entry's kept record and slots while one settles, and a cheaper sift-down. Pinned, on a busy
+// machine, variable A* against Boost (ours mean per query; ratio, its range over the runs):
+//   100 km: before 142-158 ms, 1.9-2.1; after 142-156 ms, 1.8-2.0 (no change)
+//   500 km: before 4.09-4.60 s, 2.6-3.4; after 3.05-3.48 s, 2.0-2.6 (the larger record cache:
+//           most of its 1.2 million reads are stale entries of links read before)
 #include "support/BenchMain.h"
 
 #include <DBTools/DBTools.h>

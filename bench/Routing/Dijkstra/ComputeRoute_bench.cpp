@@ -31,6 +31,11 @@
 // 10 km our search reads half as many links again as Boost examines vertices; a record read now
 // costs some 60-80 ns (the tiles' records kept per thread), and most of the search's time goes
 // to its queue and its settled-edge table.
+// Since then (the search's record cache, its next-entry prefetches and a cheaper sift-down), in
+// interleaved pinned runs of three on a busy machine, ours against Boost over 10 km: 1e5 links
+// 26-30 ms, 1.9-2.6 (1.4-3.0 with the noisiest runs); 1e6 links 27-32 ms, 1.4-1.8. The last steps
+// (a larger cache, a slot prefetch that does not wait) left these searches as they were: they
+// read fewer distinct links than either cache holds.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

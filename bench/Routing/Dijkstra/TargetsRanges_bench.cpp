@@ -28,6 +28,15 @@
 // improves anything (its direction comes from the record), some 2.6 pops per link settled, and
 // the record's decoding is about a fifth of the time, the queue another fifth. Most target sets
 // hold a link one of whose directions is never entered (a one-way), so both run to the bound.
+// Since then the search keeps the records it decoded (up to 2^18 of them: these searches read
+// several hundred thousand distinct links) and loads the next entry's kept slot without waiting
+// for it. Pinned, busy machine, interleaved runs of three (ours, median ms per run; ratio range):
+//   targets   10: before 247-275 ms, 4.6-5.0; after 208-253 ms, 3.5-4.5
+//   targets  100: before 575-700 ms, 4.3-5.8; after 475-580 ms, 3.9-4.8
+//   targets 1000: before 580-645 ms, 4.7-5.4; after 500-615 ms, 4.0-4.9
+//   range  600 s: before 38-43 ms, 2.6-3.0;   after 40-48 ms, 2.7-3.1 (no gain)
+//   range 1200 s: before 192-254 ms, 3.9-4.8; after 188-220 ms, 3.6-4.2
+// The rest is the record decoding of links past the cache, the queue and the table's probes.
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -292,6 +292,9 @@ bool CRoutingDijkstra::DoDijkstra(uint32 methods)
         if (topFwd.m_key < m_meetTracker.m_stopCostFwd || topBwd.m_key < m_meetTracker.m_stopCostBwd) {
             SQueuedEdge entry;
             GetPQ(forward)->Pop(entry);
+            // The sides mostly alternate, and settling queues only on its own side: the other
+            // side's top is the likeliest next entry.
+            PrefetchTop(!forward);
             SSetlEdge* settled = nullptr;
             if (DoDijkstra_SettleLink(forward, entry, settled, methods) && settled &&
                 settled->GetCost(!forward) <= kMaxSearchCost)

@@ -64,6 +64,8 @@ bool CRoutingDijkstra::DoRangeDijkstra(uint32 methods)
         }
         SQueuedEdge entry;
         m_queueFwd.Pop(entry);
+        // The next entry's record and slot load while this one settles.
+        PrefetchTop(true);
         SSetlEdge* settled = nullptr;
         if (DoDijkstra_SettleLink(true, entry, settled, methods) && settled) {
             // Entry costs never exceed the bound, so the walk stops at the last range.

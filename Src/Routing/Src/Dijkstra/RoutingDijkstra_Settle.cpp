@@ -53,6 +53,14 @@ bool CRoutingDijkstra::LinkReadAllowed(bool forward, uint8 level) const
     return m_limits.IsSwitchedOff() || (!m_limits.IsLinksReadLimitReached() && m_limits.IsLevelAllowed(forward, level));
 }
 
+void CRoutingDijkstra::PrefetchTop(bool forward)
+{
+    if (const SQueuedEdge* top = GetPQ(forward)->Top()) {
+        m_linkRecords.Prefetch(top->m_id.GetLinkId());
+        m_hashTable.PrefetchLink(top->m_id);
+    }
+}
+
 bool CRoutingDijkstra::DoDijkstra_SettleLink(bool forward, SQueuedEdge& entry, SSetlEdge*& settled, uint32 methods)
 {
     settled = nullptr;

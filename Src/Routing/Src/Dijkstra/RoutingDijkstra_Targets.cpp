@@ -204,10 +204,7 @@ bool CRoutingDijkstra::DoDijkstraToLinks(uint32 maxCost, bool directedTargets)
         SQueuedEdge entry;
         GetPQ(forward)->Pop(entry);
         // The next entry's record and slot load while this one settles.
-        if (const SQueuedEdge* next = GetPQ(forward)->Top()) {
-            m_linkRecords.Prefetch(next->m_id.GetLinkId());
-            m_hashTable.PrefetchLink(next->m_id);
-        }
+        PrefetchTop(forward);
         SSetlEdge* settled = nullptr;
         if (DoDijkstra_SettleLink(forward, entry, settled, 0) && settled) {
             pz::vector<SRutDjkTargetLink>& targets = forward ? m_targetsFwd : m_targetsBwd;

@@ -71,10 +71,7 @@ void CRutLinkRecordCache::Prefetch(uint64 linkId) const
 {
     if (m_count == 0)
         return;
-    const TSlot& slot = m_slots[Hash(linkId, uint32(m_slots.size()) - 1)];
-    __builtin_prefetch(&slot);
-    if (slot.record && slot.id == linkId)
-        __builtin_prefetch(slot.record);
+    __builtin_prefetch(&m_slots[Hash(linkId, uint32(m_slots.size()) - 1)]);
 }
 
 bool CRutLinkRecordCache::Get(uint64 linkId, TLinkRoutingData& out) const

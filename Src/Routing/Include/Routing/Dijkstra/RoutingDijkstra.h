@@ -173,6 +173,9 @@ public:
     void RequestForceConnect(bool forward, const SRutDjkConnInf& conn);
     // The limits let the side read a link of level (always, with the limits switched off).
     bool LinkReadAllowed(bool forward, uint8 level) const;
+    // Starts loading the kept record and the settled slots of the entry at the top of the side's
+    // queue: it is settled soon, and both are cache misses in a large search.
+    void PrefetchTop(bool forward);
 
     // Start and destination edges.
     bool InsertStartDestEdges(uint32 methods);

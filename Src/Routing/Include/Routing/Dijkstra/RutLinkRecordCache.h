@@ -10,10 +10,12 @@
 
 class CRutLinkRecordCache {
 public:
-    // Records kept at most, and bytes of them: a search that reads more links decodes the rest.
-    static constexpr uint32 kMaxRecords = 1u << 16;
+    // Records kept at most, and bytes of them (64 MB): a search that reads more links decodes the
+    // rest. A one-to-many or long search reads several hundred thousand distinct links, each of
+    // them again for its stale entries; fewer kept left most of those reads decoding.
+    static constexpr uint32 kMaxRecords = 1u << 18;
     static constexpr uint32 kBlockBytes = 256u << 10;
-    static constexpr uint32 kMaxBlocks = 64;
+    static constexpr uint32 kMaxBlocks = 256;
 
     CRutLinkRecordCache() = default;
     CRutLinkRecordCache(const CRutLinkRecordCache&) = delete;
@@ -29,8 +31,8 @@ public:
     // then keeps nothing more until the next Clear).
     void Put(uint64 linkId, const DBReader::TLinkRoutingData& record);
     uint32 Size() const { return m_count; }
-    // Starts loading the slot where linkId's probe begins, and when that slot is at hand the
-    // record it holds: the next queue entry's record is asked for soon after.
+    // Starts loading the slot where linkId's probe begins: the next queue entry's record is asked
+    // for soon after. Never reads the slot, which would wait for the very miss it starts.
     void Prefetch(uint64 linkId) const;
 
 private:
