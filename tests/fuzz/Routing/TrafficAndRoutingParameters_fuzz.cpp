@@ -7,6 +7,7 @@
 #include <Routing/RoutingParams.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -42,9 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!store)
         return 0;
     const CRoutingParams& p = *store;
-    qorfuzz::Check(!p.GetRidesharingTopic("\x01"));
-    for (const auto& topic : p.GetRidesharingTopics())
+    // A name is found exactly when the resource lists it (it may list any name, "\x01" too).
+    bool listed = false;
+    for (const auto& topic : p.GetRidesharingTopics()) {
         qorfuzz::Check(p.GetRidesharingTopic(topic.first.GetString()) != nullptr);
+        listed = listed || std::strcmp(topic.first.GetString(), "\x01") == 0;
+    }
+    qorfuzz::Check(listed || !p.GetRidesharingTopic("\x01"));
     // An id the resource left out answers the built-in City profile.
     qorfuzz::Check(p.GetBikeProfileParams(0xFFFFFFF0u).m_rollingResistance.size() == 9);
     qorfuzz::Check(SortedByCategory(p.GetCarParams().m_climb));
