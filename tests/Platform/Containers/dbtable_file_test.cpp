@@ -367,6 +367,45 @@ TEST_F(DbTableFile, ACutRecordFailsAndARevisitedOneIsReadAnew)
     EXPECT_EQ(static_cast<unsigned char>(rec.bytes[0]), BlobRecord::Byte(0, 0) ^ 0xff);
 }
 
+// Small records side by side come out of the bytes the reader took ahead for the first one; going
+// back to the first after another hand changed it reads it anew all the same, as the file stream
+// would after a seek back.
+TEST_F(DbTableFile, GoingBackWithinTheBytesReadAheadReadsTheRecordAnew)
+{
+    FileScratch dir;
+    const std::string path = dir / "t.db";
+    int firstPos = 0, secondPos = 0;
+    {
+        FileTable ft;
+        ASSERT_TRUE(ft.Create(path));
+        ASSERT_TRUE(ft.t.insert(0, BlobRecord(0, 13), 0, nullptr));
+        ASSERT_TRUE(ft.t.insert(1, BlobRecord(1, 13), 0, nullptr));
+        ASSERT_TRUE(ft.t.flush());
+        firstPos = ft.t.root()->keys[0]._rec_list->m_Data;
+        secondPos = ft.t.root()->keys[1]._rec_list->m_Data;
+        ft.t.close();
+        ASSERT_TRUE(ft.db._flush(false, false));
+    }
+    ASSERT_GT(secondPos, firstPos);
+    ASSERT_LT(secondPos - firstPos, static_cast<int>(pz::dbreadwindow::kFirstFill));
+
+    FileTable reader;
+    ASSERT_TRUE(reader.OpenReadOnly(path));
+    BlobRecord rec;
+    ASSERT_TRUE(reader.t._load_rec(firstPos, rec, nullptr));
+    EXPECT_TRUE(rec.Holds(0, 13));
+    ASSERT_TRUE(reader.t._load_rec(secondPos, rec, nullptr));
+    EXPECT_TRUE(rec.Holds(1, 13));
+    {
+        std::fstream other(path, std::ios::in | std::ios::out | std::ios::binary);
+        other.seekp(firstPos + 4);
+        other.put(static_cast<char>(BlobRecord::Byte(0, 0) ^ 0xff));
+    }
+    ASSERT_TRUE(reader.t._load_rec(firstPos, rec, nullptr));
+    ASSERT_EQ(rec.bytes.size(), 13u);
+    EXPECT_EQ(static_cast<unsigned char>(rec.bytes[0]), BlobRecord::Byte(0, 0) ^ 0xff);
+}
+
 } // namespace
 } // namespace dbtable_file_test
 } // namespace

@@ -8,9 +8,17 @@ bool dbreadwindow::start(Stream& host, long pos)
 {
     if (m_pHost != &host) {
         m_nBytesLen = 0;
-        m_nReadEnd = 0;
+        m_nPos = 0;
     }
     m_pHost = &host;
+    // A record within the bytes read ahead leaves the host alone: seeking it back there would
+    // make the file stream drop its own window, and the next refill read the file again.
+    if (pos >= m_nPos && holds(pos)) {
+        m_nPos = pos;
+        // Node reads may have moved the host since: a refill places it again.
+        m_nHostPos = -1;
+        return true;
+    }
     return moveTo(pos);
 }
 
@@ -19,7 +27,6 @@ void dbreadwindow::reset()
     m_pHost = nullptr;
     m_nHostPos = -1;
     m_nPos = 0;
-    m_nReadEnd = 0;
     m_nBytesLen = 0;
     m_Bytes = vector<unsigned char>();
 }
@@ -31,10 +38,15 @@ bool dbreadwindow::moveTo(long target)
     if (!m_pHost->Seek(target, eSeekStart))
         return false;
     m_nHostPos = target;
-    if (target < m_nReadEnd)
+    if (target < m_nPos)
         m_nBytesLen = 0;
     m_nPos = target;
     return true;
+}
+
+bool dbreadwindow::holds(long pos) const
+{
+    return m_nBytesLen && pos >= m_nBytesPos && static_cast<unsigned long>(pos - m_nBytesPos) < m_nBytesLen;
 }
 
 bool dbreadwindow::Seek(long offset, PSeekPos origin)
@@ -68,7 +80,7 @@ unsigned long dbreadwindow::Read(void* dst, unsigned long n)
     unsigned char* out = static_cast<unsigned char*>(dst);
     unsigned long done = 0;
     while (done < n) {
-        if (m_nBytesLen && m_nPos >= m_nBytesPos && static_cast<unsigned long>(m_nPos - m_nBytesPos) < m_nBytesLen) {
+        if (holds(m_nPos)) {
             const unsigned long at = static_cast<unsigned long>(m_nPos - m_nBytesPos);
             const unsigned long h = n - done < m_nBytesLen - at ? n - done : m_nBytesLen - at;
             std::memcpy(out + done, m_Bytes.data() + at, h);
@@ -105,8 +117,6 @@ unsigned long dbreadwindow::Read(void* dst, unsigned long n)
         if (!m_nBytesLen)
             break;
     }
-    if (m_nPos > m_nReadEnd)
-        m_nReadEnd = m_nPos;
     return done;
 }
 

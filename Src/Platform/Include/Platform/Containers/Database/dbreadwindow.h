@@ -3,8 +3,9 @@
 // opened read-only. A record is read in many small pieces (a count, then its units, field by
 // field); each of them is a locked call on the file stream, while the window serves them from
 // one read of the file. Positions, size and seeks are the file's own, and bytes already read are
-// read again once a record starts before the place where the previous read ended, as the file
-// stream does after a seek back.
+// read again once a record (or a seek) goes back before the place where the previous read ended,
+// as the file stream does after a seek back. A record further on within the bytes read ahead is
+// served without a call on the file stream.
 #include <Platform/IO/StreamBase.h>
 #include <Platform/STL/stl_vector.h>
 
@@ -50,19 +51,20 @@ public:
     int GetType() const override { return m_pHost ? m_pHost->GetType() : eFileStream; }
 
 private:
-    // Moves to target of the host; a target before the end of the last read drops the bytes.
+    // Moves to target of the host; a target before the position (where the last read ended)
+    // drops the bytes: they may have changed in the file since.
     bool moveTo(long target);
+    // Whether the bytes read ahead hold the one at pos.
+    bool holds(long pos) const;
 
     Stream* m_pHost = nullptr;
     long m_nPos = 0;
-    // The end of the last read: a record starting before it may find changed bytes.
-    long m_nReadEnd = 0;
     vector<unsigned char> m_Bytes;
     long m_nBytesPos = 0;
     unsigned long m_nBytesLen = 0;
     unsigned long m_nFill = kFirstFill;
     // Where this window left the host's position (-1: unknown). Within one record's read nobody
-    // else moves it; start() places it anew.
+    // else moves it; between records the table's node reads may.
     long m_nHostPos = -1;
 };
 
