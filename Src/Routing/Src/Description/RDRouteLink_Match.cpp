@@ -18,6 +18,15 @@ CRDMatchInformation& ThreadMatch()
     return record;
 }
 
+// Every match starts from nothing matched, with its own flags.
+CRDMatchInformation& StartMatch(uint32 flags)
+{
+    CRDMatchInformation& m = ThreadMatch();
+    m.Reset();
+    m.m_nFlags = flags;
+    return m;
+}
+
 enum : uint32 {
     kCoordinate = 0x1,
     kProjectedDistance = 0x2,
@@ -86,9 +95,7 @@ const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return ThreadMa
 
 bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools*, uint32 flags) const
 {
-    CRDMatchInformation& m = ThreadMatch();
-    m.Reset();
-    m.m_nFlags = flags;
+    CRDMatchInformation& m = StartMatch(flags);
     const size_t n = m_geometryRaw.size();
     if (n < 2)
         return false;
@@ -127,9 +134,7 @@ bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools*, uint32 
 
 bool CRDRouteLink::Match(double ratio, uint32 flags) const
 {
-    CRDMatchInformation& m = ThreadMatch();
-    m.Reset();
-    m.m_nFlags = flags;
+    CRDMatchInformation& m = StartMatch(flags);
     const size_t n = m_geometryRaw.size();
     if (n < 2)
         return false;
