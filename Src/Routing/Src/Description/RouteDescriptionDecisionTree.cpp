@@ -41,9 +41,16 @@ CRDDecisionTree::CRDDecisionTree(CDBTools* tools, CBaseRoute* route, CAGBuilder*
 {
 }
 
+pz::deque<IRCLink*>& CRDDecisionTree::Links() const
+{
+    if (!m_pLinks)
+        m_pLinks = &m_pRoute->GetRouteCalculationLinks();
+    return *m_pLinks;
+}
+
 CRCLink* CRDDecisionTree::LinkAt(TPosition position) const
 {
-    pz::deque<IRCLink*>& links = m_pRoute->GetRouteCalculationLinks();
+    pz::deque<IRCLink*>& links = Links();
     if (position >= links.size())
         return nullptr;
     return static_cast<CRCLink*>(links[position]);
@@ -69,14 +76,11 @@ qor::ERouteTransportMode CRDDecisionTree::TransportMode() const
                           : qor::ERouteTransportMode_Car;
 }
 
-uint32 CRDDecisionTree::DistanceBetween(TPosition position, TPosition reference, uint32 limit, bool* waypoint,
-                                        bool* allIntersection)
+uint32 CRDDecisionTree::DistanceBetween(TPosition position, TPosition reference, uint32 limit, bool* waypoint)
 {
     uint32 sum = 0;
     if (waypoint)
         *waypoint = false;
-    if (allIntersection)
-        *allIntersection = true;
     for (TPosition i = reference; i != kNone && i > position; --i) {
         const CRCLink* link = LinkAt(i);
         if (!link)
@@ -88,12 +92,19 @@ uint32 CRDDecisionTree::DistanceBetween(TPosition position, TPosition reference,
         sum += link->GetLengthM();
         if (sum > limit)
             return sum;
-        if (allIntersection && *allIntersection) {
-            TAGBLinkAttribute attribute;
-            *allIntersection = m_pAnalysis->GetLinkAttribute(attribute, *link) && F::IntersectionLink(attribute);
-        }
     }
     return sum;
+}
+
+bool CRDDecisionTree::AllIntersectionLinks(TPosition position, TPosition reference)
+{
+    for (TPosition i = reference; i != kNone && i > position; --i) {
+        const CRCLink* link = LinkAt(i);
+        TAGBLinkAttribute attribute;
+        if (!link || !m_pAnalysis->GetLinkAttribute(attribute, *link) || !F::IntersectionLink(attribute))
+            return false;
+    }
+    return true;
 }
 
 void CRDDecisionTree::CountStreet()
@@ -106,26 +117,28 @@ bool CRDDecisionTree::Process()
 {
     if (!ProcessAbstractGeometry())
         return false;
-    ApplyAGDistances();
-    if (m_pRoute->GetVerbose() & kRouteFlagKeepRemoved)
-        return true;
-    return CleanAG();
+    // The distances count removed-marked models, so one pass writes them before deleting those.
+    WriteDistances(!(m_pRoute->GetVerbose() & kRouteFlagKeepRemoved));
+    return true;
 }
 
 bool CRDDecisionTree::ProcessAbstractGeometry()
 {
-    pz::deque<IRCLink*>& links = m_pRoute->GetRouteCalculationLinks();
+    pz::deque<IRCLink*>& links = Links();
     m_lastGuided = kNone;
     m_pendingSlope = kNone;
-    for (TPosition i = links.size(); i-- > 0;) {
+    TPosition i = links.size();
+    for (auto it = links.end(); it != links.begin();) {
+        --it;
+        --i;
         if (m_pProgress && m_pProgress->IsAbortOperation())
             return false;
-        CRCLink* link = LinkAt(i);
-        CRDAbstractGeometry* junction = JunctionAt(i);
-        if (!junction) {
+        CRCLink* link = static_cast<CRCLink*>(*it);
+        if (!link->m_pAbstractGeometries || link->m_pAbstractGeometries->empty()) {
             link->m_nDecisionMark = m_intermediateCount;
             continue;
         }
+        CRDAbstractGeometry* junction = link->m_pAbstractGeometries->back();
         const bool keptRoundabout = junction->GetAnchorType() == 1 && junction->m_roundaboutKind != 2;
         if (!link->HasWaypoint() && junction->GetItems().size() < 2 && junction->GetAnchorType() != 2 &&
             junction->m_ferryAccess == 0 && junction->m_accessChange == 0 && !keptRoundabout) {
@@ -334,14 +347,17 @@ bool CRDDecisionTree::SimplifyAGSlots(CRDAbstractGeometry* model, const CAGAnaly
     CAGAnalyzeData& record = const_cast<CAGAnalyzeData&>(data);
     if (m_pAnalysis->Ask(A::eRouteNeedsLightClarification, *model, record))
         return false;
+    bool marked = false;
     for (IRDAbstractGeometryItem* item : model->m_items) {
         if (!item || item->GetShapeType() == 0)
             continue;
         CRDAbstractGeometryItem& arm = *static_cast<CRDAbstractGeometryItem*>(item);
-        if (m_pAnalysis->StreetIsDiscardable(*model, data, arm.m_linkAttr, int8_t(arm.m_beginSlot)))
+        if (m_pAnalysis->StreetIsDiscardable(*model, data, arm.m_linkAttr, int8_t(arm.m_beginSlot))) {
             arm.m_beginSlot = 255;
+            marked = true;
+        }
     }
-    return model->DeleteAllMarkedSlots();
+    return marked && model->DeleteAllMarkedSlots();
 }
 
 bool CRDDecisionTree::GetAGForConcatenation(TPosition position)
@@ -357,8 +373,8 @@ bool CRDDecisionTree::GetAGForConcatenation(TPosition position)
         return false;
     const uint32 limit =
         TransportMode() == qor::ERouteTransportMode_Pedestrian ? kPedestrianJoinDistanceM : kJoinDistanceM;
-    bool waypoint = false, allIntersection = true;
-    if (DistanceBetween(position, reference, limit, &waypoint, &allIntersection) > limit || waypoint)
+    bool waypoint = false;
+    if (DistanceBetween(position, reference, limit, &waypoint) > limit || waypoint)
         return false;
 
     CAGAnalyzeData dc, dr;
@@ -382,8 +398,8 @@ bool CRDDecisionTree::GetAGForConcatenation(TPosition position)
         h -= 360.0;
     else if (h < -180.0)
         h += 360.0;
-    if (std::fabs(h) > kUTurnHeadingDiff && allIntersection && dr.m_routeOutAttr.m_bMultiply &&
-        dc.m_routeInAttr.m_bMultiply) {
+    if (std::fabs(h) > kUTurnHeadingDiff && dr.m_routeOutAttr.m_bMultiply && dc.m_routeInAttr.m_bMultiply &&
+        AllIntersectionLinks(position, reference)) {
         // Each variation is asked at most once.
         int vr = -1, vc = -1;
         const auto varR = [&]() {
@@ -450,7 +466,7 @@ bool CRDDecisionTree::CanRemoveFromConcatenation(TPosition position)
     CRDAbstractGeometry* k = JunctionAt(last);
     if (!c || !k)
         return false;
-    if (DistanceBetween(position, last, kFoldDistanceM, nullptr, nullptr) > kFoldDistanceM)
+    if (DistanceBetween(position, last, kFoldDistanceM, nullptr) > kFoldDistanceM)
         return false;
     CAGAnalyzeData dc, dk;
     m_pAnalysis->Analyze(*c, dc, qor::ERouteTransportMode_Car);
@@ -479,7 +495,7 @@ bool CRDDecisionTree::AddIntermediateLinks(TPosition position, const CAGAnalyzeD
     if (m_lastGuidedIsExit)
         limit = ClassOf(data.m_routeInAttr) > 3 ? kMinorExitLookBackM : kExitLookBackM;
     const bool within =
-        m_lastGuided == kNone || DistanceBetween(position, m_lastGuided, limit, nullptr, nullptr) <= limit;
+        m_lastGuided == kNone || DistanceBetween(position, m_lastGuided, limit, nullptr) <= limit;
     CRDAbstractGeometry* junction = JunctionAt(position);
 
     if (m_lastGuidedIsExit) {
@@ -512,22 +528,30 @@ bool CRDDecisionTree::DiscardAG()
     return true;
 }
 
-bool CRDDecisionTree::ApplyAGDistances()
+void CRDDecisionTree::WriteDistances(bool clean)
 {
     uint32 d = 0;
-    for (IRCLink* l : m_pRoute->GetRouteCalculationLinks()) {
+    for (IRCLink* l : Links()) {
         CRCLink* link = static_cast<CRCLink*>(l);
         d += link->GetLengthM();
         link->m_nDistanceFromAGM = int32(d);
-        if (link->m_pAbstractGeometries && !link->m_pAbstractGeometries->empty())
-            d = 0;
+        if (!link->m_pAbstractGeometries || link->m_pAbstractGeometries->empty())
+            continue;
+        d = 0;
+        if (clean && link->m_pAbstractGeometries->back()->GetRemoved())
+            link->ReleaseAbstractGeometry(true);
     }
+}
+
+bool CRDDecisionTree::ApplyAGDistances()
+{
+    WriteDistances(false);
     return true;
 }
 
 bool CRDDecisionTree::CleanAG()
 {
-    for (IRCLink* l : m_pRoute->GetRouteCalculationLinks()) {
+    for (IRCLink* l : Links()) {
         CRCLink* link = static_cast<CRCLink*>(l);
         if (link->m_pAbstractGeometries && !link->m_pAbstractGeometries->empty() &&
             link->m_pAbstractGeometries->back()->GetRemoved())

@@ -156,19 +156,24 @@ public:
     TPosition m_pendingSlope = kNone;
 
 private:
+    // The route's calculation links, made empty on first use.
+    pz::deque<IRCLink*>& Links() const;
     CRCLink* LinkAt(TPosition position) const;
     // The last junction model of the link at position, null for none.
     CRDAbstractGeometry* JunctionAt(TPosition position) const;
     // Deletes the last junction model of the link at position.
     void ReleaseJunctionAt(TPosition position);
-    // Metres of the links after position up to reference, stopping once past limit. The flags
-    // tell whether a waypoint was met and whether every link walked is an intersection link
-    // (when asked, by the attributes).
-    uint32 DistanceBetween(TPosition position, TPosition reference, uint32 limit, bool* waypoint,
-                           bool* allIntersection);
+    // Metres of the links after position up to reference, stopping once past limit or, when
+    // waypoint is given, at a link with a waypoint (setting it).
+    uint32 DistanceBetween(TPosition position, TPosition reference, uint32 limit, bool* waypoint);
+    // Every link after position up to reference is an intersection link by its attributes.
+    bool AllIntersectionLinks(TPosition position, TPosition reference);
+    // The distances, and with clean the deletion of the removed-marked models, in one pass.
+    void WriteDistances(bool clean);
     qor::ERouteTransportMode TransportMode() const;
     void CountStreet();
 
+    mutable pz::deque<IRCLink*>* m_pLinks = nullptr;
     CRDDecisionAnalysis m_realAnalysis;
     CRDDecisionAnalysis* m_pAnalysis;
 };
