@@ -745,6 +745,45 @@ TEST_F(DecisionTreeTest, APendingSlopeJunctionIsDroppedByTheNextJudgement)
     }
 }
 
+// A slope junction is pending while it is judged itself: the join it then tries has no partner,
+// even where its own headings and carriageways read as a U-turn.
+TEST_F(DecisionTreeTest, AJunctionIsNeverJoinedWithItself)
+{
+    AddLinks({100, 50, 100});
+    CRDAbstractGeometry* slope = AddJunction(1);
+    slope->m_entryHeading = 0;
+    slope->m_exitHeading = 180;
+    TScript& s = Script(slope);
+    s.basics = {D::eLeft};
+    s.yes = {A::eRouteIsTShape, A::eRouteIsDominantSlope};
+    s.in.m_bMultiply = s.out.m_bMultiply = true;
+    CRDDecisionTree& tree = Tree();
+    EXPECT_TRUE(tree.EvaluateAG(1));
+    ASSERT_EQ(Models(1), 1u);
+    EXPECT_EQ(tree.m_pendingSlope, 1u);
+    EXPECT_EQ(slope->m_forcedDirection, G::EDNone);
+}
+
+// Joined with the pending junction, the link's other model stays when the next junction is judged.
+TEST_F(DecisionTreeTest, JoiningThePendingJunctionEndsItsWait)
+{
+    AddLinks({100, 50, 10, 0, 100});
+    CRDAbstractGeometry* c = AddJunction(1, 2, 0, "C");
+    AddJunction(3, 2, 2);
+    CRDAbstractGeometry* r = AddJunction(3, 2, 0, "R");
+    Script(c).basics = {D::eRight};
+    Script(r).basics = {D::eLeft};
+    CRDDecisionTree& tree = Tree();
+    tree.m_pendingSlope = 3;
+    EXPECT_TRUE(tree.GetAGForConcatenation(1));
+    EXPECT_EQ(c->m_forcedDirection, G::EDRightLeft);
+    EXPECT_EQ(tree.m_lastGuided, 3u);
+    EXPECT_EQ(tree.m_pendingSlope, kNone);
+    EXPECT_FALSE(tree.DiscardAG());
+    ASSERT_EQ(Models(3), 1u);
+    EXPECT_EQ(Link(3)->GetAbstractGeometries()->back()->GetAnchorType(), 2);
+}
+
 // K, the last kept turn, at the end of link 3; C, going ahead, at the end of link 1.
 TEST_F(DecisionTreeTest, AJunctionJustBeforeTheNextTurnFoldsIntoIt)
 {
