@@ -85,8 +85,8 @@ std::unique_ptr<CBaseRoute> MakeRoute()
 
 void SetJunctionCounter(benchmark::State& state)
 {
-    state.counters["s/junction"] =
-        benchmark::Counter(double(kJunctions), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s/junction"] = benchmark::Counter(
+        double(kJunctions), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void RunFunction(benchmark::State& state)
