@@ -346,6 +346,7 @@ TEST_F(DecisionTreeTest, OneArmJunctionsAreDroppedUnevaluatedUnlessSpecial)
         ASSERT_TRUE(Tree().Process()) << row.what;
         EXPECT_EQ(!m_analysis->asked.empty(), row.judged) << row.what << ": " << m_analysis->Asked();
         EXPECT_EQ(Models(1), row.kept ? 1u : 0u) << row.what;
+        EXPECT_EQ(Link(1)->GetAbstractGeometries() != nullptr, row.kept) << row.what << ": the list goes too";
     }
 }
 
