@@ -3,7 +3,7 @@
 // and two close points across a divided road that come out as one junction.
 #include <Routing/Description/RouteAbstractGeometryBuilder.h>
 
-#include "support/AGBuilderMapFixture.h"
+#include "support/AGJunctionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,52 +12,6 @@
 
 namespace {
 namespace RouteAbstractGeometryBuilderIntersections_test {
-
-// Master value bits (the link's drawing attributes).
-constexpr int kRamp = 0x2, kJoined = 0x10, kMultiply = 0x20;
-
-std::string OneWay(int master) { return "\"oneWay\": 1, \"masterValue\": " + std::to_string(master) + ", "; }
-
-std::vector<qortest::TAGMapLink> GoldenMap()
-{
-    const std::string main = "\"label\": \"Main St\", ";
-    return {
-        // T: a main road through (0, 0) and a stem from the south.
-        {"tWest", {{-100, 0}, {0, 0}}, {}, {"tEast", "tStem"}, main},
-        {"tEast", {{0, 0}, {100, 0}}, {"tWest", "tStem"}, {}, main},
-        {"tStem", {{0, -80}, {0, 0}}, {}, {"tWest", "tEast"}, ""},
-        // Y: two arms 30 degrees off the stem's line.
-        {"yStem", {{0, -400}, {0, -300}}, {}, {"yLeft", "yRight"}, ""},
-        {"yLeft", {{0, -300}, {-50, -213}}, {"yStem", "yRight"}, {}, ""},
-        {"yRight", {{0, -300}, {50, -213}}, {"yStem", "yLeft"}, {}, ""},
-        // A motorway eastwards with an exit 23 degrees to the right.
-        {"xIn", {{-200, 300}, {0, 300}}, {}, {"xOut", "xRamp"}, OneWay(kMultiply), 0},
-        {"xOut", {{0, 300}, {200, 300}}, {"xIn", "xRamp"}, {}, OneWay(kMultiply), 0},
-        {"xRamp", {{0, 300}, {100, 258}}, {"xIn", "xOut"}, {}, OneWay(kRamp), 8},
-        // A motorway eastwards joined by a ramp from the south-west where a service road leaves,
-        // with a side road 200 m on.
-        {"eWest", {{-200, 600}, {0, 600}}, {}, {"eEast", "eRamp", "eService"}, OneWay(kMultiply), 0},
-        {"eRamp", {{-100, 558}, {0, 600}}, {}, {"eEast", "eWest", "eService"}, OneWay(kRamp | kJoined), 8},
-        {"eService", {{0, 600}, {60, 500}}, {"eEast", "eWest", "eRamp"}, {}, ""},
-        {"eEast", {{0, 600}, {200, 600}}, {"eWest", "eRamp", "eService"}, {"eFar", "eSide"}, OneWay(kMultiply), 0},
-        {"eFar", {{200, 600}, {400, 600}}, {"eEast", "eSide"}, {}, OneWay(kMultiply), 0},
-        {"eSide", {{200, 600}, {260, 500}}, {"eEast", "eFar"}, {}, ""},
-        // A crossing of two two-way roads at (500, 0).
-        {"cSouth", {{500, -100}, {500, 0}}, {}, {"cNorth", "cEast", "cWest"}, ""},
-        {"cNorth", {{500, 0}, {500, 100}}, {"cSouth", "cEast", "cWest"}, {}, ""},
-        {"cEast", {{500, 0}, {600, 0}}, {"cSouth", "cNorth", "cWest"}, {}, ""},
-        {"cWest", {{500, 0}, {400, 0}}, {"cSouth", "cNorth", "cEast"}, {}, ""},
-        // A road northwards across a divided road: eastbound at y = 0, westbound 10 m north.
-        {"dSouth", {{1000, -100}, {1000, 0}}, {}, {"dMid", "dEastbound1", "dEastbound2"}, ""},
-        {"dMid", {{1000, 0}, {1000, 10}}, {"dSouth", "dEastbound1", "dEastbound2"},
-         {"dNorth", "dWestbound1", "dWestbound2"}, ""},
-        {"dNorth", {{1000, 10}, {1000, 100}}, {"dMid", "dWestbound1", "dWestbound2"}, {}, ""},
-        {"dEastbound1", {{900, 0}, {1000, 0}}, {}, {"dSouth", "dMid", "dEastbound2"}, OneWay(kMultiply)},
-        {"dEastbound2", {{1000, 0}, {1100, 0}}, {"dSouth", "dMid", "dEastbound1"}, {}, OneWay(kMultiply)},
-        {"dWestbound1", {{1100, 10}, {1000, 10}}, {}, {"dNorth", "dMid", "dWestbound2"}, OneWay(kMultiply)},
-        {"dWestbound2", {{1000, 10}, {900, 10}}, {"dNorth", "dMid", "dWestbound1"}, {}, OneWay(kMultiply)},
-    };
-}
 
 class IntersectionBuildTest : public qortest::TAGBuilderMapTest<> {
 protected:
@@ -111,7 +65,7 @@ TEST_F(IntersectionBuildTest, GoldenJunctions)
         {"crossing, left", {"cSouth", "cWest"}, "12>255 3>255 6>9"},
     };
     for (const Row& row : rows) {
-        Open(GoldenMap());
+        Open(qortest::AGGoldenJunctions());
         Route(row.route);
         ASSERT_TRUE(m_builder->Build()) << row.what;
         const std::vector<const CRDAbstractGeometry*> models = Junctions(0);
@@ -125,7 +79,7 @@ TEST_F(IntersectionBuildTest, GoldenJunctions)
 
 TEST_F(IntersectionBuildTest, AnEntranceMeasuresTheDistanceToTheNextJunction)
 {
-    Open(GoldenMap());
+    Open(qortest::AGGoldenJunctions());
     Route({"eRamp", "eEast", "eFar"});
     ASSERT_TRUE(m_builder->Build());
     const std::vector<const CRDAbstractGeometry*> entrance = Junctions(0), next = Junctions(1);
@@ -138,7 +92,7 @@ TEST_F(IntersectionBuildTest, AnEntranceMeasuresTheDistanceToTheNextJunction)
 
 TEST_F(IntersectionBuildTest, CloseCrossingsOfADividedRoadAreOneJunction)
 {
-    Open(GoldenMap());
+    Open(qortest::AGGoldenJunctions());
     Route({"dSouth", "dMid", "dNorth"});
     ASSERT_TRUE(m_builder->Build());
     const std::vector<const CRDAbstractGeometry*> merged = Junctions(0);
