@@ -66,6 +66,18 @@ std::vector<std::string> Texts(const TokenList& list)
     return out;
 }
 
+void ExpectMasksAndHits(const TokenList& list, const std::vector<uint64>& masks, const std::vector<int>& hits)
+{
+    std::vector<uint64> gotMasks;
+    std::vector<int> gotHits;
+    for (const Token& t : list) {
+        gotMasks.push_back(t.m_mask);
+        gotHits.push_back(t.m_hits);
+    }
+    EXPECT_EQ(gotMasks, masks);
+    EXPECT_EQ(gotHits, hits);
+}
+
 // The auxiliary indexes reached from main token m, in chain order (stops at a repeat).
 std::vector<int> Chain(const CSKeywordTokens& tokens, size_t m)
 {
@@ -503,14 +515,7 @@ TEST_F(KeywordTokens, CountryTokens)
         CSKeywordTokens tokens(m_Engine.get());
         ASSERT_TRUE(Init(tokens, c.query));
         EXPECT_EQ(Describe(tokens.m_auxTokens), c.aux);
-        std::vector<uint64> masks;
-        std::vector<int> hits;
-        for (const Token& t : tokens.m_auxTokens) {
-            masks.push_back(t.m_mask);
-            hits.push_back(t.m_hits);
-        }
-        EXPECT_EQ(masks, c.masks);
-        EXPECT_EQ(hits, c.hits);
+        ExpectMasksAndHits(tokens.m_auxTokens, c.masks, c.hits);
         EXPECT_EQ(Texts(tokens.m_mergedTokens), c.merged);
         // Each word whose bit a kept token carries leads to it.
         for (size_t w = 0; w < tokens.m_tokens.size(); ++w)
@@ -552,14 +557,7 @@ TEST_F(KeywordTokens, PoiCategoryTokens)
         CSKeywordTokens tokens(m_Engine.get());
         ASSERT_TRUE(Init(tokens, c.query));
         EXPECT_EQ(Describe(tokens.m_auxTokens), c.aux);
-        std::vector<uint64> masks;
-        std::vector<int> hits;
-        for (const Token& t : tokens.m_auxTokens) {
-            masks.push_back(t.m_mask);
-            hits.push_back(t.m_hits);
-        }
-        EXPECT_EQ(masks, c.masks);
-        EXPECT_EQ(hits, c.hits);
+        ExpectMasksAndHits(tokens.m_auxTokens, c.masks, c.hits);
     }
     // Without the POI class no category is looked at.
     Params(1, 0x1);
