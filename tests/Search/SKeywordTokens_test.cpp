@@ -616,6 +616,12 @@ TEST_F(KeywordTokens, MergedTokensAndApostropheVariants)
     EXPECT_EQ(tokens.m_mergedTokens[0].m_mask, 0x3u);
     EXPECT_EQ(tokens.m_mergedTokens[2].m_mask, 0x2u);
     EXPECT_EQ(Describe(tokens.m_mergedTokens[0]), "Mainjacks k1 pw");
+    // "usa" stands for both words of its expansion.
+    CSKeywordTokens usa(m_Engine.get());
+    ASSERT_TRUE(Init(usa, u"usa"));
+    ASSERT_EQ(usa.m_mergedTokens.size(), 2u);
+    EXPECT_EQ(usa.m_mergedTokens[0].m_mask, 0x1u);
+    EXPECT_EQ(usa.m_mergedTokens[1].m_mask, 0x1u);
     // The single place key of an address search is no candidate.
     Params(2, 0x0800);
     m_Engine->m_placeId = 7;
