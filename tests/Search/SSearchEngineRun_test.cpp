@@ -67,6 +67,7 @@ TEST_F(SearchRun, Outcomes)
         {"obsolete type", 6, u"Graz", false, true, 10, "Not supported - obsolete search type"},
         {"around a point", 1, u"Graz", false, false, 0, "Unrecognized search type"},
         {"no keyword", 0, u"Graz", true, true, 10, "None of keywords confirmed after keywords analysis"},
+        {"separators only", 0, u" ,;-. ", false, true, 10, "No valid search keywords, search aborted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

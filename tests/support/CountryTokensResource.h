@@ -1,7 +1,11 @@
 #pragma once
 // A country data resource that knows a few countries by code, each with its name tokens and
-// name, and counts the look-ups it answers.
+// name, and counts the look-ups it answers. As a source of country names for the fake language
+// utilities it loads them into the search's own token cache.
+#include "support/FakeLanguageUtils.h"
+
 #include <DBTools/CountryData.h>
+#include <DBTools/CountryNameTranslationsTokensCache.h>
 
 #include <atomic>
 #include <map>
@@ -10,7 +14,7 @@
 
 namespace qortest {
 
-class CountryTokensResource : public CCountryDataResource {
+class CountryTokensResource : public CCountryDataResource, public CountryNameSource {
 public:
     // code -> (UTF-8 name, UTF-8 tokens)
     explicit CountryTokensResource(std::map<std::string, std::pair<std::string, std::string>> countries)
@@ -33,8 +37,17 @@ public:
     }
     int Lookups() const { return m_Lookups; }
 
+    bool LoadCountryNameTokens(const char* iso) override { return m_Cache.LoadCountryNameTokens(*this, iso); }
+    uint32 GetLoadedCountriesCount() const override { return m_Cache.GetLoadedCountriesCount(); }
+    bool CheckPartialMatch(uint32 index, const pz::StringW& text) const override
+    {
+        return m_Cache.CheckPartialMatch(index, text);
+    }
+    bool GetCountryIsoCode(pz::StringW& out, uint32 index) const override { return m_Cache.GetCountryIsoCode(out, index); }
+
 private:
     std::map<std::string, std::pair<std::string, std::string>> m_Countries;
+    SearchUtils::CountryNameTranslationsTokensCache m_Cache;
     mutable std::atomic<int> m_Lookups{0};
 };
 

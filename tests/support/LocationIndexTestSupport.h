@@ -77,6 +77,8 @@ public:
             m_Values.hasSearchDevelopments = true;
         }
         m_Values.searchWord = maxKeyLength;
+        for (uint16_t category : m_PoiCategories) // stored doubled, as the format has them
+            m_Values.poiEntries.push_back(uint32_t(category) << 1);
         if (RealStorage()) { // the storage client's tile zones need a detailed level
             m_Values.detailedLevel = 12;
             m_Values.zoneLevel = 3;
@@ -175,6 +177,11 @@ public:
         m_Countries = countries;
         m_Onboard = onboard;
     }
+    // The POI category ids the next Create writes into the base values (type tables of the
+    // kinds other than plain keys).
+    void SetPoiCategories(const std::vector<uint16_t>& categories) { m_PoiCategories = categories; }
+    // The reader's language utilities.
+    FakeIsoLanguageUtils& Language() { return m_Language; }
     // The gram indexes the next Put writes, one per table (missing ones empty).
     void SetFuzzy(const std::vector<TLocFuzzyBlocks>& fuzzy) { m_Fuzzy = fuzzy; }
     CDBTools& Tools() { return *m_pTools; }
@@ -192,6 +199,7 @@ private:
     std::vector<TLocFuzzyBlocks> m_Fuzzy;
     std::vector<mapwriter::TCountryDesc> m_Countries;
     std::vector<uint16_t> m_Onboard{0};
+    std::vector<uint16_t> m_PoiCategories;
     mapwriter::TBaseValuesDesc m_Values;
     AppMapsRoot m_Root;
     WorldMapFolder m_Folder;

@@ -2,12 +2,6 @@
 
 #include <Search/SSearchEngine.h>
 
-namespace {
-
-constexpr uint32 kMaxTokens = 30;
-
-} // namespace
-
 CSearchComponentHooks::THook& CSearchComponentHooks::Hook()
 {
     static THook hook;
@@ -41,48 +35,26 @@ bool CSSearchMaps::Load(uint32 index)
     return index < m_count && CSearchComponentHooks::Answer(*m_engine, "Load", int(index), true);
 }
 
-bool CSKeywordTokens::Init()
-{
-    m_tokens.clear();
-    const pz::StringW& query = m_engine->m_query;
-    const wchar* text = query.GetPtr();
-    for (uint32 start = 0, i = 0;; ++i) {
-        const bool end = text[i] == 0;
-        if (end || text[i] == u' ') {
-            if (i > start && m_tokens.size() < kMaxTokens) {
-                Token token;
-                token.m_text = query.Mid(start, i - start);
-                token.m_mask = uint64(1) << (m_tokens.size() % 64);
-                m_tokens.push_back(token);
-            }
-            start = i + 1;
-        }
-        if (end)
-            break;
-    }
-    return CSearchComponentHooks::Answer(*m_engine, "TokensInit", -1, true);
-}
-
 void CSKeywordTokens::CleanCollectedTokenInfo()
 {
-    CSearchComponentHooks::Answer(*m_engine, "CleanCollectedTokenInfo", -1, true);
+    CSearchComponentHooks::Answer(*m_pEngine, "CleanCollectedTokenInfo", -1, true);
 }
 
 bool CSKeywordTokens::PreparePlaceInfoContainers(uint32 mapCount)
 {
-    return CSearchComponentHooks::Answer(*m_engine, "PreparePlaceInfoContainers", int(mapCount), true);
+    return CSearchComponentHooks::Answer(*m_pEngine, "PreparePlaceInfoContainers", int(mapCount), true);
 }
 
 bool CSKeywordTokens::ProcessObjectType(uint64& mask, bool fuzzy, bool retry)
 {
     mask = 0;
-    return CSearchComponentHooks::Answer(*m_engine, "ProcessObjectType", -1, retry ? 1 : 0, fuzzy, mask, true);
+    return CSearchComponentHooks::Answer(*m_pEngine, "ProcessObjectType", -1, retry ? 1 : 0, fuzzy, mask, true);
 }
 
 bool CSKeywordTokens::FillFixedRanges(uint32 map, uint64 mask, bool& more)
 {
     uint64 value = more ? 1 : 0;
-    const bool result = CSearchComponentHooks::Answer(*m_engine, "FillFixedRanges", int(map), -1, false, value, true);
+    const bool result = CSearchComponentHooks::Answer(*m_pEngine, "FillFixedRanges", int(map), -1, false, value, true);
     (void)mask;
     more = value != 0;
     return result;
@@ -91,30 +63,30 @@ bool CSKeywordTokens::FillFixedRanges(uint32 map, uint64 mask, bool& more)
 bool CSKeywordTokens::FillRanges(uint32 map, uint32 type)
 {
     uint64 value = 0;
-    return CSearchComponentHooks::Answer(*m_engine, "FillRanges", int(map), int(type), false, value, true);
+    return CSearchComponentHooks::Answer(*m_pEngine, "FillRanges", int(map), int(type), false, value, true);
 }
 
 bool CSKeywordTokens::FillFuzzyRanges(uint32 map, uint32 type)
 {
     uint64 value = 0;
-    return CSearchComponentHooks::Answer(*m_engine, "FillFuzzyRanges", int(map), int(type), true, value, true);
+    return CSearchComponentHooks::Answer(*m_pEngine, "FillFuzzyRanges", int(map), int(type), true, value, true);
 }
 
 bool CSKeywordTokens::FillPlaceInfo(uint32 map, uint32 type, bool fuzzy, bool retry)
 {
     uint64 value = retry ? 1 : 0;
-    return CSearchComponentHooks::Answer(*m_engine, "FillPlaceInfo", int(map), int(type), fuzzy, value, true);
+    return CSearchComponentHooks::Answer(*m_pEngine, "FillPlaceInfo", int(map), int(type), fuzzy, value, true);
 }
 
 bool CSKeywordTokens::Process(uint32 map)
 {
-    return CSearchComponentHooks::Answer(*m_engine, "TokensProcess", int(map), true);
+    return CSearchComponentHooks::Answer(*m_pEngine, "TokensProcess", int(map), true);
 }
 
 bool CSKeywordTokens::Validate(bool& more)
 {
     uint64 value = 0;
-    const bool result = CSearchComponentHooks::Answer(*m_engine, "Validate", -1, -1, false, value, true);
+    const bool result = CSearchComponentHooks::Answer(*m_pEngine, "Validate", -1, -1, false, value, true);
     more = value != 0;
     return result;
 }
@@ -122,7 +94,7 @@ bool CSKeywordTokens::Validate(bool& more)
 bool CSKeywordTokens::IsTokenFuzzyCandidate(const Token& token)
 {
     uint64 value = token.m_kind;
-    return CSearchComponentHooks::Answer(*m_engine, "IsTokenFuzzyCandidate", -1, -1, true, value, false);
+    return CSearchComponentHooks::Answer(*m_pEngine, "IsTokenFuzzyCandidate", -1, -1, true, value, false);
 }
 
 bool CSKeyRangeSearcher::FillCollectedPlaceRanges(uint32 map)

@@ -268,7 +268,7 @@ bool CSSearchEngine::ActivatePartialFuzzySearch()
 {
     if (!Input().m_nFuzzyResults)
         return false;
-    const pz::vector<CSKeywordTokens::Token>& tokens = m_pTokens->m_tokens;
+    const pz::deque<CSKeywordTokens::Token>& tokens = m_pTokens->m_tokens;
     const uint32 count = tokens.size() < kMaxFuzzyTokens ? uint32(tokens.size()) : kMaxFuzzyTokens;
     for (uint32 i = 0; i < count; ++i) {
         const CSKeywordTokens::Token& token = tokens[i];

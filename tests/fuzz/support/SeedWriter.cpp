@@ -53,6 +53,7 @@
 #include "DBTools/CoordPathFuzzInput.h"
 #include "DBTools/LocationIndexFuzzInput.h"
 #include "DBTools/FuzzyIndexFuzzInput.h"
+#include "Search/TokensFuzzInput.h"
 #include <MapWriter/GramIndexWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
@@ -4346,6 +4347,49 @@ void SearchQuerySeeds()
     write("obsolete", 6, 0, 0, u"x");
 }
 
+// Keyword tokens: the queries the tokeniser and the derivations are known by, with the classes
+// that reach them.
+void TokensSeeds()
+{
+    struct Query {
+        const char* name;
+        uint8_t mode;
+        uint16_t classes;
+        uint8_t placeKind;
+        uint32_t placeId;
+        std::u16string text;
+    };
+    std::u16string many;
+    for (int i = 0; i < 31; ++i)
+        many += u"w" + std::u16string(1, char16_t(u'a' + i / 26)) + std::u16string(1, char16_t(u'a' + i % 26)) + u" ";
+    const Query queries[] = {
+        {"numbers", 0, 0x10, 0, 0, u"Main St. 12"},
+        {"hyphen-numbers", 0, 0x10, 0, 0, u"12-14 Oak"},
+        {"hyphen-letter", 0, 0x10, 0, 0, u"12-b"},
+        {"short-word", 2, 0x1, 0, 0, u"St Mary"},
+        {"cjk", 0, 0x10, 0, 0, u"\u6771\u4EACabc"},
+        {"hangul", 0, 0x1, 0, 0, u"\uC11C\uC6B8 x"},
+        {"duplicate", 0, 0x1, 0, 0, u"a a"},
+        {"separators", 0, 0x1, 0, 0, u" <>.:;{}[]()+/\\&,\r\n- "},
+        {"word-pair", 0, 0x1, 0, 0, u"Saint-Denis"},
+        {"many-words", 0, 0x1, 0, 0, many},
+        {"usa", 0, 0x1, 0, 0, u"usa"},
+        {"uk", 0, 0x1, 0, 0, u"uk"},
+        {"country-words", 0, 0x1, 0, 0, u"austria germany"},
+        {"iso-marker", 0, 0x1, 0, 0, u"Graz<ISO>AUT<\\ISO>"},
+        {"poi", 0, 0x5, 0, 0, u"fuel station diesel"},
+        {"apostrophes", 0, 0x1, 0, 0, u"dellacqua mcdonalds jacks"},
+        {"overlaps", 0, 0x1, 0, 0, u"Hauptstrasse Haupt Ring"},
+        {"city-streets", 1, 0x0800, 0, 1234, u"Haupt-Gasse-Ring"},
+        {"house-number", 1, 0x4000, 1, 77, u"12a\rHauptstrasse"},
+        {"crossing", 1, 0x8000, 2, 77, u"Ring-Gasse 5\rHaupt"},
+        {"region-step", 1, 0x0220, 0, 0, u"Tirol"},
+        {"request-country", 4, 0x1, 0, 1, u"Wien"},
+    };
+    for (const Query& q : queries)
+        Seed("Tokens", q.name, qorfuzz::EncodeTokensFuzzInput(q.mode, q.classes, q.placeKind, q.placeId, q.text));
+}
+
 void LegacyTextsSeeds()
 {
     auto write = [](const char* name, const std::vector<std::string>& texts) {
@@ -4655,6 +4699,7 @@ int main(int argc, char** argv)
     ProtoStringsSeeds();
     LegacyTextsSeeds();
     SearchQuerySeeds();
+    TokensSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();
     TripFileSeeds();

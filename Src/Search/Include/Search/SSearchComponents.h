@@ -1,13 +1,14 @@
 #pragma once
-// The components an offline search run creates: the map selection, the keyword tokens, the
-// key-range searcher and the index searchers. Their own code lands later; until then every
-// operation gives a neutral answer (no map selected, nothing found, nothing more) that a hook can
-// replace, so that the run around them can be driven.
+// The components an offline search run creates: the map selection, the keyword tokens
+// (SKeywordTokens.h), the key-range searcher and the index searchers. Until their own code lands,
+// the operations not built yet give a neutral answer (no map selected, nothing found, nothing
+// more) that a hook can replace, so that the run around them can be driven.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
+#include <Search/SKeywordTokens.h>
 
 #include <functional>
 
@@ -48,36 +49,6 @@ public:
 private:
     CSSearchEngine* m_engine;
     uint32 m_count = 0;
-};
-
-class CSKeywordTokens : public pzAlloc {
-public:
-    struct Token {
-        pz::StringW m_text;
-        uint16 m_kind = 1; // 0: not a word of its own; 0x100: a place key
-        uint64 m_mask = 0;
-    };
-
-    explicit CSKeywordTokens(CSSearchEngine* engine) : m_engine(engine) {}
-    virtual ~CSKeywordTokens() = default;
-    // One token per blank-separated word of the engine's query (at most 30), unless the hook
-    // says otherwise.
-    bool Init();
-    void CleanCollectedTokenInfo();
-    bool PreparePlaceInfoContainers(uint32 mapCount);
-    bool ProcessObjectType(uint64& mask, bool fuzzy, bool retry);
-    bool FillFixedRanges(uint32 map, uint64 mask, bool& more);
-    bool FillRanges(uint32 map, uint32 type);
-    bool FillFuzzyRanges(uint32 map, uint32 type);
-    bool FillPlaceInfo(uint32 map, uint32 type, bool fuzzy, bool retry);
-    bool Process(uint32 map);
-    bool Validate(bool& more);
-    bool IsTokenFuzzyCandidate(const Token& token);
-
-    pz::vector<Token> m_tokens;
-
-private:
-    CSSearchEngine* m_engine;
 };
 
 class CSKeyRangeSearcher : public pzAlloc {
