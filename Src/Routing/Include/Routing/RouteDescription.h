@@ -211,8 +211,8 @@ public:
     virtual const CTerrainProfile* GetTerrainProfile() const = 0;
 
     // The index walk over all route links until the position walks land: link index in
-    // 0..GetRouteLinksCount() - 1 counted over the whole route; null past the end.
-    virtual const IRDRouteLink* GetRouteLink(uint32 index) const = 0;
+    // 0..GetRouteLinksCount() - 1 counted through the legs and elements; null past the end.
+    const IRDRouteLink* GetRouteLink(uint32 index) const;
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
     // Past the first link the reverse walk wraps the index to all ones.
