@@ -7,8 +7,11 @@
 #include <Engine/Navigation/RouteDataProviderSys.h>
 #include <Engine/Navigation/RouteSys.h>
 
+#include <DBTools/DBTools.h>
 #include <DBTools/WGS84Utils.h>
 #include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RoutePreferencesModule.h>
 #include <Routing/RoutingParams.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,9 @@ class TestRoute : public CRouteSys {
 public:
     using CRoutingEngine::m_AltRoutes;
     using CRoutingEngine::m_baseRoute;
+    using CRoutingEngine::m_prefModule;
+    using CRoutingEngine::m_pathLinks;
+    pz::shared_ptr<CDBTools>& EngineTools() { return CRoutingEngine::m_dbTools; }
     using CRoutingEngine::m_routingInfo;
     using CRoutingEngine::m_state;
     using CRoutingEngine::m_waypoints;
@@ -164,6 +170,7 @@ TEST_F(RouteSysTest, CreateCopiesPreferencesAndHandsThemToTheEngine)
     preferences.SetRouteType(qor::ERouteType_Shortest);
     preferences.SetTransportMode(3);
     preferences.SetAlternativesSchema(2);
+    preferences.SetTimestamp(pz::Time(int64(1700000000) * 1000000));
     pz::shared_ptr<CRouteSys> previous = Make();
     pz::shared_ptr<CRouteSys> route = Make(preferences, previous);
     ASSERT_TRUE(route);
@@ -172,6 +179,11 @@ TEST_F(RouteSysTest, CreateCopiesPreferencesAndHandsThemToTheEngine)
     EXPECT_EQ(route->GetPreferences().GetRouteType(), 1);
     EXPECT_EQ(route->GetPreferences().GetAlternativesSchema(), 2);
     EXPECT_EQ(route->GetPreviousRoute(), previous);
+    ASSERT_TRUE(Open(route).m_prefModule);
+    const IRoutePreferencesData& data = Open(route).m_prefModule->data();
+    EXPECT_EQ(data.GetTimeStampOffset(), 1700000000u);
+    EXPECT_EQ(data.GetTransportMode(), 3);
+    EXPECT_EQ(data.GetUnitSystem(), 0) << "metric without SDK settings";
     // The engine decides on the object's own copy: the route is routable with two waypoints.
     AddWaypoints(route, 2);
     EXPECT_TRUE(route->IsRoutingPossible());
@@ -204,39 +216,66 @@ TEST_F(RouteSysTest, LiveListIsSharedWeakAndGoesWithTheLastRoute)
     EXPECT_EQ(fresh->m_routes.size(), 1u);
 }
 
-TEST_F(RouteSysTest, WalkSkipsDestroyedRoutesAndCancelAbortsOnlyTheFirstRunningBetterRoute)
+// A route placed in the live list by the test, that records its aborts.
+class ListedRoute : public CRouteSys {
+public:
+    ListedRoute(const char* name, pz::shared_ptr<CRouteSys> previous, TStatus state)
+        : CRouteSys(qor::Listener<qor::IProgressListener>(), qorImpl::CRoutePreferences(), previous), m_name(name)
+    {
+        m_state = state;
+    }
+    void Abort() override { Journal().push_back(std::string("abort ") + m_name); }
+
+private:
+    const char* m_name;
+};
+
+pz::shared_ptr<CRouteSys> List(pz::shared_ptr<CRouteSys::TRoutesListSingleton>& list, const char* name,
+                               pz::shared_ptr<CRouteSys> previous, CRoutingEngine::TStatus state)
+{
+    pz::shared_ptr<CRouteSys> route = pz::make_shared<ListedRoute>(name, previous, state);
+    list->m_routes.push_back(pz::weak_ptr<CRouteSys>(route));
+    return route;
+}
+
+TEST_F(RouteSysTest, WalkSkipsDestroyedRoutesAndCancelAbortsTheFirstRunningBetterRouteOnly)
 {
     pz::shared_ptr<CRouteSys> base = Make();
-    pz::shared_ptr<CRouteSys> gone = Make();
-    pz::shared_ptr<CRouteSys> idle = Make(qorImpl::CRoutePreferences(), base);
-    pz::shared_ptr<CRouteSys> running = Make(qorImpl::CRoutePreferences(), base);
-    pz::shared_ptr<CRouteSys> second = Make(qorImpl::CRoutePreferences(), base);
-    pz::shared_ptr<CRouteSys> plain = Make();
-    Open(running).m_state = CRoutingEngine::OnlineRequested;
-    Open(second).m_state = CRoutingEngine::Calculating;
-    Open(plain).m_state = CRoutingEngine::Calculating;
-    // A route that is going keeps its entry until its destructor runs: held weakly, it is dead.
-    pz::weak_ptr<CRouteSys> watch(gone);
-    gone.reset();
-    EXPECT_TRUE(watch.expired());
+    pz::shared_ptr<CRouteSys::TRoutesListSingleton> list = CRouteSys::TRoutesListSingleton::Get(false);
+    ASSERT_TRUE(list);
+    // A dead entry stays while its route is being destroyed: planted here as one of a route that
+    // holds no list, so that its destructor leaves the entry.
+    {
+        pz::shared_ptr<CRouteSys> gone = pz::make_shared<ListedRoute>("gone", base, CRoutingEngine::Calculating);
+        list->m_routes.push_back(pz::weak_ptr<CRouteSys>(gone));
+    }
+    const auto idle = List(list, "idle", base, CRoutingEngine::Idle);
+    const auto plain = List(list, "plain", pz::shared_ptr<CRouteSys>(), CRoutingEngine::Calculating);
+    const auto failed = List(list, "failed", base, CRoutingEngine::Failed);
+    const auto ready = List(list, "ready", base, CRoutingEngine::Ready);
+    const auto first = List(list, "first", base, CRoutingEngine::OnlineNeeded);
+    const auto second = List(list, "second", base, CRoutingEngine::OnlineRequested);
+    Journal().clear();
 
     std::vector<const CRouteSys*> seen;
     CRouteSys::IterateRouteList([&seen](const pz::shared_ptr<CRouteSys>& route) { return seen.push_back(route.get()), true; });
-    EXPECT_EQ(seen, std::vector<const CRouteSys*>({base.get(), idle.get(), running.get(), second.get(), plain.get()}));
-
+    EXPECT_EQ(seen, std::vector<const CRouteSys*>(
+                        {base.get(), idle.get(), plain.get(), failed.get(), ready.get(), first.get(), second.get()}));
     seen.clear();
     CRouteSys::IterateRouteList([&seen](const pz::shared_ptr<CRouteSys>& route) { return seen.push_back(route.get()), false; });
     EXPECT_EQ(seen.size(), 1u) << "a visit answering false stops the walk";
 
-    // Abort of a route without a calculation does not change its state; a recording subclass
-    // cannot be made through Create, so the walk is watched through the routes it passes.
-    size_t visited = 0;
-    CRouteSys::IterateRouteList([&](const pz::shared_ptr<CRouteSys>& route) {
-        ++visited;
-        return !(route->GetPreviousRoute() && route->IsRunning());
-    });
-    EXPECT_EQ(visited, 3u);
     CRouteSys::CancelBetterRouteSearch();
+    EXPECT_EQ(Journal(), std::vector<std::string>({"abort first"}));
+
+    // A destroyed route removes the first dead entry, the planted one, and leaves its own dead.
+    pz::shared_ptr<CRouteSys> victim = Make();
+    ASSERT_TRUE(list->m_routes[1].expired());
+    const size_t before = list->m_routes.size();
+    victim.reset();
+    ASSERT_EQ(list->m_routes.size(), before - 1);
+    EXPECT_EQ(list->m_routes[1].lock(), idle) << "the planted entry went";
+    EXPECT_TRUE(list->m_routes.back().expired()) << "the destroyed route's own entry stays";
 }
 
 TEST_F(RouteSysTest, OrderIdsStartAtOneAndGrow)
@@ -284,6 +323,8 @@ TEST_F(RouteSysTest, InitObservesTheWorkersTimerAndTakesTheTrackOnce)
     ASSERT_TRUE(worker);
     EXPECT_EQ(worker, CRouteSys::CExecutionController::m_Ptr);
     EXPECT_EQ(worker->GetTimer().GetObserversCount(), 1u);
+    EXPECT_EQ(worker->GetTimer().GetPeriod(), 50u);
+    EXPECT_FALSE(worker->GetTimer().IsSingleShot());
     pz::shared_ptr<CRouteSys> other = Make();
     ASSERT_TRUE(other->Init(nullptr, nullptr));
     EXPECT_EQ(other->GetExecutionController(), worker) << "one worker, one timer for all routes";
@@ -576,24 +617,69 @@ TEST_F(RouteSysTest, UpdateWaypointsAddressOnlyUpToTheGroupCount)
     }
 }
 
-TEST_F(RouteSysTest, RefreshWGSToolsHoldsTheFactorNearThePoles)
+TEST_F(RouteSysTest, RefreshWGSToolsHoldsTheFactorNearThePolesAndReachesTheEngineWhenReady)
 {
     struct Case {
         double degrees;
+        bool ready;
         double factor;
+        int scaled; // the factor times the tools' latitude unit, rounded
     };
-    for (const Case& c : {Case{80.0, 0.34}, Case{45.0, std::cos(45.0 * M_PI / 180.0)}, Case{0.0, 1.0}}) {
-        CWGS84Utils utils;
-        // What RefreshWGSTools stores, computed by the plane's own rounding.
-        utils.Init(INT_MAX, c.factor);
-        const double cosine = std::cos(c.degrees * M_PI / 180.0);
-        EXPECT_NEAR(std::max(cosine, 0.34), c.factor, 1e-12) << c.degrees;
-        EXPECT_EQ(utils.GetLongitudeFactor(), int(std::llround(c.factor * CWGS84Utils::kFixedScale))) << c.degrees;
+    const Case cases[] = {
+        {80.0, false, 0.34, 6344784},
+        {80.0, true, 0.34, 6344784},
+        {-80.0, true, 0.34, 6344784},
+        {60.0, true, 0.5, 9330565},
+        {0.0, true, 1.0, 18661130},
+    };
+    for (const Case& c : cases) {
+        pz::shared_ptr<CRouteSys> route = Make();
+        Open(route).EngineTools() = CDBTools::CreateInstance(DBReader::eDBAccessShared, (DBReader::CDBReader*)nullptr);
+        Open(route).m_state = c.ready ? CRoutingEngine::Ready : CRoutingEngine::Idle;
+        const double engineBefore = Open(route).EngineTools()->GetWGS84Utils().GetCosine();
+        route->RefreshWGSTools(int(std::lround(c.degrees * 3200000)));
+        const pz::shared_ptr<CDBTools> tools = route->GetDBReader();
+        ASSERT_TRUE(tools);
+        EXPECT_NEAR(tools->GetWGS84Utils().GetCosine(), c.factor, 1e-9) << c.degrees;
+        EXPECT_EQ(tools->GetWGS84Utils().GetLongitudeFactor(), c.scaled) << c.degrees;
+        const CWGS84Utils& engine = Open(route).EngineTools()->GetWGS84Utils();
+        if (c.ready) {
+            EXPECT_NEAR(engine.GetCosine(), c.factor, 1e-9) << c.degrees;
+            EXPECT_EQ(engine.GetLongitudeFactor(), c.scaled) << c.degrees;
+        } else {
+            EXPECT_EQ(engine.GetCosine(), engineBefore) << "not ready: the engine's tools stay";
+        }
     }
-    // A route without map tools has nothing to refresh.
+}
+
+TEST_F(RouteSysTest, MapToolsArePerThread)
+{
     pz::shared_ptr<CRouteSys> route = Make();
-    route->RefreshWGSTools(int(80.0 * 3200000));
-    EXPECT_FALSE(route->GetDBReader());
+    ASSERT_TRUE(route->Init(nullptr, nullptr));
+    pz::shared_ptr<CDBTools>& engine = Open(route).EngineTools();
+    engine = CDBTools::CreateInstance(DBReader::TDBAccessSlot(0), (DBReader::CDBReader*)nullptr);
+    engine->SetWGS84Latitude(int(60.0 * 3200000));
+
+    // Another thread than the worker's: the route's own slot-3 tools, made once, with the
+    // engine's longitude factor.
+    const pz::shared_ptr<CDBTools> shared = route->GetRoutingDBreader();
+    ASSERT_TRUE(shared);
+    EXPECT_NE(shared, engine);
+    EXPECT_EQ(shared->GetSlot(), DBReader::eDBAccessShared);
+    EXPECT_EQ(shared->GetWGS84Utils().GetLongitudeFactor(), engine->GetWGS84Utils().GetLongitudeFactor());
+    EXPECT_EQ(route->GetRoutingDBreader(), shared);
+
+    // The worker thread gets the engine's own.
+    route->GetExecutionController()->PublishWorkerThreadId(std::this_thread::get_id());
+    EXPECT_EQ(route->GetRoutingDBreader(), engine);
+    route->GetExecutionController()->PublishWorkerThreadId(std::thread::id());
+    EXPECT_EQ(route->GetRoutingDBreader(), shared);
+
+    // The engine's new plane reaches the route's tools.
+    CWGS84Utils moved;
+    moved.Init(int(20.0 * 3200000), 0.0);
+    route->WGSToolsUpdated(moved);
+    EXPECT_EQ(shared->GetWGS84Utils().GetLongitudeFactor(), moved.GetLongitudeFactor());
 }
 
 TEST_F(RouteSysTest, RangeOrderComparesTimeForFastestAndLengthOtherwise)
@@ -655,6 +741,11 @@ TEST_F(RouteSysTest, DestructionLogsAbortsAndReleasesInOrder)
     const pz::shared_ptr<CRouteSys::CExecutionController> worker = route->GetExecutionController();
     Journal().clear();
     const void* address = route.get();
+    // A computed path: the engine's own teardown drops it, which must not reach the route's part
+    // that is already gone.
+    Open(route).m_pathLinks.push_back(TLinkPathData());
+    AddWaypoints(route, 2);
+    Journal().clear();
     qortest::ScopedCaptureLog log;
     route.reset();
     EXPECT_EQ(Journal(), std::vector<std::string>({"alarms deleted", "provider deleted"}));
@@ -679,18 +770,6 @@ TEST_F(RouteSysTest, ReleaseStaticDataDropsTheWorkerOnlyWhenNoRouteHoldsIt)
     route.reset();
     IRouteObject::ReleaseStaticData();
     EXPECT_FALSE(CRouteSys::CExecutionController::m_Ptr);
-}
-
-TEST_F(RouteSysTest, RoutingToolsDependOnTheCallingThread)
-{
-    pz::shared_ptr<CRouteSys> route = Make();
-    ASSERT_TRUE(route->Init(nullptr, nullptr));
-    // Neither the engine nor the route has tools without a map reader: both threads see none,
-    // but the worker thread's answer comes from the engine.
-    route->GetExecutionController()->PublishWorkerThreadId(std::this_thread::get_id());
-    EXPECT_FALSE(route->GetRoutingDBreader());
-    route->GetExecutionController()->PublishWorkerThreadId(std::thread::id());
-    EXPECT_FALSE(route->GetRoutingDBreader());
 }
 
 } // namespace

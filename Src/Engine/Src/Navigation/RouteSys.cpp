@@ -35,6 +35,8 @@ pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastAvoidTrafficRectRB(
 
 namespace {
 
+// The worker's tick, which every initialised route observes.
+constexpr uint32 kTickPeriodMs = 50;
 // Latitudes beyond about 70 degrees keep this longitude factor.
 constexpr double kMinLongitudeFactor = 0.34;
 // What Dump writes: the full export of every segment.
@@ -87,8 +89,11 @@ void CRouteSys::CancelBetterRouteSearch()
 
 pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::Get()
 {
-    if (!m_Ptr)
+    if (!m_Ptr) {
         m_Ptr = pz::make_shared<CExecutionController>();
+        if (m_Ptr)
+            m_Ptr->m_timer.Start(kTickPeriodMs, false, false);
+    }
     return m_Ptr;
 }
 
@@ -297,16 +302,22 @@ CRouteSys::~CRouteSys()
     m_routesList = nullptr;
     delete m_dataProvider;
     m_dataProvider = nullptr;
+    // The engine's destructor drops the path and the waypoints and would tell its listener, this
+    // object, whose own part is gone by then.
+    m_pListener = nullptr;
 }
 
 // Overrides of the engine; the calculation itself is the state machine's.
 
 void CRouteSys::Calculate()
 {
+    // A route that is not navigated starts from none of an earlier calculation's parameters.
     if (m_routingInfo.m_updateMode == 0)
         m_routingInfo = TRoutingInfo();
     m_linkDelays.clear();
     m_progressListener.NotifyStart(false, false);
+    // Until the state machine posts it to the worker, the engine calculates on board here.
+    CRoutingEngine::Calculate();
 }
 
 void CRouteSys::Abort() { CRoutingEngine::Abort(); }
