@@ -108,7 +108,13 @@ void CRouteSys::ReleaseStaticData() { CExecutionController::Release(); }
 
 // Creation.
 
-CRouteSys::CRouteSys() : CRouteSys(qor::Listener<qor::IProgressListener>(), qorImpl::CRoutePreferences(), {}) {}
+// No request: the engine gets no preferences, and the routing parameters stay unloaded.
+CRouteSys::CRouteSys()
+    : CRoutingEngine(static_cast<CRoutingEngine::IListener*>(this)), DBReader::IUpdateListener(true, false),
+      m_progressListener(qor::Listener<qor::IProgressListener>()), m_betterRouteFork(nullptr, 0),
+      m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
+{
+}
 
 CRouteSys::CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
                      pz::shared_ptr<CRouteSys> previous)

@@ -287,7 +287,8 @@ public:
     void SetState(TStatus state) { m_state = state; }
 
 protected:
-    // A route of a test: not in the live list, no listener, default preferences.
+    // A route of a test: not in the live list, no listener, default preferences that the engine
+    // has not taken (no request).
     CRouteSys();
     CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
               pz::shared_ptr<CRouteSys> previous);
