@@ -9,6 +9,7 @@
 
 #include <DBTools/DBTools.h>
 #include <DBTools/WGS84Utils.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RoutePreferencesModule.h>
@@ -590,6 +591,42 @@ TEST_F(RouteSysTest, SmallQueriesOfARouteWithoutResult)
     EXPECT_EQ(route->Dump(buffer), -15);
     Open(route).m_state = CRoutingEngine::Ready;
     EXPECT_EQ(route->Dump(buffer), -15) << "ready without a computed route";
+    // Ready with a computed route: the export (format 3, a JSON document) replaces the bytes.
+    Open(route).m_baseRoute = Computed();
+    buffer.bytes.assign(3, 'x');
+    ASSERT_EQ(route->Dump(buffer), 0);
+    ASSERT_FALSE(buffer.bytes.empty());
+    EXPECT_EQ(buffer.bytes.front(), '{');
+}
+
+TEST_F(RouteSysTest, TransportModeRestrictionsNeedAReadyRouteWithARestrictedSegment)
+{
+    struct Case {
+        const char* name;
+        bool ready;
+        std::vector<uint32> restricted; // per segment, metres at the route's end
+        bool expected;
+    };
+    const Case cases[] = {
+        {"none restricted", true, {0, 0}, false},
+        {"the second restricted", true, {0, 40}, true},
+        {"not ready", false, {0, 40}, false},
+        {"no segment", true, {}, false},
+    };
+    for (const Case& c : cases) {
+        pz::shared_ptr<CRouteSys> route = Make();
+        pz::shared_ptr<CBaseRoute> computed = pz::make_shared<CBaseRoute>();
+        CRouteDescription& description = static_cast<CRouteDescription&>(*computed->GetDescription());
+        for (uint32 metres : c.restricted) {
+            pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
+            segment->m_timeDistance.Assign(60, 1000);
+            segment->m_timeDistance.SetDistanceM(metres, CRDTimeDistance::ETDSRestrictedEnd);
+            description.m_segments.push_back(segment);
+        }
+        Open(route).m_baseRoute = computed;
+        Open(route).m_state = c.ready ? CRoutingEngine::Ready : CRoutingEngine::Idle;
+        EXPECT_EQ(route->HasTransportModeRestrictions(), c.expected) << c.name;
+    }
 }
 
 TEST_F(RouteSysTest, EventSourceModes)

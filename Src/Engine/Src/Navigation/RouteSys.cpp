@@ -495,8 +495,8 @@ bool CRouteSys::HasTransportModeRestrictions() const
     if (!description)
         return false;
     for (const pz::shared_ptr<IRDSegment>& segment : description->m_segments) {
-        const IRDTimeDistance* td = segment ? segment->GetTimeDistance() : nullptr;
-        if (td && td->GetDistanceM(IRDTimeDistance::ETDTRestricted) != 0)
+        const CRDSegment* held = dynamic_cast<const CRDSegment*>(segment.get());
+        if (held && held->m_timeDistance.GetDistanceM(IRDTimeDistance::ETDTRestricted) != 0)
             return true;
     }
     return false;
@@ -549,6 +549,60 @@ int CRouteSys::Dump(qor::IDataBuffer& buffer) const
     if (!const_cast<CRouteSys*>(this)->ExportV2(stream, kDumpFormat, kDumpAllSegments))
         return -14;
     return buffer.SetData(stream.GetBuffer(), int(stream.GetSize())) == 0 ? 0 : -14;
+}
+
+// The terrain profile; its analyses land with the route's elevation queries.
+
+float CRouteSys::GetMinElevation() const { return qor::IRouteTerrainProfile::GetMinElevation(); }
+float CRouteSys::GetMaxElevation() const { return qor::IRouteTerrainProfile::GetMaxElevation(); }
+int CRouteSys::GetMinElevationDistance() const { return qor::IRouteTerrainProfile::GetMinElevationDistance(); }
+int CRouteSys::GetMaxElevationDistance() const { return qor::IRouteTerrainProfile::GetMaxElevationDistance(); }
+float CRouteSys::GetTotalUp() const { return qor::IRouteTerrainProfile::GetTotalUp(); }
+float CRouteSys::GetTotalDown() const { return qor::IRouteTerrainProfile::GetTotalDown(); }
+
+int CRouteSys::GetTotalUp(int from, int to, float& up) const
+{
+    return qor::IRouteTerrainProfile::GetTotalUp(from, to, up);
+}
+
+int CRouteSys::GetTotalDown(int from, int to, float& down) const
+{
+    return qor::IRouteTerrainProfile::GetTotalDown(from, to, down);
+}
+
+int CRouteSys::GetElevationSamples(int count, qor::IList<float>& samples, float& step) const
+{
+    return qor::IRouteTerrainProfile::GetElevationSamples(count, samples, step);
+}
+
+int CRouteSys::GetElevationSamples(int count, int from, int to, qor::IList<float>& samples, float& step) const
+{
+    return qor::IRouteTerrainProfile::GetElevationSamples(count, from, to, samples, step);
+}
+
+int CRouteSys::GetElevation(int distance, float& elevation) const
+{
+    return CRoutingEngine::GetElevation(distance, elevation);
+}
+
+int CRouteSys::GetClimbSections(qor::IList<qor::ClimbSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetClimbSections(sections);
+}
+
+int CRouteSys::GetSurfaceSections(qor::IList<qor::SurfaceSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetSurfaceSections(sections);
+}
+
+int CRouteSys::GetRoadTypeSections(qor::IList<qor::RoadTypeSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetRoadTypeSections(sections);
+}
+
+int CRouteSys::GetSteepSections(const qor::IList<float>& categories, qor::IList<qor::SteepSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetSteepSections(categories, sections);
 }
 
 // The queries other issues land; a route without a result answers them.

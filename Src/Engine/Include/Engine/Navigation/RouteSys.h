@@ -188,8 +188,23 @@ public:
     void WaypointsUpdated() override;
     void RouteUpdated() override;
     void MapUpdated(TUpdType type) override;
-    // The terrain-profile queries keep the profile interface's answers until the elevation
-    // analyses land here.
+    // The terrain profile of the route. Until the elevation analyses land here, the elevation at a
+    // distance is the engine's and the rest answers as a route without a profile.
+    float GetMinElevation() const override;
+    float GetMaxElevation() const override;
+    int GetMinElevationDistance() const override;
+    int GetMaxElevationDistance() const override;
+    float GetTotalUp() const override;
+    float GetTotalDown() const override;
+    int GetTotalUp(int from, int to, float& up) const override;
+    int GetTotalDown(int from, int to, float& down) const override;
+    int GetElevationSamples(int count, qor::IList<float>& samples, float& step) const override;
+    int GetElevationSamples(int count, int from, int to, qor::IList<float>& samples, float& step) const override;
+    int GetElevation(int distance, float& elevation) const override;
+    int GetClimbSections(qor::IList<qor::ClimbSection>*& sections) const override;
+    int GetSurfaceSections(qor::IList<qor::SurfaceSection>*& sections) const override;
+    int GetRoadTypeSections(qor::IList<qor::RoadTypeSection>*& sections) const override;
+    int GetSteepSections(const qor::IList<float>& categories, qor::IList<qor::SteepSection>*& sections) const override;
     void TimerEvent() override;
 
     // The alarms along the route, made on first call; null when they cannot be read.
