@@ -441,6 +441,10 @@ void CRouteSys::UpdateWaypointsAddress()
 
 pz::shared_ptr<CDBTools> CRouteSys::GetDBReader() const
 {
+    // Any thread but the worker may ask first (through GetRoutingDBreader): the tools are made
+    // once.
+    static pz::ThreadSync s_making;
+    pz::ThreadSyncLock hold(s_making);
     if (!m_dbTools && CRoutingEngine::m_dbTools) {
         m_dbTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, CRoutingEngine::m_dbTools->GetReaderPtr());
         if (m_dbTools)
