@@ -227,8 +227,7 @@ bool CRouteSys::SetRoutesList(qor::IList<qor::IRoute>* list)
         if (schema != 0 || m_routingInfo.m_updateMode != 0 || m_previousRoute || m_waypoints.GetCount() != 2 ||
             (data && data->GetTrack()) || m_preferences.GetResultDetails() == 1 || routeType == 2)
             return true;
-        // A shortest route has alternatives only where the traveller is not on a road network
-        // that a fastest search would rank anyway.
+        // Beyond the fastest route, alternatives only on foot, by bike and by public transport.
         if (routeType != 0 && mode != 2 && mode != 3 && mode != 4)
             return true;
     }
@@ -285,7 +284,7 @@ CRouteSys::~CRouteSys()
     }
     if (m_executionController)
         m_executionController->GetTimer().UnregisterObserver(this);
-    // Members in reverse order, down to the two owned by plain pointer.
+    // Members in reverse order, down to the API list (the rest hold values).
     m_extraInfo.RemoveAll();
     m_routingParams.reset();
     m_calculationJob.reset();
@@ -303,11 +302,11 @@ CRouteSys::~CRouteSys()
     m_dbTools.reset();
     delete m_alarms;
     m_alarms = nullptr;
+    delete m_dataProvider;
+    m_dataProvider = nullptr;
     if (m_routesList)
         m_routesList->Release();
     m_routesList = nullptr;
-    delete m_dataProvider;
-    m_dataProvider = nullptr;
     // The engine's destructor drops the path and the waypoints and would tell its listener, this
     // object, whose own part is gone by then.
     m_pListener = nullptr;
