@@ -601,6 +601,8 @@ public:
     // Moves the local metric plane of the searches to a reference latitude (map units); the
     // cosine is held at 0.34 above about 70 degrees.
     void SetWGS84Latitude(int latitude) { m_WGS84Utils.Init(latitude, 0.0); }
+    // Takes another plane's longitude factor and its scaled unit as they are.
+    void SetWGS84Utils(const CWGS84Utils& utils) { m_WGS84Utils = utils; }
 
 private:
     void Bind(pz::shared_ptr<DBReader::CDBReader> reader, DBReader::TDBAccessSlot slot);
