@@ -446,7 +446,13 @@ protected:
         d.profile->m_elevations.push_back(1.5f);
         d.profile->m_elevations.push_back(2.0f);
         d.profile->m_totalUp = 0.5f, d.profile->m_totalDown = 0.25f;
-        d.profile->m_climbSections.push_back({10, 90, 3, 4.5f});
+        // Climbs are kept from the first request on: these stand for that first build.
+        d.profile->m_climbSections.reset(new pz::deque<CTerrainProfile::TClimbSection>());
+        CTerrainProfile::TClimbSection climb;
+        climb.m_range = pz::Interval<int>(10, 90);
+        climb.m_category = 3;
+        climb.m_grade = 4.5f;
+        d.profile->m_climbSections->push_back(climb);
     }
 };
 

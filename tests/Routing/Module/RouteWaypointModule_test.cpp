@@ -72,7 +72,7 @@ bool IRDRouteLink::Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData
     return true;
 }
 
-bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags)
+bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags) const
 {
     char text[160];
     std::snprintf(text, sizeof(text), "Match(%.5f,%.5f,%s,%u)", coordinate.GetLatitude(), coordinate.GetLongitude(),

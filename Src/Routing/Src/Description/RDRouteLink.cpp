@@ -1,16 +1,10 @@
 // Stands for the route description's route links until they land: a route link can be made but
-// not yet filled from the map nor matched, so callers keep what they had. The route description
+// not yet filled from the map, so callers keep what they had. The route description
 // replaces these bodies; they stand alone in their object so that a test program's doubles can
 // take their place at link time.
 #include <Routing/Description/RouteDescriptionImpl.h>
 
 #include <Platform/STL/shared_ptr.h>
-
-namespace {
-
-CRDMatchInformation g_lastMatch;
-
-} // namespace
 
 pz::shared_ptr<IRDRouteLink> IRDRouteLink::Produce() { return pz::make_shared<CRDRouteLink>(); }
 
@@ -19,7 +13,3 @@ bool IRDRouteLink::Assign(IRDRouteLink&, CDBTools*, CLinkDD*, uint64, double, do
 {
     return false;
 }
-
-bool CRDRouteLink::Match(const ICoordinate&, const CDBTools*, uint32) { return false; }
-
-const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return g_lastMatch; }

@@ -300,22 +300,24 @@ private:
         terrain.set("total_down");
         terrain.set(double(profile.GetTotalDown()));
         const IRoutingParameters* parameters = m_prefs ? m_prefs->GetRoutingParameters() : nullptr;
-        const pz::vector<CTerrainProfile::TClimbSection>* climbs =
-            parameters ? profile.GetClimbSections(*parameters, m_prefs->GetTransportMode()) : nullptr;
-        if (!climbs || climbs->empty())
+        if (!parameters)
+            return;
+        const pz::deque<CTerrainProfile::TClimbSection>& climbs =
+            profile.GetClimbSections(*parameters, m_prefs->GetTransportMode());
+        if (climbs.empty())
             return;
         terrain.set("climb_sections");
         pz::YajlGen list = terrain.array();
-        for (const CTerrainProfile::TClimbSection& c : *climbs) {
+        for (const CTerrainProfile::TClimbSection& c : climbs) {
             pz::YajlGen item = list.map();
             item.set("start");
-            item.integer(c.start);
+            item.integer(c.m_range.low);
             item.set("end");
-            item.integer(c.end);
+            item.integer(c.m_range.high);
             item.set("slope");
-            item.set(double(c.slope));
+            item.set(double(c.m_grade));
             item.set("grade");
-            item.integer(c.grade);
+            item.integer(c.m_category);
         }
     }
 

@@ -54,11 +54,14 @@ public:
     // Keeps the low 8 bits; const because the traffic check marks links of a published route.
     void SetTrafficImpact(uint32 impact) const override { m_nTrafficImpact = uint8(impact); }
 
-    // Projects coordinate onto the link's shape (nearest point over its segments) and keeps the
-    // result with flags in the match information all route links share. False when the link has
-    // no shape.
-    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags);
-    // The last match of any route link.
+    // Projects coordinate onto the link's shape (nearest point over its segments, zero-length
+    // segments neither tried nor counted) and keeps what flags ask in the match record. tools is
+    // not used. False with fewer than two coordinates.
+    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags) const;
+    // The point at ratio of the link's geometric length, every segment counted. False with fewer
+    // than two coordinates or a ratio outside the link.
+    bool Match(double ratio, uint32 flags) const;
+    // The calling thread's last match of any route link: matches on other threads never touch it.
     static const CRDMatchInformation& GetMatchInformation();
 
     CRDTimeDistance m_timeDistance;
