@@ -7,9 +7,3 @@
 #include <Platform/STL/shared_ptr.h>
 
 pz::shared_ptr<IRDRouteLink> IRDRouteLink::Produce() { return pz::make_shared<CRDRouteLink>(); }
-
-bool IRDRouteLink::Assign(IRDRouteLink&, CDBTools*, CLinkDD*, uint64, double, double, const IRCLink*,
-                          IRoutePreferencesData*)
-{
-    return false;
-}

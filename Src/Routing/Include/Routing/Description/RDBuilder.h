@@ -37,8 +37,8 @@ public:
     static bool ProcessWaypoint(const iter& link, bool departureSide, const CBaseRoute* route,
                                 const IRouteWaypointData* waypoints, double& startRatio, double& endRatio,
                                 ICoordinate& startCoordinate, ICoordinate& endCoordinate);
-    // The junction model of a departure or an arrival at waypoint: its arrow and side mark.
-    static bool GetAGForWaypoints(const IRouteWaypoint& waypoint, bool departure, CRDAbstractGeometry& model);
+    // Appends to model the arrow of a departure or an arrival at waypoint and its side mark.
+    bool GetAGForWaypoints(const IRouteWaypoint& waypoint, bool departure, CRDAbstractGeometry& model);
 
     CBaseRoute* m_pRoute;
     CDBTools* m_pDBTools;
