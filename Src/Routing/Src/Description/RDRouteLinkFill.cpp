@@ -22,6 +22,8 @@
 #include <Routing/Module/RCLink.h>
 #include <Routing/Module/RoutePreferencesData.h>
 
+#include "RDRouteLinkClip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -42,7 +44,7 @@ constexpr uint32 kEmergencyMarkers = 0x30000000;
 constexpr uint8 kFallbackDrawType = 5;
 constexpr uint16 kDrawReadMask = 0x147F;
 
-uint32 RoundToUnsigned(double v) { return v <= 0.0 ? 0u : uint32(std::floor(v + 0.5)); }
+uint32 RoundToUnsigned(double v) { return v <= 0.0 ? 0u : uint32(rdclip::RoundHalfAway(v)); }
 
 // The altitude at w metres from the link's digitised start, from samples every step metres.
 float AltitudeAt(double w, uint32 length, uint32 step, const float* h, uint32 count)
@@ -151,31 +153,11 @@ bool IRDRouteLink::Assign(IRDRouteLink& target, CDBTools* tools, CLinkDD* drawDa
     // The decoded record holds no drive-side marker: right-hand traffic.
     attributes.m_eDriveSide = CRDRouteLinkAttributes::eDriveRight;
 
-    // Clipping: S on shape segment s, E on segment e; -1 leaves that end as it is.
     const uint32 length = routing.unLength;
     const int32 n = draw->m_pPoints ? draw->m_nNumPoints : 0;
     CWGS84Utils* utils = const_cast<CWGS84Utils*>(&tools->GetWGS84Utils());
-    int32 s = -1, e = -1;
-    pz::Vec2<int> startPoint, endPoint;
-    double w = inverse ? double(length) : 0.0;
-    const bool whole = inverse ? (startPercent == 100.0 && endPercent == 0.0) : (startPercent == 0.0 && endPercent == 100.0);
-    if (!whole && n > 0) {
-        const bool clipStart = inverse ? startPercent < 100.0 : startPercent > 0.0;
-        const bool clipEnd = inverse ? endPercent > 0.0 : endPercent < 100.0;
-        if (clipStart) {
-            int segment = 0;
-            startPoint = CHelperFunctions::_GetPointFromPercent(utils, draw->m_pPoints, n, startPercent, segment);
-            s = segment;
-            w = double(RoundToUnsigned(double(length) * startPercent / 100.0));
-        } else if (!inverse) {
-            w = 0.0;
-        }
-        if (clipEnd) {
-            int segment = 0;
-            endPoint = CHelperFunctions::_GetPointFromPercent(utils, draw->m_pPoints, n, endPercent, segment);
-            e = segment;
-        }
-    }
+    const rdclip::TLinkClip clip = rdclip::Cut(utils, draw->m_pPoints, n, length, startPercent, endPercent, inverse);
+    double w = clip.w;
 
     const bool detailed = !preferences || preferences->GetResultDetails() != 1;
     const uint32 step = tools->GetReader() && tools->GetReader()->MapBaseValues()
@@ -186,31 +168,10 @@ bool IRDRouteLink::Assign(IRDRouteLink& target, CDBTools* tools, CLinkDD* drawDa
     pz::EnvelopeBuilder<int> box;
     bool havePrevious = false;
     pz::Vec2<int> previous;
-    for (int32 i = 0; i < n; ++i) {
-        const int32 k = inverse ? n - 1 - i : i;
-        pz::Vec2<int> point = draw->m_pPoints[k];
-        if (!inverse) {
-            if (s >= 0 && k < s)
-                continue;
-            if (k == s)
-                point = startPoint;
-            if (e >= 0 && k > e + 1)
-                continue;
-            if (e >= 0 && k == e + 1)
-                point = endPoint;
-        } else {
-            if (s >= 0 && k > s + 1)
-                continue;
-            if (s >= 0 && k == s + 1)
-                point = startPoint;
-            if (e >= 0 && k < e)
-                continue;
-            if (k == e)
-                point = endPoint;
-        }
+    rdclip::Walk(draw->m_pPoints, n, inverse, clip, [&](const pz::Vec2<int>& point) {
         if (!detailed) {
             box.Add(point);
-            continue;
+            return;
         }
         if (havePrevious) {
             const double d = double(CWGS84Utils::GetDistMFromWGS84(previous, point));
@@ -224,7 +185,7 @@ bool IRDRouteLink::Assign(IRDRouteLink& target, CDBTools* tools, CLinkDD* drawDa
         if (hasSamples)
             coordinate->SetAltitude(AltitudeAt(w, length, step, routing.pElvSamples, routing.unElvSampleCount));
         link.m_geometryRaw.push_back(coordinate);
-    }
+    });
 
     if (detailed) {
         attributes.m_names = draw->m_vecNames;
