@@ -4144,6 +4144,68 @@ void TrafficAndRoutingParametersSeeds()
         Seed("TrafficAndRoutingParameters", "small", bytes.substr(10));
 }
 
+// ---- Terrain profiles in their stream form, written by the profile's own Serialize ----
+#include <Routing/TerrainProfile.h>
+
+// The target's header: covered length, spacing byte, mode byte, window, a distance range.
+std::string TerrainHeader(uint32_t covered, uint8_t spacing, uint8_t mode, uint16_t window, uint32_t from, uint32_t to)
+{
+    std::string h;
+    for (uint32_t v : {covered})
+        for (int k = 0; k < 4; ++k)
+            h += char(uint8_t(v >> (8 * k)));
+    h += char(spacing);
+    h += char(mode);
+    h += char(uint8_t(window));
+    h += char(uint8_t(window >> 8));
+    for (uint32_t v : {from, to})
+        for (int k = 0; k < 4; ++k)
+            h += char(uint8_t(v >> (8 * k)));
+    return h;
+}
+
+// The test profiles: the byte example 1.5 1.2 3.0, a filled one, a climb over flat ground, a
+// profile shorter than its covered length; and damaged forms: a cut value, values of more than
+// 32 bits, a running value that wraps.
+void RouteTerrainProfileSeeds()
+{
+    const auto serialized = [](const std::vector<float>& elevations) {
+        CTerrainProfile p(10, 0.0f);
+        for (float e : elevations)
+            p.m_elevations.push_back(e);
+        BinMem out;
+        if (!p.Serialize(out))
+            Fail("terrain profile serialize");
+        return Bytes(out);
+    };
+    // Spacing byte 9: spacing 10.
+    const std::string example = serialized({1.5f, 1.2f, 3.0f});
+    Seed("RouteTerrainProfile", "example", TerrainHeader(20, 9, 1, 100, 5, 15) + example);
+    Seed("RouteTerrainProfile", "cut", TerrainHeader(20, 9, 1, 100, 5, 15) + example.substr(0, example.size() - 1));
+
+    CTerrainProfile filled(10, 1.0f);
+    const CTerrainProfile::TElvSample a[] = {{100.0f, 0.0f}, {110.0f, 20.0f}};
+    const CTerrainProfile::TElvSample b[] = {{110.0f, 0.0f}, {100.0f, 10.0f}, {123.0f, 30.0f}};
+    filled.Add(25, 0.0f, 100.0f, a, 2);
+    filled.Add(40, 50.0f, 100.0f, b, 2);
+    filled.Finish();
+    BinMem filledOut;
+    if (!filled.Serialize(filledOut))
+        Fail("terrain profile serialize");
+    Seed("RouteTerrainProfile", "filled", TerrainHeader(45, 9, 0, 20, 3, 44) + Bytes(filledOut));
+
+    std::vector<float> climb(31, 100.0f);
+    for (int k = 0; k < 21; ++k)
+        climb.push_back(climb.back() + 1.0f);
+    climb.insert(climb.end(), 40, climb.back());
+    for (uint8_t mode : {1, 3, 4, 5})
+        Seed("RouteTerrainProfile", "climb-mode-" + std::to_string(mode),
+             TerrainHeader(910, 9, mode, 300, 250, 600) + serialized(climb));
+    Seed("RouteTerrainProfile", "short", TerrainHeader(100000, 9, 1, 15, 0, 100000) + serialized({0.0f, 10.0f, 20.0f}));
+    Seed("RouteTerrainProfile", "too-long", TerrainHeader(20, 9, 1, 100, 0, 20) + std::string("\x02\x80\x80\x80\x80\x40", 6));
+    Seed("RouteTerrainProfile", "wraps", TerrainHeader(20, 9, 1, 100, 0, 20) + std::string("\xFE\xFF\xFF\xFF\x0F\x02", 6));
+}
+
 // ---- Trip files written by the waypoint list's own Save ----
 #include <Routing/RoutingEngine.h>
 
@@ -4596,6 +4658,7 @@ int main(int argc, char** argv)
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();
     TripFileSeeds();
+    RouteTerrainProfileSeeds();
     CountriesResourceSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();

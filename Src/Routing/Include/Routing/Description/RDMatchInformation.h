@@ -1,7 +1,7 @@
 #pragma once
 // Where a point fell on a route link: the projected point, its distance from the given position,
 // distance, time and share from the link's start, the matched segment and its bearings. One
-// record serves every route link; each match resets it first.
+// record per thread serves every route link; each match resets it first.
 #include <Platform/Types.h>
 #include <Routing/Module/Coordinate.h>
 
