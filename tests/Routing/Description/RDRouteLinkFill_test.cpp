@@ -6,10 +6,13 @@
 #include <DBTools/HelperFunctions.h>
 #include <DBTools/WGS84Utils.h>
 #include <Platform/Math/Math.h>
+#include <DBTools/CountryData.h>
 #include <Routing/Helpers/RoutingHelpers.h>
 
+#include "Platform/IO/FileTestUtil.h"
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
+#include "support/CountriesResource.h"
 #include "support/RouteLinkFillFixture.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +264,48 @@ TEST_F(RouteLinkAssign, NamesGoInShieldPriorityOrderWithPlainNamesLast)
         EXPECT_EQ(std::u16string(got[i].m_strName.GetString()), expected[i].first) << i;
         EXPECT_EQ(got[i].m_ucPriority, expected[i].second) << i;
     }
+}
+
+// With country data the link's country (unknown here, so "ZZZ") ranks route numbers by its
+// shields' route priority; a type without a shield keeps its low byte.
+TEST_F(RouteLinkAssign, RouteNumbersTakeTheirShieldsPriority)
+{
+    resourcewriter::TCountries countries;
+    countries.images = {qortest::TinyCountryImage(8, 8, 0xFF)};
+    resourcewriter::TCountry zzz;
+    zzz.iso3 = "ZZZ";
+    for (const std::pair<uint32_t, uint32_t>& typePriority : {std::make_pair(1u, 7u), std::make_pair(3u, 2u)}) {
+        resourcewriter::TCountryShield shield;
+        shield.type = typePriority.first;
+        shield.routePriority = typePriority.second;
+        zzz.shields.push_back(shield);
+    }
+    countries.countries = {zzz};
+    countries.languages = {{"eng", {{"", {}}}, {}}};
+    qortest::FileScratch scratch;
+    const std::string path = scratch / "Countries.proto";
+    qortest::WriteCountriesFile(path, countries);
+    pz::shared_ptr<CCountryDataResource> resource = CCountryDataResource::CreateInstance(
+        pz::StringW(path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
+    ASSERT_TRUE(resource);
+    DBReader::TLinkAllData& draw = Draw("e");
+    draw.m_vecNames.clear();
+    for (const std::pair<const char16_t*, uint32>& n :
+         {std::make_pair(u"Main", 0u), std::make_pair(u"B1", 1u), std::make_pair(u"X", 0x105u), std::make_pair(u"A3", 3u)}) {
+        DBReader::TLinkName name;
+        name.m_strName = n.first;
+        name.m_uiKind = n.second;
+        draw.m_vecNames.push_back(name);
+    }
+    ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, nullptr, nullptr));
+    const std::vector<std::pair<std::u16string, uint8>> expected = {{u"A3", 2}, {u"X", 5}, {u"B1", 7}, {u"Main", 255}};
+    const pz::vector<DBReader::TLinkName>& got = m_link->GetAttributes()->GetNames();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(std::u16string(got[i].m_strName.GetString()), expected[i].first) << i;
+        EXPECT_EQ(got[i].m_ucPriority, expected[i].second) << i;
+    }
+    CCountryDataResource::RemoveCreateCallback();
 }
 
 TEST_F(RouteLinkAssign, FlagsFollowTheAttributeWord)
