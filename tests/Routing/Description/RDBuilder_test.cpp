@@ -217,6 +217,19 @@ TEST_F(RDBuilderFill, TerrainSamplesComeInDrivingOrder)
     EXPECT_EQ(Description().m_terrainProfile->GetCoveredLength(), 500);
 }
 
+// Departing at 80 % of a link driven back uses its first 200 m in the digitised direction: in
+// driving order the profile runs from 50 m (40 m high) to the link's end.
+TEST_F(RDBuilderFill, APartOfALinkDrivenBackStartsAtTheWaypoint)
+{
+    AddLink("e", true, 1);
+    AddLink("p");
+    ASSERT_TRUE(Fill(0, true));
+    ASSERT_EQ(Elevations().size(), 2u);
+    EXPECT_FLOAT_EQ(Elevations()[0], 40.0f);
+    EXPECT_FLOAT_EQ(Elevations()[1], 20.0f);
+    EXPECT_EQ(Description().m_terrainProfile->GetCoveredLength(), 200);
+}
+
 TEST_F(RDBuilderFill, LinksWithoutSamplesAddZeros)
 {
     AddLink("e");
