@@ -308,6 +308,16 @@ TEST_F(RouteLinkAssign, RouteNumbersTakeTheirShieldsPriority)
     CCountryDataResource::RemoveCreateCallback();
 }
 
+TEST_F(RouteLinkAssign, RegionKeepsThreeCharacters)
+{
+    for (const std::pair<const char16_t*, std::string>& c :
+         {std::make_pair(u"BY", std::string("BY")), std::make_pair(u"NSWX", std::string("NSW"))}) {
+        Draw("e").m_strAdminName = c.first;
+        ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, nullptr, nullptr));
+        EXPECT_EQ(std::string(m_link->m_attributes.m_region.GetPtr()), c.second);
+    }
+}
+
 TEST_F(RouteLinkAssign, FlagsFollowTheAttributeWord)
 {
     struct Case {
