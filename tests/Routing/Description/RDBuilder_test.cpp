@@ -207,7 +207,7 @@ TEST_F(RDBuilderFill, TerrainSamplesComeInDrivingOrder)
     EXPECT_FLOAT_EQ(Elevations()[0], 10.0f);
     EXPECT_FLOAT_EQ(Elevations()[1], 20.0f);
     EXPECT_FLOAT_EQ(Elevations()[2], 40.0f);
-    EXPECT_EQ(m_link->GetAttributes()->GetSurfaceType(), 3u);
+    EXPECT_EQ(m_link->m_attributes.GetSurfaceType(), 3u);
     // Driven back the samples lie at 0 (70 m), 50 (40 m), 150 (20 m) and 250 m (10 m); the profile
     // carries 50 m over from the first link, so it takes 50 and 150 m.
     ASSERT_TRUE(Fill(1, true));
@@ -250,7 +250,7 @@ TEST_F(RDBuilderFill, LinksWithoutSamplesAddZeros)
     const size_t before = Elevations().size();
     ASSERT_TRUE(Fill(0, true, false));
     EXPECT_EQ(Elevations().size(), before);
-    EXPECT_EQ(m_link->GetAttributes()->GetSurfaceType(), 255u);
+    EXPECT_EQ(m_link->m_attributes.GetSurfaceType(), 255u);
 }
 
 TEST_F(RDBuilderFill, WaypointCoordinatesReplaceTheEndPointsAndTheFirstModelMoves)

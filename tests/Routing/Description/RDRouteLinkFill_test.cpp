@@ -93,9 +93,9 @@ TEST_F(RouteLinkAssign, FailuresLeaveTheLinkAsResetMadeIt)
             EXPECT_FALSE(IRDRouteLink::Assign(*m_link, c.tools ? m_tools.get() : nullptr, loader, c.id, 0, 100, nullptr,
                                               nullptr));
             EXPECT_EQ(m_link->GetUUID(), ~uint64(0));
-            EXPECT_EQ(m_link->GetLinkType(), 6);
+            EXPECT_EQ(m_link->m_linkType, 6u);
             EXPECT_TRUE(m_link->GetGeometryRaw().empty());
-            EXPECT_FALSE(m_link->GetTimeDistance()->IsValid());
+            EXPECT_FALSE(m_link->m_timeDistance.IsValid());
         }
     }
 }
@@ -153,7 +153,7 @@ TEST_F(RouteLinkAssign, ADraftGivesOnlyTheBoxOfTheUsedPoints)
     CRCLink* calc = AddLink("e");
     ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 60, 100, calc, &m_preferences));
     EXPECT_TRUE(m_link->GetGeometryRaw().empty());
-    EXPECT_TRUE(m_link->GetAttributes()->GetNames().empty());
+    EXPECT_TRUE(m_link->m_attributes.GetNames().empty());
     const pz::Vec2<int> from = PointAt(shape, 60);
     const pz::Envelope<int> box = m_link->GetEnvelopeIN();
     EXPECT_EQ(box.left, std::min(from.x, shape[2].x));
@@ -162,7 +162,7 @@ TEST_F(RouteLinkAssign, ADraftGivesOnlyTheBoxOfTheUsedPoints)
     EXPECT_EQ(box.bottom, std::max(from.y, shape[2].y));
     // Without a calculation link a draft has no length.
     ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, nullptr, &m_preferences));
-    EXPECT_EQ(m_link->GetTimeDistance()->GetDistanceM(IRDTimeDistance::ETDTAll), 0u);
+    EXPECT_EQ(m_link->m_timeDistance.GetDistanceM(IRDTimeDistance::ETDTAll), 0u);
 }
 
 // A routing record without samples used to read a first sample of nothing.
@@ -186,7 +186,7 @@ TEST_F(RouteLinkAssign, TimeAndDistanceFromTheCalculationLinkOrTheShape)
     calc->m_nTurnCost = 7;
     calc->m_nIntermediateTurns = 2;
     ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, calc, nullptr));
-    EXPECT_EQ(m_link->GetLinkType(), 0);
+    EXPECT_EQ(m_link->m_linkType, 0u);
     const CRDTimeDistance& td = m_link->m_timeDistance;
     EXPECT_TRUE(td.IsValid());
     EXPECT_TRUE(td.m_bSplit);
@@ -195,7 +195,7 @@ TEST_F(RouteLinkAssign, TimeAndDistanceFromTheCalculationLinkOrTheShape)
     EXPECT_EQ(td.GetTimeS(IRDTimeDistance::ETDTRestricted), 0u);
     EXPECT_EQ(m_link->GetTurnCost(), 7);
     EXPECT_EQ(m_link->GetIntermediate(), 2);
-    EXPECT_DOUBLE_EQ(m_link->GetAttributes()->GetSpeedMS(), 12.5);
+    EXPECT_DOUBLE_EQ(m_link->m_attributes.GetSpeedMS(), 12.5);
     // Inverse follows the calculation link, not the percentages.
     calc->m_bInverse = true;
     ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, calc, nullptr));
@@ -203,12 +203,12 @@ TEST_F(RouteLinkAssign, TimeAndDistanceFromTheCalculationLinkOrTheShape)
 
     // Without one: the draw type's speed and the shape's own length, the box normalised.
     ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), nullptr, Id("e"), 100, 0, nullptr, nullptr));
-    EXPECT_EQ(m_link->GetLinkType(), 3);
+    EXPECT_EQ(m_link->m_linkType, 3u);
     EXPECT_TRUE(m_link->GetInverse());
     EXPECT_EQ(m_link->GetTurnCost(), 0);
     EXPECT_TRUE(m_link->GetRecalculationAllowed());
     const double speed = DBReader::kSpeedLimitForDrawType[6] / 3.6;
-    EXPECT_DOUBLE_EQ(m_link->GetAttributes()->GetSpeedMS(), speed);
+    EXPECT_DOUBLE_EQ(m_link->m_attributes.GetSpeedMS(), speed);
     double total = 0;
     const pz::vector<ICoordinate*>& raw = m_link->GetGeometryRaw();
     for (size_t i = 1; i < raw.size(); ++i) {
@@ -231,7 +231,7 @@ TEST_F(RouteLinkAssign, ADrawTypeBeyondTheSpeedTableTakesTheSpeedOfClassNone)
     Draw("e").m_ucDrawType = 40;
     qortest::ScopedCaptureLog log;
     ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, nullptr, nullptr));
-    EXPECT_DOUBLE_EQ(m_link->GetAttributes()->GetSpeedMS(), DBReader::kSpeedLimitForDrawType[5] / 3.6);
+    EXPECT_DOUBLE_EQ(m_link->m_attributes.GetSpeedMS(), DBReader::kSpeedLimitForDrawType[5] / 3.6);
     const std::vector<std::string> lines = qortest::AssertionLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("pLinkAllData->nbLinkDrawType < (sizeof(DBReader::kSpeedLimitForDrawType)"),
@@ -258,7 +258,7 @@ TEST_F(RouteLinkAssign, NamesGoInShieldPriorityOrderWithPlainNamesLast)
     // No country data here: no shield, so the type's low byte ranks a route number.
     const std::vector<std::pair<std::u16string, uint8>> expected = {
         {u"B1", 1}, {u"A3", 3}, {u"X", 5}, {u"Main", 255}, {u"Side", 255}};
-    const pz::vector<DBReader::TLinkName>& got = m_link->GetAttributes()->GetNames();
+    const pz::vector<DBReader::TLinkName>& got = m_link->m_attributes.GetNames();
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(std::u16string(got[i].m_strName.GetString()), expected[i].first) << i;
@@ -299,7 +299,7 @@ TEST_F(RouteLinkAssign, RouteNumbersTakeTheirShieldsPriority)
     }
     ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, nullptr, nullptr));
     const std::vector<std::pair<std::u16string, uint8>> expected = {{u"A3", 2}, {u"X", 5}, {u"B1", 7}, {u"Main", 255}};
-    const pz::vector<DBReader::TLinkName>& got = m_link->GetAttributes()->GetNames();
+    const pz::vector<DBReader::TLinkName>& got = m_link->m_attributes.GetNames();
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(std::u16string(got[i].m_strName.GetString()), expected[i].first) << i;
@@ -343,7 +343,7 @@ TEST_F(RouteLinkAssign, FlagsFollowTheAttributeWord)
         SCOPED_TRACE(c.f);
         Draw("e").m_uiComposedAttr = c.f;
         ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, nullptr, nullptr));
-        const IRDRouteLinkAttributes& a = *m_link->GetAttributes();
+        const IRDRouteLinkAttributes& a = m_link->m_attributes;
         EXPECT_EQ(a.GetMultiply(), c.multiply);
         EXPECT_EQ(a.GetMultiLane(), c.multiLane);
         EXPECT_EQ(a.GetRamp(), c.ramp);
@@ -483,9 +483,9 @@ TEST_F(RouteLinkAssign, RecalculationAndJunctionMarksFromTheCalculationLink)
             calc.AddAbstractGeometry(new CRDAbstractGeometry);
         ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), m_linkDD.get(), Id("e"), 0, 100, &calc, nullptr));
         EXPECT_EQ(m_link->GetRecalculationAllowed(), c.recalculation);
-        EXPECT_EQ(m_link->GetAttributes()->GetJoinedLink(), c.joined);
-        EXPECT_EQ(m_link->GetAttributes()->GetPartOfIntersection(), c.junction);
-        EXPECT_EQ(m_link->GetAttributes()->GetRestrictedAccess(), c.restricted != 0);
+        EXPECT_EQ(m_link->m_attributes.GetJoinedLink(), c.joined);
+        EXPECT_EQ(m_link->m_attributes.GetPartOfIntersection(), c.junction);
+        EXPECT_EQ(m_link->m_attributes.GetRestrictedAccess(), c.restricted != 0);
     }
 }
 
