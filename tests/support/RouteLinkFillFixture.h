@@ -117,14 +117,15 @@ protected:
 };
 
 // The test map: "e" 250 m east with samples 10, 20, 40, 70 and surface 3, "p" the same without
-// samples, "z" a link of length 0.
+// samples, "z" a link of length 0, "n" named "Main" and numbered A3 (type 3) and B1 (type 1).
 inline std::vector<TAGMapLink> FillLinks()
 {
     const std::string speeds = "\"speeds\": [50, 50], ";
     TAGMapLink e{"e", {{0, 0}, {125, 0}, {250, 0}}, {}, {}, speeds + "\"elevation\": [10, 20, 40, 70], \"surface\": 3, "};
     TAGMapLink p{"p", {{0, 100}, {125, 100}, {250, 100}}, {}, {}, speeds};
     TAGMapLink z{"z", {{0, 200}, {0, 200}}, {}, {}, speeds};
-    return {e, p, z};
+    TAGMapLink n{"n", {{0, 300}, {100, 300}}, {}, {}, speeds + "\"label\": \"Main,3A3,1B1\", "};
+    return {e, p, z, n};
 }
 
 } // namespace qortest

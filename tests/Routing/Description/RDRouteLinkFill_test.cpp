@@ -266,6 +266,19 @@ TEST_F(RouteLinkAssign, NamesGoInShieldPriorityOrderWithPlainNamesLast)
     }
 }
 
+// The names as the map stores them, read without a loader.
+TEST_F(RouteLinkAssign, WrittenNamesComeRankedFromTheMap)
+{
+    ASSERT_TRUE(IRDRouteLink::Assign(*m_link, m_tools.get(), nullptr, Id("n"), 0, 100, nullptr, nullptr));
+    const std::vector<std::pair<std::u16string, uint8>> expected = {{u"B1", 1}, {u"A3", 3}, {u"Main", 255}};
+    const pz::vector<DBReader::TLinkName>& got = m_link->m_attributes.GetNames();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(std::u16string(got[i].m_strName.GetString()), expected[i].first) << i;
+        EXPECT_EQ(got[i].m_ucPriority, expected[i].second) << i;
+    }
+}
+
 // With country data the link's country (unknown here, so "ZZZ") ranks route numbers by its
 // shields' route priority; a type without a shield keeps its low byte.
 TEST_F(RouteLinkAssign, RouteNumbersTakeTheirShieldsPriority)
