@@ -4,6 +4,7 @@
 // Microseconds per 10^4 requests, and the ratio. The log takes no line (a silent hook), so that
 // the console's cost is no part of either side.
 #include "support/BenchMain.h"
+#include "support/SilentLog.h"
 
 #include <DBTools/DBTools.h>
 #include <Platform/IO/Log.h>
@@ -18,13 +19,6 @@
 namespace {
 
 constexpr int kRequests = 10000;
-
-class SilentLog : public pz::LogInterface {
-public:
-    void Log(int, char*, unsigned) override {}
-    int GetLogLevel() const override { return pz::Log::kSilent; }
-    bool UseSystemLog() const override { return false; }
-};
 
 void Ours(benchmark::State& state)
 {
@@ -77,7 +71,7 @@ void Fts5(benchmark::State& state)
 
 void RegisterAll()
 {
-    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentLog);
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qorbench::SilentLog);
     benchmark::RegisterBenchmark("search_run/fts5/empty", Fts5)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("search_run/search/empty", Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }

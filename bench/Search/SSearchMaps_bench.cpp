@@ -5,6 +5,7 @@
 // "load": CollectFiles and Load of every entry, beside stepping through every row of the query.
 // Microseconds per 100 points, and the ratio.
 #include "support/BenchMain.h"
+#include "support/SilentLog.h"
 #include "support/LocationIndexTestSupport.h"
 
 #include <MapWriter/LocationHeadWriter.h>
@@ -24,13 +25,6 @@ namespace {
 
 constexpr int kMaps = 500;
 constexpr int kPoints = 100;
-
-class SilentLog : public pz::LogInterface {
-public:
-    void Log(int, char*, unsigned) override {}
-    int GetLogLevel() const override { return pz::Log::kSilent; }
-    bool UseSystemLog() const override { return false; }
-};
 
 struct TBox {
     int x1, y1, x2, y2;
@@ -146,7 +140,7 @@ bool MakeRtree(const std::vector<TBox>& boxes)
 
 void RegisterAll()
 {
-    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentLog);
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qorbench::SilentLog);
     const std::vector<TBox> boxes = Boxes();
     std::vector<qortest::LocationIndexMap::TRegion> regions;
     for (const TBox& b : boxes) {
