@@ -1,8 +1,9 @@
 #pragma once
 // The components an offline search run creates: the map selection (SSearchMaps.h), the keyword
 // tokens (SKeywordTokens.h), the key-range searcher and the index searchers. Until their own code
-// lands, the operations not built yet give a neutral answer (no map selected, nothing found, nothing
-// more) that a hook can replace, so that the run around them can be driven.
+// lands, the operations not built yet give a neutral answer (nothing found, nothing more) that a
+// hook can replace, so that the run around them can be driven; the map selection hands its
+// answers to the same hook, which may change the number of maps a run goes through.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
