@@ -89,10 +89,18 @@ bool CSSearchMaps::CollectFiles(const pz::Vec2<int>& position)
         file.m_sortKey = MapSortKey(locindex::Envelope(*head), position);
         m_mapFiles.push_back(file); // a failed growth drops the entry
     }
-    // Run tests may ask for another number of entries over the maps they installed; extra
-    // entries repeat the last map.
+    if (m_mapFiles.empty()) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> No valid target maps, search aborted", "Search", PZ_FUNC_NAME);
+        m_pController->m_error = CSSearchEngine::kErrorInvalidInput;
+        return false;
+    }
+    if (m_mapFiles.size() > 1)
+        pz::hsort(m_mapFiles.begin(), m_mapFiles.end(),
+                  [](const TMapFile& a, const TMapFile& b) { return a.m_sortKey <= b.m_sortKey; });
+    // Run tests may ask for another number of entries over the maps they installed: the first
+    // ones stay, extra entries repeat the last map.
     uint64 wanted = m_mapFiles.size();
-    bool result = CSearchComponentHooks::Answer(*m_pController, "CollectFiles", -1, -1, false, wanted, true);
+    const bool result = CSearchComponentHooks::Answer(*m_pController, "CollectFiles", -1, -1, false, wanted, true);
     while (m_mapFiles.size() > wanted)
         m_mapFiles.pop_back();
     while (!m_mapFiles.empty() && m_mapFiles.size() < wanted) {
@@ -102,21 +110,7 @@ bool CSSearchMaps::CollectFiles(const pz::Vec2<int>& position)
         if (m_mapFiles.size() == before)
             break;
     }
-    if (!result)
-        return false;
-    if (m_mapFiles.empty()) {
-        if (count == 0) {
-            SEARCH_LOG(pz::Log::eError, "<%s><%s> No valid target maps, search aborted", "Search", PZ_FUNC_NAME);
-            m_pController->m_error = CSSearchEngine::kErrorInvalidInput;
-            return false;
-        }
-        return true;
-    }
-    if (m_mapFiles.size() == 1)
-        return true;
-    pz::hsort(m_mapFiles.begin(), m_mapFiles.end(),
-              [](const TMapFile& a, const TMapFile& b) { return a.m_sortKey <= b.m_sortKey; });
-    return true;
+    return result;
 }
 
 bool CSSearchMaps::Load(int index)
