@@ -17,9 +17,12 @@ namespace {
 const Elements& ElementsOf(const IRDSegment& segment) { return static_cast<const CRDSegment&>(segment).m_routeElements; }
 const Links& LinksOf(const IRDRouteElement& element) { return static_cast<const CRDRouteElement&>(element).m_routeLinks; }
 
-void Fail(const char* expression, const char* function, int line)
+// The function's name is worked out only for a report: the checks sit on every step.
+#define RD_HERE __PRETTY_FUNCTION__, __FUNCTION__, __LINE__
+
+void Fail(const char* expression, const char* pretty, const char* function, int line)
 {
-    pz::System::Assert(false, expression, function, __FILE__, line);
+    pz::System::Assert(false, expression, pz::ConvertFuncName(pretty, function), __FILE__, line);
 }
 
 } // namespace
@@ -36,11 +39,20 @@ struct RDIteratorOps {
         s.m_segment = segment;
         s.m_pElements = &ElementsOf(**segment);
     }
+    // Only route link walks keep the element's links: a route element walk does not touch them.
     static void SetElement(State& s, Elements::const_iterator element)
     {
         s.m_element = element;
+        if (!IsLinkWalk(s)) {
+            s.m_pLinks = nullptr;
+            s.m_link = Links::const_iterator();
+            s.m_pLinksBegin = s.m_pLinksEnd = nullptr;
+            return;
+        }
         s.m_pLinks = &LinksOf(**element);
         s.m_link = s.m_pLinks->begin();
+        s.m_pLinksBegin = s.m_link.cur;
+        s.m_pLinksEnd = s.m_pLinks->end().cur;
     }
     static Elements::const_iterator LastElement(const State& s) { return s.m_pElements->end() - 1; }
     static bool AtLastSegment(const State& s) { return s.m_segment + 1 == SegmentsOf(s).end(); }
@@ -50,7 +62,11 @@ struct RDIteratorOps {
     static void ToSegmentEnd(State& s)
     {
         SetElement(s, LastElement(s));
-        s.m_link = s.m_pLinks->end();
+        if (s.m_pLinks) {
+            s.m_link = s.m_pLinks->end();
+            // No step inside an element from here: the in-element fast steps see a first slot.
+            s.m_pLinksBegin = s.m_link.cur;
+        }
         s.m_element = s.m_pElements->end();
     }
 
@@ -65,8 +81,9 @@ struct RDIteratorOps {
         s.m_eIteratorBound = IRDIteratorBase::EIBRoute;
         SetSegment(s, SegmentsOf(s).end() - 1);
         SetElement(s, LastElement(s));
-        s.m_link = s.m_pLinks->end();
-        if (!IsLinkWalk(s))
+        if (IsLinkWalk(s))
+            s.m_link = s.m_pLinks->end();
+        else
             s.m_element = s.m_pElements->end();
     }
     // fromDescription: the factories; otherwise around the position the state holds.
@@ -80,7 +97,8 @@ struct RDIteratorOps {
         else if (bound == IRDIteratorBase::EIBRouteElement) {
             if (AtSegmentEnd(s))
                 SetElement(s, LastElement(s));
-            s.m_link = s.m_pLinks->begin();
+            if (s.m_pLinks)
+                s.m_link = s.m_pLinks->begin();
         } else if (!fromDescription)
             FrontOfDescription(s);
     }
@@ -91,16 +109,17 @@ struct RDIteratorOps {
         s.m_eIteratorBound = bound;
         if (bound == IRDIteratorBase::EIBSegment)
             ToSegmentEnd(s);
-        else if (bound == IRDIteratorBase::EIBRouteElement)
-            s.m_link = s.m_pLinks->end();
-        else if (!fromDescription)
+        else if (bound == IRDIteratorBase::EIBRouteElement) {
+            if (s.m_pLinks)
+                s.m_link = s.m_pLinks->end();
+        } else if (!fromDescription)
             BackOfDescription(s);
     }
-    static bool HasRoute(const State& s, const char* function, int line)
+    static bool HasRoute(const State& s, const char* pretty, const char* function, int line)
     {
         if (s.m_pRoute)
             return true;
-        Fail("m_pRoute != nullptr", function, line);
+        Fail("m_pRoute != nullptr", pretty, function, line);
         return false;
     }
 
@@ -174,10 +193,10 @@ struct RDIteratorOps {
             SetElement(s, LastElement(s));
         }
     }
-    static void CheckType(const State& s, const char* function, int line)
+    static void CheckType(const State& s, const char* pretty, const char* function, int line)
     {
         if (s.m_eType != IRDIteratorBase::EITRouteLink && s.m_eType != IRDIteratorBase::EITRouteElement)
-            Fail("m_eType == IRDIteratorBase::EITRouteElement", function, line);
+            Fail("m_eType == IRDIteratorBase::EITRouteElement", pretty, function, line);
     }
 
     // The position a reading refers to: a reverse iterator's stored position stepped back once.
@@ -210,12 +229,12 @@ struct RDIteratorOps {
     }
 
     // The right-hand operand moved to its bound around the left-hand one's position.
-    static void Resolve(const State& left, State& right, const char* function, int line)
+    static void Resolve(const State& left, State& right, const char* pretty, const char* function, int line)
     {
         if (right.m_eAnchor == IRDIteratorBase::EANone || right.m_eIteratorBound == IRDIteratorBase::EIBRoute)
             return;
         if (left.m_eIteratorBound != right.m_eIteratorBound)
-            Fail("m_eIteratorBound == classRef.m_eIteratorBound", function, line);
+            Fail("m_eIteratorBound == classRef.m_eIteratorBound", pretty, function, line);
         if (!left.m_pRoute || !left.m_pElements)
             return;
         right.m_segment = left.m_segment;
@@ -223,15 +242,24 @@ struct RDIteratorOps {
         right.m_link = left.m_link;
         right.m_pElements = left.m_pElements;
         right.m_pLinks = left.m_pLinks;
+        right.m_pLinksBegin = left.m_pLinksBegin;
+        right.m_pLinksEnd = left.m_pLinksEnd;
+        // From a route element walk's position a route link walk takes its element's links.
+        if (IsLinkWalk(right) && !IsLinkWalk(left)) {
+            if (AtSegmentEnd(right))
+                ToSegmentEnd(right);
+            else
+                SetElement(right, right.m_element);
+        }
         if (right.m_eAnchor == IRDIteratorBase::EAFront)
             FrontOfBound(right, right.m_eIteratorBound, false);
         else
             BackOfBound(right, right.m_eIteratorBound, false);
     }
-    static void CheckReverse(const State& left, const State& right, const char* function, int line)
+    static void CheckReverse(const State& left, const State& right, const char* pretty, const char* function, int line)
     {
         if (left.m_bReverse != right.m_bReverse)
-            Fail("m_bReverse == classRef.m_bReverse", function, line);
+            Fail("m_bReverse == classRef.m_bReverse", pretty, function, line);
     }
 
     // The levels b's bound covers, with a's type: the segment only under the whole route, the
@@ -266,7 +294,7 @@ struct RDIteratorOps {
         if (order == 0 && c.element)
             order = cmp(a.m_element - a.m_pElements->begin(), b.m_element - b.m_pElements->begin());
         if (order == 0 && c.link)
-            order = cmp(a.m_link - a.m_pLinks->begin(), b.m_link - b.m_pLinks->begin());
+            order = cmp(a.m_link - a.m_pLinks->begin(), b.m_pLinks ? b.m_link - b.m_pLinks->begin() : 0);
         return order;
     }
 
@@ -346,7 +374,7 @@ void IRDIteratorBase::StepForward(IRDI_pimpl& s)
     if (s.m_eType == EITRouteLink)
         RDIteratorOps::LinkForward(s);
     else {
-        RDIteratorOps::CheckType(s, PZ_FUNC_NAME, __LINE__);
+        RDIteratorOps::CheckType(s, RD_HERE);
         RDIteratorOps::ElementForward(s);
     }
 }
@@ -358,7 +386,7 @@ void IRDIteratorBase::StepBack(IRDI_pimpl& s)
     if (s.m_eType == EITRouteLink)
         RDIteratorOps::LinkBack(s);
     else {
-        RDIteratorOps::CheckType(s, PZ_FUNC_NAME, __LINE__);
+        RDIteratorOps::CheckType(s, RD_HERE);
         RDIteratorOps::ElementBack(s);
     }
 }
@@ -391,8 +419,8 @@ IRDIteratorBase IRDIteratorBase::operator-(unsigned long n) const
 
 unsigned long IRDIteratorBase::operator-(const IRDIteratorBase& other) const
 {
-    if (!RDIteratorOps::HasRoute(m_state, PZ_FUNC_NAME, __LINE__) ||
-        !RDIteratorOps::HasRoute(other.m_state, PZ_FUNC_NAME, __LINE__) || !m_state.m_pElements ||
+    if (!RDIteratorOps::HasRoute(m_state, RD_HERE) ||
+        !RDIteratorOps::HasRoute(other.m_state, RD_HERE) || !m_state.m_pElements ||
         !other.m_state.m_pElements)
         return 0;
     return static_cast<unsigned long>(RDIteratorOps::Count(m_state) - RDIteratorOps::Count(other.m_state));
@@ -400,30 +428,30 @@ unsigned long IRDIteratorBase::operator-(const IRDIteratorBase& other) const
 
 bool IRDIteratorBase::Equal(const IRDIteratorBase& other) const
 {
-    RDIteratorOps::CheckReverse(m_state, other.m_state, PZ_FUNC_NAME, __LINE__);
+    RDIteratorOps::CheckReverse(m_state, other.m_state, RD_HERE);
     // The right-hand operand is moved in place; it keeps its anchor, so the next comparison
     // resolves it again around that comparison's left-hand operand.
-    RDIteratorOps::Resolve(m_state, const_cast<IRDI_pimpl&>(other.m_state), PZ_FUNC_NAME, __LINE__);
+    RDIteratorOps::Resolve(m_state, const_cast<IRDI_pimpl&>(other.m_state), RD_HERE);
     return RDIteratorOps::Same(m_state, other.m_state);
 }
 
 bool IRDIteratorBase::operator<(const IRDIteratorBase& other) const
 {
-    RDIteratorOps::CheckReverse(m_state, other.m_state, PZ_FUNC_NAME, __LINE__);
-    RDIteratorOps::Resolve(m_state, const_cast<IRDI_pimpl&>(other.m_state), PZ_FUNC_NAME, __LINE__);
+    RDIteratorOps::CheckReverse(m_state, other.m_state, RD_HERE);
+    RDIteratorOps::Resolve(m_state, const_cast<IRDI_pimpl&>(other.m_state), RD_HERE);
     return RDIteratorOps::Order(m_state, other.m_state) == -1;
 }
 
 bool IRDIteratorBase::operator>(const IRDIteratorBase& other) const
 {
-    RDIteratorOps::CheckReverse(m_state, other.m_state, PZ_FUNC_NAME, __LINE__);
-    RDIteratorOps::Resolve(m_state, const_cast<IRDI_pimpl&>(other.m_state), PZ_FUNC_NAME, __LINE__);
+    RDIteratorOps::CheckReverse(m_state, other.m_state, RD_HERE);
+    RDIteratorOps::Resolve(m_state, const_cast<IRDI_pimpl&>(other.m_state), RD_HERE);
     return RDIteratorOps::Order(m_state, other.m_state) == 1;
 }
 
 bool IRDIteratorBase::AtFront(const EIteratorBound& bound) const
 {
-    if (!RDIteratorOps::HasRoute(m_state, PZ_FUNC_NAME, __LINE__) || !m_state.m_pElements)
+    if (!RDIteratorOps::HasRoute(m_state, RD_HERE) || !m_state.m_pElements)
         return false;
     const IRDI_pimpl s = RDIteratorOps::Referred(m_state, m_state.m_eType == EITRouteLink);
     const bool links = RDIteratorOps::IsLinkWalk(s);
@@ -441,7 +469,7 @@ bool IRDIteratorBase::AtFront(const EIteratorBound& bound) const
 
 bool IRDIteratorBase::AtBack(const EIteratorBound& bound) const
 {
-    if (!RDIteratorOps::HasRoute(m_state, PZ_FUNC_NAME, __LINE__) || !m_state.m_pElements)
+    if (!RDIteratorOps::HasRoute(m_state, RD_HERE) || !m_state.m_pElements)
         return false;
     const IRDI_pimpl s = RDIteratorOps::Referred(m_state, m_state.m_eType == EITRouteLink);
     const bool links = RDIteratorOps::IsLinkWalk(s);
@@ -459,7 +487,7 @@ bool IRDIteratorBase::AtBack(const EIteratorBound& bound) const
 
 const IRTIndex& IRDIteratorBase::ToIndex() const
 {
-    if (!RDIteratorOps::HasRoute(m_state, PZ_FUNC_NAME, __LINE__) || !m_state.m_pElements) {
+    if (!RDIteratorOps::HasRoute(m_state, RD_HERE) || !m_state.m_pElements) {
         m_state.m_index.Reset();
         return m_state.m_index;
     }
@@ -505,7 +533,7 @@ IRDIterRE IRDRevIterRE::base() const
     return it;
 }
 
-const IRDRouteElement* IRDRevIterRE::Referred() const
+const IRDRouteElement* IRDRevIterRE::ReferredAcross() const
 {
     return RDIteratorOps::Referred(m_state, false).m_element->get();
 }

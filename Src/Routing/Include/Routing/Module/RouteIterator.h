@@ -49,6 +49,10 @@ public:
         mutable CRTIndex m_index;
         const Elements* m_pElements = nullptr;
         const Links* m_pLinks = nullptr;
+        // The first and the past-the-end slot of m_pLinks, for the steps inside an element; at a
+        // segment end both are the end slot.
+        pz::shared_ptr<IRDRouteLink>* m_pLinksBegin = nullptr;
+        pz::shared_ptr<IRDRouteLink>* m_pLinksEnd = nullptr;
     };
 
     IRDIteratorBase() = default;
@@ -59,17 +63,19 @@ public:
     // In the iterator's own sense: a reverse iterator's ++ moves towards the departure.
     IRDIteratorBase& operator++()
     {
-        if (m_state.m_bReverse)
-            StepBack(m_state);
-        else if (!StepInsideElement(m_state))
+        if (m_state.m_bReverse) {
+            if (!StepBackInsideElement(m_state))
+                StepBack(m_state);
+        } else if (!StepInsideElement(m_state))
             StepForward(m_state);
         return *this;
     }
     IRDIteratorBase& operator--()
     {
-        if (!m_state.m_bReverse)
-            StepBack(m_state);
-        else if (!StepInsideElement(m_state))
+        if (!m_state.m_bReverse) {
+            if (!StepBackInsideElement(m_state))
+                StepBack(m_state);
+        } else if (!StepInsideElement(m_state))
             StepForward(m_state);
         return *this;
     }
@@ -102,16 +108,44 @@ public:
 protected:
     friend struct RDIteratorOps;
 
-    // One forward step of a route link iterator that stays inside its route element.
+    // One forward step of a route link iterator that stays inside its route element and its
+    // deque node: the step of nearly every link of a walk, kept to a few instructions.
     static bool StepInsideElement(IRDI_pimpl& s)
     {
-        if (s.m_eType != EITRouteLink || s.m_pLinks == nullptr || s.m_link == s.m_pLinks->end())
+        if (s.m_eType != EITRouteLink) {
+            // A route element walk onto the next element of the segment in the same deque node.
+            pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
+            if (s.m_eType != EITRouteElement || !s.m_pElements)
+                return false;
+            pz::shared_ptr<IRDRouteElement>* const end = s.m_pElements->end().cur;
+            if (at == end || at + 1 == end || at + 1 == s.m_element.last)
+                return false;
+            s.m_element.cur = at + 1;
+            return true;
+        }
+        pz::shared_ptr<IRDRouteLink>* next = s.m_link.cur + 1;
+        if (s.m_link.cur == s.m_pLinksEnd || next == s.m_pLinksEnd || next == s.m_link.last)
             return false;
-        Links::const_iterator next = s.m_link;
-        ++next;
-        if (next == s.m_pLinks->end())
+        s.m_link.cur = next;
+        return true;
+    }
+    // The backward step inside the element and its node; a segment end (element position past
+    // the segment's elements) takes the full step.
+    static bool StepBackInsideElement(IRDI_pimpl& s)
+    {
+        if (s.m_eType != EITRouteLink) {
+            // A route element walk inside its segment and deque node.
+            pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
+            if (s.m_eType != EITRouteElement || !s.m_pElements || at == s.m_element.first ||
+                at == s.m_pElements->begin().cur)
+                return false;
+            s.m_element.cur = at - 1;
+            return true;
+        }
+        pz::shared_ptr<IRDRouteLink>* at = s.m_link.cur;
+        if (at == s.m_pLinksBegin || at == s.m_link.first)
             return false;
-        s.m_link = next;
+        s.m_link.cur = at - 1;
         return true;
     }
     static void StepForward(IRDI_pimpl& s);
@@ -122,10 +156,11 @@ protected:
     {
         return m_state.m_bReverse == other.m_state.m_bReverse && other.m_state.m_eIteratorBound == EIBRoute;
     }
+    // The link first: in a walk it is the level that differs.
     bool SamePosition(const IRDIteratorBase& other) const
     {
-        return m_state.m_segment == other.m_state.m_segment && m_state.m_element == other.m_state.m_element &&
-               (m_state.m_eType != EITRouteLink || m_state.m_link == other.m_state.m_link);
+        return (m_state.m_eType != EITRouteLink || m_state.m_link == other.m_state.m_link) &&
+               m_state.m_element == other.m_state.m_element && m_state.m_segment == other.m_state.m_segment;
     }
     bool Equal(const IRDIteratorBase& other) const;
 
@@ -162,12 +197,11 @@ public:
 private:
     const IRDRouteLink* Referred() const
     {
-        // Inside a route element the link referred to is the one before the stored position.
-        if (m_state.m_eType == EITRouteLink && m_state.m_pLinks && m_state.m_link != m_state.m_pLinks->begin()) {
-            Links::const_iterator before = m_state.m_link;
-            --before;
-            return before->get();
-        }
+        // Inside a route element and its deque node the link referred to is the one before the
+        // stored position.
+        pz::shared_ptr<IRDRouteLink>* at = m_state.m_link.cur;
+        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksBegin && at != m_state.m_link.first)
+            return at[-1].get();
         return ReferredAcross();
     }
     const IRDRouteLink* ReferredAcross() const;
@@ -183,7 +217,16 @@ public:
     IRDIterRE base() const;
 
 private:
-    const IRDRouteElement* Referred() const;
+    const IRDRouteElement* Referred() const
+    {
+        // Inside the segment and the deque node: the element before the stored position.
+        pz::shared_ptr<IRDRouteElement>* at = m_state.m_element.cur;
+        if (m_state.m_eType == EITRouteElement && m_state.m_pElements && at != m_state.m_element.first &&
+            at != m_state.m_pElements->begin().cur)
+            return at[-1].get();
+        return ReferredAcross();
+    }
+    const IRDRouteElement* ReferredAcross() const;
 };
 
 // Iterators attached to a description, without a position until assigned from a positioned one.
