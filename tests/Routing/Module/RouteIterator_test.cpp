@@ -69,6 +69,13 @@ protected:
         ASSERT_EQ(m_text.error, "");
         ASSERT_TRUE(Route().CheckShape());
     }
+    // The tree goes back to the platform's heap before the platform stops.
+    void TearDown() override
+    {
+        m_text.description.reset();
+        m_text.waypoints.clear();
+        qortest::PlatformTest::TearDown();
+    }
     const CRouteDescription& Route() const { return *m_text.description; }
     IRDIterRL Link(int segment, int element, int link) const { return Route().findRL(At(segment, element, link), B::EIBRoute); }
 
