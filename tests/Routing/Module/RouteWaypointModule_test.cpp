@@ -72,7 +72,7 @@ bool IRDRouteLink::Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData
     return true;
 }
 
-bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags)
+bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags) const
 {
     char text[160];
     std::snprintf(text, sizeof(text), "Match(%.5f,%.5f,%s,%u)", coordinate.GetLatitude(), coordinate.GetLongitude(),
@@ -83,7 +83,9 @@ bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, u
     return true;
 }
 
-const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return RouteWaypointModule_test::g_match; }
+bool CRDRouteLink::Match(double, uint32) const { return false; }
+
+const CRDMatchInformation& CRDRouteLink::GetMatchInformation() const { return RouteWaypointModule_test::g_match; }
 
 bool CRouteWaypointModule::DoTransition_ManyToMany(const pz::shared_ptr<TRouteStateVector>&)
 {

@@ -20,6 +20,8 @@ bool IRDRouteLink::Assign(IRDRouteLink&, CDBTools*, CLinkDD*, uint64, double, do
     return false;
 }
 
-bool CRDRouteLink::Match(const ICoordinate&, const CDBTools*, uint32) { return false; }
+bool CRDRouteLink::Match(const ICoordinate&, const CDBTools*, uint32) const { return false; }
 
-const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return g_lastMatch; }
+bool CRDRouteLink::Match(double, uint32) const { return false; }
+
+const CRDMatchInformation& CRDRouteLink::GetMatchInformation() const { return g_lastMatch; }
