@@ -42,15 +42,15 @@ inline void DescriptionFromBytes(CRouteDescription& d, const uint8_t* data, size
 inline std::string DescriptionBytes(const CRouteDescription& d)
 {
     std::string out;
-    for (const pz::shared_ptr<IRDSegment>& s : d.m_segments) {
+    for (const pz::shared_ptr<IRDSegment>& s : d.GetSegments()) {
         out += char(s ? 0 : 3);
         if (!s)
             continue;
-        for (const pz::shared_ptr<IRDRouteElement>& e : static_cast<const CRDSegment&>(*s).m_routeElements) {
+        for (const pz::shared_ptr<IRDRouteElement>& e : s->GetRouteElements()) {
             out += char(e ? 1 : 3 | (1 << 2));
             if (!e)
                 continue;
-            for (const pz::shared_ptr<IRDRouteLink>& l : static_cast<const CRDRouteElement&>(*e).m_routeLinks)
+            for (const pz::shared_ptr<IRDRouteLink>& l : e->GetRouteLinks())
                 out += char(l ? 2 : 3 | (2 << 2));
         }
     }

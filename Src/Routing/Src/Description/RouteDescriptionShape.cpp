@@ -4,12 +4,6 @@
 
 namespace {
 
-const CRDSegment& AsSegment(const pz::shared_ptr<IRDSegment>& segment) { return static_cast<const CRDSegment&>(*segment); }
-const CRDRouteElement& AsElement(const pz::shared_ptr<IRDRouteElement>& element)
-{
-    return static_cast<const CRDRouteElement&>(*element);
-}
-
 // Collects the texts only when asked; the result is whether nothing broke.
 class Breaks {
 public:
@@ -28,10 +22,10 @@ private:
 };
 
 // Null entries among an element's links.
-void NullLinks(Breaks& breaks, const CRDRouteElement& element, unsigned s, unsigned e)
+void NullLinks(Breaks& breaks, const IRDRouteElement& element, unsigned s, unsigned e)
 {
-    for (std::size_t l = 0; l < element.m_routeLinks.size(); ++l)
-        if (!element.m_routeLinks[l])
+    for (std::size_t l = 0; l < element.GetRouteLinks().size(); ++l)
+        if (!element.GetRouteLinks()[l])
             breaks.Add("segment %u element %u link %u: null", s, e, unsigned(l));
 }
 
@@ -47,18 +41,18 @@ bool CRouteDescription::CheckShape(pz::vector<pz::StringA>* broken) const
             breaks.Add("segment %u: null", unsigned(s));
             continue;
         }
-        const CRDSegment& segment = AsSegment(m_segments[s]);
-        if (segment.m_routeElements.size() < 2)
+        const IRDSegment& segment = *m_segments[s];
+        if (segment.GetRouteElements().size() < 2)
             breaks.Add("segment %u: no element after the departure", unsigned(s));
-        for (std::size_t e = 0; e < segment.m_routeElements.size(); ++e) {
-            if (!segment.m_routeElements[e]) {
+        for (std::size_t e = 0; e < segment.GetRouteElements().size(); ++e) {
+            if (!segment.GetRouteElements()[e]) {
                 breaks.Add("segment %u element %u: null", unsigned(s), unsigned(e));
                 continue;
             }
-            const CRDRouteElement& element = AsElement(segment.m_routeElements[e]);
-            if (e == 0 && !element.m_routeLinks.empty())
+            const IRDRouteElement& element = *segment.GetRouteElements()[e];
+            if (e == 0 && !element.GetRouteLinks().empty())
                 breaks.Add("segment %u element %u: the departure has route links", unsigned(s), unsigned(e));
-            else if (e > 0 && element.m_routeLinks.empty())
+            else if (e > 0 && element.GetRouteLinks().empty())
                 breaks.Add("segment %u element %u: no route link", unsigned(s), unsigned(e));
             NullLinks(breaks, element, unsigned(s), unsigned(e));
         }
@@ -76,14 +70,14 @@ bool CRouteDescription::CheckDraftShape(pz::vector<pz::StringA>* broken) const
             breaks.Add("segment %u: null", unsigned(s));
             continue;
         }
-        const CRDSegment& segment = AsSegment(m_segments[s]);
+        const IRDSegment& segment = *m_segments[s];
         // A path draft leg has no elements; a raw-track leg a departure and its arrival.
-        if (!segment.m_routeElements.empty() && segment.m_routeElements.size() != 2)
+        if (!segment.GetRouteElements().empty() && segment.GetRouteElements().size() != 2)
             breaks.Add("segment %u: neither no element nor a departure and an arrival", unsigned(s));
-        for (std::size_t e = 0; e < segment.m_routeElements.size(); ++e) {
-            if (!segment.m_routeElements[e])
+        for (std::size_t e = 0; e < segment.GetRouteElements().size(); ++e) {
+            if (!segment.GetRouteElements()[e])
                 breaks.Add("segment %u element %u: null", unsigned(s), unsigned(e));
-            else if (!AsElement(segment.m_routeElements[e]).m_routeLinks.empty())
+            else if (!segment.GetRouteElements()[e]->GetRouteLinks().empty())
                 breaks.Add("segment %u element %u: a draft element has route links", unsigned(s), unsigned(e));
         }
     }

@@ -14,8 +14,8 @@ using Links = IRDIteratorBase::Links;
 
 namespace {
 
-const Elements& ElementsOf(const IRDSegment& segment) { return static_cast<const CRDSegment&>(segment).m_routeElements; }
-const Links& LinksOf(const IRDRouteElement& element) { return static_cast<const CRDRouteElement&>(element).m_routeLinks; }
+const Elements& ElementsOf(const IRDSegment& segment) { return segment.GetRouteElements(); }
+const Links& LinksOf(const IRDRouteElement& element) { return element.GetRouteLinks(); }
 
 // The function's name is worked out only for a report: the checks sit on every step.
 #define RD_HERE __PRETTY_FUNCTION__, __FUNCTION__, __LINE__
@@ -29,7 +29,7 @@ void Fail(const char* expression, const char* pretty, const char* function, int 
 
 // The positioning and comparison helpers, with the iterators' state at hand.
 struct RDIteratorOps {
-    static const Segments& SegmentsOf(const State& s) { return s.m_pRoute->m_segments; }
+    static const Segments& SegmentsOf(const State& s) { return s.m_pRoute->GetSegments(); }
     static bool IsLinkWalk(const State& s) { return s.m_eType == IRDIteratorBase::EITRouteLink; }
     // Route link walks start at element 1: element 0 is the departure, without links.
     static std::ptrdiff_t FirstWalked(const State& s) { return IsLinkWalk(s) ? 1 : 0; }
@@ -327,7 +327,7 @@ struct RDIteratorOps {
         It it = Make<It>(route, type, reverse);
         it.m_state.m_eAnchor = IRDIteratorBase::EAFront;
         it.m_state.m_eIteratorBound = bound;
-        if (!route->m_segments.empty())
+        if (!route->GetSegments().empty())
             FrontOfBound(it.m_state, bound, true);
         return it;
     }
@@ -338,7 +338,7 @@ struct RDIteratorOps {
         It it = Make<It>(route, type, reverse);
         it.m_state.m_eAnchor = IRDIteratorBase::EABack;
         it.m_state.m_eIteratorBound = bound;
-        if (!route->m_segments.empty())
+        if (!route->GetSegments().empty())
             BackOfBound(it.m_state, bound, true);
         return it;
     }
@@ -349,7 +349,7 @@ struct RDIteratorOps {
         It it = Make<It>(route, type, false);
         State& s = it.m_state;
         s.m_eIteratorBound = bound;
-        const Segments& segments = route->m_segments;
+        const Segments& segments = route->GetSegments();
         if (segments.empty())
             return it;
         if (!index.IsValid(IRTIndex::ERTISegment) || index.GetSegment() >= segments.size())

@@ -35,8 +35,8 @@ void Walk(const CRouteDescription& d, const uint8_t* data, size_t size)
 {
     const uint32 links = d.GetRouteLinksCount();
     uint64 elements = 0;
-    for (const pz::shared_ptr<IRDSegment>& s : d.m_segments)
-        elements += static_cast<const CRDSegment&>(*s).m_routeElements.size();
+    for (const pz::shared_ptr<IRDSegment>& s : d.GetSegments())
+        elements += s->GetRouteElements().size();
 
     // Whole route, forwards and backwards, with each link found again from its index.
     uint32 n = 0;

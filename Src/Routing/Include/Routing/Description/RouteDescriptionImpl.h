@@ -207,8 +207,8 @@ public:
 
     // What an index names, or the empty route element (route link) below; never null
     // (RouteIteratorImpl.cpp).
-    const IRDRouteElement& GetRouteElement(const IRTIndex& index) const;
-    const IRDRouteLink& GetRouteLink(const IRTIndex& index) const;
+    const IRDRouteElement& GetRouteElement(const IRTIndex& index) const override;
+    const IRDRouteLink& GetRouteLink(const IRTIndex& index) const override;
     // Walks over the description (RouteIteratorImpl.cpp); a find that does not resolve gives the
     // back of the description with the bound EIBRoute.
     IRDIterRL beginRL(const IRDIteratorBase::EIteratorBound& bound) const;
