@@ -196,6 +196,84 @@ TEST_F(MemStream, FailedTypedReadsLeaveThePosition)
     EXPECT_EQ(s, 7);
 }
 
+// One typed value of each width, written through the base class as the codecs do, on both sides
+// of the room it needs: the same bytes in host order whether the block has the room or grows
+// first; a value that does not fit a fixed block, or whose growth is refused, leaves the stream
+// as it was; inside the content the end stays, across it the end moves.
+template <class T> void ExpectTypedWriteEdges(T value)
+{
+    const unsigned long n = sizeof value;
+    SCOPED_TRACE(testing::Message() << "width " << n);
+    unsigned char want[8];
+    std::memcpy(want, &value, n);
+
+    unsigned char buff[16];
+    std::memset(buff, 0x55, sizeof buff);
+    BinMem exact(buff, 3 + n, true);
+    Stream& e = exact;
+    ASSERT_EQ(e.Write("abc", 3), 3u);
+    EXPECT_TRUE(e.Write(value)) << "the room left is exactly the width";
+    EXPECT_EQ(e.Tell(), long(3 + n));
+    EXPECT_EQ(e.GetSize(), long(3 + n));
+    EXPECT_EQ(std::memcmp(buff + 3, want, n), 0);
+
+    std::memset(buff, 0x55, sizeof buff);
+    BinMem shortOne(buff, 3 + n - 1, true);
+    Stream& s = shortOne;
+    ASSERT_EQ(s.Write("abc", 3), 3u);
+    EXPECT_FALSE(s.Write(value)) << "one byte short";
+    EXPECT_EQ(s.Tell(), 3);
+    EXPECT_EQ(s.GetSize(), 3);
+    EXPECT_EQ(buff[3], 0x55) << "nothing of the value is stored";
+
+    BinMem owned(8);
+    Stream& o = owned;
+    ASSERT_EQ(o.Write("abcdefg", 7), 7u);
+    EXPECT_TRUE(o.Write(value));
+    EXPECT_EQ(owned.GetMemSize(), n == 1 ? 8u : 16u) << "growth by the granularity only when needed";
+    EXPECT_EQ(o.GetSize(), long(7 + n));
+    EXPECT_EQ(std::memcmp(owned.GetBuffer() + 7, want, n), 0);
+    EXPECT_EQ(std::memcmp(owned.GetBuffer(), "abcdefg", 7), 0) << "the content moves with the block";
+
+    // Full to the block's end, so that the next value must grow.
+    ASSERT_TRUE(o.Seek(0, Stream::eSeekEnd));
+    ASSERT_TRUE(o.SetSize(long(owned.GetMemSize())));
+    ASSERT_TRUE(o.SeekEnd());
+    const long full = o.GetSize();
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_FALSE(o.Write(value)) << "growth refused";
+    }
+    EXPECT_EQ(o.Tell(), full);
+    EXPECT_EQ(o.GetSize(), full);
+    EXPECT_EQ(owned.GetMemSize(), static_cast<unsigned long>(full));
+
+    BinMem middle;
+    Stream& m = middle;
+    ASSERT_EQ(m.Write("0123456789", 10), 10u);
+    ASSERT_TRUE(m.Seek(8, Stream::eSeekStart));
+    EXPECT_TRUE(m.Write(value));
+    EXPECT_EQ(m.Tell(), long(8 + n));
+    EXPECT_EQ(m.GetSize(), long(8 + n > 10 ? 8 + n : 10));
+    EXPECT_EQ(std::memcmp(middle.GetBuffer() + 8, want, n), 0);
+    EXPECT_EQ(std::memcmp(middle.GetBuffer(), "01234567", 8), 0);
+}
+
+TEST_F(MemStream, TypedWritesAtTheEdgeOfTheRoom)
+{
+    ExpectTypedWriteEdges(char('c'));
+    ExpectTypedWriteEdges(static_cast<signed char>(-3));
+    ExpectTypedWriteEdges(static_cast<unsigned char>(0xE8));
+    ExpectTypedWriteEdges(static_cast<short>(-2));
+    ExpectTypedWriteEdges(static_cast<unsigned short>(0xBEEF));
+    ExpectTypedWriteEdges(int(-123456789));
+    ExpectTypedWriteEdges(0xA1B2C3D4u);
+    ExpectTypedWriteEdges(long(-0x0102030405060708L));
+    ExpectTypedWriteEdges(0x8877665544332211ul);
+    ExpectTypedWriteEdges(-1.5f);
+    ExpectTypedWriteEdges(3.0e-300);
+}
+
 TEST_F(MemStream, EraseMovesTheRestDown)
 {
     BinMem m;

@@ -234,6 +234,8 @@ bool BinMem::WritePod(const void* v, unsigned long size)
     return true;
 }
 
+bool BinMem::WriteFixedGrow(uint64 bits, unsigned long size) { return WritePod(&bits, size); }
+
 bool BinMem::Read(char& v) { return ReadPod(&v, sizeof v); }
 bool BinMem::Read(signed char& v) { return ReadPod(&v, sizeof v); }
 bool BinMem::Read(unsigned char& v) { return ReadPod(&v, sizeof v); }
@@ -284,17 +286,17 @@ bool BinMem::Read(unsigned long capacity, char16_t* dst) { return ReadChars(capa
 bool BinMem::Read(StringA& v) { return ReadCounted<char>(v); }
 bool BinMem::Read(StringW& v) { return ReadCounted<char16_t>(v); }
 
-bool BinMem::Write(char v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(signed char v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(unsigned char v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(short v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(unsigned short v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(int v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(unsigned int v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(const long& v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(const unsigned long& v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(float v) { return WritePod(&v, sizeof v); }
-bool BinMem::Write(double v) { return WritePod(&v, sizeof v); }
+bool BinMem::Write(char v) { return WriteFixed(v); }
+bool BinMem::Write(signed char v) { return WriteFixed(v); }
+bool BinMem::Write(unsigned char v) { return WriteFixed(v); }
+bool BinMem::Write(short v) { return WriteFixed(v); }
+bool BinMem::Write(unsigned short v) { return WriteFixed(v); }
+bool BinMem::Write(int v) { return WriteFixed(v); }
+bool BinMem::Write(unsigned int v) { return WriteFixed(v); }
+bool BinMem::Write(const long& v) { return WriteFixed(v); }
+bool BinMem::Write(const unsigned long& v) { return WriteFixed(v); }
+bool BinMem::Write(float v) { return WriteFixed(v); }
+bool BinMem::Write(double v) { return WriteFixed(v); }
 
 bool BinMem::WriteChars(const void* chars, unsigned long bytes)
 {

@@ -138,6 +138,28 @@ private:
         m_pPos += size;
         return true;
     }
+    // Inline for the same reason: with the room there a typed write is a store. A write that
+    // needs growth, or does not fit a fixed block, is handed on with its bytes in a register, so
+    // that the fast path keeps no copy of the value in memory.
+    template <class T> bool WriteFixed(T v)
+    {
+        static_assert(sizeof(T) <= sizeof(uint64), "a fixed-size value of at most 8 bytes");
+        unsigned char* at = m_pPos;
+        if (static_cast<unsigned long>(m_pCapEnd - at) < sizeof v) {
+            uint64 bits = 0;
+            std::memcpy(&bits, &v, sizeof v);
+            return WriteFixedGrow(bits, sizeof v);
+        }
+        // Through a local: the stored bytes may alias the members, which would be loaded again.
+        std::memcpy(at, &v, sizeof v);
+        at += sizeof v;
+        m_pPos = at;
+        if (at > m_pEnd)
+            m_pEnd = at;
+        return true;
+    }
+    // Out of line: the first size bytes of bits (host order) through WritePod.
+    bool WriteFixedGrow(uint64 bits, unsigned long size);
     bool WritePod(const void* v, unsigned long size);
     // Moves the content's end to at, zeroing the bytes between.
     void ExtendTo(unsigned char* at);
