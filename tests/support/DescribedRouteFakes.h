@@ -4,6 +4,7 @@
 // each a plain member the test or benchmark sets. The route's deques keep addresses stable, so
 // elements and legs may point at links and elements added before.
 #include <Platform/STL/shared_ptr.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/TerrainProfile.h>
@@ -32,10 +33,10 @@ public:
     uint32 time = 0, length = 0;
 };
 
-class Link : public IRDRouteLink {
+class Link : public CRDRouteLink {
 public:
     uint64 GetUUID() const override { return id; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
+    const IRDTimeDistance& GetTimeDistance() const override { return totals; }
     const pz::vector<ICoordinate*>& GetGeometryRaw() const override { return shape.points(); }
     bool GetInverse() const override { return inverse; }
     bool GetRecalculationAllowed() const override { return recalculationAllowed; }
@@ -46,55 +47,91 @@ public:
     bool recalculationAllowed = true;
 };
 
-class Guidance : public IRDGuidance {
+// The instruction as the set fields give it, made at each call; legacy, when set, stands for the
+// direction's own text id.
+class Direction : public CRDGuidanceDirection {
 public:
+    uint32 GetDirectionLegacy() const override { return legacy ? *legacy : CRDGuidanceDirection::GetDirectionLegacy(); }
+    const uint32* legacy = nullptr;
+};
+
+class Guidance : public CRDGuidance {
+public:
+    bool IsValid() const override { return direction != int32(IRDGuidanceDirection::EDNone); }
     double GetHeading() const override { return heading; }
-    int32 GetDirection() const override { return direction; }
-    int32 GetRoundaboutExit() const override { return exit; }
-    const pz::vector<pz::StringW>& GetNames() const override { return names; }
+    const IRDGuidanceDirection& GetGuidanceDirection() const override
+    {
+        m_direction.m_eDirection = IRDGuidanceDirection::EDirection(direction);
+        m_direction.m_nRoundaboutExit = uint32(exit);
+        return m_direction;
+    }
+    // The road's names as the set texts give them.
+    const IRDRouteLinkAttributes& GetAttributes() const override
+    {
+        m_heldAttributes.m_names.clear();
+        for (const pz::StringW& name : names) {
+            DBReader::TLinkName entry;
+            entry.m_strName = name;
+            m_heldAttributes.m_names.push_back(entry);
+        }
+        return m_heldAttributes;
+    }
     bool HasSigns() const override { return !signs.IsEmpty(); }
-    pz::StringA GetSignsDescription() const override { return signs; }
+    // signs is the sign's full line.
+    const IRDSigns& GetSigns() const override
+    {
+        m_heldSigns.m_strDescription2 = signs;
+        return m_heldSigns;
+    }
     double heading = 0.0;
     int32 direction = 0, exit = 0;
     pz::vector<pz::StringW> names;
     pz::StringA signs;
+
+protected:
+    mutable Direction m_direction;
+
+private:
+    mutable CRDRouteLinkAttributes m_heldAttributes;
+    mutable CRDSigns m_heldSigns;
 };
 
-class Element : public IRDRouteElement {
+class Element : public CRDRouteElement {
 public:
-    const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override { return links; }
-    const IRDGuidance* GetGuidance() const override { return &guidance; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    int32 GetElementType() const override { return type; }
-    pz::vector<const IRDRouteLink*> links;
+    const pz::deque<pz::shared_ptr<IRDRouteLink>>& GetRouteLinks() const override { return links; }
+    const IRDGuidance& GetGuidance() const override { return guidance; }
+    const IRDTimeDistance& GetTimeDistance() const override { return totals; }
+    uint32 GetElementType() const override { return uint32(type); }
+    pz::deque<pz::shared_ptr<IRDRouteLink>> links;
     Guidance guidance;
     Totals totals;
     int32 type = 0;
 };
 
-class Segment : public IRDSegment {
+class Segment : public CRDSegment {
 public:
-    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override { return elements; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
-    int32 GetSegmentType() const override { return type; }
-    pz::vector<const IRDRouteElement*> elements;
+    const pz::deque<pz::shared_ptr<IRDRouteElement>>& GetRouteElements() const override { return elements; }
+    const IRDTimeDistance& GetTimeDistance() const override { return totals; }
+    uint32 GetSegmentType() const override { return uint32(type); }
+    pz::deque<pz::shared_ptr<IRDRouteElement>> elements;
     Totals totals;
     int32 type = 0;
 };
 
-class Description : public IRouteDescription {
+// The link walk runs over links, apart from the legs in segmentList.
+class Description : public CRouteDescription {
 public:
     uint32 GetRouteLinksCount() const override { return uint32(links.size()); }
     const IRDRouteLink* GetRouteLink(uint32 i) const override { return &links[i]; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
+    const IRDTimeDistance& GetTimeDistance() const override { return totals; }
     const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
-    const pz::vector<const IRDSegment*>& GetSegments() const override { return segmentList; }
-    pz::Envelope<int> GetEnvelopeIN() const override { return envelope; }
+    const pz::deque<pz::shared_ptr<IRDSegment>>& GetSegments() const override { return segmentList; }
+    const pz::Envelope<int>& GetEnvelopeIN() const override { return envelope; }
 
     std::deque<Link> links;
     std::deque<Segment> segments;
     std::deque<Element> elements;
-    pz::vector<const IRDSegment*> segmentList;
+    pz::deque<pz::shared_ptr<IRDSegment>> segmentList;
     Totals totals;
     pz::Envelope<int> envelope;
     std::unique_ptr<CTerrainProfile> profile;

@@ -33,9 +33,9 @@ public:
 
 class Link : public described::Link {
 public:
-    const IRDRouteLinkAttributes* GetAttributes() const override { return &attributes; }
-    pz::Envelope<int> GetEnvelopeIN() const override { return envelope; }
-    int32 GetLinkType() const override { return type; }
+    const IRDRouteLinkAttributes& GetAttributes() const override { return attributes; }
+    const pz::Envelope<int>& GetEnvelopeIN() const override { return envelope; }
+    uint32 GetLinkType() const override { return uint32(type); }
     Attributes attributes;
     pz::Envelope<int> envelope;
     int32 type = 0;
@@ -58,18 +58,21 @@ private:
     mutable pz::StringA m_held;
 };
 
-class Guidance : public IRDGuidance {
+class Guidance : public described::Guidance {
 public:
-    double GetHeading() const override { return heading; }
-    int32 GetDirection() const override { return direction; }
-    int32 GetRoundaboutExit() const override { return exit; }
+    Guidance() { m_direction.legacy = &legacy; }
+    Guidance(const Guidance&) = delete;
+    Guidance& operator=(const Guidance&) = delete;
     bool HasSigns() const override { return !signs.signs.empty(); }
-    const IRDSigns* GetSigns() const override { return &signs; }
-    uint32 GetDirectionLegacy() const override { return legacy; }
-    pz::Vec2<int> GetCoordinate() const override { return coordinate; }
-    const IRDRouteLinkAttributes* GetAttributes() const override { return &attributes; }
-    const IRDAbstractGeometry* GetAbstractGeometry(const IRDRouteLink*) const override { return &geometry; }
-    const IRDPTInformationBase* GetPTInformationBase() const override { return hasPT ? &pt : nullptr; }
+    const IRDSigns& GetSigns() const override { return signs; }
+    const CCoordinate& GetCoordinate() const override
+    {
+        m_heldCoordinate.AssignN(coordinate);
+        return m_heldCoordinate;
+    }
+    const IRDRouteLinkAttributes& GetAttributes() const override { return attributes; }
+    const CRDAbstractGeometry& GetAbstractGeometry(const IRDRouteLink*) const override { return geometry; }
+    const IRDPTInformationBase& GetPTInformationBase() const override { return pt; }
     // Adds a sign of the type with the text.
     void Sign(int32 type, const std::string& text)
     {
@@ -79,23 +82,23 @@ public:
         signs.store.push_back(sign);
         signs.Link();
     }
-    double heading = 0.0;
-    int32 direction = 0, exit = 0;
     uint32 legacy = 0x3DC6328Du;
     pz::Vec2<int> coordinate;
     Attributes attributes;
     FakeSigns signs;
     CRDAbstractGeometry geometry;
     PTInformation pt;
-    bool hasPT = false;
+
+private:
+    mutable CCoordinate m_heldCoordinate;
 };
 
-class Element : public IRDRouteElement {
+class Element : public CRDRouteElement {
 public:
-    const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override { return links; }
-    const IRDGuidance* GetGuidance() const override { return &guidance; }
-    int32 GetElementType() const override { return type; }
-    pz::vector<const IRDRouteLink*> links;
+    const pz::deque<pz::shared_ptr<IRDRouteLink>>& GetRouteLinks() const override { return links; }
+    const IRDGuidance& GetGuidance() const override { return guidance; }
+    uint32 GetElementType() const override { return uint32(type); }
+    pz::deque<pz::shared_ptr<IRDRouteLink>> links;
     Guidance guidance;
     int32 type = 0;
 };
@@ -106,20 +109,21 @@ public:
     int32 transitType = 0;
 };
 
-class Segment : public IRDSegment {
+class Segment : public CRDSegment {
 public:
     Segment() : departure(1), destination(1)
     {
         departure.SetType(IRouteWaypoint::ETRouteDeparture);
         destination.SetType(IRouteWaypoint::ETRouteDestination);
+        m_departure = described::Unowned<IRouteWaypoint>(&departure);
+        m_destination = described::Unowned<IRouteWaypoint>(&destination);
     }
-    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override { return elements; }
-    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-    int32 GetSegmentType() const override { return type; }
-    const IRouteWaypoint* GetDeparture() const override { return &departure; }
-    const IRouteWaypoint* GetDestination() const override { return &destination; }
-    const IRDPTInformation* GetPTInformation() const override { return &pt; }
-    pz::vector<const IRDRouteElement*> elements;
+    Segment(const Segment&) = delete;
+    Segment& operator=(const Segment&) = delete;
+    const pz::deque<pz::shared_ptr<IRDRouteElement>>& GetRouteElements() const override { return elements; }
+    uint32 GetSegmentType() const override { return uint32(type); }
+    const IRDPTInformation& GetPTInformation() const override { return pt; }
+    pz::deque<pz::shared_ptr<IRDRouteElement>> elements;
     CRouteWaypoint departure, destination;
     PTLeg pt;
     int32 type = 0;
@@ -132,7 +136,7 @@ public:
     Segment& AddSegment()
     {
         segments.emplace_back();
-        description.segmentList.push_back(&segments.back());
+        description.segmentList.push_back(described::Unowned<IRDSegment>(&segments.back()));
         return segments.back();
     }
     // An element of the last leg with the given direction value.
@@ -140,7 +144,7 @@ public:
     {
         elements.emplace_back();
         elements.back().guidance.direction = direction;
-        segments.back().elements.push_back(&elements.back());
+        segments.back().elements.push_back(described::Unowned<IRDRouteElement>(&elements.back()));
         return elements.back();
     }
     // A link of the last element with id, metres and seconds.
@@ -151,7 +155,7 @@ public:
         link.id = id;
         link.totals.length = metres;
         link.totals.time = seconds;
-        elements.back().links.push_back(&link);
+        elements.back().links.push_back(described::Unowned<IRDRouteLink>(&link));
         return link;
     }
     std::deque<Segment> segments;

@@ -126,21 +126,21 @@ bool Build(TWorld& world)
         }
         d.elements.emplace_back();
         Element& e = d.elements.back();
-        e.links.push_back(&link);
+        e.links.push_back(qortest::described::Unowned<IRDRouteLink>(&link));
         e.totals = link.totals;
         e.guidance.heading = heading(random);
         e.guidance.direction = i % 30;
         e.guidance.exit = i % 10 == 0 ? 2 : 0;
-        d.segments[i < kLinks / 2 ? 0 : 1].elements.push_back(&e);
+        d.segments[i < kLinks / 2 ? 0 : 1].elements.push_back(qortest::described::Unowned<IRDRouteElement>(&e));
         d.totals.length += link.totals.length;
         d.totals.time += link.totals.time;
     }
     for (Segment& s : d.segments) {
-        for (const IRDRouteElement* e : s.elements) {
-            s.totals.length += e->GetTimeDistance()->GetDistanceM(0);
-            s.totals.time += e->GetTimeDistance()->GetTimeS(0);
+        for (const pz::shared_ptr<IRDRouteElement>& e : s.elements) {
+            s.totals.length += e->GetTimeDistance().GetDistanceM(0);
+            s.totals.time += e->GetTimeDistance().GetTimeS(0);
         }
-        d.segmentList.push_back(&s);
+        d.segmentList.push_back(qortest::described::Unowned<IRDSegment>(&s));
         plain.legs.push_back({s.totals.length, s.totals.time});
     }
     d.envelope = pz::Envelope<int>(pz::Vec2<int>(int(11 * kUnits), int(48 * kUnits)),

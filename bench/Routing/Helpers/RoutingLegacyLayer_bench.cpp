@@ -98,44 +98,44 @@ void BenchPeer(benchmark::State& state)
     for (auto _ : state) {
         elements.clear();
         links.clear();
-        const pz::vector<const IRDSegment*>& segments = g_world->route->GetDescription()->GetSegments();
+        const pz::deque<pz::shared_ptr<IRDSegment>>& segments = g_world->route->GetDescription()->GetSegments();
         int32 index = kElements * kLinksPerElement - 1, element = kElements - 1;
         for (size_t si = segments.size(); si-- > 0;) {
-            const pz::vector<const IRDRouteElement*>& es = segments[si]->GetRouteElements();
+            const pz::deque<pz::shared_ptr<IRDRouteElement>>& es = segments[si]->GetRouteElements();
             for (size_t ei = es.size(); ei-- > 0; --element) {
-                const IRDRouteElement* e = es[ei];
-                const pz::vector<const IRDRouteLink*>& ls = e->GetRouteLinks();
+                const IRDRouteElement* e = es[ei].get();
+                const pz::deque<pz::shared_ptr<IRDRouteLink>>& ls = e->GetRouteLinks();
                 for (size_t li = ls.size(); li-- > 0; --index) {
-                    const IRDRouteLink* l = ls[li];
+                    const IRDRouteLink* l = ls[li].get();
                     const pz::Envelope<int> envelope = l->GetEnvelopeIN();
                     const pz::Vec2<int> first = l->GetGeometryRaw().front()->Vec2iN();
                     const uint64 id = l->GetUUID();
-                    const int32 length = int32(l->GetTimeDistance()->GetDistanceM(0));
+                    const int32 length = int32(l->GetTimeDistance().GetDistanceM(0));
                     links.push_back(TPlainLink{{envelope.left, envelope.top, envelope.right, envelope.bottom},
                                                first.x,
                                                first.y,
                                                int32(uint32(id)),
                                                length,
                                                length,
-                                               int32(l->GetTimeDistance()->GetTimeS(0)),
+                                               int32(l->GetTimeDistance().GetTimeS(0)),
                                                element,
                                                int32(uint32(id >> 32)),
-                                               int32(std::lround(l->GetAttributes()->GetSpeedMS() * 3.5999999046325684)),
+                                               int32(std::lround(l->GetAttributes().GetSpeedMS() * 3.5999999046325684)),
                                                index,
                                                0x7FFF,
                                                l->GetInverse(),
-                                               l->GetAttributes()->GetMapDrawTypeFromClass(),
+                                               l->GetAttributes().GetMapDrawTypeFromClass(),
                                                l});
                 }
-                const IRDGuidance* g = e->GetGuidance();
-                const pz::Vec2<int> point = g->GetCoordinate();
-                const IRDRouteLinkAttributes* a = g->GetAttributes();
+                const IRDGuidance* g = &e->GetGuidance();
+                const pz::Vec2<int> point = g->GetCoordinate().Vec2iN();
+                const IRDRouteLinkAttributes* a = &g->GetAttributes();
                 const pz::StringA region = a->GetRegion();
                 std::u16string regionText(region.GetPtr(), region.GetPtr() + std::char_traits<char>::length(region.GetPtr()));
                 elements.push_front(TPlainElement{g->GetHeading(), point.x, point.y, kElements - 1, -1,
-                                                  int32(links.size()) - 1, g->GetDirectionLegacy(),
+                                                  int32(links.size()) - 1, g->GetGuidanceDirection().GetDirectionLegacy(),
                                                   uint8(a->GetClass() >= 30 ? 5 : a->GetMapDrawTypeFromClass()),
-                                                  language.GetString(g->GetDirectionLegacy()), regionText, e});
+                                                  language.GetString(g->GetGuidanceDirection().GetDirectionLegacy()), regionText, e});
             }
         }
         benchmark::DoNotOptimize(links.size());

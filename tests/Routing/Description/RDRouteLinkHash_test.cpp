@@ -7,16 +7,16 @@
 namespace {
 namespace RDRouteLinkHash_test {
 
-class Link : public IRDRouteLink {
+// The hash reads the id and direction through the virtual accessors.
+class Link : public CRDRouteLink {
 public:
-    Link(uint64 id, bool inverse) : m_id(id), m_inverse(inverse) {}
+    Link(uint64 id, bool inverse) : m_id(id), m_bInverse(inverse) {}
     uint64 GetUUID() const override { return m_id; }
-    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-    bool GetInverse() const override { return m_inverse; }
+    bool GetInverse() const override { return m_bInverse; }
 
 private:
     uint64 m_id;
-    bool m_inverse;
+    bool m_bInverse;
 };
 
 TEST(RouteLinkHash, DirectionInTheLowestBit)

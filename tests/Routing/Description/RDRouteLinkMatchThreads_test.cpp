@@ -43,7 +43,7 @@ TEST_F(MatchThreadsTest, EachThreadReadsItsOwnMatch)
             const bool byPosition = i % 2 == 0;
             if (!(byPosition ? link.Match(position, nullptr, 0x45) : link.Match(ratio, 0x45)))
                 ++wrong;
-            const CRDMatchInformation& m = CRDRouteLink::GetMatchInformation();
+            const CRDMatchInformation& m = link.GetMatchInformation();
             if (m.GetSegment() != segment || std::abs(m.GetProjectedCoordinate().GetLatitude() - lat) > 1e-6 ||
                 m.m_nFlags != 0x45)
                 ++wrong;

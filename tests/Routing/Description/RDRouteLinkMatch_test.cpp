@@ -47,7 +47,7 @@ CCoordinate At(const Point& p)
     return c;
 }
 
-const CRDMatchInformation& M() { return CRDRouteLink::GetMatchInformation(); }
+const CRDMatchInformation& M() { return CRDRouteLink().GetMatchInformation(); }
 
 // Eastward along 52 N, about 68.6 m a step.
 const Point P0{52.0, 13.000}, P1{52.0, 13.001}, P2{52.0, 13.002}, P3{52.0, 13.003};

@@ -35,7 +35,7 @@ TEST_F(DescriptionTree, Defaults)
         {"description: map UUID", description.GetMapUUID(), ~uint64(0)},
         {"description: valid", description.IsValid(), false},
         {"description: terrain profile", description.GetTerrainProfile() != nullptr, false},
-        {"description: total valid", description.GetTimeDistance()->IsValid(), false},
+        {"description: total valid", description.GetTimeDistance().IsValid(), false},
         {"description: costs", description.GetIncursCosts(), false},
         {"description: max coordinates", description.GetRouteLinkMaxNumberOfCoordinates(), 0},
         {"description: links", description.GetRouteLinksCount(), 0},
@@ -44,14 +44,14 @@ TEST_F(DescriptionTree, Defaults)
         {"segment: significant", segment.GetIsSignificant(), true},
         {"segment: costs", segment.GetIncursCosts(), false},
         {"segment: departure", segment.GetDeparture() != nullptr, false},
-        {"segment: total valid", segment.GetTimeDistance()->IsValid(), false},
+        {"segment: total valid", segment.GetTimeDistance().IsValid(), false},
         {"element: valid", element.IsValid(), false},
         {"element: direction", element.m_guidance.GetGuidanceDirection().GetDirection(), 26},
         {"element: type", uint64(element.GetElementType()), 5},
-        {"element: total valid", element.GetTimeDistance()->IsValid(), false},
-        {"element: next destination valid", element.GetNextDestinationTD(false)->IsValid(), false},
+        {"element: total valid", element.GetTimeDistance().IsValid(), false},
+        {"element: next destination valid", element.GetNextDestinationTD(false).IsValid(), false},
         {"element: next remainder valid", element.m_nextDestinationRemainder.IsValid(), false},
-        {"element: final destination valid", element.GetFinalDestinationTD(false)->IsValid(), false},
+        {"element: final destination valid", element.GetFinalDestinationTD(false).IsValid(), false},
         {"element: final remainder valid", element.m_finalDestinationRemainder.IsValid(), false},
         {"link: UUID", link.GetUUID(), ~uint64(0)},
         {"link: type", uint64(link.GetLinkType()), 6},
@@ -64,16 +64,16 @@ TEST_F(DescriptionTree, Defaults)
         {"link: turn cost", uint64(link.GetTurnCost()), 0},
         {"link: intermediate", link.GetIntermediate(), 0},
         {"link: traffic impact", link.GetTrafficImpact(), 0},
-        {"link: total valid", link.GetTimeDistance()->IsValid(), false},
-        {"link: next element valid", link.GetNextRouteElementTD()->IsValid(), false},
-        {"link: attributes reset (class)", link.GetAttributes()->GetClass(), 30},
+        {"link: total valid", link.GetTimeDistance().IsValid(), false},
+        {"link: next element valid", link.GetNextRouteElementTD().IsValid(), false},
+        {"link: attributes reset (class)", link.GetAttributes().GetClass(), 30},
         {"guidance: motorway access", guidance.GetMotorwayAccess(), 3},
         {"guidance: direction", guidance.GetGuidanceDirection().GetDirection(), 26},
         {"guidance: extension", guidance.GetGuidanceDirection().GetExtension(), 19},
         {"guidance: exit", guidance.GetGuidanceDirection().GetRoundaboutExit(), 0},
         {"guidance: valid", guidance.IsValid(), false},
         {"guidance: signs", guidance.HasSigns(), false},
-        {"guidance: attributes reset (drive side)", guidance.GetAttributes()->GetDriveSide(), 2},
+        {"guidance: attributes reset (drive side)", guidance.GetAttributes().GetDriveSide(), 2},
         {"guidance: coordinate valid", guidance.m_coordinate.IsValid(), false},
     };
     for (const auto& c : cases)
@@ -94,7 +94,7 @@ TEST_F(DescriptionTree, DestinationRemaindersAreCachedOnFirstAsk)
 
     const struct {
         const char* what;
-        const IRDTimeDistance* (CRDRouteElement::*get)(bool) const;
+        const IRDTimeDistance& (CRDRouteElement::*get)(bool) const;
         uint32 storedS, storedM, restS, restM;
     } cases[] = {
         {"next destination", &CRDRouteElement::GetNextDestinationTD, 600, 9000, 500, 8000},
@@ -102,10 +102,10 @@ TEST_F(DescriptionTree, DestinationRemaindersAreCachedOnFirstAsk)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const IRDTimeDistance& stored = *(element.*c.get)(false);
+        const IRDTimeDistance& stored = (element.*c.get)(false);
         EXPECT_EQ(stored.GetTimeS(IRDTimeDistance::ETDTAll), c.storedS);
         EXPECT_EQ(stored.GetDistanceM(IRDTimeDistance::ETDTAll), c.storedM);
-        const IRDTimeDistance& rest = *(element.*c.get)(true);
+        const IRDTimeDistance& rest = (element.*c.get)(true);
         EXPECT_TRUE(rest.IsValid());
         EXPECT_EQ(rest.GetTimeS(IRDTimeDistance::ETDTAll), c.restS);
         EXPECT_EQ(rest.GetDistanceM(IRDTimeDistance::ETDTAll), c.restM);
@@ -114,11 +114,11 @@ TEST_F(DescriptionTree, DestinationRemaindersAreCachedOnFirstAsk)
     Set(element.m_nextDestinationTD, 50, 60);
     Set(element.m_finalDestinationTD, 70, 80);
     Set(element.m_timeDistance, 1, 2);
-    EXPECT_EQ(element.GetNextDestinationTD(true)->GetTimeS(IRDTimeDistance::ETDTAll), 500u);
-    EXPECT_EQ(element.GetNextDestinationTD(true)->GetDistanceM(IRDTimeDistance::ETDTAll), 8000u);
-    EXPECT_EQ(element.GetFinalDestinationTD(true)->GetTimeS(IRDTimeDistance::ETDTAll), 800u);
-    EXPECT_EQ(element.GetNextDestinationTD(false)->GetTimeS(IRDTimeDistance::ETDTAll), 50u);
-    EXPECT_EQ(element.GetFinalDestinationTD(false)->GetDistanceM(IRDTimeDistance::ETDTAll), 80u);
+    EXPECT_EQ(element.GetNextDestinationTD(true).GetTimeS(IRDTimeDistance::ETDTAll), 500u);
+    EXPECT_EQ(element.GetNextDestinationTD(true).GetDistanceM(IRDTimeDistance::ETDTAll), 8000u);
+    EXPECT_EQ(element.GetFinalDestinationTD(true).GetTimeS(IRDTimeDistance::ETDTAll), 800u);
+    EXPECT_EQ(element.GetNextDestinationTD(false).GetTimeS(IRDTimeDistance::ETDTAll), 50u);
+    EXPECT_EQ(element.GetFinalDestinationTD(false).GetDistanceM(IRDTimeDistance::ETDTAll), 80u);
 }
 
 TEST_F(DescriptionTree, RemainderKeepsThePartsApart)
@@ -133,7 +133,7 @@ TEST_F(DescriptionTree, RemainderKeepsThePartsApart)
     element.m_nextDestinationTD.m_bSplit = false;
     element.m_timeDistance.SetTimeS(10, CRDTimeDistance::ETDSRestrictedEnd);
     element.m_timeDistance.SetDistanceM(100, CRDTimeDistance::ETDSRestrictedEnd);
-    const CRDTimeDistance& rest = static_cast<const CRDTimeDistance&>(*element.GetNextDestinationTD(true));
+    const CRDTimeDistance& rest = static_cast<const CRDTimeDistance&>(element.GetNextDestinationTD(true));
     EXPECT_EQ(rest.m_nUnrestrictedTimeS, 300u);
     EXPECT_EQ(rest.m_nUnrestrictedDistanceM, 3000u);
     EXPECT_EQ(rest.m_nRestrictedEndTimeS, 30u);
@@ -177,10 +177,10 @@ TEST_F(DescriptionTree, JunctionModelTakesTheLinksIntermediateTurns)
         guidance.m_guidanceDirection.m_eDirection = c.direction;
         guidance.m_abstractGeometry.m_leftIntermediateTurns = 7;
         guidance.m_abstractGeometry.m_rightIntermediateTurns = 7;
-        const IRDAbstractGeometry* model = guidance.GetAbstractGeometry(c.withLink ? &link : nullptr);
-        ASSERT_EQ(model, &guidance.m_abstractGeometry);
-        EXPECT_EQ(model->GetLeftIntermediateTurns(), c.left);
-        EXPECT_EQ(model->GetRightIntermediateTurns(), c.right);
+        const IRDAbstractGeometry& model = guidance.GetAbstractGeometry(c.withLink ? &link : nullptr);
+        ASSERT_EQ(&model, &guidance.m_abstractGeometry);
+        EXPECT_EQ(model.GetLeftIntermediateTurns(), c.left);
+        EXPECT_EQ(model.GetRightIntermediateTurns(), c.right);
     }
 }
 
@@ -210,16 +210,16 @@ TEST_F(DescriptionRouteLink, ResetFreesTheCoordinatesAndKeepsTheCapacity)
     EXPECT_EQ(link.m_geometryRaw.capacity(), capacity);
     EXPECT_EQ(link.GetUUID(), ~uint64(0));
     EXPECT_TRUE(link.GetRecalculationAllowed());
-    EXPECT_EQ(link.GetLinkType(), 6);
+    EXPECT_EQ(link.GetLinkType(), 6u);
     EXPECT_FALSE(link.GetInverse());
     EXPECT_EQ(link.GetTurnCost(), 0);
     EXPECT_EQ(link.m_arrowStartIndex, -1);
     EXPECT_EQ(link.GetCustomFillColor(), 0xFFFFFFFFu);
     EXPECT_EQ(link.GetTrafficImpact(), 0u);
-    EXPECT_FALSE(link.GetTimeDistance()->IsValid());
-    EXPECT_EQ(link.GetTimeDistance()->GetTimeS(IRDTimeDistance::ETDTAll), 0u);
+    EXPECT_FALSE(link.GetTimeDistance().IsValid());
+    EXPECT_EQ(link.GetTimeDistance().GetTimeS(IRDTimeDistance::ETDTAll), 0u);
     EXPECT_TRUE(Empty(link.GetEnvelopeIN()));
-    EXPECT_EQ(link.GetAttributes()->GetClass(), IRDRouteLinkAttributes::eClassNone);
+    EXPECT_EQ(link.GetAttributes().GetClass(), IRDRouteLinkAttributes::eClassNone);
     // A link dropped with coordinates frees them too.
     CRDRouteLink* held = new CRDRouteLink;
     held->m_geometryRaw.push_back(new CCoordinate);
@@ -236,7 +236,7 @@ TEST_F(DescriptionRouteLink, ProduceIsOneAllocation)
     }
     ASSERT_TRUE(link);
     EXPECT_EQ(link->GetUUID(), ~uint64(0));
-    EXPECT_EQ(link->GetLinkType(), 6);
+    EXPECT_EQ(link->GetLinkType(), 6u);
 }
 
 // Links of a small tree by the index walk: element 0 of each segment has none, and the walk
@@ -271,6 +271,40 @@ TEST_F(DescriptionTree, IndexWalkRunsThroughElementsAndSegments)
     EXPECT_EQ(description.GetSegments()[1]->GetRouteElements()[1]->GetRouteLinks()[0]->GetUUID(), 4u);
 }
 
+// A reader holding a level's container sees what the builders append later, at every level: the
+// containers are handed out themselves, not copies or views that go stale.
+TEST_F(DescriptionTree, HeldContainersSeeLaterAppends)
+{
+    CRouteDescription description;
+    pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
+    pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
+    const IRouteDescription& d = description;
+    const pz::deque<pz::shared_ptr<IRDSegment>>& segments = d.GetSegments();
+    const pz::deque<pz::shared_ptr<IRDRouteElement>>& elements = segment->GetRouteElements();
+    const pz::deque<pz::shared_ptr<IRDRouteLink>>& links = element->GetRouteLinks();
+    EXPECT_FALSE(d.IsValid());
+    for (uint64 id = 1; id <= 40; ++id) {
+        pz::shared_ptr<CRDRouteLink> link = pz::make_shared<CRDRouteLink>();
+        link->m_uuid = id;
+        element->m_routeLinks.push_back(link);
+    }
+    segment->m_routeElements.push_back(pz::make_shared<CRDRouteElement>());
+    segment->m_routeElements.push_back(element);
+    description.m_segments.push_back(segment);
+    ASSERT_EQ(links.size(), 40u);
+    EXPECT_EQ(links.back()->GetUUID(), 40u);
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[1].get(), element.get());
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].get(), segment.get());
+    EXPECT_TRUE(d.IsValid());
+    // The shares are the tree's own: a reader's copy keeps a link alive after the tree drops it.
+    const pz::shared_ptr<IRDRouteLink> kept = links.front();
+    element->m_routeLinks.clear();
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(kept->GetUUID(), 1u);
+}
+
 TEST_F(DescriptionTree, BuiltFromTextWithItsShapeChecked)
 {
     const qortest::DescribedText built = qortest::DescriptionFromText(R"(
@@ -289,22 +323,22 @@ TEST_F(DescriptionTree, BuiltFromTextWithItsShapeChecked)
     EXPECT_TRUE(qortest::CheckShape(d).empty());
     ASSERT_EQ(d.m_segments.size(), 1u);
     const CRDSegment& segment = static_cast<const CRDSegment&>(*d.m_segments[0]);
-    EXPECT_EQ(segment.GetDeparture(), built.waypoints[0].get());
-    EXPECT_EQ(segment.GetDestination(), built.waypoints[1].get());
+    EXPECT_EQ(segment.GetDeparture().get(), built.waypoints[0].get());
+    EXPECT_EQ(segment.GetDestination().get(), built.waypoints[1].get());
     ASSERT_EQ(segment.m_routeElements.size(), 3u);
     const CRDRouteElement& turn = static_cast<const CRDRouteElement&>(*segment.m_routeElements[1]);
     EXPECT_EQ(turn.m_guidance.GetGuidanceDirection().GetDirection(), IRDGuidanceDirection::EDRight);
-    EXPECT_EQ(turn.GetElementType(), 0);
+    EXPECT_EQ(turn.GetElementType(), 0u);
     ASSERT_EQ(turn.m_routeLinks.size(), 2u);
     const IRDRouteLink& first = *turn.m_routeLinks[0];
     EXPECT_EQ(first.GetUUID(), 0x500000003ull);
     EXPECT_TRUE(first.GetInverse());
-    EXPECT_EQ(first.GetTimeDistance()->GetTimeS(IRDTimeDistance::ETDTAll), 15u);
-    EXPECT_EQ(first.GetTimeDistance()->GetDistanceM(IRDTimeDistance::ETDTRestricted), 50u);
+    EXPECT_EQ(first.GetTimeDistance().GetTimeS(IRDTimeDistance::ETDTAll), 15u);
+    EXPECT_EQ(first.GetTimeDistance().GetDistanceM(IRDTimeDistance::ETDTRestricted), 50u);
     EXPECT_EQ(first.GetTurnCost(), 5);
-    EXPECT_EQ(first.GetAttributes()->GetClass(), IRDRouteLinkAttributes::EClass(8));
-    ASSERT_EQ(first.GetAttributes()->GetNames().size(), 1u);
-    EXPECT_EQ(std::u16string(first.GetAttributes()->GetNames()[0].m_strName.GetString()), u"High Street");
+    EXPECT_EQ(first.GetAttributes().GetClass(), IRDRouteLinkAttributes::EClass(8));
+    ASSERT_EQ(first.GetAttributes().GetNames().size(), 1u);
+    EXPECT_EQ(std::u16string(first.GetAttributes().GetNames()[0].m_strName.GetString()), u"High Street");
     ASSERT_EQ(first.GetGeometryRaw().size(), 2u);
     EXPECT_EQ(first.GetGeometryRaw()[1]->Vec2iN(), pz::Vec2<int>(41600000, 166403200));
     EXPECT_EQ(turn.m_routeLinks[1]->GetGeometryRaw().size(), 3u);

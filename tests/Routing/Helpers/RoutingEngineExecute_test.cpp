@@ -15,6 +15,8 @@
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Module/BaseRoute.h>
+
+#include <deque>
 #include <Routing/Module/RCLink.h>
 #include <Routing/Module/OrigRouteData.h>
 #include <Routing/Module/RouteCollectionData.h>
@@ -80,19 +82,18 @@ public:
 // A described route: its route links as (id, against the digitised direction).
 class DescribedRoute : public CBaseRoute {
 public:
-    struct TLink : public IRDRouteLink {
-        TLink(uint64 id, bool inverse) : m_id(id), m_inverse(inverse) {}
-        uint64 GetUUID() const override { return m_id; }
-        const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-        bool GetInverse() const override { return m_inverse; }
-        uint64 m_id;
-        bool m_inverse;
+    struct TLink : public CRDRouteLink {
+        TLink(uint64 id, bool inverse)
+        {
+            m_uuid = id;
+            m_inverse = inverse;
+        }
     };
-    class TDescription : public IRouteDescription {
+    class TDescription : public CRouteDescription {
     public:
         uint32 GetRouteLinksCount() const override { return uint32(m_links.size()); }
         const IRDRouteLink* GetRouteLink(uint32 index) const override { return &m_links[index]; }
-        std::vector<TLink> m_links;
+        std::deque<TLink> m_links;
     };
     explicit DescribedRoute(const std::vector<std::pair<uint64, bool>>& links)
     {

@@ -68,10 +68,10 @@ DescribedRoute& Describe(DescribedRoute& route, const std::vector<TShape>& shape
         for (const auto& p : shapes[i]) {
             link.shape.push_back(pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits))));
         }
-        d.elements.back().links.push_back(&link);
+        d.elements.back().links.push_back(qortest::described::Unowned<IRDRouteLink>(&link));
     }
-    d.segments.back().elements.push_back(&d.elements.back());
-    d.segmentList.push_back(&d.segments.back());
+    d.segments.back().elements.push_back(qortest::described::Unowned<IRDRouteElement>(&d.elements.back()));
+    d.segmentList.push_back(qortest::described::Unowned<IRDSegment>(&d.segments.back()));
     return route;
 }
 
@@ -430,7 +430,7 @@ protected:
         d.segments[0].totals.time = 11, d.segments[0].totals.length = 12;
         d.segments.emplace_back();
         d.segments.back().totals.time = 21, d.segments.back().totals.length = 22;
-        d.segmentList.push_back(&d.segments.back());
+        d.segmentList.push_back(qortest::described::Unowned<IRDSegment>(&d.segments.back()));
         Element& e = d.elements[0];
         e.totals.time = 31, e.totals.length = 32;
         e.guidance.direction = 7, e.guidance.exit = 2, e.guidance.heading = 12.34567;
@@ -610,7 +610,7 @@ protected:
         d.segments[0].totals.time = 1200, d.segments[0].totals.length = 2500;
         d.segments.emplace_back();
         d.segments[1].totals.time = 2800, d.segments[1].totals.length = 3100;
-        d.segmentList.push_back(&d.segments[1]);
+        d.segmentList.push_back(qortest::described::Unowned<IRDSegment>(&d.segments[1]));
         const struct {
             uint32 kind;
             size_t leg;

@@ -26,11 +26,9 @@ namespace RoutingEngineQueries_test {
 
 using qortest::ModeRoutePreferences;
 
-class Description : public IRouteDescription {
+class Description : public CRouteDescription {
 public:
-    uint32 GetRouteLinksCount() const override { return 0; }
-    const IRDRouteLink* GetRouteLink(uint32) const override { return nullptr; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &totals; }
+    const IRDTimeDistance& GetTimeDistance() const override { return totals; }
     const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
     CRDTimeDistance totals;
     std::unique_ptr<CTerrainProfile> profile;

@@ -235,7 +235,6 @@ TEST_F(LegacyContainersTest, InstructionTexts)
         {"public transport mid-journey",
          [](Element& e, Segment&, Texts&) {
              e.type = 1;
-             e.guidance.hasPT = true;
              e.guidance.pt.name = "Bus 42";
          },
          false, u"Bus 42", -1, kRide, 1},
@@ -244,7 +243,6 @@ TEST_F(LegacyContainersTest, InstructionTexts)
              e.type = 1;
              e.guidance.direction = 22;
              e.guidance.legacy = 0xC6D9E12Eu;
-             e.guidance.hasPT = true;
              e.guidance.pt.name = "Tram";
          },
          false, u"Tram", -1, 0xC6D9E12Eu, 3},
@@ -505,13 +503,11 @@ TEST_F(LegacyContainersTest, PublicTransportKindsAndTimes)
     route.AddSegment();
     Element& first = route.AddElement();
     first.type = 1;
-    first.guidance.hasPT = true;
     first.guidance.pt.departure = 10 * hour;
     first.guidance.pt.arrival = 11 * hour;
     route.AddLink(1).type = 2;
     Element& second = route.AddElement();
     second.type = 1;
-    second.guidance.hasPT = true;
     second.guidance.pt.departure = 20 * hour;
     second.guidance.pt.arrival = 21 * hour;
     route.AddLink(2).type = 2;

@@ -188,27 +188,20 @@ TEST_F(LegacyLayerTest, PositionOnTheLink)
     }
 }
 
-class Segment : public IRDSegment {
-public:
-    Segment(const IRouteWaypoint* from, const IRouteWaypoint* to) : m_from(from), m_to(to) {}
-    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override { return m_elements; }
-    const IRDTimeDistance* GetTimeDistance() const override { return nullptr; }
-    const IRouteWaypoint* GetDeparture() const override { return m_from; }
-    const IRouteWaypoint* GetDestination() const override { return m_to; }
+// A leg between two of the test's own waypoints; the shares own nothing.
+pz::shared_ptr<IRDSegment> Leg(IRouteWaypoint* from, IRouteWaypoint* to)
+{
+    const auto none = [](IRouteWaypoint*) {};
+    pz::shared_ptr<CRDSegment> leg = pz::make_shared<CRDSegment>();
+    leg->m_departure = pz::shared_ptr<IRouteWaypoint>(from, none);
+    leg->m_destination = pz::shared_ptr<IRouteWaypoint>(to, none);
+    return leg;
+}
 
-private:
-    pz::vector<const IRDRouteElement*> m_elements;
-    const IRouteWaypoint* m_from;
-    const IRouteWaypoint* m_to;
-};
-
-class Described : public IRouteDescription, public CBaseRoute {
+// A route whose description holds the legs the test adds.
+class Described : public CBaseRoute {
 public:
-    uint32 GetRouteLinksCount() const override { return 0; }
-    const IRDRouteLink* GetRouteLink(uint32) const override { return nullptr; }
-    const pz::vector<const IRDSegment*>& GetSegments() const override { return m_segments; }
-    IRouteDescription* GetDescription() const override { return const_cast<Described*>(this); }
-    pz::vector<const IRDSegment*> m_segments;
+    pz::deque<pz::shared_ptr<IRDSegment>>& m_segments = static_cast<CRouteDescription*>(GetDescription())->m_segments;
 };
 
 TEST_F(LegacyLayerTest, RoutingInfoOfANewRoute)
@@ -216,10 +209,9 @@ TEST_F(LegacyLayerTest, RoutingInfoOfANewRoute)
     CRouteWaypoint a(0), b(0), c(0), d(0);
     a.m_restrictedTransport = 1;
     d.m_restrictedTransport = 1;
-    const Segment first(&a, &b), last(&c, &d);
     Described route;
-    route.m_segments.push_back(&first);
-    route.m_segments.push_back(&last);
+    route.m_segments.push_back(Leg(&a, &b));
+    route.m_segments.push_back(Leg(&c, &d));
     const pz::shared_ptr<TRouteStateVector> state = State({});
     static_cast<CRoutePreferencesData*>(state->m_pPreferences.get())->m_departureDirection = 2;
     static_cast<CRoutePreferencesData*>(state->m_pPreferences.get())->m_destinationDirection = 1;

@@ -83,7 +83,9 @@ bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools* tools, u
     return true;
 }
 
-const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return RouteWaypointModule_test::g_match; }
+bool CRDRouteLink::Match(double, uint32) const { return false; }
+
+const CRDMatchInformation& CRDRouteLink::GetMatchInformation() const { return RouteWaypointModule_test::g_match; }
 
 bool CRouteWaypointModule::DoTransition_ManyToMany(const pz::shared_ptr<TRouteStateVector>&)
 {

@@ -146,8 +146,7 @@ void CRouteLabelDataProvider::Rebuild()
         if (pos == shared.end() || *pos != id) {
             if (s == -1)
                 s = i;
-            const IRDTimeDistance* td = link->GetTimeDistance();
-            d += td ? td->GetDistanceM(0) : 0;
+            d += link->GetTimeDistance().GetDistanceM(0);
             continue;
         }
         if (s != -1) {

@@ -88,10 +88,9 @@ void CTurnArrowsDataProvider::Place(const TArrow& arrow, const TPathSegmentData&
     if (!arrow.m_points.empty())
         position = arrow.m_points[arrow.m_points.size() / 2];
     else if (element && !element->GetRouteLinks().empty())
-        FirstShapePoint(element->GetRouteLinks().back(), position);
-    const IRDGuidance* guidance = element ? element->GetGuidance() : nullptr;
-    if (guidance)
-        heading = guidance->GetHeading();
+        FirstShapePoint(element->GetRouteLinks().back().get(), position);
+    if (element)
+        heading = element->GetGuidance().GetHeading();
 }
 
 pz::vector<uint32> CTurnArrowsDataProvider::Tiles(const TArrow& arrow)

@@ -365,7 +365,7 @@ bool CTurnPoints::GetTurnArrowPoints(int32 nEntryIndex, pz::vector<pz::Vec2<int>
             result = appendWhole(n) ? ECut::kGoOn : ECut::kFailed;
         } else {
             const TLinkPathData& link = (*links)[size_t(n)];
-            const IRDRouteLinkAttributes* attributes = link.m_routeLink ? link.m_routeLink->GetAttributes() : nullptr;
+            const IRDRouteLinkAttributes* attributes = link.m_routeLink ? &link.m_routeLink->GetAttributes() : nullptr;
             const bool joined = attributes && attributes->GetJoinedLink();
             if (n > 0 && link.m_waypointIndex == 0x7FFF && valid(n - 1) && (joined || length(n) < budget)) {
                 // The head runs on into the next link.

@@ -1,10 +1,12 @@
 #pragma once
-// Stand-in for the route description until it lands here: a calculated route as the walk of its
-// route links, each with its identity, length, shape and attributes, and the route elements with
-// their guidance. Its owner replaces this file's bodies.
+// The route description's interfaces as readers see them: the description, its segments (legs
+// between waypoints), route elements (a stretch ending at one guidance point) and route links,
+// each level held by shared pointer in its parent's deque, with the guidance points and their
+// records. Routing/Description/RouteDescriptionImpl.h implements them.
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -19,6 +21,7 @@
 #include <Routing/Module/Coordinate.h>
 
 class IRDAbstractGeometry;
+class IRDMatchInformation;
 
 class CTerrainProfile;
 class IRouteWaypoint;
@@ -29,10 +32,10 @@ class ICoordinate;
 class IRCLink;
 class IRoutePreferencesData;
 
-// One route link: the stretch of a map link that the route runs over.
-class IRDRouteLink {
+// One route link: one map link, or the used part of one, in driving order.
+class IRDRouteLink : public pzAlloc {
 public:
-    // An empty route link (a CRDRouteLink); empty when the heap is exhausted.
+    // An empty route link (a CRDRouteLink) inside its share's block; empty when the heap is exhausted.
     static pz::shared_ptr<IRDRouteLink> Produce();
     // Fills link with the geometry and attributes of the map link linkId over from..to per cent
     // of it; drawData, calcLink and preferences may be null. False when the link cannot be read.
@@ -40,19 +43,39 @@ public:
                        const IRCLink* calcLink, IRoutePreferencesData* preferences);
 
     virtual ~IRDRouteLink() = default;
-    // Two routes that run over the same map link give the same value.
+    virtual const IRDTimeDistance& GetTimeDistance() const = 0;
+    // From the link's end to the end of its route element.
+    virtual const IRDTimeDistance& GetNextRouteElementTD() const = 0;
+    // The shape in driving order, owned by the link.
+    virtual const pz::vector<ICoordinate*>& GetGeometryRaw() const = 0;
+    virtual const IRDRouteLinkAttributes& GetAttributes() const = 0;
+    // The map link id; two routes over the same map link give the same value.
     virtual uint64 GetUUID() const = 0;
-    virtual const IRDTimeDistance* GetTimeDistance() const = 0;
-    // The shape in driving order, owned by the link; empty when the link has none.
-    virtual const pz::vector<ICoordinate*>& GetGeometryRaw() const
-    {
-        static const pz::vector<ICoordinate*> none;
-        return none;
-    }
-    // Null when the link has none.
-    virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
+    // Seconds added for entering the link.
+    virtual int32 GetTurnCost() const = 0;
+    // Intermediate turns passed on the link.
+    virtual uint8 GetIntermediate() const = 0;
+    // A recalculated route may join the route here.
+    virtual bool GetRecalculationAllowed() const = 0;
     // Travelled against the map link's digitised direction.
-    virtual bool GetInverse() const { return false; }
+    virtual bool GetInverse() const = 0;
+    // Engine units; all 0 when empty.
+    virtual const pz::Envelope<int>& GetEnvelopeIN() const = 0;
+    // Place a position, or the point at a share of the link's length, on the link; the result is
+    // in the match record every route link shares.
+    virtual bool Match(const ICoordinate& position, const CDBTools* tools, uint32 flags) const = 0;
+    virtual bool Match(double ratio, uint32 flags) const = 0;
+    virtual const IRDMatchInformation& GetMatchInformation() const = 0;
+    // 0 from a calculation link, 3 filled without one, 4 raw track, 5 range, 6 not set.
+    virtual uint32 GetLinkType() const = 0;
+    // ARGB colours for drawing the link.
+    virtual uint32 GetCustomFillColor() const = 0;
+    virtual uint32 GetCustomOutlineColor() const = 0;
+    // The traffic severity mark the route's traffic computation writes; a mark on an otherwise
+    // finished description, hence const. Keeps the low 8 bits.
+    virtual uint32 GetTrafficImpact() const = 0;
+    virtual void SetTrafficImpact(uint32 impact) const = 0;
+
     // Tells a map link and its driving direction apart: the id's high word, then the low word of
     // the id shifted left by one with bit 0 the inverse flag.
     uint64 GetHash() const
@@ -60,77 +83,32 @@ public:
         const uint64 id = GetUUID();
         return (id & 0xFFFFFFFF00000000ull) | (uint32(id << 1) & ~1u) | (GetInverse() ? 1u : 0u);
     }
-    // A recalculated route may join the route here.
-    virtual bool GetRecalculationAllowed() const { return true; }
-    // Engine units; all 0 when unknown.
-    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
-    // 0 a link of the road network, 1 a public-transport ride, 2 a public-transport walk.
-    virtual int32 GetLinkType() const { return 0; }
-    // From the link's end to the end of its route element; null when not described.
-    virtual const IRDTimeDistance* GetNextRouteElementTD() const { return nullptr; }
-    // Seconds added for entering the link.
-    virtual int32 GetTurnCost() const { return 0; }
-    // Intermediate turns passed on the link.
-    virtual uint8 GetIntermediate() const { return 0; }
-    // ARGB colours for drawing the link.
-    virtual uint32 GetCustomFillColor() const { return 0xFFFFFFFFu; }
-    virtual uint32 GetCustomOutlineColor() const { return 0xFF000000u; }
-    // The traffic severity mark the route's traffic computation writes; a mark on an otherwise
-    // finished description, hence const.
-    virtual uint32 GetTrafficImpact() const { return 0; }
-    virtual void SetTrafficImpact(uint32 impact) const { (void)impact; }
 };
 
-
-// The manoeuvre of a route element.
+// The guidance point that ends a route element.
 class IRDGuidance {
 public:
     virtual ~IRDGuidance() = default;
+    // The instruction is set (its direction is not 26).
+    virtual bool IsValid() const = 0;
+    virtual const CCoordinate& GetCoordinate() const = 0;
     // Degrees.
     virtual double GetHeading() const = 0;
-    // The direction code of the manoeuvre.
-    virtual int32 GetDirection() const { return 0; }
-    // The exit taken; 0 or less when the manoeuvre is no roundabout exit.
-    virtual int32 GetRoundaboutExit() const { return 0; }
-    // Codes 24 and 25 reach the destination.
-    bool IsDestination() const { return GetDirection() == 24 || GetDirection() == 25; }
-    // Codes 22 and 23 leave a waypoint.
-    bool IsDeparture() const { return GetDirection() == 22 || GetDirection() == 23; }
-    bool IsWaypoint() const { return IsDeparture() || IsDestination(); }
-    // The direction's legacy code, also the id of its translated text.
-    virtual uint32 GetDirectionLegacy() const { return 0xEBAFF84Bu; }
-    // Engine coordinates.
-    virtual pz::Vec2<int> GetCoordinate() const { return pz::Vec2<int>(); }
-    // Null when the guidance link has none.
-    virtual const IRDRouteLinkAttributes* GetAttributes() const { return nullptr; }
-    // Null without signs.
-    virtual const IRDSigns* GetSigns() const { return nullptr; }
-    // The element's junction model; null when it has none.
-    virtual const IRDAbstractGeometry* GetAbstractGeometry(const IRDRouteLink* link) const { return (void)link, nullptr; }
-    // Null for an element that is no public-transport element.
-    virtual const IRDPTInformationBase* GetPTInformationBase() const { return nullptr; }
-    // The street names of the road taken, possibly none.
-    virtual const pz::vector<pz::StringW>& GetNames() const
-    {
-        static const pz::vector<pz::StringW> none;
-        return none;
-    }
-    virtual bool HasSigns() const { return false; }
-    // The signposts' text, UTF-8; empty without signs.
-    virtual pz::StringA GetSignsDescription() const { return pz::StringA(); }
-    // The instruction is set (its direction is not 26).
-    virtual bool IsValid() const { return false; }
-    virtual const IRDGuidanceDirection& GetGuidanceDirection() const
-    {
-        static const CRDGuidanceDirection none;
-        return none;
-    }
+    virtual const IRDGuidanceDirection& GetGuidanceDirection() const = 0;
+    // The road taken at the guidance point.
+    virtual const IRDRouteLinkAttributes& GetAttributes() const = 0;
     // The motorway access code, read by the navigation.
-    virtual uint32 GetMotorwayAccess() const { return 0; }
+    virtual uint32 GetMotorwayAccess() const = 0;
+    virtual bool HasSigns() const = 0;
+    virtual const IRDSigns& GetSigns() const = 0;
+    // The junction model with its intermediate-turn counts taken from link first.
+    virtual const IRDAbstractGeometry& GetAbstractGeometry(const IRDRouteLink* link) const = 0;
+    // The stop of a public-transport element.
+    virtual const IRDPTInformationBase& GetPTInformationBase() const = 0;
 };
 
-// A piece of route from one manoeuvre to the next.
-class IRDRouteElement {
+// A stretch of a segment up to one guidance point.
+class IRDRouteElement : public pzAlloc {
 public:
     // What an element stands for; decoded online replies may carry other values.
     enum EElementType : uint32 {
@@ -141,61 +119,52 @@ public:
         EETNone = 5,
     };
     virtual ~IRDRouteElement() = default;
-    // In driving order.
-    virtual const pz::vector<const IRDRouteLink*>& GetRouteLinks() const = 0;
-    // Null when the element has none.
-    virtual const IRDGuidance* GetGuidance() const = 0;
-    // Null when not described.
-    virtual const IRDTimeDistance* GetTimeDistance() const { return nullptr; }
-    // 0 an ordinary stretch, 1 a public-transport ride.
-    virtual int32 GetElementType() const { return 0; }
     // The guidance has an instruction.
-    virtual bool IsValid() const { return false; }
-    // Engine units; all 0 when unknown.
-    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
-    // From the element's start to the end of its segment, or with excludeElement from its end;
-    // null when not described.
-    virtual const IRDTimeDistance* GetNextDestinationTD(bool excludeElement) const
-    {
-        return (void)excludeElement, nullptr;
-    }
+    virtual bool IsValid() const = 0;
+    // Engine units; all 0 when empty.
+    virtual const pz::Envelope<int>& GetEnvelopeIN() const = 0;
+    // In driving order.
+    virtual const pz::deque<pz::shared_ptr<IRDRouteLink>>& GetRouteLinks() const = 0;
+    virtual const IRDGuidance& GetGuidance() const = 0;
+    virtual const IRDTimeDistance& GetTimeDistance() const = 0;
+    // From the element's start to the end of its segment, or with excludeElement from its end.
+    virtual const IRDTimeDistance& GetNextDestinationTD(bool excludeElement) const = 0;
     // The same to the end of the route.
-    virtual const IRDTimeDistance* GetFinalDestinationTD(bool excludeElement) const
-    {
-        return (void)excludeElement, nullptr;
-    }
+    virtual const IRDTimeDistance& GetFinalDestinationTD(bool excludeElement) const = 0;
+    virtual uint32 GetElementType() const = 0;
 };
 
 // One leg of a route, from one waypoint to the next.
-class IRDSegment {
+class IRDSegment : public pzAlloc {
 public:
     virtual ~IRDSegment() = default;
-    // In driving order, possibly none.
-    virtual const pz::vector<const IRDRouteElement*>& GetRouteElements() const = 0;
-    // Null when not described.
-    virtual const IRDTimeDistance* GetTimeDistance() const = 0;
-    // Public-transport routes: 0 walking, 2 walking between stations, any other a ride.
-    virtual int32 GetSegmentType() const { return 0; }
-    // The pipeline waypoints the leg starts and ends at; null when not known.
-    virtual const IRouteWaypoint* GetDeparture() const { return nullptr; }
-    virtual const IRouteWaypoint* GetDestination() const { return nullptr; }
-    // Null for a leg without public transport.
-    virtual const IRDPTInformation* GetPTInformation() const { return nullptr; }
+    virtual const IRDTimeDistance& GetTimeDistance() const = 0;
+    // The pipeline waypoints the leg starts and ends at; empty when not known.
+    virtual const pz::shared_ptr<IRouteWaypoint>& GetDeparture() const = 0;
+    virtual const pz::shared_ptr<IRouteWaypoint>& GetDestination() const = 0;
+    // In driving order.
+    virtual const pz::deque<pz::shared_ptr<IRDRouteElement>>& GetRouteElements() const = 0;
     // The leg uses a tollway link.
-    virtual bool GetIncursCosts() const { return false; }
+    virtual bool GetIncursCosts() const = 0;
     // The leg counts as a leg of its own for the user.
-    virtual bool GetIsSignificant() const { return true; }
-    // Engine units; all 0 when unknown.
-    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
+    virtual bool GetIsSignificant() const = 0;
+    // Line, agency and timetable of a public-transport ride.
+    virtual const IRDPTInformation& GetPTInformation() const = 0;
+    // 0 map links, 1 public-transport ride, 2 raw track (or a walk inside a station), 4 range,
+    // 5 not set.
+    virtual uint32 GetSegmentType() const = 0;
+    // Engine units; all 0 when empty.
+    virtual const pz::Envelope<int>& GetEnvelopeIN() const = 0;
 };
 
-class IRDRouteDescription;
+class IRouteDescription;
+class IRTIndex;
 
 // A value iterator over all route links of a description, first to last, or last to first when
 // reverse.
 class IRDIterRLEx {
 public:
-    IRDIterRLEx(const IRDRouteDescription* description, uint32 index, bool reverse = false)
+    IRDIterRLEx(const IRouteDescription* description, uint32 index, bool reverse = false)
         : m_description(description), m_index(index), m_reverse(reverse)
     {
     }
@@ -211,45 +180,43 @@ public:
     }
 
 private:
-    const IRDRouteDescription* m_description;
+    const IRouteDescription* m_description;
     uint32 m_index;
     bool m_reverse;
 };
 
-class IRDRouteDescription {
+// The whole route: its legs in driving order, the map it was computed on, its totals and box.
+class IRouteDescription : public pzAlloc {
 public:
-    virtual ~IRDRouteDescription() = default;
-    virtual uint32 GetRouteLinksCount() const = 0;
-    // Link index in 0..GetRouteLinksCount() - 1.
-    virtual const IRDRouteLink* GetRouteLink(uint32 index) const = 0;
-    // The whole route's time and length; null when not described.
-    virtual const IRDTimeDistance* GetTimeDistance() const { return nullptr; }
-    // Null when the route has no elevations.
-    virtual const CTerrainProfile* GetTerrainProfile() const { return nullptr; }
-    // The legs, possibly none.
-    virtual const pz::vector<const IRDSegment*>& GetSegments() const
-    {
-        static const pz::vector<const IRDSegment*> none;
-        return none;
-    }
-    // Engine units; all 0 when unknown.
-    virtual pz::Envelope<int> GetEnvelopeIN() const { return pz::Envelope<int>(); }
+    virtual ~IRouteDescription() = default;
     // The description has a segment.
-    virtual bool IsValid() const { return false; }
+    virtual bool IsValid() const = 0;
+    // The whole route's time and length.
+    virtual const IRDTimeDistance& GetTimeDistance() const = 0;
     // UTF-8.
-    virtual const pz::StringA& GetName() const
-    {
-        static const pz::StringA none;
-        return none;
-    }
+    virtual const pz::StringA& GetName() const = 0;
     // The map the route was computed on: its id (all ones unknown) and provider (15 unknown).
-    virtual uint64 GetMapUUID() const { return ~uint64(0); }
-    virtual uint32 GetMapProvider() const { return 15; }
+    virtual uint64 GetMapUUID() const = 0;
+    virtual uint32 GetMapProvider() const = 0;
+    // The legs in driving order.
+    virtual const pz::deque<pz::shared_ptr<IRDSegment>>& GetSegments() const = 0;
     // The route uses a tollway link.
-    virtual bool GetIncursCosts() const { return false; }
+    virtual bool GetIncursCosts() const = 0;
+    // Engine units; all 0 when empty.
+    virtual const pz::Envelope<int>& GetEnvelopeIN() const = 0;
     // The most coordinates one route link has.
-    virtual uint32 GetRouteLinkMaxNumberOfCoordinates() const { return 0; }
+    virtual uint32 GetRouteLinkMaxNumberOfCoordinates() const = 0;
+    // What an index names, or the description's empty route element (route link); never null.
+    virtual const IRDRouteElement& GetRouteElement(const IRTIndex& index) const = 0;
+    virtual const IRDRouteLink& GetRouteLink(const IRTIndex& index) const = 0;
+    // The route links of all route elements.
+    virtual uint32 GetRouteLinksCount() const = 0;
+    // Null when the route has no elevations.
+    virtual const CTerrainProfile* GetTerrainProfile() const = 0;
 
+    // The index walk over all route links until the position walks land: link index in
+    // 0..GetRouteLinksCount() - 1 counted over the whole route; null past the end.
+    virtual const IRDRouteLink* GetRouteLink(uint32 index) const = 0;
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
     // Past the first link the reverse walk wraps the index to all ones.
@@ -258,9 +225,6 @@ public:
 };
 
 inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description->GetRouteLink(m_index); }
-
-// The description a computed route carries, as the pipeline hands it on.
-class IRouteDescription : public IRDRouteDescription {};
 
 // A position in a route description by numbers: segment, route element of that segment, route
 // link of that element, each with its own set flag. It holds no reference to a description.

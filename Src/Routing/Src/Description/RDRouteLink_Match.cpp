@@ -91,7 +91,7 @@ void Store(const CRDRouteLink& link, CRDMatchInformation& m, uint32 flags, const
 
 } // namespace
 
-const CRDMatchInformation& CRDRouteLink::GetMatchInformation() { return ThreadMatch(); }
+const CRDMatchInformation& CRDRouteLink::GetMatchInformation() const { return ThreadMatch(); }
 
 bool CRDRouteLink::Match(const ICoordinate& coordinate, const CDBTools*, uint32 flags) const
 {

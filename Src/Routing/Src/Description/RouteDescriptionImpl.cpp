@@ -45,12 +45,12 @@ CRDGuidance::CRDGuidance()
     m_attributes.Reset();
 }
 
-const IRDAbstractGeometry* CRDGuidance::GetAbstractGeometry(const IRDRouteLink* link) const
+const CRDAbstractGeometry& CRDGuidance::GetAbstractGeometry(const IRDRouteLink* link) const
 {
     if (!link) {
         m_abstractGeometry.m_leftIntermediateTurns = 0;
         m_abstractGeometry.m_rightIntermediateTurns = 0;
-        return &m_abstractGeometry;
+        return m_abstractGeometry;
     }
     const CAGAnalyzeData::EBasicDirection basic = m_abstractGeometry.GetBasicDirection();
     const IRDGuidanceDirection::EDirection direction = m_guidanceDirection.GetDirection();
@@ -58,7 +58,7 @@ const IRDAbstractGeometry* CRDGuidance::GetAbstractGeometry(const IRDRouteLink* 
         m_abstractGeometry.m_rightIntermediateTurns = link->GetIntermediate();
     else if (basic == CAGAnalyzeData::eLeft || direction == IRDGuidanceDirection::EDExitLeft)
         m_abstractGeometry.m_leftIntermediateTurns = link->GetIntermediate();
-    return &m_abstractGeometry;
+    return m_abstractGeometry;
 }
 
 namespace {
@@ -83,54 +83,24 @@ const IRDTimeDistance& Remainder(CRDTimeDistance& cache, const CRDTimeDistance& 
 
 } // namespace
 
-const IRDTimeDistance* CRDRouteElement::GetNextDestinationTD(bool excludeElement) const
+const IRDTimeDistance& CRDRouteElement::GetNextDestinationTD(bool excludeElement) const
 {
     if (!excludeElement)
-        return &m_nextDestinationTD;
-    return &Remainder(m_nextDestinationRemainder, m_nextDestinationTD, m_timeDistance);
+        return m_nextDestinationTD;
+    return Remainder(m_nextDestinationRemainder, m_nextDestinationTD, m_timeDistance);
 }
 
-const IRDTimeDistance* CRDRouteElement::GetFinalDestinationTD(bool excludeElement) const
+const IRDTimeDistance& CRDRouteElement::GetFinalDestinationTD(bool excludeElement) const
 {
     if (!excludeElement)
-        return &m_finalDestinationTD;
-    return &Remainder(m_finalDestinationRemainder, m_finalDestinationTD, m_timeDistance);
-}
-
-namespace {
-
-// The plain pointers of a level's shares, as the index walk reads them. The view is rewritten
-// only when the level changed, so that readers of a finished tree on several threads only read.
-template <class T>
-const pz::vector<const T*>& View(const pz::deque<pz::shared_ptr<T>>& held, pz::vector<const T*>& view, std::mutex& lock)
-{
-    std::lock_guard<std::mutex> hold(lock);
-    bool same = view.size() == held.size();
-    for (size_t i = 0; same && i < held.size(); ++i)
-        same = view[i] == held[i].get();
-    if (!same) {
-        view.clear();
-        for (const pz::shared_ptr<T>& item : held)
-            view.push_back(item.get());
-    }
-    return view;
-}
-
-} // namespace
-
-const pz::vector<const IRDRouteLink*>& CRDRouteElement::GetRouteLinks() const { return View(m_routeLinks, m_linkView, m_viewLock); }
-
-const pz::vector<const IRDRouteElement*>& CRDSegment::GetRouteElements() const
-{
-    return View(m_routeElements, m_elementView, m_viewLock);
+        return m_finalDestinationTD;
+    return Remainder(m_finalDestinationRemainder, m_finalDestinationTD, m_timeDistance);
 }
 
 CRouteDescription::~CRouteDescription()
 {
     delete m_terrainProfile;
 }
-
-const pz::vector<const IRDSegment*>& CRouteDescription::GetSegments() const { return View(m_segments, m_segmentView, m_viewLock); }
 
 namespace {
 

@@ -43,11 +43,8 @@ const IRouteDescription* DescriptionOf(const CRoutingEngine& engine)
     return route ? route->GetDescription() : nullptr;
 }
 
-uint32 TotalTime(const IRouteDescription& d) { return d.GetTimeDistance() ? d.GetTimeDistance()->GetTimeS(0) : 0; }
-uint32 TotalLength(const IRouteDescription& d)
-{
-    return d.GetTimeDistance() ? d.GetTimeDistance()->GetDistanceM(0) : 0;
-}
+uint32 TotalTime(const IRouteDescription& d) { return d.GetTimeDistance().GetTimeS(0); }
+uint32 TotalLength(const IRouteDescription& d) { return d.GetTimeDistance().GetDistanceM(0); }
 
 const IRoutePreferencesData* PreferencesData(const pz::shared_ptr<IRoutePreferencesModule>& module)
 {
@@ -103,7 +100,7 @@ pz::Vec2<int> EnginePoint(const ICoordinate* c) { return c->Vec2iN(); }
 // Every shape point of the route's links, with elevations when the route has a profile.
 void FillTrack(geoparser::TTrack& track, const CRoutingEngine& engine, const IRouteDescription& description)
 {
-    const pz::vector<const IRDSegment*>& segments = description.GetSegments();
+    const pz::deque<pz::shared_ptr<IRDSegment>>& segments = description.GetSegments();
     if (segments.empty() || !segments[0] || segments[0]->GetRouteElements().empty())
         return;
     const bool withElevation = description.GetTerrainProfile() != nullptr;
@@ -129,8 +126,7 @@ void FillTrack(geoparser::TTrack& track, const CRoutingEngine& engine, const IRo
             }
             track.m_coordinates.push_back(point);
         }
-        if (link->GetTimeDistance())
-            linkStart += link->GetTimeDistance()->GetDistanceM(0);
+        linkStart += link->GetTimeDistance().GetDistanceM(0);
     }
 }
 
@@ -180,12 +176,12 @@ public:
         }
         if (!description)
             return;
-        const pz::vector<const IRDSegment*>& segments = description->GetSegments();
+        const pz::deque<pz::shared_ptr<IRDSegment>>& segments = description->GetSegments();
         if (m_details == 0 && segments.size() > 1) {
             route.set("segments");
             pz::YajlGen list = route.array();
-            for (const IRDSegment* segment : segments) {
-                const IRDTimeDistance* td = segment ? segment->GetTimeDistance() : nullptr;
+            for (const pz::shared_ptr<IRDSegment>& segment : segments) {
+                const IRDTimeDistance* td = segment ? &segment->GetTimeDistance() : nullptr;
                 pz::YajlGen item = list.map();
                 item.set("distance");
                 item.integer(long(td ? td->GetDistanceM(0) : 0));
@@ -250,14 +246,14 @@ private:
         for (size_t i = 0; i < segments.size(); ++i) {
             const TPathSegmentData& segment = segments[i];
             const IRDRouteElement* element = segment.m_routeElement.get();
-            const IRDGuidance* guidance = element ? element->GetGuidance() : nullptr;
-            const IRDTimeDistance* td = element ? element->GetTimeDistance() : nullptr;
+            const IRDGuidance* guidance = element ? &element->GetGuidance() : nullptr;
+            const IRDTimeDistance* td = element ? &element->GetTimeDistance() : nullptr;
             pz::YajlGen item = list.map();
             item.set("id");
-            item.integer(guidance ? guidance->GetDirection() : 0);
-            if (guidance && guidance->GetRoundaboutExit() > 0) {
+            item.integer(guidance ? long(guidance->GetGuidanceDirection().GetDirection()) : 0);
+            if (guidance && guidance->GetGuidanceDirection().GetRoundaboutExit() > 0) {
                 item.set("roundabout_exit");
-                item.integer(guidance->GetRoundaboutExit());
+                item.integer(long(guidance->GetGuidanceDirection().GetRoundaboutExit()));
             }
             item.set("distance");
             item.integer(long(td ? td->GetDistanceM(0) : 0));
@@ -276,11 +272,11 @@ private:
                     item.set(text.GetPtr());
                 }
             }
-            if (guidance && !guidance->GetNames().empty()) {
+            if (guidance && !guidance->GetAttributes().GetNames().empty()) {
                 item.set("street");
                 pz::YajlGen names = item.array();
-                for (const pz::StringW& name : guidance->GetNames())
-                    names.set(name.GetPtr());
+                for (const DBReader::TLinkName& name : guidance->GetAttributes().GetNames())
+                    names.set(name.m_strName.GetPtr());
             }
         }
     }
@@ -331,7 +327,7 @@ private:
 
 uint8 TPathSegmentData::GetTurnInfo() const
 {
-    const IRDGuidance* guidance = m_routeElement ? m_routeElement->GetGuidance() : nullptr;
+    const IRDGuidance* guidance = m_routeElement ? &m_routeElement->GetGuidance() : nullptr;
     return uint8((guidance && guidance->HasSigns() ? 8u : 0u) | (m_kind == routeexport::kWaypointArrival ? 1u : 3u));
 }
 
@@ -501,7 +497,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
         const IRDTimeDistance* totals = nullptr;
         if (index == -1) {
             const IRouteDescription* description = DescriptionOf(*this);
-            totals = description ? description->GetTimeDistance() : nullptr;
+            totals = description ? &description->GetTimeDistance() : nullptr;
         } else {
             int start = index;
             while (start >= 0 && m_pathSegments[size_t(start)].m_kind != kLegStart)
@@ -512,7 +508,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
             pz::System::Assert(leg != nullptr, "pRS != nullptr", PZ_FUNC_NAME, __FILE__, __LINE__);
             if (!leg)
                 return false;
-            totals = leg->GetTimeDistance();
+            totals = &leg->GetTimeDistance();
         }
         const uint32 metres = totals ? totals->GetDistanceM(0) : 0, seconds = totals ? totals->GetTimeS(0) : 0;
 
@@ -560,23 +556,23 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
         return false;
     const TPathSegmentData& segment = m_pathSegments[size_t(index)];
     const bool hasElement = HasElement(segment);
-    const IRDGuidance* guidance = hasElement ? segment.m_routeElement->GetGuidance() : nullptr;
+    const IRDGuidance* guidance = hasElement ? &segment.m_routeElement->GetGuidance() : nullptr;
 
     if (item == eSignpost) {
         if (!guidance || !guidance->HasSigns())
             return false;
-        out = guidance->GetSignsDescription();
+        out = guidance->GetSigns().GetDescription(true);
         return true;
     }
 
     if (item == eFollowRoad) {
         const IRDRouteElement* next = index + 1 < count ? m_pathSegments[size_t(index) + 1].m_routeElement.get() : nullptr;
-        const IRDTimeDistance* td = next ? next->GetTimeDistance() : nullptr;
+        const IRDTimeDistance* td = next ? &next->GetTimeDistance() : nullptr;
         const pz::StringW distance = texts.Distance(td ? td->GetDistanceM(0) : 0);
         if (segment.m_kind == kWaypointArrival)
             return true;
-        if (guidance && !guidance->GetNames().empty())
-            out = Fill(texts.String(kFollowNamedId), {&guidance->GetNames()[0], &distance});
+        if (guidance && !guidance->GetAttributes().GetNames().empty())
+            out = Fill(texts.String(kFollowNamedId), {&guidance->GetAttributes().GetNames()[0].m_strName, &distance});
         else
             out = Fill(texts.String(kFollowRoadId), {&distance});
         out += u".";
@@ -586,9 +582,9 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
     if (!hasElement)
         return false;
     pz::StringW names;
-    if (guidance && !guidance->GetNames().empty()) {
-        for (const pz::StringW& name : guidance->GetNames()) {
-            names += name.GetPtr();
+    if (guidance && !guidance->GetAttributes().GetNames().empty()) {
+        for (const DBReader::TLinkName& name : guidance->GetAttributes().GetNames()) {
+            names += name.m_strName.GetPtr();
             names += u", ";
         }
         names.TrimRight(u", ");
@@ -605,7 +601,7 @@ bool CRoutingEngine::GetFormattedRouteItem(pz::StringW& out, TFormattedRouteItem
 
     if (segment.m_kind == kWaypointArrival) {
         if (elementType == 1)
-            out = guidance && guidance->IsDestination() ? u"Final stop." : u"Intermediate stop.";
+            out = guidance && guidance->GetGuidanceDirection().IsDestination() ? u"Final stop." : u"Intermediate stop.";
         else
             out = texts.String(index == count - 1 ? kDestinationId : kIntermediateId);
         FirstUpper(out);

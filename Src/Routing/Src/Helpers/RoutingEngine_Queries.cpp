@@ -29,7 +29,7 @@ const IRouteDescription* DescriptionOf(const pz::shared_ptr<IBaseRoute>& route)
 const IRDTimeDistance* TotalsOf(const pz::shared_ptr<IBaseRoute>& route)
 {
     const IRouteDescription* description = DescriptionOf(route);
-    return description ? description->GetTimeDistance() : nullptr;
+    return description ? &description->GetTimeDistance() : nullptr;
 }
 
 // Seconds or metres of the whole route; 0 for a route without a description.

@@ -142,9 +142,9 @@ void CLegacyLayer::AssignFromRouting(const pz::shared_ptr<TRouteStateVector>& st
     const IRouteDescription* description = route.GetDescription();
     if (!description || description->GetSegments().empty())
         return;
-    const pz::vector<const IRDSegment*>& segments = description->GetSegments();
-    const IRouteWaypoint* departure = segments.front() ? segments.front()->GetDeparture() : nullptr;
-    const IRouteWaypoint* destination = segments.back() ? segments.back()->GetDestination() : nullptr;
+    const pz::deque<pz::shared_ptr<IRDSegment>>& segments = description->GetSegments();
+    const IRouteWaypoint* departure = segments.front() ? segments.front()->GetDeparture().get() : nullptr;
+    const IRouteWaypoint* destination = segments.back() ? segments.back()->GetDestination().get() : nullptr;
     if (departure)
         info->m_departureRestriction = departure->GetRestrictedTransport();
     if (destination)

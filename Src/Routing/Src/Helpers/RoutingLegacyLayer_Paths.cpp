@@ -30,24 +30,6 @@ constexpr int16 kNoWaypoint = 0x7FFF;
 constexpr int32 kNoLinkId = 0x7FFFFFFF;
 constexpr uint32 kSignTypeText = 4;
 
-// The description keeps its records alive as long as the route; the engine drops its arrays with
-// the route, so the entries hold the records without owning them. One block that owns nothing
-// serves all the shares of one conversion.
-class CShares {
-public:
-    explicit CShares(const IRouteDescription* description)
-        : m_anchor(const_cast<IRouteDescription*>(description), [](IRouteDescription*) {})
-    {
-    }
-    template <class T> pz::shared_ptr<T> operator()(const T* object) const
-    {
-        return object ? pz::shared_ptr<T>(m_anchor, const_cast<T*>(object)) : pz::shared_ptr<T>();
-    }
-
-private:
-    pz::shared_ptr<IRouteDescription> m_anchor;
-};
-
 const DBReader::ILanguageUtils* LanguageOf(CDBTools* tools)
 {
     const DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
@@ -115,7 +97,7 @@ pz::StringW FormatNumber(const pz::StringW& format, int32 number)
 pz::StringW SignTexts(const IRDGuidance& guidance)
 {
     pz::StringW joined;
-    const IRDSigns* signs = guidance.HasSigns() ? guidance.GetSigns() : nullptr;
+    const IRDSigns* signs = guidance.HasSigns() ? &guidance.GetSigns() : nullptr;
     if (!signs)
         return joined;
     bool first = true;
@@ -132,7 +114,7 @@ pz::StringW SignTexts(const IRDGuidance& guidance)
 
 int32 TransitKindOf(const IRDSegment& segment)
 {
-    const IRDPTInformation* info = segment.GetSegmentType() == 1 ? segment.GetPTInformation() : nullptr;
+    const IRDPTInformation* info = segment.GetSegmentType() == 1 ? &segment.GetPTInformation() : nullptr;
     if (!info)
         return 0;
     const int32 type = info->GetTransitType();
@@ -158,9 +140,9 @@ bool CLegacyLayer::FillPathLink(pz::shared_ptr<IRDRouteLink> link, TLinkPathData
         return true;
 
     const uint64 id = link->GetUUID();
-    const int32 type = link->GetLinkType();
-    const IRDTimeDistance* totals = link->GetTimeDistance();
-    const IRDRouteLinkAttributes* attributes = link->GetAttributes();
+    const uint32 type = link->GetLinkType();
+    const IRDTimeDistance* totals = &link->GetTimeDistance();
+    const IRDRouteLinkAttributes* attributes = &link->GetAttributes();
     entry.m_linkIdHigh = int32(uint32(id >> 32));
     if (type != 0) {
         entry.m_linkIdLow = kNoLinkId;
@@ -191,20 +173,20 @@ bool CLegacyLayer::FillPathElement(pz::shared_ptr<IRDSegment> segment, pz::share
                                    TPathSegmentData& entry, bool useWaypointName, CDBTools* tools)
 {
     entry.m_routeElement = element;
-    const IRDGuidance* guidance = element ? element->GetGuidance() : nullptr;
+    const IRDGuidance* guidance = element ? &element->GetGuidance() : nullptr;
     if (!guidance)
         return true;
-    if (guidance->IsDeparture())
+    const IRDGuidanceDirection& direction = guidance->GetGuidanceDirection();
+    if (direction.IsDeparture())
         entry.m_segment = segment;
 
-    const IRDRouteLinkAttributes* attributes = guidance->GetAttributes();
-    if (attributes)
-        entry.m_region = pz::StringW(attributes->GetRegion());
-    entry.m_kind = guidance->GetDirectionLegacy();
-    entry.m_roundaboutExit = guidance->GetRoundaboutExit();
+    const IRDRouteLinkAttributes* attributes = &guidance->GetAttributes();
+    entry.m_region = pz::StringW(attributes->GetRegion());
+    entry.m_kind = direction.GetDirectionLegacy();
+    entry.m_roundaboutExit = int32(direction.GetRoundaboutExit());
 
     const DBReader::ILanguageUtils* language = LanguageOf(tools);
-    const IRDAbstractGeometry* geometry = guidance->GetAbstractGeometry(nullptr);
+    const IRDAbstractGeometry* geometry = &guidance->GetAbstractGeometry(nullptr);
     if (entry.m_roundaboutExit > 0) {
         const int32 exit = entry.m_roundaboutExit;
         const pz::StringW ordinal = exit <= 8 ? Translated(language, kOrdinalBase + uint32(exit))
@@ -216,16 +198,15 @@ bool CLegacyLayer::FillPathElement(pz::shared_ptr<IRDSegment> segment, pz::share
             entry.m_instruction = pz::StringW("Removed -");
             entry.m_instruction += Translated(language, entry.m_kind).GetPtr();
         } else if (element->GetElementType() == 1) {
-            const IRDPTInformationBase* info = guidance->GetPTInformationBase();
-            entry.m_instruction = info ? pz::StringW(info->GetName().GetPtr()) : pz::StringW();
-            if (!guidance->IsDeparture() && !guidance->IsDestination())
+            entry.m_instruction = pz::StringW(guidance->GetPTInformationBase().GetName().GetPtr());
+            if (!direction.IsDeparture() && !direction.IsDestination())
                 entry.m_kind = kPublicTransportRide;
         } else if (element->GetElementType() == 2 || useWaypointName) {
             const IRouteWaypoint* waypoint = nullptr;
-            if (segment && guidance->IsDeparture())
-                waypoint = segment->GetDeparture();
-            else if (segment && guidance->IsDestination())
-                waypoint = segment->GetDestination();
+            if (segment && direction.IsDeparture())
+                waypoint = segment->GetDeparture().get();
+            else if (segment && direction.IsDestination())
+                waypoint = segment->GetDestination().get();
             if (waypoint)
                 entry.m_instruction = pz::StringW(waypoint->GetName().GetPtr());
             else
@@ -239,10 +220,9 @@ bool CLegacyLayer::FillPathElement(pz::shared_ptr<IRDSegment> segment, pz::share
         }
     }
 
-    entry.m_position = guidance->GetCoordinate();
+    entry.m_position = guidance->GetCoordinate().Vec2iN();
     entry.m_heading = guidance->GetHeading();
-    if (attributes)
-        entry.m_mapDrawType = attributes->GetClass() >= 30u ? uint8(5) : attributes->GetMapDrawTypeFromClass();
+    entry.m_mapDrawType = attributes->GetClass() >= 30u ? uint8(5) : attributes->GetMapDrawTypeFromClass();
     return true;
 }
 
@@ -256,21 +236,20 @@ bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute* route, pz::deque<TPa
     const IRouteDescription* description = route->GetDescription();
     if (!description || description->GetSegments().empty())
         return true;
-    const pz::vector<const IRDSegment*>& segments = description->GetSegments();
-    const CShares Share(description);
+    const pz::deque<pz::shared_ptr<IRDSegment>>& segments = description->GetSegments();
 
     int32 elementCount = 0, linkCount = 0;
-    for (const IRDSegment* s : segments) {
+    for (const pz::shared_ptr<IRDSegment>& s : segments) {
         if (!s)
             continue;
-        for (const IRDRouteElement* e : s->GetRouteElements()) {
+        for (const pz::shared_ptr<IRDRouteElement>& e : s->GetRouteElements()) {
             if (!e)
                 continue;
             ++elementCount;
             linkCount += int32(e->GetRouteLinks().size());
         }
     }
-    const IRouteWaypoint* firstDeparture = segments.front() ? segments.front()->GetDeparture() : nullptr;
+    const IRouteWaypoint* firstDeparture = segments.front() ? segments.front()->GetDeparture().get() : nullptr;
     int32 W = int32(segments.size()) - 1 + (firstDeparture && firstDeparture->GetNavigationMode() ? 0 : 1);
     int32 E = elementCount - 1, D = E, L = linkCount - 1, C = 0;
     bool P = false;
@@ -281,22 +260,23 @@ bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute* route, pz::deque<TPa
     TPathSegmentData element;
     TLinkPathData link;
     for (size_t si = segments.size(); si-- > 0;) {
-        const IRDSegment* s = segments[si];
+        const pz::shared_ptr<IRDSegment>& s = segments[si];
         if (!s)
             continue;
         const bool lastSegment = si + 1 == segments.size();
         const int32 T = TransitKindOf(*s);
-        const pz::vector<const IRDRouteElement*>& sElements = s->GetRouteElements();
+        const pz::deque<pz::shared_ptr<IRDRouteElement>>& sElements = s->GetRouteElements();
         for (size_t ei = sElements.size(); ei-- > 0;) {
-            const IRDRouteElement* e = sElements[ei];
+            const pz::shared_ptr<IRDRouteElement>& e = sElements[ei];
             if (!e)
                 continue;
-            const IRDRouteElement* prev = ei > 0 ? sElements[ei - 1] : nullptr;
-            const IRDGuidance* g = e->GetGuidance();
+            const IRDRouteElement* prev = ei > 0 ? sElements[ei - 1].get() : nullptr;
+            const IRDGuidance* g = &e->GetGuidance();
+            const IRDGuidanceDirection& direction = g->GetGuidanceDirection();
 
             bool u = false;
-            if (g && g->IsDeparture()) {
-                const IRouteWaypoint* departure = s->GetDeparture();
+            if (direction.IsDeparture()) {
+                const IRouteWaypoint* departure = s->GetDeparture().get();
                 if (!(departure && departure->GetNavigationMode())) {
                     --W;
                     // A departure met before any link entry marks none.
@@ -308,37 +288,32 @@ bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute* route, pz::deque<TPa
                     links.back().m_waypointIndex = kNoWaypoint;
                 }
             }
-            if (g && g->IsDestination()) {
+            if (direction.IsDestination()) {
                 D = E;
-                const IRouteWaypoint* destination = s->GetDestination();
+                const IRouteWaypoint* destination = s->GetDestination().get();
                 u = publicTransport && e->GetElementType() == 0 && destination &&
                     destination->GetType() != IRouteWaypoint::ETRouteDestination;
             }
-            const pz::vector<const IRDRouteLink*>& eLinks = e->GetRouteLinks();
+            const pz::deque<pz::shared_ptr<IRDRouteLink>>& eLinks = e->GetRouteLinks();
             const bool K = sElements.size() == 2 && eLinks.size() == 1;
 
             for (size_t li = eLinks.size(); li-- > 0;) {
-                const IRDRouteLink* l = eLinks[li];
-                link.m_waypointIndex = li + 1 == eLinks.size() && g && g->IsWaypoint() ? int16(W) : kNoWaypoint;
+                const pz::shared_ptr<IRDRouteLink>& l = eLinks[li];
+                link.m_waypointIndex = li + 1 == eLinks.size() && direction.IsWaypoint() ? int16(W) : kNoWaypoint;
                 link.m_elementIndex = P || (K && !lastSegment) ? E + 1 : E;
-                FillPathLink(Share(l), link, uint32(L));
+                FillPathLink(l, link, uint32(L));
                 if (link.m_transitKind == 0)
                     link.m_transitKind = T;
-                if (e->GetElementType() == 1 && l && l->GetLinkType() == 2 && g) {
-                    const IRDGuidance* from =
-                        prev && prev->GetElementType() == 1 && prev->GetGuidance() ? prev->GetGuidance() : g;
-                    const IRDPTInformationBase* departure = from->GetPTInformationBase();
-                    const IRDPTInformationBase* arrival = g->GetPTInformationBase();
-                    if (departure)
-                        link.m_departure = departure->GetDepartureTime().GetTime() - Z;
-                    if (arrival)
-                        link.m_arrival = arrival->GetArrivalTime().GetTime() - Z;
+                if (e->GetElementType() == 1 && l && l->GetLinkType() == 2) {
+                    const IRDGuidance& from = prev && prev->GetElementType() == 1 ? prev->GetGuidance() : *g;
+                    link.m_departure = from.GetPTInformationBase().GetDepartureTime().GetTime() - Z;
+                    link.m_arrival = g->GetPTInformationBase().GetArrivalTime().GetTime() - Z;
                 }
                 links.push_back(link);
                 if (K) {
                     link.m_waypointIndex = int16(link.m_waypointIndex - 1);
                     link.m_elementIndex = E;
-                    FillPathLink(Share(l), link, uint32(L));
+                    FillPathLink(l, link, uint32(L));
                     if (link.m_transitKind == 0)
                         link.m_transitKind = T;
                     link.m_length = 0;
@@ -352,7 +327,7 @@ bool CLegacyLayer::CreateLegacyContainers(const IBaseRoute* route, pz::deque<TPa
 
             element.m_legEnd = D;
             element.m_linkIndex = C;
-            FillPathElement(Share(s), Share(e), element, u, tools);
+            FillPathElement(s, e, element, u, tools);
             elements.insert(elements.begin(), element);
             --E;
             C = int32(links.size()) - 1;
@@ -372,25 +347,22 @@ bool CLegacyLayer::CreateRangeLegacyContainers(const IBaseRoute* route, pz::dequ
     // stay empty.
     const IRouteDescription* description = route->GetDescription();
     const IRDSegment* first =
-        description && !description->GetSegments().empty() ? description->GetSegments().front() : nullptr;
+        description && !description->GetSegments().empty() ? description->GetSegments().front().get() : nullptr;
     const IRDRouteElement* element =
-        first && first->GetRouteElements().size() > 1 ? first->GetRouteElements()[1] : nullptr;
+        first && first->GetRouteElements().size() > 1 ? first->GetRouteElements()[1].get() : nullptr;
     if (!element)
         return true;
-    const CShares Share(description);
-    for (const IRDRouteLink* l : element->GetRouteLinks()) {
+    for (const pz::shared_ptr<IRDRouteLink>& l : element->GetRouteLinks()) {
         if (!l)
             continue;
         TLinkPathData entry;
         const uint64 id = l->GetUUID();
         entry.m_linkIdLow = int32(uint32(id));
         entry.m_linkIdHigh = int32(uint32(id >> 32));
-        if (const IRDTimeDistance* totals = l->GetTimeDistance()) {
-            entry.m_length = int32(totals->GetDistanceM(0));
-            entry.m_time = int32(totals->GetTimeS(0));
-        }
+        entry.m_length = int32(l->GetTimeDistance().GetDistanceM(0));
+        entry.m_time = int32(l->GetTimeDistance().GetTimeS(0));
         FirstPointOf(*l, entry);
-        entry.m_routeLink = Share(l);
+        entry.m_routeLink = l;
         entry.m_envelope = l->GetEnvelopeIN();
         links.insert(links.begin(), entry);
     }

@@ -17,17 +17,16 @@
 #include <Routing/Description/RDSigns.h>
 #include <Routing/Description/RDTimeDistance.h>
 #include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RouteIterator.h>
 #include <Routing/RDAbstractGeometry.h>
 #include <Routing/RouteDescription.h>
-
-#include <mutex>
 
 class CDBTools;
 class IRouteWaypoint;
 
 // A route link: its time and distance, its shape (heap coordinates it owns), the road's attributes
 // and the marks the builders, the arrows and the traffic drawing put on it.
-class CRDRouteLink : public IRDRouteLink, public pzAlloc {
+class CRDRouteLink : public IRDRouteLink {
 public:
     CRDRouteLink();
     ~CRDRouteLink() override;
@@ -37,32 +36,30 @@ public:
     // Every field back to its default; the coordinates are deleted, the geometry keeps its capacity.
     void Reset();
 
-    uint64 GetUUID() const override { return m_uuid; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
-    const IRDTimeDistance* GetNextRouteElementTD() const override { return &m_nextRouteElementTD; }
+    const IRDTimeDistance& GetTimeDistance() const override { return m_timeDistance; }
+    const IRDTimeDistance& GetNextRouteElementTD() const override { return m_nextRouteElementTD; }
     const pz::vector<ICoordinate*>& GetGeometryRaw() const override { return m_geometryRaw; }
-    const IRDRouteLinkAttributes* GetAttributes() const override { return &m_attributes; }
+    const IRDRouteLinkAttributes& GetAttributes() const override { return m_attributes; }
+    uint64 GetUUID() const override { return m_uuid; }
     int32 GetTurnCost() const override { return m_turnCost; }
     uint8 GetIntermediate() const override { return m_intermediate; }
     bool GetRecalculationAllowed() const override { return m_recalculationAllowed; }
     bool GetInverse() const override { return m_inverse; }
-    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
-    int32 GetLinkType() const override { return int32(m_linkType); }
+    const pz::Envelope<int>& GetEnvelopeIN() const override { return m_envelope; }
+    // Projects position onto the link's shape (nearest point over its segments) and keeps the
+    // result with flags in the match information all route links share. False when the link has
+    // no shape.
+    bool Match(const ICoordinate& position, const CDBTools* tools, uint32 flags) const override;
+    // The point at ratio of the link's length, kept the same way.
+    bool Match(double ratio, uint32 flags) const override;
+    // The last match of any route link.
+    const CRDMatchInformation& GetMatchInformation() const override;
+    uint32 GetLinkType() const override { return m_linkType; }
     uint32 GetCustomFillColor() const override { return m_customFillColor; }
     uint32 GetCustomOutlineColor() const override { return m_customOutlineColor; }
     uint32 GetTrafficImpact() const override { return m_nTrafficImpact; }
     // Keeps the low 8 bits; const because the traffic check marks links of a published route.
     void SetTrafficImpact(uint32 impact) const override { m_nTrafficImpact = uint8(impact); }
-
-    // Projects coordinate onto the link's shape (nearest point over its segments, zero-length
-    // segments neither tried nor counted) and keeps what flags ask in the match record. tools is
-    // not used. False with fewer than two coordinates.
-    bool Match(const ICoordinate& coordinate, const CDBTools* tools, uint32 flags) const;
-    // The point at ratio of the link's geometric length, every segment counted. False with fewer
-    // than two coordinates or a ratio outside the link.
-    bool Match(double ratio, uint32 flags) const;
-    // The calling thread's last match of any route link: matches on other threads never touch it.
-    static const CRDMatchInformation& GetMatchInformation();
 
     CRDTimeDistance m_timeDistance;
     CRDTimeDistance m_nextRouteElementTD;
@@ -96,20 +93,17 @@ public:
     CRDGuidance();
 
     bool IsValid() const override { return m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
+    const CCoordinate& GetCoordinate() const override { return m_coordinate; }
     double GetHeading() const override { return m_heading; }
-    int32 GetDirection() const override { return int32(m_guidanceDirection.GetDirection()); }
-    int32 GetRoundaboutExit() const override { return int32(m_guidanceDirection.GetRoundaboutExit()); }
-    uint32 GetDirectionLegacy() const override { return m_guidanceDirection.GetDirectionLegacy(); }
-    pz::Vec2<int> GetCoordinate() const override { return m_coordinate.Vec2iN(); }
-    const IRDRouteLinkAttributes* GetAttributes() const override { return &m_attributes; }
-    const IRDSigns* GetSigns() const override { return &m_signs; }
+    const IRDGuidanceDirection& GetGuidanceDirection() const override { return m_guidanceDirection; }
+    const IRDRouteLinkAttributes& GetAttributes() const override { return m_attributes; }
+    uint32 GetMotorwayAccess() const override { return m_motorwayAccess; }
     bool HasSigns() const override { return !m_signs.GetSigns().empty(); }
+    const IRDSigns& GetSigns() const override { return m_signs; }
     // The junction model with its intermediate-turn counts taken from link first: both 0 without
     // a link, else the count on the side of the basic direction (or of an exit to that side).
-    const IRDAbstractGeometry* GetAbstractGeometry(const IRDRouteLink* link) const override;
-    const IRDPTInformationBase* GetPTInformationBase() const override { return &m_ptInformation; }
-    const CRDGuidanceDirection& GetGuidanceDirection() const override { return m_guidanceDirection; }
-    uint32 GetMotorwayAccess() const override { return m_motorwayAccess; }
+    const CRDAbstractGeometry& GetAbstractGeometry(const IRDRouteLink* link) const override;
+    const IRDPTInformationBase& GetPTInformationBase() const override { return m_ptInformation; }
 
     CCoordinate m_coordinate;
     // Degrees; the builders use 1000.0 for none.
@@ -126,7 +120,7 @@ public:
 
 // A stretch of a segment up to one guidance point. The remainders cache the next- and
 // final-destination values less the element's own total on first ask, and are never refreshed.
-class CRDRouteElement : public IRDRouteElement, public pzAlloc {
+class CRDRouteElement : public IRDRouteElement {
 public:
     CRDRouteElement() = default;
     CRDRouteElement(const CRDRouteElement&) = delete;
@@ -134,14 +128,14 @@ public:
 
     // The guidance carries an instruction (direction not 26).
     bool IsValid() const override { return m_guidance.m_guidanceDirection.GetDirection() != IRDGuidanceDirection::EDNone; }
-    const pz::vector<const IRDRouteLink*>& GetRouteLinks() const override;
-    const IRDGuidance* GetGuidance() const override { return &m_guidance; }
-    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
-    int32 GetElementType() const override { return int32(m_elementType); }
-    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
+    const pz::Envelope<int>& GetEnvelopeIN() const override { return m_envelope; }
+    const pz::deque<pz::shared_ptr<IRDRouteLink>>& GetRouteLinks() const override { return m_routeLinks; }
+    const IRDGuidance& GetGuidance() const override { return m_guidance; }
+    const IRDTimeDistance& GetTimeDistance() const override { return m_timeDistance; }
     // With excludeElement: from the element's end instead of its start, cached on first ask.
-    const IRDTimeDistance* GetNextDestinationTD(bool excludeElement) const override;
-    const IRDTimeDistance* GetFinalDestinationTD(bool excludeElement) const override;
+    const IRDTimeDistance& GetNextDestinationTD(bool excludeElement) const override;
+    const IRDTimeDistance& GetFinalDestinationTD(bool excludeElement) const override;
+    uint32 GetElementType() const override { return m_elementType; }
 
     CRDGuidance m_guidance;
     pz::deque<pz::shared_ptr<IRDRouteLink>> m_routeLinks;
@@ -153,29 +147,24 @@ public:
     mutable CRDTimeDistance m_finalDestinationRemainder;
     // IRDRouteElement::EElementType; other values from online replies are kept.
     uint32 m_elementType = EETNone;
-
-private:
-    // The links as the index walk reads them, refreshed from m_routeLinks when they changed.
-    mutable pz::vector<const IRDRouteLink*> m_linkView;
-    mutable std::mutex m_viewLock;
 };
 
 // One leg between two waypoints.
-class CRDSegment : public IRDSegment, public pzAlloc {
+class CRDSegment : public IRDSegment {
 public:
     CRDSegment() = default;
     CRDSegment(const CRDSegment&) = delete;
     CRDSegment& operator=(const CRDSegment&) = delete;
 
-    const pz::vector<const IRDRouteElement*>& GetRouteElements() const override;
-    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
-    int32 GetSegmentType() const override { return int32(m_segmentType); }
-    const IRouteWaypoint* GetDeparture() const override { return m_departure.get(); }
-    const IRouteWaypoint* GetDestination() const override { return m_destination.get(); }
-    const IRDPTInformation* GetPTInformation() const override { return &m_ptInformation; }
+    const IRDTimeDistance& GetTimeDistance() const override { return m_timeDistance; }
+    const pz::shared_ptr<IRouteWaypoint>& GetDeparture() const override { return m_departure; }
+    const pz::shared_ptr<IRouteWaypoint>& GetDestination() const override { return m_destination; }
+    const pz::deque<pz::shared_ptr<IRDRouteElement>>& GetRouteElements() const override { return m_routeElements; }
     bool GetIncursCosts() const override { return m_incursCosts; }
     bool GetIsSignificant() const override { return m_isSignificant; }
-    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
+    const IRDPTInformation& GetPTInformation() const override { return m_ptInformation; }
+    uint32 GetSegmentType() const override { return m_segmentType; }
+    const pz::Envelope<int>& GetEnvelopeIN() const override { return m_envelope; }
 
     CRDTimeDistance m_timeDistance;
     pz::shared_ptr<IRouteWaypoint> m_departure;
@@ -189,10 +178,6 @@ public:
     uint32 m_segmentType = 5;
     CRDPTInformation m_ptInformation;
     pz::Envelope<int> m_envelope;
-
-private:
-    mutable pz::vector<const IRDRouteElement*> m_elementView;
-    mutable std::mutex m_viewLock;
 };
 
 // The whole route: its legs in driving order, the map it was computed on, its totals and box,
@@ -205,21 +190,44 @@ public:
     CRouteDescription& operator=(const CRouteDescription&) = delete;
 
     // At least one segment.
-    bool IsValid() const override { return !m_segments.empty(); }
+    bool IsValid() const override { return !GetSegments().empty(); }
+    const IRDTimeDistance& GetTimeDistance() const override { return m_timeDistance; }
     const pz::StringA& GetName() const override { return m_name; }
     uint64 GetMapUUID() const override { return m_mapUUID; }
     uint32 GetMapProvider() const override { return m_mapProvider; }
+    const pz::deque<pz::shared_ptr<IRDSegment>>& GetSegments() const override { return m_segments; }
     bool GetIncursCosts() const override { return m_incursCosts; }
+    const pz::Envelope<int>& GetEnvelopeIN() const override { return m_envelope; }
     uint32 GetRouteLinkMaxNumberOfCoordinates() const override { return m_routeLinkMaxNumberOfCoordinates; }
-
     // The route links of all route elements.
     uint32 GetRouteLinksCount() const override;
+    const CTerrainProfile* GetTerrainProfile() const override { return m_terrainProfile; }
     // Link index in 0..GetRouteLinksCount() - 1 counted over the whole route; null past the end.
     const IRDRouteLink* GetRouteLink(uint32 index) const override;
-    const IRDTimeDistance* GetTimeDistance() const override { return &m_timeDistance; }
-    const CTerrainProfile* GetTerrainProfile() const override { return m_terrainProfile; }
-    const pz::vector<const IRDSegment*>& GetSegments() const override;
-    pz::Envelope<int> GetEnvelopeIN() const override { return m_envelope; }
+
+    // What an index names, or the empty route element (route link) below; never null
+    // (RouteIteratorImpl.cpp).
+    const IRDRouteElement& GetRouteElement(const IRTIndex& index) const override;
+    const IRDRouteLink& GetRouteLink(const IRTIndex& index) const override;
+    // Walks over the description (RouteIteratorImpl.cpp); a find that does not resolve gives the
+    // back of the description with the bound EIBRoute.
+    IRDIterRL beginRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRL endRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRL rbeginRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRL rendRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRL findRL(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRE beginRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRE endRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRE rbeginRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRE rendRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRE findRE(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const;
+    // The shape the walks rely on: at least one segment; element 0 of every segment without
+    // links and at least one more element; a link in every element after 0; no null entry. The
+    // draft shape is what the draft builders make: segments without route elements, or with a
+    // departure and a raw-track arrival element, both without links. broken, when given,
+    // receives one text per break (RouteDescriptionShape.cpp).
+    bool CheckShape(pz::vector<pz::StringA>* broken = nullptr) const;
+    bool CheckDraftShape(pz::vector<pz::StringA>* broken = nullptr) const;
 
     pz::StringA m_name;
     uint32 m_mapProvider = 15;
@@ -237,8 +245,4 @@ public:
     CRDRouteElement m_emptyRouteElement;
     // Owned; deleted with the description.
     CTerrainProfile* m_terrainProfile = nullptr;
-
-private:
-    mutable pz::vector<const IRDSegment*> m_segmentView;
-    mutable std::mutex m_viewLock;
 };
