@@ -1,8 +1,8 @@
 #pragma once
 // A described route in the open for the routing engine's exports and texts: totals, route links
 // with their shapes, route elements with their guidance, legs, the envelope and a terrain profile,
-// each a plain member the test or benchmark sets. The route's deques keep addresses stable, so
-// elements and legs may point at links and elements added before.
+// each a plain member the test or benchmark sets over the tree's own records. The route's deques
+// keep addresses stable, so elements and legs may hold shares of links and elements added before.
 #include <Platform/STL/shared_ptr.h>
 #include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/BaseRoute.h>
@@ -118,15 +118,40 @@ public:
     int32 type = 0;
 };
 
-// The link walk runs over links, apart from the legs in segmentList.
+// The legs in segmentList, over the records kept in segments, elements and links.
 class Description : public CRouteDescription {
 public:
-    uint32 GetRouteLinksCount() const override { return uint32(links.size()); }
-    const IRDRouteLink* GetRouteLink(uint32 i) const override { return &links[i]; }
     const IRDTimeDistance& GetTimeDistance() const override { return totals; }
     const CTerrainProfile* GetTerrainProfile() const override { return profile.get(); }
     const pz::deque<pz::shared_ptr<IRDSegment>>& GetSegments() const override { return segmentList; }
     const pz::Envelope<int>& GetEnvelopeIN() const override { return envelope; }
+
+    // A leg at the end of the route.
+    Segment& AddSegment()
+    {
+        segments.emplace_back();
+        segmentList.push_back(Unowned<IRDSegment>(&segments.back()));
+        return segments.back();
+    }
+    // An element at the end of the last leg.
+    Element& AddElement()
+    {
+        elements.emplace_back();
+        segments.back().elements.push_back(Unowned<IRDRouteElement>(&elements.back()));
+        return elements.back();
+    }
+    // A link at the end of the route's last element; a leg and an element are made when there is
+    // none yet.
+    Link& AddLink()
+    {
+        if (segments.empty())
+            AddSegment();
+        if (elements.empty())
+            AddElement();
+        links.emplace_back();
+        elements.back().links.push_back(Unowned<IRDRouteLink>(&links.back()));
+        return links.back();
+    }
 
     std::deque<Link> links;
     std::deque<Segment> segments;

@@ -132,7 +132,6 @@ public:
 // The route; its deques keep addresses stable, so legs and elements point at what came before.
 class Route : public described::DescribedRoute {
 public:
-    Route() { description.links.clear(); }
     Segment& AddSegment()
     {
         segments.emplace_back();

@@ -107,16 +107,6 @@ bool FakeDescriptionModule::DoTransition(const pz::shared_ptr<TRouteStateVector>
     return Answer(state, m_pipeline && m_pipeline->descriptionTransition, m_pipeline ? m_pipeline->descriptionError : 1);
 }
 
-bool FakeDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteStateVector>& state, IBaseRoute*,
-                                              IRouteDescription*, const IRTIndex& mergeIndex)
-{
-    // With the link index it merges at ("none" when unset).
-    if (m_pipeline)
-        m_pipeline->Note("desc.DoMergeTransition(" +
-                         (mergeIndex.IsValid() ? std::to_string(mergeIndex.GetLinkIndex()) : std::string("none")) + ")");
-    return Answer(state, m_pipeline && m_pipeline->mergeTransition, m_pipeline ? m_pipeline->descriptionError : 1);
-}
-
 bool FakeRouteSerializer::Serialize(const pz::shared_ptr<TRouteStateVector>& state, pz::Stream&)
 {
     if (m_pipeline)
@@ -167,6 +157,16 @@ pz::shared_ptr<IRouteDescriptionModule> IRouteDescriptionModule::Produce()
     if (!pipeline || pipeline->failDescriptionModule)
         return pz::shared_ptr<IRouteDescriptionModule>();
     return pz::make_shared<qortest::FakeDescriptionModule>(pipeline);
+}
+
+bool IRouteDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteStateVector>& state, IBaseRoute*,
+                                                IRouteDescription*, const IRTIndex& index)
+{
+    // With the link index it merges at ("none" when unset).
+    ScopedRoutePipeline* pipeline = g_pPipeline;
+    Note("desc.DoMergeTransition(" + (index.IsValid() ? std::to_string(index.GetLinkIndex()) : std::string("none")) +
+         ")");
+    return Answer(state, pipeline && pipeline->mergeTransition, pipeline ? pipeline->descriptionError : 1);
 }
 
 pz::shared_ptr<IRouteSerializer> IRouteSerializer::Produce(EProtocolVersion version)

@@ -219,9 +219,8 @@ private:
 class FakeDescriptionModule : public IRouteDescriptionModule {
 public:
     explicit FakeDescriptionModule(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
+    int32 GetState() const override { return 0; }
     bool DoTransition(const pz::shared_ptr<TRouteStateVector>& state) override;
-    bool DoMergeTransition(const pz::shared_ptr<TRouteStateVector>& state, IBaseRoute* newRoute,
-                           IRouteDescription* oldDescription, const IRTIndex& mergeIndex) override;
 
 private:
     ScopedRoutePipeline* m_pipeline;

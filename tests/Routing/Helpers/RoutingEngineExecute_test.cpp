@@ -15,8 +15,6 @@
 #include <RoadNet/Grid.h>
 #include <RoadNet/RoutingDescription.h>
 #include <Routing/Module/BaseRoute.h>
-
-#include <deque>
 #include <Routing/Module/RCLink.h>
 #include <Routing/Module/OrigRouteData.h>
 #include <Routing/Module/RouteCollectionData.h>
@@ -79,31 +77,24 @@ public:
     uint32 GetMaxCostDiffFromOptimal() const override { return 120; }
 };
 
-// A described route: its route links as (id, against the digitised direction).
+// A described route: its route links as (id, against the digitised direction), in one leg after
+// its departure element.
 class DescribedRoute : public CBaseRoute {
 public:
-    struct TLink : public CRDRouteLink {
-        TLink(uint64 id, bool inverse)
-        {
-            m_uuid = id;
-            m_inverse = inverse;
-        }
-    };
-    class TDescription : public CRouteDescription {
-    public:
-        uint32 GetRouteLinksCount() const override { return uint32(m_links.size()); }
-        const IRDRouteLink* GetRouteLink(uint32 index) const override { return &m_links[index]; }
-        std::deque<TLink> m_links;
-    };
     explicit DescribedRoute(const std::vector<std::pair<uint64, bool>>& links)
     {
-        for (const auto& link : links)
-            m_description.m_links.emplace_back(link.first, link.second);
+        const pz::shared_ptr<CRDSegment> leg = pz::make_shared<CRDSegment>();
+        const pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
+        for (const auto& link : links) {
+            const pz::shared_ptr<CRDRouteLink> described = pz::make_shared<CRDRouteLink>();
+            described->m_uuid = link.first;
+            described->m_inverse = link.second;
+            element->m_routeLinks.push_back(described);
+        }
+        leg->m_routeElements.push_back(pz::make_shared<CRDRouteElement>());
+        leg->m_routeElements.push_back(element);
+        static_cast<CRouteDescription*>(GetDescription())->m_segments.push_back(leg);
     }
-    IRouteDescription* GetDescription() const override { return &m_description; }
-
-private:
-    mutable TDescription m_description;
 };
 
 // A line of the routing component: its text without the leading fields and the trailing place.

@@ -58,20 +58,16 @@ DescribedRoute& Describe(DescribedRoute& route, const std::vector<TShape>& shape
     Description& d = route.description;
     d.totals.time = time;
     d.totals.length = length;
-    d.segments.emplace_back();
-    d.elements.emplace_back();
+    d.AddSegment();
+    d.AddElement();
     for (size_t i = 0; i < shapes.size(); ++i) {
-        d.links.emplace_back();
-        Link& link = d.links.back();
+        Link& link = d.AddLink();
         link.id = firstId + i;
         link.totals.length = 100;
         for (const auto& p : shapes[i]) {
             link.shape.push_back(pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits))));
         }
-        d.elements.back().links.push_back(qortest::described::Unowned<IRDRouteLink>(&link));
     }
-    d.segments.back().elements.push_back(qortest::described::Unowned<IRDRouteElement>(&d.elements.back()));
-    d.segmentList.push_back(qortest::described::Unowned<IRDSegment>(&d.segments.back()));
     return route;
 }
 

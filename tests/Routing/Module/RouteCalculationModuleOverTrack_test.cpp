@@ -490,8 +490,7 @@ TEST_F(OverTrackModuleTest, ARecalculationComputesTheFirstSegmentOnlyAndNeverMer
         m_script.routes = {{F(90), F(2), F(3), F(4, 100, 1)}};
         described::DescribedRoute old;
         for (uint64 id : {1, 2, 3, 4, 5, 6}) {
-            old.description.links.emplace_back();
-            described::Link& link = old.description.links.back();
+            described::Link& link = old.description.AddLink();
             link.id = id;
             link.shape.push_back(pz::Vec2<int>(1, 1));
             link.shape.push_back(pz::Vec2<int>(int(id) * 10, int(id) * 20 + 1));

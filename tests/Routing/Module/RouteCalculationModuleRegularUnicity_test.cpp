@@ -416,8 +416,7 @@ TEST_F(RegularUnicityTest, MergeWithTheOldRouteObject)
         SCOPED_TRACE(c.what);
         qortest::described::DescribedRoute oldRoute;
         for (const D& d : c.old) {
-            oldRoute.description.links.emplace_back();
-            qortest::described::Link& link = oldRoute.description.links.back();
+            qortest::described::Link& link = oldRoute.description.AddLink();
             link.id = d.id;
             link.inverse = d.inverse;
             link.recalculationAllowed = d.allowed;
@@ -443,8 +442,7 @@ TEST_F(RegularUnicityTest, MergeWithTheOldRouteObject)
 
     // A route of one link, and an old route without a description, stay as they are.
     qortest::described::DescribedRoute oldRoute;
-    oldRoute.description.links.emplace_back();
-    oldRoute.description.links.back().id = 4;
+    oldRoute.description.AddLink().id = 4;
     pz::shared_ptr<CBaseRoute> single = MakeRoute({F(4)});
     CRouteWaypoint to(0);
     m_module->SearchAndTruncateToMergePosition(oldRoute, *single, to, true);

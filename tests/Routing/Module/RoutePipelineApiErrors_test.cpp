@@ -40,11 +40,7 @@ public:
         progress->m_dNumericProgress = 0.0;
         return false;
     }
-    bool DoMergeTransition(const pz::shared_ptr<TRouteStateVector>&, IBaseRoute*, IRouteDescription*,
-                           const IRTIndex&) override
-    {
-        return false;
-    }
+    int32 GetState() const override { return 0; }
 };
 
 using RoutePipelineErrors = qortest::PlatformTest;

@@ -37,10 +37,11 @@ class IRDRouteLink : public pzAlloc {
 public:
     // An empty route link (a CRDRouteLink) inside its share's block; empty when the heap is exhausted.
     static pz::shared_ptr<IRDRouteLink> Produce();
-    // Fills link with the geometry and attributes of the map link linkId over from..to per cent
-    // of it; drawData, calcLink and preferences may be null. False when the link cannot be read.
-    static bool Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData, uint64 linkId, double from, double to,
-                       const IRCLink* calcLink, IRoutePreferencesData* preferences);
+    // Fills link with the geometry and attributes of the map link linkId over startPercent to
+    // endPercent of it; drawData, calculationLink and preferences may be null. False when the
+    // link cannot be read.
+    static bool Assign(IRDRouteLink& link, CDBTools* tools, CLinkDD* drawData, uint64 linkId, double startPercent,
+                       double endPercent, const IRCLink* calculationLink, IRoutePreferencesData* preferences);
 
     virtual ~IRDRouteLink() = default;
     virtual const IRDTimeDistance& GetTimeDistance() const = 0;
@@ -215,8 +216,8 @@ public:
     virtual const CTerrainProfile* GetTerrainProfile() const = 0;
 
     // The index walk over all route links until the position walks land: link index in
-    // 0..GetRouteLinksCount() - 1 counted over the whole route; null past the end.
-    virtual const IRDRouteLink* GetRouteLink(uint32 index) const = 0;
+    // 0..GetRouteLinksCount() - 1 counted through the legs and elements; null past the end.
+    const IRDRouteLink* GetRouteLink(uint32 index) const;
     IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
     IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
     // Past the first link the reverse walk wraps the index to all ones.

@@ -102,34 +102,20 @@ CRouteDescription::~CRouteDescription()
     delete m_terrainProfile;
 }
 
-namespace {
-
-const CRDRouteElement* AsElement(const pz::shared_ptr<IRDRouteElement>& element)
-{
-    return static_cast<const CRDRouteElement*>(element.get());
-}
-
-const CRDSegment* AsSegment(const pz::shared_ptr<IRDSegment>& segment)
-{
-    return static_cast<const CRDSegment*>(segment.get());
-}
-
-} // namespace
-
 uint32 CRouteDescription::GetRouteLinksCount() const
 {
     uint32 count = 0;
-    for (const pz::shared_ptr<IRDSegment>& segment : m_segments)
-        for (const pz::shared_ptr<IRDRouteElement>& element : AsSegment(segment)->m_routeElements)
-            count += uint32(AsElement(element)->m_routeLinks.size());
+    for (const pz::shared_ptr<IRDSegment>& segment : GetSegments())
+        for (const pz::shared_ptr<IRDRouteElement>& element : segment->GetRouteElements())
+            count += uint32(element->GetRouteLinks().size());
     return count;
 }
 
-const IRDRouteLink* CRouteDescription::GetRouteLink(uint32 index) const
+const IRDRouteLink* IRouteDescription::GetRouteLink(uint32 index) const
 {
-    for (const pz::shared_ptr<IRDSegment>& segment : m_segments)
-        for (const pz::shared_ptr<IRDRouteElement>& element : AsSegment(segment)->m_routeElements) {
-            const pz::deque<pz::shared_ptr<IRDRouteLink>>& links = AsElement(element)->m_routeLinks;
+    for (const pz::shared_ptr<IRDSegment>& segment : GetSegments())
+        for (const pz::shared_ptr<IRDRouteElement>& element : segment->GetRouteElements()) {
+            const pz::deque<pz::shared_ptr<IRDRouteLink>>& links = element->GetRouteLinks();
             if (index < links.size())
                 return links[index].get();
             index -= uint32(links.size());

@@ -48,4 +48,10 @@ pz::shared_ptr<IRouteDescriptionModule> IRouteDescriptionModule::Produce()
     return pz::shared_ptr<IRouteDescriptionModule>();
 }
 
+bool IRouteDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteStateVector>&, IBaseRoute*,
+                                                IRouteDescription*, const IRTIndex&)
+{
+    return false;
+}
+
 pz::shared_ptr<IRouteSerializer> IRouteSerializer::Produce(EProtocolVersion) { return pz::shared_ptr<IRouteSerializer>(); }

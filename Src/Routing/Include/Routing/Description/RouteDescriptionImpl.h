@@ -202,8 +202,6 @@ public:
     // The route links of all route elements.
     uint32 GetRouteLinksCount() const override;
     const CTerrainProfile* GetTerrainProfile() const override { return m_terrainProfile; }
-    // Link index in 0..GetRouteLinksCount() - 1 counted over the whole route; null past the end.
-    const IRDRouteLink* GetRouteLink(uint32 index) const override;
 
     // What an index names, or the empty route element (route link) below; never null
     // (RouteIteratorImpl.cpp).
