@@ -177,6 +177,19 @@ inline DescribedText DescriptionFromText(const std::string& text)
     return out;
 }
 
+// An index (segment, element, link) with -1 for a level whose flag stays unset.
+inline IRTIndex IndexAt(int segment, int element, int link)
+{
+    IRTIndex i;
+    if (segment >= 0)
+        i.SetSegment(unsigned(segment));
+    if (element >= 0)
+        i.SetRouteElement(unsigned(element));
+    if (link >= 0)
+        i.SetRouteLink(unsigned(link));
+    return i;
+}
+
 // The description's own shape check, one text per break (the draft shape with draft).
 inline std::vector<std::string> CheckShape(const CRouteDescription& description, bool draft = false)
 {

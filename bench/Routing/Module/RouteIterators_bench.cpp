@@ -3,6 +3,11 @@
 // forward and reverse route link and route element walks reading each item, and the distance
 // from the first to the end (beside the same count by the nested sizes). Times are per walk;
 // items/s gives the steps. The closing table gives the ratio (target at most 2: the same steps).
+//
+// Two runs on a shared machine (ratios): link walks forward 1.92 and 2.43, reverse 2.51 and 2.16;
+// element walks forward 1.97 and 2.00, reverse 2.20 and 2.11; distance 1.62 and 1.60. The link
+// walks read every link object once, so both sides wait on the same cache misses; ours spends its
+// extra instructions on the bound, the reverse flag and the element end in every step.
 #include "support/BenchMain.h"
 
 #include <Routing/Description/RouteDescriptionImpl.h>

@@ -38,17 +38,8 @@ const char* const kTwoSegments = R"(
     L 6
 )";
 
-IRTIndex At(int segment, int element, int link)
-{
-    IRTIndex i;
-    if (segment >= 0)
-        i.SetSegment(unsigned(segment));
-    if (element >= 0)
-        i.SetRouteElement(unsigned(element));
-    if (link >= 0)
-        i.SetRouteLink(unsigned(link));
-    return i;
-}
+// (segment, element, link) with -1 for a level left unset.
+constexpr auto At = qortest::IndexAt;
 
 std::string Name(uint64 id) { return id >= 1 && id <= 6 ? std::string(1, char('a' + id - 1)) : "?"; }
 

@@ -21,65 +21,65 @@ private:
     bool m_ok = true;
 };
 
-// Null entries among an element's links.
-void NullLinks(Breaks& breaks, const IRDRouteElement& element, unsigned s, unsigned e)
+// Every segment and route element with the null entries, then each shape's own rule for a
+// segment (its element count) and for an element (its links).
+template <class SegmentRule, class ElementRule>
+bool Check(const pz::deque<pz::shared_ptr<IRDSegment>>& segments, pz::vector<pz::StringA>* broken,
+           SegmentRule segmentRule, ElementRule elementRule)
 {
-    for (std::size_t l = 0; l < element.GetRouteLinks().size(); ++l)
-        if (!element.GetRouteLinks()[l])
-            breaks.Add("segment %u element %u link %u: null", s, e, unsigned(l));
+    Breaks breaks(broken);
+    if (segments.empty())
+        breaks.Add("no segment");
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        if (!segments[s]) {
+            breaks.Add("segment %u: null", unsigned(s));
+            continue;
+        }
+        const pz::deque<pz::shared_ptr<IRDRouteElement>>& elements = segments[s]->GetRouteElements();
+        segmentRule(breaks, elements.size(), unsigned(s));
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+            if (!elements[e]) {
+                breaks.Add("segment %u element %u: null", unsigned(s), unsigned(e));
+                continue;
+            }
+            elementRule(breaks, elements[e]->GetRouteLinks(), unsigned(s), unsigned(e));
+        }
+    }
+    return breaks.Ok();
 }
 
 } // namespace
 
 bool CRouteDescription::CheckShape(pz::vector<pz::StringA>* broken) const
 {
-    Breaks breaks(broken);
-    if (m_segments.empty())
-        breaks.Add("no segment");
-    for (std::size_t s = 0; s < m_segments.size(); ++s) {
-        if (!m_segments[s]) {
-            breaks.Add("segment %u: null", unsigned(s));
-            continue;
-        }
-        const IRDSegment& segment = *m_segments[s];
-        if (segment.GetRouteElements().size() < 2)
-            breaks.Add("segment %u: no element after the departure", unsigned(s));
-        for (std::size_t e = 0; e < segment.GetRouteElements().size(); ++e) {
-            if (!segment.GetRouteElements()[e]) {
-                breaks.Add("segment %u element %u: null", unsigned(s), unsigned(e));
-                continue;
-            }
-            const IRDRouteElement& element = *segment.GetRouteElements()[e];
-            if (e == 0 && !element.GetRouteLinks().empty())
-                breaks.Add("segment %u element %u: the departure has route links", unsigned(s), unsigned(e));
-            else if (e > 0 && element.GetRouteLinks().empty())
-                breaks.Add("segment %u element %u: no route link", unsigned(s), unsigned(e));
-            NullLinks(breaks, element, unsigned(s), unsigned(e));
-        }
-    }
-    return breaks.Ok();
+    return Check(
+        m_segments, broken,
+        [](Breaks& breaks, std::size_t elements, unsigned s) {
+            if (elements < 2)
+                breaks.Add("segment %u: no element after the departure", s);
+        },
+        [](Breaks& breaks, const pz::deque<pz::shared_ptr<IRDRouteLink>>& links, unsigned s, unsigned e) {
+            if (e == 0 && !links.empty())
+                breaks.Add("segment %u element %u: the departure has route links", s, e);
+            else if (e > 0 && links.empty())
+                breaks.Add("segment %u element %u: no route link", s, e);
+            for (std::size_t l = 0; l < links.size(); ++l)
+                if (!links[l])
+                    breaks.Add("segment %u element %u link %u: null", s, e, unsigned(l));
+        });
 }
 
 bool CRouteDescription::CheckDraftShape(pz::vector<pz::StringA>* broken) const
 {
-    Breaks breaks(broken);
-    if (m_segments.empty())
-        breaks.Add("no segment");
-    for (std::size_t s = 0; s < m_segments.size(); ++s) {
-        if (!m_segments[s]) {
-            breaks.Add("segment %u: null", unsigned(s));
-            continue;
-        }
-        const IRDSegment& segment = *m_segments[s];
-        // A path draft leg has no elements; a raw-track leg a departure and its arrival.
-        if (!segment.GetRouteElements().empty() && segment.GetRouteElements().size() != 2)
-            breaks.Add("segment %u: neither no element nor a departure and an arrival", unsigned(s));
-        for (std::size_t e = 0; e < segment.GetRouteElements().size(); ++e) {
-            if (!segment.GetRouteElements()[e])
-                breaks.Add("segment %u element %u: null", unsigned(s), unsigned(e));
-            else if (!segment.GetRouteElements()[e]->GetRouteLinks().empty())
-                breaks.Add("segment %u element %u: a draft element has route links", unsigned(s), unsigned(e));
-        }
-    }
-    return breaks.Ok();
+    return Check(
+        m_segments, broken,
+        [](Breaks& breaks, std::size_t elements, unsigned s) {
+            // A path draft leg has no elements; a raw-track leg a departure and its arrival.
+            if (elements != 0 && elements != 2)
+                breaks.Add("segment %u: neither no element nor a departure and an arrival", s);
+        },
+        [](Breaks& breaks, const pz::deque<pz::shared_ptr<IRDRouteLink>>& links, unsigned s, unsigned e) {
+            if (!links.empty())
+                breaks.Add("segment %u element %u: a draft element has route links", s, e);
+        });
 }
