@@ -47,6 +47,7 @@ CCoordinate At(const Point& p)
     return c;
 }
 
+// The record is the calling thread's, whichever link asks.
 const CRDMatchInformation& M() { return CRDRouteLink().GetMatchInformation(); }
 
 // Eastward along 52 N, about 68.6 m a step.

@@ -46,13 +46,14 @@ public:
     bool GetRecalculationAllowed() const override { return m_recalculationAllowed; }
     bool GetInverse() const override { return m_inverse; }
     const pz::Envelope<int>& GetEnvelopeIN() const override { return m_envelope; }
-    // Projects position onto the link's shape (nearest point over its segments) and keeps the
-    // result with flags in the match information all route links share. False when the link has
-    // no shape.
+    // Projects position onto the link's shape (nearest point over its segments, zero-length
+    // segments neither tried nor counted) and keeps what flags ask in the match record. tools is
+    // not used. False with fewer than two coordinates.
     bool Match(const ICoordinate& position, const CDBTools* tools, uint32 flags) const override;
-    // The point at ratio of the link's length, kept the same way.
+    // The point at ratio of the link's geometric length, every segment counted. False with fewer
+    // than two coordinates or a ratio outside the link.
     bool Match(double ratio, uint32 flags) const override;
-    // The last match of any route link.
+    // The calling thread's last match of any route link: matches on other threads never touch it.
     const CRDMatchInformation& GetMatchInformation() const override;
     uint32 GetLinkType() const override { return m_linkType; }
     uint32 GetCustomFillColor() const override { return m_customFillColor; }
