@@ -290,24 +290,30 @@ TEST_F(LinkWalk, StepsAndReadsAllocateNothing)
     EXPECT_EQ(Name(*it), "a");
 }
 
-// Readers walk every description they are handed: one without segments, or whose segments hold
-// only departures, has nothing to walk.
-TEST_F(LinkWalk, ADescriptionWithoutLinksHasBeginAtItsEnd)
+// Readers walk every description they are handed, drafts and trimmed ones too: where an element
+// or a segment holds no link the walk passes over it instead of reading past a deque's end.
+TEST_F(LinkWalk, GapsWithoutLinksArePassedOver)
 {
     const struct {
         const char* name;
         const char* text;
+        const char* forward;
     } cases[] = {
-        {"no segment", ""},
-        {"departure only", "S\nE 22\n"},
-        {"segment without elements", "S\n"},
+        {"no segment", "", ""},
+        {"departure only", "S\nE 22\n", ""},
+        {"segment without elements", "S\n", ""},
+        {"empty leg between", "S\nE 22\nE 10\nL 1\nS\nS\nE 23\nE 25\nL 2\n", "ab"},
+        {"empty last leg", "S\nE 22\nE 10\nL 1\nL 2\nS\n", "ab"},
+        {"element without links", "S\nE 22\nE 10\nL 1\nE 10\nE 25\nL 2\n", "ab"},
+        {"first leg a departure only", "S\nE 22\nS\nE 23\nE 25\nL 1\nL 2\n", "ab"},
     };
     for (const auto& c : cases) {
         m_text = qortest::DescriptionFromText(c.text);
         const CRouteDescription& d = *m_text.description;
-        EXPECT_TRUE(d.beginRLEx(0, 1, 0) == d.endRLEx(kWhole)) << c.name;
-        EXPECT_TRUE(d.rbeginRLEx(kWhole) == d.rendRLEx(0)) << c.name;
-        EXPECT_EQ(d.endRLEx(kWhole) - d.beginRLEx(0, 1, 0), 0u) << c.name;
+        const std::string forward = c.forward;
+        EXPECT_EQ(Forward(d.beginRLEx(0, 1, 0), d.endRLEx(kWhole)), forward) << c.name;
+        EXPECT_EQ(Backward(d.rbeginRLEx(kWhole), d.rendRLEx(0)), std::string(forward.rbegin(), forward.rend())) << c.name;
+        EXPECT_EQ(d.endRLEx(kWhole) - d.beginRLEx(0, 1, 0), forward.size()) << c.name;
     }
 }
 

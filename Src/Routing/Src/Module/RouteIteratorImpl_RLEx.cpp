@@ -35,67 +35,85 @@ void ToRouteEnd(CRDIterRLEx& state, const Segments& segments)
     state.m_link = LinksOf(state.m_element).end();
 }
 
-// The position of link l of element e of segment s, or the route's end when it names no link:
-// readers walk drafts and trimmed descriptions too, and must find them empty, not crash.
-void ToLink(CRDIterRLEx& state, const Segments& segments, size_t s, size_t e, size_t l)
+// The first link of the first element after element 0 that holds one, from segment s on, or
+// the route's end. Built descriptions give every element after the departure a link; drafts,
+// trimmed descriptions and readers' fixtures may not, and their walks must pass over the gaps
+// rather than read past a deque's end.
+void SeekFrom(CRDIterRLEx& state, const Segments& segments, Segments::const_iterator segment)
 {
-    if (s < segments.size()) {
-        const Segments::const_iterator segment = segments.begin() + s;
+    for (; segment != segments.end(); ++segment) {
         const Elements& elements = ElementsOf(segment);
-        if (e > 0 && e < elements.size()) {
-            const Elements::const_iterator element = elements.begin() + e;
-            const Links& links = LinksOf(element);
-            if (l < links.size()) {
+        for (Elements::const_iterator element = elements.begin() + (elements.empty() ? 0 : 1);
+             element != elements.end(); ++element)
+            if (!LinksOf(element).empty()) {
                 state.m_segment = segment;
                 state.m_element = element;
-                state.m_link = links.begin() + l;
+                state.m_link = LinksOf(element).begin();
                 return;
             }
-        }
     }
     ToRouteEnd(state, segments);
 }
 
-const Segments& SegmentsOf(const CRDIterRLEx& state) { return state.m_description->GetSegments(); }
-
-bool AtRouteBegin(const CRDIterRLEx& state)
+// The position of link l of element e of segment s; where that names no link, the next link
+// from segment s on.
+void ToLink(CRDIterRLEx& state, const Segments& segments, size_t s, size_t e, size_t l)
 {
-    return state.m_segment == SegmentsOf(state).begin() && state.m_element == ElementsOf(state.m_segment).begin() + 1 &&
-           state.m_link == LinksOf(state.m_element).begin();
+    if (s >= segments.size()) {
+        ToRouteEnd(state, segments);
+        return;
+    }
+    const Segments::const_iterator segment = segments.begin() + s;
+    const Elements& elements = ElementsOf(segment);
+    if (e > 0 && e < elements.size()) {
+        const Elements::const_iterator element = elements.begin() + e;
+        const Links& links = LinksOf(element);
+        if (l < links.size()) {
+            state.m_segment = segment;
+            state.m_element = element;
+            state.m_link = links.begin() + l;
+            return;
+        }
+    }
+    SeekFrom(state, segments, segment);
 }
+
+const Segments& SegmentsOf(const CRDIterRLEx& state) { return state.m_description->GetSegments(); }
 
 void StepForward(CRDIterRLEx& state)
 {
     if (++state.m_link != LinksOf(state.m_element).end())
         return;
-    if (++state.m_element != ElementsOf(state.m_segment).end()) {
-        state.m_link = LinksOf(state.m_element).begin();
-        return;
-    }
-    const Segments& segments = SegmentsOf(state);
-    if (++state.m_segment != segments.end()) {
-        // Element 0 of every segment is its departure element, which holds no link.
-        state.m_element = ElementsOf(state.m_segment).begin() + 1;
-        state.m_link = LinksOf(state.m_element).begin();
-        return;
-    }
-    --state.m_segment;
-    state.m_element = ElementsOf(state.m_segment).end() - 1;
-    state.m_link = LinksOf(state.m_element).end();
+    const Elements& elements = ElementsOf(state.m_segment);
+    while (++state.m_element != elements.end())
+        if (!LinksOf(state.m_element).empty()) {
+            state.m_link = LinksOf(state.m_element).begin();
+            return;
+        }
+    // Element 0 of every segment is its departure element, which holds no link.
+    SeekFrom(state, SegmentsOf(state), state.m_segment + 1);
 }
 
+// Never onto element 0; stepping back at the route's first link is not allowed.
 void StepBack(CRDIterRLEx& state)
 {
-    if (state.m_link != LinksOf(state.m_element).begin()) {
+    const Elements* elements = &ElementsOf(state.m_segment);
+    if (!elements->empty() && state.m_link != LinksOf(state.m_element).begin()) {
         --state.m_link;
         return;
     }
-    if (state.m_element == ElementsOf(state.m_segment).begin() + 1) {
+    for (;;) {
+        while (!elements->empty() && state.m_element != elements->begin() && state.m_element != elements->begin() + 1) {
+            --state.m_element;
+            if (!LinksOf(state.m_element).empty()) {
+                state.m_link = LinksOf(state.m_element).end() - 1;
+                return;
+            }
+        }
         --state.m_segment;
-        state.m_element = ElementsOf(state.m_segment).end();
+        elements = &ElementsOf(state.m_segment);
+        state.m_element = elements->end();
     }
-    --state.m_element;
-    state.m_link = LinksOf(state.m_element).end() - 1;
 }
 
 pz::shared_ptr<CRDIterRLEx> CopyOf(const pz::shared_ptr<CRDIterRLEx>& state)
@@ -114,6 +132,9 @@ IRDIterRLEx Positioned(const IRouteDescription* description, size_t s, size_t e,
         ToLink(*state, segments, s, e, l);
     return IRDIterRLEx(state);
 }
+
+// Where the forward walk over the whole route starts.
+IRDIterRLEx RouteBegin(const IRouteDescription* description) { return Positioned(description, 0, 1, 0, false); }
 
 } // namespace
 
@@ -196,10 +217,11 @@ size_t IRDIterRLEx::operator-(const IRDIterRLEx& other) const
     if (!m_state || !m_state->m_description)
         return 0;
     IRDIterRLEx walker(*this);
+    const IRDIterRLEx first = RouteBegin(m_state->m_description);
     size_t steps = 0;
     // The route's first link bounds the walk: other after this position gives the count to the
     // start rather than a walk off the front.
-    while (walker != other && !AtRouteBegin(*walker.m_state)) {
+    while (walker != other && walker != first) {
         StepBack(*walker.m_state);
         ++steps;
     }
