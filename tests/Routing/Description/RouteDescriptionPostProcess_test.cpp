@@ -6,8 +6,7 @@
 #include <Routing/Module/RouteIteratorRLEx.h>
 #include <Routing/Module/RouteWaypoint.h>
 
-#include "support/PlatformFixture.h"
-#include "support/RouteDescriptionFixture.h"
+#include "support/DescribedTextTest.h"
 
 #include <gtest/gtest.h>
 
@@ -38,30 +37,8 @@ std::string Box(const pz::Envelope<int>& e)
     return out.str();
 }
 
-class PostProcess : public qortest::PlatformTest {
+class PostProcess : public qortest::DescribedTextTest {
 protected:
-    void TearDown() override
-    {
-        m_text.description.reset();
-        m_text.waypoints.clear();
-        qortest::PlatformTest::TearDown();
-    }
-    CRouteDescription& Load(const std::string& text)
-    {
-        m_text = qortest::DescriptionFromText(text);
-        EXPECT_EQ(m_text.error, "");
-        return *m_text.description;
-    }
-    CRouteDescription& D() { return *m_text.description; }
-    CRDSegment& Segment(size_t s) { return static_cast<CRDSegment&>(*D().m_segments[s]); }
-    CRDRouteElement& Element(size_t s, size_t e)
-    {
-        return static_cast<CRDRouteElement&>(*Segment(s).m_routeElements[e]);
-    }
-    CRDRouteLink& Link(size_t s, size_t e, size_t l)
-    {
-        return static_cast<CRDRouteLink&>(*Element(s, e).m_routeLinks[l]);
-    }
     // Every number the post-processing writes, in tree order.
     std::string Dump()
     {
@@ -84,8 +61,6 @@ protected:
         }
         return out.str();
     }
-
-    qortest::DescribedText m_text;
 };
 
 // Restricted parts are kept only where they lie at the very start or end of the route.

@@ -6,8 +6,8 @@
 
 #include <Routing/Description/RouteDescriptionImpl.h>
 
+#include "support/DescribedTextTest.h"
 #include "support/PlatformFixture.h"
-#include "support/RouteDescriptionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,20 +55,13 @@ std::string Name(const IRDRouteLink& link)
     return id >= 1 && id <= 26 ? std::string(1, char('a' + id - 1)) : "?";
 }
 
-class LinkWalk : public qortest::PlatformTest {
+class LinkWalk : public qortest::DescribedTextTest {
 protected:
-    void TearDown() override
-    {
-        m_text.description.reset();
-        m_text.waypoints.clear();
-        qortest::PlatformTest::TearDown();
-    }
     CRouteDescription& Load(const std::string& text)
     {
-        m_text = qortest::DescriptionFromText(text);
-        EXPECT_EQ(m_text.error, "");
-        EXPECT_TRUE(m_text.description->CheckShape());
-        return *m_text.description;
+        CRouteDescription& d = DescribedTextTest::Load(text);
+        EXPECT_TRUE(d.CheckShape());
+        return d;
     }
     static std::string Forward(IRDIterRLEx it, const IRDIterRLEx& end, int limit = 30)
     {
@@ -85,17 +78,6 @@ protected:
             out += Name(*--it);
         return out;
     }
-    CRDRouteElement& Element(size_t segment, size_t element)
-    {
-        CRDSegment& s = static_cast<CRDSegment&>(*m_text.description->m_segments[segment]);
-        return static_cast<CRDRouteElement&>(*s.m_routeElements[element]);
-    }
-    CRDRouteLink& Link(size_t segment, size_t element, size_t link)
-    {
-        return static_cast<CRDRouteLink&>(*Element(segment, element).m_routeLinks[link]);
-    }
-
-    qortest::DescribedText m_text;
 };
 
 TEST_F(LinkWalk, OneSegmentWalksBothWaysAndCountsItsLinks)
