@@ -141,7 +141,9 @@ TEST_F(LinkWalk, WaypointOnlyAtTheLastLinkOfAWaypointElement)
 TEST_F(LinkWalk, IndexHasAllThreeNumbersSet)
 {
     const CRouteDescription& d = Load(kTwoSegments);
-    const IRTIndex& index = (d.beginRLEx(0, 1, 0) + 4).ToIndex();
+    // The index lives in the iterator's state: the iterator must outlive the reference.
+    const IRDIterRLEx at = d.beginRLEx(0, 1, 0) + 4;
+    const IRTIndex& index = at.ToIndex();
     EXPECT_TRUE(index.IsValid(IRTIndex::ERTISegment));
     EXPECT_TRUE(index.IsValid(IRTIndex::ERTIRouteElement));
     EXPECT_TRUE(index.IsValid(IRTIndex::ERTIRouteLink));

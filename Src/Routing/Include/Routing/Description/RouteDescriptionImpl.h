@@ -120,7 +120,8 @@ public:
 };
 
 // A stretch of a segment up to one guidance point. The remainders cache the next- and
-// final-destination values less the element's own total on first ask, and are never refreshed.
+// final-destination values less the element's own total on first ask; only the post-processing,
+// which rewrites those values, clears them.
 class CRDRouteElement : public IRDRouteElement {
 public:
     CRDRouteElement() = default;

@@ -25,8 +25,8 @@ public:
         return *this;
     }
 
-    // The segment position; never a segment's departure element, except in a description
-    // without a usable route link, where all positions stand at the end.
+    // The element position is never a segment's departure element (index 0); at the route's end
+    // the link position is past the last element's links.
     Segments::const_iterator m_segment;
     Elements::const_iterator m_element;
     Links::const_iterator m_link;
