@@ -51,7 +51,7 @@ using qortest::described::Unowned;
 using TShape = std::vector<std::pair<double, double>>;
 
 // The route: one link per shape (length 100 m each unless given), every link in one route element
-// of one leg.
+// of one leg, after the leg's departure element.
 DescribedRoute& Describe(DescribedRoute& route, const std::vector<TShape>& shapes, uint32 time, uint32 length,
                          uint64 firstId = 1)
 {
@@ -59,6 +59,7 @@ DescribedRoute& Describe(DescribedRoute& route, const std::vector<TShape>& shape
     d.totals.time = time;
     d.totals.length = length;
     d.AddSegment();
+    d.AddElement();
     d.AddElement();
     for (size_t i = 0; i < shapes.size(); ++i) {
         Link& link = d.AddLink();
@@ -427,7 +428,7 @@ protected:
         d.segments.emplace_back();
         d.segments.back().totals.time = 21, d.segments.back().totals.length = 22;
         d.segmentList.push_back(qortest::described::Unowned<IRDSegment>(&d.segments.back()));
-        Element& e = d.elements[0];
+        Element& e = d.elements[1];
         e.totals.time = 31, e.totals.length = 32;
         e.guidance.direction = 7, e.guidance.exit = 2, e.guidance.heading = 12.34567;
         e.guidance.names.push_back(pz::StringW("Main Street"));
@@ -435,8 +436,8 @@ protected:
         d.elements.emplace_back();
         d.elements.back().guidance.direction = 24, d.elements.back().guidance.heading = -0.0004;
         E().m_pathSegments.resize(2);
-        E().m_pathSegments[0].m_routeElement = Unowned(&d.elements[0]);
-        E().m_pathSegments[1].m_routeElement = Unowned(&d.elements[1]);
+        E().m_pathSegments[0].m_routeElement = Unowned(&d.elements[1]);
+        E().m_pathSegments[1].m_routeElement = Unowned(&d.elements[2]);
         E().m_pathSegments[1].m_kind = 0x066A21B6;
         d.profile.reset(new CTerrainProfile(10, 0.0f));
         d.profile->m_elevations.push_back(1.5f);
@@ -528,9 +529,9 @@ TEST_F(JsonTest, EachAlternativeCarriesItsOwnLinksInstructionsAndClimbs)
     Description& d = alternative.Route().description;
     d.links[0].id = 99;
     d.links[0].inverse = true;
-    d.elements[0].guidance.direction = 5;
+    d.elements[1].guidance.direction = 5;
     alternative.m_pathSegments.resize(1);
-    alternative.m_pathSegments[0].m_routeElement = Unowned(&d.elements[0]);
+    alternative.m_pathSegments[0].m_routeElement = Unowned(&d.elements[1]);
     const std::string json = Json(E(), 0x7FFFFFFE);
     const size_t second = json.find("{\"distance\":50,\"time\":40");
     ASSERT_NE(second, std::string::npos) << json;
@@ -638,7 +639,7 @@ protected:
         m_pTiles.reset();
         RoutingEngineExportTest::TearDown();
     }
-    Element& ElementAt(size_t i) { return E().Route().description.elements[i + 1]; }
+    Element& ElementAt(size_t i) { return E().Route().description.elements[i + 2]; }
     // The item's text, or "<false>" when it failed (the text must then be empty).
     std::string Item(CRoutingEngine::TFormattedRouteItem item, int index)
     {

@@ -111,7 +111,7 @@ void CRouteSys::ReleaseStaticData() { CExecutionController::Release(); }
 // No request: the engine gets no preferences, and the routing parameters stay unloaded.
 CRouteSys::CRouteSys()
     : CRoutingEngine(static_cast<CRoutingEngine::IListener*>(this)), DBReader::IUpdateListener(true, false),
-      m_progressListener(qor::Listener<qor::IProgressListener>()), m_betterRouteFork(nullptr, 0),
+      m_progressListener(qor::Listener<qor::IProgressListener>()), m_betterRouteFork(),
       m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
 {
 }
@@ -120,7 +120,7 @@ CRouteSys::CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::
                      pz::shared_ptr<CRouteSys> previous)
     : CRoutingEngine(static_cast<CRoutingEngine::IListener*>(this)), DBReader::IUpdateListener(true, false),
       m_progressListener(listener), m_previousRoute(previous),
-      m_betterRouteFork(nullptr, 0), m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
+      m_betterRouteFork(), m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
 {
     m_preferences.Assign(preferences);
     pz::Time departure;

@@ -120,7 +120,8 @@ public:
 };
 
 // A stretch of a segment up to one guidance point. The remainders cache the next- and
-// final-destination values less the element's own total on first ask, and are never refreshed.
+// final-destination values less the element's own total on first ask; only the post-processing,
+// which rewrites those values, clears them.
 class CRDRouteElement : public IRDRouteElement {
 public:
     CRDRouteElement() = default;
@@ -203,6 +204,15 @@ public:
     // The route links of all route elements.
     uint32 GetRouteLinksCount() const override;
     const CTerrainProfile* GetTerrainProfile() const override { return m_terrainProfile; }
+
+    // The link walk (RouteIteratorImpl_RLEx.cpp).
+    IRDIterRLEx beginRLEx(size_t segment, size_t routeElement, size_t routeLink) const override;
+    IRDIterRLEx endRLEx(size_t segment) const override;
+    IRDRevIterRLEx rbeginRLEx(size_t segment) const override;
+    IRDRevIterRLEx rendRLEx(size_t segment) const override;
+    // Completes a filled or changed tree: waypoint types and directions, headings, boxes and
+    // every aggregated time and distance; always true (RouteDescriptionPostProcess.cpp).
+    bool PostProcess();
 
     // What an index names, or the empty route element (route link) below; never null
     // (RouteIteratorImpl.cpp).
