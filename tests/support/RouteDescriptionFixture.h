@@ -177,33 +177,28 @@ inline DescribedText DescriptionFromText(const std::string& text)
     return out;
 }
 
-// The invariants the iterators rely on without checking, one text per break: element 0 of every
-// segment is its departure and has no route links, a segment has a further element, and every
-// element after index 0 has a route link.
-inline std::vector<std::string> CheckShape(const CRouteDescription& description)
+// An index (segment, element, link) with -1 for a level whose flag stays unset.
+inline IRTIndex IndexAt(int segment, int element, int link)
 {
-    std::vector<std::string> broken;
-    for (std::size_t s = 0; s < description.m_segments.size(); ++s) {
-        const CRDSegment* segment = static_cast<const CRDSegment*>(description.m_segments[s].get());
-        const std::string where = "segment " + std::to_string(s);
-        if (!segment) {
-            broken.push_back(where + ": null");
-            continue;
-        }
-        if (segment->m_routeElements.size() < 2)
-            broken.push_back(where + ": no element after the departure");
-        for (std::size_t e = 0; e < segment->m_routeElements.size(); ++e) {
-            const CRDRouteElement* element = static_cast<const CRDRouteElement*>(segment->m_routeElements[e].get());
-            const std::string at = where + " element " + std::to_string(e);
-            if (!element)
-                broken.push_back(at + ": null");
-            else if (e == 0 && !element->m_routeLinks.empty())
-                broken.push_back(at + ": the departure has route links");
-            else if (e > 0 && element->m_routeLinks.empty())
-                broken.push_back(at + ": no route link");
-        }
-    }
-    return broken;
+    IRTIndex i;
+    if (segment >= 0)
+        i.SetSegment(unsigned(segment));
+    if (element >= 0)
+        i.SetRouteElement(unsigned(element));
+    if (link >= 0)
+        i.SetRouteLink(unsigned(link));
+    return i;
+}
+
+// The description's own shape check, one text per break (the draft shape with draft).
+inline std::vector<std::string> CheckShape(const CRouteDescription& description, bool draft = false)
+{
+    pz::vector<pz::StringA> broken;
+    draft ? description.CheckDraftShape(&broken) : description.CheckShape(&broken);
+    std::vector<std::string> out;
+    for (const pz::StringA& text : broken)
+        out.emplace_back(text.GetString());
+    return out;
 }
 
 } // namespace qortest

@@ -2,6 +2,8 @@
 // unset matches everything below it) and the order of the numbers alone.
 #include <Routing/RouteDescription.h>
 
+#include "support/RouteDescriptionFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,17 +12,7 @@ namespace {
 namespace RTIndex_test {
 
 // (segment, element, link) with -1 for a level left unset.
-IRTIndex At(int segment, int element, int link)
-{
-    IRTIndex i;
-    if (segment >= 0)
-        i.SetSegment(unsigned(segment));
-    if (element >= 0)
-        i.SetRouteElement(unsigned(element));
-    if (link >= 0)
-        i.SetRouteLink(unsigned(link));
-    return i;
-}
+constexpr auto At = qortest::IndexAt;
 
 TEST(DescriptionPosition, ValidShapes)
 {

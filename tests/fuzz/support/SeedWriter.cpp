@@ -4264,6 +4264,34 @@ void TripFileSeeds()
     }
 }
 
+#include "support/DescriptionShapeBytes.h"
+#include "support/RouteDescriptionFixture.h"
+
+// The text fixture's descriptions, walkable and broken ones, as shape bytes.
+void RouteIteratorsSeeds()
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } shapes[] = {
+        {"two_segments", "S\nE 22\nE 10\nL 1\nL 2\nE 10\nL 3\nS\nE 23\nE 10\nL 4\nE 25\nL 5\nL 6"},
+        {"one_link", "S\nE 22\nE 25\nL 1"},
+        {"draft", "S\nS\nE 22 type=3\nE 25 type=3"},
+        {"departure_with_link", "S\nE 22\nL 1\nE 25\nL 2"},
+        {"element_without_link", "S\nE 22\nE 10\nL 1\nE 25"},
+        {"departure_only", "S\nE 22\nS\nE 22\nE 25\nL 1"},
+    };
+    for (const auto& shape : shapes) {
+        const qortest::DescribedText built = qortest::DescriptionFromText(shape.text);
+        if (!built.error.empty()) {
+            Fail("route iterator seed text");
+            continue;
+        }
+        Seed("RouteIterators", shape.name, qorfuzz::DescriptionBytes(*built.description));
+    }
+    Seed("RouteIterators", "empty", "");
+}
+
 // ---- Answers of the outside routing service, as the client's tests serve them ----
 #include "support/ExternalRouteAnswers.h"
 
@@ -4704,6 +4732,7 @@ int main(int argc, char** argv)
     ExternalRouteSeeds();
     TripFileSeeds();
     RouteTerrainProfileSeeds();
+    RouteIteratorsSeeds();
     CountriesResourceSeeds();
     GeometryPrepSeeds();
     CoordPathSeeds();

@@ -159,6 +159,7 @@ public:
 };
 
 class IRouteDescription;
+class IRTIndex;
 
 // A value iterator over all route links of a description, first to last, or last to first when
 // reverse.
@@ -206,6 +207,9 @@ public:
     virtual const pz::Envelope<int>& GetEnvelopeIN() const = 0;
     // The most coordinates one route link has.
     virtual uint32 GetRouteLinkMaxNumberOfCoordinates() const = 0;
+    // What an index names, or the description's empty route element (route link); never null.
+    virtual const IRDRouteElement& GetRouteElement(const IRTIndex& index) const = 0;
+    virtual const IRDRouteLink& GetRouteLink(const IRTIndex& index) const = 0;
     // The route links of all route elements.
     virtual uint32 GetRouteLinksCount() const = 0;
     // Null when the route has no elevations.

@@ -17,6 +17,7 @@
 #include <Routing/Description/RDSigns.h>
 #include <Routing/Description/RDTimeDistance.h>
 #include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RouteIterator.h>
 #include <Routing/RDAbstractGeometry.h>
 #include <Routing/RouteDescription.h>
 
@@ -202,6 +203,32 @@ public:
     // The route links of all route elements.
     uint32 GetRouteLinksCount() const override;
     const CTerrainProfile* GetTerrainProfile() const override { return m_terrainProfile; }
+
+    // What an index names, or the empty route element (route link) below; never null
+    // (RouteIteratorImpl.cpp).
+    const IRDRouteElement& GetRouteElement(const IRTIndex& index) const override;
+    const IRDRouteLink& GetRouteLink(const IRTIndex& index) const override;
+    // The index walk's flat link number stays in view beside the position.
+    using IRouteDescription::GetRouteLink;
+    // Walks over the description (RouteIteratorImpl.cpp); a find that does not resolve gives the
+    // back of the description with the bound EIBRoute.
+    IRDIterRL beginRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRL endRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRL rbeginRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRL rendRL(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRL findRL(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRE beginRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRE endRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRE rbeginRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDRevIterRE rendRE(const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRE findRE(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const;
+    // The shape the walks rely on: at least one segment; element 0 of every segment without
+    // links and at least one more element; a link in every element after 0; no null entry. The
+    // draft shape is what the draft builders make: segments without route elements, or with a
+    // departure and a raw-track arrival element, both without links. broken, when given,
+    // receives one text per break (RouteDescriptionShape.cpp).
+    bool CheckShape(pz::vector<pz::StringA>* broken = nullptr) const;
+    bool CheckDraftShape(pz::vector<pz::StringA>* broken = nullptr) const;
 
     pz::StringA m_name;
     uint32 m_mapProvider = 15;

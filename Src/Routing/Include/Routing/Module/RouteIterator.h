@@ -1,0 +1,261 @@
+#pragma once
+// Iterators over a route description: route link by route link (never visiting a segment's
+// departure element, which has no links) or route element by route element, forwards or
+// backwards, within the whole route, a segment or a route element. An iterator is a value: its
+// state lives inside it, so copies are independent and allocate nothing. Any change to the
+// description's sequences invalidates every iterator on it.
+//
+// The walks trust the description's shape (at least one segment; element 0 of every segment
+// without links and at least one more element; a link in every element after 0): a description
+// from outside is checked with CRouteDescription::CheckShape before it is walked.
+//
+// Anchors: an iterator made by begin/rend carries the front anchor, one made by end/rbegin the
+// back anchor. As the right-hand operand of a comparison an anchored iterator whose bound is a
+// segment or a route element is first moved, in place, to the front or back of its bound around
+// the left-hand operand's position, so that endRL(EIBSegment) stands for the end of whatever
+// segment the left-hand iterator is in.
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/Types.h>
+#include <Routing/RouteDescription.h>
+
+class CRouteDescription;
+struct RDIteratorOps;
+
+class IRDIteratorBase {
+public:
+    enum EIteratorType : uint32 { EITRouteElement = 0, EITRouteLink = 1 };
+    enum EIteratorBound : uint32 { EIBRoute = 0, EIBSegment = 1, EIBRouteElement = 2 };
+    enum EAnchor : uint32 { EANone = 0, EAFront = 1, EABack = 2 };
+
+    using Segments = pz::deque<pz::shared_ptr<IRDSegment>>;
+    using Elements = pz::deque<pz::shared_ptr<IRDRouteElement>>;
+    using Links = pz::deque<pz::shared_ptr<IRDRouteLink>>;
+
+    // The state of one iterator: the three positions, what kind of walk it is, and the sequences
+    // the element and link positions move in (kept so that a step inside a route element needs no
+    // call into the tree). With the element position at the end of its segment, m_pLinks is the
+    // segment's last element's links.
+    struct IRDI_pimpl {
+        Segments::const_iterator m_segment;
+        Elements::const_iterator m_element;
+        Links::const_iterator m_link;
+        EIteratorType m_eType = EITRouteLink;
+        EIteratorBound m_eIteratorBound = EIBRoute;
+        bool m_bReverse = false;
+        EAnchor m_eAnchor = EANone;
+        const CRouteDescription* m_pRoute = nullptr;
+        // Filled by ToIndex.
+        mutable CRTIndex m_index;
+        const Elements* m_pElements = nullptr;
+        const Links* m_pLinks = nullptr;
+        // The first and the past-the-end slot of m_pLinks, for the steps inside an element; at a
+        // segment end both are the end slot.
+        pz::shared_ptr<IRDRouteLink>* m_pLinksBegin = nullptr;
+        pz::shared_ptr<IRDRouteLink>* m_pLinksEnd = nullptr;
+    };
+
+    IRDIteratorBase() = default;
+    IRDIteratorBase(const IRDIteratorBase&) = default;
+    IRDIteratorBase& operator=(const IRDIteratorBase&) = default;
+    virtual ~IRDIteratorBase() = default;
+
+    // In the iterator's own sense: a reverse iterator's ++ moves towards the departure.
+    IRDIteratorBase& operator++()
+    {
+        if (m_state.m_bReverse) {
+            if (!StepBackInsideElement(m_state))
+                StepBack(m_state);
+        } else if (!StepInsideElement(m_state))
+            StepForward(m_state);
+        return *this;
+    }
+    IRDIteratorBase& operator--()
+    {
+        if (!m_state.m_bReverse) {
+            if (!StepBackInsideElement(m_state))
+                StepBack(m_state);
+        } else if (!StepInsideElement(m_state))
+            StepForward(m_state);
+        return *this;
+    }
+    IRDIteratorBase& operator+=(unsigned long n);
+    IRDIteratorBase& operator-=(unsigned long n);
+    IRDIteratorBase operator+(unsigned long n) const;
+    IRDIteratorBase operator-(unsigned long n) const;
+    // The count of this position from the start of the description less other's, in driving
+    // order; a negative difference wraps.
+    unsigned long operator-(const IRDIteratorBase& other) const;
+
+    bool operator==(const IRDIteratorBase& other) const
+    {
+        if (PlainOperand(other))
+            return SamePosition(other);
+        return Equal(other);
+    }
+    bool operator!=(const IRDIteratorBase& other) const { return !(*this == other); }
+    bool operator<(const IRDIteratorBase& other) const;
+    bool operator>(const IRDIteratorBase& other) const;
+    bool operator<=(const IRDIteratorBase& other) const { return *this < other || *this == other; }
+    bool operator>=(const IRDIteratorBase& other) const { return *this > other || *this == other; }
+
+    // Whether the link or element referred to is the first (last) of the given bound around it.
+    bool AtFront(const EIteratorBound& bound) const;
+    bool AtBack(const EIteratorBound& bound) const;
+    // The position referred to; overwritten by the next call.
+    const IRTIndex& ToIndex() const;
+
+protected:
+    friend struct RDIteratorOps;
+
+    // One forward step of a route link iterator that stays inside its route element and its
+    // deque node: the step of nearly every link of a walk, kept to a few instructions.
+    static bool StepInsideElement(IRDI_pimpl& s)
+    {
+        if (s.m_eType != EITRouteLink) {
+            // A route element walk onto the next element of the segment in the same deque node.
+            pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
+            if (s.m_eType != EITRouteElement || !s.m_pElements)
+                return false;
+            pz::shared_ptr<IRDRouteElement>* const end = s.m_pElements->end().cur;
+            if (at == end || at + 1 == end || at + 1 == s.m_element.last)
+                return false;
+            s.m_element.cur = at + 1;
+            return true;
+        }
+        pz::shared_ptr<IRDRouteLink>* next = s.m_link.cur + 1;
+        if (s.m_link.cur == s.m_pLinksEnd || next == s.m_pLinksEnd || next == s.m_link.last)
+            return false;
+        s.m_link.cur = next;
+        return true;
+    }
+    // The backward step inside the element and its node; a segment end (element position past
+    // the segment's elements) takes the full step.
+    static bool StepBackInsideElement(IRDI_pimpl& s)
+    {
+        if (s.m_eType != EITRouteLink) {
+            // A route element walk inside its segment and deque node.
+            pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
+            if (s.m_eType != EITRouteElement || !s.m_pElements || at == s.m_element.first ||
+                at == s.m_pElements->begin().cur)
+                return false;
+            s.m_element.cur = at - 1;
+            return true;
+        }
+        pz::shared_ptr<IRDRouteLink>* at = s.m_link.cur;
+        if (at == s.m_pLinksBegin || at == s.m_link.first)
+            return false;
+        s.m_link.cur = at - 1;
+        return true;
+    }
+    static void StepForward(IRDI_pimpl& s);
+    static void StepBack(IRDI_pimpl& s);
+
+    // Neither a reversal mismatch nor an anchor to resolve, and the whole route as the bound.
+    bool PlainOperand(const IRDIteratorBase& other) const
+    {
+        return m_state.m_bReverse == other.m_state.m_bReverse && other.m_state.m_eIteratorBound == EIBRoute;
+    }
+    // The link first: in a walk it is the level that differs.
+    bool SamePosition(const IRDIteratorBase& other) const
+    {
+        return (m_state.m_eType != EITRouteLink || m_state.m_link == other.m_state.m_link) &&
+               m_state.m_element == other.m_state.m_element && m_state.m_segment == other.m_state.m_segment;
+    }
+    bool Equal(const IRDIteratorBase& other) const;
+
+    IRDI_pimpl m_state;
+};
+
+class IRDIterRL : public IRDIteratorBase {
+public:
+    IRDIterRL() = default;
+    const IRDRouteLink& operator*() const { return **m_state.m_link; }
+    const IRDRouteLink* operator->() const { return m_state.m_link->get(); }
+};
+
+class IRDIterRE : public IRDIteratorBase {
+public:
+    IRDIterRE() { m_state.m_eType = EITRouteElement; }
+    const IRDRouteElement& operator*() const { return **m_state.m_element; }
+    const IRDRouteElement* operator->() const { return m_state.m_element->get(); }
+};
+
+// Stores the position one step after, in driving order, the link it refers to, as a reversed
+// standard sequence does; reading works on a copy stepped back once.
+class IRDRevIterRL : public IRDIteratorBase {
+public:
+    IRDRevIterRL() = default;
+    // Refers to the same link as it.
+    IRDRevIterRL(const IRDIterRL& it) { *this = it; }
+    IRDRevIterRL& operator=(const IRDIterRL& it);
+    const IRDRouteLink& operator*() const { return *Referred(); }
+    const IRDRouteLink* operator->() const { return Referred(); }
+    // A forward iterator on the link this one refers to.
+    IRDIterRL base() const;
+
+private:
+    const IRDRouteLink* Referred() const
+    {
+        // Inside a route element and its deque node the link referred to is the one before the
+        // stored position.
+        pz::shared_ptr<IRDRouteLink>* at = m_state.m_link.cur;
+        if (m_state.m_eType == EITRouteLink && at != m_state.m_pLinksBegin && at != m_state.m_link.first)
+            return at[-1].get();
+        return ReferredAcross();
+    }
+    const IRDRouteLink* ReferredAcross() const;
+};
+
+class IRDRevIterRE : public IRDIteratorBase {
+public:
+    IRDRevIterRE() = default;
+    IRDRevIterRE(const IRDIterRE& it) { *this = it; }
+    IRDRevIterRE& operator=(const IRDIterRE& it);
+    const IRDRouteElement& operator*() const { return *Referred(); }
+    const IRDRouteElement* operator->() const { return Referred(); }
+    IRDIterRE base() const;
+
+private:
+    const IRDRouteElement* Referred() const
+    {
+        // Inside the segment and the deque node: the element before the stored position.
+        pz::shared_ptr<IRDRouteElement>* at = m_state.m_element.cur;
+        if (m_state.m_eType == EITRouteElement && m_state.m_pElements && at != m_state.m_element.first &&
+            at != m_state.m_pElements->begin().cur)
+            return at[-1].get();
+        return ReferredAcross();
+    }
+    const IRDRouteElement* ReferredAcross() const;
+};
+
+// Iterators attached to a description, without a position until assigned from a positioned one.
+class CRDIterRL : public IRDIterRL {
+public:
+    explicit CRDIterRL(const CRouteDescription* route) { m_state.m_pRoute = route; }
+    using IRDIterRL::operator=;
+};
+class CRDIterRE : public IRDIterRE {
+public:
+    explicit CRDIterRE(const CRouteDescription* route) { m_state.m_pRoute = route; }
+    using IRDIterRE::operator=;
+};
+class CRDRevIterRL : public IRDRevIterRL {
+public:
+    explicit CRDRevIterRL(const CRouteDescription* route)
+    {
+        m_state.m_pRoute = route;
+        m_state.m_bReverse = true;
+    }
+    using IRDRevIterRL::operator=;
+};
+class CRDRevIterRE : public IRDRevIterRE {
+public:
+    explicit CRDRevIterRE(const CRouteDescription* route)
+    {
+        m_state.m_pRoute = route;
+        m_state.m_eType = EITRouteElement;
+        m_state.m_bReverse = true;
+    }
+    using IRDRevIterRE::operator=;
+};

@@ -1,0 +1,221 @@
+// The description's walks over 10^5 route links (10 segments, each a departure and 100 elements
+// of 100 links) beside nested loops over libstdc++ std::deques holding the same shared pointers:
+// forward and reverse route link and route element walks reading each item, and the distance
+// from the first to the end (beside the same count by the nested sizes). Times are per walk;
+// items/s gives the steps. The closing table gives the ratio (target at most 2: the same steps).
+//
+// Two runs on a shared machine (ratios): link walks forward 1.92 and 2.43, reverse 2.51 and 2.16;
+// element walks forward 1.97 and 2.00, reverse 2.20 and 2.11; distance 1.62 and 1.60. The link
+// walks read every link object once, so both sides wait on the same cache misses; ours spends its
+// extra instructions on the bound, the reverse flag and the element end in every step.
+#include "support/BenchMain.h"
+
+#include <Routing/Description/RouteDescriptionImpl.h>
+#include <Routing/Module/RouteIterator.h>
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+
+namespace {
+
+using B = IRDIteratorBase;
+
+constexpr int kSegments = 10, kElements = 100, kLinksPerElement = 100;
+
+using StdElement = std::deque<pz::shared_ptr<IRDRouteLink>>;
+using StdSegment = std::deque<StdElement>;
+
+struct Routes {
+    CRouteDescription description;
+    std::deque<StdSegment> links;
+    std::deque<std::deque<pz::shared_ptr<IRDRouteElement>>> elements;
+
+    Routes()
+    {
+        uint64 id = 0;
+        for (int s = 0; s < kSegments; ++s) {
+            pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
+            links.emplace_back();
+            elements.emplace_back();
+            for (int e = 0; e <= kElements; ++e) {
+                pz::shared_ptr<CRDRouteElement> element = pz::make_shared<CRDRouteElement>();
+                links.back().emplace_back();
+                for (int l = 0; e > 0 && l < kLinksPerElement; ++l) {
+                    pz::shared_ptr<CRDRouteLink> link = pz::make_shared<CRDRouteLink>();
+                    link->m_uuid = ++id;
+                    element->m_routeLinks.push_back(link);
+                    links.back().back().push_back(link);
+                }
+                segment->m_routeElements.push_back(element);
+                elements.back().push_back(element);
+            }
+            description.m_segments.push_back(segment);
+        }
+    }
+};
+
+Routes& Shared()
+{
+    static Routes* routes = new Routes;
+    return *routes;
+}
+
+constexpr int64_t kLinks = int64_t(kSegments) * kElements * kLinksPerElement;
+constexpr int64_t kAllElements = int64_t(kSegments) * (kElements + 1);
+
+void StdLinksForward(benchmark::State& state)
+{
+    const Routes& r = Shared();
+    for (auto _ : state) {
+        uint64 sum = 0;
+        for (const StdSegment& s : r.links)
+            for (auto e = s.begin() + 1; e != s.end(); ++e)
+                for (const pz::shared_ptr<IRDRouteLink>& l : *e)
+                    sum += l->GetUUID();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kLinks);
+}
+
+void OurLinksForward(benchmark::State& state)
+{
+    const CRouteDescription& d = Shared().description;
+    for (auto _ : state) {
+        uint64 sum = 0;
+        const IRDIterRL end = d.endRL(B::EIBRoute);
+        for (IRDIterRL it = d.beginRL(B::EIBRoute); it != end; ++it)
+            sum += it->GetUUID();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kLinks);
+}
+
+void StdLinksReverse(benchmark::State& state)
+{
+    const Routes& r = Shared();
+    for (auto _ : state) {
+        uint64 sum = 0;
+        for (auto s = r.links.rbegin(); s != r.links.rend(); ++s)
+            for (auto e = s->rbegin(); e + 1 != s->rend(); ++e)
+                for (auto l = e->rbegin(); l != e->rend(); ++l)
+                    sum += (*l)->GetUUID();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kLinks);
+}
+
+void OurLinksReverse(benchmark::State& state)
+{
+    const CRouteDescription& d = Shared().description;
+    for (auto _ : state) {
+        uint64 sum = 0;
+        const IRDRevIterRL end = d.rendRL(B::EIBRoute);
+        for (IRDRevIterRL it = d.rbeginRL(B::EIBRoute); it != end; ++it)
+            sum += it->GetUUID();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kLinks);
+}
+
+void StdElementsForward(benchmark::State& state)
+{
+    const Routes& r = Shared();
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const auto& s : r.elements)
+            for (const pz::shared_ptr<IRDRouteElement>& e : s)
+                sum += e->GetElementType();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kAllElements);
+}
+
+void OurElementsForward(benchmark::State& state)
+{
+    const CRouteDescription& d = Shared().description;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        const IRDIterRE end = d.endRE(B::EIBRoute);
+        for (IRDIterRE it = d.beginRE(B::EIBRoute); it != end; ++it)
+            sum += it->GetElementType();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kAllElements);
+}
+
+void StdElementsReverse(benchmark::State& state)
+{
+    const Routes& r = Shared();
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (auto s = r.elements.rbegin(); s != r.elements.rend(); ++s)
+            for (auto e = s->rbegin(); e != s->rend(); ++e)
+                sum += (*e)->GetElementType();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kAllElements);
+}
+
+void OurElementsReverse(benchmark::State& state)
+{
+    const CRouteDescription& d = Shared().description;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        const IRDRevIterRE end = d.rendRE(B::EIBRoute);
+        for (IRDRevIterRE it = d.rbeginRE(B::EIBRoute); it != end; ++it)
+            sum += it->GetElementType();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kAllElements);
+}
+
+// The number of links before the route end: the nested sizes beside operator-.
+void StdDistance(benchmark::State& state)
+{
+    const Routes& r = Shared();
+    for (auto _ : state) {
+        uint64 count = 0;
+        for (const StdSegment& s : r.links)
+            for (const StdElement& e : s)
+                count += e.size();
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+void OurDistance(benchmark::State& state)
+{
+    const CRouteDescription& d = Shared().description;
+    const IRDIterRL begin = d.beginRL(B::EIBRoute), end = d.endRL(B::EIBRoute);
+    for (auto _ : state) {
+        unsigned long count = end - begin;
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(argc, argv, "stddeque", "routing", [] {
+        const struct {
+            const char* workload;
+            void (*peer)(benchmark::State&);
+            void (*ours)(benchmark::State&);
+        } runs[] = {
+            {"LinksForward", StdLinksForward, OurLinksForward},
+            {"LinksReverse", StdLinksReverse, OurLinksReverse},
+            {"ElementsForward", StdElementsForward, OurElementsForward},
+            {"ElementsReverse", StdElementsReverse, OurElementsReverse},
+            {"Distance", StdDistance, OurDistance},
+        };
+        for (const auto& run : runs) {
+            benchmark::RegisterBenchmark((std::string("RouteIterators/stddeque/") + run.workload).c_str(), run.peer)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(3);
+            benchmark::RegisterBenchmark((std::string("RouteIterators/routing/") + run.workload).c_str(), run.ours)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(3);
+        }
+    });
+}
