@@ -140,14 +140,16 @@ public:
         segments.back().elements.push_back(Unowned<IRDRouteElement>(&elements.back()));
         return elements.back();
     }
-    // A link at the end of the route's last element; a leg and an element are made when there is
-    // none yet.
+    // A link at the end of the route's last element; a leg, its departure element (which holds no
+    // link, as in a built description) and an element are made when there is none yet.
     Link& AddLink()
     {
         if (segments.empty())
             AddSegment();
-        if (elements.empty())
+        if (elements.empty()) {
             AddElement();
+            AddElement();
+        }
         links.emplace_back();
         elements.back().links.push_back(Unowned<IRDRouteLink>(&links.back()));
         return links.back();

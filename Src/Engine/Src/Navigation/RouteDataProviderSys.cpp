@@ -129,8 +129,9 @@ void CRouteLabelDataProvider::Rebuild()
         const CRouteDescription* description = sibling ? sibling->GetDescription() : nullptr;
         if (!description)
             continue;
-        for (IRDIterRLEx it = description->beginRLEx(), end = description->endRLEx(); it != end; ++it)
-            shared.push_back((*it)->GetUUID());
+        for (IRDIterRLEx it = description->beginRLEx(0, 1, 0), end = description->endRLEx(IRouteDescription::kRLExWholeRoute);
+             it != end; ++it)
+            shared.push_back(it->GetUUID());
     }
     pz::sort(shared.begin(), shared.end());
     shared.erase(pz::unique(shared.begin(), shared.end()), shared.end());
@@ -139,8 +140,9 @@ void CRouteLabelDataProvider::Rebuild()
     int s = -1;
     uint32 d = 0;
     bool first = true;
-    for (IRDIterRLEx it = own->beginRLEx(), end = own->endRLEx(); it != end; ++it, ++i) {
-        const IRDRouteLink* link = *it;
+    for (IRDIterRLEx it = own->beginRLEx(0, 1, 0), end = own->endRLEx(IRouteDescription::kRLExWholeRoute);
+         it != end; ++it, ++i) {
+        const IRDRouteLink* link = it.operator->();
         const uint64 id = link->GetUUID();
         const auto pos = pz::lower_bound(shared.begin(), shared.end(), id);
         if (pos == shared.end() || *pos != id) {

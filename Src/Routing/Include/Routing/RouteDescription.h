@@ -161,29 +161,56 @@ public:
 class IRouteDescription;
 class IRTIndex;
 
-// A value iterator over all route links of a description, first to last, or last to first when
-// reverse.
+class CRDIterRLEx;
+
+// A value iterator over every route link of a description in driving order, across route
+// elements and segments; a segment's departure element is never visited. Its state is one
+// shared object: copies and operator+/- get their own, the constructor from a state shares it.
+// It does not own the description, and any change to the description's sequences invalidates it.
 class IRDIterRLEx {
 public:
-    IRDIterRLEx(const IRouteDescription* description, uint32 index, bool reverse = false)
-        : m_description(description), m_index(index), m_reverse(reverse)
-    {
-    }
-    IRDIterRLEx& operator++()
-    {
-        m_reverse ? --m_index : ++m_index;
-        return *this;
-    }
-    inline const IRDRouteLink* operator*() const;
-    bool operator!=(const IRDIterRLEx& other) const
-    {
-        return m_index != other.m_index || m_description != other.m_description;
-    }
+    IRDIterRLEx();
+    IRDIterRLEx(const IRDIterRLEx& other);
+    explicit IRDIterRLEx(pz::shared_ptr<CRDIterRLEx> state);
+    IRDIterRLEx& operator=(const IRDIterRLEx& other);
+    ~IRDIterRLEx();
 
-private:
-    const IRouteDescription* m_description;
-    uint32 m_index;
-    bool m_reverse;
+    bool operator==(const IRDIterRLEx& other) const;
+    bool operator!=(const IRDIterRLEx& other) const { return !(*this == other); }
+    IRDIterRLEx& operator++();
+    IRDIterRLEx& operator--();
+    IRDIterRLEx& operator+=(size_t n);
+    IRDIterRLEx& operator-=(size_t n);
+    IRDIterRLEx operator+(size_t n) const;
+    IRDIterRLEx operator-(size_t n) const;
+    // Backward steps from this position to other, which must not lie after it.
+    size_t operator-(const IRDIterRLEx& other) const;
+
+    IRDRouteLink& operator*() const;
+    IRDRouteLink* operator->() const;
+    pz::shared_ptr<IRDRouteLink> ptr() const;
+    // The route element holding the current link.
+    const IRDRouteElement& parent() const;
+    // A description is attached; an end position is valid.
+    bool isValid() const;
+    // The current link ends a route element whose direction is a waypoint's.
+    bool hasWaypoint() const;
+    // From the start of the current link to the final destination; constant time.
+    uint32 getDistanceToDest() const;
+    uint32 getTimeToDest() const;
+    // The position with all three numbers set, kept in the state.
+    const IRTIndex& ToIndex() const;
+
+protected:
+    pz::shared_ptr<CRDIterRLEx> m_state;
+};
+
+// The same walk used from the destination back: loop while it differs from rendRLEx, stepping
+// back first and reading then.
+class IRDRevIterRLEx : public IRDIterRLEx {
+public:
+    IRDRevIterRLEx() = default;
+    explicit IRDRevIterRLEx(const IRDIterRLEx& other) : IRDIterRLEx(other) {}
 };
 
 // The whole route: its legs in driving order, the map it was computed on, its totals and box.
@@ -215,17 +242,17 @@ public:
     // Null when the route has no elevations.
     virtual const CTerrainProfile* GetTerrainProfile() const = 0;
 
-    // The index walk over all route links until the position walks land: link index in
-    // 0..GetRouteLinksCount() - 1 counted through the legs and elements; null past the end.
+    // Link index in 0..GetRouteLinksCount() - 1 counted through the legs and elements; null past
+    // the end.
     const IRDRouteLink* GetRouteLink(uint32 index) const;
-    IRDIterRLEx beginRLEx() const { return IRDIterRLEx(this, 0); }
-    IRDIterRLEx endRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount()); }
-    // Past the first link the reverse walk wraps the index to all ones.
-    IRDIterRLEx rbeginRLEx() const { return IRDIterRLEx(this, GetRouteLinksCount() - 1, true); }
-    IRDIterRLEx rendRLEx() const { return IRDIterRLEx(this, ~uint32(0), true); }
+    // The link walk: begin at a segment, route element (1 or more) and link; the end of a
+    // segment's links, where kRLExWholeRoute or the last segment's index gives the route's end.
+    static constexpr size_t kRLExWholeRoute = 0x7FFFFFFFFFFFFFFF;
+    virtual IRDIterRLEx beginRLEx(size_t segment, size_t routeElement, size_t routeLink) const = 0;
+    virtual IRDIterRLEx endRLEx(size_t segment) const = 0;
+    virtual IRDRevIterRLEx rbeginRLEx(size_t segment) const = 0;
+    virtual IRDRevIterRLEx rendRLEx(size_t segment) const = 0;
 };
-
-inline const IRDRouteLink* IRDIterRLEx::operator*() const { return m_description->GetRouteLink(m_index); }
 
 // A position in a route description by numbers: segment, route element of that segment, route
 // link of that element, each with its own set flag. It holds no reference to a description.

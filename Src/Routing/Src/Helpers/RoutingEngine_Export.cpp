@@ -106,8 +106,9 @@ void FillTrack(geoparser::TTrack& track, const CRoutingEngine& engine, const IRo
     const bool withElevation = description.GetTerrainProfile() != nullptr;
     const uint32 total = TotalLength(description);
     uint32 linkStart = 0;
-    for (IRDIterRLEx it = description.beginRLEx(), end = description.endRLEx(); it != end; ++it) {
-        const IRDRouteLink* link = *it;
+    for (IRDIterRLEx it = description.beginRLEx(0, 1, 0), end = description.endRLEx(IRouteDescription::kRLExWholeRoute);
+         it != end; ++it) {
+        const IRDRouteLink* link = it.operator->();
         if (!link)
             continue;
         uint32 along = linkStart;
@@ -208,10 +209,11 @@ private:
         points.set("LineString");
         points.set("coordinates");
         pz::YajlGen list = points.array();
-        for (IRDIterRLEx it = description.beginRLEx(), end = description.endRLEx(); it != end; ++it) {
-            if (!*it)
+        for (IRDIterRLEx it = description.beginRLEx(0, 1, 0), end = description.endRLEx(IRouteDescription::kRLExWholeRoute);
+             it != end; ++it) {
+            if (!it.operator->())
                 continue;
-            for (const ICoordinate* c : (*it)->GetGeometryRaw()) {
+            for (const ICoordinate* c : it->GetGeometryRaw()) {
                 pz::YajlGen point = list.array();
                 point.set(c->GetLongitude());
                 point.set(c->GetLatitude());
@@ -225,16 +227,17 @@ private:
     {
         route.set("links");
         pz::YajlGen list = route.array();
-        for (IRDIterRLEx it = description.beginRLEx(), end = description.endRLEx(); it != end; ++it) {
-            if (!*it)
+        for (IRDIterRLEx it = description.beginRLEx(0, 1, 0), end = description.endRLEx(IRouteDescription::kRLExWholeRoute);
+             it != end; ++it) {
+            if (!it.operator->())
                 continue;
             char id[24];
-            std::snprintf(id, sizeof id, "%llu", static_cast<unsigned long long>((*it)->GetUUID()));
+            std::snprintf(id, sizeof id, "%llu", static_cast<unsigned long long>(it->GetUUID()));
             pz::YajlGen link = list.map();
             link.set("id");
             link.set(id);
             link.set("dir");
-            link.set((*it)->GetInverse() ? "rev" : "fwd");
+            link.set(it->GetInverse() ? "rev" : "fwd");
         }
     }
 
@@ -338,10 +341,11 @@ bool CRoutingEngine::Export(pz::BinMem& stream, int format)
         return false;
 
     if (format == 4) {
-        for (IRDIterRLEx it = description->beginRLEx(), end = description->endRLEx(); it != end; ++it) {
-            if (!*it)
+        for (IRDIterRLEx it = description->beginRLEx(0, 1, 0), end = description->endRLEx(IRouteDescription::kRLExWholeRoute);
+             it != end; ++it) {
+            if (!it.operator->())
                 continue;
-            for (const ICoordinate* c : (*it)->GetGeometryRaw()) {
+            for (const ICoordinate* c : it->GetGeometryRaw()) {
                 // '.' whatever the process locale.
                 char lat[320], lon[320], line[650];
                 const int n = std::snprintf(line, sizeof line, "%s,%s", pz::FtoA(c->GetLatitude(), lat),

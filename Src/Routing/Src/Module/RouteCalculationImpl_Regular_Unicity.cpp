@@ -244,17 +244,20 @@ void CRouteCalculationModule_Regular::SearchAndTruncateToMergePosition(const IBa
     if (!data || data->m_links.size() <= 1 || !description)
         return;
     TLinks& links = data->m_links;
-    IRDIterRLEx it = description->rbeginRLEx();
-    const IRDIterRLEx end = description->rendRLEx();
+    // A reverse walk: step back, then read the link the iterator stands on.
+    IRDRevIterRLEx it = description->rbeginRLEx(IRouteDescription::kRLExWholeRoute);
+    const IRDRevIterRLEx end = description->rendRLEx(0);
     if (seekEnd) {
         // The old route may run on past the new destination: start where the new route ends.
-        for (; it != end; ++it) {
-            const IRDRouteLink* link = *it;
-            if (link && SameLink(links.back(), link->GetUUID(), link->GetInverse()))
-                break;
+        bool found = false;
+        while (!found && it != end) {
+            const IRDRouteLink* link = (--it).operator->();
+            found = link && SameLink(links.back(), link->GetUUID(), link->GetInverse());
         }
-        if (!(it != end))
+        if (!found)
             return;
+        // Back to the base after the match, so that the walk below reads it first.
+        ++it;
     }
     struct TMatch {
         size_t position = kNoPosition;
@@ -262,8 +265,8 @@ void CRouteCalculationModule_Regular::SearchAndTruncateToMergePosition(const IBa
         bool hasPoint = false;
         pz::Vec2<int> point;
     } allowed, fallback;
-    for (size_t i = links.size() - 1; i > 0 && it != end; --i, ++it) {
-        const IRDRouteLink* link = *it;
+    for (size_t i = links.size() - 1; i > 0 && it != end; --i) {
+        const IRDRouteLink* link = (--it).operator->();
         if (!link || !SameLink(links[i], link->GetUUID(), link->GetInverse()))
             break;
         TMatch match;

@@ -204,11 +204,20 @@ public:
     uint32 GetRouteLinksCount() const override;
     const CTerrainProfile* GetTerrainProfile() const override { return m_terrainProfile; }
 
+    // The link walk (RouteIteratorImpl_RLEx.cpp).
+    IRDIterRLEx beginRLEx(size_t segment, size_t routeElement, size_t routeLink) const override;
+    IRDIterRLEx endRLEx(size_t segment) const override;
+    IRDRevIterRLEx rbeginRLEx(size_t segment) const override;
+    IRDRevIterRLEx rendRLEx(size_t segment) const override;
+    // Completes a filled or changed tree: waypoint types and directions, headings, boxes and
+    // every aggregated time and distance; always true (RouteDescriptionPostProcess.cpp).
+    bool PostProcess();
+
     // What an index names, or the empty route element (route link) below; never null
     // (RouteIteratorImpl.cpp).
     const IRDRouteElement& GetRouteElement(const IRTIndex& index) const override;
     const IRDRouteLink& GetRouteLink(const IRTIndex& index) const override;
-    // The index walk's flat link number stays in view beside the position.
+    // The flat link number of the interface stays visible beside the index form.
     using IRouteDescription::GetRouteLink;
     // Walks over the description (RouteIteratorImpl.cpp); a find that does not resolve gives the
     // back of the description with the bound EIBRoute.

@@ -1,0 +1,315 @@
+// The route-link value walk: the order over elements and segments (departure elements never
+// visited), the factories' positions, reverse walks, copies against shared states, the
+// waypoint flag, the index, and the distance and time to the destination read from the records
+// rather than summed over the rest of the route.
+#include <Routing/Module/RouteIteratorRLEx.h>
+
+#include <Routing/Description/RouteDescriptionImpl.h>
+
+#include "support/PlatformFixture.h"
+#include "support/RouteDescriptionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+namespace RouteIteratorRLEx_test {
+
+constexpr size_t kWhole = IRouteDescription::kRLExWholeRoute;
+
+// Ids a..d = 1..4 in one segment; element 2 arrives at the destination.
+const char* const kOneSegment = R"(
+    S
+    E 22
+    E 10
+    L 1
+    L 2
+    E 25
+    L 3
+    L 4
+)";
+
+// a, b | c || d | e, f; segment 0 arrives at an intermediate waypoint.
+const char* const kTwoSegments = R"(
+    S
+    E 22
+    E 10
+    L 1
+    L 2
+    E 24
+    L 3
+    S
+    E 23
+    E 10
+    L 4
+    E 25
+    L 5
+    L 6
+)";
+
+std::string Name(const IRDRouteLink& link)
+{
+    const uint64 id = link.GetUUID();
+    return id >= 1 && id <= 26 ? std::string(1, char('a' + id - 1)) : "?";
+}
+
+class LinkWalk : public qortest::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        m_text.description.reset();
+        m_text.waypoints.clear();
+        qortest::PlatformTest::TearDown();
+    }
+    CRouteDescription& Load(const std::string& text)
+    {
+        m_text = qortest::DescriptionFromText(text);
+        EXPECT_EQ(m_text.error, "");
+        EXPECT_TRUE(m_text.description->CheckShape());
+        return *m_text.description;
+    }
+    static std::string Forward(IRDIterRLEx it, const IRDIterRLEx& end, int limit = 30)
+    {
+        std::string out;
+        for (; it != end && limit-- > 0; ++it)
+            out += Name(*it);
+        return out;
+    }
+    // Step back, then read, as reverse walks do.
+    static std::string Backward(IRDRevIterRLEx it, const IRDRevIterRLEx& rend, int limit = 30)
+    {
+        std::string out;
+        while (it != rend && limit-- > 0)
+            out += Name(*--it);
+        return out;
+    }
+    CRDRouteElement& Element(size_t segment, size_t element)
+    {
+        CRDSegment& s = static_cast<CRDSegment&>(*m_text.description->m_segments[segment]);
+        return static_cast<CRDRouteElement&>(*s.m_routeElements[element]);
+    }
+    CRDRouteLink& Link(size_t segment, size_t element, size_t link)
+    {
+        return static_cast<CRDRouteLink&>(*Element(segment, element).m_routeLinks[link]);
+    }
+
+    qortest::DescribedText m_text;
+};
+
+TEST_F(LinkWalk, OneSegmentWalksBothWaysAndCountsItsLinks)
+{
+    const CRouteDescription& d = Load(kOneSegment);
+    const IRDIterRLEx begin = d.beginRLEx(0, 1, 0);
+    IRDIterRLEx it = begin;
+    std::string seen;
+    for (int i = 0; i < 4; ++i, ++it)
+        seen += Name(*it);
+    EXPECT_EQ(seen, "abcd");
+    EXPECT_TRUE(it == d.endRLEx(kWhole));
+    EXPECT_TRUE(it == d.endRLEx(0)) << "the last segment's end is the route's";
+    EXPECT_EQ(d.endRLEx(kWhole) - begin, 4u);
+    EXPECT_EQ(d.endRLEx(kWhole) - begin, size_t(d.GetRouteLinksCount()));
+
+    EXPECT_TRUE(d.rbeginRLEx(kWhole) == d.endRLEx(kWhole));
+    EXPECT_TRUE(d.rendRLEx(0) == begin);
+    EXPECT_EQ(Backward(d.rbeginRLEx(kWhole), d.rendRLEx(0)), "dcba");
+}
+
+TEST_F(LinkWalk, CrossingASegmentSkipsItsDepartureAndEndsTheSegmentBefore)
+{
+    const CRouteDescription& d = Load(kTwoSegments);
+    EXPECT_EQ(Forward(d.beginRLEx(0, 1, 0), d.endRLEx(kWhole)), "abcdef");
+    EXPECT_EQ(Forward(d.beginRLEx(0, 1, 0), d.endRLEx(0)), "abc");
+    EXPECT_EQ(Forward(d.endRLEx(0), d.endRLEx(1)), "def") << "the last segment's index ends the route";
+    EXPECT_EQ(Backward(d.rbeginRLEx(kWhole), d.rendRLEx(0)), "fedcba");
+    EXPECT_EQ(Backward(d.rbeginRLEx(0), d.rendRLEx(0)), "cba");
+
+    IRDIterRLEx it = d.beginRLEx(0, 2, 0); // c, segment 0's last link
+    ++it;
+    EXPECT_TRUE(it == d.endRLEx(0));
+    EXPECT_EQ(Name(*it), "d");
+    EXPECT_EQ(it->GetUUID(), 4u);
+    EXPECT_EQ(&it.parent(), &Element(1, 1));
+    --it;
+    EXPECT_EQ(Name(*it), "c");
+    EXPECT_EQ(d.endRLEx(kWhole) - d.beginRLEx(0, 1, 0), 6u);
+    EXPECT_EQ(d.endRLEx(kWhole) - d.endRLEx(0), 3u);
+
+    IRDIterRLEx jump = d.beginRLEx(0, 1, 0);
+    jump += 4;
+    EXPECT_EQ(Name(*jump), "e");
+    jump -= 3;
+    EXPECT_EQ(Name(*jump), "b");
+    EXPECT_EQ(jump.ptr().get(), &Link(0, 1, 1));
+}
+
+TEST_F(LinkWalk, WaypointOnlyAtTheLastLinkOfAWaypointElement)
+{
+    const CRouteDescription& d = Load(kTwoSegments);
+    std::string flags;
+    for (IRDIterRLEx it = d.beginRLEx(0, 1, 0), end = d.endRLEx(kWhole); it != end; ++it)
+        flags += it.hasWaypoint() ? Name(*it) : "-";
+    // c ends the arrival at the intermediate waypoint (24), f the destination (25); e shares f's
+    // element but is not its last link.
+    EXPECT_EQ(flags, "--c--f");
+}
+
+TEST_F(LinkWalk, IndexHasAllThreeNumbersSet)
+{
+    const CRouteDescription& d = Load(kTwoSegments);
+    const IRTIndex& index = (d.beginRLEx(0, 1, 0) + 4).ToIndex();
+    EXPECT_TRUE(index.IsValid(IRTIndex::ERTISegment));
+    EXPECT_TRUE(index.IsValid(IRTIndex::ERTIRouteElement));
+    EXPECT_TRUE(index.IsValid(IRTIndex::ERTIRouteLink));
+    EXPECT_EQ(index.GetSegment(), 1u);
+    EXPECT_EQ(index.GetRouteElement(), 2u);
+    EXPECT_EQ(index.GetRouteLink(), 0u);
+}
+
+TEST_F(LinkWalk, CopiesAreIndependentAndTheStateConstructorShares)
+{
+    const CRouteDescription& d = Load(kOneSegment);
+    EXPECT_TRUE(IRDIterRLEx() == IRDIterRLEx());
+    EXPECT_FALSE(IRDIterRLEx().isValid());
+    EXPECT_FALSE(IRDIterRLEx() == d.beginRLEx(0, 1, 0));
+    EXPECT_FALSE(d.beginRLEx(0, 1, 0) == IRDIterRLEx());
+    EXPECT_TRUE(d.endRLEx(kWhole).isValid());
+
+    const IRDIterRLEx source = d.beginRLEx(0, 1, 0);
+    IRDIterRLEx copy(source);
+    ++copy;
+    IRDIterRLEx plus = source + 2;
+    ++plus;
+    IRDIterRLEx assigned;
+    assigned = source;
+    assigned += 2;
+    EXPECT_EQ(Name(*source), "a");
+    EXPECT_EQ(Name(*copy), "b");
+    EXPECT_EQ(Name(*plus), "d");
+    EXPECT_EQ(Name(*assigned), "c");
+    EXPECT_EQ(Name(*(plus - 3)), "a");
+    EXPECT_EQ(Name(*plus), "d");
+
+    pz::shared_ptr<CRDIterRLEx> state = pz::make_shared<CRDIterRLEx>();
+    IRDIterRLEx first(state);
+    first = source; // into the shared state
+    const IRDIterRLEx second(state);
+    ++first;
+    EXPECT_EQ(Name(*second), "b");
+    EXPECT_TRUE(first == second);
+
+    // A copy of an empty iterator stays empty, and an empty one assigned over a positioned
+    // state empties that state.
+    IRDIterRLEx emptied(state);
+    emptied = IRDIterRLEx();
+    EXPECT_FALSE(second.isValid());
+}
+
+// Link 100 m / 10 s, turn cost 3 s, 40 m / 4 s to its element's end; the element's own total
+// 200 m / 20 s and its final-destination record 1,200 m / 110 s, so 1,000 m / 90 s lie beyond it.
+TEST_F(LinkWalk, DestinationValuesAddTheLinkItsElementRestAndTheRouteBeyond)
+{
+    const CRouteDescription& d = Load(kOneSegment);
+    CRDRouteLink& link = Link(0, 1, 0);
+    link.m_timeDistance.Assign(10, 100);
+    link.m_turnCost = 3;
+    link.m_nextRouteElementTD.Assign(4, 40);
+    CRDRouteElement& element = Element(0, 1);
+    element.m_timeDistance.Assign(20, 200);
+    element.m_finalDestinationTD.Assign(110, 1200);
+    const IRDIterRLEx it = d.beginRLEx(0, 1, 0);
+    EXPECT_EQ(it.getDistanceToDest(), 1140u);
+    EXPECT_EQ(it.getTimeToDest(), 107u);
+}
+
+// After the post-processing every link answers the sum over itself and all links after it, and
+// the answer comes from the records: changing a later link's record alone changes nothing.
+TEST_F(LinkWalk, DestinationValuesMatchTheRestOfTheRouteAndWalkNothing)
+{
+    CRouteDescription& d = Load(R"(
+        S
+        E 22
+        E 10
+        L 1 t=10,0,0 d=100,0,0 cost=2
+        L 2 t=20,1,0 d=200,0,5
+        E 24
+        L 3 t=30,0,0 d=300,0,0 cost=1
+        S
+        E 23
+        E 25
+        L 4 t=40,0,0 d=400,7,0 cost=5
+    )");
+    ASSERT_TRUE(d.PostProcess());
+    std::vector<uint32> distances, times;
+    for (IRDIterRLEx it = d.beginRLEx(0, 1, 0), end = d.endRLEx(kWhole); it != end; ++it) {
+        distances.push_back(it.getDistanceToDest());
+        times.push_back(it.getTimeToDest());
+    }
+    EXPECT_EQ(distances, (std::vector<uint32>{1012, 912, 707, 407}));
+    EXPECT_EQ(times, (std::vector<uint32>{109, 97, 76, 45}));
+
+    Link(1, 1, 0).m_timeDistance.Assign(1, 1);
+    EXPECT_EQ(d.beginRLEx(0, 1, 0).getDistanceToDest(), 1012u);
+}
+
+TEST_F(LinkWalk, ALongRouteAnswersAtEitherEnd)
+{
+    std::string text = "S\nE 22\n";
+    constexpr int kLinks = 100000;
+    for (int e = 0; e < kLinks / 100; ++e) {
+        text += "E 10\n";
+        for (int l = 0; l < 100; ++l)
+            text += "L 7 t=1,0,0 d=3,0,0\n";
+    }
+    CRouteDescription& d = Load(text);
+    ASSERT_TRUE(d.PostProcess());
+    const IRDIterRLEx begin = d.beginRLEx(0, 1, 0);
+    EXPECT_EQ(begin.getDistanceToDest(), 3u * kLinks);
+    EXPECT_EQ(begin.getTimeToDest(), 1u * kLinks);
+    IRDRevIterRLEx last = d.rbeginRLEx(kWhole);
+    --last;
+    EXPECT_EQ(last.getDistanceToDest(), 3u);
+    EXPECT_EQ(d.endRLEx(kWhole) - begin, size_t(kLinks));
+}
+
+TEST_F(LinkWalk, StepsAndReadsAllocateNothing)
+{
+    const CRouteDescription& d = Load(kTwoSegments);
+    IRDIterRLEx it = d.beginRLEx(0, 1, 0);
+    const IRDIterRLEx end = d.endRLEx(kWhole);
+    uint64 sum = 0;
+    qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+    for (; it != end; ++it)
+        sum += it->GetUUID() + it.getDistanceToDest() + it.getTimeToDest() + (it.hasWaypoint() ? 1 : 0);
+    for (int i = 0; i < 6; ++i)
+        --it;
+    EXPECT_EQ(counting.Requests(), 0u);
+    EXPECT_EQ(sum, 21u + 2u);
+    EXPECT_EQ(Name(*it), "a");
+}
+
+// Readers walk every description they are handed: one without segments, or whose segments hold
+// only departures, has nothing to walk.
+TEST_F(LinkWalk, ADescriptionWithoutLinksHasBeginAtItsEnd)
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"no segment", ""},
+        {"departure only", "S\nE 22\n"},
+        {"segment without elements", "S\n"},
+    };
+    for (const auto& c : cases) {
+        m_text = qortest::DescriptionFromText(c.text);
+        const CRouteDescription& d = *m_text.description;
+        EXPECT_TRUE(d.beginRLEx(0, 1, 0) == d.endRLEx(kWhole)) << c.name;
+        EXPECT_TRUE(d.rbeginRLEx(kWhole) == d.rendRLEx(0)) << c.name;
+        EXPECT_EQ(d.endRLEx(kWhole) - d.beginRLEx(0, 1, 0), 0u) << c.name;
+    }
+}
+
+} // namespace RouteIteratorRLEx_test
+} // namespace
