@@ -1,9 +1,12 @@
-// The offline search run: 10^4 free-text requests, each one engine and one Execute over no
-// installed map (classification, token set-up, both keyword passes, the result step), against
+// The offline search run: 10^4 free-text requests, each one engine and one Execute over one
+// installed map with an empty location index (classification, map selection, token set-up, both
+// keyword passes, the result step), against
 // SQLite FTS5 preparing and stepping one MATCH query per request on an empty table ("fts5").
 // Microseconds per 10^4 requests, and the ratio. The log takes no line (a silent hook), so that
 // the console's cost is no part of either side.
 #include "support/BenchMain.h"
+#include "support/SilentLog.h"
+#include "support/LocationIndexTestSupport.h"
 
 #include <DBTools/DBTools.h>
 #include <Platform/IO/Log.h>
@@ -13,22 +16,18 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr int kRequests = 10000;
 
-class SilentLog : public pz::LogInterface {
-public:
-    void Log(int, char*, unsigned) override {}
-    int GetLogLevel() const override { return pz::Log::kSilent; }
-    bool UseSystemLog() const override { return false; }
-};
+qortest::LocationIndexMap* g_pMap = nullptr;
 
 void Ours(benchmark::State& state)
 {
-    std::unique_ptr<CDBTools> tools(new CDBTools);
+    CDBTools* tools = &g_pMap->Tools();
     std::unique_ptr<TLocationSearchInfo> info(new TLocationSearchInfo);
     std::unique_ptr<CSearchResults> results(new CSearchResults);
     info->m_input.m_Text.SetString(u"Graz Mitte");
@@ -37,7 +36,7 @@ void Ours(benchmark::State& state)
     int64_t handled = 0;
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
-            CSSearchEngine engine(tools.get(), info.get(), results.get(), nullptr);
+            CSSearchEngine engine(tools, info.get(), results.get(), nullptr);
             handled += engine.Execute() && engine.m_error == 0;
         }
     }
@@ -77,13 +76,20 @@ void Fts5(benchmark::State& state)
 
 void RegisterAll()
 {
-    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentLog);
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qorbench::SilentLog);
+    g_pMap = new qortest::LocationIndexMap;
+    if (!g_pMap->Create(qortest::ELocMapKind::eKeyLengths, {}, 16) || !g_pMap->Put({})) {
+        std::fprintf(stderr, "the map could not be written\n");
+        return;
+    }
     benchmark::RegisterBenchmark("search_run/fts5/empty", Fts5)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("search_run/search/empty", Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
 void TearDown()
 {
+    delete g_pMap;
+    g_pMap = nullptr;
     pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
 }
 

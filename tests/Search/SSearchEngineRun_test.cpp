@@ -374,6 +374,7 @@ TEST_F(SearchRun, PhaseFailuresWithoutReason)
 TEST_F(SearchRun, KeywordPassOverNoMapLogsZeroTimings)
 {
     qortest::ScopedCaptureLog log;
+    SelectMaps(0);
     FreeText(u"Graz");
     ASSERT_TRUE(m_Engine->Execute());
     for (const char* line : {"Filling fixed ranges: 0.00 ms;", "Filling place ranges: 0.00 ms;",

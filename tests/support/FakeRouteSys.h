@@ -23,7 +23,7 @@
 
 namespace qortest {
 
-class FakeRouteSys : public CRouteSys, public CRoutingEngine {
+class FakeRouteSys : public CRouteSys {
 public:
     struct TLink {
         TLink(uint64 id, uint32 metres, pz::Vec2<int> from, pz::Vec2<int> to) : m_id(id), m_metres(metres), m_from(from), m_to(to) {}
@@ -38,7 +38,7 @@ public:
 
     // A route is made on its own (not with make_shared) so that its memory is scribbled over when
     // it goes: a caller that still reaches a dead route crashes instead of reading a stale one.
-    FakeRouteSys() : CRoutingEngine(nullptr) { m_state = CRoutingEngine::Ready; }
+    FakeRouteSys() { m_state = CRoutingEngine::Ready; }
 
     static pz::shared_ptr<FakeRouteSys> New()
     {

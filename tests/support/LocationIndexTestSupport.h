@@ -18,6 +18,7 @@
 #include "support/DBReaderTestSupport.h"
 #include "support/FakeLanguageUtils.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,6 +167,40 @@ public:
         const std::u16string zones = RealStorage() ? m_Root.ZoneFolder() : std::u16string(u"Zones");
         if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) ||
             !m_pReader->Open(zones.c_str()) || m_pReader->LocHeaders() != 1)
+            return false;
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
+        return bool(m_pTools);
+    }
+    // In place of Put: one region per entry, named in list order, each with its envelope and
+    // its section 4 bytes (tools/MapWriter's EncodeLocIndex), and the reader opened over them.
+    struct TRegion {
+        int x1 = 10, y1 = 20, x2 = 30, y2 = 40;
+        std::vector<uint8_t> location;
+    };
+    bool PutRegions(const std::vector<TRegion>& regions)
+    {
+        m_pTools.reset();
+        for (size_t i = 0; i < regions.size(); ++i) {
+            mapwriter::TRegionMapDesc d;
+            d.header.contentId = uint32_t(i + 1);
+            d.header.versionHigh = m_Values.versionHigh;
+            d.header.versionLow = m_Values.versionLow;
+            d.sections = {{2, mapwriter::EncodeRegionCountries(m_Onboard)}, {4, regions[i].location}};
+            if (RealStorage())
+                d.sections.insert(d.sections.begin(), {1, mapwriter::EncodeZoneDirectory({})});
+            d.x1 = regions[i].x1;
+            d.y1 = regions[i].y1;
+            d.x2 = regions[i].x2;
+            d.y2 = regions[i].y2;
+            char name[16];
+            std::snprintf(name, sizeof(name), "r%03u.cmap", unsigned(i));
+            if (!AppMapsRoot::WriteFile(m_Root.MapPath(name), mapwriter::EncodeRegionMap(d)))
+                return false;
+        }
+        const std::u16string zones = RealStorage() ? m_Root.ZoneFolder() : std::u16string(u"Zones");
+        // Without regions the open fails and leaves the reader without heads.
+        const bool opened = m_pReader->Open(zones.c_str());
+        if ((!opened && !regions.empty()) || m_pReader->LocHeaders() != regions.size())
             return false;
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
         return bool(m_pTools);

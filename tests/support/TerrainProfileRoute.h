@@ -29,9 +29,34 @@ public:
     }
 };
 
-class TerrainProfileRoute : public CRouteSys {
+// What a test sets on its route; a live route is not assignable, its values are.
+struct TerrainProfileValues {
+    uint32 length = 10000;
+    uint32 restrictedLength = 2500;
+    bool hasProfile = true;
+    std::vector<std::pair<double, float>> knots;
+    float minElevation = 0.0f, maxElevation = 0.0f, totalUp = 0.0f, totalDown = 0.0f;
+    float intervalUp = 0.0f, intervalDown = 0.0f;
+    int samplesError = 0;
+    bool elevationAvailable = true;
+    bool intervalAvailable = true;
+    std::set<int> unplaceable;
+    // A list that is absent gives -14 and null, as a profile that cannot make it.
+    struct {
+        bool climbs = true, surfaces = true, roadTypes = true, steeps = true;
+    } lists;
+    std::vector<qor::ClimbSection> climbs;
+    std::vector<qor::SurfaceSection> surfaces;
+    std::vector<qor::RoadTypeSection> roadTypes;
+    std::vector<qor::SteepSection> steeps;
+    mutable int steepCategoriesAsked = -1;
+};
+
+class TerrainProfileRoute : public CRouteSys, public TerrainProfileValues {
 public:
     static pz::shared_ptr<TerrainProfileRoute> Make() { return pz::make_shared<TerrainProfileRoute>(); }
+    // Back to the values of a new route.
+    void Reset() { static_cast<TerrainProfileValues&>(*this) = TerrainProfileValues(); }
 
     // --- the route ---
     TTimeDistance GetTimeDistance(bool remaining) const override
@@ -108,25 +133,6 @@ public:
         return knots.back().second;
     }
 
-    uint32 length = 10000;
-    uint32 restrictedLength = 2500;
-    bool hasProfile = true;
-    std::vector<std::pair<double, float>> knots;
-    float minElevation = 0.0f, maxElevation = 0.0f, totalUp = 0.0f, totalDown = 0.0f;
-    float intervalUp = 0.0f, intervalDown = 0.0f;
-    int samplesError = 0;
-    bool elevationAvailable = true;
-    bool intervalAvailable = true;
-    std::set<int> unplaceable;
-    // A list that is absent gives -14 and null, as a profile that cannot make it.
-    struct {
-        bool climbs = true, surfaces = true, roadTypes = true, steeps = true;
-    } lists;
-    std::vector<qor::ClimbSection> climbs;
-    std::vector<qor::SurfaceSection> surfaces;
-    std::vector<qor::RoadTypeSection> roadTypes;
-    std::vector<qor::SteepSection> steeps;
-    mutable int steepCategoriesAsked = -1;
 
 private:
     int Between(int from, int to, float& out, float value) const

@@ -21,20 +21,6 @@ bool CSearchComponentHooks::Answer(CSSearchEngine& engine, const char* op, int m
     return result;
 }
 
-bool CSSearchMaps::CollectFiles(const pz::Vec2<int>& position)
-{
-    (void)position;
-    uint64 count = 0;
-    const bool result = CSearchComponentHooks::Answer(*m_engine, "CollectFiles", -1, -1, false, count, true);
-    m_count = uint32(count);
-    return result;
-}
-
-bool CSSearchMaps::Load(uint32 index)
-{
-    return index < m_count && CSearchComponentHooks::Answer(*m_engine, "Load", int(index), true);
-}
-
 void CSKeywordTokens::CleanCollectedTokenInfo()
 {
     CSearchComponentHooks::Answer(*m_pEngine, "CleanCollectedTokenInfo", -1, true);

@@ -297,7 +297,7 @@ TEST_F(TerrainProfilePixels, EachSelectionDrawsTheLayout)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        *m_route = TerrainProfileRoute();
+        m_route->Reset();
         c.profile(*m_route);
         FakeAdjustableBitmap bitmap(c.width, c.height, c.encoding, 4);
         if (c.viewportWidth)

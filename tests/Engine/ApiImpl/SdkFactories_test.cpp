@@ -122,6 +122,9 @@ template <class I> void Free(I* made)
     } else if constexpr (std::is_base_of<qor::IShared, I>::value) {
         EXPECT_EQ(made->GetRefCount(), 1);
         made->Release();
+    } else if constexpr (std::is_same<I, qor::IRoutePreferences>::value) {
+        // Not reference counted (yet): its maker's to delete.
+        delete made;
     } else {
         made->Release();
     }

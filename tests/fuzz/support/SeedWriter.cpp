@@ -4342,6 +4342,38 @@ void ProtoStringsSeeds()
     Seed("ProtoStrings", "cycle", resourcewriter::WriteTranslations(cycle));
 }
 
+// Location sections of the search's map access: the kind byte (0 version 1, 1 version 2, 2
+// version 3 with wide hash entries), then the section as the location-index builder writes it.
+void LocIndexSeeds()
+{
+    auto write = [](const char* name, const mapwriter::TLocIndexDesc& index) {
+        const std::vector<uint8_t> bytes = mapwriter::EncodeLocIndex(index);
+        std::string out(1, char(index.version - 1));
+        out.append(bytes.begin(), bytes.end());
+        Seed("LocIndex", name, out);
+    };
+    mapwriter::TLocIndexDesc index;
+    index.version = 1;
+    index.sections = {{1, 2, 3}};
+    index.records = {9, 9};
+    for (uint32_t i = 0; i < 9; ++i)
+        index.kindBounds[i] = 2 * i + 1;
+    write("v1", index);
+    index.version = 2;
+    index.sections = {{1, 2, 3}, {4, 5}, {6}};
+    index.hash = {0, 3, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39};
+    index.placeCount = 4;
+    write("v2", index);
+    index.version = 3;
+    index.offsets64 = index.wideHash = true;
+    index.mainCompressed = 1;
+    index.kindBounds[2] = 1; // out of order
+    write("v3", index);
+    index.kindBounds[8] = 0;
+    index.kindBounds[7] = 500; // past the table
+    write("v3-bounds", index);
+}
+
 // The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
 // a second or a width-taking conversion.
 void SearchQuerySeeds()
@@ -4727,6 +4759,7 @@ int main(int argc, char** argv)
     ProtoStringsSeeds();
     LegacyTextsSeeds();
     SearchQuerySeeds();
+    LocIndexSeeds();
     TokensSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();

@@ -601,6 +601,20 @@ public:
     // Moves the local metric plane of the searches to a reference latitude (map units); the
     // cosine is held at 0.34 above about 70 degrees.
     void SetWGS84Latitude(int latitude) { m_WGS84Utils.Init(latitude, 0.0); }
+    // Takes another plane's longitude factor and its scaled unit as they are.
+    void SetWGS84Utils(const CWGS84Utils& utils) { m_WGS84Utils = utils; }
+
+    // The location-index reads of a search go through a second pointer to the reader, taken from
+    // the first the first time it is asked for; null without a reader.
+    const pz::shared_ptr<DBReader::CDBReader>& LocIndexReader()
+    {
+        if (!m_pLocIndexReader)
+            m_pLocIndexReader = m_pReader;
+        return m_pLocIndexReader;
+    }
+    // The location-index head of the map a search works on.
+    void SetCurrentMapNumber(uint32 number) { m_CurrentMapNumber = number; }
+    uint32 GetCurrentMapNumber() const { return m_CurrentMapNumber; }
 
 private:
     void Bind(pz::shared_ptr<DBReader::CDBReader> reader, DBReader::TDBAccessSlot slot);
@@ -613,6 +627,7 @@ private:
     pz::shared_ptr<DBReader::CMapReaderCustomization> m_pCustomizationObj;
     DBReader::TTransportType m_TransportType = 0;
     pz::shared_ptr<DBReader::CDBReader> m_pLocIndexReader;
+    uint32 m_CurrentMapNumber = 0;
 };
 
 // Appends (tile, squared distance of its centre to position) for every tile to ordered and sorts

@@ -19,7 +19,7 @@
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Navigation/GPSLogGenerator.h>
-#include <Engine/Navigation/RouteSys.h>
+#include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/SDK/CrashHandler.h>
 #include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/SDK/OnlineDataStorage.h>
@@ -190,7 +190,7 @@ void SDK::ReleaseCore()
     sdk_internal::CDataProviderCustomization::Release();
     mapcustomization::CMapSchemeResource::RemoveCreateCallback();
     CCountryDataResource::RemoveCreateCallback();
-    CRouteSys::ReleaseStaticData();
+    IRouteObject::ReleaseStaticData();
     // The routing parameters' lists live on the platform heap: the next start reads them again.
     TrafficAndRoutingParams::ReleaseResource();
     // Also releases the host hooks, which tell the host's timer to forget the listener.

@@ -1,16 +1,30 @@
 #include <Engine/Navigation/RouteDataProviderSys.h>
 
-void CRouteDataProvider::Init()
+bool CRouteDataProvider::Init()
 {
     if (m_turnArrows) {
         m_turnArrows->ResetArrows();
-        return;
+        return true;
     }
     const pz::shared_ptr<CRouteSys> route = m_route.lock();
     if (!route)
-        return;
+        return false;
     m_turnArrows = pz::make_shared<CTurnArrowsDataProvider>(route);
+    if (!m_turnArrows)
+        return false;
     m_turnArrows->Init(8, 7);
+    return true;
+}
+
+CRouteDataProvider* IRouteDataProvider::Produce(const CRouteSys* route)
+{
+    if (!route)
+        return nullptr;
+    const CRouteDataProvider::TProducer& produce = CRouteDataProvider::ProducerSeam();
+    if (produce)
+        return produce(route);
+    // The provider holds the route weakly; the route is always held by a shared pointer.
+    return new CRouteDataProvider(const_cast<CRouteSys*>(route)->shared_from_this());
 }
 
 void CRouteDataProvider::ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position,

@@ -8,7 +8,8 @@ CRCLink::CRCLink(const CRCLink& other)
       m_nLengthM(other.m_nLengthM), m_bInverse(other.m_bInverse), m_nRestrictedAccess(other.m_nRestrictedAccess),
       m_nAccessFlags(other.m_nAccessFlags), m_bInsideJunction(other.m_bInsideJunction),
       m_nWaypointIndex(other.m_nWaypointIndex), m_nRoutingAttr(other.m_nRoutingAttr), m_pAbstractGeometries(nullptr),
-      m_nDecisionMark(other.m_nDecisionMark), m_nDistanceFromAGM(other.m_nDistanceFromAGM),
+      m_nDecisionMark(other.m_nDecisionMark),
+      m_nIntermediateTurns(other.m_nIntermediateTurns), m_nDistanceFromAGM(other.m_nDistanceFromAGM),
       m_nTravelTimeS(other.m_nTravelTimeS), m_nTrafficDelayMS(other.m_nTrafficDelayMS)
 {
 }

@@ -1,14 +1,16 @@
 #pragma once
-// The components an offline search run creates: the map selection, the keyword tokens
-// (SKeywordTokens.h), the key-range searcher and the index searchers. Until their own code lands,
-// the operations not built yet give a neutral answer (no map selected, nothing found, nothing
-// more) that a hook can replace, so that the run around them can be driven.
+// The components an offline search run creates: the map selection (SSearchMaps.h), the keyword
+// tokens (SKeywordTokens.h), the key-range searcher and the index searchers. Until their own code
+// lands, the operations not built yet give a neutral answer (nothing found, nothing more) that a
+// hook can replace, so that the run around them can be driven; the map selection hands its
+// answers to the same hook, which may change the number of maps a run goes through.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 #include <Search/SKeywordTokens.h>
+#include <Search/SSearchMaps.h>
 
 #include <functional>
 
@@ -36,19 +38,6 @@ public:
         uint64 value = 0;
         return Answer(engine, op, map, -1, false, value, neutral);
     }
-};
-
-class CSSearchMaps : public pzAlloc {
-public:
-    explicit CSSearchMaps(CSSearchEngine* engine) : m_engine(engine) {}
-    virtual ~CSSearchMaps() = default;
-    bool CollectFiles(const pz::Vec2<int>& position);
-    uint32 GetCount() const { return m_count; }
-    bool Load(uint32 index);
-
-private:
-    CSSearchEngine* m_engine;
-    uint32 m_count = 0;
 };
 
 class CSKeyRangeSearcher : public pzAlloc {

@@ -8,6 +8,7 @@
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
+#include <Search/SSearchMaps.h>
 
 #include <functional>
 
@@ -15,19 +16,6 @@ class CSSearchEngine;
 class CSearchResults;
 class CSEstimationHashTable;
 struct TLocationData;
-
-// One hit of the location index, made into a queue entry.
-struct Candidate {
-    uint32 m_mapSlot = 0;
-    uint32 m_offset = 0;  // location record offset
-    uint8 m_placeKind = 0; // 1 to 10
-    uint64 m_fullMask = 0;
-    uint64 m_otherMask = 0;
-    uint32 m_rank = 0;
-    bool m_bFuzzy = false;
-    uint32 m_distance = 0;
-    uint32 m_penalty = 0;
-};
 
 class CSSearchHashTable : public pzAlloc {
 public:

@@ -33,3 +33,37 @@ std::vector<uint8_t> EncodeLocHeadV2(const TLocHeadDesc& desc, bool offsets64);
 std::vector<uint8_t> EncodeLocHeadV3(const TLocHeadDesc& desc, bool offsets64);
 
 } // namespace mapwriter
+
+namespace mapwriter {
+
+// The hash table of a location index: one location record offset per hash index, 8 bytes each
+// when wide, else 4 (offsets cut to 32 bits).
+std::vector<uint8_t> EncodeLocHashTable(const std::vector<uint64_t>& offsets, bool wide);
+
+// A location index by what its parts mean, laid out as the head of a version places them: the
+// main-index sections are block 7's parts, the hash table block 5, the place count block 5's
+// value, the nine kind boundaries (ends of kinds 1, 2, 3, 4, 7, 5, 6, 8, start of kind 10) the
+// tail values (version 1 keeps the first eight), the compression flags the tail bytes (version 3
+// only), the location records block 8 and the location strings the data after it. The other
+// blocks come from `blocks` as given (their part lists sized to the sections by the caller);
+// block 1 gives the part count only when there are no sections.
+struct TLocIndexDesc {
+    uint32_t version = 3; // 1 to 3
+    bool offsets64 = false;
+    std::vector<std::vector<uint8_t>> sections;
+    std::vector<uint64_t> hash;
+    bool wideHash = false;
+    uint32_t placeCount = 0;
+    uint32_t kindBounds[9] = {};
+    uint8_t mainCompressed = 0, fuzzyCompressed = 0;
+    std::vector<uint8_t> records, strings;
+    TLocHeadDesc blocks; // blocks 1 to 4 and 6 and the part values, sizes only
+};
+// The head of the description's version.
+std::vector<uint8_t> EncodeLocIndexHead(const TLocIndexDesc& desc);
+// The head and the data it addresses, as section 4 of a region file holds them; the bytes of
+// blocks 1 to 4 and 6 are zeros of their stated sizes. Empty for what the version cannot hold
+// (version 1: more than one section or a hash table; an unknown version).
+std::vector<uint8_t> EncodeLocIndex(const TLocIndexDesc& desc);
+
+} // namespace mapwriter

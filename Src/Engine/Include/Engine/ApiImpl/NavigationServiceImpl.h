@@ -1,6 +1,8 @@
 #pragma once
 // Stand-in for the routing-and-navigation service until navigation lands here: there are no
 // routes to search again or waypoints to draw. Its owner replaces the bodies in this file.
+#include <API/Listener.h>
+#include <API/NavigationListener.h>
 #include <API/NavigationService.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
@@ -29,6 +31,8 @@ public:
     virtual bool GetNavigationRouteTransportMode(int& mode) const { return (void)mode, false; }
     // The transport mode of the SDK's default route preferences: a car.
     virtual int GetDefaultRouteTransportMode() const { return 0; }
+    // The application's navigation listener; empty until navigation lands here.
+    virtual qor::Listener<qor::INavigationListener> GetListener() const { return qor::Listener<qor::INavigationListener>(); }
     // Refreshes the drawing of the waypoints of every route in the routes list.
     static void UpdateWaypointsDrawing()
     {

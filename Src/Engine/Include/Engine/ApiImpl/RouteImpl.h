@@ -1,11 +1,12 @@
 #pragma once
 // Stand-in for the engine object behind a public route until routes land here: it holds the live
 // route object, which may be gone or not made yet, and has no area yet. The map view centres on
-// routes and draws their terrain profiles through the queries below. Its owner grows the route's
-// queries here.
+// routes and draws their terrain profiles through the queries below, which ask the route object
+// through its interface of this library. Its owner grows the route's queries here.
 #include <API/Coordinates.h>
 #include <API/GeographicArea.h>
 #include <API/Route.h>
+#include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/Navigation/RouteSys.h>
 
 #include <Platform/Math/Envelope.h>
@@ -29,12 +30,12 @@ public:
     // navigated; all zeros (ratio -1.0) without a route object.
     qor::TimeDistance GetTimeDistance(bool activePart) const override
     {
-        return m_route ? m_route->GetTimeDistance(activePart) : qor::TimeDistance();
+        return m_route ? Object()->GetTimeDistance(activePart) : qor::TimeDistance();
     }
     // -11 when there is no route object or it has no profile.
     int GetTerrainProfile(const qor::IRouteTerrainProfile*& out) const override
     {
-        const qor::IRouteTerrainProfile* profile = m_route ? m_route->GetTerrainProfile() : nullptr;
+        const qor::IRouteTerrainProfile* profile = m_route ? Object()->GetTerrainProfile() : nullptr;
         if (!profile)
             return -11;
         out = profile;
@@ -47,7 +48,7 @@ public:
         if (!m_route)
             return -18;
         pz::Vec2<int> position;
-        const int result = m_route->GetPositionOnRoute(distance, position, -1, true, nullptr);
+        const int result = Object()->GetPositionOnRoute(distance, position, -1, true, nullptr);
         if (result != 0)
             return result;
         out.Assign(position.y / 3200000.0, position.x / 3200000.0, 0.0, 0);
@@ -73,6 +74,9 @@ public:
     }
 
 private:
+    // The route object as this library may call it.
+    const IRouteObject* Object() const { return m_route.get(); }
+
     pz::shared_ptr<CRouteSys> m_route;
 };
 

@@ -11,6 +11,7 @@
 #include <DataProvider/Tile.h>
 #include <Platform/STL/shared_ptr.h>
 
+class CRouteDataProvider;
 class CRouteSys;
 namespace dp {
 class CDataProvider;
@@ -39,6 +40,9 @@ public:
 
     // The route of a route label's tile object; null for another object or a route gone.
     static CRouteSys* GetRouteFromSymbol(const dp::ITileObject* object);
+    // A new data provider for route, owned by the caller; null when none can be made. Only the
+    // route objects' library calls it.
+    static CRouteDataProvider* Produce(const CRouteSys* route);
 };
 
 // What a route label's tile object answers besides its symbol: the route it stands for.

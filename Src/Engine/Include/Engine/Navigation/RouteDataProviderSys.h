@@ -11,6 +11,8 @@
 #include <DataProvider/BubbleSymbolDataProvider.h>
 #include <Engine/Navigation/IRouteDataProvider.h>
 #include <Engine/Navigation/RouteSys.h>
+
+#include <functional>
 #include <Engine/Navigation/TurnArrowsDataProvider.h>
 #include <Sphere/Layers/LayerCustomization.h>
 
@@ -151,8 +153,25 @@ public:
     ~CRouteDataProvider() override = default;
 
     // New route data: makes the turn arrows provider (data source 8, parameter 7) on first use,
-    // else flushes it and forgets its arrows.
-    void Init();
+    // else flushes it and forgets its arrows. False when the route is gone.
+    virtual bool Init();
+    // The route's waypoints, or its geometry, changed: redrawn where shown. Nothing to redraw
+    // until the route's map data lands here.
+    virtual void UpdateWaypoints() {}
+    virtual void UpdateGeometry() {}
+    virtual void RegisterToNavigationEvents() {}
+    virtual void UnregisterFromNavigationEvents() {}
+    // The route's drawing leaves every map view.
+    virtual void RemoveFromAllMapViews() {}
+
+    // The provider the route object owns, or null. Until the route presentation lands, a
+    // producer set on the seam makes it.
+    using TProducer = std::function<CRouteDataProvider*(const CRouteSys*)>;
+    static TProducer& ProducerSeam()
+    {
+        static TProducer producer;
+        return producer;
+    }
     // The arrow of instruction index in view, with its position and heading (see ShowArrow);
     // nothing before Init.
     void ShowTurnArrow(unsigned index, qorImpl::CMapView* view, pz::Vec2<int>& position, double& heading) override;

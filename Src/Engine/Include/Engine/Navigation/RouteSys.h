@@ -1,126 +1,355 @@
 #pragma once
-// Stand-in for the route objects until they land here: they keep no static data yet, a route's
-// alarm helper knows no route, and a route has no calculation, description, terrain profile,
-// position along it or distance and time to its destination. Its owner replaces the bodies in this file.
+// The live route object: one per route request (and per alternative of it). It holds the
+// request, drives it through its calculation, keeps the computed route and answers the queries
+// on it. Always held by pz::shared_ptr; the process-wide list of live routes holds it weakly.
+//
+// The queries after the terrain profile's (time and distance, positions, distances to the route
+// and its destination, the online reply) answer as for a route without a result until their
+// owners land them; test routes override them.
+#include <API/Listener.h>
+#include <API/List.h>
+#include <API/NavigationListener.h>
+#include <API/Parameter.h>
+#include <API/Path.h>
+#include <API/ProgressListener.h>
+#include <API/Route.h>
 #include <API/RouteTerrainProfile.h>
 #include <API/TimeDistance.h>
+#include <API/TrafficEvent.h>
+#include <DBReader/UpdateListener.h>
+#include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
-#include <Platform/STL/shared_ptr.h>
+#include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Engine/Navigation/AlgErrors.h>
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/Navigation/RouteAlarms.h>
+#include <Engine/Navigation/TrafficHelper.h>
+#include <Engine/Navigation/UserRoadblocks.h>
+#include <EventSource/RouteBuilder.h>
+#include <Platform/DateTime/Time.h>
+#include <Platform/DateTime/Timer.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Threads/ThreadSync.h>
+#include <Platform/Threads/ThreadsPool.h>
+#include <Platform/Threads/WaitCondition.h>
 #include <Platform/Types.h>
+#include <Routing/RouteDescription.h>
+#include <Routing/RoutingEngine.h>
 
-#include <atomic>
+#include <functional>
+#include <thread>
 
-class CRoutingEngine;
+class CDBTools;
+class CRouteDataProvider;
 class CRouteDescription;
-
-// A route calculation's error: 0 success, 5 cancelled, 8 failed, 16 network error, 18 busy.
-using TAlgErrors = int32;
-
-// A route's helper for alarms along it.
-class CRouteAlarms {
-public:
-    virtual ~CRouteAlarms() = default;
-    // The distance in metres along the route to point when it lies within radius of the route,
-    // 0xFFFFFFFF otherwise.
-    virtual uint32 IsAlarmPointNearRoute(pz::Vec2<int> point, uint32 radius, uint32* out, uint32, uint32)
-    {
-        (void)point, (void)radius, (void)out;
-        return 0xFFFFFFFF;
-    }
-};
-
+class CRoutingParams;
+class IEVHelper;
 class IRouteDataProvider;
 
-// A route keeps a weak reference to itself, through which holders of a plain pointer (a route
-// label) reach a shared one: empty once the route is going. It is its own terrain profile.
-class CRouteSys : public pz::enable_shared_from_this<CRouteSys>, public qor::IRouteTerrainProfile {
-public:
-    virtual ~CRouteSys() = default;
-    // Frees the static data of the route objects.
-    static void ReleaseStaticData() {}
-    // The route's alarm helper; null when it cannot be initialised.
-    virtual CRouteAlarms* GetAlarms() const { return nullptr; }
-    // The route's map presentation; null until it is shown.
-    virtual IRouteDataProvider* GetDataProvider() const { return nullptr; }
 
+namespace qor {
+class IDataBuffer;
+}
+
+class CRouteSys : public CRoutingEngine,
+                  public CRoutingEngine::IListener,
+                  public DBReader::IUpdateListener,
+                  public qor::IRouteTerrainProfile,
+                  public pz::Timer::PTimerObserver,
+                  public pz::enable_shared_from_this<CRouteSys>,
+                  public IRouteObject {
+public:
+    // Traffic delay of one link (seconds), as the traffic check gathers it.
+    struct TLinkDelay {
+        uint64 m_linkId = ~uint64(0);
+        uint32 m_delay = 0;
+    };
+
+    // The traffic and roadblock session of one calculation: the sources the link evaluators ask.
+    // Until the traffic sessions land here it knows of no traffic and no roadblock.
+    struct TRoutingTrafficSession : public ITrafficHelper, public IUserRoadblocks, public pzAlloc {
+        unsigned GetAffectedSpeed(unsigned, unsigned, bool, unsigned, unsigned*, const pz::Vec2<int>&) override
+        {
+            return kNoTraffic;
+        }
+        unsigned GetEnterTrafficPenalty(unsigned, unsigned, unsigned) override { return 0; }
+        bool IsUserRoadblock(unsigned, unsigned, bool, unsigned) override { return false; }
+        unsigned GetRoadblockPenalty(bool, bool) override { return 0; }
+
+        // The last traffic areas asked for and avoided, for the drawn map and for the roadblocks.
+        static pz::Envelope<int> m_rcLastRequestTrafficRectHD;
+        static pz::Envelope<int> m_rcLastRequestTrafficRectRB;
+        static pz::Envelope<int> m_rcLastAvoidTrafficRectHD;
+        static pz::Envelope<int> m_rcLastAvoidTrafficRectRB;
+    };
+    struct TMonitorTrafficSession {};
+    struct TRoutingEVSession {
+        IEVHelper* m_helper = nullptr;
+    };
+
+    // The one process-wide list of live routes, in creation order: weak entries only, so that it
+    // never keeps a route alive. Every route holds the list; it goes with the last route.
+    struct TRoutesListSingleton : public pzAlloc {
+        // The live list, or a new empty one when there is none and create is set; empty when none
+        // exists (or none can be made).
+        static pz::shared_ptr<TRoutesListSingleton> Get(bool create);
+        // Clears the static before the entries go.
+        ~TRoutesListSingleton();
+
+        pz::vector<pz::weak_ptr<CRouteSys>> m_routes;
+
+        static pz::weak_ptr<TRoutesListSingleton> m_Ptr;
+        // The next ids handed out; 0 in a route means none given yet.
+        static int32 m_nCurrentSolutionId;
+        static int32 m_nCurrentOrderId;
+    };
+
+    // The routing worker. Stand-in until the state machine lands here: one process-wide object
+    // with the 50 ms timer every initialised route observes (ticked by whoever drives it) and the
+    // id of its thread, published under its lock; it runs no job yet.
+    class CExecutionController : public pzAlloc {
+    public:
+        // The worker, made on first call; empty when it cannot be made.
+        static pz::shared_ptr<CExecutionController> Get();
+        // Drops the worker when no route holds it.
+        static void Release();
+
+        pz::Timer& GetTimer() { return m_timer; }
+        // The worker thread's id; a default id while it has none.
+        std::thread::id GetWorkerThreadId() const
+        {
+            pz::ThreadSyncLock hold(m_sync);
+            return m_threadId;
+        }
+        void PublishWorkerThreadId(std::thread::id id)
+        {
+            pz::ThreadSyncLock hold(m_sync);
+            m_threadId = id;
+        }
+
+        static pz::shared_ptr<CExecutionController> m_Ptr;
+
+    private:
+        // Ticks only when its driver calls TimerEvent.
+        class CTickTimer : public pz::Timer {
+        public:
+            bool Start(uint32 period, bool, bool singleShot) override
+            {
+                SetPeriod(period);
+                SetSingleShot(singleShot);
+                m_running = true;
+                return true;
+            }
+            bool Restart(uint32 period, bool flag, bool singleShot) override { return Start(period, flag, singleShot); }
+            void Stop() override { m_running = false; }
+            bool IsRunning() const override { return m_running; }
+
+        private:
+            bool m_running = false;
+        };
+
+        CTickTimer m_timer;
+        mutable pz::ThreadSync m_sync;
+        std::thread::id m_threadId;
+    };
+
+    // A new route. previous: the route this request recalculates or tries to better (may be
+    // empty). Empty when the live-routes list cannot be had.
+    static pz::shared_ptr<CRouteSys> Create(qor::Listener<qor::IProgressListener> listener,
+                                            const qor::IRoutePreferences& preferences,
+                                            pz::shared_ptr<CRouteSys> previous, bool notifyStart);
+    // Visits the live routes in creation order, skipping those already gone; the visit returns
+    // false to stop. The list is not made when there is none.
+    static void IterateRouteList(const std::function<bool(const pz::shared_ptr<CRouteSys>&)>& visit);
+    // Aborts the first running route (states 1 to 4) that tries to better a previous route.
+    static void CancelBetterRouteSearch();
+    // At SDK shut-down: drops the routing worker when no route holds it.
+    static void ReleaseStaticData();
+
+    // The last traffic download along all routes.
+    static pz::Time m_LastTrafficAlongRoutesStamp;
+
+    // Virtual slots, in order.
+    ~CRouteSys() override;
+    void Calculate() override;
+    void Abort() override;
+    bool GetTurnInstruction(pz::StringW& out, unsigned int index) const override;
+    void Execute() override;
+    pz::shared_ptr<CDBTools> GetRoutingDBreader() const override;
+    void WGSToolsUpdated(const CWGS84Utils& utils) override;
+    void WaypointsUpdated() override;
+    void RouteUpdated() override;
+    void MapUpdated(TUpdType type) override;
+    // The terrain profile of the route. Until the elevation analyses land here, the elevation at a
+    // distance is the engine's and the rest answers as a route without a profile.
+    float GetMinElevation() const override;
+    float GetMaxElevation() const override;
+    int GetMinElevationDistance() const override;
+    int GetMaxElevationDistance() const override;
+    float GetTotalUp() const override;
+    float GetTotalDown() const override;
+    int GetTotalUp(int from, int to, float& up) const override;
+    int GetTotalDown(int from, int to, float& down) const override;
+    int GetElevationSamples(int count, qor::IList<float>& samples, float& step) const override;
+    int GetElevationSamples(int count, int from, int to, qor::IList<float>& samples, float& step) const override;
+    int GetElevation(int distance, float& elevation) const override;
+    int GetClimbSections(qor::IList<qor::ClimbSection>*& sections) const override;
+    int GetSurfaceSections(qor::IList<qor::SurfaceSection>*& sections) const override;
+    int GetRoadTypeSections(qor::IList<qor::RoadTypeSection>*& sections) const override;
+    int GetSteepSections(const qor::IList<float>& categories, qor::IList<qor::SteepSection>*& sections) const override;
+    void TimerEvent() override;
+
+    // The alarms along the route, made on first call; null when they cannot be read.
+    virtual CRouteAlarms* GetAlarms() const;
+    // The route's map presentation, made on first call once the route has a result; null
+    // before, or when it cannot be initialised.
+    virtual IRouteDataProvider* GetDataProvider() const;
     // The online route exchange, called on the HTTP transfer thread. The next chunk of the
     // route reply; false when the chunk cannot be taken.
-    virtual bool OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size)
-    {
-        (void)data, (void)size;
-        return false;
-    }
+    virtual bool OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size);
     // Ends the online phase of the calculation with error (0 success).
-    virtual void OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
+    virtual void OnlineRouteResponseFinish(TAlgErrors error);
 
     // Time and length of a route: unrestricted and restricted parts, and the restricted share at
     // the route's end.
     typedef qor::TimeDistance TTimeDistance;
-
     // With remaining: the part still ahead while the route is navigated (up to the fork for a
     // better-route candidate); otherwise the whole route.
-    virtual TTimeDistance GetTimeDistance(bool remaining) const { return (void)remaining, TTimeDistance(); }
-    // With byDistance, the point distance metres along the route from the start of route link
-    // fromLink (-1: the first). 0; -12 for a distance that is negative or beyond the route; -18
-    // without a computed route.
-    virtual int GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
-                                   pz::pair<uint32, uint32>* linkInfo) const
-    {
-        (void)distance, (void)position, (void)fromLink, (void)byDistance, (void)linkInfo;
-        return -18;
-    }
+    TTimeDistance GetTimeDistance(bool remaining) const override;
+    int GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
+                           pz::pair<uint32, uint32>* linkInfo) const override;
     // The first and last distance (metres from the start) of the stretch of the route inside area
     // whose points (map units) satisfy visible; two equal distances when there is none.
     virtual pz::pair<int, int> GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
-                                                          const pz::Envelope<int>& area) const
-    {
-        (void)visible, (void)area;
-        return pz::pair<int, int>(0, 0);
-    }
-    // The route as its terrain profile while its description has one; null otherwise.
-    virtual const qor::IRouteTerrainProfile* GetTerrainProfile() const { return nullptr; }
+                                                          const pz::Envelope<int>& area) const;
+    const qor::IRouteTerrainProfile* GetTerrainProfile() const override;
     // The route's calculation; null when it has none.
-    virtual const CRoutingEngine* GetRoutingEngine() const { return nullptr; }
+    virtual const CRoutingEngine* GetRoutingEngine() const;
     // The computed route's description; null without a computed route.
-    virtual const CRouteDescription* GetDescription() const { return nullptr; }
-    // The requested result type of the preferences: 0 a route, 1 a range.
+    virtual const CRouteDescription* GetDescription() const;
+    // The distance (map units) from position to the route, a detail value and the nearest route
+    // point; the outputs are written only when measured. False when not measured.
+    virtual bool GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
+                                      pz::Vec2<int>* nearest) const;
+    // The distance in metres and the time in seconds from position on the route to its
+    // destination: 0, or -18 without a computed route (the output then left as it was).
+    virtual int GetDistanceToDest(const pz::Vec2<int>& position, int& metres) const;
+    virtual int GetTimeToDest(const pz::Vec2<int>& position, int& seconds) const;
+
+    // Set-up.
+    // Ready to calculate: the traffic sources, the engine and the routing worker are there.
+    bool Init(DBReader::CDBReader* reader, const qor::IPath* track);
+    // The API list that receives the results (null clears it and drops the alternatives); false
+    // when an alternative could not be made.
+    bool SetRoutesList(qor::IList<qor::IRoute>* list);
+    // The API list, after moving the alternatives into it.
+    qor::IList<qor::IRoute>* GetRoutesList();
+
+    // Small operations.
+    void RegisterToNavigationEvents();
+    void UnregisterFromNavigationEvents();
+    void UpdateWaypointsAddress() override;
+    // Map tools of threads other than the routing worker.
+    pz::shared_ptr<CDBTools> GetDBReader() const;
+    // latitude in map units: the longitude factor of the route's map tools at that latitude.
+    void RefreshWGSTools(int latitude);
+    // The summary of a ready route; text is left as it was otherwise.
+    void GetSummary(pz::StringW& text) const;
+    bool IsOnboardSolution() const { return m_calculationSource == 3; }
+    bool HasValidResult() const { return bool(GetBaseRoute()); }
+    bool IsOverTrack() const;
+    // 0 a route, 1 a range.
     int GetResultType() const { return m_preferences.GetResultType(); }
+    int GetExtraInfo(qor::IList<qor::IParameter>& list) const;
+    int SetExtraInfo(const qor::IList<qor::IParameter>& list);
+    void SetUserRoadblockHashCode(uint64 hash) override { m_userRoadblocksHash = hash; }
+    uint64 GetUserRoadblockHashCode() const override { return m_userRoadblocksHash; }
+    void AssignOrderId();
+    int32 GetOrderId() const { return m_orderId; }
+    int32 GetSolutionId() const { return m_solutionId; }
+    bool HasTransportModeRestrictions() const;
+    // Whether this range result ranks below other: same request, and less time (fastest) or
+    // length (other route types).
+    bool IsRangeLower(const CRouteSys& other) const;
+    pz::shared_ptr<esm::newdp::TRouteObject> GetEventSourceRoute() const;
+    // The route exported into buffer: 0, -14 when the export fails, -15 when not ready or
+    // without a computed route.
+    int Dump(qor::IDataBuffer& buffer) const;
+    // The simulated position source's travel mode of an API transport mode.
+    static esm::datatypes::ETransportMode EventSourceMode(int transportMode);
+
+    // The engine's traffic, roadblock and electric-vehicle sources; the first two are made with
+    // the route's traffic session (null when it cannot be made).
+    ITrafficHelper* GetRoutingTraffic();
+    IUserRoadblocks* GetRoutingUserRoadblocks();
+    IEVHelper* GetRoutingEV();
+
     const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
+    const qor::IPath* GetTrack() const { return m_track; }
+    const pz::shared_ptr<CRouteSys>& GetPreviousRoute() const { return m_previousRoute; }
+    const pz::shared_ptr<CExecutionController>& GetExecutionController() const { return m_executionController; }
+    // The engine's state, -1 to 6.
+    TStatus GetState() const { return m_state; }
+    void SetState(TStatus state) { m_state = state; }
 
-    // The distance (map units) from position (map units) to the route, negative when it cannot be
-    // measured (no route path here yet), a detail value and the nearest route point; the outputs
-    // are written only when measured. False when not measured.
-    virtual bool GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
-                                      pz::Vec2<int>* nearest) const
-    {
-        (void)position, (void)detail, (void)nearest;
-        distance = -1;
-        return false;
-    }
-    // The distance in metres and the time in seconds from position (map units) on the route to
-    // its destination: 0, or -18 without a computed route (the output then left as it was).
-    virtual int GetDistanceToDest(const pz::Vec2<int>& position, int& metres) const
-    {
-        return (void)position, (void)metres, -18;
-    }
-    virtual int GetTimeToDest(const pz::Vec2<int>& position, int& seconds) const
-    {
-        return (void)position, (void)seconds, -18;
-    }
-    // Gives the route the next value of a process-wide counter: a larger id was assigned later.
-    void AssignOrderId()
-    {
-        static std::atomic<uint32> counter{0};
-        m_orderId = ++counter;
-    }
-    uint32 GetOrderId() const { return m_orderId; }
+protected:
+    // A route of a test: not in the live list, no listener, default preferences that the engine
+    // has not taken (no request).
+    CRouteSys();
+    CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
+              pz::shared_ptr<CRouteSys> previous);
 
 private:
+    template <class T> friend class pz::ref_count_obj;
+
+    qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> m_progressListener;
+    qor::IList<qor::IRoute>* m_routesList = nullptr;
     qorImpl::CRoutePreferences m_preferences;
-    uint32 m_orderId = 0;
+    qor::Listener<qor::IRouteListener> m_routeListener;
+    mutable CRouteDataProvider* m_dataProvider = nullptr;
+    mutable CRouteAlarms* m_alarms = nullptr;
+    mutable pz::shared_ptr<CDBTools> m_dbTools;
+    const qor::IPath* m_track = nullptr;
+    pz::shared_ptr<CRouteSys> m_previousRoute;
+    pz::deque<TLinkDelay> m_linkDelays;
+    pz::vector<qor::RouteTrafficEvent> m_trafficEvents;
+    // The traffic check along the route: its pending step, the links it covered, the delay it
+    // found, and whether a check runs.
+    uint32 m_trafficCheckStep = 0;
+    uint32 m_trafficCheckLinks = 0;
+    uint32 m_trafficCheckDelay = 0;
+    bool m_trafficCheckRunning = false;
+    bool m_betterRouteTrafficFlag = false;
+    int32 m_betterRouteStartLink = -1;
+    IRDIterRLEx m_betterRouteFork;
+    pz::Time m_nextTrafficCheckTime;
+    pz::Time m_lastBetterRouteSearchTime;
+    uint64 m_userRoadblocksHash = 0;
+    int32 m_orderId = 0;
+    int32 m_solutionId = 0;
+    pz::shared_ptr<TRoutingTrafficSession> m_routingTrafficSession;
+    pz::shared_ptr<TRoutingEVSession> m_routingEVSession;
+    int32 m_lastApiStatus = 0;
+    pz::shared_ptr<TRoutesListSingleton> m_routesListHolder;
+    qorImpl::CObjListImpl<qor::IString, qorImpl::CString, qor::String> m_dominantRoads;
+    // Whether m_dominantRoads holds the names of the current result.
+    bool m_dominantRoadsValid = false;
+    pz::shared_ptr<CExecutionController> m_executionController;
+    pz::shared_ptr<pz::ThreadsPool::TSession> m_calculationJob;
+    pz::WaitCondition m_onlineRequestCondition;
+    bool m_onlineRequestPending = false;
+    mutable pz::ThreadSync m_onlineRequestSync;
+    int32 m_calculationSource = 0;
+    pz::Time m_startTime;
+    pz::shared_ptr<CRoutingParams> m_routingParams;
+    qorImpl::CObjListImpl<qor::IParameter, qorImpl::CParameter, qor::Parameter> m_extraInfo;
 };

@@ -4,7 +4,7 @@
 //   reply:    03 | 1: error (varint) | 5: contour record ... | 04
 //   contour:  1: part sizes (packed varints) | 2: x | 3: y (packed zig-zag, each a change to the
 //             point before; the record's first point is absolute)
-#include <Engine/Navigation/RouteSys.h>
+#include <Engine/Navigation/AlgErrors.h>
 #include <Engine/Searching/SearchDecoder.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>

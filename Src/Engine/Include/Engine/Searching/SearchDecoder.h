@@ -2,7 +2,7 @@
 // Stand-in for the search services' online reply decoding until they land here: a result record,
 // a contour and the decoder of online search replies. Without a maker (the host's or a test's) no
 // decoder can be made yet. Their owner replaces the bodies in this file.
-#include <Engine/Navigation/RouteSys.h>
+#include <Engine/Navigation/AlgErrors.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>

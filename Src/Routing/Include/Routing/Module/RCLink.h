@@ -90,6 +90,8 @@ public:
     pz::deque<CRDAbstractGeometry*>* m_pAbstractGeometries = nullptr;
     // The route description's decision mark.
     uint8 m_nDecisionMark = 0;
+    // Intermediate turns passed on the link, copied into its route link.
+    uint8 m_nIntermediateTurns = 0;
     // Metres from the end of the last link with a junction model to the end of this one.
     int32 m_nDistanceFromAGM = 0;
     // Turn cost plus length over speed, rounded; written only when the route is timed.

@@ -123,8 +123,11 @@ protected:
             s.m_element.cur = at + 1;
             return true;
         }
-        pz::shared_ptr<IRDRouteLink>* next = s.m_link.cur + 1;
-        if (s.m_link.cur == s.m_pLinksEnd || next == s.m_pLinksEnd || next == s.m_link.last)
+        // An empty iterator has no slots: both are null.
+        if (s.m_link.cur == s.m_pLinksEnd)
+            return false;
+        pz::shared_ptr<IRDRouteLink>* const next = s.m_link.cur + 1;
+        if (next == s.m_pLinksEnd || next == s.m_link.last)
             return false;
         s.m_link.cur = next;
         return true;

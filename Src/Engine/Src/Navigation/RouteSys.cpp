@@ -1,0 +1,659 @@
+// The live route object: creation, set-up, the list of live routes, alternatives and the result
+// list, map updates, per-thread map tools and destruction.
+#include <Engine/Navigation/RouteSys.h>
+
+#include <API/DataBuffer.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/RouteImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/Navigation/RouteDataProviderSys.h>
+
+#include <DBTools/DBTools.h>
+#include <DBTools/WGS84Utils.h>
+#include <Platform/IO/Log.h>
+#include <Platform/IO/MemStream.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RoutePreferencesData.h>
+#include <Routing/Module/RoutePreferencesModule.h>
+#include <Routing/RoutingParams.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+pz::weak_ptr<CRouteSys::TRoutesListSingleton> CRouteSys::TRoutesListSingleton::m_Ptr;
+int32 CRouteSys::TRoutesListSingleton::m_nCurrentSolutionId = 1;
+int32 CRouteSys::TRoutesListSingleton::m_nCurrentOrderId = 1;
+pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::m_Ptr;
+pz::Time CRouteSys::m_LastTrafficAlongRoutesStamp;
+pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastRequestTrafficRectHD(0);
+pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastRequestTrafficRectRB(0);
+pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastAvoidTrafficRectHD(0);
+pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastAvoidTrafficRectRB(0);
+
+namespace {
+
+// The worker's tick, which every initialised route observes.
+constexpr uint32 kTickPeriodMs = 50;
+// Latitudes beyond about 70 degrees keep this longitude factor.
+constexpr double kMinLongitudeFactor = 0.34;
+// What Dump writes: the full export of every segment.
+constexpr int kDumpFormat = 3;
+constexpr unsigned kDumpAllSegments = unsigned(-2);
+
+} // namespace
+
+// Live list.
+
+pz::shared_ptr<CRouteSys::TRoutesListSingleton> CRouteSys::TRoutesListSingleton::Get(bool create)
+{
+    // lock() raises the strong count only while it is above zero: a list being destroyed is not
+    // revived.
+    pz::shared_ptr<TRoutesListSingleton> list = m_Ptr.lock();
+    if (list || !create)
+        return list;
+    list = pz::make_shared<TRoutesListSingleton>();
+    if (list)
+        m_Ptr = list;
+    return list;
+}
+
+CRouteSys::TRoutesListSingleton::~TRoutesListSingleton() { m_Ptr.reset(); }
+
+void CRouteSys::IterateRouteList(const std::function<bool(const pz::shared_ptr<CRouteSys>&)>& visit)
+{
+    const pz::shared_ptr<TRoutesListSingleton> list = TRoutesListSingleton::Get(false);
+    if (!list)
+        return;
+    // By index: a visit may create or destroy routes, which moves the entries.
+    for (size_t i = 0; i < list->m_routes.size(); ++i) {
+        const pz::shared_ptr<CRouteSys> route = list->m_routes[i].lock();
+        if (route && !visit(route))
+            return;
+    }
+}
+
+void CRouteSys::CancelBetterRouteSearch()
+{
+    IterateRouteList([](const pz::shared_ptr<CRouteSys>& route) {
+        if (!route->m_previousRoute || !route->IsRunning())
+            return true;
+        route->Abort();
+        return false;
+    });
+}
+
+// Worker.
+
+pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::Get()
+{
+    if (!m_Ptr) {
+        m_Ptr = pz::make_shared<CExecutionController>();
+        if (m_Ptr)
+            m_Ptr->m_timer.Start(kTickPeriodMs, false, false);
+    }
+    return m_Ptr;
+}
+
+void CRouteSys::CExecutionController::Release()
+{
+    // Only the static holds it: no live route observes its timer any more.
+    if (m_Ptr && m_Ptr.use_count() == 1)
+        m_Ptr.reset();
+}
+
+void CRouteSys::ReleaseStaticData() { CExecutionController::Release(); }
+
+// Creation.
+
+// No request: the engine gets no preferences, and the routing parameters stay unloaded.
+CRouteSys::CRouteSys()
+    : CRoutingEngine(static_cast<CRoutingEngine::IListener*>(this)), DBReader::IUpdateListener(true, false),
+      m_progressListener(qor::Listener<qor::IProgressListener>()), m_betterRouteFork(nullptr, 0),
+      m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
+{
+}
+
+CRouteSys::CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
+                     pz::shared_ptr<CRouteSys> previous)
+    : CRoutingEngine(static_cast<CRoutingEngine::IListener*>(this)), DBReader::IUpdateListener(true, false),
+      m_progressListener(listener), m_previousRoute(previous),
+      m_betterRouteFork(nullptr, 0), m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
+{
+    m_preferences.Assign(preferences);
+    pz::Time departure;
+    m_preferences.GetTimestamp(departure);
+    const qorImpl::CSdkSettings* settings = qorImpl::SDK::GetSettings();
+    const int unitSystem = settings ? int(settings->GetUnitSystem()) : 0;
+    const pz::shared_ptr<CRoutingParams> parameters = CRoutingParams::Instance();
+    SetPreferences(&m_preferences, parameters.get(), unitSystem, departure);
+}
+
+pz::shared_ptr<CRouteSys> CRouteSys::Create(qor::Listener<qor::IProgressListener> listener,
+                                            const qor::IRoutePreferences& preferences,
+                                            pz::shared_ptr<CRouteSys> previous, bool notifyStart)
+{
+    pz::shared_ptr<CRouteSys> route = pz::make_shared<CRouteSys>(listener, preferences, previous);
+    if (!route)
+        return route;
+    route->m_routesListHolder = TRoutesListSingleton::Get(true);
+    if (!route->m_routesListHolder)
+        return pz::shared_ptr<CRouteSys>();
+    pz::vector<pz::weak_ptr<CRouteSys>>& entries = route->m_routesListHolder->m_routes;
+    const size_t before = entries.size();
+    entries.push_back(pz::weak_ptr<CRouteSys>(route));
+    if (entries.size() == before)
+        return pz::shared_ptr<CRouteSys>();
+    // From now on the SDK's shut-down has the worker to release.
+    IRouteObject::ReleaseStaticDataHook() = &CRouteSys::ReleaseStaticData;
+    if (notifyStart)
+        route->m_progressListener.NotifyStart(false, false);
+    return route;
+}
+
+ITrafficHelper* CRouteSys::GetRoutingTraffic()
+{
+    if (!m_routingTrafficSession)
+        m_routingTrafficSession = pz::make_shared<TRoutingTrafficSession>();
+    return m_routingTrafficSession.get();
+}
+
+IUserRoadblocks* CRouteSys::GetRoutingUserRoadblocks()
+{
+    if (!m_routingTrafficSession)
+        m_routingTrafficSession = pz::make_shared<TRoutingTrafficSession>();
+    return m_routingTrafficSession.get();
+}
+
+IEVHelper* CRouteSys::GetRoutingEV() { return m_routingEVSession ? m_routingEVSession->m_helper : nullptr; }
+
+bool CRouteSys::Init(DBReader::CDBReader* reader, const qor::IPath* track)
+{
+    ITrafficHelper* traffic = GetRoutingTraffic();
+    IUserRoadblocks* roadblocks = GetRoutingUserRoadblocks();
+    IEVHelper* ev = GetRoutingEV();
+    if (!traffic || !roadblocks)
+        return false;
+    if (!CRoutingEngine::Init(reader, traffic, roadblocks, nullptr, ev))
+        return false;
+    if (!m_executionController) {
+        m_executionController = CExecutionController::Get();
+        if (!m_executionController)
+            return false;
+        if (!m_executionController->GetTimer().RegisterObserver(this)) {
+            m_executionController.reset();
+            return false;
+        }
+    }
+    m_routingParams = CRoutingParams::Instance();
+    if (track) {
+        if (m_track != track) {
+            const_cast<qor::IPath*>(track)->AddRef();
+            if (m_track)
+                const_cast<qor::IPath*>(m_track)->Release();
+            m_track = track;
+        }
+        if (m_preferences.IsDefAvoidTurnAroundInstruction()) {
+            m_preferences.SetAvoidTurnAroundInstruction(false);
+            if (m_prefModule)
+                m_prefModule->SetAvoidTurnAround(false);
+        }
+    }
+    return true;
+}
+
+// Alternatives and the result list.
+
+bool CRouteSys::SetRoutesList(qor::IList<qor::IRoute>* list)
+{
+    if (list)
+        list->AddRef();
+    if (m_routesList)
+        m_routesList->Release();
+    m_routesList = list;
+    if (!list) {
+        pz::vector<pz::shared_ptr<CRoutingEngine>>().swap(m_AltRoutes);
+        return true;
+    }
+
+    const int schema = m_preferences.GetAlternativesSchema();
+    const int resultType = m_preferences.GetRouteResultType();
+    const int routeType = m_preferences.GetRouteType();
+    const int mode = int(m_preferences.GetTransportMode());
+    if (schema != 2 && resultType != 1) {
+        const IRoutePreferencesData* data = m_prefModule ? &m_prefModule->data() : nullptr;
+        if (schema != 0 || m_routingInfo.m_updateMode != 0 || m_previousRoute || m_waypoints.GetCount() != 2 ||
+            (data && data->GetTrack()) || m_preferences.GetResultDetails() == 1 || routeType == 2)
+            return true;
+        // Beyond the fastest route, alternatives only on foot, by bike and by public transport.
+        if (routeType != 0 && mode != 2 && mode != 3 && mode != 4)
+            return true;
+    }
+
+    size_t count = 0;
+    if (resultType == 0)
+        count = size_t(GetMaxAlternativesCount(unsigned(mode)));
+    else if (resultType == 1)
+        count = m_preferences.GetRouteRanges().size();
+    for (size_t i = 0; i < count; ++i) {
+        pz::shared_ptr<CRouteSys> alternative = Create(
+            qor::Listener<qor::IProgressListener>(), m_preferences, pz::shared_ptr<CRouteSys>(), false);
+        if (!alternative)
+            return false;
+        alternative->m_progressListener = m_progressListener;
+        if (!alternative->Init(nullptr, nullptr) || !AddAlternativeRoute(alternative))
+            return false;
+    }
+    return true;
+}
+
+qor::IList<qor::IRoute>* CRouteSys::GetRoutesList()
+{
+    if (m_routesList && m_routesList->GetCount() == 0 && !m_AltRoutes.empty()) {
+        if (m_routingParams)
+            PrepareAlternativeRoutes(*m_routingParams);
+        for (const pz::shared_ptr<CRoutingEngine>& engine : m_AltRoutes) {
+            CRouteSys* alternative = static_cast<CRouteSys*>(engine.get());
+            if (!alternative)
+                continue;
+            alternative->UpdateWaypointsAddress();
+            alternative->SetUserRoadblockHashCode(m_userRoadblocksHash);
+            m_routesList->AppendItem(qorImpl::CRoute(alternative->shared_from_this()));
+        }
+    }
+    pz::vector<pz::shared_ptr<CRoutingEngine>>().swap(m_AltRoutes);
+    return m_routesList;
+}
+
+// Destruction.
+
+CRouteSys::~CRouteSys()
+{
+    pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "SDK").LogA_("<%s><%s> Route %p destroyed", "SDK", PZ_FUNC_NAME,
+                                                                  static_cast<void*>(this));
+    Abort();
+    if (m_routesListHolder) {
+        pz::vector<pz::weak_ptr<CRouteSys>>& entries = m_routesListHolder->m_routes;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].expired()) {
+                entries.erase(entries.begin() + long(i));
+                break;
+            }
+    }
+    if (m_executionController)
+        m_executionController->GetTimer().UnregisterObserver(this);
+    // Members in reverse order, down to the API list (the rest hold values).
+    m_extraInfo.RemoveAll();
+    m_routingParams.reset();
+    m_calculationJob.reset();
+    m_executionController.reset();
+    m_dominantRoads.RemoveAll();
+    m_routesListHolder.reset();
+    m_routingEVSession.reset();
+    m_routingTrafficSession.reset();
+    m_trafficEvents.clear();
+    m_linkDelays.clear();
+    m_previousRoute.reset();
+    if (m_track)
+        const_cast<qor::IPath*>(m_track)->Release();
+    m_track = nullptr;
+    m_dbTools.reset();
+    delete m_alarms;
+    m_alarms = nullptr;
+    delete m_dataProvider;
+    m_dataProvider = nullptr;
+    if (m_routesList)
+        m_routesList->Release();
+    m_routesList = nullptr;
+    // The engine's destructor drops the path and the waypoints and would tell its listener, this
+    // object, whose own part is gone by then.
+    m_pListener = nullptr;
+}
+
+// Overrides of the engine; the calculation itself is the state machine's.
+
+void CRouteSys::Calculate()
+{
+    // A route that is not navigated starts from none of an earlier calculation's parameters.
+    if (m_routingInfo.m_updateMode == 0)
+        m_routingInfo = TRoutingInfo();
+    m_linkDelays.clear();
+    m_progressListener.NotifyStart(false, false);
+    // Until the state machine posts it to the worker, the engine calculates on board here.
+    CRoutingEngine::Calculate();
+}
+
+void CRouteSys::Abort() { CRoutingEngine::Abort(); }
+
+bool CRouteSys::GetTurnInstruction(pz::StringW& out, unsigned int index) const
+{
+    return CRoutingEngine::GetTurnInstruction(out, index);
+}
+
+void CRouteSys::Execute() { CRoutingEngine::Execute(); }
+
+pz::shared_ptr<CDBTools> CRouteSys::GetRoutingDBreader() const
+{
+    const pz::shared_ptr<CExecutionController>& worker = m_executionController;
+    if (worker && worker->GetWorkerThreadId() == std::this_thread::get_id())
+        return CRoutingEngine::m_dbTools;
+    return GetDBReader();
+}
+
+void CRouteSys::WGSToolsUpdated(const CWGS84Utils& utils)
+{
+    if (m_dbTools)
+        m_dbTools->SetWGS84Utils(utils);
+}
+
+void CRouteSys::TimerEvent() {}
+
+// Notifications.
+
+void CRouteSys::WaypointsUpdated()
+{
+    if (m_dataProvider)
+        m_dataProvider->UpdateWaypoints();
+}
+
+void CRouteSys::RouteUpdated()
+{
+    if (m_dataProvider)
+        m_dataProvider->UpdateGeometry();
+    qorImpl::CNavigationService* service = qorImpl::SDK::GetNavigationService();
+    if (!service)
+        return;
+    std::shared_ptr<qor::INavigationListener> hold;
+    qor::INavigationListener* listener = service->GetListener().getLockedPointer(hold);
+    // Destruction tells the engine's listener too: only a route still owned is announced.
+    const pz::shared_ptr<CRouteSys> self = const_cast<CRouteSys*>(this)->shared_from_this();
+    if (listener && self)
+        listener->onRouteUpdated(qor::Route(new qorImpl::CRoute(self), qor::AdoptTag()));
+}
+
+void CRouteSys::MapUpdated(TUpdType type)
+{
+    const pz::shared_ptr<CRouteSys> hold = const_cast<CRouteSys*>(this)->shared_from_this();
+    Abort();
+    if (type != eUpdWorldMapReplacing)
+        return;
+    CleanUp(false);
+    if (m_dataProvider) {
+        m_dataProvider->RemoveFromAllMapViews();
+        delete m_dataProvider;
+        m_dataProvider = nullptr;
+    }
+    m_state = Failed;
+}
+
+void CRouteSys::RegisterToNavigationEvents()
+{
+    if (m_dataProvider)
+        m_dataProvider->RegisterToNavigationEvents();
+}
+
+void CRouteSys::UnregisterFromNavigationEvents()
+{
+    if (m_dataProvider)
+        m_dataProvider->UnregisterFromNavigationEvents();
+}
+
+CRouteAlarms* CRouteSys::GetAlarms() const
+{
+    if (!m_alarms) {
+        CRouteAlarms* alarms = IRouteAlarms::Produce(this);
+        if (alarms && !alarms->Init()) {
+            delete alarms;
+            alarms = nullptr;
+        }
+        m_alarms = alarms;
+    }
+    return m_alarms;
+}
+
+IRouteDataProvider* CRouteSys::GetDataProvider() const
+{
+    if (!m_dataProvider && GetBaseRoute()) {
+        CRouteDataProvider* provider = IRouteDataProvider::Produce(this);
+        if (provider && !provider->Init()) {
+            delete provider;
+            provider = nullptr;
+        }
+        m_dataProvider = provider;
+    }
+    return m_dataProvider;
+}
+
+void CRouteSys::UpdateWaypointsAddress()
+{
+    const pz::shared_ptr<CRoutingParams> parameters = m_routingParams ? m_routingParams : CRoutingParams::Instance();
+    if (!parameters || uint32(m_waypoints.GetCount()) > parameters->GetGroupWaypointsMinCount())
+        return;
+    for (int i = 0; i < m_waypoints.GetCount(); ++i)
+        SetWaypointData(m_waypoints.GetWaypoint(i), 0);
+    WaypointsUpdated();
+}
+
+// Map tools.
+
+pz::shared_ptr<CDBTools> CRouteSys::GetDBReader() const
+{
+    // Any thread but the worker may ask first (through GetRoutingDBreader): the tools are made
+    // once.
+    static pz::ThreadSync s_making;
+    pz::ThreadSyncLock hold(s_making);
+    if (!m_dbTools && CRoutingEngine::m_dbTools) {
+        m_dbTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, CRoutingEngine::m_dbTools->GetReaderPtr());
+        if (m_dbTools)
+            m_dbTools->SetWGS84Utils(CRoutingEngine::m_dbTools->GetWGS84Utils());
+    }
+    return m_dbTools;
+}
+
+void CRouteSys::RefreshWGSTools(int latitude)
+{
+    double factor = std::cos(latitude / 3200000.0 * M_PI / 180.0);
+    if (factor < kMinLongitudeFactor)
+        factor = kMinLongitudeFactor;
+    // The tools' own rounding of the scaled unit: half away from zero.
+    CWGS84Utils utils;
+    utils.Init(INT_MAX, factor);
+    if (GetDBReader())
+        m_dbTools->SetWGS84Utils(utils);
+    if (IsReady() && CRoutingEngine::m_dbTools)
+        CRoutingEngine::m_dbTools->SetWGS84Utils(utils);
+}
+
+// Small queries.
+
+void CRouteSys::GetSummary(pz::StringW& text) const
+{
+    if (IsReady())
+        GetFormattedRouteItem(text, eRouteSummary, -1);
+}
+
+bool CRouteSys::IsOverTrack() const { return m_prefModule && m_prefModule->data().GetTrack(); }
+
+int CRouteSys::GetExtraInfo(qor::IList<qor::IParameter>& list) const
+{
+    list.Assign(m_extraInfo);
+    return 0;
+}
+
+int CRouteSys::SetExtraInfo(const qor::IList<qor::IParameter>& list)
+{
+    m_extraInfo.Assign(list);
+    return 0;
+}
+
+void CRouteSys::AssignOrderId() { m_orderId = TRoutesListSingleton::m_nCurrentOrderId++; }
+
+bool CRouteSys::HasTransportModeRestrictions() const
+{
+    if (!IsReady() || !GetBaseRoute())
+        return false;
+    const CRouteDescription* description = dynamic_cast<const CRouteDescription*>(GetBaseRoute()->GetDescription());
+    if (!description)
+        return false;
+    for (const pz::shared_ptr<IRDSegment>& segment : description->m_segments) {
+        const CRDSegment* held = dynamic_cast<const CRDSegment*>(segment.get());
+        if (held && held->m_timeDistance.GetDistanceM(IRDTimeDistance::ETDTRestricted) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool CRouteSys::IsRangeLower(const CRouteSys& other) const
+{
+    const qorImpl::CRoutePreferences& a = m_preferences;
+    const qorImpl::CRoutePreferences& b = other.m_preferences;
+    if (a.GetRouteResultType() != b.GetRouteResultType() || a.GetTransportMode() != b.GetTransportMode() ||
+        a.GetRouteType() != b.GetRouteType() || a.GetRouteRanges() != b.GetRouteRanges())
+        return false;
+    const TTimeDistance mine = GetTimeDistance(true);
+    const TTimeDistance theirs = other.GetTimeDistance(true);
+    if (a.GetRouteType() == 0)
+        return uint32(mine.unrestrictedTime + mine.restrictedTime) <
+               uint32(theirs.unrestrictedTime + theirs.restrictedTime);
+    return uint32(mine.unrestrictedDistance + mine.restrictedDistance) <
+           uint32(theirs.unrestrictedDistance + theirs.restrictedDistance);
+}
+
+esm::datatypes::ETransportMode CRouteSys::EventSourceMode(int transportMode)
+{
+    switch (transportMode) {
+    case 0:
+        return esm::datatypes::ETransportMode_Car;
+    case 1:
+        return esm::datatypes::ETransportMode_Truck;
+    case 2:
+    case 4:
+        return esm::datatypes::ETransportMode_Pedestrian;
+    case 3:
+        return esm::datatypes::ETransportMode_Bike;
+    default:
+        return esm::datatypes::ETransportMode_Unknown;
+    }
+}
+
+pz::shared_ptr<esm::newdp::TRouteObject> CRouteSys::GetEventSourceRoute() const
+{
+    return esm::newdp::RouteBuilder::BuildRouteObject(GetBaseRoute(), EventSourceMode(int(m_preferences.GetTransportMode())),
+                                                      0);
+}
+
+int CRouteSys::Dump(qor::IDataBuffer& buffer) const
+{
+    if (!IsReady() || !GetBaseRoute())
+        return -15;
+    pz::BinMem stream;
+    if (!const_cast<CRouteSys*>(this)->ExportV2(stream, kDumpFormat, kDumpAllSegments))
+        return -14;
+    return buffer.SetData(stream.GetBuffer(), int(stream.GetSize())) == 0 ? 0 : -14;
+}
+
+// The terrain profile; its analyses land with the route's elevation queries.
+
+float CRouteSys::GetMinElevation() const { return qor::IRouteTerrainProfile::GetMinElevation(); }
+float CRouteSys::GetMaxElevation() const { return qor::IRouteTerrainProfile::GetMaxElevation(); }
+int CRouteSys::GetMinElevationDistance() const { return qor::IRouteTerrainProfile::GetMinElevationDistance(); }
+int CRouteSys::GetMaxElevationDistance() const { return qor::IRouteTerrainProfile::GetMaxElevationDistance(); }
+float CRouteSys::GetTotalUp() const { return qor::IRouteTerrainProfile::GetTotalUp(); }
+float CRouteSys::GetTotalDown() const { return qor::IRouteTerrainProfile::GetTotalDown(); }
+
+int CRouteSys::GetTotalUp(int from, int to, float& up) const
+{
+    return qor::IRouteTerrainProfile::GetTotalUp(from, to, up);
+}
+
+int CRouteSys::GetTotalDown(int from, int to, float& down) const
+{
+    return qor::IRouteTerrainProfile::GetTotalDown(from, to, down);
+}
+
+int CRouteSys::GetElevationSamples(int count, qor::IList<float>& samples, float& step) const
+{
+    return qor::IRouteTerrainProfile::GetElevationSamples(count, samples, step);
+}
+
+int CRouteSys::GetElevationSamples(int count, int from, int to, qor::IList<float>& samples, float& step) const
+{
+    return qor::IRouteTerrainProfile::GetElevationSamples(count, from, to, samples, step);
+}
+
+int CRouteSys::GetElevation(int distance, float& elevation) const
+{
+    return CRoutingEngine::GetElevation(distance, elevation);
+}
+
+int CRouteSys::GetClimbSections(qor::IList<qor::ClimbSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetClimbSections(sections);
+}
+
+int CRouteSys::GetSurfaceSections(qor::IList<qor::SurfaceSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetSurfaceSections(sections);
+}
+
+int CRouteSys::GetRoadTypeSections(qor::IList<qor::RoadTypeSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetRoadTypeSections(sections);
+}
+
+int CRouteSys::GetSteepSections(const qor::IList<float>& categories, qor::IList<qor::SteepSection>*& sections) const
+{
+    return qor::IRouteTerrainProfile::GetSteepSections(categories, sections);
+}
+
+// The queries other issues land; a route without a result answers them.
+
+bool CRouteSys::OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size)
+{
+    (void)data, (void)size;
+    return false;
+}
+
+void CRouteSys::OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
+
+CRouteSys::TTimeDistance CRouteSys::GetTimeDistance(bool remaining) const { return (void)remaining, TTimeDistance(); }
+
+int CRouteSys::GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
+                                  pz::pair<uint32, uint32>* linkInfo) const
+{
+    (void)distance, (void)position, (void)fromLink, (void)byDistance, (void)linkInfo;
+    return -18;
+}
+
+pz::pair<int, int> CRouteSys::GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
+                                                         const pz::Envelope<int>& area) const
+{
+    (void)visible, (void)area;
+    return pz::pair<int, int>(0, 0);
+}
+
+const qor::IRouteTerrainProfile* CRouteSys::GetTerrainProfile() const { return nullptr; }
+
+const CRoutingEngine* CRouteSys::GetRoutingEngine() const { return nullptr; }
+
+const CRouteDescription* CRouteSys::GetDescription() const { return nullptr; }
+
+bool CRouteSys::GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
+                                     pz::Vec2<int>* nearest) const
+{
+    (void)position, (void)detail, (void)nearest;
+    distance = -1;
+    return false;
+}
+
+int CRouteSys::GetDistanceToDest(const pz::Vec2<int>& position, int& metres) const
+{
+    return (void)position, (void)metres, -18;
+}
+
+int CRouteSys::GetTimeToDest(const pz::Vec2<int>& position, int& seconds) const
+{
+    return (void)position, (void)seconds, -18;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The route description builder: turns one computed route's calculation links into its
+// description. This header holds the builder's state and the steps every kind of build shares:
+// filling one route link from one calculation link, the part of a link that a waypoint leaves in
+// use, and the small junction models of waypoints.
+#include <Platform/STL/stl_deque.h>
+#include <Platform/Types.h>
+
+class CBaseRoute;
+class CDBTools;
+class CLinkDD;
+class CRDAbstractGeometry;
+class CRDRouteElement;
+class CRDRouteLink;
+class CRouteProgressData;
+class ICoordinate;
+class IRCLink;
+class IRoutePreferencesData;
+class IRouteWaypoint;
+class IRouteWaypointData;
+
+class CRDBuilder {
+public:
+    typedef pz::deque<IRCLink*>::iterator iter;
+
+    CRDBuilder(CDBTools* tools, CBaseRoute* route, IRoutePreferencesData* preferences, IRouteWaypointData* waypoints,
+               CRouteProgressData* progress);
+
+    // Fills routeLink from the calculation link at link: the used part (narrowed by a waypoint it
+    // carries), the terrain samples when asked and the description keeps a profile, and the
+    // link's first junction model moved into element's guidance. False when the map link cannot
+    // be read.
+    bool FillRouteLinkData(const iter& link, bool departureSide, CRDRouteLink& routeLink, CRDRouteElement& element,
+                           bool addToTerrainProfile);
+    // The used part of a link, in percent of its digitised direction, and the coordinates that
+    // replace its end points. True for a link with a waypoint whose used part is not empty.
+    static bool ProcessWaypoint(const iter& link, bool departureSide, const CBaseRoute* route,
+                                const IRouteWaypointData* waypoints, double& startRatio, double& endRatio,
+                                ICoordinate& startCoordinate, ICoordinate& endCoordinate);
+    // Appends to model the arrow of a departure or an arrival at waypoint and its side mark.
+    bool GetAGForWaypoints(const IRouteWaypoint& waypoint, bool departure, CRDAbstractGeometry& model);
+
+    CBaseRoute* m_pRoute;
+    CDBTools* m_pDBTools;
+    // Valid only while a full build runs: the loader lives in that build's scope.
+    CLinkDD* m_pLinkDD;
+    IRoutePreferencesData* m_pPreferences;
+    IRouteWaypointData* m_pWaypoints;
+    // Its abort flag is polled while links are added.
+    CRouteProgressData* m_pProgress;
+    // The segment being built starts on the link the previous one ended on, the other way round.
+    bool m_bUTurnAtWaypoint;
+};
