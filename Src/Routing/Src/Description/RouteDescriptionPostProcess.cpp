@@ -138,9 +138,6 @@ bool CRouteDescription::PostProcess()
         if (destination)
             destination->SetType(k + 1 == count ? IRouteWaypoint::ETRouteDestination
                                                 : IRouteWaypoint::ETSegmentDestination);
-        segment.m_envelope.SetEmpty();
-        if (departure)
-            Extend(segment.m_envelope, departure->GetCoordinate());
         if (segment.m_segmentType == kPublicTransport) {
             if (firstPTDeparture.GetTime() == 0)
                 firstPTDeparture = segment.m_ptInformation.GetDepartureTime();
@@ -158,22 +155,7 @@ bool CRouteDescription::PostProcess()
             // The remainders derived from the totals below are asked again after a cut.
             element.m_nextDestinationRemainder.Reset();
             element.m_finalDestinationRemainder.Reset();
-            element.m_envelope.SetEmpty();
-            for (const pz::shared_ptr<IRDRouteLink>& l : element.m_routeLinks) {
-                CRDRouteLink& link = LinkOf(l);
-                link.m_envelope.SetEmpty();
-                for (const ICoordinate* c : link.m_geometryRaw)
-                    Extend(link.m_envelope, *c);
-                const uint32 coordinates = uint32(link.m_geometryRaw.size());
-                if (coordinates > m_routeLinkMaxNumberOfCoordinates)
-                    m_routeLinkMaxNumberOfCoordinates = coordinates;
-                Unite(element.m_envelope, link.m_envelope);
-            }
-            Unite(segment.m_envelope, element.m_envelope);
         }
-        if (destination)
-            Extend(segment.m_envelope, destination->GetCoordinate());
-        Unite(m_envelope, segment.m_envelope);
     }
 
     // A waypoint's departure without heading takes the arrival's before it, and the other way.
@@ -201,22 +183,39 @@ bool CRouteDescription::PostProcess()
     const bool timed = m_departureTime.GetTime() != 0;
     CRDTimeDistance routeTotal(split), routeRemainder(split);
     pz::Time nextPTDeparture = none;
+    // One backward pass over every link: the boxes (whose unions do not depend on the order)
+    // beside the sums, which do.
     for (size_t k = count; k-- > 0;) {
         CRDSegment& segment = SegmentOf(m_segments[k]);
-        if (segment.m_segmentType == kPublicTransport) {
+        const bool publicTransport = segment.m_segmentType == kPublicTransport;
+        if (publicTransport)
             nextPTDeparture = segment.m_ptInformation.GetDepartureTime();
-            continue;
-        }
+        segment.m_envelope.SetEmpty();
+        if (segment.m_departure)
+            Extend(segment.m_envelope, segment.m_departure->GetCoordinate());
         CRDTimeDistance segmentTotal(true), segmentRemainder(true);
         for (size_t i = segment.m_routeElements.size(); i-- > 0;) {
             CRDRouteElement& element = ElementOf(segment.m_routeElements[i]);
             CRDTimeDistance elementTotal(true);
+            element.m_envelope.SetEmpty();
             for (size_t j = element.m_routeLinks.size(); j-- > 0;) {
                 CRDRouteLink& link = LinkOf(element.m_routeLinks[j]);
+                link.m_envelope.SetEmpty();
+                for (const ICoordinate* c : link.m_geometryRaw)
+                    Extend(link.m_envelope, *c);
+                const uint32 coordinates = uint32(link.m_geometryRaw.size());
+                if (coordinates > m_routeLinkMaxNumberOfCoordinates)
+                    m_routeLinkMaxNumberOfCoordinates = coordinates;
+                Unite(element.m_envelope, link.m_envelope);
+                if (publicTransport)
+                    continue;
                 Copy(link.m_nextRouteElementTD, elementTotal);
                 elementTotal += link.m_timeDistance;
                 elementTotal += pz::pair<int, int>(0, link.m_turnCost);
             }
+            Unite(segment.m_envelope, element.m_envelope);
+            if (publicTransport)
+                continue;
             segmentRemainder += elementTotal;
             routeRemainder += elementTotal;
             segmentTotal += elementTotal;
@@ -225,6 +224,11 @@ bool CRouteDescription::PostProcess()
             Copy(element.m_nextDestinationTD, segmentRemainder);
             Copy(element.m_finalDestinationTD, routeRemainder);
         }
+        if (segment.m_destination)
+            Extend(segment.m_envelope, segment.m_destination->GetCoordinate());
+        Unite(m_envelope, segment.m_envelope);
+        if (publicTransport)
+            continue;
         Copy(segment.m_timeDistance, segmentTotal);
         if (!timed)
             continue;

@@ -218,7 +218,7 @@ public:
     // (RouteIteratorImpl.cpp).
     const IRDRouteElement& GetRouteElement(const IRTIndex& index) const override;
     const IRDRouteLink& GetRouteLink(const IRTIndex& index) const override;
-    // The flat link number of the interface stays visible beside the index form.
+    // The index walk's flat link number stays in view beside the position.
     using IRouteDescription::GetRouteLink;
     // Walks over the description (RouteIteratorImpl.cpp); a find that does not resolve gives the
     // back of the description with the bound EIBRoute.
