@@ -5,7 +5,8 @@
 // shared pointers from a std::deque and re-sums the rest's distance with a plain loop. Both
 // rebuild the route, untimed, when it runs out.
 //
-// One run on a shared machine: 19.8 µs beside 183 µs, ratio 9.25. Nearly all of ours is the
+// Two runs on a shared machine: 19.8 µs beside 183 µs (ratio 9.25), and with the one-pass
+// post-processing 18.9 µs beside 160 µs (ratio 8.45). Nearly all of ours is the
 // post-processing every erase must run over the rest of the route (each link's bounding box and
 // three-part totals); the cut itself is a few deque steps.
 #include "support/BenchMain.h"
