@@ -88,6 +88,15 @@ std::string State(const CRouteDescription& d)
     return out;
 }
 
+// The conditions of the assertions logged, in order.
+std::vector<std::string> AssertionTexts(const qortest::ScopedCaptureLog& log)
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : qortest::AssertionLines(log))
+        texts.push_back(line.substr(line.find('|') + 1));
+    return texts;
+}
+
 class DescriptionEdit : public qortest::PlatformTest {
 protected:
     CRouteDescription& Load(const char* text)
@@ -286,11 +295,7 @@ TEST_F(DescriptionEdit, RefusedEraseLeavesTheDescriptionWhole)
             EXPECT_EQ(lines[0].level, 5);
             EXPECT_NE(lines[0].text.find("<Routing><"), std::string::npos);
         }
-        const std::vector<std::string> assertions = qortest::AssertionLines(log);
-        EXPECT_EQ(assertions.size(), c.assertion ? 1u : 0u);
-        if (c.assertion && !assertions.empty()) {
-            EXPECT_EQ(assertions[0].substr(assertions[0].find('|')), "|false");
-        }
+        EXPECT_EQ(AssertionTexts(log), c.assertion ? std::vector<std::string>{"false"} : std::vector<std::string>{});
     }
 }
 
@@ -439,10 +444,7 @@ TEST_F(DescriptionEdit, AppendReportsInconsistentInput)
         qortest::ScopedCaptureLog log;
         EXPECT_TRUE(d.AppendDescription(other, &waypoints, false));
         EXPECT_EQ(Tree(d), c.tree);
-        std::vector<std::string> texts;
-        for (const std::string& line : qortest::AssertionLines(log))
-            texts.push_back(line.substr(line.find('|') + 1));
-        EXPECT_EQ(texts, c.assertions);
+        EXPECT_EQ(AssertionTexts(log), c.assertions);
     }
 
     // Two segments onto one with two waypoints: the second segment's destination is missing.
@@ -453,10 +455,7 @@ TEST_F(DescriptionEdit, AppendReportsInconsistentInput)
     qortest::ScopedCaptureLog log;
     EXPECT_TRUE(d.AppendDescription(other, &waypoints, false));
     EXPECT_EQ(Tree(d), "22 10:1 11:23 25:4 | 23 25:5");
-    std::vector<std::string> texts;
-    for (const std::string& line : qortest::AssertionLines(log))
-        texts.push_back(line.substr(line.find('|') + 1));
-    EXPECT_EQ(texts, std::vector<std::string>{"unWpNum < pWaypoints->GetWaypoints().size()"});
+    EXPECT_EQ(AssertionTexts(log), std::vector<std::string>{"unWpNum < pWaypoints->GetWaypoints().size()"});
     EXPECT_EQ(d.GetSegments()[1]->GetDeparture(), waypoints.m_waypoints[1]);
 }
 
