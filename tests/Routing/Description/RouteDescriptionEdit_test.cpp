@@ -21,7 +21,8 @@ namespace RouteDescriptionEdit_test {
 
 constexpr auto At = qortest::IndexAt;
 
-// Links 1..5 of 100 m and 10 s each: a, b | c || d, e. Link 2 runs due east, link 4 north.
+// Links 1..5 of 100 m and 10 s each: a, b | c || d, e. Link 2 runs due east with a name beyond
+// ASCII (the departure takes it as UTF-8), link 5 north.
 const char* const kTwoSegments = R"(
     W 52.0 13.0
     W 52.002 13.001
@@ -30,7 +31,7 @@ const char* const kTwoSegments = R"(
     E 22
     E 10
     L 1 t=10,0,0 d=100,0,0 name=High_Street p=52.000,13.000 p=52.001,13.000
-    L 2 t=10,0,0 d=100,0,0 name=Low_Road p=52.001,13.000 p=52.001,13.001
+    L 2 t=10,0,0 d=100,0,0 name=Löw_Straße p=52.001,13.000 p=52.001,13.001
     E 24
     L 3 t=10,0,0 d=100,0,0 p=52.001,13.001 p=52.002,13.001
     S 1 2
@@ -186,7 +187,7 @@ TEST_F(DescriptionEdit, EraseCutsTheTravelledFront)
     } cases[] = {
         {"invalid index", IRTIndex(), false, "22 10:12 24:3 | 23 25:45", 0, "", 500},
         {"route end", At(2, 1, 0), false, "22 10:12 24:3 | 23 25:45", 0, "", 500},
-        {"first link", At(0, 1, 0), true, "22 10:2 24:3 | 23 25:45", 52.001, "Low Road", 400},
+        {"first link", At(0, 1, 0), true, "22 10:2 24:3 | 23 25:45", 52.001, "Löw Straße", 400},
         {"element's last link", At(0, 1, 1), true, "22 24:3 | 23 25:45", 52.001, "", 300},
         {"segment's last link", At(0, 2, 0), true, "23 25:45", 0, "", 200},
         {"inside the next segment", At(1, 1, 0), true, "23 25:5", 52.003, "", 100},
