@@ -23,6 +23,7 @@
 
 class CDBTools;
 class IRouteWaypoint;
+class IRouteWaypointData;
 
 // A route link: its time and distance, its shape (heap coordinates it owns), the road's attributes
 // and the marks the builders, the arrows and the traffic drawing put on it.
@@ -239,6 +240,25 @@ public:
     // receives one text per break (RouteDescriptionShape.cpp).
     bool CheckShape(pz::vector<pz::StringA>* broken = nullptr) const;
     bool CheckDraftShape(pz::vector<pz::StringA>* broken = nullptr) const;
+
+    // Editing (RouteDescriptionEdit.cpp). Completes the route link of a position inside its
+    // element: 0 at the start, the element's last link at the end, when unset or forced.
+    void NormalizeIndex(IRTIndex& index, bool atStart, bool force) const;
+    // Orders the pair, then normalises first at the start and second at the end.
+    void NormalizeIndex(IRTIndex& first, IRTIndex& second, bool force) const;
+    // Route-link steps between two positions in either order; 0 when either is the route end.
+    uint32 GetRouteLinksCount(const IRTIndex& a, const IRTIndex& b) const;
+    using IRouteDescription::GetRouteLinksCount;
+    // Removes every route link up to and including the one at index; false leaves the
+    // description unchanged.
+    bool Erase(const IRTIndex& index, const CDBTools* tools);
+    // Appends other behind this description, sharing its segments, elements and links; the
+    // caller post-processes afterwards.
+    bool AppendDescription(const IRouteDescription& other, IRouteWaypointData* waypoints, bool separateSegments);
+    // The coordinates an arrow over the manoeuvre at index follows (RouteDescriptionArrow.cpp);
+    // they belong to the route links.
+    bool GetGuidanceArrowGeometry(const IRTIndex& index, pz::vector<ICoordinate*>& coordinates);
+    bool GetGuidanceArrowGeometry(const IRTIndex& index, pz::vector<ICoordinate*>& coordinates) const;
 
     pz::StringA m_name;
     uint32 m_mapProvider = 15;
