@@ -104,6 +104,8 @@ public:
     bool CollectFiles(const pz::Vec2<int>& position);
     uint32 GetCount() const { return uint32(m_mapFiles.size()); }
     const TMapFile& GetMapFile(uint32 index) const { return m_mapFiles[index]; }
+    // The entry whose found counts and found-word list the keyword tokens write.
+    TMapFile& MapFile(uint32 index) { return m_mapFiles[index]; }
     // Makes entry index the current map; false only for an index past the list.
     bool Load(int index);
     // The current entry's head number, and its head (null before the first Load).
