@@ -338,9 +338,9 @@ bool CSKeywordTokens::Validate(bool& ok)
             }
             if (!added)
                 list.Empty();
-            std::u16string out(list.GetPtr(), list.GetLength());
-            std::replace(out.begin(), out.end(), u'\n', u'\0');
-            file.m_name.SetString(out.data(), uint32(out.size()));
+            file.m_name = list;
+            char16_t* text = file.m_name.GetPtr();
+            std::replace(text, text + file.m_name.GetLength(), u'\n', u'\0');
         }
     }
     uint64 value = ok ? 1 : 0;
