@@ -11,6 +11,7 @@
 #include <Search/SSearchComponents.h>
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
+#include <Search/SSearchResults.h>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -533,6 +534,28 @@ TEST_F(KeyRanges, CollectedPlaceRanges)
     EXPECT_EQ(m_pEngine->m_error, CSSearchEngine::kErrorMissing);
     // A head with a single main index has no place index.
     EXPECT_TRUE(searcher.InitPlaceRanges(0, 1, false, false));
+}
+
+TEST_F(KeyRanges, PlaceRangesOfTheFirstPassArePrefixes)
+{
+    // Table 1 is the place section of a classic map.
+    Install(ELocMapKind::eKeyLengths, {"graz", "grazer"}, 2);
+    CSSearchResults results(m_pEngine.get());
+    m_pEngine->m_pSearchResults = &results;
+    std::vector<uint64> starts;
+    CSearchComponentHooks::Hook() = [&starts](CSSearchEngine&, TSearchComponentCall& call, bool&) {
+        if (std::string(call.m_op) == "PlaceSearch")
+            starts.push_back(call.m_value);
+    };
+    CSKeywordTokens& tokens = Tokens(u"graz");
+    ASSERT_TRUE(tokens.PreparePlaceInfoContainers(1));
+    ASSERT_TRUE(tokens.FillPlaceInfo(0, 1, false, false));
+    EXPECT_EQ(starts.size(), 2u); // "graz" and "grazer"
+    // The retry pass takes the token's own flag: a whole word finds itself only.
+    starts.clear();
+    ASSERT_TRUE(tokens.FillPlaceInfo(0, 1, false, true));
+    EXPECT_EQ(starts.size(), 1u);
+    m_pEngine->m_pSearchResults = nullptr;
 }
 
 } // namespace skeyrangesearcher_test
