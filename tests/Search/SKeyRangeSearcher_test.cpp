@@ -512,6 +512,21 @@ TEST_F(KeyRanges, FixedRangesAndFillFailures)
         EXPECT_FALSE(t.FillRanges(0, 0));
         EXPECT_EQ(log.Matching("Merged keyword range search failed in map 0").size(), 1u);
     }
+    // Tokens without rows (an address search whose words all went to the address line) are
+    // passed over, not read through.
+    {
+        Install(ELocMapKind::eKeyLengths, {"main"});
+        CSKeywordTokens& t = Tokens(u"main", 2, 0x0001);
+        CSKeywordTokens::Token line;
+        line.m_kind = CSKeywordTokens::kKindWord;
+        line.m_text.SetString(u"main");
+        t.m_auxTokens.push_back(line);
+        t.m_tokens.push_back(line);
+        t.m_mergedTokens.push_back(line);
+        EXPECT_TRUE(t.FillRanges(0, 0));
+        EXPECT_TRUE(t.FillFuzzyRanges(0, 0));
+        Install(ELocMapKind::eKeyLengths, {"main"}, 1, 1, {{0, 4000, 4000}});
+    }
     // House-number and crossing searches have no fuzzy ranges: no lookup, so no failure.
     CSKeywordTokens& hn = Tokens(u"main", 2, 0x4000);
     m_pEngine->m_error = 0;

@@ -106,7 +106,7 @@ bool CSKeyRangeSearcher::InitKeywordRanges(uint32 map, uint32 type)
     for (KToken& token : m_engine->m_pTokens->m_tokens) {
         if (Cancelled())
             return false;
-        if (token.m_kind == 0 || (token.m_kind & CSKeywordTokens::kKindPlaceKey))
+        if (token.m_kind == 0 || (token.m_kind & CSKeywordTokens::kKindPlaceKey) || !token.m_ranges)
             continue;
         const pz::StringW word = NormalizedWord(token.m_text);
         if (word.IsEmpty())
@@ -126,7 +126,7 @@ bool CSKeyRangeSearcher::InitMergedKeywordRanges(uint32 map, uint32 type)
     for (KToken& token : m_engine->m_pTokens->m_mergedTokens) {
         if (Cancelled())
             return false;
-        if (token.m_kind == 0)
+        if (token.m_kind == 0 || !token.m_ranges)
             continue;
         const pz::StringW word = NormalizedWord(token.m_text);
         if (word.IsEmpty())
@@ -158,6 +158,9 @@ bool CSKeyRangeSearcher::InitAuxKeywordRanges(uint32 map, uint32 type)
         pairType = 3;
     }
     for (KToken& token : m_engine->m_pTokens->m_auxTokens) {
+        // Rows exist once Init found main tokens; an address line alone has none.
+        if (!token.m_ranges)
+            continue;
         pz::vector<Range>& ranges = token.m_ranges[map].m_ranges;
         if (base || second) {
             if (!Search(map, split ? type : 0u, token.m_text, ranges, token.m_bPartial))
@@ -176,7 +179,7 @@ bool CSKeyRangeSearcher::InitFixedRanges(uint32 map, uint64 mask)
 {
     const bool split = Split();
     for (KToken& token : m_engine->m_pTokens->m_tokens) {
-        if (!(token.m_kind & CSKeywordTokens::kKindPlaceKey))
+        if (!(token.m_kind & CSKeywordTokens::kKindPlaceKey) || !token.m_ranges)
             continue;
         if (Cancelled())
             return false;
@@ -198,7 +201,7 @@ bool CSKeyRangeSearcher::InitFuzzyKeywordRanges(uint32 map, uint32 type)
 {
     CSKeywordTokens& tokens = *m_engine->m_pTokens;
     for (KToken& token : tokens.m_tokens) {
-        if (token.m_kind == 0)
+        if (token.m_kind == 0 || !token.m_ranges)
             continue;
         const pz::StringW word = (token.m_kind & CSKeywordTokens::kKindPlaceKey) ? pz::StringW(token.m_text)
                                                                                  : NormalizedWord(token.m_text);

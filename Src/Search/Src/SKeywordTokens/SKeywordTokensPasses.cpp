@@ -210,7 +210,7 @@ bool CSKeywordTokens::FillFixedRanges(uint32 map, uint64 mask, bool& ok)
             result = false;
         } else {
             for (const Token& token : m_tokens)
-                if ((token.m_kind & kKindPlaceKey) && token.m_ranges[map].m_ranges.empty()) {
+                if ((token.m_kind & kKindPlaceKey) && (!token.m_ranges || token.m_ranges[map].m_ranges.empty())) {
                     ok = false;
                     break;
                 }
