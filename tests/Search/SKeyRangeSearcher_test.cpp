@@ -573,5 +573,35 @@ TEST_F(KeyRanges, PlaceRangesOfTheFirstPassArePrefixes)
     m_pEngine->m_pSearchResults = nullptr;
 }
 
+TEST_F(KeyRanges, PlaceEntryInformation)
+{
+    // Split index: the entries of ".x<id>" in type 56; a place without them drops out (id 0)
+    // and the walk goes on.
+    Install(ELocMapKind::eSplit, {".x7", "graz"}, 57);
+    CSKeywordTokens& split = Tokens(u"graz");
+    ASSERT_TRUE(split.PreparePlaceInfoContainers(1));
+    split.m_placeInfo[0].resize(2);
+    split.m_placeInfo[0][0].m_placeId = 9;
+    split.m_placeInfo[0][1].m_placeId = 7;
+    CSKeyRangeSearcher searcher(m_pEngine.get());
+    ASSERT_TRUE(searcher.FillCollectedPlaceRanges(0));
+    EXPECT_EQ(split.m_placeInfo[0][0].m_placeId, 0u);
+    EXPECT_EQ(split.m_placeInfo[0][1].m_placeId, 7u);
+    EXPECT_EQ(m_pEngine->m_error, 0);
+
+    // Classic: record <id> of type 5; one that cannot be read stops the walk with 12.
+    Install(ELocMapKind::eKeyLengths, {"a", "b"}, 6);
+    CSKeywordTokens& classic = Tokens(u"graz");
+    ASSERT_TRUE(classic.PreparePlaceInfoContainers(1));
+    classic.m_placeInfo[0].resize(1);
+    classic.m_placeInfo[0][0].m_placeId = 1;
+    CSKeyRangeSearcher reads(m_pEngine.get());
+    ASSERT_TRUE(reads.FillCollectedPlaceRanges(0));
+    EXPECT_NE(classic.m_placeInfo[0][0].m_entryInfo, 0u);
+    classic.m_placeInfo[0][0].m_placeId = 5;
+    EXPECT_FALSE(reads.FillCollectedPlaceRanges(0));
+    EXPECT_EQ(m_pEngine->m_error, CSSearchEngine::kErrorMissing);
+}
+
 } // namespace skeyrangesearcher_test
 } // namespace
