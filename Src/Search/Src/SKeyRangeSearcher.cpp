@@ -2,7 +2,6 @@
 // list, place keys, auxiliary and merged keys, the edit-one variants of fuzzy search and the place
 // entries of the place sub-indexes.
 #include <DBReader/MapDBReader.h>
-#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/TokenRange.h>
 #include <Platform/IO/Log.h>
 #include <Search/SSearchComponents.h>
@@ -69,9 +68,7 @@ pz::StringW CSKeyRangeSearcher::NormalizedWord(const pz::StringWBase& text)
 
 bool CSKeyRangeSearcher::Split() const
 {
-    const DBReader::CDBReader* reader = m_engine->m_pTools ? m_engine->m_pTools->GetReader() : nullptr;
-    const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
-    return values && values->CheckExtendedMapCapability(DBReader::EMC_SplitIndexData);
+    return CSSearchMaps::HasSplitIndex(m_engine->m_pTools);
 }
 
 uint32 CSKeyRangeSearcher::MapId(uint32 map) const

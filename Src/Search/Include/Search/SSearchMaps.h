@@ -11,6 +11,7 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
+class CDBTools;
 class CSSearchEngine;
 
 // The location-index head by what its fields mean to the search; the layout is the reader's.
@@ -126,6 +127,8 @@ public:
     bool ReadMainIndex(uint32 section, uint64 offset, uint64 size, uint8* buffer);
     // The location record offset of a 0-based hash index; false when it cannot be read.
     bool ReadLsdHashInfo(const uint32& hashIndex, uint64& offset, bool wide);
+    // Whether the maps of tools keep the split index (the six-bit groups per location-index type).
+    static bool HasSplitIndex(const CDBTools* tools);
     // Bit position of a kind's 6-bit group in the keyword tokens' object-type mask.
     static uint32 LocIndexType(uint8 kind);
     // The ordering key of a map with the stored envelope for position.

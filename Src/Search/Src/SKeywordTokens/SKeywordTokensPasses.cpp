@@ -2,7 +2,6 @@
 // collected map by map, the per-map found counts and the preparation of the current map for the
 // index searchers; with the questions the ranking asks about the query.
 #include <DBReader/MapDBReader.h>
-#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/StrOps.h>
 #include <Search/SKeywordTokens.h>
@@ -21,12 +20,6 @@ namespace {
 constexpr uint16 kNumberBits = CSKeywordTokens::kKindNumber | CSKeywordTokens::kKindHyphenNumber;
 constexpr uint32 kEnoughRanges = 30000;
 
-bool HasSplit(const CSSearchEngine& engine)
-{
-    const DBReader::CDBReader* reader = engine.m_pTools ? engine.m_pTools->GetReader() : nullptr;
-    const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
-    return values && values->CheckExtendedMapCapability(DBReader::EMC_SplitIndexData);
-}
 
 uint32 Bits(uint64 v)
 {
@@ -134,7 +127,7 @@ bool CSKeywordTokens::ProcessObjectType(uint64& mask, bool fuzzy, bool retry)
     const CSSearchEngine& engine = *m_pEngine;
     mask = 0;
     const uint32 n = uint32(m_tokens.size());
-    const bool split = HasSplit(engine);
+    const bool split = CSSearchMaps::HasSplitIndex(engine.m_pTools);
     const uint16 classes = engine.m_objectClasses;
     bool result = true;
     if (engine.m_searchKind == 2) {
