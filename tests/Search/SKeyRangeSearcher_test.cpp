@@ -388,6 +388,24 @@ TEST_F(KeyRanges, ProcessAndValidateOverThreeMaps)
         EXPECT_TRUE(tokens.m_tokens[1].m_ranges[m].m_ranges.empty());
 }
 
+TEST_F(KeyRanges, CrossingSearchListsTheAuxiliaryWords)
+{
+    Install(ELocMapKind::eKeyLengths, {"x"});
+    CSKeywordTokens& tokens = Tokens(u"Main", 2, 0x8000);
+    // The crossing's streets stand in the auxiliary list; numbers are left out, found or not.
+    tokens.m_auxTokens.resize(3);
+    const char16_t* texts[] = {u"Oak Street", u"12", u"Elm"};
+    for (size_t i = 0; i < 3; ++i)
+        tokens.m_auxTokens[i].m_text.SetString(texts[i]);
+    tokens.m_tokens[0].m_ranges[0].m_ranges.push_back(MakeRange(3, 3));
+    CSSearchMaps::TMapFile& file = m_pMaps->MapFile(0);
+    file.m_tokensFound = file.m_wordsFound = 1;
+    bool ok = false;
+    ASSERT_TRUE(tokens.Validate(ok));
+    const pz::StringW& name = file.m_name;
+    EXPECT_EQ(std::u16string(name.GetPtr(), 16), std::u16string(u"\toak street\0elm\0", 16));
+}
+
 TEST_F(KeyRanges, QueryQuestions)
 {
     Install(ELocMapKind::eKeyLengths, {"x"});
