@@ -545,10 +545,10 @@ TEST_F(KeywordTokens, PoiCategoryTokens)
         std::vector<int> hits;
     };
     const Case cases[] = {
-        {"two words of one name", u"FUEL Station", {":a005 k20 pa v5"}, {0x3}, {2}},
+        {"two words of one name", u"FUEL Station", {":a005 k20 pa"}, {0x3}, {2}},
         {"subcategory", u"diesel", {":b001 k40 pa"}, {0x1}, {1}},
         {"split at &", u"charging", {":b002 k40 pa"}, {0x1}, {1}},
-        {"more words win", u"gas restaurant station", {":a005 k20 pa v5"}, {0x5}, {2}},
+        {"more words win", u"gas restaurant station", {":a005 k20 pa"}, {0x5}, {2}},
         {"no category word", u"bakery", {}, {}, {}},
     };
     for (const Case& c : cases) {

@@ -255,6 +255,8 @@ TEST_F(SearchRun, NoFuzzyCandidateLeavesTheFuzzyMaskEmpty)
         select(engine, call, result);
         if (std::string(call.m_op) == "ProcessObjectType")
             call.m_value = ~0ull;
+        if (std::string(call.m_op) == "IsTokenFuzzyCandidate")
+            result = false;
     };
     QueueAfterFirstPass();
     FreeText(u"Graz Mitte");
@@ -298,6 +300,10 @@ TEST_F(SearchRun, FuzzyActivationTestsOnlyTokensWithText)
             tokens.m_tokens.push_back(token);
         }
         m_Engine->m_pTokens = &tokens;
+        m_Answer = [](CSSearchEngine&, TSearchComponentCall& call, bool& result) {
+            if (std::string(call.m_op) == "IsTokenFuzzyCandidate")
+                result = false;
+        };
         EXPECT_FALSE(m_Engine->ActivatePartialFuzzySearch());
         EXPECT_EQ(Count("IsTokenFuzzyCandidate(-1,-1,f)"), c.asked);
         m_Answer = [](CSSearchEngine&, TSearchComponentCall& call, bool& result) {
@@ -326,7 +332,6 @@ TEST_F(SearchRun, PhaseFailuresWithoutReason)
         {"Search", "Error filling PQs for map: 1!"},
         {"ProcessObjectType", nullptr},
         {"TokensProcess", nullptr},
-        {"Validate", "Error filling PQs for map: 1!"},
         {"CollectFiles", nullptr},
         {"TokensInit", nullptr},
         {"Init", nullptr},

@@ -20,9 +20,7 @@ constexpr uint32 kFuzzyTextLength = 24;
 // The current map's split location index, from the base values of the tools' reader.
 bool HasSplitIndex(const CDBTools* tools)
 {
-    const DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
-    const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
-    return values && values->CheckExtendedMapCapability(DBReader::EMC_SplitIndexData);
+    return CSSearchMaps::HasSplitIndex(tools);
 }
 
 // Place types carry place entries: every sixth type from 5 on split maps, type 1 otherwise.

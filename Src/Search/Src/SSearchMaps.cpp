@@ -21,14 +21,24 @@ constexpr DBReader::TMapDataTypes kHashTableData = DBReader::TMapDataTypes(21);
 // Outside maps sort after every inside one: inside keys stay below this.
 constexpr uint32 kOutsideBase = 0x7FFFFFFFu;
 
-bool HasWideHashEntries(const CDBTools* tools)
+bool HasCapability(const CDBTools* tools, DBReader::TExtendedMapCapabilities capability)
 {
     const DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
     const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
-    return values && values->CheckExtendedMapCapability(DBReader::EMC_64BitSearchOffsets);
+    return values && values->CheckExtendedMapCapability(capability);
+}
+
+bool HasWideHashEntries(const CDBTools* tools)
+{
+    return HasCapability(tools, DBReader::EMC_64BitSearchOffsets);
 }
 
 } // namespace
+
+bool CSSearchMaps::HasSplitIndex(const CDBTools* tools)
+{
+    return HasCapability(tools, DBReader::EMC_SplitIndexData);
+}
 
 uint32 CSSearchMaps::MapSortKey(const pz::Envelope<int>& stored, const pz::Vec2<int>& position)
 {

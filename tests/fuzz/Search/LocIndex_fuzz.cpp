@@ -3,12 +3,16 @@
 // the rest is the region's location section, read by the reader's head reader. Whatever the
 // head says, Load keeps the kind bounds in order and inside the hash table, every hash index has
 // a kind 1 to 10, and the main-index and hash reads stay in their sections and report as they
-// should.
+// should. The place road over the same head: the place lookups of one word and the entry
+// information of places whose ids the input's last bytes name end in success or in error 12.
 #include "support/FuzzPlatform.h"
 #include "support/LocationIndexTestSupport.h"
 
+#include <Search/SKeywordTokens.h>
+#include <Search/SSearchComponents.h>
 #include <Search/SSearchEngine.h>
 #include <Search/SSearchMaps.h>
+#include <Search/SSearchResults.h>
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +22,7 @@ using qorfuzz::Check;
 namespace {
 
 constexpr uint32 kMaxChecked = 2048; // hash indexes and section bytes looked at per input
+constexpr uint32 kMaxPlaces = 1u << 16;  // place counts the place road sizes its table for
 
 // One map for the process, made anew when the kind changes and never destroyed at exit: its
 // storage scope would otherwise be undone after the reader's own statics are gone.
@@ -98,5 +103,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(!maps.ReadMainIndex(s, length, 1, buffer.data()));
         Check(engine.m_error == (s < sections ? 12 : 0));
     }
+
+    // The place road: one word looked up in the place section, then the entry information of
+    // up to four places named by the input's last bytes.
+    if (locindex::PlaceCount(*head) > kMaxPlaces)
+        return 0;
+    TLocationSearchInfo info;
+    CSSearchEngine run(&map->Tools(), &info, nullptr, nullptr);
+    CSSearchMaps runMaps(&run);
+    Check(runMaps.CollectFiles(pz::Vec2<int>(15, 25)) && runMaps.GetCount() == 1);
+    CSSearchResults results(&run);
+    run.m_pMaps = &runMaps;
+    run.m_pSearchResults = &results;
+    run.m_searchKind = 1;
+    run.m_objectClasses = 0x1;
+    run.m_query.SetString(u"graz");
+    CSKeywordTokens tokens(&run);
+    run.m_pTokens = &tokens;
+    Check(tokens.Init() && tokens.PreparePlaceInfoContainers(1));
+    Check(runMaps.Load(0));
+    const uint32 placeType = wide ? 5 : 1;
+    const bool placed = tokens.FillPlaceInfo(0, placeType, false, false);
+    Check(placed || run.m_error == 12 || run.m_error == 13);
+    run.m_error = 0;
+    for (size_t i = 0; i < 4 && i < size; ++i) {
+        CSKeywordTokens::PlaceToken place;
+        place.m_placeId = uint32(data[size - 1 - i]) + 1;
+        tokens.m_placeInfo[0].push_back(place);
+    }
+    CSKeyRangeSearcher searcher(&run);
+    const bool filled = searcher.FillCollectedPlaceRanges(0);
+    Check(filled || run.m_error == 12);
     return 0;
 }

@@ -164,17 +164,34 @@ public:
     // number; exact tells an equal match. Without an address line: true and exact.
     bool MatchHN(char16_t* text, bool list, bool& exact);
 
-    // The stand-ins of the per-map passes (their code lands later).
+    // ---- The per-map passes ----
+    // Empties the ranges, range counts and place lists of every map, keeping their memory.
     void CleanCollectedTokenInfo();
+    // The same, and frees the place lists.
+    void ResetCounters();
+    // One place list per selected map; false when memory runs out.
     bool PreparePlaceInfoContainers(uint32 mapCount);
+    // The index types of one keyword pass (bit b: type b) for the current map.
     bool ProcessObjectType(uint64& mask, bool fuzzy, bool retry);
-    bool FillFixedRanges(uint32 map, uint64 mask, bool& more);
+    // The place keys' ranges of an address search; ok false when one has none in the map.
+    bool FillFixedRanges(uint32 map, uint64 mask, bool& ok);
     bool FillRanges(uint32 map, uint32 type);
     bool FillFuzzyRanges(uint32 map, uint32 type);
     bool FillPlaceInfo(uint32 map, uint32 type, bool fuzzy, bool retry);
+    // The map's found counts, the run's minimum of matched tokens and the ranges ordered.
     bool Process(uint32 map);
-    bool Validate(bool& more);
+    // Prepares the current map for the index searchers; ok tells whether it is searched.
+    bool Validate(bool& ok);
     bool IsTokenFuzzyCandidate(const Token& token);
+    // The same without the run's hook: no CJ token, no place key, no decimal digit.
+    static bool FuzzyCandidate(const Token& token);
+    // One main token holds more than 30000 ranges.
+    bool EnoughRangesCollected() const;
+    bool QueryIsCategorySearch() const;
+    bool AreTokensForSearchByCategory() const;
+    bool IsShortQuery() const;
+    // The request's hint category: the POI category named like the whole query.
+    void AssignCategorySearchHint();
 
     CSSearchEngine* m_pEngine;
     pz::deque<Token> m_tokens;
@@ -203,6 +220,9 @@ public:
     const char16_t* m_hnCursor = nullptr;
 
 private:
+    // The range tables (tokens x selected maps, each token at its row), the query facts over the
+    // main tokens and the minimum of tokens a map must match.
+    void BuildRangeTables();
     // Where a tokenisation puts its tokens: the main list, or a single item's list.
     struct TTarget {
         pz::deque<Token>& m_list;

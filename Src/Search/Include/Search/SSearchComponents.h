@@ -1,9 +1,9 @@
 #pragma once
 // The components an offline search run creates: the map selection (SSearchMaps.h), the keyword
 // tokens (SKeywordTokens.h), the key-range searcher and the index searchers. Until their own code
-// lands, the operations not built yet give a neutral answer (nothing found, nothing more) that a
-// hook can replace, so that the run around them can be driven; the map selection hands its
-// answers to the same hook, which may change the number of maps a run goes through.
+// lands, the index searchers give a neutral answer (nothing found, nothing more); the built
+// operations hand their own answer to the same hook, which may replace it so that a run can be
+// driven through any road, and may change the number of maps a run goes through.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
@@ -40,13 +40,44 @@ public:
     }
 };
 
+// Looks the run's tokens up in the location index of one map and stores the key ranges found in
+// each token's row of that map. Failures set the engine's m_error: 11 cancelled, 12 an index read,
+// 13 no memory for the index buffer.
 class CSKeyRangeSearcher : public pzAlloc {
 public:
+    // Characters of a word that are searched.
+    static constexpr uint32 kMaxWord = 24;
+    // Index types of the place entries, with and without the split index.
+    static constexpr uint32 kPlaceEntryTypeSplit = 56;
+    static constexpr uint32 kPlaceEntryType = 5;
+
     explicit CSKeyRangeSearcher(CSSearchEngine* engine) : m_engine(engine) {}
     virtual ~CSKeyRangeSearcher() = default;
+
+    bool InitFixedRanges(uint32 map, uint64 mask);
+    bool InitKeywordRanges(uint32 map, uint32 type);
+    bool InitAuxKeywordRanges(uint32 map, uint32 type);
+    bool InitMergedKeywordRanges(uint32 map, uint32 type);
+    bool InitFuzzyKeywordRanges(uint32 map, uint32 type);
+    // The edit-one variants of word searched as prefixes in type; ranges scored by the word's
+    // length are appended to out from 4 characters on.
+    bool GenerateAlternativeTokens(uint32 map, uint32 type, const char16_t* word, pz::vector<CDBTools::TTokenRange>& out);
+    bool InitPlaceRanges(uint32 map, uint32 type, bool fuzzy, bool retry);
     bool FillCollectedPlaceRanges(uint32 map);
 
+    // The search form of a token text: normalised, trimmed and cut to kMaxWord characters.
+    static pz::StringW NormalizedWord(const pz::StringWBase& text);
+
 private:
+    // One lookup in the map's table of type; false (m_error 12) on a read failure.
+    bool Search(uint32 map, uint32 type, const pz::StringWBase& text, pz::vector<CDBTools::TTokenRange>& out, bool partial);
+    bool Split() const;
+    uint32 MapId(uint32 map) const;
+    bool Cancelled();
+    bool FillPlaces(uint32 map);
+    bool PlaceList(uint32 map, uint32 type, bool fuzzy, bool retry, pz::deque<CSKeywordTokens::Token>& list, int which,
+                   pz::vector<uint8>& buffer, pz::vector<CDBTools::TTokenRange>& found);
+
     CSSearchEngine* m_engine;
 };
 

@@ -11,6 +11,7 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
+class CDBTools;
 class CSSearchEngine;
 
 // The location-index head by what its fields mean to the search; the layout is the reader's.
@@ -104,6 +105,8 @@ public:
     bool CollectFiles(const pz::Vec2<int>& position);
     uint32 GetCount() const { return uint32(m_mapFiles.size()); }
     const TMapFile& GetMapFile(uint32 index) const { return m_mapFiles[index]; }
+    // The entry whose found counts and found-word list the keyword tokens write.
+    TMapFile& MapFile(uint32 index) { return m_mapFiles[index]; }
     // Makes entry index the current map; false only for an index past the list.
     bool Load(int index);
     // The current entry's head number, and its head (null before the first Load).
@@ -124,6 +127,8 @@ public:
     bool ReadMainIndex(uint32 section, uint64 offset, uint64 size, uint8* buffer);
     // The location record offset of a 0-based hash index; false when it cannot be read.
     bool ReadLsdHashInfo(const uint32& hashIndex, uint64& offset, bool wide);
+    // Whether the maps of tools keep the split index (the six-bit groups per location-index type).
+    static bool HasSplitIndex(const CDBTools* tools);
     // Bit position of a kind's 6-bit group in the keyword tokens' object-type mask.
     static uint32 LocIndexType(uint8 kind);
     // The ordering key of a map with the stored envelope for position.

@@ -39,6 +39,7 @@ bool CSKeywordTokens::Init()
         if (engine.m_objectClasses & 0x0004)
             AddPoiTokens();
         FilterAuxTokens();
+        AssignCategorySearchHint();
     }
     if (m_tokens.empty()) {
         if (!freeText)
@@ -49,6 +50,6 @@ bool CSKeywordTokens::Init()
     }
     m_queryText.SetString(buffer);
     CreateMergedTokens();
-    // The range tables and the query facts over the tokens come with the per-map passes.
+    BuildRangeTables();
     return CSearchComponentHooks::Answer(engine, "TokensInit", -1, true);
 }

@@ -80,6 +80,7 @@ struct TSearchInput {
     pz::TLanguageCode m_MapLanguage;
     CAtomicSearchObj* m_pSearchObj = nullptr; // receives the reply, not owned
     uint8 m_nFuzzyResults = 0;
+    uint16 m_nHintCategory = 0; // the POI category named like the whole query, 0 when none
     uint8 m_nEstimateHouseNumbers = 0;
     pz::shared_ptr<ISearchArea> m_pSearchArea;
     uint8 m_nSearchAddresses = 0;
