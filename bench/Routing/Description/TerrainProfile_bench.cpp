@@ -4,10 +4,12 @@
 // (target at most 1.5: the same varints, ours a byte at a time through the stream). Then the
 // climbs and the steepness bands of a 1,000 km profile at spacing 20 (50,001 samples), in ms.
 //
-// One run on a shared machine: Serialize 4.21 ms protobuf, 21.7 ms ours (5.15); Deserialize
-// 10.3 ms, 20.6 ms (2.00); climbs 0.90 ms, steepness bands 0.64 ms. Serialize misses the target:
-// over half of its time is the memory stream's byte write (a virtual call, a growth check and a
-// one-byte copy per byte), which the stream form's writer is held to.
+// Medians of 5, pinned to one core of a shared machine: Serialize 4.61 ms protobuf, 7.55 ms ours
+// (1.64); Deserialize 10.3 ms, 14.2 ms (1.38); climbs 0.89 ms, steepness bands 0.62 ms. Before the
+// block-wise walk and the branch-free rebuild of minimum, maximum and totals: Serialize 8.08 ms
+// beside 4.30 (1.88), Deserialize 20.6 ms beside 9.68 (2.13). Serialize still misses the target:
+// the byte-at-a-time virtual write is most of what is left, and coding a run of values into a
+// local buffer before writing it measured slower, not faster.
 #include "support/BenchMain.h"
 
 #include <Platform/IO/MemStream.h>

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -69,6 +70,27 @@ bool WriteVarint(pz::Stream& stream, uint32 value)
         value >>= 7;
     }
     return stream.Write(static_cast<unsigned char>(value));
+}
+
+// c (0 or 1) ? a : b through the bits, so that the compiler keeps no branch on an unpredictable c.
+inline float Pick(uint32 c, float a, float b)
+{
+    uint32 ua, ub;
+    std::memcpy(&ua, &a, sizeof ua);
+    std::memcpy(&ub, &b, sizeof ub);
+    const uint32 mask = 0u - c;
+    const uint32 r = (ua & mask) | (ub & ~mask);
+    float out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+
+// The elements of the store's block at node, a run of adjacent elements: the first and last
+// blocks only in part. Spares the iterator's per-element node check.
+inline void Block(const pz::deque<float>& samples, float* const* node, const float*& begin, const float*& end)
+{
+    begin = node == samples._start.node ? samples._start.cur : *node;
+    end = node == samples._finish.node ? samples._finish.cur : *node + (samples._start.last - samples._start.first);
 }
 
 enum class EVarint { eValue, eEnd, eTooLong };
@@ -202,17 +224,46 @@ void CTerrainProfile::RebuildMinMax()
     m_minIdx = m_maxIdx = 0;
     if (m_elevations.empty())
         return;
+    // The same steps as Extremes and Count, on locals and without branches: the reference
+    // moves unpredictably, and member updates through references would be stored every sample.
+    const float variation = m_minVariation;
     float reference = m_elevations.front();
+    float up = 0.0f, down = 0.0f;
+    float lo = kNoMinimum, hi = kNoMaximum;
+    uint32 loIdx = 0, hiIdx = 0;
     uint32 index = 0;
-    for (float e : m_elevations) {
-        Extremes(e, index++);
-        Count(e, reference, m_totalUp, m_totalDown);
+    for (float* const* node = m_elevations._start.node;; ++node) {
+        const float *e, *end;
+        Block(m_elevations, node, e, end);
+        for (; e != end; ++e, ++index) {
+            const float v = *e;
+            const bool higher = v > hi, lower = v < lo;
+            hi = higher ? v : hi;
+            hiIdx = higher ? index : hiIdx;
+            lo = lower ? v : lo;
+            loIdx = lower ? index : loIdx;
+            const float d = v - reference;
+            // Bitwise, not && and ||: those become the very branches avoided here.
+            const uint32 falls = uint32(d < -variation), rises = uint32(d > variation) & (falls ^ 1u);
+            // Adding +0 leaves the sums as they are: both start at +0 and never turn -0.
+            down -= Pick(falls, d, 0.0f);
+            up += Pick(rises, d, 0.0f);
+            reference = Pick(falls | rises, v, reference);
+        }
+        if (node == m_elevations._finish.node)
+            break;
     }
     const float d = m_elevations.back() - reference;
     if (d > 0.0f)
-        m_totalUp += d;
+        up += d;
     else
-        m_totalDown -= d;
+        down -= d;
+    m_totalUp = up;
+    m_totalDown = down;
+    m_minElevation = lo;
+    m_maxElevation = hi;
+    m_minIdx = loIdx;
+    m_maxIdx = hiIdx;
 }
 
 pz::pair<float, float> CTerrainProfile::GetTotalUpDown(int from, int to) const
@@ -291,18 +342,24 @@ void CTerrainProfile::Merge(CTerrainProfile& other)
 
 bool CTerrainProfile::Serialize(pz::Stream& stream) const
 {
-    int32 previous = 0;
-    bool first = true;
-    for (float e : m_elevations) {
-        const int32 c = Centimetres(e);
-        // The differences wrap like the reader's running value.
-        const int32 delta = first ? c : int32(uint32(c) - uint32(previous));
-        if (!WriteVarint(stream, Zigzag(delta)))
-            return false;
-        previous = c;
-        first = false;
+    if (m_elevations.empty())
+        return true;
+    // The first value is the first elevation itself: a difference to 0.
+    uint32 base = 0;
+    for (float* const* node = m_elevations._start.node;; ++node) {
+        const float *e, *end;
+        Block(m_elevations, node, e, end);
+        for (; e != end; ++e) {
+            const int32 c = Centimetres(*e);
+            // The differences wrap like the reader's running value.
+            const uint32 value = Zigzag(int32(uint32(c) - base));
+            base = uint32(c);
+            if (!WriteVarint(stream, value))
+                return false;
+        }
+        if (node == m_elevations._finish.node)
+            return true;
     }
-    return true;
 }
 
 bool CTerrainProfile::Deserialize(pz::Stream& stream, unsigned int coveredLength)
@@ -318,9 +375,10 @@ bool CTerrainProfile::Deserialize(pz::Stream& stream, unsigned int coveredLength
             break;
         // The running value wraps in 32 bits, as the writer's differences do.
         running += uint32(Unzigzag(u));
-        const size_t before = samples.size();
+        // A failed append leaves the end where it was; any other moves it (also to a new block).
+        const float* before = samples._finish.cur;
         samples.push_back(float(double(int32(running)) / 100.0));
-        if (samples.size() == before)
+        if (samples._finish.cur == before)
             return false;
     }
     if (samples.empty())
