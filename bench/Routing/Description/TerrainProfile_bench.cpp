@@ -4,12 +4,12 @@
 // (target at most 1.5: the same varints, ours a byte at a time through the stream). Then the
 // climbs and the steepness bands of a 1,000 km profile at spacing 20 (50,001 samples), in ms.
 //
-// Medians of 5, pinned to one core of a shared machine: Serialize 4.61 ms protobuf, 7.55 ms ours
-// (1.64); Deserialize 10.3 ms, 14.2 ms (1.38); climbs 0.89 ms, steepness bands 0.62 ms. Before the
-// block-wise walk and the branch-free rebuild of minimum, maximum and totals: Serialize 8.08 ms
-// beside 4.30 (1.88), Deserialize 20.6 ms beside 9.68 (2.13). Serialize still misses the target:
-// the byte-at-a-time virtual write is most of what is left, and coding a run of values into a
-// local buffer before writing it measured slower, not faster.
+// Medians of 3, pinned to one core of a shared machine: Serialize 4.31 ms protobuf, 5.54 ms ours
+// (1.29); Deserialize 9.92 ms, 11.4 ms (1.15). Most of the gain over the virtual byte call: on a
+// stream that is exactly a BinMem the codec calls its byte write and read directly (still one byte
+// at a time), so they inline. Before that: Serialize 7.55 ms (1.64), Deserialize 14.2 ms (1.38);
+// before the block-wise walk and the branch-free rebuild of minimum, maximum and totals 8.08 ms
+// (1.88) and 20.6 ms (2.13). Climbs 0.89 ms, steepness bands 0.62 ms.
 #include "support/BenchMain.h"
 
 #include <Platform/IO/MemStream.h>

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -154,6 +155,69 @@ TEST_F(TerrainProfileTest, StreamFormBytesAndRoundTrip)
         EXPECT_EQ(back.GetCoveredLength(), 300);
         EXPECT_EQ(back.GetRezidualStartLength(), 0u);
     }
+}
+
+// A memory stream of a derived type: its own byte operations must be the ones used.
+class CountingMem : public pz::BinMem {
+public:
+    using pz::BinMem::BinMem;
+    using pz::BinMem::Read;
+    using pz::BinMem::Write;
+    bool Write(unsigned char v) override { return ++writes, pz::BinMem::Write(v); }
+    bool Read(unsigned char& v) override { return ++reads, pz::BinMem::Read(v); }
+    int writes = 0, reads = 0;
+};
+
+TEST_F(TerrainProfileTest, StreamFormOverStoreBlocksCutAtTheFront)
+{
+    // 400 samples over several store blocks with varints of one to three bytes; the cut leaves
+    // the first block starting part-way.
+    std::vector<float> samples;
+    for (int k = 0; k < 400; ++k)
+        samples.push_back(float(100.0 + 90.0 * std::sin(k * 0.37) + (k % 7) * 0.01));
+    CTerrainProfile p(20, 0.5f);
+    Fill(p, samples, 20 * 399);
+    p.Truncate(20 * 399, 20 * 399 - 20 * 50);
+    ASSERT_EQ(p.GetElevations().size(), 350u);
+    const std::vector<float> rest(samples.begin() + 50, samples.end());
+    Bytes expected;
+    int32 previous = 0;
+    for (float e : rest) {
+        const int32 c = int32(double(e) * 100.0);
+        uint32 v = (uint32(c - previous) << 1) ^ uint32((c - previous) >> 31);
+        previous = c;
+        for (; v >= 0x80; v >>= 7)
+            expected.push_back(uint8_t(v | 0x80));
+        expected.push_back(uint8_t(v));
+    }
+    EXPECT_EQ(Serialized(p), expected);
+    CountingMem counted;
+    ASSERT_TRUE(p.Serialize(counted));
+    EXPECT_EQ(counted.writes, int(expected.size()));
+    ASSERT_EQ(Bytes(counted.GetBuffer(), counted.GetBuffer() + counted.GetSize()), expected);
+
+    // Read back through both kinds of stream: the same samples, and the extremes and totals of a
+    // profile filled with them directly.
+    CTerrainProfile filled(20, 0.5f);
+    Fill(filled, rest, 100);
+    CTerrainProfile back(20, 0.5f);
+    ASSERT_TRUE(Deserialized(back, expected, 100));
+    counted.SeekStart();
+    CTerrainProfile backCounted(20, 0.5f);
+    ASSERT_TRUE(backCounted.Deserialize(counted, 100));
+    EXPECT_EQ(counted.reads, int(expected.size()) + 1);
+    for (const CTerrainProfile* q : {&back, &backCounted}) {
+        ASSERT_EQ(q->GetElevations().size(), rest.size());
+        for (size_t i = 0; i < rest.size(); ++i)
+            ASSERT_NEAR(q->GetElevations()[i], rest[i], 0.01f) << i;
+        EXPECT_EQ(q->GetMinElevationIdx(), filled.GetMinElevationIdx());
+        EXPECT_EQ(q->GetMaxElevationIdx(), filled.GetMaxElevationIdx());
+        EXPECT_NEAR(q->GetTotalUp(), filled.GetTotalUp(), 0.5f);
+        EXPECT_NEAR(q->GetTotalDown(), filled.GetTotalDown(), 0.5f);
+    }
+    // The cut profile's own extremes are those of its samples.
+    EXPECT_EQ(p.GetMinElevationIdx(), filled.GetMinElevationIdx());
+    EXPECT_EQ(p.GetMaxElevationIdx(), filled.GetMaxElevationIdx());
 }
 
 TEST_F(TerrainProfileTest, SerializeReportsAFailingWrite)

@@ -238,7 +238,6 @@ bool BinMem::WriteFixedGrow(uint64 bits, unsigned long size) { return WritePod(&
 
 bool BinMem::Read(char& v) { return ReadPod(&v, sizeof v); }
 bool BinMem::Read(signed char& v) { return ReadPod(&v, sizeof v); }
-bool BinMem::Read(unsigned char& v) { return ReadPod(&v, sizeof v); }
 bool BinMem::Read(short& v) { return ReadPod(&v, sizeof v); }
 bool BinMem::Read(unsigned short& v) { return ReadPod(&v, sizeof v); }
 bool BinMem::Read(int& v) { return ReadPod(&v, sizeof v); }
@@ -288,7 +287,6 @@ bool BinMem::Read(StringW& v) { return ReadCounted<char16_t>(v); }
 
 bool BinMem::Write(char v) { return WriteFixed(v); }
 bool BinMem::Write(signed char v) { return WriteFixed(v); }
-bool BinMem::Write(unsigned char v) { return WriteFixed(v); }
 bool BinMem::Write(short v) { return WriteFixed(v); }
 bool BinMem::Write(unsigned short v) { return WriteFixed(v); }
 bool BinMem::Write(int v) { return WriteFixed(v); }

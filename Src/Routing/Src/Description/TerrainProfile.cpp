@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -62,14 +63,21 @@ int32 Centimetres(float elevation)
     return int32(c);
 }
 
-bool WriteVarint(pz::Stream& stream, uint32 value)
+// One byte at a time through the stream's byte operations: virtual for any stream, called directly
+// (and inlined) on a stream known to be exactly a BinMem.
+bool PutByte(pz::Stream& stream, unsigned char b) { return stream.Write(b); }
+bool PutByte(pz::BinMem& stream, unsigned char b) { return stream.pz::BinMem::Write(b); }
+bool GetByte(pz::Stream& stream, unsigned char& b) { return stream.Read(b); }
+bool GetByte(pz::BinMem& stream, unsigned char& b) { return stream.pz::BinMem::Read(b); }
+
+template <class Out> bool WriteVarint(Out& stream, uint32 value)
 {
     while (value >= 0x80) {
-        if (!stream.Write(static_cast<unsigned char>((value & 0x7F) | 0x80)))
+        if (!PutByte(stream, static_cast<unsigned char>((value & 0x7F) | 0x80)))
             return false;
         value >>= 7;
     }
-    return stream.Write(static_cast<unsigned char>(value));
+    return PutByte(stream, static_cast<unsigned char>(value));
 }
 
 // c (0 or 1) ? a : b through the bits, so that the compiler keeps no branch on an unpredictable c.
@@ -97,12 +105,12 @@ enum class EVarint { eValue, eEnd, eTooLong };
 
 // One value; eEnd when the stream ends before its last byte (a cut value is no value). More
 // than 5 bytes, or bits above 32 in the fifth, cannot be a 32-bit value.
-EVarint ReadVarint(pz::Stream& stream, uint32& value)
+template <class In> EVarint ReadVarint(In& stream, uint32& value)
 {
     value = 0;
     for (unsigned shift = 0;; shift += 7) {
         unsigned char byte;
-        if (!stream.Read(byte))
+        if (!GetByte(stream, byte))
             return EVarint::eEnd;
         if (shift == 28 && (byte & 0x70))
             return EVarint::eTooLong;
@@ -340,15 +348,15 @@ void CTerrainProfile::Merge(CTerrainProfile& other)
     m_coveredLength += other.m_coveredLength;
 }
 
-bool CTerrainProfile::Serialize(pz::Stream& stream) const
+namespace {
+
+template <class Out> bool SerializeSamples(const pz::deque<float>& elevations, Out& stream)
 {
-    if (m_elevations.empty())
-        return true;
     // The first value is the first elevation itself: a difference to 0.
     uint32 base = 0;
-    for (float* const* node = m_elevations._start.node;; ++node) {
+    for (float* const* node = elevations._start.node;; ++node) {
         const float *e, *end;
-        Block(m_elevations, node, e, end);
+        Block(elevations, node, e, end);
         for (; e != end; ++e) {
             const int32 c = Centimetres(*e);
             // The differences wrap like the reader's running value.
@@ -357,14 +365,15 @@ bool CTerrainProfile::Serialize(pz::Stream& stream) const
             if (!WriteVarint(stream, value))
                 return false;
         }
-        if (node == m_elevations._finish.node)
+        if (node == elevations._finish.node)
             return true;
     }
 }
 
-bool CTerrainProfile::Deserialize(pz::Stream& stream, unsigned int coveredLength)
+// Values until the stream delivers no more bytes; false on an overlong value or a sample that
+// cannot be stored.
+template <class In> bool DecodeSamples(In& stream, pz::deque<float>& samples)
 {
-    pz::deque<float> samples;
     uint32 running = 0;
     for (;;) {
         uint32 u;
@@ -372,7 +381,7 @@ bool CTerrainProfile::Deserialize(pz::Stream& stream, unsigned int coveredLength
         if (read == EVarint::eTooLong)
             return false;
         if (read == EVarint::eEnd)
-            break;
+            return true;
         // The running value wraps in 32 bits, as the writer's differences do.
         running += uint32(Unzigzag(u));
         // A failed append leaves the end where it was; any other moves it (also to a new block).
@@ -381,6 +390,28 @@ bool CTerrainProfile::Deserialize(pz::Stream& stream, unsigned int coveredLength
         if (samples._finish.cur == before)
             return false;
     }
+}
+
+} // namespace
+
+bool CTerrainProfile::Serialize(pz::Stream& stream) const
+{
+    if (m_elevations.empty())
+        return true;
+    // Only a stream of exactly that type: a derived one may write its bytes its own way.
+    if (typeid(stream) == typeid(pz::BinMem))
+        return SerializeSamples(m_elevations, static_cast<pz::BinMem&>(stream));
+    return SerializeSamples(m_elevations, stream);
+}
+
+bool CTerrainProfile::Deserialize(pz::Stream& stream, unsigned int coveredLength)
+{
+    pz::deque<float> samples;
+    const bool decoded = typeid(stream) == typeid(pz::BinMem)
+                             ? DecodeSamples(static_cast<pz::BinMem&>(stream), samples)
+                             : DecodeSamples(stream, samples);
+    if (!decoded)
+        return false;
     if (samples.empty())
         return false;
     m_elevations.swap(samples);

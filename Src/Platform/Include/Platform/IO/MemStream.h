@@ -55,7 +55,8 @@ public:
     // Typed operations work on the block directly; a failed one leaves the position unchanged.
     bool Read(char& v) override;
     bool Read(signed char& v) override;
-    bool Read(unsigned char& v) override;
+    // In the header so that a caller knowing the stream is exactly a BinMem can have it inlined.
+    bool Read(unsigned char& v) override { return ReadPod(&v, sizeof v); }
     bool Read(short& v) override;
     bool Read(unsigned short& v) override;
     bool Read(int& v) override;
@@ -73,7 +74,8 @@ public:
     // room left and the result is false.
     bool Write(char v) override;
     bool Write(signed char v) override;
-    bool Write(unsigned char v) override;
+    // In the header so that a caller knowing the stream is exactly a BinMem can have it inlined.
+    bool Write(unsigned char v) override { return WriteFixed(v); }
     bool Write(short v) override;
     bool Write(unsigned short v) override;
     bool Write(int v) override;
