@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -55,10 +56,15 @@ struct Routes {
     }
 };
 
+// Made on first use and given back in the tear-down, before the platform stops and counts
+// what is still held.
+std::unique_ptr<Routes> g_routes;
+
 Routes& Shared()
 {
-    static Routes* routes = new Routes;
-    return *routes;
+    if (!g_routes)
+        g_routes.reset(new Routes);
+    return *g_routes;
 }
 
 constexpr int64_t kLinks = int64_t(kSegments) * kElements * kLinksPerElement;
@@ -217,5 +223,5 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(3);
         }
-    });
+    }, false, [] { g_routes.reset(); });
 }
