@@ -4,10 +4,12 @@
 // from the first to the end (beside the same count by the nested sizes). Times are per walk;
 // items/s gives the steps. The closing table gives the ratio (target at most 2: the same steps).
 //
-// Two runs on a shared machine (ratios): link walks forward 1.92 and 2.43, reverse 2.51 and 2.16;
-// element walks forward 1.97 and 2.00, reverse 2.20 and 2.11; distance 1.62 and 1.60. The link
-// walks read every link object once, so both sides wait on the same cache misses; ours spends its
-// extra instructions on the bound, the reverse flag and the element end in every step.
+// Pinned to one core on a loaded shared machine, medians of 5 runs (ratios): link walks forward
+// 2.30, reverse 2.23; element walks forward 1.97, reverse 2.00; distance 1.62 (before the reverse
+// reads stopped copying the state at element and node ends: reverse links 2.53, elements 2.11).
+// The link walks read every link object once and are bound by those cache misses on both sides;
+// ours has more instructions per step (bound, reverse flag, element end), which keeps fewer loads
+// in flight, and its ratio swings with the machine's load (single runs from 1.8 to 3.2).
 #include "support/BenchMain.h"
 
 #include <Routing/Description/RouteDescriptionImpl.h>
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -55,10 +58,15 @@ struct Routes {
     }
 };
 
+// Made on first use and given back in the tear-down, before the platform stops and counts
+// what is still held.
+std::unique_ptr<Routes> g_routes;
+
 Routes& Shared()
 {
-    static Routes* routes = new Routes;
-    return *routes;
+    if (!g_routes)
+        g_routes.reset(new Routes);
+    return *g_routes;
 }
 
 constexpr int64_t kLinks = int64_t(kSegments) * kElements * kLinksPerElement;
@@ -217,5 +225,5 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(3);
         }
-    });
+    }, false, [] { g_routes.reset(); });
 }

@@ -38,6 +38,7 @@ struct RDIteratorOps {
     {
         s.m_segment = segment;
         s.m_pElements = &ElementsOf(**segment);
+        s.m_pElementsBegin = s.m_pElements->begin().cur;
     }
     // Only route link walks keep the element's links: a route element walk does not touch them.
     static void SetElement(State& s, Elements::const_iterator element)
@@ -208,6 +209,35 @@ struct RDIteratorOps {
         return copy;
     }
 
+    // What Referred(s, ...) reads, without copying the state: the link or element one step
+    // back from the stored position, or the stored one where that step stays put.
+    static const IRDRouteLink* ReferredLink(const State& s)
+    {
+        Elements::const_iterator element = s.m_element;
+        Links::const_iterator link = s.m_link;
+        const Links* links = s.m_pLinks;
+        if (AtSegmentEnd(s)) {
+            element = LastElement(s);
+            links = &LinksOf(**element);
+            link = links->end();
+        }
+        if (link != links->begin())
+            return (link - 1)->get();
+        if (element - s.m_pElements->begin() > 1)
+            return LinksOf(*element[-1]).back().get();
+        if (s.m_eIteratorBound == IRDIteratorBase::EIBSegment || AtFirstSegment(s))
+            return link->get();
+        return LinksOf(*ElementsOf(*s.m_segment[-1]).back()).back().get();
+    }
+    static const IRDRouteElement* ReferredElement(const State& s)
+    {
+        if (s.m_element != s.m_pElements->begin())
+            return s.m_element[-1].get();
+        if (s.m_eIteratorBound == IRDIteratorBase::EIBSegment || AtFirstSegment(s))
+            return s.m_element->get();
+        return ElementsOf(*s.m_segment[-1]).back().get();
+    }
+
     // The count of a position from the start of the description in driving order.
     static uint64 Count(const State& s)
     {
@@ -241,6 +271,7 @@ struct RDIteratorOps {
         right.m_element = left.m_element;
         right.m_link = left.m_link;
         right.m_pElements = left.m_pElements;
+        right.m_pElementsBegin = left.m_pElementsBegin;
         right.m_pLinks = left.m_pLinks;
         right.m_pLinksBegin = left.m_pLinksBegin;
         right.m_pLinksEnd = left.m_pLinksEnd;
@@ -513,7 +544,9 @@ IRDIterRL IRDRevIterRL::base() const
 
 const IRDRouteLink* IRDRevIterRL::ReferredAcross() const
 {
-    return RDIteratorOps::Referred(m_state, true).m_link->get();
+    if (!m_state.m_bReverse || !m_state.m_pElements)
+        return m_state.m_link->get();
+    return RDIteratorOps::ReferredLink(m_state);
 }
 
 IRDRevIterRE& IRDRevIterRE::operator=(const IRDIterRE& it)
@@ -535,7 +568,9 @@ IRDIterRE IRDRevIterRE::base() const
 
 const IRDRouteElement* IRDRevIterRE::ReferredAcross() const
 {
-    return RDIteratorOps::Referred(m_state, false).m_element->get();
+    if (!m_state.m_bReverse || !m_state.m_pElements)
+        return m_state.m_element->get();
+    return RDIteratorOps::ReferredElement(m_state);
 }
 
 // ---- The description's side ----

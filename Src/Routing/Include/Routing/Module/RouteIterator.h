@@ -48,6 +48,9 @@ public:
         // Filled by ToIndex.
         mutable CRTIndex m_index;
         const Elements* m_pElements = nullptr;
+        // The first slot of m_pElements, so that a backward element step or a reverse read
+        // inside the segment does not load it from the deque.
+        pz::shared_ptr<IRDRouteElement>* m_pElementsBegin = nullptr;
         const Links* m_pLinks = nullptr;
         // The first and the past-the-end slot of m_pLinks, for the steps inside an element; at a
         // segment end both are the end slot.
@@ -139,8 +142,8 @@ protected:
         if (s.m_eType != EITRouteLink) {
             // A route element walk inside its segment and deque node.
             pz::shared_ptr<IRDRouteElement>* at = s.m_element.cur;
-            if (s.m_eType != EITRouteElement || !s.m_pElements || at == s.m_element.first ||
-                at == s.m_pElements->begin().cur)
+            // Without a description both slots are null.
+            if (s.m_eType != EITRouteElement || at == s.m_pElementsBegin || at == s.m_element.first)
                 return false;
             s.m_element.cur = at - 1;
             return true;
@@ -224,8 +227,7 @@ private:
     {
         // Inside the segment and the deque node: the element before the stored position.
         pz::shared_ptr<IRDRouteElement>* at = m_state.m_element.cur;
-        if (m_state.m_eType == EITRouteElement && m_state.m_pElements && at != m_state.m_element.first &&
-            at != m_state.m_pElements->begin().cur)
+        if (m_state.m_eType == EITRouteElement && at != m_state.m_pElementsBegin && at != m_state.m_element.first)
             return at[-1].get();
         return ReferredAcross();
     }
