@@ -113,6 +113,23 @@ TEST_F(DescriptionWalk, ForwardAndReverseWalks)
     EXPECT_EQ(WalkElements(r.rbeginRE(B::EIBSegment), r.rendRE(B::EIBSegment)), "(1,2,-)(1,1,-)(1,0,-)");
 }
 
+// Readers holding only the interface reach the same links and positions as the class.
+TEST_F(DescriptionWalk, InterfaceWalksMatchTheClass)
+{
+    const IRouteDescription& i = Route();
+    EXPECT_EQ(Walk(i.beginRL(B::EIBRoute), i.endRL(B::EIBRoute)), "abcdef");
+    EXPECT_EQ(Walk(i.rbeginRL(B::EIBRoute), i.rendRL(B::EIBRoute)), "fedcba");
+    EXPECT_EQ(Walk(i.findRL(At(1, 1, 0), B::EIBSegment), i.endRL(B::EIBSegment)), "def");
+    EXPECT_EQ(WalkElements(i.beginRE(B::EIBRoute), i.endRE(B::EIBRoute)), "(0,0,-)(0,1,-)(0,2,-)(1,0,-)(1,1,-)(1,2,-)");
+    EXPECT_EQ(WalkElements(i.rbeginRE(B::EIBSegment), i.rendRE(B::EIBSegment)), "(1,2,-)(1,1,-)(1,0,-)");
+    EXPECT_EQ(Text(i.findRE(At(1, 0, -1), B::EIBRoute).ToIndex()), "(1,0,-)");
+    EXPECT_EQ(Walk(i.beginRLEx(0, 1, 0), i.endRLEx(IRouteDescription::kRLExWholeRoute)), "abcdef");
+    EXPECT_EQ(i.GetRouteLinksCount(), 6u);
+    EXPECT_EQ(i.GetRouteLinksCount(At(1, 2, 1), At(0, 1, 0)), 5u);
+    EXPECT_EQ(i.GetRouteLink(At(1, 1, 0)).GetUUID(), 4u);
+    EXPECT_EQ(&i.GetRouteElement(At(0, 2, -1)), &Route().GetRouteElement(At(0, 2, -1)));
+}
+
 TEST_F(DescriptionWalk, SingleSteps)
 {
     const CRouteDescription& r = Route();

@@ -19,6 +19,8 @@
 #include <Routing/Description/RDSigns.h>
 #include <Routing/Description/RDTimeDistance.h>
 #include <Routing/Module/Coordinate.h>
+#include <Routing/Description/RTIndex.h>
+#include <Routing/Module/RouteIterator.h>
 
 class IRDAbstractGeometry;
 class IRDMatchInformation;
@@ -158,9 +160,6 @@ public:
     virtual const pz::Envelope<int>& GetEnvelopeIN() const = 0;
 };
 
-class IRouteDescription;
-class IRTIndex;
-
 class CRDIterRLEx;
 
 // A value iterator over every route link of a description in driving order, across route
@@ -237,14 +236,21 @@ public:
     // What an index names, or the description's empty route element (route link); never null.
     virtual const IRDRouteElement& GetRouteElement(const IRTIndex& index) const = 0;
     virtual const IRDRouteLink& GetRouteLink(const IRTIndex& index) const = 0;
-    // The route links of all route elements.
-    virtual uint32 GetRouteLinksCount() const = 0;
-    // Null when the route has no elevations.
-    virtual const CTerrainProfile* GetTerrainProfile() const = 0;
-
-    // Link index in 0..GetRouteLinksCount() - 1 counted through the legs and elements; null past
-    // the end.
-    const IRDRouteLink* GetRouteLink(uint32 index) const;
+    // Removes every route link up to and including the one at index; false leaves the
+    // description unchanged.
+    virtual bool Erase(const IRTIndex& index, const CDBTools* tools) = 0;
+    // Walks over the description; a find that does not resolve gives the back of the
+    // description with the bound EIBRoute.
+    virtual IRDIterRL beginRL(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDIterRL endRL(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDRevIterRL rbeginRL(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDRevIterRL rendRL(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDIterRL findRL(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDIterRE beginRE(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDIterRE endRE(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDRevIterRE rbeginRE(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDRevIterRE rendRE(const IRDIteratorBase::EIteratorBound& bound) const = 0;
+    virtual IRDIterRE findRE(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const = 0;
     // The link walk: begin at a segment, route element (1 or more) and link; the end of a
     // segment's links, where kRLExWholeRoute or the last segment's index gives the route's end.
     static constexpr size_t kRLExWholeRoute = 0x7FFFFFFFFFFFFFFF;
@@ -252,81 +258,17 @@ public:
     virtual IRDIterRLEx endRLEx(size_t segment) const = 0;
     virtual IRDRevIterRLEx rbeginRLEx(size_t segment) const = 0;
     virtual IRDRevIterRLEx rendRLEx(size_t segment) const = 0;
-};
+    // The route links of all route elements.
+    virtual uint32 GetRouteLinksCount() const = 0;
+    // Route-link steps between two positions in either order; 0 when either is the route end.
+    virtual uint32 GetRouteLinksCount(const IRTIndex& a, const IRTIndex& b) const = 0;
+    // The coordinates an arrow over the manoeuvre at index follows; they belong to the route
+    // links.
+    virtual bool GetGuidanceArrowGeometry(const IRTIndex& index, pz::vector<ICoordinate*>& coordinates) = 0;
+    // Null when the route has no elevations.
+    virtual const CTerrainProfile* GetTerrainProfile() const = 0;
 
-// A position in a route description by numbers: segment, route element of that segment, route
-// link of that element, each with its own set flag. It holds no reference to a description.
-class IRTIndex {
-public:
-    enum ERTIValid : uint32 { ERTISegment = 1, ERTIRouteElement = 2, ERTIRouteLink = 4 };
-
-    IRTIndex() = default;
-    // Stand-in of the pipeline's merge walk over all route links until the description's walk
-    // lands: the flat link number as the route link of segment 0, element 0.
-    explicit IRTIndex(uint32 linkIndex)
-    {
-        SetSegment(0);
-        SetRouteElement(0);
-        SetRouteLink(linkIndex);
-    }
-    IRTIndex(const IRTIndex&) = default;
-    IRTIndex& operator=(const IRTIndex&) = default;
-    virtual ~IRTIndex() = default;
-
-    // A segment, and with a route link also its route element.
-    virtual bool IsValid() const
-    {
-        return (m_nValid & ERTISegment) && (!(m_nValid & ERTIRouteLink) || (m_nValid & ERTIRouteElement));
-    }
-    // Any of the flags is set.
-    virtual bool IsValid(ERTIValid flags) const { return (m_nValid & flags) != 0; }
-
-    void Reset() { m_nSegment = m_nRouteElement = m_nRouteLink = m_nValid = 0; }
-    void SetSegment(unsigned int n) { m_nSegment = n, m_nValid |= ERTISegment; }
-    void SetRouteElement(unsigned int n) { m_nRouteElement = n, m_nValid |= ERTIRouteElement; }
-    void SetRouteLink(unsigned int n) { m_nRouteLink = n, m_nValid |= ERTIRouteLink; }
-    // The stored numbers, whether or not their flags are set.
-    unsigned int GetSegment() const { return m_nSegment; }
-    unsigned int GetRouteElement() const { return m_nRouteElement; }
-    unsigned int GetRouteLink() const { return m_nRouteLink; }
-    // The stand-in's flat link number.
-    uint32 GetLinkIndex() const { return m_nRouteLink; }
-    bool IsBegin() const { return IsValid() && m_nSegment == 0 && m_nRouteElement == 0 && m_nRouteLink == 0; }
-
-    // Level-wise: a level either side leaves unset matches anything below it.
-    bool operator==(const IRTIndex& o) const
-    {
-        if (IsValid() != o.IsValid() || m_nSegment != o.m_nSegment)
-            return false;
-        if (!(m_nValid & o.m_nValid & ERTIRouteElement))
-            return true;
-        if (m_nRouteElement != o.m_nRouteElement)
-            return false;
-        return !(m_nValid & o.m_nValid & ERTIRouteLink) || m_nRouteLink == o.m_nRouteLink;
-    }
-    bool operator!=(const IRTIndex& o) const { return !(*this == o); }
-    // The numbers in order, flags ignored.
-    bool operator<(const IRTIndex& o) const
-    {
-        if (m_nSegment != o.m_nSegment)
-            return m_nSegment < o.m_nSegment;
-        if (m_nRouteElement != o.m_nRouteElement)
-            return m_nRouteElement < o.m_nRouteElement;
-        return m_nRouteLink < o.m_nRouteLink;
-    }
-    bool operator>(const IRTIndex& o) const { return o < *this; }
-    bool operator<=(const IRTIndex& o) const { return *this == o || *this < o; }
-    bool operator>=(const IRTIndex& o) const { return *this == o || *this > o; }
-
-private:
-    uint32 m_nSegment = 0;
-    uint32 m_nRouteElement = 0;
-    uint32 m_nRouteLink = 0;
-    uint32 m_nValid = 0;
-};
-
-// The index iterators keep; adds nothing.
-class CRTIndex : public IRTIndex {
-public:
-    using IRTIndex::IRTIndex;
+    // Link index in 0..GetRouteLinksCount() - 1 counted through the legs and elements; null past
+    // the end.
+    const IRDRouteLink* GetRouteLink(uint32 index) const;
 };

@@ -223,16 +223,16 @@ public:
     using IRouteDescription::GetRouteLink;
     // Walks over the description (RouteIteratorImpl.cpp); a find that does not resolve gives the
     // back of the description with the bound EIBRoute.
-    IRDIterRL beginRL(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDIterRL endRL(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDRevIterRL rbeginRL(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDRevIterRL rendRL(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDIterRL findRL(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDIterRE beginRE(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDIterRE endRE(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDRevIterRE rbeginRE(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDRevIterRE rendRE(const IRDIteratorBase::EIteratorBound& bound) const;
-    IRDIterRE findRE(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const;
+    IRDIterRL beginRL(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDIterRL endRL(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDRevIterRL rbeginRL(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDRevIterRL rendRL(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDIterRL findRL(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDIterRE beginRE(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDIterRE endRE(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDRevIterRE rbeginRE(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDRevIterRE rendRE(const IRDIteratorBase::EIteratorBound& bound) const override;
+    IRDIterRE findRE(const IRTIndex& index, const IRDIteratorBase::EIteratorBound& bound) const override;
     // The shape the walks rely on: at least one segment; element 0 of every segment without
     // links and at least one more element; a link in every element after 0; no null entry. The
     // draft shape is what the draft builders make: segments without route elements, or with a
@@ -247,17 +247,16 @@ public:
     // Orders the pair, then normalises first at the start and second at the end.
     void NormalizeIndex(IRTIndex& first, IRTIndex& second, bool force) const;
     // Route-link steps between two positions in either order; 0 when either is the route end.
-    uint32 GetRouteLinksCount(const IRTIndex& a, const IRTIndex& b) const;
-    using IRouteDescription::GetRouteLinksCount;
+    uint32 GetRouteLinksCount(const IRTIndex& a, const IRTIndex& b) const override;
     // Removes every route link up to and including the one at index; false leaves the
     // description unchanged.
-    bool Erase(const IRTIndex& index, const CDBTools* tools);
+    bool Erase(const IRTIndex& index, const CDBTools* tools) override;
     // Appends other behind this description, sharing its segments, elements and links; the
     // caller post-processes afterwards.
     bool AppendDescription(const IRouteDescription& other, IRouteWaypointData* waypoints, bool separateSegments);
     // The coordinates an arrow over the manoeuvre at index follows (RouteDescriptionArrow.cpp);
     // they belong to the route links.
-    bool GetGuidanceArrowGeometry(const IRTIndex& index, pz::vector<ICoordinate*>& coordinates);
+    bool GetGuidanceArrowGeometry(const IRTIndex& index, pz::vector<ICoordinate*>& coordinates) override;
     bool GetGuidanceArrowGeometry(const IRTIndex& index, pz::vector<ICoordinate*>& coordinates) const;
 
     pz::StringA m_name;

@@ -17,9 +17,12 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Types.h>
-#include <Routing/RouteDescription.h>
+#include <Routing/Description/RTIndex.h>
 
 class CRouteDescription;
+class IRDSegment;
+class IRDRouteElement;
+class IRDRouteLink;
 struct RDIteratorOps;
 
 class IRDIteratorBase {
@@ -264,3 +267,6 @@ public:
     }
     using IRDRevIterRE::operator=;
 };
+
+// Readers of the walks read the tree they walk; the description includes this header first.
+#include <Routing/RouteDescription.h>
