@@ -100,7 +100,8 @@ void RawTrackGeos(benchmark::State& state)
         GEOSGeometry* line = GEOSGeom_createLineString_r(geos, sequence);
         pieces = 0;
         for (int column = first; column <= last; ++column) {
-            const double x0 = double(kGridLeft) + double(column) * kTile, y0 = double(kGridBottom) + double(row) * kTile;
+            const double x0 = double(kGridLeft) + double(column) * kTile;
+            const double y0 = double(kGridBottom) + double(row) * kTile;
             GEOSGeometry* piece = GEOSClipByRect_r(geos, line, x0, y0, x0 + kTile, y0 + kTile);
             pieces += piece && !GEOSisEmpty_r(geos, piece) ? 1 : 0;
             GEOSGeom_destroy_r(geos, piece);
