@@ -26,6 +26,18 @@ constexpr int kTile = 46880;
 constexpr int kLeft = -576000000 + 12764 * kTile; // a tile's western edge near 7 E
 constexpr int kBottom = -288000000 + 9215 * kTile; // a tile's southern edge near 45 N
 
+// No assertion logged for a null text, else exactly one holding it.
+void ExpectAssertion(const qortest::ScopedCaptureLog& log, const char* text)
+{
+    const std::vector<std::string> lines = qortest::AssertionLines(log);
+    if (!text) {
+        EXPECT_TRUE(lines.empty());
+        return;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(text), std::string::npos) << lines[0];
+}
+
 uint32 TileId(const pz::Vec2<int>& p)
 {
     const uint32 column = uint32((p.x + 576000000) / kTile), row = uint32((p.y + 288000000) / kTile);
@@ -297,13 +309,7 @@ TEST_F(RDBuilderPaths, ARawTrackThatGivesNoPieceFails)
         if (c.segments) {
             EXPECT_EQ(SegmentAt(description, 0).m_routeElements.size(), 2u);
         }
-        const std::vector<std::string> lines = qortest::AssertionLines(log);
-        if (!c.assertion) {
-            EXPECT_TRUE(lines.empty());
-            continue;
-        }
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(c.assertion), std::string::npos) << lines[0];
+        ExpectAssertion(log, c.assertion);
     }
 }
 
@@ -492,13 +498,7 @@ TEST_F(RDBuilderPathWalk, LinksWithoutMapIdBuildRawTracksOrAreReported)
             EXPECT_EQ(Description().GetTimeDistance().GetTimeS(IRDTimeDistance::ETDTAll),
                       Seconds(PlaneLength(track), m_prefs.m_speedKmh));
         }
-        const std::vector<std::string> lines = qortest::AssertionLines(log);
-        if (!c.assertion) {
-            EXPECT_TRUE(lines.empty());
-            continue;
-        }
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(c.assertion), std::string::npos) << lines[0];
+        ExpectAssertion(log, c.assertion);
     }
 }
 
@@ -512,9 +512,7 @@ TEST_F(RDBuilderPathWalk, ALegAfterAPublicTransportWaypointIsReported)
     qortest::ScopedCaptureLog log;
     EXPECT_TRUE(m_builder->BuildPathWitoutGuidance(true));
     EXPECT_EQ(Description().m_segments.size(), 1u);
-    const std::vector<std::string> lines = qortest::AssertionLines(log);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("|false"), std::string::npos) << lines[0];
+    ExpectAssertion(log, "|false");
     m_waypoints->GetWaypoints()[0]->SetSolutionPart(nullptr);
 }
 
