@@ -75,7 +75,9 @@ protected:
     {
         RouteLinkFillTest::SetUp();
         Open(qortest::FillLinks());
-        m_tools->SetWGS84Latitude(kBottom);
+        // The plane's reference at the equator, far from the tracks near 45 N: its lengths then
+        // stand well apart from great-circle ones.
+        m_tools->SetWGS84Latitude(0);
         m_builder = std::make_unique<CRDBuilder>(m_tools.get(), m_route.get(), &m_prefs, m_waypoints.get(), nullptr);
     }
     void TearDown() override
