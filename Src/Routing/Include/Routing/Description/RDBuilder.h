@@ -3,7 +3,10 @@
 // description. This header holds the builder's state and the steps every kind of build shares:
 // filling one route link from one calculation link, the part of a link that a waypoint leaves in
 // use, and the small junction models of waypoints.
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
 class CBaseRoute;
@@ -12,6 +15,7 @@ class CLinkDD;
 class CRDAbstractGeometry;
 class CRDRouteElement;
 class CRDRouteLink;
+class CRouteDescription;
 class CRouteProgressData;
 class ICoordinate;
 class IRCLink;
@@ -39,6 +43,26 @@ public:
                                 ICoordinate& startCoordinate, ICoordinate& endCoordinate);
     // Appends to model the arrow of a departure or an arrival at waypoint and its side mark.
     bool GetAGForWaypoints(const IRouteWaypoint& waypoint, bool departure, CRDAbstractGeometry& model);
+
+    // Builds of routes not described junction by junction (RDBuilderTrack.cpp, RDBuilderRange.cpp).
+    // Appends one segment following link's own geometry, one route link per level-12 tile it
+    // crosses (none for a draft). False when the track gives no tile piece (the segment and its two
+    // elements stay appended) or when a link without geometry or a missing waypoint is handed in.
+    bool AddRawTrackSegment(pz::shared_ptr<IRouteWaypoint> departure, pz::shared_ptr<IRouteWaypoint> destination,
+                            CRouteDescription* description, IRCLink* link);
+    // The route's description without guidance: draft segments without elements, or path segments
+    // of a departure and one element holding every link. False when a raw-track segment fails, a
+    // link names a waypoint the request does not have, or the terrain profile cannot be made.
+    bool BuildPathWitoutGuidance(bool draft);
+    // The raw polygon of a range as one segment; false, with the description unchanged, when the
+    // polygon is not asked for or the first link has none.
+    bool BuildRangeRouteDesc();
+    // Public-transport legs are not built here: false, nothing changed.
+    bool AddStationWalk(const pz::shared_ptr<IRouteWaypoint>& departure,
+                        const pz::shared_ptr<IRouteWaypoint>& destination, CRouteDescription* description);
+    bool AddPTSegment(const pz::shared_ptr<IRouteWaypoint>& departure,
+                      const pz::shared_ptr<IRouteWaypoint>& destination, CRouteDescription* description,
+                      pz::vector<pz::Vec2<int>>& points, pz::vector<pz::Vec2<int>>& stops);
 
     CBaseRoute* m_pRoute;
     CDBTools* m_pDBTools;
