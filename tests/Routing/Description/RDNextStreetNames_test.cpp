@@ -66,6 +66,8 @@ protected:
         resourcewriter::TCountry deu, zzz;
         deu.iso3 = "DEU";
         zzz.iso3 = "ZZZ";
+        deu.iso2 = "DE";
+        zzz.iso2 = "ZZ";
         const auto shield = [](uint32_t type, uint32_t priority, uint32_t importance) {
             resourcewriter::TCountryShield s;
             s.type = type;
