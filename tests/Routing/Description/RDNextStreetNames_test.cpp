@@ -283,5 +283,52 @@ TEST_F(NextStreetNames, IntoARoundaboutTheRoadsNamesBeatTheSignNumbers)
     }
 }
 
+
+TEST_F(NextStreetNames, TheBackwardPassNamesTheRoadAfterEveryGuidancePointOfMapSegments)
+{
+    Describe(R"(
+W 45 7
+W 46 8
+W 47 9
+S 0 1
+E 22 type=0
+E 10 type=0
+L 1 d=100,0,0 name=First_St
+E 8 type=0
+L 2 d=100,0,0 name=Second_St
+E 24 type=0
+L 3 d=50,0,0 name=Bus_Lane
+L 4 d=50,0,0 name=Fourth_St
+L 5 d=50,0,0
+S 1 2
+E 23 type=0
+E 10 type=0
+L 6 d=100,0,0 name=Other_St
+E 25 type=0
+L 7 d=100,0,0 name=Last_St
+)");
+    CRDSegment& map = static_cast<CRDSegment&>(*Description().m_segments[0]);
+    map.m_segmentType = 0;
+    static_cast<CRDRouteLink&>(*map.m_routeElements[3]->GetRouteLinks()[0]).m_linkType = 1;
+    const char* const regions[] = {"BUS", "AUT", "FRA"};
+    for (size_t l = 0; l < 3; ++l)
+        static_cast<CRDRouteLink&>(*map.m_routeElements[3]->GetRouteLinks()[l]).m_attributes.m_region = regions[l];
+    // Without a link loader no signpost is found; the pass goes on.
+    EXPECT_TRUE(m_builder.AddEnhancedFeatures());
+    const auto names = [&](size_t s, size_t e) {
+        return Texts(Description().m_segments[s]->GetRouteElements()[e]->GetGuidance().GetAttributes().GetNames());
+    };
+    EXPECT_EQ(names(0, 0), "First St");
+    EXPECT_EQ(names(0, 1), "Second St");
+    // The public-transport link after the guidance point is skipped.
+    EXPECT_EQ(names(0, 2), "Fourth St");
+    // The destination keeps the region of its first map link.
+    EXPECT_STREQ(map.m_routeElements[3]->GetGuidance().GetAttributes().GetRegion(), "AUT");
+    EXPECT_EQ(names(0, 3), "");
+    // A segment of another type is left alone.
+    EXPECT_EQ(names(1, 0), "");
+    EXPECT_EQ(names(1, 1), "");
+}
+
 } // namespace RDNextStreetNames_test
 } // namespace

@@ -32,15 +32,11 @@ void SortByPriority(pz::vector<DBReader::TLinkName>& names)
     });
 }
 
-// The importance class of a road number's shield: 0 below 50, 1 to 99, 2 to 255, 3 above and for
-// no shield.
+// The importance class of a road number's shield; 3 for no shield.
 int ShieldImportance(const TIso3& country, uint32 shieldType)
 {
     const CCountryData::Shield shield = CCountryDataResource::GetShieldForCountry(country, int(shieldType));
-    if (!shield.IsValid())
-        return 3;
-    const int importance = int(shield.GetRoadCodeImportance());
-    return importance < 50 ? 0 : importance < 100 ? 1 : importance < 256 ? 2 : 3;
+    return shield.IsValid() ? CRDBuilder::GetRoadCodeImportance(int(shield.GetRoadCodeImportance())) : 3;
 }
 
 } // namespace
