@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -25,10 +26,12 @@ using G = IRDGuidanceDirection;
 constexpr uint32 kRampsOnlyReach = 2000;
 constexpr uint32 kSignedReach = 700;
 
+// The order of TLinkName::SortNames, which takes its names by value: compared in place, no name
+// is copied.
 void SortByPriority(pz::vector<DBReader::TLinkName>& names)
 {
     std::stable_sort(names.begin(), names.end(), [](const DBReader::TLinkName& a, const DBReader::TLinkName& b) {
-        return DBReader::TLinkName::SortNames(a, b) != 0;
+        return a.m_ucPriority < b.m_ucPriority;
     });
 }
 
@@ -125,7 +128,7 @@ bool CRDBuilder::ProcessNextStreetName(CRDRouteElement& element, const pz::vecto
     SortByPriority(signs);
 
     const bool afterOtherRoads = !rampsOnly && distance > 0;
-    const pz::vector<DBReader::TLinkName>* source = &names;
+    pz::vector<DBReader::TLinkName>* source = &names;
     if (signs.empty()) {
         if (afterOtherRoads && !(distance <= kSignedReach && !names.empty() && names.front().m_uiKind != 0))
             return false;
@@ -142,18 +145,20 @@ bool CRDBuilder::ProcessNextStreetName(CRDRouteElement& element, const pz::vecto
 
     // Minor roads announce their numbers only in priority order.
     bool keepOrder = keepOrderByClass;
-    for (const DBReader::TLinkName& name : *source)
+    // The source is a local copy: its names are moved out.
+    for (DBReader::TLinkName& name : *source)
         if (name.m_uiKind == 0 && !name.m_strName.IsEmpty())
-            out.push_back(name);
+            out.push_back(std::move(name));
     for (size_t i = 0; i < source->size(); ++i) {
-        const DBReader::TLinkName& name = (*source)[i];
+        DBReader::TLinkName& name = (*source)[i];
         if (name.m_uiKind == 0 || name.m_strName.IsEmpty())
             continue;
-        out.push_back(name);
-        if (ShieldImportance(country, name.m_uiKind) >= 2)
+        const uint32 kind = name.m_uiKind;
+        if (ShieldImportance(country, kind) >= 2)
             keepOrder = true;
+        out.push_back(std::move(name));
         // Numbers of one shield type only.
-        if (i + 1 == source->size() || (*source)[i + 1].m_uiKind != name.m_uiKind)
+        if (i + 1 == source->size() || (*source)[i + 1].m_uiKind != kind)
             break;
     }
     if (!keepOrder)
