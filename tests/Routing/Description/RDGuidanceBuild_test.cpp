@@ -9,6 +9,7 @@
 #include <Routing/Module/RouteWaypoint.h>
 #include <Routing/RDAbstractGeometry.h>
 
+#include "support/AGJunctionFixtures.h"
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
@@ -17,6 +18,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 namespace RDGuidanceBuild_test {
@@ -426,6 +428,48 @@ TEST_F(GuidanceBuild, AheadRulesInTheirOrderAndTheResultForced)
         EXPECT_EQ(Direct(element), c.direction);
         EXPECT_EQ(m_analysis.asked, std::string("Analyze0 ") + c.asked);
         EXPECT_EQ(element.m_guidance.m_abstractGeometry.m_forcedDirection, c.direction);
+    }
+}
+
+
+// The real analysis over junctions that the junction-model builder made from a small map.
+class GuidanceBuildMap : public qortest::TAGBuilderMapTest<> {};
+
+TEST_F(GuidanceBuildMap, RealJunctionsGiveTheTurnsDirection)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> route;
+        G::EDirection direction;
+        // The second link driven against its digitisation.
+        bool inverse = false;
+    } rows[] = {
+        {"T, right from the stem", {"tStem", "tEast"}, G::EDRight},
+        {"T, left from the stem", {"tStem", "tWest"}, G::EDLeft, true},
+        {"crossing, left", {"cSouth", "cWest"}, G::EDLeft},
+        {"crossing, right", {"cSouth", "cEast"}, G::EDRight},
+        {"motorway exit", {"xIn", "xRamp"}, G::EDExitRight},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Open(qortest::AGGoldenJunctions());
+        AddWaypoint(row.route.front());
+        AddWaypoint(row.route.back());
+        AddLink(row.route[0], false, 0);
+        AddLink(row.route[1], row.inverse, 1);
+        ASSERT_TRUE(m_builder->Build());
+        const CRDAbstractGeometry* junction = nullptr;
+        if (const pz::deque<CRDAbstractGeometry*>* models = Link(0)->GetAbstractGeometries())
+            for (const CRDAbstractGeometry* m : *models)
+                if (m->GetAnchorType() == 0)
+                    junction = m;
+        ASSERT_NE(junction, nullptr);
+        CRDRouteElement element;
+        element.m_guidance.m_abstractGeometry = *junction;
+        CRDBuilder builder(m_tools.get(), m_route.get(), &m_preferences, m_waypoints.get(), nullptr);
+        EXPECT_TRUE(builder.AddGuidanceDirection(element.m_guidance.m_guidanceDirection, &element));
+        EXPECT_EQ(element.m_guidance.GetGuidanceDirection().GetDirection(), row.direction);
+        Close();
     }
 }
 
