@@ -272,7 +272,8 @@ bool TSignpostControl::Decode(const char16_t* item, uint32 length)
 bool CRDBuilder::ProcessSignpostInformation(const pz::StringW& phonemes, const pz::StringW& text, CDBTools* tools,
                                             CRDSigns* signs)
 {
-    const char* function = PZ_FUNC_NAME;
+    // Named once: the log's own function-name buffer is rewritten by every later lookup.
+    const char* const function = "CRDBuilder::ProcessSignpostInformation";
     if (signs)
         signs->Reset();
     bool content = false;
