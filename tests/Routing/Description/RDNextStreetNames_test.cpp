@@ -4,6 +4,8 @@
 #include <Routing/Description/RDBuilder.h>
 
 #include <DBTools/CountryData.h>
+#include <DBTools/DBTools.h>
+#include <Routing/Description/LinkDD.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteIterator.h>
@@ -12,6 +14,7 @@
 #include "support/CountriesResource.h"
 #include "support/PlatformFixture.h"
 #include "support/RouteDescriptionFixture.h"
+#include "support/RoutingMapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,49 @@ L 7 d=100,0,0 name=Last_St
     // A segment of another type is left alone.
     EXPECT_EQ(names(1, 0), "");
     EXPECT_EQ(names(1, 1), "");
+}
+
+
+// A map whose link "s" carries a signpost seen from "in": one route number A7 of shield type 1 for
+// the route's own exit (control word 0x0092: type 2, connection 1, column 1).
+std::string SignedMapJson()
+{
+    const auto link = [](const std::string& name, const std::string& signs, int x) {
+        return R"({"name": ")" + name + R"(", "length": 100, "points": [[)" + std::to_string(x) + ", 0], [" +
+               std::to_string(x + 10) + R"(, 0]], "signs": [)" + signs + "]}";
+    };
+    return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": {"versionLow": 7, "versionHigh": 0,
+        "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555,
+        "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 10]]}]}},
+        {"id": 10, "hex": "00"}],
+      "routing": {"levelShift": 2, "zoneLevel": 6, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7,
+        "tiles": [{"column": 4000, "row": 2000, "links": [)" +
+           link("in", "", 0) + "," + link("s", R"({"from": "in", "scheme": 0, "text": "\u00921A7"})", 10) + "," +
+           link("out", "", 20) + "]}]}]}}";
+}
+
+TEST_F(NextStreetNames, TheSignpostIsReadBeforeTheNamesOfTheSameGuidancePoint)
+{
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.OpenJson(SignedMapJson())) << map.Error();
+    pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+    ASSERT_TRUE(tools);
+    CLinkDD loader(*tools, 50);
+    const auto id = [&](const char* name) { return std::to_string(map.Id(name)); };
+    // The road after the guidance point has no name of its own.
+    Describe("S\nE 22 type=0\nE 10 type=0\nL " + id("in") + " d=100,0,0\nE 7 type=0\nL " + id("s") +
+             " d=100,0,0\nL " + id("out") + " d=100,0,0\nE 25 type=0\nL " + id("out") + " d=100,0,0\n");
+    static_cast<CRDSegment&>(*Description().m_segments[0]).m_segmentType = 0;
+    CRDBuilder builder(tools.get(), &m_route, &m_preferences, nullptr, nullptr);
+    builder.m_pLinkDD = &loader;
+    EXPECT_TRUE(builder.AddEnhancedFeatures());
+    const CRDGuidance& g = Element(1).m_guidance;
+    ASSERT_TRUE(g.HasSigns());
+    // Announced from the sign; the map knows no country of the loaded link: "ZZZ", where type 1
+    // ranks 9.
+    ASSERT_EQ(Texts(g.GetAttributes().GetNames()), "A7");
+    EXPECT_EQ(g.GetAttributes().GetNames()[0].m_ucPriority, 9);
+    EXPECT_EQ(g.GetAttributes().GetNames()[0].m_uiKind, 1u);
 }
 
 } // namespace RDNextStreetNames_test
