@@ -64,6 +64,8 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
+        m_route = pz::make_shared<CBaseRoute>();
+        m_builder.m_pRoute = m_route.get();
         resourcewriter::TCountries countries;
         countries.images = {qortest::TinyCountryImage(8, 8, 0xFF)};
         resourcewriter::TCountry deu, zzz;
@@ -88,21 +90,24 @@ protected:
             pz::StringW(path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
         ASSERT_TRUE(m_resource);
     }
+    // The route goes before the platform does.
     void TearDown() override
     {
+        m_route.reset();
+        m_waypoints.clear();
         m_resource.reset();
         CCountryDataResource::RemoveCreateCallback();
         PlatformTest::TearDown();
     }
 
-    // The route's description from text, every link in "DEU", each link's distance to the next route element summed
-    // from the links after it in its element.
+    // The route's description from text, every link in "DEU", each link's distance to the next
+    // route element summed from the links after it in its element.
     void Describe(const std::string& text)
     {
         qortest::DescribedText described = qortest::DescriptionFromText(text);
         ASSERT_EQ(described.error, "");
         m_waypoints = described.waypoints;
-        Description().m_segments.swap(described.description->m_segments);
+        Description().m_segments = described.description->m_segments;
         for (const pz::shared_ptr<IRDSegment>& s : Description().m_segments)
             for (const pz::shared_ptr<IRDRouteElement>& e : s->GetRouteElements()) {
                 uint32 after = 0;
@@ -115,7 +120,7 @@ protected:
                 }
             }
     }
-    CRouteDescription& Description() { return *static_cast<CRouteDescription*>(m_route.GetDescription()); }
+    CRouteDescription& Description() { return *static_cast<CRouteDescription*>(m_route->GetDescription()); }
     CRDRouteElement& Element(int e)
     {
         return static_cast<CRDRouteElement&>(*Description().m_segments[0]->GetRouteElements()[size_t(e)]);
@@ -139,10 +144,10 @@ protected:
 
     qortest::FileScratch m_scratch;
     pz::shared_ptr<CCountryDataResource> m_resource;
-    CBaseRoute m_route;
+    pz::shared_ptr<CBaseRoute> m_route;
     std::vector<pz::shared_ptr<IRouteWaypoint>> m_waypoints;
     CRoutePreferencesData m_preferences{nullptr};
-    CRDBuilder m_builder{nullptr, &m_route, &m_preferences, nullptr, nullptr};
+    CRDBuilder m_builder{nullptr, nullptr, &m_preferences, nullptr, nullptr};
 };
 
 TEST_F(NextStreetNames, TheChoiceOfNamesByDistanceSourceAndShields)
@@ -364,7 +369,7 @@ TEST_F(NextStreetNames, TheSignpostIsReadBeforeTheNamesOfTheSameGuidancePoint)
     Describe("S\nE 22 type=0\nE 10 type=0\nL " + id("in") + " d=100,0,0\nE 7 type=0\nL " + id("s") +
              " d=100,0,0\nL " + id("out") + " d=100,0,0\nE 25 type=0\nL " + id("out") + " d=100,0,0\n");
     static_cast<CRDSegment&>(*Description().m_segments[0]).m_segmentType = 0;
-    CRDBuilder builder(tools.get(), &m_route, &m_preferences, nullptr, nullptr);
+    CRDBuilder builder(tools.get(), m_route.get(), &m_preferences, nullptr, nullptr);
     builder.m_pLinkDD = &loader;
     EXPECT_TRUE(builder.AddEnhancedFeatures());
     const CRDGuidance& g = Element(1).m_guidance;
