@@ -315,7 +315,11 @@ bool CRDBuilder::ProcessSignpostInformation(const pz::StringW& phonemes, const p
 bool CRDBuilder::AddSignpostColorScheme(unsigned short scheme, CRDSigns* signs)
 {
     const DBReader::CDBReader* reader = m_pDBTools ? m_pDBTools->GetReader() : nullptr;
-    const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
+    return AddSignpostColorScheme(reader ? reader->MapBaseValues() : nullptr, scheme, signs);
+}
+
+bool CRDBuilder::AddSignpostColorScheme(const DBReader::CMapBaseValues* values, unsigned short scheme, CRDSigns* signs)
+{
     if (!signs || scheme == 0 || !values || values->MAP_PROVIDER != 2)
         return false;
     // A number past the table names no entry: the shields colour the sign instead.
