@@ -11,9 +11,11 @@
 #include "support/PlatformFixture.h"
 #include "support/RouteDescriptionFixture.h"
 #include "support/RoutingMapTestSupport.h"
+#include "support/SignpostSamples.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,22 @@ std::string SignJson(const std::string& from, const std::string& text, int schem
     if (!spoken.empty())
         json += R"(, "spoken": ")" + spoken + "\"";
     return json + "}";
+}
+
+// A UTF-16 text as a JSON string's contents, every unit but letters and digits escaped.
+std::string JsonEscaped(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) {
+            out += char(c);
+            continue;
+        }
+        char unit[8];
+        std::snprintf(unit, sizeof unit, "\\u%04x", unsigned(c));
+        out += unit;
+    }
+    return out;
 }
 
 class SignpostSearchTest : public qortest::PlatformTest {
@@ -186,6 +204,38 @@ TEST_F(SignpostSearchTest, ColoursAndSpokenFormsFromTheMap)
         EXPECT_STREQ(signs.GetSigns()[0]->GetTextPhoneme().GetPtr(), "S[eng-GBR-Latn]Hamburg\bP[eng-GBR-Latn](hambUrk)");
         EXPECT_STREQ(signs.GetSigns()[1]->GetTextPhoneme().GetPtr(), "R[eng-GBR-Latn]3\bP[eng-GBR-Latn](dRaI)");
         EXPECT_EQ(signs.GetSigns()[1]->GetShieldType(), 1u);
+    }
+}
+
+// The sample signs reach the guidance point as the parser reads their texts directly: the map
+// keeps every unit of the text, and hands the spoken form out behind its language tag.
+TEST_F(SignpostSearchTest, SampleSignsThroughTheMap)
+{
+    for (const qortest::TSignpostSample& sample : qortest::SignpostSamples()) {
+        SCOPED_TRACE(sample.name);
+        Close();
+        std::string sign = R"({"from": "in2", "scheme": )" + std::to_string(sample.scheme) + R"(, "text": ")" +
+                           JsonEscaped(sample.text) + "\"";
+        if (!sample.spoken.empty())
+            sign += R"(, "spoken": ")" + JsonEscaped(sample.spoken) + "\"";
+        ASSERT_NO_FATAL_FAILURE(Open(sign + "}", ""));
+        ASSERT_NO_FATAL_FAILURE(Route(10, false));
+        EXPECT_TRUE(Search());
+
+        CRDSigns direct;
+        const std::u16string phonemes =
+            sample.spoken.empty() ? u"S[eng-GBR-Latn]" : u"P[eng-GBR-Latn](" + sample.spoken + u")";
+        const bool content = CRDBuilder::ProcessSignpostInformation(pz::StringW(phonemes.c_str()),
+                                                                    pz::StringW(sample.text.c_str()), m_tools.get(), &direct);
+        const CRDSigns& found = Signs();
+        ASSERT_EQ(found.GetSigns().size(), content ? direct.GetSigns().size() : 0u);
+        for (size_t i = 0; i < found.GetSigns().size(); ++i) {
+            EXPECT_STREQ(found.GetSigns()[i]->GetText().GetPtr(), direct.GetSigns()[i]->GetText().GetPtr());
+            EXPECT_STREQ(found.GetSigns()[i]->GetTextPhoneme().GetPtr(), direct.GetSigns()[i]->GetTextPhoneme().GetPtr());
+            EXPECT_EQ(found.GetSigns()[i]->GetRow(), direct.GetSigns()[i]->GetRow());
+            EXPECT_EQ(found.GetSigns()[i]->GetColumn(), direct.GetSigns()[i]->GetColumn());
+        }
+        EXPECT_STREQ(found.GetDescription(true).GetPtr(), direct.GetDescription(true).GetPtr());
     }
 }
 
