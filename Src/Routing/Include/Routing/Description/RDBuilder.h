@@ -12,6 +12,7 @@
 
 namespace DBReader {
 class CMapBaseValues;
+struct TLinkName;
 }
 class CBaseRoute;
 class CDBTools;
@@ -31,9 +32,6 @@ class IRCLink;
 class IRoutePreferencesData;
 class IRouteWaypoint;
 class IRouteWaypointData;
-namespace DBReader {
-struct TLinkName;
-}
 
 // What the choice of a guidance direction asks of a junction's analysis, one virtual call each,
 // so that a test can answer per junction. The base class answers from the real analysis.
