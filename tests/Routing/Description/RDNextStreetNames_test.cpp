@@ -182,6 +182,8 @@ TEST_F(NextStreetNames, TheChoiceOfNamesByDistanceSourceAndShields)
          "A7 A9"},
         {"plain names before numbers on a major road", G::EDRight, {main, a7}, {}, 0, true, 5, true, "Main St A7"},
         {"minor road with minor numbers: by priority", G::EDRight, {main, a7}, {}, 0, true, 3, true, "A7 Main St"},
+        // Equal priorities keep their order.
+        {"equal priorities", G::EDRight, {main, {u"A9", 1, 3}, a7}, {}, 0, true, 5, true, "Main St A9 A7"},
         {"minor road with a major number: plain names first", G::EDRight, {main, b12}, {}, 0, true, 3, true,
          "Main St B12"},
         {"names without text are skipped", G::EDRight, {empty, emptyNumber, a9}, {}, 0, true, 5, true, "A9"},
