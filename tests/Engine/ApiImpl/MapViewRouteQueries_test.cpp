@@ -37,25 +37,29 @@ std::string ApiName(const qor::ILandmark& landmark)
 // to the destination and its time-distance records; it records the elevation asked of it.
 class QueryRoute : public CRouteSys {
 public:
-    bool GetDistanceFromRoute(const pz::Vec2<int>&, int& d, int* detail, pz::Vec2<int>* near) const override
+    int GetDistanceFromRoute(const pz::Vec2<int>&, int& instruction, int* pathLink, pz::Vec2<int>* near) const override
     {
-        d = distance;
-        if (detail)
-            *detail = 0;
+        if (near)
+            *near = pz::Vec2<int>(INT_MAX, INT_MAX);
+        if (distance < 0)
+            return -1;
+        instruction = 0;
+        if (pathLink)
+            *pathLink = 0;
         if (near)
             *near = nearest;
-        return distance >= 0;
+        return distance;
     }
-    int GetDistanceToDest(const pz::Vec2<int>&, int& metres) const override
+    int GetDistanceToDest(const qor::ICoordinates&, unsigned& metres) const override
     {
         if (distanceError == 0)
-            metres = toDestination;
+            metres = unsigned(toDestination);
         return distanceError;
     }
-    int GetTimeToDest(const pz::Vec2<int>&, int& seconds) const override
+    int GetTimeToDest(const qor::ICoordinates&, unsigned& seconds) const override
     {
         if (timeError == 0)
-            seconds = toDestinationTime;
+            seconds = unsigned(toDestinationTime);
         return timeError;
     }
     TTimeDistance GetTimeDistance(bool remaining) const override { return remaining ? ahead : whole; }
@@ -333,10 +337,11 @@ TEST_F(RouteQueries, ClosestRouteThatCannotAnswerLeavesTheOutputs)
     // The seam of a route that is not computed yet.
     m_tool->RoutesCollection()->RemoveAll();
     const auto plain = pz::make_shared<CRouteSys>();
-    int metres = 5, seconds = 5;
-    EXPECT_EQ(plain->GetDistanceToDest(pz::Vec2<int>(), metres), -18);
-    EXPECT_EQ(plain->GetTimeToDest(pz::Vec2<int>(), seconds), -18);
-    EXPECT_EQ(metres + seconds, 10);
+    unsigned metres = 5, seconds = 5;
+    const qorImpl::CCoordinates anywhere(0.0, 0.0, 0.0);
+    EXPECT_EQ(plain->GetDistanceToDest(anywhere, metres), -18);
+    EXPECT_EQ(plain->GetTimeToDest(anywhere, seconds), -18);
+    EXPECT_EQ(metres + seconds, 10u);
 }
 
 // 100 m from the route while 3 mm are about 20 m: no distances, but a match at any distance,
