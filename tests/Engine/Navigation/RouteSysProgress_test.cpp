@@ -460,32 +460,30 @@ TEST_F(RouteProgress, DistanceFromTheRouteAgreesWithAScanOfEverySegment)
 {
     std::mt19937 random(20270101);
     const pz::shared_ptr<ProgressRoute> route = Make(Winding(random));
-    const pz::Envelope<int>& box = route->Description().GetEnvelopeIN();
-    // Positions over the route's box and 2 km around it (46,880 units are about 1.6 km).
-    std::uniform_int_distribution<int> x(box.left - 60000, box.right + 60000), y(box.top - 60000, box.bottom + 60000);
-    int found = 0;
-    for (int i = 0; i < 2000; ++i) {
-        const pz::Vec2<int> p(x(random), y(random));
-        const TNearest expected = BruteForce(*route, p);
-        int instruction = -7, pathLink = -7;
-        pz::Vec2<int> point;
-        const int distance = route->GetDistanceFromRoute(p, instruction, &pathLink, &point);
-        // The search reaches one tile beyond the nearest centre of the route's tiles, which is
-        // never nearer than a link of that tile: every position is measured.
-        if (distance < 0) {
-            // Not measured: a tile (46,880 units) beyond every link box, at least 46,880 x cos 45
-            // in the plane.
-            EXPECT_GT(expected.distance, 33000) << p.x << "," << p.y;
-            EXPECT_EQ(point, pz::Vec2<int>(INT_MAX, INT_MAX));
-            continue;
+    // The second round asks the same route object after its path links were rebuilt for another
+    // route: nothing of the first may be left in its search.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            ASSERT_TRUE(route->Describe(Winding(random)));
         }
-        ++found;
-        ASSERT_EQ(distance, expected.distance) << p.x << "," << p.y;
-        ASSERT_EQ(pathLink, expected.pathLink) << p.x << "," << p.y;
-        EXPECT_EQ(point, expected.point) << p.x << "," << p.y;
-        EXPECT_EQ(instruction, route->m_pathLinks[size_t(pathLink)].m_elementIndex);
+        const pz::Envelope<int>& box = route->Description().GetEnvelopeIN();
+        // Positions over the route's box and 2 km around it (46,880 units are about 1.6 km).
+        std::uniform_int_distribution<int> x(box.left - 60000, box.right + 60000),
+            y(box.top - 60000, box.bottom + 60000);
+        for (int i = 0; i < 1000; ++i) {
+            const pz::Vec2<int> p(x(random), y(random));
+            const TNearest expected = BruteForce(*route, p);
+            int instruction = -7, pathLink = -7;
+            pz::Vec2<int> point;
+            // The search reaches one tile beyond the nearest centre of the route's tiles, which
+            // is never nearer than a link of that tile: every position is measured.
+            ASSERT_EQ(route->GetDistanceFromRoute(p, instruction, &pathLink, &point), expected.distance)
+                << round << ": " << p.x << "," << p.y;
+            ASSERT_EQ(pathLink, expected.pathLink) << round << ": " << p.x << "," << p.y;
+            EXPECT_EQ(point, expected.point) << round << ": " << p.x << "," << p.y;
+            EXPECT_EQ(instruction, route->m_pathLinks[size_t(pathLink)].m_elementIndex);
+        }
     }
-    EXPECT_EQ(found, 2000);
 
     // A position on a link: distance 0 at that link, its instruction given even without the
     // optional outputs.

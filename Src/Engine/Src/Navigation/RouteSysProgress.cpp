@@ -17,6 +17,7 @@
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/Coordinate.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -106,7 +107,112 @@ struct TPlane {
     }
 };
 
+// Envelopes spanning more cells than this are tested at every query instead of being spread.
+constexpr int64_t kMaxCellsPerLink = 4096;
+
 } // namespace
+
+// The distinct tile centres of the path links and a grid of tile-sized cells that lists, per cell,
+// the path links whose envelope overlaps it. A query reads the cells its reach covers and tests
+// the same links, in the same order, as a walk of the whole array would.
+struct CRouteSys::TProgressIndex : public pzAlloc {
+    // What the index was made from: a rebuilt array has other route links at its ends.
+    const void* route = nullptr;
+    size_t count = 0;
+    const void* first = nullptr;
+    const void* last = nullptr;
+
+    pz::vector<pz::Vec2<int>> centres;
+    // (cell key, path-link index), sorted.
+    pz::vector<pz::pair<uint64, uint32>> cells;
+    pz::vector<uint32> everywhere;
+
+    // Columns and rows counted from INT_MIN, rounded down also for reaches beyond it.
+    static int64_t Cell(int64_t v)
+    {
+        const int64_t side = qttools::CQTOps::m_QTDefs.GetTileSide(kMapTileLevel);
+        const int64_t d = v - int64_t(INT_MIN);
+        return d >= 0 ? d / side : -((side - 1 - d) / side);
+    }
+    static uint64 Key(int64_t column, int64_t row) { return (uint64(column) << 32) | uint64(uint32(row)); }
+
+    bool Matches(const CRouteSys& owner, const pz::deque<TLinkPathData>& links) const
+    {
+        return route == owner.GetBaseRoute().get() && count == links.size() &&
+               first == (links.empty() ? nullptr : links.front().m_routeLink.get()) &&
+               last == (links.empty() ? nullptr : links.back().m_routeLink.get());
+    }
+
+    void Build(const CRouteSys& owner, const pz::deque<TLinkPathData>& links)
+    {
+        route = owner.GetBaseRoute().get();
+        count = links.size();
+        first = links.empty() ? nullptr : links.front().m_routeLink.get();
+        last = links.empty() ? nullptr : links.back().m_routeLink.get();
+        pz::vector<int32> tiles;
+        for (size_t i = 0; i < links.size(); ++i)
+            if (i == 0 || links[i].m_linkIdHigh != links[i - 1].m_linkIdHigh)
+                tiles.push_back(links[i].m_linkIdHigh);
+        std::sort(tiles.begin(), tiles.end());
+        tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+        for (int32 tile : tiles) {
+            pz::Envelope<int> envelope;
+            qttools::CQTOps::m_QTDefs.GetTileEnvelope(uint32(tile), envelope);
+            centres.push_back(pz::Vec2<int>(int((int64_t(envelope.left) + envelope.right) / 2),
+                                            int((int64_t(envelope.top) + envelope.bottom) / 2)));
+        }
+        for (size_t i = 0; i < links.size(); ++i) {
+            const pz::Envelope<int>& e = links[i].m_envelope;
+            if (e.left > e.right || e.top > e.bottom)
+                continue; // contains nothing at any margin
+            const int64_t x0 = Cell(e.left), x1 = Cell(e.right), y0 = Cell(e.top), y1 = Cell(e.bottom);
+            if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerLink) {
+                everywhere.push_back(uint32(i));
+                continue;
+            }
+            for (int64_t x = x0; x <= x1; ++x)
+                for (int64_t y = y0; y <= y1; ++y)
+                    cells.push_back(pz::pair<uint64, uint32>(Key(x, y), uint32(i)));
+        }
+        std::sort(cells.begin(), cells.end());
+    }
+
+    // The path links whose envelope may lie within radius of p, ascending.
+    void Candidates(const pz::Vec2<int>& p, int radius, pz::vector<uint32>& out) const
+    {
+        out = everywhere;
+        const int64_t x0 = Cell(int64_t(p.x) - radius), x1 = Cell(int64_t(p.x) + radius);
+        const int64_t y0 = Cell(int64_t(p.y) - radius), y1 = Cell(int64_t(p.y) + radius);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(cells.size())) {
+            // A reach wider than the route: every link.
+            out.clear();
+            for (size_t i = 0; i < count; ++i)
+                out.push_back(uint32(i));
+            return;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y) {
+                const uint64 key = Key(x, y);
+                auto it = std::lower_bound(cells.begin(), cells.end(), pz::pair<uint64, uint32>(key, 0));
+                for (; it != cells.end() && it->first == key; ++it)
+                    out.push_back(it->second);
+            }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+};
+
+pz::shared_ptr<const CRouteSys::TProgressIndex> CRouteSys::ProgressIndex() const
+{
+    pz::ThreadSyncLock hold(m_progressIndexSync);
+    if (!m_progressIndex || !m_progressIndex->Matches(*this, m_pathLinks)) {
+        pz::shared_ptr<TProgressIndex> index = pz::make_shared<TProgressIndex>();
+        if (index)
+            index->Build(*this, m_pathLinks);
+        m_progressIndex = index;
+    }
+    return m_progressIndex;
+}
 
 CRouteSys::TTimeDistance CRouteSys::GetTimeDistance(bool remaining) const
 {
@@ -208,23 +314,15 @@ int CRouteSys::GetDistanceFromRoute(const pz::Vec2<int>& position, int& instruct
     if (!(plane.scale > 0.0))
         return -1;
 
+    const pz::shared_ptr<const TProgressIndex> index = ProgressIndex();
+    if (!index)
+        return -1;
+
     // The reach: one map tile beyond the centre of the nearest tile the route crosses, so that
     // only links near the position are measured.
     uint64 nearestCentre = UINT64_MAX;
-    int32 tile = 0;
-    for (size_t i = 0; i < m_pathLinks.size(); ++i) {
-        const TLinkPathData& link = m_pathLinks[i];
-        if (i != 0 && link.m_linkIdHigh == tile)
-            continue;
-        tile = link.m_linkIdHigh;
-        pz::Envelope<int> envelope;
-        qttools::CQTOps::m_QTDefs.GetTileEnvelope(uint32(tile), envelope);
-        const pz::Vec2<int> centre(int((int64_t(envelope.left) + envelope.right) / 2),
-                                   int((int64_t(envelope.top) + envelope.bottom) / 2));
-        const uint64 squared = pz::Geometry2D<int>::SquareDistance(centre, position);
-        if (squared < nearestCentre)
-            nearestCentre = squared;
-    }
+    for (const pz::Vec2<int>& centre : index->centres)
+        nearestCentre = std::min(nearestCentre, pz::Geometry2D<int>::SquareDistance(centre, position));
     const double reach = double(qttools::CQTOps::m_QTDefs.GetTileSide(kMapTileLevel)) +
                          std::trunc(std::sqrt(double(nearestCentre)));
     const int radius = reach < double(INT_MAX) ? int(reach) : INT_MAX;
@@ -232,7 +330,9 @@ int CRouteSys::GetDistanceFromRoute(const pz::Vec2<int>& position, int& instruct
     const pz::Vec2<int> p = plane.To(position);
     uint64 best = UINT64_MAX;
     size_t bestLink = m_pathLinks.size();
-    for (size_t i = 0; i < m_pathLinks.size(); ++i) {
+    pz::vector<uint32> candidates;
+    index->Candidates(position, radius, candidates);
+    for (uint32 i : candidates) {
         const TLinkPathData& link = m_pathLinks[i];
         if (!link.m_routeLink || !link.m_envelope.PointInEnvelope(position, radius))
             continue;

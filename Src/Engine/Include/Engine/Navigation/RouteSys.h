@@ -378,4 +378,10 @@ private:
     pz::Time m_startTime;
     pz::shared_ptr<CRoutingParams> m_routingParams;
     qorImpl::CObjListImpl<qor::IParameter, qorImpl::CParameter, qor::Parameter> m_extraInfo;
+    // The path links' search structure of the distance queries, made at first use and again
+    // after the path links changed (RouteSysProgress.cpp).
+    struct TProgressIndex;
+    pz::shared_ptr<const TProgressIndex> ProgressIndex() const;
+    mutable pz::shared_ptr<const TProgressIndex> m_progressIndex;
+    mutable pz::ThreadSync m_progressIndexSync;
 };
