@@ -587,6 +587,15 @@ TEST_F(RouteProgress, ClosestLeg)
     pair->AddWaypoints(2);
     Navigate(route);
     EXPECT_EQ(pair->GetClosestSegment(At(kLatitude, 10.0045)), 0);
+
+    // Navigated, the departure is the vehicle's position and marks no link: the legs start at
+    // the route's start all the same.
+    const pz::shared_ptr<ProgressRoute> navigated = Make();
+    navigated->AddWaypoints(3);
+    navigated->m_pathLinks.back().m_waypointIndex = 0x7FFF;
+    Navigate(navigated);
+    EXPECT_EQ(navigated->GetClosestSegment(At(kLatitude + 0.0002, 10.001)), 0);
+    EXPECT_EQ(navigated->GetClosestSegment(At(kLatitude + 0.0002, 10.0045)), 1);
 }
 
 TEST_F(RouteProgress, RouteLinkAtADistance)
