@@ -136,29 +136,32 @@ TEST_F(SignpostSearchTest, SeenFromLinksBeforeTheGuidancePoint)
         const char* name;
         std::string signsOfS, signsOfJ;
         uint32 in2;
-        bool junction, split;
+        int junction; // s is 1 part of an intersection, 2 a joined link
+        bool split;
         const char* towards;
     } cases[] = {
-        {"just before", SignJson("in2", "\\u0081Hamburg"), "", 5000, false, false, "Hamburg"},
+        {"just before", SignJson("in2", "\\u0081Hamburg"), "", 5000, 0, false, "Hamburg"},
         // The reach counts the links passed before the seen-from link.
-        {"1000 m between", SignJson("in1", "\\u0081Hamburg"), "", 1000, false, false, "Hamburg"},
-        {"1001 m between", SignJson("in1", "\\u0081Hamburg"), "", 1001, false, false, ""},
-        {"not on the route", SignJson("out", "\\u0081Hamburg"), "", 10, false, false, ""},
+        {"1000 m between", SignJson("in1", "\\u0081Hamburg"), "", 1000, 0, false, "Hamburg"},
+        {"1001 m between", SignJson("in1", "\\u0081Hamburg"), "", 1001, 0, false, ""},
+        {"not on the route", SignJson("out", "\\u0081Hamburg"), "", 10, 0, false, ""},
         // A later record replaces an earlier one.
-        {"later wins", SignJson("in2", "\\u0081Hamburg") + "," + SignJson("in1", "\\u0081Bremen"), "", 10, false, false,
+        {"later wins", SignJson("in2", "\\u0081Hamburg") + "," + SignJson("in1", "\\u0081Bremen"), "", 10, 0, false,
          "Bremen"},
         // Without sign content the record is not used and the search moves into the junction.
-        {"no content", SignJson("in2", "\\u0084Zentrum"), SignJson("in2", "\\u0081Kiel"), 10, true, false, "Kiel"},
-        {"inside the junction", "", SignJson("in2", "\\u0081Kiel"), 10, true, false, "Kiel"},
-        {"not a junction", "", SignJson("in2", "\\u0081Kiel"), 10, false, false, ""},
-        {"end of the element", "", SignJson("in2", "\\u0081Kiel"), 10, true, true, ""},
+        {"no content", SignJson("in2", "\\u0084Zentrum"), SignJson("in2", "\\u0081Kiel"), 10, 1, false, "Kiel"},
+        {"inside the junction", "", SignJson("in2", "\\u0081Kiel"), 10, 1, false, "Kiel"},
+        {"joined link", "", SignJson("in2", "\\u0081Kiel"), 10, 2, false, "Kiel"},
+        {"not a junction", "", SignJson("in2", "\\u0081Kiel"), 10, 0, false, ""},
+        {"end of the element", "", SignJson("in2", "\\u0081Kiel"), 10, 1, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Close();
         ASSERT_NO_FATAL_FAILURE(Open(c.signsOfS, c.signsOfJ));
         ASSERT_NO_FATAL_FAILURE(Route(c.in2, c.split));
-        Link(2, 0).m_attributes.m_bPartOfIntersection = c.junction;
+        Link(2, 0).m_attributes.m_bPartOfIntersection = c.junction == 1;
+        Link(2, 0).m_attributes.m_bJoinedLink = c.junction == 2;
         EXPECT_TRUE(Search());
         EXPECT_STREQ(Signs().GetDescription(false).GetPtr(), c.towards);
         EXPECT_EQ(Element(1).m_guidance.HasSigns(), *c.towards != 0);

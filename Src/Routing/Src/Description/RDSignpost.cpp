@@ -20,7 +20,8 @@
 namespace {
 
 constexpr char16_t kItemSeparator = 0x0007;
-constexpr char16_t kPhonemeSeparator = 0x0008;
+// U+0008 between the spoken forms of one item, a single byte in UTF-8.
+constexpr char kPhonemeSeparator[] = "\x08";
 // Phoneme entries name their item by a character: the item's index plus this.
 constexpr int32 kPhonemeIndexBase = 0x14;
 // The translated "towards" line, with one string placeholder.
@@ -142,12 +143,8 @@ void ReadPhonemes(const pz::StringW& phonemes, CRDSigns& signs, const char* func
         pz::StringA transcription;
         SetUtf8(transcription, piece.p + at + 1, piece.n - at - 1);
         pz::StringA& phoneme = sign->m_strTextPhoneme;
-        if (!phoneme.IsEmpty()) {
-            const char16_t separator[2] = {kPhonemeSeparator, 0};
-            pz::StringA utf8;
-            utf8 = separator;
-            phoneme += utf8.GetPtr();
-        }
+        if (!phoneme.IsEmpty())
+            phoneme += kPhonemeSeparator;
         pz::StringA phonetic = tag;
         phonetic.GetPtr()[0] = 'P';
         phoneme += phonetic.GetPtr();
