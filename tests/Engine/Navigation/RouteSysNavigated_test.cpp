@@ -12,6 +12,7 @@
 
 #include <DBTools/DBTools.h>
 #include <DBTools/WGS84Utils.h>
+#include <Platform/Math/Geometry2D.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeDef.h>
@@ -22,6 +23,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -393,6 +395,63 @@ TEST_F(NavigatedRoute, ControlPointsBehindTheLookAheadGo)
         EXPECT_EQ(module.m_trims[0].position, position) << c.what;
         EXPECT_EQ(module.m_trims[0].heading, 80.0) << c.what;
         EXPECT_EQ(module.m_trims[0].speed, c.strict ? 0.0 : 50.0) << c.what;
+    }
+}
+
+// The control points kept against the plain reading: for each control point the closest segment
+// of the whole polyline up to it, on meandering tracks with control points in order and out of it.
+TEST_F(NavigatedRoute, ControlPointsMatchAScanOfEachPolyline)
+{
+    std::mt19937 random(325);
+    std::uniform_real_distribution<double> turn(-0.6, 0.6), side(-40.0, 40.0);
+    CWGS84Utils utils;
+    utils.Init(INT_MAX, std::cos(kLatitude * M_PI / 180.0));
+    for (int round = 0; round < 200; ++round) {
+        // 60 points about 8 m apart.
+        std::vector<pz::Vec2<int>> track;
+        double x = 0, y = 0, heading = 1.0;
+        for (int i = 0; i < 60; ++i) {
+            track.push_back(utils.TransformPixelToWGS84(utils.TransformWGS84ToPixel(At(0)) +
+                                                        pz::Vec2<int>(int(x), int(y))));
+            heading += turn(random);
+            x += 16 * std::sin(heading);
+            y += 16 * std::cos(heading);
+        }
+        std::vector<uint32> controls = {0};
+        for (uint32 i = 1 + uint32(random() % 4); i < 59; i += 1 + uint32(random() % 9))
+            controls.push_back(i);
+        controls.push_back(59);
+        if (round % 10 == 9)
+            std::swap(controls[1], controls[2]);
+        const pz::Vec2<int> at = track[random() % 40];
+        const pz::Vec2<int> position =
+            utils.TransformPixelToWGS84(utils.TransformWGS84ToPixel(at) + pz::Vec2<int>(int(side(random)), int(side(random))));
+
+        std::vector<pz::Vec2<int>> pixels;
+        for (const pz::Vec2<int>& p : track)
+            pixels.push_back(utils.TransformWGS84ToPixel(p));
+        const pz::Vec2<int> q = utils.TransformWGS84ToPixel(position);
+        size_t k = controls.size() - 1;
+        for (size_t c = 1; c + 1 < controls.size(); ++c) {
+            const uint32 last = controls[c];
+            unsigned s = 0;
+            const pz::Vec2<int> projected = pz::Geometry2D<int>::PolylinePoint(pixels.data(), last + 1, q, &s);
+            double ahead = CWGS84Utils::GetDistMFromPixel(projected, pixels[s + 1]);
+            for (uint32 i = s + 1; i < last; ++i)
+                ahead += CWGS84Utils::GetDistMFromPixel(pixels[i], pixels[i + 1]);
+            if (ahead >= 25.0) {
+                k = c;
+                break;
+            }
+        }
+        std::vector<uint32> left = {controls[0]};
+        left.insert(left.end(), controls.begin() + k, controls.end());
+
+        const pz::shared_ptr<NavRoute> route = Make(Legs(1));
+        route->Module().Track(track, controls, true);
+        route->Waypoint(0)->SetCustomFlag(IRouteWaypoint::EFTrackEnd);
+        route->TrimTraveledTrackData(position, 0.0, 50.0, true);
+        ASSERT_EQ(route->Module().Controls(), left) << "round " << round;
     }
 }
 

@@ -91,22 +91,39 @@ bool FirstControlPointAhead(const TRouteTrackPoints& track, const TRouteIndexLis
         return false;
     }
     const pz::Vec2<int> at = utils.TransformWGS84ToPixel(position);
-    size_t done = 0;
+    // The polylines 0..L grow with k: the closest segment of each is that of the one before or
+    // one of the segments added, so that every segment is looked at once. Equally near ones keep
+    // the earlier segment.
+    size_t done = 0, scanned = 0;
+    unsigned segment = 0;
+    pz::Vec2<int> projected = at;
+    int64 best = INT64_MAX;
     for (size_t c = 1; c + 1 < ctrl.size(); ++c) {
         const size_t last = std::min<size_t>(ctrl[c], n - 1);
         for (; done <= last; ++done) {
             pixels[done] = utils.TransformWGS84ToPixel(track[done]);
             along[done] = done == 0 ? 0.0 : along[done - 1] + CWGS84Utils::GetDistMFromPixel(pixels[done - 1], pixels[done]);
         }
-        double ahead;
-        if (last == 0) {
-            ahead = CWGS84Utils::GetDistMFromPixel(at, pixels[0]);
-        } else {
-            unsigned segment = 0;
-            const pz::Vec2<int> projected =
-                pz::Geometry2D<int>::PolylinePoint(pixels, unsigned(last + 1), at, &segment);
-            ahead = CWGS84Utils::GetDistMFromPixel(projected, pixels[segment + 1]) + (along[last] - along[segment + 1]);
+        if (last < scanned) {
+            // Control points out of order: the shorter polyline scanned afresh.
+            scanned = 0;
+            best = INT64_MAX;
         }
+        if (last > scanned) {
+            unsigned s = 0;
+            const pz::Vec2<int> q =
+                pz::Geometry2D<int>::PolylinePoint(pixels + scanned, unsigned(last - scanned + 1), at, &s);
+            const int64 dx = int64(q.x) - at.x, dy = int64(q.y) - at.y;
+            if (dx * dx + dy * dy < best) {
+                best = dx * dx + dy * dy;
+                projected = q;
+                segment = unsigned(scanned) + s;
+            }
+            scanned = last;
+        }
+        const double ahead = best == INT64_MAX ? double(CWGS84Utils::GetDistMFromPixel(at, pixels[last]))
+                                               : CWGS84Utils::GetDistMFromPixel(projected, pixels[segment + 1]) +
+                                                     (along[last] - along[segment + 1]);
         if (ahead >= lookAhead) {
             k = c;
             break;
