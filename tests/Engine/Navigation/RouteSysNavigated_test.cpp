@@ -7,6 +7,7 @@
 #include "support/CaptureLog.h"
 #include "support/LegacyRouteBuilder.h"
 #include "support/PlatformFixture.h"
+#include "support/TownLinksFixture.h"
 
 #include <Engine/Navigation/RouteSys.h>
 
@@ -138,6 +139,7 @@ public:
         return true;
     }
     IRouteDescription& Description() const { return *m_baseRoute->GetDescription(); }
+    void SetMapTools(const pz::shared_ptr<CDBTools>& tools) { CRoutingEngine::m_dbTools = tools; }
     std::vector<int16> Markers() const
     {
         std::vector<int16> markers;
@@ -155,12 +157,19 @@ public:
         return *m_track;
     }
 
+    // The map tools the routing worker holds, as the toolbox over the test's map gives them.
+    pz::shared_ptr<CDBTools> GetRoutingDBreader() const override
+    {
+        return m_mapLinks ? CRoutingEngine::m_dbTools : CRouteSys::GetRoutingDBreader();
+    }
     void Calculate() override { ++m_calculations; }
     void RouteUpdated() override { ++m_routeUpdates; }
     bool StrictTrackFollow() const override { return m_strict; }
     void NotifyRouteTrackTrimmed() override { ++m_trimNotices; }
-    bool FindRerouteLink(const pz::Vec2<int>&, TRerouteLink& link) const override
+    bool FindRerouteLink(const pz::Vec2<int>& position, TRerouteLink& link) const override
     {
+        if (m_mapLinks)
+            return CRouteSys::FindRerouteLink(position, link);
         if (m_hasLink)
             link = m_link;
         return m_hasLink;
@@ -176,6 +185,8 @@ public:
     int m_calculations = 0, m_routeUpdates = 0, m_trimNotices = 0;
     bool m_strict = false;
     bool m_hasLink = true;
+    // The nearest map link from the map tools instead of m_link.
+    bool m_mapLinks = false;
     TLink m_link;
 };
 
@@ -690,6 +701,71 @@ TEST_F(NavigatedRoute, ReroutingOffTheTrackStillCalculates)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, int(pz::Log::eWarning));
     EXPECT_EQ(qortest::LoggedMessage(lines[0]).rfind("<SDK><", 0), 0u) << qortest::LoggedMessage(lines[0]);
+}
+
+// ---- recalculation over a written map ----
+
+class RerouteOverMap : public qortest::TownLinksTest {
+protected:
+    void TearDown() override
+    {
+        CRouteSys::ReleaseStaticData();
+        TownLinksTest::TearDown();
+    }
+    // A one-leg route over the link's shape, on the toolbox's map.
+    pz::shared_ptr<NavRoute> Over(const qortest::TTownLink& link)
+    {
+        std::ostringstream text;
+        text.precision(12);
+        auto deg = [](const pz::Vec2<int>& p) {
+            std::ostringstream d;
+            d.precision(12);
+            d << p.y / 3200000.0 << "," << p.x / 3200000.0;
+            return d.str();
+        };
+        text << "W " << link.points.front().y / 3200000.0 << " " << link.points.front().x / 3200000.0 << "\n";
+        text << "W " << link.points.back().y / 3200000.0 << " " << link.points.back().x / 3200000.0 << "\n";
+        text << "S 0 1\nE 22\nE 25\nL " << ((uint64(Tile()) << 32) | 1) << " class=5 t=10,0,0 d=200,0,0";
+        for (const pz::Vec2<int>& p : link.points)
+            text << " p=" << deg(p);
+        text << "\n";
+        pz::shared_ptr<NavRoute> route = pz::make_shared<NavRoute>();
+        EXPECT_TRUE(route->Describe(text.str()));
+        route->SetMapTools(m_pTools);
+        route->m_mapLinks = true;
+        return route;
+    }
+};
+
+TEST_F(RerouteOverMap, StartDirectionFromTheNearestMapLink)
+{
+    const CWGS84Utils plane = ToolboxPlane();
+    const struct {
+        const char* what;
+        int oneWay;
+        double east;
+        uint8 direction;
+    } cases[] = {
+        {"two-way, nearer the first point", 0, -40, 1},
+        {"two-way, nearer the last point", 0, 40, 2},
+        // The writer's one-way 1 and 2 are the link flags 0x800 and 0x1000: the nearer end is not
+        // asked then.
+        {"one-way along (0x800)", 1, 40, 1},
+        {"one-way against (0x1000)", 2, -40, 2},
+    };
+    for (const auto& c : cases) {
+        const qortest::TTownLink link = qortest::StraightTownLink("a", 0, 90, c.oneWay);
+        Put({link});
+        const pz::shared_ptr<NavRoute> route = Over(link);
+        const pz::Vec2<int> position = Towards(plane, Towards(plane, qortest::TownCentre(), 90, c.east), 0, 5);
+        route->TestRerouting(position, 0);
+        EXPECT_EQ(route->m_calculations, 1) << c.what;
+        EXPECT_EQ(uint64(route->m_routingInfo.m_startLink), (uint64(Tile()) << 32) | Offset("a")) << c.what;
+        EXPECT_EQ(route->m_routingInfo.m_departureDirection, c.direction) << c.what;
+        EXPECT_NEAR(route->m_routingInfo.nfMatchPositionOnLinkStart, (100 + c.east) / 200, 0.02) << c.what;
+        EXPECT_NEAR(route->m_routingInfo.nfMatchHeadingOnLinkStart, 90, 1) << c.what;
+        EXPECT_NEAR(CWGS84Utils::GetDistMFromWGS84(route->m_gpsWaypoint.GetCoordinate(), position), 5, 1) << c.what;
+    }
 }
 
 } // namespace RouteSysNavigated_test
