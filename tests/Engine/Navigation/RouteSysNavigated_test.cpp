@@ -309,6 +309,21 @@ TEST_F(NavigatedRoute, DroppedLegsKeepDescriptionWaypointsAndArraysInStep)
     }
 }
 
+// An erase refused part-way (leg 1 holds an element without links, which the erase does not
+// take): the legs dropped before stay dropped with their waypoints, and the arrays are rebuilt.
+TEST_F(NavigatedRoute, RefusedEraseLeavesTheDroppedLegsInStep)
+{
+    std::string text = Legs(3);
+    const std::string leg1 = "S 1 2\nE 23\n";
+    text.insert(text.find(leg1) + leg1.size(), "E 10\n");
+    const pz::shared_ptr<NavRoute> route = Make(text);
+    route->ConvertToNavigationRoute();
+    EXPECT_FALSE(route->DeleteRouteUntilWaypoint(2));
+    EXPECT_EQ(route->Description().GetSegments().size(), 2u);
+    EXPECT_EQ(route->m_routeUpdates, 1);
+    ExpectInStep(*route, "one of two legs dropped");
+}
+
 TEST_F(NavigatedRoute, DroppingLegsOfAStaticRouteMarksTheNewStart)
 {
     // The static list still holds the departure: dropping one leg takes it, leaving the reached
