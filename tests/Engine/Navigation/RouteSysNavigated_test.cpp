@@ -287,6 +287,8 @@ TEST_F(NavigatedRoute, DroppedLegsKeepDescriptionWaypointsAndArraysInStep)
         const std::string what = "drop " + std::to_string(c.legs);
         const pz::shared_ptr<NavRoute> route = Make(Legs(3));
         route->ConvertToNavigationRoute();
+        // A stale entry that only a rebuild from the description drops.
+        route->m_pathLinks.insert(route->m_pathLinks.begin(), TLinkPathData());
         const std::vector<int16> before = route->Markers();
         const uint64 firstLeft = route->Description().GetSegments()[std::min<size_t>(c.legs, 2)]
                                      ->GetRouteElements()[1]->GetRouteLinks().front()->GetUUID();
