@@ -395,14 +395,7 @@ TEST_F(RouteSerializerTest, GoldenPackedLinkDecodesToItsList)
 
     std::string route;
     payloadwriter::PutBytes(route, 25, golden);
-    std::string element, segment, description, routeRecord, collection, top;
-    payloadwriter::PutNested(element, 13, route);
-    payloadwriter::PutNested(segment, 13, element);
-    payloadwriter::PutNested(description, 13, segment);
-    payloadwriter::PutNested(routeRecord, 9, description);
-    payloadwriter::PutNested(collection, 3, routeRecord);
-    payloadwriter::PutNested(top, 4, collection);
-    ASSERT_TRUE(Whole("\x03" + top + "\x04"));
+    ASSERT_TRUE(Whole(payloadwriter::WriteOneElementAnswer({route})));
     ASSERT_EQ(Links().size(), 1u);
     const CRDRouteLink& l = *Links()[0];
     EXPECT_EQ(LinkText(l), "uuid 5 tc 0 im 0 next 1:10,100,0,0,0,0 td 1:12,150,0,0,0,0 class 3 speed 10 limit 13.5 cond 0 "
@@ -640,15 +633,7 @@ TEST_F(RouteSerializerTest, MalformedPackedLinksFail)
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(i);
         Reset();
-        std::string links, top;
-        payloadwriter::PutNested(links, 13, bodies[i]);
-        std::string element = links, segment, description, route, collection;
-        payloadwriter::PutNested(segment, 13, element);
-        payloadwriter::PutNested(description, 13, segment);
-        payloadwriter::PutNested(route, 9, description);
-        payloadwriter::PutNested(collection, 3, route);
-        payloadwriter::PutNested(top, 4, collection);
-        EXPECT_FALSE(Whole("\x03" + top + "\x04"));
+        EXPECT_FALSE(Whole(payloadwriter::WriteOneElementAnswer({bodies[i]})));
     }
 }
 

@@ -114,4 +114,19 @@ std::string WriteRouteLinkRecord(const PackedLink& link)
     return out;
 }
 
+std::string WriteOneElementAnswer(const std::vector<std::string>& linkRecords)
+{
+    std::string record;
+    for (const std::string& link : linkRecords)
+        PutNested(record, 13, link);
+    // element in segment, segment in description, description in route, route in the
+    // collection, the collection in the answer.
+    for (const uint32_t field : {13u, 13u, 9u, 3u, 4u}) {
+        std::string outer;
+        PutNested(outer, field, record);
+        record = outer;
+    }
+    return std::string(1, kRecordStart) + record + kRecordEnd;
+}
+
 } // namespace payloadwriter

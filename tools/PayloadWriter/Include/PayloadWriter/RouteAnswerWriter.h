@@ -73,5 +73,8 @@ struct PackedLink {
 std::string WritePackedLink(const PackedLink& link);
 // A route link record carrying link as field 25.
 std::string WriteRouteLinkRecord(const PackedLink& link);
+// A framed answer of one route whose one element holds the route link records given (record
+// bodies, in order), nothing else.
+std::string WriteOneElementAnswer(const std::vector<std::string>& linkRecords);
 
 } // namespace payloadwriter
