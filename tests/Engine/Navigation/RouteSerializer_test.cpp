@@ -316,12 +316,15 @@ std::string RichAnswer()
         R"( "attributes": {"class": 3, "region": "FRA", "tunnel": true, "speed": 8.5, "names": [{"name": "Rue \u00c9", "kind": 0},)"
         R"( {"name": "A 7", "second": "a sept", "kind": 3, "order": 1}]},)"
         R"( "signpost": {"icon": -3, "description": "Paris", "items": [{"text": "Paris", "row": 1}, {"text": "Lyon", "column": 2}]},)"
-        R"( "junction": {"anchor": 1, "items": [{"shapeForm": 2, "beginSlot": -1}, {"endSlot": 5}]}})";
+        R"( "junction": {"anchor": 1, "items": [{"shapeForm": 2, "beginSlot": -1}, {"endSlot": 5}]},)"
+        R"( "stop": {"name": "Gare", "platform": "2", "arrival": 1700000000, "wheelchair": true}})";
     std::string routes;
     for (int r = 0; r < 3; ++r) {
         if (r)
             routes += ",";
-        routes += R"({"uniqueLink": 77, "description": {"name": "route", "segments": [{"departure": 0, "destination": 1, "elements": [{)" +
+        routes += R"({"uniqueLink": 77, "tickets": [{"url": "https://t", "parts": "00 01"}], "description": {"name": "route",)"
+                  R"( "segments": [{"departure": 0, "destination": 1, "leg": {"name": "RER B", "arrivalDelay": -30,)"
+                  R"( "alerts": [{"header": [{"text": "Works", "language": "en"}]}]}, "elements": [{)" +
                   guidance + R"(, "links": [)" +
                   link(100 + r, R"("bits": [20, 21, 3, 15], "surface": 4, "names": [{"name": "Main", "second": "mein", "kind": 0, "order": 2}], "points": [[100, 200], [-3, 9000]])") +
                   "," + link(100, R"("bits": [9, 4])") + "," +
