@@ -496,6 +496,15 @@ TEST_F(RouteSerializerTest, RepeatedLinkCopiesTheFirstRegisteredLink)
     EXPECT_EQ(Serializer().GetContext().m_prevPoint, pz::Vec2<int>(108, 109));
 }
 
+// The whole unsigned range of a time and distance survives the copy.
+TEST_F(RouteSerializerTest, RepeatedLinkKeepsLargeTimes)
+{
+    ASSERT_TRUE(Whole(OneRoute(R"({"packed": {"uuid": 9, "td": [3000000000, 4294967295], "tdBegin": [2147483648, 1]}},)"
+                               R"({"packed": {"uuid": 9, "bits": [9]}})")));
+    ASSERT_EQ(Links().size(), 2u);
+    EXPECT_EQ(TdText(Links()[1]->m_timeDistance), "1:3000000000,4294967295,2147483648,1,0,0");
+}
+
 TEST_F(RouteSerializerTest, RepeatedLinkWithoutARegisteredLinkFails)
 {
     const struct {

@@ -192,7 +192,17 @@ bool CopyRegistered(const CRDRouteLink& from, CRDRouteLink& to)
     ta.m_region = fa.m_region;
     ta.m_names = fa.m_names;
     ta.m_nSurfaceType = fa.m_nSurfaceType;
-    to.m_timeDistance = from.m_timeDistance;
+    // Member by member: the value's assignment rescales through a signed 32-bit round, which
+    // cannot hold the unsigned values an answer may carry.
+    const CRDTimeDistance& ft = from.m_timeDistance;
+    CRDTimeDistance& tt = to.m_timeDistance;
+    tt.m_nUnrestrictedTimeS = ft.m_nUnrestrictedTimeS;
+    tt.m_nUnrestrictedDistanceM = ft.m_nUnrestrictedDistanceM;
+    tt.m_nRestrictedBeginTimeS = ft.m_nRestrictedBeginTimeS;
+    tt.m_nRestrictedBeginDistanceM = ft.m_nRestrictedBeginDistanceM;
+    tt.m_nRestrictedEndTimeS = ft.m_nRestrictedEndTimeS;
+    tt.m_nRestrictedEndDistanceM = ft.m_nRestrictedEndDistanceM;
+    tt.m_bValid = ft.m_bValid;
     to.m_linkType = from.m_linkType;
     to.m_envelope = from.m_envelope;
     to.m_geometryRaw.reserve(from.m_geometryRaw.size());
