@@ -5,6 +5,10 @@
 // field it keeps as bytes. Counters: MB/s of body, heap requests per link (the platform heap and
 // the global operator new together). The closing table gives the ratios (target at most 2 at
 // 64 KiB).
+//
+// One run on a shared machine: protobuf 2.35 ms; ours 65.0, 7.95 and 7.96 ms (ratios 27.2, 3.38,
+// 3.39), 11.3 heap requests per link against 5.1: each link, each of its points, its point list,
+// its names and its register entry are heap objects of their own in the description model.
 #include "support/BenchMain.h"
 
 #include <Engine/Navigation/RouteSerializer.h>
