@@ -231,6 +231,10 @@ class FakeRouteSerializer : public IRouteSerializer {
 public:
     explicit FakeRouteSerializer(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
     bool Serialize(const pz::shared_ptr<TRouteStateVector>& state, pz::Stream& stream) override;
+    // The engine never decodes through it.
+    bool BeginDeserialize(pz::shared_ptr<TRouteStateVector>&) override { return false; }
+    bool Deserialize(const uint8*, uint32) override { return false; }
+    bool EndDeserialize() override { return true; }
 
 private:
     ScopedRoutePipeline* m_pipeline;

@@ -610,14 +610,6 @@ int CRouteSys::GetSteepSections(const qor::IList<float>& categories, qor::IList<
 
 // The queries other issues land; a route without a result answers them.
 
-bool CRouteSys::OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size)
-{
-    (void)data, (void)size;
-    return false;
-}
-
-void CRouteSys::OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
-
 int CRouteSys::GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
                                   pz::pair<uint32, uint32>* linkInfo) const
 {
