@@ -123,8 +123,8 @@ CRouteSys::CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::
       m_betterRouteFork(), m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
 {
     m_preferences.Assign(preferences);
-    pz::Time departure;
-    m_preferences.GetTimestamp(departure);
+    // The raw time: unset (-1 us) and automatic (0) both make offset 0, the calculation's now.
+    const pz::Time departure = m_preferences.GetRawTimestamp().GetTime();
     const qorImpl::CSdkSettings* settings = qorImpl::SDK::GetSettings();
     const int unitSystem = settings ? int(settings->GetUnitSystem()) : 0;
     const pz::shared_ptr<CRoutingParams> parameters = CRoutingParams::Instance();
@@ -236,7 +236,7 @@ bool CRouteSys::SetRoutesList(qor::IList<qor::IRoute>* list)
     if (resultType == 0)
         count = size_t(GetMaxAlternativesCount(unsigned(mode)));
     else if (resultType == 1)
-        count = m_preferences.GetRouteRanges().size();
+        count = size_t(m_preferences.GetRouteRanges().GetCount());
     for (size_t i = 0; i < count; ++i) {
         pz::shared_ptr<CRouteSys> alternative = Create(
             qor::Listener<qor::IProgressListener>(), m_preferences, pz::shared_ptr<CRouteSys>(), false);
@@ -510,7 +510,7 @@ bool CRouteSys::IsRangeLower(const CRouteSys& other) const
     const qorImpl::CRoutePreferences& a = m_preferences;
     const qorImpl::CRoutePreferences& b = other.m_preferences;
     if (a.GetRouteResultType() != b.GetRouteResultType() || a.GetTransportMode() != b.GetTransportMode() ||
-        a.GetRouteType() != b.GetRouteType() || a.GetRouteRanges() != b.GetRouteRanges())
+        a.GetRouteType() != b.GetRouteType() || a.GetRouteRanges().ToStd() != b.GetRouteRanges().ToStd())
         return false;
     const TTimeDistance mine = GetTimeDistance(true);
     const TTimeDistance theirs = other.GetTimeDistance(true);
