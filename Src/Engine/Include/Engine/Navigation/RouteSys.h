@@ -301,6 +301,9 @@ public:
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
     const qor::IPath* GetTrack() const { return m_track; }
     const pz::shared_ptr<CRouteSys>& GetPreviousRoute() const { return m_previousRoute; }
+    // Whether the traffic of the area a search avoided changed since this route's search started.
+    bool GetAvoidAreaChanged() const { return m_betterRouteTrafficFlag; }
+    void SetAvoidAreaChanged(bool changed) { m_betterRouteTrafficFlag = changed; }
     const pz::shared_ptr<CExecutionController>& GetExecutionController() const { return m_executionController; }
     // The engine's state, -1 to 6.
     TStatus GetState() const { return m_state; }
