@@ -128,6 +128,17 @@ void CRouteSys::TRoutingTrafficSession::InitSearchArea(const pz::Vec2<int>& cent
     // Published whole: a search still running keeps the area and maps it took.
     pz::ThreadSyncLock hold(m_areaSync);
     m_area = area;
+    m_areaGeneration.fetch_add(1, std::memory_order_release);
+}
+
+CRouteSys::TRoutingTrafficSession::TSearchArea* CRouteSys::TRoutingTrafficSession::WorkerArea()
+{
+    const uint32 generation = m_areaGeneration.load(std::memory_order_acquire);
+    if (generation != m_workerGeneration) {
+        m_workerArea = GetSearchArea();
+        m_workerGeneration = generation;
+    }
+    return m_workerArea.get();
 }
 
 // ---- Download handshake ----
@@ -154,8 +165,8 @@ void CRouteSys::TRoutingTrafficSession::Finished(int result, pz::deque<TTrafficT
 void CRouteSys::TRoutingTrafficSession::RoutingSpeedAdjustReceived(float factor)
 {
     const long fixed = std::lround(double(factor) * 65536.0);
-    COpenLR_RoutingSession::m_nHDFlowSpeedThreshold.store(uint32(fixed), std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A sequentially consistent exchange: a full fence around the store.
+    COpenLR_RoutingSession::m_nHDFlowSpeedThreshold.exchange(uint32(fixed), std::memory_order_seq_cst);
 }
 
 void CRouteSys::TRoutingTrafficSession::TileUpdated(unsigned int tileId, unsigned char*, unsigned int, bool f1,
@@ -260,7 +271,7 @@ unsigned CRouteSys::TRoutingTrafficSession::GetAffectedSpeed(unsigned link, unsi
                                                              unsigned profileIndex, unsigned* freeFlowSpeed,
                                                              const pz::Vec2<int>& position)
 {
-    const pz::shared_ptr<TSearchArea> area = GetSearchArea();
+    TSearchArea* area = WorkerArea();
     if (!area)
         return kNoTraffic;
     COpenLR_RoutingSession::TAffectedLink* record =
@@ -359,7 +370,7 @@ bool CRouteSys::TRoutingTrafficSession::IsUserRoadblock(unsigned link, unsigned 
 {
     if (!m_userRoadblocksPending.load(std::memory_order_acquire))
         return false;
-    const pz::shared_ptr<TSearchArea> area = GetSearchArea();
+    TSearchArea* area = WorkerArea();
     const pz::shared_ptr<TMaps> maps = area ? area->m_maps : GetMaps();
     if (!maps)
         return false;

@@ -119,9 +119,17 @@ private:
     const CTrafficParams::TAvoidTrafficProfile* m_profile = nullptr;
     int m_roadblockPenaltyEntering = 0;
     int m_roadblockPenaltyInside = 0;
+    // The area of the routing worker's queries: taken again only when a new area was published,
+    // so that a query costs no lock. Read and written on the routing worker only.
+    TSearchArea* WorkerArea();
+
     // Guards m_area (the pointer, not the area).
     mutable pz::ThreadSync m_areaSync;
     pz::shared_ptr<TSearchArea> m_area;
+    // Counts the published areas.
+    std::atomic<uint32> m_areaGeneration{0};
+    pz::shared_ptr<TSearchArea> m_workerArea;
+    uint32 m_workerGeneration = 0;
     // Read into on the routing worker only.
     pz::BinMem m_tileBuffer;
 
