@@ -2,8 +2,11 @@
 // lazy tiles with their freshness, affected speeds, penalties, user roadblocks and the download
 // handshake.
 #include "support/CaptureLog.h"
+#include "support/DBReaderTestSupport.h"
 #include "support/RoutingTrafficFixture.h"
 #include <DBTools/WGS84Utils.h>
+#include <Engine/MapRes/WorldMapDB.h>
+#include <MapWriter/WorldMapWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +252,42 @@ TEST_F(RoutingTrafficTest, ShortestRoutesReadRoadblockTilesOnlyAndTilesOutsideTh
     const int before = m_cache->TotalReads();
     EXPECT_EQ(Session(*fastest).GetAffectedSpeed(5, far, true, 0, nullptr, Centre()), kNone);
     EXPECT_EQ(m_cache->TotalReads(), before);
+}
+
+TEST_F(RoutingTrafficTest, UpperLevelTilesUseTheOpenMapsLevelStepAndTheirOwnCacheKeys)
+{
+    // A map whose upper routing level lies two levels above the detailed tiles.
+    qortest::ScopedFakeStorage storage;
+    qortest::WorldMapFolder folder;
+    mapwriter::TBaseValuesDesc values = qortest::PlainBaseValues();
+    mapwriter::TDataTypeRecord upperLevel;
+    upperLevel.type = 2;
+    upperLevel.params = {{0, 2u << 2 | 1u}};
+    values.dataTypes.push_back(upperLevel);
+    mapwriter::CWorldMapWriter writer;
+    writer.Section(0, mapwriter::EncodeBaseValues(values));
+    m_registry->m_pWorldMap = pz::make_shared<CWorldMapDB>();
+    ASSERT_TRUE(m_registry->m_pWorldMap->DBReader::CDBReader::Create(
+        folder.Write("WM_1.map", writer.Bytes()).c_str(), nullptr));
+    ASSERT_EQ(m_registry->m_pWorldMap->MapBaseValues()->UF_LEVEL_SHIFT, 2u);
+
+    pz::shared_ptr<TrafficRoute> route = MakeRoute({Centre()});
+    Session(*route).InitSearchArea(Centre(), false);
+    const pz::shared_ptr<TSession::TSearchArea> area = Session(*route).GetSearchArea();
+    ASSERT_TRUE(area);
+    const pz::Envelope<int>& d = area->m_detailed;
+    EXPECT_EQ(Text(area->m_detailedUpper), Text(pz::Envelope<int>(d.left >> 2, d.top >> 2, ((d.right - 1) >> 2) + 1,
+                                                                  ((d.bottom - 1) >> 2) + 1, false)));
+    // A level-10 tile: marker at bit 27, 14 bits of column.
+    const uint32 tile10 = qttools::CQTOps::m_QTDefs.GetTileId(Centre(), 10);
+    const uint32 column = tile10 & (0xFFFFFFFFu >> 18), row = (tile10 & (0xFFFFFFFFu >> 5)) >> 14;
+    const uint32 key = OpenLR_UFTileUniqueId(column, row);
+    m_cache->Put(key, {{tile10, 4, true, 25, 1, 0}}, kNow);
+    EXPECT_EQ(Session(*route).GetAffectedSpeed(4, tile10, true, 0, nullptr, Centre()), 25u);
+    EXPECT_EQ(Session(*route).GetAffectedSpeed(5, tile10, true, 0, nullptr, Centre()), kNone);
+    EXPECT_EQ(m_cache->Reads(key), 1);
+    EXPECT_EQ(m_cache->Reads(tile10), 0);
+    m_registry->m_pWorldMap.reset();
 }
 
 TEST_F(RoutingTrafficTest, SpeedsBlendWithTheFreeFlowAndCountOnlyInsideTheRadius)
