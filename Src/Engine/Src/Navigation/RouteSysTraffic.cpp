@@ -75,18 +75,10 @@ pz::Envelope<int> CRouteSys::GetAvoidTrafficGridRect(const pz::Vec2<int>& positi
 {
     const CTrafficParamsEx& params = CTrafficParamsEx::Instance();
     const unsigned int radius = roadblocks ? params.GetRoadblockUpdateRadius() : params.GetUpdateRadius();
-    const pz::Envelope<int> rectangle = CWGS84Utils::GetWGSRectangle(position, radius, radius);
-    pz::Envelope<int> grid;
-    qttools::CQTOps::m_QTDefs.GetGridEnvelope(rectangle, 12, grid);
-    if (roadblocks)
-        WidenTo64(grid);
-    if (remember) {
-        pz::Envelope<int>& kept = roadblocks ? TRoutingTrafficSession::m_rcLastAvoidTrafficRectRB
-                                             : TRoutingTrafficSession::m_rcLastAvoidTrafficRectHD;
-        qttools::CQTOps::m_QTDefs.GetWgsEnvelope(grid, 12, kept);
-        TRoutingTrafficSession::m_pOwnLastAvoidRect = m_routingTrafficSession.get();
-    }
-    return grid;
+    const pz::pair<pz::Envelope<int>*, const TRoutingTrafficSession**> kept(
+        roadblocks ? &TRoutingTrafficSession::m_rcLastAvoidTrafficRectRB : &TRoutingTrafficSession::m_rcLastAvoidTrafficRectHD,
+        &TRoutingTrafficSession::m_pOwnLastAvoidRect);
+    return TrafficGrid(CWGS84Utils::GetWGSRectangle(position, radius, radius), roadblocks, remember ? &kept : nullptr);
 }
 
 pz::Envelope<int> CRouteSys::GetRequestTrafficGridRect(const pz::Vec2<int>& position, bool roadblocks,
@@ -147,16 +139,24 @@ pz::Envelope<int> CRouteSys::GetRequestTrafficGridRect(const pz::Vec2<int>& posi
     const pz::Vec2<int> centre = plane.TransformPixelToWGS84(centrePixel);
     const unsigned int halfWidth = radius - unsigned(Round(std::fabs(dx) * shift));
     const unsigned int halfHeight = radius - unsigned(Round(std::fabs(dy) * shift));
-    const pz::Envelope<int> rectangle = CWGS84Utils::GetWGSRectangle(centre, halfWidth, halfHeight);
+    const pz::pair<pz::Envelope<int>*, const TRoutingTrafficSession**> kept(
+        roadblocks ? &TRoutingTrafficSession::m_rcLastRequestTrafficRectRB
+                   : &TRoutingTrafficSession::m_rcLastRequestTrafficRectHD,
+        &TRoutingTrafficSession::m_pOwnLastReqRect);
+    return TrafficGrid(CWGS84Utils::GetWGSRectangle(centre, halfWidth, halfHeight), roadblocks,
+                       remember ? &kept : nullptr);
+}
+
+pz::Envelope<int> CRouteSys::TrafficGrid(const pz::Envelope<int>& rectangle, bool roadblocks,
+                                         const pz::pair<pz::Envelope<int>*, const TRoutingTrafficSession**>* kept) const
+{
     pz::Envelope<int> grid;
     qttools::CQTOps::m_QTDefs.GetGridEnvelope(rectangle, 12, grid);
     if (roadblocks)
         WidenTo64(grid);
-    if (remember) {
-        pz::Envelope<int>& kept = roadblocks ? TRoutingTrafficSession::m_rcLastRequestTrafficRectRB
-                                             : TRoutingTrafficSession::m_rcLastRequestTrafficRectHD;
-        qttools::CQTOps::m_QTDefs.GetWgsEnvelope(grid, 12, kept);
-        TRoutingTrafficSession::m_pOwnLastReqRect = m_routingTrafficSession.get();
+    if (kept) {
+        qttools::CQTOps::m_QTDefs.GetWgsEnvelope(grid, 12, *kept->first);
+        *kept->second = m_routingTrafficSession.get();
     }
     return grid;
 }

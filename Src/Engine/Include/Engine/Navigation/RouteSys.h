@@ -319,6 +319,11 @@ protected:
 private:
     template <class T> friend class pz::ref_count_obj;
 
+    // The level-12 grid covering rectangle (whole level-6 tiles for roadblocks); with kept, its
+    // engine rectangle and this route's session are stored there for the traffic layer.
+    pz::Envelope<int> TrafficGrid(const pz::Envelope<int>& rectangle, bool roadblocks,
+                                  const pz::pair<pz::Envelope<int>*, const TRoutingTrafficSession**>* kept) const;
+
     qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> m_progressListener;
     qor::IList<qor::IRoute>* m_routesList = nullptr;
     qorImpl::CRoutePreferences m_preferences;
