@@ -70,6 +70,8 @@ inline bool DecodeTrafficTile(COpenLR_RoutingSession::TMaps& maps, COpenLR_Routi
         record.m_speed = speed;
         record.m_flags = flags;
         maps.m_affectedLinks.insert(pz::make_pair(COpenLR_RoutingSession::LinkKey(tile, link, direction != 0), record));
+        // Each event's word: class 1, the id as its code.
+        maps.m_eventData.insert(pz::make_pair(eventId, COpenLR_RoutingSession::TEventData(0x00010000u | (eventId & 0xFFFFu))));
     }
     return true;
 }
@@ -158,10 +160,22 @@ public:
     std::atomic<int> m_walks{0};
 };
 
+// Navigates m_route (when set) with the vehicle at m_gps.
+class TestNavigationSys : public CNavigationSys {
+public:
+    bool IsNavigationWithRoute() const override { return bool(m_route); }
+    pz::shared_ptr<CRouteSys> GetRoutePtr() override { return m_route; }
+    pz::Vec2<int> GetGpsPos() const override { return m_gps; }
+    pz::shared_ptr<CRouteSys> m_route;
+    pz::Vec2<int> m_gps;
+};
+
 class TestNavigationService : public qorImpl::CNavigationService {
 public:
     CUserRoadblocks* GetUserRoadblocks() override { return m_roadblocks; }
+    CNavigationSys* GetNavigationSys() override { return &m_navigation; }
     CUserRoadblocks* m_roadblocks = nullptr;
+    TestNavigationSys m_navigation;
 };
 
 // The values of the traffic-and-routing parameters resource the engine ships with.
@@ -225,15 +239,16 @@ protected:
         traffic->m_cache = m_cache;
         m_registry->m_pTraffic.reset(traffic);
         m_roadblocks.reset(new TestRoadblocks());
-        TestNavigationService* navigation = new TestNavigationService();
-        navigation->m_roadblocks = m_roadblocks.get();
-        m_registry->m_pNavigationService.reset(navigation);
+        m_navigation = new TestNavigationService();
+        m_navigation->m_roadblocks = m_roadblocks.get();
+        m_registry->m_pNavigationService.reset(m_navigation);
         m_params.reset(new ShippedTrafficParams());
         COpenLR_RoutingSession::TileDecoderHook() = &DecodeTrafficTile;
     }
     void TearDown() override
     {
         COpenLR_RoutingSession::TileDecoderHook() = nullptr;
+        m_navigation->m_navigation.m_route.reset();
         m_registry.reset();
         m_sdk.reset();
         m_cache.reset();
@@ -273,6 +288,7 @@ protected:
     pz::shared_ptr<TestTileCache> m_cache;
     std::unique_ptr<TestRoadblocks> m_roadblocks;
     std::unique_ptr<ShippedTrafficParams> m_params;
+    TestNavigationService* m_navigation = nullptr; // owned by the registry
 };
 
 } // namespace qortest

@@ -171,6 +171,36 @@ TEST_F(RoutingTrafficTest, DownloadPreparationLogsAndListsThisSessionThenTheAlte
     ASSERT_TRUE(Session(*route).GetSearchArea());
     EXPECT_EQ(Session(*route).GetSearchArea()->m_centre, Centre());
 
+    // The navigated route measures from the vehicle.
+    CWGS84Utils plane;
+    plane.Init(kLat, 0.0);
+    const pz::Vec2<int> vehicle = plane.Translate(Centre(), 30000, 0);
+    m_navigation->m_navigation.m_route = route;
+    m_navigation->m_navigation.m_gps = vehicle;
+    route->GetTrafficForRoutingSession(detailed, upper, rb6, rb12);
+    EXPECT_EQ(Session(*route).GetSearchArea()->m_centre, vehicle);
+    m_navigation->m_navigation.m_route = withSession;
+    route->GetTrafficForRoutingSession(detailed, upper, rb6, rb12);
+    EXPECT_EQ(Session(*route).GetSearchArea()->m_centre, Centre()) << "another route is navigated";
+    m_navigation->m_navigation.m_route.reset();
+
+    // The session made for an alternative names this route: it serves on when the alternative goes.
+    TSession* madeForAlternative = static_cast<TSession*>(list[2].get());
+    route->m_AltRoutes.clear();
+    without.reset();
+    const pz::shared_ptr<TSession::TSearchArea> prepared = madeForAlternative->GetSearchArea();
+    madeForAlternative->InitSearchArea(vehicle, false);
+    EXPECT_NE(madeForAlternative->GetSearchArea(), prepared);
+    // A session whose route is gone keeps its area.
+    pz::shared_ptr<TrafficRoute> lone = MakeRoute({Centre()});
+    const COpenLR_Downloader::TListenerList held = lone->GetTrafficForRoutingSession(detailed, upper, rb6, rb12);
+    ASSERT_EQ(held.size(), 1u);
+    TSession* orphan = static_cast<TSession*>(held.front().get());
+    const pz::shared_ptr<TSession::TSearchArea> keptArea = orphan->GetSearchArea();
+    lone.reset();
+    orphan->InitSearchArea(vehicle, false);
+    EXPECT_EQ(orphan->GetSearchArea(), keptArea);
+
     // A departure outside the map: an empty list, the rectangles as they were.
     pz::shared_ptr<TrafficRoute> outside = MakeRoute({pz::Vec2<int>(kLon, qttools::CQTDef::Qtree_Bottom)});
     pz::Envelope<int> kept(1, 2, 3, 4, false);
@@ -328,8 +358,10 @@ TEST_F(RoutingTrafficTest, SpeedsBlendWithTheFreeFlowAndCountOnlyInsideTheRadius
     TSession& events = Session(*shortest);
     events.InitSearchArea(Centre(), false);
     unsigned id = 0;
-    EXPECT_EQ(events.GetAffectedSpeed(1, tile, true, id, nullptr, beyond, false), 30u) << "route type ignored";
+    COpenLR_RoutingSession::TEventData data = 0;
+    EXPECT_EQ(events.GetAffectedSpeed(1, tile, true, id, &data, beyond, false), 30u) << "route type ignored";
     EXPECT_EQ(id, 1u);
+    EXPECT_EQ(data, 0x00010001u);
     EXPECT_EQ(events.GetAffectedSpeed(1, tile, true, id, nullptr, beyond, true), kNone);
     EXPECT_EQ(events.GetAffectedSpeed(2, tile, true, id, nullptr, beyond, true), 0u);
     EXPECT_EQ(id, 2u);
