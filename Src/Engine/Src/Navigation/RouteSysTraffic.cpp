@@ -2,12 +2,9 @@
 // around a position and the rectangles kept for the traffic layer.
 #include <Engine/Navigation/RouteSysTraffic.h>
 
-#include <DBReader/MapDBReader.h>
-#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBTools/WGS84Utils.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
-#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Platform/IO/Log.h>
 #include <QTreeTools/QTreeDef.h>
