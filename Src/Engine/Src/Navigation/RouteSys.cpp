@@ -28,10 +28,6 @@ int32 CRouteSys::TRoutesListSingleton::m_nCurrentSolutionId = 1;
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentOrderId = 1;
 pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::m_Ptr;
 pz::Time CRouteSys::m_LastTrafficAlongRoutesStamp;
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastRequestTrafficRectHD(0);
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastRequestTrafficRectRB(0);
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastAvoidTrafficRectHD(0);
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastAvoidTrafficRectRB(0);
 
 namespace {
 
@@ -151,20 +147,6 @@ pz::shared_ptr<CRouteSys> CRouteSys::Create(qor::Listener<qor::IProgressListener
     if (notifyStart)
         route->m_progressListener.NotifyStart(false, false);
     return route;
-}
-
-ITrafficHelper* CRouteSys::GetRoutingTraffic()
-{
-    if (!m_routingTrafficSession)
-        m_routingTrafficSession = pz::make_shared<TRoutingTrafficSession>();
-    return m_routingTrafficSession.get();
-}
-
-IUserRoadblocks* CRouteSys::GetRoutingUserRoadblocks()
-{
-    if (!m_routingTrafficSession)
-        m_routingTrafficSession = pz::make_shared<TRoutingTrafficSession>();
-    return m_routingTrafficSession.get();
 }
 
 IEVHelper* CRouteSys::GetRoutingEV() { return m_routingEVSession ? m_routingEVSession->m_helper : nullptr; }
