@@ -1,10 +1,11 @@
 // The SDK's factories of the route API: routes, their preferences, segments, instructions,
-// terrain sections and bookmarks. Routes are not built yet (null and -45); bookmarks open
-// their database before they are handed out.
+// terrain sections and bookmarks. Routes are not built yet (null and -45); preferences start
+// with their defaults; bookmarks open their database before they are handed out.
 #include "SdkFactories.h"
 
 #include <API/Route.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
+#include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
@@ -13,7 +14,7 @@ using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IList<qor::IRoute>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IRoute*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IRoutePreferences*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IRoutePreferences*& out) { return sdk_factories::Made(out, new CRoutePreferences()); }
 int CSdk::Produce(qor::IList<qor::IRouteSegment>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IRouteSegment*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IList<qor::IRouteInstruction>*& out) { return Nothing(out); }

@@ -54,4 +54,6 @@ bool IRouteDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteState
     return false;
 }
 
+// The routing engine writes no online format: the answers of the online service are decoded by
+// the route object's own serializer (CRouteSerializer, above this library).
 pz::shared_ptr<IRouteSerializer> IRouteSerializer::Produce(EProtocolVersion) { return pz::shared_ptr<IRouteSerializer>(); }

@@ -42,6 +42,7 @@
 #include <Platform/Types.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/RoutingEngine.h>
+#include <Traffic/OpenLR_Downloader.h>
 
 #include <functional>
 #include <thread>
@@ -73,23 +74,9 @@ public:
         uint32 m_delay = 0;
     };
 
-    // The traffic and roadblock session of one calculation: the sources the link evaluators ask.
-    // Until the traffic sessions land here it knows of no traffic and no roadblock.
-    struct TRoutingTrafficSession : public ITrafficHelper, public IUserRoadblocks, public pzAlloc {
-        unsigned GetAffectedSpeed(unsigned, unsigned, bool, unsigned, unsigned*, const pz::Vec2<int>&) override
-        {
-            return kNoTraffic;
-        }
-        unsigned GetEnterTrafficPenalty(unsigned, unsigned, unsigned) override { return 0; }
-        bool IsUserRoadblock(unsigned, unsigned, bool, unsigned) override { return false; }
-        unsigned GetRoadblockPenalty(bool, bool) override { return 0; }
-
-        // The last traffic areas asked for and avoided, for the drawn map and for the roadblocks.
-        static pz::Envelope<int> m_rcLastRequestTrafficRectHD;
-        static pz::Envelope<int> m_rcLastRequestTrafficRectRB;
-        static pz::Envelope<int> m_rcLastAvoidTrafficRectHD;
-        static pz::Envelope<int> m_rcLastAvoidTrafficRectRB;
-    };
+    // The traffic and roadblock session of one calculation: the sources the link evaluators ask
+    // (Engine/Navigation/RouteSysTraffic.h).
+    struct TRoutingTrafficSession;
     struct TMonitorTrafficSession {};
     struct TRoutingEVSession {
         IEVHelper* m_helper = nullptr;
@@ -332,11 +319,32 @@ public:
     ITrafficHelper* GetRoutingTraffic();
     IUserRoadblocks* GetRoutingUserRoadblocks();
     IEVHelper* GetRoutingEV();
+    // The routing traffic around the departure. The next roadblock query of the session rebuilds
+    // the user-roadblock links.
+    void InitUserRoadblocks();
+    // Called by the traffic manager when a routing download starts: the download rectangles
+    // (level-12 grid, its upper-level copy, level-6 and level-12 roadblock grids) and the sessions
+    // to report to (this route's, then its alternatives'); an empty list, the rectangles left as
+    // they were, when the reference position lies outside the map.
+    COpenLR_Downloader::TListenerList GetTrafficForRoutingSession(pz::Envelope<int>& detailed,
+                                                                  pz::Envelope<int>& detailedUpper,
+                                                                  pz::Envelope<int>& roadblocks6,
+                                                                  pz::Envelope<int>& roadblocks12);
+    // Level-12 grid rectangles: the one to download, moved towards the next destination, and the
+    // one whose traffic a search uses; remember stores them for the traffic layer.
+    pz::Envelope<int> GetRequestTrafficGridRect(const pz::Vec2<int>& position, bool roadblocks, bool remember) const;
+    pz::Envelope<int> GetAvoidTrafficGridRect(const pz::Vec2<int>& position, bool roadblocks, bool remember) const;
+    // The last stored avoid (true) or request rectangle, engine units.
+    static pz::Envelope<int> GetLastTrafficRectHD(bool avoid);
+    static pz::Envelope<int> GetLastTrafficRectRB(bool avoid);
 
     const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
     const qor::IPath* GetTrack() const { return m_track; }
     const pz::shared_ptr<CRouteSys>& GetPreviousRoute() const { return m_previousRoute; }
+    // Whether the traffic of the area a search avoided changed since this route's search started.
+    bool GetAvoidAreaChanged() const { return m_betterRouteTrafficFlag; }
+    void SetAvoidAreaChanged(bool changed) { m_betterRouteTrafficFlag = changed; }
     const pz::shared_ptr<CExecutionController>& GetExecutionController() const { return m_executionController; }
     // The engine's state, -1 to 6.
     TStatus GetState() const { return m_state; }
@@ -369,6 +377,11 @@ protected:
 
 private:
     template <class T> friend class pz::ref_count_obj;
+
+    // The level-12 grid covering rectangle (whole level-6 tiles for roadblocks); with kept, its
+    // engine rectangle and this route's session are stored there for the traffic layer.
+    pz::Envelope<int> TrafficGrid(const pz::Envelope<int>& rectangle, bool roadblocks,
+                                  const pz::pair<pz::Envelope<int>*, const TRoutingTrafficSession**>* kept) const;
 
     qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> m_progressListener;
     qor::IList<qor::IRoute>* m_routesList = nullptr;
