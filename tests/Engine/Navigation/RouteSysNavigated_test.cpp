@@ -161,7 +161,6 @@ public:
     }
     void Calculate() override { ++m_calculations; }
     void RouteUpdated() override { ++m_routeUpdates; }
-    bool StrictTrackFollow() const override { return m_strict; }
     void NotifyRouteTrackTrimmed() override { ++m_trimNotices; }
     bool FindRerouteLink(const pz::Vec2<int>& position, TRerouteLink& link) const override
     {
@@ -180,7 +179,6 @@ public:
     using CRoutingEngine::m_waypoints;
     pz::shared_ptr<TrackModule> m_track;
     int m_calculations = 0, m_routeUpdates = 0, m_trimNotices = 0;
-    bool m_strict = false;
     bool m_hasLink = true;
     // The nearest map link from the map tools instead of m_link.
     bool m_mapLinks = false;
@@ -409,7 +407,7 @@ TEST_F(NavigatedRoute, ControlPointsBehindTheLookAheadGo)
         TrackModule& module = route->Module();
         module.Track(TrackEast(31), c.controls, c.reached);
         module.m_answer = c.moduleAnswer;
-        route->m_strict = c.strict;
+        route->GetPreferences().SetStrictTrackFollow(c.strict);
         route->Waypoint(0)->SetCustomFlag(IRouteWaypoint::EFTrackEnd);
 
         const pz::Vec2<int> position = TrackEast(1)[0] + pz::Vec2<int>(0, 20);
@@ -605,6 +603,8 @@ TEST_F(NavigatedRoute, ReroutingHeadingOfTheClosestSegment)
         const pz::shared_ptr<NavRoute> route = Make(Route({{c.a, c.b}}));
         route->Module().Track({At(0), At(1), At(2)}, {0, 1, 2}, true);
         route->Waypoint(1)->SetCustomFlag(IRouteWaypoint::EFTrackEnd);
+        // Strict following (the preferences' default) would trim at speed 0.
+        route->GetPreferences().SetStrictTrackFollow(false);
         route->TestRerouting(At(0.6, 0.4), 1);
         ASSERT_EQ(route->Module().m_trims.size(), 1u) << c.what;
         EXPECT_NEAR(route->Module().m_trims[0].heading, c.heading, 1e-9) << c.what;

@@ -226,7 +226,7 @@ bool CRouteSys::TrimTraveledTrackData(const pz::Vec2<int>& position, double head
     if (!track || !firstWpt || !firstWpt->GetCustomFlagSet(kTrackWaypointFlags))
         return false;
 
-    const bool r = m_prefModule->TrimTraveledTrackData(position, heading, StrictTrackFollow() ? 0.0 : speed);
+    const bool r = m_prefModule->TrimTraveledTrackData(position, heading, m_preferences.GetStrictTrackFollow() ? 0.0 : speed);
 
     bool removed = false;
     TRouteIndexList* ctrl = data.GetTrackCtrlPts();

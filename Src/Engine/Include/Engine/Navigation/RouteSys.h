@@ -357,10 +357,7 @@ protected:
     CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
               pz::shared_ptr<CRouteSys> previous);
 
-    // Seams of the rerouting. The route preferences' strict track following: false until the
-    // preferences carry it.
-    virtual bool StrictTrackFollow() const { return false; }
-    // Tells the route listener that the track was trimmed.
+    // Seams of the rerouting. Tells the route listener that the track was trimmed.
     virtual void NotifyRouteTrackTrimmed();
     // What a recalculation reads of the map link nearest to its position.
     struct TRerouteLink {
