@@ -257,6 +257,21 @@ public:
         return pz::pair<IRDIterRLEx, IRDIterRLEx>(IRDIterRLEx(), IRDIterRLEx());
     }
 
+    // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
+    // saved departure and the waypoint markers down by one; back to static undoes both (false
+    // when the waypoint list refuses, the markers then unchanged).
+    void ConvertToNavigationRoute();
+    bool ConvertToStaticRoute();
+    // Drops the first legs legs with their departures; false, with nothing changed, when fewer
+    // legs than that would remain or the list lacks the waypoints.
+    bool DeleteRouteUntilWaypoint(unsigned legs);
+    // Cuts the track behind position and the control points passed; true when the track was cut.
+    bool TrimTraveledTrackData(const pz::Vec2<int>& position, double heading, double speed, bool trimControlPoints);
+    // The link of the old route where an online recalculation stops reusing it.
+    void SetRerouteStopLinkInfo();
+    // Recalculates from position (direction 0 derived from the map link, 1, 2, 3).
+    void TestRerouting(const pz::Vec2<int>& position, unsigned direction);
+
     // Set-up.
     // Ready to calculate: the traffic sources, the engine and the routing worker are there.
     bool Init(DBReader::CDBReader* reader, const qor::IPath* track);
@@ -341,6 +356,21 @@ protected:
     CRouteSys();
     CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
               pz::shared_ptr<CRouteSys> previous);
+
+    // Seams of the rerouting. Tells the route listener that the track was trimmed.
+    virtual void NotifyRouteTrackTrimmed();
+    // What a recalculation reads of the map link nearest to its position.
+    struct TRerouteLink {
+        uint64 m_id = 0;          // tile id in the high word, link offset in the low word
+        uint32 m_flags = 0;       // the composed attribute word (0x800, 0x1000 one-way)
+        pz::Vec2<int> m_first;    // first and last shape point
+        pz::Vec2<int> m_last;
+        pz::Vec2<int> m_match;    // the point matched to the position
+        double m_position = 0.0;  // 0 to 1 along the link
+        double m_heading = 0.0;   // degrees
+    };
+    // The map link nearest to position for the route's transport mode; false when none is found.
+    virtual bool FindRerouteLink(const pz::Vec2<int>& position, TRerouteLink& link) const;
 
 private:
     template <class T> friend class pz::ref_count_obj;
