@@ -194,5 +194,31 @@ TEST(RoutingMapWriterNames, ManoeuvresNameLinksTheRecordCanReach)
     }
 }
 
+// A sign names the link from which it is seen by offset in the sign's own tile.
+TEST(RoutingMapWriterNames, SignsAreSeenFromLinksOfTheirTile)
+{
+    const std::string base = TwoRegions(R"({ "column": 10, "row": 10, "links": [ { "name": "U" } ] })", "");
+    struct Case {
+        const char *from, *error;
+    };
+    const Case cases[] = {
+        {"b", ""},
+        {"x", "link c has a sign seen from x, not a link of its tile"},
+        {"a", "link c has a sign seen from a, not a link of its tile"},
+        {"U", "link c has a sign seen from U, not a link of its tile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        std::string json = base;
+        json.replace(json.find(R"({ "name": "c" })"), 15,
+                     std::string(R"({ "name": "c", "signs": [{ "from": ")") + c.from +
+                         R"(", "scheme": 1, "text": "\u0081Ulm", "spoken": "\u0014ulm" }] }, { "name": "b" })");
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_EQ(mapwriter::BuildRoutingTree(json, tree, error), !*c.error) << error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 } // namespace RoutingMapWriter_test
 } // namespace

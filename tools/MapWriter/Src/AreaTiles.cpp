@@ -50,21 +50,26 @@ bool Whole(const QJsonValue& v, double max, int64_t& out)
     return true;
 }
 
-TStringRecordDesc NameRecord(const std::u16string& text)
+TStringRecordDesc NameRecord(const std::u16string& text, const std::u16string* spoken = nullptr)
 {
     TStringRecordDesc r;
     r.languageBits = kNameLanguageBits;
     TStringEntryDesc entry;
     entry.language = 1;
     entry.stringIndex = 0;
+    if (spoken) {
+        r.spokenForms = true;
+        entry.hasSpoken = true;
+        entry.spoken = *spoken;
+    }
     r.entries.push_back(entry);
     r.texts.push_back(text);
     return r;
 }
 
-std::vector<uint8_t> NameBytes(const std::u16string& text)
+std::vector<uint8_t> NameBytes(const std::u16string& text, const std::u16string* spoken = nullptr)
 {
-    return StringRecordBytes(TrivialOtmDictionary(), NameRecord(text));
+    return StringRecordBytes(TrivialOtmDictionary(), NameRecord(text, spoken));
 }
 
 // Calls fn(tile object) for every described tile: the world map's and the regions'.
@@ -355,7 +360,7 @@ bool TileAreaSections(const QJsonObject& tile, uint32_t column, uint32_t row, ui
 }
 
 bool AppendName(const std::u16string& text, uint32_t level, const TAreaMapDesc& map, std::vector<uint8_t>& names,
-                uint32_t& offset, std::string& error)
+                uint32_t& offset, std::string& error, const std::u16string* spoken)
 {
     const auto moved = map.stringLevels.find(level);
     if (moved != map.stringLevels.end() && moved->second != level) {
@@ -363,7 +368,7 @@ bool AppendName(const std::u16string& text, uint32_t level, const TAreaMapDesc& 
                 " (the level mask of data type 5): nothing there can be named";
         return false;
     }
-    const std::vector<uint8_t> bytes = NameBytes(text);
+    const std::vector<uint8_t> bytes = NameBytes(text, spoken);
     if (bytes.empty()) {
         error = "the name cannot be coded";
         return false;
@@ -392,8 +397,21 @@ bool AreaNameSections(const QJsonObject& root, std::vector<std::pair<uint8_t, st
         for (const char* kind : {"polygons", "polylines"})
             for (const QJsonValue& av : areas.value(QLatin1String(kind)).toArray())
                 note(av.toObject().value(QLatin1String("name")));
-        for (const QJsonValue& lv : tile.value(QLatin1String("links")).toArray())
+        for (const QJsonValue& lv : tile.value(QLatin1String("links")).toArray()) {
             note(lv.toObject().value(QLatin1String("label")));
+            // A sign's text and spoken form are names too; the spoken form is decoded into a
+            // buffer of the longest name's size.
+            for (const QJsonValue& sv : lv.toObject().value(QLatin1String("signs")).toArray()) {
+                const QJsonObject so = sv.toObject();
+                note(so.value(QLatin1String("text")));
+                if (so.value(QLatin1String("spoken")).isString()) {
+                    const std::u16string text = so.value(QLatin1String("text")).toString().toStdU16String();
+                    const std::u16string spoken = so.value(QLatin1String("spoken")).toString().toStdU16String();
+                    longest = std::max(longest, spoken.size() + 16);
+                    largest = std::max(largest, NameBytes(text, &spoken).size());
+                }
+            }
+        }
     });
     if (!named)
         return true;

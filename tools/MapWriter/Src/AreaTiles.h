@@ -50,9 +50,10 @@ bool TileAreaSections(const QJsonObject& tile, uint32_t column, uint32_t row, ui
                       std::vector<uint8_t>& names, std::vector<uint8_t>& areas, std::string& error);
 
 // Appends a name record in the map's one language to a tile's names section; its offset. False
-// when the tile's level keeps its strings at another level, or the text cannot be coded.
+// when the tile's level keeps its strings at another level, or the text cannot be coded. With
+// spoken, the record carries that spoken form.
 bool AppendName(const std::u16string& text, uint32_t level, const TAreaMapDesc& map, std::vector<uint8_t>& names,
-                uint32_t& offset, std::string& error);
+                uint32_t& offset, std::string& error, const std::u16string* spoken = nullptr);
 
 // Sections 1 (languages) and 3 (dictionary) that the names of the whole description (of areas
 // and of links' "label") are read with; none without names. False when the description gives

@@ -108,6 +108,14 @@ struct TLinkDesc {
     std::vector<double> elevation;
     bool hasSurface = false;
     uint32_t surface = 0;
+    // Signs of a detailed link: the link of the same tile from which each is seen, its colour
+    // scheme (0 none) and its text in the tile's names section, with a spoken form when given.
+    struct TSign {
+        std::string from;
+        size_t fromLink = 0;
+        uint32_t scheme = 0, nameOffset = 0;
+    };
+    std::vector<TSign> signs;
 };
 
 struct TPart {
@@ -239,6 +247,18 @@ private:
                                         m_Map, tile.names, offset, error))
                             return false;
                         l.nameOffset = offset;
+                    }
+                    for (const QJsonValue& sv : lo.value(QLatin1String("signs")).toArray()) {
+                        const QJsonObject so = sv.toObject();
+                        TLinkDesc::TSign sign;
+                        sign.from = so.value(QLatin1String("from")).toString().toStdString();
+                        sign.scheme = Int(so, "scheme") & 0xFFFF;
+                        const std::u16string spoken = so.value(QLatin1String("spoken")).toString().toStdU16String();
+                        if (!AppendName(so.value(QLatin1String("text")).toString().toStdU16String(), tile.level, m_Map,
+                                        tile.names, sign.nameOffset, error,
+                                        so.contains(QLatin1String("spoken")) ? &spoken : nullptr))
+                            return false;
+                        l.signs.push_back(sign);
                     }
                     l.adminPart = lo.value(QLatin1String("adminPart")).toInt(-1);
                     l.speed = Int(lo, "speed", 50) & 0xFF;
@@ -402,6 +422,15 @@ private:
                 }
                 c.toLink = to->second;
                 c.parentLink = (c.flags & 0x40) ? parent->second : 0;
+            }
+            for (TLinkDesc::TSign& sign : l.signs) {
+                const auto from = m_FirstByName.find(sign.from);
+                if (from == m_FirstByName.end() || m_Links[from->second].unified ||
+                    m_Links[from->second].tileId != l.tileId) {
+                    error = "link " + l.name + " has a sign seen from " + sign.from + ", not a link of its tile";
+                    return false;
+                }
+                sign.fromLink = from->second;
             }
             if (!l.shortcut.empty() && (!Find(l.shortcut) || !Find(l.shortcut)->unified)) {
                 error = "link " + l.name + " names an unknown unified link " + l.shortcut;
@@ -700,6 +729,17 @@ private:
         if (l.nameOffset >= 0) {
             link.route.attrByte |= 0x20;
             link.nameField = uint32_t(l.nameOffset) << 1;
+        }
+        if (!l.signs.empty()) {
+            link.route.attrByte |= 0x40;
+            for (const TLinkDesc::TSign& sign : l.signs) {
+                TSignDesc out;
+                out.text = sign.nameOffset << 1 | (sign.scheme ? 1u : 0u);
+                out.value = sign.scheme;
+                // A link of the same tile, by its offset.
+                out.target = m_Links[sign.fromLink].offset << 1;
+                link.signs.push_back(out);
+            }
         }
         // The reader sets bit 0 of the country field (which says the speeds follow) itself.
         const uint32_t country = l.adminPart >= 0 ? uint32_t(l.adminPart) & ~1u : kNoCountry;

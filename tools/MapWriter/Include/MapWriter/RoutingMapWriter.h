@@ -30,7 +30,10 @@
 // is the record's master value (its low six bits are the drawing attributes); "nameOffset" the
 // link's name offset (no names text is written), or "label" its name, written into the tile's
 // names section as the areas' names are (below); "adminPart" its administrative-part
-// reference, odd as the reader gives it back (both absent: none). A detailed link's "shortcut" is
+// reference, odd as the reader gives it back (both absent: none). "signs" lists a detailed link's
+// signs, each seen "from" a link of the same tile, with its colour "scheme" (0 or absent: none),
+// its "text" and optionally its "spoken" form, written into the tile's names section as labels
+// are. A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 // "cdm" lists a detailed link's conditional manoeuvres, each its record's "flags" word, the link
 // it leads "to" and, for a complex one (flag 0x40), the earlier link, "parent", in the same tile;

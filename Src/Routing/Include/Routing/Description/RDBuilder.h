@@ -2,11 +2,12 @@
 // The route description builder: turns one computed route's calculation links into its
 // description. This header holds the builder's state and the steps every kind of build shares:
 // filling one route link from one calculation link, the part of a link that a waypoint leaves in
-// use, and the small junction models of waypoints.
+// use, and the small junction models of waypoints; and the signposts of guidance points.
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
 class CBaseRoute;
@@ -16,6 +17,9 @@ class CRDAbstractGeometry;
 class CRDRouteElement;
 class CRDRouteLink;
 class CRouteDescription;
+class CRDSigns;
+class IRDRevIterRL;
+class IRDRouteLinkAttributes;
 class CRouteProgressData;
 class ICoordinate;
 class IRCLink;
@@ -63,6 +67,25 @@ public:
     bool AddPTSegment(const pz::shared_ptr<IRouteWaypoint>& departure,
                       const pz::shared_ptr<IRouteWaypoint>& destination, CRouteDescription* description,
                       pz::vector<pz::Vec2<int>>& points, pz::vector<pz::Vec2<int>>& stops);
+    // Signposts (RDSignpost*.cpp). Finds the signpost seen from the route for the guidance point
+    // of element, link referring to the first route link after it, and fills the guidance's
+    // signs; the last signpost record found wins. False only when a link's draw data cannot be
+    // loaded through m_pLinkDD.
+    bool AddSignposts(CRDRouteElement& element, IRDRevIterRL& link);
+    // Parses a map sign text and its phoneme text. With signs null, only tells whether the text
+    // holds an item of a type other than 4, 5 and 6; with signs, resets and fills them (items,
+    // phonemes, the two descriptions; tools gives the translated format) and answers the same.
+    static bool ProcessSignpostInformation(const pz::StringW& phonemes, const pz::StringW& text, CDBTools* tools,
+                                           CRDSigns* signs);
+    // Colours from the map's colour-scheme table (numbered from 1); false for scheme 0, a map of
+    // another provider than 2, or a number past the table.
+    bool AddSignpostColorScheme(unsigned short scheme, CRDSigns* signs);
+    // Colours from the country data's road shields of the sign's route numbers, else of the
+    // first names of the road before and after; always true.
+    bool AddSignpostColorScheme(const IRDRouteLinkAttributes& before, const IRDRouteLinkAttributes& after,
+                                CRDSigns* signs);
+    // The importance class of a road shield: 0 below 50, 1 below 100, 2 below 256, else 3.
+    static int GetRoadCodeImportance(int importance);
 
     CBaseRoute* m_pRoute;
     CDBTools* m_pDBTools;
