@@ -2,22 +2,27 @@
 // The route description builder: turns one computed route's calculation links into its
 // description. This header holds the builder's state and the steps every kind of build shares:
 // filling one route link from one calculation link, the part of a link that a waypoint leaves in
-// use, and the small junction models of waypoints; and the signposts of guidance points.
+// use, and the small junction models of waypoints; the signposts and guidance points.
+#include <API/RouteTransportMode.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
+#include <Routing/Description/RouteDescriptionAGAnalyze.h>
 
 class CBaseRoute;
 class CDBTools;
 class CLinkDD;
 class CRDAbstractGeometry;
 class CRDRouteElement;
+class CRDGuidanceDirection;
 class CRDRouteLink;
 class CRouteDescription;
+class CRDSegment;
 class CRDSigns;
+class IRDIterRL;
 class IRDRevIterRL;
 class IRDRouteLinkAttributes;
 class CRouteProgressData;
@@ -26,6 +31,34 @@ class IRCLink;
 class IRoutePreferencesData;
 class IRouteWaypoint;
 class IRouteWaypointData;
+namespace DBReader {
+struct TLinkName;
+}
+
+// What the choice of a guidance direction asks of a junction's analysis, one virtual call each,
+// so that a test can answer per junction. The base class answers from the real analysis.
+class CRDGuidanceAnalysis {
+public:
+    enum EQuestion : uint32 {
+        eCloserToBasicDirection,
+        eCloserOrEqualToBasicDirection,
+        eNeedsLightClarification,
+        eCloseToUTurn,
+        eCrossingIntersection,
+        ePerpendicular,
+        eExit,         // IsExit(false)
+        eContinuation, // IsContinuation(false)
+        eSlopeManoeuvre,
+        eBifurcationGeometry,
+    };
+    virtual ~CRDGuidanceAnalysis() = default;
+    virtual void Analyze(CRDAbstractGeometry& model, CAGAnalyzeData& data, qor::ERouteTransportMode mode);
+    virtual bool Ask(EQuestion question, CAGAnalyzeData& data);
+    virtual bool Is3Fork(CAGAnalyzeData& data, CAGAnalyzeData::EDirectionVariation& variation);
+    virtual CAGAnalyzeData::EDirectionVariation GetRouteVariation(CAGAnalyzeData& data, bool strict);
+    virtual bool GuidanceRelevantStreet(const TAGBBasicLinkAttribute& street, const TAGBBasicLinkAttribute& route,
+                                        qor::ERouteTransportMode mode);
+};
 
 class CRDBuilder {
 public:
@@ -67,6 +100,22 @@ public:
     bool AddPTSegment(const pz::shared_ptr<IRouteWaypoint>& departure,
                       const pz::shared_ptr<IRouteWaypoint>& destination, CRouteDescription* description,
                       pz::vector<pz::Vec2<int>>& points, pz::vector<pz::Vec2<int>>& stops);
+    // Coordinate, heading and direction of element's guidance point from its junction model;
+    // departure for a segment's first element. False only when the direction fails.
+    bool AddGuidance(CRDSegment* segment, CRDRouteElement* element, bool departure);
+    // The direction (and roundabout exit) from element's junction model; always true.
+    bool AddGuidanceDirection(CRDGuidanceDirection& direction, CRDRouteElement* element);
+    // Signposts, the attributes of the road after each guidance point and the names announced for
+    // it, over the whole post-processed description; always true.
+    bool AddEnhancedFeatures();
+    // link stands on the first route link after element's guidance point; always true.
+    bool ProcessAttributesAfterGuidance(CRDRouteElement& element, IRDIterRL& link);
+    // The names announced for the road after element's guidance point; false when left empty.
+    bool ProcessNextStreetName(CRDRouteElement& element, const pz::vector<DBReader::TLinkName>& signNames,
+                               const IRDRouteLinkAttributes& attributes, unsigned int distance, bool rampsOnly);
+    // Replaces the junction analysis of AddGuidanceDirection (not owned); null is the real one.
+    void SetGuidanceAnalysis(CRDGuidanceAnalysis* analysis) { m_pGuidanceAnalysis = analysis; }
+
     // Signposts (RDSignpost*.cpp). Finds the signpost seen from the route for the guidance point
     // of element, link referring to the first route link after it, and fills the guidance's
     // signs; the last signpost record found wins. False only when a link's draw data cannot be
@@ -97,4 +146,5 @@ public:
     CRouteProgressData* m_pProgress;
     // The segment being built starts on the link the previous one ended on, the other way round.
     bool m_bUTurnAtWaypoint;
+    CRDGuidanceAnalysis* m_pGuidanceAnalysis = nullptr;
 };
