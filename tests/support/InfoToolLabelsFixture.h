@@ -38,6 +38,7 @@
 
 #include <QString>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,14 +100,18 @@ public:
 class MeasuredRoute : public CRouteSys {
 public:
     explicit MeasuredRoute(int distance) : m_distance(distance) { AssignOrderId(); }
-    bool GetDistanceFromRoute(const pz::Vec2<int>&, int& distance, int* detail, pz::Vec2<int>* nearest) const override
+    int GetDistanceFromRoute(const pz::Vec2<int>&, int& instruction, int* pathLink, pz::Vec2<int>* nearest) const override
     {
-        distance = m_distance;
-        if (detail)
-            *detail = 1;
+        if (nearest)
+            *nearest = pz::Vec2<int>(INT_MAX, INT_MAX);
+        if (m_distance < 0)
+            return -1;
+        instruction = 1;
+        if (pathLink)
+            *pathLink = 0;
         if (nearest)
             *nearest = pz::Vec2<int>(0, 0);
-        return m_distance >= 0;
+        return m_distance;
     }
     int m_distance;
 };

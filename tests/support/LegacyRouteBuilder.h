@@ -3,8 +3,17 @@
 // given in driving order with their shape, metres, draw type, joined flag and waypoint, stored from
 // the destination backwards (path link 0 is the route's last link), and instructions naming the
 // link after their turn by its driving index, each with a route element over the links it names.
+//
+// DescribedRoute makes a computed route from a description text (RouteDescriptionFixture.h),
+// post-processed as the description module leaves it, and fills the legacy containers from it
+// with the route calculation's own CreateLegacyContainers.
 #include "support/FakeRouteSys.h"
+#include "support/RouteDescriptionFixture.h"
 
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/LegacyLayer.h>
+
+#include <string>
 #include <vector>
 
 namespace qortest {
@@ -88,5 +97,28 @@ private:
     FakeRouteSys& m_route;
     std::vector<pz::shared_ptr<IRDRouteLink>> m_driving;
 };
+
+// The computed route of text with its legacy containers; empty, with error set, when the text
+// cannot be read or the containers cannot be made.
+inline pz::shared_ptr<CBaseRoute> DescribedRoute(const std::string& text, pz::deque<TPathSegmentData>& segments,
+                                                 pz::deque<TLinkPathData>& links, std::string* error = nullptr)
+{
+    DescribedText described = DescriptionFromText(text);
+    if (!described.error.empty()) {
+        if (error)
+            *error = described.error;
+        return pz::shared_ptr<CBaseRoute>();
+    }
+    pz::shared_ptr<CBaseRoute> computed = pz::make_shared<CBaseRoute>();
+    CRouteDescription& description = static_cast<CRouteDescription&>(*computed->GetDescription());
+    description.m_segments = described.description->m_segments;
+    description.PostProcess();
+    if (!CLegacyLayer::CreateLegacyContainers(computed.get(), segments, links, nullptr)) {
+        if (error)
+            *error = "the legacy containers were not made";
+        return pz::shared_ptr<CBaseRoute>();
+    }
+    return computed;
+}
 
 } // namespace qortest

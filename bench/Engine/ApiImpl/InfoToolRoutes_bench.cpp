@@ -80,16 +80,16 @@ std::vector<TLine> MakeLines()
 class LineRoute : public CRouteSys {
 public:
     explicit LineRoute(const TLine* line) : m_line(line) { AssignOrderId(); }
-    bool GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
-                              pz::Vec2<int>* nearest) const override
+    int GetDistanceFromRoute(const pz::Vec2<int>& position, int& instruction, int* pathLink,
+                             pz::Vec2<int>* nearest) const override
     {
         const double squared = boost::geometry::comparable_distance(TPoint(position.x, position.y), *m_line);
-        distance = int(std::sqrt(squared));
-        if (detail)
-            *detail = 0;
+        instruction = 0;
+        if (pathLink)
+            *pathLink = 0;
         if (nearest)
             *nearest = position;
-        return true;
+        return int(std::sqrt(squared));
     }
 
 private:

@@ -81,15 +81,15 @@ const pz::Vec2<int> kCursor(1280000, 960000);
 class NearRoute : public CRouteSys {
 public:
     explicit NearRoute(int distance) : m_distance(distance) { AssignOrderId(); }
-    bool GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
-                              pz::Vec2<int>* nearest) const override
+    int GetDistanceFromRoute(const pz::Vec2<int>& position, int& instruction, int* pathLink,
+                             pz::Vec2<int>* nearest) const override
     {
-        distance = m_distance;
-        if (detail)
-            *detail = 0;
+        instruction = 0;
+        if (pathLink)
+            *pathLink = 0;
         if (nearest)
             *nearest = position;
-        return true;
+        return m_distance;
     }
 
 private:

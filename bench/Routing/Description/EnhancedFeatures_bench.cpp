@@ -6,9 +6,10 @@
 // up to the first named one (the floor). No link loader, so the signpost search ends at once;
 // times are µs per description, the closing table gives the ratio.
 //
-// Two runs on a shared machine: the walk 821 and 859 µs, the pass 9.25 and 9.24 ms, ratios 11.3
-// and 10.8. The pass copies the road's attributes and names into every guidance point and
-// touches each guidance record, which the walk never reads: about 0.9 µs per element.
+// Runs on a shared machine (load about 12): the walk 760 to 870 µs, the pass 7.0 to 9.7 ms,
+// ratios 8.1 to 12.5. The pass copies the road's attributes and names into every guidance point
+// and touches each guidance record, which the walk never reads: about 0.8 µs per element, most
+// of it those copies and the cache misses on the guidance records.
 #include "support/BenchMain.h"
 
 #include <Routing/Description/RDBuilder.h>

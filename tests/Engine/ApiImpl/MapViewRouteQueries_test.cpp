@@ -3,12 +3,15 @@
 // closest address and city, the opposite carriageway of the navigation match, and distance and
 // bearing.
 #include "support/InfoToolLabelsFixture.h"
+#include "support/LegacyRouteBuilder.h"
 #include "support/LinkProviderTestSupport.h"
 #include "support/TownLinksFixture.h"
 
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
+#include <DBTools/DBTools.h>
+#include <DBTools/WGS84Utils.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
@@ -37,25 +40,29 @@ std::string ApiName(const qor::ILandmark& landmark)
 // to the destination and its time-distance records; it records the elevation asked of it.
 class QueryRoute : public CRouteSys {
 public:
-    bool GetDistanceFromRoute(const pz::Vec2<int>&, int& d, int* detail, pz::Vec2<int>* near) const override
+    int GetDistanceFromRoute(const pz::Vec2<int>&, int& instruction, int* pathLink, pz::Vec2<int>* near) const override
     {
-        d = distance;
-        if (detail)
-            *detail = 0;
+        if (near)
+            *near = pz::Vec2<int>(INT_MAX, INT_MAX);
+        if (distance < 0)
+            return -1;
+        instruction = 0;
+        if (pathLink)
+            *pathLink = 0;
         if (near)
             *near = nearest;
-        return distance >= 0;
+        return distance;
     }
-    int GetDistanceToDest(const pz::Vec2<int>&, int& metres) const override
+    int GetDistanceToDest(const qor::ICoordinates&, unsigned& metres) const override
     {
         if (distanceError == 0)
-            metres = toDestination;
+            metres = unsigned(toDestination);
         return distanceError;
     }
-    int GetTimeToDest(const pz::Vec2<int>&, int& seconds) const override
+    int GetTimeToDest(const qor::ICoordinates&, unsigned& seconds) const override
     {
         if (timeError == 0)
-            seconds = toDestinationTime;
+            seconds = unsigned(toDestinationTime);
         return timeError;
     }
     TTimeDistance GetTimeDistance(bool remaining) const override { return remaining ? ahead : whole; }
@@ -86,6 +93,23 @@ public:
         td.unrestrictedTime = t0;
         td.restrictedTime = t1;
         return td;
+    }
+};
+
+// A route object over a described route with its legacy containers and map tools at the
+// equator: it answers the distance queries itself.
+class DescribedRoute : public CRouteSys {
+public:
+    explicit DescribedRoute(const std::string& text)
+    {
+        m_state = CRoutingEngine::Ready;
+        std::string error;
+        m_baseRoute = qortest::DescribedRoute(text, m_pathSegments, m_pathLinks, &error);
+        EXPECT_EQ(error, "");
+        CRoutingEngine::m_dbTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, (DBReader::CDBReader*)nullptr);
+        CWGS84Utils utils;
+        utils.Init(INT_MAX, 1.0);
+        CRoutingEngine::m_dbTools->SetWGS84Utils(utils);
     }
 };
 
@@ -316,6 +340,29 @@ TEST_F(RouteQueries, WhichRouteIsClosest)
     }
 }
 
+// Over a route that measures itself: three links of 111 m (0.001 degree) eastwards along the
+// equator, the point half-way along the second; what is left of it and the third link.
+TEST_F(RouteQueries, ClosestRouteMeasuredByTheRouteItself)
+{
+    AttachAt(1.f);
+    const auto route = pz::make_shared<DescribedRoute>(
+        "W 0 -0.001\nW 0 0.002\nS 0 1\nE 22\nE 25\n"
+        "L 1 class=5 t=11,0,0 d=111,0,0 p=0,-0.001 p=0,0\n"
+        "L 2 class=5 t=11,0,0 d=111,0,0 p=0,0 p=0,0.001\n"
+        "L 3 class=5 t=11,0,0 d=111,0,0 p=0,0.001 p=0,0.002\n");
+    qorImpl::CRoutesCollection::TRoute entry;
+    entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
+    m_tool->RoutesCollection()->Add(entry);
+    TAnswers a;
+    ASSERT_TRUE(Closest(a, qorImpl::CCoordinates(0.0, 0.0005, 0.0)));
+    EXPECT_NEAR(a.toDestination, 111 + 111 - 55.6, 1.0);
+    EXPECT_EQ(a.fromStart, 333 - a.toDestination);
+    EXPECT_NEAR(a.timeToDestination, 11 + 11 * (1.0 - 55.6 / 111.0), 1.0);
+    EXPECT_EQ(a.timeFromStart, 33 - a.timeToDestination);
+    // 0.001 degree north of the route: beyond 3 mm at this scale.
+    EXPECT_FALSE(Closest(a, qorImpl::CCoordinates(0.001, 0.0005, 0.0)));
+}
+
 TEST_F(RouteQueries, ClosestRouteThatCannotAnswerLeavesTheOutputs)
 {
     AttachAt(1.f);
@@ -333,10 +380,11 @@ TEST_F(RouteQueries, ClosestRouteThatCannotAnswerLeavesTheOutputs)
     // The seam of a route that is not computed yet.
     m_tool->RoutesCollection()->RemoveAll();
     const auto plain = pz::make_shared<CRouteSys>();
-    int metres = 5, seconds = 5;
-    EXPECT_EQ(plain->GetDistanceToDest(pz::Vec2<int>(), metres), -18);
-    EXPECT_EQ(plain->GetTimeToDest(pz::Vec2<int>(), seconds), -18);
-    EXPECT_EQ(metres + seconds, 10);
+    unsigned metres = 5, seconds = 5;
+    const qorImpl::CCoordinates anywhere(0.0, 0.0, 0.0);
+    EXPECT_EQ(plain->GetDistanceToDest(anywhere, metres), -18);
+    EXPECT_EQ(plain->GetTimeToDest(anywhere, seconds), -18);
+    EXPECT_EQ(metres + seconds, 10u);
 }
 
 // 100 m from the route while 3 mm are about 20 m: no distances, but a match at any distance,

@@ -34,11 +34,19 @@ const char* Name(Q::EQuestion q)
     return names[q];
 }
 
+// One country's traffic side as the junction model and its analysis give it: both count 1 as
+// right-hand traffic (the link attributes flag left-hand traffic instead).
+struct TCountry {
+    bool leftHand;
+    uint32 DriveSide() const { return leftHand ? 0 : 1; }
+};
+const TCountry kRightHand{false}, kLeftHand{true};
+
 // What the analysis says about the junction.
 struct TScript {
     uint32 basic = D::eAhead;
     int8_t exitSlot = 12;
-    uint32 driveSide = 1;
+    TCountry country = kRightHand;
     bool hasLeft = false, hasRight = false;
     bool relevantLeft = false, relevantRight = false;
     // The route arm went through a joined link.
@@ -57,7 +65,7 @@ public:
         data.Reset();
         data.m_eBasicDirection = D::EBasicDirection(script.basic);
         data.m_nRouteEndSlot = script.exitSlot;
-        data.m_eDriveSide = script.driveSide;
+        data.m_eDriveSide = script.country.DriveSide();
         data.m_bHasLeft = script.hasLeft;
         data.m_bHasRight = script.hasRight;
         data.m_routeOutAttr.m_bJoined = script.connection;
@@ -205,23 +213,26 @@ TEST_F(GuidanceBuild, OtherModelsTakeTheLastShapePointAndTheModelsHeading)
 TEST_F(GuidanceBuild, RoundaboutsByArrowKindAndDriveSide)
 {
     struct Case {
-        uint32 arrow, kind, driveSide;
+        uint32 arrow, kind;
+        TCountry country;
         G::EDirection direction;
         uint32 exit;
     };
     // The exit number is set whenever the route arrives (arrow 1), never when it leaves.
     const Case cases[] = {
-        {1, 0, 1, G::EDRoundaboutExit, 3}, {1, 1, 0, G::EDRoundaboutExit, 3}, {1, 3, 1, G::EDRight, 3},
-        {1, 3, 0, G::EDLeft, 3},           {1, 2, 1, G::EDStraight, 3},       {1, 4, 0, G::EDStraight, 3},
-        {2, 0, 1, G::EDRoundaboutRight, 0}, {2, 3, 0, G::EDRoundaboutLeft, 0},
+        {1, 0, kRightHand, G::EDRoundaboutExit, 3}, {1, 1, kLeftHand, G::EDRoundaboutExit, 3},
+        {1, 3, kRightHand, G::EDRight, 3},          {1, 3, kLeftHand, G::EDLeft, 3},
+        {1, 2, kRightHand, G::EDStraight, 3},       {1, 4, kLeftHand, G::EDStraight, 3},
+        {2, 0, kRightHand, G::EDRoundaboutRight, 0}, {2, 3, kLeftHand, G::EDRoundaboutLeft, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "arrow " << c.arrow << " kind " << c.kind << " side " << c.driveSide);
+        SCOPED_TRACE(testing::Message() << "arrow " << c.arrow << " kind " << c.kind << " left-hand "
+                                        << c.country.leftHand);
         CRDRouteElement element;
         CRDAbstractGeometry& model = element.m_guidance.m_abstractGeometry;
         model.m_anchorType = 1;
         model.m_roundaboutKind = c.kind;
-        model.m_driveSide = c.driveSide;
+        model.m_driveSide = c.country.DriveSide();
         model.m_roundaboutExit = 3;
         // A forced direction does not count in a roundabout; only the last item's arrow does.
         model.m_forcedDirection = G::EDSharpLeft;
@@ -277,34 +288,37 @@ TEST_F(GuidanceBuild, TurnsRightLeftAndBackByTheAnalysis)
         D::EDirectionVariation loose;
         int8_t slot;
         bool connection;
-        uint32 driveSide;
+        TCountry country;
         G::EDirection direction;
         // The direction forced on the model afterwards.
         G::EDirection forced;
     };
     const auto N = D::eVariationNone, R = D::eVariationRight, L = D::eVariationLeft;
     const Case cases[] = {
-        {"right, closer", D::eRight, {Q::eCloserToBasicDirection}, R, 3, false, 1, G::EDRight, G::EDNone},
+        {"right, closer", D::eRight, {Q::eCloserToBasicDirection}, R, 3, false, kRightHand, G::EDRight, G::EDNone},
         {"right, closer and light", D::eRight, {Q::eCloserToBasicDirection, Q::eNeedsLightClarification}, R, 3,
-         false, 1, G::EDHalfRight, G::EDNone},
-        {"right, lies right", D::eRight, {Q::eNeedsLightClarification}, R, 3, false, 1, G::EDSharpRight, G::EDNone},
-        {"right, lies left", D::eRight, {}, L, 3, false, 1, G::EDHalfRight, G::EDNone},
-        {"right, neither", D::eRight, {}, N, 3, false, 1, G::EDStraight, G::EDNone},
-        {"left, closer", D::eLeft, {Q::eCloserToBasicDirection}, R, 9, false, 1, G::EDLeft, G::EDNone},
+         false, kRightHand, G::EDHalfRight, G::EDNone},
+        {"right, lies right", D::eRight, {Q::eNeedsLightClarification}, R, 3, false, kRightHand, G::EDSharpRight,
+         G::EDNone},
+        {"right, lies left", D::eRight, {}, L, 3, false, kRightHand, G::EDHalfRight, G::EDNone},
+        {"right, neither", D::eRight, {}, N, 3, false, kRightHand, G::EDStraight, G::EDNone},
+        {"left, closer", D::eLeft, {Q::eCloserToBasicDirection}, R, 9, false, kRightHand, G::EDLeft, G::EDNone},
         {"left, closer and light", D::eLeft, {Q::eCloserToBasicDirection, Q::eNeedsLightClarification}, N, 9, false,
-         1, G::EDHalfLeft, G::EDNone},
-        {"left, lies right", D::eLeft, {}, R, 9, false, 1, G::EDHalfLeft, G::EDNone},
-        {"left, lies left", D::eLeft, {}, L, 9, false, 1, G::EDSharpLeft, G::EDNone},
-        {"left, neither", D::eLeft, {}, N, 9, false, 1, G::EDStraight, G::EDNone},
-        {"back at 7 through a connection, close to a U-turn", D::eBack, {Q::eCloseToUTurn}, N, 7, true, 1,
+         kRightHand, G::EDHalfLeft, G::EDNone},
+        {"left, lies right", D::eLeft, {}, R, 9, false, kRightHand, G::EDHalfLeft, G::EDNone},
+        {"left, lies left", D::eLeft, {}, L, 9, false, kRightHand, G::EDSharpLeft, G::EDNone},
+        {"left, neither", D::eLeft, {}, N, 9, false, kRightHand, G::EDStraight, G::EDNone},
+        {"back at 7 through a connection, close to a U-turn", D::eBack, {Q::eCloseToUTurn}, N, 7, true, kRightHand,
          G::EDLeftLeft, G::EDLeftLeft},
-        {"back at 7 without a connection", D::eBack, {Q::eCloseToUTurn}, N, 7, false, 1, G::EDSharpLeft, G::EDNone},
-        {"back at 7, not close to a U-turn", D::eBack, {}, N, 7, true, 1, G::EDSharpLeft, G::EDNone},
-        {"back at 5 through a connection, close to a U-turn", D::eBack, {Q::eCloseToUTurn}, N, 5, true, 0,
+        {"back at 7 without a connection", D::eBack, {Q::eCloseToUTurn}, N, 7, false, kRightHand, G::EDSharpLeft,
+         G::EDNone},
+        {"back at 7, not close to a U-turn", D::eBack, {}, N, 7, true, kRightHand, G::EDSharpLeft, G::EDNone},
+        {"back at 5 through a connection, close to a U-turn", D::eBack, {Q::eCloseToUTurn}, N, 5, true, kLeftHand,
          G::EDRightRight, G::EDRightRight},
-        {"back at 5", D::eBack, {}, N, 5, true, 1, G::EDSharpRight, G::EDNone},
-        {"back at 6, right-hand traffic", D::eBack, {Q::eCloseToUTurn}, N, 6, true, 1, G::EDUTurnLeft, G::EDNone},
-        {"back at 6, left-hand traffic", D::eBack, {}, N, 6, false, 0, G::EDUTurnRight, G::EDNone},
+        {"back at 5", D::eBack, {}, N, 5, true, kRightHand, G::EDSharpRight, G::EDNone},
+        {"back at 6, right-hand traffic", D::eBack, {Q::eCloseToUTurn}, N, 6, true, kRightHand, G::EDUTurnLeft,
+         G::EDNone},
+        {"back at 6, left-hand traffic", D::eBack, {}, N, 6, false, kLeftHand, G::EDUTurnRight, G::EDNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,7 +330,7 @@ TEST_F(GuidanceBuild, TurnsRightLeftAndBackByTheAnalysis)
         m_analysis.script.strict = c.loose == R ? L : R;
         m_analysis.script.exitSlot = c.slot;
         m_analysis.script.connection = c.connection;
-        m_analysis.script.driveSide = c.driveSide;
+        m_analysis.script.country = c.country;
         CRDRouteElement element;
         EXPECT_EQ(Direct(element), c.direction);
         EXPECT_EQ(element.m_guidance.m_abstractGeometry.m_forcedDirection, c.forced);

@@ -4,6 +4,8 @@
 #include <Routing/Description/RDBuilder.h>
 
 #include <DBTools/CountryData.h>
+#include <DBTools/DBTools.h>
+#include <Routing/Description/LinkDD.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RouteIterator.h>
@@ -12,6 +14,7 @@
 #include "support/CountriesResource.h"
 #include "support/PlatformFixture.h"
 #include "support/RouteDescriptionFixture.h"
+#include "support/RoutingMapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,8 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
+        m_route = pz::make_shared<CBaseRoute>();
+        m_builder.m_pRoute = m_route.get();
         resourcewriter::TCountries countries;
         countries.images = {qortest::TinyCountryImage(8, 8, 0xFF)};
         resourcewriter::TCountry deu, zzz;
@@ -85,21 +90,24 @@ protected:
             pz::StringW(path.c_str()), pz::TLanguageCode("eng", pz::TLanguageCode::eNormalizeResource), false);
         ASSERT_TRUE(m_resource);
     }
+    // The route goes before the platform does.
     void TearDown() override
     {
+        m_route.reset();
+        m_waypoints.clear();
         m_resource.reset();
         CCountryDataResource::RemoveCreateCallback();
         PlatformTest::TearDown();
     }
 
-    // The route's description from text, every link in "DEU", each link's distance to the next route element summed
-    // from the links after it in its element.
+    // The route's description from text, every link in "DEU", each link's distance to the next
+    // route element summed from the links after it in its element.
     void Describe(const std::string& text)
     {
         qortest::DescribedText described = qortest::DescriptionFromText(text);
         ASSERT_EQ(described.error, "");
         m_waypoints = described.waypoints;
-        Description().m_segments.swap(described.description->m_segments);
+        Description().m_segments = described.description->m_segments;
         for (const pz::shared_ptr<IRDSegment>& s : Description().m_segments)
             for (const pz::shared_ptr<IRDRouteElement>& e : s->GetRouteElements()) {
                 uint32 after = 0;
@@ -112,7 +120,7 @@ protected:
                 }
             }
     }
-    CRouteDescription& Description() { return *static_cast<CRouteDescription*>(m_route.GetDescription()); }
+    CRouteDescription& Description() { return *static_cast<CRouteDescription*>(m_route->GetDescription()); }
     CRDRouteElement& Element(int e)
     {
         return static_cast<CRDRouteElement&>(*Description().m_segments[0]->GetRouteElements()[size_t(e)]);
@@ -136,10 +144,10 @@ protected:
 
     qortest::FileScratch m_scratch;
     pz::shared_ptr<CCountryDataResource> m_resource;
-    CBaseRoute m_route;
+    pz::shared_ptr<CBaseRoute> m_route;
     std::vector<pz::shared_ptr<IRouteWaypoint>> m_waypoints;
     CRoutePreferencesData m_preferences{nullptr};
-    CRDBuilder m_builder{nullptr, &m_route, &m_preferences, nullptr, nullptr};
+    CRDBuilder m_builder{nullptr, nullptr, &m_preferences, nullptr, nullptr};
 };
 
 TEST_F(NextStreetNames, TheChoiceOfNamesByDistanceSourceAndShields)
@@ -174,6 +182,8 @@ TEST_F(NextStreetNames, TheChoiceOfNamesByDistanceSourceAndShields)
          "A7 A9"},
         {"plain names before numbers on a major road", G::EDRight, {main, a7}, {}, 0, true, 5, true, "Main St A7"},
         {"minor road with minor numbers: by priority", G::EDRight, {main, a7}, {}, 0, true, 3, true, "A7 Main St"},
+        // Equal priorities keep their order.
+        {"equal priorities", G::EDRight, {main, {u"A9", 1, 3}, a7}, {}, 0, true, 5, true, "Main St A9 A7"},
         {"minor road with a major number: plain names first", G::EDRight, {main, b12}, {}, 0, true, 3, true,
          "Main St B12"},
         {"names without text are skipped", G::EDRight, {empty, emptyNumber, a9}, {}, 0, true, 5, true, "A9"},
@@ -328,6 +338,49 @@ L 7 d=100,0,0 name=Last_St
     // A segment of another type is left alone.
     EXPECT_EQ(names(1, 0), "");
     EXPECT_EQ(names(1, 1), "");
+}
+
+
+// A map whose link "s" carries a signpost seen from "in": one route number A7 of shield type 1 for
+// the route's own exit (control word 0x0092: type 2, connection 1, column 1).
+std::string SignedMapJson()
+{
+    const auto link = [](const std::string& name, const std::string& signs, int x) {
+        return R"({"name": ")" + name + R"(", "length": 100, "points": [[)" + std::to_string(x) + ", 0], [" +
+               std::to_string(x + 10) + R"(, 0]], "signs": [)" + signs + "]}";
+    };
+    return R"({"worldMap": "WM_7.map", "sections": [{"id": 0, "baseValues": {"versionLow": 7, "versionHigh": 0,
+        "provider": 2, "linkMaxPoints": 500, "linkMaxShapePoints": 8, "addrMatchA": 65545, "addrMatchB": 65555,
+        "ufMaxComposedSize": 8, "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [{"type": 2, "params": [[0, 10]]}]}},
+        {"id": 10, "hex": "00"}],
+      "routing": {"levelShift": 2, "zoneLevel": 6, "regions": [{"file": "Data/Maps/b.cmap", "id": 1, "version": 7,
+        "tiles": [{"column": 4000, "row": 2000, "links": [)" +
+           link("in", "", 0) + "," + link("s", R"({"from": "in", "scheme": 0, "text": "\u00921A7"})", 10) + "," +
+           link("out", "", 20) + "]}]}]}}";
+}
+
+TEST_F(NextStreetNames, TheSignpostIsReadBeforeTheNamesOfTheSameGuidancePoint)
+{
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.OpenJson(SignedMapJson())) << map.Error();
+    pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+    ASSERT_TRUE(tools);
+    CLinkDD loader(*tools, 50);
+    const auto id = [&](const char* name) { return std::to_string(map.Id(name)); };
+    // The road after the guidance point has no name of its own.
+    Describe("S\nE 22 type=0\nE 10 type=0\nL " + id("in") + " d=100,0,0\nE 7 type=0\nL " + id("s") +
+             " d=100,0,0\nL " + id("out") + " d=100,0,0\nE 25 type=0\nL " + id("out") + " d=100,0,0\n");
+    static_cast<CRDSegment&>(*Description().m_segments[0]).m_segmentType = 0;
+    CRDBuilder builder(tools.get(), m_route.get(), &m_preferences, nullptr, nullptr);
+    builder.m_pLinkDD = &loader;
+    EXPECT_TRUE(builder.AddEnhancedFeatures());
+    const CRDGuidance& g = Element(1).m_guidance;
+    ASSERT_TRUE(g.HasSigns());
+    // Announced from the sign; the map knows no country of the loaded link: "ZZZ", where type 1
+    // ranks 9.
+    ASSERT_EQ(Texts(g.GetAttributes().GetNames()), "A7");
+    EXPECT_EQ(g.GetAttributes().GetNames()[0].m_ucPriority, 9);
+    EXPECT_EQ(g.GetAttributes().GetNames()[0].m_uiKind, 1u);
 }
 
 } // namespace RDNextStreetNames_test

@@ -11,9 +11,11 @@
 #include "support/PlatformFixture.h"
 #include "support/RouteDescriptionFixture.h"
 #include "support/RoutingMapTestSupport.h"
+#include "support/SignpostSamples.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,22 @@ std::string SignJson(const std::string& from, const std::string& text, int schem
     if (!spoken.empty())
         json += R"(, "spoken": ")" + spoken + "\"";
     return json + "}";
+}
+
+// A UTF-16 text as a JSON string's contents, every unit but letters and digits escaped.
+std::string JsonEscaped(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) {
+            out += char(c);
+            continue;
+        }
+        char unit[8];
+        std::snprintf(unit, sizeof unit, "\\u%04x", unsigned(c));
+        out += unit;
+    }
+    return out;
 }
 
 class SignpostSearchTest : public qortest::PlatformTest {
@@ -118,29 +136,32 @@ TEST_F(SignpostSearchTest, SeenFromLinksBeforeTheGuidancePoint)
         const char* name;
         std::string signsOfS, signsOfJ;
         uint32 in2;
-        bool junction, split;
+        int junction; // s is 1 part of an intersection, 2 a joined link
+        bool split;
         const char* towards;
     } cases[] = {
-        {"just before", SignJson("in2", "\\u0081Hamburg"), "", 5000, false, false, "Hamburg"},
+        {"just before", SignJson("in2", "\\u0081Hamburg"), "", 5000, 0, false, "Hamburg"},
         // The reach counts the links passed before the seen-from link.
-        {"1000 m between", SignJson("in1", "\\u0081Hamburg"), "", 1000, false, false, "Hamburg"},
-        {"1001 m between", SignJson("in1", "\\u0081Hamburg"), "", 1001, false, false, ""},
-        {"not on the route", SignJson("out", "\\u0081Hamburg"), "", 10, false, false, ""},
+        {"1000 m between", SignJson("in1", "\\u0081Hamburg"), "", 1000, 0, false, "Hamburg"},
+        {"1001 m between", SignJson("in1", "\\u0081Hamburg"), "", 1001, 0, false, ""},
+        {"not on the route", SignJson("out", "\\u0081Hamburg"), "", 10, 0, false, ""},
         // A later record replaces an earlier one.
-        {"later wins", SignJson("in2", "\\u0081Hamburg") + "," + SignJson("in1", "\\u0081Bremen"), "", 10, false, false,
+        {"later wins", SignJson("in2", "\\u0081Hamburg") + "," + SignJson("in1", "\\u0081Bremen"), "", 10, 0, false,
          "Bremen"},
         // Without sign content the record is not used and the search moves into the junction.
-        {"no content", SignJson("in2", "\\u0084Zentrum"), SignJson("in2", "\\u0081Kiel"), 10, true, false, "Kiel"},
-        {"inside the junction", "", SignJson("in2", "\\u0081Kiel"), 10, true, false, "Kiel"},
-        {"not a junction", "", SignJson("in2", "\\u0081Kiel"), 10, false, false, ""},
-        {"end of the element", "", SignJson("in2", "\\u0081Kiel"), 10, true, true, ""},
+        {"no content", SignJson("in2", "\\u0084Zentrum"), SignJson("in2", "\\u0081Kiel"), 10, 1, false, "Kiel"},
+        {"inside the junction", "", SignJson("in2", "\\u0081Kiel"), 10, 1, false, "Kiel"},
+        {"joined link", "", SignJson("in2", "\\u0081Kiel"), 10, 2, false, "Kiel"},
+        {"not a junction", "", SignJson("in2", "\\u0081Kiel"), 10, 0, false, ""},
+        {"end of the element", "", SignJson("in2", "\\u0081Kiel"), 10, 1, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Close();
         ASSERT_NO_FATAL_FAILURE(Open(c.signsOfS, c.signsOfJ));
         ASSERT_NO_FATAL_FAILURE(Route(c.in2, c.split));
-        Link(2, 0).m_attributes.m_bPartOfIntersection = c.junction;
+        Link(2, 0).m_attributes.m_bPartOfIntersection = c.junction == 1;
+        Link(2, 0).m_attributes.m_bJoinedLink = c.junction == 2;
         EXPECT_TRUE(Search());
         EXPECT_STREQ(Signs().GetDescription(false).GetPtr(), c.towards);
         EXPECT_EQ(Element(1).m_guidance.HasSigns(), *c.towards != 0);
@@ -186,6 +207,38 @@ TEST_F(SignpostSearchTest, ColoursAndSpokenFormsFromTheMap)
         EXPECT_STREQ(signs.GetSigns()[0]->GetTextPhoneme().GetPtr(), "S[eng-GBR-Latn]Hamburg\bP[eng-GBR-Latn](hambUrk)");
         EXPECT_STREQ(signs.GetSigns()[1]->GetTextPhoneme().GetPtr(), "R[eng-GBR-Latn]3\bP[eng-GBR-Latn](dRaI)");
         EXPECT_EQ(signs.GetSigns()[1]->GetShieldType(), 1u);
+    }
+}
+
+// The sample signs reach the guidance point as the parser reads their texts directly: the map
+// keeps every unit of the text, and hands the spoken form out behind its language tag.
+TEST_F(SignpostSearchTest, SampleSignsThroughTheMap)
+{
+    for (const qortest::TSignpostSample& sample : qortest::SignpostSamples()) {
+        SCOPED_TRACE(sample.name);
+        Close();
+        std::string sign = R"({"from": "in2", "scheme": )" + std::to_string(sample.scheme) + R"(, "text": ")" +
+                           JsonEscaped(sample.text) + "\"";
+        if (!sample.spoken.empty())
+            sign += R"(, "spoken": ")" + JsonEscaped(sample.spoken) + "\"";
+        ASSERT_NO_FATAL_FAILURE(Open(sign + "}", ""));
+        ASSERT_NO_FATAL_FAILURE(Route(10, false));
+        EXPECT_TRUE(Search());
+
+        CRDSigns direct;
+        const std::u16string phonemes =
+            sample.spoken.empty() ? u"S[eng-GBR-Latn]" : u"P[eng-GBR-Latn](" + sample.spoken + u")";
+        const bool content = CRDBuilder::ProcessSignpostInformation(pz::StringW(phonemes.c_str()),
+                                                                    pz::StringW(sample.text.c_str()), m_tools.get(), &direct);
+        const CRDSigns& found = Signs();
+        ASSERT_EQ(found.GetSigns().size(), content ? direct.GetSigns().size() : 0u);
+        for (size_t i = 0; i < found.GetSigns().size(); ++i) {
+            EXPECT_STREQ(found.GetSigns()[i]->GetText().GetPtr(), direct.GetSigns()[i]->GetText().GetPtr());
+            EXPECT_STREQ(found.GetSigns()[i]->GetTextPhoneme().GetPtr(), direct.GetSigns()[i]->GetTextPhoneme().GetPtr());
+            EXPECT_EQ(found.GetSigns()[i]->GetRow(), direct.GetSigns()[i]->GetRow());
+            EXPECT_EQ(found.GetSigns()[i]->GetColumn(), direct.GetSigns()[i]->GetColumn());
+        }
+        EXPECT_STREQ(found.GetDescription(true).GetPtr(), direct.GetDescription(true).GetPtr());
     }
 }
 

@@ -273,6 +273,21 @@ TEST_F(SignpostParseTest, AFreshParseResetsTheSigns)
     EXPECT_EQ(m_signs->GetBackgroundColor(), 0xFFFFFFFFu);
 }
 
+TEST_F(SignpostParseTest, RefusedItemsAndMissingToolsAreReported)
+{
+    {
+        // The first request after the reset is the first item's.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_FALSE(Parse(Sign({Item(1, u"Linz"), Item(1, u"Wels")})));
+    }
+    EXPECT_TRUE(m_signs->GetSigns().empty());
+
+    qortest::ScopedCaptureLog log;
+    EXPECT_TRUE(CRDBuilder::ProcessSignpostInformation(W(u""), W(Sign({Item(1, u"Linz")})), nullptr, m_signs.get()));
+    EXPECT_EQ(log.Matching("pDBReader != nullptr").size(), 1u);
+    EXPECT_STREQ(m_signs->GetDescription(true).GetPtr(), "Linz.") << "without a format the destinations stand alone";
+}
+
 TEST(SignpostRoadCodeImportance, Classes)
 {
     const std::pair<int, int> cases[] = {{-5, 0}, {49, 0}, {50, 1}, {99, 1}, {100, 2}, {255, 2}, {256, 3}, {100000, 3}};

@@ -10,6 +10,8 @@
 #include <Routing/RouteDescription.h>
 #include <Routing/TerrainProfile.h>
 
+#include <utility>
+
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutePipelineFakes.h"
@@ -419,6 +421,9 @@ TEST_F(PathLinksTest, PathLinkIndexToDescriptionIndex)
 {
     Engine engine;
     SetLinks(engine, {{1, 7}, {1, 8}, {1, 9}, {1, 12}});
+    // The route-link position, which the description's link walk counts, not the instruction.
+    for (TLinkPathData& record : engine.m_pathLinks)
+        std::swap(record.m_routeLinkIndex, record.m_elementIndex);
     const std::pair<unsigned int, unsigned int> cases[] = {{0, 7}, {2, 9}, {3, 12}, {4, 12}, {0xFFFFFFFFu, 12}};
     for (const auto& c : cases)
         EXPECT_EQ(engine.TranslatePathLinkIndex(c.first), c.second) << c.first;

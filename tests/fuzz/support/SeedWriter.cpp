@@ -1370,6 +1370,30 @@ void SignpostElementsSeeds()
     Seed("SignpostElements", "road-information", input(120, 80, 32 + 2, normal, {{2, 1, "B3"}, {1, 1, "Fulda"}}));
 }
 
+// ---- Map sign texts of guidance points ----
+#include "Routing/Description/SignpostFuzzInput.h"
+#include "support/SignpostSamples.h"
+
+// The sign records of the signpost tests' maps, with their spoken forms as the reader hands them
+// out, parsed with and without a line format, on maps with and without a scheme table.
+void SignpostSeeds()
+{
+    for (const qortest::TSignpostSample& sample : qortest::SignpostSamples()) {
+        qorfuzz::TSignpostInput in;
+        in.text = sample.text;
+        in.phonemes = sample.spoken.empty() ? u"S[eng-GBR-Latn]" : u"P[eng-GBR-Latn](" + sample.spoken + u")";
+        in.scheme = sample.scheme;
+        in.flags = 1 | 2 | 4;
+        in.format = u"towards %s";
+        in.table = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {255, 255, 0, 0, 0, 0, 0, 0, 0}};
+        Seed("RouteSignpost", sample.name, qorfuzz::EncodeSignpostInput(in));
+        in.flags = 1;
+        in.table.clear();
+        in.format = u"%s %n %d";
+        Seed("RouteSignpost", std::string(sample.name) + "-plain", qorfuzz::EncodeSignpostInput(in));
+    }
+}
+
 // ---- Paths from text tracks and waypoint track records ----
 #include "support/FakeSdk.h"
 #include <API/DataBuffer.h>
@@ -4727,6 +4751,7 @@ int main(int argc, char** argv)
     IconDatabaseSeeds();
     FontSeeds();
     SignpostElementsSeeds();
+    SignpostSeeds();
     GeographicAreaSeeds();
     TrackSplitterSeeds();
     PathTracksSeeds();

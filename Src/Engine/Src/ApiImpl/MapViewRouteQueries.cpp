@@ -72,10 +72,11 @@ TClosestRoute ClosestShownRoute(const CRoutesCollection& routes, const pz::Vec2<
             entries[i].m_route ? entries[i].m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
         if (!route || route->GetResultType() != 0)
             continue;
-        int distance = -1;
+        int instruction = -1;
         pz::Vec2<int> nearest;
-        // Negative: not measured.
-        if (!route->GetDistanceFromRoute(position, distance, nullptr, &nearest) || distance < 0)
+        // Negative: no link of the route near the position.
+        const int distance = route->GetDistanceFromRoute(position, instruction, nullptr, &nearest);
+        if (distance < 0)
             continue;
         if (distance < limit && distance < best) {
             best = distance;
@@ -111,10 +112,10 @@ bool CMapView::GetDistanceOnClosestRoute(const qor::ICoordinates& point, int& di
     const TClosestRoute closest = ClosestShownRoute(m_routes, position, ClosestRouteThreshold());
     if (!closest.route)
         return false;
-    int toDestination = 0, toDestinationTime = 0;
-    if (closest.route->GetDistanceToDest(position, toDestination) != 0 ||
-        closest.route->GetTimeToDest(position, toDestinationTime) != 0)
+    unsigned metres = 0, seconds = 0;
+    if (closest.route->GetDistanceToDest(point, metres) != 0 || closest.route->GetTimeToDest(point, seconds) != 0)
         return false;
+    const int toDestination = int(metres), toDestinationTime = int(seconds);
     const CRouteSys::TTimeDistance remaining = closest.route->GetTimeDistance(true);
     float height = 0.f;
     if (const qor::IRouteTerrainProfile* profile = closest.route->GetTerrainProfile()) {

@@ -618,8 +618,6 @@ bool CRouteSys::OnlineRouteResponseUpdated(const unsigned char* data, unsigned i
 
 void CRouteSys::OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
 
-CRouteSys::TTimeDistance CRouteSys::GetTimeDistance(bool remaining) const { return (void)remaining, TTimeDistance(); }
-
 int CRouteSys::GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
                                   pz::pair<uint32, uint32>* linkInfo) const
 {
@@ -639,21 +637,3 @@ const qor::IRouteTerrainProfile* CRouteSys::GetTerrainProfile() const { return n
 const CRoutingEngine* CRouteSys::GetRoutingEngine() const { return nullptr; }
 
 const CRouteDescription* CRouteSys::GetDescription() const { return nullptr; }
-
-bool CRouteSys::GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
-                                     pz::Vec2<int>* nearest) const
-{
-    (void)position, (void)detail, (void)nearest;
-    distance = -1;
-    return false;
-}
-
-int CRouteSys::GetDistanceToDest(const pz::Vec2<int>& position, int& metres) const
-{
-    return (void)position, (void)metres, -18;
-}
-
-int CRouteSys::GetTimeToDest(const pz::Vec2<int>& position, int& seconds) const
-{
-    return (void)position, (void)seconds, -18;
-}

@@ -26,13 +26,40 @@ using G = IRDGuidanceDirection;
 constexpr uint32 kRampsOnlyReach = 2000;
 constexpr uint32 kSignedReach = 700;
 
-// The order of TLinkName::SortNames, which takes its names by value: compared in place, no name
-// is copied.
+// The order of TLinkName::SortNames, which takes its names by value. A stable insertion sort in
+// place: the lists are a few names long, and neither a name nor a buffer is copied.
 void SortByPriority(pz::vector<DBReader::TLinkName>& names)
 {
-    std::stable_sort(names.begin(), names.end(), [](const DBReader::TLinkName& a, const DBReader::TLinkName& b) {
-        return a.m_ucPriority < b.m_ucPriority;
-    });
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (!(names[i].m_ucPriority < names[i - 1].m_ucPriority))
+            continue;
+        DBReader::TLinkName moving = std::move(names[i]);
+        size_t j = i;
+        for (; j > 0 && moving.m_ucPriority < names[j - 1].m_ucPriority; --j)
+            names[j] = std::move(names[j - 1]);
+        names[j] = std::move(moving);
+    }
+}
+
+bool SortedByPriority(const pz::vector<DBReader::TLinkName>& names)
+{
+    for (size_t i = 1; i < names.size(); ++i)
+        if (names[i].m_ucPriority < names[i - 1].m_ucPriority)
+            return false;
+    return true;
+}
+
+// names in priority order: names itself when already so (the road's names usually are) and not
+// about to be cleared, else a sorted copy in scratch.
+const pz::vector<DBReader::TLinkName>& InPriorityOrder(const pz::vector<DBReader::TLinkName>& names,
+                                                       const pz::vector<DBReader::TLinkName>& cleared,
+                                                       pz::vector<DBReader::TLinkName>& scratch)
+{
+    if (&names != &cleared && SortedByPriority(names))
+        return names;
+    scratch = names;
+    SortByPriority(scratch);
+    return scratch;
 }
 
 // The importance class of a road number's shield; 3 for no shield.
@@ -108,10 +135,11 @@ bool CRDBuilder::ProcessNextStreetName(CRDRouteElement& element, const pz::vecto
                                        const IRDRouteLinkAttributes& attributes, unsigned int distance, bool rampsOnly)
 {
     CRDGuidance& guidance = element.m_guidance;
-    // Copied first: attributes may be the guidance's own.
-    pz::vector<DBReader::TLinkName> names = attributes.GetNames();
-    const bool keepOrderByClass = attributes.GetClass() > 3;
     pz::vector<DBReader::TLinkName>& out = guidance.m_attributes.m_names;
+    pz::vector<DBReader::TLinkName> namesScratch, signsScratch;
+    // Copied before the guidance's names are cleared when they are the ones given.
+    const pz::vector<DBReader::TLinkName>& names = InPriorityOrder(attributes.GetNames(), out, namesScratch);
+    const bool keepOrderByClass = attributes.GetClass() > 3;
     out.clear();
 
     const G::EDirection direction = guidance.m_guidanceDirection.GetDirection();
@@ -123,12 +151,9 @@ bool CRDBuilder::ProcessNextStreetName(CRDRouteElement& element, const pz::vecto
         return false;
     }
 
-    pz::vector<DBReader::TLinkName> signs = signNames;
-    SortByPriority(names);
-    SortByPriority(signs);
-
+    const pz::vector<DBReader::TLinkName>& signs = InPriorityOrder(signNames, out, signsScratch);
     const bool afterOtherRoads = !rampsOnly && distance > 0;
-    pz::vector<DBReader::TLinkName>* source = &names;
+    const pz::vector<DBReader::TLinkName>* source = &names;
     if (signs.empty()) {
         if (afterOtherRoads && !(distance <= kSignedReach && !names.empty() && names.front().m_uiKind != 0))
             return false;
@@ -145,20 +170,19 @@ bool CRDBuilder::ProcessNextStreetName(CRDRouteElement& element, const pz::vecto
 
     // Minor roads announce their numbers only in priority order.
     bool keepOrder = keepOrderByClass;
-    // The source is a local copy: its names are moved out.
-    for (DBReader::TLinkName& name : *source)
+    out.reserve(source->size());
+    for (const DBReader::TLinkName& name : *source)
         if (name.m_uiKind == 0 && !name.m_strName.IsEmpty())
-            out.push_back(std::move(name));
+            out.push_back(name);
     for (size_t i = 0; i < source->size(); ++i) {
-        DBReader::TLinkName& name = (*source)[i];
+        const DBReader::TLinkName& name = (*source)[i];
         if (name.m_uiKind == 0 || name.m_strName.IsEmpty())
             continue;
-        const uint32 kind = name.m_uiKind;
-        if (ShieldImportance(country, kind) >= 2)
+        out.push_back(name);
+        if (ShieldImportance(country, name.m_uiKind) >= 2)
             keepOrder = true;
-        out.push_back(std::move(name));
         // Numbers of one shield type only.
-        if (i + 1 == source->size() || (*source)[i + 1].m_uiKind != kind)
+        if (i + 1 == source->size() || (*source)[i + 1].m_uiKind != name.m_uiKind)
             break;
     }
     if (!keepOrder)

@@ -20,7 +20,8 @@
 namespace {
 
 constexpr char16_t kItemSeparator = 0x0007;
-constexpr char16_t kPhonemeSeparator = 0x0008;
+// U+0008 between the spoken forms of one item, a single byte in UTF-8.
+constexpr char kPhonemeSeparator[] = "\x08";
 // Phoneme entries name their item by a character: the item's index plus this.
 constexpr int32 kPhonemeIndexBase = 0x14;
 // The translated "towards" line, with one string placeholder.
@@ -38,11 +39,7 @@ void StructuralProblem(const char* what, const char* function)
         .LogA_("<%s><%s> Signpost structural problem: %s", "Routing", function, what);
 }
 
-void SetUtf8(pz::StringA& out, const char16_t* text, uint32 length)
-{
-    pz::StringW wide(text, length);
-    out = wide;
-}
+void SetUtf8(pz::StringA& out, const char16_t* text, uint32 length) { out.SetString(text, length); }
 
 // The decimal integer at the start of text (an optional sign, then digits), kept modulo 2^32:
 // only its low 8 bits are used, and they survive any number of digits.
@@ -146,12 +143,8 @@ void ReadPhonemes(const pz::StringW& phonemes, CRDSigns& signs, const char* func
         pz::StringA transcription;
         SetUtf8(transcription, piece.p + at + 1, piece.n - at - 1);
         pz::StringA& phoneme = sign->m_strTextPhoneme;
-        if (!phoneme.IsEmpty()) {
-            const char16_t separator[2] = {kPhonemeSeparator, 0};
-            pz::StringA utf8;
-            utf8 = separator;
-            phoneme += utf8.GetPtr();
-        }
+        if (!phoneme.IsEmpty())
+            phoneme += kPhonemeSeparator;
         pz::StringA phonetic = tag;
         phonetic.GetPtr()[0] = 'P';
         phoneme += phonetic.GetPtr();
@@ -167,44 +160,46 @@ void ReadPhonemes(const pz::StringW& phonemes, CRDSigns& signs, const char* func
 // format with its first "%s" replaced by argument; every other character is copied as it is,
 // so that a translation is never read as a printf format. Without a placeholder the format
 // stands alone; without a format the argument does.
-pz::StringW ApplyLineFormat(const char16_t* format, const pz::StringW& argument)
+void ApplyLineFormat(pz::StringA& line, const pz::StringA& format, bool hasFormat, const pz::StringA& argument)
 {
-    if (!format)
-        return argument;
-    pz::StringW line;
-    bool replaced = false;
-    for (const char16_t* c = format; *c; ++c) {
-        if (!replaced && c[0] == u'%' && c[1] == u's') {
-            line += argument.GetPtr();
-            replaced = true;
-            ++c;
-        } else
-            line += *c;
+    if (!hasFormat) {
+        line = argument;
+        return;
     }
-    return line;
+    const char* f = format.GetPtr();
+    const char* placeholder = std::strstr(f, "%s");
+    if (!placeholder) {
+        line = format;
+        return;
+    }
+    line.SetString(f, uint32(placeholder - f));
+    line += argument.GetPtr();
+    line += placeholder + 2;
 }
 
-void AppendListed(pz::StringW& list, const pz::StringW& text)
+void AppendListed(pz::StringA& list, const pz::StringA& text)
 {
     if (!list.IsEmpty())
-        list += u", ";
+        list += ", ";
     list += text.GetPtr();
 }
 
-void BuildDescriptions(const pz::vector<pz::StringW>& texts, CRDSigns& signs, CDBTools* tools)
+// The two descriptions from the items' texts (UTF-8), by type in ascending order and, within a
+// type, in item order.
+void BuildDescriptions(CRDSigns& signs, CDBTools* tools)
 {
     const pz::vector<IRDSign*>& items = signs.m_signs;
     const auto has = [&](uint32 type) {
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i]->GetType() == type && !texts[i].IsEmpty())
+        for (const IRDSign* item : items)
+            if (item->GetType() == type && !item->GetText().IsEmpty())
                 return true;
         return false;
     };
-    const auto append = [&](pz::StringW& list, uint32 type, size_t most) {
+    const auto append = [&](pz::StringA& list, uint32 type, size_t most) {
         size_t taken = 0;
         for (size_t i = 0; i < items.size() && taken < most; ++i)
-            if (items[i]->GetType() == type && !texts[i].IsEmpty()) {
-                AppendListed(list, texts[i]);
+            if (items[i]->GetType() == type && !items[i]->GetText().IsEmpty()) {
+                AppendListed(list, items[i]->GetText());
                 ++taken;
             }
     };
@@ -212,36 +207,43 @@ void BuildDescriptions(const pz::vector<pz::StringW>& texts, CRDSigns& signs, CD
     const bool rn = has(TSignpostControl::eTypeRouteNumber);
     const size_t all = items.size();
 
-    pz::StringW towards, destinations, numbers;
+    pz::StringA towards, destinations, numbers;
     append(towards, TSignpostControl::eTypeDestination, 2);
     if (!t1 && !t7 && !rn)
         append(towards, TSignpostControl::eTypeDirection, all);
     if (!t1)
         append(towards, TSignpostControl::eTypeExit, all);
+    if (!towards.IsEmpty())
+        signs.m_strDescription1 = towards;
     append(destinations, TSignpostControl::eTypeDestination, all);
     append(destinations, TSignpostControl::eTypeDirection, all);
     append(destinations, TSignpostControl::eTypeExit, all);
+    if (!rn && destinations.IsEmpty())
+        return;
     append(numbers, TSignpostControl::eTypeRouteNumber, all);
-    if (!towards.IsEmpty())
-        signs.m_strDescription1 = towards;
 
     const DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
     const DBReader::ILanguageUtils* language = reader ? reader->GetLanguageUtils() : nullptr;
-    const char16_t* format = language ? language->GetString(kSignpostLineTextId) : nullptr;
-    pz::StringW line;
+    const char16_t* translated = language ? language->GetString(kSignpostLineTextId) : nullptr;
+    pz::StringA format;
+    if (translated)
+        format = translated;
+    pz::StringA line;
     if (rn) {
-        line = ApplyLineFormat(format, numbers);
+        ApplyLineFormat(line, format, translated != nullptr, numbers);
         if (!destinations.IsEmpty()) {
-            line += u", ";
+            line += ", ";
             line += destinations.GetPtr();
         }
-    } else if (!destinations.IsEmpty())
-        line = ApplyLineFormat(format, destinations);
+    } else
+        ApplyLineFormat(line, format, translated != nullptr, destinations);
     if (line.IsEmpty())
         return;
-    line.GetPtr()[0] = pz::towupper(line.GetPtr()[0]);
-    line += u".";
-    signs.m_strDescription2 = line;
+    // The first character upper-cased, whatever its length in UTF-8.
+    pz::StringW wide(line);
+    wide.GetPtr()[0] = pz::towupper(wide.GetPtr()[0]);
+    wide += u".";
+    signs.m_strDescription2 = wide;
 }
 
 uint32 Argb(const uint8* rgb) { return 0xFF000000u | uint32(rgb[0]) << 16 | uint32(rgb[1]) << 8 | uint32(rgb[2]); }
@@ -278,8 +280,6 @@ bool CRDBuilder::ProcessSignpostInformation(const pz::StringW& phonemes, const p
         signs->Reset();
     bool content = false;
     bool allocated = true;
-    // The items' texts as read, for the descriptions.
-    pz::vector<pz::StringW> texts;
     ForEachPiece(text, kItemSeparator, kItemSeparator, [&](const TPiece& piece) {
         TSignpostControl control;
         const bool complete = control.Decode(piece.p, piece.n);
@@ -297,7 +297,6 @@ bool CRDBuilder::ProcessSignpostInformation(const pz::StringW& phonemes, const p
         }
         signs->m_signs.push_back(sign);
         ReadItem(piece.p, piece.n, *sign, control, complete, function);
-        texts.push_back(pz::StringW(sign->m_strText));
         return true;
     });
     if (!allocated)
@@ -308,14 +307,18 @@ bool CRDBuilder::ProcessSignpostInformation(const pz::StringW& phonemes, const p
     DBReader::CDBReader* pDBReader = tools ? tools->GetReader() : nullptr;
     PZ_ASSERT(pDBReader != nullptr);
     ReadPhonemes(phonemes, *signs, function);
-    BuildDescriptions(texts, *signs, tools);
+    BuildDescriptions(*signs, tools);
     return content;
 }
 
 bool CRDBuilder::AddSignpostColorScheme(unsigned short scheme, CRDSigns* signs)
 {
     const DBReader::CDBReader* reader = m_pDBTools ? m_pDBTools->GetReader() : nullptr;
-    const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
+    return AddSignpostColorScheme(reader ? reader->MapBaseValues() : nullptr, scheme, signs);
+}
+
+bool CRDBuilder::AddSignpostColorScheme(const DBReader::CMapBaseValues* values, unsigned short scheme, CRDSigns* signs)
+{
     if (!signs || scheme == 0 || !values || values->MAP_PROVIDER != 2)
         return false;
     // A number past the table names no entry: the shields colour the sign instead.

@@ -178,7 +178,8 @@ unsigned int CRoutingEngine::TranslatePathLinkIndex(unsigned int index) const
     if (m_pathLinks.empty())
         return 0;
     const size_t last = m_pathLinks.size() - 1;
-    return unsigned(m_pathLinks[index < last ? size_t(index) : last].m_elementIndex);
+    // The link's own position in driving order, not the instruction that holds it.
+    return unsigned(m_pathLinks[index < last ? size_t(index) : last].m_routeLinkIndex);
 }
 
 bool CRoutingEngine::GetRouteLinks(int& endIndex, unsigned int distance, int& startIndex)

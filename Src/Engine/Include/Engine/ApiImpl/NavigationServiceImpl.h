@@ -29,6 +29,9 @@ public:
     // mode := the transport mode of the preferences of the route being navigated; false while no
     // route is navigated.
     virtual bool GetNavigationRouteTransportMode(int& mode) const { return (void)mode, false; }
+    // Whether route is a better-route candidate of the current navigation; none until navigation
+    // lands here.
+    virtual bool IsBetterRouteCandidate(const CRouteSys* route) const { return (void)route, false; }
     // The transport mode of the SDK's default route preferences: a car.
     virtual int GetDefaultRouteTransportMode() const { return 0; }
     // The application's navigation listener; empty until navigation lands here.

@@ -5,8 +5,11 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 
+class IRDTimeDistance;
+
 namespace qorImpl {
 class CMapView;
+class CNavigationInstruction;
 }
 
 // The navigation events a map view hears: 3 a turn arrow to show (the value is the instruction
@@ -20,6 +23,20 @@ class CNavigationSys {
 public:
     virtual ~CNavigationSys() = default;
     virtual bool IsNavigatingRouteValid() const { return false; }
+    // True while navigation runs, with or without a route.
+    virtual bool IsNavigationEnabled() const { return false; }
+    // The current instruction, owned by the navigation; null when there is none.
+    virtual const qorImpl::CNavigationInstruction* GetCurrentInstruction() const { return nullptr; }
+    // The current time and distance to the final and to the next intermediate destination,
+    // refreshed at every position; empty before the first.
+    virtual pz::shared_ptr<IRDTimeDistance> GetTimeDistanceToFinalDestination() const
+    {
+        return pz::shared_ptr<IRDTimeDistance>();
+    }
+    virtual pz::shared_ptr<IRDTimeDistance> GetTimeDistanceToNextDestination() const
+    {
+        return pz::shared_ptr<IRDTimeDistance>();
+    }
     // True while navigation runs along a calculated route.
     virtual bool IsNavigationWithRoute() const { return false; }
     // From the current instruction: metres to the next turn (the two distance parts of its time

@@ -3,9 +3,8 @@
 // request, drives it through its calculation, keeps the computed route and answers the queries
 // on it. Always held by pz::shared_ptr; the process-wide list of live routes holds it weakly.
 //
-// The queries after the terrain profile's (time and distance, positions, distances to the route
-// and its destination, the online reply) answer as for a route without a result until their
-// owners land them; test routes override them.
+// The queries after the terrain profile's (positions, the online reply) answer as for a route
+// without a result until their owners land them; test routes override them.
 #include <API/Listener.h>
 #include <API/List.h>
 #include <API/NavigationListener.h>
@@ -56,6 +55,7 @@ class IRouteDataProvider;
 
 
 namespace qor {
+class ICoordinates;
 class IDataBuffer;
 }
 
@@ -235,14 +235,40 @@ public:
     virtual const CRoutingEngine* GetRoutingEngine() const;
     // The computed route's description; null without a computed route.
     virtual const CRouteDescription* GetDescription() const;
-    // The distance (map units) from position to the route, a detail value and the nearest route
-    // point; the outputs are written only when measured. False when not measured.
-    virtual bool GetDistanceFromRoute(const pz::Vec2<int>& position, int& distance, int* detail,
-                                      pz::Vec2<int>* nearest) const;
-    // The distance in metres and the time in seconds from position on the route to its
-    // destination: 0, or -18 without a computed route (the output then left as it was).
-    virtual int GetDistanceToDest(const pz::Vec2<int>& position, int& metres) const;
-    virtual int GetTimeToDest(const pz::Vec2<int>& position, int& seconds) const;
+    // Progress along the route (RouteSysProgress.cpp). Instruction indexes count the path
+    // segments, path-link indexes the path links from the destination backwards; an index out of
+    // range gives the empty record (all 0, ratio -1.0).
+    // From the start of path link pathLink (beyond the last: the route's first) to the destination.
+    TTimeDistance GetTimeDistanceToDestination(unsigned pathLink) const;
+    // From the end of the instruction's route element to the destination, to the end of its leg,
+    // and from the departure to that end.
+    TTimeDistance GetRemainingTravelTimeDistance(unsigned instruction) const;
+    TTimeDistance GetRemainingTravelTimeDistanceToNextWaypoint(unsigned instruction) const;
+    TTimeDistance GetTraveledTimeDistance(unsigned instruction) const;
+    // The route element of the instruction after this one.
+    TTimeDistance GetTimeDistanceToNextTurn(unsigned instruction) const;
+    // The navigation's time and distance to the next waypoint while it navigates leg of this route.
+    TTimeDistance GetDistanceToNextWaypoint(unsigned leg) const;
+    // The distance (map units) from position to the route, or -1 when no link lies near it;
+    // instruction := the closest link's instruction, *pathLink its path-link index and *closest
+    // the closest route point (preset to INT_MAX, INT_MAX when asked).
+    virtual int GetDistanceFromRoute(const pz::Vec2<int>& position, int& instruction, int* pathLink = nullptr,
+                                     pz::Vec2<int>* closest = nullptr) const;
+    // Metres and seconds from coordinate, placed on its closest link, to the destination: 0, -11
+    // off the route, -18 without a computed route (the output then left as it was).
+    virtual int GetDistanceToDest(const qor::ICoordinates& coordinate, unsigned& metres) const;
+    virtual int GetTimeToDest(const qor::ICoordinates& coordinate, unsigned& seconds) const;
+    // The leg nearest to coordinate; 0 when the route has a single leg, -1 when not ready.
+    int GetClosestSegment(const qor::ICoordinates& coordinate) const;
+    // The driving-order index of the route link that reaches distance metres from the start; -12
+    // outside the route, -18 without a computed route.
+    int GetRouteLink(int distance) const;
+    // Where this better-route candidate leaves the navigated route: on the navigated route and on
+    // this one. Stand-in until the better-route search lands: no fork is known.
+    virtual pz::pair<IRDIterRLEx, IRDIterRLEx> GetBetterRouteForkIters() const
+    {
+        return pz::pair<IRDIterRLEx, IRDIterRLEx>(IRDIterRLEx(), IRDIterRLEx());
+    }
 
     // Set-up.
     // Ready to calculate: the traffic sources, the engine and the routing worker are there.
@@ -352,4 +378,10 @@ private:
     pz::Time m_startTime;
     pz::shared_ptr<CRoutingParams> m_routingParams;
     qorImpl::CObjListImpl<qor::IParameter, qorImpl::CParameter, qor::Parameter> m_extraInfo;
+    // The path links' search structure of the distance queries, made at first use and again
+    // after the path links changed (RouteSysProgress.cpp).
+    struct TProgressIndex;
+    pz::shared_ptr<const TProgressIndex> ProgressIndex() const;
+    mutable pz::shared_ptr<const TProgressIndex> m_progressIndex;
+    mutable pz::ThreadSync m_progressIndexSync;
 };

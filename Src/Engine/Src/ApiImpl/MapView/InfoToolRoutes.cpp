@@ -91,8 +91,9 @@ bool CInfoTool::UpdateRoutesSelection(const CRouteSys* named)
             candidate.route = entry.m_route ? entry.m_route->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
             if (!candidate.route)
                 continue;
-            candidate.route->GetDistanceFromRoute(cursor, candidate.distance, &candidate.detail, &candidate.nearest);
-            // Negative: not measured.
+            // The detail is the closest link's instruction; a negative distance: no link near.
+            candidate.distance = candidate.route->GetDistanceFromRoute(cursor, candidate.detail, nullptr,
+                                                                       &candidate.nearest);
             if (candidate.distance >= 0 && unsigned(candidate.distance) < unsigned(reach.reach))
                 candidates.push_back(std::move(candidate));
         }

@@ -12,6 +12,10 @@
 #include <Platform/Types.h>
 #include <Routing/Description/RouteDescriptionAGAnalyze.h>
 
+namespace DBReader {
+class CMapBaseValues;
+struct TLinkName;
+}
 class CAGBuilder;
 class CBaseRoute;
 class CDBTools;
@@ -35,9 +39,6 @@ class IRCLink;
 class IRoutePreferencesData;
 class IRouteWaypoint;
 class IRouteWaypointData;
-namespace DBReader {
-struct TLinkName;
-}
 
 // What the choice of a guidance direction asks of a junction's analysis, one virtual call each,
 // so that a test can answer per junction. The base class answers from the real analysis.
@@ -173,6 +174,8 @@ public:
     // Colours from the map's colour-scheme table (numbered from 1); false for scheme 0, a map of
     // another provider than 2, or a number past the table.
     bool AddSignpostColorScheme(unsigned short scheme, CRDSigns* signs);
+    // The same over the given map-wide constants (null: false).
+    static bool AddSignpostColorScheme(const DBReader::CMapBaseValues* values, unsigned short scheme, CRDSigns* signs);
     // Colours from the country data's road shields of the sign's route numbers, else of the
     // first names of the road before and after; always true.
     bool AddSignpostColorScheme(const IRDRouteLinkAttributes& before, const IRDRouteLinkAttributes& after,

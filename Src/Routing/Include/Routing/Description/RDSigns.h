@@ -12,7 +12,7 @@ public:
     // UTF-8; a route-number item's route number.
     virtual const pz::StringA& GetText() const = 0;
     virtual const pz::StringA& GetTextPhoneme() const = 0;
-    // 2 route number, 6 pictogram, other values text items.
+    // 2 route number, 6 pictogram, other values text items (1, 3 and 7 make the descriptions).
     virtual uint32 GetType() const = 0;
     // 2-bit connection code.
     virtual uint32 GetConnectionInfo() const = 0;
@@ -25,7 +25,8 @@ public:
     virtual bool GetHasSameShieldLevel() const = 0;
 };
 
-// One item; filled by writing its fields.
+// One item; filled by writing its fields (CRDBuilder::ProcessSignpostInformation reads them from
+// a map sign text, an online reply's decoder from its own).
 class CRDSign : public IRDSign {
 public:
     const pz::StringA& GetText() const override { return m_strText; }
