@@ -6,13 +6,19 @@
 // with its turn instructions (the routino package, one process per route, at most 99 places):
 // - Build/routing/<km>km: one Build per iteration (the description dropped before the next);
 // - Build/routino/<km>km: one routino-router run.
+// And the graph search with the full Build behind it (the real junction-model builder and decision
+// tree) between the middles of every two links of the hand-written town of the description tests
+// (42 routes), beside routino's shortest route between the same points over the town's .osm:
+// - SearchBuild/routing/town: the 42 searches and Builds per iteration;
+// - SearchBuild/routino/town: the 42 routino-router runs.
 // Counters of ours: linksPerRoute, peakBytes (the platform heap's peak above the start, largest
 // of the run) and allocationsPer1000Links (heap requests during the Builds).
 //
 // One run on a shared machine (routes of 6, 628 and 6,366 links): ours 0.089, 2.60 and 26.4 ms,
 // routino 2.66, 42.2 and 63.9 ms (ratios 0.03, 0.06, 0.41; routino's time mostly its process
 // start and database load); about 6,900 heap requests per 1,000 links on the long routes, peak
-// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description).
+// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town: ours 7.23 ms
+// for the 42 searches and Builds (none failed), routino 96.6 ms (ratio 0.07).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -30,6 +36,8 @@
 #include <Routing/Module/RouteWaypointData.h>
 #include <Routing/RDAbstractGeometry.h>
 
+#include "support/HandTown.h"
+#include "support/RoadNetWaypoints.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -195,7 +203,132 @@ struct TCity {
     bool valid = false;
 };
 
+// The hand-written town and its links' middles, each to each.
+struct TTown {
+    TTown()
+    {
+        std::string error;
+        if (!roadnet::ReadOsmTown(qortest::kHandTown, net, error)) {
+            std::fprintf(stderr, "town: %s\n", error.c_str());
+            return;
+        }
+        const std::string json = qortest::LabelledRoutingDescription(net, error);
+        if (json.empty() || !map.OpenJson(json)) {
+            std::fprintf(stderr, "town: %s\n", json.empty() ? error.c_str() : map.Error().c_str());
+            return;
+        }
+        tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+        // The chunk caches and routing parameters a calculation has from the routing engine.
+        if (!tools || !map.Reader()->ResizeFileCaches(1500, 10, true, tools->GetCustomization())) {
+            std::fprintf(stderr, "town: no map tools\n");
+            return;
+        }
+        params = CDefRoutingParams::Shared();
+        prefs.params = params.get();
+        for (uint32_t a = 0; a < net.links.size(); ++a)
+            for (uint32_t b = 0; b < net.links.size(); ++b)
+                if (a != b)
+                    pairs.push_back({a, b});
+        dir = (std::filesystem::temp_directory_path() / "qor_descriptionbuild_town").string();
+        const std::string why = qorbench::RoutinoDatabase(net, dir, false);
+        routino = why.empty();
+        if (!routino)
+            std::fprintf(stderr, "town: %s\n", why.c_str());
+        valid = true;
+    }
+    ~TTown()
+    {
+        tools.reset();
+        params.reset();
+        map.Close();
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+    // One search from the middle of link a to the middle of link b and the full Build of its route;
+    // false when either fails.
+    bool SearchAndBuild(uint32_t a, uint32_t b)
+    {
+        pz::shared_ptr<CRouteWaypointData> waypoints = pz::make_shared<CRouteWaypointData>();
+        for (const uint32_t link : {a, b}) {
+            pz::shared_ptr<IRouteWaypoint> waypoint = IRouteWaypoint::Produce(0);
+            qortest::PlaceOnNetworkLink(*waypoint, map, net, link, 0.5);
+            static_cast<CRouteWaypoint*>(waypoint.get())->m_enumeration = int32(waypoints->GetWaypoints().size());
+            waypoints->GetWaypoints().push_back(waypoint);
+        }
+        CRouteWaypoint* start = static_cast<CRouteWaypoint*>(waypoints->GetWaypoints()[0].get());
+        CRouteWaypoint* dest = static_cast<CRouteWaypoint*>(waypoints->GetWaypoints()[1].get());
+        CRouteCollectionData collection;
+        CRouteProgressData progress;
+        CRoutingDjkProgress::Info info;
+        info.m_segmentIndex = 0;
+        info.m_progress = &progress;
+        CRoutingDijkstra search;
+        if (!search.SetInfo(start, dest, &prefs, &collection, tools.get(), info, nullptr, nullptr, 1, false,
+                            IRoutePreferencesModule::eAccessBoth, 0, false) ||
+            !search.ComputeRoute(0))
+            return false;
+        CBaseRoute route;
+        if (search.GetRoute(true, route) != 0 || route.GetRouteCalculationLinks().empty())
+            return false;
+        pz::deque<IRCLink*>& links = route.GetRouteCalculationLinks();
+        static_cast<CRCLink*>(links.front())->m_nWaypointIndex = 0;
+        static_cast<CRCLink*>(links.back())->m_nWaypointIndex = 1;
+        CRDBuilder builder(tools.get(), &route, &prefs, waypoints.get(), &progress);
+        return builder.Build();
+    }
+
+    roadnet::TNetwork net;
+    qortest::RoutingMapTree map;
+    pz::shared_ptr<CDBTools> tools;
+    pz::shared_ptr<CDefRoutingParams> params;
+    qorbench::TSearchPrefs prefs;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    std::string dir;
+    bool routino = false;
+    bool valid = false;
+};
+
 TCity* gCity = nullptr;
+TTown* gTown = nullptr;
+
+TTown* Town()
+{
+    if (!gTown)
+        gTown = new TTown;
+    return gTown->valid ? gTown : nullptr;
+}
+
+void RunTownOurs(benchmark::State& state)
+{
+    TTown* town = Town();
+    if (!town) {
+        state.SkipWithError("no town");
+        return;
+    }
+    for (auto _ : state) {
+        size_t failed = 0;
+        for (const std::pair<uint32_t, uint32_t>& p : town->pairs)
+            failed += !town->SearchAndBuild(p.first, p.second);
+        state.counters["failed"] = double(failed);
+    }
+    state.counters["routes"] = double(town->pairs.size());
+}
+
+void RunTownRoutino(benchmark::State& state)
+{
+    TTown* town = Town();
+    if (!town || !town->routino) {
+        state.SkipWithError("no routino database");
+        return;
+    }
+    for (auto _ : state) {
+        size_t failed = 0;
+        for (const std::pair<uint32_t, uint32_t>& p : town->pairs)
+            failed += qorbench::RoutinoShortestKm(town->dir, qortest::NetworkLinkPoint(town->net, p.first, 0.5),
+                                                  qortest::NetworkLinkPoint(town->net, p.second, 0.5)) < 0;
+        state.counters["failed"] = double(failed);
+    }
+}
 
 TCity* City()
 {
@@ -277,9 +410,13 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(("Build/routing/" + km).c_str(), RunOurs, i)
                     ->Unit(benchmark::kMillisecond);
             }
+            benchmark::RegisterBenchmark("SearchBuild/routino/town", RunTownRoutino)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("SearchBuild/routing/town", RunTownOurs)->Unit(benchmark::kMillisecond);
         },
         false, [] {
             delete gCity;
             gCity = nullptr;
+            delete gTown;
+            gTown = nullptr;
         });
 }

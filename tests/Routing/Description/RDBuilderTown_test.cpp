@@ -16,6 +16,7 @@
 #include <Routing/Module/RouteWaypoint.h>
 #include <Routing/Module/RouteWaypointData.h>
 
+#include "support/HandTown.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutingMapTestSupport.h"
 
@@ -37,38 +38,6 @@
 
 namespace {
 namespace RDBuilderTown_test {
-
-// King Street runs east through the crossroads with Queen Road (node 2) to the T-junction with
-// Tower Lane and Dock Road (node 3); Queen Road goes north to Park Row, which climbs north-east to
-// the top of Tower Lane (node 6). From the west end of King Street to node 6 the short way turns
-// left at the crossroads and right onto Park Row.
-const char* const kTown = R"(<?xml version='1.0' encoding='UTF-8'?>
-<osm version="0.6" generator="hand">
- <node id="1" version="1" lat="51.5000000" lon="-0.1000000"/>
- <node id="2" version="1" lat="51.5000000" lon="-0.0970000"/>
- <node id="3" version="1" lat="51.5000000" lon="-0.0940000"/>
- <node id="4" version="1" lat="51.5020000" lon="-0.0970000"/>
- <node id="5" version="1" lat="51.4980000" lon="-0.0970000"/>
- <node id="6" version="1" lat="51.5030000" lon="-0.0940000"/>
- <node id="7" version="1" lat="51.4980000" lon="-0.0940000"/>
- <way id="101" version="1">
-  <nd ref="1"/><nd ref="2"/><nd ref="3"/>
-  <tag k="highway" v="secondary"/><tag k="name" v="King Street"/><tag k="maxspeed" v="50"/>
- </way>
- <way id="102" version="1">
-  <nd ref="5"/><nd ref="2"/><nd ref="4"/>
-  <tag k="highway" v="residential"/><tag k="name" v="Queen Road"/><tag k="maxspeed" v="40"/>
- </way>
- <way id="103" version="1">
-  <nd ref="7"/><nd ref="3"/><nd ref="6"/>
-  <tag k="highway" v="residential"/><tag k="name" v="Tower Lane"/>
- </way>
- <way id="104" version="1">
-  <nd ref="4"/><nd ref="6"/>
-  <tag k="highway" v="residential"/><tag k="name" v="Park Row"/>
- </way>
-</osm>
-)";
 
 struct TStep {
     uint32_t link;
@@ -158,16 +127,9 @@ protected:
     {
         PlatformTest::SetUp();
         std::string error;
-        ASSERT_TRUE(roadnet::ReadOsmTown(kTown, m_net, error)) << error;
-        std::string json = roadnet::RoutingDescription(m_net, error);
+        ASSERT_TRUE(roadnet::ReadOsmTown(qortest::kHandTown, m_net, error)) << error;
+        const std::string json = qortest::LabelledRoutingDescription(m_net, error);
         ASSERT_FALSE(json.empty()) << error;
-        // Each link labelled with its street's name: "King Street.1" is on King Street.
-        for (const roadnet::TLink& l : m_net.links) {
-            const std::string key = "\"name\": \"" + l.name + "\"";
-            const size_t at = json.find(key);
-            ASSERT_NE(at, std::string::npos) << l.name;
-            json.insert(at + key.size(), ", \"label\": \"" + l.name.substr(0, l.name.rfind('.')) + "\"");
-        }
         ASSERT_TRUE(m_map.OpenJson(json)) << m_map.Error();
         m_tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_map.Reader());
         ASSERT_TRUE(m_tools);

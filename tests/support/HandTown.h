@@ -1,0 +1,60 @@
+#pragma once
+// A hand-written town for tools/RoadNet's .osm reader, with the routing map description of it in
+// which every link is labelled with its street's name. Free of gtest, so that benchmarks share it.
+#include <RoadNet/Network.h>
+#include <RoadNet/RoutingDescription.h>
+
+#include <string>
+
+namespace qortest {
+
+// King Street runs east through the crossroads with Queen Road (node 2) to the T-junction with
+// Tower Lane (node 3); Queen Road goes north to Park Row, which runs north-east to the top of Tower
+// Lane (node 6). From the west end of King Street to node 6 the short way turns left at the
+// crossroads and bends onto Park Row.
+inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
+<osm version="0.6" generator="hand">
+ <node id="1" version="1" lat="51.5000000" lon="-0.1000000"/>
+ <node id="2" version="1" lat="51.5000000" lon="-0.0970000"/>
+ <node id="3" version="1" lat="51.5000000" lon="-0.0940000"/>
+ <node id="4" version="1" lat="51.5020000" lon="-0.0970000"/>
+ <node id="5" version="1" lat="51.4980000" lon="-0.0970000"/>
+ <node id="6" version="1" lat="51.5030000" lon="-0.0940000"/>
+ <node id="7" version="1" lat="51.4980000" lon="-0.0940000"/>
+ <way id="101" version="1">
+  <nd ref="1"/><nd ref="2"/><nd ref="3"/>
+  <tag k="highway" v="secondary"/><tag k="name" v="King Street"/><tag k="maxspeed" v="50"/>
+ </way>
+ <way id="102" version="1">
+  <nd ref="5"/><nd ref="2"/><nd ref="4"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Queen Road"/><tag k="maxspeed" v="40"/>
+ </way>
+ <way id="103" version="1">
+  <nd ref="7"/><nd ref="3"/><nd ref="6"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Tower Lane"/>
+ </way>
+ <way id="104" version="1">
+  <nd ref="4"/><nd ref="6"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Park Row"/>
+ </way>
+</osm>
+)";
+
+// The network's routing map description, each link labelled with its street: "King Street.1" is
+// on King Street. Empty with the reason in error when it cannot be made.
+inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std::string& error)
+{
+    std::string json = roadnet::RoutingDescription(net, error);
+    for (const roadnet::TLink& l : net.links) {
+        const std::string key = "\"name\": \"" + l.name + "\"";
+        const size_t at = json.find(key);
+        if (at == std::string::npos) {
+            error = "no link " + l.name + " in the description";
+            return std::string();
+        }
+        json.insert(at + key.size(), ", \"label\": \"" + l.name.substr(0, l.name.rfind('.')) + "\"");
+    }
+    return json;
+}
+
+} // namespace qortest
