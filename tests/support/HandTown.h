@@ -10,8 +10,8 @@ namespace qortest {
 
 // King Street runs east through the crossroads with Queen Road (node 2) to the T-junction with
 // Tower Lane (node 3); Queen Road goes north to Park Row, which runs north-east to the top of Tower
-// Lane (node 6). From the west end of King Street to node 6 the short way turns left at the
-// crossroads and bends onto Park Row.
+// Lane (node 6), where a ferry leaves east. From the west end of King Street to node 6 the short
+// way turns left at the crossroads and bends onto Park Row.
 inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 <osm version="0.6" generator="hand">
  <node id="1" version="1" lat="51.5000000" lon="-0.1000000"/>
@@ -21,6 +21,7 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
  <node id="5" version="1" lat="51.4980000" lon="-0.0970000"/>
  <node id="6" version="1" lat="51.5030000" lon="-0.0940000"/>
  <node id="7" version="1" lat="51.4980000" lon="-0.0940000"/>
+ <node id="8" version="1" lat="51.5030000" lon="-0.0910000"/>
  <way id="101" version="1">
   <nd ref="1"/><nd ref="2"/><nd ref="3"/>
   <tag k="highway" v="secondary"/><tag k="name" v="King Street"/><tag k="maxspeed" v="50"/>
@@ -36,6 +37,10 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
  <way id="104" version="1">
   <nd ref="4"/><nd ref="6"/>
   <tag k="highway" v="residential"/><tag k="name" v="Park Row"/>
+ </way>
+ <way id="105" version="1">
+  <nd ref="6"/><nd ref="8"/>
+  <tag k="route" v="ferry"/><tag k="name" v="Ferry"/><tag k="maxspeed" v="10"/>
  </way>
 </osm>
 )";

@@ -8,6 +8,7 @@
 #include <RoadNet/Network.h>
 #include <RoadNet/OsmXml.h>
 #include <RoadNet/RoutingDescription.h>
+#include <RoadNet/Terrain.h>
 #include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RCLink.h>
@@ -15,6 +16,7 @@
 #include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RouteWaypoint.h>
 #include <Routing/Module/RouteWaypointData.h>
+#include <Routing/TerrainProfile.h>
 
 #include "support/HandTown.h"
 #include "support/PlatformFixture.h"
@@ -27,6 +29,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -123,11 +126,19 @@ double RoutinoShortestM(const std::string& osm, const roadnet::TPoint& a, const 
 
 class TownBuildTest : public qortest::PlatformTest {
 protected:
-    void SetUp() override
+    void SetUp() override { Open(false); }
+    // The town, with elevation samples every 50 m on hills of up to 40 m when elevated.
+    void Open(bool elevated)
     {
         PlatformTest::SetUp();
         std::string error;
         ASSERT_TRUE(roadnet::ReadOsmTown(qortest::kHandTown, m_net, error)) << error;
+        if (elevated) {
+            roadnet::TTerrainOptions terrain;
+            terrain.stepM = 50;
+            terrain.maxHeightM = 40;
+            roadnet::AddTerrain(m_net, terrain);
+        }
         const std::string json = qortest::LabelledRoutingDescription(m_net, error);
         ASSERT_FALSE(json.empty()) << error;
         ASSERT_TRUE(m_map.OpenJson(json)) << m_map.Error();
@@ -207,11 +218,16 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         std::vector<std::string> links;
         // Each element's direction and the first name of the road after its guidance point.
         std::vector<std::string> turns;
+        // routino's car profile does not take the ferry: it has no route to compare there.
+        bool routino = true;
     };
     const Case cases[] = {
         // Left at the crossroads; the bend onto Park Row is no decision.
         {51.500, -0.100, 51.503, -0.094, {"King Street.1", "Queen Road.2", "Park Row.1"},
          {"22 King Street", "3 Queen Road", "25 -"}},
+        // On past the top of Tower Lane onto the ferry.
+        {51.500, -0.100, 51.503, -0.091, {"King Street.1", "Queen Road.2", "Park Row.1", "Ferry.1"},
+         {"22 King Street", "3 Queen Road", "20 Ferry", "25 -"}, false},
         // North up Queen Road, right at the crossroads to the T-junction.
         {51.498, -0.097, 51.500, -0.094, {"Queen Road.1", "King Street.2"},
          {"22 Queen Road", "10 King Street", "25 -"}},
@@ -252,11 +268,48 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         }
         EXPECT_EQ(turns, c.turns);
 
+        if (!c.routino)
+            continue;
         const double routino = RoutinoShortestM(roadnet::OsmXml(m_net), m_net.nodes[from], m_net.nodes[to]);
         if (routino < 0)
             GTEST_SKIP() << "routino cannot route over the town";
         EXPECT_NEAR(length, routino, routino * 0.01);
     }
+}
+
+TEST_F(TownBuildTest, AnElevatedTownGivesAProfileOverTheWholeRoute)
+{
+    TearDown();
+    Open(true);
+    const uint32_t from = Node(51.500, -0.100), to = Node(51.503, -0.094);
+    double length = 0;
+    const std::vector<TStep> steps = NetworkxPath(m_net, from, to, length);
+    if (steps.empty())
+        GTEST_SKIP() << "python3-networkx is not installed";
+    Follow(steps);
+    m_preferences.m_buildTerrainProfile = true;
+    m_preferences.m_buildTerrainProfileMinVariation = 1.0f;
+    CRDBuilder builder(m_tools.get(), m_route.get(), &m_preferences, m_waypoints.get(), &m_progress);
+    ASSERT_TRUE(builder.Build());
+    const CRouteDescription& d = Description();
+    // A map with terrain profiles is of the provider that carries them.
+    EXPECT_EQ(d.GetMapProvider(), 12u);
+    const CTerrainProfile* profile = d.GetTerrainProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->GetSpacing(), 50u);
+    EXPECT_EQ(double(profile->GetCoveredLength()), length);
+    // The profile's samples, 50 m apart from the route's start, lie between the lowest and the
+    // highest sample of the links driven, within a metre of each.
+    float low = 1e9f, high = -1e9f;
+    for (const TStep& s : steps)
+        for (const float e : m_net.links[s.link].elevations) {
+            low = std::min(low, e);
+            high = std::max(high, e);
+        }
+    EXPECT_GE(profile->GetMinElevation(), low - 0.1f);
+    EXPECT_LE(profile->GetMinElevation(), low + 1.0f);
+    EXPECT_LE(profile->GetMaxElevation(), high + 0.1f);
+    EXPECT_GE(profile->GetMaxElevation(), high - 1.0f);
 }
 
 } // namespace RDBuilderTown_test
