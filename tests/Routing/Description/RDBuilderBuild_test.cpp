@@ -439,7 +439,8 @@ L 21 t=5,0,0 d=50,0,0 p=52.001,13.0 p=52.0,13.001
     }
     void TearDown() override
     {
-        m_followed = qortest::DescribedText();
+        m_followed.description.reset();
+        m_followed.waypoints.clear();
         m_route.reset();
         m_waypoints.reset();
         PlatformTest::TearDown();

@@ -41,6 +41,7 @@ protected:
         ASSERT_TRUE(m_tools);
         m_state = TRouteStateVector::Produce(m_tools, nullptr);
         ASSERT_TRUE(m_state);
+        m_module = pz::make_shared<CRouteDescriptionModule>();
         // Path descriptions: built from the links alone, without junction models.
         static_cast<CRoutePreferencesData&>(*m_state->m_pPreferences).m_resultDetails = qor::ERouteResultDetails(2);
         for (const char* name : {"a", "b"}) {
@@ -52,6 +53,8 @@ protected:
     }
     void TearDown() override
     {
+        // The module keeps a share of the state: both go before the platform.
+        m_module.reset();
         m_state.reset();
         RouteLinkFillTest::TearDown();
     }
@@ -76,7 +79,7 @@ protected:
     static bool Described(const CBaseRoute& route) { return route.GetDescription()->IsValid(); }
 
     pz::shared_ptr<TRouteStateVector> m_state;
-    CRouteDescriptionModule m_module;
+    pz::shared_ptr<CRouteDescriptionModule> m_module;
 };
 
 TEST_F(DescriptionModuleTest, ANewModuleIsIdle)
@@ -92,8 +95,8 @@ TEST_F(DescriptionModuleTest, AStateNotReadyIsLeftAlone)
     Collection().SetError(5);
     Progress().m_dNumericProgress = 40.0;
     m_state->m_state = TRouteStateVector::kStateNoTools;
-    EXPECT_FALSE(m_module.DoTransition(m_state));
-    EXPECT_EQ(m_module.GetState(), 0);
+    EXPECT_FALSE(m_module->DoTransition(m_state));
+    EXPECT_EQ(m_module->GetState(), 0);
     EXPECT_EQ(Collection().GetError(), 5);
     EXPECT_EQ(Progress().GetNumericProgress(), 40.0);
     EXPECT_TRUE(route->HasRCData());
@@ -111,9 +114,8 @@ TEST_F(DescriptionModuleTest, EveryRouteIsDescribedAndLosesItsCalculationLinks)
             routes.push_back(AddRoute());
         Progress().m_nProgressOwner = 7;
         Progress().m_nProgressType = 3;
-        CRouteDescriptionModule module;
-        ASSERT_TRUE(module.DoTransition(m_state));
-        EXPECT_EQ(module.GetState(), 2);
+        ASSERT_TRUE(m_module->DoTransition(m_state));
+        EXPECT_EQ(m_module->GetState(), 2);
         EXPECT_EQ(Collection().GetError(), 0);
         EXPECT_EQ(Progress().GetNumericProgress(), 100.0);
         EXPECT_EQ(Progress().GetProgressOwner(), 1);
@@ -133,8 +135,8 @@ TEST_F(DescriptionModuleTest, TheFirstFailureEndsTheRunAndLeavesTheLaterRoutesAs
     // A leg to a waypoint the request does not have.
     const pz::shared_ptr<CBaseRoute> second = AddRoute("b", 7);
     const pz::shared_ptr<CBaseRoute> third = AddRoute();
-    EXPECT_FALSE(m_module.DoTransition(m_state));
-    EXPECT_EQ(m_module.GetState(), 3);
+    EXPECT_FALSE(m_module->DoTransition(m_state));
+    EXPECT_EQ(m_module->GetState(), 3);
     EXPECT_TRUE(Described(*first));
     EXPECT_FALSE(first->HasRCData());
     EXPECT_FALSE(second->HasRCData());
@@ -166,7 +168,7 @@ TEST_F(DescriptionModuleTest, AFailureTellsAnAbortAndMissingMapDataApart)
         AddRoute(c.last, c.destination);
         if (c.abort)
             Progress().AbortOperation();
-        EXPECT_FALSE(m_module.DoTransition(m_state));
+        EXPECT_FALSE(m_module->DoTransition(m_state));
         EXPECT_EQ(Collection().GetError(), c.error);
     }
 }
@@ -174,7 +176,7 @@ TEST_F(DescriptionModuleTest, AFailureTellsAnAbortAndMissingMapDataApart)
 TEST_F(DescriptionModuleTest, TheMergeStepSplicesWithTheStatesWaypointsAndFailsWithoutAState)
 {
     const pz::shared_ptr<CBaseRoute> fresh = AddRoute();
-    ASSERT_TRUE(m_module.DoTransition(m_state));
+    ASSERT_TRUE(m_module->DoTransition(m_state));
     EXPECT_FALSE(IRouteDescriptionModule::DoMergeTransition(pz::shared_ptr<TRouteStateVector>(), fresh.get(),
                                                             fresh->GetDescription(), IRTIndex()));
     // An index naming no segment of the old description.
