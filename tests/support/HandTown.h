@@ -11,7 +11,9 @@ namespace qortest {
 // King Street runs east through the crossroads with Queen Road (node 2) to the T-junction with
 // Tower Lane (node 3); Queen Road goes north to Park Row, which runs north-east to the top of Tower
 // Lane (node 6), where a ferry leaves east. From the west end of King Street to node 6 the short
-// way turns left at the crossroads and bends onto Park Row.
+// way turns left at the crossroads and bends onto Park Row. East of the T-junction Mill Road
+// enters a one-way ring (the "Ring" links, marked as a roundabout) whose exits are South Lane,
+// East Lane and North Lane, in driving order.
 inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 <osm version="0.6" generator="hand">
  <node id="1" version="1" lat="51.5000000" lon="-0.1000000"/>
@@ -22,6 +24,13 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
  <node id="6" version="1" lat="51.5030000" lon="-0.0940000"/>
  <node id="7" version="1" lat="51.4980000" lon="-0.0940000"/>
  <node id="8" version="1" lat="51.5030000" lon="-0.0910000"/>
+ <node id="11" version="1" lat="51.5000000" lon="-0.0925000"/>
+ <node id="12" version="1" lat="51.4997000" lon="-0.0920000"/>
+ <node id="13" version="1" lat="51.5000000" lon="-0.0915000"/>
+ <node id="14" version="1" lat="51.5003000" lon="-0.0920000"/>
+ <node id="15" version="1" lat="51.4990000" lon="-0.0920000"/>
+ <node id="16" version="1" lat="51.5000000" lon="-0.0900000"/>
+ <node id="17" version="1" lat="51.5010000" lon="-0.0920000"/>
  <way id="101" version="1">
   <nd ref="1"/><nd ref="2"/><nd ref="3"/>
   <tag k="highway" v="secondary"/><tag k="name" v="King Street"/><tag k="maxspeed" v="50"/>
@@ -38,6 +47,26 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
   <nd ref="4"/><nd ref="6"/>
   <tag k="highway" v="residential"/><tag k="name" v="Park Row"/>
  </way>
+ <way id="106" version="1">
+  <nd ref="3"/><nd ref="11"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Mill Road"/>
+ </way>
+ <way id="107" version="1">
+  <nd ref="11"/><nd ref="12"/><nd ref="13"/><nd ref="14"/><nd ref="11"/>
+  <tag k="highway" v="residential"/><tag k="name" v="Ring"/><tag k="oneway" v="yes"/>
+ </way>
+ <way id="108" version="1">
+  <nd ref="12"/><nd ref="15"/>
+  <tag k="highway" v="residential"/><tag k="name" v="South Lane"/>
+ </way>
+ <way id="109" version="1">
+  <nd ref="13"/><nd ref="16"/>
+  <tag k="highway" v="residential"/><tag k="name" v="East Lane"/>
+ </way>
+ <way id="110" version="1">
+  <nd ref="14"/><nd ref="17"/>
+  <tag k="highway" v="residential"/><tag k="name" v="North Lane"/>
+ </way>
  <way id="105" version="1">
   <nd ref="6"/><nd ref="8"/>
   <tag k="route" v="ferry"/><tag k="name" v="Ferry"/><tag k="maxspeed" v="10"/>
@@ -46,7 +75,8 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 )";
 
 // The network's routing map description, each link labelled with its street: "King Street.1" is
-// on King Street. Empty with the reason in error when it cannot be made.
+// on King Street; the "Ring" links marked as a roundabout. Empty with the reason in error when it
+// cannot be made.
 inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std::string& error)
 {
     std::string json = roadnet::RoutingDescription(net, error);
@@ -57,7 +87,9 @@ inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std:
             error = "no link " + l.name + " in the description";
             return std::string();
         }
-        json.insert(at + key.size(), ", \"label\": \"" + l.name.substr(0, l.name.rfind('.')) + "\"");
+        const std::string street = l.name.substr(0, l.name.rfind('.'));
+        json.insert(at + key.size(),
+                    ", \"label\": \"" + street + "\"" + (street == "Ring" ? ", \"masterValue\": 1" : ""));
     }
     return json;
 }

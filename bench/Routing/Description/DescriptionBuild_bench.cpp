@@ -8,17 +8,17 @@
 // - Build/routino/<km>km: one routino-router run.
 // And the graph search with the full Build behind it (the real junction-model builder and decision
 // tree) between the middles of every two links of the hand-written town of the description tests
-// (56 routes), beside routino's shortest route between the same points over the town's .osm:
-// - SearchBuild/routing/town: the 56 searches and Builds per iteration;
-// - SearchBuild/routino/town: the 56 routino-router runs.
+// (240 routes), beside routino's shortest route between the same points over the town's .osm:
+// - SearchBuild/routing/town: the 240 searches and Builds per iteration;
+// - SearchBuild/routino/town: the 240 routino-router runs.
 // Counters of ours: linksPerRoute, peakBytes (the platform heap's peak above the start, largest
 // of the run) and allocationsPer1000Links (heap requests during the Builds).
 //
 // One run on a shared machine (routes of 6, 628 and 6,366 links): ours 0.089, 2.60 and 26.4 ms,
 // routino 2.66, 42.2 and 63.9 ms (ratios 0.03, 0.06, 0.41; routino's time mostly its process
 // start and database load); about 6,900 heap requests per 1,000 links on the long routes, peak
-// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town: ours 10.2 ms
-// for the 56 searches and Builds (none failed), routino 122.7 ms (ratio 0.08).
+// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town: ours 64.6 ms
+// for the 240 searches and Builds (none failed), routino 541.8 ms (ratio 0.12).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 

@@ -228,6 +228,10 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         // On past the top of Tower Lane onto the ferry.
         {51.500, -0.100, 51.503, -0.091, {"King Street.1", "Queen Road.2", "Park Row.1", "Ferry.1"},
          {"22 King Street", "3 Queen Road", "20 Ferry", "25 -"}, false},
+        // Into the ring, told to take its second exit, and out there.
+        {51.500, -0.100, 51.500, -0.090,
+         {"King Street.1", "King Street.2", "Mill Road.1", "Ring.1", "Ring.2", "East Lane.1"},
+         {"22 King Street", "15/2 East Lane", "17 East Lane", "25 -"}},
         // North up Queen Road, right at the crossroads to the T-junction.
         {51.498, -0.097, 51.500, -0.094, {"Queen Road.1", "King Street.2"},
          {"22 Queen Road", "10 King Street", "25 -"}},
@@ -263,7 +267,10 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         for (const pz::shared_ptr<IRDRouteElement>& element : d.m_segments[0]->GetRouteElements()) {
             const CRDGuidance& guidance = static_cast<const CRDGuidance&>(element->GetGuidance());
             const pz::vector<DBReader::TLinkName>& after = guidance.m_attributes.m_names;
-            turns.push_back(std::to_string(guidance.GetGuidanceDirection().GetDirection()) + " " +
+            const IRDGuidanceDirection& direction = guidance.GetGuidanceDirection();
+            const std::string exit =
+                direction.GetRoundaboutExit() ? "/" + std::to_string(direction.GetRoundaboutExit()) : "";
+            turns.push_back(std::to_string(direction.GetDirection()) + exit + " " +
                             (after.empty() ? std::string("-") : Utf8(after.front().m_strName)));
         }
         EXPECT_EQ(turns, c.turns);
