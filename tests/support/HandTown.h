@@ -13,7 +13,8 @@ namespace qortest {
 // Lane (node 6), where a ferry leaves east. From the west end of King Street to node 6 the short
 // way turns left at the crossroads and bends onto Park Row. East of the T-junction Mill Road
 // enters a one-way ring (the "Ring" links, marked as a roundabout) whose exits are South Lane,
-// East Lane and North Lane, in driving order.
+// East Lane and North Lane, in driving order. South of the town the one-way motorway M2 runs east;
+// its exit ramp (marked as a ramp) leaves it to the right for Harbour Road.
 inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 <osm version="0.6" generator="hand">
  <node id="1" version="1" lat="51.5000000" lon="-0.1000000"/>
@@ -31,6 +32,11 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
  <node id="15" version="1" lat="51.4990000" lon="-0.0920000"/>
  <node id="16" version="1" lat="51.5000000" lon="-0.0900000"/>
  <node id="17" version="1" lat="51.5010000" lon="-0.0920000"/>
+ <node id="21" version="1" lat="51.4960000" lon="-0.1000000"/>
+ <node id="22" version="1" lat="51.4960000" lon="-0.0950000"/>
+ <node id="23" version="1" lat="51.4960000" lon="-0.0900000"/>
+ <node id="24" version="1" lat="51.4955000" lon="-0.0935000"/>
+ <node id="25" version="1" lat="51.4950000" lon="-0.0920000"/>
  <way id="101" version="1">
   <nd ref="1"/><nd ref="2"/><nd ref="3"/>
   <tag k="highway" v="secondary"/><tag k="name" v="King Street"/><tag k="maxspeed" v="50"/>
@@ -67,6 +73,18 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
   <nd ref="14"/><nd ref="17"/>
   <tag k="highway" v="residential"/><tag k="name" v="North Lane"/>
  </way>
+ <way id="111" version="1">
+  <nd ref="21"/><nd ref="22"/><nd ref="23"/>
+  <tag k="highway" v="motorway"/><tag k="name" v="M2"/><tag k="oneway" v="yes"/><tag k="maxspeed" v="110"/>
+ </way>
+ <way id="112" version="1">
+  <nd ref="22"/><nd ref="24"/>
+  <tag k="highway" v="motorway_link"/><tag k="name" v="Exit 5"/><tag k="oneway" v="yes"/><tag k="maxspeed" v="60"/>
+ </way>
+ <way id="113" version="1">
+  <nd ref="24"/><nd ref="25"/>
+  <tag k="highway" v="secondary"/><tag k="name" v="Harbour Road"/>
+ </way>
  <way id="105" version="1">
   <nd ref="6"/><nd ref="8"/>
   <tag k="route" v="ferry"/><tag k="name" v="Ferry"/><tag k="maxspeed" v="10"/>
@@ -75,8 +93,8 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 )";
 
 // The network's routing map description, each link labelled with its street: "King Street.1" is
-// on King Street; the "Ring" links marked as a roundabout. Empty with the reason in error when it
-// cannot be made.
+// on King Street; the "Ring" links marked as a roundabout and "Exit 5" as a ramp. Empty with the
+// reason in error when it cannot be made.
 inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std::string& error)
 {
     std::string json = roadnet::RoutingDescription(net, error);
@@ -88,8 +106,10 @@ inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std:
             return std::string();
         }
         const std::string street = l.name.substr(0, l.name.rfind('.'));
-        json.insert(at + key.size(),
-                    ", \"label\": \"" + street + "\"" + (street == "Ring" ? ", \"masterValue\": 1" : ""));
+        const std::string master = street == "Ring"     ? ", \"masterValue\": 1"
+                                   : street == "Exit 5" ? ", \"masterValue\": 2"
+                                                        : "";
+        json.insert(at + key.size(), ", \"label\": \"" + street + "\"" + master);
     }
     return json;
 }

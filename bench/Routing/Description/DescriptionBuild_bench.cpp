@@ -7,18 +7,19 @@
 // - Build/routing/<km>km: one Build per iteration (the description dropped before the next);
 // - Build/routino/<km>km: one routino-router run.
 // And the graph search with the full Build behind it (the real junction-model builder and decision
-// tree) between the middles of every two links of the hand-written town of the description tests
-// (240 routes), beside routino's shortest route between the same points over the town's .osm:
-// - SearchBuild/routing/town: the 240 searches and Builds per iteration;
-// - SearchBuild/routino/town: the 240 routino-router runs.
+// tree) from the middle of every link of the hand-written town of the description tests to the
+// middle of every other link a drive can reach (244 routes), beside routino's shortest route
+// between the same points over the town's .osm:
+// - SearchBuild/routing/town: the 244 searches and Builds per iteration;
+// - SearchBuild/routino/town: the 244 routino-router runs.
 // Counters of ours: linksPerRoute, peakBytes (the platform heap's peak above the start, largest
 // of the run) and allocationsPer1000Links (heap requests during the Builds).
 //
 // One run on a shared machine (routes of 6, 628 and 6,366 links): ours 0.089, 2.60 and 26.4 ms,
 // routino 2.66, 42.2 and 63.9 ms (ratios 0.03, 0.06, 0.41; routino's time mostly its process
 // start and database load); about 6,900 heap requests per 1,000 links on the long routes, peak
-// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town: ours 64.6 ms
-// for the 240 searches and Builds (none failed), routino 541.8 ms (ratio 0.12).
+// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town: ours 66.8 ms
+// for the 244 searches and Builds (none failed), routino 557 ms (ratio 0.12).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
@@ -225,10 +226,14 @@ struct TTown {
         }
         params = CDefRoutingParams::Shared();
         prefs.params = params.get();
-        for (uint32_t a = 0; a < net.links.size(); ++a)
-            for (uint32_t b = 0; b < net.links.size(); ++b)
-                if (a != b)
+        for (uint32_t a = 0; a < net.links.size(); ++a) {
+            const std::vector<bool> reached = Reached(a);
+            for (uint32_t b = 0; b < net.links.size(); ++b) {
+                const roadnet::TLink& l = net.links[b];
+                if (a != b && ((l.Allows(true) && reached[l.from]) || (l.Allows(false) && reached[l.to])))
                     pairs.push_back({a, b});
+            }
+        }
         dir = (std::filesystem::temp_directory_path() / "qor_descriptionbuild_town").string();
         const std::string why = qorbench::RoutinoDatabase(net, dir, false);
         routino = why.empty();
@@ -243,6 +248,32 @@ struct TTown {
         map.Close();
         if (!dir.empty())
             std::filesystem::remove_all(dir);
+    }
+    // The nodes a drive from the middle of link a can reach.
+    std::vector<bool> Reached(uint32_t a) const
+    {
+        std::vector<bool> reached(net.nodes.size(), false);
+        std::vector<uint32_t> open;
+        const roadnet::TLink& first = net.links[a];
+        for (const bool forward : {true, false})
+            if (first.Allows(forward) && !reached[forward ? first.to : first.from]) {
+                reached[forward ? first.to : first.from] = true;
+                open.push_back(forward ? first.to : first.from);
+            }
+        while (!open.empty()) {
+            const uint32_t node = open.back();
+            open.pop_back();
+            for (const uint32_t l : net.meeting[node]) {
+                const roadnet::TLink& link = net.links[l];
+                const bool forward = link.from == node;
+                const uint32_t next = forward ? link.to : link.from;
+                if (link.Allows(forward) && !reached[next]) {
+                    reached[next] = true;
+                    open.push_back(next);
+                }
+            }
+        }
+        return reached;
     }
     // One search from the middle of link a to the middle of link b and the full Build of its route;
     // false when either fails.
