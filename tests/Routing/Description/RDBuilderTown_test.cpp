@@ -286,6 +286,82 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
     }
 }
 
+TEST_F(TownBuildTest, AnIntermediateWaypointCutsTheRouteAndATurnBackThereTurnsTheDepartureRound)
+{
+    // Waypoint 1 halfway up Queen Road's northern link (heading north); from there on to Park Row,
+    // or back down to the crossroads and east along King Street.
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back);
+        TearDown();
+        SetUp();
+        const auto link = [this](const std::string& name) {
+            for (uint32_t i = 0; i < m_net.links.size(); ++i)
+                if (m_net.links[i].name == name)
+                    return i;
+            return ~0u;
+        };
+        const uint32_t king1 = link("King Street.1"), queen2 = link("Queen Road.2");
+        const uint32_t last = back ? link("King Street.2") : link("Park Row.1");
+        const roadnet::TLink& q = m_net.links[queen2];
+        const uint32_t half = q.length / 2;
+        const std::vector<std::pair<TStep, uint32_t>> route = {
+            {{king1, false}, m_net.links[king1].length}, {{queen2, false}, half},
+            {{queen2, back}, q.length - half}, {{last, false}, m_net.links[last].length}};
+        for (size_t i = 0; i < route.size(); ++i) {
+            CRCLink* rc = new CRCLink;
+            rc->m_uuid = m_map.Id(m_net.links[route[i].first.link].name);
+            rc->m_bInverse = route[i].first.inverse;
+            rc->m_nLengthM = route[i].second;
+            rc->m_dSpeedMS = 10.0;
+            m_route->GetRouteCalculationLinks().push_back(rc);
+            if (i == 0)
+                AddWaypoint(route[i].first, true, *rc);
+            if (i == 1) {
+                // Halfway along the link.
+                pz::shared_ptr<IRouteWaypoint> waypoint = IRouteWaypoint::Produce(0);
+                CRouteWaypoint* w = static_cast<CRouteWaypoint*>(waypoint.get());
+                const roadnet::TPoint &a = m_net.nodes[q.from], &b = m_net.nodes[q.to];
+                CCoordinate place;
+                place.AssignN(pz::Vec2<int>(int((a.first + b.first) / 2), int((a.second + b.second) / 2)));
+                w->SetLinkUUID(rc->m_uuid);
+                w->SetPositionOnLink(0.5);
+                w->SetHeadingOnLink(0.0);
+                w->SetCoordinate(place);
+                w->SetCoordinateOnLink(place);
+                w->m_enumeration = 1;
+                m_waypoints->GetWaypoints().push_back(waypoint);
+            }
+            if (i == 1 || i == 2)
+                rc->m_nWaypointIndex = 1;
+            if (i == 3)
+                AddWaypoint(route[i].first, false, *rc);
+        }
+
+        CRDBuilder builder(m_tools.get(), m_route.get(), &m_preferences, m_waypoints.get(), &m_progress);
+        ASSERT_TRUE(builder.Build());
+        const CRouteDescription& d = Description();
+        ASSERT_EQ(d.m_segments.size(), 2u);
+        std::vector<std::string> directions;
+        for (const pz::shared_ptr<IRDSegment>& segment : d.m_segments) {
+            std::string text;
+            for (const pz::shared_ptr<IRDRouteElement>& element : segment->GetRouteElements())
+                text += std::to_string(element->GetGuidance().GetGuidanceDirection().GetDirection()) + " ";
+            directions.push_back(text);
+        }
+        // Left at the crossroads to the waypoint; then on, or back south to the crossroads and
+        // left again, east.
+        EXPECT_EQ(directions, (std::vector<std::string>{"22 3 24 ", back ? "23 3 25 " : "23 25 "}));
+        EXPECT_EQ(d.m_segments[0]->GetDestination(), m_waypoints->GetWaypoints()[1]);
+        EXPECT_EQ(d.m_segments[1]->GetDeparture(), m_waypoints->GetWaypoints()[1]);
+        const double heading = d.m_segments[1]->GetRouteElements()[0]->GetGuidance().GetHeading();
+        EXPECT_EQ(heading, back ? -180.0 : 0.0);
+        uint32 total = 0;
+        for (const std::pair<TStep, uint32_t>& step : route)
+            total += step.second;
+        EXPECT_EQ(d.GetTimeDistance().GetDistanceM(IRDTimeDistance::ETDTAll), total);
+    }
+}
+
 TEST_F(TownBuildTest, AnElevatedTownGivesAProfileOverTheWholeRoute)
 {
     TearDown();
