@@ -13,8 +13,9 @@ namespace qortest {
 // Lane (node 6), where a ferry leaves east. From the west end of King Street to node 6 the short
 // way turns left at the crossroads and bends onto Park Row. East of the T-junction Mill Road
 // enters a one-way ring (the "Ring" links, marked as a roundabout) whose exits are South Lane,
-// East Lane and North Lane, in driving order. South of the town the one-way motorway M2 runs east;
-// its exit ramp (marked as a ramp) leaves it to the right for Harbour Road.
+// East Lane and North Lane, in driving order. South of the town the one-way motorway M2 runs east
+// (its first link in the ramp's tile, so that the ramp's sign may be seen from it); its exit ramp
+// (marked as a ramp, signed towards Harbour) leaves it to the right for Harbour Road.
 inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 <osm version="0.6" generator="hand">
  <node id="1" version="1" lat="51.5000000" lon="-0.1000000"/>
@@ -32,7 +33,7 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
  <node id="15" version="1" lat="51.4990000" lon="-0.0920000"/>
  <node id="16" version="1" lat="51.5000000" lon="-0.0900000"/>
  <node id="17" version="1" lat="51.5010000" lon="-0.0920000"/>
- <node id="21" version="1" lat="51.4960000" lon="-0.1000000"/>
+ <node id="21" version="1" lat="51.4960000" lon="-0.0975000"/>
  <node id="22" version="1" lat="51.4960000" lon="-0.0950000"/>
  <node id="23" version="1" lat="51.4960000" lon="-0.0900000"/>
  <node id="24" version="1" lat="51.4955000" lon="-0.0935000"/>
@@ -93,8 +94,8 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 )";
 
 // The network's routing map description, each link labelled with its street: "King Street.1" is
-// on King Street; the "Ring" links marked as a roundabout and "Exit 5" as a ramp. Empty with the
-// reason in error when it cannot be made.
+// on King Street; the "Ring" links marked as a roundabout and "Exit 5" as a ramp with a sign
+// towards Harbour. Empty with the reason in error when it cannot be made.
 inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std::string& error)
 {
     std::string json = roadnet::RoutingDescription(net, error);
@@ -109,7 +110,10 @@ inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std:
         const std::string master = street == "Ring"     ? ", \"masterValue\": 1"
                                    : street == "Exit 5" ? ", \"masterValue\": 2"
                                                         : "";
-        json.insert(at + key.size(), ", \"label\": \"" + street + "\"" + master);
+        // The ramp's sign, seen from the motorway before it: towards Harbour.
+        const std::string sign =
+            l.name == "Exit 5.1" ? ", \"signs\": [{\"from\": \"M2.1\", \"text\": \"\\u0081Harbour\"}]" : "";
+        json.insert(at + key.size(), ", \"label\": \"" + street + "\"" + master + sign);
     }
     return json;
 }

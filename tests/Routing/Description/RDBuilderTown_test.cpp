@@ -232,8 +232,10 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         {51.500, -0.100, 51.500, -0.090,
          {"King Street.1", "King Street.2", "Mill Road.1", "Ring.1", "Ring.2", "East Lane.1"},
          {"22 King Street", "15/2 East Lane", "17 East Lane", "25 -"}},
-        // Off the motorway by its ramp, which leaves about 28 degrees to the right: bear right.
-        {51.496, -0.100, 51.495, -0.092, {"M2.1", "Exit 5.1", "Harbour Road.1"}, {"22 M2", "8 Exit 5", "25 -"}},
+        // Off the motorway by its ramp, which leaves about 28 degrees to the right: bear right,
+        // with the ramp's sign.
+        {51.496, -0.0975, 51.495, -0.092, {"M2.1", "Exit 5.1", "Harbour Road.1"},
+         {"22 M2", "8 Exit 5 towards Harbour", "25 -"}},
         // North up Queen Road, right at the crossroads to the T-junction.
         {51.498, -0.097, 51.500, -0.094, {"Queen Road.1", "King Street.2"},
          {"22 Queen Road", "10 King Street", "25 -"}},
@@ -272,8 +274,10 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
             const IRDGuidanceDirection& direction = guidance.GetGuidanceDirection();
             const std::string exit =
                 direction.GetRoundaboutExit() ? "/" + std::to_string(direction.GetRoundaboutExit()) : "";
+            const std::string towards =
+                guidance.HasSigns() ? std::string(" towards ") + guidance.m_signs.GetDescription(false).GetPtr() : "";
             turns.push_back(std::to_string(direction.GetDirection()) + exit + " " +
-                            (after.empty() ? std::string("-") : Utf8(after.front().m_strName)));
+                            (after.empty() ? std::string("-") : Utf8(after.front().m_strName)) + towards);
         }
         EXPECT_EQ(turns, c.turns);
 
