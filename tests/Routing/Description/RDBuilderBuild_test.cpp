@@ -344,20 +344,31 @@ TEST_F(RouteBuildRawTest, ARawFirstLegDoesNotLetTheNextSegmentEndOnItsFirstLink)
 
 TEST_F(RouteBuildRawTest, AFinalStretchOffTheMapIsItsOwnSegmentOnlyWhenItsDepartureSaysSo)
 {
-    for (const bool flagged : {false, true}) {
-        SCOPED_TRACE(flagged);
+    struct Case {
+        bool flagged;
+        uint16 index;
+        size_t segments;
+    };
+    // The stretch from waypoint 1 to 2; one that names the last waypoint has nowhere to go and is
+    // left out without a word.
+    for (const Case c : {Case{false, 1, 1}, Case{true, 1, 2}, Case{true, 2, 1}}) {
+        SCOPED_TRACE(std::to_string(c.flagged) + "/" + std::to_string(c.index));
         TearDown();
         SetUp();
         m_builder->m_pLinkDD = m_linkDD.get();
         m_preferences.m_calculationType = 3;
         TwoWaypointRoute();
         Waypoint("d", 1.0);
-        if (flagged)
-            m_waypoints->GetWaypoints()[1]->SetCustomFlag(IRouteWaypoint::EFTrackIntermediate);
-        RawLeg(1);
+        for (const pz::shared_ptr<IRouteWaypoint>& w : m_waypoints->GetWaypoints())
+            if (c.flagged)
+                w->SetCustomFlag(IRouteWaypoint::EFTrackIntermediate);
+        RawLeg(c.index);
+        qortest::ScopedCaptureLog log;
         ASSERT_TRUE(m_builder->AddRouteDescription());
-        ASSERT_EQ(Description().m_segments.size(), flagged ? 2u : 1u);
-        if (flagged) {
+        for (const std::string& line : qortest::AssertionLines(log))
+            EXPECT_EQ(line.find("CRDBuilder::AddRouteDescription|"), std::string::npos) << line;
+        ASSERT_EQ(Description().m_segments.size(), c.segments);
+        if (c.segments == 2) {
             EXPECT_EQ(SegmentAt(Description(), 1).m_segmentType, 2u);
         }
     }
