@@ -721,5 +721,90 @@ TEST(EstimationHashTable, ProbeWrapsAndAnswersAFullTableAtOnce)
     EXPECT_EQ(e.m_usedSlots, 3u);
 }
 
+// The place keys of an address step over three selected maps (the last repeating the region):
+// table 1 holds place lists, table 5 the place records whose entry information is read.
+class PlaceRanges : public qortest::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        CSearchComponentHooks::Hook() = nullptr;
+        m_pResults.reset();
+        m_pTokens.reset();
+        m_pMaps.reset();
+        m_pEngine.reset();
+        m_pInfo.reset();
+        m_Map.reset();
+        PlatformTest::TearDown();
+    }
+
+    std::unique_ptr<LocationIndexMap> m_Map;
+    std::unique_ptr<TLocationSearchInfo> m_pInfo;
+    std::unique_ptr<CSSearchEngine> m_pEngine;
+    std::unique_ptr<CSSearchMaps> m_pMaps;
+    std::unique_ptr<CSKeywordTokens> m_pTokens;
+    std::unique_ptr<CSSearchResults> m_pResults;
+};
+
+TEST_F(PlaceRanges, RegisteredUnfilteredExtractedAndTheirEntriesRead)
+{
+    std::vector<std::vector<mapwriter::TClassicEntry>> tables(6, {{"x", {1}}});
+    // "graz" reaches places 3 and 7, "grazer" 7 and 12; the head holds 10 places, so 12 has
+    // no slot in the candidate table.
+    tables[1] = {{"graz", mapwriter::EncodePlaceList({3, 7})}, {"grazer", mapwriter::EncodePlaceList({7, 12})}};
+    tables[5].clear();
+    for (int i = 0; i < 14; ++i)
+        tables[5].push_back({std::string("p") + char('a' + i), {uint8_t(i), uint8_t(i)}});
+    std::vector<std::string> keys;
+    for (const auto& t : tables)
+        for (const mapwriter::TClassicEntry& e : t)
+            keys.push_back(e.key);
+    const mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes(keys);
+    std::vector<mapwriter::TLocationTable> written;
+    for (const auto& t : tables)
+        written.push_back(mapwriter::EncodeClassicLocationTable(codes, t, true));
+    m_Map.reset(new LocationIndexMap);
+    m_Map->SetPlaceCount(10);
+    ASSERT_TRUE(m_Map->Install(ELocMapKind::eKeyLengths, codes.table, written, 24));
+
+    m_pInfo.reset(new TLocationSearchInfo);
+    m_pEngine.reset(new CSSearchEngine(&m_Map->Tools(), m_pInfo.get(), nullptr, nullptr));
+    m_pMaps.reset(new CSSearchMaps(m_pEngine.get()));
+    CSearchComponentHooks::Hook() = [](CSSearchEngine&, TSearchComponentCall& call, bool&) {
+        if (std::string(call.m_op) == "CollectFiles")
+            call.m_value = 3;
+    };
+    ASSERT_TRUE(m_pMaps->CollectFiles(pz::Vec2<int>(0, 0)));
+    ASSERT_EQ(m_pMaps->GetCount(), 3u);
+    m_pEngine->m_pMaps = m_pMaps.get();
+    m_pEngine->m_searchKind = 1;
+    m_pEngine->m_objectClasses = 0x1;
+    m_pEngine->m_query.SetString(u"graz");
+    m_pTokens.reset(new CSKeywordTokens(m_pEngine.get()));
+    m_pEngine->m_pTokens = m_pTokens.get();
+    ASSERT_TRUE(m_pTokens->Init());
+    ASSERT_TRUE(m_pTokens->PreparePlaceInfoContainers(3));
+    m_pResults.reset(new CSSearchResults(m_pEngine.get()));
+    m_pEngine->m_pSearchResults = m_pResults.get();
+
+    CSKeyRangeSearcher searcher(m_pEngine.get());
+    ASSERT_TRUE(searcher.InitPlaceRanges(2, 1, false, false));
+    EXPECT_EQ(m_pResults->GetHashTable().m_slotCount, 10u);
+    const pz::vector<CSKeywordTokens::PlaceToken>& places = m_pTokens->m_placeInfo[2];
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_TRUE(m_pTokens->m_placeInfo[0].empty() && m_pTokens->m_placeInfo[1].empty());
+    const uint64 mask = m_pTokens->m_tokens[0].m_mask;
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(places[i].m_placeId, i ? 7u : 3u);
+        EXPECT_EQ(places[i].m_mask, mask);
+        EXPECT_EQ(int(places[i].m_hitFlag), 0); // exact and prefix ranges carry no weight
+    }
+    ASSERT_TRUE(searcher.FillCollectedPlaceRanges(2));
+    for (const CSKeywordTokens::PlaceToken& p : places) {
+        EXPECT_NE(p.m_entryInfo, 0u);
+        EXPECT_EQ(p.m_entryInfo2, 2u); // the two payload bytes of its record
+    }
+}
+
 } // namespace SIndexSearcher_test
 } // namespace
