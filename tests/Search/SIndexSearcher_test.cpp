@@ -704,9 +704,9 @@ TEST_F(Estimate, OwnHashOfAMapWithoutHashSize)
 
 TEST(EstimationHashTable, ProbeWrapsAndAnswersAFullTableAtOnce)
 {
-    uint32 slots[3] = {};
+    uint32 ownSlots[3] = {};
     CSEstimationHashTable e;
-    e.m_slotIds = slots;
+    e.m_slotIds = ownSlots;
     e.m_hashSize = 3;
     uint32 s = 99;
     ASSERT_EQ(e.Probe(5, s), 1);

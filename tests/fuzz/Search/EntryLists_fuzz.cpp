@@ -159,9 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         CSIndexSearcher searcher(&engine);
         Check(searcher.InitEstimationHashTable());
-        std::vector<uint32> slots(kHashSize, 0);
+        std::vector<uint32> ownSlots(kHashSize, 0);
         searcher.m_estimation.m_ownHash = 1;
-        searcher.m_estimation.m_slotIds = slots.data();
+        searcher.m_estimation.m_slotIds = ownSlots.data();
         std::unique_ptr<uint8_t[]> bytes = Alone(oldList, oldSize);
         uint32 low = 0xFFFFFFFFu, high = 0;
         Check(searcher.Search_Old_FillTokenMask(bytes.get(), oldSize, plain, cj, 0, low, high));
