@@ -9,7 +9,9 @@
 #include <Platform/Math/Interval.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
+#include <Search/LocationEngine.h>
 #include <Search/SKeywordTokens.h>
+#include <Search/SSearchEngine.h>
 #include <DBTools/TokenRange.h>
 #include <Search/SSearchResults.h>
 
@@ -121,8 +123,10 @@ private:
     // The token's key ranges in map mapId; null when it has none there.
     pz::vector<CDBTools::TTokenRange>* Ranges(CSKeywordTokens::Token& token, int32 mapId) const;
     bool SearchMap();
-    bool Cancelled() const;
-    bool InKind6(uint32 id) const;
+    // The request's cancel byte, read once per entry.
+    bool Cancelled() const { return m_pEngine->m_pSearchInfo && m_pEngine->m_pSearchInfo->IsAborted(); }
+    // The hash indexes of kind 6: from the ends of kinds 1 to 5 and 7 up to the end of kind 6.
+    void Kind6Range(uint32& low, uint32& end) const;
     void CopyWindow(uint32 low, uint32 high);
     // The item of slot s, appended zeroed when new; null when the item array is full.
     CSSearchHashTable::Item* FindOrAdd(CSSearchHashTable& table, uint32 s);

@@ -29,6 +29,11 @@ struct TListCursor {
     {
         if (m_used >= m_size)
             return false;
+        // Most deltas are one byte.
+        if (m_data[m_used] < 0x80) {
+            value = m_data[m_used++];
+            return true;
+        }
         const uint64 left = m_size - m_used;
         const uint32 len = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32(left);
         const int n = pz::ReadMemByteArr(m_data + m_used, len, value);

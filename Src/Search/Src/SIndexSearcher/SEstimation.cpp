@@ -88,14 +88,14 @@ int CSEstimationHashTable::Probe(uint32 e, uint32& slot)
     return 0;
 }
 
-bool CSIndexSearcher::InKind6(uint32 id) const
+void CSIndexSearcher::Kind6Range(uint32& low, uint32& end) const
 {
     const uint32* b = m_pEngine->m_pMaps->GetKindBounds();
     // Ends of kinds 1, 2, 3, 4, 7 and 5 come before the end of kind 6.
+    low = 0;
     for (uint32 i = 0; i < 6; ++i)
-        if (id < b[i])
-            return false;
-    return id < b[6];
+        low = std::max(low, b[i]);
+    end = b[6];
 }
 
 bool CSIndexSearcher::InitEstimationHashTable()
@@ -241,6 +241,8 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
     if (Cancelled())
         return false;
     CSEstimationHashTable& e = m_estimation;
+    uint32 low6 = 0, end6 = 0;
+    Kind6Range(low6, end6);
     sindex::TListCursor cursor(list, size);
     uint64 id = 0;
     while (!cursor.AtEnd()) {
@@ -252,7 +254,7 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         id += delta;
         if (id == 0)
             return false;
-        if (id <= 0xFFFFFFFFu && InKind6(uint32(id))) {
+        if (id >= low6 && id < end6) {
             kind6Low = std::min(kind6Low, uint32(id - 1));
             kind6High = std::max(kind6High, uint32(id - 1));
         }
@@ -271,7 +273,8 @@ bool CSIndexSearcher::Search_Old_FillTokenMask(uint8* list, uint64 size, const b
                                                const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High)
 {
     CSEstimationHashTable& e = m_estimation;
-    const uint32 end6 = m_pEngine->m_pMaps->GetKindBounds()[6];
+    uint32 low6 = 0, end6 = 0;
+    Kind6Range(low6, end6);
     sindex::TListCursor cursor(list, size);
     uint64 a = 0;
     while (!cursor.AtEnd()) {
@@ -295,7 +298,7 @@ bool CSIndexSearcher::Search_Old_FillTokenMask(uint8* list, uint64 size, const b
         const uint32 p = slot + 1;
         if (p == 0)
             return false;
-        if (InKind6(number)) {
+        if (number >= low6 && number < end6) {
             kind6Low = std::min(kind6Low, p - 1);
             kind6High = std::max(kind6High, p - 1);
         }

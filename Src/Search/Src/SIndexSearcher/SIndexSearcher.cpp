@@ -49,8 +49,6 @@ inline uint64 Bit(uint32 b) { return uint64(1) << b; }
 
 CSIndexSearcher::CSIndexSearcher(CSSearchEngine* engine) : m_pEngine(engine) {}
 
-bool CSIndexSearcher::Cancelled() const { return m_pEngine->IsCancelled(); }
-
 template <class F> bool CSIndexSearcher::ForEachToken(F f, uint64 bit)
 {
     CSKeywordTokens& k = *m_pEngine->m_pTokens;
