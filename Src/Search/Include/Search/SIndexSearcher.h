@@ -29,6 +29,8 @@ public:
 
     // Merges token t into the accumulator over the current intervals; m_hits counts the result.
     void AddHits(const uint8& token);
+    // Bit `bit` of the token's set, its slot-0 interval widened to it.
+    void Mark(uint8 token, uint32 bit);
     // The own-hash slot of location number e, stored there when new: 1 with slot, 0 when every
     // slot holds another number.
     int Probe(uint32 e, uint32& slot);

@@ -28,13 +28,15 @@ constexpr uint32 kEmptyLow = 0xFFFFFFFFu;
 
 inline bool IntervalValid(const TSearchInterval& i) { return i.low != kEmptyLow && i.low <= i.high; }
 
-inline void WidenTo(TSearchInterval& i, uint32 v)
-{
-    i.low = std::min(i.low, v);
-    i.high = std::max(i.high, v);
-}
-
 } // namespace
+
+void CSEstimationHashTable::Mark(uint8 token, uint32 bit)
+{
+    TSearchInterval& i = m_tokenIntervals[token][0];
+    i.low = std::min(i.low, bit);
+    i.high = std::max(i.high, bit);
+    m_tokenBits[token][bit >> 6] |= uint64(1) << (bit & 63);
+}
 
 void CSEstimationHashTable::AddHits(const uint8& token)
 {
@@ -260,9 +262,7 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         }
         if (tokenIndex >= e.m_tokenCount || id > e.m_hashSize)
             return false;
-        const uint32 b = uint32(id - 1);
-        WidenTo(e.m_tokenIntervals[tokenIndex][0], b);
-        e.m_tokenBits[tokenIndex][b >> 6] |= uint64(1) << (b & 63);
+        e.Mark(tokenIndex, uint32(id - 1));
         if (!cursor.AtEnd() && Cancelled())
             return false;
     }
@@ -307,10 +307,8 @@ bool CSIndexSearcher::Search_Old_FillTokenMask(uint8* list, uint64 size, const b
             if (((d & 1) && !cursor.Number(skipped)) || (number >= end6 && !cursor.Number(skipped)))
                 return true;
         }
-        if (tokenIndex < e.m_tokenCount && p <= e.m_hashSize) {
-            WidenTo(e.m_tokenIntervals[tokenIndex][0], p - 1);
-            e.m_tokenBits[tokenIndex][(p - 1) >> 6] |= uint64(1) << ((p - 1) & 63);
-        }
+        if (tokenIndex < e.m_tokenCount && p <= e.m_hashSize)
+            e.Mark(tokenIndex, p - 1);
         if (!cursor.AtEnd() && Cancelled())
             return false;
     }
@@ -342,9 +340,7 @@ bool CSIndexSearcher::SearchPlaces_FillTokenMask(const uint64& mask, const uint6
             return false;
         if (tokenIndex >= e.m_tokenCount || id > e.m_hashSize)
             return false;
-        const uint32 b = uint32(id - 1);
-        WidenTo(e.m_tokenIntervals[tokenIndex][0], b);
-        e.m_tokenBits[tokenIndex][b >> 6] |= uint64(1) << (b & 63);
+        e.Mark(tokenIndex, uint32(id - 1));
         if (!cursor.AtEnd() && Cancelled())
             return false;
     }
