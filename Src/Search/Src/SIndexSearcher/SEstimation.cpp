@@ -243,30 +243,53 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
     if (Cancelled())
         return false;
     CSEstimationHashTable& e = m_estimation;
+    if (size == 0)
+        return true;
+    if (tokenIndex >= e.m_tokenCount)
+        return false; // the first entry would fail on it
     uint32 low6 = 0, end6 = 0;
     Kind6Range(low6, end6);
+    // The row's interval, bits and the kind-6 ends in locals while the list is long: stores
+    // through the table's pointers would make each entry reload them.
+    TSearchInterval& row = e.m_tokenIntervals[tokenIndex][0];
+    uint32 low = row.low, high = row.high, k6Low = kind6Low, k6High = kind6High;
+    uint64* const bits = e.m_tokenBits[tokenIndex];
+    const uint64 hashSize = e.m_hashSize;
+    const bool withPosition = !plain && cj;
+    const TLocationSearchInfo* info = m_pEngine->m_pSearchInfo;
     sindex::TListCursor cursor(list, size);
     uint64 id = 0;
+    bool result = true;
     while (!cursor.AtEnd()) {
         uint64 delta = 0;
         uint8 position = 0;
         // Here a cut entry fails the estimate.
-        if (!cursor.Number(delta) || (!plain && cj && !cursor.Byte(position)))
-            return false;
-        id += delta;
-        if (id == 0)
-            return false;
-        if (id >= low6 && id < end6) {
-            kind6Low = std::min(kind6Low, uint32(id - 1));
-            kind6High = std::max(kind6High, uint32(id - 1));
+        if (!cursor.Number(delta) || (withPosition && !cursor.Byte(position))) {
+            result = false;
+            break;
         }
-        if (tokenIndex >= e.m_tokenCount || id > e.m_hashSize)
-            return false;
-        e.Mark(tokenIndex, uint32(id - 1));
-        if (!cursor.AtEnd() && Cancelled())
-            return false;
+        id += delta;
+        if (id == 0 || id > hashSize) {
+            result = false;
+            break;
+        }
+        const uint32 b = uint32(id - 1);
+        if (id >= low6 && id < end6) {
+            k6Low = std::min(k6Low, b);
+            k6High = std::max(k6High, b);
+        }
+        low = std::min(low, b);
+        high = std::max(high, b);
+        bits[b >> 6] |= uint64(1) << (b & 63);
+        if (info && !cursor.AtEnd() && info->IsAborted()) {
+            result = false;
+            break;
+        }
     }
-    return true;
+    row.Set(low, high);
+    kind6Low = k6Low;
+    kind6High = k6High;
+    return result;
 }
 
 bool CSIndexSearcher::Search_Old_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj,

@@ -13,6 +13,7 @@
 #include <Search/SSearchMaps.h>
 #include <Search/SSearchResults.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
@@ -239,6 +240,27 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
     const bool extra = !plain && (tok.m_kind & CSKeywordTokens::kKindCJ);
     const bool special = (tok.m_kind & kSpecialKinds) != 0;
     const uint32 m = uint32(tok.m_mask);
+    // What the entries of this list are, the same for each of them: types 0 and 4 (and the
+    // special kinds) are full matches that a country token does not make, the others are not
+    // made by an address part.
+    bool full;
+    bool tokenSkipped;
+    if ((indexType & ~4u) == 0 || special) {
+        tokenSkipped = tok.m_bCountry;
+        full = true;
+    } else {
+        tokenSkipped = tok.m_bAddressPart;
+        full = false;
+    }
+    uint32 type = indexType;
+    if (forcedType != -1) {
+        type = uint32(forcedType);
+        full = (type & ~4u) == 0 || special;
+    }
+    // The candidate table has no slot past its size (unfiltered lists are not bounded by the
+    // estimate), the valid set none past the estimate's.
+    const uint64 limit = filtered ? std::min<uint64>(table.m_slotCount, m_estimation.m_hashSize) : table.m_slotCount;
+    const uint64* const valid = filtered ? m_estimation.m_valid : nullptr;
     sindex::TListCursor list(buffer, size);
     uint64 id = 0;
     while (!list.AtEnd()) {
@@ -250,26 +272,9 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
         id += delta;
         if (id == 0)
             return false;
-        bool full;
-        bool skip;
-        if ((indexType & ~4u) == 0 || special) {
-            skip = tok.m_bCountry;
-            full = true;
-        } else {
-            skip = tok.m_bAddressPart;
-            full = false;
-        }
-        uint32 type = indexType;
-        if (forcedType != -1) {
-            type = uint32(forcedType);
-            full = (type & ~4u) == 0 || special;
-        }
-        if (filtered && (id > m_estimation.m_hashSize || !m_estimation.IsValid(uint32(id - 1))))
-            skip = true;
-        // The candidate table has no slot past its size (unfiltered lists are not bounded by the
-        // estimate).
-        if (id > table.m_slotCount)
-            skip = true;
+        bool skip = tokenSkipped || id > limit;
+        if (!skip && valid)
+            skip = !(valid[(id - 1) >> 6] >> ((id - 1) & 63) & 1u);
         if (!skip) {
             const uint32 s = uint32(id - 1);
             if (type == 3)
