@@ -5,6 +5,7 @@
 // variant). Microseconds per token (the "us/token" counter, printed with its "s" suffix), and
 // the ratio.
 #include "support/BenchMain.h"
+#include "support/GeonamesNames.h"
 #include "support/SilentLog.h"
 #include "support/LocationIndexTestSupport.h"
 
@@ -37,57 +38,10 @@ qortest::LocationIndexMap* g_pMap = nullptr;
 sqlite3* g_pDb = nullptr;
 std::vector<std::u16string> g_queries;
 
-// Lower-case ASCII letters of a UTF-8 name and spaces; names with anything else are passed over
-// so that both sides index the same words.
-bool AsciiWord(const std::string& in, std::string& out)
-{
-    out.clear();
-    for (char c : in) {
-        if (c >= 'A' && c <= 'Z')
-            out += char(c - 'A' + 'a');
-        else if (c >= 'a' && c <= 'z')
-            out += c;
-        else
-            return false;
-    }
-    return out.size() >= 3 && out.size() <= 24;
-}
-
-// The translated strings of every geonames catalogue.
-void CityNames(std::set<std::string>& keys)
-{
-    const char* root = "/usr/share/locale";
-    DIR* dir = opendir(root);
-    if (!dir)
-        return;
-    while (dirent* e = readdir(dir)) {
-        const std::string path = std::string(root) + "/" + e->d_name + "/LC_MESSAGES/geonames.mo";
-        std::ifstream f(path, std::ios::binary);
-        if (!f)
-            continue;
-        const std::string d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (d.size() < 28)
-            continue;
-        uint32_t head[7];
-        std::memcpy(head, d.data(), sizeof head);
-        const uint32_t n = head[2], table = head[4];
-        for (uint32_t i = 0; i < n && table + 8 * i + 8 <= d.size(); ++i) {
-            uint32_t lo[2];
-            std::memcpy(lo, d.data() + table + 8 * i, 8);
-            if (uint64_t(lo[1]) + lo[0] > d.size())
-                break;
-            std::string w;
-            if (AsciiWord(d.substr(lo[1], lo[0]), w))
-                keys.insert(w);
-        }
-    }
-    closedir(dir);
-}
-
 std::vector<std::string> Keys()
 {
     std::set<std::string> keys;
-    CityNames(keys);
+    qorbench::CityNames(keys);
     const char* syllables[] = {"ka", "ro", "li", "ne", "ma", "su", "ter", "bo", "an", "vi",
                                "del", "gu", "hof", "pe", "ra", "sto", "wi", "zen", "ul", "mo"};
     const char* suffixes[] = {"strasse", "gasse", "weg", "ring", "allee", "platz", "damm"};

@@ -576,9 +576,13 @@ TEST_F(KeyRanges, PlaceRangesOfTheFirstPassArePrefixes)
     CSSearchResults results(m_pEngine.get());
     m_pEngine->m_pSearchResults = &results;
     std::vector<uint64> starts;
-    CSearchComponentHooks::Hook() = [&starts](CSSearchEngine&, TSearchComponentCall& call, bool&) {
-        if (std::string(call.m_op) == "PlaceSearch")
+    // The head claims no places, so the candidate table has no room: the registration's own
+    // answer gives way, the lookups are counted.
+    CSearchComponentHooks::Hook() = [&starts](CSSearchEngine&, TSearchComponentCall& call, bool& result) {
+        if (std::string(call.m_op) == "PlaceSearch") {
             starts.push_back(call.m_value);
+            result = true;
+        }
     };
     CSKeywordTokens& tokens = Tokens(u"graz");
     ASSERT_TRUE(tokens.PreparePlaceInfoContainers(1));

@@ -37,6 +37,10 @@ protected:
             std::string entry = std::string(call.m_op) + "(" + std::to_string(call.m_map) + "," +
                                 std::to_string(call.m_type) + (call.m_fuzzy ? ",f" : "") + ")";
             m_Trail.push_back(entry);
+            // The runs' maps hold no entry lists, where the index searcher answers false (no key
+            // range); these runs take its answer as "nothing found".
+            if (std::string(call.m_op) == "Search")
+                result = true;
             if (m_Fail.count(call.m_op))
                 result = false;
             if (m_Answer)

@@ -128,6 +128,7 @@ public:
             location = mapwriter::EncodeLocHeadV1(head);
         } else {
             mapwriter::TLocHeadDesc head;
+            head.block5Value = m_PlaceCount;
             const bool v3 = m_Kind == ELocMapKind::eSplit;
             std::vector<uint8_t> fuzzy[4];
             for (size_t i = 0; i < tables.size(); ++i) {
@@ -217,6 +218,8 @@ public:
     void SetPoiCategories(const std::vector<uint16_t>& categories) { m_PoiCategories = categories; }
     // The reader's language utilities.
     FakeIsoLanguageUtils& Language() { return m_Language; }
+    // The place count the next Put's head states (versions 2 and 3).
+    void SetPlaceCount(uint32_t count) { m_PlaceCount = count; }
     // The gram indexes the next Put writes, one per table (missing ones empty).
     void SetFuzzy(const std::vector<TLocFuzzyBlocks>& fuzzy) { m_Fuzzy = fuzzy; }
     CDBTools& Tools() { return *m_pTools; }
@@ -231,6 +234,7 @@ public:
 
 private:
     ELocMapKind m_Kind = ELocMapKind::ePlainKeys;
+    uint32_t m_PlaceCount = 0;
     std::vector<TLocFuzzyBlocks> m_Fuzzy;
     std::vector<mapwriter::TCountryDesc> m_Countries;
     std::vector<uint16_t> m_Onboard{0};

@@ -283,7 +283,7 @@ bool CSKeyRangeSearcher::GenerateAlternativeTokens(uint32 map, uint32 type, cons
 }
 
 bool CSKeyRangeSearcher::PlaceList(uint32 map, uint32 type, bool fuzzy, bool retry, KTokenList& list, int which,
-                                   pz::vector<uint8>& buffer, pz::vector<Range>& found)
+                                   CSIndexSearcher& searcher, pz::vector<uint8>& buffer, pz::vector<Range>& found)
 {
     const bool split = Split();
     for (KToken& token : list) {
@@ -320,13 +320,20 @@ bool CSKeyRangeSearcher::PlaceList(uint32 map, uint32 type, bool fuzzy, bool ret
                 }
                 if (buffer.size() < length)
                     buffer.resize(length);
+                if (buffer.size() < length) { // the growth was refused: the list has no room
+                    m_engine->m_error = 13;
+                    return false;
+                }
                 if (!m_engine->m_pMaps->ReadMainIndex(1, r.m_Start, length, buffer.data())) {
                     SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read place token", "Search", PZ_FUNC_NAME);
                     m_engine->m_error = CSSearchEngine::kErrorMissing;
                     return false;
                 }
-                // The index searcher reads the entries (its own code lands with it).
-                searched = CSearchComponentHooks::Answer(*m_engine, "PlaceSearch", int(map), 1, fuzzy, value, true);
+                // Place entries are registered unfiltered: no estimate runs for them.
+                searched = length == 0 ||
+                           searcher.Search(&token, buffer.data(), false, 1, r.m_Start, length, r.m_InternalKey != 0,
+                                           r.m_GramHits != 0xFFFFFFFFu, r.m_WholeKey == 1, int(type));
+                searched = CSearchComponentHooks::Answer(*m_engine, "PlaceSearch", int(map), 1, fuzzy, value, searched);
             } else {
                 searched = true;
                 for (uint64 key = r.m_Start; searched && key <= r.m_End; ++key) {
@@ -360,14 +367,16 @@ bool CSKeyRangeSearcher::InitPlaceRanges(uint32 map, uint32 type, bool fuzzy, bo
         return false;
     }
     CSKeywordTokens& tokens = *m_engine->m_pTokens;
+    CSIndexSearcher searcher(m_engine);
     pz::vector<uint8> buffer;
     pz::vector<Range> found;
-    if (!PlaceList(map, type, fuzzy, retry, tokens.m_tokens, 0, buffer, found) ||
-        !PlaceList(map, type, fuzzy, retry, tokens.m_auxTokens, 1, buffer, found) ||
-        !PlaceList(map, type, fuzzy, retry, tokens.m_mergedTokens, 2, buffer, found))
+    if (!PlaceList(map, type, fuzzy, retry, tokens.m_tokens, 0, searcher, buffer, found) ||
+        !PlaceList(map, type, fuzzy, retry, tokens.m_auxTokens, 1, searcher, buffer, found) ||
+        !PlaceList(map, type, fuzzy, retry, tokens.m_mergedTokens, 2, searcher, buffer, found))
         return false;
     uint64 value = places;
-    if (!CSearchComponentHooks::Answer(*m_engine, "ExtractPlaceInfo", int(map), int(type), fuzzy, value, true)) {
+    const bool extracted = map < tokens.m_placeInfo.size() && searcher.ExtractPlaceInfo(places, tokens.m_placeInfo[map]);
+    if (!CSearchComponentHooks::Answer(*m_engine, "ExtractPlaceInfo", int(map), int(type), fuzzy, value, extracted)) {
         m_engine->m_error = CSSearchEngine::kErrorMissing;
         return false;
     }

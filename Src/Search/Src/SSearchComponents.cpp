@@ -21,14 +21,6 @@ bool CSearchComponentHooks::Answer(CSSearchEngine& engine, const char* op, int m
     return result;
 }
 
-bool CSIndexSearcher::Search(bool& more)
-{
-    uint64 value = 0;
-    const bool result = CSearchComponentHooks::Answer(*m_engine, "Search", -1, -1, false, value, true);
-    more = value != 0;
-    return result;
-}
-
 bool CSIndexSearcher_Split::Search(bool& more)
 {
     uint64 value = 0;

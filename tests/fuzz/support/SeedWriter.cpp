@@ -34,6 +34,7 @@
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <MapWriter/EntryListWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/LocationHeadWriter.h>
@@ -4401,6 +4402,37 @@ void LocIndexSeeds()
     write("v3-bounds", index);
 }
 
+// Entry lists of the index searcher: the flags byte (bit 0 plain, 1 CJ, 2 positions kept, bits
+// 3 to 5 the index type), the end of kind 6, the lengths of a new and an old list, then the new
+// list, the old list and a place list, each as the entry-list writer writes it.
+void EntryListsSeeds()
+{
+    auto write = [](const char* name, uint8_t flags, uint8_t end6, const std::vector<uint8_t>& fresh,
+                    const std::vector<uint8_t>& old, const std::vector<uint8_t>& places) {
+        std::string bytes;
+        bytes += char(flags);
+        bytes += char(end6);
+        bytes += char(uint8_t(fresh.size()));
+        bytes += char(uint8_t(old.size()));
+        bytes.append(fresh.begin(), fresh.end());
+        bytes.append(old.begin(), old.end());
+        bytes.append(places.begin(), places.end());
+        Seed("EntryLists", name, bytes);
+    };
+    const std::vector<uint8_t> places = mapwriter::EncodePlaceList({2, 9, 40});
+    write("words", 2 << 3, 0, mapwriter::EncodeEntryListNew({{2, 0}, {9, 0}, {33, 0}}, false),
+          mapwriter::EncodeEntryListOld({{2, true}, {5, false, 0, true, 7, 0}, {70, false, 0, false, 0, 300}}, false,
+                                        false, 60),
+          places);
+    write("cj-positions", 2 | 4 | (2 << 3), 50,
+          mapwriter::EncodeEntryListNew({{2, 1}, {9, 2}, {33, 40}}, true),
+          mapwriter::EncodeEntryListOld({{3, false, 2}, {8, true, 1}}, false, true, 50), places);
+    write("plain-type4", 1 | (4 << 3), 10, mapwriter::EncodeEntryListNew({{1, 0}, {64, 0}}, false),
+          mapwriter::EncodeEntryListOld({{1, true}, {200, false}}, true, false, 10), {});
+    write("house-numbers", 3 << 3, 0, mapwriter::EncodeEntryListNew({{5, 0}, {65, 0}}, false),
+          mapwriter::EncodeEntryListOld({}, false, false, 0), mapwriter::EncodePlaceList({5}));
+}
+
 // The legacy instruction texts' ids in one language: sound formats, and formats with a wrong,
 // a second or a width-taking conversion.
 void SearchQuerySeeds()
@@ -4827,6 +4859,7 @@ int main(int argc, char** argv)
     LegacyTextsSeeds();
     SearchQuerySeeds();
     LocIndexSeeds();
+    EntryListsSeeds();
     TokensSeeds();
     TrafficAndRoutingParametersSeeds();
     ExternalRouteSeeds();

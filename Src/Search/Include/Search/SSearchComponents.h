@@ -1,7 +1,8 @@
 #pragma once
 // The components an offline search run creates: the map selection (SSearchMaps.h), the keyword
-// tokens (SKeywordTokens.h), the key-range searcher and the index searchers. Until their own code
-// lands, the index searchers give a neutral answer (nothing found, nothing more); the built
+// tokens (SKeywordTokens.h), the key-range searcher and the index searchers (SIndexSearcher.h).
+// Until its own code lands, the split-index searcher gives a neutral answer (nothing found,
+// nothing more); the built
 // operations hand their own answer to the same hook, which may replace it so that a run can be
 // driven through any road, and may change the number of maps a run goes through.
 #include <Platform/Alloc/MemMgr.h>
@@ -9,6 +10,7 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
+#include <Search/SIndexSearcher.h>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchMaps.h>
 
@@ -76,23 +78,16 @@ private:
     bool Cancelled();
     bool FillPlaces(uint32 map);
     bool PlaceList(uint32 map, uint32 type, bool fuzzy, bool retry, pz::deque<CSKeywordTokens::Token>& list, int which,
-                   pz::vector<uint8>& buffer, pz::vector<CDBTools::TTokenRange>& found);
+                   CSIndexSearcher& searcher, pz::vector<uint8>& buffer, pz::vector<CDBTools::TTokenRange>& found);
 
     CSSearchEngine* m_engine;
 };
 
-class CSIndexSearcher : public pzAlloc {
+class CSIndexSearcher_Split : public pzAlloc {
 public:
-    explicit CSIndexSearcher(CSSearchEngine* engine) : m_engine(engine) {}
-    virtual ~CSIndexSearcher() = default;
-    virtual bool Search(bool& more);
+    explicit CSIndexSearcher_Split(CSSearchEngine* engine) : m_engine(engine) {}
+    bool Search(bool& more);
 
-protected:
+private:
     CSSearchEngine* m_engine;
-};
-
-class CSIndexSearcher_Split : public CSIndexSearcher {
-public:
-    explicit CSIndexSearcher_Split(CSSearchEngine* engine) : CSIndexSearcher(engine) {}
-    bool Search(bool& more) override;
 };

@@ -1,0 +1,137 @@
+#pragma once
+// The index searcher of a map without the split index: estimates which locations a useful
+// combination of query tokens can reach (bit sets over the map's hash indexes, intersected per
+// combination), then reads the entry lists of the tokens' key ranges, registers the listed
+// locations in the candidate table of the search results, keeps the candidates that match the
+// most tokens and hands them to the ranking.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Containers/mbuffer.h>
+#include <Platform/Math/Interval.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Types.h>
+#include <Search/LocationEngine.h>
+#include <Search/SKeywordTokens.h>
+#include <Search/SSearchEngine.h>
+#include <DBTools/TokenRange.h>
+#include <Search/SSearchResults.h>
+
+class CSSearchEngine;
+
+using TSearchInterval = pz::Interval<uint32>;
+
+// The estimation table of one map; its arrays live in the searcher's one buffer. Bit b of a bit
+// set stands for hash index b + 1 (new format) or own-hash slot b (old format).
+class CSEstimationHashTable {
+public:
+    // The slot count of the own hash, shared with the candidate table of such maps.
+    static constexpr uint32 kOwnHashSize = 21875033u;
+    static constexpr uint8 kSlots = 11;
+
+    // Merges token t into the accumulator over the current intervals; m_hits counts the result.
+    void AddHits(const uint8& token);
+    // Bit `bit` of the token's set, its slot-0 interval widened to it.
+    void Mark(uint8 token, uint32 bit);
+    // The own-hash slot of location number e, stored there when new: 1 with slot, 0 when every
+    // slot holds another number.
+    int Probe(uint32 e, uint32& slot);
+    bool IsValid(uint32 bit) const { return bit < m_hashSize && (m_valid[bit >> 6] >> (bit & 63) & 1u) != 0; }
+
+    uint8 m_ownHash = 0;
+    uint8 m_first = 0;
+    uint32 m_hashSize = 0;
+    uint32 m_startWord = 0;
+    uint32 m_words = 0;
+    uint8 m_tokenCount = 0;
+    uint8 m_slotCount = 0;
+    TSearchInterval** m_tokenIntervals = nullptr;
+    uint32* m_slotIds = nullptr;
+    uint64* m_acc = nullptr;
+    uint64* m_valid = nullptr;
+    uint64* m_window = nullptr;
+    uint64** m_tokenBits = nullptr;
+    uint32 m_hits = 0;
+    uint32 m_expectedHits = 0;
+    TSearchInterval* m_intervals = nullptr;
+    // Own-hash slots in use: a full table is known without walking its 21.9 M slots.
+    uint32 m_usedSlots = 0;
+};
+
+class CSIndexSearcher : public pzAlloc {
+public:
+    // Combinations one estimate generates and evaluates over all its rounds; 30 tokens would
+    // give C(30, 15), about 1.5e8, in one round, while 16 tokens give at most 65,535 in all.
+    static constexpr uint32 kMaxCombinations = 65536;
+
+    explicit CSIndexSearcher(CSSearchEngine* engine);
+    // The members free themselves in reverse order: the invalid combinations, the
+    // combinations, the buffer.
+    ~CSIndexSearcher() = default;
+    CSIndexSearcher(const CSIndexSearcher&) = delete;
+    CSIndexSearcher& operator=(const CSIndexSearcher&) = delete;
+
+    // Searches the current map; more is always left false (one call per map).
+    bool Search(bool& more);
+    // Estimates nothing: reads and registers every key range and place entry of map mapId.
+    bool Search(int32 mapId, bool newFormat, uint8* buffer);
+    // Registers one new-format entry list of size bytes in buffer for token (a
+    // CSKeywordTokens::Token); forcedType -1 keeps indexType. False on a zero location number,
+    // a full item array or a cancel.
+    bool Search(void* token, uint8* buffer, bool filtered, uint32 indexType, uint64 start, uint64 size, bool plain,
+                bool tagNew, bool mark, int forcedType);
+    bool Search_Old(void* token, uint8* buffer, uint64 start, uint64 size, bool plain);
+    bool SearchPlaces(uint64 mask, uint64 start, uint64 size, bool tagNew, uint8* buffer);
+    // Keeps the candidates that match the most tokens.
+    bool Search_FilterMissingHits();
+    // Appends the candidates whose hash index is not above limit as place entries.
+    bool ExtractPlaceInfo(uint32 limit, pz::vector<CSKeywordTokens::PlaceToken>& places);
+
+    // ---- The estimate ----
+    bool InitEstimationHashTable();
+    uint64 Search_Estimate_IndexBufferSize(int32 mapId);
+    bool Search_Estimate(int32 mapId, bool newFormat, uint8* buffer);
+    bool Search_Estimate_FillTokenMask(int32 mapId, bool newFormat, uint8* buffer, uint64 tokenBit,
+                                       const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High);
+    bool Search_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj, const uint8& tokenIndex,
+                              uint32& kind6Low, uint32& kind6High);
+    bool Search_Old_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj,
+                                  const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High);
+    bool SearchPlaces_FillTokenMask(const uint64& mask, const uint64& start, uint64 size, uint8* buffer,
+                                    const uint8& tokenIndex);
+    void GenerateTokenCombinations(uint8 tokenCount, uint8 size);
+    bool IsTokenComboValid(uint64 mask);
+    void SaveInvalidTokenCombination(uint64 mask, uint8 upTo);
+
+    CSSearchEngine* m_pEngine;
+    uint32 m_candidateCount = 0;
+    uint32 m_maxMatched = 0;
+    uint8 m_reduced = 0;
+    CSEstimationHashTable m_estimation;
+    TSearchInterval* m_savedIntervals = nullptr; // 11, in m_buffer
+    uint8 m_savedKind = 255;
+    uint8* m_tokenLoaded = nullptr;
+    pz::mbuffer<uint8> m_buffer;
+    pz::vector<uint64> m_combinations;
+    pz::vector<uint64> m_invalidCombinations;
+    uint64 m_requiredMask = 0;
+    // Combinations generated so far by this estimate.
+    uint32 m_combinationsMet = 0;
+    bool m_budgetCut = false;
+
+private:
+    // Calls f(token) for each token of the map's lists: main tokens, merged tokens, each followed
+    // by its auxiliary chain; stops at the first false. With bit: only the main and merged
+    // tokens whose mask has it, with their chains.
+    template <class F> bool ForEachToken(F f, uint64 bit = 0);
+    // The token's key ranges in map mapId; null when it has none there.
+    pz::vector<CDBTools::TTokenRange>* Ranges(CSKeywordTokens::Token& token, int32 mapId) const;
+    bool SearchMap();
+    // The request's cancel byte, read once per entry.
+    bool Cancelled() const { return m_pEngine->m_pSearchInfo && m_pEngine->m_pSearchInfo->IsAborted(); }
+    // The hash indexes of kind 6: from the ends of kinds 1 to 5 and 7 up to the end of kind 6.
+    void Kind6Range(uint32& low, uint32& end) const;
+    void CopyWindow(uint32 low, uint32 high);
+    // The item of slot s, appended zeroed when new; null when the item array is full.
+    CSSearchHashTable::Item* FindOrAdd(CSSearchHashTable& table, uint32 s);
+    // The position step of a CJ run for slot s: false skips the entry.
+    bool PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g);
+};

@@ -1,0 +1,531 @@
+// The hit estimate of the index searcher: one bit set per token over the map's hash indexes,
+// intersected per token combination, from all tokens down to single ones.
+#include <Search/SIndexSearcher.h>
+
+#include "EntryLists.h"
+
+#include <DBTools/DBTools.h>
+#include <DBTools/HelperFunctions.h>
+#include <DBTools/TokenRange.h>
+#include <Platform/IO/Log.h>
+#include <Search/SSearchEngine.h>
+#include <Search/SSearchMaps.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <new>
+
+#undef SEARCH_LOG
+#define SEARCH_LOG(level, ...) pz::LogHelper(level, __FILE__, __LINE__, "Search").LogA_(__VA_ARGS__)
+
+using Token = CSKeywordTokens::Token;
+using sindex::Span;
+
+namespace {
+
+constexpr uint32 kEmptyLow = 0xFFFFFFFFu;
+
+inline bool IntervalValid(const TSearchInterval& i) { return i.low != kEmptyLow && i.low <= i.high; }
+
+} // namespace
+
+void CSEstimationHashTable::Mark(uint8 token, uint32 bit)
+{
+    TSearchInterval& i = m_tokenIntervals[token][0];
+    i.low = std::min(i.low, bit);
+    i.high = std::max(i.high, bit);
+    m_tokenBits[token][bit >> 6] |= uint64(1) << (bit & 63);
+}
+
+void CSEstimationHashTable::AddHits(const uint8& token)
+{
+    m_hits = 0;
+    const TSearchInterval* own = m_tokenIntervals[token];
+    const uint64* bits = m_tokenBits[token];
+    for (uint32 i = 0; i < kSlots; ++i) {
+        TSearchInterval& cur = m_intervals[i];
+        if (m_first) {
+            cur.Set(own[i]);
+        } else if (IntervalValid(cur)) {
+            const uint32 lo = std::max(cur.low, own[i].low), hi = std::min(cur.high, own[i].high);
+            if (lo > hi)
+                cur.Set(kEmptyLow, 0);
+            else
+                cur.Set(lo, hi);
+        }
+        if (!IntervalValid(cur))
+            continue;
+        const uint32 last = std::min(cur.high / 64, m_words - 1);
+        for (uint32 w = cur.low / 64; w <= last; ++w) {
+            const uint64 x = bits[w];
+            if (!x)
+                m_acc[w] = 0;
+            else
+                m_acc[w] = m_first ? m_acc[w] | x : m_acc[w] & x;
+            m_hits += CHelperFunctions::CountBits(m_acc[w]);
+        }
+    }
+}
+
+int CSEstimationHashTable::Probe(uint32 e, uint32& slot)
+{
+    if (!m_slotIds || !m_hashSize || m_usedSlots >= m_hashSize)
+        return 0;
+    uint32 s = e % m_hashSize;
+    for (uint32 tries = 0; tries < m_hashSize; ++tries) {
+        const uint32 held = m_slotIds[s];
+        if (held == e) {
+            slot = s;
+            return 1;
+        }
+        if (held == 0) {
+            m_slotIds[s] = e;
+            ++m_usedSlots;
+            slot = s;
+            return 1;
+        }
+        s = s + 1 == m_hashSize ? 0 : s + 1;
+    }
+    return 0;
+}
+
+void CSIndexSearcher::Kind6Range(uint32& low, uint32& end) const
+{
+    const uint32* b = m_pEngine->m_pMaps->GetKindBounds();
+    // Ends of kinds 1, 2, 3, 4, 7 and 5 come before the end of kind 6.
+    low = 0;
+    for (uint32 i = 0; i < 6; ++i)
+        low = std::max(low, b[i]);
+    end = b[6];
+}
+
+bool CSIndexSearcher::InitEstimationHashTable()
+{
+    CSEstimationHashTable& e = m_estimation;
+    uint32 hashSize = m_pEngine->m_pMaps->GetMainHashSizeForCurrentMap();
+    CSKeywordTokens& tokens = *m_pEngine->m_pTokens;
+    const uint8 n = uint8(tokens.m_tokens.size());
+    e.m_ownHash = hashSize == 0 ? 1 : 0;
+    if (hashSize == 0)
+        hashSize = CSEstimationHashTable::kOwnHashSize;
+    e.m_first = 0;
+    e.m_hashSize = hashSize;
+    e.m_words = hashSize / 64 + 1;
+    e.m_startWord = 0;
+    e.m_tokenCount = n;
+    e.m_slotCount = CSEstimationHashTable::kSlots;
+    e.m_hits = e.m_expectedHits = 0;
+    e.m_usedSlots = 0;
+    m_savedKind = 255;
+
+    const uint64 words = e.m_words;
+    const uint64 total = (e.m_ownHash ? 4 * uint64(hashSize) : 0) + 8 * (words * n + 3 * words + 13 * uint64(n) + 22) +
+                         n / 8 + 1;
+    if (!m_buffer.set(size_t(total))) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Error allocating estimation hash table of size: %u", "Search",
+                   PZ_FUNC_NAME, unsigned(total));
+        return false;
+    }
+    std::memset(m_buffer.data(), 0, m_buffer.size());
+
+    // The 8-byte parts come first and the own-hash slot array (an odd count of 4-byte slots)
+    // after them, so that every 64-bit word stays aligned.
+    uint8* p = m_buffer.data();
+    auto take = [&p](uint64 bytes) {
+        uint8* at = p;
+        p += bytes;
+        return at;
+    };
+    e.m_acc = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_valid = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_window = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_tokenBits = reinterpret_cast<uint64**>(take(sizeof(uint64*) * n));
+    for (uint32 t = 0; t < n; ++t)
+        e.m_tokenBits[t] = reinterpret_cast<uint64*>(take(8 * words));
+    e.m_tokenIntervals = reinterpret_cast<TSearchInterval**>(take(sizeof(TSearchInterval*) * n));
+    for (uint32 t = 0; t < n; ++t) {
+        e.m_tokenIntervals[t] = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
+        for (uint32 i = 0; i < 11; ++i)
+            e.m_tokenIntervals[t][i].Set(kEmptyLow, 0);
+    }
+    e.m_intervals = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
+    m_savedIntervals = new (take(sizeof(TSearchInterval) * 11)) TSearchInterval[11];
+    for (uint32 i = 0; i < 11; ++i) {
+        e.m_intervals[i].Set(kEmptyLow, kEmptyLow);
+        m_savedIntervals[i].Set(kEmptyLow, kEmptyLow);
+    }
+    e.m_slotIds = e.m_ownHash ? reinterpret_cast<uint32*>(take(4 * uint64(hashSize))) : nullptr;
+    m_tokenLoaded = take(n / 8 + 1);
+    if (uint64(p - m_buffer.data()) != total) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Error attaching buffer to hash table", "Search", PZ_FUNC_NAME);
+        return false;
+    }
+
+    m_requiredMask = 0;
+    for (const Token& t : tokens.m_tokens)
+        if ((t.m_kind & CSKeywordTokens::kKindPlaceKey) && t.m_text.GetLength() > 0 && t.m_text.GetPtr()[0] == u'.')
+            m_requiredMask |= t.m_mask;
+    m_combinations.clear();
+    m_combinationsMet = 0;
+    m_budgetCut = false;
+    return true;
+}
+
+uint64 CSIndexSearcher::Search_Estimate_IndexBufferSize(int32 mapId)
+{
+    uint64 largest = 0;
+    ForEachToken([&](Token& token) {
+        if (pz::vector<CDBTools::TTokenRange>* ranges = Ranges(token, mapId))
+            for (const CDBTools::TTokenRange& r : *ranges)
+                largest = std::max(largest, Span(r));
+        return true;
+    });
+    CSKeywordTokens& tokens = *m_pEngine->m_pTokens;
+    if (mapId >= 0 && uint32(mapId) < tokens.m_placeInfo.size())
+        for (const CSKeywordTokens::PlaceToken& place : tokens.m_placeInfo[mapId])
+            largest = std::max(largest, place.m_entryInfo2);
+    return largest;
+}
+
+bool CSIndexSearcher::Search_Estimate_FillTokenMask(int32 mapId, bool newFormat, uint8* buffer, uint64 tokenBit,
+                                                    const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High)
+{
+    const bool filled = ForEachToken(
+        [&](Token& token) {
+            pz::vector<CDBTools::TTokenRange>* ranges = Ranges(token, mapId);
+            if (!ranges)
+                return true;
+            const bool cj = (token.m_kind & CSKeywordTokens::kKindCJ) != 0;
+            for (const CDBTools::TTokenRange& r : *ranges) {
+                const uint64 size = Span(r);
+                if (size && !m_pEngine->m_pMaps->ReadMainIndex(sindex::RangeType(r), r.m_Start, size, buffer)) {
+                    const pz::StringA text(token.m_text);
+                    SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read main index estimation for %s", "Search",
+                               PZ_FUNC_NAME, text.GetPtr());
+                    m_pEngine->m_error = CSSearchEngine::kErrorMissing;
+                    return false;
+                }
+                const bool plain = sindex::RangePlain(r);
+                const bool ok = newFormat
+                                    ? Search_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low, kind6High)
+                                    : Search_Old_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low, kind6High);
+                if (!ok || Cancelled()) {
+                    // A decoder that stopped for a cancel leaves its code to this poll.
+                    if (Cancelled())
+                        m_pEngine->m_error = CSSearchEngine::kErrorCancelled;
+                    return false;
+                }
+            }
+            return true;
+        },
+        tokenBit);
+    if (!filled)
+        return false;
+    CSKeywordTokens& tokens = *m_pEngine->m_pTokens;
+    if (mapId >= 0 && uint32(mapId) < tokens.m_placeInfo.size())
+        for (const CSKeywordTokens::PlaceToken& place : tokens.m_placeInfo[mapId]) {
+            if (!(place.m_mask & tokenBit))
+                continue;
+            if (!SearchPlaces_FillTokenMask(place.m_mask, place.m_entryInfo, place.m_entryInfo2, buffer, tokenIndex))
+                return false;
+            if (Cancelled()) {
+                m_pEngine->m_error = CSSearchEngine::kErrorCancelled;
+                return false;
+            }
+        }
+    return true;
+}
+
+bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj,
+                                           const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High)
+{
+    if (Cancelled())
+        return false;
+    CSEstimationHashTable& e = m_estimation;
+    if (size == 0)
+        return true;
+    if (tokenIndex >= e.m_tokenCount)
+        return false; // the first entry would fail on it
+    uint32 low6 = 0, end6 = 0;
+    Kind6Range(low6, end6);
+    // The row's interval, bits and the kind-6 ends in locals while the list is long: stores
+    // through the table's pointers would make each entry reload them.
+    TSearchInterval& row = e.m_tokenIntervals[tokenIndex][0];
+    uint32 low = row.low, high = row.high, k6Low = kind6Low, k6High = kind6High;
+    uint64* const bits = e.m_tokenBits[tokenIndex];
+    const uint64 hashSize = e.m_hashSize;
+    const bool withPosition = !plain && cj;
+    const TLocationSearchInfo* info = m_pEngine->m_pSearchInfo;
+    sindex::TListCursor cursor(list, size);
+    uint64 id = 0;
+    bool result = true;
+    while (!cursor.AtEnd()) {
+        uint64 delta = 0;
+        uint8 position = 0;
+        // Here a cut entry fails the estimate.
+        if (!cursor.Number(delta) || (withPosition && !cursor.Byte(position))) {
+            result = false;
+            break;
+        }
+        id += delta;
+        if (id == 0 || id > hashSize) {
+            result = false;
+            break;
+        }
+        const uint32 b = uint32(id - 1);
+        if (id >= low6 && id < end6) {
+            k6Low = std::min(k6Low, b);
+            k6High = std::max(k6High, b);
+        }
+        low = std::min(low, b);
+        high = std::max(high, b);
+        bits[b >> 6] |= uint64(1) << (b & 63);
+        if (info && !cursor.AtEnd() && info->IsAborted()) {
+            result = false;
+            break;
+        }
+    }
+    row.Set(low, high);
+    kind6Low = k6Low;
+    kind6High = k6High;
+    return result;
+}
+
+bool CSIndexSearcher::Search_Old_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj,
+                                               const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High)
+{
+    CSEstimationHashTable& e = m_estimation;
+    uint32 low6 = 0, end6 = 0;
+    Kind6Range(low6, end6);
+    sindex::TListCursor cursor(list, size);
+    uint64 a = 0;
+    while (!cursor.AtEnd()) {
+        uint64 d = 0;
+        uint8 position = 0;
+        if (!cursor.Number(d))
+            return true;
+        if (plain) {
+            a += d;
+        } else {
+            a += d / 2;
+            if (cj && !cursor.Byte(position))
+                return true;
+        }
+        if (!e.m_ownHash || !e.m_slotIds)
+            return true;
+        const uint32 number = uint32(a / 2);
+        uint32 slot = 0;
+        if (!e.Probe(number, slot))
+            return true;
+        const uint32 p = slot + 1;
+        if (p == 0)
+            return false;
+        if (number >= low6 && number < end6) {
+            kind6Low = std::min(kind6Low, p - 1);
+            kind6High = std::max(kind6High, p - 1);
+        }
+        if (!plain) {
+            uint64 skipped = 0;
+            if (((d & 1) && !cursor.Number(skipped)) || (number >= end6 && !cursor.Number(skipped)))
+                return true;
+        }
+        if (tokenIndex < e.m_tokenCount && p <= e.m_hashSize)
+            e.Mark(tokenIndex, p - 1);
+        if (!cursor.AtEnd() && Cancelled())
+            return false;
+    }
+    return true;
+}
+
+bool CSIndexSearcher::SearchPlaces_FillTokenMask(const uint64& mask, const uint64& start, uint64 size, uint8* buffer,
+                                                 const uint8& tokenIndex)
+{
+    (void)mask;
+    if (size == 0)
+        return true;
+    if (!m_pEngine->m_pMaps->ReadMainIndex(5, start, size, buffer)) {
+        SEARCH_LOG(pz::Log::eError,
+                   "<%s><%s> Failed to read estimation main place index from %" PRIu64 ", size %" PRIu64, "Search",
+                   PZ_FUNC_NAME, uint64_t(start), uint64_t(size));
+        m_pEngine->m_error = CSSearchEngine::kErrorMissing;
+        return false;
+    }
+    CSEstimationHashTable& e = m_estimation;
+    sindex::TListCursor cursor(buffer, size);
+    uint64 id = 0;
+    while (!cursor.AtEnd()) {
+        uint64 delta = 0;
+        if (!cursor.Number(delta))
+            return true;
+        id += delta;
+        if (id == 0)
+            return false;
+        if (tokenIndex >= e.m_tokenCount || id > e.m_hashSize)
+            return false;
+        e.Mark(tokenIndex, uint32(id - 1));
+        if (!cursor.AtEnd() && Cancelled())
+            return false;
+    }
+    return true;
+}
+
+void CSIndexSearcher::CopyWindow(uint32 low, uint32 high)
+{
+    CSEstimationHashTable& e = m_estimation;
+    std::memset(e.m_window, 0, 8 * size_t(e.m_words));
+    if (low >= high)
+        return;
+    // Bits low up to, not including, high.
+    const uint32 first = low / 64;
+    const uint32 last = std::min((high - 1) / 64, e.m_words - 1);
+    for (uint32 w = first; w <= last; ++w) {
+        uint64 keep = ~uint64(0);
+        if (w == first)
+            keep &= ~uint64(0) << (low & 63);
+        const uint64 upto = uint64(high) - uint64(w) * 64;
+        if (upto < 64)
+            keep &= (uint64(1) << upto) - 1;
+        e.m_window[w] = e.m_acc[w] & keep;
+    }
+}
+
+bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer)
+{
+    CSEstimationHashTable& e = m_estimation;
+    const uint8 n = e.m_tokenCount;
+    uint32 kind6Low = kEmptyLow, kind6High = 0;
+    for (uint8 t = 0; t < n; ++t)
+        if (!Search_Estimate_FillTokenMask(mapId, newFormat, buffer, uint64(1) << t, t, kind6Low, kind6High))
+            return false;
+    if (n == 0)
+        return true;
+    // Positions whose token is numeric merge in the second pass.
+    uint64 numeric = 0;
+    for (const Token& t : m_pEngine->m_pTokens->m_tokens)
+        if (t.m_bNumeric)
+            numeric |= t.m_mask;
+
+    for (uint8 k = n;;) {
+        GenerateTokenCombinations(n, k);
+        std::memset(e.m_valid, 0, 8 * size_t(e.m_words));
+        e.m_expectedHits = 0;
+        bool stop = false;
+        for (uint64 combo : m_combinations) {
+            if (Cancelled())
+                return false;
+            std::memset(e.m_acc, 0, 8 * size_t(e.m_words));
+            e.m_first = 1;
+            e.m_hits = 0;
+            for (uint32 i = 0; i < CSEstimationHashTable::kSlots; ++i)
+                e.m_intervals[i].Set(kEmptyLow, 0);
+            bool failed = false;
+            for (uint8 t = 0; t < n && !failed; ++t) {
+                if (Cancelled())
+                    return false;
+                if (!(combo >> t & 1) || (numeric >> t & 1))
+                    continue;
+                e.AddHits(t);
+                e.m_first = 0;
+                if (e.m_hits == 0) {
+                    SaveInvalidTokenCombination(combo, t);
+                    stop = true;
+                    failed = true;
+                }
+            }
+            if (!failed && !stop && kind6Low <= kind6High) {
+                const uint8 kind = m_pEngine->m_pMaps->GetIndexKind(kind6Low);
+                m_savedKind = kind;
+                m_savedIntervals[kind].Set(e.m_intervals[kind]);
+                CopyWindow(kind6Low, kind6High);
+            }
+            if (!failed && !stop) {
+                for (uint8 t = 0; t < n && !failed; ++t) {
+                    if (Cancelled())
+                        return false;
+                    if (!(combo >> t & 1) || !(numeric >> t & 1))
+                        continue;
+                    e.AddHits(t);
+                    if (m_savedKind < CSEstimationHashTable::kSlots) {
+                        TSearchInterval& cur = e.m_intervals[m_savedKind];
+                        const TSearchInterval& saved = m_savedIntervals[m_savedKind];
+                        cur.Set(std::min(cur.low, saved.low), std::max(cur.high, saved.high));
+                    }
+                    e.m_hits = 0;
+                    for (uint32 w = e.m_startWord; w < e.m_words; ++w) {
+                        const uint64 v = e.m_window[w] | e.m_acc[w];
+                        if (v) {
+                            e.m_acc[w] = v;
+                            e.m_hits += CHelperFunctions::CountBits(v);
+                        }
+                    }
+                    e.m_first = 0;
+                    if (e.m_hits == 0) {
+                        SaveInvalidTokenCombination(combo, t);
+                        failed = true;
+                    }
+                }
+            }
+            if (!failed && e.m_hits != 0) {
+                for (uint32 i = 0; i < CSEstimationHashTable::kSlots; ++i) {
+                    const TSearchInterval& cur = e.m_intervals[i];
+                    if (!IntervalValid(cur))
+                        continue;
+                    const uint32 last = std::min(cur.high / 64, e.m_words - 1);
+                    for (uint32 w = cur.low / 64; w <= last; ++w)
+                        e.m_valid[w] |= e.m_acc[w];
+                }
+                e.m_expectedHits += e.m_hits;
+            }
+        }
+        // Past the combination budget the estimate keeps what it met.
+        if (m_budgetCut) {
+            m_reduced = 1;
+            return true;
+        }
+        if (e.m_expectedHits != 0)
+            return true;
+        m_reduced = 1;
+        if (--k == 0)
+            return true;
+    }
+}
+
+void CSIndexSearcher::GenerateTokenCombinations(uint8 tokenCount, uint8 size)
+{
+    m_combinations.clear();
+    if (size > tokenCount || tokenCount > 64)
+        return;
+    uint8 v[64];
+    for (uint32 i = 0; i < tokenCount; ++i)
+        v[i] = i >= uint32(tokenCount - size) ? 1 : 0;
+    do {
+        if (m_combinationsMet >= kMaxCombinations) {
+            m_budgetCut = true;
+            return;
+        }
+        ++m_combinationsMet;
+        uint64 mask = 0;
+        for (uint32 i = 0; i < tokenCount; ++i)
+            if (v[i])
+                mask |= uint64(1) << i;
+        if (IsTokenComboValid(mask))
+            m_combinations.push_back(mask);
+    } while (std::next_permutation(v, v + tokenCount));
+}
+
+bool CSIndexSearcher::IsTokenComboValid(uint64 mask)
+{
+    if (mask == 0 || (mask & m_requiredMask) != m_requiredMask)
+        return false;
+    for (uint64 m : m_invalidCombinations)
+        if ((m & mask) == m)
+            return false;
+    return true;
+}
+
+void CSIndexSearcher::SaveInvalidTokenCombination(uint64 mask, uint8 upTo)
+{
+    const uint64 through = upTo >= 63 ? ~uint64(0) : (uint64(2) << upTo) - 1;
+    m_invalidCombinations.push_back(mask & through);
+}

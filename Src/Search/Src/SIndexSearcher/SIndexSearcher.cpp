@@ -1,0 +1,471 @@
+#include <Search/SIndexSearcher.h>
+
+#include "EntryLists.h"
+
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <DBTools/DBTools.h>
+#include <DBTools/HelperFunctions.h>
+#include <DBTools/TokenRange.h>
+#include <Platform/IO/Log.h>
+#include <Search/SSearchComponents.h>
+#include <Search/SSearchEngine.h>
+#include <Search/SSearchMaps.h>
+#include <Search/SSearchResults.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+
+#undef SEARCH_LOG
+#define SEARCH_LOG(level, ...) pz::LogHelper(level, __FILE__, __LINE__, "Search").LogA_(__VA_ARGS__)
+
+using Token = CSKeywordTokens::Token;
+using Item = CSSearchHashTable::Item;
+using sindex::RangeMarks;
+using sindex::RangePlain;
+using sindex::RangeType;
+using sindex::RangeWeighted;
+using sindex::Span;
+
+namespace {
+
+constexpr uint16 kSpecialKinds =
+    CSKeywordTokens::kKindPoiCategory | CSKeywordTokens::kKindPoiSubcategory | CSKeywordTokens::kKindPlaceKey;
+
+// Lowest and highest set bit of mask, (0, 0) for 0.
+void BitEnds(uint32 mask, uint32& lo, uint32& hi)
+{
+    if (!mask) {
+        lo = hi = 0;
+        return;
+    }
+    lo = uint32(__builtin_ctz(mask));
+    hi = 31u - uint32(__builtin_clz(mask));
+}
+
+inline uint64 Bit(uint32 b) { return uint64(1) << b; }
+
+} // namespace
+
+CSIndexSearcher::CSIndexSearcher(CSSearchEngine* engine) : m_pEngine(engine) {}
+
+template <class F> bool CSIndexSearcher::ForEachToken(F f, uint64 bit)
+{
+    CSKeywordTokens& k = *m_pEngine->m_pTokens;
+    auto chain = [&](const Token& from) {
+        uint8 next = from.m_nextAux;
+        // A chain longer than the list would be a loop.
+        for (size_t steps = 0; next != CSKeywordTokens::kNoAux && next < k.m_auxTokens.size() &&
+                               steps < k.m_auxTokens.size();
+             ++steps) {
+            Token& aux = k.m_auxTokens[next];
+            if (!f(aux))
+                return false;
+            next = aux.m_nextAux;
+        }
+        return true;
+    };
+    for (pz::deque<Token>* list : {&k.m_tokens, &k.m_mergedTokens})
+        for (Token& t : *list) {
+            if (bit && !(t.m_mask & bit))
+                continue;
+            if (!f(t) || !chain(t))
+                return false;
+        }
+    return true;
+}
+
+pz::vector<CDBTools::TTokenRange>* CSIndexSearcher::Ranges(Token& token, int32 mapId) const
+{
+    if (!token.m_ranges || mapId < 0 || uint32(mapId) >= m_pEngine->m_pMaps->GetCount())
+        return nullptr;
+    return &token.m_ranges[mapId].m_ranges;
+}
+
+bool CSIndexSearcher::Search(bool& more)
+{
+    more = false;
+    m_candidateCount = 0;
+    m_maxMatched = 0;
+    m_reduced = 0;
+    bool result = SearchMap();
+    uint64 value = 0;
+    result = CSearchComponentHooks::Answer(*m_pEngine, "Search", -1, -1, false, value, result);
+    more = value != 0;
+    return result;
+}
+
+bool CSIndexSearcher::SearchMap()
+{
+    const DBReader::CDBReader* reader = m_pEngine->m_pTools ? m_pEngine->m_pTools->GetReader() : nullptr;
+    const DBReader::CMapBaseValues* values = reader ? reader->MapBaseValues() : nullptr;
+    const bool newFormat = values && values->CheckExtendedMapCapability(DBReader::EMC_SearchDevelopments);
+    const int32 mapId = m_pEngine->m_pMaps->GetSelectedSlot();
+
+    const uint64 size = Search_Estimate_IndexBufferSize(mapId);
+    if (size == 0 || size > 0xFFFFFFFFu)
+        return false;
+    uint8* buffer = static_cast<uint8*>(pz::MemMgr::Instance()->Malloc((unsigned long)size));
+    if (!buffer)
+        return false;
+    struct TFree {
+        uint8* p;
+        ~TFree() { pz::HeapFree(p); }
+    } freeBuffer{buffer};
+
+    if (!InitEstimationHashTable()) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Error initializing estimation hash table for map ID: %d", "Search",
+                   PZ_FUNC_NAME, int(mapId));
+        return false;
+    }
+    if (!Search_Estimate(mapId, newFormat, buffer))
+        return false;
+    CSSearchResults& results = *m_pEngine->m_pSearchResults;
+    if (!results.InitHashTable(m_pEngine->m_pMaps->GetMainHashSizeForCurrentMap(), m_estimation.m_expectedHits,
+                               m_pEngine->m_pTokens->m_hasCJChars)) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Error initializing hash table for map ID: %d", "Search", PZ_FUNC_NAME,
+                   int(mapId));
+        return false;
+    }
+    if (!Search(mapId, newFormat, buffer))
+        return false;
+    if (m_candidateCount == 0)
+        return true;
+    return results.FlushCandidates(newFormat, m_candidateCount, m_maxMatched, m_reduced, m_estimation);
+}
+
+bool CSIndexSearcher::Search(int32 mapId, bool newFormat, uint8* buffer)
+{
+    const bool listed = ForEachToken([&](Token& token) {
+        pz::vector<CDBTools::TTokenRange>* ranges = Ranges(token, mapId);
+        if (!ranges)
+            return true;
+        for (const CDBTools::TTokenRange& r : *ranges) {
+            const uint64 size = Span(r);
+            if (size && !m_pEngine->m_pMaps->ReadMainIndex(RangeType(r), r.m_Start, size, buffer)) {
+                const pz::StringA text(token.m_text);
+                SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read main index estimation for %s", "Search",
+                           PZ_FUNC_NAME, text.GetPtr());
+                m_pEngine->m_error = CSSearchEngine::kErrorMissing;
+                return false;
+            }
+            const bool plain = RangePlain(r);
+            const bool ok = newFormat ? Search(&token, buffer, true, RangeType(r), r.m_Start, size, plain,
+                                               RangeWeighted(r) || token.m_bReserved, RangeMarks(r), -1)
+                                      : Search_Old(&token, buffer, r.m_Start, size, plain);
+            // A list that stopped for a cancel leaves its code to this poll.
+            if (!ok || Cancelled()) {
+                if (Cancelled())
+                    m_pEngine->m_error = CSSearchEngine::kErrorCancelled;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!listed)
+        return false;
+    CSKeywordTokens& tokens = *m_pEngine->m_pTokens;
+    if (mapId >= 0 && uint32(mapId) < tokens.m_placeInfo.size())
+        for (const CSKeywordTokens::PlaceToken& place : tokens.m_placeInfo[mapId]) {
+            if (place.m_placeId == 0)
+                continue;
+            if (!SearchPlaces(place.m_mask, place.m_entryInfo, place.m_entryInfo2, place.m_hitFlag == 1, buffer))
+                return false;
+            if (Cancelled()) {
+                m_pEngine->m_error = CSSearchEngine::kErrorCancelled;
+                return false;
+            }
+        }
+    return Search_FilterMissingHits();
+}
+
+Item* CSIndexSearcher::FindOrAdd(CSSearchHashTable& table, uint32 s)
+{
+    const uint32 n = table.m_pSlots[s];
+    // After filtering the slot array is stale: an item counts only when it names the slot.
+    if (n && n <= table.m_itemCount && table.m_pItems[n - 1].m_slot == s)
+        return &table.m_pItems[n - 1];
+    if (table.m_itemCount >= table.m_capacity)
+        return nullptr;
+    Item& item = table.m_pItems[table.m_itemCount++];
+    std::memset(&item, 0, sizeof(item));
+    item.m_slot = s;
+    table.m_pSlots[s] = table.m_itemCount;
+    return &item;
+}
+
+bool CSIndexSearcher::PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g)
+{
+    // Bit g + 31 of a 64-bit word exists for g up to 32 only: a later position counts as none.
+    if (g > sindex::kMaxCJPosition)
+        g = 0;
+    uint64& w = table.m_pPositions[s];
+    auto mark = [&] {
+        if (g)
+            w |= Bit(g - 1) | Bit(g + 31);
+    };
+    if (cjPos == 0 || (cjPos > 1 && g <= 1)) {
+        mark();
+        return true;
+    }
+    if (cjPos == 1) {
+        const uint32 n = table.m_pSlots[s];
+        const Item* item = n && n <= table.m_itemCount && table.m_pItems[n - 1].m_slot == s ? &table.m_pItems[n - 1]
+                                                                                              : nullptr;
+        if (!item || (item->m_fullMask == 0 && item->m_otherMask == 0))
+            w = 0; // a new run starts here
+        mark();
+        return true;
+    }
+    // A later character of a run must sit right after the previous one.
+    if ((w & Bit(g + 31)) || !(w & Bit(g - 2)))
+        return false;
+    w |= Bit(g + 31) | Bit(g - 1);
+    if (!(w & Bit(g + 30)))
+        w &= ~Bit(g - 2);
+    return true;
+}
+
+bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 indexType, uint64 start, uint64 size,
+                             bool plain, bool tagNew, bool mark, int forcedType)
+{
+    (void)start;
+    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    if (size == 0)
+        return true;
+    if (Cancelled())
+        return false;
+    Token& tok = *static_cast<Token*>(token);
+    const bool extra = !plain && (tok.m_kind & CSKeywordTokens::kKindCJ);
+    const bool special = (tok.m_kind & kSpecialKinds) != 0;
+    const uint32 m = uint32(tok.m_mask);
+    // What the entries of this list are, the same for each of them: types 0 and 4 (and the
+    // special kinds) are full matches that a country token does not make, the others are not
+    // made by an address part.
+    bool full;
+    bool tokenSkipped;
+    if ((indexType & ~4u) == 0 || special) {
+        tokenSkipped = tok.m_bCountry;
+        full = true;
+    } else {
+        tokenSkipped = tok.m_bAddressPart;
+        full = false;
+    }
+    uint32 type = indexType;
+    if (forcedType != -1) {
+        type = uint32(forcedType);
+        full = (type & ~4u) == 0 || special;
+    }
+    // The candidate table has no slot past its size (unfiltered lists are not bounded by the
+    // estimate), the valid set none past the estimate's.
+    const uint64 limit = filtered ? std::min<uint64>(table.m_slotCount, m_estimation.m_hashSize) : table.m_slotCount;
+    const uint64* const valid = filtered ? m_estimation.m_valid : nullptr;
+    sindex::TListCursor list(buffer, size);
+    uint64 id = 0;
+    while (!list.AtEnd()) {
+        uint64 delta = 0;
+        uint8 g = 0;
+        // An entry cut by the list's end ends it; the entries before it count.
+        if (!list.Number(delta) || (extra && !list.Byte(g)))
+            return true;
+        id += delta;
+        if (id == 0)
+            return false;
+        bool skip = tokenSkipped || id > limit;
+        if (!skip && valid)
+            skip = !(valid[(id - 1) >> 6] >> ((id - 1) & 63) & 1u);
+        if (!skip) {
+            const uint32 s = uint32(id - 1);
+            if (type == 3)
+                m_pEngine->m_pSearchResults->RegisterHNToken(tok.m_mask, tok.m_text);
+            if (!table.m_positions || PositionStep(table, s, tok.m_cjPos, g)) {
+                Item* item = FindOrAdd(table, s);
+                if (!item)
+                    return false;
+                if (type == 3) {
+                    item->m_type3Mask |= m;
+                } else if (type == 4) {
+                    item->m_type4Mask |= m;
+                    item->m_flags |= 0x08;
+                } else {
+                    if (tagNew && (m & ~(item->m_fullMask | item->m_otherMask)))
+                        item->m_flags |= full ? 0x01 : 0x02;
+                    if (full) {
+                        item->m_fullMask |= m;
+                        if (mark)
+                            item->m_markedMask |= m;
+                    } else {
+                        item->m_otherMask |= m;
+                    }
+                }
+                if (type != 1 && type != 3 && type != 8)
+                    item->m_flags |= 0x04;
+                if (type == 8)
+                    item->m_type8Mask |= m;
+            }
+        }
+        if (!list.AtEnd() && Cancelled())
+            return false;
+    }
+    return true;
+}
+
+bool CSIndexSearcher::Search_Old(void* token, uint8* buffer, uint64 start, uint64 size, bool plain)
+{
+    (void)start;
+    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    // Old-format numbers are registered through the own hash only.
+    if (!m_estimation.m_ownHash || !m_estimation.m_slotIds || size == 0)
+        return true;
+    if (Cancelled())
+        return false;
+    Token& tok = *static_cast<Token*>(token);
+    const bool cj = (tok.m_kind & CSKeywordTokens::kKindCJ) != 0;
+    const bool special = (tok.m_kind & kSpecialKinds) != 0;
+    const uint32 end6 = m_pEngine->m_pMaps->GetKindBounds()[6];
+    const uint32 m = uint32(tok.m_mask);
+    sindex::TListCursor list(buffer, size);
+    uint64 a = 0;
+    while (!list.AtEnd()) {
+        uint64 d = 0;
+        uint8 g = 0;
+        if (!list.Number(d) || (!plain && cj && !list.Byte(g)))
+            return true;
+        a += plain ? d : d / 2;
+        const uint32 e = uint32(a / 2);
+        if (!plain) {
+            uint64 skipped = 0;
+            if (((d & 1) && !list.Number(skipped)) || (e >= end6 && !list.Number(skipped)))
+                return true;
+        }
+        uint32 slot = 0;
+        if (!m_estimation.Probe(e, slot))
+            return true;
+        const uint32 p = slot + 1;
+        if (p == 0)
+            return false;
+        bool full = (a & 1) != 0 || special;
+        bool skip = full ? bool(tok.m_bCountry) : bool(tok.m_bAddressPart);
+        if (p > m_estimation.m_hashSize || !m_estimation.IsValid(p - 1) || p > table.m_slotCount)
+            skip = true;
+        if (!skip && (!table.m_positions || PositionStep(table, p - 1, tok.m_cjPos, g))) {
+            Item* item = FindOrAdd(table, p - 1);
+            if (!item)
+                return false;
+            if (full) {
+                item->m_fullMask |= m;
+                item->m_flags |= 0x04;
+            } else {
+                item->m_otherMask |= m;
+            }
+        }
+        if (!list.AtEnd() && Cancelled())
+            return false;
+    }
+    return true;
+}
+
+bool CSIndexSearcher::SearchPlaces(uint64 mask, uint64 start, uint64 size, bool tagNew, uint8* buffer)
+{
+    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    if (size == 0)
+        return true;
+    if (!m_pEngine->m_pMaps->ReadMainIndex(5, start, size, buffer)) {
+        SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read main place index from %" PRIu64 ", size %" PRIu64,
+                   "Search", PZ_FUNC_NAME, uint64_t(start), uint64_t(size));
+        m_pEngine->m_error = CSSearchEngine::kErrorMissing;
+        return false;
+    }
+    const uint32 m = uint32(mask);
+    sindex::TListCursor list(buffer, size);
+    uint64 id = 0;
+    while (!list.AtEnd()) {
+        uint64 delta = 0;
+        if (!list.Number(delta))
+            return true;
+        id += delta;
+        if (id == 0)
+            return false;
+        if (id <= m_estimation.m_hashSize && m_estimation.IsValid(uint32(id - 1)) && id <= table.m_slotCount) {
+            Item* item = FindOrAdd(table, uint32(id - 1));
+            if (!item)
+                return false;
+            if (tagNew && (m & ~(item->m_otherMask | item->m_fullMask)))
+                item->m_flags |= 0x02;
+            item->m_placeMask |= m;
+            item->m_otherMask |= m;
+        }
+        if (!list.AtEnd() && Cancelled())
+            return false;
+    }
+    return true;
+}
+
+bool CSIndexSearcher::Search_FilterMissingHits()
+{
+    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    uint64 numeric = 0;
+    for (const Token& t : m_pEngine->m_pTokens->m_tokens)
+        if (t.m_bNumeric)
+            numeric |= t.m_mask;
+    m_maxMatched = 0;
+    table.m_kindsSeen = 0;
+    auto count6 = [](uint8 kept, uint32 mask) {
+        return uint8((kept & 0xC0) | (CHelperFunctions::CountBits(mask) & 0x3F));
+    };
+    for (uint32 i = 0; i < table.m_itemCount; ++i) {
+        Item& item = table.m_pItems[i];
+        const uint32 full = item.m_fullMask, other = item.m_otherMask;
+        const uint32 type3 = item.m_type3Mask, type4 = item.m_type4Mask;
+        const uint32 known = full | type3 | type4;
+        uint32 lo1, hi1, lo2, hi2;
+        BitEnds(known, lo1, hi1);
+        BitEnds(other & ~known, lo2, hi2);
+        const bool interleaved =
+            (lo1 < lo2 && lo2 < hi1) || (lo1 < hi2 && (hi2 < hi1 || lo2 < lo1)) || (lo2 < hi1 && hi1 < hi2);
+        item.m_savedOtherMask = other;
+        item.m_flags = uint8(interleaved ? item.m_flags | 0x10 : item.m_flags & ~0x10);
+        item.m_type3Mask = type3 & ~(full | other);
+        item.m_type4Mask = type4 & ~(full | other);
+        item.m_otherMask = full | other | type3 | type4;
+        item.m_fullCount = count6(item.m_fullCount, item.m_fullMask);
+        item.m_matchedTokens = count6(item.m_matchedTokens, item.m_otherMask);
+        item.m_type3Count = count6(item.m_type3Count, item.m_type3Mask);
+        item.m_type4Count = count6(item.m_type4Count, item.m_type4Mask);
+        item.m_matchedCount = CHelperFunctions::CountBits(numeric | item.m_otherMask);
+        if (item.m_matchedCount > m_maxMatched)
+            m_maxMatched = item.m_matchedCount;
+        table.m_kindsSeen |= interleaved ? 2 : 1;
+    }
+    if (m_maxMatched <= 1) {
+        m_candidateCount = table.m_itemCount;
+        return true;
+    }
+    uint32 kept = 0;
+    for (uint32 i = 0; i < table.m_itemCount; ++i)
+        if (table.m_pItems[i].m_matchedCount == m_maxMatched)
+            table.m_pScratch[kept++] = table.m_pItems[i];
+    if (kept)
+        std::memcpy(table.m_pItems, table.m_pScratch, kept * sizeof(Item));
+    table.m_itemCount = kept;
+    m_candidateCount = kept;
+    return true;
+}
+
+bool CSIndexSearcher::ExtractPlaceInfo(uint32 limit, pz::vector<CSKeywordTokens::PlaceToken>& places)
+{
+    CSSearchHashTable& table = m_pEngine->m_pSearchResults->GetHashTable();
+    places.reserve(places.size() + table.m_itemCount);
+    for (uint32 i = 0; i < table.m_itemCount; ++i) {
+        const Item& item = table.m_pItems[i];
+        if (uint64(item.m_slot) + 1 > limit)
+            continue;
+        CSKeywordTokens::PlaceToken place;
+        place.m_mask = item.m_fullMask | item.m_otherMask | item.m_type3Mask | item.m_type4Mask;
+        place.m_placeId = item.m_slot + 1;
+        place.m_hitFlag = (item.m_flags & 0x03) ? 1 : 0;
+        places.push_back(place); // a refused growth sets the vector's flag and drops the entry
+    }
+    return true;
+}
