@@ -26,11 +26,74 @@ void CRouteSerializer::TDecodingContext::Reset()
     m_lastRegion.Empty();
     m_lastNames.clear();
     m_linkBuffer.SetSize(0);
-    m_nameBuffer.Empty();
     m_prevPoint = pz::Vec2<int>(0, 0);
     m_prevAltitude = 0;
-    m_linkRegister.clear();
+    m_linkRegister.Clear();
     m_lastSurface = -1;
+}
+
+CRDRouteLink* CRouteSerializer::TDecodingContext::TLinkRegister::Find(uint64 uuid) const
+{
+    if (m_heads.empty())
+        return nullptr;
+    for (uint32 i = m_heads[Bucket(uuid)]; i != kNone; i = m_entries[i].next)
+        if (m_entries[i].uuid == uuid)
+            return m_entries[i].link;
+    return nullptr;
+}
+
+bool CRouteSerializer::TDecodingContext::TLinkRegister::Insert(uint64 uuid, CRDRouteLink* link)
+{
+    if (Find(uuid))
+        return true;
+    // A link takes bytes of the answer, so the entries stay far below the index range.
+    if (m_entries.size() >= kNone)
+        return false;
+    const std::size_t at = m_entries.size();
+    m_entries.push_back(TEntry{uuid, link, kNone});
+    if (m_entries.size() != at + 1)
+        return false;
+    if (m_entries.size() > m_heads.size())
+        return Rehash();
+    uint32& head = m_heads[Bucket(uuid)];
+    m_entries[at].next = head;
+    head = uint32(at);
+    return true;
+}
+
+void CRouteSerializer::TDecodingContext::TLinkRegister::Clear()
+{
+    m_entries.clear();
+    m_heads.clear();
+}
+
+uint32 CRouteSerializer::TDecodingContext::TLinkRegister::Bucket(uint64 uuid) const
+{
+    // Fibonacci hashing: the UUIDs of one tile differ in their low bits only.
+    return uint32((uuid * 0x9E3779B97F4A7C15ull) >> 32) & uint32(m_heads.size() - 1);
+}
+
+bool CRouteSerializer::TDecodingContext::TLinkRegister::Rehash()
+{
+    const std::size_t old = m_heads.size();
+    const std::size_t buckets = old ? old * 2 : 256;
+    m_heads.resize(buckets);
+    if (m_heads.size() != buckets) {
+        // Without the room the newest entry is given up; the register stays as it was.
+        m_entries.pop_back();
+        m_heads.resize(old);
+        return false;
+    }
+    for (uint32& head : m_heads)
+        head = kNone;
+    const uint32 count = uint32(m_entries.size());
+    for (uint32 i = 0; i < count; ++i) {
+        TEntry& e = m_entries[i];
+        uint32& head = m_heads[Bucket(e.uuid)];
+        e.next = head;
+        head = i;
+    }
+    return true;
 }
 
 void CRouteSerializer::TSerializer::Bind()
@@ -66,7 +129,7 @@ bool CRouteSerializer::TSerializer::MapRoutes(pz::StructDecoder& d, CRouteCollec
 {
     // The register points into the routes about to be released.
     if (!routes.m_routes.empty())
-        m_pContext->m_linkRegister.clear();
+        m_pContext->m_linkRegister.Clear();
     routes.m_routes.clear();
     routes.m_timestamp.SetTime(0);
     routes.SetError(kErrCollectionUnset);
