@@ -34,11 +34,14 @@ void CRouteSerializer::TDecodingContext::Reset()
 
 CRDRouteLink* CRouteSerializer::TDecodingContext::TLinkRegister::Find(uint64 uuid) const
 {
-    if (m_heads.empty())
+    if (!m_buckets)
         return nullptr;
-    for (uint32 i = m_heads[Bucket(uuid)]; i != kNone; i = m_entries[i].next)
-        if (m_entries[i].uuid == uuid)
-            return m_entries[i].link;
+    for (uint32 i = Head(Bucket(uuid)); i != kNone;) {
+        const TEntry& e = Entry(i);
+        if (e.uuid == uuid)
+            return e.link;
+        i = e.next;
+    }
     return nullptr;
 }
 
@@ -47,49 +50,67 @@ bool CRouteSerializer::TDecodingContext::TLinkRegister::Insert(uint64 uuid, CRDR
     if (Find(uuid))
         return true;
     // A link takes bytes of the answer, so the entries stay far below the index range.
-    if (m_entries.size() >= kNone)
+    if (m_count >= kNone - 1)
         return false;
-    const std::size_t at = m_entries.size();
-    m_entries.push_back(TEntry{uuid, link, kNone});
-    if (m_entries.size() != at + 1)
+    constexpr uint32 kPage = 1u << kEntryBits;
+    if (m_count == m_entryPages.size() * kPage) {
+        m_entryPages.emplace_back();
+        if (m_entryPages.size() * kPage == m_count)
+            return false;
+        m_entryPages.back().reserve(kPage);
+        if (m_entryPages.back().capacity() < kPage) {
+            m_entryPages.pop_back();
+            return false;
+        }
+    }
+    if (m_count >= m_buckets && !Rehash())
         return false;
-    if (m_entries.size() > m_heads.size())
-        return Rehash();
-    uint32& head = m_heads[Bucket(uuid)];
-    m_entries[at].next = head;
-    head = uint32(at);
+    const uint32 at = m_count++;
+    pz::vector<TEntry>& page = m_entryPages[at >> kEntryBits];
+    uint32& head = Head(Bucket(uuid));
+    page.push_back(TEntry{uuid, link, head});
+    head = at;
     return true;
 }
 
 void CRouteSerializer::TDecodingContext::TLinkRegister::Clear()
 {
-    m_entries.clear();
-    m_heads.clear();
+    m_entryPages.clear();
+    m_headPages.clear();
+    m_count = 0;
+    m_buckets = 0;
 }
 
 uint32 CRouteSerializer::TDecodingContext::TLinkRegister::Bucket(uint64 uuid) const
 {
     // Fibonacci hashing: the UUIDs of one tile differ in their low bits only.
-    return uint32((uuid * 0x9E3779B97F4A7C15ull) >> 32) & uint32(m_heads.size() - 1);
+    return uint32((uuid * 0x9E3779B97F4A7C15ull) >> 32) & (m_buckets - 1);
 }
 
 bool CRouteSerializer::TDecodingContext::TLinkRegister::Rehash()
 {
-    const std::size_t old = m_heads.size();
-    const std::size_t buckets = old ? old * 2 : 256;
-    m_heads.resize(buckets);
-    if (m_heads.size() != buckets) {
-        // Without the room the newest entry is given up; the register stays as it was.
-        m_entries.pop_back();
-        m_heads.resize(old);
+    constexpr uint32 kPage = 1u << kHeadBits;
+    const std::size_t pages = m_buckets ? std::size_t(m_buckets / kPage) * 2 : 1;
+    if (pages * kPage > kNone)
         return false;
+    while (m_headPages.size() < pages) {
+        const std::size_t at = m_headPages.size();
+        m_headPages.emplace_back();
+        if (m_headPages.size() == at)
+            return false;
+        m_headPages.back().resize(kPage);
+        if (m_headPages.back().size() != kPage) {
+            m_headPages.pop_back();
+            return false;
+        }
     }
-    for (uint32& head : m_heads)
-        head = kNone;
-    const uint32 count = uint32(m_entries.size());
-    for (uint32 i = 0; i < count; ++i) {
-        TEntry& e = m_entries[i];
-        uint32& head = m_heads[Bucket(e.uuid)];
+    m_buckets = uint32(pages * kPage);
+    for (pz::vector<uint32>& page : m_headPages)
+        for (uint32& head : page)
+            head = kNone;
+    for (uint32 i = 0; i < m_count; ++i) {
+        TEntry& e = Entry(i);
+        uint32& head = Head(Bucket(e.uuid));
         e.next = head;
         head = i;
     }

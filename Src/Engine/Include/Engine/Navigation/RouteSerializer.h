@@ -51,7 +51,7 @@ public:
         // Map elevation units.
         int32 m_prevAltitude = 0;
         // UUID to the first link decoded with it: a chained hash whose entries and bucket heads
-        // live in deques of small nodes, so there is no node per entry and no large block that
+        // live in pages of a few KiB, so there is no node per entry and no large block that
         // growing would copy and give back. Links are not owned.
         class TLinkRegister {
         public:
@@ -60,7 +60,7 @@ public:
             // The first link of a UUID stays. False only when the heap refuses room.
             bool Insert(uint64 uuid, CRDRouteLink* link);
             void Clear();
-            std::size_t Size() const { return m_entries.size(); }
+            uint32 Size() const { return m_count; }
 
         private:
             struct TEntry {
@@ -69,12 +69,21 @@ public:
                 uint32 next; // entry index, or kNone
             };
             static constexpr uint32 kNone = 0xFFFFFFFFu;
+            static constexpr uint32 kEntryBits = 8; // 256 entries, 6 KiB a page
+            static constexpr uint32 kHeadBits = 10; // 1024 heads, 4 KiB a page
+
+            const TEntry& Entry(uint32 i) const { return m_entryPages[i >> kEntryBits][i & ((1u << kEntryBits) - 1)]; }
+            TEntry& Entry(uint32 i) { return m_entryPages[i >> kEntryBits][i & ((1u << kEntryBits) - 1)]; }
+            uint32& Head(uint32 b) { return m_headPages[b >> kHeadBits][b & ((1u << kHeadBits) - 1)]; }
+            uint32 Head(uint32 b) const { return m_headPages[b >> kHeadBits][b & ((1u << kHeadBits) - 1)]; }
             uint32 Bucket(uint64 uuid) const;
             // Twice the buckets, every entry linked again.
             bool Rehash();
 
-            pz::deque<TEntry> m_entries;
-            pz::deque<uint32> m_heads;
+            pz::vector<pz::vector<TEntry>> m_entryPages;
+            pz::vector<pz::vector<uint32>> m_headPages;
+            uint32 m_count = 0;
+            uint32 m_buckets = 0;
         };
 
         // The first link of each UUID (links of type 1 and 2 are never entered).
