@@ -6,9 +6,12 @@
 // the global operator new together). The closing table gives the ratios (target at most 2 at
 // 64 KiB).
 //
-// One run on a shared machine: protobuf 2.35 ms; ours 65.0, 7.95 and 7.96 ms (ratios 27.2, 3.38,
-// 3.39), 11.3 heap requests per link against 5.1: each link, each of its points, its point list,
-// its names and its register entry are heap objects of their own in the description model.
+// One core of a shared machine, medians of three runs: protobuf 2.35 ms; ours 60.4, 7.16 and
+// 6.93 ms (ratios 24.9, 3.03, 2.96), 10.1 heap requests per link against 5.1. What remains per
+// link is the description model's own: the link, each of its points, its point list, its name
+// list and each name's text are heap objects of their own; the repeated-link register takes no
+// request per link. Some 15 % of our time is glibc consolidating the previous run's freed
+// chunks in the first large request of the next.
 #include "support/BenchMain.h"
 
 #include <Engine/Navigation/RouteSerializer.h>

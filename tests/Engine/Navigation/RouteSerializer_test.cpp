@@ -408,9 +408,8 @@ TEST_F(RouteSerializerTest, GoldenPackedLinkDecodesToItsList)
     EXPECT_DOUBLE_EQ(l.m_geometryRaw[0]->GetLongitude(), 10 / 3200000.0);
     EXPECT_DOUBLE_EQ(l.m_geometryRaw[0]->GetLatitude(), 20 / 3200000.0);
     EXPECT_FALSE(l.m_geometryRaw[0]->HasAltitude());
-    const auto registered = Serializer().GetContext().m_linkRegister.find(5);
-    ASSERT_TRUE(registered != Serializer().GetContext().m_linkRegister.end());
-    EXPECT_EQ(registered->second, &l);
+    EXPECT_EQ(Serializer().GetContext().m_linkRegister.Find(5), &l);
+    EXPECT_EQ(Serializer().GetContext().m_linkRegister.Size(), 1u);
 }
 
 TEST_F(RouteSerializerTest, FlagWordSetsEachAttribute)
@@ -606,6 +605,55 @@ TEST_F(RouteSerializerTest, LinkWithoutFlagsAndSpareBytes)
                                R"({"packed": {"uuid": 2, "bits": [6, 7]}})")));
     EXPECT_NE(LinkText(*Links()[1]).find("region NLD surface -1"), std::string::npos);
     EXPECT_NE(LinkText(*Links()[1]).find("names [6,0,0,0]"), std::string::npos);
+}
+
+// The names of a link are decoded over those of the link before: nothing of a longer or fuller
+// list may stay behind.
+TEST_F(RouteSerializerTest, NamesOfTheLinkBeforeLeaveNothingBehind)
+{
+    const std::string links =
+        R"({"packed": {"uuid": 1, "names": [{"name": "Hauptstrasse", "second": "hs", "kind": 3, "order": 1},)"
+        R"( {"name": "B 27", "kind": 0, "order": 2}]}},)"
+        R"({"packed": {"uuid": 2, "names": [{"name": "A", "order": 4}]}},)"
+        R"({"packed": {"uuid": 3, "bits": [6]}},)"
+        R"({"packed": {"uuid": 4, "names": []}},)"
+        R"({"packed": {"uuid": 5, "names": [{"name": "Lange Gasse", "order": 5}, {"name": "Z", "second": "zed", "kind": 9, "order": 6}]}})";
+    ASSERT_TRUE(Whole(OneRoute(links)));
+    ASSERT_EQ(Links().size(), 5u);
+    const char* expected[] = {"names [12,2,3,1] [4,0,0,2] points", "names [1,0,0,4] points", "names [1,0,0,4] points",
+                              "names points", "names [11,0,0,5] [1,3,9,6] points"};
+    for (size_t i = 0; i < Links().size(); ++i) {
+        const std::string text = LinkText(*Links()[i]);
+        EXPECT_NE(text.find(expected[i]), std::string::npos) << i << ": " << text;
+    }
+    const CRDRouteLinkAttributes& last = Links()[4]->m_attributes;
+    EXPECT_EQ(std::u16string(last.m_names[0].m_strName.GetString()), u"Lange Gasse");
+    EXPECT_EQ(std::u16string(last.m_names[1].m_strPhoneme.GetString()), u"zed");
+}
+
+// Many UUIDs, most of them alike in their low or high words: each is found with its first link
+// across the register's growth, a second link of a UUID does not replace it, and a cleared
+// register holds nothing.
+TEST_F(RouteSerializerTest, LinkRegisterHoldsTheFirstLinkOfEveryUuid)
+{
+    CRouteSerializer::TDecodingContext::TLinkRegister reg;
+    std::vector<CRDRouteLink> links(3000);
+    const auto uuid = [](size_t i) { return i % 2 ? uint64(i) << 32 : uint64(i) | 0x0012345000000000ull; };
+    for (size_t i = 0; i < links.size(); ++i)
+        ASSERT_TRUE(reg.Insert(uuid(i), &links[i]));
+    CRDRouteLink later;
+    for (size_t i = 0; i < links.size(); i += 7)
+        ASSERT_TRUE(reg.Insert(uuid(i), &later));
+    EXPECT_EQ(reg.Size(), links.size());
+    for (size_t i = 0; i < links.size(); ++i)
+        ASSERT_EQ(reg.Find(uuid(i)), &links[i]) << i;
+    EXPECT_EQ(reg.Find(uuid(links.size())), nullptr);
+    EXPECT_EQ(reg.Find(~0ull), nullptr);
+    reg.Clear();
+    EXPECT_EQ(reg.Size(), 0u);
+    EXPECT_EQ(reg.Find(uuid(0)), nullptr);
+    ASSERT_TRUE(reg.Insert(42, &later));
+    EXPECT_EQ(reg.Find(42), &later);
 }
 
 TEST_F(RouteSerializerTest, MalformedPackedLinksFail)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -169,6 +170,57 @@ TEST_F(TimeDistanceTest, CopiesAreValidWhateverTheSource)
     EXPECT_EQ(target.GetTimeS(T::ETDSUnrestricted), 0u);
     EXPECT_EQ(target.GetDistanceM(T::ETDSRestrictedEnd), 9u);
     EXPECT_FALSE(target.m_bSplit);
+}
+
+// Numbers of 2^31 and above: a copy keeps them exactly, a ratio holds its result to 0 ... 2^32 - 1.
+TEST_F(TimeDistanceTest, LargeNumbersCopyExactlyAndScaleWithinTheRange)
+{
+    const uint32 max = std::numeric_limits<uint32>::max();
+    const CRDTimeDistance source = Make(max, 0x80000000u, max - 1, 0x80000001u, 3000000000u, 7, false);
+    const auto expectSame = [&](const CRDTimeDistance& td) {
+        for (T::ETDSTypeSet set : {T::ETDSUnrestricted, T::ETDSRestrictedBegin, T::ETDSRestrictedEnd}) {
+            EXPECT_EQ(td.GetTimeS(set), source.GetTimeS(set));
+            EXPECT_EQ(td.GetDistanceM(set), source.GetDistanceM(set));
+        }
+        EXPECT_TRUE(td.IsValid());
+        EXPECT_FALSE(td.m_bSplit);
+    };
+    {
+        SCOPED_TRACE("copy constructor");
+        expectSame(CRDTimeDistance(source));
+    }
+    {
+        SCOPED_TRACE("class assignment");
+        CRDTimeDistance td;
+        td = source;
+        expectSame(td);
+    }
+    {
+        SCOPED_TRACE("interface assignment");
+        CRDTimeDistance td;
+        static_cast<IRDTimeDistance&>(td) = static_cast<const IRDTimeDistance&>(source);
+        expectSame(td);
+    }
+
+    const struct {
+        uint32 value;
+        double ratio;
+        uint32 expected;
+    } cases[] = {
+        {max, 1.0, max},           {0x80000000u, 1.0, 0x80000000u}, {3000000000u, 0.5, 1500000000u},
+        {0x80000000u, 1.5, 0xC0000000u}, {max, 2.0, max},           {0x90000000u, 1e10, max},
+        {10, -1.0, 0},             {max, -0.5, 0},                 {5, std::nan(""), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " x " << c.ratio);
+        CRDTimeDistance from;
+        from.m_nUnrestrictedTimeS = from.m_nRestrictedEndDistanceM = c.value;
+        CRDTimeDistance td;
+        td.Assign(from, c.ratio);
+        EXPECT_EQ(td.m_nUnrestrictedTimeS, c.expected);
+        EXPECT_EQ(td.m_nRestrictedEndDistanceM, c.expected);
+        EXPECT_EQ(td.m_nRestrictedBeginTimeS, 0u);
+    }
 }
 
 TEST_F(TimeDistanceTest, ResetKeepsTheSplitFlag)

@@ -26,11 +26,95 @@ void CRouteSerializer::TDecodingContext::Reset()
     m_lastRegion.Empty();
     m_lastNames.clear();
     m_linkBuffer.SetSize(0);
-    m_nameBuffer.Empty();
     m_prevPoint = pz::Vec2<int>(0, 0);
     m_prevAltitude = 0;
-    m_linkRegister.clear();
+    m_linkRegister.Clear();
     m_lastSurface = -1;
+}
+
+CRDRouteLink* CRouteSerializer::TDecodingContext::TLinkRegister::Find(uint64 uuid) const
+{
+    if (!m_buckets)
+        return nullptr;
+    for (uint32 i = Head(Bucket(uuid)); i != kNone;) {
+        const TEntry& e = Entry(i);
+        if (e.uuid == uuid)
+            return e.link;
+        i = e.next;
+    }
+    return nullptr;
+}
+
+bool CRouteSerializer::TDecodingContext::TLinkRegister::Insert(uint64 uuid, CRDRouteLink* link)
+{
+    if (Find(uuid))
+        return true;
+    // A link takes bytes of the answer, so the entries stay far below the index range.
+    if (m_count >= kNone - 1)
+        return false;
+    constexpr uint32 kPage = 1u << kEntryBits;
+    if (m_count == m_entryPages.size() * kPage) {
+        m_entryPages.emplace_back();
+        if (m_entryPages.size() * kPage == m_count)
+            return false;
+        m_entryPages.back().reserve(kPage);
+        if (m_entryPages.back().capacity() < kPage) {
+            m_entryPages.pop_back();
+            return false;
+        }
+    }
+    if (m_count >= m_buckets && !Rehash())
+        return false;
+    const uint32 at = m_count++;
+    pz::vector<TEntry>& page = m_entryPages[at >> kEntryBits];
+    uint32& head = Head(Bucket(uuid));
+    page.push_back(TEntry{uuid, link, head});
+    head = at;
+    return true;
+}
+
+void CRouteSerializer::TDecodingContext::TLinkRegister::Clear()
+{
+    m_entryPages.clear();
+    m_headPages.clear();
+    m_count = 0;
+    m_buckets = 0;
+}
+
+uint32 CRouteSerializer::TDecodingContext::TLinkRegister::Bucket(uint64 uuid) const
+{
+    // Fibonacci hashing: the UUIDs of one tile differ in their low bits only.
+    return uint32((uuid * 0x9E3779B97F4A7C15ull) >> 32) & (m_buckets - 1);
+}
+
+bool CRouteSerializer::TDecodingContext::TLinkRegister::Rehash()
+{
+    constexpr uint32 kPage = 1u << kHeadBits;
+    const std::size_t pages = m_buckets ? std::size_t(m_buckets / kPage) * 2 : 1;
+    if (pages * kPage > kNone)
+        return false;
+    while (m_headPages.size() < pages) {
+        const std::size_t at = m_headPages.size();
+        m_headPages.emplace_back();
+        if (m_headPages.size() == at)
+            return false;
+        m_headPages.back().resize(kPage);
+        if (m_headPages.back().size() != kPage) {
+            m_headPages.pop_back();
+            return false;
+        }
+    }
+    m_buckets = uint32(pages * kPage);
+    for (pz::vector<uint32>& page : m_headPages)
+        for (uint32& head : page)
+            head = kNone;
+    for (uint32 i = 0; i < m_count; ++i) {
+        TEntry& e = Entry(i);
+        uint32& head = Head(Bucket(e.uuid));
+        e.next = head;
+        head = i;
+    }
+    return true;
 }
 
 void CRouteSerializer::TSerializer::Bind()
@@ -66,7 +150,7 @@ bool CRouteSerializer::TSerializer::MapRoutes(pz::StructDecoder& d, CRouteCollec
 {
     // The register points into the routes about to be released.
     if (!routes.m_routes.empty())
-        m_pContext->m_linkRegister.clear();
+        m_pContext->m_linkRegister.Clear();
     routes.m_routes.clear();
     routes.m_timestamp.SetTime(0);
     routes.SetError(kErrCollectionUnset);

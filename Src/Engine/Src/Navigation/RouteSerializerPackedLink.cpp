@@ -192,17 +192,7 @@ bool CopyRegistered(const CRDRouteLink& from, CRDRouteLink& to)
     ta.m_region = fa.m_region;
     ta.m_names = fa.m_names;
     ta.m_nSurfaceType = fa.m_nSurfaceType;
-    // Member by member: the value's assignment rescales through a signed 32-bit round, which
-    // cannot hold the unsigned values an answer may carry.
-    const CRDTimeDistance& ft = from.m_timeDistance;
-    CRDTimeDistance& tt = to.m_timeDistance;
-    tt.m_nUnrestrictedTimeS = ft.m_nUnrestrictedTimeS;
-    tt.m_nUnrestrictedDistanceM = ft.m_nUnrestrictedDistanceM;
-    tt.m_nRestrictedBeginTimeS = ft.m_nRestrictedBeginTimeS;
-    tt.m_nRestrictedBeginDistanceM = ft.m_nRestrictedBeginDistanceM;
-    tt.m_nRestrictedEndTimeS = ft.m_nRestrictedEndTimeS;
-    tt.m_nRestrictedEndDistanceM = ft.m_nRestrictedEndDistanceM;
-    tt.m_bValid = ft.m_bValid;
+    to.m_timeDistance = from.m_timeDistance;
     to.m_linkType = from.m_linkType;
     to.m_envelope = from.m_envelope;
     to.m_geometryRaw.reserve(from.m_geometryRaw.size());
@@ -245,10 +235,8 @@ bool CRouteSerializer::TSerializer::ReadPackedLink(CRDRouteLink& link)
     ApplyFlags(f, link);
 
     if (f & kFRepeated) {
-        const auto registered = ctx.m_linkRegister.find(link.m_uuid);
-        if (registered == ctx.m_linkRegister.end())
-            return false;
-        return CopyRegistered(*registered->second, link);
+        const CRDRouteLink* registered = ctx.m_linkRegister.Find(link.m_uuid);
+        return registered && CopyRegistered(*registered, link);
     }
 
     uint8 roadClass;
@@ -291,11 +279,11 @@ bool CRouteSerializer::TSerializer::ReadPackedLink(CRDRouteLink& link)
         // A name takes ten bytes at least: a count the data cannot hold must not size a list.
         if (count > r.Left() / 10)
             return false;
-        ctx.m_lastNames.clear();
-        ctx.m_lastNames.reserve(uint32(count));
-        for (uint64 i = 0; i < count; ++i) {
-            ctx.m_lastNames.push_back(DBReader::TLinkName());
-            DBReader::TLinkName& name = ctx.m_lastNames.back();
+        // The names of the link before are overwritten in place: their strings keep their room.
+        ctx.m_lastNames.resize(std::size_t(count));
+        if (ctx.m_lastNames.size() != count)
+            return false;
+        for (DBReader::TLinkName& name : ctx.m_lastNames) {
             uint8 kind;
             if (!r.Text(name.m_strName) || !r.Text(name.m_strPhoneme) || !r.Cut(kind) || !r.Cut(name.m_ucPriority))
                 return false;
@@ -322,8 +310,8 @@ bool CRouteSerializer::TSerializer::ReadPackedLink(CRDRouteLink& link)
             return false;
         link.m_customFillColor = uint32(fill);
         link.m_customOutlineColor = uint32(outline);
-    } else if (ctx.m_linkRegister.find(link.m_uuid) == ctx.m_linkRegister.end()) {
-        ctx.m_linkRegister[link.m_uuid] = &link;
+    } else if (!ctx.m_linkRegister.Insert(link.m_uuid, &link)) {
+        return false;
     }
 
     int32 top, left;

@@ -4,12 +4,21 @@
 
 #include <Platform/Utils/System.h>
 
+#include <cmath>
+
 namespace {
 
+// Rounded half away from zero in a wide type, then held to the field's range: a narrower
+// intermediate is undefined for values of 2^31 and above.
 uint32 Scaled(uint32 value, double ratio)
 {
-    const double v = double(value) * ratio;
-    return uint32(int32(v < 0 ? v - 0.5 : v + 0.5));
+    const double scaled = double(value) * ratio;
+    const double v = std::trunc(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    if (!(v > 0))
+        return 0; // negative, zero or NaN
+    if (v >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return uint32(int64(v));
 }
 
 // Every implementation of the interface is this class: the other side is read directly.
@@ -26,19 +35,32 @@ pz::shared_ptr<IRDTimeDistance> IRDTimeDistance::Produce(const IRDTimeDistance& 
 
 CRDTimeDistance::CRDTimeDistance(const IRDTimeDistance& other) : IRDTimeDistance(), m_bSplit(true)
 {
-    Assign(other, 1.0);
+    CopyFrom(Of(other));
 }
 
 CRDTimeDistance& CRDTimeDistance::operator=(const CRDTimeDistance& other)
 {
-    Assign(other, 1.0);
+    CopyFrom(other);
     return *this;
 }
 
 IRDTimeDistance& CRDTimeDistance::operator=(const IRDTimeDistance& other)
 {
-    Assign(other, 1.0);
+    CopyFrom(Of(other));
     return *this;
+}
+
+// What Assign(other, 1.0) gives, number for number, without a round trip through floating point.
+void CRDTimeDistance::CopyFrom(const CRDTimeDistance& o)
+{
+    m_nUnrestrictedTimeS = o.m_nUnrestrictedTimeS;
+    m_nUnrestrictedDistanceM = o.m_nUnrestrictedDistanceM;
+    m_nRestrictedBeginTimeS = o.m_nRestrictedBeginTimeS;
+    m_nRestrictedBeginDistanceM = o.m_nRestrictedBeginDistanceM;
+    m_nRestrictedEndTimeS = o.m_nRestrictedEndTimeS;
+    m_nRestrictedEndDistanceM = o.m_nRestrictedEndDistanceM;
+    m_bSplit = o.m_bSplit;
+    m_bValid = true;
 }
 
 void CRDTimeDistance::Assign(const IRDTimeDistance& other, double ratio)

@@ -13,7 +13,6 @@
 #include <DBReader/LinkName.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Math/Vectors/Vector2.h>
-#include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
@@ -47,13 +46,48 @@ public:
         pz::vector<DBReader::TLinkName> m_lastNames;
         // The packed data of the route link record being decoded.
         pz::BinMem m_linkBuffer;
-        pz::StringA m_nameBuffer;
         // Engine units.
         pz::Vec2<int> m_prevPoint{0, 0};
         // Map elevation units.
         int32 m_prevAltitude = 0;
-        // The first link of each UUID (links of type 1 and 2 are never entered); not owned.
-        pz::map<uint64, CRDRouteLink*> m_linkRegister;
+        // UUID to the first link decoded with it: a chained hash whose entries and bucket heads
+        // live in pages of a few KiB, so there is no node per entry and no large block that
+        // growing would copy and give back. Links are not owned.
+        class TLinkRegister {
+        public:
+            // Null when the UUID is not held.
+            CRDRouteLink* Find(uint64 uuid) const;
+            // The first link of a UUID stays. False only when the heap refuses room.
+            bool Insert(uint64 uuid, CRDRouteLink* link);
+            void Clear();
+            uint32 Size() const { return m_count; }
+
+        private:
+            struct TEntry {
+                uint64 uuid;
+                CRDRouteLink* link;
+                uint32 next; // entry index, or kNone
+            };
+            static constexpr uint32 kNone = 0xFFFFFFFFu;
+            static constexpr uint32 kEntryBits = 8; // 256 entries, 6 KiB a page
+            static constexpr uint32 kHeadBits = 10; // 1024 heads, 4 KiB a page
+
+            const TEntry& Entry(uint32 i) const { return m_entryPages[i >> kEntryBits][i & ((1u << kEntryBits) - 1)]; }
+            TEntry& Entry(uint32 i) { return m_entryPages[i >> kEntryBits][i & ((1u << kEntryBits) - 1)]; }
+            uint32& Head(uint32 b) { return m_headPages[b >> kHeadBits][b & ((1u << kHeadBits) - 1)]; }
+            uint32 Head(uint32 b) const { return m_headPages[b >> kHeadBits][b & ((1u << kHeadBits) - 1)]; }
+            uint32 Bucket(uint64 uuid) const;
+            // Twice the buckets, every entry linked again.
+            bool Rehash();
+
+            pz::vector<pz::vector<TEntry>> m_entryPages;
+            pz::vector<pz::vector<uint32>> m_headPages;
+            uint32 m_count = 0;
+            uint32 m_buckets = 0;
+        };
+
+        // The first link of each UUID (links of type 1 and 2 are never entered).
+        TLinkRegister m_linkRegister;
         int32 m_lastSurface = -1;
     };
 

@@ -23,7 +23,8 @@ public:
     virtual ~IRDTimeDistance() = default;
     // The value has been set.
     virtual bool IsValid() const = 0;
-    // Each number becomes other's times ratio, rounded half away from zero; valid afterwards.
+    // Each number becomes other's times ratio, rounded half away from zero and held to 0 ...
+    // 2^32 - 1; valid afterwards.
     virtual void Assign(const IRDTimeDistance& other, double ratio) = 0;
     // Only the unrestricted part, the rest 0; valid afterwards.
     virtual void Assign(uint32 timeS, uint32 distanceM) = 0;
@@ -103,6 +104,7 @@ public:
     bool m_bValid = false;
 
 private:
+    void CopyFrom(const CRDTimeDistance& other);
     uint32* TimeOf(uint32 set);
     uint32* DistanceOf(uint32 set);
 };
