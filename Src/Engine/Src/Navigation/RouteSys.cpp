@@ -554,60 +554,6 @@ int CRouteSys::Dump(qor::IDataBuffer& buffer) const
     return buffer.SetData(stream.GetBuffer(), int(stream.GetSize())) == 0 ? 0 : -14;
 }
 
-// The terrain profile; its analyses land with the route's elevation queries.
-
-float CRouteSys::GetMinElevation() const { return qor::IRouteTerrainProfile::GetMinElevation(); }
-float CRouteSys::GetMaxElevation() const { return qor::IRouteTerrainProfile::GetMaxElevation(); }
-int CRouteSys::GetMinElevationDistance() const { return qor::IRouteTerrainProfile::GetMinElevationDistance(); }
-int CRouteSys::GetMaxElevationDistance() const { return qor::IRouteTerrainProfile::GetMaxElevationDistance(); }
-float CRouteSys::GetTotalUp() const { return qor::IRouteTerrainProfile::GetTotalUp(); }
-float CRouteSys::GetTotalDown() const { return qor::IRouteTerrainProfile::GetTotalDown(); }
-
-int CRouteSys::GetTotalUp(int from, int to, float& up) const
-{
-    return qor::IRouteTerrainProfile::GetTotalUp(from, to, up);
-}
-
-int CRouteSys::GetTotalDown(int from, int to, float& down) const
-{
-    return qor::IRouteTerrainProfile::GetTotalDown(from, to, down);
-}
-
-int CRouteSys::GetElevationSamples(int count, qor::IList<float>& samples, float& step) const
-{
-    return qor::IRouteTerrainProfile::GetElevationSamples(count, samples, step);
-}
-
-int CRouteSys::GetElevationSamples(int count, int from, int to, qor::IList<float>& samples, float& step) const
-{
-    return qor::IRouteTerrainProfile::GetElevationSamples(count, from, to, samples, step);
-}
-
-int CRouteSys::GetElevation(int distance, float& elevation) const
-{
-    return CRoutingEngine::GetElevation(distance, elevation);
-}
-
-int CRouteSys::GetClimbSections(qor::IList<qor::ClimbSection>*& sections) const
-{
-    return qor::IRouteTerrainProfile::GetClimbSections(sections);
-}
-
-int CRouteSys::GetSurfaceSections(qor::IList<qor::SurfaceSection>*& sections) const
-{
-    return qor::IRouteTerrainProfile::GetSurfaceSections(sections);
-}
-
-int CRouteSys::GetRoadTypeSections(qor::IList<qor::RoadTypeSection>*& sections) const
-{
-    return qor::IRouteTerrainProfile::GetRoadTypeSections(sections);
-}
-
-int CRouteSys::GetSteepSections(const qor::IList<float>& categories, qor::IList<qor::SteepSection>*& sections) const
-{
-    return qor::IRouteTerrainProfile::GetSteepSections(categories, sections);
-}
-
 // The queries other issues land; a route without a result answers them.
 
 bool CRouteSys::OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size)
@@ -617,22 +563,6 @@ bool CRouteSys::OnlineRouteResponseUpdated(const unsigned char* data, unsigned i
 }
 
 void CRouteSys::OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
-
-int CRouteSys::GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
-                                  pz::pair<uint32, uint32>* linkInfo) const
-{
-    (void)distance, (void)position, (void)fromLink, (void)byDistance, (void)linkInfo;
-    return -18;
-}
-
-pz::pair<int, int> CRouteSys::GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
-                                                         const pz::Envelope<int>& area) const
-{
-    (void)visible, (void)area;
-    return pz::pair<int, int>(0, 0);
-}
-
-const qor::IRouteTerrainProfile* CRouteSys::GetTerrainProfile() const { return nullptr; }
 
 const CRoutingEngine* CRouteSys::GetRoutingEngine() const { return nullptr; }
 
