@@ -35,7 +35,8 @@ struct TProfile {
     double offset = 0.0;     // profile position of the route's start
     int64_t length = 0;      // the route's total length, metres
     size_t last = 0;         // index of the last sample
-    float Sample(size_t i) const { return profile->GetElevations()[i < last ? i : last]; }
+    const pz::deque<float>* samples = nullptr;
+    float Sample(size_t i) const { return (*samples)[i < last ? i : last]; }
 };
 
 TProfile ProfileOf(const CRouteSys& route, const pz::shared_ptr<CDBTools>& tools)
@@ -57,7 +58,8 @@ TProfile ProfileOf(const CRouteSys& route, const pz::shared_ptr<CDBTools>& tools
     out.spacing = double(spacing);
     out.offset = double(profile->GetRezidualStartLength());
     out.length = description->GetTimeDistance().GetDistanceM(IRDTimeDistance::ETDTAll);
-    out.last = profile->GetElevations().size() - 1;
+    out.samples = &profile->GetElevations();
+    out.last = out.samples->size() - 1;
     return out;
 }
 
@@ -245,8 +247,9 @@ int CRouteSys::GetElevationSamples(int count, int from, int to, qor::IList<float
                 // The mean over the samples passed since the previous position, both ends
                 // interpolated.
                 double sum = previous + w;
-                for (size_t j = q + 1; j <= i; ++j)
-                    sum += p.Sample(j);
+                for (auto it = p.samples->begin() + std::ptrdiff_t(q + 1), end = p.samples->begin() + std::ptrdiff_t(i + 1);
+                     it != end; ++it)
+                    sum += *it;
                 value = sum / double(i - q + 2);
             } else {
                 value = p.Sample(p.last);
