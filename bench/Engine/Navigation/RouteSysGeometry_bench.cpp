@@ -7,16 +7,15 @@
 // Elevation, beside linear interpolation of the same 500 positions over a plain std::vector<float>
 // of the profile's 50,001 samples at spacing 20: 500 resampled elevations, and the steep sections.
 // Milliseconds a call for geometry, microseconds for elevation; the summary gives the ratios.
+#include "support/BenchLegRoute.h"
 #include "support/BenchMain.h"
 #include "support/FakeSdkServices.h"
 #include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKObject.h>
-#include <QTreeTools/QTreeDef.h>
 #include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Helpers/TrafficAndRoutingParameters.h>
 #include <Routing/Module/BaseRoute.h>
-#include <Routing/Module/LegacyLayer.h>
 #include <Routing/TerrainProfile.h>
 
 #include <benchmark/benchmark.h>
@@ -53,39 +52,14 @@ public:
     BenchRoute() { m_state = CRoutingEngine::Ready; }
     void Build(const std::vector<pz::Vec2<int>>& points)
     {
-        pz::shared_ptr<CBaseRoute> computed = pz::make_shared<CBaseRoute>();
-        CRouteDescription& description = static_cast<CRouteDescription&>(*computed->GetDescription());
-        pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
-        pz::shared_ptr<CRDRouteElement> departure = pz::make_shared<CRDRouteElement>();
-        departure->m_guidance.m_guidanceDirection.m_eDirection = IRDGuidanceDirection::EDDeparture;
-        pz::shared_ptr<CRDRouteElement> arrival = pz::make_shared<CRDRouteElement>();
-        arrival->m_guidance.m_guidanceDirection.m_eDirection = IRDGuidanceDirection::EDArrival;
-        for (size_t i = 0; i + 1 < points.size(); ++i) {
-            pz::shared_ptr<CRDRouteLink> link = pz::make_shared<CRDRouteLink>();
-            link->m_uuid = (uint64(qttools::CQTOps::m_QTDefs.GetTileId(points[i], -1)) << 32) | uint64(i);
-            link->m_linkType = 0;
-            link->m_attributes.m_eClass = IRDRouteLinkAttributes::EClass(5);
-            link->m_attributes.m_dSpeedMS = 12.5;
-            link->m_timeDistance.Assign(1, kLinkMetres);
-            for (const pz::Vec2<int>& p : {points[i], points[i + 1]}) {
-                CCoordinate* c = new CCoordinate;
-                c->AssignN(p);
-                link->m_geometryRaw.push_back(c);
-            }
-            arrival->m_routeLinks.push_back(link);
-        }
-        segment->m_routeElements.push_back(departure);
-        segment->m_routeElements.push_back(arrival);
-        description.m_segments.push_back(segment);
-        description.PostProcess();
+        m_baseRoute = qorbench::LegRoute(points, 1, kLinkMetres, 12.5, m_pathSegments, m_pathLinks);
+        CRouteDescription& description = static_cast<CRouteDescription&>(*m_baseRoute->GetDescription());
         CTerrainProfile* profile = new CTerrainProfile(kSpacing, 0.0f);
         for (const float e : Elevations())
             profile->m_elevations.push_back(e);
         profile->m_coveredLength = int32(kLinks * kLinkMetres);
         profile->RebuildMinMax();
         description.m_terrainProfile = profile;
-        m_baseRoute = computed;
-        CLegacyLayer::CreateLegacyContainers(computed.get(), m_pathSegments, m_pathLinks, nullptr);
     }
     static std::vector<float> Elevations()
     {
@@ -131,6 +105,15 @@ void Report(benchmark::State& state, int64_t calls, double scale, const char* un
         benchmark::Counter(double(calls) * scale, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The route's points as one GEOS line in engine units.
+GEOSGeometry* GeosLine(GEOSContextHandle_t h, const std::vector<pz::Vec2<int>>& points)
+{
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(points.size()), 2);
+    for (size_t k = 0; k < points.size(); ++k)
+        GEOSCoordSeq_setXY_r(h, seq, unsigned(k), points[k].x, points[k].y);
+    return GEOSGeom_createLineString_r(h, seq);
+}
+
 double LineLength(GEOSContextHandle_t h, const GEOSGeometry* line)
 {
     double length = 0;
@@ -165,10 +148,7 @@ void IntervalGeos(benchmark::State& state)
 {
     TBench& b = Bench();
     GEOSContextHandle_t h = GEOS_init_r();
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(b.points.size()), 2);
-    for (size_t k = 0; k < b.points.size(); ++k)
-        GEOSCoordSeq_setXY_r(h, seq, unsigned(k), b.points[k].x, b.points[k].y);
-    GEOSGeometry* line = GEOSGeom_createLineString_r(h, seq);
+    GEOSGeometry* line = GeosLine(h, b.points);
     const double metresPerUnit = double(kLinks * kLinkMetres) / LineLength(h, line);
     int64_t calls = 0;
     double sum = 0;
@@ -217,10 +197,7 @@ void SamplesGeos(benchmark::State& state)
 {
     TBench& b = Bench();
     GEOSContextHandle_t h = GEOS_init_r();
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, unsigned(b.points.size()), 2);
-    for (size_t k = 0; k < b.points.size(); ++k)
-        GEOSCoordSeq_setXY_r(h, seq, unsigned(k), b.points[k].x, b.points[k].y);
-    GEOSGeometry* line = GEOSGeom_createLineString_r(h, seq);
+    GEOSGeometry* line = GeosLine(h, b.points);
     const double unitsPerMetre = LineLength(h, line) / double(kLinks * kLinkMetres);
     const int total = int(kLinks * kLinkMetres);
     int64_t calls = 0, made = 0;

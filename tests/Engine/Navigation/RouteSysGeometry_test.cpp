@@ -359,6 +359,12 @@ TEST_F(RouteGeometry, IntervalInsideAnAreaMatchesADensifiedWalk)
         pz::function<bool, const pz::Vec2<int>&>([](const pz::Vec2<int>&) { return true; }),
         box(At(-1, -1), At(6, 2)));
     EXPECT_EQ(whole, pz::Interval<int>(0, total));
+    // An area of the destination alone touches the last link's box at its corner: the closed test
+    // samples that link, so the stretch is the whole last link.
+    const pz::Envelope<int> corner = box(At(5, 1), At(5, 1));
+    const pz::Interval<int> touching = route->GetRouteIntervalInsideArea(
+        pz::function<bool, const pz::Vec2<int>&>([](const pz::Vec2<int>&) { return true; }), corner);
+    EXPECT_EQ(touching, pz::Interval<int>(total - int(route->m_pathLinks.front().m_length), total));
 }
 
 TEST_F(RouteGeometry, IntervalLeavesEveryGeometryAsItWasAndIsEmptyWithoutARoute)

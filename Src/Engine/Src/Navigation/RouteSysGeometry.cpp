@@ -330,33 +330,26 @@ pz::Interval<int> CRouteSys::GetRouteIntervalInsideArea(pz::function<bool, const
     if (!GetBaseRoute())
         return pz::Interval<int>();
     const pz::deque<TLinkPathData>& links = m_pathLinks;
-    // Forward: path links from the array's end, the route's first link, on.
-    int64_t start = 0;
-    for (size_t i = links.size(); i-- > 0;) {
-        const IRDRouteLink* link = links[i].m_routeLink.get();
-        if (link && BoxesMeet(link->GetEnvelopeIN(), area)) {
-            const int64_t hit = SampleLink(link->GetGeometryRaw(), false, visible);
-            if (hit >= 0) {
-                start += hit;
-                break;
+    // Metres from the route's start (forward: path links from the array's end, the route's first
+    // link) or from its end to the first point inside.
+    const auto scan = [&links, &area, &visible](bool backward) {
+        int64_t walked = 0;
+        for (size_t k = 0; k < links.size(); ++k) {
+            const TLinkPathData& at = links[backward ? k : links.size() - 1 - k];
+            const IRDRouteLink* link = at.m_routeLink.get();
+            if (link && BoxesMeet(link->GetEnvelopeIN(), area)) {
+                const int64_t hit = SampleLink(link->GetGeometryRaw(), backward, visible);
+                if (hit >= 0)
+                    return walked + hit;
             }
+            walked += at.m_length;
         }
-        start += links[i].m_length;
-    }
+        return walked;
+    };
+    const int64_t start = scan(false);
     if (start >= Distance(GetTimeDistance(true)))
         return pz::Interval<int>();
-    int64_t back = 0;
-    for (size_t i = 0; i < links.size(); ++i) {
-        const IRDRouteLink* link = links[i].m_routeLink.get();
-        if (link && BoxesMeet(link->GetEnvelopeIN(), area)) {
-            const int64_t hit = SampleLink(link->GetGeometryRaw(), true, visible);
-            if (hit >= 0) {
-                back += hit;
-                break;
-            }
-        }
-        back += links[i].m_length;
-    }
+    const int64_t back = scan(true);
     return pz::Interval<int>(int(start), int(Distance(GetTimeDistance(false)) - back));
 }
 

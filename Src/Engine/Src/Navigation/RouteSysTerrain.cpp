@@ -135,6 +135,23 @@ int LinkSections(const CRouteSys& route, qor::IList<T>*& out, Category category)
     return 0;
 }
 
+// A new list of one record per item, filled by fill; null when the list cannot be made or grow.
+template <class T, class Items, class Fill> qor::IList<T>* SectionList(const Items& items, Fill fill)
+{
+    qorImpl::CListImpl<T, T>* list = new qorImpl::CListImpl<T, T>();
+    if (!list)
+        return nullptr;
+    for (const auto& item : items) {
+        T* section = list->AppendItem();
+        if (!section) {
+            list->Release();
+            return nullptr;
+        }
+        fill(item, *section);
+    }
+    return list;
+}
+
 } // namespace
 
 const qor::IRouteTerrainProfile* CRouteSys::GetTerrainProfile() const
@@ -298,23 +315,14 @@ int CRouteSys::GetClimbSections(qor::IList<qor::ClimbSection>*& sections) const
         p.profile->GetClimbSections(*parameters, int(m_preferences.GetTransportMode()));
     if (climbs.empty())
         return -14;
-    qorImpl::CListImpl<qor::ClimbSection, qor::ClimbSection>* list =
-        new qorImpl::CListImpl<qor::ClimbSection, qor::ClimbSection>();
-    if (!list)
-        return -14;
-    for (const ITerrainProfile::TClimbSection& climb : climbs) {
-        qor::ClimbSection* section = list->AppendItem();
-        if (!section) {
-            list->Release();
-            return -14;
-        }
-        section->startDistance = climb.m_range.low;
-        section->endDistance = climb.m_range.high;
-        section->slope = climb.m_grade;
-        section->grade = qor::EClimbGrade(climb.m_category >= 0 && climb.m_category <= 3 ? climb.m_category : 4);
-    }
-    sections = list;
-    return 0;
+    sections = SectionList<qor::ClimbSection>(climbs, [](const ITerrainProfile::TClimbSection& climb,
+                                                        qor::ClimbSection& section) {
+        section.startDistance = climb.m_range.low;
+        section.endDistance = climb.m_range.high;
+        section.slope = climb.m_grade;
+        section.grade = qor::EClimbGrade(climb.m_category >= 0 && climb.m_category <= 3 ? climb.m_category : 4);
+    });
+    return sections ? 0 : -14;
 }
 
 int CRouteSys::GetSurfaceSections(qor::IList<qor::SurfaceSection>*& sections) const
@@ -360,19 +368,10 @@ int CRouteSys::GetSteepSections(const qor::IList<float>& categories, qor::IList<
     const pz::deque<ITerrainProfile::TSteepSection>& steeps = p.profile->GetSteepSections(thresholds, window);
     if (steeps.empty())
         return -14;
-    qorImpl::CListImpl<qor::SteepSection, qor::SteepSection>* list =
-        new qorImpl::CListImpl<qor::SteepSection, qor::SteepSection>();
-    if (!list)
-        return -14;
-    for (const ITerrainProfile::TSteepSection& steep : steeps) {
-        qor::SteepSection* section = list->AppendItem();
-        if (!section) {
-            list->Release();
-            return -14;
-        }
-        section->startDistance = steep.m_start;
-        section->category = steep.m_category;
-    }
-    sections = list;
-    return 0;
+    sections = SectionList<qor::SteepSection>(steeps, [](const ITerrainProfile::TSteepSection& steep,
+                                                        qor::SteepSection& section) {
+        section.startDistance = steep.m_start;
+        section.category = steep.m_category;
+    });
+    return sections ? 0 : -14;
 }
