@@ -36,6 +36,11 @@ using qortest::RouteText;
 
 constexpr double kUnits = 3200000.0;
 
+pz::Vec2<int> Units(const Degrees& p)
+{
+    return pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits)));
+}
+
 // The SDK copies the coordinates the paths and samples hold.
 class RouteGeometry : public qortest::SdkObjectTest {
 protected:
@@ -248,7 +253,7 @@ pz::Envelope<int> BoxOf(const std::vector<Degrees>& points)
 {
     pz::Envelope<int> box;
     for (const Degrees& p : points)
-        box.Compute(pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits))));
+        box.Compute(Units(p));
     return box;
 }
 
@@ -297,7 +302,7 @@ pz::Interval<int> DensifiedWalk(const Walk& walk, const std::function<bool(const
     double first = -1.0, last = -1.0;
     for (double x = 0.0; x <= total; x += 0.1) {
         const Degrees p = walk.Point(x);
-        if (visible(pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits))))) {
+        if (visible(Units(p))) {
             if (first < 0)
                 first = x;
             last = x;
@@ -312,13 +317,10 @@ TEST_F(RouteGeometry, IntervalInsideAnAreaMatchesADensifiedWalk)
     const pz::shared_ptr<DescribedRouteSys> route = Make(links);
     const Walk walk(links);
     const int total = int(route->Total());
-    const auto box = [](const Degrees& a, const Degrees& b) {
-        return pz::Envelope<int>(pz::Vec2<int>(int(std::lround(a.second * kUnits)), int(std::lround(a.first * kUnits))),
-                                 pz::Vec2<int>(int(std::lround(b.second * kUnits)), int(std::lround(b.first * kUnits))));
-    };
+    const auto box = [](const Degrees& a, const Degrees& b) { return pz::Envelope<int>(Units(a), Units(b)); };
     // Points of a disc: the area's box alone would take in more of the route.
     const auto disc = [](const Degrees& c, double radius) {
-        const pz::Vec2<int> centre(int(std::lround(c.second * kUnits)), int(std::lround(c.first * kUnits)));
+        const pz::Vec2<int> centre = Units(c);
         return [centre, radius](const pz::Vec2<int>& p) {
             return std::hypot(double(p.x - centre.x), double(p.y - centre.y)) <= radius * kUnits;
         };
@@ -645,7 +647,7 @@ TEST_F(RouteSamples, BadRequestsLeaveTheListNull)
                  {0, 100, 0, -15},    {0, 100, -5, -15}};
     for (const auto& c : cases)
         for (const bool byDistance : {true, false}) {
-            qor::IList<qor::TimeDistanceCoordinate>* list = reinterpret_cast<qor::IList<qor::TimeDistanceCoordinate>*>(1);
+            auto* list = reinterpret_cast<qor::IList<qor::TimeDistanceCoordinate>*>(1);
             EXPECT_EQ(route->GetTimeDistanceCoordinates(c.from, c.to, c.step, byDistance, list), c.result)
                 << c.from << ".." << c.to << " by " << c.step;
             EXPECT_EQ(list, nullptr);
@@ -678,30 +680,27 @@ TEST_F(RouteSamples, PositionsByDistanceAndTimeAndFromTheDestination)
     const int total = int(route->Total());
     const int seconds = int(route->Description().GetTimeDistance().GetTimeS(IRDTimeDistance::ETDTAll));
     const uint32 count = route->Description().GetRouteLinksCount();
-    const auto units = [](const Degrees& p) {
-        return pz::Vec2<int>(int(std::lround(p.second * kUnits)), int(std::lround(p.first * kUnits)));
-    };
 
     pz::Vec2<int> point;
     pz::pair<uint32, uint32> where(99, 99);
     ASSERT_EQ(route->GetPositionOnRoute(total, point, -1, true, &where), 0);
-    EXPECT_EQ(point, units(links.back().points.back()));
+    EXPECT_EQ(point, Units(links.back().points.back()));
     EXPECT_EQ(where.first, count - 1);
     EXPECT_EQ(where.second, 0u);
 
     ASSERT_EQ(route->GetPositionOnRoute(0, point, -1, false, &where), 0);
-    EXPECT_EQ(point, units(links.front().points.front()));
+    EXPECT_EQ(point, Units(links.front().points.front()));
     EXPECT_EQ(where, (pz::pair<uint32, uint32>(0, 0)));
 
     // Inside the bent link: its third segment, one link walked.
     const int intoBend = int(route->m_pathLinks.back().m_length) + 250;
     ASSERT_EQ(route->GetPositionOnRoute(intoBend, point, -1, true, &where), 0);
-    EXPECT_NEAR(point.x, units(walk.Point(intoBend)).x, 40);
-    EXPECT_NEAR(point.y, units(walk.Point(intoBend)).y, 40);
+    EXPECT_NEAR(point.x, Units(walk.Point(intoBend)).x, 40);
+    EXPECT_NEAR(point.y, Units(walk.Point(intoBend)).y, 40);
     EXPECT_EQ(where, (pz::pair<uint32, uint32>(1, 2)));
     // Counted from link 1: the same point 1 link earlier.
     ASSERT_EQ(route->GetPositionOnRoute(250, point, 1, true, &where), 0);
-    EXPECT_NEAR(point.y, units(walk.Point(intoBend)).y, 40);
+    EXPECT_NEAR(point.y, Units(walk.Point(intoBend)).y, 40);
     EXPECT_EQ(where, (pz::pair<uint32, uint32>(0, 2)));
 
     const struct {
@@ -715,11 +714,11 @@ TEST_F(RouteSamples, PositionsByDistanceAndTimeAndFromTheDestination)
             << e.value << " from link " << e.firstLink;
 
     ASSERT_EQ(route->GetReversePositionOnRoute(0, point), 0);
-    EXPECT_EQ(point, units(links.back().points.back()));
+    EXPECT_EQ(point, Units(links.back().points.back()));
     ASSERT_EQ(route->GetReversePositionOnRoute(total, point), 0);
-    EXPECT_EQ(point, units(links.front().points.front()));
+    EXPECT_EQ(point, Units(links.front().points.front()));
     ASSERT_EQ(route->GetReversePositionOnRoute(total - intoBend, point), 0);
-    EXPECT_NEAR(point.y, units(walk.Point(intoBend)).y, 40);
+    EXPECT_NEAR(point.y, Units(walk.Point(intoBend)).y, 40);
     EXPECT_EQ(route->GetReversePositionOnRoute(-1, point), -12);
     EXPECT_EQ(route->GetReversePositionOnRoute(total + 1, point), -12);
 

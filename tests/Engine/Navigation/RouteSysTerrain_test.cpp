@@ -291,9 +291,11 @@ TEST_F(RouteTerrain, ClimbsCopiedWithTheirGradeAndTheRequestsMode)
         int start, end, category;
         float grade;
         qor::EClimbGrade expected;
-    } cases[] = {{0, 500, 0, 9.5f, qor::EClimbGrade::CategoryHC},  {600, 900, 1, 7.0f, qor::EClimbGrade::Category1},
-                 {1000, 1100, 2, 6.0f, qor::EClimbGrade::Category2}, {1200, 1300, 3, 5.0f, qor::EClimbGrade::Category3},
-                 {1400, 1500, 4, 4.0f, qor::EClimbGrade::Category4}, {1600, 1700, 7, 3.0f, qor::EClimbGrade::Category4}};
+    } cases[] = {
+        {0, 500, 0, 9.5f, qor::EClimbGrade::CategoryHC},    {600, 900, 1, 7.0f, qor::EClimbGrade::Category1},
+        {1000, 1100, 2, 6.0f, qor::EClimbGrade::Category2}, {1200, 1300, 3, 5.0f, qor::EClimbGrade::Category3},
+        {1400, 1500, 4, 4.0f, qor::EClimbGrade::Category4}, {1600, 1700, 7, 3.0f, qor::EClimbGrade::Category4},
+    };
     for (const auto& c : cases) {
         ITerrainProfile::TClimbSection climb;
         climb.m_range = pz::Interval<int>(c.start, c.end);

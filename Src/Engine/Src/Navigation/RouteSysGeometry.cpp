@@ -465,7 +465,8 @@ int CRouteSys::GetPositionOnRoute(int value, pz::Vec2<int>& point, int firstLink
     if (!description)
         return -18;
     const IRDTimeDistance& total = description->GetTimeDistance();
-    const uint32 most = byDistance ? total.GetDistanceM(IRDTimeDistance::ETDTAll) : total.GetTimeS(IRDTimeDistance::ETDTAll);
+    const uint32 most =
+        byDistance ? total.GetDistanceM(IRDTimeDistance::ETDTAll) : total.GetTimeS(IRDTimeDistance::ETDTAll);
     if (value < 0 || uint32(value) > most)
         return -12;
     const size_t first = firstLink < 0 ? 0 : size_t(firstLink);

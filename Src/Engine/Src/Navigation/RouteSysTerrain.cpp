@@ -264,8 +264,9 @@ int CRouteSys::GetElevationSamples(int count, int from, int to, qor::IList<float
                 // The mean over the samples passed since the previous position, both ends
                 // interpolated.
                 double sum = previous + w;
-                for (auto it = p.samples->begin() + std::ptrdiff_t(q + 1), end = p.samples->begin() + std::ptrdiff_t(i + 1);
-                     it != end; ++it)
+                const auto first = p.samples->begin() + std::ptrdiff_t(q + 1);
+                const auto end = p.samples->begin() + std::ptrdiff_t(i + 1);
+                for (auto it = first; it != end; ++it)
                     sum += *it;
                 value = sum / double(i - q + 2);
             } else {
