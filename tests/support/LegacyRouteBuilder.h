@@ -10,9 +10,13 @@
 #include "support/FakeRouteSys.h"
 #include "support/RouteDescriptionFixture.h"
 
+#include <DBTools/DBTools.h>
+#include <DBTools/WGS84Utils.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/LegacyLayer.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,17 @@ inline pz::shared_ptr<CBaseRoute> DescribedRoute(const std::string& text, pz::de
         return pz::shared_ptr<CBaseRoute>();
     }
     return computed;
+}
+
+// Map tools without a map whose local plane is that of latitude (degrees), for the queries on a
+// described route.
+inline pz::shared_ptr<CDBTools> PlaneToolsAt(double latitude)
+{
+    pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, (DBReader::CDBReader*)nullptr);
+    CWGS84Utils utils;
+    utils.Init(INT_MAX, std::cos(latitude * M_PI / 180.0));
+    tools->SetWGS84Utils(utils);
+    return tools;
 }
 
 } // namespace qortest

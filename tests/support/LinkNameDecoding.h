@@ -12,7 +12,7 @@ namespace qortest {
 
 struct LinkAttributesRecord {
     CRouteSerializer::TSerializer m_Serializer;
-    CRouteSerializer::TLinkAttributes m_Link;
+    CRDRouteLinkAttributes m_Link;
 
     bool begin(bool&) { return true; }
     bool map(pz::StructDecoder& d) { return m_Serializer.MapLinkAttributes(d, m_Link); }

@@ -231,6 +231,10 @@ class FakeRouteSerializer : public IRouteSerializer {
 public:
     explicit FakeRouteSerializer(ScopedRoutePipeline* pipeline) : m_pipeline(pipeline) {}
     bool Serialize(const pz::shared_ptr<TRouteStateVector>& state, pz::Stream& stream) override;
+    // The engine never decodes through it.
+    bool BeginDeserialize(pz::shared_ptr<TRouteStateVector>&) override { return false; }
+    bool Deserialize(const uint8*, uint32) override { return false; }
+    bool EndDeserialize() override { return true; }
 
 private:
     ScopedRoutePipeline* m_pipeline;
@@ -239,46 +243,23 @@ private:
 // ---- The alternatives', queries' and electric-vehicle road's doubles ----
 
 // Public preferences of a transport mode and route type, everything else at its plain value.
-class ModeRoutePreferences : public qor::IRoutePreferences {
+class ModeRoutePreferences : public NeutralRoutePreferences {
 public:
-    ModeRoutePreferences(qor::ERouteTransportMode mode = qor::ERouteTransportMode_Car, int type = 0)
-        : transportMode(mode), routeType(type)
+    ModeRoutePreferences(qor::ERouteTransportMode mode = qor::ERouteTransportMode_Car, int type = 0) : routeType(type)
     {
+        transportMode = mode;
     }
     int GetRouteType() const override { return routeType; }
-    qor::ERouteTransportMode GetTransportMode() const override { return transportMode; }
-    bool GetAvoidMotorways() const override { return false; }
-    bool GetAvoidTollRoads() const override { return false; }
-    bool GetAvoidFerries() const override { return false; }
-    bool GetEmergencyVehicleMode() const override { return false; }
-    unsigned int GetEmergencyVehicleExtraFreedomLevels() const override { return 0; }
-    int GetAvoidTraffic() const override { return 0; }
-    bool GetUseTraffic() const override { return false; }
-    bool GetAvoidUnpavedRoads() const override { return false; }
-    bool GetAvoidCarpoolLanes() const override { return false; }
-    bool GetAvoidTurnAroundInstruction() const override { return false; }
-    bool GetBuildTerrainProfile() const override { return false; }
-    float GetBuildTerrainProfileMinVariation() const override { return 0.0f; }
-    unsigned int GetBikeProfile() const override { return 0; }
     const qor::ElectricBikeProfile& GetEBikeProfile() const override { return eBike; }
-    float GetAvoidBikingHillFactor() const override { return 0.0f; }
-    int GetPedestrianProfile() const override { return 0; }
     const qor::TruckProfile& GetTruckProfile() const override { return truck; }
     const qor::CarProfile& GetCarProfile() const override { return car; }
     const qor::EVProfile& GetEVProfile() const override { return ev; }
-    int GetResultDetails() const override { return 0; }
-    int GetPathAlgorithm() const override { return 0; }
-    int GetRouteResultType() const override { return 0; }
-    const std::vector<int>& GetRouteRanges() const override { return ranges; }
-    unsigned int GetRouteRangesQuality() const override { return 0; }
-    bool GetAccurateTrackMatch() const override { return false; }
-    bool GetIgnoreRestrictionsOverTrack() const override { return false; }
+    const qor::IList<int>& GetRouteRanges() const override { return ranges; }
     std::pair<double, double> GetDepartureHeading() const override { return departureHeading; }
 
-    qor::ERouteTransportMode transportMode;
     int routeType;
     std::pair<double, double> departureHeading{-1.0, 0.0};
-    std::vector<int> ranges;
+    qorImpl::CListImpl<int, int> ranges;
     qor::ElectricBikeProfile eBike;
     qor::TruckProfile truck;
     qor::CarProfile car;

@@ -185,7 +185,11 @@ protected:
     {
         const auto route = pz::make_shared<QueryRoute>();
         route->distance = distance;
-        route->GetPreferences().SetResultType(resultType);
+        if (resultType == 1) {
+            qorImpl::CListImpl<int, int> ranges;
+            ranges.AppendItem(600);
+            route->GetPreferences().SetRouteRanges(ranges, 100);
+        }
         qorImpl::CRoutesCollection::TRoute entry;
         entry.m_route = pz::make_shared<qorImpl::CRoute>(route);
         m_tool->RoutesCollection()->Add(entry);

@@ -122,9 +122,6 @@ template <class I> void Free(I* made)
     } else if constexpr (std::is_base_of<qor::IShared, I>::value) {
         EXPECT_EQ(made->GetRefCount(), 1);
         made->Release();
-    } else if constexpr (std::is_same<I, qor::IRoutePreferences>::value) {
-        // Not reference counted (yet): its maker's to delete.
-        delete made;
     } else {
         made->Release();
     }
@@ -276,7 +273,7 @@ protected:
             R<IList<qor::IContentStoreItem>>("IList<IContentStoreItem>", List, 0, Obj),
             R<qor::IContentStoreItem>("IContentStoreItem", New, 0, Obj),
             R<qor::IRoute>("IRoute", New, -45, Null),
-            R<qor::IRoutePreferences>("IRoutePreferences", New, -45, Null),
+            R<qor::IRoutePreferences>("IRoutePreferences", New, 0, Obj),
             R<qor::ICircleGeographicArea>("ICircleGeographicArea", New, 0, Obj),
             R<qor::IPolygonGeographicArea>("IPolygonGeographicArea", New, 0, Obj),
             R<qor::IRectangleGeographicArea>("IRectangleGeographicArea", New, 0, Obj),

@@ -161,8 +161,14 @@ TEST_F(RouteLabelTest, RoutesThatAreNoSiblingsShareNothing)
              e.m_labelIcons = pz::make_shared<TRoutes::TIcons>();
          }},
         {"not ready", [](FakeRouteSys& r, TRoutes::TRoute&) { r.SetReady(false); }},
-        {"a range", [](FakeRouteSys& r, TRoutes::TRoute&) { r.GetPreferences().SetResultType(1); }},
-        {"a draft", [](FakeRouteSys& r, TRoutes::TRoute&) { r.GetPreferences().SetResultDetails(1); }},
+        {"a range",
+         [](FakeRouteSys& r, TRoutes::TRoute&) {
+             qorImpl::CListImpl<int, int> ranges;
+             ranges.AppendItem(600);
+             r.GetPreferences().SetRouteRanges(ranges, 100);
+         }},
+        {"a draft",
+         [](FakeRouteSys& r, TRoutes::TRoute&) { r.GetPreferences().SetResultDetails(qor::ERouteResultDetails_Draft); }},
     };
     for (const auto& c : cases) {
         Routes().RemoveAll();
@@ -415,7 +421,7 @@ TEST_F(RouteLabelTest, StyleNameByTransportModeAndMainRoute)
     EXPECT_EQ(provider->GetReduceLevel(), 0);
     EXPECT_EQ(provider->GetDataProvider().get(), provider.get());
     for (const auto& c : cases) {
-        route->GetPreferences().SetTransportMode(c.mode);
+        route->GetPreferences().SetTransportMode(qor::ERouteTransportMode(c.mode));
         Routes().SetMainRoute(route);
         EXPECT_TRUE(provider->IsMainRoute());
         EXPECT_EQ(std::string(provider->GetType().GetPtr()), c.primary);

@@ -53,10 +53,7 @@ public:
         std::string error;
         m_baseRoute = qortest::DescribedRoute(text, m_pathSegments, m_pathLinks, &error);
         EXPECT_EQ(error, "");
-        CRoutingEngine::m_dbTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, (DBReader::CDBReader*)nullptr);
-        CWGS84Utils utils;
-        utils.Init(INT_MAX, std::cos(kLatitude * M_PI / 180.0));
-        CRoutingEngine::m_dbTools->SetWGS84Utils(utils);
+        CRoutingEngine::m_dbTools = qortest::PlaneToolsAt(kLatitude);
         return bool(m_baseRoute);
     }
     const IRouteDescription& Description() const { return *m_baseRoute->GetDescription(); }

@@ -29,6 +29,14 @@ namespace {
 using qortest::PlatformTest;
 
 // The API route list: records the route object of every appended route.
+// Route ranges set as an application sets them.
+void SetRanges(qorImpl::CRoutePreferences& preferences, const std::vector<int>& values)
+{
+    qorImpl::CListImpl<int, int> ranges;
+    ranges.ToStd() = values;
+    preferences.SetRouteRanges(ranges, 100);
+}
+
 class RecordingRouteList : public qor::IList<qor::IRoute> {
 public:
     // Owned by the test: never freed by a release.
@@ -169,13 +177,13 @@ TEST_F(RouteSysTest, CreateCopiesPreferencesAndHandsThemToTheEngine)
 {
     qorImpl::CRoutePreferences preferences;
     preferences.SetRouteType(qor::ERouteType_Shortest);
-    preferences.SetTransportMode(3);
-    preferences.SetAlternativesSchema(2);
-    preferences.SetTimestamp(pz::Time(int64(1700000000) * 1000000));
+    preferences.SetTransportMode(qor::ERouteTransportMode_Bike);
+    preferences.SetAlternativesSchema(qor::ERouteAlternativesSchema_Always);
+    preferences.SetTimestamp(qorImpl::CTime(pz::Time(int64(1700000000) * 1000000)));
     pz::shared_ptr<CRouteSys> previous = Make();
     pz::shared_ptr<CRouteSys> route = Make(preferences, previous);
     ASSERT_TRUE(route);
-    preferences.SetTransportMode(1);
+    preferences.SetTransportMode(qor::ERouteTransportMode_Truck);
     EXPECT_EQ(route->GetPreferences().GetTransportMode(), qor::ERouteTransportMode_Bike);
     EXPECT_EQ(route->GetPreferences().GetRouteType(), 1);
     EXPECT_EQ(route->GetPreferences().GetAlternativesSchema(), 2);
@@ -368,8 +376,9 @@ TEST_F(RouteSysTest, InitSwitchesTurnAroundOffForATrackOnlyAtItsDefault)
             EXPECT_EQ(track.GetRefCount(), references + (c.withTrack ? 1 : 0));
             if (c.withTrack)
                 EXPECT_EQ(route->GetPreferences().GetAvoidTurnAroundInstruction(), c.expected);
-            else
-                EXPECT_EQ(route->GetPreferences().GetAvoidTurnAroundInstruction(), c.valueBefore);
+            else // untouched: the application's choice, or the car's rule while unset
+                EXPECT_EQ(route->GetPreferences().GetAvoidTurnAroundInstruction(),
+                          preferences.GetAvoidTurnAroundInstruction());
         }
         EXPECT_EQ(track.GetRefCount(), references) << "the reference goes with the route";
     }
@@ -428,11 +437,11 @@ TEST_F(RouteSysTest, SetRoutesListMakesAlternativesAsTheRequestAllows)
     };
     for (const Case& c : cases) {
         qorImpl::CRoutePreferences preferences;
-        preferences.SetAlternativesSchema(c.schema);
+        preferences.SetAlternativesSchema(qor::ERouteAlternativesSchema(c.schema));
         preferences.SetRouteType(qor::ERouteType(c.routeType));
-        preferences.SetTransportMode(c.mode);
-        preferences.SetResultDetails(c.details);
-        preferences.SetRouteRanges(c.ranges);
+        preferences.SetTransportMode(qor::ERouteTransportMode(c.mode));
+        preferences.SetResultDetails(qor::ERouteResultDetails(c.details));
+        SetRanges(preferences, c.ranges);
         pz::shared_ptr<CRouteSys> previous = c.previous ? Make() : pz::shared_ptr<CRouteSys>();
         pz::shared_ptr<CRouteSys> route = Make(preferences, previous);
         ASSERT_TRUE(route) << c.name;
@@ -460,7 +469,7 @@ TEST_F(RouteSysTest, SetRoutesListMakesAlternativesAsTheRequestAllows)
 TEST_F(RouteSysTest, SetRoutesListFailsWhenAnAlternativeCannotBeMade)
 {
     qorImpl::CRoutePreferences preferences;
-    preferences.SetAlternativesSchema(2);
+    preferences.SetAlternativesSchema(qor::ERouteAlternativesSchema_Always);
     pz::shared_ptr<CRouteSys> route = Make(preferences);
     ASSERT_TRUE(route->Init(nullptr, nullptr));
     const size_t live = LiveCount();
@@ -481,7 +490,7 @@ TEST_F(RouteSysTest, SetRoutesListFailsWhenAnAlternativeCannotBeMade)
 TEST_F(RouteSysTest, GetRoutesListHandsOverOrderedAlternativesOnceWithTheRoadblockHash)
 {
     qorImpl::CRoutePreferences preferences;
-    preferences.SetAlternativesSchema(2);
+    preferences.SetAlternativesSchema(qor::ERouteAlternativesSchema_Always);
     pz::shared_ptr<CRouteSys> route = Make(preferences);
     ASSERT_TRUE(route->Init(nullptr, nullptr));
     route->SetUserRoadblockHashCode(0xABCDEF0123456789ull);
@@ -746,7 +755,7 @@ TEST_F(RouteSysTest, RangeOrderComparesTimeForFastestAndLengthOtherwise)
     for (const Case& c : cases) {
         qorImpl::CRoutePreferences preferences;
         preferences.SetRouteType(qor::ERouteType(c.routeType));
-        preferences.SetRouteRanges({600});
+        SetRanges(preferences, {600});
         Ranged a(preferences);
         Ranged b(preferences);
         a.td.unrestrictedTime = c.timeA / 2;
@@ -757,8 +766,8 @@ TEST_F(RouteSysTest, RangeOrderComparesTimeForFastestAndLengthOtherwise)
         EXPECT_EQ(a.IsRangeLower(b), c.lower) << c.routeType << " " << c.timeA;
     }
     qorImpl::CRoutePreferences one, other;
-    one.SetRouteRanges({600});
-    other.SetRouteRanges({900});
+    SetRanges(one, {600});
+    SetRanges(other, {900});
     Ranged a(one);
     Ranged b(other);
     b.td.unrestrictedTime = 1000;

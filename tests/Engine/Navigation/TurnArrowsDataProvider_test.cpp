@@ -217,7 +217,7 @@ TEST_F(TurnArrowsTest, WaypointArrivalsBuildNoArrow)
         m_provider.reset();
         m_route = FakeRouteSys::New();
         m_builder.reset(new LegacyRouteBuilder(*m_route));
-        m_route->GetPreferences().SetTransportMode(c.mode);
+        m_route->GetPreferences().SetTransportMode(qor::ERouteTransportMode(c.mode));
         for (const pz::Vec2<int>& onLink : {pz::Vec2<int>(0, 0), pz::Vec2<int>(25000, 17)}) {
             TWayPoint waypoint;
             waypoint.SetCoordinateOnLink(onLink);

@@ -41,7 +41,7 @@ std::u16string Units(const pz::StringW& text)
 std::vector<Name> Names(const LinkAttributesRecord& record)
 {
     std::vector<Name> out;
-    for (const DBReader::TLinkName& n : record.m_Link.m_vecNames)
+    for (const DBReader::TLinkName& n : record.m_Link.m_names)
         out.push_back({Units(n.m_strName), Units(n.m_strPhoneme), n.m_uiKind, n.m_ucPriority});
     return out;
 }
@@ -101,10 +101,10 @@ TEST_F(LinkNames, MappingEmptiesTheList)
     // The names of an earlier link do not survive into a record without names, nor add to one
     // with names.
     LinkAttributesRecord record;
-    record.m_Link.m_vecNames.resize(2);
+    record.m_Link.m_names.resize(2);
     ASSERT_EQ(DecodeLinkAttributes(payloadwriter::WriteLinkAttributes({}), record), pz::eDone);
-    EXPECT_TRUE(record.m_Link.m_vecNames.empty());
-    record.m_Link.m_vecNames.resize(2);
+    EXPECT_TRUE(record.m_Link.m_names.empty());
+    record.m_Link.m_names.resize(2);
     ASSERT_EQ(DecodeLinkAttributes(payloadwriter::WriteLinkAttributes({{"x", "", false, 0, false, 0}}), record),
               pz::eDone);
     EXPECT_EQ(Names(record), (std::vector<Name>{{u"x", u"", 0, 255}}));

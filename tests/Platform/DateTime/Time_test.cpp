@@ -1,4 +1,5 @@
 #include "TimeTestUtil.h"
+#include <Platform/DateTime/MultiTimer.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <sys/time.h>
@@ -174,6 +175,34 @@ TEST(TimeZone, LocalValuesHoldTheWallClock)
     EXPECT_TRUE(Time(-1).ToTM(rec));
     EXPECT_EQ(rec.tm_year, 69);
     EXPECT_EQ(rec.tm_sec, 59);
+}
+
+// The timers' test clock, in microseconds since 1970.
+int64_t g_TestClock = 0;
+int64_t TestClock() { return g_TestClock; }
+
+TEST(TimeClock, NowFollowsTheTimersTestClockAndTheWallClockWithoutOne)
+{
+    ScopedTimeZone tz("Etc/GMT-2");
+    g_TestClock = 1700000000123456LL;
+    pz::MultiTimer::SetNowFunc(&TestClock);
+    Time universal, local;
+    universal.SetUniversalTime();
+    local.SetLocalTime();
+    EXPECT_EQ(universal.GetTime(), 1700000000123456LL);
+    // Two hours east of Greenwich, the fraction of the second kept.
+    EXPECT_EQ(local.GetTime(), 1700000000123456LL + 2LL * 3600 * 1000000);
+    // A step of the clock steps both.
+    g_TestClock += 241LL * 1000000;
+    universal.SetUniversalTime();
+    EXPECT_EQ(universal.GetTime(), 1700000241123456LL);
+    // An instant before 1970 keeps its fraction on the right side of the second.
+    g_TestClock = -1;
+    local.SetLocalTime();
+    EXPECT_EQ(local.GetTime(), 2LL * 3600 * 1000000 - 1);
+    pz::MultiTimer::SetNowFunc(nullptr);
+    universal.SetUniversalTime();
+    EXPECT_NEAR(static_cast<double>(universal.GetTime()), static_cast<double>(NowUs()), 2e6);
 }
 
 TEST(TimeCheckDiff, ResetsOnlyWhenTheElapsedTimeExceedsTheInterval)

@@ -28,7 +28,7 @@ using qortest::ScopedRoutePipeline;
 
 // Public preferences with a distinct value in every field, so that a getter read into the wrong
 // setter shows.
-class TestPreferences : public qor::IRoutePreferences {
+class TestPreferences : public qortest::NeutralRoutePreferences {
 public:
     TestPreferences()
     {
@@ -65,7 +65,7 @@ public:
     int GetResultDetails() const override { return 2; }
     int GetPathAlgorithm() const override { return 1; }
     int GetRouteResultType() const override { return resultType; }
-    const std::vector<int>& GetRouteRanges() const override { return ranges; }
+    const qor::IList<int>& GetRouteRanges() const override { return ranges; }
     unsigned int GetRouteRangesQuality() const override { return 3; }
     bool GetAccurateTrackMatch() const override { return true; }
     bool GetIgnoreRestrictionsOverTrack() const override { return false; }
@@ -75,7 +75,7 @@ public:
     qor::ERouteTransportMode transportMode = qor::ERouteTransportMode_Car;
     int avoidTraffic = 1;
     int resultType = 0;
-    std::vector<int> ranges;
+    qorImpl::CListImpl<int, int> ranges;
     qor::ElectricBikeProfile eBike;
     qor::TruckProfile truck;
     qor::CarProfile car;
@@ -195,7 +195,7 @@ TEST_F(RoutingEngineTest, RangesOnlyForARangeRequest)
         Engine engine;
         TestPreferences preferences;
         preferences.resultType = resultType;
-        preferences.ranges = {600, 1200, 1800};
+        preferences.ranges.ToStd() = {600, 1200, 1800};
         ASSERT_TRUE(Set(engine, preferences, 2));
         std::vector<std::string> lines = Preferences();
         const auto at = std::find(lines.begin(), lines.end(), "pref.SetPathAlgorithm(1)");

@@ -73,6 +73,9 @@
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/ContourReplyWriter.h>
 #include <PayloadWriter/LinkNameWriter.h>
+#include <PayloadWriter/PayloadBytes.h>
+#include <PayloadWriter/PayloadDescription.h>
+#include <PayloadWriter/RouteAnswerWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
 #include <PayloadWriter/ElevationTileWriter.h>
 #include <PayloadWriter/ForeignTileWriter.h>
@@ -4711,6 +4714,45 @@ void OsmTownSeeds()
          "</way></osm>");
 }
 
+// Online route answers: a first byte for the chunk sizes, then the body the payload writer makes.
+void RouteAnswerSeeds()
+{
+    const char* answers[][2] = {
+        {"empty", R"({"record": "routeanswer"})"},
+        {"state", R"({"record": "routeanswer", "state": 5, "routes": {"error": 11}})"},
+        {"links", R"({"record": "routeanswer", "state": 2, "waypoints": {"waypoints": [{"name": "A"}, {"name": "B"}]},)"
+                  R"( "routes": {"timestamp": 7, "error": 0, "routes": [{"description": {"segments": [{"elements": [{)"
+                  R"("guidance": {"attributes": {"names": [{"name": "Rue", "kind": 0}]}, "signpost": {"items": [{"text": "P"}]}},)"
+                  R"( "links": [{"packed": {"next": [10, 100], "uuid": 5, "bits": [20, 2, 21], "class": 3, "speed": 10, "limit": 13.5,)"
+                  R"( "surface": 4, "names": [{"name": "Main", "kind": 1}], "td": [12, 150], "points": [[10, 20, 5], [1, -1, 2]]}},)"
+                  R"( {"packed": {"uuid": 5, "bits": [9, 4]}},)"
+                  R"( {"packed": {"uuid": 6, "bits": [22, 6, 7], "conditional": [[0, 0, 1440, 90], [1, 60, 600, 50]], "count": 2}},)"
+                  R"( {"packed": {"uuid": 7, "type": 1, "colors": [-1, 5], "bits": [20], "points": [[3, 3]]}}]}]}]}}]}})"},
+    };
+    for (const auto& a : answers) {
+        std::string bytes, error;
+        if (!payloadwriter::WritePayload(a[1], bytes, error)) {
+            Fail("route answer seed");
+            continue;
+        }
+        Seed("RouteAnswer", a[0], std::string(1, '\x07') + bytes);
+    }
+    // One route whose only link is the 34-byte packed link with F bit 20 alone.
+    payloadwriter::PackedLink link;
+    link.next.time = 10;
+    link.next.distance = 100;
+    link.uuid = 5;
+    link.flags = 1u << 20;
+    link.roadClass = 3;
+    link.speed = 10.0f;
+    link.limit = 13.5f;
+    link.link.time = 12;
+    link.link.distance = 150;
+    link.points = {{10, 20, 0}};
+    Seed("RouteAnswer", "golden-link",
+         std::string(1, '\0') + payloadwriter::WriteOneElementAnswer({payloadwriter::WriteRouteLinkRecord(link)}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -4846,5 +4888,6 @@ int main(int argc, char** argv)
     MeshModelSeeds();
     ShapeFileSeeds();
     OsmTownSeeds();
+    RouteAnswerSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

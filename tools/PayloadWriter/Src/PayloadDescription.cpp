@@ -3,6 +3,7 @@
 #include <PayloadWriter/StampRecordWriter.h>
 #include "ProviderInfoDescription.h"
 #include "ReplyRecordsDescription.h"
+#include "RouteAnswerDescription.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -57,6 +58,8 @@ bool WritePayload(const std::string& json, std::string& bytes, std::string& erro
         return WriteContourDescription(o, bytes, error);
     if (record == QLatin1String("linknames"))
         return WriteLinkNamesDescription(o, bytes, error);
+    if (record == QLatin1String("routeanswer"))
+        return WriteRouteAnswerDescription(o, bytes, error);
     error = "unknown record \"" + record.toStdString() + "\"";
     return false;
 }

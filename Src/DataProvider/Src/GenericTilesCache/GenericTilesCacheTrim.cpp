@@ -9,6 +9,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -28,11 +29,12 @@ constexpr int64 kMaxTrimPages = 10000;
 // The deepest level a stored tile id may have.
 constexpr uint32 kMaxTileLevel = 17;
 
+// The trim's time budget is spent running time: a steady clock, which a test clock set on the
+// timers (and so on pz::Time) does not stop, nor a change of the wall clock move.
 int64 NowMs()
 {
-    pz::Time now;
-    now.SetLocalTime();
-    return now.GetLongTimeStamp();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Whether a page trailer's owner id can name a tile at all: the info tile, or a marker bit and

@@ -1,13 +1,14 @@
 // The SDK's factories of the route API: routes, their preferences, segments, instructions,
 // terrain sections, time-distance samples and bookmarks. Routes are not built yet (null and -45);
-// the section and sample lists are empty lists; bookmarks open their database before they are
-// handed out.
+// preferences start with their defaults; the section and sample lists are empty lists; bookmarks
+// open their database before they are handed out.
 #include "SdkFactories.h"
 
 #include <API/Route.h>
 #include <API/RouteTerrainProfile.h>
 #include <API/TimeDistanceCoordinate.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
+#include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
@@ -17,7 +18,7 @@ using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IList<qor::IRoute>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IRoute*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IRoutePreferences*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IRoutePreferences*& out) { return sdk_factories::Made(out, new CRoutePreferences()); }
 int CSdk::Produce(qor::IList<qor::IRouteSegment>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IRouteSegment*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IList<qor::IRouteInstruction>*& out) { return Nothing(out); }

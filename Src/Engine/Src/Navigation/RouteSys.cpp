@@ -28,10 +28,6 @@ int32 CRouteSys::TRoutesListSingleton::m_nCurrentSolutionId = 1;
 int32 CRouteSys::TRoutesListSingleton::m_nCurrentOrderId = 1;
 pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::m_Ptr;
 pz::Time CRouteSys::m_LastTrafficAlongRoutesStamp;
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastRequestTrafficRectHD(0);
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastRequestTrafficRectRB(0);
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastAvoidTrafficRectHD(0);
-pz::Envelope<int> CRouteSys::TRoutingTrafficSession::m_rcLastAvoidTrafficRectRB(0);
 
 namespace {
 
@@ -123,8 +119,8 @@ CRouteSys::CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::
       m_betterRouteFork(), m_lastBetterRouteSearchTime(std::numeric_limits<int64>::max())
 {
     m_preferences.Assign(preferences);
-    pz::Time departure;
-    m_preferences.GetTimestamp(departure);
+    // The raw time: unset (-1 us) and automatic (0) both make offset 0, the calculation's now.
+    const pz::Time departure = m_preferences.GetRawTimestamp().GetTime();
     const qorImpl::CSdkSettings* settings = qorImpl::SDK::GetSettings();
     const int unitSystem = settings ? int(settings->GetUnitSystem()) : 0;
     const pz::shared_ptr<CRoutingParams> parameters = CRoutingParams::Instance();
@@ -151,20 +147,6 @@ pz::shared_ptr<CRouteSys> CRouteSys::Create(qor::Listener<qor::IProgressListener
     if (notifyStart)
         route->m_progressListener.NotifyStart(false, false);
     return route;
-}
-
-ITrafficHelper* CRouteSys::GetRoutingTraffic()
-{
-    if (!m_routingTrafficSession)
-        m_routingTrafficSession = pz::make_shared<TRoutingTrafficSession>();
-    return m_routingTrafficSession.get();
-}
-
-IUserRoadblocks* CRouteSys::GetRoutingUserRoadblocks()
-{
-    if (!m_routingTrafficSession)
-        m_routingTrafficSession = pz::make_shared<TRoutingTrafficSession>();
-    return m_routingTrafficSession.get();
 }
 
 IEVHelper* CRouteSys::GetRoutingEV() { return m_routingEVSession ? m_routingEVSession->m_helper : nullptr; }
@@ -236,7 +218,7 @@ bool CRouteSys::SetRoutesList(qor::IList<qor::IRoute>* list)
     if (resultType == 0)
         count = size_t(GetMaxAlternativesCount(unsigned(mode)));
     else if (resultType == 1)
-        count = m_preferences.GetRouteRanges().size();
+        count = size_t(m_preferences.GetRouteRanges().GetCount());
     for (size_t i = 0; i < count; ++i) {
         pz::shared_ptr<CRouteSys> alternative = Create(
             qor::Listener<qor::IProgressListener>(), m_preferences, pz::shared_ptr<CRouteSys>(), false);
@@ -510,7 +492,7 @@ bool CRouteSys::IsRangeLower(const CRouteSys& other) const
     const qorImpl::CRoutePreferences& a = m_preferences;
     const qorImpl::CRoutePreferences& b = other.m_preferences;
     if (a.GetRouteResultType() != b.GetRouteResultType() || a.GetTransportMode() != b.GetTransportMode() ||
-        a.GetRouteType() != b.GetRouteType() || a.GetRouteRanges() != b.GetRouteRanges())
+        a.GetRouteType() != b.GetRouteType() || a.GetRouteRanges().ToStd() != b.GetRouteRanges().ToStd())
         return false;
     const TTimeDistance mine = GetTimeDistance(true);
     const TTimeDistance theirs = other.GetTimeDistance(true);
@@ -553,16 +535,6 @@ int CRouteSys::Dump(qor::IDataBuffer& buffer) const
         return -14;
     return buffer.SetData(stream.GetBuffer(), int(stream.GetSize())) == 0 ? 0 : -14;
 }
-
-// The queries other issues land; a route without a result answers them.
-
-bool CRouteSys::OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size)
-{
-    (void)data, (void)size;
-    return false;
-}
-
-void CRouteSys::OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
 
 const CRoutingEngine* CRouteSys::GetRoutingEngine() const { return nullptr; }
 

@@ -2,13 +2,13 @@
 
 #include <Platform/Serialization/StructDecoder.h>
 
-bool CRouteSerializer::TSerializer::MapLinkAttributes(pz::StructDecoder& d, TLinkAttributes& link)
+bool CRouteSerializer::TSerializer::MapLinkAttributes(pz::StructDecoder& d, CRDRouteLinkAttributes& link)
 {
     // A record without names must not keep an earlier link's.
-    link.m_vecNames.clear();
+    link.m_names.clear();
     TSerializer* self = this;
     return d.add_struct_array<pz::vector<DBReader::TLinkName>>(
-        18, link.m_vecNames, [self](pz::StructDecoder& n, TNameIterator name) { return self->MapLinkName(n, name); },
+        18, link.m_names, [self](pz::StructDecoder& n, TNameIterator name) { return self->MapLinkName(n, name); },
         [self](TNameIterator name) { return self->EndLinkName(name); },
         [self](TNameIterator name, bool& skip) { return self->BeginLinkName(name, skip); });
 }

@@ -1,4 +1,5 @@
 #include <Platform/DateTime/Time.h>
+#include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Strings/String.h>
 #include <Platform/Strings/StringFormat.h>
 #include <Platform/Utils/System.h>
@@ -197,9 +198,21 @@ Time::Time(const PDateTime& dt)
 {
 }
 
-void Time::SetUniversalTime() { m_Time = time_detail::UniversalNow(); }
+// Both read the timers' clock, so that a test clock steps times and timers together.
+void Time::SetUniversalTime() { m_Time = MultiTimer::Now(); }
 
-void Time::SetLocalTime() { m_Time = time_detail::LocalNow(); }
+void Time::SetLocalTime()
+{
+    const int64 now = MultiTimer::Now();
+    const int64 sec = time_detail::FloorDiv(now, time_detail::kUsPerSecond);
+    const time_t t = static_cast<time_t>(sec);
+    tm lt;
+    if (!localtime_r(&t, &lt)) {
+        m_Time = now;
+        return;
+    }
+    m_Time = static_cast<int64>(timegm(&lt)) * time_detail::kUsPerSecond + (now - sec * time_detail::kUsPerSecond);
+}
 
 void Time::SetTimeFromAnsiTime(int32 seconds, bool fromEpoch)
 {

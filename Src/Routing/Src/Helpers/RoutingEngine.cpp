@@ -184,9 +184,9 @@ bool CRoutingEngine::SetPreferences(const qor::IRoutePreferences* preferences, c
     module.SetPathAlgorithm(p.GetPathAlgorithm());
     if (p.GetRouteResultType() == 1) {
         pz::vector<unsigned int> ranges;
-        for (int range : p.GetRouteRanges())
+        for (int range : p.GetRouteRanges().ToStd())
             ranges.push_back(unsigned(range));
-        if (ranges.size() != p.GetRouteRanges().size())
+        if (ranges.size() != p.GetRouteRanges().ToStd().size())
             return false;
         module.SetRouteRanges(std::move(ranges), p.GetRouteRangesQuality());
         module.SetCalculationType(4);

@@ -1,6 +1,8 @@
-// Where the routing engine gets its pipeline's modules. The preferences, waypoint and calculation
-// makers are the real ones; the others stand for the route description and the online route
-// exchange until they land: they answer none, so a calculation fails cleanly.
+// Where the routing engine gets its pipeline's modules. The preferences, waypoint, calculation and
+// description makers are the real ones; the serializer stands for the online route exchange until
+// it lands: it answers none, so a calculation fails cleanly.
+#include <Routing/Description/RDBuilder.h>
+#include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RouteCalculationModule.h>
 #include <Routing/Module/RouteCalculationModule_ManyToMany.h>
 #include <Routing/Module/RouteCalculationModule_OverTrack.h>
@@ -45,13 +47,19 @@ pz::shared_ptr<IRouteCalculationModule> IRouteCalculationModule::Produce(const p
 
 pz::shared_ptr<IRouteDescriptionModule> IRouteDescriptionModule::Produce()
 {
-    return pz::shared_ptr<IRouteDescriptionModule>();
+    return pz::make_shared<CRouteDescriptionModule>();
 }
 
-bool IRouteDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteStateVector>&, IBaseRoute*,
-                                                IRouteDescription*, const IRTIndex&)
+bool IRouteDescriptionModule::DoMergeTransition(const pz::shared_ptr<TRouteStateVector>& state, IBaseRoute* route,
+                                                IRouteDescription* description, const IRTIndex& index)
 {
-    return false;
+    if (!state)
+        return false;
+    const pz::shared_ptr<CDBTools> tools = state->GetDBReader();
+    return CRDBuilder::Merge(dynamic_cast<CBaseRoute*>(route), state->m_pWaypoints.get(), description, index,
+                             tools.get());
 }
 
+// The routing engine writes no online format: the answers of the online service are decoded by
+// the route object's own serializer (CRouteSerializer, above this library).
 pz::shared_ptr<IRouteSerializer> IRouteSerializer::Produce(EProtocolVersion) { return pz::shared_ptr<IRouteSerializer>(); }

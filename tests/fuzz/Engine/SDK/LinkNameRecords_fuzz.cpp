@@ -18,7 +18,7 @@ void Check(bool condition)
 std::string Render(const qortest::LinkAttributesRecord& record)
 {
     std::string text;
-    for (const DBReader::TLinkName& name : record.m_Link.m_vecNames) {
+    for (const DBReader::TLinkName& name : record.m_Link.m_names) {
         text += pz::StringA(name.m_strName).GetString();
         text += "|";
         text += pz::StringA(name.m_strPhoneme).GetString();

@@ -5,6 +5,7 @@
 //   {"record": "providerinfo", "time": 1700000000999, "custom": [{"marker": "sres", "body": "03 04"}]}
 //   {"record": "contour", "error": 7, "contours": [{"parts": [3], "x": [10, 1, -2], "y": [5, 0, 3]}]}
 //   {"record": "linknames", "names": [{"name": "Rue", "second": "ru", "kind": 3, "rank": 1}]}
+//   {"record": "routeanswer", "state": 5, "routes": {"error": 0, "routes": [...]}}
 #include <string>
 
 namespace payloadwriter {

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class CUserRoadblocks;
+
 namespace qorImpl {
 
 class CPositionService;
@@ -26,6 +28,8 @@ public:
     virtual void InitOnlineMode() {}
     // The navigation system; null until navigation lands here.
     virtual CNavigationSys* GetNavigationSys() { return nullptr; }
+    // The user's roadblocks the service owns; null until the service lands here.
+    virtual CUserRoadblocks* GetUserRoadblocks() { return nullptr; }
     // mode := the transport mode of the preferences of the route being navigated; false while no
     // route is navigated.
     virtual bool GetNavigationRouteTransportMode(int& mode) const { return (void)mode, false; }

@@ -4,6 +4,7 @@
 // invalid one; the route API fills it from online replies when its public-transport part lands,
 // which also replaces these bodies.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/DateTime/Time.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
@@ -49,4 +50,6 @@ public:
     pz::StringA m_fare;
     bool m_respectsAllConditions = false;
     pz::vector<pz::shared_ptr<IPTBuyTicketData>> m_buyTicketData;
+    // The route's departure; the description takes it over from a valid summary.
+    pz::Time m_departureTime = pz::Time(int64(0));
 };

@@ -5,6 +5,10 @@
 // traffic storage files is already whole. As an overlay manager it has no tiles yet, no overlay
 // info and no offline grabber.
 #include <Engine/MapOverlay/OverlayManagerBase.h>
+#include <Platform/DateTime/Time.h>
+#include <Platform/IO/MemStream.h>
+
+class CRouteSys;
 
 namespace qorImpl {
 class CMapView;
@@ -24,6 +28,20 @@ public:
     virtual void RemoveFromMapView(qorImpl::CMapView* view) { (void)view; }
     // Deletes every file "Traffic_*.vdb" of the folder: they belong to the map they were made for.
     static void ClearTrafficStorage(const char16_t* folder);
+    // Reads the cached stream of a traffic tile into buffer, with its stamp (UTC microseconds):
+    // exists false and true without a stream cache or for a tile not cached; exists true and
+    // false when the buffer cannot take the stream or the read is short; both true when the whole
+    // stream was read. There is no stream cache here yet.
+    virtual bool GetInputStream(pz::BinMem& buffer, unsigned int key, bool& exists, pz::Time* stamp)
+    {
+        (void)buffer, (void)key, (void)stamp;
+        exists = false;
+        return true;
+    }
+    // Downloads the routing traffic tiles around the route's departure into the stream cache,
+    // reporting to the sessions the route names (CRouteSys::GetTrafficForRoutingSession). Nothing
+    // is downloaded here yet.
+    virtual void DownloadRoutingData(CRouteSys& route) { (void)route; }
     // The road widths drawn in the current map view for the road class; null when it has none.
     virtual const float* GetCurrentMapViewLinkWidths(uint32 roadClass) const { return (void)roadClass, nullptr; }
 
@@ -53,12 +71,73 @@ public:
     bool IsOfflineDataGrabberSupported() const override { return false; }
 };
 
-// The traffic parameters.
+// The traffic parameters: the traffic settings and the avoid-traffic profile of the
+// traffic-and-routing parameters resource. Until that resource is read here, every value is the
+// default a resource without the field gives.
 class CTrafficParams {
 public:
+    // The avoid-traffic profile; each array is indexed by the profile index the link cost
+    // evaluators pass (0 to 4).
+    struct TAvoidTrafficProfile {
+        unsigned int m_field1 = 0; // not read by the routes
+        unsigned int m_enterPenaltyS[5] = {10, 10, 10, 10, 10};
+        unsigned int m_trafficSpeedWeight[5] = {100, 100, 100, 100, 100}; // percent
+        bool m_proportionalPenalty = false;
+        unsigned int m_minDetourLenM[5] = {10000, 0, 0, 0, 0};
+        unsigned int m_minDetourTimeGainS[5] = {300, 0, 0, 0, 0};
+        float m_detourMaxTravelTimeFactor[5] = {0.5f, 0, 0, 0, 0};
+    };
+    // The traffic settings used by the routes, each with its default.
+    struct TSettings {
+        unsigned int m_betterRouteSearchInterval = 240; // s; also the maximum validity
+        unsigned int m_updateInterval = 120;            // s
+        unsigned int m_updateRadius = 40000;            // m
+        unsigned int m_roadblockUpdateRadius = 300000;  // m
+        unsigned int m_betterRouteStartAheadTime = 30;  // s
+        unsigned int m_betterRouteTimeGain = 300;       // s
+        unsigned int m_minValidEventDelay = 30;         // s
+        unsigned int m_persistentRoadblockMaxMatchDist = 10; // m
+        unsigned int m_betterRouteMinTimeGain = 60;     // s; also the routes' sort threshold
+        float m_radiusTranslateFactor = 0.35f;
+        unsigned int m_minUpdateRadius = 15000;         // m
+        float m_routeLenToUpdateRadiusFactor = 1.4f;
+        int m_roadblockPenaltyShortestEntering = 100000;
+        int m_roadblockPenaltyEntering = 36000;
+        int m_roadblockPenaltyShortestInside = 5000;
+        int m_roadblockPenaltyInside = 300;
+    };
+
     virtual ~CTrafficParams() = default;
     // Reads the parameters again (after a world map update).
     virtual void Reload() {}
+
+    unsigned int GetBetterRouteSearchInterval() const { return m_settings.m_betterRouteSearchInterval; }
+    unsigned int GetMaxValidityInterval() const { return m_settings.m_betterRouteSearchInterval; }
+    unsigned int GetUpdateInterval() const { return m_settings.m_updateInterval; }
+    unsigned int GetUpdateRadius() const { return m_settings.m_updateRadius; }
+    unsigned int GetRoadblockUpdateRadius() const { return m_settings.m_roadblockUpdateRadius; }
+    unsigned int GetBetterRouteStartAheadTimeInterval() const { return m_settings.m_betterRouteStartAheadTime; }
+    unsigned int GetBetterRouteTimeGain() const { return m_settings.m_betterRouteTimeGain; }
+    unsigned int GetMinValidEventDelay() const { return m_settings.m_minValidEventDelay; }
+    unsigned int GetPersistentRoadblockMaxMatchDist() const { return m_settings.m_persistentRoadblockMaxMatchDist; }
+    unsigned int GetBetterRouteMinTimeGain() const { return m_settings.m_betterRouteMinTimeGain; }
+    unsigned int GetRoutesSortThreshold() const { return m_settings.m_betterRouteMinTimeGain; }
+    float GetRadiusTranslateFactor() const { return m_settings.m_radiusTranslateFactor; }
+    unsigned int GetMinUpdateRadius() const { return m_settings.m_minUpdateRadius; }
+    float GetRouteLenToUpdateRadiusFactor() const { return m_settings.m_routeLenToUpdateRadiusFactor; }
+    // Cost of a roadblock link for a shortest route or another route type, entering it from
+    // outside or going on inside it.
+    int GetRoadblockPenalty(bool shortest, bool entering) const
+    {
+        if (entering)
+            return shortest ? m_settings.m_roadblockPenaltyShortestEntering : m_settings.m_roadblockPenaltyEntering;
+        return shortest ? m_settings.m_roadblockPenaltyShortestInside : m_settings.m_roadblockPenaltyInside;
+    }
+    const TAvoidTrafficProfile* GetAvoidTrafficProfile() const { return &m_avoidTrafficProfile; }
+
+protected:
+    TSettings m_settings;
+    TAvoidTrafficProfile m_avoidTrafficProfile;
 };
 
 // The traffic parameters singleton.

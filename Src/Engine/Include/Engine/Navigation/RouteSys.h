@@ -2,9 +2,6 @@
 // The live route object: one per route request (and per alternative of it). It holds the
 // request, drives it through its calculation, keeps the computed route and answers the queries
 // on it. Always held by pz::shared_ptr; the process-wide list of live routes holds it weakly.
-//
-// The online reply answers as for a route without a result until its owner lands it; test routes
-// override it.
 #include <API/Listener.h>
 #include <API/List.h>
 #include <API/NavigationListener.h>
@@ -44,6 +41,7 @@
 #include <Platform/Types.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/RoutingEngine.h>
+#include <Traffic/OpenLR_Downloader.h>
 
 #include <functional>
 #include <thread>
@@ -75,23 +73,9 @@ public:
         uint32 m_delay = 0;
     };
 
-    // The traffic and roadblock session of one calculation: the sources the link evaluators ask.
-    // Until the traffic sessions land here it knows of no traffic and no roadblock.
-    struct TRoutingTrafficSession : public ITrafficHelper, public IUserRoadblocks, public pzAlloc {
-        unsigned GetAffectedSpeed(unsigned, unsigned, bool, unsigned, unsigned*, const pz::Vec2<int>&) override
-        {
-            return kNoTraffic;
-        }
-        unsigned GetEnterTrafficPenalty(unsigned, unsigned, unsigned) override { return 0; }
-        bool IsUserRoadblock(unsigned, unsigned, bool, unsigned) override { return false; }
-        unsigned GetRoadblockPenalty(bool, bool) override { return 0; }
-
-        // The last traffic areas asked for and avoided, for the drawn map and for the roadblocks.
-        static pz::Envelope<int> m_rcLastRequestTrafficRectHD;
-        static pz::Envelope<int> m_rcLastRequestTrafficRectRB;
-        static pz::Envelope<int> m_rcLastAvoidTrafficRectHD;
-        static pz::Envelope<int> m_rcLastAvoidTrafficRectRB;
-    };
+    // The traffic and roadblock session of one calculation: the sources the link evaluators ask
+    // (Engine/Navigation/RouteSysTraffic.h).
+    struct TRoutingTrafficSession;
     struct TMonitorTrafficSession {};
     struct TRoutingEVSession {
         IEVHelper* m_helper = nullptr;
@@ -293,6 +277,21 @@ public:
         return pz::pair<IRDIterRLEx, IRDIterRLEx>(IRDIterRLEx(), IRDIterRLEx());
     }
 
+    // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
+    // saved departure and the waypoint markers down by one; back to static undoes both (false
+    // when the waypoint list refuses, the markers then unchanged).
+    void ConvertToNavigationRoute();
+    bool ConvertToStaticRoute();
+    // Drops the first legs legs with their departures; false, with nothing changed, when fewer
+    // legs than that would remain or the list lacks the waypoints.
+    bool DeleteRouteUntilWaypoint(unsigned legs);
+    // Cuts the track behind position and the control points passed; true when the track was cut.
+    bool TrimTraveledTrackData(const pz::Vec2<int>& position, double heading, double speed, bool trimControlPoints);
+    // The link of the old route where an online recalculation stops reusing it.
+    void SetRerouteStopLinkInfo();
+    // Recalculates from position (direction 0 derived from the map link, 1, 2, 3).
+    void TestRerouting(const pz::Vec2<int>& position, unsigned direction);
+
     // Set-up.
     // Ready to calculate: the traffic sources, the engine and the routing worker are there.
     bool Init(DBReader::CDBReader* reader, const qor::IPath* track);
@@ -340,11 +339,32 @@ public:
     ITrafficHelper* GetRoutingTraffic();
     IUserRoadblocks* GetRoutingUserRoadblocks();
     IEVHelper* GetRoutingEV();
+    // The routing traffic around the departure. The next roadblock query of the session rebuilds
+    // the user-roadblock links.
+    void InitUserRoadblocks();
+    // Called by the traffic manager when a routing download starts: the download rectangles
+    // (level-12 grid, its upper-level copy, level-6 and level-12 roadblock grids) and the sessions
+    // to report to (this route's, then its alternatives'); an empty list, the rectangles left as
+    // they were, when the reference position lies outside the map.
+    COpenLR_Downloader::TListenerList GetTrafficForRoutingSession(pz::Envelope<int>& detailed,
+                                                                  pz::Envelope<int>& detailedUpper,
+                                                                  pz::Envelope<int>& roadblocks6,
+                                                                  pz::Envelope<int>& roadblocks12);
+    // Level-12 grid rectangles: the one to download, moved towards the next destination, and the
+    // one whose traffic a search uses; remember stores them for the traffic layer.
+    pz::Envelope<int> GetRequestTrafficGridRect(const pz::Vec2<int>& position, bool roadblocks, bool remember) const;
+    pz::Envelope<int> GetAvoidTrafficGridRect(const pz::Vec2<int>& position, bool roadblocks, bool remember) const;
+    // The last stored avoid (true) or request rectangle, engine units.
+    static pz::Envelope<int> GetLastTrafficRectHD(bool avoid);
+    static pz::Envelope<int> GetLastTrafficRectRB(bool avoid);
 
     const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
     const qor::IPath* GetTrack() const { return m_track; }
     const pz::shared_ptr<CRouteSys>& GetPreviousRoute() const { return m_previousRoute; }
+    // Whether the traffic of the area a search avoided changed since this route's search started.
+    bool GetAvoidAreaChanged() const { return m_betterRouteTrafficFlag; }
+    void SetAvoidAreaChanged(bool changed) { m_betterRouteTrafficFlag = changed; }
     const pz::shared_ptr<CExecutionController>& GetExecutionController() const { return m_executionController; }
     // The engine's state, -1 to 6.
     TStatus GetState() const { return m_state; }
@@ -357,8 +377,28 @@ protected:
     CRouteSys(qor::Listener<qor::IProgressListener> listener, const qor::IRoutePreferences& preferences,
               pz::shared_ptr<CRouteSys> previous);
 
+    // Seams of the rerouting. Tells the route listener that the track was trimmed.
+    virtual void NotifyRouteTrackTrimmed();
+    // What a recalculation reads of the map link nearest to its position.
+    struct TRerouteLink {
+        uint64 m_id = 0;          // tile id in the high word, link offset in the low word
+        uint32 m_flags = 0;       // the composed attribute word (0x800, 0x1000 one-way)
+        pz::Vec2<int> m_first;    // first and last shape point
+        pz::Vec2<int> m_last;
+        pz::Vec2<int> m_match;    // the point matched to the position
+        double m_position = 0.0;  // 0 to 1 along the link
+        double m_heading = 0.0;   // degrees
+    };
+    // The map link nearest to position for the route's transport mode; false when none is found.
+    virtual bool FindRerouteLink(const pz::Vec2<int>& position, TRerouteLink& link) const;
+
 private:
     template <class T> friend class pz::ref_count_obj;
+
+    // The level-12 grid covering rectangle (whole level-6 tiles for roadblocks); with kept, its
+    // engine rectangle and this route's session are stored there for the traffic layer.
+    pz::Envelope<int> TrafficGrid(const pz::Envelope<int>& rectangle, bool roadblocks,
+                                  const pz::pair<pz::Envelope<int>*, const TRoutingTrafficSession**>* kept) const;
 
     qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> m_progressListener;
     qor::IList<qor::IRoute>* m_routesList = nullptr;

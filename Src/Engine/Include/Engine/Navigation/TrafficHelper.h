@@ -1,7 +1,9 @@
 #pragma once
 // Traffic as the link evaluators of a route search see it: the speed traffic imposes on a
-// directed link and the cost of passing into slower traffic. The live route's traffic session
-// implements it; for now only what the evaluators ask, the rest lands with that session.
+// directed link, the cost of passing into slower traffic, the detour limits of the avoid-traffic
+// profile and the wait for the traffic download. The live route's routing traffic session
+// (Engine/Navigation/RouteSysTraffic.h) implements it; the bodies given here are what a source
+// without traffic answers.
 #include <Platform/Math/Vectors/Vector2.h>
 
 class ITrafficHelper {

@@ -1,6 +1,7 @@
 #pragma once
-// The roadblocks a user set on a live route, as the link evaluators of its searches ask them.
-// The route's traffic session implements it; for now only what the evaluators ask.
+// The roadblocks a user set, as the link evaluators of a route's searches ask them. The route's
+// routing traffic session (Engine/Navigation/RouteSysTraffic.h) implements it over the user
+// roadblocks of the routing-and-navigation service.
 
 class IUserRoadblocks {
 public:

@@ -16,6 +16,7 @@ namespace DBReader {
 class CMapBaseValues;
 struct TLinkName;
 }
+class CAGBuilder;
 class CBaseRoute;
 class CDBTools;
 class CLinkDD;
@@ -24,11 +25,14 @@ class CRDRouteElement;
 class CRDGuidanceDirection;
 class CRDRouteLink;
 class CRouteDescription;
+class CRDDecisionTree;
 class CRDSegment;
 class CRDSigns;
 class IRDIterRL;
 class IRDRevIterRL;
 class IRDRouteLinkAttributes;
+class IRouteDescription;
+class IRTIndex;
 class CRouteProgressData;
 class ICoordinate;
 class IRCLink;
@@ -61,12 +65,52 @@ public:
                                         qor::ERouteTransportMode mode);
 };
 
+class CRDBuilder;
+
+// The full build's helpers, made, run and destroyed through one virtual call each, so that a test
+// can script and record them. The base class makes and runs the real ones.
+class CRDBuildSteps {
+public:
+    virtual ~CRDBuildSteps() = default;
+    // Null when it cannot be made.
+    virtual CLinkDD* NewLinkDD(CDBTools& tools, unsigned int cacheSize);
+    virtual CAGBuilder* NewAGBuilder(CRDBuilder& builder, CLinkDD* loader);
+    virtual bool BuildAG(CAGBuilder& models);
+    virtual CRDDecisionTree* NewDecisionTree(CRDBuilder& builder, CAGBuilder* models, CLinkDD* loader);
+    virtual bool Process(CRDDecisionTree& tree);
+    virtual void Delete(CRDDecisionTree* tree);
+    virtual void Delete(CAGBuilder* models);
+    virtual void Delete(CLinkDD* loader);
+};
+
 class CRDBuilder {
 public:
     typedef pz::deque<IRCLink*>::iterator iter;
 
     CRDBuilder(CDBTools* tools, CBaseRoute* route, IRoutePreferencesData* preferences, IRouteWaypointData* waypoints,
                CRouteProgressData* progress);
+
+    // The route's description as the preferences' result details and calculation type ask
+    // (RDBuilderBuild.cpp). Details 3 or more build nothing and answer true. A failed step ends
+    // the build with false; the segments appended so far stay.
+    bool Build();
+    // Segments cut at waypoints, route elements cut at junction models, raw legs, the terrain
+    // profile; true when the description holds a segment.
+    bool AddRouteDescription();
+    // AddRouteDescription, then the post-processing when it succeeded.
+    bool AssignRouteDescription();
+    // One segment of the calculation links first to last, both included; false on abort.
+    bool AddSegment(const iter& first, const iter& last, CRouteDescription* description,
+                    pz::vector<pz::Vec2<int>>& coordinates);
+    // One route element of first to last with its guidance point.
+    bool AddRouteElement(CRDSegment* segment, const iter& first, const iter& last,
+                         pz::vector<pz::Vec2<int>>& coordinates);
+    // Cuts partial at index and appends what is left behind route's description, then
+    // post-processes it. False when index names no segment and element of partial.
+    static bool Merge(CBaseRoute* route, IRouteWaypointData* waypoints, IRouteDescription* partial,
+                      const IRTIndex& index, CDBTools* tools);
+    // Replaces the full build's helpers (not owned); null is the real ones.
+    void SetBuildSteps(CRDBuildSteps* steps) { m_pBuildSteps = steps; }
 
     // Fills routeLink from the calculation link at link: the used part (narrowed by a waypoint it
     // carries), the terrain samples when asked and the description keeps a profile, and the
@@ -150,4 +194,5 @@ public:
     // The segment being built starts on the link the previous one ended on, the other way round.
     bool m_bUTurnAtWaypoint;
     CRDGuidanceAnalysis* m_pGuidanceAnalysis = nullptr;
+    CRDBuildSteps* m_pBuildSteps = nullptr;
 };

@@ -1,0 +1,46 @@
+#pragma once
+// The user's roadblocks: each closes a list of link directions for one transport mode while it is
+// active. The routing-and-navigation service owns the one object and makes every change; route
+// calculations read the closed links through GetAffectedLinks on the routing worker. One
+// recursive lock guards the list. So far the list and its reading; the forms that place, remove
+// and persist roadblocks land with the roadblock service.
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Threads/ThreadSync.h>
+#include <Platform/Types.h>
+
+#include <functional>
+
+class CUserRoadblocks : public pzAlloc {
+public:
+    // One roadblock: its id, the transport mode it applies to (0 car ... 3 bicycle), whether it is
+    // active now, and its link entries (tile grid id << 32 | link << 1 | direction).
+    struct TRoadblock {
+        uint32 m_id = 0;
+        uint32 m_transportMode = 0;
+        bool m_active = true;
+        pz::vector<uint64> m_links;
+    };
+    // Both answer true to go on.
+    typedef std::function<bool(uint32 id)> TOnEvent;
+    typedef std::function<bool(uint64 linkKey, uint32 id)> TOnLink;
+
+    CUserRoadblocks() = default;
+    virtual ~CUserRoadblocks() = default;
+    CUserRoadblocks(const CUserRoadblocks&) = delete;
+    CUserRoadblocks& operator=(const CUserRoadblocks&) = delete;
+
+    // For every active roadblock of the transport mode, onEvent(id) and then onLink(key, id) for
+    // each of its links, under the lock; false when a callback ended the walk.
+    virtual bool GetAffectedLinks(const TOnEvent& onEvent, const TOnLink& onLink, unsigned int transportMode);
+    // Whether any roadblock applies to the transport mode.
+    bool HasRoadblocks(unsigned int transportMode) const;
+
+protected:
+    // The forms that place a roadblock on the road network file it here; false when the list
+    // cannot grow or the id is taken.
+    bool File(const TRoadblock& roadblock);
+
+private:
+    mutable pz::ThreadSync m_sync;
+    pz::vector<TRoadblock> m_roadblocks;
+};
