@@ -86,11 +86,16 @@ bool AppendPoints(TCoordinateList& list, const pz::vector<ICoordinate*>& shape, 
     return true;
 }
 
-// The path sharing list, with one reference for the caller; null short of memory.
-qorImpl::CPath* SharingPath(TCoordinateList& list)
+// Hands out a path sharing list, with one reference for the caller: 0, or -14 short of memory
+// (path left as it was).
+int SharingPath(TCoordinateList& list, qor::IPath*& path)
 {
     int result = 0;
-    return qorImpl::CPath::Make(list, nullptr, true, result);
+    qorImpl::CPath* made = qorImpl::CPath::Make(list, nullptr, true, result);
+    if (!made)
+        return -14;
+    path = made;
+    return 0;
 }
 
 // The path links of instruction (-1 the whole route) as [begin, end) of the array; empty for an
@@ -227,11 +232,7 @@ int CRouteSys::GetPath(int from, int to, qor::IPath*& path) const
         !AppendPoint(*list, match.GetProjectedCoordinate()))
         return -14;
 
-    qorImpl::CPath* made = SharingPath(*list);
-    if (!made)
-        return -14;
-    path = made;
-    return 0;
+    return SharingPath(*list, path);
 }
 
 int CRouteSys::GetTrack(qor::IPath*& path) const
@@ -246,11 +247,7 @@ int CRouteSys::GetTrack(qor::IPath*& path) const
     for (const pz::Vec2<int>& point : *track)
         if (list->AppendItem(qorImpl::CCoordinates(point, 0.0)) != 0)
             return -14;
-    qorImpl::CPath* made = SharingPath(*list);
-    if (!made)
-        return -14;
-    path = made;
-    return 0;
+    return SharingPath(*list, path);
 }
 
 void CRouteSys::GetPolygon(pz::vector<pz::Vec2<double>>& points) const
