@@ -369,6 +369,29 @@ TEST_F(RouteGeometry, IntervalInsideAnAreaMatchesADensifiedWalk)
     EXPECT_EQ(touching, pz::Interval<int>(total - int(route->m_pathLinks.front().m_length), total));
 }
 
+TEST_F(RouteGeometry, IntervalPassesOverPointPairsUnderAMetre)
+{
+    // The route starts with a pair 0.5 m long, then runs on for 111 m.
+    const std::vector<LinkText> links = {{{At(0), At(0.0045), At(1)}, "", 0}, {{At(1), At(2)}, "", 0}};
+    const pz::shared_ptr<DescribedRouteSys> route = Make(links);
+    const pz::Envelope<int> everywhere(Units(At(-1, -1)), Units(At(3, 1)));
+    const pz::Vec2<int> start = Units(At(0)), end = Units(At(2));
+    // Only the very first and last points: the first belongs to the short pair alone, which is
+    // never sampled, and a forward scan stops short of the last; so nothing is found.
+    const pz::Interval<int> ends = route->GetRouteIntervalInsideArea(
+        pz::function<bool, const pz::Vec2<int>&>(
+            [start, end](const pz::Vec2<int>& p) { return p == start || p == end; }),
+        everywhere);
+    EXPECT_EQ(ends, pz::Interval<int>());
+    // North of 55.6 m: the samples of the second pair, 5 m apart from its start, first reach it at
+    // 60 m, and the short pair's half metre is not counted.
+    const int north = Units(At(0.5)).y;
+    const pz::Interval<int> half = route->GetRouteIntervalInsideArea(
+        pz::function<bool, const pz::Vec2<int>&>([north](const pz::Vec2<int>& p) { return p.y >= north; }),
+        everywhere);
+    EXPECT_EQ(half, pz::Interval<int>(60, int(route->Total())));
+}
+
 TEST_F(RouteGeometry, IntervalLeavesEveryGeometryAsItWasAndIsEmptyWithoutARoute)
 {
     const pz::shared_ptr<DescribedRouteSys> route = Make();
