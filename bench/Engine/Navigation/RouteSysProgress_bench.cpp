@@ -4,6 +4,7 @@
 // the destination, steps the link iterator and matches once; the peer is Boost.Geometry's rtree
 // nearest query over the same segments in the same plane (with a precomputed distance to the
 // destination per segment for the second), its build time reported apart. Microseconds a call.
+#include "support/BenchLegRoute.h"
 #include "support/BenchMain.h"
 #include <DBTools/DBTools.h>
 #include <DBTools/WGS84Utils.h>
@@ -50,32 +51,7 @@ public:
     BenchRoute() { m_state = CRoutingEngine::Ready; }
     void Build(const std::vector<pz::Vec2<int>>& points)
     {
-        pz::shared_ptr<CBaseRoute> computed = pz::make_shared<CBaseRoute>();
-        CRouteDescription& description = static_cast<CRouteDescription&>(*computed->GetDescription());
-        pz::shared_ptr<CRDSegment> segment = pz::make_shared<CRDSegment>();
-        pz::shared_ptr<CRDRouteElement> departure = pz::make_shared<CRDRouteElement>();
-        departure->m_guidance.m_guidanceDirection.m_eDirection = IRDGuidanceDirection::EDDeparture;
-        pz::shared_ptr<CRDRouteElement> arrival = pz::make_shared<CRDRouteElement>();
-        arrival->m_guidance.m_guidanceDirection.m_eDirection = IRDGuidanceDirection::EDArrival;
-        for (size_t i = 0; i + 1 < points.size(); ++i) {
-            pz::shared_ptr<CRDRouteLink> link = pz::make_shared<CRDRouteLink>();
-            link->m_uuid = (uint64(qttools::CQTOps::m_QTDefs.GetTileId(points[i], -1)) << 32) | uint64(i);
-            link->m_linkType = 0;
-            link->m_attributes.m_eClass = IRDRouteLinkAttributes::EClass(5);
-            link->m_timeDistance.Assign(1, uint32(kLinkMetres));
-            for (const pz::Vec2<int>& p : {points[i], points[i + 1]}) {
-                CCoordinate* c = new CCoordinate;
-                c->AssignN(p);
-                link->m_geometryRaw.push_back(c);
-            }
-            arrival->m_routeLinks.push_back(link);
-        }
-        segment->m_routeElements.push_back(departure);
-        segment->m_routeElements.push_back(arrival);
-        description.m_segments.push_back(segment);
-        description.PostProcess();
-        m_baseRoute = computed;
-        CLegacyLayer::CreateLegacyContainers(computed.get(), m_pathSegments, m_pathLinks, nullptr);
+        m_baseRoute = qorbench::LegRoute(points, 1, uint32(kLinkMetres), 0.0, m_pathSegments, m_pathLinks);
         CRoutingEngine::m_dbTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, (DBReader::CDBReader*)nullptr);
         CWGS84Utils utils;
         utils.Init(INT_MAX, std::cos(kLatitude * M_PI / 180.0));

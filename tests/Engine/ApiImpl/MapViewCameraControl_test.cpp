@@ -97,8 +97,8 @@ class PointsRoute : public CRouteSys {
 public:
     IRouteDataProvider* GetDataProvider() const override { return presentation; }
     const CRoutingEngine* GetRoutingEngine() const override { return calculation; }
-    pz::pair<int, int> GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
-                                                  const pz::Envelope<int>& area) const override
+    pz::Interval<int> GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
+                                                 const pz::Envelope<int>& area) const override
     {
         areaAsked = area;
         int first = -1, last = -1;
@@ -108,7 +108,7 @@ public:
                     first = int(i);
                 last = int(i);
             }
-        return first < 0 ? pz::pair<int, int>(0, 0) : pz::pair<int, int>(first * 100, last * 100);
+        return first < 0 ? pz::Interval<int>() : pz::Interval<int>(first * 100, last * 100);
     }
     IRouteDataProvider* presentation = nullptr;
     const CRoutingEngine* calculation = nullptr;

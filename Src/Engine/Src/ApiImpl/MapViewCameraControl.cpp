@@ -298,14 +298,14 @@ int CMapView::GetVisibleRouteInterval(int& start, int& end, const qor::IRoute& r
     if (!IsValid())
         return -2;
     const pz::Envelope<int> area = m_view->GetVisibleTilesEnvelope();
-    const pz::pair<int, int> interval = live->GetRouteIntervalInsideArea(
+    const pz::Interval<int> interval = live->GetRouteIntervalInsideArea(
         pz::function<bool, const pz::Vec2<int>&>(
             [this, screenRect](const pz::Vec2<int>& point) { return IsRoutePointVisible(point, screenRect); }),
         area);
-    if (interval.first == interval.second)
+    if (interval.low == interval.high)
         return -12;
-    start = interval.first;
-    end = interval.second;
+    start = interval.low;
+    end = interval.high;
     return 0;
 }
 

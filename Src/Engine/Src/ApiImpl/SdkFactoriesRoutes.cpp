@@ -1,15 +1,19 @@
 // The SDK's factories of the route API: routes, their preferences, segments, instructions,
-// terrain sections and bookmarks. Routes are not built yet (null and -45); preferences start
-// with their defaults; bookmarks open their database before they are handed out.
+// terrain sections, time-distance samples and bookmarks. Routes are not built yet (null and -45);
+// preferences start with their defaults; the section and sample lists are empty lists; bookmarks
+// open their database before they are handed out.
 #include "SdkFactories.h"
 
 #include <API/Route.h>
+#include <API/RouteTerrainProfile.h>
+#include <API/TimeDistanceCoordinate.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
 
+using sdk_factories::Made;
 using sdk_factories::Nothing;
 
 int CSdk::Produce(qor::IList<qor::IRoute>*& out) { return Nothing(out); }
@@ -33,10 +37,25 @@ int CSdk::Produce(qor::IRouteBookmarks*& out, const qor::IString& folder, const 
     return 0;
 }
 
-int CSdk::Produce(qor::IList<qor::ClimbSection>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::SurfaceSection>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::RoadTypeSection>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::SteepSection>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IList<qor::TimeDistanceCoordinate>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::ClimbSection>*& out)
+{
+    return Made(out, new CListImpl<qor::ClimbSection, qor::ClimbSection>());
+}
+int CSdk::Produce(qor::IList<qor::SurfaceSection>*& out)
+{
+    return Made(out, new CListImpl<qor::SurfaceSection, qor::SurfaceSection>());
+}
+int CSdk::Produce(qor::IList<qor::RoadTypeSection>*& out)
+{
+    return Made(out, new CListImpl<qor::RoadTypeSection, qor::RoadTypeSection>());
+}
+int CSdk::Produce(qor::IList<qor::SteepSection>*& out)
+{
+    return Made(out, new CListImpl<qor::SteepSection, qor::SteepSection>());
+}
+int CSdk::Produce(qor::IList<qor::TimeDistanceCoordinate>*& out)
+{
+    return Made(out, new CListImpl<qor::TimeDistanceCoordinate, qor::TimeDistanceCoordinate>());
+}
 
 } // namespace qorImpl

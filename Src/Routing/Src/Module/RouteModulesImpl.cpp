@@ -10,6 +10,35 @@
 
 pz::shared_ptr<ICoordinate> ICoordinate::Produce() { return pz::make_shared<CCoordinate>(); }
 
+pz::shared_ptr<ICoordinate> ICoordinate::Produce(double latitude, double longitude)
+{
+    const pz::shared_ptr<CCoordinate> c = pz::make_shared<CCoordinate>();
+    if (c) {
+        c->SetLatitude(latitude);
+        c->SetLongitude(longitude);
+    }
+    return c;
+}
+
+pz::shared_ptr<ICoordinate> ICoordinate::Produce(double latitude, double longitude, double altitude)
+{
+    const pz::shared_ptr<CCoordinate> c = pz::make_shared<CCoordinate>();
+    if (c) {
+        c->SetLatitude(latitude);
+        c->SetLongitude(longitude);
+        c->SetAltitude(altitude);
+    }
+    return c;
+}
+
+pz::shared_ptr<ICoordinate> ICoordinate::Produce(const pz::Vec2<int>& units)
+{
+    const pz::shared_ptr<CCoordinate> c = pz::make_shared<CCoordinate>();
+    if (c)
+        c->AssignN(units);
+    return c;
+}
+
 CCoordinate& CCoordinate::operator=(const CCoordinate& other)
 {
     Assign(other);

@@ -2,9 +2,6 @@
 // The live route object: one per route request (and per alternative of it). It holds the
 // request, drives it through its calculation, keeps the computed route and answers the queries
 // on it. Always held by pz::shared_ptr; the process-wide list of live routes holds it weakly.
-//
-// The queries after the terrain profile's (positions, the online reply) answer as for a route
-// without a result until their owners land them; test routes override them.
 #include <API/Listener.h>
 #include <API/List.h>
 #include <API/NavigationListener.h>
@@ -14,6 +11,7 @@
 #include <API/Route.h>
 #include <API/RouteTerrainProfile.h>
 #include <API/TimeDistance.h>
+#include <API/TimeDistanceCoordinate.h>
 #include <API/TrafficEvent.h>
 #include <DBReader/UpdateListener.h>
 #include <Engine/ApiImpl/ListImpl.h>
@@ -30,6 +28,7 @@
 #include <Platform/DateTime/Time.h>
 #include <Platform/DateTime/Timer.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/Interval.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
@@ -175,8 +174,8 @@ public:
     void WaypointsUpdated() override;
     void RouteUpdated() override;
     void MapUpdated(TUpdType type) override;
-    // The terrain profile of the route. Until the elevation analyses land here, the elevation at a
-    // distance is the engine's and the rest answers as a route without a profile.
+    // The terrain profile of the route (RouteSysTerrain.cpp); reached through GetTerrainProfile,
+    // which hands it out only while the route has a profile with samples.
     float GetMinElevation() const override;
     float GetMaxElevation() const override;
     int GetMinElevationDistance() const override;
@@ -214,9 +213,30 @@ public:
     int GetPositionOnRoute(int distance, pz::Vec2<int>& position, int fromLink, bool byDistance,
                            pz::pair<uint32, uint32>* linkInfo) const override;
     // The first and last distance (metres from the start) of the stretch of the route inside area
-    // whose points (map units) satisfy visible; two equal distances when there is none.
-    virtual pz::pair<int, int> GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
-                                                          const pz::Envelope<int>& area) const;
+    // whose points (map units) satisfy visible, sampled every 5 m; (0, 0) when there is none.
+    // Every link geometry is left as it was (RouteSysGeometry.cpp).
+    virtual pz::Interval<int> GetRouteIntervalInsideArea(pz::function<bool, const pz::Vec2<int>&> visible,
+                                                         const pz::Envelope<int>& area) const;
+    // Route geometry (RouteSysGeometry.cpp). The path from from to to metres, sharing its new
+    // coordinate list: 0, -18 without a computed route, -12 out of range, -1 when a point cannot
+    // be placed on its link, -14 short of memory (path left as it was unless 0).
+    int GetPath(int from, int to, qor::IPath*& path) const;
+    // The request's track as a path: 0, -15 without a track, -14.
+    int GetTrack(qor::IPath*& path) const;
+    // Appends every link's points, (longitude, latitude) in degrees; shared link ends twice.
+    void GetPolygon(pz::vector<pz::Vec2<double>>& points) const;
+    // The box of the whole route, or of from to to metres; empty without a computed route.
+    pz::Envelope<int> GetRectEnclosePath() const;
+    pz::Envelope<int> GetRectEnclosePath(unsigned int from, unsigned int to) const;
+    // Of the whole route (-1) or of one instruction's path element.
+    bool HasFerryConnections(int instruction) const;
+    bool HasTollRoads(int instruction) const;
+    // Samples every step metres (byDistance) or seconds from from to to, the last at to: 0 and a
+    // new list; -18, -12, -1, -14 (and -15 for a step below 1) with the list null.
+    int GetTimeDistanceCoordinates(int from, int to, int step, bool byDistance,
+                                   qor::IList<qor::TimeDistanceCoordinate>*& list) const;
+    // The point distance metres before the destination: 0, -18, -12, -1.
+    int GetReversePositionOnRoute(int distance, pz::Vec2<int>& point) const;
     const qor::IRouteTerrainProfile* GetTerrainProfile() const override;
     // The route's calculation; null when it has none.
     virtual const CRoutingEngine* GetRoutingEngine() const;

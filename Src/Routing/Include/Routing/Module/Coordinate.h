@@ -13,6 +13,11 @@ class ICoordinate : public pzAlloc {
 public:
     // A new default coordinate (not valid, no altitude); empty when the heap is exhausted.
     static pz::shared_ptr<ICoordinate> Produce();
+    // Set at these degrees, without altitude (-32640) or at altitude metres; or at an engine
+    // point without altitude. Empty when the heap is exhausted.
+    static pz::shared_ptr<ICoordinate> Produce(double latitude, double longitude);
+    static pz::shared_ptr<ICoordinate> Produce(double latitude, double longitude, double altitude);
+    static pz::shared_ptr<ICoordinate> Produce(const pz::Vec2<int>& units);
 
     virtual ~ICoordinate() = default;
     virtual double GetLatitude() const = 0;
