@@ -130,7 +130,7 @@ private:
     unsigned m_index;
 };
 
-class RouteEvent : public qor::IRouteTrafficEvent, public qorImpl::CRouteTrafficEvent {
+class RouteEvent : public qorImpl::CRouteTrafficEvent {
 public:
     RouteEvent(double latitude, double longitude, float bearing) : m_at(latitude, longitude, 0.0), m_bearing(bearing) {}
     void Assign(const qor::ITrafficEvent&) override {}
