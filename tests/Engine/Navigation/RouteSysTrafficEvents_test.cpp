@@ -2,41 +2,26 @@
 // total, severity and impacts, roadblocks, the walk's end, the events handed out while navigating
 // and the delay inside the avoided area. Routes are described from text along 48 N east of 11 E;
 // their traffic comes from the routing traffic session's test tile cache.
-#include "support/FakeHandleObjects.h"
-#include "support/LegacyRouteBuilder.h"
-#include "support/RoutingTrafficFixture.h"
+#include "support/RouteTrafficEventsSupport.h"
 
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteDataProviderSys.h>
-#include <Routing/Description/RouteDescriptionImpl.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 namespace RouteSysTrafficEvents_test {
 
-using qortest::TrafficTileLink;
 using TLinkDelay = CRouteSys::TLinkDelay;
 
 constexpr uint32 kClosed = 0xFFFFFFFFu;
 constexpr double kStepDegrees = 0.002;
-
-// The SDK's route events are the engine's.
-class EventSdk : public qortest::FakeSdk {
-public:
-    int Produce(qor::IRouteTrafficEvent*& out) override
-    {
-        out = new qorImpl::CRouteTrafficEvent();
-        return 0;
-    }
-};
 
 // Texts and previews of the traffic manager.
 class EventCache : public qortest::TestTileCache {
@@ -82,26 +67,9 @@ public:
     }
 };
 
-// One link of a test route: metres, its own speed (m/s) and its traffic.
-struct LinkSpec {
-    uint32 metres = 1000;
-    double ownSpeedMS = 25.0; // 90 km/h
-    int speed = -1;           // km/h; -1 no traffic
-    uint32 eventId = 0;
-    bool far = false;         // in a tile 40 degrees east, outside every traffic grid
-};
-
-class EventsRoute : public qortest::TrafficRoute {
-public:
-    using CRoutingEngine::m_baseRoute;
-    using CRoutingEngine::m_pathLinks;
-    using CRoutingEngine::m_pathSegments;
-    const IRouteDescription& Description() const { return *m_baseRoute->GetDescription(); }
-    const IRDRouteLink& Link(size_t driving) const
-    {
-        return *(Description().beginRLEx(0, 1, 0) + driving);
-    }
-};
+using LinkSpec = qortest::TrafficLinkSpec;
+using EventsRoute = qortest::TrafficEventsRoute;
+using EventSdk = qortest::RouteEventSdk;
 
 class RouteTrafficEvents : public qortest::RoutingTrafficTest {
 protected:
@@ -154,44 +122,13 @@ protected:
         return true;
     }
 
-    static pz::Vec2<int> At(double step, bool far = false)
-    {
-        return pz::Vec2<int>(int(std::lround((11.0 + (far ? 40.0 : 0.0) + kStepDegrees * step) * 3200000.0)),
-                             kLat);
-    }
+    static pz::Vec2<int> At(double step, bool far = false) { return qortest::TrafficRouteStep(step, kStepDegrees, far); }
 
-    // Links in driving order, link i from step i to step i + 1; the traffic of each is cached in
-    // its tile.
     pz::shared_ptr<EventsRoute> Make(const std::vector<LinkSpec>& links)
     {
-        std::ostringstream text;
-        text.precision(10);
-        text << "W 48 11\nW 48 " << 11.0 + kStepDegrees * double(links.size()) << "\nS 0 1\nE 22\nE 10\n";
-        std::map<uint32, std::vector<TrafficTileLink>> tiles;
-        m_ids.clear();
-        for (size_t i = 0; i < links.size(); ++i) {
-            const uint32 tile = Tile12(At(double(i), links[i].far));
-            const uint32 index = uint32(10 + i);
-            m_ids.push_back(uint64(tile) << 32 | index);
-            text << "L " << m_ids.back() << " class=5 t=40,0,0 d=" << links[i].metres << ",0,0 p=48,"
-                 << 11.0 + kStepDegrees * double(i) << " p=48," << 11.0 + kStepDegrees * double(i + 1) << "\n";
-            if (links[i].speed >= 0)
-                tiles[tile].push_back({tile, index, true, uint16(links[i].speed), links[i].eventId, 0});
-        }
-        for (const auto& t : tiles)
-            m_cache->Put(t.first, t.second, kNow);
-        pz::shared_ptr<EventsRoute> route = pz::make_shared<EventsRoute>();
         std::string error;
-        route->m_baseRoute = qortest::DescribedRoute(text.str(), route->m_pathSegments, route->m_pathLinks, &error);
+        pz::shared_ptr<EventsRoute> route = qortest::MakeTrafficEventsRoute(links, kStepDegrees, *m_cache, kNow, m_ids, error);
         EXPECT_EQ(error, "");
-        if (!route->m_baseRoute)
-            return route;
-        for (size_t i = 0; i < links.size(); ++i)
-            const_cast<CRDRouteLinkAttributes&>(
-                static_cast<const CRDRouteLinkAttributes&>(route->Link(i).GetAttributes()))
-                .m_dSpeedMS = links[i].ownSpeedMS;
-        route->m_state = CRoutingEngine::Ready;
-        Session(*route);
         return route;
     }
 
@@ -264,9 +201,9 @@ TEST_F(RouteTrafficEvents, LinksMergeIntoEventsWithTheirDelays)
          {{3000, 2560}, {2000, 2560}}},
         {"an affected link that is not slowed joins", {{1000, 25.0, 30, 1}, {1000, 25.0, 80, 1}, {}}, {{80, 2000}}, 80,
          {{3000, 2560}}},
-        // 60 km/h: 640 (20 s), under the 30 s an event needs.
-        {"a short event leaves nothing", {{1000, 25.0, 30, 1}, {}, {1000, 25.0, 60, 2}}, {{80, 1000}}, 80,
-         {{3000, 2560}}},
+        // 30 km/h on 100 m: 256 (8 s), under the 30 s an event needs; its link delay goes too.
+        {"a short event leaves nothing", {{1000, 25.0, 30, 1}, {}, {100, 25.0, 30, 2}}, {{80, 1000}}, 80,
+         {{2100, 2560}}},
         {"a closed link absorbs the rest of its event", {{1000, 25.0, 0, 1}, {1000, 25.0, 30, 1}, {1000, 25.0, 30, 2}},
          {{-1, 3000}}, kClosed, {{3000, -1}}},
         // 34 km/h: 2108 each (65 s and 28/32); 4216 >> 5 = 131, not 65 + 65.

@@ -4,6 +4,7 @@
 #include <API/TrafficEvent.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
@@ -65,10 +66,10 @@ public:
 };
 
 // A traffic event as it lies on a route, with the route's direction there.
-class CRouteTrafficEvent : public qor::IRouteTrafficEvent, public CTrafficEvent {
+class CRouteTrafficEvent : public qor::IRouteTrafficEvent, public CTrafficEvent, public pzAlloc {
 public:
     CRouteTrafficEvent() = default;
-    CRouteTrafficEvent(const CRouteTrafficEvent& other) : qor::IRouteTrafficEvent(), CTrafficEvent(other) {}
+    CRouteTrafficEvent(const CRouteTrafficEvent& other) : qor::IRouteTrafficEvent(), CTrafficEvent(other), pzAlloc() {}
     CRouteTrafficEvent& operator=(const CRouteTrafficEvent& other)
     {
         AssignEvent(other);
