@@ -16,14 +16,21 @@
 
 namespace qortest {
 
-// The SDK's route events are the engine's.
+// The SDK's route events are the engine's; with m_refused set, it makes that many and then none.
 class RouteEventSdk : public FakeSdk {
 public:
     int Produce(qor::IRouteTrafficEvent*& out) override
     {
+        if (m_refused >= 0 && m_made >= m_refused) {
+            out = nullptr;
+            return -14;
+        }
+        ++m_made;
         out = new qorImpl::CRouteTrafficEvent();
         return 0;
     }
+    int m_made = 0;
+    int m_refused = -1;
 };
 
 // One link: metres, its own speed (m/s) and its traffic.

@@ -617,6 +617,23 @@ TEST_F(MapViewRouteCentring, ATrafficEventCentresInTheViewportAlongTheRouteDirec
     }
 }
 
+// A route's own event centres on the reference point and heading the route stored in it; one
+// without a reference point moves nothing.
+TEST_F(MapViewRouteCentring, ARouteEventCentresOnItsStoredReferencePoint)
+{
+    Attach();
+    qorImpl::CRouteTrafficEvent unplaced;
+    m_view->CenterOnRouteTrafficEvent(unplaced, nullptr, 120, qor::RectType<int>{0, 0, 800, 600}, kNone, {}, 0);
+    EXPECT_TRUE(m_flightCamera->flights.empty());
+    qorImpl::CRouteTrafficEvent stored;
+    stored.m_referencePoint = qorImpl::CCoordinates(45.25, 8.5, 0.0);
+    stored.m_event.m_heading = M_PI / 2;
+    m_view->CenterOnRouteTrafficEvent(stored, nullptr, 120, qor::RectType<int>{0, 0, 800, 600}, kNone, {}, 0);
+    const FlightCamera::Flight& f = OnlyFlight();
+    EXPECT_EQ(f.lonLat, pz::Vec2<double>(8.5, 45.25));
+    EXPECT_NEAR(f.headingPitchAltitude.x, 90.0, 1e-5);
+}
+
 TEST_F(MapViewRouteCentring, NothingMovesOnAViewNotValid)
 {
     const pz::shared_ptr<PointsRoute> route = MakeRoute(&m_arrows);

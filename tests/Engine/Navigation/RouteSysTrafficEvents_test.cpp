@@ -294,6 +294,24 @@ TEST_F(RouteTrafficEvents, EventFieldsImpactsAndTheProviderRedraw)
     EXPECT_EQ(route->Link(0).GetTrafficImpact(), 9u);
 }
 
+TEST_F(RouteTrafficEvents, AnEventThatCannotBeAppendedEndsTheWalk)
+{
+    pz::shared_ptr<EventsRoute> route = Make({{1000, 25.0, 30, 1}, {}, {1000, 25.0, 30, 2}, {}, {1000, 25.0, 30, 3}});
+    TList list;
+    m_eventSdk->m_made = 0;
+    m_eventSdk->m_refused = 1;
+    unsigned total = 0;
+    EXPECT_EQ(route->ComputeTrafficEvents(-1, &list, total, nullptr, nullptr), -14);
+    m_eventSdk->m_refused = -1;
+    // The first event stays; the third was never reached, and the maps stay as the walk left them.
+    ASSERT_GE(list.GetCount(), 1);
+    ASSERT_LE(list.GetCount(), 2);
+    EXPECT_EQ(Event(list, 0).m_event.m_eventId, 1u);
+    EXPECT_EQ(m_eventSdk->m_made, 1);
+    EXPECT_FALSE(Session(*route).GetMaps()->m_affectedLinks.empty());
+    EXPECT_EQ(CountingProvider::Count(), 0);
+}
+
 TEST_F(RouteTrafficEvents, StartLinkSkipsTheLinksBeforeIt)
 {
     pz::shared_ptr<EventsRoute> route = Make({{1000, 25.0, 30, 1}, {1000, 25.0, 30, 2}, {}});
