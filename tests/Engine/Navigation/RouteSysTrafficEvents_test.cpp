@@ -379,27 +379,33 @@ TEST_F(RouteTrafficEvents, SeverityWithoutDivisionByZero)
         uint32 metres;
         double ownSpeedMS;
         int speed;
+        bool preview;
         uint32 severity;
     };
     const Case cases[] = {
         // 10 m at 25 m/s: 0.4 s of free flow, rounded 0: ratio 0.
-        {"under a second of free flow", 10, 25.0, 30, 0},
+        {"under a second of free flow", 10, 25.0, 30, false, 0},
         // 0.5 m/s (2 km/h) at 1 km/h on 1000 m: F = 2000 s, delay 1800 s, length / F = 0:
         // 100 x 2000 / 3800 = 52.
-        {"slower than 1 m/s", 1000, 0.5, 1, 1},
+        {"slower than 1 m/s", 1000, 0.5, 1, false, 1},
         // 1000 m at 90 km/h (F = 40 s) at 50 km/h: delay 32 s; (100000 / 72) / 25 = 1388 / 25 = 55.
-        {"the rounded form", 1000, 25.0, 50, 1},
-        {"closed", 1000, 25.0, 0, 0},
+        {"the rounded form", 1000, 25.0, 50, false, 1},
+        // 89 of 90 km/h on 1990 m: delay 0 s, F = 80 s, (199000 / 80) / 24 = 103: above 100; the
+        // impact 3 - 4 wraps.
+        {"above the free flow by rounding", 1990, 25.0, 89, true, 4},
+        {"closed", 1000, 25.0, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_words[1] = c.preview ? 0x01010001u : 0x00010001u;
         pz::shared_ptr<EventsRoute> route = Make({{c.metres, c.ownSpeedMS, c.speed, 1}});
         unsigned total = 0;
         TList list;
         ASSERT_EQ(route->ComputeTrafficEvents(-1, &list, total, nullptr, nullptr), 0);
         ASSERT_EQ(list.GetCount(), 1);
         EXPECT_EQ(Event(list, 0).m_event.m_severity, c.severity);
-        EXPECT_EQ(route->Link(0).GetTrafficImpact(), 3u - c.severity);
+        // The description's link keeps the impact in a byte.
+        EXPECT_EQ(route->Link(0).GetTrafficImpact(), uint32(uint8(3u - c.severity)));
     }
 }
 
