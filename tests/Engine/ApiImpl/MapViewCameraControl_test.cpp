@@ -130,7 +130,7 @@ private:
     unsigned m_index;
 };
 
-class RouteEvent : public qor::IRouteTrafficEvent, public qorImpl::CRouteTrafficEvent {
+class RouteEvent : public qorImpl::CRouteTrafficEvent {
 public:
     RouteEvent(double latitude, double longitude, float bearing) : m_at(latitude, longitude, 0.0), m_bearing(bearing) {}
     void Assign(const qor::ITrafficEvent&) override {}
@@ -615,6 +615,23 @@ TEST_F(MapViewRouteCentring, ATrafficEventCentresInTheViewportAlongTheRouteDirec
         m_view->CenterOnRouteTrafficEvent(event, nullptr, z.first, qor::RectType<int>{0, 0, 800, 600}, kNone, {}, 0);
         EXPECT_EQ(scene.levelsAsked, (std::vector<float>{float(z.second) * 20.f / 98.f})) << z.first;
     }
+}
+
+// A route's own event centres on the reference point and heading the route stored in it; one
+// without a reference point moves nothing.
+TEST_F(MapViewRouteCentring, ARouteEventCentresOnItsStoredReferencePoint)
+{
+    Attach();
+    qorImpl::CRouteTrafficEvent unplaced;
+    m_view->CenterOnRouteTrafficEvent(unplaced, nullptr, 120, qor::RectType<int>{0, 0, 800, 600}, kNone, {}, 0);
+    EXPECT_TRUE(m_flightCamera->flights.empty());
+    qorImpl::CRouteTrafficEvent stored;
+    stored.m_referencePoint = qorImpl::CCoordinates(45.25, 8.5, 0.0);
+    stored.m_event.m_heading = M_PI / 2;
+    m_view->CenterOnRouteTrafficEvent(stored, nullptr, 120, qor::RectType<int>{0, 0, 800, 600}, kNone, {}, 0);
+    const FlightCamera::Flight& f = OnlyFlight();
+    EXPECT_EQ(f.lonLat, pz::Vec2<double>(8.5, 45.25));
+    EXPECT_NEAR(f.headingPitchAltitude.x, 90.0, 1e-5);
 }
 
 TEST_F(MapViewRouteCentring, NothingMovesOnAViewNotValid)

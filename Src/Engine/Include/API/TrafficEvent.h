@@ -31,6 +31,8 @@ public:
     RouteTrafficEvent();
     // A copy of source; the default route event when none can be made (null without an SDK).
     explicit RouteTrafficEvent(const IRouteTrafficEvent& source);
+    // Takes over object's reference (the lists' own copies).
+    RouteTrafficEvent(IRouteTrafficEvent* object, AdoptTag tag) : TrafficEvent(object, tag) {}
 
     bool isDefault() const override;
     // Null for an event that is no route event.

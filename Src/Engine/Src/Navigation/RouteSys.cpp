@@ -275,7 +275,7 @@ CRouteSys::~CRouteSys()
     m_routesListHolder.reset();
     m_routingEVSession.reset();
     m_routingTrafficSession.reset();
-    m_trafficEvents.clear();
+    m_trafficEvents.RemoveAll();
     m_linkDelays.clear();
     m_previousRoute.reset();
     if (m_track)

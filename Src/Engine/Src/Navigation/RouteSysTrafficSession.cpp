@@ -371,9 +371,15 @@ bool CRouteSys::TRoutingTrafficSession::IsUserRoadblock(unsigned link, unsigned 
     if (!m_userRoadblocksPending.load(std::memory_order_acquire))
         return false;
     TSearchArea* area = WorkerArea();
-    const pz::shared_ptr<TMaps> maps = area ? area->m_maps : GetMaps();
-    if (!maps)
-        return false;
+    return UserRoadblockLink(area ? area->m_maps : GetMaps(), link, tile, direction, transportMode) != nullptr;
+}
+
+const COpenLR_RoutingSession::TAffectedLink*
+CRouteSys::TRoutingTrafficSession::UserRoadblockLink(const pz::shared_ptr<TMaps>& maps, unsigned link, unsigned tile,
+                                                     bool direction, unsigned transportMode)
+{
+    if (!m_userRoadblocksPending.load(std::memory_order_acquire) || !maps)
+        return nullptr;
     if (maps->m_userRoadblockLinks.empty()) {
         if (m_userRoadblocks) {
             pz::BlockAllocMgr::PAllocatorSelector select(&maps->m_arena);
@@ -397,7 +403,8 @@ bool CRouteSys::TRoutingTrafficSession::IsUserRoadblock(unsigned link, unsigned 
         // A route without user roadblocks does not ask again until the flag is set anew.
         m_userRoadblocksPending.store(!maps->m_userRoadblockLinks.empty(), std::memory_order_release);
     }
-    return maps->m_userRoadblockLinks.count(COpenLR_RoutingSession::LinkKey(tile, link, direction)) != 0;
+    const auto hit = maps->m_userRoadblockLinks.find(COpenLR_RoutingSession::LinkKey(tile, link, direction));
+    return hit == maps->m_userRoadblockLinks.end() ? nullptr : &hit->second;
 }
 
 unsigned CRouteSys::TRoutingTrafficSession::GetRoadblockPenalty(bool, bool entering)

@@ -183,13 +183,13 @@ public:
     // Borrowed: no reference is added.
     const I* GetItem(int index) const override
     {
-        return ListIndexInside(index, m_items.size()) ? m_items[static_cast<size_t>(index)].getConst() : nullptr;
+        return ListIndexInside(index, m_items.size()) ? Held(m_items[static_cast<size_t>(index)]) : nullptr;
     }
     // The list's own object, copied first when it is shared.
     I* GetItemAccess(int index) override
     {
         Changed();
-        return ListIndexInside(index, m_items.size()) ? m_items[static_cast<size_t>(index)].get() : nullptr;
+        return ListIndexInside(index, m_items.size()) ? HeldAccess(m_items[static_cast<size_t>(index)]) : nullptr;
     }
     int GetItem(I& out, int index) const override
     {
@@ -207,7 +207,7 @@ public:
     int RemoveItem(int index) override
     {
         Changed();
-        return this->EraseAt(m_items, index, [this](const H& gone) { Removed(gone.getConst()); });
+        return this->EraseAt(m_items, index, [this](const H& gone) { Removed(Held(gone)); });
     }
     int AppendItem(const I& item) override { return AddItemImpl(item, -1); }
     I* AppendItem() override { return AddItem(-1); }
@@ -231,9 +231,9 @@ public:
                 return nullptr;
             auto added = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at),
                                         fresh ? H(fresh, qor::AdoptTag{}) : H());
-            Added(added->getConst());
+            Added(Held(*added));
         }
-        return m_items.size() > before ? m_items[at].get() : nullptr;
+        return m_items.size() > before ? HeldAccess(m_items[at]) : nullptr;
     }
     std::vector<H>& ToStd() override
     {
@@ -256,7 +256,7 @@ public:
         H handle = copy ? H(copy, qor::AdoptTag{}) : H();
         const size_t at = ListInsertPosition(index, m_items.size());
         auto added = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(handle));
-        Added(added->getConst());
+        Added(Held(*added));
         return result;
     }
 
@@ -266,6 +266,10 @@ public:
 
 private:
     void Changed() { ++m_changes; }
+    // A handle may hold I through a base interface (route traffic events sit in traffic event
+    // handles that hold route events only).
+    static const I* Held(const H& handle) { return static_cast<const I*>(handle.getConst()); }
+    static I* HeldAccess(H& handle) { return static_cast<I*>(handle.get()); }
     // The items are the SDK's objects of Impl; an engine class that is not (yet) the interface's
     // implementation is found beside it in the object, null when absent.
     static const Impl* AsImpl(const I* item)

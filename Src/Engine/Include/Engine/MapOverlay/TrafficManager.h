@@ -7,6 +7,7 @@
 #include <Engine/MapOverlay/OverlayManagerBase.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Strings/DString.h>
 
 class CRouteSys;
 
@@ -42,6 +43,10 @@ public:
     // reporting to the sessions the route names (CRouteSys::GetTrafficForRoutingSession). Nothing
     // is downloaded here yet.
     virtual void DownloadRoutingData(CRouteSys& route) { (void)route; }
+    // The description text of a traffic event code; empty until the event texts land here.
+    virtual pz::StringW GetEventDescription(unsigned int code) const { return (void)code, pz::StringW(); }
+    // The preview URL of an event; url is left empty until the previews land here.
+    virtual void GetPreviewUrl(pz::StringW& url, unsigned int eventId) const { (void)url, (void)eventId; }
     // The road widths drawn in the current map view for the road class; null when it has none.
     virtual const float* GetCurrentMapViewLinkWidths(uint32 roadClass) const { return (void)roadClass, nullptr; }
 
@@ -161,6 +166,18 @@ public:
     {
         (void)eventClass, (void)eventCode;
         return nullptr;
+    }
+    // The severity of a traffic event whose speed is percent of the free flow: 4 above 100, 3 at
+    // 100, 2 from 75, 1 from 26, else 0.
+    static uint32 GetTMCGravity(unsigned char percent)
+    {
+        if (percent > 100)
+            return 4;
+        if (percent == 100)
+            return 3;
+        if (percent >= 75)
+            return 2;
+        return percent >= 26 ? 1 : 0;
     }
     // The icon uid of that image.
     virtual uint32 GetIconId(uint32 eventClass, uint32 eventCode) const

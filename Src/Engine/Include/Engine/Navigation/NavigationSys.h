@@ -53,6 +53,8 @@ public:
     virtual bool GetGpsDirection(double& radians) const { return (void)radians, false; }
     // The last position in engine units.
     virtual pz::Vec2<int> GetGpsPos() const { return pz::Vec2<int>(0, 0); }
+    // Whether that position has a fix; false before the first position.
+    virtual bool IsGpsPosValid() const { return false; }
     // The current match of navigation: the matched position (map units), the heading in whole
     // degrees, the link id (record offset in the low 32 bits, tile grid id in the high ones) and
     // the provider type; false, the outputs left as they were, without a match.

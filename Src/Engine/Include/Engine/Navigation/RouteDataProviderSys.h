@@ -159,6 +159,9 @@ public:
     // until the route's map data lands here.
     virtual void UpdateWaypoints() {}
     virtual void UpdateGeometry() {}
+    // The route's traffic changed: its traffic drawing is redrawn where shown. Nothing to redraw
+    // until the route's traffic drawing lands here.
+    virtual void UpdateTraffic() {}
     virtual void RegisterToNavigationEvents() {}
     virtual void UnregisterFromNavigationEvents() {}
     // The route's drawing leaves every map view.

@@ -19,6 +19,7 @@
 #include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Engine/ApiImpl/TrafficEventImpl.h>
 #include <Engine/Navigation/AlgErrors.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/Navigation/RouteAlarms.h>
@@ -67,11 +68,13 @@ class CRouteSys : public CRoutingEngine,
                   public pz::enable_shared_from_this<CRouteSys>,
                   public IRouteObject {
 public:
-    // Traffic delay of one link (seconds), as the traffic check gathers it.
+    // Traffic delay of one delayed link, as the traffic events gather it.
     struct TLinkDelay {
-        uint64 m_linkId = ~uint64(0);
-        uint32 m_delay = 0;
+        uint32 m_distanceToDestination = 0; // m, of the link's start
+        int32 m_delay = 0;                  // 1/32 s; -1 closed
     };
+    typedef qorImpl::CObjListImpl<qor::IRouteTrafficEvent, qorImpl::CTrafficEvent, qor::RouteTrafficEvent>
+        TTrafficEventList;
 
     // The traffic and roadblock session of one calculation: the sources the link evaluators ask
     // (Engine/Navigation/RouteSysTraffic.h).
@@ -358,6 +361,25 @@ public:
     static pz::Envelope<int> GetLastTrafficRectHD(bool avoid);
     static pz::Envelope<int> GetLastTrafficRectRB(bool avoid);
 
+    // Traffic events and delays (RouteSysTrafficEvents.cpp), on the API thread while the route
+    // does not calculate. From path link startPathLink (beyond the last: the whole route) to the
+    // destination: the events appended to events (null: none built and no link impact written),
+    // totalDelay in seconds (0xffffffff closed), the delayed links appended to linkDelays and
+    // whether a user roadblock lies there. 0; -1 without a traffic manager or a ready route (no
+    // output written); -14 when an event cannot be appended.
+    int ComputeTrafficEvents(int startPathLink, qor::IList<qor::IRouteTrafficEvent>* events, unsigned int& totalDelay,
+                             pz::deque<TLinkDelay>* linkDelays, bool* userRoadblockOnRoute) const;
+    // The delay alone (delay set to 0 first).
+    int GetTrafficDelay(int startPathLink, unsigned int& delay) const;
+    // A new list (the caller's) of the stored events; while this route is navigated, only those
+    // not yet passed. 0, or -14 when no list can be made.
+    int GetTrafficEvents(qor::IList<qor::IRouteTrafficEvent>*& out) const;
+    // Seconds of delay inside the roadblock rectangle around the vehicle (or path link
+    // startPathLink); -1 when a closed link or a user roadblock lies there; 0 when not ready.
+    int GetTrafficDelayInAvoidArea(unsigned int startPathLink) const;
+    // The stored events of the last evaluation, the traffic check's to fill.
+    TTrafficEventList& GetStoredTrafficEvents() { return m_trafficEvents; }
+
     const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
     const qor::IPath* GetTrack() const { return m_track; }
@@ -410,7 +432,7 @@ private:
     const qor::IPath* m_track = nullptr;
     pz::shared_ptr<CRouteSys> m_previousRoute;
     pz::deque<TLinkDelay> m_linkDelays;
-    pz::vector<qor::RouteTrafficEvent> m_trafficEvents;
+    TTrafficEventList m_trafficEvents;
     // The traffic check along the route: its pending step, the links it covered, the delay it
     // found, and whether a check runs.
     uint32 m_trafficCheckStep = 0;

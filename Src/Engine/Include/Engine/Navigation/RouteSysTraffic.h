@@ -119,6 +119,11 @@ private:
     const CTrafficParams::TAvoidTrafficProfile* m_profile = nullptr;
     int m_roadblockPenaltyEntering = 0;
     int m_roadblockPenaltyInside = 0;
+    // The user-roadblock record of a link direction in maps, the links filled first while they
+    // are pending (for that transport mode); null when the link is none.
+    const COpenLR_RoutingSession::TAffectedLink* UserRoadblockLink(const pz::shared_ptr<TMaps>& maps, unsigned link,
+                                                                   unsigned tile, bool direction,
+                                                                   unsigned transportMode);
     // The area of the routing worker's queries: taken again only when a new area was published,
     // so that a query costs no lock. Read and written on the routing worker only.
     TSearchArea* WorkerArea();

@@ -1,0 +1,97 @@
+#pragma once
+// Routes whose traffic events are evaluated: a described route along 48 N eastwards from 11 E,
+// link i from step i to step i + 1, each link id naming the level-12 tile of its start, with the
+// traffic of each link cached in its tile of the routing traffic session's test tile cache; and
+// an SDK that makes the engine's own route traffic events.
+#include "support/FakeSdk.h"
+#include "support/LegacyRouteBuilder.h"
+#include "support/RoutingTrafficFixture.h"
+
+#include <Routing/Description/RouteDescriptionImpl.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// The SDK's route events are the engine's; with m_refused set, it makes that many and then none.
+class RouteEventSdk : public FakeSdk {
+public:
+    int Produce(qor::IRouteTrafficEvent*& out) override
+    {
+        if (m_refused >= 0 && m_made >= m_refused) {
+            out = nullptr;
+            return -14;
+        }
+        ++m_made;
+        out = new qorImpl::CRouteTrafficEvent();
+        return 0;
+    }
+    int m_made = 0;
+    int m_refused = -1;
+};
+
+// One link: metres, its own speed (m/s) and its traffic.
+struct TrafficLinkSpec {
+    uint32 metres = 1000;
+    double ownSpeedMS = 25.0; // 90 km/h
+    int speed = -1;           // km/h; -1 no traffic
+    uint32 eventId = 0;
+    bool far = false;         // in a tile 40 degrees east, outside every traffic grid
+};
+
+class TrafficEventsRoute : public TrafficRoute {
+public:
+    using CRoutingEngine::m_baseRoute;
+    using CRoutingEngine::m_pathLinks;
+    using CRoutingEngine::m_pathSegments;
+    const IRouteDescription& Description() const { return *m_baseRoute->GetDescription(); }
+    const IRDRouteLink& Link(size_t driving) const { return *(Description().beginRLEx(0, 1, 0) + driving); }
+};
+
+// The engine position of step along the parallel (far: 40 degrees further east).
+inline pz::Vec2<int> TrafficRouteStep(double step, double stepDegrees, bool far = false)
+{
+    return pz::Vec2<int>(int(std::lround((11.0 + (far ? 40.0 : 0.0) + stepDegrees * step) * 3200000.0)),
+                         48 * 3200000);
+}
+
+// A ready route over links with its traffic cached (stamped now) and its session made; ids gets
+// the link ids in driving order. Empty description and error set when the text was refused.
+inline pz::shared_ptr<TrafficEventsRoute> MakeTrafficEventsRoute(const std::vector<TrafficLinkSpec>& links,
+                                                                 double stepDegrees, TestTileCache& cache,
+                                                                 int64 nowUs, std::vector<uint64>& ids,
+                                                                 std::string& error)
+{
+    std::ostringstream text;
+    text.precision(12);
+    text << "W 48 11\nW 48 " << 11.0 + stepDegrees * double(links.size()) << "\nS 0 1\nE 22\nE 10\n";
+    std::map<uint32, std::vector<TrafficTileLink>> tiles;
+    ids.clear();
+    for (size_t i = 0; i < links.size(); ++i) {
+        const double from = (links[i].far ? 51.0 : 11.0) + stepDegrees * double(i);
+        const uint32 tile = qttools::CQTOps::m_QTDefs.GetTileId(TrafficRouteStep(double(i), stepDegrees, links[i].far), 12);
+        const uint32 index = uint32(10 + i);
+        ids.push_back(uint64(tile) << 32 | index);
+        text << "L " << ids.back() << " class=5 t=40,0,0 d=" << links[i].metres << ",0,0 p=48," << from
+             << " p=48," << from + stepDegrees << "\n";
+        if (links[i].speed >= 0)
+            tiles[tile].push_back({tile, index, true, uint16(links[i].speed), links[i].eventId, 0});
+    }
+    for (const auto& t : tiles)
+        cache.Put(t.first, t.second, nowUs);
+    pz::shared_ptr<TrafficEventsRoute> route = pz::make_shared<TrafficEventsRoute>();
+    route->m_baseRoute = DescribedRoute(text.str(), route->m_pathSegments, route->m_pathLinks, &error);
+    if (!route->m_baseRoute)
+        return route;
+    for (size_t i = 0; i < links.size(); ++i)
+        const_cast<CRDRouteLinkAttributes&>(static_cast<const CRDRouteLinkAttributes&>(route->Link(i).GetAttributes()))
+            .m_dSpeedMS = links[i].ownSpeedMS;
+    route->m_state = CRoutingEngine::Ready;
+    route->GetRoutingTraffic();
+    return route;
+}
+
+} // namespace qortest
