@@ -19,6 +19,13 @@ struct CompareCase {
     int gain;
 };
 
+// Before any speed adjustment a flow slower than free flow counts as slowed: the threshold is 1.0
+// in 16.16, not 0 (at 0 no link without a preview would ever count).
+TEST(OpenLRRoutingSession, FlowThresholdStartsAtOne)
+{
+    EXPECT_EQ(COpenLR_RoutingSession::m_nHDFlowSpeedThreshold.load(), 0x10000u);
+}
+
 TEST(OpenLRCompareRoutes, AcceptsByGainAndThresholds)
 {
     // Thresholds of the shipped parameters: gain 300 s, minimum gain 60 s.

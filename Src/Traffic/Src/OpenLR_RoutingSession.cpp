@@ -2,7 +2,8 @@
 
 #include <Platform/IO/Log.h>
 
-std::atomic<uint32> COpenLR_RoutingSession::m_nHDFlowSpeedThreshold{0};
+// 1.0 in 16.16 until the service sends its speed adjustment: a flow slower than free flow counts.
+std::atomic<uint32> COpenLR_RoutingSession::m_nHDFlowSpeedThreshold{0x10000};
 // The smallest keys OpenLR_UFTileUniqueId and OpenLR_RBTileUniqueId can give.
 const uint32 COpenLR_RoutingSession::m_nUFMinTileId = 0xFFF80000u;
 const uint32 COpenLR_RoutingSession::m_nRBMinTileId = 0xFFFE0000u;
