@@ -8,11 +8,11 @@
 // - Build/routino/<km>km: one routino-router run.
 // And the graph search with the full Build behind it (the real junction-model builder and decision
 // tree) from the middle of every link of the hand-written town of the description tests to the
-// middle of every other link a drive can reach (244 routes), beside routino's shortest route
+// middle of every other link a drive can reach (256 routes), beside routino's shortest route
 // between the same points over the town's .osm:
-// - SearchBuild/routing/town: the 244 searches and Builds per iteration;
-// - SearchBuild/routino/town: the 244 routino-router runs.
-// The instructions of the same 244 town routes: our full Build (guidance points with their
+// - SearchBuild/routing/town: the 256 searches and Builds per iteration;
+// - SearchBuild/routino/town: the 256 routino-router runs.
+// The instructions of the same 256 town routes: our full Build (guidance points with their
 // directions, signs and names; the search outside the clock) beside routino's router writing its
 // turn-by-turn text for the same two points (process start, database load and search included,
 // as routino gives no text without them). Both are timed per 1,000 instructions: ours counts
@@ -24,9 +24,10 @@
 // One run on a shared machine (routes of 6, 628 and 6,366 links): ours 0.089, 2.60 and 26.4 ms,
 // routino 2.66, 42.2 and 63.9 ms (ratios 0.03, 0.06, 0.41; routino's time mostly its process
 // start and database load); about 6,900 heap requests per 1,000 links on the long routes, peak
-// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town: ours 66.8 ms
-// for the 244 searches and Builds (none failed), routino 557 ms (ratio 0.12). Instructions: ours
-// 59.5 ms per 1,000 (1,008 guidance points), routino 458 ms per 1,000 (1,092 lines; ratio 0.13).
+// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town (a later run,
+// load about 15): ours 75.0 ms for the 256 searches and Builds (none failed), routino 874 ms
+// (ratio 0.09). Instructions: ours 62.9 ms per 1,000 (1,037 guidance points), routino 936 ms per
+// 1,000 (1,124 lines; ratio 0.07).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
 
