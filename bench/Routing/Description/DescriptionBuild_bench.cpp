@@ -30,6 +30,7 @@
 // 1,000 (1,124 lines; ratio 0.07).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
+#include "support/RoutinoText.h"
 
 #include <DBTools/DBTools.h>
 #include <Platform/Alloc/MemMgr.h>
@@ -381,26 +382,6 @@ void RunTownRoutino(benchmark::State& state)
     }
 }
 
-// routino's turn-by-turn text of its quickest route between two points (engine units) over the
-// database in dir: the number of instructions (lines that are not comments); -1 when it gives none.
-long RoutinoInstructions(const std::string& dir, const roadnet::TPoint& a, const roadnet::TPoint& b)
-{
-    char command[512];
-    std::snprintf(command, sizeof command,
-                  "routino-router --dir=%s --profile=motorcar --quickest --quiet --output-text --output-stdout "
-                  "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
-                  dir.c_str(), double(a.second) / 3.2e6, double(a.first) / 3.2e6, double(b.second) / 3.2e6,
-                  double(b.first) / 3.2e6);
-    FILE* f = ::popen(command, "r");
-    if (!f)
-        return -1;
-    long lines = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, f))
-        lines += line[0] != '#' && line[0] != '\n';
-    return ::pclose(f) == 0 && lines > 0 ? lines : -1;
-}
-
 // Each iteration's time set to its share per 1,000 instructions, so that the ratio table compares
 // the two per instruction.
 void PerThousand(benchmark::State& state, double seconds, size_t instructions)
@@ -439,8 +420,8 @@ void RunInstructionsRoutino(benchmark::State& state)
         instructions = failed = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const std::pair<uint32_t, uint32_t>& p : town->pairs) {
-            const long n = RoutinoInstructions(town->dir, qortest::NetworkLinkPoint(town->net, p.first, 0.5),
-                                               qortest::NetworkLinkPoint(town->net, p.second, 0.5));
+            const long n = qorbench::RoutinoTextLines(town->dir, qortest::NetworkLinkPoint(town->net, p.first, 0.5),
+                                                      qortest::NetworkLinkPoint(town->net, p.second, 0.5));
             failed += n < 0;
             instructions += size_t(std::max(0L, n));
         }
