@@ -24,6 +24,7 @@
 #include "support/RoadNetOracle.h"
 #include "support/RoadNetWaypoints.h"
 #include "support/RoutingMapTestSupport.h"
+#include "support/RoutinoText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -312,27 +313,18 @@ inline std::string RoutinoDatabase(const roadnet::TNetwork& net, const std::stri
 // preferences weigh distances too), and multi-lane roads neither preferred nor avoided.
 inline double RoutinoShortestKm(const std::string& dir, const roadnet::TPoint& a, const roadnet::TPoint& b)
 {
-    char command[768];
-    std::snprintf(command, sizeof command,
-                  "routino-router --dir=%s --profile=motorcar --shortest --quiet --output-text --output-stdout "
-                  "--highway-residential=100 --highway-secondary=100 --highway-primary=100 --property-multilane=50 "
-                  "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
-                  dir.c_str(), double(a.second) / 3.2e6, double(a.first) / 3.2e6, double(b.second) / 3.2e6,
-                  double(b.first) / 3.2e6);
-    FILE* f = ::popen(command, "r");
-    if (!f)
-        return -1;
     double km = 0;
     bool any = false;
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        double lat = 0, lon = 0, section = 0;
-        if (line[0] != '#' && std::sscanf(line, "%lf %lf %lf", &lat, &lon, &section) == 3) {
-            km += section;
+    const auto section = [&](const char* line) {
+        double lat = 0, lon = 0, part = 0;
+        if (line[0] != '#' && std::sscanf(line, "%lf %lf %lf", &lat, &lon, &part) == 3) {
+            km += part;
             any = true;
         }
-    }
-    return ::pclose(f) == 0 && any ? km : -1;
+    };
+    const char* const options = "--shortest --highway-residential=100 --highway-secondary=100 --highway-primary=100 "
+                                "--property-multilane=50";
+    return RoutinoText(dir, options, a, b, section) && any ? km : -1;
 }
 
 // One routino-router run over the database in dir through the waypoints of args (" --lat1=...

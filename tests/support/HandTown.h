@@ -4,6 +4,7 @@
 #include <RoadNet/Network.h>
 #include <RoadNet/RoutingDescription.h>
 
+#include <algorithm>
 #include <string>
 
 namespace qortest {
@@ -15,7 +16,9 @@ namespace qortest {
 // enters a one-way ring (the "Ring" links, marked as a roundabout) whose exits are South Lane,
 // East Lane and North Lane, in driving order. South of the town the one-way motorway M2 runs east
 // (its first link in the ramp's tile, so that the ramp's sign may be seen from it); its exit ramp
-// (marked as a ramp, signed towards Harbour) leaves it to the right for Harbour Road.
+// (marked as a ramp, signed towards Harbour) leaves it to the right for Harbour Road, which goes on
+// east as the toll road Harbour Toll. North of the town lies the divided Dock Road: its eastbound
+// carriageway to the south, the westbound one 11 m to the north, joined halfway by a U-turn gap.
 inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 <osm version="0.6" generator="hand">
  <node id="1" version="1" lat="51.5000000" lon="-0.1000000"/>
@@ -38,6 +41,13 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
  <node id="23" version="1" lat="51.4960000" lon="-0.0900000"/>
  <node id="24" version="1" lat="51.4955000" lon="-0.0935000"/>
  <node id="25" version="1" lat="51.4950000" lon="-0.0920000"/>
+ <node id="26" version="1" lat="51.4950000" lon="-0.0890000"/>
+ <node id="31" version="1" lat="51.5060000" lon="-0.1000000"/>
+ <node id="32" version="1" lat="51.5060000" lon="-0.0960000"/>
+ <node id="33" version="1" lat="51.5060000" lon="-0.0920000"/>
+ <node id="34" version="1" lat="51.5061000" lon="-0.0920000"/>
+ <node id="35" version="1" lat="51.5061000" lon="-0.0960000"/>
+ <node id="36" version="1" lat="51.5061000" lon="-0.1000000"/>
  <way id="101" version="1">
   <nd ref="1"/><nd ref="2"/><nd ref="3"/>
   <tag k="highway" v="secondary"/><tag k="name" v="King Street"/><tag k="maxspeed" v="50"/>
@@ -86,6 +96,24 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
   <nd ref="24"/><nd ref="25"/>
   <tag k="highway" v="secondary"/><tag k="name" v="Harbour Road"/>
  </way>
+ <way id="114" version="1">
+  <nd ref="25"/><nd ref="26"/>
+  <tag k="highway" v="secondary"/><tag k="name" v="Harbour Toll"/><tag k="toll" v="yes"/>
+ </way>
+ <way id="115" version="1">
+  <nd ref="31"/><nd ref="32"/><nd ref="33"/>
+  <tag k="highway" v="secondary"/><tag k="name" v="Dock Road"/><tag k="oneway" v="yes"/>
+  <tag k="dual_carriageway" v="yes"/>
+ </way>
+ <way id="116" version="1">
+  <nd ref="34"/><nd ref="35"/><nd ref="36"/>
+  <tag k="highway" v="secondary"/><tag k="name" v="Dock Road"/><tag k="oneway" v="yes"/>
+  <tag k="dual_carriageway" v="yes"/>
+ </way>
+ <way id="117" version="1">
+  <nd ref="32"/><nd ref="35"/>
+  <tag k="highway" v="secondary"/><tag k="name" v="Dock Road Gap"/><tag k="qorvane:joining" v="yes"/>
+ </way>
  <way id="105" version="1">
   <nd ref="6"/><nd ref="8"/>
   <tag k="route" v="ferry"/><tag k="name" v="Ferry"/><tag k="maxspeed" v="10"/>
@@ -94,7 +122,7 @@ inline const char* const kHandTown = R"(<?xml version='1.0' encoding='UTF-8'?>
 )";
 
 // The network's routing map description, each link labelled with its street: "King Street.1" is
-// on King Street; the "Ring" links marked as a roundabout and "Exit 5" as a ramp with a sign
+// on King Street, and so is "Dock Road@116.1" on Dock Road; the "Ring" links marked as a roundabout and "Exit 5" as a ramp with a sign
 // towards Harbour. Empty with the reason in error when it cannot be made.
 inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std::string& error)
 {
@@ -106,7 +134,7 @@ inline std::string LabelledRoutingDescription(const roadnet::TNetwork& net, std:
             error = "no link " + l.name + " in the description";
             return std::string();
         }
-        const std::string street = l.name.substr(0, l.name.rfind('.'));
+        const std::string street = l.name.substr(0, std::min(l.name.rfind('.'), l.name.find('@')));
         const std::string master = street == "Ring"     ? ", \"masterValue\": 1"
                                    : street == "Exit 5" ? ", \"masterValue\": 2"
                                                         : "";

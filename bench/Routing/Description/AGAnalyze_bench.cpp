@@ -15,6 +15,7 @@
 // model, ratio 2.27; routino 166 us per described junction (153 junctions on 4 routes), most of
 // it the process and its database opened per route, ratio 0.003.
 #include "support/BenchMain.h"
+#include "support/RoutinoText.h"
 
 #include <RoadNet/Grid.h>
 #include <RoadNet/OsmXml.h>
@@ -234,20 +235,8 @@ const std::string& RoutinoDir()
 // describes (its lines but the waypoints'), or -1.
 int RoutinoTurns(const std::string& dir, const roadnet::TPoint& a, const roadnet::TPoint& b)
 {
-    char command[640];
-    std::snprintf(command, sizeof command,
-                  "routino-router --dir=%s --profile=motorcar --quickest --quiet --output-text --output-stdout "
-                  "--lat1=%.7f --lon1=%.7f --lat2=%.7f --lon2=%.7f 2>/dev/null",
-                  dir.c_str(), double(a.second) / 3.2e6, double(a.first) / 3.2e6, double(b.second) / 3.2e6,
-                  double(b.first) / 3.2e6);
-    FILE* f = ::popen(command, "r");
-    if (!f)
-        return -1;
-    int lines = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, f))
-        lines += line[0] != '#' && line[0] != '\n';
-    return ::pclose(f) == 0 && lines > 2 ? lines - 2 : -1;
+    const long lines = qorbench::RoutinoTextLines(dir, a, b);
+    return lines > 2 ? int(lines - 2) : -1;
 }
 
 void RunRoutino(benchmark::State& state)

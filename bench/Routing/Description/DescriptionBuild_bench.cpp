@@ -8,20 +8,29 @@
 // - Build/routino/<km>km: one routino-router run.
 // And the graph search with the full Build behind it (the real junction-model builder and decision
 // tree) from the middle of every link of the hand-written town of the description tests to the
-// middle of every other link a drive can reach (244 routes), beside routino's shortest route
+// middle of every other link a drive can reach (256 routes), beside routino's shortest route
 // between the same points over the town's .osm:
-// - SearchBuild/routing/town: the 244 searches and Builds per iteration;
-// - SearchBuild/routino/town: the 244 routino-router runs.
+// - SearchBuild/routing/town: the 256 searches and Builds per iteration;
+// - SearchBuild/routino/town: the 256 routino-router runs.
+// The instructions of the same 256 town routes: our full Build (guidance points with their
+// directions, signs and names; the search outside the clock) beside routino's router writing its
+// turn-by-turn text for the same two points (process start, database load and search included,
+// as routino gives no text without them). Both are timed per 1,000 instructions: ours counts
+// route elements (one guidance point each), routino the lines of its text output:
+// - Instructions/routing/town and Instructions/routino/town: ms per 1,000 instructions.
 // Counters of ours: linksPerRoute, peakBytes (the platform heap's peak above the start, largest
 // of the run) and allocationsPer1000Links (heap requests during the Builds).
 //
 // One run on a shared machine (routes of 6, 628 and 6,366 links): ours 0.089, 2.60 and 26.4 ms,
 // routino 2.66, 42.2 and 63.9 ms (ratios 0.03, 0.06, 0.41; routino's time mostly its process
 // start and database load); about 6,900 heap requests per 1,000 links on the long routes, peak
-// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town: ours 66.8 ms
-// for the 244 searches and Builds (none failed), routino 557 ms (ratio 0.12).
+// 3.4, 3.9 and 8.3 MB (the loader's point buffer and the description). The town (a later run,
+// load about 15): ours 75.0 ms for the 256 searches and Builds (none failed), routino 874 ms
+// (ratio 0.09). Instructions: ours 62.9 ms per 1,000 (1,037 guidance points), routino 936 ms per
+// 1,000 (1,124 lines; ratio 0.07).
 #include "support/BenchMain.h"
 #include "support/RouteSearchBench.h"
+#include "support/RoutinoText.h"
 
 #include <DBTools/DBTools.h>
 #include <Platform/Alloc/MemMgr.h>
@@ -44,6 +53,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -276,8 +286,9 @@ struct TTown {
         return reached;
     }
     // One search from the middle of link a to the middle of link b and the full Build of its route;
-    // false when either fails.
-    bool SearchAndBuild(uint32_t a, uint32_t b)
+    // false when either fails. With instructions, the Build alone is timed into buildSeconds and
+    // the description's route elements are added to instructions.
+    bool SearchAndBuild(uint32_t a, uint32_t b, size_t* instructions = nullptr, double* buildSeconds = nullptr)
     {
         pz::shared_ptr<CRouteWaypointData> waypoints = pz::make_shared<CRouteWaypointData>();
         for (const uint32_t link : {a, b}) {
@@ -305,7 +316,17 @@ struct TTown {
         static_cast<CRCLink*>(links.front())->m_nWaypointIndex = 0;
         static_cast<CRCLink*>(links.back())->m_nWaypointIndex = 1;
         CRDBuilder builder(tools.get(), &route, &prefs, waypoints.get(), &progress);
-        return builder.Build();
+        if (!instructions)
+            return builder.Build();
+        const auto began = std::chrono::steady_clock::now();
+        const bool built = builder.Build();
+        *buildSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (!built)
+            return false;
+        for (const pz::shared_ptr<IRDSegment>& segment :
+             static_cast<CRouteDescription*>(route.GetDescription())->m_segments)
+            *instructions += segment->GetRouteElements().size();
+        return true;
     }
 
     roadnet::TNetwork net;
@@ -359,6 +380,56 @@ void RunTownRoutino(benchmark::State& state)
                                                   qortest::NetworkLinkPoint(town->net, p.second, 0.5)) < 0;
         state.counters["failed"] = double(failed);
     }
+}
+
+// Each iteration's time set to its share per 1,000 instructions, so that the ratio table compares
+// the two per instruction.
+void PerThousand(benchmark::State& state, double seconds, size_t instructions)
+{
+    state.SetIterationTime(instructions ? seconds * 1000.0 / double(instructions) : seconds);
+}
+
+void RunInstructionsOurs(benchmark::State& state)
+{
+    TTown* town = Town();
+    if (!town) {
+        state.SkipWithError("no town");
+        return;
+    }
+    size_t instructions = 0, failed = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        instructions = failed = 0;
+        for (const std::pair<uint32_t, uint32_t>& p : town->pairs)
+            failed += !town->SearchAndBuild(p.first, p.second, &instructions, &seconds);
+        PerThousand(state, seconds, instructions);
+    }
+    state.counters["instructions"] = double(instructions);
+    state.counters["failed"] = double(failed);
+}
+
+void RunInstructionsRoutino(benchmark::State& state)
+{
+    TTown* town = Town();
+    if (!town || !town->routino) {
+        state.SkipWithError("no routino database");
+        return;
+    }
+    size_t instructions = 0, failed = 0;
+    for (auto _ : state) {
+        instructions = failed = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::pair<uint32_t, uint32_t>& p : town->pairs) {
+            const long n = qorbench::RoutinoTextLines(town->dir, qortest::NetworkLinkPoint(town->net, p.first, 0.5),
+                                                      qortest::NetworkLinkPoint(town->net, p.second, 0.5));
+            failed += n < 0;
+            instructions += size_t(std::max(0L, n));
+        }
+        PerThousand(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    instructions);
+    }
+    state.counters["instructions"] = double(instructions);
+    state.counters["failed"] = double(failed);
 }
 
 TCity* City()
@@ -443,6 +514,12 @@ int main(int argc, char** argv)
             }
             benchmark::RegisterBenchmark("SearchBuild/routino/town", RunTownRoutino)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("SearchBuild/routing/town", RunTownOurs)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Instructions/routino/town", RunInstructionsRoutino)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark("Instructions/routing/town", RunInstructionsOurs)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
         },
         false, [] {
             delete gCity;

@@ -782,5 +782,63 @@ TEST_F(RerouteOverMap, StartDirectionFromTheNearestMapLink)
     }
 }
 
+// The nearest link a recalculation starts from, by transport mode: five parallel links 5 to 25 m
+// north of the position, the nearer each closed to one more kind of traveller (the exclusion bits
+// 0x200 cars, 0x80 trucks, 0x20 bikes, 0x8 pedestrians), each joined at its east end to an open
+// stub, so that an open link ranks above a closed one and the mode's mask alone picks the link.
+TEST_F(RerouteOverMap, EachTransportModeSkipsTheLinksClosedToIt)
+{
+    const CWGS84Utils plane = ToolboxPlane();
+    const int closed[] = {0x200 | 0x80 | 0x20 | 0x8, 0x80 | 0x20 | 0x8, 0x20 | 0x8, 0x8, 0};
+    std::vector<qortest::TTownLink> links;
+    for (int i = 0; i < 5; ++i) {
+        const pz::Vec2<int> at = Towards(plane, qortest::TownCentre(), 0, 5.0 * (i + 1));
+        qortest::TTownLink l;
+        l.name = "n" + std::to_string(5 * (i + 1));
+        l.points = {Towards(plane, at, 270, 100), Towards(plane, at, 90, 100)};
+        l.attributes = closed[i];
+        qortest::TTownLink stub;
+        stub.name = l.name + "stub";
+        stub.points = {l.points.back(), Towards(plane, at, 90, 150)};
+        links.push_back(l);
+        links.push_back(stub);
+    }
+    std::string json = qortest::TownLinksJson(links);
+    for (const qortest::TTownLink& l : links) {
+        const std::string key = "\"name\": \"" + l.name + "\"";
+        const bool stub = l.name.find("stub") != std::string::npos;
+        const std::string other = stub ? l.name.substr(0, l.name.size() - 4) : l.name + "stub";
+        json.insert(json.find(key) + key.size(), stub ? ", \"start\": [\"" + other + "\"], \"end\": []"
+                                                      : ", \"start\": [], \"end\": [\"" + other + "\"]");
+    }
+    m_pTools.reset();
+    m_Toolbox.Close();
+    ASSERT_TRUE(m_Map.OpenJson(qortest::OneRegionRoutingJson(json))) << m_Map.Error();
+    ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+    m_pTools = m_Toolbox.m_pTools;
+
+    const struct {
+        qor::ERouteTransportMode mode;
+        const char* link;
+    } cases[] = {
+        {qor::ERouteTransportMode_Car, "n10"},
+        {qor::ERouteTransportMode_Truck, "n15"},
+        {qor::ERouteTransportMode_Bike, "n20"},
+        {qor::ERouteTransportMode_Pedestrian, "n25"},
+        // No mask: the nearest link, closed or not.
+        {qor::ERouteTransportMode_PublicTransport, "n5"},
+    };
+    for (const auto& c : cases) {
+        const pz::shared_ptr<NavRoute> route = pz::make_shared<NavRoute>();
+        route->SetMapTools(m_pTools);
+        route->m_mapLinks = true;
+        route->GetPreferences().SetTransportMode(c.mode);
+        NavRoute::TLink link;
+        ASSERT_TRUE(route->FindRerouteLink(qortest::TownCentre(), link)) << c.link;
+        EXPECT_EQ(NameAt(uint32(link.m_id)), c.link) << int(c.mode);
+        EXPECT_EQ(uint32(link.m_id >> 32), Tile()) << c.link;
+    }
+}
+
 } // namespace RouteSysNavigated_test
 } // namespace

@@ -1,6 +1,7 @@
-// Tollways in the description builder's segments. The map writer writes no toll roads, so this
-// program fills route links itself: its IRDRouteLink::Assign takes the library's place at link
-// time and marks the links the test names as tollways.
+// Tollways in the description builder's segments of a route with several legs (the town's
+// end-to-end test drives a toll road in a single segment). This program fills route links itself:
+// its IRDRouteLink::Assign takes the library's place at link time and marks the links the test
+// names as tollways.
 #include <Routing/Description/RDBuilder.h>
 
 #include "support/RouteBuildFixture.h"

@@ -220,6 +220,8 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         std::vector<std::string> turns;
         // routino's car profile does not take the ferry: it has no route to compare there.
         bool routino = true;
+        // A toll road on the way: the description and its (last) segment incur costs.
+        bool incursCosts = false;
     };
     const Case cases[] = {
         // Left at the crossroads; the bend onto Park Row is no decision.
@@ -239,6 +241,14 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         // North up Queen Road, right at the crossroads to the T-junction.
         {51.498, -0.097, 51.500, -0.094, {"Queen Road.1", "King Street.2"},
          {"22 Queen Road", "10 King Street", "25 -"}},
+        // Off the motorway and on past the end of Harbour Road onto the toll road.
+        {51.496, -0.0975, 51.495, -0.089, {"M2.1", "Exit 5.1", "Harbour Road.1", "Harbour Toll.1"},
+         {"22 M2", "8 Exit 5 towards Harbour", "25 -"}, true, true},
+        // East on Dock Road and back west through the gap between its carriageways: the gap lies
+        // within the junction, so the turn back is one instruction, left and at once left again,
+        // with nothing said where the gap meets the westbound carriageway.
+        {51.506, -0.100, 51.5061, -0.100, {"Dock Road.1", "Dock Road Gap.1", "Dock Road@116.2"},
+         {"22 Dock Road", "1 Dock Road", "25 -"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.links.front());
@@ -261,12 +271,13 @@ TEST_F(TownBuildTest, TheShortestWayThroughTheTownIsDescribedWithItsTurnsAndStre
         ASSERT_TRUE(builder.Build());
         const CRouteDescription& d = Description();
         EXPECT_EQ(d.GetMapProvider(), 2u);
-        EXPECT_FALSE(d.GetIncursCosts());
+        EXPECT_EQ(d.GetIncursCosts(), c.incursCosts);
         EXPECT_EQ(double(d.GetTimeDistance().GetDistanceM(IRDTimeDistance::ETDTAll)), length);
         for (IRCLink* link : m_route->GetRouteCalculationLinks())
             EXPECT_EQ(static_cast<CRCLink*>(link)->m_pAbstractGeometries, nullptr);
 
         ASSERT_EQ(d.m_segments.size(), 1u);
+        EXPECT_EQ(static_cast<const CRDSegment&>(*d.m_segments[0]).m_incursCosts, c.incursCosts);
         std::vector<std::string> turns;
         for (const pz::shared_ptr<IRDRouteElement>& element : d.m_segments[0]->GetRouteElements()) {
             const CRDGuidance& guidance = static_cast<const CRDGuidance&>(element->GetGuidance());

@@ -10,6 +10,7 @@
 #include <RoadNet/OsmXml.h>
 #include <RoadNet/RoutingDescription.h>
 #include <RoadNet/Terrain.h>
+#include <Routing/Description/LinkDD.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/LinkRouteTestSupport.h"
@@ -466,6 +467,56 @@ TEST_F(RoadNetMapTest, AHandWrittenTownIsRead)
     const std::unique_ptr<DBReader::TLinkRoutingData> church = Record("Church Street.1");
     ASSERT_EQ(church->nbConnStartCount, 2);
     EXPECT_EQ(church->arrConnections[0].nbTurnCost, 6);
+}
+
+// The tags of a toll road, a divided road's carriageway and a link within a junction: read from
+// .osm, kept by the .osm written back, and in the map the routing record's toll bit (12) and the
+// drawing attributes' carriageway (5) and within-junction (3) bits, each only on its own link.
+TEST_F(RoadNetMapTest, TollDividedAndJunctionLinksReachTheMap)
+{
+    const std::string xml =
+        "<osm><node id=\"1\" lat=\"51.5\" lon=\"0\"/><node id=\"2\" lat=\"51.5\" lon=\"0.001\"/>"
+        "<node id=\"3\" lat=\"51.5001\" lon=\"0.001\"/><node id=\"4\" lat=\"51.5001\" lon=\"0\"/>"
+        "<way id=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/><tag k=\"highway\" v=\"primary\"/>"
+        "<tag k=\"name\" v=\"toll\"/><tag k=\"toll\" v=\"yes\"/></way>"
+        "<way id=\"2\"><nd ref=\"2\"/><nd ref=\"3\"/><tag k=\"highway\" v=\"primary\"/>"
+        "<tag k=\"name\" v=\"gap\"/><tag k=\"qorvane:joining\" v=\"yes\"/></way>"
+        "<way id=\"3\"><nd ref=\"3\"/><nd ref=\"4\"/><tag k=\"highway\" v=\"primary\"/>"
+        "<tag k=\"name\" v=\"carriageway\"/><tag k=\"dual_carriageway\" v=\"yes\"/></way>"
+        "<way id=\"4\"><nd ref=\"4\"/><nd ref=\"1\"/><tag k=\"highway\" v=\"primary\"/>"
+        "<tag k=\"name\" v=\"plain\"/><tag k=\"toll\" v=\"no\"/></way></osm>";
+    const struct {
+        const char* name;
+        bool toll, divided, joining;
+    } cases[] = {{"toll.1", true, false, false},
+                 {"gap.1", false, false, true},
+                 {"carriageway.1", false, true, false},
+                 {"plain.1", false, false, false}};
+    roadnet::TNetwork net, back;
+    std::string error;
+    ASSERT_TRUE(roadnet::ReadOsmTown(xml, net, error)) << error;
+    ASSERT_TRUE(roadnet::ReadOsmTown(roadnet::OsmXml(net), back, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(Open(net));
+    CLinkDD loader(*m_pTools, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const roadnet::TLink* l = Find(net, c.name);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->toll, c.toll);
+        EXPECT_EQ(l->divided, c.divided);
+        EXPECT_EQ(l->joining, c.joining);
+        const roadnet::TLink* again = Find(back, std::string(c.name) + ".1");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->toll, c.toll);
+        EXPECT_EQ(again->divided, c.divided);
+        EXPECT_EQ(again->joining, c.joining);
+
+        EXPECT_EQ((Record(c.name)->unAttributes & 0x1000) != 0, c.toll);
+        const uint64 id = m_Map.Id(c.name);
+        ASSERT_TRUE(loader.LoadDD(uint32(id), uint32(id >> 32), false));
+        EXPECT_EQ((loader.m_current.m_uiComposedAttr & 0x20) != 0, c.divided);
+        EXPECT_EQ((loader.m_current.m_uiComposedAttr & 0x08) != 0, c.joining);
+    }
 }
 
 TEST(RoadNetOsm, ATownThatCannotBeReadSaysWhy)

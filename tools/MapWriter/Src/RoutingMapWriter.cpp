@@ -63,8 +63,8 @@ struct TLinkDesc {
     uint32_t length = 0, drawType = 0, flags = 0;
     // Bits 0-1 of the first attribute word: 1 first to last shape point only, 2 the other way.
     uint32_t oneWay = 0;
-    // Bits 2-10 and 13 of that word as given (the travellers' exclusion bits among them; bit 13
-    // marks a link beside which no addresses lie).
+    // Bits 2-10, 12 and 13 of that word as given (the travellers' exclusion bits among them; bit
+    // 12 marks a toll road, bit 13 a link beside which no addresses lie).
     uint32_t attributes = 0;
     // The master value (its low bits are the drawing attributes); the name offset (written with
     // attribute byte bit 5) and the odd administrative-part reference, none when negative.
@@ -233,7 +233,7 @@ private:
                     l.drawType = Int(lo, "drawType", 3) & 31;
                     l.length = Int(lo, "length", 100);
                     l.oneWay = Int(lo, "oneWay") & 3;
-                    l.attributes = Int(lo, "attributes") & 0x27FC;
+                    l.attributes = Int(lo, "attributes") & 0x37FC;
                     l.masterValue = Int(lo, "masterValue") & 0xFFFF;
                     l.nameOffset = lo.value(QLatin1String("nameOffset")).toInt(-1);
                     // A label is a name record of the tile's names section, after the areas' names.

@@ -162,6 +162,12 @@ std::string OsmXml(const TNetwork& network)
         Tag("name", l.name, out);
         if (l.oneWay)
             Tag("oneway", l.oneWay == 1 ? "yes" : "-1", out);
+        if (l.toll)
+            Tag("toll", "yes", out);
+        if (l.divided)
+            Tag("dual_carriageway", "yes", out);
+        if (l.joining)
+            Tag("qorvane:joining", "yes", out);
         if (l.speed == l.reverseSpeed) {
             Tag("maxspeed", std::to_string(l.speed), out);
         } else {
@@ -251,6 +257,9 @@ bool ReadOsmTown(const std::string& xml, TNetwork& out, std::string& error)
         proto.speed = Speed(Tag(*w, "maxspeed"), 50);
         proto.reverseSpeed = Speed(Tag(*w, "maxspeed:backward"), proto.speed);
         proto.speed = Speed(Tag(*w, "maxspeed:forward"), proto.speed);
+        proto.toll = Tag(*w, "toll") == "yes";
+        proto.divided = Tag(*w, "dual_carriageway") == "yes";
+        proto.joining = Tag(*w, "qorvane:joining") == "yes";
         const std::string base = Tag(*w, "name").empty() ? "w" + std::to_string(w->id) : Tag(*w, "name");
         const uint32_t turn = std::min(15u, uint32_t(std::strtoul(Tag(*w, "qorvane:turn").c_str(), nullptr, 10)));
         // One link per stretch between junctions.

@@ -217,6 +217,12 @@ private:
         // Only what differs from the writer's defaults, so that a plain grid reads as it always did.
         if (l.drawType != kDrawPlain)
             out += ", \"drawType\": " + std::to_string(l.drawType);
+        // The routing record's toll bit; the master value's bits of a divided road's carriageway
+        // (5) and of a link within a junction (3).
+        if (l.toll)
+            out += ", \"attributes\": 4096";
+        if (l.divided || l.joining)
+            out += ", \"masterValue\": " + std::to_string((l.divided ? 0x20 : 0) | (l.joining ? 0x08 : 0));
         if (m_Terrain)
             out += ", \"speeds\": [" + std::to_string(l.speed) + ']';
         else if (l.speed != 50 || l.reverseSpeed != l.speed)

@@ -24,9 +24,9 @@
 // "reverseSpeed" (given: the other way's own, attribute word bit 15) are the link's speeds in maps
 // without speed groups; "startTurns" and "endTurns" the stored 4-bit turn costs (the reader gives
 // twice the value, in seconds) of its start and end connections, one per entry, given only where
-// turn costs are stored: two entries or more at an end the link may be left by. "attributes" sets bits 2-10 and
-// 13 of the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200; 0x2000 a
-// link beside which no addresses lie). "masterValue"
+// turn costs are stored: two entries or more at an end the link may be left by. "attributes" sets bits 2-10,
+// 12 and 13 of the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200; 0x1000
+// a toll road; 0x2000 a link beside which no addresses lie). "masterValue"
 // is the record's master value (its low six bits are the drawing attributes); "nameOffset" the
 // link's name offset (no names text is written), or "label" its name, written into the tile's
 // names section as the areas' names are (below); "adminPart" its administrative-part

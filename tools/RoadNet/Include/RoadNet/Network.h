@@ -41,6 +41,9 @@ struct TLink {
     // Terrain.h draws them (empty: none).
     uint32_t surface = 0;
     std::vector<float> elevations;
+    // A toll road; a carriageway of a divided road; a short link joining carriageways within a
+    // junction (a U-turn gap), which the guidance takes as part of the junction.
+    bool toll = false, divided = false, joining = false;
 
     bool IsFerry() const { return drawType == kDrawFerry; }
     bool IsMotorway() const { return drawType == kDrawMotorway || drawType == kDrawMotorwayLink; }
