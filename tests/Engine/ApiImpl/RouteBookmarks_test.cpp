@@ -1,0 +1,647 @@
+// The route bookmarks store over files in a temporary folder; old databases are written through
+// the sqlite3 C API.
+#include <Engine/ApiImpl/RouteBookmarksImpl.h>
+
+#include "support/CaptureLog.h"
+#include "support/FakeSdk.h"
+#include "support/SqlFixture.h"
+
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/SQL/SQLDatabase.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using qorImpl::CRoutesBookmarks;
+using qorImpl::CString;
+using TRecord = CRoutesBookmarks::TRecord;
+using TLmkInfo = CRoutesBookmarks::TLmkInfo;
+using Waypoints = CRoutesBookmarks::TWaypoints;
+
+std::u16string W(const pz::StringW& s) { return std::u16string(s.GetPtr(), s.GetLength()); }
+
+std::string Text(const qor::IString* s) { return s ? s->ConvertToString(0, -1) : std::string("<null>"); }
+
+// Rows of a query as "a|b|..." texts, through the bare C API.
+std::vector<std::string> Rows(const std::string& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::string row;
+                for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                    const unsigned char* v = sqlite3_column_text(st, i);
+                    row += (i ? "|" : "") + std::string(v ? reinterpret_cast<const char*>(v) : "NULL");
+                }
+                rows.push_back(row);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+void Exec(const std::string& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+class RouteBookmarksTest : public qortest::SqlTest {
+protected:
+    void TearDown() override
+    {
+        m_Stores.clear();
+        m_Sdk.reset();
+        SqlTest::TearDown();
+    }
+
+    // A store opened on folder/name.db; null when Init refused.
+    CRoutesBookmarks* Store(const std::string& name = "trips", int* result = nullptr)
+    {
+        auto store = std::make_unique<CRoutesBookmarks>();
+        const int answer = store->Init(CString(name.c_str(), -1), CString(m_Folder.c_str(), -1));
+        if (result)
+            *result = answer;
+        if (answer)
+            return nullptr;
+        m_Stores.push_back(std::move(store));
+        return m_Stores.back().get();
+    }
+
+    Waypoints Points(std::initializer_list<std::pair<double, double>> positions)
+    {
+        Waypoints list;
+        int i = 0;
+        for (const auto& p : positions) {
+            qor::ILandmark* l = list.AppendItem();
+            l->SetCoordinates(qorImpl::CCoordinates(p.first, p.second, 0.0));
+            const std::string name = "wp" + std::to_string(i++);
+            l->SetName(CString(name.c_str(), -1));
+        }
+        return list;
+    }
+
+    int Add(CRoutesBookmarks& store, const char* name, bool replace = false,
+            const qor::IRoutePreferences* preferences = nullptr)
+    {
+        const Waypoints list = Points({{48.1, 11.5}, {48.2, 11.6}});
+        return store.Add(CString(name, -1), list, preferences, replace);
+    }
+
+    std::vector<std::string> Names(CRoutesBookmarks& store)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < store.GetCount(); ++i)
+            names.push_back(Text(store.GetName(i)));
+        return names;
+    }
+
+    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
+    std::vector<std::unique_ptr<CRoutesBookmarks>> m_Stores;
+};
+
+TEST_F(RouteBookmarksTest, NewStoreCreatesTheTwoTablesWithTheirIndexes)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetCount(), 0);
+    CString path;
+    store->GetFilePath(path);
+    EXPECT_EQ(Text(&path), File("trips.db"));
+    const std::vector<std::string> master = Rows(File("trips.db"), "SELECT type, name, tbl_name FROM sqlite_master ORDER BY name");
+    EXPECT_EQ(master, (std::vector<std::string>{"table|Trips|Trips", "index|Trips_5|Trips", "table|Wpts|Wpts",
+                                                 "index|Wpts_0|Wpts", "index|sqlite_autoindex_Trips_1|Trips"}));
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT name, type, \"notnull\", pk FROM pragma_table_info('Trips')"),
+              (std::vector<std::string>{"Name|TEXT|1|1", "Type|INTEGER|1|0", "Transport|INTEGER|1|0",
+                                        "Avoidance|INTEGER|1|0", "TC|TIME_INT|1|0", "TU|TIME_INT|1|0",
+                                        "Flags|BIGINT|1|0", "Track|BLOB|0|0"}));
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT name, type, \"notnull\" FROM pragma_table_info('Wpts')"),
+              (std::vector<std::string>{"TripId|INTEGER|1", "Pos|INTEGER|1", "Coords|WGS_PT_INT|1", "Info|BLOB|1"}));
+}
+
+TEST_F(RouteBookmarksTest, InitRefusesNamesThatLeaveTheFolderAndFailedOpens)
+{
+    for (const char* name : {"../escape", "a/b", "a\\b", ".."}) {
+        int result = 0;
+        EXPECT_EQ(Store(name, &result), nullptr) << name;
+        EXPECT_EQ(result, -15) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_Folder), {}), 0) << "nothing opened";
+
+    // A file that is no database stays as it was, and the open is refused.
+    Exec(File("x.txt"), "SELECT 1");
+    { std::FILE* f = std::fopen(File("bad.db").c_str(), "wb"); std::fputs("not a database at all, not at all", f); std::fclose(f); }
+    qortest::ScopedCaptureLog log;
+    int result = 0;
+    EXPECT_EQ(Store("bad", &result), nullptr);
+    EXPECT_EQ(result, -6);
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged |= qortest::LoggedMessage(line) == "<SDK><OpenDB> Error opening trips DB";
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(std::filesystem::file_size(File("bad.db")), 33u);
+}
+
+TEST_F(RouteBookmarksTest, OldTripsTableGainsFlagsAndTrackAndOldRowsReadDefaults)
+{
+    Exec(File("old.db"),
+         "CREATE TABLE Trips(Name TEXT PRIMARY KEY NOT NULL, Type INTEGER NOT NULL, Transport INTEGER NOT NULL,"
+         " Avoidance INTEGER NOT NULL, TC TIME_INT NOT NULL, TU TIME_INT NOT NULL);"
+         "CREATE TABLE Wpts(TripId INTEGER NOT NULL, Pos INTEGER NOT NULL, Coords WGS_PT_INT NOT NULL, Info BLOB NOT NULL);"
+         "INSERT INTO Trips VALUES('Old', 1, 0, 3, 1000, 1000);");
+    CRoutesBookmarks* store = Store("old");
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->GetCount(), 1);
+    EXPECT_EQ(Rows(File("old.db"), "SELECT Flags, Track FROM Trips"), (std::vector<std::string>{"1|NULL"}));
+
+    // A new trip with every blob setting away from the defaults is read first.
+    qorImpl::CRoutePreferences odd;
+    qorImpl::CListImpl<int, int> ranges;
+    ranges.AppendItem(600);
+    odd.SetRouteRanges(ranges, 50);
+    odd.SetAvoidBikingHillFactor(0.9f);
+    odd.SetAlternativeRoutesBalancedSorting(false);
+    ASSERT_EQ(Add(*store, "New", false, &odd), 0);
+    ASSERT_EQ(Text(store->GetName(0)), "New");
+    EXPECT_EQ(store->GetPreferences(0)->GetRouteRanges().GetCount(), 1);
+
+    const qor::IRoutePreferences* old = store->GetPreferences(1);
+    ASSERT_TRUE(old);
+    const qorImpl::CRoutePreferences defaults;
+    EXPECT_TRUE(old->GetAlternativeRoutesBalancedSorting()) << "Flags 1";
+    EXPECT_EQ(old->GetRouteRanges().GetCount(), 0);
+    EXPECT_EQ(old->GetRouteRangesQuality(), defaults.GetRouteRangesQuality());
+    EXPECT_FLOAT_EQ(old->GetAvoidBikingHillFactor(), defaults.GetAvoidBikingHillFactor());
+    EXPECT_TRUE(old->GetAvoidFerries() && old->GetAvoidMotorways());
+    EXPECT_EQ(old->GetRouteType(), 1);
+}
+
+TEST_F(RouteBookmarksTest, StatementsAreIssuedAsWritten)
+{
+    qortest::ScopedSqlTrace trace;
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(Add(*store, "A"), 0);
+    store->GetWaypoints(0);
+    store->Find(CString("A", -1));
+    store->SetSortOrder(qor::ERouteBookmarksSortOrder_Name);
+    store->GetName(0);
+    store->Find(CString("A", -1));
+    store->Iterate([](const qor::IString&, const qor::IList<qor::ILandmark>&, const qor::IRoutePreferences&,
+                      const qor::ITime&) { return true; });
+    store->SetSortOrder(qor::ERouteBookmarksSortOrder_Date);
+    store->Iterate([](const qor::IString&, const qor::IList<qor::ILandmark>&, const qor::IRoutePreferences&,
+                      const qor::ITime&) { return true; });
+    ASSERT_EQ(store->RemoveItem(0), 0);
+    const std::set<std::string> texts(trace.texts().begin(), trace.texts().end());
+    for (const char* expected : {
+             "SELECT ROWID, * FROM Trips ORDER BY TU DESC LIMIT 1 OFFSET ?1",
+             "SELECT ROWID, * FROM Trips ORDER BY Name LIMIT 1 OFFSET ?1",
+             "SELECT rn FROM ( SELECT Name, row_number() OVER ( ORDER BY TU DESC ) rn FROM Trips ) WHERE Name = ? ",
+             "SELECT rn FROM ( SELECT Name, row_number() OVER ( ORDER BY Name ) rn FROM Trips ) WHERE Name = ? ",
+             "SELECT Coords, Info FROM Wpts WHERE TripId = ?1 ORDER BY Pos",
+             "SELECT Name, Type, Transport, Avoidance, TU, Flags, Track, Coords, Info FROM Trips LEFT JOIN Wpts ON "
+             "Trips.ROWID == TripId          ORDER BY Name",
+             "SELECT Name, Type, Transport, Avoidance, TU, Flags, Track, Coords, Info FROM Trips LEFT JOIN Wpts ON "
+             "Trips.ROWID == TripId          ORDER BY TU DESC",
+             "DELETE FROM Wpts WHERE TripId = 1",
+             "DELETE FROM Trips WHERE ROWID = 1",
+         })
+        EXPECT_EQ(texts.count(expected), 1u) << expected;
+}
+
+TEST_F(RouteBookmarksTest, AddRefusesEmptyAndTakenNamesAndReplacesOnAsk)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    const Waypoints none;
+    EXPECT_EQ(store->Add(CString("", -1), none, nullptr, false), -15);
+    ASSERT_EQ(Add(*store, "Home"), 0);
+    ASSERT_EQ(Add(*store, "Work"), 0);
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(Add(*store, "Home"), -1);
+        bool logged = false;
+        for (const auto& line : log.lines())
+            logged |= qortest::LoggedMessage(line).rfind("<SDK><InsertTrip> Error inserting trip Home ( ", 0) == 0;
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_EQ(store->GetCount(), 2);
+
+    const qorImpl::CRoutePreferences defaults;
+    qorImpl::CRoutePreferences truck;
+    truck.SetTransportMode(qor::ERouteTransportMode_Truck);
+    const Waypoints three = Points({{1, 2}, {3, 4}, {5, 6}});
+    ASSERT_EQ(store->Add(CString("Home", -1), three, &truck, true), 0);
+    EXPECT_EQ(store->GetCount(), 2);
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT COUNT(*) FROM Trips WHERE Name = 'Home'"), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT COUNT(*) FROM Wpts"), (std::vector<std::string>{"5"})) << "old waypoints gone";
+    const int at = store->Find(CString("Home", -1));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(store->GetPreferences(at)->GetTransportMode(), qor::ERouteTransportMode_Truck);
+    EXPECT_EQ(store->GetWaypoints(at)->GetCount(), 3);
+}
+
+TEST_F(RouteBookmarksTest, SortOrdersAndFindAgree)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    for (const char* name : {"alpha", "Zeta", "mid"}) {
+        ASSERT_EQ(Add(*store, name), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(Names(*store), (std::vector<std::string>{"mid", "Zeta", "alpha"})) << "newest first";
+    EXPECT_EQ(store->Find(CString("alpha", -1)), 2);
+    ASSERT_TRUE(store->SetSortOrder(qor::ERouteBookmarksSortOrder_Name));
+    EXPECT_EQ(Names(*store), (std::vector<std::string>{"Zeta", "alpha", "mid"})) << "byte-wise";
+    EXPECT_EQ(store->Find(CString("alpha", -1)), 1);
+    EXPECT_EQ(store->Find(CString("nobody", -1)), -11);
+
+    // A failing statement: the table went behind the store's back.
+    Exec(File("trips.db"), "DROP TABLE Trips");
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(store->Find(CString("alpha", -1)), -21);
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged |= qortest::LoggedMessage(line).rfind("<SDK><Find> Error finding route stats: ", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(RouteBookmarksTest, UpdateReinsertsAtTheFrontAndAFailedOneChangesNothing)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    for (const char* name : {"t0", "t1", "t2", "t3"}) {
+        ASSERT_EQ(Add(*store, name), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(Text(store->GetName(3)), "t0");
+    const std::vector<std::string> before = Rows(File("trips.db"), "SELECT ROWID, TC FROM Trips WHERE Name = 't0'");
+    ASSERT_EQ(store->Update(3, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(store->GetCount(), 4);
+    EXPECT_EQ(Text(store->GetName(0)), "t0");
+    EXPECT_EQ(store->GetWaypoints(0)->GetCount(), 2) << "the stored waypoints kept";
+    const std::vector<std::string> after = Rows(File("trips.db"), "SELECT ROWID, TC FROM Trips WHERE Name = 't0'");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]) << "a new row id";
+    EXPECT_EQ(after[0].substr(after[0].find('|')), before[0].substr(before[0].find('|'))) << "same creation time";
+
+    const Waypoints empty;
+    const CString blank("", -1), taken("t1", -1);
+    EXPECT_EQ(store->Update(0, nullptr, &empty, nullptr), -15);
+    EXPECT_EQ(store->Update(0, &blank, nullptr, nullptr), -15);
+    EXPECT_EQ(store->Update(4, nullptr, nullptr, nullptr), -11);
+
+    // The inner insert fails on a taken name: the deletion before it is rolled back, and the
+    // count stays with the rows.
+    const std::vector<std::string> rows = Rows(File("trips.db"), "SELECT ROWID, Name FROM Trips ORDER BY ROWID");
+    EXPECT_EQ(store->Update(0, &taken, nullptr, nullptr), -1);
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT ROWID, Name FROM Trips ORDER BY ROWID"), rows);
+    EXPECT_EQ(store->GetCount(), 4);
+    EXPECT_EQ(Names(*store), (std::vector<std::string>{"t0", "t3", "t2", "t1"}));
+}
+
+TEST_F(RouteBookmarksTest, RemovalsAndPositionsWithoutATrip)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(Add(*store, "a"), 0);
+    ASSERT_EQ(Add(*store, "b"), 0);
+    EXPECT_EQ(store->RemoveItem(2), -1);
+    EXPECT_EQ(store->RemoveItem(-1), -1);
+    ASSERT_EQ(store->RemoveItem(1), 0);
+    EXPECT_EQ(store->GetCount(), 1);
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT COUNT(*) FROM Wpts"), (std::vector<std::string>{"2"}));
+    ASSERT_TRUE(store->GetName(0));
+    store->RemoveAll();
+    EXPECT_EQ(store->GetCount(), 0);
+    EXPECT_EQ(store->GetName(0), nullptr);
+    EXPECT_EQ(store->GetPreferences(0), nullptr);
+    EXPECT_EQ(store->GetWaypoints(0), nullptr);
+    EXPECT_EQ(store->GetTimestamp(0), nullptr);
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT COUNT(*) FROM Wpts"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(RouteBookmarksTest, IterateReportsEveryTripWithItsWaypointsInOrder)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->Iterate(nullptr));
+    const Waypoints three = Points({{1, 2}, {3, 4}, {5, 6}});
+    ASSERT_EQ(store->Add(CString("b", -1), three, nullptr, false), 0);
+    ASSERT_EQ(store->Add(CString("c", -1), Waypoints(), nullptr, false), 0);
+    ASSERT_TRUE(store->SetSortOrder(qor::ERouteBookmarksSortOrder_Name));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(store->Iterate([&](const qor::IString& name, const qor::IList<qor::ILandmark>& waypoints,
+                                   const qor::IRoutePreferences&, const qor::ITime& updated) {
+        std::string line = name.ConvertToString(0, -1) + ":";
+        for (int i = 0; i < waypoints.GetCount(); ++i) {
+            qorImpl::CCoordinates c;
+            waypoints.GetItem(i)->GetCoordinates(c);
+            line += " " + Text(&waypoints.GetItem(i)->GetName()) + "@" + std::to_string(int(c.GetLatitude()));
+        }
+        EXPECT_TRUE(updated.IsValid());
+        seen.push_back(line);
+        return false; // not consulted
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"b: wp0@1 wp1@3 wp2@5", "c:"}));
+    EXPECT_EQ(Text(store->GetName(0)), "b") << "the record reads again after iterating";
+}
+
+TEST_F(RouteBookmarksTest, AutoDeleteRemovesTheFileWithTheStore)
+{
+    auto store = std::make_unique<CRoutesBookmarks>();
+    ASSERT_EQ(store->Init(CString("temp", -1), CString(m_Folder.c_str(), -1)), 0);
+    EXPECT_FALSE(store->GetAutoDelete());
+    store->SetAutoDelete(true);
+    EXPECT_TRUE(store->GetAutoDelete());
+    // No SDK of the engine runs here: Release leaves the store alone.
+    store->Release();
+    EXPECT_EQ(store->GetCount(), 0);
+    store.reset();
+    EXPECT_FALSE(std::filesystem::exists(File("temp.db")));
+
+    store = std::make_unique<CRoutesBookmarks>();
+    ASSERT_EQ(store->Init(CString("kept", -1), CString(m_Folder.c_str(), -1)), 0);
+    store->SetAutoDelete(true);
+    store->SetAutoDelete(false);
+    EXPECT_FALSE(store->GetAutoDelete());
+    store.reset();
+    EXPECT_TRUE(std::filesystem::exists(File("kept.db")));
+
+    qortest::ScopedCaptureLog log;
+    {
+        CRoutesBookmarks::TAutoDelete gone(pz::StringW(qortest::SqlTest::WFile("missing/none.db").c_str()));
+    }
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged |= qortest::LoggedMessage(line).rfind("<SDK><~TAutoDelete> Failed to delete db ", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+// ---- Record codec ---------------------------------------------------------------------------
+
+class RouteBookmarkCodec : public qortest::PlatformTest {};
+
+TEST_F(RouteBookmarkCodec, AvoidanceAndOptionBits)
+{
+    struct Case {
+        int traffic;
+        unsigned turnAround;
+        uint32 bits;
+    } cases[] = {{0, 0, 0}, {1, 0, 1u << 3}, {2, 0, 1u << 6}, {0, 1, 1u << 7}, {0, 2, 2u << 7}};
+    for (const Case& c : cases) {
+        qorImpl::CRoutePreferences p;
+        p.SetAvoidTraffic(static_cast<qor::ETrafficAvoidance>(c.traffic));
+        p.SetAvoidTurnAroundInstructionState(c.turnAround);
+        EXPECT_EQ(TRecord::AvoidanceBits(p), c.bits) << c.traffic << " " << c.turnAround;
+    }
+    qorImpl::CRoutePreferences p;
+    p.SetAvoidFerries(true);
+    p.SetAvoidCarpoolLanes(true);
+    EXPECT_EQ(TRecord::AvoidanceBits(p), 1u | 32u);
+    p.SetAlternativeRoutesBalancedSorting(false);
+    p.SetEmergencyVehicleMode(true, 0);
+    p.SetAccurateTrackMatch(false);
+    EXPECT_EQ(TRecord::OptionBits(p), 4u | 8u);
+}
+
+TEST_F(RouteBookmarkCodec, CoordinatesRoundHalfAwayFromZeroAndKeepTheirSigns)
+{
+    struct Case {
+        double latitude, longitude, readLatitude, readLongitude;
+    } cases[] = {{-33.123456, 151.2093, -33.12346, 151.2093},
+                 {48.000005, -0.000005, 48.00001, -0.00001},
+                 {-90.0, -180.0, -90.0, -180.0}};
+    for (const Case& c : cases) {
+        double latitude = 0, longitude = 0;
+        TRecord::UnpackCoordinates(TRecord::PackCoordinates(c.latitude, c.longitude), latitude, longitude);
+        EXPECT_DOUBLE_EQ(latitude, c.readLatitude);
+        EXPECT_DOUBLE_EQ(longitude, c.readLongitude);
+    }
+}
+
+TEST_F(RouteBookmarkCodec, RouteBinaryDataRoundTripsAndMendsOnlyTheCodesLowByte)
+{
+    qorImpl::CRoutePreferences p;
+    qorImpl::CListImpl<int, int> ranges;
+    ranges.AppendItem(-5);
+    ranges.AppendItem(1200);
+    p.SetRouteRanges(ranges, 70);
+    p.SetBikeProfile(qor::EBikeProfile(2), qor::ElectricBikeProfile{1, 20.f, 80.f, 3.f, 4.f});
+    qor::TruckProfile truck;
+    truck.vehicleCode = 0x1234;
+    truck.mass = 7500;
+    truck.maxSpeed = 22.5;
+    p.SetTruckProfile(truck);
+    qor::CarProfile car;
+    car.vehicleCode = 0x0203;
+    car.mass = 1400;
+    p.SetCarProfile(car);
+    p.SetEmergencyVehicleMode(false, 3);
+    p.SetDepartureHeading(90.0, 10.0);
+    pz::BinMem blob;
+    ASSERT_TRUE(TRecord::EncodeRouteBinaryData(blob, p));
+    ASSERT_TRUE(blob.SeekStart());
+    qorImpl::CRoutePreferences q;
+    ASSERT_TRUE(TRecord::DecodeRouteBinaryData(blob, q));
+    ASSERT_EQ(q.GetRouteRanges().GetCount(), 2);
+    EXPECT_EQ(*q.GetRouteRanges().GetItem(0), -5);
+    EXPECT_EQ(*q.GetRouteRanges().GetItem(1), 1200);
+    EXPECT_EQ(q.GetRouteRangesQuality(), 70u);
+    EXPECT_EQ(q.GetBikeProfile(), 2u);
+    EXPECT_FLOAT_EQ(q.GetEBikeProfile().bikerMass, 80.f);
+    EXPECT_EQ(q.GetTruckProfile().mass, 7500);
+    EXPECT_DOUBLE_EQ(q.GetTruckProfile().maxSpeed, 22.5);
+    const qorImpl::CRoutePreferences defaults;
+    EXPECT_EQ(q.GetTruckProfile().vehicleCode, (defaults.GetTruckProfile().vehicleCode & ~0xFF) | 0x34);
+    EXPECT_EQ(q.GetCarProfile().vehicleCode, (defaults.GetCarProfile().vehicleCode & ~0xFF) | 0x03);
+    EXPECT_EQ(q.GetCarProfile().mass, 1400);
+    EXPECT_EQ(q.GetEmergencyVehicleExtraFreedomLevels(), 3u);
+    EXPECT_DOUBLE_EQ(q.GetDepartureHeading().first, 90.0);
+
+    // No ranges: no field 0, the quality kept.
+    qorImpl::CRoutePreferences plain;
+    plain.SetRouteRanges(qorImpl::CListImpl<int, int>(), 40);
+    pz::BinMem second;
+    ASSERT_TRUE(TRecord::EncodeRouteBinaryData(second, plain));
+    ASSERT_GT(second.GetSize(), 2);
+    EXPECT_NE(second.GetBuffer()[1], 0x02) << "the first key after the start is not field 0";
+    second.SeekStart();
+    ASSERT_TRUE(TRecord::DecodeRouteBinaryData(second, q));
+    EXPECT_EQ(q.GetRouteRanges().GetCount(), 0);
+    EXPECT_EQ(q.GetRouteRangesQuality(), 40u);
+
+    // A struct that does not decode applies nothing.
+    const unsigned char junk[] = {0x03, 0x0A, 0xFF};
+    pz::BinMem bad(const_cast<unsigned char*>(junk), sizeof junk, false);
+    EXPECT_FALSE(TRecord::DecodeRouteBinaryData(bad, q));
+    EXPECT_EQ(q.GetRouteRangesQuality(), 40u);
+}
+
+TEST_F(RouteBookmarkCodec, LandmarkInfoWritesTenStringsAndReadsShortStreamsSafely)
+{
+    TLmkInfo info;
+    for (unsigned i = 0; i < TLmkInfo::kAddressFields; ++i)
+        info.m_address[i] = pz::StringW(u"f");
+    info.m_description = pz::StringW(u"desc");
+    info.m_name = pz::StringW(u"Stra\u00dfe");
+    pz::BinMem out;
+    ASSERT_TRUE(TRecord::WriteLmkInfo(out, info));
+    EXPECT_EQ(out.GetSize(), 10 * 4 + 8 * 1 + 4 + 7) << "ten counted UTF-8 strings, no buffer";
+    TLmkInfo back;
+    TRecord::ReadLmkInfo(out, back);
+    EXPECT_FALSE(back.m_hasBuffer);
+    EXPECT_EQ(W(back.m_name), W(info.m_name));
+
+    info.m_hasBuffer = true;
+    info.m_buffer = {1, 2, 3};
+    ASSERT_TRUE(TRecord::WriteLmkInfo(out, info));
+    EXPECT_EQ(out.GetSize(), 10 * 4 + 8 + 4 + 7 + 4 + 3) << "written over an emptied stream";
+    TRecord::ReadLmkInfo(out, back);
+    EXPECT_TRUE(back.m_hasBuffer);
+    EXPECT_EQ(std::vector<uint8>(back.m_buffer.begin(), back.m_buffer.end()), (std::vector<uint8>{1, 2, 3}));
+
+    // Ends after the street name (seventh string): district, description and name stay.
+    TLmkInfo kept;
+    kept.m_address[7] = pz::StringW(u"district");
+    kept.m_description = pz::StringW(u"old");
+    kept.m_name = pz::StringW(u"name");
+    pz::BinMem shortInfo(const_cast<unsigned char*>(out.GetBuffer()), 7 * 5, false);
+    TRecord::ReadLmkInfo(shortInfo, kept);
+    EXPECT_EQ(W(kept.m_address[6]), std::u16string(u"f"));
+    EXPECT_EQ(W(kept.m_address[7]), std::u16string(u"district"));
+    EXPECT_EQ(W(kept.m_description), std::u16string(u"old"));
+    EXPECT_EQ(W(kept.m_name), std::u16string(u"name"));
+
+    // A buffer length far beyond the bytes left: a short read, nothing allocated for it.
+    std::vector<unsigned char> bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize() - 7);
+    for (unsigned char b : {0xF0, 0xFF, 0xFF, 0xFF, 0x01})
+        bytes.push_back(b);
+    pz::BinMem huge(bytes.data(), bytes.size(), false);
+    TRecord::ReadLmkInfo(huge, back);
+    EXPECT_TRUE(back.m_hasBuffer);
+    EXPECT_TRUE(back.m_buffer.empty());
+}
+
+// ---- Names, import and export -----------------------------------------------------------------
+
+TEST_F(RouteBookmarksTest, UniqueNamesCountOnFromTheTakenOne)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    for (const char* name : {"Home", "Home#3", "Home#4"})
+        ASSERT_EQ(Add(*store, name), 0);
+    const qorImpl::CRoutePreferences p;
+    const Waypoints w = Points({{1, 1}});
+    const pz::Time now;
+    ASSERT_TRUE(store->InsertTripWithProperName(CString("Home#3", -1), w, p, now));
+    ASSERT_TRUE(store->InsertTripWithProperName(CString("Home", -1), w, p, now));
+    EXPECT_GE(store->Find(CString("Home#5", -1)), 0);
+    EXPECT_GE(store->Find(CString("Home#1", -1)), 0);
+
+    ASSERT_EQ(Add(*store, "Trip# 12"), 0);
+    ASSERT_TRUE(store->InsertTripWithProperName(CString("Trip# 12", -1), w, p, now));
+    EXPECT_GE(store->Find(CString("Trip#13", -1)), 0) << "base Trip, number 12";
+    ASSERT_EQ(Add(*store, "Big#100"), 0);
+    ASSERT_TRUE(store->InsertTripWithProperName(CString("Big#100", -1), w, p, now));
+    EXPECT_GE(store->Find(CString("Big#100#1", -1)), 0) << "100 is no number of a copy";
+
+    ASSERT_EQ(Add(*store, "Full"), 0);
+    for (int i = 1; i <= 100; ++i)
+        ASSERT_EQ(Add(*store, ("Full#" + std::to_string(i)).c_str()), 0);
+    const int count = store->GetCount();
+    EXPECT_FALSE(store->InsertTripWithProperName(CString("Full", -1), w, p, now));
+    EXPECT_EQ(store->GetCount(), count);
+}
+
+TEST_F(RouteBookmarksTest, BaseUniqueNameAppendsTaggedPositions)
+{
+    const Waypoints w = Points({{48.1, 11.5}, {-1, 2}});
+    CString out("x", -1);
+    CRoutesBookmarks::GetBaseUniqueName(w, out);
+    EXPECT_EQ(Text(&out), "x<wpt_01>4810000_1150000</wpt><wpt_02>4294867296_200000</wpt>");
+}
+
+TEST_F(RouteBookmarksTest, ExportWritesAOneTripDatabase)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(Add(*store, "a"), 0);
+    ASSERT_EQ(Add(*store, "b"), 0);
+    const CString target(File("out.db").c_str(), -1);
+    EXPECT_EQ(store->Export(2, target), -11);
+    { std::FILE* f = std::fopen(File("out.db").c_str(), "wb"); std::fputs("old content", f); std::fclose(f); }
+    ASSERT_EQ(store->Export(1, target), 0);
+    EXPECT_EQ(Rows(File("out.db"), "SELECT Name FROM Trips"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Rows(File("out.db"), "SELECT COUNT(*) FROM Wpts"), (std::vector<std::string>{"2"}));
+
+    CString own;
+    store->GetFilePath(own);
+    EXPECT_EQ(store->Export(0, own), -6);
+    EXPECT_EQ(store->GetCount(), 2);
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT COUNT(*) FROM Trips"), (std::vector<std::string>{"2"}));
+
+    // A folder that does not exist: nothing can be written.
+    EXPECT_EQ(store->Export(0, CString(File("none/out.db").c_str(), -1)), -6);
+}
+
+TEST_F(RouteBookmarksTest, AddTripsMovesTripsUnderFreeNamesOldestFirst)
+{
+    CRoutesBookmarks* other = Store("other");
+    ASSERT_TRUE(other);
+    for (const char* name : {"Home", "x", "y"}) {
+        ASSERT_EQ(Add(*other, name), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    other->CloseDB();
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(Add(*store, "Home"), 0);
+    ASSERT_EQ(store->AddTrips(CString(File("other.db").c_str(), -1)), 3);
+    EXPECT_FALSE(std::filesystem::exists(File("other.db")));
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT Name FROM Trips ORDER BY ROWID"),
+              (std::vector<std::string>{"Home", "Home#1", "x", "y"}));
+    EXPECT_EQ(store->GetCount(), 4);
+
+    CString own;
+    store->GetFilePath(own);
+    EXPECT_EQ(store->AddTrips(own), -15);
+    EXPECT_EQ(store->GetCount(), 4);
+    EXPECT_TRUE(std::filesystem::exists(File("trips.db")));
+
+    CRoutesBookmarks* empty = Store("empty");
+    ASSERT_TRUE(empty);
+    empty->CloseDB();
+    EXPECT_EQ(store->AddTrips(CString(File("empty.db").c_str(), -1)), 0);
+    EXPECT_FALSE(std::filesystem::exists(File("empty.db")));
+
+    Exec(File("plain.db"), "CREATE TABLE Other(a)");
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(store->AddTrips(CString(File("plain.db").c_str(), -1)), -15);
+    EXPECT_TRUE(std::filesystem::exists(File("plain.db")));
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged |= qortest::LoggedMessage(line).rfind("<SDK><AddTrips> Error loading external routes from: ", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+} // namespace
