@@ -7,12 +7,17 @@
 #include "support/SqlFixture.h"
 
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/PathImpl.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/SQL/SQLDatabase.h>
+#include <Platform/Serialization/StructDecoder.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -642,6 +647,219 @@ TEST_F(RouteBookmarksTest, AddTripsMovesTripsUnderFreeNamesOldestFirst)
     for (const auto& line : log.lines())
         logged |= qortest::LoggedMessage(line).rfind("<SDK><AddTrips> Error loading external routes from: ", 0) == 0;
     EXPECT_TRUE(logged);
+}
+
+// ---- Waypoint track data ----------------------------------------------------------------------
+
+// The waypoints' attached data until the landmarks keep it: one info per landmark object.
+class ScopedLmkInfos {
+public:
+    ScopedLmkInfos()
+    {
+        CRoutesBookmarks::TLmkInfoReadSeam::SetMaker([this](const qor::ILandmark& l, TLmkInfo& info) {
+            const auto found = m_infos.find(&l);
+            if (found != m_infos.end())
+                info = found->second;
+            const std::string name = l.GetName().ConvertToString(0, -1);
+            CString converted(name.c_str(), -1);
+            info.m_name = pz::StringW(converted.GetData(), static_cast<uint32>(converted.GetLength()));
+        });
+        CRoutesBookmarks::TLmkInfoWriteSeam::SetMaker([this](qor::ILandmark& l, const TLmkInfo& info) {
+            if (m_refuse)
+                return false;
+            m_infos[&l] = info;
+            l.SetName(CString(info.m_name.GetPtr(), static_cast<int>(info.m_name.GetLength())));
+            return true;
+        });
+    }
+    ~ScopedLmkInfos()
+    {
+        CRoutesBookmarks::TLmkInfoReadSeam::RemoveMaker();
+        CRoutesBookmarks::TLmkInfoWriteSeam::RemoveMaker();
+    }
+    std::map<const qor::ILandmark*, TLmkInfo> m_infos;
+    bool m_refuse = false;
+};
+
+// The stored struct's four arrays, read independently of the paths' decoder.
+struct TrackArrays {
+    pz::vector<int> longitudes, latitudes, waypoints, altitudes;
+    bool begin(bool&) { return true; }
+    bool map(pz::StructDecoder& d)
+    {
+        return d.add_array(1, longitudes) && d.add_array(2, latitudes) && d.add_array(3, waypoints) &&
+               d.add_array(4, altitudes);
+    }
+    bool end() { return true; }
+};
+
+class RouteBookmarkTracks : public qortest::PlatformTest {
+protected:
+    qor::IPath* Path(std::initializer_list<std::array<double, 3>> points, const std::vector<int>& waypoints = {})
+    {
+        qorImpl::CPath::TCoordinateList list;
+        for (const auto& p : points)
+            list.AppendItem(qorImpl::CCoordinates(p[0], p[1], p[2]));
+        qorImpl::CListImpl<int, int> indexes;
+        for (int i : waypoints)
+            indexes.AppendItem(i);
+        int result = 0;
+        qorImpl::CPath* path = qorImpl::CPath::Make(list, waypoints.empty() ? nullptr : &indexes, false, result);
+        EXPECT_EQ(result, 0);
+        return path;
+    }
+    TrackArrays Stored(const qor::ILandmark& waypoint)
+    {
+        TrackArrays arrays;
+        const TLmkInfo& info = m_Infos.m_infos[&waypoint];
+        EXPECT_GT(info.m_buffer.size(), 9u);
+        pz::BinMem in(const_cast<uint8*>(info.m_buffer.data()) + 9, info.m_buffer.size() - 9, false);
+        pz::StructDecoder* d = pz::StructDecoder::create(arrays);
+        EXPECT_EQ(d->decode_all(in), pz::eDone);
+        delete d;
+        return arrays;
+    }
+    static std::vector<int> V(const pz::vector<int>& v) { return std::vector<int>(v.begin(), v.end()); }
+    // The platform's heap takes everything back before it stops.
+    void TearDown() override
+    {
+        m_Infos.m_infos.clear();
+        m_Owned.reset();
+        m_Sdk.sdk().RunCleanups();
+        PlatformTest::TearDown();
+    }
+
+    qortest::ScopedFakeSdk m_Sdk;
+    ScopedLmkInfos m_Infos;
+    std::unique_ptr<qortest::FakeLandmark> m_Owned = std::make_unique<qortest::FakeLandmark>();
+    qortest::FakeLandmark& m_Waypoint = *m_Owned;
+};
+
+TEST_F(RouteBookmarkTracks, AttachingAPathStoresItsPointsAndMovesTheWaypoint)
+{
+    qor::IPath* one = Path({{{48.0, 11.0, 0.0}}});
+    EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *one), -15);
+    one->Release();
+    EXPECT_FALSE(CRoutesBookmarks::WaypointHasTrackData(m_Waypoint));
+
+    // Eastwards over longitude 0: a negative start, then positive steps.
+    qor::IPath* path = Path({{{51.5, -0.0123456, 10.006}}, {{51.5001, 0.0004, 10.019}}, {{51.5002, 0.0101, 0.0}}});
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
+    EXPECT_TRUE(CRoutesBookmarks::WaypointHasTrackData(m_Waypoint));
+    EXPECT_DOUBLE_EQ(m_Waypoint.m_Coordinates.GetLongitude(), -0.0123456) << "moved to the first point";
+    const TrackArrays a = Stored(m_Waypoint);
+    EXPECT_EQ(V(a.longitudes), (std::vector<int>{-39506, 40786, 31040}));
+    EXPECT_EQ(V(a.waypoints), (std::vector<int>{0, 2})) << "no indexes of its own: first and last";
+    EXPECT_EQ(V(a.altitudes), (std::vector<int>{1000, 1, -1001}));
+
+    qor::IPath* back = nullptr;
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    const qor::IList<qor::ICoordinates>& points = *back->GetCoordinates();
+    ASSERT_EQ(points.GetCount(), 3);
+    const double lon[] = {-0.0123456, 0.0004, 0.0101}, alt[] = {10.00, 10.01, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(points.GetItem(i)->GetLongitude(), lon[i], 1.0 / 3200000) << i;
+        EXPECT_NEAR(points.GetItem(i)->GetAltitude(), alt[i], 1e-9) << i;
+    }
+    back->Release();
+    path->Release();
+
+    qor::IPath* own = Path({{{1, 1, 0}}, {{2, 2, 0}}, {{3, 3, 0}}}, {0, 1, 2});
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *own), 0);
+    EXPECT_EQ(V(Stored(m_Waypoint).waypoints), (std::vector<int>{0, 1, 2}));
+    own->Release();
+}
+
+TEST_F(RouteBookmarkTracks, AltitudesDoNotDriftAlongALongTrack)
+{
+    // Steps of 1.9 cm: differences of the true altitudes, truncated, would lose 0.9 cm a point.
+    qorImpl::CPath::TCoordinateList list;
+    for (int i = 0; i < 200; ++i)
+        list.AppendItem(qorImpl::CCoordinates(10.0 + i * 1e-4, 20.0, 100.0 + i * 0.019));
+    int result = 0;
+    qorImpl::CPath* path = qorImpl::CPath::Make(list, nullptr, false, result);
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
+    qor::IPath* back = nullptr;
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_NEAR(back->GetCoordinates()->GetItem(i)->GetAltitude(), std::trunc((100.0 + i * 0.019) * 100) / 100,
+                    1e-9)
+            << i;
+    back->Release();
+    path->Release();
+}
+
+TEST_F(RouteBookmarkTracks, BuffersWithoutAReadableTrack)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+    } cases[] = {{"the tag alone", "__Track__", -11},
+                 {"another buffer", "__Other__xx", -11},
+                 {"a struct that does not decode", std::string("__Track__\x03\x0A\xFF", 12), -21}};
+    for (const Case& c : cases) {
+        TLmkInfo& info = m_Infos.m_infos[&m_Waypoint];
+        info.m_hasBuffer = true;
+        info.m_buffer.assign(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(CRoutesBookmarks::WaypointHasTrackData(m_Waypoint), c.result == -21) << c.name;
+        qor::IPath* path = nullptr;
+        EXPECT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, path), c.result) << c.name;
+        EXPECT_EQ(path, nullptr);
+        EXPECT_EQ(CRoutesBookmarks::ReverseWaypointTrackData(m_Waypoint), c.result) << c.name;
+    }
+}
+
+TEST_F(RouteBookmarkTracks, MemoryShortLeavesTheWaypointUntouched)
+{
+    qor::IPath* path = Path({{{1, 1, 0}}, {{2, 2, 0}}});
+    m_Waypoint.m_Coordinates = qorImpl::CCoordinates(5, 5, 0);
+    {
+        qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
+        EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), -14);
+    }
+    EXPECT_DOUBLE_EQ(m_Waypoint.m_Coordinates.GetLatitude(), 5.0);
+    EXPECT_TRUE(m_Infos.m_infos.empty());
+    // The landmark cannot take the data: its buffer is emptied.
+    m_Infos.m_refuse = true;
+    EXPECT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), -14);
+    path->Release();
+}
+
+TEST_F(RouteBookmarkTracks, ReverseAndCutGoThroughThePathsClones)
+{
+    qor::IPath* path = Path({{{1, 1, 0}}, {{2, 2, 0}}, {{3, 3, 0}}, {{4, 4, 0}}});
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
+    ASSERT_EQ(CRoutesBookmarks::ReverseWaypointTrackData(m_Waypoint), 0);
+    qor::IPath* back = nullptr;
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    EXPECT_NEAR(back->GetCoordinates()->GetItem(0)->GetLatitude(), 4.0, 1e-6);
+    EXPECT_NEAR(m_Waypoint.m_Coordinates.GetLatitude(), 4.0, 1e-6);
+    back->Release();
+
+    // Reversed: 4, 3, 2, 1; the piece from 3 to 2.
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackDepartureAndDestination(m_Waypoint, qorImpl::CCoordinates(3, 3, 0),
+                                                                       qorImpl::CCoordinates(2, 2, 0)),
+              0);
+    ASSERT_EQ(CRoutesBookmarks::GetWaypointTrackData(m_Waypoint, back), 0);
+    const qor::IList<qor::ICoordinates>& piece = *back->GetCoordinates();
+    ASSERT_GE(piece.GetCount(), 2);
+    EXPECT_NEAR(piece.GetItem(0)->GetLatitude(), 3.0, 1e-6);
+    EXPECT_NEAR(piece.GetItem(piece.GetCount() - 1)->GetLatitude(), 2.0, 1e-6);
+    back->Release();
+    path->Release();
+}
+
+TEST_F(RouteBookmarkTracks, WaypointInfoCarriesTheTrackThroughTheStore)
+{
+    qor::IPath* path = Path({{{1, 1, 0}}, {{2, 2, 0}}});
+    ASSERT_EQ(CRoutesBookmarks::SetWaypointTrackData(m_Waypoint, *path), 0);
+    path->Release();
+    pz::BinMem info;
+    ASSERT_TRUE(TRecord::WriteLmkInfo(info, &m_Waypoint));
+    qortest::FakeLandmark read;
+    TRecord::ReadLmkInfo(info, &read);
+    EXPECT_TRUE(CRoutesBookmarks::WaypointHasTrackData(read));
 }
 
 } // namespace

@@ -304,22 +304,40 @@ void CRoutesBookmarks::TRecord::ReadLmkInfo(pz::Stream& in, TLmkInfo& info)
         info.m_buffer.clear();
 }
 
+void CRoutesBookmarks::GetLmkInfo(const qor::ILandmark& landmark, TLmkInfo& info)
+{
+    if (const auto& read = TLmkInfoReadSeam::GetMaker()) {
+        read(landmark, info);
+        return;
+    }
+    const qor::IString& name = landmark.GetName();
+    info.m_name = pz::StringW(name.GetData(), static_cast<uint32>(name.GetLength()));
+}
+
+bool CRoutesBookmarks::SetLmkInfo(qor::ILandmark& landmark, const TLmkInfo& info)
+{
+    if (const auto& write = TLmkInfoWriteSeam::GetMaker())
+        return write(landmark, info);
+    landmark.SetName(CString(info.m_name.GetPtr(), static_cast<int>(info.m_name.GetLength())));
+    return true;
+}
+
 bool CRoutesBookmarks::TRecord::WriteLmkInfo(pz::Stream& out, const qor::ILandmark* landmark)
 {
     TLmkInfo info;
-    if (landmark) {
-        const qor::IString& name = landmark->GetName();
-        info.m_name = pz::StringW(name.GetData(), static_cast<uint32>(name.GetLength()));
-    }
+    if (landmark)
+        GetLmkInfo(*landmark, info);
     return WriteLmkInfo(out, info);
 }
 
 void CRoutesBookmarks::TRecord::ReadLmkInfo(pz::Stream& in, qor::ILandmark* landmark)
 {
+    if (!landmark)
+        return;
     TLmkInfo info;
+    GetLmkInfo(*landmark, info);
     ReadLmkInfo(in, info);
-    if (landmark)
-        landmark->SetName(CString(info.m_name.GetPtr(), static_cast<int>(info.m_name.GetLength())));
+    SetLmkInfo(*landmark, info);
 }
 
 bool CRoutesBookmarks::TRecord::ApplyTripColumns(const pz::StringA& name, int32 type, int32 transport,

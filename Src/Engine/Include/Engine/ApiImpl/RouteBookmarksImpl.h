@@ -29,8 +29,9 @@ class Stream;
 } // namespace pz
 
 namespace qor {
+class ICoordinates;
 class IPath;
-}
+} // namespace qor
 
 namespace qorImpl {
 
@@ -58,6 +59,14 @@ public:
         bool m_hasBuffer = false;
         pz::vector<uint8> m_buffer;
     };
+
+    // The fields of a waypoint that qor::ILandmark does not reach yet (address, description,
+    // attached data) go through these hooks until the landmarks land; without them only the
+    // name travels. The writer answers false when the landmark cannot take the data.
+    using TLmkInfoReadSeam = TProducerSeam<TLmkInfo, void(const qor::ILandmark& landmark, TLmkInfo& info)>;
+    using TLmkInfoWriteSeam = TProducerSeam<TAutoDelete, bool(qor::ILandmark& landmark, const TLmkInfo& info)>;
+    static void GetLmkInfo(const qor::ILandmark& landmark, TLmkInfo& info);
+    static bool SetLmkInfo(qor::ILandmark& landmark, const TLmkInfo& info);
 
     // The one trip held in memory, and the row readers and blob codec that fill it.
     class TRecord : public pzAlloc {
@@ -146,8 +155,16 @@ public:
 
     // Appends "<wpt_NN>lat_lon</wpt>" per waypoint, the values × 100000 rounded and printed unsigned.
     static void GetBaseUniqueName(const qor::IList<qor::ILandmark>& waypoints, qor::IString& out);
-    // The track record of a waypoint's attached data: "__Track__" and one struct. 0, -15 for a
-    // path of fewer than two points, -14.
+    // A waypoint's track travels in its attached data: "__Track__" and one struct.
+    // 0; -15 for a path of fewer than two points; -14 when memory runs out (waypoint untouched).
+    static int SetWaypointTrackData(qor::ILandmark& waypoint, const qor::IPath& path);
+    // A new path owned by the caller: 0; -11 without track data; -21 when it does not decode.
+    static int GetWaypointTrackData(const qor::ILandmark& waypoint, qor::IPath*& path);
+    static bool WaypointHasTrackData(const qor::ILandmark& waypoint);
+    static int ReverseWaypointTrackData(qor::ILandmark& waypoint);
+    static int SetWaypointTrackDepartureAndDestination(qor::ILandmark& waypoint, const qor::ICoordinates& departure,
+                                                       const qor::ICoordinates& destination);
+    // The track record alone: 0, -15 or -14 as above.
     static int EncodeTrackData(const qor::IPath& path, pz::BinMem& out);
     static bool HasTrackData(const uint8* data, size_t size);
 
