@@ -8,6 +8,7 @@
 
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
+#include <Routing/WaypointsList.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/SQL/SQLDatabase.h>
 #include <Platform/Serialization/StructDecoder.h>
@@ -646,6 +647,55 @@ TEST_F(RouteBookmarksTest, AddTripsMovesTripsUnderFreeNamesOldestFirst)
     bool logged = false;
     for (const auto& line : log.lines())
         logged |= qortest::LoggedMessage(line).rfind("<SDK><AddTrips> Error loading external routes from: ", 0) == 0;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(RouteBookmarksTest, SiblingImportTakesOtherStoresAndOldTripFiles)
+{
+    CRoutesBookmarks* sibling = Store("sibling");
+    ASSERT_TRUE(sibling);
+    ASSERT_EQ(Add(*sibling, "Home"), 0);
+    sibling->CloseDB();
+    CRoutesBookmarks* empty = Store("empty");
+    ASSERT_TRUE(empty);
+    empty->CloseDB();
+    Exec(File("foreign.db"), "CREATE TABLE Other(a)");
+
+    // Old trip files, the newer one written first.
+    const char* trips[] = {"Newer", "Older"};
+    for (int i = 0; i < 2; ++i) {
+        CWaypointsList list;
+        TWayPoint w;
+        w.SetCoordinate(pz::Vec2<int>(100 * (i + 1), 200));
+        list.Add(w);
+        list.Add(w);
+        list.GetTripName() = pz::StringW(CString(trips[i], -1).GetData());
+        qorImpl::CRoutePreferences p;
+        const std::string file = File(std::string(trips[i]) + ".wpt");
+        ASSERT_EQ(list.Save(pz::StringW(CString(file.c_str(), -1).GetData()), true, &p), CWaypointsList::eSaved);
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::hours(i ? 2 : 1));
+    }
+
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(Add(*store, "Home"), 0);
+    qortest::ScopedCaptureLog log;
+    qorImpl::CRoutesBookmarksImport::ImportSiblings(*store);
+
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT Name FROM Trips ORDER BY ROWID"),
+              (std::vector<std::string>{"Home", "Older", "Newer", "Home#1"}));
+    EXPECT_EQ(Rows(File("trips.db"), "SELECT COUNT(DISTINCT TC) FROM Trips WHERE Name IN ('Older', 'Newer')"),
+              (std::vector<std::string>{"1"})) << "one creation time for the old files";
+    EXPECT_EQ(store->GetCount(), 4);
+    EXPECT_EQ(store->GetWaypoints(store->Find(CString("Older", -1)))->GetCount(), 2);
+    for (const char* gone : {"sibling.db", "empty.db", "Older.wpt", "Newer.wpt"})
+        EXPECT_FALSE(std::filesystem::exists(File(gone))) << gone;
+    EXPECT_TRUE(std::filesystem::exists(File("foreign.db"))) << "a failed import stays";
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged |= qortest::LoggedMessage(line) ==
+                  "<SDK><ImportExternalRoutes> Error loading external routes from: " + File("foreign.db");
     EXPECT_TRUE(logged);
 }
 

@@ -28,6 +28,8 @@ class SQLTransaction;
 class Stream;
 } // namespace pz
 
+class TWayPoint;
+
 namespace qor {
 class ICoordinates;
 class IPath;
@@ -168,6 +170,16 @@ public:
     static int EncodeTrackData(const qor::IPath& path, pz::BinMem& out);
     static bool HasTrackData(const uint8* data, size_t size);
 
+    // Merges the other bookmarks databases and the old trip files (".wpt") of the store's
+    // folder into it; what went over is deleted, what failed stays in place.
+    void ImportSiblingBookmarks();
+    void ImportOldFormatRoutes();
+    void ImportExternalRoutes();
+    // An old trip file's waypoint as a landmark (the landmarks' converter, until they land here;
+    // without a hook: its name and position).
+    using TConvertWaypointSeam =
+        TProducerSeam<TRecord, bool(qor::ILandmark& landmark, const TWayPoint& waypoint, bool complete)>;
+
     const TRecord* GetRecord() const { return m_record.get(); }
 
 private:
@@ -188,6 +200,11 @@ private:
     std::unique_ptr<TRecord> m_record;
     qor::ERouteBookmarksSortOrder m_sortOrder = qor::ERouteBookmarksSortOrder_Date;
     std::map<unsigned int, CTime> m_timestamps;
+};
+
+class CRoutesBookmarksImport {
+public:
+    static void ImportSiblings(qor::IRouteBookmarks& bookmarks);
 };
 
 } // namespace qorImpl
