@@ -11,6 +11,8 @@
 #include <Routing/WaypointsList.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/SQL/SQLDatabase.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
 #include <Platform/Serialization/StructDecoder.h>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,25 @@ TEST_F(RouteBookmarksTest, NewStoreCreatesTheTwoTablesWithTheirIndexes)
                                         "Flags|BIGINT|1|0", "Track|BLOB|0|0"}));
     EXPECT_EQ(Rows(File("trips.db"), "SELECT name, type, \"notnull\" FROM pragma_table_info('Wpts')"),
               (std::vector<std::string>{"TripId|INTEGER|1", "Pos|INTEGER|1", "Coords|WGS_PT_INT|1", "Info|BLOB|1"}));
+}
+
+TEST_F(RouteBookmarksTest, WithoutAFolderTheStoreGoesUnderTheWritableDataFolder)
+{
+    std::filesystem::create_directories(File("res"));
+    std::filesystem::create_directories(File("data"));
+    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(WFile("res").c_str(), false,
+                                                                        WFile("data").c_str(), true));
+    auto store = std::make_unique<CRoutesBookmarks>();
+    ASSERT_EQ(store->Init(CString("trips", -1), CString("", 0)), 0);
+    CString path;
+    store->GetFilePath(path);
+    EXPECT_EQ(std::filesystem::canonical(Text(&path)), std::filesystem::canonical(File("data/Data/Trips/trips.db")));
+    store.reset();
+
+    // A folder the caller names is used as it is, never created.
+    store = std::make_unique<CRoutesBookmarks>();
+    EXPECT_EQ(store->Init(CString("trips", -1), CString(File("missing").c_str(), -1)), -6);
+    EXPECT_FALSE(std::filesystem::exists(File("missing")));
 }
 
 TEST_F(RouteBookmarksTest, InitRefusesNamesThatLeaveTheFolderAndFailedOpens)
