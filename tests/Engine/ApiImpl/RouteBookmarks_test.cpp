@@ -166,7 +166,7 @@ TEST_F(RouteBookmarksTest, WithoutAFolderTheStoreGoesUnderTheWritableDataFolder)
 
 TEST_F(RouteBookmarksTest, InitRefusesNamesThatLeaveTheFolderAndFailedOpens)
 {
-    for (const char* name : {"../escape", "a/b", "a\\b", ".."}) {
+    for (const char* name : {"../escape", "a/b", "a\\b", "..", ""}) {
         int result = 0;
         EXPECT_EQ(Store(name, &result), nullptr) << name;
         EXPECT_EQ(result, -15) << name;

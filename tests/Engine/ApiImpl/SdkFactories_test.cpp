@@ -314,8 +314,8 @@ protected:
             R<IList<qor::ILanguage>>("IList<ILanguage>", List, 0, Obj),
             R<qor::IVoice>("IVoice", New, 0, Obj),
             R<IList<qor::IVoice>>("IList<IVoice>", List, 0, Obj),
-            // A store "key" in the folder "key", which the SQL layer places under the data path.
-            R<qor::IRouteBookmarks>("IRouteBookmarks", New, 0, Obj, std::cref(*key), std::cref(*key)),
+            // The table's call hands empty strings on: a store needs a name.
+            R<qor::IRouteBookmarks>("IRouteBookmarks", New, -15, Null, std::cref(*key), std::cref(*key)),
             R<IList<int>>("IList<int>", List, 0, Obj),
             R<IList<IList<int>>>("IList<IList<int>>", List, 0, Obj),
             R<IList<long>>("IList<long>", List, 0, Obj),

@@ -15,7 +15,7 @@ namespace qorImpl {
 namespace {
 
 // Half away from zero, as every stored coordinate.
-int32 RoundE5(double degrees) { return static_cast<int32>(std::llround(degrees * 100000.0)); }
+int32 RoundBookmarkE5(double degrees) { return static_cast<int32>(std::llround(degrees * 100000.0)); }
 
 // Every setting the route binary data carries, at a new preferences object's values first.
 struct TBlobFields {
@@ -159,8 +159,8 @@ uint64 CRoutesBookmarks::TRecord::OptionBits(const qor::IRoutePreferences& p)
 
 int64 CRoutesBookmarks::TRecord::PackCoordinates(double latitude, double longitude)
 {
-    return static_cast<int64>((static_cast<uint64>(static_cast<uint32>(RoundE5(latitude))) << 32) |
-                              static_cast<uint32>(RoundE5(longitude)));
+    return static_cast<int64>((static_cast<uint64>(static_cast<uint32>(RoundBookmarkE5(latitude))) << 32) |
+                              static_cast<uint32>(RoundBookmarkE5(longitude)));
 }
 
 void CRoutesBookmarks::TRecord::UnpackCoordinates(int64 packed, double& latitude, double& longitude)

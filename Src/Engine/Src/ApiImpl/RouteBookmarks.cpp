@@ -30,17 +30,22 @@ const char kTripHead[] = "SELECT ROWID, * FROM Trips";
 const char kPositionHead[] = "SELECT rn FROM ( SELECT Name, row_number() OVER ";
 const char kPositionTail[] = " ) WHERE Name = ? ";
 
-bool ByName(qor::ERouteBookmarksSortOrder order) { return order != qor::ERouteBookmarksSortOrder_Date; }
+bool SortsByName(qor::ERouteBookmarksSortOrder order) { return order != qor::ERouteBookmarksSortOrder_Date; }
 
-pz::StringA Utf8(const qor::IString& s) { return pz::StringA(s.ConvertToString(0, -1).c_str()); }
+pz::StringA BookmarkUtf8(const qor::IString& s) { return pz::StringA(s.ConvertToString(0, -1).c_str()); }
 
-pz::StringW Wide(const qor::IString& s) { return pz::StringW(s.GetData(), static_cast<uint32>(s.GetLength())); }
+pz::StringW BookmarkWide(const qor::IString& s)
+{
+    return pz::StringW(s.GetData(), static_cast<uint32>(s.GetLength()));
+}
 
-// A store name is one file name: no separator of either form and no ".." component.
-bool IsPlainName(const qor::IString& name)
+// A store name is one file name: not empty, no separator of either form, not "..".
+bool IsPlainStoreName(const qor::IString& name)
 {
     const char16_t* text = name.GetData();
     const int length = name.GetLength();
+    if (length == 0)
+        return false;
     for (int i = 0; i < length; ++i)
         if (text[i] == u'/' || text[i] == u'\\')
             return false;
@@ -71,7 +76,7 @@ pz::deque<pz::SQLCol> WptsColumns()
     return c;
 }
 
-bool HasColumn(const pz::SQLTable& table, const char* name)
+bool TripsHasColumn(const pz::SQLTable& table, const char* name)
 {
     for (const pz::SQLCol& column : table.GetColumns())
         if (std::strcmp(column.m_Name.GetPtr(), name) == 0)
@@ -87,7 +92,7 @@ CRoutesBookmarks::TAutoDelete::~TAutoDelete()
         return;
     if (!pz::SQLDatabase::DeleteDB(m_path.GetPtr()))
         BOOKMARKS_LOG(eError).LogA("<%s><%s> Failed to delete db %s", "SDK", "~TAutoDelete",
-                                   pz::StringA(Utf8(CString(m_path.GetPtr(), -1))).GetPtr());
+                                   pz::StringA(BookmarkUtf8(CString(m_path.GetPtr(), -1))).GetPtr());
 }
 
 CRoutesBookmarks::CRoutesBookmarks() = default;
@@ -133,17 +138,17 @@ int CRoutesBookmarks::Init(const qor::IString& name, const qor::IString& folder)
         return 0;
     // The path is folder + name + ".db", and auto delete deletes there: a name must not reach
     // out of the folder.
-    if (!IsPlainName(name))
+    if (!IsPlainStoreName(name))
         return -15;
     pz::StringW path;
     if (folder.GetLength() > 0) {
-        path = Wide(folder);
+        path = BookmarkWide(folder);
     } else {
         pz::System::GetAppResBasePath(path, static_cast<pz::System::EResourceType>(0), true);
         pz::Files::MakePath(path, u"Data\\Trips\\");
         pz::Files::CreateFolder(path.GetPtr());
     }
-    const pz::StringW file = Wide(name) + u".db";
+    const pz::StringW file = BookmarkWide(name) + u".db";
     pz::Files::MakePath(path, file.GetPtr());
     return OpenDB(path.GetPtr(), true, true) ? 0 : -6;
 }
@@ -161,9 +166,9 @@ bool CRoutesBookmarks::OpenDB(const char16_t* path, bool create, bool persistent
         bool created = false;
         if (m_trips) {
             // Files written before these columns existed; old rows read Flags 1.
-            ok = (HasColumn(*m_trips, "Flags") ||
+            ok = (TripsHasColumn(*m_trips, "Flags") ||
                   m_trips->AddColumn(pz::SQLCol::WithDefault("Flags", pz::eSQLBigInt, 1))) &&
-                 (HasColumn(*m_trips, "Track") || m_trips->AddColumn(pz::SQLCol::Nullable("Track", pz::eSQLBlob)));
+                 (TripsHasColumn(*m_trips, "Track") || m_trips->AddColumn(pz::SQLCol::Nullable("Track", pz::eSQLBlob)));
         } else if (create) {
             m_trips = db->CreateTable(kTripsTable, TripsColumns());
             m_wpts = m_trips ? db->CreateTable(kWptsTable, WptsColumns()) : nullptr;
@@ -212,7 +217,7 @@ bool CRoutesBookmarks::CreateTripStatement()
     if (!m_trips)
         return false;
     const pz::shared_ptr<pz::SQLDatabase>& db = m_trips->GetDatabase();
-    const bool byName = ByName(m_sortOrder);
+    const bool byName = SortsByName(m_sortOrder);
     const pz::StringA trip =
         pz::StringA(kTripHead) + (byName ? " ORDER BY Name LIMIT 1 OFFSET ?1" : " ORDER BY TU DESC LIMIT 1 OFFSET ?1");
     const pz::StringA position = pz::StringA(kPositionHead) +
@@ -298,6 +303,19 @@ bool CRoutesBookmarks::BeginOwned(bool& owned)
     return owned;
 }
 
+bool CRoutesBookmarks::EndOwned(bool owned, bool ok)
+{
+    if (!owned)
+        return ok;
+    if (!ok || !m_transaction->End()) {
+        if (m_transaction->IsActive())
+            m_transaction->Cancel();
+        ok = false;
+    }
+    RestoreCount();
+    return ok;
+}
+
 // The count follows what is committed: re-read after every commit or rollback, so that a
 // deletion undone by a rollback does not leave it low.
 void CRoutesBookmarks::RestoreCount()
@@ -322,7 +340,7 @@ bool CRoutesBookmarks::InsertTrip(const qor::IString& name, const qor::IList<qor
     if (!BeginOwned(owned))
         return false;
     const pz::shared_ptr<pz::SQLDatabase>& db = m_trips->GetDatabase();
-    const pz::StringA utf8 = Utf8(name);
+    const pz::StringA utf8 = BookmarkUtf8(name);
     bool ok = false;
     bool replaced = false;
     pz::BinMem blob;
@@ -374,16 +392,8 @@ bool CRoutesBookmarks::InsertTrip(const qor::IString& name, const qor::IList<qor
     if (!ok && !nameTaken)
         BOOKMARKS_LOG(eError).LogA("<%s><%s> Error inserting trip %s ( %s )", "SDK", "InsertTrip", utf8.GetPtr(),
                                    db->GetLastErrorStr());
-    if (owned) {
-        if (!ok || !m_transaction->End()) {
-            if (m_transaction->IsActive())
-                m_transaction->Cancel();
-            ok = false;
-        }
-        RestoreCount();
-    } else if (!ok) {
-        // Nested: the owner rolls back and re-reads.
-    }
+    // Nested, the owner settles the transaction and re-reads.
+    ok = EndOwned(owned, ok);
     if (ok && m_record)
         m_record->m_cachedPosition = -1;
     return ok;
@@ -399,14 +409,7 @@ bool CRoutesBookmarks::DeleteTrip(uint32 tripId)
     const pz::shared_ptr<pz::SQLDatabase>& db = m_trips->GetDatabase();
     bool ok = db->ExecuteV("DELETE FROM Wpts WHERE TripId = %u", tripId) &&
               db->ExecuteV("DELETE FROM Trips WHERE ROWID = %u", tripId);
-    if (owned) {
-        if (!ok || !m_transaction->End()) {
-            if (m_transaction->IsActive())
-                m_transaction->Cancel();
-            ok = false;
-        }
-        RestoreCount();
-    }
+    ok = EndOwned(owned, ok);
     if (ok && m_record)
         m_record->m_cachedPosition = -1;
     return ok;
@@ -451,15 +454,8 @@ int CRoutesBookmarks::Update(int index, const qor::IString* name, const qor::ILi
         result = -11;
     else if (!InsertTrip(newName, newWaypoints, newPreferences, created, false, nullptr))
         result = -1;
-    if (owned) {
-        if (result || !m_transaction->End()) {
-            if (m_transaction->IsActive())
-                m_transaction->Cancel();
-            if (!result)
-                result = -1;
-        }
-        RestoreCount();
-    }
+    if (!EndOwned(owned, result == 0) && !result)
+        result = -1;
     return result;
 }
 
@@ -489,7 +485,7 @@ int CRoutesBookmarks::Find(const qor::IString& name)
     unsigned rows = 0;
     pz::SQLStatement::TRow<long&> row(rn);
     const bool ran = m_positionOfName->Execute(
-        pz::SQLStatement::TRowCallback([&](pz::SQLStatement& st) { return ++rows, row.Bind(st); }), Utf8(name));
+        pz::SQLStatement::TRowCallback([&](pz::SQLStatement& st) { return ++rows, row.Bind(st); }), BookmarkUtf8(name));
     if (!ran) {
         BOOKMARKS_LOG(eError).LogA("<%s><%s> Error finding route stats: %s", "SDK", "Find",
                                    m_trips->GetDatabase()->GetLastErrorStr());
@@ -509,7 +505,7 @@ bool CRoutesBookmarks::Iterate(TFullRouteCollector collector)
     r.m_name.Assign(u"", 0);
     pz::StringA sql("SELECT Name, Type, Transport, Avoidance, TU, Flags, Track, Coords, Info FROM Trips LEFT JOIN "
                     "Wpts ON Trips.ROWID == TripId          ORDER BY ");
-    sql = sql + (ByName(m_sortOrder) ? "Name" : "TU DESC");
+    sql = sql + (SortsByName(m_sortOrder) ? "Name" : "TU DESC");
     const pz::shared_ptr<pz::SQLDatabase>& db = m_trips->GetDatabase();
     const pz::shared_ptr<pz::SQLStatement> st = db->CreateStatement(sql.GetPtr());
     bool ran = false;
@@ -600,7 +596,7 @@ bool CRoutesBookmarks::MoveTripsFrom(CRoutesBookmarks& other)
 
 int CRoutesBookmarks::AddTrips(const qor::IString& path)
 {
-    const pz::StringW file = Wide(path);
+    const pz::StringW file = BookmarkWide(path);
     // The store's own file would be inserted again as #n and then deleted under it.
     if (!m_trips || pz::Files::ComparePaths(file.GetPtr(), GetPath().GetPtr()) == 0)
         return -15;
@@ -610,7 +606,7 @@ int CRoutesBookmarks::AddTrips(const qor::IString& path)
     other.CloseDB();
     if (!ok) {
         BOOKMARKS_LOG(eError).LogA("<%s><%s> Error loading external routes from: %s", "SDK", "AddTrips",
-                                   Utf8(path).GetPtr());
+                                   BookmarkUtf8(path).GetPtr());
         return -15;
     }
     pz::SQLDatabase::DeleteDB(file.GetPtr());
@@ -621,7 +617,7 @@ int CRoutesBookmarks::Export(int index, const qor::IString& path)
 {
     if (!GetWaypoints(index))
         return -11;
-    const pz::StringW file = Wide(path);
+    const pz::StringW file = BookmarkWide(path);
     // Deleting the store's own file would lose every trip in it.
     if (pz::Files::ComparePaths(file.GetPtr(), GetPath().GetPtr()) == 0)
         return -6;

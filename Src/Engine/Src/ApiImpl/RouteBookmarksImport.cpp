@@ -16,9 +16,9 @@ namespace qorImpl {
 
 namespace {
 
-std::string Narrow(const wchar* path) { return CString(path, -1).ConvertToString(0, -1); }
+std::string BookmarkImportPath(const wchar* path) { return CString(path, -1).ConvertToString(0, -1); }
 
-bool ConvertWaypoint(qor::ILandmark& landmark, const TWayPoint& waypoint)
+bool ConvertOldTripWaypoint(qor::ILandmark& landmark, const TWayPoint& waypoint)
 {
     if (const auto& convert = CRoutesBookmarks::TConvertWaypointSeam::GetMaker())
         return convert(landmark, waypoint, true);
@@ -59,7 +59,7 @@ void CRoutesBookmarks::ImportExternalRoutes()
             pz::SQLDatabase::DeleteDB(file);
         else
             BOOKMARKS_IMPORT_LOG(eError).LogA("<%s><%s> Error loading external routes from: %s", "SDK",
-                                              "ImportExternalRoutes", Narrow(file).c_str());
+                                              "ImportExternalRoutes", BookmarkImportPath(file).c_str());
     }
 }
 
@@ -86,7 +86,7 @@ void CRoutesBookmarks::ImportOldFormatRoutes()
         bool converted = true;
         for (int i = 0; converted && i < list.GetCount(); ++i) {
             qor::ILandmark* landmark = r.m_waypoints.AppendItem();
-            converted = landmark && ConvertWaypoint(*landmark, *list.GetWaypoint(i));
+            converted = landmark && ConvertOldTripWaypoint(*landmark, *list.GetWaypoint(i));
         }
         const CString name(r.m_name);
         const CRoutePreferences preferences(r.m_preferences);
@@ -94,7 +94,7 @@ void CRoutesBookmarks::ImportOldFormatRoutes()
             pz::Files::DeleteFile(file);
         else
             BOOKMARKS_IMPORT_LOG(eError).LogA("<%s><%s> Import %s old route failed", "SDK", "ImportOldFormatRoutes",
-                                              Narrow(file).c_str());
+                                              BookmarkImportPath(file).c_str());
         r.m_waypoints.RemoveAll();
         r.m_name.Assign(u"", 0);
     }

@@ -19,14 +19,14 @@ const char kTrackTag[] = "__Track__";
 constexpr size_t kTrackTagSize = sizeof kTrackTag - 1;
 constexpr double kTrackDegreeUnits = 3200000.0;
 
-bool Reserve(pz::vector<int>& v, size_t n)
+bool ReserveTrackArray(pz::vector<int>& v, size_t n)
 {
     v.reserve(n);
     return v.capacity() >= n;
 }
 
 // Derives a new track from the stored one and stores it in its place.
-template <class Derive> int ReplaceTrack(qor::ILandmark& waypoint, Derive derive)
+template <class Derive> int ReplaceWaypointTrack(qor::ILandmark& waypoint, Derive derive)
 {
     qor::IPath* track = nullptr;
     int result = CRoutesBookmarks::GetWaypointTrackData(waypoint, track);
@@ -59,7 +59,7 @@ int CRoutesBookmarks::EncodeTrackData(const qor::IPath& path, pz::BinMem& out)
         return -15;
     const size_t n = static_cast<size_t>(count);
     pz::vector<int> longitudes, latitudes, altitudes, waypoints;
-    if (!Reserve(longitudes, n) || !Reserve(latitudes, n) || !Reserve(altitudes, n) || !Reserve(waypoints, 2))
+    if (!ReserveTrackArray(longitudes, n) || !ReserveTrackArray(latitudes, n) || !ReserveTrackArray(altitudes, n) || !ReserveTrackArray(waypoints, 2))
         return -14;
     int64 x = 0, y = 0, centimetres = 0;
     for (int i = 0; i < count; ++i) {
@@ -78,7 +78,7 @@ int CRoutesBookmarks::EncodeTrackData(const qor::IPath& path, pz::BinMem& out)
     }
     const qor::IList<int>& own = path.GetWayPoints();
     if (own.GetCount() >= 2) {
-        if (!Reserve(waypoints, static_cast<size_t>(own.GetCount())))
+        if (!ReserveTrackArray(waypoints, static_cast<size_t>(own.GetCount())))
             return -14;
         for (int i = 0; i < own.GetCount(); ++i)
             waypoints.push_back(*own.GetItem(i));
@@ -145,14 +145,14 @@ bool CRoutesBookmarks::WaypointHasTrackData(const qor::ILandmark& waypoint)
 
 int CRoutesBookmarks::ReverseWaypointTrackData(qor::ILandmark& waypoint)
 {
-    return ReplaceTrack(waypoint, [](qor::IPath& track, qor::IPath*& out) { return track.CloneReverse(out); });
+    return ReplaceWaypointTrack(waypoint, [](qor::IPath& track, qor::IPath*& out) { return track.CloneReverse(out); });
 }
 
 int CRoutesBookmarks::SetWaypointTrackDepartureAndDestination(qor::ILandmark& waypoint,
                                                               const qor::ICoordinates& departure,
                                                               const qor::ICoordinates& destination)
 {
-    return ReplaceTrack(waypoint, [&](qor::IPath& track, qor::IPath*& out) {
+    return ReplaceWaypointTrack(waypoint, [&](qor::IPath& track, qor::IPath*& out) {
         return track.CloneStartEnd(departure, destination, out);
     });
 }

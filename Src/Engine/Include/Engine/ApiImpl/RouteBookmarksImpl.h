@@ -184,6 +184,9 @@ public:
 
 private:
     bool BeginOwned(bool& owned);
+    // Commits (or, after a failure, rolls back) a transaction the caller began, then re-reads
+    // the count; the final success.
+    bool EndOwned(bool owned, bool ok);
     void RestoreCount();
     // Moves every trip of other into this store, least recently updated first.
     bool MoveTripsFrom(CRoutesBookmarks& other);
