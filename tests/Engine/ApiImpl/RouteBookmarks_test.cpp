@@ -720,6 +720,32 @@ TEST_F(RouteBookmarksTest, SiblingImportTakesOtherStoresAndOldTripFiles)
     EXPECT_TRUE(logged);
 }
 
+TEST_F(RouteBookmarksTest, AnOldTripFileThatCannotGoInStaysAndIsLogged)
+{
+    CWaypointsList list;
+    TWayPoint w;
+    w.SetCoordinate(pz::Vec2<int>(100, 200));
+    list.Add(w);
+    list.Add(w);
+    list.GetTripName() = pz::StringW(u"Refused");
+    qorImpl::CRoutePreferences p;
+    ASSERT_EQ(list.Save(pz::StringW(CString(File("refused.wpt").c_str(), -1).GetData()), true, &p),
+              CWaypointsList::eSaved);
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    qortest::ScopedCaptureLog log;
+    CRoutesBookmarks::TConvertWaypointSeam::SetMaker([](qor::ILandmark&, const TWayPoint&, bool) { return false; });
+    store->ImportOldFormatRoutes();
+    CRoutesBookmarks::TConvertWaypointSeam::RemoveMaker();
+    EXPECT_EQ(store->GetCount(), 0);
+    EXPECT_TRUE(std::filesystem::exists(File("refused.wpt")));
+    bool logged = false;
+    for (const auto& line : log.lines())
+        logged |= qortest::LoggedMessage(line) ==
+                  "<SDK><ImportOldFormatRoutes> Import " + File("refused.wpt") + " old route failed";
+    EXPECT_TRUE(logged);
+}
+
 // ---- Waypoint track data ----------------------------------------------------------------------
 
 // The waypoints' attached data until the landmarks keep it: one info per landmark object.
