@@ -287,6 +287,24 @@ TEST_F(RouteBookmarksTest, AddRefusesEmptyAndTakenNamesAndReplacesOnAsk)
     EXPECT_EQ(store->GetWaypoints(at)->GetCount(), 3);
 }
 
+TEST_F(RouteBookmarksTest, StoredWaypointsTakeTheFormattedName)
+{
+    CRoutesBookmarks* store = Store();
+    ASSERT_TRUE(store);
+    std::vector<bool> completed;
+    CRoutesBookmarks::TWaypointNameSeam::SetMaker([&](const qor::ILandmark& w, bool complete) {
+        completed.push_back(complete);
+        return pz::StringW((u"formatted " + w.GetName().ConvertToString16(0, -1)).c_str());
+    });
+    const int added = Add(*store, "a");
+    CRoutesBookmarks::TWaypointNameSeam::RemoveMaker();
+    ASSERT_EQ(added, 0);
+    EXPECT_EQ(completed, (std::vector<bool>{true, true}));
+    const qor::IList<qor::ILandmark>* waypoints = store->GetWaypoints(0);
+    ASSERT_TRUE(waypoints);
+    EXPECT_EQ(Text(&waypoints->GetItem(1)->GetName()), "formatted wp1");
+}
+
 TEST_F(RouteBookmarksTest, SortOrdersAndFindAgree)
 {
     CRoutesBookmarks* store = Store();

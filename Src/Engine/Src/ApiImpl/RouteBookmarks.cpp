@@ -381,7 +381,11 @@ bool CRoutesBookmarks::InsertTrip(const qor::IString& name, const qor::IList<qor
                 continue;
             CCoordinates position;
             waypoint->GetCoordinates(position);
-            ok = TRecord::WriteLmkInfo(info, waypoint) &&
+            TLmkInfo fields;
+            GetLmkInfo(*waypoint, fields);
+            if (const auto& format = TWaypointNameSeam::GetMaker())
+                fields.m_name = format(*waypoint, true);
+            ok = TRecord::WriteLmkInfo(info, fields) &&
                  insert->Execute(tripId, static_cast<int32>(i),
                                  static_cast<long>(
                                      TRecord::PackCoordinates(position.GetLatitude(), position.GetLongitude())),

@@ -67,6 +67,9 @@ public:
     // name travels. The writer answers false when the landmark cannot take the data.
     using TLmkInfoReadSeam = TProducerSeam<TLmkInfo, void(const qor::ILandmark& landmark, TLmkInfo& info)>;
     using TLmkInfoWriteSeam = TProducerSeam<TAutoDelete, bool(qor::ILandmark& landmark, const TLmkInfo& info)>;
+    // A stored waypoint is named by the landmarks' waypoint name formatter (with the address
+    // completed), until it lands here a hook; without one its name is kept.
+    using TWaypointNameSeam = TProducerSeam<CString, pz::StringW(const qor::ILandmark& waypoint, bool completeAddress)>;
     static void GetLmkInfo(const qor::ILandmark& landmark, TLmkInfo& info);
     static bool SetLmkInfo(qor::ILandmark& landmark, const TLmkInfo& info);
 
