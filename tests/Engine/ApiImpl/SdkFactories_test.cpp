@@ -314,7 +314,8 @@ protected:
             R<IList<qor::ILanguage>>("IList<ILanguage>", List, 0, Obj),
             R<qor::IVoice>("IVoice", New, 0, Obj),
             R<IList<qor::IVoice>>("IList<IVoice>", List, 0, Obj),
-            R<qor::IRouteBookmarks>("IRouteBookmarks", New, -45, Null, std::cref(*key), std::cref(*key)),
+            // The table's call hands empty strings on: a store needs a name.
+            R<qor::IRouteBookmarks>("IRouteBookmarks", New, -15, Null, std::cref(*key), std::cref(*key)),
             R<IList<int>>("IList<int>", List, 0, Obj),
             R<IList<IList<int>>>("IList<IList<int>>", List, 0, Obj),
             R<IList<long>>("IList<long>", List, 0, Obj),
@@ -1073,23 +1074,23 @@ TEST_F(SdkFactoriesTest, RouteBookmarksAreHandedOutOnlyOnceTheirDatabaseOpened)
     std::vector<std::string> opened;
     const qorImpl::CRoutesBookmarks* initialised = nullptr;
     ScopedMaker<qorImpl::CRoutesBookmarks::TInitSeam> open(
-        [&](qorImpl::CRoutesBookmarks& bookmarks, const qor::IString& folder, const qor::IString& name) {
+        [&](qorImpl::CRoutesBookmarks& bookmarks, const qor::IString& name, const qor::IString& folder) {
             initialised = &bookmarks;
-            opened = {folder.ConvertToString(0, -1).c_str(), name.ConvertToString(0, -1).c_str()};
+            opened = {name.ConvertToString(0, -1).c_str(), folder.ConvertToString(0, -1).c_str()};
             return answer;
         });
     const qorImpl::CString folder("Data/Routes", -1), name("bookmarks", -1);
 
     qor::IRouteBookmarks* out = nullptr;
-    ASSERT_EQ(Sdk().Produce(out, folder, name), 0);
+    ASSERT_EQ(Sdk().Produce(out, name, folder), 0);
     EXPECT_EQ(out, static_cast<const qor::IRouteBookmarks*>(initialised));
-    EXPECT_EQ(opened, (std::vector<std::string>{"Data/Routes", "bookmarks"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"bookmarks", "Data/Routes"}));
     out->Release();
 
     answer = -6;
     const long before = Mem()->GetCurrentAllocSize();
     out = Before<qor::IRouteBookmarks>();
-    EXPECT_EQ(Sdk().Produce(out, folder, name), -6) << "Init's result";
+    EXPECT_EQ(Sdk().Produce(out, name, folder), -6) << "Init's result";
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), before) << "the bookmarks that failed to open are destroyed";
 
@@ -1097,7 +1098,7 @@ TEST_F(SdkFactoriesTest, RouteBookmarksAreHandedOutOnlyOnceTheirDatabaseOpened)
     out = Before<qor::IRouteBookmarks>();
     {
         qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
-        EXPECT_EQ(Sdk().Produce(out, folder, name), -14);
+        EXPECT_EQ(Sdk().Produce(out, name, folder), -14);
     }
     EXPECT_EQ(out, nullptr);
     EXPECT_TRUE(opened.empty()) << "nothing to open";

@@ -1403,6 +1403,8 @@ void SignpostSeeds()
 #include <API/DataBuffer.h>
 #include <Engine/ApiImpl/PathImpl.h>
 
+#include <Engine/ApiImpl/RouteBookmarksImpl.h>
+
 void PathTracksSeeds()
 {
     qortest::ScopedFakeSdk sdk;
@@ -1437,6 +1439,53 @@ void PathTracksSeeds()
     };
     Seed("PathTracks", "record", record({153600000, 320, -96}, {36800000, 320, 320}, {0, 2}, {52000, -150, 30}));
     Seed("PathTracks", "record-no-altitudes", record({100, 5, -3}, {200, 1, 1}, {}, {}));
+    // The record as the bookmarks' waypoint track writer makes it, after its tag.
+    pz::BinMem written;
+    if (qorImpl::CRoutesBookmarks::EncodeTrackData(path, written) != 0 || written.GetSize() < 9)
+        Fail("bookmarks track record");
+    else
+        Seed("PathTracks", "bookmarks-record",
+             std::string(1, '\2') + std::string(reinterpret_cast<const char*>(written.GetBuffer()) + 9,
+                                                size_t(written.GetSize()) - 9));
+}
+
+// ---- Route bookmarks' blobs ----
+
+void BookmarkRecordsSeeds()
+{
+    qortest::ScopedFakeSdk sdk;
+    using TRecord = qorImpl::CRoutesBookmarks::TRecord;
+    qorImpl::CRoutePreferences plain, ranged;
+    qorImpl::CListImpl<int, int> ranges;
+    ranges.AppendItem(300);
+    ranges.AppendItem(-7);
+    ranged.SetRouteRanges(ranges, 60);
+    qor::TruckProfile truck;
+    truck.vehicleCode = 0x1234;
+    truck.mass = 9000;
+    ranged.SetTruckProfile(truck);
+    ranged.SetDepartureHeading(45.0, 5.0);
+    for (const auto& p : {std::make_pair("preferences-default", &plain), std::make_pair("preferences-ranges", &ranged)}) {
+        pz::BinMem blob;
+        if (!TRecord::EncodeRouteBinaryData(blob, *p.second))
+            Fail("route binary data");
+        Seed("BookmarkRecords", p.first, std::string(1, '\0') + Bytes(blob));
+    }
+    qorImpl::CRoutesBookmarks::TLmkInfo info;
+    info.m_address[0] = pz::StringW(u"DE");
+    info.m_address[3] = pz::StringW(u"M\u00fcnchen");
+    info.m_description = pz::StringW(u"by the river");
+    info.m_name = pz::StringW(u"Home");
+    pz::BinMem ten;
+    if (!TRecord::WriteLmkInfo(ten, info))
+        Fail("waypoint info");
+    Seed("BookmarkRecords", "info-ten-strings", std::string(1, '\1') + Bytes(ten));
+    info.m_hasBuffer = true;
+    info.m_buffer = {'_', '_', 'T', 'r', 'a', 'c', 'k', '_', '_', 3, 4};
+    pz::BinMem eleven;
+    if (!TRecord::WriteLmkInfo(eleven, info))
+        Fail("waypoint info with data");
+    Seed("BookmarkRecords", "info-attached-data", std::string(1, '\1') + Bytes(eleven));
 }
 
 // ---- Coordinates and geographic areas in their stored records ----
@@ -4829,6 +4878,7 @@ int main(int argc, char** argv)
     GeographicAreaSeeds();
     TrackSplitterSeeds();
     PathTracksSeeds();
+    BookmarkRecordsSeeds();
     TrackerStateSeeds();
     ApiValueSeeds();
     StoreLocatorReplySeeds();

@@ -24,13 +24,13 @@ int CSdk::Produce(qor::IRouteSegment*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IList<qor::IRouteInstruction>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IRouteInstruction*& out) { return Nothing(out); }
 
-int CSdk::Produce(qor::IRouteBookmarks*& out, const qor::IString& folder, const qor::IString& name)
+int CSdk::Produce(qor::IRouteBookmarks*& out, const qor::IString& name, const qor::IString& folder)
 {
     CRoutesBookmarks* bookmarks = new CRoutesBookmarks();
     if (!bookmarks)
         return Nothing(out, -14);
-    if (const int result = bookmarks->Init(folder, name)) {
-        bookmarks->Release();
+    if (const int result = bookmarks->Init(name, folder)) {
+        delete bookmarks;
         return Nothing(out, result);
     }
     out = bookmarks;
