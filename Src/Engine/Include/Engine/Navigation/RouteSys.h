@@ -11,7 +11,11 @@
 #include <API/Parameter.h>
 #include <API/Path.h>
 #include <API/ProgressListener.h>
+#include <API/Landmark.h>
+#include <API/RoadInfo.h>
 #include <API/Route.h>
+#include <API/RouteInstruction.h>
+#include <API/RouteSegment.h>
 #include <API/RouteTerrainProfile.h>
 #include <API/TimeDistance.h>
 #include <API/TrafficEvent.h>
@@ -31,6 +35,7 @@
 #include <Platform/DateTime/Timer.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
@@ -58,6 +63,12 @@ class IRouteDataProvider;
 namespace qor {
 class ICoordinates;
 class IDataBuffer;
+}
+namespace qorImpl {
+class CAbstractGeometry;
+class CCoordinates;
+class CSignpostDetails;
+class TRoadInfo;
 }
 
 class CRouteSys : public CRoutingEngine,
@@ -256,6 +267,45 @@ public:
     {
         return pz::pair<IRDIterRLEx, IRDIterRLEx>(IRDIterRLEx(), IRDIterRLEx());
     }
+
+    // Segments, instructions and waypoints for the route API (RouteSysInstructions.cpp). An
+    // instruction index counts the path segments; a leg's first instruction index is the sum of
+    // the route elements of the legs before it. Out-of-range indexes give false, 0 or -1 and leave
+    // the outputs as they were unless said otherwise.
+    static constexpr uint32 kDepartureTextId = 0xC6D9E12E;
+    static constexpr uint32 kDestinationTextId = 0x066A21B6;
+    // One segment per leg, one instruction per path segment of leg.
+    bool PopulateSegmentsList(qor::IList<qor::IRouteSegment>& list) const;
+    bool PopulateSegmentInstructions(qor::IList<qor::IRouteInstruction>& list, unsigned leg) const;
+    // Bit 0 always, 1 unless the instruction arrives at a waypoint, 3 with signposts; 0 out of range.
+    uint8 GetValidInstructions(unsigned instruction) const;
+    int GetInstructionIconIndex(unsigned instruction, int& roundaboutExit) const;
+    // With skip, the nearest instruction at or before instruction that is no waypoint one; -1
+    // (logged) when the result lies outside the path segments.
+    int ComputeTurnIndex(int instruction, bool skip) const;
+    bool GetEntryInfo(unsigned instruction, pz::Vec3<int>& point, bool& isWaypoint, int& pathLink) const;
+    // These clear their output first.
+    void GetInstructionCoordinates(qorImpl::CCoordinates& out, unsigned instruction) const;
+    void GetSignpostDetails(qorImpl::CSignpostDetails& out, unsigned instruction) const;
+    void GetAbstractGeometry(qorImpl::CAbstractGeometry& out, unsigned instruction) const;
+    void GetCountryCodeISO(pz::StringW& out, unsigned instruction) const;
+    // Appends the road names of the instruction: 0, -15 out of range, -14 when an item cannot be made.
+    int GetRoadInfo(qor::IList<qor::IRoadInfo>& list, unsigned instruction) const;
+    bool IsCommonInstruction(unsigned instruction) const;
+    // Asked with a leg's first instruction index.
+    bool IsCommonSegment(unsigned first) const;
+    bool IsStationWalk(unsigned first) const;
+    bool GetIsSignificant(unsigned first, bool& significant) const;
+    // Every waypoint (leg -1) or a leg's two; with via, all of them with via inserted next to its
+    // leg: 0, -11 off the route, -12 past the list.
+    void GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const;
+    int GetWaypoints(qor::IList<qor::ILandmark>& list, const qor::ILandmark& via) const;
+    // Facts of the computed route; false or 0 without one.
+    bool GetIncursCosts() const;
+    uint64 GetRouteUniqueLinkUUID() const;
+    bool GetRouteUniqueLinkInverse() const;
+    uint32 GetMaxDiffCostFromOptimal() const;
+    bool IsLinkOnRoute(uint32 linkOffset, uint32 tileId, bool forward) const;
 
     // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
     // saved departure and the waypoint markers down by one; back to static undoes both (false
