@@ -11,6 +11,8 @@
 #include <Engine/ApiImpl/NavigationInstruction.h>
 #include <Engine/ApiImpl/NavigationInstructionImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/PTDetailsImpl.h>
+#include <Engine/ApiImpl/TimeImpl.h>
 #include <Engine/ApiImpl/RouteInstructionImpl.h>
 #include <Engine/ApiImpl/RouteSegmentImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
@@ -123,6 +125,13 @@ std::string TwoLegs()
     text += "E 25 type=0\n" + Link(5, 10.008, 10.009, "t=50,0,0 d=500,0,0");
     return text;
 }
+
+CRDRouteElement& ElementOf(Route& route, unsigned instruction)
+{
+    return static_cast<CRDRouteElement&>(*route.m_pathSegments[instruction].m_routeElement);
+}
+
+CBaseRoute& ComputedOf(Route& route) { return static_cast<CBaseRoute&>(*route.m_baseRoute); }
 
 std::string Narrow(const pz::StringW& text)
 {
@@ -246,6 +255,14 @@ TEST_F(RouteInstructions, ValidBitsIconsAndTurnIndex)
         EXPECT_EQ(exit, c.index < 7 ? -1 : 42) << c.index;
         EXPECT_EQ(route->ComputeTurnIndex(int(c.index), true), c.turn) << c.index;
     }
+    // Signposts add bit 3.
+    for (const unsigned index : {1u, 6u}) {
+        CRDSign* sign = new CRDSign();
+        sign->m_strText = "A 7";
+        ElementOf(*route, index).m_guidance.m_signs.m_signs.push_back(sign);
+    }
+    EXPECT_EQ(route->GetValidInstructions(1), 11);
+    EXPECT_EQ(route->GetValidInstructions(6), 9);
     EXPECT_EQ(route->ComputeTurnIndex(3, false), 3);
     EXPECT_EQ(route->ComputeTurnIndex(7, false), -1);
 
@@ -332,6 +349,22 @@ TEST_F(RouteInstructions, EntryFactsCoordinatesAndRoads)
     EXPECT_EQ(coordinates.GetLongitude(), 0.0);
     EXPECT_EQ(coordinates.GetAltitude(), 0.0);
 
+    // Signposts and the junction model are emptied first, and stay empty out of range.
+    CRDSign* sign = new CRDSign();
+    sign->m_strText = "Centre";
+    ElementOf(*route, 1).m_guidance.m_signs.m_signs.push_back(sign);
+    qorImpl::CSignpostDetails details(false);
+    route->GetSignpostDetails(details, 1);
+    EXPECT_EQ(details.GetItems().GetCount(), 1);
+    route->GetSignpostDetails(details, 7);
+    EXPECT_EQ(details.GetItems().GetCount(), 0);
+    qorImpl::CAbstractGeometry geometry;
+    route->GetAbstractGeometry(geometry, 7);
+    EXPECT_TRUE(geometry.IsEmpty());
+    pz::StringW country(u"XYZ");
+    route->GetCountryCodeISO(country, 7);
+    EXPECT_EQ(Narrow(country), "");
+
     // The names of the road taken at instruction 1; the list keeps what it held.
     auto& attributes = static_cast<CRDRouteElement&>(*route->m_pathSegments[1].m_routeElement).m_guidance.m_attributes;
     DBReader::TLinkName name;
@@ -381,7 +414,17 @@ TEST_F(RouteInstructions, LegFlagsAndRouteFacts)
     EXPECT_FALSE(route->IsLinkOnRoute(uint32(first.m_linkIdLow), uint32(first.m_linkIdHigh), false));
     EXPECT_FALSE(route->IsLinkOnRoute(uint32(first.m_linkIdLow) + 100, uint32(first.m_linkIdHigh), true));
 
+    static_cast<CRDRouteLink&>(*route->m_pathLinks[2].m_routeLink).m_attributes.m_bTollway = 1;
+    EXPECT_TRUE(route->GetIncursCosts());
+    ComputedOf(*route).m_linkUniqueUUID = 0x500000007ull;
+    ComputedOf(*route).m_linkUniqueUUIDIsInverse = true;
+    ComputedOf(*route).SetMaxCostDiffFromOptimal(90);
+    EXPECT_EQ(route->GetRouteUniqueLinkUUID(), 0x500000007ull);
+    EXPECT_TRUE(route->GetRouteUniqueLinkInverse());
+    EXPECT_EQ(route->GetMaxDiffCostFromOptimal(), 90u);
+
     route->m_baseRoute.reset();
+    EXPECT_FALSE(route->GetIncursCosts());
     EXPECT_EQ(route->GetRouteUniqueLinkUUID(), 0u);
     EXPECT_FALSE(route->GetRouteUniqueLinkInverse());
     EXPECT_EQ(route->GetMaxDiffCostFromOptimal(), 0u);
@@ -415,9 +458,154 @@ TEST_F(RouteInstructions, Waypoints)
     EXPECT_EQ(route->GetWaypoints(withVia, via), 0);
     EXPECT_EQ(Names(withVia), (std::vector<std::string>{"Home", "Shop", "Via", "Work"}));
 
+    // Navigated, the list has lost the departure: inserted at the leg's index.
+    const pz::shared_ptr<Route> moving = Make();
+    moving->ConvertToNavigationRoute();
+    m_service.m_navigation.m_route = moving;
+    LandmarkList navigated;
+    EXPECT_EQ(moving->GetWaypoints(navigated, via), 0);
+    EXPECT_EQ(Names(navigated), (std::vector<std::string>{"Shop", "Via", "Work"}));
+    // A leg past the waypoint list (the route's markers name a third leg, the list holds two
+    // waypoints): nothing inserted.
+    m_service.m_navigation.m_route.reset();
+    route->m_waypoints.DeleteWaypoint(2);
+    route->m_pathLinks[2].m_waypointIndex = 2;
+    route->m_pathLinks[1].m_waypointIndex = 3;
+    route->m_pathLinks[0].m_waypointIndex = 3;
+    qortest::FakeLandmark late;
+    late.m_Coordinates.Set(kLatitude + 0.0002, 10.007, 0.0);
+    LandmarkList past;
+    EXPECT_EQ(route->GetWaypoints(past, late), -12);
+    EXPECT_EQ(Names(past), (std::vector<std::string>{"Home", "Shop"}));
+
     route->m_state = CRoutingEngine::Idle;
     LandmarkList off;
     EXPECT_EQ(route->GetWaypoints(off, via), -11);
+}
+
+using AlertList = qorImpl::CObjListImpl<qor::IPTAlert, qorImpl::CPTAlert, qor::PTAlert>;
+using OfferList =
+    qorImpl::CObjListImpl<qor::IPTBuyTicketInformation, qorImpl::CPTBuyTicketInformation, qor::PTBuyTicketInformation>;
+
+std::string Text(const qor::IString& text) { return text.ConvertToString(0, -1); }
+
+pz::shared_ptr<IRDPTTranslation> Translation(const char* text, const char* language)
+{
+    return pz::make_shared<CRDPTTranslation>(pz::StringA(text), pz::StringA(language));
+}
+
+// The ride facts of leg 1 made a public-transport ride; the route's summary made valid.
+TEST_F(RouteInstructions, PublicTransportDetails)
+{
+    const pz::shared_ptr<Route> route = Make();
+    qorImpl::CString fare(u"old", 3);
+    bool valid = true, respects = true;
+    unsigned short frequency = 5;
+    OfferList offers;
+    // A car route: an answer, with nothing in it.
+    EXPECT_TRUE(route->GetPTInformationRoute(valid, fare, frequency, respects, offers));
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(Text(fare), "");
+    EXPECT_EQ(frequency, 0);
+    EXPECT_EQ(offers.GetCount(), 0);
+
+    CPTRoute& summary = const_cast<CPTRoute&>(route->m_baseRoute->GetPTRoute());
+    summary.m_valid = true;
+    summary.m_fare = pz::StringA("2,80 \xE2\x82\xAC");
+    summary.m_frequency = 12;
+    summary.m_respectsAllConditions = true;
+    for (const std::vector<uint8>& parts : {std::vector<uint8>{0, 2}, std::vector<uint8>{200}}) {
+        auto offer = pz::make_shared<CPTBuyTicketData>();
+        offer->m_url = pz::StringW(parts.size() == 2 ? u"https://a.example/t" : u"https://b.example/t");
+        offer->m_solutionPartIndexes.assign(parts.begin(), parts.end());
+        summary.m_buyTicketData.push_back(offer);
+    }
+    respects = false;
+    ASSERT_TRUE(route->GetPTInformationRoute(valid, fare, frequency, respects, offers));
+    EXPECT_TRUE(valid);
+    EXPECT_TRUE(respects);
+    EXPECT_EQ(Text(fare), "2,80 \xE2\x82\xAC");
+    EXPECT_EQ(frequency, 12);
+    ASSERT_EQ(offers.GetCount(), 2);
+    const auto* first = dynamic_cast<const qorImpl::CPTBuyTicketInformation*>(offers.GetItem(0));
+    const auto* second = dynamic_cast<const qorImpl::CPTBuyTicketInformation*>(offers.GetItem(1));
+    EXPECT_EQ(Text(first->m_url), "https://a.example/t");
+    EXPECT_EQ(std::vector<int>(first->m_parts.begin(), first->m_parts.end()), (std::vector<int>{0, 2}));
+    EXPECT_EQ(std::vector<int>(second->m_parts.begin(), second->m_parts.end()), (std::vector<int>{200}));
+
+    qorImpl::CString name, shortName, routeUrl, agency, phone, agencyUrl, fareUrl, from, towards;
+    qorImpl::CTime arrival, departure;
+    int arrivalDelay = 1, departureDelay = 1, block = 0;
+    bool wheelchair = false, bicycle = false, stay = false;
+    qor::Rgba colour, textColour;
+    qor::ETransitType transit = qor::ETT_Walk;
+    qor::ERealtimeStatus status = qor::ERS_OnTime;
+    AlertList alerts;
+    auto ask = [&](int first) {
+        return route->GetPTInformation(first, name, shortName, routeUrl, agency, phone, agencyUrl, fareUrl, from,
+                                       towards, arrival, arrivalDelay, departure, departureDelay, wheelchair, bicycle,
+                                       stay, block, colour, textColour, transit, status, alerts);
+    };
+    // A walking leg has no ride facts.
+    EXPECT_FALSE(ask(3));
+    EXPECT_EQ(arrivalDelay, 1);
+
+    auto& leg = static_cast<CRDSegment&>(*route->m_pathSegments[3].m_segment);
+    leg.m_segmentType = 1;
+    CRDPTInformation& ride = leg.m_ptInformation;
+    ride.m_strName = "Stra\xC3\x9F" "enbahn 4";
+    ride.m_strLineTowards = "Nord";
+    ride.m_nArrivalDelayS = 65476;
+    ride.m_nDepartureDelayS = 30;
+    ride.m_bHasBicycleSupport = true;
+    ride.m_nLineBlockID = 17;
+    ride.m_nLineColor = 0xFF0000FFu;
+    ride.m_nTransitType = IRDPTInformation::eTransitTram;
+    ride.m_nRealtimeStatus = IRDPTInformation::eRealtimeDelayed;
+    ride.m_arrivalTime = pz::Time(int64(5000000));
+    auto alert = pz::make_shared<CRDPTAlert>();
+    alert->m_urlTranslations.push_back(Translation("https://x.example/de", "de"));
+    alert->m_urlTranslations.push_back(Translation("https://x.example/en", "en"));
+    ride.m_alerts.push_back(alert);
+
+    EXPECT_FALSE(ask(4)); // no leg recorded at a turn
+    ASSERT_TRUE(ask(3));
+    EXPECT_EQ(Text(name), "Stra\xC3\x9F" "enbahn 4");
+    EXPECT_EQ(name.GetLength(), 13);
+    EXPECT_EQ(Text(towards), "Nord");
+    EXPECT_EQ(arrivalDelay, -60);
+    EXPECT_EQ(departureDelay, 30);
+    EXPECT_TRUE(bicycle);
+    EXPECT_EQ(block, 17);
+    EXPECT_EQ(colour, qor::Rgba(0xFF, 0, 0, 0xFF));
+    EXPECT_EQ(transit, qor::ETT_Tram);
+    EXPECT_EQ(status, qor::ERS_Delay);
+    EXPECT_EQ(arrival.GetTime().GetTime(), 5000000);
+    ASSERT_EQ(alerts.GetCount(), 1);
+    const auto* copied = dynamic_cast<const qorImpl::CPTAlert*>(alerts.GetItem(0));
+    ASSERT_EQ(copied->m_urls.size(), 2u);
+    EXPECT_EQ(Text(copied->m_urls[1].m_text), "https://x.example/en");
+    EXPECT_EQ(Text(copied->m_urls[1].m_language), "en");
+    EXPECT_TRUE(copied->m_headers.empty());
+    EXPECT_TRUE(copied->m_descriptions.empty());
+
+    summary.m_valid = false;
+    EXPECT_FALSE(ask(3));
+
+    // The stop of a public-transport instruction.
+    qorImpl::CString stop, platform;
+    EXPECT_FALSE(route->GetPTInformationBase(4, stop, platform, arrival, departure, wheelchair));
+    CRDRouteElement& element = ElementOf(*route, 4);
+    element.m_elementType = IRDRouteElement::EETPublicTransport;
+    element.m_guidance.m_ptInformation.m_strName = "Hauptbahnhof";
+    element.m_guidance.m_ptInformation.m_strPlatformCode = "3b";
+    element.m_guidance.m_ptInformation.m_bHasWheelchairSupport = true;
+    wheelchair = false;
+    ASSERT_TRUE(route->GetPTInformationBase(4, stop, platform, arrival, departure, wheelchair));
+    EXPECT_EQ(Text(stop), "Hauptbahnhof");
+    EXPECT_EQ(Text(platform), "3b");
+    EXPECT_TRUE(wheelchair);
+    EXPECT_FALSE(route->GetPTInformationBase(7, stop, platform, arrival, departure, wheelchair));
 }
 
 } // namespace RouteSysInstructions_test

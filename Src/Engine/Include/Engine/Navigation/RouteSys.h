@@ -10,6 +10,7 @@
 #include <API/NavigationListener.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
+#include <API/Rgba.h>
 #include <API/ProgressListener.h>
 #include <API/Landmark.h>
 #include <API/RoadInfo.h>
@@ -21,6 +22,7 @@
 #include <API/TrafficEvent.h>
 #include <DBReader/UpdateListener.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/PTDetailsImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
@@ -68,6 +70,7 @@ namespace qorImpl {
 class CAbstractGeometry;
 class CCoordinates;
 class CSignpostDetails;
+class CTime;
 class TRoadInfo;
 }
 
@@ -306,6 +309,23 @@ public:
     bool GetRouteUniqueLinkInverse() const;
     uint32 GetMaxDiffCostFromOptimal() const;
     bool IsLinkOnRoute(uint32 linkOffset, uint32 tileId, bool forward) const;
+
+    // Public-transport details (RouteSysPT.cpp). Of the ride leg starting at instruction first,
+    // alerts appended first; false, the outputs as they were, for a leg without a ride.
+    bool GetPTInformation(int first, qorImpl::CString& name, qorImpl::CString& shortName, qorImpl::CString& routeUrl,
+                          qorImpl::CString& agencyName, qorImpl::CString& agencyPhone, qorImpl::CString& agencyUrl,
+                          qorImpl::CString& agencyFareUrl, qorImpl::CString& lineFrom, qorImpl::CString& lineTowards,
+                          qorImpl::CTime& arrival, int& arrivalDelay, qorImpl::CTime& departure, int& departureDelay,
+                          bool& wheelchair, bool& bicycle, bool& staySameTransit, int& lineBlockId,
+                          qor::Rgba& lineColor, qor::Rgba& lineTextColor, qor::ETransitType& transitType,
+                          qor::ERealtimeStatus& realtimeStatus, qor::IList<qor::IPTAlert>& alerts) const;
+    // Of the stop ending a public-transport instruction.
+    bool GetPTInformationBase(int instruction, qorImpl::CString& name, qorImpl::CString& platformCode,
+                              qorImpl::CTime& arrival, qorImpl::CTime& departure, bool& wheelchair) const;
+    // Of the whole route; valid, fare and frequency are reset first. A route without public
+    // transport answers true with valid false.
+    bool GetPTInformationRoute(bool& valid, qorImpl::CString& fare, unsigned short& frequency, bool& respectsAll,
+                               qor::IList<qor::IPTBuyTicketInformation>& offers) const;
 
     // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
     // saved departure and the waypoint markers down by one; back to static undoes both (false
