@@ -2,6 +2,7 @@
 // valid bits, texts, icons, the turn index, positions, road names, leg flags, waypoints and route
 // facts. Routes are described from text and their legacy containers filled as the calculation
 // fills them; the navigation, the icon selector and the API objects come through their seams.
+#include "support/CaptureLog.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/LegacyRouteBuilder.h"
@@ -264,7 +265,13 @@ TEST_F(RouteInstructions, ValidBitsIconsAndTurnIndex)
     EXPECT_EQ(route->GetValidInstructions(1), 11);
     EXPECT_EQ(route->GetValidInstructions(6), 9);
     EXPECT_EQ(route->ComputeTurnIndex(3, false), 3);
-    EXPECT_EQ(route->ComputeTurnIndex(7, false), -1);
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(route->ComputeTurnIndex(7, false), -1);
+        EXPECT_EQ(route->ComputeTurnIndex(0, true), -1);
+        EXPECT_EQ(log.Matching("<SDK><CRouteSys::ComputeTurnIndex> Index 7 should be smaller than the array size 7").size(), 1u);
+        EXPECT_EQ(log.Matching("Index -1 should be smaller than the array size 7").size(), 1u);
+    }
 
     route->m_pathSegments[5].m_roundaboutExit = 2;
     int exit = 0;
