@@ -472,6 +472,12 @@ TEST_F(RouteInstructions, Waypoints)
     LandmarkList navigated;
     EXPECT_EQ(moving->GetWaypoints(navigated, via), 0);
     EXPECT_EQ(Names(navigated), (std::vector<std::string>{"Shop", "Via", "Work"}));
+    // Its legs start at the saved departure, then at the waypoints left.
+    LandmarkList first, second;
+    moving->GetWaypoints(first, 0);
+    moving->GetWaypoints(second, 1);
+    EXPECT_EQ(Names(first), (std::vector<std::string>{"Home", "Shop"}));
+    EXPECT_EQ(Names(second), (std::vector<std::string>{"Shop", "Work"}));
     // A leg past the waypoint list (the route's markers name a third leg, the list holds two
     // waypoints): nothing inserted.
     m_service.m_navigation.m_route.reset();

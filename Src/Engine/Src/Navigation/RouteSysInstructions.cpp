@@ -19,6 +19,7 @@
 #include <Routing/Description/RDTimeDistance.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/Coordinate.h>
+#include <Routing/Module/RouteWaypoint.h>
 
 namespace {
 
@@ -324,8 +325,12 @@ void CRouteSys::GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const
     const IRouteDescription* description = ValidDescriptionOf(*this);
     if (!description || size_t(leg) >= description->GetSegments().size())
         return;
-    AppendLandmark(list, m_waypoints.GetWaypoint(leg));
-    AppendLandmark(list, m_waypoints.GetWaypoint(leg + 1));
+    // Navigated, the list has lost the departure: the first leg starts at the saved departure.
+    const pz::shared_ptr<IRouteWaypoint> saved = m_gpsWaypoint.GetRouteWpt();
+    const bool navigated = saved && saved->GetNavigationMode();
+    const int destination = navigated ? leg : leg + 1;
+    AppendLandmark(list, navigated && leg == 0 ? &m_gpsWaypoint : m_waypoints.GetWaypoint(destination - 1));
+    AppendLandmark(list, m_waypoints.GetWaypoint(destination));
 }
 
 int CRouteSys::GetWaypoints(qor::IList<qor::ILandmark>& list, const qor::ILandmark& via) const
