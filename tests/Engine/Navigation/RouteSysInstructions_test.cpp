@@ -195,6 +195,24 @@ TEST_F(RouteInstructions, SegmentsAndTheirInstructions)
         EXPECT_EQ(segment->m_first, firsts[leg]) << leg;
         EXPECT_EQ(segment->m_leg, unsigned(leg));
         EXPECT_EQ(segment->m_route.get(), route.get());
+        // The engine's summary of the leg's first instruction, the leg's own time and area.
+        pz::StringW summary;
+        route->GetFormattedRouteItem(summary, CRoutingEngine::eRouteSummary, int(firsts[leg]));
+        EXPECT_EQ(Narrow(segment->m_text), Narrow(summary)) << leg;
+        const IRDSegment& described = *route->m_baseRoute->GetDescription()->GetSegments()[size_t(leg)];
+        qor::TimeDistance td;
+        described.GetTimeDistance().Get(td);
+        EXPECT_EQ(segment->m_timeDistance.unrestrictedDistance, td.unrestrictedDistance) << leg;
+        EXPECT_GT(td.unrestrictedDistance, 0u);
+        const pz::Envelope<int>& envelope = described.GetEnvelopeIN();
+        EXPECT_LT(envelope.left, envelope.right) << leg;
+        qorImpl::CCoordinates topLeft, bottomRight;
+        segment->m_area.GetTopLeft(topLeft);
+        segment->m_area.GetBottomRight(bottomRight);
+        EXPECT_DOUBLE_EQ(topLeft.GetLatitude(), envelope.bottom / 3200000.0) << leg;
+        EXPECT_DOUBLE_EQ(topLeft.GetLongitude(), envelope.left / 3200000.0) << leg;
+        EXPECT_DOUBLE_EQ(bottomRight.GetLatitude(), envelope.top / 3200000.0) << leg;
+        EXPECT_DOUBLE_EQ(bottomRight.GetLongitude(), envelope.right / 3200000.0) << leg;
     }
 
     const struct {
@@ -412,6 +430,8 @@ TEST_F(RouteInstructions, LegFlagsAndRouteFacts)
     route->GetPreferences().SetTransportMode(qor::ERouteTransportMode_PublicTransport);
     EXPECT_FALSE(route->IsCommonSegment(3));
     EXPECT_FALSE(route->IsCommonInstruction(1));
+    ElementOf(*route, 1).m_elementType = IRDRouteElement::EETPublicTransport;
+    EXPECT_TRUE(route->IsCommonInstruction(1));
     leg1.m_segmentType = 1;
     EXPECT_TRUE(route->IsCommonSegment(3));
 
