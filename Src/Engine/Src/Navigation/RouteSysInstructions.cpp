@@ -264,10 +264,10 @@ int CRouteSys::GetRoadInfo(qor::IList<qor::IRoadInfo>& list, unsigned instructio
     if (!guidance)
         return 0;
     for (const DBReader::TLinkName& name : guidance->GetAttributes().GetNames()) {
-        qorImpl::TRoadInfo* item = dynamic_cast<qorImpl::TRoadInfo*>(list.AddItem(-1));
+        qor::IRoadInfo* item = list.AddItem(-1);
         if (!item)
             return -14;
-        item->Set(name.m_strName, static_cast<qor::ERoadShieldType>(name.m_uiKind));
+        item->Assign(qorImpl::TRoadInfo(name.m_strName, static_cast<qor::ERoadShieldType>(name.m_uiKind)));
     }
     return 0;
 }
