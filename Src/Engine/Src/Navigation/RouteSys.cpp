@@ -309,11 +309,6 @@ void CRouteSys::Calculate()
 
 void CRouteSys::Abort() { CRoutingEngine::Abort(); }
 
-bool CRouteSys::GetTurnInstruction(pz::StringW& out, unsigned int index) const
-{
-    return CRoutingEngine::GetTurnInstruction(out, index);
-}
-
 void CRouteSys::Execute() { CRoutingEngine::Execute(); }
 
 pz::shared_ptr<CDBTools> CRouteSys::GetRoutingDBreader() const

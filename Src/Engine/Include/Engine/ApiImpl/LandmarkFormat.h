@@ -4,7 +4,11 @@
 // country, the fields present joined by ", " (the number after its street with a space). Its
 // owner replaces the body in this file.
 #include <API/AddressInfo.h>
+#include <API/Landmark.h>
 #include <Engine/ApiImpl/AddressInfoImpl.h>
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Platform/Strings/DString.h>
 
 namespace qorImpl {
@@ -29,6 +33,26 @@ public:
             text += value.GetPtr();
             afterStreet = field == qor::AF_StreetName;
         }
+    }
+
+    // landmark becomes the route waypoint: its name and its position. Until the landmarks land
+    // here the flag changes nothing. Waypoint is the routing's waypoint record (TWayPoint), kept
+    // a template parameter so that this header needs no routing header.
+    template <class Waypoint> static void ConvertWaypointToLandmark(CLandmark& landmark, const Waypoint& waypoint, bool flag)
+    {
+        (void)flag;
+        const pz::Vec2<int> position = waypoint.GetCoordinate();
+        landmark.SetName(waypoint.GetName());
+        landmark.SetPosition(position);
+        landmark.SetCoordinates(CCoordinates(position, 0.0));
+    }
+    template <class Waypoint>
+    static void ConvertWaypointToLandmark(qor::ILandmark& landmark, const Waypoint& waypoint, bool flag)
+    {
+        CLandmark engine;
+        ConvertWaypointToLandmark(engine, waypoint, flag);
+        landmark.SetName(CString(engine.GetName().GetPtr(), int(engine.GetName().GetLength())));
+        landmark.SetCoordinates(engine.GetCoordinates());
     }
 };
 

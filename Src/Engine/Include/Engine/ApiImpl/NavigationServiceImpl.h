@@ -4,6 +4,8 @@
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
 #include <API/NavigationService.h>
+#include <Engine/ApiImpl/LandmarkFormat.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/Navigation/NavigationSys.h>
 #include <Engine/Navigation/RouteSys.h>
@@ -45,6 +47,15 @@ public:
     {
         if (CNavigationService* service = SDK::GetNavigationService())
             service->RedrawRouteWaypoints();
+    }
+
+    // The display name of a route waypoint: the name of the landmark it converts to with flag.
+    static bool FormatWaypointName(const TWayPoint& waypoint, pz::StringW& name, bool flag)
+    {
+        CLandmark landmark;
+        CLandmarkFormat::ConvertWaypointToLandmark(landmark, waypoint, flag);
+        name = landmark.GetName();
+        return true;
     }
 
     // The envelope (map units) of the part where route b leaves route a: 0, or -15 when they

@@ -7,14 +7,20 @@
 #include <API/NavigationListener.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
+#include <API/Rgba.h>
 #include <API/ProgressListener.h>
+#include <API/Landmark.h>
+#include <API/RoadInfo.h>
 #include <API/Route.h>
+#include <API/RouteInstruction.h>
+#include <API/RouteSegment.h>
 #include <API/RouteTerrainProfile.h>
 #include <API/TimeDistance.h>
 #include <API/TimeDistanceCoordinate.h>
 #include <API/TrafficEvent.h>
 #include <DBReader/UpdateListener.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/PTDetailsImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/RouteObject.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
@@ -31,6 +37,7 @@
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Interval.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
@@ -58,6 +65,13 @@ class IRouteDataProvider;
 namespace qor {
 class ICoordinates;
 class IDataBuffer;
+}
+namespace qorImpl {
+class CAbstractGeometry;
+class CCoordinates;
+class CSignpostDetails;
+class CTime;
+class TRoadInfo;
 }
 
 class CRouteSys : public CRoutingEngine,
@@ -279,6 +293,62 @@ public:
     {
         return pz::pair<IRDIterRLEx, IRDIterRLEx>(IRDIterRLEx(), IRDIterRLEx());
     }
+
+    // Segments, instructions and waypoints for the route API (RouteSysInstructions.cpp). An
+    // instruction index counts the path segments; a leg's first instruction index is the sum of
+    // the route elements of the legs before it. Out-of-range indexes give false, 0 or -1 and leave
+    // the outputs as they were unless said otherwise.
+    static constexpr uint32 kDepartureTextId = 0xC6D9E12E;
+    static constexpr uint32 kDestinationTextId = 0x066A21B6;
+    // One segment per leg, one instruction per path segment of leg.
+    bool PopulateSegmentsList(qor::IList<qor::IRouteSegment>& list) const;
+    bool PopulateSegmentInstructions(qor::IList<qor::IRouteInstruction>& list, unsigned leg) const;
+    // Bit 0 always, 1 unless the instruction arrives at a waypoint, 3 with signposts; 0 out of range.
+    uint8 GetValidInstructions(unsigned instruction) const;
+    int GetInstructionIconIndex(unsigned instruction, int& roundaboutExit) const;
+    // With skip, the nearest instruction at or before instruction that is no waypoint one; -1
+    // (logged) when the result lies outside the path segments.
+    int ComputeTurnIndex(int instruction, bool skip) const;
+    bool GetEntryInfo(unsigned instruction, pz::Vec3<int>& point, bool& isWaypoint, int& pathLink) const;
+    // These clear their output first.
+    void GetInstructionCoordinates(qorImpl::CCoordinates& out, unsigned instruction) const;
+    void GetSignpostDetails(qorImpl::CSignpostDetails& out, unsigned instruction) const;
+    void GetAbstractGeometry(qorImpl::CAbstractGeometry& out, unsigned instruction) const;
+    void GetCountryCodeISO(pz::StringW& out, unsigned instruction) const;
+    // Appends the road names of the instruction: 0, -15 out of range, -14 when an item cannot be made.
+    int GetRoadInfo(qor::IList<qor::IRoadInfo>& list, unsigned instruction) const;
+    bool IsCommonInstruction(unsigned instruction) const;
+    // Asked with a leg's first instruction index.
+    bool IsCommonSegment(unsigned first) const;
+    bool IsStationWalk(unsigned first) const;
+    bool GetIsSignificant(unsigned first, bool& significant) const;
+    // Every waypoint (leg -1) or a leg's two; with via, all of them with via inserted next to its
+    // leg: 0, -11 off the route, -12 past the list.
+    void GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const;
+    int GetWaypoints(qor::IList<qor::ILandmark>& list, const qor::ILandmark& via) const;
+    // Facts of the computed route; false or 0 without one.
+    bool GetIncursCosts() const;
+    uint64 GetRouteUniqueLinkUUID() const;
+    bool GetRouteUniqueLinkInverse() const;
+    uint32 GetMaxDiffCostFromOptimal() const;
+    bool IsLinkOnRoute(uint32 linkOffset, uint32 tileId, bool forward) const;
+
+    // Public-transport details (RouteSysPT.cpp). Of the ride leg starting at instruction first,
+    // alerts appended first; false, the outputs as they were, for a leg without a ride.
+    bool GetPTInformation(int first, qorImpl::CString& name, qorImpl::CString& shortName, qorImpl::CString& routeUrl,
+                          qorImpl::CString& agencyName, qorImpl::CString& agencyPhone, qorImpl::CString& agencyUrl,
+                          qorImpl::CString& agencyFareUrl, qorImpl::CString& lineFrom, qorImpl::CString& lineTowards,
+                          qorImpl::CTime& arrival, int& arrivalDelay, qorImpl::CTime& departure, int& departureDelay,
+                          bool& wheelchair, bool& bicycle, bool& staySameTransit, int& lineBlockId,
+                          qor::Rgba& lineColor, qor::Rgba& lineTextColor, qor::ETransitType& transitType,
+                          qor::ERealtimeStatus& realtimeStatus, qor::IList<qor::IPTAlert>& alerts) const;
+    // Of the stop ending a public-transport instruction.
+    bool GetPTInformationBase(int instruction, qorImpl::CString& name, qorImpl::CString& platformCode,
+                              qorImpl::CTime& arrival, qorImpl::CTime& departure, bool& wheelchair) const;
+    // Of the whole route; valid, fare and frequency are reset first. A route without public
+    // transport answers true with valid false.
+    bool GetPTInformationRoute(bool& valid, qorImpl::CString& fare, unsigned short& frequency, bool& respectsAll,
+                               qor::IList<qor::IPTBuyTicketInformation>& offers) const;
 
     // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
     // saved departure and the waypoint markers down by one; back to static undoes both (false
