@@ -219,6 +219,9 @@ public:
     bool EncodeRouteLinks(pz::BinMem& stream) const;
     bool EncodeRouteTrack(pz::BinMem& stream) const;
     void CancelRouteRequest();
+    // Where a built request goes instead of the HTTP engine when set (tests): the body, and its
+    // answer as RouteRequest's.
+    static std::function<int(const pz::shared_ptr<pz::BinMem>&)>& RequestSeam();
 
     // What the waypoint tiles check after an online result reaches; each member left empty takes
     // the engine's own (the map service state, the world map's download, the waypoints' redraw).
