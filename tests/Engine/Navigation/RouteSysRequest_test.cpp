@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +66,109 @@ std::string Inflate(const std::string& deflated)
     }
     inflateEnd(&z);
     return status == Z_STREAM_END ? out : "!";
+}
+
+
+// One field of a message in wire format: its number, wire type, varint or fixed value, bytes.
+struct Field {
+    uint32 number = 0;
+    uint32 type = 0;
+    uint64 value = 0;
+    std::string bytes;
+};
+
+bool ReadVarint(const std::string& in, size_t& at, uint64& out)
+{
+    out = 0;
+    for (int shift = 0; at < in.size() && shift < 64; shift += 7) {
+        const uint8 b = uint8(in[at++]);
+        out |= uint64(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The fields of a message body; empty when it does not parse.
+std::vector<Field> Fields(const std::string& in)
+{
+    std::vector<Field> out;
+    size_t at = 0;
+    while (at < in.size()) {
+        uint64 key = 0;
+        if (!ReadVarint(in, at, key))
+            return {};
+        Field f;
+        f.number = uint32(key >> 3);
+        f.type = uint32(key & 7);
+        uint64 length = 0;
+        switch (f.type) {
+        case 0:
+            if (!ReadVarint(in, at, f.value))
+                return {};
+            break;
+        case 1:
+        case 5: {
+            const size_t width = f.type == 1 ? 8 : 4;
+            if (at + width > in.size())
+                return {};
+            for (size_t i = 0; i < width; ++i)
+                f.value |= uint64(uint8(in[at + i])) << (8 * i);
+            at += width;
+            break;
+        }
+        case 2:
+            if (!ReadVarint(in, at, length) || at + length > in.size())
+                return {};
+            f.bytes = in.substr(at, size_t(length));
+            at += size_t(length);
+            break;
+        default:
+            return {};
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::vector<uint32> Numbers(const std::vector<Field>& fields)
+{
+    std::vector<uint32> out;
+    for (const Field& f : fields)
+        out.push_back(f.number);
+    return out;
+}
+
+const Field* Find(const std::vector<Field>& fields, uint32 number)
+{
+    for (const Field& f : fields)
+        if (f.number == number)
+            return &f;
+    return nullptr;
+}
+
+// protoc's reading of a message body, or "" when protoc is missing or refuses it.
+std::string DecodeRaw(const std::string& body)
+{
+    char path[] = "/tmp/qor_request_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "";
+    FILE* file = fdopen(fd, "wb");
+    std::fwrite(body.data(), 1, body.size(), file);
+    std::fclose(file);
+    const std::string command = std::string("protoc --decode_raw < ") + path + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        if (pclose(pipe) != 0)
+            out.clear();
+    }
+    std::remove(path);
+    return out;
 }
 
 class RouteSysRequest : public qortest::FakeSdkTest {
@@ -210,6 +315,161 @@ TEST_F(RouteSysRequest, RouteLinksBlockWalksFromTheCurrentLink)
             EXPECT_EQ(stream.GetSize(), 0);
         else
             EXPECT_EQ(Hex(Inflate(Bytes(stream))), c.expected);
+    }
+}
+
+// The request a route sends, without its 03 ... 04 frame; "" when it was not sent.
+std::string Sent(const pz::shared_ptr<CRouteSys>& route, int* result = nullptr)
+{
+    std::string body;
+    CRouteSys::RequestSeam() = [&body](const pz::shared_ptr<pz::BinMem>& stream) {
+        body = Bytes(*stream);
+        return 0;
+    };
+    const int r = route->SendRouteRequest();
+    CRouteSys::RequestSeam() = nullptr;
+    if (result)
+        *result = r;
+    if (body.size() < 2 || body.front() != '\x03' || body.back() != '\x04')
+        return body.empty() ? "" : "unframed";
+    return body.substr(1, body.size() - 2);
+}
+
+void AddWaypoint(const pz::shared_ptr<CRouteSys>& route, const pz::Vec2<int>& at, const pz::Vec2<int>& onLink,
+                 uint32 customFlags = 0)
+{
+    TWayPoint waypoint(onLink);
+    waypoint.SetCoordinate(at);
+    if (customFlags)
+        waypoint.GetRouteWpt()->SetCustomFlag(IRouteWaypoint::EFlag(customFlags));
+    Open(route).m_waypoints.InsertWaypoint(waypoint, Open(route).m_waypoints.GetCount(), false);
+}
+
+qorImpl::CRoutePreferences At(int64 seconds)
+{
+    qorImpl::CRoutePreferences preferences;
+    preferences.SetTimestamp(qorImpl::CTime(pz::Time(seconds * 1000000)));
+    return preferences;
+}
+
+TEST_F(RouteSysRequest, PlainCarRouteGolden)
+{
+    pz::shared_ptr<CRouteSys> route = MakeRoute(At(1700000000));
+    AddWaypoint(route, pz::Vec2<int>(41600000, 166400000), pz::Vec2<int>(41600010, 166400010));
+    AddWaypoint(route, pz::Vec2<int>(41920000, 166720000), pz::Vec2<int>(0, 0));
+    int result = -1;
+    const std::string body = Sent(route, &result);
+    EXPECT_EQ(result, 0);
+    // 2 map version, 4 flags (bits 9 and 18), 5 not navigated, 7 two packed coordinates (latitude
+    // low), 8 two flag words, 9 time stamp, 10 and 11 languages, 13 no alternatives, 30 31 48 no
+    // computed route, 32 protocol 4, 40, 34 routing parameters, 45, 49, 50 and 51 the heading.
+    const std::string expected = "1000" "20808410" "2800"
+                                 "3a12" "80a0accf8080b1bd02" "80e4bfcf80c0e9bf02"
+                                 "42020000" "4880e2cfaa06" "5200" "5a00" "6800"
+                                 "f00100" "f80100" "800300" "800204" "c00200"
+                                 "920243"
+                                 "08880e" "10c00c" "18b009" "2028" "28ac02" "3814" "900478" "9d0400000040"
+                                 "900219" "98021e" "a00246" "a80219"
+                                 "dd030ae81c41" "e50380e6c547" "ed036d878f43" "f503cdcc0c3f" "fd030000a041"
+                                 "e80200" "880300" "9103000000000000f0bf" "99030000000000000000";
+    EXPECT_EQ(Hex(body), expected);
+    const std::string decoded = DecodeRaw(body);
+    ASSERT_FALSE(decoded.empty()) << "protoc reads the request";
+    for (const char* line : {"2: 0\n", "4: 262656\n", "9: 1700000000\n", "32: 4\n", "34 {\n", "50: 0xbff0000000000000\n"})
+        EXPECT_NE(decoded.find(line), std::string::npos) << line << " in\n" << decoded;
+}
+
+TEST_F(RouteSysRequest, FlagsWordBits)
+{
+    struct Case {
+        const char* what;
+        std::function<void(qorImpl::CRoutePreferences&)> set;
+        uint64 bits; // beyond bit 18 and the defaults
+    };
+    const uint64 base = (1u << 18) | (1u << 9);
+    const Case cases[] = {
+        {"defaults: turn-around avoided by car, always bit 18", [](qorImpl::CRoutePreferences&) {}, 0},
+        {"shortest", [](qorImpl::CRoutePreferences& p) { p.SetRouteType(qor::ERouteType_Shortest); }, 1u << 0},
+        {"bike", [](qorImpl::CRoutePreferences& p) { p.SetTransportMode(qor::ERouteTransportMode_Bike); }, 3u << 1},
+        {"motorways", [](qorImpl::CRoutePreferences& p) { p.SetAvoidMotorways(true); }, 1u << 4},
+        {"toll roads", [](qorImpl::CRoutePreferences& p) { p.SetAvoidTollRoads(true); }, 1u << 5},
+        {"ferries", [](qorImpl::CRoutePreferences& p) { p.SetAvoidFerries(true); }, 1u << 6},
+        {"unpaved", [](qorImpl::CRoutePreferences& p) { p.SetAvoidUnpavedRoads(true); }, 1u << 11},
+        {"carpools", [](qorImpl::CRoutePreferences& p) { p.SetAvoidCarpoolLanes(true); }, 1u << 12},
+        {"terrain profile", [](qorImpl::CRoutePreferences& p) { p.SetBuildTerrainProfile(true, 0.0f); }, 1u << 13},
+        {"accurate track match off", [](qorImpl::CRoutePreferences& p) { p.SetAccurateTrackMatch(false); }, 1u << 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qorImpl::CRoutePreferences preferences = At(1700000000);
+        c.set(preferences);
+        pz::shared_ptr<CRouteSys> route = MakeRoute(preferences);
+        AddWaypoint(route, pz::Vec2<int>(1, 2), pz::Vec2<int>(0, 0));
+        const std::vector<Field> fields = Fields(Sent(route));
+        const Field* flags = Find(fields, 4);
+        ASSERT_NE(flags, nullptr);
+        const uint64 expected = c.bits | (1u << 18) | (route->GetPreferences().GetAvoidTurnAroundInstruction() ? 1u << 9 : 0);
+        EXPECT_EQ(flags->value, expected);
+        EXPECT_EQ(flags->value & base & ~(1u << 9), uint64(1u) << 18);
+    }
+}
+
+TEST_F(RouteSysRequest, NavigatedRouteSendsDepartureRecalculationAndWaypointsOnTheirLinks)
+{
+    pz::shared_ptr<CRouteSys> route = MakeRoute(At(1700000000));
+    AddWaypoint(route, pz::Vec2<int>(10, 20), pz::Vec2<int>(11, 21), 16);
+    AddWaypoint(route, pz::Vec2<int>(30, 40), pz::Vec2<int>(31, 41), 8);  // not sent
+    AddWaypoint(route, pz::Vec2<int>(50, 60), pz::Vec2<int>(51, 61), 32 | 16);
+    Open(route).m_routingInfo.m_updateMode = 1;
+    Open(route).m_gpsWaypoint.SetCoordinate(pz::Vec2<int>(-5, 7));
+    GiveRoute(route, "W 0 0\nW 0 1\nS 0 1\nE 22\nE 10\nL 0x500000003\n", {0x500000003ull});
+    const std::vector<Field> fields = Fields(Sent(route));
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(Numbers(fields), std::vector<uint32>({2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 30, 31, 48, 32, 40, 34, 35, 45,
+                                                    49, 50, 51}));
+    EXPECT_EQ(Find(fields, 5)->value, 1u);
+    EXPECT_EQ(Find(fields, 6)->value, (uint64(uint32(-5)) << 32) | 7u) << "latitude low, longitude high";
+    std::string packed = Find(fields, 7)->bytes;
+    size_t at = 0;
+    std::vector<uint64> values;
+    for (uint64 v = 0; at < packed.size() && ReadVarint(packed, at, v);)
+        values.push_back(v);
+    EXPECT_EQ(values, std::vector<uint64>({(uint64(11) << 32) | 21u, (uint64(51) << 32) | 61u}));
+    EXPECT_EQ(Hex(Find(fields, 8)->bytes), "1030") << "flag 8 skipped in both lists";
+    const std::string recalculation = Find(fields, 12)->bytes;
+    EXPECT_EQ(recalculation.size(), 36u);
+    EXPECT_EQ(Hex(recalculation.substr(0, 2)), "0010");
+    EXPECT_EQ(Hex(Inflate(Find(fields, 35)->bytes)), "360a") << "v = 3 << 3 | 1 | 2, tile 5";
+}
+
+TEST_F(RouteSysRequest, TrackAndRangeBlocksByResultType)
+{
+    {
+        pz::shared_ptr<CRouteSys> route = MakeRoute(At(1700000000));
+        AddWaypoint(route, pz::Vec2<int>(1, 2), pz::Vec2<int>(0, 0));
+        TRouteTrackPoints points;
+        points.push_back(pz::Vec2<int>(1, 2));
+        TRouteIndexList controls;
+        controls.push_back(0);
+        Open(route).m_prefModule->SetTrackData(&points, &controls, nullptr, false);
+        const std::vector<Field> fields = Fields(Sent(route));
+        ASSERT_NE(Find(fields, 37), nullptr);
+        EXPECT_EQ(Hex(Inflate(Find(fields, 37)->bytes)), "01000000" "01000000" "02000000" "01000000" "00000000");
+        EXPECT_EQ(Find(fields, 38), nullptr);
+        EXPECT_EQ(Find(fields, 35), nullptr) << "not navigated";
+    }
+    {
+        qorImpl::CRoutePreferences preferences = At(1700000000);
+        qorImpl::CListImpl<int, int> ranges;
+        ranges.AppendItem(600);
+        ranges.AppendItem(1200);
+        preferences.SetRouteRanges(ranges, 2);
+        pz::shared_ptr<CRouteSys> route = MakeRoute(preferences);
+        AddWaypoint(route, pz::Vec2<int>(1, 2), pz::Vec2<int>(0, 0));
+        const std::vector<Field> fields = Fields(Sent(route));
+        ASSERT_NE(Find(fields, 38), nullptr);
+        EXPECT_EQ(Hex(Find(fields, 38)->bytes), "0a04d804b009" "1002" "1801");
+        EXPECT_EQ(Find(fields, 37), nullptr);
     }
 }
 
