@@ -225,7 +225,8 @@ TEST_F(SDKHttp, RouteRoundTripOnLoopback)
         pz::shared_ptr<CRouteSys> route = SDKRoute(journal);
         ASSERT_EQ(CSDKHttpEngine::RouteRequest(route, Body(body), nullptr), 0);
     }
-    ASSERT_TRUE(qortest::Eventually([&] { return journal->m_bGone.load(); }));
+    // The transfer's share goes on the API thread, at a tick.
+    ASSERT_TRUE(qortest::Eventually([&] { return Tick(), journal->m_bGone.load(); }));
     EXPECT_TRUE(journal->m_bFinishedBeforeGone);
     EXPECT_EQ(journal->Finishes(), std::vector<int>{0});
     EXPECT_EQ(journal->m_Bytes, "alphabeta" + std::string(70000, 'g'));
@@ -236,6 +237,23 @@ TEST_F(SDKHttp, RouteRoundTripOnLoopback)
     EXPECT_EQ(seen.Header("Authorization"), "Bearer t0ken");
 }
 
+// A route let go mid-transfer: the transfer's share is its last, and it dies on the API thread,
+// not on the transfer's thread beside the unlocked live list.
+TEST_F(SDKHttp, ARouteDroppedMidTransferDiesOnTheApiThread)
+{
+    Chunked("/r/route_maps7", {"one"});
+    auto journal = std::make_shared<SDKRouteJournal>();
+    {
+        pz::shared_ptr<CRouteSys> route = SDKRoute(journal);
+        ASSERT_EQ(CSDKHttpEngine::RouteRequest(route, Body("b"), nullptr), 0);
+    }
+    ASSERT_TRUE(qortest::Eventually([&] { return !journal->Finishes().empty(); }));
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(journal->m_bGone.load()) << "not on the transfer's thread";
+    Tick();
+    EXPECT_TRUE(journal->m_bGone.load());
+}
+
 TEST_F(SDKHttp, RejectedRouteChunkFailsTheTransfer)
 {
     Chunked("/r/route_maps7", {"one", "two"});
@@ -243,7 +261,8 @@ TEST_F(SDKHttp, RejectedRouteChunkFailsTheTransfer)
     journal->m_nRejectFrom = 1;
     ASSERT_EQ(CSDKHttpEngine::RouteRequest(SDKRoute(journal), Body("b"), nullptr),
               0);
-    ASSERT_TRUE(qortest::Eventually([&] { return journal->m_bGone.load(); }));
+    // The transfer's share goes on the API thread, at a tick.
+    ASSERT_TRUE(qortest::Eventually([&] { return Tick(), journal->m_bGone.load(); }));
     EXPECT_EQ(journal->Finishes(), std::vector<int>{8});
     EXPECT_EQ(journal->m_Bytes, "");
     EXPECT_EQ(journal->m_nChunks, 1) << "nothing is delivered after the refused chunk";
@@ -262,6 +281,8 @@ TEST_F(SDKHttp, CancelRouteReturnsAfterTheLastCallback)
     CSDKHttpEngine::CancelRouteRequest(route);
     EXPECT_EQ(journal->Finishes(), std::vector<int>{5});
     EXPECT_EQ(journal->m_Bytes, "first");
+    EXPECT_EQ(route.use_count(), 2) << "the transfer's share waits for the API thread";
+    Tick();
     EXPECT_EQ(route.use_count(), 1) << "the listener is gone";
 }
 
