@@ -12,6 +12,8 @@
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/NodeDetailsReader.h>
+#include <Engine/ApiImpl/RoutePreferencesImpl.h>
+#include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <PayloadWriter/ContourReplyWriter.h>
 #include <Platform/IO/MemStream.h>
@@ -252,6 +254,30 @@ TEST_F(SDKHttp, ARouteDroppedMidTransferDiesOnTheApiThread)
     EXPECT_FALSE(journal->m_bGone.load()) << "not on the transfer's thread";
     Tick();
     EXPECT_TRUE(journal->m_bGone.load());
+}
+
+// A route's own request end to end: the framed message is posted to the routing address; a
+// reply the route cannot take (no state to decode into) ends its online phase with 8.
+TEST_F(SDKHttp, RouteSendsItsRequestAndHearsTheEnd)
+{
+    Chunked("/r/route_maps7", {"reply"});
+    pz::shared_ptr<CRouteSys> route = CRouteSys::Create(qor::Listener<qor::IProgressListener>(),
+                                                        qorImpl::CRoutePreferences(), pz::shared_ptr<CRouteSys>(), false);
+    ASSERT_TRUE(route);
+    ASSERT_EQ(route->SendRouteRequest(), 0);
+    ASSERT_TRUE(qortest::Eventually([&] { return Tick(), route.use_count() == 1; }));
+    ASSERT_TRUE(Idle());
+    const qortest::SeenRequest seen = m_Server.Last();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.path, "/r/route_maps7");
+    ASSERT_GE(seen.body.size(), 2u);
+    EXPECT_EQ(seen.body.front(), '\x03');
+    EXPECT_EQ(seen.body.back(), '\x04');
+    EXPECT_EQ(route->GetError(), 8) << "the refused chunk aborts the transfer";
+
+    m_pOnline->m_Urls.erase(pz::eRouting);
+    EXPECT_EQ(route->SendRouteRequest(), 17) << "no routing address";
+    EXPECT_EQ(route.use_count(), 1);
 }
 
 TEST_F(SDKHttp, RejectedRouteChunkFailsTheTransfer)
