@@ -16,6 +16,9 @@
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <PayloadWriter/ContourReplyWriter.h>
+#include <PayloadWriter/PayloadDescription.h>
+#include <DBTools/DBTools.h>
+#include <Routing/Module/RouteStateVector.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
@@ -278,6 +281,46 @@ TEST_F(SDKHttp, RouteSendsItsRequestAndHearsTheEnd)
     m_pOnline->m_Urls.erase(pz::eRouting);
     EXPECT_EQ(route->SendRouteRequest(), 17) << "no routing address";
     EXPECT_EQ(route.use_count(), 1);
+}
+
+// A reply held mid-answer while the route starts over: the cancel returns only after the old
+// transfer's last callback, so nothing of it lands in the new request's state or error.
+TEST_F(SDKHttp, ACancelledReplyLeavesTheNextRequestUntouched)
+{
+    class StatedRoute : public CRouteSys {
+    public:
+        using CRoutingEngine::m_stateVector;
+    };
+    std::string answer, why;
+    ASSERT_TRUE(payloadwriter::WritePayload(
+        R"({"record": "routeanswer", "state": 4, "routes": {"timestamp": 9, "error": 0}})", answer, why))
+        << why;
+    Chunked("/r/route_maps7", {answer.substr(0, answer.size() / 2)}, true);
+    pz::shared_ptr<CRouteSys> route = CRouteSys::Create(qor::Listener<qor::IProgressListener>(),
+                                                        qorImpl::CRoutePreferences(), pz::shared_ptr<CRouteSys>(), false);
+    ASSERT_TRUE(route);
+    StatedRoute& open = static_cast<StatedRoute&>(*route);
+    open.m_stateVector = TRouteStateVector::Produce(
+        CDBTools::CreateInstance(DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>()), nullptr);
+    ASSERT_TRUE(open.m_stateVector);
+    ASSERT_EQ(route->SendRouteRequest(), 0);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+
+    route->CancelRouteRequest();
+    EXPECT_EQ(route->GetError(), 5) << "the cancelled transfer ended before the cancel returned";
+    // The next request: a fresh state and no error.
+    const pz::shared_ptr<TRouteStateVector> next = TRouteStateVector::Produce(
+        CDBTools::CreateInstance(DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>()), nullptr);
+    ASSERT_TRUE(next);
+    const uint32 fresh = next->GetState();
+    open.m_stateVector = next;
+    route->SetRouteCalculationError(0);
+    m_Gate.Open();
+    ASSERT_TRUE(Idle());
+    Tick();
+    EXPECT_EQ(open.m_stateVector, next);
+    EXPECT_EQ(next->GetState(), fresh);
+    EXPECT_EQ(route->GetError(), 0);
 }
 
 TEST_F(SDKHttp, RejectedRouteChunkFailsTheTransfer)
