@@ -256,6 +256,11 @@ int CRouteSys::SendRouteRequest()
         ok = ok && parameters.encode(7, store->GetPenaltyForEnteringNoThroughTrafficLinks(shortest, false));
         ok = ok && parameters.encode(66, store->GetAstarFastestSpeed());
         ok = ok && parameters.encode(67, store->GetFallbackExtendedSearchMultiplier());
+        const IRoutingParameters::TPedestrianParams& pedestrian = store->GetPedestrianParams();
+        ok = ok && parameters.encode(24, pedestrian.m_defaultSpeedKmh);
+        ok = ok && parameters.encode(25, pedestrian.m_stairsFactor);
+        ok = ok && parameters.encode(26, pedestrian.m_roadWalkFactor);
+        ok = ok && parameters.encode(27, store->GetCarParams().m_defaultSpeedKmh);
         const IRoutingParameters::TAlternativeThresholds& thresholds = store->GetAlternativeThresholds();
         ok = ok && parameters.encode(34, thresholds.m_plateauCostPercent);
         ok = ok && parameters.encode(35, thresholds.m_uniqueLengthPercent);
