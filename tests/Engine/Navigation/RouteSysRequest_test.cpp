@@ -380,6 +380,23 @@ TEST_F(RouteSysRequest, PlainCarRouteGolden)
         EXPECT_NE(decoded.find(line), std::string::npos) << line << " in\n" << decoded;
 }
 
+TEST_F(RouteSysRequest, QueueingResultsMapToTheRequestsResult)
+{
+    const struct {
+        int queued;
+        int expected;
+    } cases[] = {{0, 0}, {-24, 17}, {-26, 5}, {-1, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queued);
+        pz::shared_ptr<CRouteSys> route = MakeRoute();
+        int handed = 0;
+        CRouteSys::RequestSeam() = [&handed, &c](const pz::shared_ptr<pz::BinMem>&) { return ++handed, c.queued; };
+        EXPECT_EQ(route->SendRouteRequest(), c.expected);
+        EXPECT_EQ(handed, 1);
+        CRouteSys::RequestSeam() = nullptr;
+    }
+}
+
 TEST_F(RouteSysRequest, FlagsWordBits)
 {
     struct Case {
