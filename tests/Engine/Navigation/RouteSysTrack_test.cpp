@@ -1,6 +1,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdkFixture.h"
+#include "support/LinkRouteTestSupport.h"
 #include "support/RouteStateSupport.h"
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/Navigation/RouteSys.h>
@@ -220,13 +221,35 @@ TEST_F(RouteSysTrack, RawStretchRoundsHalfAwayFromZero)
     EXPECT_EQ(points.back().y, -4688);
 }
 
-TEST_F(RouteSysTrack, TerrainProfileWithoutAMapOfElevationsGivesNoElevations)
+// Elevations only with the terrain profile asked and a map whose base values carry elevations.
+TEST_F(RouteSysTrack, ElevationsNeedTheTerrainProfileAndAMapWithElevations)
 {
-    const pz::shared_ptr<qorImpl::CPath> path = MakePath(Walk(5), {0, 4});
-    pz::shared_ptr<CRouteSys> route = MakeRoute(path.get(), true);
-    route->Preprocess();
-    ASSERT_NE(Data(route).GetTrack(), nullptr);
-    EXPECT_EQ(Data(route).GetTrackElevs(), nullptr);
+    qortest::TRouteMapOptions options;
+    options.speedsAndExtraInfo = true;
+    options.elevationScale = 4;
+    qortest::LinkRouteMap map(options);
+    ASSERT_TRUE(map.IsValid());
+    struct Case {
+        bool terrain;
+        bool elevationMap;
+        bool expected;
+    };
+    const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.terrain ? "terrain" : "no terrain") + (c.elevationMap ? ", elevations map" : ""));
+        const pz::shared_ptr<qorImpl::CPath> path = MakePath(Walk(5), {0, 4});
+        pz::shared_ptr<CRouteSys> route = MakeRoute(path.get(), c.terrain);
+        if (c.elevationMap) {
+            Open(route).EngineTools() =
+                CDBTools::CreateInstance(DBReader::eDBAccessDefault, map.Reader().shared_from_this());
+        }
+        route->Preprocess();
+        ASSERT_NE(Data(route).GetTrack(), nullptr);
+        EXPECT_EQ(Data(route).GetTrackElevs() != nullptr, c.expected);
+        if (c.expected) {
+            EXPECT_EQ(Data(route).GetTrackElevs()->size(), Data(route).GetTrack()->size());
+        }
+    }
 }
 
 // The waypoint tiles check after an online result, with a fake download and the main timer
