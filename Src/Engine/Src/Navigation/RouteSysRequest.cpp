@@ -10,6 +10,7 @@
 #include <DBTools/DBTools.h>
 #include <Platform/Compression/ZCompressor.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/IO/VarInt.h>
 #include <Platform/Serialization/StructEncoder.h>
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RoutePreferencesData.h>
@@ -44,8 +45,6 @@ void PutVarint(std::string& out, uint64 v)
     }
     out.push_back(char(uint8(v)));
 }
-
-uint32 ZigZag32(int32 v) { return (uint32(v) << 1) ^ uint32(v >> 31); }
 
 void PutLE32(std::string& out, uint32 v)
 {
@@ -112,9 +111,9 @@ bool CRouteSys::EncodeRouteLinks(pz::BinMem& stream) const
             anyRecalculation = anyRecalculation || recalculation;
             // The top three bits of the low word are dropped; the service decodes it so.
             const uint32 v = (low << 3) | (newTile ? 1u : 0u) | (recalculation ? 2u : 0u) | (inverse ? 4u : 0u);
-            PutVarint(plain, ZigZag32(int32(v - previous)));
+            PutVarint(plain, pz::ZigZagEncode<int32>(int32(v - previous)));
             if (newTile) {
-                PutVarint(plain, ZigZag32(int32(tile - previousTile)));
+                PutVarint(plain, pz::ZigZagEncode<int32>(int32(tile - previousTile)));
                 previousTile = tile;
             }
             previous = v;
@@ -141,8 +140,8 @@ bool CRouteSys::EncodeRouteTrack(pz::BinMem& stream) const
             PutLE32(plain, uint32((*track)[0].x));
             PutLE32(plain, uint32((*track)[0].y));
             for (size_t i = 1; i < track->size(); ++i) {
-                PutVarint(plain, ZigZag32(int32(uint32((*track)[i].x) - uint32((*track)[i - 1].x))));
-                PutVarint(plain, ZigZag32(int32(uint32((*track)[i].y) - uint32((*track)[i - 1].y))));
+                PutVarint(plain, pz::ZigZagEncode<int32>(int32(uint32((*track)[i].x) - uint32((*track)[i - 1].x))));
+                PutVarint(plain, pz::ZigZagEncode<int32>(int32(uint32((*track)[i].y) - uint32((*track)[i - 1].y))));
             }
         }
         const size_t controlCount = controls ? controls->size() : 0;
@@ -155,7 +154,7 @@ bool CRouteSys::EncodeRouteTrack(pz::BinMem& stream) const
         if (elevations) {
             for (size_t i = 0; i < elevations->size(); ++i) {
                 const float step = i == 0 ? (*elevations)[0] : (*elevations)[i] - (*elevations)[i - 1];
-                PutVarint(plain, ZigZag32(int32(std::trunc(step * 100.0f))));
+                PutVarint(plain, pz::ZigZagEncode<int32>(int32(std::trunc(step * 100.0f))));
             }
         }
     }
