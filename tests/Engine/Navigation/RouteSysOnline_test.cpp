@@ -55,6 +55,18 @@ protected:
         return bytes;
     }
 
+    // An answer of one route whose one leg has these elements.
+    static std::string Described(const std::string& elements)
+    {
+        std::string bytes, why;
+        EXPECT_TRUE(payloadwriter::WritePayload(
+            R"({"record": "routeanswer", "state": 4, "routes": {"timestamp": 9, "error": 0, "routes": )"
+            R"([{"description": {"segments": [{"elements": )" + elements + "}]}}]}}",
+            bytes, why))
+            << why;
+        return bytes;
+    }
+
     pz::shared_ptr<OnlineRoute> m_route;
 };
 
@@ -108,7 +120,11 @@ TEST_F(RouteSysOnline, FinishResults)
     } cases[] = {
         {"transfer error drops the decoding", Answer(0), 16, 16, false},
         {"no answer decoded", "", 0, 14, false},
-        {"a body cut before its end", Answer(0).substr(0, Answer(0).size() - 1), 0, 8, true},
+        // The decoder's end refuses a cut body: the answer counts as bad and the decoder goes.
+        {"a body cut before its end", Answer(0).substr(0, Answer(0).size() - 1), 0, 5, false},
+        // Element 0 of a leg is its departure and has no links: the iterators would misread it.
+        {"a route whose description breaks the shape", Described(R"([{"links": [{"packed": {"uuid": 5}}]}])"), 0, 5,
+         false},
         {"a whole body", Answer(0), 0, 0, true},
     };
     for (const auto& c : cases) {

@@ -12,8 +12,13 @@
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/NodeDetailsReader.h>
+#include <Engine/ApiImpl/RoutePreferencesImpl.h>
+#include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <PayloadWriter/ContourReplyWriter.h>
+#include <PayloadWriter/PayloadDescription.h>
+#include <DBTools/DBTools.h>
+#include <Routing/Module/RouteStateVector.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
@@ -225,7 +230,8 @@ TEST_F(SDKHttp, RouteRoundTripOnLoopback)
         pz::shared_ptr<CRouteSys> route = SDKRoute(journal);
         ASSERT_EQ(CSDKHttpEngine::RouteRequest(route, Body(body), nullptr), 0);
     }
-    ASSERT_TRUE(qortest::Eventually([&] { return journal->m_bGone.load(); }));
+    // The transfer's share goes on the API thread, at a tick.
+    ASSERT_TRUE(qortest::Eventually([&] { return Tick(), journal->m_bGone.load(); }));
     EXPECT_TRUE(journal->m_bFinishedBeforeGone);
     EXPECT_EQ(journal->Finishes(), std::vector<int>{0});
     EXPECT_EQ(journal->m_Bytes, "alphabeta" + std::string(70000, 'g'));
@@ -236,6 +242,87 @@ TEST_F(SDKHttp, RouteRoundTripOnLoopback)
     EXPECT_EQ(seen.Header("Authorization"), "Bearer t0ken");
 }
 
+// A route let go mid-transfer: the transfer's share is its last, and it dies on the API thread,
+// not on the transfer's thread beside the unlocked live list.
+TEST_F(SDKHttp, ARouteDroppedMidTransferDiesOnTheApiThread)
+{
+    Chunked("/r/route_maps7", {"one"});
+    auto journal = std::make_shared<SDKRouteJournal>();
+    {
+        pz::shared_ptr<CRouteSys> route = SDKRoute(journal);
+        ASSERT_EQ(CSDKHttpEngine::RouteRequest(route, Body("b"), nullptr), 0);
+    }
+    ASSERT_TRUE(qortest::Eventually([&] { return !journal->Finishes().empty(); }));
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(journal->m_bGone.load()) << "not on the transfer's thread";
+    Tick();
+    EXPECT_TRUE(journal->m_bGone.load());
+}
+
+// A route's own request end to end: the framed message is posted to the routing address; a
+// reply the route cannot take (no state to decode into) ends its online phase with 8.
+TEST_F(SDKHttp, RouteSendsItsRequestAndHearsTheEnd)
+{
+    Chunked("/r/route_maps7", {"reply"});
+    pz::shared_ptr<CRouteSys> route = CRouteSys::Create(qor::Listener<qor::IProgressListener>(),
+                                                        qorImpl::CRoutePreferences(), pz::shared_ptr<CRouteSys>(), false);
+    ASSERT_TRUE(route);
+    ASSERT_EQ(route->SendRouteRequest(), 0);
+    ASSERT_TRUE(qortest::Eventually([&] { return Tick(), route.use_count() == 1; }));
+    ASSERT_TRUE(Idle());
+    const qortest::SeenRequest seen = m_Server.Last();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.path, "/r/route_maps7");
+    ASSERT_GE(seen.body.size(), 2u);
+    EXPECT_EQ(seen.body.front(), '\x03');
+    EXPECT_EQ(seen.body.back(), '\x04');
+    EXPECT_EQ(route->GetError(), 8) << "the refused chunk aborts the transfer";
+
+    m_pOnline->m_Urls.erase(pz::eRouting);
+    EXPECT_EQ(route->SendRouteRequest(), 17) << "no routing address";
+    EXPECT_EQ(route.use_count(), 1);
+}
+
+// A reply held mid-answer while the route starts over: the cancel returns only after the old
+// transfer's last callback, so nothing of it lands in the new request's state or error.
+TEST_F(SDKHttp, ACancelledReplyLeavesTheNextRequestUntouched)
+{
+    class StatedRoute : public CRouteSys {
+    public:
+        using CRoutingEngine::m_stateVector;
+    };
+    std::string answer, why;
+    ASSERT_TRUE(payloadwriter::WritePayload(
+        R"({"record": "routeanswer", "state": 4, "routes": {"timestamp": 9, "error": 0}})", answer, why))
+        << why;
+    Chunked("/r/route_maps7", {answer.substr(0, answer.size() / 2)}, true);
+    pz::shared_ptr<CRouteSys> route = CRouteSys::Create(qor::Listener<qor::IProgressListener>(),
+                                                        qorImpl::CRoutePreferences(), pz::shared_ptr<CRouteSys>(), false);
+    ASSERT_TRUE(route);
+    StatedRoute& open = static_cast<StatedRoute&>(*route);
+    open.m_stateVector = TRouteStateVector::Produce(
+        CDBTools::CreateInstance(DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>()), nullptr);
+    ASSERT_TRUE(open.m_stateVector);
+    ASSERT_EQ(route->SendRouteRequest(), 0);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+
+    route->CancelRouteRequest();
+    EXPECT_EQ(route->GetError(), 5) << "the cancelled transfer ended before the cancel returned";
+    // The next request: a fresh state and no error.
+    const pz::shared_ptr<TRouteStateVector> next = TRouteStateVector::Produce(
+        CDBTools::CreateInstance(DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>()), nullptr);
+    ASSERT_TRUE(next);
+    const uint32 fresh = next->GetState();
+    open.m_stateVector = next;
+    route->SetRouteCalculationError(0);
+    m_Gate.Open();
+    ASSERT_TRUE(Idle());
+    Tick();
+    EXPECT_EQ(open.m_stateVector, next);
+    EXPECT_EQ(next->GetState(), fresh);
+    EXPECT_EQ(route->GetError(), 0);
+}
+
 TEST_F(SDKHttp, RejectedRouteChunkFailsTheTransfer)
 {
     Chunked("/r/route_maps7", {"one", "two"});
@@ -243,7 +330,8 @@ TEST_F(SDKHttp, RejectedRouteChunkFailsTheTransfer)
     journal->m_nRejectFrom = 1;
     ASSERT_EQ(CSDKHttpEngine::RouteRequest(SDKRoute(journal), Body("b"), nullptr),
               0);
-    ASSERT_TRUE(qortest::Eventually([&] { return journal->m_bGone.load(); }));
+    // The transfer's share goes on the API thread, at a tick.
+    ASSERT_TRUE(qortest::Eventually([&] { return Tick(), journal->m_bGone.load(); }));
     EXPECT_EQ(journal->Finishes(), std::vector<int>{8});
     EXPECT_EQ(journal->m_Bytes, "");
     EXPECT_EQ(journal->m_nChunks, 1) << "nothing is delivered after the refused chunk";
@@ -262,6 +350,8 @@ TEST_F(SDKHttp, CancelRouteReturnsAfterTheLastCallback)
     CSDKHttpEngine::CancelRouteRequest(route);
     EXPECT_EQ(journal->Finishes(), std::vector<int>{5});
     EXPECT_EQ(journal->m_Bytes, "first");
+    EXPECT_EQ(route.use_count(), 2) << "the transfer's share waits for the API thread";
+    Tick();
     EXPECT_EQ(route.use_count(), 1) << "the listener is gone";
 }
 

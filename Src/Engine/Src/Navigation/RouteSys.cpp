@@ -7,7 +7,10 @@
 #include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Navigation/RouteDataProviderSys.h>
+#include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/SDKHttp.h>
 
 #include <DBTools/DBTools.h>
 #include <DBTools/WGS84Utils.h>
@@ -17,6 +20,8 @@
 #include <Routing/Module/BaseRoute.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RoutePreferencesModule.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <QTreeTools/QTreeDef.h>
 #include <Routing/RoutingParams.h>
 
 #include <climits>
@@ -39,7 +44,88 @@ constexpr double kMinLongitudeFactor = 0.34;
 constexpr int kDumpFormat = 3;
 constexpr unsigned kDumpAllSegments = unsigned(-2);
 
+// The map service of the online services controller.
+constexpr uint32 kMapService = 1;
+// The waypoints' refresh waits this long while the route still calculates.
+constexpr uint32 kWaypointsRefreshRetryMs = 500;
+// A tiles download that reports this was not started for lack of work: not worth a log line.
+constexpr int32 kTilesNothingToDo = -35;
+
+void WaypointsTilesDownload_Success(pz::weak_ptr<CRouteSys> weak);
+
+void WaypointsTilesDownload_Error(pz::weak_ptr<CRouteSys> weak, pz::shared_ptr<int32> result)
+{
+    const pz::shared_ptr<CRouteSys> route = weak.lock();
+    if (!route || !result || *result == kTilesNothingToDo)
+        return;
+    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
+        .LogA_("<%s><%s> waypoints tiles download failed ( %d )", "SDK", PZ_FUNC_NAME, int(*result));
+}
+
+void WaypointsTilesDownload_Success(pz::weak_ptr<CRouteSys> weak)
+{
+    const pz::shared_ptr<CRouteSys> route = weak.lock();
+    if (!route)
+        return;
+    if (route->IsRunning()) {
+        pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(
+            kWaypointsRefreshRetryMs, pz::procedure<void>([weak]() { WaypointsTilesDownload_Success(weak); }));
+        return;
+    }
+    const CRouteSys::TWaypointsTilesHook& hook = CRouteSys::WaypointsTilesHook();
+    if (hook.m_updateDrawing)
+        hook.m_updateDrawing();
+    else
+        qorImpl::CNavigationService::UpdateWaypointsDrawing();
+}
+
+void CheckAndDownloadWaypointsTiles(pz::weak_ptr<CRouteSys> weak)
+{
+    const pz::shared_ptr<CRouteSys> route = weak.lock();
+    if (!route)
+        return;
+    const CRouteSys::TWaypointsTilesHook& hook = CRouteSys::WaypointsTilesHook();
+    bool online = false;
+    if (hook.m_mapServiceOnline) {
+        online = hook.m_mapServiceOnline();
+    } else {
+        const COnlineServicesController* services = qorImpl::SDK::GetOnlineServices();
+        online = services && services->IsOnline(pz::TServicesIDs(kMapService), nullptr);
+    }
+    if (!online)
+        return;
+    pz::vector<uint64> tiles;
+    const CWaypointsList& waypoints = *route->Waypoints();
+    for (int i = 0; i < waypoints.GetCount(); ++i) {
+        const TWayPoint* waypoint = waypoints.GetWaypoint(i);
+        if (!waypoint)
+            continue;
+        tiles.push_back(qttools::CQTOps::m_QTDefs.GetTileId(waypoint->GetCoordinate(), -1));
+        const pz::Vec2<int> onLink = waypoint->GetCoordinateOnLink();
+        if (onLink.x != 0 || onLink.y != 0)
+            tiles.push_back(qttools::CQTOps::m_QTDefs.GetTileId(onLink, -1));
+    }
+    const pz::shared_ptr<int32> result = pz::make_shared<int32>(0);
+    const pz::procedure<void> success([weak]() { WaypointsTilesDownload_Success(weak); });
+    const pz::procedure<void> failure([weak, result]() { WaypointsTilesDownload_Error(weak, result); });
+    if (hook.m_download)
+        hook.m_download(tiles, success, failure, result);
+    else
+        CWorldMapDB::DownloadMissingTiles(tiles, CSDKHttpEngine::TOperationObserver(success, failure, result));
+}
+
 } // namespace
+
+CRouteSys::TWaypointsTilesHook& CRouteSys::WaypointsTilesHook()
+{
+    static TWaypointsTilesHook hook;
+    return hook;
+}
+
+void CRouteSys::CheckAndDownloadWaypointsTilesForTest(pz::weak_ptr<CRouteSys> route)
+{
+    CheckAndDownloadWaypointsTiles(route);
+}
 
 // Live list.
 
@@ -309,7 +395,11 @@ void CRouteSys::Calculate()
 
 void CRouteSys::Abort() { CRoutingEngine::Abort(); }
 
-void CRouteSys::Execute() { CRoutingEngine::Execute(); }
+void CRouteSys::Execute()
+{
+    Preprocess();
+    CRoutingEngine::Execute();
+}
 
 pz::shared_ptr<CDBTools> CRouteSys::GetRoutingDBreader() const
 {

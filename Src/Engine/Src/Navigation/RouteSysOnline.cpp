@@ -4,12 +4,32 @@
 #include <Engine/Navigation/RouteSys.h>
 
 #include <Platform/IO/Log.h>
+#include <Routing/Description/RouteDescriptionImpl.h>
+#include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/RouteCollectionData.h>
 #include <Routing/Module/RouteStateVector.h>
 
 namespace {
 
 // The calculation error when the transfer ended well but no answer was decoded.
 constexpr TAlgErrors kErrNoSerializer = 14;
+// A reply that does not decode into well-shaped routes.
+constexpr TAlgErrors kErrBadReply = 5;
+
+// Every description of the state's routes keeps the shape the iterators rely on.
+bool RepliedShapesHold(const TRouteStateVector* state)
+{
+    const CRouteCollectionData* collection = state ? state->GetRouteCollection() : nullptr;
+    if (!collection)
+        return true;
+    for (const pz::shared_ptr<IBaseRoute>& route : collection->GetRoutes()) {
+        const CRouteDescription* description =
+            route ? dynamic_cast<const CRouteDescription*>(route->GetDescription()) : nullptr;
+        if (description && !description->CheckShape())
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -27,7 +47,11 @@ bool CRouteSys::OnlineRouteResponseUpdated(const unsigned char* data, unsigned i
             .LogA_("<%s><%s> Failed because of invalid deserializer!", "Routing", PZ_FUNC_NAME);
         return false;
     }
-    m_onlineSerializer->BeginDeserialize(m_stateVector);
+    if (!m_onlineSerializer->BeginDeserialize(m_stateVector)) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
+            .LogA_("<%s><%s> Failed because of invalid deserializer!", "Routing", PZ_FUNC_NAME);
+        return false;
+    }
     const bool ok = m_onlineSerializer->Deserialize(data, size);
     if (!ok) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
@@ -44,8 +68,11 @@ void CRouteSys::OnlineRouteResponseFinish(TAlgErrors error)
         m_onlineSerializer.reset();
     } else if (!m_onlineSerializer) {
         error = kErrNoSerializer;
+    } else if (!m_onlineSerializer->EndDeserialize() || !RepliedShapesHold(m_stateVector.get())) {
+        // The replies are stored as the service sent them, and the iterators trust their shape.
+        m_onlineSerializer.reset();
+        error = kErrBadReply;
     } else {
-        m_onlineSerializer->EndDeserialize();
         error = m_stateVector ? m_stateVector->GetError() : TRouteStateVector::kErrNoCollection;
     }
     SetRouteCalculationError(error);

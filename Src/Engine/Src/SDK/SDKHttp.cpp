@@ -269,8 +269,14 @@ TAlgErrors RoutingListener::RouteError(int32 result)
 
 void RoutingListener::HttpRequestCompleted(int32 result)
 {
-    if (m_pRoute)
-        m_pRoute->OnlineRouteResponseFinish(RouteError(result));
+    if (!m_pRoute)
+        return;
+    m_pRoute->OnlineRouteResponseFinish(RouteError(result));
+    // This share may be the route's last, and a route leaves the unlocked live list as it dies:
+    // it goes on the API thread. A shot that cannot be posted drops it here, as before.
+    pz::shared_ptr<CRouteSys> share;
+    share.swap(m_pRoute);
+    pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, pz::procedure<void>([share]() mutable { share.reset(); }));
 }
 
 int32 SearchListener::HttpDataReceived(const signed char* data, uint32 size)

@@ -60,6 +60,10 @@ class CRouteDescription;
 class CRoutingParams;
 class IEVHelper;
 class IRouteDataProvider;
+namespace pz {
+class BinMem;
+class Stream;
+}
 
 
 namespace qor {
@@ -220,6 +224,33 @@ public:
     virtual bool OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size);
     // Ends the online phase of the calculation with error (0 success).
     virtual void OnlineRouteResponseFinish(TAlgErrors error);
+
+    // Converts the track to follow into the preferences module's track data and releases it;
+    // nothing without a track (RouteSysTrack.cpp).
+    void Preprocess();
+    // The online request (RouteSysRequest.cpp): 0 queued, 5 not built or not queued, 17 without a
+    // routing service address.
+    int SendRouteRequest();
+    bool EncodeRoutingInfo(pz::Stream& stream) const;
+    bool EncodeRouteLinks(pz::BinMem& stream) const;
+    bool EncodeRouteTrack(pz::BinMem& stream) const;
+    void CancelRouteRequest();
+    // Where a built request goes instead of the HTTP engine when set (tests): the body, and its
+    // answer as RouteRequest's.
+    static std::function<int(const pz::shared_ptr<pz::BinMem>&)>& RequestSeam();
+
+    // What the waypoint tiles check after an online result reaches; each member left empty takes
+    // the engine's own (the map service state, the world map's download, the waypoints' redraw).
+    struct TWaypointsTilesHook {
+        std::function<bool()> m_mapServiceOnline;
+        // Gets the tile ids and the observer's parts: on success, on failure, the result cell.
+        std::function<void(const pz::vector<uint64>&, const pz::procedure<void>&, const pz::procedure<void>&,
+                           const pz::shared_ptr<int32>&)>
+            m_download;
+        std::function<void()> m_updateDrawing;
+    };
+    static TWaypointsTilesHook& WaypointsTilesHook();
+    static void CheckAndDownloadWaypointsTilesForTest(pz::weak_ptr<CRouteSys> route);
 
     // Time and length of a route: unrestricted and restricted parts, and the restricted share at
     // the route's end.
