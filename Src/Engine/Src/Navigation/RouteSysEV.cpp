@@ -118,7 +118,10 @@ struct TRoutePoint {
 
 struct TSearchTile {
     uint32 id = 0;
+    // The route points listed here, and their positions beside them, so that the nearest-point
+    // scan of an item reads one packed array.
     pz::vector<uint32> points;
+    pz::vector<pz::Vec2<int>> positions;
 };
 
 // What the weather reply and the waiting thread share; the listener holds it, so a reply after
@@ -273,6 +276,7 @@ int32 CRouteSys::TRoutingEVSession::Collect(const TSources& sources, const pz::d
                 at = found->second;
             }
             tiles[at].points.push_back(i);
+            tiles[at].positions.push_back(c);
         });
     }
     if (tiles.is_alloc_failed())
@@ -296,21 +300,24 @@ int32 CRouteSys::TRoutingEVSession::Collect(const TSources& sources, const pz::d
         const TSearchTile* current = &tile;
         accessor.ReadLocations(tile.id, [&, current](const IExternalLocation::TLocation& item) {
             const pz::Vec2<int> at = utils.TransformWGS84ToPixel(item.m_Pos);
-            bool found = false;
-            uint32 nearest = 0;
-            uint64 best = 0;
-            for (uint32 index : current->points) {
-                const int64 dx = int64(at.x) - points[index].position.x;
-                const int64 dy = int64(at.y) - points[index].position.y;
+            // Strictly below the best so far: on equal distances the earlier point stays.
+            uint64 best = limit + 1;
+            size_t nearestAt = current->points.size();
+            const pz::Vec2<int>* positions = current->positions.data();
+            for (size_t k = 0, n = current->positions.size(); k < n; ++k) {
+                const int64 dx = int64(at.x) - positions[k].x;
+                if (dx > r || dx < -r)
+                    continue;
+                const int64 dy = int64(at.y) - positions[k].y;
                 const uint64 d2 = uint64(dx * dx) + uint64(dy * dy);
-                if (d2 <= limit && (!found || d2 < best)) {
-                    found = true;
-                    nearest = index;
+                if (d2 < best) {
                     best = d2;
+                    nearestAt = k;
                 }
             }
-            if (!found || !reader.Read(item.m_Details, plugs))
+            if (nearestAt == current->points.size() || !reader.Read(item.m_Details, plugs))
                 return false;
+            const uint32 nearest = current->points[nearestAt];
             TStation s;
             s.coordinates = item.m_Pos;
             s.linkIndex = int32(nearest);
