@@ -108,6 +108,27 @@ TEST_F(RouteSysEVTest, StationsWithinTheRadiusAttachToTheNearestEarlierLinkStart
     }
 }
 
+TEST_F(RouteSysEVTest, EqualDistancesGoToTheEarlierLinkWhereverItLies)
+{
+    // The earlier link lies east of the later one, north of it, and then both.
+    const struct {
+        int x0, y0, x1, y1, sx, sy;
+    } cases[] = {{8000, 0, 0, 0, 4000, 0}, {0, 6000, 0, 0, 0, 3000}, {6000, 2000, 0, 0, 3000, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x0);
+        geometry.clear();
+        owned.clear();
+        links->clear();
+        accessor = FakeAccessor();
+        Link(c.x0, c.y0);
+        Link(c.x1, c.y1);
+        accessor.Add(At(c.sx, c.sy), kOnePlug);
+        ASSERT_EQ(Run(), 0);
+        ASSERT_EQ(stations.size(), 1u);
+        EXPECT_EQ(stations[0].linkIndex, 0);
+    }
+}
+
 TEST_F(RouteSysEVTest, InverseLinksStartAtTheirLastVertexAndLegsRiseBetweenWaypointLinks)
 {
     Link(0, 0, 0, 100, 10.0, true);

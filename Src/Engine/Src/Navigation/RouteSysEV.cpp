@@ -118,10 +118,38 @@ struct TRoutePoint {
 
 struct TSearchTile {
     uint32 id = 0;
-    // The route points listed here, and their positions beside them, so that the nearest-point
-    // scan of an item reads one packed array.
+    // The route points listed here (ascending), then re-ordered by plane x with their positions
+    // beside them, so that an item scans only the points within r of its own x.
     pz::vector<uint32> points;
     pz::vector<pz::Vec2<int>> positions;
+
+    void SortByX()
+    {
+        const size_t n = points.size();
+        pz::vector<uint32> order;
+        order.reserve(n);
+        for (uint32 k = 0; k < n; ++k)
+            order.push_back(k);
+        if (order.size() != n)
+            return; // left in list order, which the scan also handles
+        std::sort(order.begin(), order.end(),
+                  [this](uint32 a, uint32 b) { return positions[a].x < positions[b].x; });
+        pz::vector<uint32> sortedPoints;
+        pz::vector<pz::Vec2<int>> sortedPositions;
+        sortedPoints.reserve(n);
+        sortedPositions.reserve(n);
+        for (uint32 k : order) {
+            sortedPoints.push_back(points[k]);
+            sortedPositions.push_back(positions[k]);
+        }
+        if (sortedPoints.size() != n || sortedPositions.size() != n)
+            return;
+        points.swap(sortedPoints);
+        positions.swap(sortedPositions);
+        sorted = true;
+    }
+
+    bool sorted = false;
 };
 
 // What the weather reply and the waiting thread share; the listener holds it, so a reply after
@@ -281,6 +309,8 @@ int32 CRouteSys::TRoutingEVSession::Collect(const TSources& sources, const pz::d
     }
     if (tiles.is_alloc_failed())
         return -14;
+    for (TSearchTile& tile : tiles)
+        tile.SortByX();
 
     pz::vector<unsigned> ids;
     ids.reserve(tiles.size());
@@ -300,24 +330,35 @@ int32 CRouteSys::TRoutingEVSession::Collect(const TSources& sources, const pz::d
         const TSearchTile* current = &tile;
         accessor.ReadLocations(tile.id, [&, current](const IExternalLocation::TLocation& item) {
             const pz::Vec2<int> at = utils.TransformWGS84ToPixel(item.m_Pos);
-            // Strictly below the best so far: on equal distances the earlier point stays.
+            // On equal distances the earlier route point wins.
             uint64 best = limit + 1;
-            size_t nearestAt = current->points.size();
+            uint32 nearest = ~0u;
             const pz::Vec2<int>* positions = current->positions.data();
-            for (size_t k = 0, n = current->positions.size(); k < n; ++k) {
+            const size_t n = current->positions.size();
+            size_t k = 0;
+            if (current->sorted)
+                k = size_t(std::lower_bound(positions, positions + n, int64(at.x) - r,
+                                            [](const pz::Vec2<int>& p, int64 x) { return p.x < x; }) -
+                           positions);
+            for (; k < n; ++k) {
                 const int64 dx = int64(at.x) - positions[k].x;
-                if (dx > r || dx < -r)
+                if (dx < -r) {
+                    if (current->sorted)
+                        break;
+                    continue;
+                }
+                if (dx > r)
                     continue;
                 const int64 dy = int64(at.y) - positions[k].y;
                 const uint64 d2 = uint64(dx * dx) + uint64(dy * dy);
-                if (d2 < best) {
+                const uint32 index = current->points[k];
+                if (d2 < best || (d2 == best && index < nearest)) {
                     best = d2;
-                    nearestAt = k;
+                    nearest = index;
                 }
             }
-            if (nearestAt == current->points.size() || !reader.Read(item.m_Details, plugs))
+            if (nearest == ~0u || !reader.Read(item.m_Details, plugs))
                 return false;
-            const uint32 nearest = current->points[nearestAt];
             TStation s;
             s.coordinates = item.m_Pos;
             s.linkIndex = int32(nearest);
