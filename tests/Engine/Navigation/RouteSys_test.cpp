@@ -11,6 +11,8 @@
 #include <DBTools/WGS84Utils.h>
 #include <Routing/Description/RouteDescriptionImpl.h>
 #include <Routing/Module/BaseRoute.h>
+#include <Routing/Module/EVHelper.h>
+#include <Routing/Module/RouteProgressData.h>
 #include <Routing/Module/RoutePreferencesData.h>
 #include <Routing/Module/RoutePreferencesModule.h>
 #include <Routing/RoutingParams.h>
@@ -345,7 +347,12 @@ TEST_F(RouteSysTest, InitObservesTheWorkersTimerAndTakesTheTrackOnce)
     other.reset();
     EXPECT_EQ(worker->GetTimer().GetObserversCount(), 1u) << "a destroyed route leaves the timer";
     EXPECT_NE(route->GetRoutingTraffic(), nullptr);
-    EXPECT_EQ(route->GetRoutingEV(), nullptr);
+    IEVHelper* ev = route->GetRoutingEV();
+    ASSERT_NE(ev, nullptr);
+    EXPECT_EQ(route->GetRoutingEV(), ev) << "one session per route";
+    CRouteProgressData progress;
+    EXPECT_EQ(ev->GetChargingStations(pz::deque<IRCLink*>(), 2000, 0, IEVHelper::TCollector(), progress), -2)
+        << "no charging-stations overlay";
 }
 
 TEST_F(RouteSysTest, InitSwitchesTurnAroundOffForATrackOnlyAtItsDefault)

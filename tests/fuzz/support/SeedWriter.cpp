@@ -4834,6 +4834,40 @@ void RouteAnswerSeeds()
          std::string(1, '\0') + payloadwriter::WriteOneElementAnswer({payloadwriter::WriteRouteLinkRecord(link)}));
 }
 
+// Charging-station item texts: "info=" and a plug array written by the JSON writer, as the
+// session's tests serve them; then one without a usable plug, a cut one and one without '='.
+void EVPlugsSeeds()
+{
+    const auto plugs = [](std::initializer_list<std::pair<const char*, const char*>> entries) {
+        std::string json;
+        {
+            YajlGen gen;
+            StartJsonWriter(gen, json, false);
+            YajlGen root = gen.map();
+            root.set("plugs");
+            YajlGen list = root.array();
+            for (const auto& e : entries) {
+                YajlGen plug = list.map();
+                plug.set("connection");
+                plug.set(e.first);
+                plug.set("count");
+                plug.integer(2);
+                plug.set("power");
+                plug.set(50.0);
+                plug.set("status");
+                plug.set(e.second);
+            }
+        }
+        return "info=" + json;
+    };
+    const std::string two = plugs({{"CCS (Type 2)", "Unknown"}, {"CHAdeMO", "Operational"}});
+    Seed("EVPlugs", "two", two);
+    Seed("EVPlugs", "one", plugs({{"Type 2 (Socket Only)", "Operational"}}));
+    Seed("EVPlugs", "unusable", plugs({{"Schuko", "Operational"}, {"CHAdeMO", "Planned"}}));
+    Seed("EVPlugs", "cut", two.substr(0, two.size() / 2));
+    Seed("EVPlugs", "nopair", "plugs");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -4972,5 +5006,6 @@ int main(int argc, char** argv)
     ShapeFileSeeds();
     OsmTownSeeds();
     RouteAnswerSeeds();
+    EVPlugsSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -235,8 +235,6 @@ pz::shared_ptr<CRouteSys> CRouteSys::Create(qor::Listener<qor::IProgressListener
     return route;
 }
 
-IEVHelper* CRouteSys::GetRoutingEV() { return m_routingEVSession ? m_routingEVSession->m_helper : nullptr; }
-
 bool CRouteSys::Init(DBReader::CDBReader* reader, const qor::IPath* track)
 {
     ITrafficHelper* traffic = GetRoutingTraffic();

@@ -98,9 +98,8 @@ public:
     // (Engine/Navigation/RouteSysTraffic.h).
     struct TRoutingTrafficSession;
     struct TMonitorTrafficSession {};
-    struct TRoutingEVSession {
-        IEVHelper* m_helper = nullptr;
-    };
+    // The charging-station source of electric-vehicle calculations (Engine/Navigation/RouteSysEV.h).
+    struct TRoutingEVSession;
 
     // The one process-wide list of live routes, in creation order: weak entries only, so that it
     // never keeps a route alive. Every route holds the list; it goes with the last route.
