@@ -180,20 +180,7 @@ bool CSIndexSearcher::Search(int32 mapId, bool newFormat, uint8* buffer)
     return Search_FilterMissingHits();
 }
 
-Item* CSIndexSearcher::FindOrAdd(CSSearchHashTable& table, uint32 s)
-{
-    const uint32 n = table.m_pSlots[s];
-    // After filtering the slot array is stale: an item counts only when it names the slot.
-    if (n && n <= table.m_itemCount && table.m_pItems[n - 1].m_slot == s)
-        return &table.m_pItems[n - 1];
-    if (table.m_itemCount >= table.m_capacity)
-        return nullptr;
-    Item& item = table.m_pItems[table.m_itemCount++];
-    std::memset(&item, 0, sizeof(item));
-    item.m_slot = s;
-    table.m_pSlots[s] = table.m_itemCount;
-    return &item;
-}
+Item* CSIndexSearcher::FindOrAdd(CSSearchHashTable& table, uint32 s) { return table.FindOrAdd(s); }
 
 bool CSIndexSearcher::PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g)
 {
