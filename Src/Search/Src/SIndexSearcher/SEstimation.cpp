@@ -261,16 +261,8 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
                                            const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High,
                                            uint32* record, uint64* recorded)
 {
-    uint64 kept = 0;
-    struct TCount {
-        uint64* out;
-        const uint64& n;
-        ~TCount()
-        {
-            if (out)
-                *out = n;
-        }
-    } count{recorded, kept};
+    if (recorded)
+        *recorded = 0;
     if (Cancelled())
         return false;
     CSEstimationHashTable& e = m_estimation;
@@ -291,6 +283,10 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
     sindex::TListCursor cursor(list, size);
     uint64 id = 0;
     bool result = true;
+    uint32* out = record;
+    // The ids ascend: the bit word being filled stays in a register until the id leaves it.
+    uint32 word = 0;
+    uint64 pending = 0;
     while (!cursor.AtEnd()) {
         uint64 delta = 0;
         uint8 position = 0;
@@ -311,14 +307,23 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         }
         low = std::min(low, b);
         high = std::max(high, b);
-        bits[b >> 6] |= uint64(1) << (b & 63);
-        if (record)
-            record[kept++] = uint32(id);
+        if (b >> 6 != word) {
+            bits[word] |= pending;
+            word = b >> 6;
+            pending = 0;
+        }
+        pending |= uint64(1) << (b & 63);
+        if (out)
+            *out++ = uint32(id);
         if (info && !cursor.AtEnd() && info->IsAborted()) {
             result = false;
             break;
         }
     }
+    if (pending)
+        bits[word] |= pending;
+    if (record && recorded)
+        *recorded = uint64(out - record);
     row.Set(low, high);
     kind6Low = k6Low;
     kind6High = k6High;
