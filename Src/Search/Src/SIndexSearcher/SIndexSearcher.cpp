@@ -146,8 +146,6 @@ bool CSIndexSearcher::Search(int32 mapId, bool newFormat, uint8* buffer)
             // A list the estimate decoded is not read again.
             const TDecoded* decoded = newFormat && size ? Decoded(r) : nullptr;
             if (decoded) {
-                if (!m_validListed)
-                    ListValidIds();
                 m_listIds = m_decodedIds.data() + decoded->m_first;
                 m_listIdCount = decoded->m_count;
             } else if (size && !m_pEngine->m_pMaps->ReadMainIndex(RangeType(r), r.m_Start, size, buffer)) {
@@ -301,7 +299,9 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
         const uint32* const end = ids + m_listIdCount;
         if (tokenSkipped)
             return true;
-        if (m_listIdCount <= m_validIds.size()) {
+        // The estimate's hit count stands for the valid set's size until the set is listed (a
+        // scan of the whole set, which a short list does not need).
+        if (m_listIdCount <= (m_validListed ? uint64(m_validIds.size()) : uint64(m_estimation.m_expectedHits))) {
             for (; ids != end; ++ids) {
                 const int r = entry(*ids, 0);
                 if (r < 0)
@@ -311,6 +311,8 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
             }
             return true;
         }
+        if (!m_validListed)
+            ListValidIds();
         for (const uint32 v : m_validIds) {
             if (v > limit)
                 break;
