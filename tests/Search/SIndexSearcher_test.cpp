@@ -645,6 +645,39 @@ TEST_F(Estimate, SearchFailuresAndTheirCodes)
     EXPECT_EQ(log.Matching("Error initializing estimation hash table for map ID: 0").size(), 1u);
 }
 
+// Registration reads the numbers the estimate decoded: a list longer than the valid set and one
+// no longer register the same entries in list order, a repeated number twice.
+TEST_F(Estimate, RegistrationOfDecodedListsKeepsEveryValidEntry)
+{
+    std::vector<uint32> many;
+    for (uint32 id = 1; id <= 40; ++id)
+        many.push_back(id);
+    const CDBTools::TTokenRange a = List(2, NewList(many)), b = List(2, NewList({7, 40}));
+    const CDBTools::TTokenRange c = List(3, NewList({7, 7, 40}));
+    InstallWith(0);
+    AddToken(u"a", 0, {a});
+    AddToken(u"b", 1, {b});
+    AddToken(u"c", 2, {c});
+    int hnTokens = 0;
+    CSSearchResults::Hooks() = [&hnTokens](CSSearchResults&, const char* op, bool neutral) {
+        hnTokens += std::string(op) == "RegisterHNToken";
+        return neutral;
+    };
+    CSIndexSearcher searcher(m_pEngine.get());
+    bool more = false;
+    ASSERT_TRUE(searcher.Search(more));
+    EXPECT_EQ(Bits(searcher.m_estimation), (std::vector<uint32>{6, 39}));
+    EXPECT_EQ(searcher.m_decoded.size(), 3u);
+    EXPECT_EQ(Slots(), (std::vector<uint32>{6, 39}));
+    EXPECT_EQ(hnTokens, 3);
+    for (uint32 i = 0; i < 2; ++i) {
+        const Item& it = Table().m_pItems[i];
+        EXPECT_EQ(it.m_savedOtherMask, 3u) << i;
+        EXPECT_EQ(it.m_type3Mask, 4u) << i;
+        EXPECT_EQ(it.m_matchedCount, 3u) << i;
+    }
+}
+
 TEST_F(Estimate, PlaceListsJoinTheEstimateAndRegistration)
 {
     const CDBTools::TTokenRange word = List(2, NewList({3, 9}));

@@ -13,6 +13,7 @@
 #include <Search/SSearchMaps.h>
 #include <Search/SSearchResults.h>
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -530,6 +531,21 @@ TEST_F(KeyRanges, FixedRangesAndFillFailures)
         EXPECT_FALSE(t.FillRanges(0, 0));
         EXPECT_EQ(log.Matching("Merged keyword range search failed in map 0").size(), 1u);
     }
+    // So do auxiliary tokens, looked up in the base type.
+    {
+        qortest::ScopedCaptureLog log;
+        CSKeywordTokens& t = Tokens(u"main");
+        t.m_tokens[0].m_kind = 0;
+        t.m_auxTokens.resize(1);
+        t.m_auxRanges.resize(1);
+        t.m_auxTokens[0].m_kind = CSKeywordTokens::kKindWord;
+        t.m_auxTokens[0].m_text.SetString(u"main");
+        t.m_auxTokens[0].m_ranges = &t.m_auxRanges[0];
+        m_pEngine->m_error = 0;
+        EXPECT_FALSE(t.FillRanges(0, 0));
+        EXPECT_EQ(m_pEngine->m_error, CSSearchEngine::kErrorMissing);
+        EXPECT_EQ(log.Matching("Auxiliary keyword range search fauiled in map 0").size(), 1u);
+    }
     // Tokens without rows (an address search whose words all went to the address line) are
     // passed over, not read through.
     {
@@ -623,6 +639,73 @@ TEST_F(KeyRanges, PlaceEntryInformation)
     classic.m_placeInfo[0][0].m_placeId = 5;
     EXPECT_FALSE(reads.FillCollectedPlaceRanges(0));
     EXPECT_EQ(m_pEngine->m_error, CSSearchEngine::kErrorMissing);
+}
+
+// A 60-table split map: hyphen numbers of the auxiliary list are looked up in the pair type (54
+// there, 3 on a classic map) only, place keys in the fixed types 57 to 59 their mask names.
+TEST_F(KeyRanges, PairAndFixedTypes)
+{
+    struct Case {
+        ELocMapKind kind;
+        size_t tables;
+        uint32 pairType;
+    };
+    for (const Case& c : {Case{ELocMapKind::eSplit, 60, 54}, Case{ELocMapKind::eKeyLengths, 8, 3}}) {
+        SCOPED_TRACE(c.pairType);
+        Install(c.kind, {"12-3", "x"}, c.tables);
+        CSKeywordTokens& tokens = Tokens(u"x");
+        tokens.m_auxTokens.resize(2);
+        tokens.m_auxRanges.resize(2);
+        const uint16 kinds[] = {CSKeywordTokens::kKindHyphenNumber, CSKeywordTokens::kKindWord};
+        for (size_t i = 0; i < 2; ++i) {
+            tokens.m_auxTokens[i].m_kind = kinds[i];
+            tokens.m_auxTokens[i].m_text.SetString(u"12-3");
+            tokens.m_auxTokens[i].m_ranges = &tokens.m_auxRanges[i];
+        }
+        CSKeyRangeSearcher searcher(m_pEngine.get());
+        ASSERT_TRUE(searcher.InitAuxKeywordRanges(0, c.pairType));
+        const pz::vector<CDBTools::TTokenRange>& pair = tokens.m_auxTokens[0].m_ranges[0].m_ranges;
+        ASSERT_EQ(pair.size(), 1u);
+        EXPECT_EQ(pair[0].m_Table, c.pairType);
+        EXPECT_EQ(tokens.m_auxTokens[0].m_rangeCount, 1u);
+        EXPECT_TRUE(tokens.m_auxTokens[1].m_ranges[0].m_ranges.empty());
+    }
+
+    Install(ELocMapKind::eSplit, {".a", "x"}, 60);
+    CSKeywordTokens& tokens = Tokens(u"x");
+    CSKeywordTokens::Token& key = tokens.m_tokens[0];
+    key.m_kind = CSKeywordTokens::kKindPlaceKey;
+    key.m_text.SetString(u".a");
+    CSKeyRangeSearcher searcher(m_pEngine.get());
+    ASSERT_TRUE(searcher.InitFixedRanges(0, (uint64(1) << 57) | (uint64(1) << 59) | 1));
+    std::vector<uint32> types;
+    for (const CDBTools::TTokenRange& r : key.m_ranges[0].m_ranges)
+        types.push_back(r.m_Table);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<uint32>{57, 59}));
+    EXPECT_EQ(key.m_rangeCount, 2u);
+}
+
+// The place lookups fail with a logged line when the candidate table cannot be had: a head of no
+// places takes the default size.
+TEST_F(KeyRanges, PlaceTableFailureIsLogged)
+{
+    Install(ELocMapKind::eKeyLengths, {"graz", "grazer"}, 2);
+    CSSearchResults results(m_pEngine.get());
+    m_pEngine->m_pSearchResults = &results;
+    CSKeywordTokens& tokens = Tokens(u"graz");
+    ASSERT_TRUE(tokens.PreparePlaceInfoContainers(1));
+    CSKeyRangeSearcher searcher(m_pEngine.get());
+    {
+        qortest::ScopedCaptureLog log;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1u << 20));
+            EXPECT_FALSE(searcher.InitPlaceRanges(0, 1, false, false));
+        }
+        EXPECT_EQ(log.Matching("Error initializing hash table for map ID: 0").size(), 1u);
+    }
+
+    m_pEngine->m_pSearchResults = nullptr;
 }
 
 } // namespace skeyrangesearcher_test

@@ -475,6 +475,58 @@ TEST_F(SearchRun, CandidateHashTable)
     }
 }
 
+// A table of the same size is reused: only what the last search added is cleared, unless a
+// full item array may have left a position word behind.
+TEST_F(SearchRun, CandidateHashTableReuseClearsWhatWasUsed)
+{
+    FreeText(u"Graz");
+    CSSearchResults results(m_Engine.get());
+    CSSearchHashTable& t = results.GetHashTable();
+    ASSERT_TRUE(results.InitHashTable(101, 4, true));
+    for (uint32 s : {3u, 100u}) {
+        CSSearchHashTable::Item* item = t.FindOrAdd(s);
+        ASSERT_NE(item, nullptr);
+        item->m_fullMask = 1;
+        t.m_pPositions[s] = 9;
+    }
+    t.m_itemCount = 1; // as the filter leaves it: slot 100's number is stale
+    const uint32* slots = t.m_pSlots;
+
+    ASSERT_TRUE(results.InitHashTable(101, 2, true));
+    EXPECT_EQ(t.m_pSlots, slots);
+    EXPECT_EQ(t.m_itemCount, 0u);
+    EXPECT_EQ(t.m_capacity, 2u);
+    for (uint32 s : {3u, 100u}) {
+        EXPECT_EQ(t.m_pSlots[s], 0u) << s;
+        EXPECT_EQ(t.m_pPositions[s], 0u) << s;
+    }
+    CSSearchHashTable::Item* again = t.FindOrAdd(100);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_fullMask, 0u);
+    EXPECT_EQ(t.FindOrAdd(100), again);
+    ASSERT_NE(t.FindOrAdd(1), nullptr);
+    t.m_pPositions[2] = 5; // the position step runs before the refused add
+    EXPECT_EQ(t.FindOrAdd(2), nullptr);
+
+    ASSERT_TRUE(results.InitHashTable(101, 2, true));
+    EXPECT_EQ(t.m_pPositions[2], 0u);
+    EXPECT_EQ(t.m_pSlots[100], 0u);
+    struct Case {
+        uint32 hashSize, capacity;
+        bool positions;
+    };
+    // A larger item array, another slot count or the position words' presence make it anew.
+    for (const Case& c : {Case{101, 8, true}, Case{103, 2, true}, Case{103, 2, false}}) {
+        ASSERT_NE(t.FindOrAdd(7), nullptr);
+        ASSERT_TRUE(results.InitHashTable(c.hashSize, c.capacity, c.positions));
+        EXPECT_EQ(t.m_slotCount, c.hashSize);
+        EXPECT_EQ(t.m_capacity, c.capacity);
+        EXPECT_EQ(t.m_pPositions != nullptr, c.positions);
+        EXPECT_EQ(t.m_pSlots[7], 0u);
+        EXPECT_EQ(t.m_itemCount, 0u);
+    }
+}
+
 TEST_F(SearchRun, QueueSlotsFollowTheSearchKind)
 {
     for (bool address : {false, true}) {

@@ -97,13 +97,14 @@ bool CSKeyRangeSearcher::Search(uint32 map, uint32 type, const pz::StringWBase& 
     return ok;
 }
 
-bool CSKeyRangeSearcher::InitKeywordRanges(uint32 map, uint32 type)
+bool CSKeyRangeSearcher::InitTokenRanges(uint32 map, uint32 type, pz::deque<CSKeywordTokens::Token>& tokens,
+                                         bool skipPlaceKeys)
 {
     const bool noPartial = Split() ? (type % 6 == 4 && type < 54) : type == 8;
-    for (KToken& token : m_engine->m_pTokens->m_tokens) {
+    for (KToken& token : tokens) {
         if (Cancelled())
             return false;
-        if (token.m_kind == 0 || (token.m_kind & CSKeywordTokens::kKindPlaceKey) || !token.m_ranges)
+        if (token.m_kind == 0 || (skipPlaceKeys && (token.m_kind & CSKeywordTokens::kKindPlaceKey)) || !token.m_ranges)
             continue;
         const pz::StringW word = NormalizedWord(token.m_text);
         if (word.IsEmpty())
@@ -117,23 +118,14 @@ bool CSKeyRangeSearcher::InitKeywordRanges(uint32 map, uint32 type)
     return true;
 }
 
+bool CSKeyRangeSearcher::InitKeywordRanges(uint32 map, uint32 type)
+{
+    return InitTokenRanges(map, type, m_engine->m_pTokens->m_tokens, true);
+}
+
 bool CSKeyRangeSearcher::InitMergedKeywordRanges(uint32 map, uint32 type)
 {
-    const bool noPartial = Split() ? (type % 6 == 4 && type < 54) : type == 8;
-    for (KToken& token : m_engine->m_pTokens->m_mergedTokens) {
-        if (Cancelled())
-            return false;
-        if (token.m_kind == 0 || !token.m_ranges)
-            continue;
-        const pz::StringW word = NormalizedWord(token.m_text);
-        if (word.IsEmpty())
-            continue;
-        pz::vector<Range>& ranges = token.m_ranges[map].m_ranges;
-        if (!Search(map, type, word, ranges, !noPartial && token.m_bPartial))
-            return false;
-        token.m_rangeCount += uint32(ranges.size());
-    }
-    return true;
+    return InitTokenRanges(map, type, m_engine->m_pTokens->m_mergedTokens, false);
 }
 
 bool CSKeyRangeSearcher::InitAuxKeywordRanges(uint32 map, uint32 type)

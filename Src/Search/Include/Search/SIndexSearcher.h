@@ -91,8 +91,11 @@ public:
     bool Search_Estimate(int32 mapId, bool newFormat, uint8* buffer);
     bool Search_Estimate_FillTokenMask(int32 mapId, bool newFormat, uint8* buffer, uint64 tokenBit,
                                        const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High);
+    // record, when given, receives the list's location numbers (at most one per byte) and
+    // recorded their count.
     bool Search_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj, const uint8& tokenIndex,
-                              uint32& kind6Low, uint32& kind6High);
+                              uint32& kind6Low, uint32& kind6High, uint32* record = nullptr,
+                              uint64* recorded = nullptr);
     bool Search_Old_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj,
                                   const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High);
     bool SearchPlaces_FillTokenMask(const uint64& mask, const uint64& start, uint64 size, uint8* buffer,
@@ -116,6 +119,17 @@ public:
     // Combinations generated so far by this estimate.
     uint32 m_combinationsMet = 0;
     bool m_budgetCut = false;
+    // The location numbers of each new-format list the estimate decoded without position bytes,
+    // so that registration reads each list once; up to kMaxDecodedIds numbers in all.
+    static constexpr size_t kMaxDecodedIds = size_t(1) << 22;
+    struct TDecoded {
+        const CDBTools::TTokenRange* m_range;
+        size_t m_first, m_count;
+    };
+    pz::vector<uint32> m_decodedIds;
+    pz::vector<TDecoded> m_decoded; // in the order of the estimate's reads
+    pz::vector<uint32> m_validIds;  // the valid set's numbers, ascending, made before registration
+    bool m_validListed = false;
 
 private:
     // Calls f(token) for each token of the map's lists: main tokens, merged tokens, each followed
@@ -134,4 +148,10 @@ private:
     CSSearchHashTable::Item* FindOrAdd(CSSearchHashTable& table, uint32 s);
     // The position step of a CJ run for slot s: false skips the entry.
     bool PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g);
+    // The numbers the estimate decoded for range r; null when it kept none.
+    const TDecoded* Decoded(const CDBTools::TTokenRange& r) const;
+    void ListValidIds();
+    // Registration of a list the estimate decoded: ids, ascending, meet the valid set.
+    const uint32* m_listIds = nullptr;
+    uint64 m_listIdCount = 0;
 };

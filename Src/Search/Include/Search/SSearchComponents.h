@@ -73,6 +73,8 @@ public:
 private:
     // One lookup in the map's table of type; false (m_error 12) on a read failure.
     bool Search(uint32 map, uint32 type, const pz::StringWBase& text, pz::vector<CDBTools::TTokenRange>& out, bool partial);
+    // The key ranges of type for each token of a list; place keys are looked up elsewhere.
+    bool InitTokenRanges(uint32 map, uint32 type, pz::deque<CSKeywordTokens::Token>& tokens, bool skipPlaceKeys);
     bool Split() const;
     uint32 MapId(uint32 map) const;
     bool Cancelled();

@@ -48,15 +48,24 @@ public:
     // The lowest and the highest set bit of mask into a filtering form; neutral here (both 0).
     void PrepareForFiltering(const uint32& mask, uint32& prepared) const;
     void Release();
+    // The item of slot s, appended zeroed when new; null when the item array is full.
+    Item* FindOrAdd(uint32 s);
+    // Clears what the last search wrote, so that a table of the same size is not cleared in full:
+    // the slots (and position words) of the items it added. False when the table must be made anew.
+    bool ResetUsed(uint32 slots, uint32 capacity, bool positions);
 
     uint8 m_positions = 0;           // position words are kept
     uint32 m_slotCount = 0;
-    uint32* m_pSlots = nullptr;      // 1-based item number per slot, 0 none
+    uint32* m_pSlots = nullptr;      // 1-based item number per slot, valid when the item names the slot
     uint64* m_pPositions = nullptr;  // one per slot when m_positions
     Item* m_pItems = nullptr;
     uint32 m_itemCount = 0;
     uint32 m_capacity = 0;
     Item* m_pScratch = nullptr;
+    uint32* m_pTouched = nullptr;    // the slot of each item added since the last reset
+    uint32 m_touchedCount = 0;
+    uint32 m_allocated = 0;          // items the arrays hold room for
+    bool m_overrun = false;          // a position word may have been written for no item
     uint8 m_kindsSeen = 0; // bit 0 a candidate without interleaved missing tokens, bit 1 one with
 };
 

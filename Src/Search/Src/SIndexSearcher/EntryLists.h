@@ -3,7 +3,6 @@
 // foundation trusts its caller for them, and a list is outside input.
 #include <DBTools/TokenRange.h>
 #include <Platform/Types.h>
-#include <Platform/Utils/ByteUtils.h>
 
 namespace sindex {
 
@@ -25,21 +24,31 @@ struct TListCursor {
     TListCursor(const uint8* data, uint64 size) : m_data(data), m_size(size) {}
     bool AtEnd() const { return m_used >= m_size; }
     // One LEB128 number; false when the list ends inside it (nothing is read past the end).
+    // Groups past the 64th bit wrap as the foundation's reader does. Inline and without taking
+    // an address, so that a decoding loop keeps the cursor and the number in registers.
     bool Number(uint64& value)
     {
-        if (m_used >= m_size)
+        const uint8* p = m_data + m_used;
+        const uint8* const end = m_data + m_size;
+        if (p >= end)
             return false;
         // Most deltas are one byte.
-        if (m_data[m_used] < 0x80) {
-            value = m_data[m_used++];
+        if (*p < 0x80) {
+            value = *p;
+            ++m_used;
             return true;
         }
-        const uint64 left = m_size - m_used;
-        const uint32 len = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32(left);
-        const int n = pz::ReadMemByteArr(m_data + m_used, len, value);
-        if (n <= 0)
-            return false;
-        m_used += uint64(n);
+        uint64 v = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            if (p == end)
+                return false;
+            const uint8 b = *p++;
+            v |= uint64(b & 0x7F) << (shift & 63);
+            if (!(b & 0x80))
+                break;
+        }
+        value = v;
+        m_used = uint64(p - m_data);
         return true;
     }
     // One raw byte; false at the end.

@@ -169,6 +169,10 @@ bool CSIndexSearcher::InitEstimationHashTable()
     m_combinations.clear();
     m_combinationsMet = 0;
     m_budgetCut = false;
+    m_decodedIds.clear();
+    m_decoded.clear();
+    m_validIds.clear();
+    m_validListed = false;
     return true;
 }
 
@@ -207,9 +211,25 @@ bool CSIndexSearcher::Search_Estimate_FillTokenMask(int32 mapId, bool newFormat,
                     return false;
                 }
                 const bool plain = sindex::RangePlain(r);
-                const bool ok = newFormat
-                                    ? Search_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low, kind6High)
-                                    : Search_Old_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low, kind6High);
+                // A list without position bytes keeps its numbers for registration (a token of
+                // several bits reads its lists once per bit: the first read keeps them).
+                uint32* record = nullptr;
+                uint64 recorded = 0;
+                const size_t first = m_decodedIds.size();
+                if (newFormat && size && (plain || !cj) && first + size <= kMaxDecodedIds && !Decoded(r)) {
+                    m_decodedIds.resize(first + size_t(size));
+                    if (m_decodedIds.size() == first + size_t(size))
+                        record = m_decodedIds.data() + first;
+                }
+                const bool ok = newFormat ? Search_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low,
+                                                                 kind6High, record, &recorded)
+                                          : Search_Old_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low,
+                                                                     kind6High);
+                if (record) {
+                    m_decodedIds.resize(first + size_t(recorded));
+                    if (ok)
+                        m_decoded.push_back(TDecoded{&r, first, size_t(recorded)});
+                }
                 if (!ok || Cancelled()) {
                     // A decoder that stopped for a cancel leaves its code to this poll.
                     if (Cancelled())
@@ -238,8 +258,11 @@ bool CSIndexSearcher::Search_Estimate_FillTokenMask(int32 mapId, bool newFormat,
 }
 
 bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool& plain, const bool& cj,
-                                           const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High)
+                                           const uint8& tokenIndex, uint32& kind6Low, uint32& kind6High,
+                                           uint32* record, uint64* recorded)
 {
+    if (recorded)
+        *recorded = 0;
     if (Cancelled())
         return false;
     CSEstimationHashTable& e = m_estimation;
@@ -260,6 +283,10 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
     sindex::TListCursor cursor(list, size);
     uint64 id = 0;
     bool result = true;
+    uint32* out = record;
+    // The ids ascend: the bit word being filled stays in a register until the id leaves it.
+    uint32 word = 0;
+    uint64 pending = 0;
     while (!cursor.AtEnd()) {
         uint64 delta = 0;
         uint8 position = 0;
@@ -280,12 +307,23 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         }
         low = std::min(low, b);
         high = std::max(high, b);
-        bits[b >> 6] |= uint64(1) << (b & 63);
+        if (b >> 6 != word) {
+            bits[word] |= pending;
+            word = b >> 6;
+            pending = 0;
+        }
+        pending |= uint64(1) << (b & 63);
+        if (out)
+            *out++ = uint32(id);
         if (info && !cursor.AtEnd() && info->IsAborted()) {
             result = false;
             break;
         }
     }
+    if (pending)
+        bits[word] |= pending;
+    if (record && recorded)
+        *recorded = uint64(out - record);
     row.Set(low, high);
     kind6Low = k6Low;
     kind6High = k6High;
@@ -489,6 +527,26 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
         if (--k == 0)
             return true;
     }
+}
+
+const CSIndexSearcher::TDecoded* CSIndexSearcher::Decoded(const CDBTools::TTokenRange& r) const
+{
+    for (const TDecoded& d : m_decoded)
+        if (d.m_range == &r)
+            return &d;
+    return nullptr;
+}
+
+void CSIndexSearcher::ListValidIds()
+{
+    m_validListed = true;
+    m_validIds.clear();
+    const CSEstimationHashTable& e = m_estimation;
+    if (!e.m_valid)
+        return;
+    for (uint32 w = 0; w < e.m_words; ++w)
+        for (uint64 x = e.m_valid[w]; x; x &= x - 1)
+            m_validIds.push_back(w * 64 + uint32(__builtin_ctzll(x)) + 1);
 }
 
 void CSIndexSearcher::GenerateTokenCombinations(uint8 tokenCount, uint8 size)

@@ -143,7 +143,12 @@ bool CSIndexSearcher::Search(int32 mapId, bool newFormat, uint8* buffer)
             return true;
         for (const CDBTools::TTokenRange& r : *ranges) {
             const uint64 size = Span(r);
-            if (size && !m_pEngine->m_pMaps->ReadMainIndex(RangeType(r), r.m_Start, size, buffer)) {
+            // A list the estimate decoded is not read again.
+            const TDecoded* decoded = newFormat && size ? Decoded(r) : nullptr;
+            if (decoded) {
+                m_listIds = m_decodedIds.data() + decoded->m_first;
+                m_listIdCount = decoded->m_count;
+            } else if (size && !m_pEngine->m_pMaps->ReadMainIndex(RangeType(r), r.m_Start, size, buffer)) {
                 const pz::StringA text(token.m_text);
                 SEARCH_LOG(pz::Log::eError, "<%s><%s> Failed to read main index estimation for %s", "Search",
                            PZ_FUNC_NAME, text.GetPtr());
@@ -154,6 +159,8 @@ bool CSIndexSearcher::Search(int32 mapId, bool newFormat, uint8* buffer)
             const bool ok = newFormat ? Search(&token, buffer, true, RangeType(r), r.m_Start, size, plain,
                                                RangeWeighted(r) || token.m_bReserved, RangeMarks(r), -1)
                                       : Search_Old(&token, buffer, r.m_Start, size, plain);
+            m_listIds = nullptr;
+            m_listIdCount = 0;
             // A list that stopped for a cancel leaves its code to this poll.
             if (!ok || Cancelled()) {
                 if (Cancelled())
@@ -180,20 +187,7 @@ bool CSIndexSearcher::Search(int32 mapId, bool newFormat, uint8* buffer)
     return Search_FilterMissingHits();
 }
 
-Item* CSIndexSearcher::FindOrAdd(CSSearchHashTable& table, uint32 s)
-{
-    const uint32 n = table.m_pSlots[s];
-    // After filtering the slot array is stale: an item counts only when it names the slot.
-    if (n && n <= table.m_itemCount && table.m_pItems[n - 1].m_slot == s)
-        return &table.m_pItems[n - 1];
-    if (table.m_itemCount >= table.m_capacity)
-        return nullptr;
-    Item& item = table.m_pItems[table.m_itemCount++];
-    std::memset(&item, 0, sizeof(item));
-    item.m_slot = s;
-    table.m_pSlots[s] = table.m_itemCount;
-    return &item;
-}
+Item* CSIndexSearcher::FindOrAdd(CSSearchHashTable& table, uint32 s) { return table.FindOrAdd(s); }
 
 bool CSIndexSearcher::PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g)
 {
@@ -261,6 +255,80 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
     // estimate), the valid set none past the estimate's.
     const uint64 limit = filtered ? std::min<uint64>(table.m_slotCount, m_estimation.m_hashSize) : table.m_slotCount;
     const uint64* const valid = filtered ? m_estimation.m_valid : nullptr;
+    // One entry; -1 ends the list with false.
+    auto entry = [&](uint64 id, uint8 g) -> int {
+        bool skip = tokenSkipped || id > limit;
+        if (!skip && valid)
+            skip = !(valid[(id - 1) >> 6] >> ((id - 1) & 63) & 1u);
+        if (skip)
+            return 0;
+        const uint32 s = uint32(id - 1);
+        if (type == 3)
+            m_pEngine->m_pSearchResults->RegisterHNToken(tok.m_mask, tok.m_text);
+        if (table.m_positions && !PositionStep(table, s, tok.m_cjPos, g))
+            return 0;
+        Item* item = FindOrAdd(table, s);
+        if (!item)
+            return -1;
+        if (type == 3) {
+            item->m_type3Mask |= m;
+        } else if (type == 4) {
+            item->m_type4Mask |= m;
+            item->m_flags |= 0x08;
+        } else {
+            if (tagNew && (m & ~(item->m_fullMask | item->m_otherMask)))
+                item->m_flags |= full ? 0x01 : 0x02;
+            if (full) {
+                item->m_fullMask |= m;
+                if (mark)
+                    item->m_markedMask |= m;
+            } else {
+                item->m_otherMask |= m;
+            }
+        }
+        if (type != 1 && type != 3 && type != 8)
+            item->m_flags |= 0x04;
+        if (type == 8)
+            item->m_type8Mask |= m;
+        return 1;
+    };
+    if (m_listIds && filtered && !extra) {
+        // The numbers the estimate decoded (ascending, none 0): only those of the valid set
+        // register, so the shorter of the two is walked.
+        const uint32* ids = m_listIds;
+        const uint32* const end = ids + m_listIdCount;
+        if (tokenSkipped)
+            return true;
+        // The estimate's hit count stands for the valid set's size until the set is listed (a
+        // scan of the whole set, which a short list does not need).
+        if (m_listIdCount <= (m_validListed ? uint64(m_validIds.size()) : uint64(m_estimation.m_expectedHits))) {
+            for (; ids != end; ++ids) {
+                const int r = entry(*ids, 0);
+                if (r < 0)
+                    return false;
+                if (r > 0 && Cancelled())
+                    return false;
+            }
+            return true;
+        }
+        if (!m_validListed)
+            ListValidIds();
+        for (const uint32 v : m_validIds) {
+            if (v > limit)
+                break;
+            ids = std::lower_bound(ids, end, v);
+            if (ids == end)
+                break;
+            for (; ids != end && *ids == v; ++ids) {
+                const int r = entry(v, 0);
+                if (r < 0)
+                    return false;
+                if (r > 0 && Cancelled())
+                    return false;
+            }
+        }
+        return true;
+    }
     sindex::TListCursor list(buffer, size);
     uint64 id = 0;
     while (!list.AtEnd()) {
@@ -272,39 +340,8 @@ bool CSIndexSearcher::Search(void* token, uint8* buffer, bool filtered, uint32 i
         id += delta;
         if (id == 0)
             return false;
-        bool skip = tokenSkipped || id > limit;
-        if (!skip && valid)
-            skip = !(valid[(id - 1) >> 6] >> ((id - 1) & 63) & 1u);
-        if (!skip) {
-            const uint32 s = uint32(id - 1);
-            if (type == 3)
-                m_pEngine->m_pSearchResults->RegisterHNToken(tok.m_mask, tok.m_text);
-            if (!table.m_positions || PositionStep(table, s, tok.m_cjPos, g)) {
-                Item* item = FindOrAdd(table, s);
-                if (!item)
-                    return false;
-                if (type == 3) {
-                    item->m_type3Mask |= m;
-                } else if (type == 4) {
-                    item->m_type4Mask |= m;
-                    item->m_flags |= 0x08;
-                } else {
-                    if (tagNew && (m & ~(item->m_fullMask | item->m_otherMask)))
-                        item->m_flags |= full ? 0x01 : 0x02;
-                    if (full) {
-                        item->m_fullMask |= m;
-                        if (mark)
-                            item->m_markedMask |= m;
-                    } else {
-                        item->m_otherMask |= m;
-                    }
-                }
-                if (type != 1 && type != 3 && type != 8)
-                    item->m_flags |= 0x04;
-                if (type == 8)
-                    item->m_type8Mask |= m;
-            }
-        }
+        if (entry(id, g) < 0)
+            return false;
         if (!list.AtEnd() && Cancelled())
             return false;
     }
