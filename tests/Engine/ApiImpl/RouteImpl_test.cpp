@@ -8,6 +8,7 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/PTInformation.h>
 #include <Engine/ApiImpl/PTRoute.h>
 #include <Engine/ApiImpl/RouteImpl.h>
@@ -381,6 +382,18 @@ TEST_F(RouteObject, ForwardedQueriesAnswerAsTheLiveRoute)
     route.GetGeographicArea(box);
     EXPECT_TRUE(box.Equals(qorImpl::CRectangleGeographicArea(live->GetRectEnclosePath())));
     EXPECT_TRUE(route.GetGeographicArea(0, 2) == live->GetRectEnclosePath(0, 2));
+
+    // The polygon kind takes every point of the route, latitude and longitude in their places.
+    qorImpl::CPolygonGeographicArea outline;
+    route.GetGeographicArea(outline);
+    qorImpl::CPath::TCoordinateList vertices;
+    outline.GetCoordinates(vertices);
+    pz::vector<pz::Vec2<double>> points;
+    live->GetPolygon(points);
+    ASSERT_EQ(vertices.GetCount(), int(points.size()));
+    ASSERT_GT(vertices.GetCount(), 2);
+    EXPECT_DOUBLE_EQ(vertices.GetItem(0)->GetLatitude(), At(0).first);
+    EXPECT_DOUBLE_EQ(vertices.GetItem(0)->GetLongitude(), At(0).second);
 
     qor::IPath* path = nullptr;
     qor::IPath* direct = nullptr;

@@ -1,8 +1,10 @@
 #include <Engine/ApiImpl/RouteImpl.h>
 
 #include <API/RoutePreferences.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Platform/IO/MemStream.h>
 
@@ -13,6 +15,15 @@ void CRoute::GetGeographicArea(qor::IGeographicArea& area) const
     if (!m_route)
         return;
     const qor::EGeographicAreaType type = area.Type();
+    if (type == qor::EGAT_Polygon) {
+        pz::vector<pz::Vec2<double>> points;
+        Object()->GetPolygon(points);
+        CPath::TCoordinateList vertices;
+        for (const pz::Vec2<double>& p : points)
+            vertices.AppendItem(CCoordinates(p.y, p.x, 0.0));
+        static_cast<qor::IPolygonGeographicArea&>(area).SetCoordinates(vertices);
+        return;
+    }
     if (type != qor::EGAT_Circle && type != qor::EGAT_Rectangle)
         return;
     const CRectangleGeographicArea box(Object()->GetRectEnclosePath());

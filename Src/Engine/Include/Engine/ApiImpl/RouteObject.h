@@ -12,6 +12,7 @@
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
@@ -65,6 +66,8 @@ public:
     virtual int GetTrack(qor::IPath*& path) const = 0;
     virtual int GetTimeDistanceCoordinates(int from, int to, int step, bool byDistance,
                                            qor::IList<qor::TimeDistanceCoordinate>*& list) const = 0;
+    // Appends every link's points, (longitude, latitude) in degrees.
+    virtual void GetPolygon(pz::vector<pz::Vec2<double>>& points) const = 0;
     virtual pz::Envelope<int> GetRectEnclosePath() const = 0;
     virtual pz::Envelope<int> GetRectEnclosePath(unsigned int from, unsigned int to) const = 0;
     virtual int Dump(qor::IDataBuffer& buffer) const = 0;

@@ -224,7 +224,7 @@ public:
     // The request's track as a path: 0, -15 without a track, -14.
     int GetTrack(qor::IPath*& path) const override;
     // Appends every link's points, (longitude, latitude) in degrees; shared link ends twice.
-    void GetPolygon(pz::vector<pz::Vec2<double>>& points) const;
+    void GetPolygon(pz::vector<pz::Vec2<double>>& points) const override;
     // The box of the whole route, or of from to to metres; empty without a computed route.
     pz::Envelope<int> GetRectEnclosePath() const override;
     pz::Envelope<int> GetRectEnclosePath(unsigned int from, unsigned int to) const override;
