@@ -11,6 +11,7 @@
 #include <API/RecorderBookmarks.h>
 #include <API/Route.h>
 #include <API/TrafficEvent.h>
+#include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/MapSceneObjectImpl.h>
 #include <Icon/IconImpl.h>
 
@@ -192,7 +193,9 @@ public:
         m_Id = static_cast<const FakeRoute&>(other).m_Id;
         return 0;
     }
+    const qor::IString& GetPTFare() const override { return m_fare; }
     int m_Id;
+    qorImpl::CString m_fare;
 };
 
 // The icon an icon list appends when asked for an empty item: no icon (uid -1).

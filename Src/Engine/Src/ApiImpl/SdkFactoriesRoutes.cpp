@@ -1,6 +1,6 @@
 // The SDK's factories of the route API: routes, their preferences, segments, instructions,
-// terrain sections, time-distance samples and bookmarks. Routes are not built yet (null and -45);
-// preferences start with their defaults; the section and sample lists are empty lists; bookmarks
+// terrain sections, time-distance samples and bookmarks. A route made here is empty (no live
+// route behind it) until one is assigned; preferences start with their defaults; the section and sample lists are empty lists; bookmarks
 // open their database before they are handed out.
 #include "SdkFactories.h"
 
@@ -8,6 +8,7 @@
 #include <API/RouteTerrainProfile.h>
 #include <API/TimeDistanceCoordinate.h>
 #include <Engine/ApiImpl/RouteBookmarksImpl.h>
+#include <Engine/ApiImpl/RouteImpl.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Engine/SDK/SDKObject.h>
 
@@ -16,8 +17,11 @@ namespace qorImpl {
 using sdk_factories::Made;
 using sdk_factories::Nothing;
 
-int CSdk::Produce(qor::IList<qor::IRoute>*& out) { return Nothing(out); }
-int CSdk::Produce(qor::IRoute*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::IRoute>*& out)
+{
+    return Made(out, new CObjListImpl<qor::IRoute, CRoute, qor::Route>());
+}
+int CSdk::Produce(qor::IRoute*& out) { return Made(out, new CRoute()); }
 int CSdk::Produce(qor::IRoutePreferences*& out) { return sdk_factories::Made(out, new CRoutePreferences()); }
 int CSdk::Produce(qor::IList<qor::IRouteSegment>*& out) { return Nothing(out); }
 int CSdk::Produce(qor::IRouteSegment*& out) { return Nothing(out); }

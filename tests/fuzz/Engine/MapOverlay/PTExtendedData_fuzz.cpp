@@ -7,6 +7,8 @@
 
 #include <Engine/ApiImpl/PTExtendedDataDownloader.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Platform.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -44,6 +46,9 @@ Result Run(const uint8_t* body, size_t size, uint32_t seed)
         }
         downloader.HttpRequestCompleted(out.abort);
     }
+    // The document reaches the list, and the completion the listener, at the API thread's tick.
+    if (pz::MultiTimer* timer = pz::Platform::GetMainTimer(false))
+        timer->TimerEvent();
     out.completion = listener.heard;
     out.parameters = list.GetCount();
     return out;

@@ -1,8 +1,7 @@
 #pragma once
-// The public-transport summary of a computed route: validity, frequency, fare, whether every
-// condition of the request is met, and the ticket offers. A route computed on board has an empty,
-// invalid one; the route API fills it from online replies when its public-transport part lands,
-// which also replaces these bodies.
+// The public-transport summary of a computed route: validity, frequency, fare (UTF-8), whether
+// every condition of the request is met, and the ticket offers. A route computed on board has an
+// empty, invalid one; the decoder of online replies fills it.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/STL/shared_ptr.h>
@@ -10,20 +9,20 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
-// One ticket offer: where to buy it and the solution parts it covers.
+// One ticket offer: where to buy it (UTF-8) and the solution parts it covers.
 class IPTBuyTicketData : public pzAlloc {
 public:
     virtual ~IPTBuyTicketData() = default;
-    virtual const pz::StringW& GetBuyTicketURL() const = 0;
+    virtual const pz::StringA& GetBuyTicketURL() const = 0;
     virtual const pz::vector<uint8>& GetSolutionPartIndexes() const = 0;
 };
 
 class CPTBuyTicketData : public IPTBuyTicketData {
 public:
-    const pz::StringW& GetBuyTicketURL() const override { return m_url; }
+    const pz::StringA& GetBuyTicketURL() const override { return m_url; }
     const pz::vector<uint8>& GetSolutionPartIndexes() const override { return m_solutionPartIndexes; }
 
-    pz::StringW m_url;
+    pz::StringA m_url;
     pz::vector<uint8> m_solutionPartIndexes;
 };
 

@@ -5,13 +5,31 @@
 //
 // Only pure operations and an inline destructor: no library owns the type's vtable, so a caller
 // (and the sanitizer's dynamic type checks of its calls) needs nothing linked from above.
+#include <API/Listener.h>
+#include <API/NavigationListener.h>
 #include <API/TimeDistance.h>
+#include <Engine/ApiImpl/PTInformation.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
+namespace pz {
+class BinMem;
+}
 namespace qor {
+class ICoordinates;
+class IDataBuffer;
+class IParameter;
+class IPath;
 class IRouteTerrainProfile;
+struct TimeDistanceCoordinate;
+template <class T> class IList;
+}
+namespace qorImpl {
+class CRoutePreferences;
 }
 
 class IRouteObject {
@@ -30,6 +48,42 @@ public:
     virtual void UpdateWaypointsAddress() = 0;
     virtual void SetUserRoadblockHashCode(uint64 hash) = 0;
     virtual uint64 GetUserRoadblockHashCode() const = 0;
+
+    // What the public route object forwards.
+    // Whether a computed route is there to answer.
+    virtual bool IsReady() const = 0;
+    // The calculation's state, -1 (failed) to 6 (ready).
+    virtual int GetEngineState() const = 0;
+    // 0 a route, 1 a range.
+    virtual int GetResultType() const = 0;
+    virtual void GetSummary(pz::StringW& text) const = 0;
+    virtual bool HasFerryConnections(int instruction) const = 0;
+    virtual bool HasTollRoads(int instruction) const = 0;
+    virtual int GetClosestSegment(const qor::ICoordinates& coordinate) const = 0;
+    // Metres from coordinate, placed on the route, to the destination: 0, -11, -18 (metres left).
+    virtual int GetDistanceToDest(const qor::ICoordinates& coordinate, unsigned& metres) const = 0;
+    virtual int GetPath(int from, int to, qor::IPath*& path) const = 0;
+    virtual int GetTrack(qor::IPath*& path) const = 0;
+    virtual int GetTimeDistanceCoordinates(int from, int to, int step, bool byDistance,
+                                           qor::IList<qor::TimeDistanceCoordinate>*& list) const = 0;
+    // Appends every link's points, (longitude, latitude) in degrees.
+    virtual void GetPolygon(pz::vector<pz::Vec2<double>>& points) const = 0;
+    virtual pz::Envelope<int> GetRectEnclosePath() const = 0;
+    virtual pz::Envelope<int> GetRectEnclosePath(unsigned int from, unsigned int to) const = 0;
+    virtual int Dump(qor::IDataBuffer& buffer) const = 0;
+    // The route in format written into stream; false when it cannot be written.
+    virtual bool ExportRoute(pz::BinMem& stream, int format) const = 0;
+    virtual int GetExtraInfo(qor::IList<qor::IParameter>& list) const = 0;
+    virtual int SetExtraInfo(const qor::IList<qor::IParameter>& list) = 0;
+    virtual const qorImpl::CRoutePreferences& GetPreferences() const = 0;
+    // The application's listener of the route's changes, replacing the previous one.
+    virtual void SetRouteListener(const qor::Listener<qor::IRouteListener>& listener) = 0;
+    virtual qor::Listener<qor::IRouteListener> GetRouteListener() const = 0;
+    // The public-transport summary: resets the outputs (offers emptied), then, once the route is
+    // ready, sets isPT and fills the rest for a valid public-transport route. False while the
+    // route is not ready, so that the caller asks again.
+    virtual bool GetPTInformationRoute(qorImpl::CString& fare, uint16& frequency, bool& respectsAllConditions,
+                                       bool& isPT, qorImpl::CPTBuyTicketInformationList& offers) const = 0;
 
     // What the SDK's shut-down calls to free the route objects' process-wide data: set by the
     // library of the route objects when its first route is made, null before (nothing to free).

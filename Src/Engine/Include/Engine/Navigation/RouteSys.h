@@ -267,21 +267,21 @@ public:
     // Route geometry (RouteSysGeometry.cpp). The path from from to to metres, sharing its new
     // coordinate list: 0, -18 without a computed route, -12 out of range, -1 when a point cannot
     // be placed on its link, -14 short of memory (path left as it was unless 0).
-    int GetPath(int from, int to, qor::IPath*& path) const;
+    int GetPath(int from, int to, qor::IPath*& path) const override;
     // The request's track as a path: 0, -15 without a track, -14.
-    int GetTrack(qor::IPath*& path) const;
+    int GetTrack(qor::IPath*& path) const override;
     // Appends every link's points, (longitude, latitude) in degrees; shared link ends twice.
-    void GetPolygon(pz::vector<pz::Vec2<double>>& points) const;
+    void GetPolygon(pz::vector<pz::Vec2<double>>& points) const override;
     // The box of the whole route, or of from to to metres; empty without a computed route.
-    pz::Envelope<int> GetRectEnclosePath() const;
-    pz::Envelope<int> GetRectEnclosePath(unsigned int from, unsigned int to) const;
+    pz::Envelope<int> GetRectEnclosePath() const override;
+    pz::Envelope<int> GetRectEnclosePath(unsigned int from, unsigned int to) const override;
     // Of the whole route (-1) or of one instruction's path element.
-    bool HasFerryConnections(int instruction) const;
-    bool HasTollRoads(int instruction) const;
+    bool HasFerryConnections(int instruction) const override;
+    bool HasTollRoads(int instruction) const override;
     // Samples every step metres (byDistance) or seconds from from to to, the last at to: 0 and a
     // new list; -18, -12, -1, -14 (and -15 for a step below 1) with the list null.
     int GetTimeDistanceCoordinates(int from, int to, int step, bool byDistance,
-                                   qor::IList<qor::TimeDistanceCoordinate>*& list) const;
+                                   qor::IList<qor::TimeDistanceCoordinate>*& list) const override;
     // The point distance metres before the destination: 0, -18, -12, -1.
     int GetReversePositionOnRoute(int distance, pz::Vec2<int>& point) const;
     const qor::IRouteTerrainProfile* GetTerrainProfile() const override;
@@ -310,10 +310,10 @@ public:
                                      pz::Vec2<int>* closest = nullptr) const;
     // Metres and seconds from coordinate, placed on its closest link, to the destination: 0, -11
     // off the route, -18 without a computed route (the output then left as it was).
-    virtual int GetDistanceToDest(const qor::ICoordinates& coordinate, unsigned& metres) const;
+    int GetDistanceToDest(const qor::ICoordinates& coordinate, unsigned& metres) const override;
     virtual int GetTimeToDest(const qor::ICoordinates& coordinate, unsigned& seconds) const;
     // The leg nearest to coordinate; 0 when the route has a single leg, -1 when not ready.
-    int GetClosestSegment(const qor::ICoordinates& coordinate) const;
+    int GetClosestSegment(const qor::ICoordinates& coordinate) const override;
     // The driving-order index of the route link that reaches distance metres from the start; -12
     // outside the route, -18 without a computed route.
     int GetRouteLink(int distance) const;
@@ -413,14 +413,14 @@ public:
     // latitude in map units: the longitude factor of the route's map tools at that latitude.
     void RefreshWGSTools(int latitude);
     // The summary of a ready route; text is left as it was otherwise.
-    void GetSummary(pz::StringW& text) const;
+    void GetSummary(pz::StringW& text) const override;
     bool IsOnboardSolution() const { return m_calculationSource == 3; }
     bool HasValidResult() const { return bool(GetBaseRoute()); }
     bool IsOverTrack() const;
     // 0 a route, 1 a range.
-    int GetResultType() const { return m_preferences.GetResultType(); }
-    int GetExtraInfo(qor::IList<qor::IParameter>& list) const;
-    int SetExtraInfo(const qor::IList<qor::IParameter>& list);
+    int GetResultType() const override { return m_preferences.GetResultType(); }
+    int GetExtraInfo(qor::IList<qor::IParameter>& list) const override;
+    int SetExtraInfo(const qor::IList<qor::IParameter>& list) override;
     void SetUserRoadblockHashCode(uint64 hash) override { m_userRoadblocksHash = hash; }
     uint64 GetUserRoadblockHashCode() const override { return m_userRoadblocksHash; }
     void AssignOrderId();
@@ -433,7 +433,7 @@ public:
     pz::shared_ptr<esm::newdp::TRouteObject> GetEventSourceRoute() const;
     // The route exported into buffer: 0, -14 when the export fails, -15 when not ready or
     // without a computed route.
-    int Dump(qor::IDataBuffer& buffer) const;
+    int Dump(qor::IDataBuffer& buffer) const override;
     // The simulated position source's travel mode of an API transport mode.
     static esm::datatypes::ETransportMode EventSourceMode(int transportMode);
 
@@ -480,7 +480,7 @@ public:
     // The stored events of the last evaluation, the traffic check's to fill.
     TTrafficEventList& GetStoredTrafficEvents() { return m_trafficEvents; }
 
-    const qorImpl::CRoutePreferences& GetPreferences() const { return m_preferences; }
+    const qorImpl::CRoutePreferences& GetPreferences() const override { return m_preferences; }
     qorImpl::CRoutePreferences& GetPreferences() { return m_preferences; }
     const qor::IPath* GetTrack() const { return m_track; }
     const pz::shared_ptr<CRouteSys>& GetPreviousRoute() const { return m_previousRoute; }
@@ -491,6 +491,15 @@ public:
     // The engine's state, -1 to 6.
     TStatus GetState() const { return m_state; }
     void SetState(TStatus state) { m_state = state; }
+
+    // What the public route object asks (RouteSysApi.cpp).
+    bool IsReady() const override { return CRoutingEngine::IsReady(); }
+    int GetEngineState() const override { return int(m_state); }
+    bool ExportRoute(pz::BinMem& stream, int format) const override;
+    void SetRouteListener(const qor::Listener<qor::IRouteListener>& listener) override;
+    qor::Listener<qor::IRouteListener> GetRouteListener() const override;
+    bool GetPTInformationRoute(qorImpl::CString& fare, uint16& frequency, bool& respectsAllConditions, bool& isPT,
+                               qorImpl::CPTBuyTicketInformationList& offers) const override;
 
 protected:
     // A route of a test: not in the live list, no listener, default preferences that the engine
