@@ -516,9 +516,8 @@ TEST_F(RouteInstructions, Waypoints)
     EXPECT_EQ(route->GetWaypoints(off, via), -11);
 }
 
-using AlertList = qorImpl::CObjListImpl<qor::IPTAlert, qorImpl::CPTAlert, qor::PTAlert>;
-using OfferList =
-    qorImpl::CObjListImpl<qor::IPTBuyTicketInformation, qorImpl::CPTBuyTicketInformation, qor::PTBuyTicketInformation>;
+using AlertList = qorImpl::CPTAlertList;
+using OfferList = qorImpl::CPTBuyTicketInformationList;
 
 std::string Text(const qor::IString& text) { return text.ConvertToString(0, -1); }
 
@@ -533,10 +532,10 @@ TEST_F(RouteInstructions, PublicTransportDetails)
     const pz::shared_ptr<Route> route = Make();
     qorImpl::CString fare(u"old", 3);
     bool valid = true, respects = true;
-    unsigned short frequency = 5;
+    uint16 frequency = 5;
     OfferList offers;
     // A car route: an answer, with nothing in it.
-    EXPECT_TRUE(route->GetPTInformationRoute(valid, fare, frequency, respects, offers));
+    EXPECT_TRUE(route->GetPTInformationRoute(fare, frequency, respects, valid, offers));
     EXPECT_FALSE(valid);
     EXPECT_EQ(Text(fare), "");
     EXPECT_EQ(frequency, 0);
@@ -549,22 +548,26 @@ TEST_F(RouteInstructions, PublicTransportDetails)
     summary.m_respectsAllConditions = true;
     for (const std::vector<uint8>& parts : {std::vector<uint8>{0, 2}, std::vector<uint8>{200}}) {
         auto offer = pz::make_shared<CPTBuyTicketData>();
-        offer->m_url = pz::StringW(parts.size() == 2 ? u"https://a.example/t" : u"https://b.example/t");
+        offer->m_url = pz::StringA(parts.size() == 2 ? "https://a.example/t" : "https://b.example/t");
         offer->m_solutionPartIndexes.assign(parts.begin(), parts.end());
         summary.m_buyTicketData.push_back(offer);
     }
     respects = false;
-    ASSERT_TRUE(route->GetPTInformationRoute(valid, fare, frequency, respects, offers));
+    ASSERT_TRUE(route->GetPTInformationRoute(fare, frequency, respects, valid, offers));
     EXPECT_TRUE(valid);
     EXPECT_TRUE(respects);
     EXPECT_EQ(Text(fare), "2,80 \xE2\x82\xAC");
     EXPECT_EQ(frequency, 12);
     ASSERT_EQ(offers.GetCount(), 2);
-    const auto* first = dynamic_cast<const qorImpl::CPTBuyTicketInformation*>(offers.GetItem(0));
-    const auto* second = dynamic_cast<const qorImpl::CPTBuyTicketInformation*>(offers.GetItem(1));
-    EXPECT_EQ(Text(first->m_url), "https://a.example/t");
-    EXPECT_EQ(std::vector<int>(first->m_parts.begin(), first->m_parts.end()), (std::vector<int>{0, 2}));
-    EXPECT_EQ(std::vector<int>(second->m_parts.begin(), second->m_parts.end()), (std::vector<int>{200}));
+    auto parts = [](const qor::IList<int>& list) {
+        std::vector<int> out;
+        for (int i = 0; i < list.GetCount(); ++i)
+            out.push_back(*list.GetItem(i));
+        return out;
+    };
+    EXPECT_EQ(Text(offers.GetItem(0)->GetBuyTicketURL()), "https://a.example/t");
+    EXPECT_EQ(parts(offers.GetItem(0)->GetSolutionPartIndexes()), (std::vector<int>{0, 2}));
+    EXPECT_EQ(parts(offers.GetItem(1)->GetSolutionPartIndexes()), (std::vector<int>{200}));
 
     qorImpl::CString name, shortName, routeUrl, agency, phone, agencyUrl, fareUrl, from, towards;
     qorImpl::CTime arrival, departure;
@@ -615,12 +618,12 @@ TEST_F(RouteInstructions, PublicTransportDetails)
     EXPECT_EQ(status, qor::ERS_Delay);
     EXPECT_EQ(arrival.GetTime().GetTime(), 5000000);
     ASSERT_EQ(alerts.GetCount(), 1);
-    const auto* copied = dynamic_cast<const qorImpl::CPTAlert*>(alerts.GetItem(0));
-    ASSERT_EQ(copied->m_urls.size(), 2u);
-    EXPECT_EQ(Text(copied->m_urls[1].m_text), "https://x.example/en");
-    EXPECT_EQ(Text(copied->m_urls[1].m_language), "en");
-    EXPECT_TRUE(copied->m_headers.empty());
-    EXPECT_TRUE(copied->m_descriptions.empty());
+    const qorImpl::CPTAlert* copied = alerts.GetItem(0);
+    ASSERT_EQ(copied->GetCountUrlTranslations(), 2);
+    EXPECT_EQ(Text(copied->GetUrlTranslation(1)->GetText()), "https://x.example/en");
+    EXPECT_EQ(Text(copied->GetUrlTranslation(1)->GetLanguage()), "en");
+    EXPECT_EQ(copied->GetCountHeaderTextTranslations(), 0);
+    EXPECT_EQ(copied->GetCountDescriptionTextTranslations(), 0);
 
     summary.m_valid = false;
     EXPECT_FALSE(ask(3));

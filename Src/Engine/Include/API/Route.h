@@ -7,6 +7,7 @@
 #include <API/Listener.h>
 #include <API/NavigationListener.h>
 #include <API/PTInformation.h>
+#include <API/RouteSegment.h>
 #include <API/Parameter.h>
 #include <API/Path.h>
 #include <API/TimeDistance.h>
@@ -24,7 +25,6 @@ class IParameter;
 class IPath;
 class IRoute;
 class IRoutePreferences;
-class IRouteSegment;
 class IRouteTerrainProfile;
 class IRouteTrafficEvent;
 class IString;

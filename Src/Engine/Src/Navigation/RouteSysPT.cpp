@@ -1,7 +1,6 @@
-// The public-transport details of a route for the route API: the ride facts of a leg, the stop
-// of an instruction and the fare and ticket offers of the whole route, copied from the
-// description and the computed route's public-transport summary. The description's texts are
-// UTF-8; the API's are wide.
+// The public-transport details of a route for the route API: the ride facts of a leg and the stop
+// of an instruction, copied from the description (the route's fare and ticket offers are
+// RouteSysApi.cpp's). The description's texts are UTF-8; the API's are wide.
 #include <Engine/Navigation/RouteSys.h>
 
 #include <Engine/ApiImpl/PTDetailsImpl.h>
@@ -9,6 +8,8 @@
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <Routing/Description/RDPTInformation.h>
 #include <Routing/Module/BaseRoute.h>
+
+#include <memory>
 
 namespace {
 
@@ -25,9 +26,11 @@ qor::Rgba ToRgba(uint32 value)
 
 qorImpl::CPTTranslation Translation(const IRDPTTranslation& from)
 {
+    qorImpl::CString text, language;
+    Widen(text, from.GetText());
+    Widen(language, from.GetLanguage());
     qorImpl::CPTTranslation to;
-    Widen(to.m_text, from.GetText());
-    Widen(to.m_language, from.GetLanguage());
+    to.SetValues(text, language);
     return to;
 }
 
@@ -41,7 +44,7 @@ bool CRouteSys::GetPTInformation(int first, qorImpl::CString& name, qorImpl::CSt
                                  qorImpl::CTime& departure, int& departureDelay, bool& wheelchair, bool& bicycle,
                                  bool& staySameTransit, int& lineBlockId, qor::Rgba& lineColor,
                                  qor::Rgba& lineTextColor, qor::ETransitType& transitType,
-                                 qor::ERealtimeStatus& realtimeStatus, qor::IList<qor::IPTAlert>& alerts) const
+                                 qor::ERealtimeStatus& realtimeStatus, qorImpl::CPTAlertList& alerts) const
 {
     if (!IsReady() || first < 0 || size_t(first) >= m_pathSegments.size())
         return false;
@@ -55,17 +58,17 @@ bool CRouteSys::GetPTInformation(int first, qorImpl::CString& name, qorImpl::CSt
     for (const pz::shared_ptr<IRDPTAlert>& alert : ride.GetAlerts()) {
         if (!alert)
             continue;
-        qorImpl::CPTAlert item;
+        std::unique_ptr<qorImpl::CPTAlert> item(new qorImpl::CPTAlert());
         for (const pz::shared_ptr<IRDPTTranslation>& t : alert->GetUrlTranslations())
             if (t)
-                item.AppendUrlTranslation(Translation(*t));
+                item->AppendUrlTranslation(Translation(*t));
         for (const pz::shared_ptr<IRDPTTranslation>& t : alert->GetHeaderTextTranslations())
             if (t)
-                item.AppendHeaderTextTranslation(Translation(*t));
+                item->AppendHeaderTextTranslation(Translation(*t));
         for (const pz::shared_ptr<IRDPTTranslation>& t : alert->GetDescriptionTextTranslations())
             if (t)
-                item.AppendDescriptionTextTranslation(Translation(*t));
-        alerts.AppendItem(item);
+                item->AppendDescriptionTextTranslation(Translation(*t));
+        alerts.Append(std::move(item));
     }
     Widen(name, ride.GetName());
     Widen(shortName, ride.GetShortName());
@@ -106,35 +109,5 @@ bool CRouteSys::GetPTInformationBase(int instruction, qorImpl::CString& name, qo
     arrival.Assign(stop.GetArrivalTime());
     departure.Assign(stop.GetDepartureTime());
     wheelchair = stop.GetHasWheelchairSupport();
-    return true;
-}
-
-bool CRouteSys::GetPTInformationRoute(bool& valid, qorImpl::CString& fare, unsigned short& frequency,
-                                      bool& respectsAll, qor::IList<qor::IPTBuyTicketInformation>& offers) const
-{
-    valid = false;
-    fare.Assign(u"", 0);
-    frequency = 0;
-    const pz::shared_ptr<IBaseRoute>& computed = GetBaseRoute();
-    if (!IsReady() || !computed)
-        return false;
-    const IPTRoute& summary = computed->GetPTRoute();
-    valid = summary.IsValid();
-    if (!valid)
-        return true;
-    Widen(fare, summary.GetFare());
-    frequency = summary.GetFrequency();
-    respectsAll = summary.GetRespectsAllConditions();
-    for (const pz::shared_ptr<IPTBuyTicketData>& offer : summary.GetBuyTicketDataList()) {
-        if (!offer)
-            continue;
-        pz::vector<int> parts;
-        for (const uint8 part : offer->GetSolutionPartIndexes())
-            parts.push_back(int(part));
-        const pz::StringW& url = offer->GetBuyTicketURL();
-        qorImpl::CPTBuyTicketInformation item;
-        item.Set(qorImpl::CString(url.GetPtr() ? url.GetPtr() : u"", int(url.GetLength())), parts);
-        offers.AppendItem(item);
-    }
     return true;
 }

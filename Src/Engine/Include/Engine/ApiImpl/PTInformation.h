@@ -90,6 +90,8 @@ private:
     CPTTranslationList m_descriptions;
 };
 
+using CPTAlertList = CPTItemList<qor::IPTAlert, CPTAlert>;
+
 class CPTBuyTicketInformation : public qor::IPTBuyTicketInformation, public pzAlloc {
 public:
     int Assign(const qor::IPTBuyTicketInformation& other) override;

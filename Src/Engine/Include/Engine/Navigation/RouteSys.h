@@ -371,14 +371,10 @@ public:
                           qorImpl::CTime& arrival, int& arrivalDelay, qorImpl::CTime& departure, int& departureDelay,
                           bool& wheelchair, bool& bicycle, bool& staySameTransit, int& lineBlockId,
                           qor::Rgba& lineColor, qor::Rgba& lineTextColor, qor::ETransitType& transitType,
-                          qor::ERealtimeStatus& realtimeStatus, qor::IList<qor::IPTAlert>& alerts) const;
+                          qor::ERealtimeStatus& realtimeStatus, qorImpl::CPTAlertList& alerts) const;
     // Of the stop ending a public-transport instruction.
     bool GetPTInformationBase(int instruction, qorImpl::CString& name, qorImpl::CString& platformCode,
                               qorImpl::CTime& arrival, qorImpl::CTime& departure, bool& wheelchair) const;
-    // Of the whole route; valid, fare and frequency are reset first. A route without public
-    // transport answers true with valid false.
-    bool GetPTInformationRoute(bool& valid, qorImpl::CString& fare, unsigned short& frequency, bool& respectsAll,
-                               qor::IList<qor::IPTBuyTicketInformation>& offers) const;
 
     // The navigated route (RouteSysNavigated.cpp). To navigation: the departure moves into the
     // saved departure and the waypoint markers down by one; back to static undoes both (false
