@@ -280,6 +280,7 @@ protected:
     {
         m_route.reset();
         m_success = m_failure = pz::procedure<void>();
+        m_result.reset();
         CRouteSys::WaypointsTilesHook() = CRouteSys::TWaypointsTilesHook();
         for (int i = 0; i < 4; ++i)
             Elapse(600);
