@@ -285,13 +285,24 @@ TEST_F(HttpEngineObserverTest, BrokenLayoutAborts)
         {"LZMA chunk shorter than its header, in pieces", Chunk(lzma.substr(0, 12), 1) + Chunk("next"), {10, 15}, -21},
         {"LZMA chunk of size 0", Chunk("", 2), {}, -21},
         {"LZMA stream cut by its chunk", Chunk(lzma.substr(0, lzma.size() / 2), 1), {}, -21},
+        // The header and the range coder's first bytes: the stream starts, and its chunk ends
+        // before any output.
+        {"LZMA chunk ending before the stream's first byte", Chunk(lzma.substr(0, 18), 1) + Chunk("next"), {}, -21},
     };
     for (const Case& c : cases) {
         Recorder r;
         r._HttpHeaderReceived(HeaderWithEncoding("Chunked"));
         EXPECT_EQ(r.Feed(c.body, c.cuts), c.result) << c.what;
-        for (const std::string& e : r.m_Events)
+        // Chunk begins and ends alternate: no chunk begins inside another.
+        bool open = false;
+        for (const std::string& e : r.m_Events) {
             EXPECT_NE(e, "Dnext") << c.what;
+            EXPECT_NE(e, "Onext") << c.what;
+            if (e[0] == 'B' || e[0] == 'E') {
+                EXPECT_NE(open, e[0] == 'B') << c.what << ": " << e;
+                open = e[0] == 'B';
+            }
+        }
     }
     // The rest of a piece after a wrong signature is ignored.
     Recorder r;

@@ -514,6 +514,9 @@ void HttpSeeds()
     Seed("HttpEngineObserver", "lzma", std::string("\x21\x03", 2) + lzma);
     Seed("HttpEngineObserver", "mixed", std::string("\x40\x00", 2) + HttpChunk("head", 0) + lzma +
                                             HttpChunk(Lzma("z", lzma_util::eLevel1), 7) + HttpChunk("tail", 0));
+    // An LZMA chunk that ends after the header and the range coder's first bytes, then a plain one.
+    Seed("HttpEngineObserver", "cut-stream",
+         std::string("\x03\x00", 2) + HttpChunk(Lzma(text, lzma_util::eLevel5).substr(0, 18), 1) + HttpChunk("next", 0));
 }
 
 // Small GPX and KML files as readers meet them: clean, with a Latin-1 name and bare ampersands,

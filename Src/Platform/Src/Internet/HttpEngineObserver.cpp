@@ -75,6 +75,8 @@ public:
 
     int32 m_nState = eAwaitSignature;
     bool m_bChunked = false;
+    // BeginChunk was told and EndChunk not yet: an LZMA chunk whose stream has not ended.
+    bool m_bChunkOpen = false;
     uint32 m_nKind = 0;
     uint64 m_nRemaining = 0;
     HttpEngineObserver* m_pObserver;
@@ -97,6 +99,7 @@ void HttpEngineObserverPrivateData::Restart()
     m_bChunked = false;
     m_nKind = 0;
     m_nRemaining = 0;
+    m_bChunkOpen = false;
     m_Pending.clear();
 }
 
@@ -127,6 +130,7 @@ int32 HttpEngineObserverPrivateData::Deliver(const signed char* data, uint32 cou
 int32 HttpEngineObserverPrivateData::FinishChunk()
 {
     const bool left = !m_Carry.empty();
+    m_bChunkOpen = false;
     const int32 r = m_pObserver->EndChunk(left ? m_Carry.data() : nullptr, static_cast<uint32>(m_Carry.size()));
     m_Carry.clear();
     return r;
@@ -135,6 +139,7 @@ int32 HttpEngineObserverPrivateData::FinishChunk()
 void HttpEngineObserverPrivateData::DecodingStarted(const unsigned long& size)
 {
     m_Carry.clear();
+    m_bChunkOpen = true;
     m_pObserver->BeginChunk(http_observer_detail::ChunkCount(size));
 }
 
@@ -203,9 +208,10 @@ int32 HttpEngineObserverPrivateData::Receive(const signed char* data, uint32 cou
                 m_nState = eChunkBody;
                 // Bytes a listener left in an earlier chunk (or request) never lead into this one.
                 m_Carry.clear();
-                if (m_nKind == 0)
+                if (m_nKind == 0) {
+                    m_bChunkOpen = true;
                     m_pObserver->BeginChunk(ChunkCount(m_nRemaining));
-                else
+                } else
                     m_Decoder.Reset();
             }
             break;
@@ -235,6 +241,10 @@ int32 HttpEngineObserverPrivateData::Receive(const signed char* data, uint32 cou
             if (m_nRemaining == 0) {
                 if (m_nKind == 0 && r == 0)
                     r = FinishChunk();
+                // A stream never spans chunks: one still open at its chunk's end (a header with
+                // nothing behind it, say) is cut, and the next chunk must not begin inside it.
+                if (m_nKind != 0 && r == 0 && m_bChunkOpen)
+                    r = eHttpInternalAbort;
                 m_nState = eAwaitSignature;
             }
             result = r;
