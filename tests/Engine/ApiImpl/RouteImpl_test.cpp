@@ -1,7 +1,8 @@
 // The public route object over a live route of a described route: the empty route's answers,
-// identity, the status table, positions and distances, the export, the route listener and the
-// public-transport summary with its records.
+// identity, the status table, positions and distances, the export, the route listener, the
+// public-transport summary with its records, and the lists and areas it hands out.
 #include "support/DescribedRouteSys.h"
+#include "support/FakeSdk.h"
 #include "support/SdkObjectTest.h"
 
 #include <API/DataBuffer.h>
@@ -12,6 +13,9 @@
 #include <Engine/ApiImpl/PTInformation.h>
 #include <Engine/ApiImpl/PTRoute.h>
 #include <Engine/ApiImpl/RouteImpl.h>
+#include <Engine/ApiImpl/RouteSegmentImpl.h>
+#include <Engine/ApiImpl/TrafficEventImpl.h>
+#include <QTreeTools/QTreeDef.h>
 #include <Routing/Module/BaseRoute.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +81,17 @@ public:
         return base->transit;
     }
 
+    // Waypoints named and placed as given, in route order.
+    void AddWaypoints(const std::vector<std::pair<std::u16string, qortest::Degrees>>& places)
+    {
+        for (const auto& place : places) {
+            TWayPoint waypoint(pz::Vec2<int>(int(std::lround(place.second.second * 3200000.0)),
+                                             int(std::lround(place.second.first * 3200000.0))));
+            waypoint.SetName(pz::StringW(place.first.c_str()));
+            m_waypoints.InsertWaypoint(waypoint, m_waypoints.GetCount(), false);
+        }
+    }
+
     unsigned toDestination = 0;
     int toDestinationError = 0;
     bool scriptTimeDistance = false;
@@ -108,6 +123,7 @@ TEST_F(RouteObject, WithoutALiveRouteEveryQueryAnswersEmpty)
     const qorImpl::CRoute route;
     qor::IList<qor::ILandmark>* landmarks = reinterpret_cast<qor::IList<qor::ILandmark>*>(0x1);
     EXPECT_EQ(route.GetWaypoints(landmarks), -18);
+    EXPECT_EQ(route.GetWaypointsVia(landmarks, qortest::FakeLandmark()), -18);
     EXPECT_EQ(landmarks, reinterpret_cast<qor::IList<qor::ILandmark>*>(0x1)) << "out untouched";
 
     for (const qor::TimeDistance& td : {route.GetTimeDistance(), route.GetTimeDistance(false)}) {
@@ -455,6 +471,188 @@ TEST_F(PTRecords, AlertGettersAndCopies)
     ASSERT_EQ(copy.Assign(ticket), 0);
     EXPECT_EQ(Utf8(copy.GetBuyTicketURL()), "https://t.example/\xc3\xa9");
     EXPECT_EQ(copy.GetSolutionPartIndexes().ToStd(), std::vector<int>{3});
+}
+
+// The SDK here makes the objects the route's lists copy, and the platform's heap takes back the
+// default objects those lists fall back on: its clean-ups run in TearDown, while the heap runs.
+class ListsSdk : public qortest::FakeSdk {
+public:
+    int Produce(qor::IRouteSegment*& out) override
+    {
+        out = new qorImpl::CRouteSegment();
+        return out ? 0 : -14;
+    }
+    int Produce(qor::IRouteTrafficEvent*& out) override
+    {
+        out = new qorImpl::CRouteTrafficEvent();
+        return out ? 0 : -14;
+    }
+};
+
+using LandmarkNames = std::vector<std::string>;
+using SegmentList = qorImpl::CObjListImpl<qor::IRouteSegment, qorImpl::CRouteSegment, qor::RouteSegment>;
+
+// Owns what the route hands out, released before the test ends.
+template <class T> struct Owned {
+    ~Owned()
+    {
+        if (list)
+            list->Release();
+    }
+    qor::IList<T>* list = nullptr;
+};
+
+LandmarkNames Names(const qor::IList<qor::ILandmark>& list)
+{
+    LandmarkNames names;
+    for (int i = 0; i < list.GetCount(); ++i)
+        names.push_back(Utf8(list.GetItem(i)->GetName()));
+    return names;
+}
+
+class RouteLists : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        qor::SDKPtr = &m_sdk;
+    }
+    void TearDown() override
+    {
+        CRouteSys::ReleaseStaticData();
+        m_sdk.RunCleanups();
+        qor::SDKPtr = nullptr;
+        PlatformTest::TearDown();
+    }
+    // The described route from its first point to its last, Start to End.
+    static pz::shared_ptr<ApiRouteSys> Make(bool waypoints = true)
+    {
+        pz::shared_ptr<ApiRouteSys> route = pz::make_shared<ApiRouteSys>();
+        EXPECT_TRUE(route->Describe(RouteText(ThreeLinks())));
+        if (waypoints)
+            route->AddWaypoints({{u"Start", At(0)}, {u"End", At(5, 1)}});
+        return route;
+    }
+    static pz::shared_ptr<CRouteSys> Sys(const pz::shared_ptr<ApiRouteSys>& route) { return route; }
+
+    ListsSdk m_sdk;
+};
+
+TEST_F(RouteLists, WaypointsAreTheLiveRoutesWithViaWhereItLies)
+{
+    const pz::shared_ptr<ApiRouteSys> live = Make();
+    const qorImpl::CRoute route(Sys(live));
+    Owned<qor::ILandmark> all;
+    ASSERT_EQ(route.GetWaypoints(all.list), 0);
+    ASSERT_NE(all.list, nullptr);
+    EXPECT_EQ(Names(*all.list), (LandmarkNames{"Start", "End"}));
+
+    qortest::FakeLandmark via;
+    via.m_Name.Assign(qorImpl::CString(u"Via", 3));
+    via.m_Coordinates.Set(At(2).first, At(2).second, 0.0);
+    // The live route places via on a leg; where it cannot, its error reaches the caller and no
+    // list is handed out (an empty route has -18 above).
+    const struct {
+        const char* name;
+        bool waypoints;
+        int state;
+        int result;
+        LandmarkNames names;
+    } cases[] = {
+        {"on the route", true, CRoutingEngine::Ready, 0, {"Start", "Via", "End"}},
+        {"not ready: no leg to place it on", true, 5, -11, {}},
+        {"its leg past the waypoints", false, CRoutingEngine::Ready, -12, {}},
+    };
+    for (const auto& c : cases) {
+        const pz::shared_ptr<ApiRouteSys> other = Make(c.waypoints);
+        other->SetState(CRoutingEngine::TStatus(c.state));
+        Owned<qor::ILandmark> withVia;
+        EXPECT_EQ(qorImpl::CRoute(Sys(other)).GetWaypointsVia(withVia.list, via), c.result) << c.name;
+        if (c.result != 0) {
+            EXPECT_EQ(withVia.list, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(withVia.list, nullptr) << c.name;
+        EXPECT_EQ(Names(*withVia.list), c.names) << c.name;
+    }
+}
+
+TEST_F(RouteLists, SegmentsOfAReadyPathOnly)
+{
+    const pz::shared_ptr<ApiRouteSys> live = Make();
+    const qorImpl::CRoute route(Sys(live));
+    SegmentList segments;
+    route.GetSegments(segments);
+    ASSERT_EQ(segments.GetCount(), int(live->Description().GetSegments().size()));
+    const auto* first = dynamic_cast<const qorImpl::CRouteSegment*>(segments.GetItem(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_route.get(), live.get()) << "the segment shares the live route";
+
+    // Nothing added, and what the list held stays.
+    qorImpl::CListImpl<int, int> ranges;
+    ranges.AppendItem(600);
+    const struct {
+        const char* name;
+        bool live, range;
+        int state;
+    } cases[] = {
+        {"without a live route", false, false, CRoutingEngine::Ready},
+        {"a range result", true, true, CRoutingEngine::Ready},
+        {"not ready", true, false, 4},
+    };
+    for (const auto& c : cases) {
+        const pz::shared_ptr<ApiRouteSys> other = Make();
+        if (c.range)
+            other->GetPreferences().SetRouteRanges(ranges, 100);
+        other->SetState(CRoutingEngine::TStatus(c.state));
+        SegmentList kept;
+        kept.AppendItem(*first);
+        (c.live ? qorImpl::CRoute(Sys(other)) : qorImpl::CRoute()).GetSegments(kept);
+        EXPECT_EQ(kept.GetCount(), 1) << c.name;
+    }
+}
+
+TEST_F(RouteLists, TrafficEventsAreACopyOfTheLiveRoutes)
+{
+    const pz::shared_ptr<ApiRouteSys> live = Make();
+    qorImpl::CRouteTrafficEvent event;
+    event.m_event.m_distanceToDestination = 420;
+    ASSERT_EQ(live->GetStoredTrafficEvents().AppendItem(event), 0);
+
+    Owned<qor::IRouteTrafficEvent> events;
+    ASSERT_EQ(qorImpl::CRoute(Sys(live)).GetTrafficEvents(events.list), 0);
+    ASSERT_NE(events.list, nullptr);
+    ASSERT_EQ(events.list->GetCount(), 1);
+    const auto* copy = dynamic_cast<const qorImpl::CRouteTrafficEvent*>(events.list->GetItem(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, live->GetStoredTrafficEvents().GetItem(0)) << "the caller's own list";
+    EXPECT_EQ(copy->m_event.m_distanceToDestination, 420u);
+}
+
+TEST_F(RouteLists, TileAreaHoldsTheTilesTheRouteCrosses)
+{
+    const pz::shared_ptr<ApiRouteSys> live = Make();
+    // Each link in the level-12 tile of its first point, as the map's link ids name them.
+    const qttools::CQTDef& grid = qttools::CQTOps::m_QTDefs;
+    for (size_t i = 0; i < live->m_pathLinks.size(); ++i) {
+        TLinkPathData& link = live->m_pathLinks[i];
+        link.m_linkIdHigh = int32(grid.GetTileId(link.m_firstPoint, 12));
+    }
+    const qorImpl::CRoute route(Sys(live));
+    qorImpl::CTileCollectionGeographicArea area;
+    area.SetTilesList(qorImpl::CTileCollectionGeographicArea::TTiles{0x80000001u});
+    route.GetGeographicArea(area);
+
+    pz::vector<uint32> direct;
+    live->GetTilesList(direct);
+    qorImpl::CTileCollectionGeographicArea expected;
+    expected.SetTilesList(qorImpl::CTileCollectionGeographicArea::TTiles(direct));
+    EXPECT_TRUE(area.Equals(expected)) << "the old tiles replaced by the route's";
+    ASSERT_FALSE(area.GetTilesList().empty());
+    const qorImpl::CCoordinates start(At(0).first, At(0).second, 0.0);
+    EXPECT_TRUE(area.ContainsCoordinates(start));
+    const qorImpl::CCoordinates far(At(0).first + 1.0, At(0).second, 0.0);
+    EXPECT_FALSE(area.ContainsCoordinates(far));
 }
 
 } // namespace RouteImpl_test

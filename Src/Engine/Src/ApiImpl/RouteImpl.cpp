@@ -4,17 +4,61 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 #include <Engine/ApiImpl/PathImpl.h>
 #include <Engine/ApiImpl/RoutePreferencesImpl.h>
 #include <Platform/IO/MemStream.h>
 
 namespace qorImpl {
 
+namespace {
+
+using TLandmarkList = CObjListImpl<qor::ILandmark, CLandmark, qor::Landmark>;
+
+} // namespace
+
+int CRoute::GetWaypoints(qor::IList<qor::ILandmark>*& out) const
+{
+    if (!m_route)
+        return -18;
+    TLandmarkList* list = new TLandmarkList();
+    if (!list)
+        return -14;
+    Object()->GetWaypoints(*list, -1);
+    out = list;
+    return 0;
+}
+
+int CRoute::GetWaypointsVia(qor::IList<qor::ILandmark>*& out, const qor::ILandmark& via) const
+{
+    if (!m_route)
+        return -18;
+    TLandmarkList* list = new TLandmarkList();
+    if (!list)
+        return -14;
+    // A list without via is no answer to the question: the caller gets the error, not it.
+    if (const int result = Object()->GetWaypoints(*list, via)) {
+        list->Release();
+        return result;
+    }
+    out = list;
+    return 0;
+}
+
 void CRoute::GetGeographicArea(qor::IGeographicArea& area) const
 {
     if (!m_route)
         return;
     const qor::EGeographicAreaType type = area.Type();
+    if (type == qor::EGAT_TilesCollection) {
+        CTileCollectionGeographicArea::TTiles tiles;
+        Object()->GetTilesList(tiles);
+        CTileCollectionGeographicArea collection;
+        collection.SetTilesList(tiles);
+        static_cast<qor::ITilesCollectionGeographicArea&>(area).Assign(collection);
+        return;
+    }
     if (type == qor::EGAT_Polygon) {
         pz::vector<pz::Vec2<double>> points;
         Object()->GetPolygon(points);
@@ -92,6 +136,22 @@ qor::Listener<qor::IRouteListener> CRoute::GetRouteListener() const
 qor::TimeDistance CRoute::GetTimeDistance(bool activePart) const
 {
     return m_route ? Object()->GetTimeDistance(activePart) : qor::TimeDistance();
+}
+
+int CRoute::GetTrafficEvents(qor::IList<qor::IRouteTrafficEvent>*& out) const
+{
+    if (!m_route) {
+        out = nullptr;
+        return -18;
+    }
+    return Object()->GetTrafficEvents(out);
+}
+
+void CRoute::GetSegments(qor::IList<qor::IRouteSegment>& list) const
+{
+    // A range result has no legs to list.
+    if (m_route && Object()->GetResultType() != 1)
+        Object()->PopulateSegmentsList(list);
 }
 
 int CRoute::GetClosestSegment(const qor::ICoordinates& coordinates) const

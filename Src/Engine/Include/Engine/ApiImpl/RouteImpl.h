@@ -45,8 +45,11 @@ public:
     CRoute(const CRoute& other) : m_route(other.m_route) {}
 
     // IRouteBase.
+    // A new list (the caller's) of every waypoint: 0; -18 without a live route, -14.
+    int GetWaypoints(qor::IList<qor::ILandmark>*& out) const override;
     qor::TimeDistance GetTimeDistance() const override { return GetTimeDistance(true); }
-    // Rectangles and circles take the box around the route; other kinds are left as they are.
+    // Rectangles and circles take the box around the route, polygons its points, tile
+    // collections the tiles it crosses; other kinds are left as they are.
     void GetGeographicArea(qor::IGeographicArea& area) const override;
     bool GetIncursCosts() const override;
     void GetSummary(qor::IString& out) const override;
@@ -59,6 +62,9 @@ public:
     void SetRouteListener(qor::Listener<qor::IRouteListener> listener) override;
     qor::Listener<qor::IRouteListener> GetRouteListener() const override;
     qor::TimeDistance GetTimeDistance(bool activePart) const override;
+    int GetTrafficEvents(qor::IList<qor::IRouteTrafficEvent>*& out) const override;
+    // One segment per leg of a ready route; nothing for a range result.
+    void GetSegments(qor::IList<qor::IRouteSegment>& list) const override;
     int GetClosestSegment(const qor::ICoordinates& coordinates) const override;
     bool HasFerryConnections() const override;
     bool HasTollRoads() const override;
@@ -73,6 +79,9 @@ public:
     const qor::IRoutePreferences* GetPreferences() const override;
     int Dump(qor::IDataBuffer& out) const override;
     int GetRouteTrack(qor::IPath*& out) const override;
+    // As GetWaypoints, via inserted next to the leg it lies on. Where the live route cannot place
+    // it, its error (-11 no leg near via, -12 past the waypoints) and out untouched.
+    int GetWaypointsVia(qor::IList<qor::ILandmark>*& out, const qor::ILandmark& via) const override;
     int GetExtraInfo(qor::IList<qor::IParameter>& out) const override;
     int SetExtraInfo(const qor::IList<qor::IParameter>& info) override;
 

@@ -22,9 +22,12 @@ class BinMem;
 namespace qor {
 class ICoordinates;
 class IDataBuffer;
+class ILandmark;
 class IParameter;
 class IPath;
+class IRouteSegment;
 class IRouteTerrainProfile;
+class IRouteTrafficEvent;
 struct TimeDistanceCoordinate;
 template <class T> class IList;
 }
@@ -84,6 +87,18 @@ public:
     // route is not ready, so that the caller asks again.
     virtual bool GetPTInformationRoute(qorImpl::CString& fare, uint16& frequency, bool& respectsAllConditions,
                                        bool& isPT, qorImpl::CPTBuyTicketInformationList& offers) const = 0;
+    // Appends every waypoint (leg -1) or a leg's two as landmarks; nothing for a leg past the route.
+    virtual void GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const = 0;
+    // Appends every waypoint with via inserted next to the leg it lies on: 0, -11 when no leg is
+    // near it (or the route is not ready), -12 when that leg lies past the waypoint list.
+    virtual int GetWaypoints(qor::IList<qor::ILandmark>& list, const qor::ILandmark& via) const = 0;
+    // A new list (the caller's) of the traffic events along the route: 0, or -14 (out null).
+    virtual int GetTrafficEvents(qor::IList<qor::IRouteTrafficEvent>*& out) const = 0;
+    // Appends one segment per leg of a ready route; false, nothing appended, otherwise.
+    virtual bool PopulateSegmentsList(qor::IList<qor::IRouteSegment>& list) const = 0;
+    // Appends the grid ids of the map tiles the route crosses (of a range: the level-12 tiles its
+    // area covers).
+    virtual void GetTilesList(pz::vector<uint32>& tiles) const = 0;
 
     // What the SDK's shut-down calls to free the route objects' process-wide data: set by the
     // library of the route objects when its first route is made, null before (nothing to free).

@@ -331,7 +331,7 @@ public:
     static constexpr uint32 kDepartureTextId = 0xC6D9E12E;
     static constexpr uint32 kDestinationTextId = 0x066A21B6;
     // One segment per leg, one instruction per path segment of leg.
-    bool PopulateSegmentsList(qor::IList<qor::IRouteSegment>& list) const;
+    bool PopulateSegmentsList(qor::IList<qor::IRouteSegment>& list) const override;
     bool PopulateSegmentInstructions(qor::IList<qor::IRouteInstruction>& list, unsigned leg) const;
     // Bit 0 always, 1 unless the instruction arrives at a waypoint, 3 with signposts; 0 out of range.
     uint8 GetValidInstructions(unsigned instruction) const;
@@ -354,8 +354,8 @@ public:
     bool GetIsSignificant(unsigned first, bool& significant) const;
     // Every waypoint (leg -1) or a leg's two; with via, all of them with via inserted next to its
     // leg: 0, -11 off the route, -12 past the list.
-    void GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const;
-    int GetWaypoints(qor::IList<qor::ILandmark>& list, const qor::ILandmark& via) const;
+    void GetWaypoints(qor::IList<qor::ILandmark>& list, int leg) const override;
+    int GetWaypoints(qor::IList<qor::ILandmark>& list, const qor::ILandmark& via) const override;
     // Facts of the computed route; false or 0 without one.
     bool GetIncursCosts() const;
     uint64 GetRouteUniqueLinkUUID() const;
@@ -469,7 +469,7 @@ public:
     int GetTrafficDelay(int startPathLink, unsigned int& delay) const;
     // A new list (the caller's) of the stored events; while this route is navigated, only those
     // not yet passed. 0, or -14 when no list can be made.
-    int GetTrafficEvents(qor::IList<qor::IRouteTrafficEvent>*& out) const;
+    int GetTrafficEvents(qor::IList<qor::IRouteTrafficEvent>*& out) const override;
     // Seconds of delay inside the roadblock rectangle around the vehicle (or path link
     // startPathLink); -1 when a closed link or a user roadblock lies there; 0 when not ready.
     int GetTrafficDelayInAvoidArea(unsigned int startPathLink) const;
@@ -496,6 +496,10 @@ public:
     qor::Listener<qor::IRouteListener> GetRouteListener() const override;
     bool GetPTInformationRoute(qorImpl::CString& fare, uint16& frequency, bool& respectsAllConditions, bool& isPT,
                                qorImpl::CPTBuyTicketInformationList& offers) const override;
+    // Of a route, each path link's tile, the route's last link first, a tile repeated only after
+    // another; of a range, the level-12 tiles its outline covers by more than a corner
+    // (RouteSysTiles.cpp). The vector is not cleared first.
+    void GetTilesList(pz::vector<uint32>& tiles) const override;
 
 protected:
     // A route of a test: not in the live list, no listener, default preferences that the engine
