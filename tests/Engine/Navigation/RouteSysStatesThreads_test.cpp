@@ -1,0 +1,84 @@
+// The routing worker's thread against the API thread: a restart waits for the job it replaces,
+// and the jobs of all routes queue on the one worker.
+#include "support/RouteStatesRig.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace {
+namespace RouteSysStatesThreads_test {
+
+using qortest::RouteStatesTest;
+using qortest::StateRoute;
+
+class RouteSysStatesThreads : public RouteStatesTest {};
+
+TEST_F(RouteSysStatesThreads, RestartDuringARunningJobWaitsForItBeforeReplacingItsState)
+{
+    for (const CRoutingEngine::TActions action : {CRoutingEngine::Restart, CRoutingEngine::Start}) {
+        SCOPED_TRACE(int(action));
+        pz::shared_ptr<StateRoute> route = StateRoute::Make(nullptr, qorImpl::CRoutePreferences());
+        route->AddWaypoints(2);
+        route->m_hold = true;
+        route->DoTransition(CRoutingEngine::Start);
+        route->WaitForTheJob();
+        ASSERT_TRUE(route->m_jobStarted.load());
+        const pz::shared_ptr<TRouteStateVector> first = route->m_stateVector;
+        // The job reads the state vector until it sees the abort; the new start may replace the
+        // vector only after that.
+        route->m_routingInfo.m_updateMode = 0;
+        route->DoTransition(action);
+        EXPECT_TRUE(route->m_jobAborted.load()) << "the running job ended before the start returned";
+        EXPECT_EQ(route->m_jobs.load(), 1);
+        EXPECT_NE(route->m_stateVector, first);
+        route->m_hold = false;
+        route->TickUntilTheJobIsTaken();
+        if (action == CRoutingEngine::Restart) {
+            EXPECT_EQ(route->GetState(), CRoutingEngine::Ready);
+            EXPECT_EQ(route->m_jobs.load(), 2);
+        } else {
+            // A start while calculating finds the engine busy.
+            EXPECT_EQ(route->GetState(), CRoutingEngine::Failed);
+            EXPECT_EQ(route->GetError(), 1);
+        }
+    }
+}
+
+TEST_F(RouteSysStatesThreads, JobsOfAllRoutesRunInTurnOnTheOneWorkerThread)
+{
+    pz::shared_ptr<StateRoute> a = StateRoute::Make(nullptr, qorImpl::CRoutePreferences(), {}, "a");
+    pz::shared_ptr<StateRoute> b = StateRoute::Make(nullptr, qorImpl::CRoutePreferences(), {}, "b");
+    a->AddWaypoints(2);
+    b->AddWaypoints(2);
+    a->m_hold = true;
+    a->DoTransition(CRoutingEngine::Start);
+    b->DoTransition(CRoutingEngine::Start);
+    a->WaitForTheJob();
+    for (int i = 0; i < 20; ++i) {
+        a->TimerEvent();
+        b->TimerEvent();
+        usleep(1000);
+    }
+    EXPECT_FALSE(b->m_jobStarted.load()) << "behind a's job";
+    EXPECT_EQ(b->GetState(), CRoutingEngine::Calculating);
+    a->m_hold = false;
+    const pz::shared_ptr<CRouteSys::CExecutionController> worker = a->GetExecutionController();
+    for (int i = 0; i < 10000 && !(a->IsReady() && b->IsReady()); ++i) {
+        worker->GetTimer().TimerEvent();
+        usleep(1000);
+    }
+    EXPECT_TRUE(a->IsReady());
+    EXPECT_TRUE(b->IsReady());
+    const unsigned long thread = worker->GetWorkerThreadId();
+    EXPECT_NE(thread, 0ul);
+    EXPECT_EQ(thread, worker->GetThreadInfo(0));
+    EXPECT_EQ(worker->GetThreadsCount(), 1u);
+    EXPECT_EQ(a->m_jobThread.load(), thread);
+    EXPECT_EQ(b->m_jobThread.load(), thread);
+    EXPECT_NE(thread, static_cast<unsigned long>(pthread_self())) << "never on the API thread";
+}
+
+} // namespace RouteSysStatesThreads_test
+} // namespace
