@@ -60,6 +60,59 @@ protected:
     StatesProgress m_progress;
 };
 
+TEST_F(RouteSysStates, AWorkerThatCannotBeStartedLeavesNoneBehind)
+{
+    CRouteSys::ReleaseStaticData();
+    ASSERT_FALSE(CRouteSys::CExecutionController::m_Ptr);
+    int refused = 0;
+    for (uint64 k = 1; k <= 30; ++k) {
+        SCOPED_TRACE(k);
+        pz::shared_ptr<CRouteSys::CExecutionController> worker;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            worker = CRouteSys::CExecutionController::Get();
+        }
+        if (!worker) {
+            ++refused;
+            EXPECT_FALSE(CRouteSys::CExecutionController::m_Ptr);
+            continue;
+        }
+        EXPECT_EQ(worker, CRouteSys::CExecutionController::m_Ptr);
+        EXPECT_EQ(worker->GetThreadsCount(), 1u);
+        EXPECT_NE(worker->GetWorkerThreadId(), 0ul);
+        EXPECT_EQ(worker->GetWorkerThreadId(), worker->GetThreadInfo(0));
+        EXPECT_EQ(worker->GetPeriod(), 50u);
+        EXPECT_EQ(CRouteSys::CExecutionController::Get(), worker) << "one per process";
+        worker.reset();
+        CRouteSys::ReleaseStaticData();
+    }
+    EXPECT_GE(refused, 2);
+}
+
+TEST_F(RouteSysStates, TheMainTimerTicksEveryRouteEveryFiftyMilliseconds)
+{
+    CRouteSys::ReleaseStaticData();
+    pz::MultiTimer* mainTimer = pz::Platform::GetMainTimer(true);
+    ASSERT_NE(mainTimer, nullptr);
+    g_now = 5000000000;
+    pz::MultiTimer::SetNowFunc(&SteppedNow);
+    pz::shared_ptr<StateRoute> route = Route();
+    pz::shared_ptr<StateRoute> alternative = StateRoute::Make(nullptr, qorImpl::CRoutePreferences());
+    alternative->AddWaypoints(2);
+    route->DoTransition(CRoutingEngine::Start);
+    alternative->DoTransition(CRoutingEngine::Start);
+    // The one worker runs its jobs in turn: once a no-op posted after them is done, so are they.
+    pz::ThreadsPool& worker = *route->GetExecutionController();
+    ASSERT_TRUE(worker.Wait(worker.Execute(pz::procedure<void>([]() {})), 10000));
+    g_now += 49000;
+    mainTimer->TimerEvent();
+    EXPECT_EQ(route->GetState(), CRoutingEngine::Calculating) << "not due yet";
+    g_now += 1000;
+    mainTimer->TimerEvent();
+    EXPECT_EQ(route->GetState(), CRoutingEngine::Ready);
+    EXPECT_EQ(alternative->GetState(), CRoutingEngine::Ready);
+}
+
 TEST_F(RouteSysStates, StartDecidesWhereTheRequestIsCalculated)
 {
     struct Case {
