@@ -170,6 +170,33 @@ public:
     // The last traffic download along all routes.
     static pz::Time m_LastTrafficAlongRoutesStamp;
 
+    // The state machine (RouteSysStates.cpp), on the API thread. One step: start, restart, cancel
+    // or the tick; any other action does nothing.
+    void DoTransition(CRoutingEngine::TActions action);
+    // A navigated route in state 2 or 5 with a start link restarts.
+    void RetryCalculation();
+    // Whether RetryCalculation would restart for a route that now starts at linkId.
+    bool CanRetryCalculation(uint64 linkId) const;
+    // Reports a changed public status, and the completion once the status left 1 or 2 for 3 or
+    // 4; false when the route was released during the report (the caller then stops touching it).
+    bool StatusChanged();
+    // Tells the progress listener the request's end: the API result and its message.
+    void NotifyFinish();
+    // The public status of a state: 4, 0, 1, 2, 1, 1, 1, 3 for -1 to 6; 0 outside.
+    static int GetApiRouteStatus(int state);
+    // Sends of one online request, the first included, before a network failure stands.
+    static constexpr uint32 kMaxOnlineSends = 4;
+    // When the last better-route search started; the search waits its interval from there.
+    void SetLastBetterRouteSearchTime(const pz::Time& time) { m_lastBetterRouteSearchTime = time; }
+
+    // Traffic along the route and the better-route start (RouteSysTrafficCheck.cpp). Checks the
+    // traffic along the route and sets the time of the next check.
+    virtual void CheckTraffic();
+    // The point ahead of gps where a better-route search starts, looking ahead seconds at
+    // speedKmh; it may move linkIndex, and an index of 0 or less means there is none.
+    virtual pz::Vec2<int> GetBetterRouteStartPoint(const pz::Vec2<int>& gps, float speedKmh, uint32 ahead,
+                                                   int& linkIndex);
+
     // Virtual slots, in order.
     ~CRouteSys() override;
     void Calculate() override;
@@ -484,32 +511,6 @@ public:
     bool GetPTInformationRoute(qorImpl::CString& fare, uint16& frequency, bool& respectsAllConditions, bool& isPT,
                                qorImpl::CPTBuyTicketInformationList& offers) const override;
 
-    // The state machine (RouteSysStates.cpp), on the API thread. One step: start, restart, cancel
-    // or the tick; any other action does nothing.
-    void DoTransition(CRoutingEngine::TActions action);
-    // A navigated route in state 2 or 5 with a start link restarts.
-    void RetryCalculation();
-    // Whether RetryCalculation would restart for a route that now starts at linkId.
-    bool CanRetryCalculation(uint64 linkId) const;
-    // Reports a changed public status, and the completion once the status left 1 or 2 for 3 or
-    // 4; false when the route was released during the report (the caller then stops touching it).
-    bool StatusChanged();
-    // Tells the progress listener the request's end: the API result and its message.
-    void NotifyFinish();
-    // The public status of a state: 4, 0, 1, 2, 1, 1, 1, 3 for -1 to 6; 0 outside.
-    static int GetApiRouteStatus(int state);
-    // Sends of one online request, the first included, before a network failure stands.
-    static constexpr uint32 kMaxOnlineSends = 4;
-    // When the last better-route search started; the search waits its interval from there.
-    void SetLastBetterRouteSearchTime(const pz::Time& time) { m_lastBetterRouteSearchTime = time; }
-
-    // Traffic along the route and the better-route start (RouteSysTrafficCheck.cpp). Checks the
-    // traffic along the route and sets the time of the next check.
-    virtual void CheckTraffic();
-    // The point ahead of gps where a better-route search starts, looking ahead seconds at
-    // speedKmh; it may move linkIndex, and an index of 0 or less means there is none.
-    virtual pz::Vec2<int> GetBetterRouteStartPoint(const pz::Vec2<int>& gps, float speedKmh, uint32 ahead,
-                                                   int& linkIndex);
 
 protected:
     // The publication of a finished calculation (the engine's own).
