@@ -96,12 +96,12 @@ TEST_F(ApiTranslationsTest, RectanglesBothWays)
 
 TEST_F(ApiTranslationsTest, RouteErrorCodes)
 {
-    const int table[40] = {0,   -19, -14, -20, -35, -3,  -20, -14, -15, -5,  -15, -3,  -1,  -1,
+    const int table[41] = {0,   -19, -14, -20, -35, -3,  -20, -14, -15, -5,  -15, -3,  -1,  -1,
                            -37, -25, -22, -25, -38, -1,  -1,  -1,  -1,  -1,  -15, -1,  -19, -19,
-                           -19, -1,  -15, -15, -15, -19, -19, -19, -1,  -39, -25, -20};
-    for (int i = 0; i < 40; ++i)
+                           -19, -1,  -15, -15, -15, -19, -19, -19, -1,  -39, -25, -20, -18};
+    for (int i = 0; i < 41; ++i)
         EXPECT_EQ(table[i], GetApiError(i)) << i;
-    EXPECT_EQ(-1, GetApiError(40));
+    EXPECT_EQ(-1, GetApiError(41));
     EXPECT_EQ(-1, GetApiError(-1));
     EXPECT_EQ(-1, GetApiError(INT_MIN));
 }

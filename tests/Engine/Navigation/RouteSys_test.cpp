@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -723,9 +725,9 @@ TEST_F(RouteSysTest, MapToolsArePerThread)
     EXPECT_EQ(route->GetRoutingDBreader(), shared);
 
     // The worker thread gets the engine's own.
-    route->GetExecutionController()->PublishWorkerThreadId(std::this_thread::get_id());
+    route->GetExecutionController()->PublishWorkerThreadId(static_cast<unsigned long>(pthread_self()));
     EXPECT_EQ(route->GetRoutingDBreader(), engine);
-    route->GetExecutionController()->PublishWorkerThreadId(std::thread::id());
+    route->GetExecutionController()->PublishWorkerThreadId(0);
     EXPECT_EQ(route->GetRoutingDBreader(), shared);
 
     // The engine's new plane reaches the route's tools.

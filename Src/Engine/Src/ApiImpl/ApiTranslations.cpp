@@ -29,11 +29,13 @@ const RouteErrorText kRouteErrorTexts[] = {
     {35, u"Failed taxi call", 0},
 };
 
-const int kRouteErrorCodes[40] = {
+// 40: a finished calculation whose result could not be published (no route to show).
+const int kRouteErrorCodes[41] = {
     0,   -19, -14, -20, -35, -3,  -20, -14, -15, -5,  //
     -15, -3,  -1,  -1,  -37, -25, -22, -25, -38, -1,  //
     -1,  -1,  -1,  -1,  -15, -1,  -19, -19, -19, -1,  //
-    -15, -15, -15, -19, -19, -19, -1,  -39, -25, -20,
+    -15, -15, -15, -19, -19, -19, -1,  -39, -25, -20,  //
+    -18,
 };
 
 } // namespace api_translations_detail
@@ -92,7 +94,8 @@ void pz2qor(qor::IRectangleGeographicArea& area, const pz::Envelope<int>& envelo
 
 int GetApiError(int error)
 {
-    return static_cast<unsigned>(error) < 40u ? kRouteErrorCodes[error] : -1;
+    constexpr unsigned kRows = sizeof kRouteErrorCodes / sizeof kRouteErrorCodes[0];
+    return static_cast<unsigned>(error) < kRows ? kRouteErrorCodes[error] : -1;
 }
 
 const char16_t* GetApiErrorMsg(int error)

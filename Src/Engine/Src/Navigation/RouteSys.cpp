@@ -24,6 +24,8 @@
 #include <QTreeTools/QTreeDef.h>
 #include <Routing/RoutingParams.h>
 
+#include <pthread.h>
+
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -36,8 +38,6 @@ pz::Time CRouteSys::m_LastTrafficAlongRoutesStamp;
 
 namespace {
 
-// The worker's tick, which every initialised route observes.
-constexpr uint32 kTickPeriodMs = 50;
 // Latitudes beyond about 70 degrees keep this longitude factor.
 constexpr double kMinLongitudeFactor = 0.34;
 // What Dump writes: the full export of every segment.
@@ -165,25 +165,6 @@ void CRouteSys::CancelBetterRouteSearch()
         route->Abort();
         return false;
     });
-}
-
-// Worker.
-
-pz::shared_ptr<CRouteSys::CExecutionController> CRouteSys::CExecutionController::Get()
-{
-    if (!m_Ptr) {
-        m_Ptr = pz::make_shared<CExecutionController>();
-        if (m_Ptr)
-            m_Ptr->m_timer.Start(kTickPeriodMs, false, false);
-    }
-    return m_Ptr;
-}
-
-void CRouteSys::CExecutionController::Release()
-{
-    // Only the static holds it: no live route observes its timer any more.
-    if (m_Ptr && m_Ptr.use_count() == 1)
-        m_Ptr.reset();
 }
 
 void CRouteSys::ReleaseStaticData() { CExecutionController::Release(); }
@@ -339,7 +320,8 @@ CRouteSys::~CRouteSys()
 {
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "SDK").LogA_("<%s><%s> Route %p destroyed", "SDK", PZ_FUNC_NAME,
                                                                   static_cast<void*>(this));
-    Abort();
+    // No report from here: a job still running is stopped and waited for before the state goes.
+    StopRunningWork();
     if (m_routesListHolder) {
         pz::vector<pz::weak_ptr<CRouteSys>>& entries = m_routesListHolder->m_routes;
         for (size_t i = 0; i < entries.size(); ++i)
@@ -380,19 +362,6 @@ CRouteSys::~CRouteSys()
 
 // Overrides of the engine; the calculation itself is the state machine's.
 
-void CRouteSys::Calculate()
-{
-    // A route that is not navigated starts from none of an earlier calculation's parameters.
-    if (m_routingInfo.m_updateMode == 0)
-        m_routingInfo = TRoutingInfo();
-    m_linkDelays.clear();
-    m_progressListener.NotifyStart(false, false);
-    // Until the state machine posts it to the worker, the engine calculates on board here.
-    CRoutingEngine::Calculate();
-}
-
-void CRouteSys::Abort() { CRoutingEngine::Abort(); }
-
 void CRouteSys::Execute()
 {
     Preprocess();
@@ -402,7 +371,7 @@ void CRouteSys::Execute()
 pz::shared_ptr<CDBTools> CRouteSys::GetRoutingDBreader() const
 {
     const pz::shared_ptr<CExecutionController>& worker = m_executionController;
-    if (worker && worker->GetWorkerThreadId() == std::this_thread::get_id())
+    if (worker && worker->GetWorkerThreadId() == static_cast<unsigned long>(pthread_self()))
         return CRoutingEngine::m_dbTools;
     return GetDBReader();
 }
@@ -412,8 +381,6 @@ void CRouteSys::WGSToolsUpdated(const CWGS84Utils& utils)
     if (m_dbTools)
         m_dbTools->SetWGS84Utils(utils);
 }
-
-void CRouteSys::TimerEvent() {}
 
 // Notifications.
 

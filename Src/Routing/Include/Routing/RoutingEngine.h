@@ -105,6 +105,14 @@ public:
         Ready = 6,
     };
 
+    // The steps of the live route's state machine.
+    enum TActions : int32 {
+        Tick = 0,
+        Start = 1,
+        Restart = 2,
+        Cancel = 3,
+    };
+
     class IListener {
     public:
         virtual ~IListener() = default;

@@ -42,6 +42,21 @@ public:
     virtual int GetDefaultRouteTransportMode() const { return 0; }
     // The application's navigation listener; empty until navigation lands here.
     virtual qor::Listener<qor::INavigationListener> GetListener() const { return qor::Listener<qor::INavigationListener>(); }
+    // Takes a route whose computing ended with the API result; false when it refuses it. Until
+    // navigation lands here every route is taken as it is.
+    virtual bool EndRouteComputing(pz::shared_ptr<CRouteSys> route, int result)
+    {
+        return (void)route, (void)result, true;
+    }
+    // Starts calculating routes into routes through waypoints, reporting to listener, as a
+    // better route of better when that is set: 0 when started. Until navigation lands here
+    // nothing is started (-4).
+    virtual int CalculateRoute(qor::IList<qor::IRoute>& routes, const qor::IList<qor::ILandmark>& waypoints,
+                               const qor::IRoutePreferences& preferences,
+                               qor::Listener<qor::IProgressListener> listener, pz::shared_ptr<CRouteSys> better)
+    {
+        return (void)routes, (void)waypoints, (void)preferences, (void)listener, (void)better, -4;
+    }
     // Refreshes the drawing of the waypoints of every route in the routes list.
     static void UpdateWaypointsDrawing()
     {

@@ -43,6 +43,9 @@ public:
     // reporting to the sessions the route names (CRouteSys::GetTrafficForRoutingSession). Nothing
     // is downloaded here yet.
     virtual void DownloadRoutingData(CRouteSys& route) { (void)route; }
+    // Downloads the traffic along every live route; true when started. Nothing is downloaded
+    // here yet.
+    virtual bool DownloadAlongRoutesData() { return false; }
     // The description text of a traffic event code; empty until the event texts land here.
     virtual pz::StringW GetEventDescription(unsigned int code) const { return (void)code, pz::StringW(); }
     // The preview URL of an event; url is left empty until the previews land here.

@@ -4,3 +4,7 @@
 #include <Platform/Types.h>
 
 using TAlgErrors = int32;
+
+// A finished calculation whose result could not be published while the engine named no reason:
+// told to the application as "no route" (-18), never as success.
+constexpr TAlgErrors kAlgErrPublishFailed = 40;

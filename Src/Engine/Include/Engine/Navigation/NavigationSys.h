@@ -51,6 +51,10 @@ public:
     virtual bool CheckInGPSView(pz::Vec2<int> point) const { return (void)point, false; }
     // The course of the current position in radians; false when none is known.
     virtual bool GetGpsDirection(double& radians) const { return (void)radians, false; }
+    // The index of the current link on the navigated route's path links; -1 without one.
+    virtual int GetCurrentNavigationLinkId() const { return -1; }
+    // The current speed in km/h; 0 without a position.
+    virtual float GetCurrentSpeedKmh() const { return 0.0f; }
     // The last position in engine units.
     virtual pz::Vec2<int> GetGpsPos() const { return pz::Vec2<int>(0, 0); }
     // Whether that position has a fix; false before the first position.

@@ -32,6 +32,7 @@
 #include <Engine/Navigation/TrafficHelper.h>
 #include <Engine/Navigation/UserRoadblocks.h>
 #include <EventSource/RouteBuilder.h>
+#include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/DateTime/Timer.h>
 #include <Platform/Math/Envelope.h>
@@ -118,53 +119,39 @@ public:
         static int32 m_nCurrentOrderId;
     };
 
-    // The routing worker. Stand-in until the state machine lands here: one process-wide object
-    // with the 50 ms timer every initialised route observes (ticked by whoever drives it) and the
-    // id of its thread, published under its lock; it runs no job yet.
-    class CExecutionController : public pzAlloc {
+    // The routing worker, one per process: the 50 ms timer every initialised route observes (run
+    // by the main multi-timer on the API thread) and the pool of the one thread that runs every
+    // on-board calculation in turn.
+    class CExecutionController : public pz::EmulTimer, public pz::ThreadsPool {
     public:
-        // The worker, made on first call; empty when it cannot be made.
+        CExecutionController() : pz::EmulTimer(nullptr) {}
+        // The worker thread ends before the timer leaves its multi-timer.
+        ~CExecutionController() override;
+        // The worker, made and started on first call; empty when it cannot be made or started.
         static pz::shared_ptr<CExecutionController> Get();
         // Drops the worker when no route holds it.
         static void Release();
 
-        pz::Timer& GetTimer() { return m_timer; }
-        // The worker thread's id; a default id while it has none.
-        std::thread::id GetWorkerThreadId() const
+        pz::Timer& GetTimer() { return *this; }
+        // The worker thread's POSIX handle; 0 until published.
+        unsigned long GetWorkerThreadId() const
         {
             pz::ThreadSyncLock hold(m_sync);
             return m_threadId;
         }
-        void PublishWorkerThreadId(std::thread::id id)
+        void PublishWorkerThreadId(unsigned long id)
         {
             pz::ThreadSyncLock hold(m_sync);
             m_threadId = id;
+            m_published.SignalAll();
         }
 
         static pz::shared_ptr<CExecutionController> m_Ptr;
 
     private:
-        // Ticks only when its driver calls TimerEvent.
-        class CTickTimer : public pz::Timer {
-        public:
-            bool Start(uint32 period, bool, bool singleShot) override
-            {
-                SetPeriod(period);
-                SetSingleShot(singleShot);
-                m_running = true;
-                return true;
-            }
-            bool Restart(uint32 period, bool flag, bool singleShot) override { return Start(period, flag, singleShot); }
-            void Stop() override { m_running = false; }
-            bool IsRunning() const override { return m_running; }
-
-        private:
-            bool m_running = false;
-        };
-
-        CTickTimer m_timer;
         mutable pz::ThreadSync m_sync;
-        std::thread::id m_threadId;
+        pz::WaitCondition m_published;
+        unsigned long m_threadId = 0;
     };
 
     // A new route. previous: the route this request recalculates or tries to better (may be
@@ -182,6 +169,33 @@ public:
 
     // The last traffic download along all routes.
     static pz::Time m_LastTrafficAlongRoutesStamp;
+
+    // The state machine (RouteSysStates.cpp), on the API thread. One step: start, restart, cancel
+    // or the tick; any other action does nothing.
+    void DoTransition(CRoutingEngine::TActions action);
+    // A navigated route in state 2 or 5 with a start link restarts.
+    void RetryCalculation();
+    // Whether RetryCalculation would restart for a route that now starts at linkId.
+    bool CanRetryCalculation(uint64 linkId) const;
+    // Reports a changed public status, and the completion once the status left 1 or 2 for 3 or
+    // 4; false when the route was released during the report (the caller then stops touching it).
+    bool StatusChanged();
+    // Tells the progress listener the request's end: the API result and its message.
+    void NotifyFinish();
+    // The public status of a state: 4, 0, 1, 2, 1, 1, 1, 3 for -1 to 6; 0 outside.
+    static int GetApiRouteStatus(int state);
+    // Sends of one online request, the first included, before a network failure stands.
+    static constexpr uint32 kMaxOnlineSends = 4;
+    // When the last better-route search started; the search waits its interval from there.
+    void SetLastBetterRouteSearchTime(const pz::Time& time) { m_lastBetterRouteSearchTime = time; }
+
+    // Traffic along the route and the better-route start (RouteSysTrafficCheck.cpp). Checks the
+    // traffic along the route and sets the time of the next check.
+    virtual void CheckTraffic();
+    // The point ahead of gps where a better-route search starts, looking ahead seconds at
+    // speedKmh; it may move linkIndex, and an index of 0 or less means there is none.
+    virtual pz::Vec2<int> GetBetterRouteStartPoint(const pz::Vec2<int>& gps, float speedKmh, uint32 ahead,
+                                                   int& linkIndex);
 
     // Virtual slots, in order.
     ~CRouteSys() override;
@@ -501,7 +515,14 @@ public:
     // (RouteSysTiles.cpp). The vector is not cleared first.
     void GetTilesList(pz::vector<uint32>& tiles) const override;
 
+
 protected:
+    // The publication of a finished calculation (the engine's own).
+    virtual bool PublishResults() { return PublishCalculationResults(); }
+    // Whether the map tile (level 12) is cached by the map reader or lies in a country installed
+    // on board.
+    virtual bool IsTileOnBoard(uint32 tile) const;
+
     // A route of a test: not in the live list, no listener, default preferences that the engine
     // has not taken (no request).
     CRouteSys();
@@ -578,4 +599,28 @@ private:
     pz::shared_ptr<const TProgressIndex> ProgressIndex() const;
     mutable pz::shared_ptr<const TProgressIndex> m_progressIndex;
     mutable pz::ThreadSync m_progressIndexSync;
+
+    // The state machine's steps (RouteSysStates.cpp).
+    bool OnlineRoutingAvailable(bool& notExpired) const;
+    bool StopRunningWork();
+    void ClearRequestFilters();
+    void Fail(int error);
+    // These return false when the route was released while they reported.
+    bool GoOnline();
+    bool StartCalculation();
+    bool ReportStartFailure();
+    void TickCalculating();
+    void TickOnline();
+    void TickOnlineRequested();
+    // Marks the published route and its alternatives ready.
+    void SetReady(bool onBoard);
+    // The traffic download and the better-route search of a ready route, after every tick.
+    void CommonTail();
+    bool WaypointTilesOnBoard() const;
+    void AbortCalculationJob();
+    bool SetOnlineRequestPending(bool pending);
+    bool IsOnlineRequestPending() const;
+    // Sends of the current online request, and when the next one may go (pz::MultiTimer::Now, us).
+    uint32 m_onlineSends = 0;
+    int64 m_nextOnlineSendUs = 0;
 };

@@ -1,0 +1,167 @@
+// The routing worker's thread against the API thread: a restart waits for the job it replaces,
+// and the jobs of all routes queue on the one worker.
+#include "support/RoadNetWaypoints.h"
+#include "support/RouteStatesRig.h"
+
+#include <RoadNet/Grid.h>
+#include <RoadNet/RoutingDescription.h>
+#include <Routing/Module/Coordinate.h>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace {
+namespace RouteSysStatesThreads_test {
+
+using qortest::RouteStatesTest;
+using qortest::StateRoute;
+
+class RouteSysStatesThreads : public RouteStatesTest {};
+
+TEST_F(RouteSysStatesThreads, RestartDuringARunningJobWaitsForItBeforeReplacingItsState)
+{
+    for (const CRoutingEngine::TActions action : {CRoutingEngine::Restart, CRoutingEngine::Start}) {
+        SCOPED_TRACE(int(action));
+        pz::shared_ptr<StateRoute> route = StateRoute::Make(nullptr, qorImpl::CRoutePreferences());
+        route->AddWaypoints(2);
+        route->m_hold = true;
+        route->DoTransition(CRoutingEngine::Start);
+        route->WaitForTheJob();
+        ASSERT_TRUE(route->m_jobStarted.load());
+        const pz::shared_ptr<TRouteStateVector> first = route->m_stateVector;
+        // The job reads the state vector until it sees the abort; the new start may replace the
+        // vector only after that.
+        route->m_routingInfo.m_updateMode = 0;
+        route->DoTransition(action);
+        EXPECT_TRUE(route->m_jobAborted.load()) << "the running job ended before the start returned";
+        EXPECT_EQ(route->m_jobs.load(), 1);
+        EXPECT_NE(route->m_stateVector, first);
+        route->m_hold = false;
+        route->TickUntilTheJobIsTaken();
+        if (action == CRoutingEngine::Restart) {
+            EXPECT_EQ(route->GetState(), CRoutingEngine::Ready);
+            EXPECT_EQ(route->m_jobs.load(), 2);
+        } else {
+            // A start while calculating finds the engine busy.
+            EXPECT_EQ(route->GetState(), CRoutingEngine::Failed);
+            EXPECT_EQ(route->GetError(), 1);
+        }
+    }
+}
+
+TEST_F(RouteSysStatesThreads, JobsOfAllRoutesRunInTurnOnTheOneWorkerThread)
+{
+    pz::shared_ptr<StateRoute> a = StateRoute::Make(nullptr, qorImpl::CRoutePreferences(), {}, "a");
+    pz::shared_ptr<StateRoute> b = StateRoute::Make(nullptr, qorImpl::CRoutePreferences(), {}, "b");
+    a->AddWaypoints(2);
+    b->AddWaypoints(2);
+    a->m_hold = true;
+    a->DoTransition(CRoutingEngine::Start);
+    b->DoTransition(CRoutingEngine::Start);
+    a->WaitForTheJob();
+    for (int i = 0; i < 20; ++i) {
+        a->TimerEvent();
+        b->TimerEvent();
+        usleep(1000);
+    }
+    EXPECT_FALSE(b->m_jobStarted.load()) << "behind a's job";
+    EXPECT_EQ(b->GetState(), CRoutingEngine::Calculating);
+    a->m_hold = false;
+    const pz::shared_ptr<CRouteSys::CExecutionController> worker = a->GetExecutionController();
+    for (int i = 0; i < 10000 && !(a->IsReady() && b->IsReady()); ++i) {
+        worker->GetTimer().TimerEvent();
+        usleep(1000);
+    }
+    EXPECT_TRUE(a->IsReady());
+    EXPECT_TRUE(b->IsReady());
+    const unsigned long thread = worker->GetWorkerThreadId();
+    EXPECT_NE(thread, 0ul);
+    EXPECT_EQ(thread, worker->GetThreadInfo(0));
+    EXPECT_EQ(worker->GetThreadsCount(), 1u);
+    EXPECT_EQ(a->m_jobThread.load(), thread);
+    EXPECT_EQ(b->m_jobThread.load(), thread);
+    EXPECT_NE(thread, static_cast<unsigned long>(pthread_self())) << "never on the API thread";
+}
+
+// Requests on a street grid written as a map: the map reader says whether the waypoints' tiles
+// are on board.
+class RouteSysStatesTown : public RouteStatesTest {
+protected:
+    void SetUp() override
+    {
+        RouteStatesTest::SetUp();
+        roadnet::TGridOptions o;
+        o.rows = o.columns = 8;
+        o.seed = 3;
+        m_grid.reset(new roadnet::Grid(o));
+        std::string error;
+        const std::string json = roadnet::RoutingDescription(m_grid->Network(), error);
+        ASSERT_FALSE(json.empty()) << error;
+        ASSERT_TRUE(m_map.OpenJson(json)) << m_map.Error();
+    }
+    void TearDown() override
+    {
+        m_map.Close();
+        m_grid.reset();
+        RouteStatesTest::TearDown();
+    }
+    std::unique_ptr<roadnet::Grid> m_grid;
+    qortest::RoutingMapTree m_map;
+};
+
+// The engine's own calculation and tile check, not the rig's.
+class TownRoute : public CRouteSys {
+public:
+    explicit TownRoute(qor::Listener<qor::IProgressListener> listener)
+        : CRouteSys(listener, qorImpl::CRoutePreferences(), pz::shared_ptr<CRouteSys>())
+    {
+    }
+    void Execute() override
+    {
+        m_jobThread = static_cast<unsigned long>(pthread_self());
+        CRouteSys::Execute();
+    }
+    using CRoutingEngine::m_waypoints;
+    std::atomic<unsigned long> m_jobThread{0};
+};
+
+TEST_F(RouteSysStatesTown, WaypointsOnTheInstalledMapCalculateOnTheWorkerOneOutsideGoesOnline)
+{
+    for (const bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "the destination outside the map" : "both on the map");
+        qortest::StatesProgress progress;
+        pz::shared_ptr<TownRoute> route = pz::make_shared<TownRoute>(qor::Listener<qor::IProgressListener>(&progress));
+        ASSERT_TRUE(route->Init(m_map.Reader().get(), nullptr));
+        const uint32_t links = uint32_t(m_grid->Network().links.size());
+        for (int i = 0; i < 2; ++i) {
+            route->m_waypoints.Add(TWayPoint());
+            qortest::PlaceOnNetworkLink(*route->m_waypoints.GetWaypoint(i)->GetRouteWpt(), m_map, m_grid->Network(),
+                                        i == 0 ? 0 : links - 1, 0.5);
+        }
+        if (outside) {
+            CCoordinate far;
+            far.AssignN(pz::Vec2<int>(-400000000, 100000000));
+            route->m_waypoints.GetWaypoint(1)->GetRouteWpt()->SetCoordinate(far);
+        }
+        route->Calculate();
+        if (outside) {
+            EXPECT_EQ(route->GetState(), CRoutingEngine::OnlineNeeded);
+            EXPECT_EQ(route->m_jobThread.load(), 0ul);
+            continue;
+        }
+        EXPECT_EQ(route->GetState(), CRoutingEngine::Calculating);
+        const pz::shared_ptr<CRouteSys::CExecutionController> worker = route->GetExecutionController();
+        for (int i = 0; i < 20000 && route->GetState() == CRoutingEngine::Calculating; ++i) {
+            worker->GetTimer().TimerEvent();
+            usleep(1000);
+        }
+        EXPECT_NE(route->GetState(), CRoutingEngine::Calculating);
+        EXPECT_EQ(route->m_jobThread.load(), worker->GetWorkerThreadId()) << "the job ran on the worker";
+        EXPECT_EQ(progress.m_events.front(), "start");
+    }
+}
+
+} // namespace RouteSysStatesThreads_test
+} // namespace
