@@ -29,7 +29,8 @@ struct PCache {
 };
 PCache& Cache()
 {
-    // Trivially destroyed: blocks may still come back from static destructors that run later.
+    // Made on first use; its lock needs no destruction, so blocks may still come back from
+    // static destructors that run after this one's.
     static PCache cache;
     return cache;
 }
@@ -68,7 +69,7 @@ void BlockHeap::Trim()
         cache.count = 0;
     }
     while (block) {
-        PZ_BLOCK_UNPOISON(block, sizeof(void*));
+        PZ_BLOCK_UNPOISON(block, kBlockSize);
         void* next = *static_cast<void**>(block);
         std::free(block);
         block = next;
