@@ -6,17 +6,21 @@
 // the global operator new together). The closing table gives the ratios (target at most 2 at
 // 64 KiB).
 //
-// One core of a shared machine, medians of three runs: protobuf 2.35 ms; ours 60.4, 7.16 and
-// 6.93 ms (ratios 24.9, 3.03, 2.96), 10.1 heap requests per link against 5.1. What remains per
-// link is the description model's own: the link, each of its points, its point list, its name
-// list and each name's text are heap objects of their own; the repeated-link register takes no
-// request per link. Some 15 % of our time is glibc consolidating the previous run's freed
-// chunks in the first large request of the next.
+// One core of a shared machine, medians of three runs: protobuf 2.34 ms; ours 59.6, 4.03 and
+// 3.86 ms (ratios 24.7, 1.72, 1.65), 0.006 heap requests per link against 5.1: the answer's
+// objects (the link, its points, point list, names and texts: some ten a link) are slots of the
+// serializer's block heap, which takes a 64 KiB block of kept free blocks every ~60 links. Before
+// the block heap: 7.33 ms (ratio 3.14), half of it malloc, glibc consolidating the previous run's
+// freed chunks and the heap's counters. What remains at 64 KiB is the decoding itself: the packed
+// link's reads, the struct decoder's record callbacks, and the names' UTF-8 texts made UTF-16.
+// 1-byte chunks measure the cost of a call: each resumes the decoder through the six record
+// levels for one byte (about 70 ns a call), a cost the peer, parsing one buffer, never pays.
 #include "support/BenchMain.h"
 
 #include <Engine/Navigation/RouteSerializer.h>
 #include <PayloadWriter/PayloadBytes.h>
 #include <PayloadWriter/RouteAnswerWriter.h>
+#include <Platform/Alloc/BlockHeap.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Routing/Module/RouteStateVector.h>
 #include <DBTools/DBTools.h>
@@ -26,6 +30,7 @@
 #include <google/protobuf/unknown_field_set.h>
 
 #include <atomic>
+#include <malloc.h>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -96,9 +101,18 @@ private:
     unsigned long long m_globalStart = g_globalNews.load();
 };
 
+// Every run starts without the free memory of the run before (the kept blocks, glibc's free
+// chunks): otherwise a run's figure depends on which ran before it, the peer's by a third.
+void StartFromAQuietHeap()
+{
+    pz::BlockHeap::Trim();
+    malloc_trim(0);
+}
+
 void RunOurs(benchmark::State& state, size_t chunk)
 {
     const std::string& body = Answer();
+    StartFromAQuietHeap();
     const pz::shared_ptr<CDBTools> tools =
         CDBTools::CreateInstance(DBReader::eDBAccessDefault, pz::shared_ptr<DBReader::CDBReader>());
     unsigned long long requests = 0;
@@ -152,6 +166,7 @@ void RunPeer(benchmark::State& state)
     const std::string& framed = Answer();
     const std::string body = framed.substr(1, framed.size() - 2);
     unsigned long long requests = 0;
+    StartFromAQuietHeap();
     for (auto _ : state) {
         Requests counting;
         unsigned long long leaves = 0;

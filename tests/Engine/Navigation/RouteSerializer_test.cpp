@@ -373,6 +373,30 @@ TEST_F(RouteSerializerTest, AnyChunkingDecodesAsOneChunk)
     }
 }
 
+// The answer's objects are made in blocks that go back with the last of them: a route kept after
+// the state and the serializer are gone keeps its links readable, and releasing it returns every
+// block (the address build reports an object freed into a block already given back).
+TEST_F(RouteSerializerTest, AKeptRouteKeepsItsBlocksUntilItIsReleased)
+{
+    pz::BlockHeap::Trim();
+    const uint64 blocksAtStart = pz::BlockHeap::GetLiveBlockCount();
+    ASSERT_TRUE(Whole(RichAnswer()));
+    ASSERT_TRUE(m_serializer->EndDeserialize());
+    EXPECT_GT(pz::BlockHeap::GetLiveBlockCount(), blocksAtStart);
+    pz::shared_ptr<IBaseRoute> kept = Collection().GetRoutes()[1];
+    const std::string expected = LinkText(*Links()[5]);
+    m_serializer.reset();
+    m_state.reset();
+
+    const auto* description = static_cast<const CRouteDescription*>(kept->GetDescription());
+    const auto& links = description->GetSegments()[0]->GetRouteElements()[0]->GetRouteLinks();
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(LinkText(*static_cast<const CRDRouteLink*>(links[1].get())), expected);
+    EXPECT_GT(pz::BlockHeap::GetLiveBlockCount(), blocksAtStart);
+    kept.reset();
+    EXPECT_EQ(pz::BlockHeap::GetLiveBlockCount(), blocksAtStart);
+}
+
 // ---- The packed route link ----
 
 const char kGoldenLink[] = "0a 64 00 05 00 00 80 80 40 03 00 00 20 41 00 00 58 41 44 45 55 00 0c 96 01 00 00 00 00 00 00 01 14 28 ";

@@ -286,6 +286,7 @@ bool CRouteSerializer::Deserialize(const uint8* data, uint32 length)
     if (!data)
         return true;
     pz::BinMem in(const_cast<uint8*>(data), length, false);
+    pz::BlockHeap::PSelector blocks(m_treeBlocks);
     if (m_pDecoder->decode(in) == pz::eFailed) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Routing")
             .LogA_("<%s><%s> Err decoding state vector !", "Routing", PZ_FUNC_NAME);
@@ -306,6 +307,8 @@ bool CRouteSerializer::EndDeserialize()
     }
     delete m_pDecoder;
     m_pDecoder = nullptr;
+    // The last block goes with the answer's objects, not with this serializer.
+    m_treeBlocks.Retire();
     m_pState = nullptr;
     m_serializer.m_pStateVector = nullptr;
     return complete;

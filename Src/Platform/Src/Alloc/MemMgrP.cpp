@@ -1,3 +1,4 @@
+#include <Platform/Alloc/BlockHeap.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/AppVariant.h>
@@ -50,10 +51,12 @@ inline void* HeapResize(void* raw, unsigned long bytes)
 }
 
 //   raw                       raw + 8          raw + 16 = block handed out
-//   | unused (alignment pad)  | size n (u64)   | n caller bytes ...
+//   | 0 (a block heap's slot: | size n (u64)   | n caller bytes ...
+//   |   its block)            |
 inline void* Publish(void* raw, unsigned long n)
 {
     unsigned char* p = static_cast<unsigned char*>(raw) + MemMgr::kHeaderSize;
+    reinterpret_cast<uint64*>(p)[-2] = 0;
     reinterpret_cast<uint64*>(p)[-1] = n;
     return p;
 }
@@ -174,6 +177,11 @@ MemMgr* MemMgr::Instance()
 
 void* MemMgr::Malloc(unsigned long n)
 {
+    // A refused block falls back to the C heap, whose failure path then reports.
+    if (BlockHeap* blocks = BlockHeap::Selected())
+        if (n <= BlockHeap::kMaxRequest)
+            if (void* p = blocks->Alloc(n, *this))
+                return p;
     unsigned long bytes = WithHeader(n);
     void* raw = HeapAlloc(bytes);
     if (!raw)
@@ -203,6 +211,15 @@ void* MemMgr::Realloc(void* p, unsigned long n)
     if (!p)
         return Malloc(n);
     unsigned long old = Size(p);
+    if (BlockHeap::HeadOf(p)) {
+        // A slot cannot grow in place: it moves.
+        void* moved = Malloc(n);
+        if (!moved)
+            return nullptr;
+        std::memcpy(moved, p, old < n ? old : n);
+        Free(p);
+        return moved;
+    }
     unsigned long bytes = WithHeader(n);
     void* raw = HeapResize(RawOf(p), bytes);
     if (!raw)
@@ -219,6 +236,10 @@ void MemMgr::Free(void* p)
 {
     if (!p)
         return;
+    if (BlockHeap::PBlockHead* head = BlockHeap::HeadOf(p)) {
+        BlockHeap::Release(p, head, *this);
+        return;
+    }
     m_Tracker.DecAlloc(Size(p));
     std::free(RawOf(p));
 }

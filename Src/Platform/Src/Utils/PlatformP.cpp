@@ -1,4 +1,5 @@
 #include <Platform/Alloc/BlockAlloc.h>
+#include <Platform/Alloc/BlockHeap.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/DateTime/ThreadTimer.h>
@@ -208,6 +209,7 @@ void Platform::Uninitialize(bool counted)
     Destroy(data->m_pMainTimer);
     Destroy(data->m_pBckTimer);
     Destroy(data->m_pBlockAllocMgr);
+    BlockHeap::Trim();
 
     PThreadData* self = GetThreadDataPtr(false);
     // Taken under the lock: a thread that ends meanwhile compares its record with it.

@@ -1,3 +1,4 @@
+#include <Platform/Alloc/BlockHeap.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/AppVariant.h>
 #include <Platform/Utils/ExternalFunctions.h>
@@ -191,6 +192,7 @@ int32 System::GetProcessMemory()
 
 bool System::CompactMemory()
 {
+    BlockHeap::Trim();
     malloc_trim(1048576);
     return true;
 }

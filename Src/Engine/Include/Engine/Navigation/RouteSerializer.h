@@ -11,6 +11,7 @@
 // (points, altitudes) and back references (region, names, surface, repeated links) over the
 // whole answer, kept in the decoding context.
 #include <DBReader/LinkName.h>
+#include <Platform/Alloc/BlockHeap.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
@@ -203,4 +204,7 @@ private:
     TDecodingContext m_context;
     // The current message reached its end key.
     bool m_bMessageEnded = false;
+    // The answer's objects (some ten small ones a link) are made in blocks, which go back to the
+    // heap with their last object when the routes are released.
+    pz::BlockHeap m_treeBlocks;
 };
