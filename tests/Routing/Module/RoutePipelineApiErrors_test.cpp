@@ -83,7 +83,7 @@ TEST_F(RoutePipelineErrors, PipelineCodesMapToTheirApiResults)
     const Case cases[] = {
         {0, 0},    {1, -19},  {2, -14},  {3, -20},  {4, -35}, {5, -3},   {6, -20},  {7, -14}, {8, -15},
         {9, -5},   {11, -3},  {14, -37}, {15, -25}, {19, -1}, {20, -1},  {22, -1},  {37, -39}, {38, -25},
-        {39, -20}, {40, -1},  {41, -1},  {1000, -1}, {-1, -1},
+        {39, -20}, {40, -18}, {41, -1},  {1000, -1}, {-1, -1},
     };
     const pz::shared_ptr<TRouteStateVector> state = TRouteStateVector::Produce(qortest::UnboundTools(), nullptr);
     ASSERT_TRUE(state);
