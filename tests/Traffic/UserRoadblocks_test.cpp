@@ -60,7 +60,7 @@ std::string Hex(const pz::BinMem& stream)
 {
     std::string out;
     char two[3];
-    for (unsigned long i = 0; i < stream.GetSize(); ++i) {
+    for (long i = 0; i < stream.GetSize(); ++i) {
         std::snprintf(two, sizeof two, "%02x", stream.GetBuffer()[i]);
         out += two;
     }
@@ -89,7 +89,7 @@ TEST_F(UserRoadblocks, SerializeCountsAllAndWritesActiveListsOfTheModeByIds)
                         "01" "0900008005000000");
     pz::BinMem pedestrian;
     ASSERT_TRUE(roadblocks.Serialize(pedestrian, 2));
-    ASSERT_EQ(pedestrian.GetSize(), 1u + 2u + 130u * 8u);
+    ASSERT_EQ(pedestrian.GetSize(), 1 + 2 + 130 * 8);
     EXPECT_EQ(Hex(pedestrian).substr(0, 6), "058201") << "a link count past 127 takes two varint bytes";
 }
 

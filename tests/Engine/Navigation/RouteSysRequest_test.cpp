@@ -609,7 +609,9 @@ TEST_F(RouteSysRequest, GoldenRequests)
          [](const pz::shared_ptr<CRouteSys>&) {},
          "1000" "20808410" "2800" + kWaypoints + kStampAndLanguages + "6800" + kNoRoadblocks + kTransitDefaults +
              kNoComputedRoute + kCarParameters + "b2020a" "0a04d804b009" "1002" "1801" + kTail,
-         {"38 {\n", "  2: 2\n", "  3: 1\n"}},
+         {"38 {\n", "  2: 2\n", "  3: 1\n"},
+         0,
+         ""},
         {"public transport: mode 4, no vehicle profile and no mode record",
          [] {
              qorImpl::CRoutePreferences preferences = At(1700000000);
@@ -619,7 +621,9 @@ TEST_F(RouteSysRequest, GoldenRequests)
          [](const pz::shared_ptr<CRouteSys>&) {},
          "1000" "20888410" "2800" + kWaypoints + kStampAndLanguages + "6800" + kNoRoadblocks + kTransitDefaults +
              kNoComputedRoute + "92028001" + kPenalties + kCommonParameters + kThresholdsAndEnvironment + kTail,
-         {"4: 262664\n", "  77: 100\n  34: 25\n"}},
+         {"4: 262664\n", "  77: 100\n  34: 25\n"},
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1065,8 +1069,9 @@ TEST_F(RouteSysRequestTraffic, BetterRouteFields)
                 part.emplace_back(f.number, f.number == 39 ? 0 : f.value);
         }
         EXPECT_EQ(part, c.expected);
-        if (c.header)
+        if (c.header) {
             EXPECT_EQ(Hex(Find(fields, 39)->bytes), "2a");
+        }
         m_navigation->m_navigation.m_route.reset();
     }
 }

@@ -37,7 +37,7 @@ std::string Hex(const pz::BinMem& stream)
 {
     std::string out;
     char two[3];
-    for (unsigned long i = 0; i < stream.GetSize(); ++i) {
+    for (long i = 0; i < stream.GetSize(); ++i) {
         std::snprintf(two, sizeof two, "%02x", stream.GetBuffer()[i]);
         out += two;
     }
@@ -85,7 +85,7 @@ TEST_F(PreferencesSerializer, MoreThan255GroupIdsKeepTheRecordReadable)
     pz::BinMem stream;
     ASSERT_TRUE(CRoutingEngine::CPreferencesSerializer::SavePTSettings(p, stream));
     // A count of 300 in one byte would read as 44 and leave 256 ids as garbage behind the record.
-    ASSERT_EQ(stream.GetSize(), 33u + 255u * 4u);
+    ASSERT_EQ(stream.GetSize(), 33 + 255 * 4);
     EXPECT_EQ(stream.GetBuffer()[32], 255);
     EXPECT_EQ(Hex(stream).substr(2 * (33 + 254 * 4)), "fe000000");
 }
