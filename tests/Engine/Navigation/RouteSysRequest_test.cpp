@@ -1076,5 +1076,41 @@ TEST_F(RouteSysRequestTraffic, BetterRouteFields)
     }
 }
 
+TEST_F(RouteSysRequestTraffic, BetterRouteGolden)
+{
+    m_overlay->m_countries.clear(); // no traffic part
+    pz::shared_ptr<CRouteSys> route = Bettering(NavigatedRoute(0));
+    AddWaypoint(route, pz::Vec2<int>(41600000, 166400000), pz::Vec2<int>(0, 0));
+    Open(route).m_prefModule->SetRouteFilter(120, 45, 3, 4000, 0xC0FFEE);
+    pz::BinMem header;
+    header.Write(static_cast<unsigned char>(0x2a));
+    TRouteHeaderLinks links;
+    links.push_back(pz::make_pair(uint64(0x2a), uint32(0)));
+    Open(route).m_prefModule->SetHeaderLinks(header, links);
+    const std::string body = Sent(route);
+    const std::string expected = "1000" "20808c10" "2800"            // flags: traffic avoidance bit 0 too
+                                 "3a09" "80a0accf8080b1bd02" "420100" // the one waypoint
+                                 "4880e2cfaa06" "5200"
+                                 "5a0b" "2d5a5a5a2d4c61746e2d30" // the SDK settings' map language
+                                 "6800"
+                                 "980178"       // 19 the travel-time filter
+                                 "d0012d"       // 26 the delay filter
+                                 "d801ac02"     // 27 time gain 300 s
+                                 "a0023c"       // 36 least time gain 60 s
+                                 "a80141"       // 21 the start link's low word
+                                 "b00109"       // 22 its tile
+                                 "b80102"       // 23 travelled inverse
+                                 "ba02012a"     // 39 the header links
+                                 "d00203"       // 42 link count
+                                 "d802a01f"     // 43 distance 4000
+                                 "e002eeff8306" // 44 the check value
+                                 + kNoRoadblocks + kTransitDefaults + kNoComputedRoute + kCarParameters + kTail;
+    EXPECT_EQ(Hex(body), expected);
+    const std::string decoded = DecodeRaw(body);
+    ASSERT_FALSE(decoded.empty()) << "protoc reads the request";
+    for (const char* line : {"19: 120\n", "26: 45\n", "21: 65\n", "22: 9\n", "23: 2\n", "39: \"*\"\n", "44: 12648430\n"})
+        EXPECT_NE(decoded.find(line), std::string::npos) << line << " in\n" << decoded;
+}
+
 } // namespace RouteSysRequest_test
 } // namespace
