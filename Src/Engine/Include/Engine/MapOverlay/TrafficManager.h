@@ -43,6 +43,10 @@ public:
     // reporting to the sessions the route names (CRouteSys::GetTrafficForRoutingSession). Nothing
     // is downloaded here yet.
     virtual void DownloadRoutingData(CRouteSys& route) { (void)route; }
+    // The description text of a traffic event code; empty until the event texts land here.
+    virtual pz::StringW GetEventDescription(unsigned int code) const { return (void)code, pz::StringW(); }
+    // The preview URL of an event; url is left empty until the previews land here.
+    virtual void GetPreviewUrl(pz::StringW& url, unsigned int eventId) const { (void)url, (void)eventId; }
     // The countries the traffic service covers, sorted one-byte ids (not owned): false when none
     // are covered. No coverage list is read here yet.
     virtual bool GetCoverageCountryList(const uint8*& data, uint32& size)
@@ -53,10 +57,6 @@ public:
     // The text naming the traffic data the manager keeps: it opens the stream cache's header,
     // and online route requests send it so that the service answers in the same form.
     static const char* GetTrafficDataText() { return "TFCHD_v2"; }
-    // The description text of a traffic event code; empty until the event texts land here.
-    virtual pz::StringW GetEventDescription(unsigned int code) const { return (void)code, pz::StringW(); }
-    // The preview URL of an event; url is left empty until the previews land here.
-    virtual void GetPreviewUrl(pz::StringW& url, unsigned int eventId) const { (void)url, (void)eventId; }
     // The road widths drawn in the current map view for the road class; null when it has none.
     virtual const float* GetCurrentMapViewLinkWidths(uint32 roadClass) const { return (void)roadClass, nullptr; }
 
