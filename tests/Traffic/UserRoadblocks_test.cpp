@@ -1,9 +1,11 @@
 // The user's roadblocks as route calculations read them.
 #include "support/PlatformFixture.h"
+#include <Platform/IO/MemStream.h>
 #include <Traffic/UserRoadblocks.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,43 @@ TEST_F(UserRoadblocks, AffectedLinksWalkActiveRoadblocksOfTheModeAndStopWhenAske
 
     EXPECT_TRUE(roadblocks.HasRoadblocks(1));
     EXPECT_FALSE(roadblocks.HasRoadblocks(3));
+}
+
+std::string Hex(const pz::BinMem& stream)
+{
+    std::string out;
+    char two[3];
+    for (long i = 0; i < stream.GetSize(); ++i) {
+        std::snprintf(two, sizeof two, "%02x", stream.GetBuffer()[i]);
+        out += two;
+    }
+    return out;
+}
+
+// The online route request's form: the count of every roadblock held, then the active lists of
+// the mode in id order, whatever order they were filed in.
+TEST_F(UserRoadblocks, SerializeCountsAllAndWritesActiveListsOfTheModeByIds)
+{
+    FiledRoadblocks roadblocks;
+    pz::BinMem none;
+    ASSERT_TRUE(roadblocks.Serialize(none, 0));
+    EXPECT_EQ(Hex(none), "00");
+
+    ASSERT_TRUE(roadblocks.Add(9, 0, true, {0x0000000580000009ull}));
+    ASSERT_TRUE(roadblocks.Add(2, 0, true, {0x0000000500000020ull, 0x0000000500000041ull}));
+    ASSERT_TRUE(roadblocks.Add(3, 1, true, {0x30}));  // a truck's
+    ASSERT_TRUE(roadblocks.Add(4, 0, false, {0x40})); // inactive
+    std::vector<uint64> many(130, 0x77);
+    ASSERT_TRUE(roadblocks.Add(5, 2, true, many));
+    pz::BinMem car;
+    ASSERT_TRUE(roadblocks.Serialize(car, 0));
+    EXPECT_EQ(Hex(car), "05"
+                        "02" "2000000005000000" "4100000005000000"
+                        "01" "0900008005000000");
+    pz::BinMem pedestrian;
+    ASSERT_TRUE(roadblocks.Serialize(pedestrian, 2));
+    ASSERT_EQ(pedestrian.GetSize(), 1 + 2 + 130 * 8);
+    EXPECT_EQ(Hex(pedestrian).substr(0, 6), "058201") << "a link count past 127 takes two varint bytes";
 }
 
 } // namespace UserRoadblocks_test

@@ -1,5 +1,31 @@
 #include <Traffic/UserRoadblocks.h>
 
+#include <algorithm>
+
+namespace {
+
+bool PutVarint(pz::Stream& stream, uint64 v)
+{
+    for (;;) {
+        const unsigned char byte = static_cast<unsigned char>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
+        if (!stream.Write(byte))
+            return false;
+        if (v < 0x80)
+            return true;
+        v >>= 7;
+    }
+}
+
+bool PutLE64(pz::Stream& stream, uint64 v)
+{
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+    return stream.Write(bytes, sizeof bytes) == sizeof bytes;
+}
+
+} // namespace
+
 bool CUserRoadblocks::GetAffectedLinks(const TOnEvent& onEvent, const TOnLink& onLink, unsigned int transportMode)
 {
     pz::ThreadSyncLock hold(m_sync);
@@ -33,4 +59,26 @@ bool CUserRoadblocks::File(const TRoadblock& roadblock)
     const size_t before = m_roadblocks.size();
     m_roadblocks.push_back(roadblock);
     return m_roadblocks.size() > before;
+}
+
+bool CUserRoadblocks::Serialize(pz::Stream& stream, uint32 transportMode) const
+{
+    pz::ThreadSyncLock hold(m_sync);
+    if (!PutVarint(stream, m_roadblocks.size()))
+        return false;
+    // Filed in any order; the service expects ascending ids.
+    pz::vector<const TRoadblock*> ordered;
+    for (const TRoadblock& roadblock : m_roadblocks)
+        if (roadblock.m_active && roadblock.m_transportMode == transportMode)
+            ordered.push_back(&roadblock);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const TRoadblock* a, const TRoadblock* b) { return a->m_id < b->m_id; });
+    for (const TRoadblock* roadblock : ordered) {
+        if (!PutVarint(stream, roadblock->m_links.size()))
+            return false;
+        for (uint64 link : roadblock->m_links)
+            if (!PutLE64(stream, link))
+                return false;
+    }
+    return true;
 }

@@ -213,7 +213,20 @@ void EncodeProtobuf(benchmark::State& state)
                 out.WriteLittleEndian32(0);
             out.WriteLittleEndian64(0);
             out.WriteLittleEndian64(~uint64(0));
-            for (uint32 field : {13u, 30u, 31u, 48u})
+            out.WriteTag(13 << 3);
+            out.WriteVarint32(0);
+            // The roadblocks (none) and the transit settings record.
+            out.WriteTag((28 << 3) | 2);
+            out.WriteVarint32(1);
+            out.WriteRaw("\0", 1);
+            out.WriteTag((29 << 3) | 2);
+            out.WriteVarint32(33);
+            out.WriteLittleEndian64(0);
+            out.WriteLittleEndian64(~uint64(0));
+            for (uint32 v : {1u, 300u, 5000u, 0u})
+                out.WriteLittleEndian32(v);
+            out.WriteRaw("\0", 1);
+            for (uint32 field : {30u, 31u, 48u})
                 out.WriteTag(field << 3), out.WriteVarint32(0);
             out.WriteTag(32 << 3);
             out.WriteVarint32(4);
@@ -223,10 +236,25 @@ void EncodeProtobuf(benchmark::State& state)
             {
                 StringOutputStream r(&parameters);
                 CodedOutputStream o(&r);
-                for (uint32 field : {1u, 2u, 3u, 4u, 5u, 7u, 66u})
+                for (uint32 field : {1u, 2u, 3u, 4u, 5u, 6u, 42u, 7u, 66u})
                     o.WriteTag(field << 3), o.WriteVarint32(1800);
                 o.WriteTag((67 << 3) | 5);
                 o.WriteLittleEndian32(0x40000000);
+                // The car's profile, the shared records and the car's record.
+                for (uint32 field : {79u, 43u})
+                    o.WriteTag(field << 3), o.WriteVarint32(0);
+                o.WriteTag((68 << 3) | 1);
+                o.WriteLittleEndian64(0);
+                o.WriteTag(24 << 3);
+                o.WriteVarint32(5);
+                for (uint32 field : {25u, 26u})
+                    o.WriteTag((field << 3) | 5), o.WriteLittleEndian32(0x3f000000);
+                for (uint32 field : {27u, 28u, 29u, 30u, 64u})
+                    o.WriteTag(field << 3), o.WriteVarint32(70);
+                o.WriteTag((65 << 3) | 5);
+                o.WriteLittleEndian32(0x3f000000);
+                for (uint32 field : {73u, 74u, 75u, 76u, 77u, 31u, 32u, 33u, 78u})
+                    o.WriteTag(field << 3), o.WriteVarint32(2100);
                 for (uint32 field : {34u, 35u, 36u, 37u})
                     o.WriteTag(field << 3), o.WriteVarint32(25);
                 for (uint32 field : {59u, 60u, 61u, 62u, 63u})

@@ -398,5 +398,19 @@ TEST_F(WaypointTiles, FailureLogsAllButNothingToDo)
     }
 }
 
+// The worker's job is Execute: its first step converts the track, whatever the calculation
+// after it makes of the request.
+TEST_F(RouteSysTrack, ExecuteConvertsTheTrackBeforeTheCalculation)
+{
+    const pz::shared_ptr<qorImpl::CPath> path = MakePath(Walk(6), {0, 5});
+    const int32 references = path->GetRefCount();
+    pz::shared_ptr<CRouteSys> route = MakeRoute(path.get());
+    route->Execute();
+    ASSERT_NE(Data(route).GetTrack(), nullptr);
+    EXPECT_FALSE(Data(route).GetTrack()->empty());
+    EXPECT_EQ(route->GetTrack(), nullptr);
+    EXPECT_EQ(path->GetRefCount(), references) << "released by the worker's step";
+}
+
 } // namespace RouteSysTrack_test
 } // namespace

@@ -2,8 +2,15 @@
 // with the recalculation, route-links and track blocks, posted to the routing service.
 #include <Engine/Navigation/RouteSys.h>
 
+#include "RouteSysRequestParams.h"
+
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/MapOverlay/TrafficDownloader.h>
+#include <Engine/MapOverlay/TrafficManager.h>
+#include <Engine/Navigation/NavigationSys.h>
 #include <Engine/SDK/SDKHttp.h>
 
 #include <DBReader/MapDBReader.h>
@@ -18,6 +25,7 @@
 #include <Routing/Module/RouteWaypoint.h>
 #include <Routing/RouteDescription.h>
 #include <Routing/RoutingParams.h>
+#include <Traffic/UserRoadblocks.h>
 
 #include <cmath>
 #include <string>
@@ -67,6 +75,49 @@ bool Deflate(const std::string& plain, pz::BinMem& stream)
 
 // Latitude low, longitude high.
 uint64 PackCoordinate(const pz::Vec2<int>& p) { return uint64(uint32(p.y)) | (uint64(uint32(p.x)) << 32); }
+
+// An envelope's corner packed as a coordinate: (left, top) first, (right, bottom) second.
+unsigned long FirstCorner(const pz::Envelope<int>& e) { return PackCoordinate(pz::Vec2<int>(e.left, e.top)); }
+unsigned long SecondCorner(const pz::Envelope<int>& e) { return PackCoordinate(pz::Vec2<int>(e.right, e.bottom)); }
+
+pz::shared_ptr<CTrafficManager> TrafficOverlay()
+{
+    const qorImpl::CTraffic* traffic = qorImpl::SDK::GetTraffic();
+    return traffic ? traffic->GetTrafficOverlay() : pz::shared_ptr<CTrafficManager>();
+}
+
+CNavigationSys* Navigation()
+{
+    qorImpl::CNavigationService* service = qorImpl::SDK::GetNavigationService();
+    return service ? service->GetNavigationSys() : nullptr;
+}
+
+// The avoid-traffic profile around the request's reference position.
+bool EncodeAvoidTrafficProfile(pz::StructEncoder& message, const pz::Vec2<int>& reference)
+{
+    const CTrafficParamsEx& params = CTrafficParamsEx::Instance();
+    const CTrafficParams::TAvoidTrafficProfile& profile = *params.GetAvoidTrafficProfile();
+    pz::StructEncoder out((pz::shared_ptr<pz::Stream>()));
+    out.m_parent = &message;
+    out.m_field = 33;
+    return out.begin() && out.encode(1, int(reference.x)) && out.encode(2, int(reference.y)) &&
+           out.encode(3, profile.m_enterPenaltyS, profile.m_enterPenaltyS + 5) &&
+           out.encode(4, profile.m_trafficSpeedWeight, profile.m_trafficSpeedWeight + 5) &&
+           out.encode(5, params.GetUpdateRadius()) && out.encode(6, profile.m_proportionalPenalty) &&
+           out.encode(7, profile.m_minDetourLenM, profile.m_minDetourLenM + 5) &&
+           out.encode(8, profile.m_minDetourTimeGainS, profile.m_minDetourTimeGainS + 5) &&
+           out.encode(9, profile.m_detourMaxTravelTimeFactor, profile.m_detourMaxTravelTimeFactor + 5) && out.end();
+}
+
+// The user's roadblocks for the mode; no roadblocks object is the form of none held.
+bool EncodeUserRoadblocks(pz::BinMem& out, uint32 mode)
+{
+    qorImpl::CNavigationService* service = qorImpl::SDK::GetNavigationService();
+    const CUserRoadblocks* roadblocks = service ? service->GetUserRoadblocks() : nullptr;
+    if (roadblocks)
+        return roadblocks->Serialize(out, mode);
+    return out.Write(static_cast<unsigned char>(0));
+}
 
 } // namespace
 
@@ -232,46 +283,83 @@ int CRouteSys::SendRouteRequest()
     }
     ok = ok && message.encode(13, uint32(m_AltRoutes.size()));
 
-    ok = ok && message.encode(28, pz::BinMem());
-    ok = ok && message.encode(29, pz::BinMem());
+    const pz::shared_ptr<CTrafficManager> overlay = TrafficOverlay();
+    if (overlay && p.GetUseTraffic() && (mode == 0 || mode == 1) && CTrafficDownloader::IsOnline()) {
+        // A fresh request looks around its departure; a navigated or bettering one around the
+        // vehicle, or where it last started from.
+        pz::Vec2<int> reference(0, 0);
+        if (!navigationKind && !m_previousRoute) {
+            if (const TWayPoint* first = m_waypoints.GetWaypoint(0))
+                reference = first->GetCoordinate();
+        } else {
+            const CNavigationSys* navigation = Navigation();
+            reference = navigation && navigation->IsGpsPosValid() ? navigation->GetGpsPos()
+                                                                  : m_gpsWaypoint.GetCoordinate();
+        }
+        const uint8* coverage = nullptr;
+        uint32 coverageSize = 0;
+        if ((reference.x != 0 || reference.y != 0) && overlay->GetCoverageCountryList(coverage, coverageSize)) {
+            const pz::Envelope<int> area = GetRequestTrafficGridRect(reference, false, false);
+            const pz::Envelope<int> roadblocks = GetRequestTrafficGridRect(reference, true, false);
+            ok = ok && message.encode(14, FirstCorner(area)) && message.encode(15, SecondCorner(area));
+            ok = ok && message.encode(24, FirstCorner(roadblocks)) && message.encode(25, SecondCorner(roadblocks));
+            pz::BinMem countries;
+            if (coverage && coverageSize)
+                ok = ok && countries.Write(coverage, coverageSize) == coverageSize && message.encode(16, countries);
+            ok = ok && message.encode(17, CTrafficManager::GetTrafficDataText());
+            ok = ok && EncodeAvoidTrafficProfile(message, reference);
+        }
+    }
+
+    if (m_previousRoute && overlay) {
+        // The better route is searched from the navigated route's link ahead of the vehicle: a
+        // previous route that is no longer navigated, or has no such link, has nothing to better.
+        const CRouteSys& previous = *m_previousRoute;
+        CNavigationSys* navigation = Navigation();
+        const pz::shared_ptr<CRouteSys> navigated = navigation ? navigation->GetRoutePtr() : pz::shared_ptr<CRouteSys>();
+        const pz::deque<TLinkPathData>& pathLinks = *previous.GetPathLinkObj();
+        const int32 start = previous.m_betterRouteStartLink;
+        if (start < 0 || navigated != m_previousRoute || uint32(start) >= uint32(pathLinks.size()) || !data)
+            return kRequestFailed;
+        const TLinkPathData& link = pathLinks[size_t(start)];
+        const uint32 delayFilter = data->GetRouteDelayFilter();
+        ok = ok && message.encode(19, delayFilter == 0xFFFFFFFFu ? delayFilter : data->GetRouteTravelTimeFilter());
+        if (delayFilter)
+            ok = ok && message.encode(26, delayFilter);
+        const CTrafficParamsEx& params = CTrafficParamsEx::Instance();
+        ok = ok && message.encode(27, params.GetBetterRouteTimeGain());
+        ok = ok && message.encode(36, params.GetBetterRouteMinTimeGain());
+        if (link.m_linkIdLow != 0)
+            ok = ok && message.encode(21, uint32(link.m_linkIdLow));
+        ok = ok && message.encode(22, uint32(link.m_linkIdHigh));
+        ok = ok && message.encode(23, uint32(link.m_inverse ? 2 : 1));
+        if (const pz::BinMem* header = data->GetHeaderLinksStream())
+            ok = ok && message.encode(39, *header);
+        ok = ok && message.encode(42, data->GetLinkCountFilter());
+        ok = ok && message.encode(43, data->GetDistanceFilter());
+        ok = ok && message.encode(44, data->GetCRCFilter());
+    }
+
+    pz::BinMem roadblocks;
+    if (!EncodeUserRoadblocks(roadblocks, mode))
+        return kRequestFailed;
+    ok = ok && message.encode(28, roadblocks);
+    pz::BinMem transit;
+    if (!CRoutingEngine::CPreferencesSerializer::SavePTSettings(p, transit))
+        return kRequestFailed;
+    ok = ok && message.encode(29, transit);
     ok = ok && message.encode(30, static_cast<unsigned long>(base ? base->GetLinkUniqueUUID() : 0));
     ok = ok && message.encode(31, uint32(base && base->GetLinkUniqueUUIDIsInverse() ? 1 : 0));
     ok = ok && message.encode(48, uint32(base ? base->GetMaxCostDiffFromOptimal() : 0));
     ok = ok && message.encode(32, kProtocolVersion);
     ok = ok && message.encode(40, uint32(p.GetResultDetails()));
 
-    // Routing parameters: the store's penalties and limits.
+    // Routing parameters: the store's tuning and the vehicle's profile.
     if (const pz::shared_ptr<CRoutingParams> store = m_routingParams ? m_routingParams : CRoutingParams::Instance()) {
-        const bool shortest = routeType == 1;
         pz::StructEncoder parameters((pz::shared_ptr<pz::Stream>()));
         parameters.m_parent = &message;
         parameters.m_field = 34;
-        ok = ok && parameters.begin();
-        ok = ok && parameters.encode(1, store->GetPenaltyForEnteringRestrictedLinks(shortest, IRoutingParameters::eRestrictionRestricted));
-        ok = ok && parameters.encode(2, store->GetPenaltyForEnteringRestrictedLinks(shortest, IRoutingParameters::eRestrictionNoRouting));
-        ok = ok && parameters.encode(3, store->GetPenaltyForEnteringRestrictedLinks(shortest, IRoutingParameters::eRestrictionAvoided));
-        ok = ok && parameters.encode(4, store->GetPenaltyForEnteringNoThroughTrafficLinks(shortest, true));
-        ok = ok && parameters.encode(5, store->GetPenaltyForEnteringFerryLinks());
-        ok = ok && parameters.encode(7, store->GetPenaltyForEnteringNoThroughTrafficLinks(shortest, false));
-        ok = ok && parameters.encode(66, store->GetAstarFastestSpeed());
-        ok = ok && parameters.encode(67, store->GetFallbackExtendedSearchMultiplier());
-        const IRoutingParameters::TPedestrianParams& pedestrian = store->GetPedestrianParams();
-        ok = ok && parameters.encode(24, pedestrian.m_defaultSpeedKmh);
-        ok = ok && parameters.encode(25, pedestrian.m_stairsFactor);
-        ok = ok && parameters.encode(26, pedestrian.m_roadWalkFactor);
-        ok = ok && parameters.encode(27, store->GetCarParams().m_defaultSpeedKmh);
-        const IRoutingParameters::TAlternativeThresholds& thresholds = store->GetAlternativeThresholds();
-        ok = ok && parameters.encode(34, thresholds.m_plateauCostPercent);
-        ok = ok && parameters.encode(35, thresholds.m_uniqueLengthPercent);
-        ok = ok && parameters.encode(36, thresholds.m_plateauKeepPercent);
-        ok = ok && parameters.encode(37, thresholds.m_costIncreasePercent);
-        const IRoutingParameters::TEnvironmentParams& environment = store->GetEnvParams();
-        ok = ok && parameters.encode(59, environment.m_gravity);
-        ok = ok && parameters.encode(60, environment.m_seaLevelPressurePa);
-        ok = ok && parameters.encode(61, environment.m_gasConstant);
-        ok = ok && parameters.encode(62, environment.m_frontalAreaM2);
-        ok = ok && parameters.encode(63, environment.m_defaultTemperatureC);
-        ok = ok && parameters.end();
+        ok = ok && parameters.begin() && EncodeRequestRoutingParameters(parameters, *store, p) && parameters.end();
     }
 
     const int resultType = p.GetResultType();

@@ -130,10 +130,20 @@ public:
         eSignpost = 3,
     };
 
-    // Decodes the original route links that a server-side reroute carries.
+    // The compact records a request's settings travel in to and from the online routing service.
     class CPreferencesSerializer {
     public:
+        // Decodes the original route links that a server-side reroute carries.
         static bool DecodeRouteLinks(TOrigRouteData* route, pz::BinMem* links);
+        // The public-transport settings, little-endian, no keys:
+        //
+        //   u64 flags (bit 0 arrival-time algorithm, bits 1-2 sorting, 3 wheelchair, 4 bikes)
+        //   i64 departure slot, always -1 | u32 min transfer min | u32 max transfer min
+        //   u32 max walk | i32 transit kinds | u8 n | n x i32 route group ids
+        //
+        // The count is one byte: beyond 255 ids only the first 255 are written, so that the
+        // record still reads back whole. False at the first failed write.
+        static bool SavePTSettings(const qor::IRoutePreferences& preferences, pz::Stream& stream);
     };
 
     explicit CRoutingEngine(IListener* listener);

@@ -1,9 +1,11 @@
 #pragma once
 // The user's roadblocks: each closes a list of link directions for one transport mode while it is
 // active. The routing-and-navigation service owns the one object and makes every change; route
-// calculations read the closed links through GetAffectedLinks on the routing worker. One
-// recursive lock guards the list. So far the list and its reading; the forms that place, remove
-// and persist roadblocks land with the roadblock service.
+// calculations read the closed links through GetAffectedLinks on the routing worker, and the
+// online route request carries them through Serialize. One recursive lock guards the list. So
+// far the list and its reading; the forms that place, remove and persist roadblocks land with the
+// roadblock service.
+#include <Platform/IO/StreamBase.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Types.h>
@@ -34,6 +36,14 @@ public:
     virtual bool GetAffectedLinks(const TOnEvent& onEvent, const TOnLink& onLink, unsigned int transportMode);
     // Whether any roadblock applies to the transport mode.
     bool HasRoadblocks(unsigned int transportMode) const;
+    // The roadblocks of the online route request, under the lock:
+    //
+    //   varint count of ALL roadblocks held | per active roadblock of the mode, in id order:
+    //   varint link count, then each link entry as 8 bytes little-endian, as held
+    //
+    // The service reads the lists up to the end of the field, not up to the count. False when a
+    // write failed (the bytes before it stay).
+    bool Serialize(pz::Stream& stream, uint32 transportMode) const;
 
 protected:
     // The forms that place a roadblock on the road network file it here; false when the list

@@ -50,6 +50,16 @@ public:
     virtual pz::StringW GetEventDescription(unsigned int code) const { return (void)code, pz::StringW(); }
     // The preview URL of an event; url is left empty until the previews land here.
     virtual void GetPreviewUrl(pz::StringW& url, unsigned int eventId) const { (void)url, (void)eventId; }
+    // The countries the traffic service covers, sorted one-byte ids (not owned): false when none
+    // are covered. No coverage list is read here yet.
+    virtual bool GetCoverageCountryList(const uint8*& data, uint32& size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
+    // The text naming the traffic data the manager keeps: it opens the stream cache's header,
+    // and online route requests send it so that the service answers in the same form.
+    static const char* GetTrafficDataText() { return "TFCHD_v2"; }
     // The road widths drawn in the current map view for the road class; null when it has none.
     virtual const float* GetCurrentMapViewLinkWidths(uint32 roadClass) const { return (void)roadClass, nullptr; }
 

@@ -497,6 +497,10 @@ public:
     // Whether the traffic of the area a search avoided changed since this route's search started.
     bool GetAvoidAreaChanged() const { return m_betterRouteTrafficFlag; }
     void SetAvoidAreaChanged(bool changed) { m_betterRouteTrafficFlag = changed; }
+    // The path-link index ahead of the vehicle where a better-route search from this (navigated)
+    // route starts; negative while there is none.
+    int32 GetBetterRouteStartLink() const { return m_betterRouteStartLink; }
+    void SetBetterRouteStartLink(int32 index) { m_betterRouteStartLink = index; }
     const pz::shared_ptr<CExecutionController>& GetExecutionController() const { return m_executionController; }
     // The engine's state, -1 to 6.
     TStatus GetState() const { return m_state; }
