@@ -35,7 +35,17 @@ void CSEstimationHashTable::Mark(uint8 token, uint32 bit)
     TSearchInterval& i = m_tokenIntervals[token][0];
     i.low = std::min(i.low, bit);
     i.high = std::max(i.high, bit);
-    m_tokenBits[token][bit >> 6] |= uint64(1) << (bit & 63);
+    SetTokenBits(token, bit >> 6, uint64(1) << (bit & 63));
+}
+
+void CSEstimationHashTable::Clear(uint64* set, TWords& words)
+{
+    if (words.m_tracked)
+        for (const uint32 w : words.m_list)
+            set[w] = 0;
+    else
+        std::memset(set, 0, 8 * size_t(m_words));
+    words.Reset();
 }
 
 void CSEstimationHashTable::AddHits(const uint8& token)
@@ -43,6 +53,17 @@ void CSEstimationHashTable::AddHits(const uint8& token)
     m_hits = 0;
     const TSearchInterval* own = m_tokenIntervals[token];
     const uint64* bits = m_tokenBits[token];
+    // Only words that hold bits can change the result: a first merge into an empty accumulator
+    // gives the token's own words, a later one keeps bits of the accumulator's words alone
+    // (every other word of an interval is 0 before and after).
+    const TWords* walk = nullptr;
+    if (m_accWords.m_tracked) {
+        if (!m_first)
+            walk = &m_accWords;
+        else if (m_accWords.m_list.empty())
+            walk = TokenWords(token);
+    }
+    const size_t walkCount = walk ? walk->m_list.size() : 0;
     for (uint32 i = 0; i < kSlots; ++i) {
         TSearchInterval& cur = m_intervals[i];
         if (m_first) {
@@ -56,8 +77,29 @@ void CSEstimationHashTable::AddHits(const uint8& token)
         }
         if (!IntervalValid(cur))
             continue;
+        const uint32 first = cur.low / 64;
         const uint32 last = std::min(cur.high / 64, m_words - 1);
-        for (uint32 w = cur.low / 64; w <= last; ++w) {
+        if (walk) {
+            for (size_t k = 0; k < walkCount; ++k) {
+                const uint32 w = walk->m_list[k];
+                if (w < first || w > last)
+                    continue;
+                const uint64 x = bits[w];
+                uint64& a = m_acc[w];
+                if (m_first) {
+                    if (!a && x)
+                        m_accWords.Note(w);
+                    a = x ? a | x : 0;
+                } else {
+                    a &= x;
+                }
+                m_hits += CHelperFunctions::CountBits(a);
+            }
+            continue;
+        }
+        // A first merge over words that held bits may set any of them.
+        m_accWords.m_tracked = false;
+        for (uint32 w = first; w <= last; ++w) {
             const uint64 x = bits[w];
             if (!x)
                 m_acc[w] = 0;
@@ -161,6 +203,12 @@ bool CSIndexSearcher::InitEstimationHashTable()
         SEARCH_LOG(pz::Log::eError, "<%s><%s> Error attaching buffer to hash table", "Search", PZ_FUNC_NAME);
         return false;
     }
+
+    e.m_tokenWords.clear();
+    e.m_tokenWords.resize(n);
+    e.m_accWords.Reset();
+    e.m_validWords.Reset();
+    e.m_windowWords.Reset();
 
     m_requiredMask = 0;
     for (const Token& t : tokens.m_tokens)
@@ -272,11 +320,10 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         return false; // the first entry would fail on it
     uint32 low6 = 0, end6 = 0;
     Kind6Range(low6, end6);
-    // The row's interval, bits and the kind-6 ends in locals while the list is long: stores
-    // through the table's pointers would make each entry reload them.
+    // The row's interval and the kind-6 ends in locals while the list is long: stores through
+    // the table's pointers would make each entry reload them.
     TSearchInterval& row = e.m_tokenIntervals[tokenIndex][0];
     uint32 low = row.low, high = row.high, k6Low = kind6Low, k6High = kind6High;
-    uint64* const bits = e.m_tokenBits[tokenIndex];
     const uint64 hashSize = e.m_hashSize;
     const bool withPosition = !plain && cj;
     const TLocationSearchInfo* info = m_pEngine->m_pSearchInfo;
@@ -308,7 +355,7 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         low = std::min(low, b);
         high = std::max(high, b);
         if (b >> 6 != word) {
-            bits[word] |= pending;
+            e.SetTokenBits(tokenIndex, word, pending);
             word = b >> 6;
             pending = 0;
         }
@@ -321,7 +368,7 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         }
     }
     if (pending)
-        bits[word] |= pending;
+        e.SetTokenBits(tokenIndex, word, pending);
     if (record && recorded)
         *recorded = uint64(out - record);
     row.Set(low, high);
@@ -411,20 +458,31 @@ bool CSIndexSearcher::SearchPlaces_FillTokenMask(const uint64& mask, const uint6
 void CSIndexSearcher::CopyWindow(uint32 low, uint32 high)
 {
     CSEstimationHashTable& e = m_estimation;
-    std::memset(e.m_window, 0, 8 * size_t(e.m_words));
+    e.Clear(e.m_window, e.m_windowWords);
     if (low >= high)
         return;
     // Bits low up to, not including, high.
     const uint32 first = low / 64;
     const uint32 last = std::min((high - 1) / 64, e.m_words - 1);
-    for (uint32 w = first; w <= last; ++w) {
+    auto copy = [&](uint32 w) {
         uint64 keep = ~uint64(0);
         if (w == first)
             keep &= ~uint64(0) << (low & 63);
         const uint64 upto = uint64(high) - uint64(w) * 64;
         if (upto < 64)
             keep &= (uint64(1) << upto) - 1;
-        e.m_window[w] = e.m_acc[w] & keep;
+        const uint64 v = e.m_acc[w] & keep;
+        if (v)
+            e.m_windowWords.Note(w);
+        e.m_window[w] = v;
+    };
+    if (e.m_accWords.m_tracked) {
+        for (const uint32 w : e.m_accWords.m_list)
+            if (w >= first && w <= last)
+                copy(w);
+    } else {
+        for (uint32 w = first; w <= last; ++w)
+            copy(w);
     }
 }
 
@@ -446,13 +504,13 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
 
     for (uint8 k = n;;) {
         GenerateTokenCombinations(n, k);
-        std::memset(e.m_valid, 0, 8 * size_t(e.m_words));
+        e.Clear(e.m_valid, e.m_validWords);
         e.m_expectedHits = 0;
         bool stop = false;
         for (uint64 combo : m_combinations) {
             if (Cancelled())
                 return false;
-            std::memset(e.m_acc, 0, 8 * size_t(e.m_words));
+            e.Clear(e.m_acc, e.m_accWords);
             e.m_first = 1;
             e.m_hits = 0;
             for (uint32 i = 0; i < CSEstimationHashTable::kSlots; ++i)
@@ -490,12 +548,23 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                         cur.Set(std::min(cur.low, saved.low), std::max(cur.high, saved.high));
                     }
                     e.m_hits = 0;
-                    for (uint32 w = e.m_startWord; w < e.m_words; ++w) {
+                    auto join = [&e](uint32 w) {
                         const uint64 v = e.m_window[w] | e.m_acc[w];
                         if (v) {
                             e.m_acc[w] = v;
                             e.m_hits += CHelperFunctions::CountBits(v);
                         }
+                    };
+                    // The window holds bits of the accumulator's words only: it was cut from it
+                    // in this combination, or never built.
+                    if (e.m_accWords.m_tracked && e.m_windowWords.m_tracked) {
+                        for (const uint32 w : e.m_accWords.m_list)
+                            if (w >= e.m_startWord)
+                                join(w);
+                    } else {
+                        e.m_accWords.m_tracked = false;
+                        for (uint32 w = e.m_startWord; w < e.m_words; ++w)
+                            join(w);
                     }
                     e.m_first = 0;
                     if (e.m_hits == 0) {
@@ -509,9 +578,22 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                     const TSearchInterval& cur = e.m_intervals[i];
                     if (!IntervalValid(cur))
                         continue;
+                    const uint32 first = cur.low / 64;
                     const uint32 last = std::min(cur.high / 64, e.m_words - 1);
-                    for (uint32 w = cur.low / 64; w <= last; ++w)
-                        e.m_valid[w] |= e.m_acc[w];
+                    auto add = [&e](uint32 w) {
+                        const uint64 a = e.m_acc[w];
+                        if (a && !e.m_valid[w])
+                            e.m_validWords.Note(w);
+                        e.m_valid[w] |= a;
+                    };
+                    if (e.m_accWords.m_tracked) {
+                        for (const uint32 w : e.m_accWords.m_list)
+                            if (w >= first && w <= last)
+                                add(w);
+                    } else {
+                        for (uint32 w = first; w <= last; ++w)
+                            add(w);
+                    }
                 }
                 e.m_expectedHits += e.m_hits;
             }
@@ -541,12 +623,23 @@ void CSIndexSearcher::ListValidIds()
 {
     m_validListed = true;
     m_validIds.clear();
-    const CSEstimationHashTable& e = m_estimation;
+    CSEstimationHashTable& e = m_estimation;
     if (!e.m_valid)
         return;
-    for (uint32 w = 0; w < e.m_words; ++w)
+    auto list = [&](uint32 w) {
         for (uint64 x = e.m_valid[w]; x; x &= x - 1)
             m_validIds.push_back(w * 64 + uint32(__builtin_ctzll(x)) + 1);
+    };
+    if (e.m_validWords.m_tracked) {
+        // Noted once each, in the order the combinations met them.
+        pz::vector<uint32>& words = e.m_validWords.m_list;
+        std::sort(words.begin(), words.end());
+        for (const uint32 w : words)
+            list(w);
+    } else {
+        for (uint32 w = 0; w < e.m_words; ++w)
+            list(w);
+    }
 }
 
 void CSIndexSearcher::GenerateTokenCombinations(uint8 tokenCount, uint8 size)
