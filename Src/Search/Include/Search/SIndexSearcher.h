@@ -167,7 +167,9 @@ public:
         const CDBTools::TTokenRange* m_range;
         size_t m_first, m_count;
     };
-    pz::vector<uint32> m_decodedIds;
+    // Grown without filling: a list's room is one number a byte, most of it written once.
+    pz::mbuffer<uint32> m_decodedIds;
+    size_t m_decodedCount = 0;
     pz::vector<TDecoded> m_decoded; // in the order of the estimate's reads
     pz::vector<uint32> m_validIds;  // the valid set's numbers, ascending, made before registration
     bool m_validListed = false;
@@ -189,6 +191,8 @@ private:
     CSSearchHashTable::Item* FindOrAdd(CSSearchHashTable& table, uint32 s);
     // The position step of a CJ run for slot s: false skips the entry.
     bool PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g);
+    // Room for count more decoded numbers after the kept ones; null when it cannot be had.
+    uint32* DecodedRoom(size_t count);
     // The numbers the estimate decoded for range r; null when it kept none.
     const TDecoded* Decoded(const CDBTools::TTokenRange& r) const;
     void ListValidIds();

@@ -217,7 +217,7 @@ bool CSIndexSearcher::InitEstimationHashTable()
     m_combinations.clear();
     m_combinationsMet = 0;
     m_budgetCut = false;
-    m_decodedIds.clear();
+    m_decodedCount = 0;
     m_decoded.clear();
     m_validIds.clear();
     m_validListed = false;
@@ -263,18 +263,15 @@ bool CSIndexSearcher::Search_Estimate_FillTokenMask(int32 mapId, bool newFormat,
                 // several bits reads its lists once per bit: the first read keeps them).
                 uint32* record = nullptr;
                 uint64 recorded = 0;
-                const size_t first = m_decodedIds.size();
-                if (newFormat && size && (plain || !cj) && first + size <= kMaxDecodedIds && !Decoded(r)) {
-                    m_decodedIds.resize(first + size_t(size));
-                    if (m_decodedIds.size() == first + size_t(size))
-                        record = m_decodedIds.data() + first;
-                }
+                const size_t first = m_decodedCount;
+                if (newFormat && size && (plain || !cj) && first + size <= kMaxDecodedIds && !Decoded(r))
+                    record = DecodedRoom(size_t(size));
                 const bool ok = newFormat ? Search_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low,
                                                                  kind6High, record, &recorded)
                                           : Search_Old_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low,
                                                                      kind6High);
                 if (record) {
-                    m_decodedIds.resize(first + size_t(recorded));
+                    m_decodedCount = first + size_t(recorded);
                     if (ok)
                         m_decoded.push_back(TDecoded{&r, first, size_t(recorded)});
                 }
@@ -334,7 +331,106 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
     // The ids ascend: the bit word being filled stays in a register until the id leaves it.
     uint32 word = 0;
     uint64 pending = 0;
+    auto set = [&](uint64 at) {
+        const uint32 b = uint32(at - 1);
+        if (at >= low6 && at < end6) {
+            k6Low = std::min(k6Low, b);
+            k6High = std::max(k6High, b);
+        }
+        if (b >> 6 != word) {
+            e.SetTokenBits(tokenIndex, word, pending);
+            word = b >> 6;
+            pending = 0;
+        }
+        pending |= uint64(1) << (b & 63);
+    };
     while (!cursor.AtEnd()) {
+        // Eight one-byte deltas at a time: the list of a common word, whose locations lie close,
+        // is mostly that. The numbers ascend, so the group's first and last bound its checks; a
+        // group that fails one is left to the entry-by-entry reading below.
+        while (!withPosition && cursor.m_size - cursor.m_used >= 8) {
+            uint64 group = 0;
+            std::memcpy(&group, cursor.m_data + cursor.m_used, 8);
+            if (group & 0x8080808080808080ull)
+                break;
+            // The group's sum from four 16-bit pair sums (each byte is below 128).
+            const uint64 pairs = (group & 0x00FF00FF00FF00FFull) + ((group >> 8) & 0x00FF00FF00FF00FFull);
+            const uint64 x = id + ((pairs * 0x0001000100010001ull) >> 48);
+            const uint64 first = id + (group & 0xFF);
+            if (first == 0 || x > hashSize)
+                break;
+            const uint32 b0 = uint32(first - 1), b7 = uint32(x - 1);
+            const bool inside6 = first >= low6 && x < end6;
+            if (b0 >> 6 == b7 >> 6 && (inside6 || x < low6 || first >= end6)) {
+                // One bit word, one side of kind 6's bounds.
+                if (b0 >> 6 != word) {
+                    e.SetTokenBits(tokenIndex, word, pending);
+                    word = b0 >> 6;
+                    pending = 0;
+                }
+                if (x - first == 7) {
+                    // Eight numbers in a row: eight adjacent bits.
+                    pending |= uint64(0xFF) << (b0 & 63);
+                    if (out)
+                        for (uint32 j = 0; j < 8; ++j)
+                            out[j] = uint32(first + j);
+                } else {
+                    uint64 y = id, bits = 0;
+                    for (uint32 j = 0; j < 8; ++j) {
+                        y += (group >> (8 * j)) & 0xFF;
+                        bits |= uint64(1) << ((y - 1) & 63);
+                        if (out)
+                            out[j] = uint32(y);
+                    }
+                    pending |= bits;
+                }
+                if (inside6) {
+                    k6Low = std::min(k6Low, b0);
+                    k6High = std::max(k6High, b7);
+                }
+                if (out)
+                    out += 8;
+            } else if (inside6 || x < low6 || first >= end6) {
+                // All on one side of kind 6's bounds: no per-entry test of them.
+                uint64 y = id;
+                for (uint32 j = 0; j < 8; ++j) {
+                    y += (group >> (8 * j)) & 0xFF;
+                    const uint32 b = uint32(y - 1);
+                    if (b >> 6 != word) {
+                        e.SetTokenBits(tokenIndex, word, pending);
+                        word = b >> 6;
+                        pending = 0;
+                    }
+                    pending |= uint64(1) << (b & 63);
+                    if (out)
+                        out[j] = uint32(y);
+                }
+                if (inside6) {
+                    k6Low = std::min(k6Low, b0);
+                    k6High = std::max(k6High, b7);
+                }
+                if (out)
+                    out += 8;
+            } else {
+                uint64 y = id;
+                for (uint32 j = 0; j < 8; ++j) {
+                    y += (group >> (8 * j)) & 0xFF;
+                    set(y);
+                    if (out)
+                        *out++ = uint32(y);
+                }
+            }
+            low = std::min(low, b0);
+            high = std::max(high, b7);
+            cursor.m_used += 8;
+            id = x;
+            if (info && !cursor.AtEnd() && info->IsAborted()) {
+                result = false;
+                break;
+            }
+        }
+        if (!result || cursor.AtEnd())
+            break;
         uint64 delta = 0;
         uint8 position = 0;
         // Here a cut entry fails the estimate.
@@ -347,19 +443,9 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
             result = false;
             break;
         }
-        const uint32 b = uint32(id - 1);
-        if (id >= low6 && id < end6) {
-            k6Low = std::min(k6Low, b);
-            k6High = std::max(k6High, b);
-        }
-        low = std::min(low, b);
-        high = std::max(high, b);
-        if (b >> 6 != word) {
-            e.SetTokenBits(tokenIndex, word, pending);
-            word = b >> 6;
-            pending = 0;
-        }
-        pending |= uint64(1) << (b & 63);
+        set(id);
+        low = std::min(low, uint32(id - 1));
+        high = std::max(high, uint32(id - 1));
         if (out)
             *out++ = uint32(id);
         if (info && !cursor.AtEnd() && info->IsAborted()) {
@@ -609,6 +695,19 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
         if (--k == 0)
             return true;
     }
+}
+
+uint32* CSIndexSearcher::DecodedRoom(size_t count)
+{
+    const size_t need = m_decodedCount + count;
+    if (need > m_decodedIds.size() &&
+        !m_decodedIds.set(std::min(std::max(need, 2 * m_decodedIds.size()), kMaxDecodedIds))) {
+        // The buffer is gone with the numbers kept so far: their lists are read again.
+        m_decodedCount = 0;
+        m_decoded.clear();
+        return nullptr;
+    }
+    return m_decodedIds.data() + m_decodedCount;
 }
 
 const CSIndexSearcher::TDecoded* CSIndexSearcher::Decoded(const CDBTools::TTokenRange& r) const
