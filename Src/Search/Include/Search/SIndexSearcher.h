@@ -10,6 +10,8 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 #include <Search/LocationEngine.h>
+
+#include <algorithm>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchEngine.h>
 #include <DBTools/TokenRange.h>
@@ -46,6 +48,15 @@ public:
             m_list.clear();
             m_tracked = true;
         }
+        // Room for n words in all, doubling up to limit (a set's word count): the list grows
+        // by a fixed step past a thousand elements, so one that grows word by word would be
+        // copied over and over.
+        void Reserve(size_t n, size_t limit)
+        {
+            n = std::min(n, limit);
+            if (m_list.capacity() < n)
+                m_list.reserve(std::min(std::max(n, 2 * m_list.capacity()), limit));
+        }
     };
 
     // Merges token t into the accumulator over the current intervals; m_hits counts the result.
@@ -56,6 +67,12 @@ public:
     const TWords* TokenWords(uint8 t) const
     {
         return t < m_tokenWords.size() && m_tokenWords[t].m_tracked ? &m_tokenWords[t] : nullptr;
+    }
+    // Room for the words a list of size bytes can add to token t's set (a word a byte at most).
+    void ReserveTokenWords(uint8 t, uint64 size)
+    {
+        if (t < m_tokenWords.size())
+            m_tokenWords[t].Reserve(size_t(std::min<uint64>(m_words, m_tokenWords[t].m_list.size() + size)), m_words);
     }
     // Bits of word w of token t's set, noting the word when it held none (the decoders and Mark
     // set every token bit through it).

@@ -60,8 +60,8 @@ void CSEstimationHashTable::AddHits(const uint8& token)
     if (m_accWords.m_tracked) {
         if (!m_first)
             walk = &m_accWords;
-        else if (m_accWords.m_list.empty())
-            walk = TokenWords(token);
+        else if (m_accWords.m_list.empty() && (walk = TokenWords(token)) != nullptr)
+            m_accWords.Reserve(walk->m_list.size(), m_words);
     }
     const size_t walkCount = walk ? walk->m_list.size() : 0;
     for (uint32 i = 0; i < kSlots; ++i) {
@@ -324,6 +324,7 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
     const uint64 hashSize = e.m_hashSize;
     const bool withPosition = !plain && cj;
     const TLocationSearchInfo* info = m_pEngine->m_pSearchInfo;
+    e.ReserveTokenWords(tokenIndex, size);
     sindex::TListCursor cursor(list, size);
     uint64 id = 0;
     bool result = true;
@@ -469,6 +470,7 @@ bool CSIndexSearcher::Search_Old_FillTokenMask(uint8* list, uint64 size, const b
     CSEstimationHashTable& e = m_estimation;
     uint32 low6 = 0, end6 = 0;
     Kind6Range(low6, end6);
+    e.ReserveTokenWords(tokenIndex, size);
     sindex::TListCursor cursor(list, size);
     uint64 a = 0;
     while (!cursor.AtEnd()) {
@@ -523,6 +525,7 @@ bool CSIndexSearcher::SearchPlaces_FillTokenMask(const uint64& mask, const uint6
         return false;
     }
     CSEstimationHashTable& e = m_estimation;
+    e.ReserveTokenWords(tokenIndex, size);
     sindex::TListCursor cursor(buffer, size);
     uint64 id = 0;
     while (!cursor.AtEnd()) {
@@ -563,6 +566,7 @@ void CSIndexSearcher::CopyWindow(uint32 low, uint32 high)
         e.m_window[w] = v;
     };
     if (e.m_accWords.m_tracked) {
+        e.m_windowWords.Reserve(e.m_accWords.m_list.size(), e.m_words);
         for (const uint32 w : e.m_accWords.m_list)
             if (w >= first && w <= last)
                 copy(w);
@@ -673,6 +677,8 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                         e.m_valid[w] |= a;
                     };
                     if (e.m_accWords.m_tracked) {
+                        e.m_validWords.Reserve(e.m_validWords.m_list.size() + e.m_accWords.m_list.size(),
+                                               e.m_words);
                         for (const uint32 w : e.m_accWords.m_list)
                             if (w >= first && w <= last)
                                 add(w);
