@@ -28,6 +28,20 @@ constexpr uint32 kEmptyLow = 0xFFFFFFFFu;
 
 inline bool IntervalValid(const TSearchInterval& i) { return i.low != kEmptyLow && i.low <= i.high; }
 
+// f(w) for the words of [first, last] that may hold accumulator bits: the noted ones, or every
+// word there when they are not known.
+template <class F> void ForAccWords(const CSEstimationHashTable& e, uint32 first, uint32 last, F f)
+{
+    if (e.m_accWords.m_tracked) {
+        for (const uint32 w : e.m_accWords.m_list)
+            if (w >= first && w <= last)
+                f(w);
+    } else {
+        for (uint32 w = first; w <= last; ++w)
+            f(w);
+    }
+}
+
 } // namespace
 
 void CSEstimationHashTable::Mark(uint8 token, uint32 bit)
@@ -565,15 +579,9 @@ void CSIndexSearcher::CopyWindow(uint32 low, uint32 high)
             e.m_windowWords.Note(w);
         e.m_window[w] = v;
     };
-    if (e.m_accWords.m_tracked) {
+    if (e.m_accWords.m_tracked)
         e.m_windowWords.Reserve(e.m_accWords.m_list.size(), e.m_words);
-        for (const uint32 w : e.m_accWords.m_list)
-            if (w >= first && w <= last)
-                copy(w);
-    } else {
-        for (uint32 w = first; w <= last; ++w)
-            copy(w);
-    }
+    ForAccWords(e, first, last, copy);
 }
 
 bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer)
@@ -676,16 +684,10 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                             e.m_validWords.Note(w);
                         e.m_valid[w] |= a;
                     };
-                    if (e.m_accWords.m_tracked) {
+                    if (e.m_accWords.m_tracked)
                         e.m_validWords.Reserve(e.m_validWords.m_list.size() + e.m_accWords.m_list.size(),
                                                e.m_words);
-                        for (const uint32 w : e.m_accWords.m_list)
-                            if (w >= first && w <= last)
-                                add(w);
-                    } else {
-                        for (uint32 w = first; w <= last; ++w)
-                            add(w);
-                    }
+                    ForAccWords(e, first, last, add);
                 }
                 e.m_expectedHits += e.m_hits;
             }
