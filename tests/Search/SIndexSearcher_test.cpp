@@ -823,7 +823,8 @@ TEST_F(Estimate, DecoderGroupsReadAsEntryByEntry)
         ASSERT_TRUE(searcher.InitEstimationHashTable());
         const TRead want = reference(c.list);
         std::vector<uint8_t> list = c.list;
-        std::vector<uint32> kept(list.size() + 8);
+        // One number a byte, as the estimate gives room for: a write past it is caught by ASan.
+        std::vector<uint32> kept(list.size());
         uint64 recorded = 0;
         TRead got;
         got.ok = searcher.Search_FillTokenMask(list.data(), list.size(), false, false, 0, got.low6, got.high6,
