@@ -1,5 +1,6 @@
 // Key-range lookups on one split location-index table of 10^6 keys (the city names of
-// libgeonames-common's catalogues, then synthetic street names), for 1,000 query words: exact,
+// libgeonames-common's catalogues, then synthetic street names), read through the reader's
+// storage client with its chunk caches, for 1,000 query words: exact,
 // prefix and fuzzy (the edit-one variants of each word, each a prefix lookup), against SQLite
 // FTS5 over the same keys answering the same lookups ('"w"', '"w" *', and one prefix query per
 // variant). Microseconds per token (the "us/token" counter, printed with its "s" suffix), and
@@ -191,7 +192,9 @@ void RegisterAll()
         entries.push_back({U16(k), {1}});
     for (size_t i = 0; i < kQueries; ++i)
         g_queries.push_back(U16(keys[(i * 7919) % keys.size()]));
-    g_pMap = new qortest::LocationIndexMap;
+    // The reader over the product's storage client and its chunk caches, as a search reads a map:
+    // the tests' storage reads each window from the file anew and keeps a record of every read.
+    g_pMap = new qortest::LocationIndexMap(true);
     if (!g_pMap->Create(qortest::ELocMapKind::eSplit, {}, 24) ||
         !g_pMap->Put({mapwriter::EncodeSplitLocationTable(entries)}) || !MakeFts(keys)) {
         std::fprintf(stderr, "the tables could not be written\n");

@@ -11,11 +11,13 @@
 #include <Search/SSearchMaps.h>
 #include <Search/SSearchResults.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -733,6 +735,196 @@ TEST_F(Estimate, OwnHashOfAMapWithoutHashSize)
     EXPECT_EQ(int(Table().m_pItems[0].m_flags & 0x04), 0x04);
     EXPECT_EQ(Table().m_pItems[1].m_fullMask, 0u);
     EXPECT_EQ(Table().m_pItems[1].m_otherMask, 1u);
+}
+
+// The estimate's decoder reads runs of one-byte deltas eight at a time: whatever a group holds
+// (a run, steps across bit words, kind 6's bounds inside it, a number past the hash size, a cut
+// entry after it), the bits, interval, kind-6 ends and kept numbers are those of reading the
+// list entry by entry.
+TEST_F(Estimate, DecoderGroupsReadAsEntryByEntry)
+{
+    constexpr uint32 kHash = 1000, kLow6 = 40, kEnd6 = 70;
+    struct TRead {
+        bool ok = true;
+        std::vector<uint32> bits, ids;
+        uint32 low = 0xFFFFFFFFu, high = 0, low6 = 0xFFFFFFFFu, high6 = 0;
+    };
+    // The Part's rules, one entry at a time.
+    auto reference = [&](const std::vector<uint8_t>& list) {
+        TRead r;
+        std::set<uint32> bits;
+        uint64_t id = 0;
+        for (size_t at = 0; at < list.size();) {
+            uint64_t d = 0;
+            bool whole = false;
+            for (unsigned shift = 0; at < list.size(); shift += 7) {
+                const uint8_t b = list[at++];
+                d |= uint64_t(b & 0x7F) << shift;
+                if (!(b & 0x80)) {
+                    whole = true;
+                    break;
+                }
+            }
+            id += d;
+            if (!whole || id == 0 || id > kHash) {
+                r.ok = false;
+                break;
+            }
+            const uint32 b = uint32(id - 1);
+            if (id >= kLow6 && id < kEnd6) {
+                r.low6 = std::min(r.low6, b);
+                r.high6 = std::max(r.high6, b);
+            }
+            r.low = std::min(r.low, b);
+            r.high = std::max(r.high, b);
+            bits.insert(b);
+            r.ids.push_back(uint32(id));
+        }
+        r.bits.assign(bits.begin(), bits.end());
+        return r;
+    };
+    auto run = [](uint32 first, uint32 count, uint32 step) {
+        std::vector<uint32> ids;
+        for (uint32 i = 0; i < count; ++i)
+            ids.push_back(first + i * step);
+        return ids;
+    };
+    auto join = [](std::vector<uint32> a, const std::vector<uint32>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    auto bytes = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<uint8_t> ones(16, 0x01);
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> list;
+    } cases[] = {
+        {"a run across a bit word", NewList(run(50, 30, 1))},
+        {"a run inside kind 6 and one across its end", NewList(run(41, 40, 1))},
+        {"one-byte steps over several words", NewList(run(3, 40, 20))},
+        {"repeated numbers", NewList({5, 5, 5, 6, 6, 7, 8, 8, 9, 9, 9})},
+        {"one- and two-byte deltas mixed", NewList(join(join(run(1, 11, 1), run(300, 9, 130)), run(900, 17, 3)))},
+        {"kind 6's start inside a group", NewList(run(35, 10, 1))},
+        {"a number past the hash size inside a group", NewList(run(990, 16, 1))},
+        {"a first delta of 0", bytes({0x00}, ones)},
+        {"a cut entry after a group", bytes(ones, {0x83})},
+        {"a list of fewer than eight", NewList({2, 3, 4})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pTokens.reset();
+        m_Rows.clear();
+        Install(ELocMapKind::eKeyLengths, kHash, {kLow6, kLow6, kLow6, kLow6, kLow6, kLow6, kEnd6, kEnd6, 0});
+        AddToken(u"a", 0, {});
+        CSIndexSearcher searcher(m_pEngine.get());
+        ASSERT_TRUE(searcher.InitEstimationHashTable());
+        const TRead want = reference(c.list);
+        std::vector<uint8_t> list = c.list;
+        // One number a byte, as the estimate gives room for: a write past it is caught by ASan.
+        std::vector<uint32> kept(list.size());
+        uint64 recorded = 0;
+        TRead got;
+        got.ok = searcher.Search_FillTokenMask(list.data(), list.size(), false, false, 0, got.low6, got.high6,
+                                               kept.data(), &recorded);
+        const CSEstimationHashTable& e = searcher.m_estimation;
+        for (uint32 b = 0; b < kHash; ++b)
+            if (e.m_tokenBits[0][b >> 6] >> (b & 63) & 1)
+                got.bits.push_back(b);
+        got.ids.assign(kept.begin(), kept.begin() + recorded);
+        got.low = e.m_tokenIntervals[0][0].low;
+        got.high = e.m_tokenIntervals[0][0].high;
+        EXPECT_EQ(got.ok, want.ok);
+        EXPECT_EQ(got.bits, want.bits);
+        EXPECT_EQ(got.ids, want.ids);
+        EXPECT_EQ(got.low, want.low);
+        EXPECT_EQ(got.high, want.high);
+        EXPECT_EQ(got.low6, want.low6);
+        EXPECT_EQ(got.high6, want.high6);
+        // The words noted for the token are those holding its bits, each once.
+        ASSERT_NE(e.TokenWords(0), nullptr);
+        std::vector<uint32> words(e.TokenWords(0)->m_list.begin(), e.TokenWords(0)->m_list.end());
+        std::set<uint32> wantWords;
+        for (uint32 b : want.bits)
+            wantWords.insert(b >> 6);
+        EXPECT_EQ(std::set<uint32>(words.begin(), words.end()), wantWords);
+        EXPECT_EQ(words.size(), wantWords.size());
+    }
+}
+
+// The estimate merges, clears and lists its sets through the words that hold bits; with no word
+// noted it walks every word. Both give the same accumulator, window, valid set and failures,
+// over combinations that fail, numeric tokens with and without a kind-6 window, and sets spread
+// over many words.
+TEST_F(Estimate, WordWalksAgreeWithWholeSetWalks)
+{
+    constexpr uint32 kHash = 1000;
+    struct TToken {
+        std::vector<uint32> ids;
+        bool numeric;
+    };
+    std::vector<uint32> spread;
+    for (uint32 id = 2; id <= kHash; id += 3)
+        spread.push_back(id);
+    const struct Case {
+        const char* name;
+        uint32 end6;
+        std::vector<TToken> tokens;
+    } cases[] = {
+        {"0 and 2 never meet", 0, {{{5, 300, 700}, false}, {{300, 650, 700}, false}, {{650, 900}, false}}},
+        {"a numeric token outside the window", 0, {{{10, 200, 520}, false}, {{200, 999}, true}}},
+        {"a numeric token with a kind-6 window", 600, {{{10, 200, 520}, false}, {{200, 999}, true}}},
+        {"only numeric tokens", 600, {{{64, 130}, true}, {{130, 640}, true}}},
+        {"a set over every word", 500, {{spread, false}, {{65, 66, 500, 998}, false}, {{3, 66, 998}, true}}},
+    };
+    struct TState {
+        std::vector<uint64> acc, valid, window, invalid;
+        uint32 expected = 0, hits = 0;
+        int reduced = 0;
+    };
+    auto estimate = [&](const Case& c, bool walkWords) {
+        m_Sections.clear();
+        m_pTokens.reset();
+        m_Rows.clear();
+        std::vector<CDBTools::TTokenRange> ranges;
+        for (const TToken& t : c.tokens)
+            ranges.push_back(List(2, NewList(t.ids)));
+        Install(ELocMapKind::eKeyLengths, kHash, {1, 1, 1, 1, 1, 1, c.end6, c.end6, 0});
+        for (size_t i = 0; i < c.tokens.size(); ++i)
+            AddToken(u"w", uint32(i), {ranges[i]}).m_bNumeric = c.tokens[i].numeric ? 1 : 0;
+        CSIndexSearcher searcher(m_pEngine.get());
+        TState s;
+        EXPECT_TRUE(searcher.InitEstimationHashTable());
+        CSEstimationHashTable& e = searcher.m_estimation;
+        if (!walkWords) {
+            e.m_tokenWords.clear();
+            e.m_accWords.m_tracked = e.m_validWords.m_tracked = e.m_windowWords.m_tracked = false;
+        }
+        std::vector<uint8_t> buffer(searcher.Search_Estimate_IndexBufferSize(0) + 1);
+        EXPECT_TRUE(searcher.Search_Estimate(0, true, buffer.data()));
+        s.acc.assign(e.m_acc, e.m_acc + e.m_words);
+        s.valid.assign(e.m_valid, e.m_valid + e.m_words);
+        s.window.assign(e.m_window, e.m_window + e.m_words);
+        s.invalid.assign(searcher.m_invalidCombinations.begin(), searcher.m_invalidCombinations.end());
+        s.expected = e.m_expectedHits;
+        s.hits = e.m_hits;
+        s.reduced = searcher.m_reduced;
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TState words = estimate(c, true), whole = estimate(c, false);
+        EXPECT_EQ(words.acc, whole.acc);
+        EXPECT_EQ(words.valid, whole.valid);
+        EXPECT_EQ(words.window, whole.window);
+        EXPECT_EQ(words.invalid, whole.invalid);
+        EXPECT_EQ(words.expected, whole.expected);
+        EXPECT_EQ(words.hits, whole.hits);
+        EXPECT_EQ(words.reduced, whole.reduced);
+        EXPECT_NE(whole.expected, 0u);
+    }
 }
 
 TEST(EstimationHashTable, ProbeWrapsAndAnswersAFullTableAtOnce)

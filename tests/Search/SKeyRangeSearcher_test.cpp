@@ -708,5 +708,40 @@ TEST_F(KeyRanges, PlaceTableFailureIsLogged)
     m_pEngine->m_pSearchResults = nullptr;
 }
 
+// A place list the reader cannot read stops the place lookups with 12 and the logged line; the
+// reads before it (the key lookups) went through.
+TEST_F(KeyRanges, UnreadablePlaceListIsLogged)
+{
+    Install(ELocMapKind::eKeyLengths, {"graz", "grazer"}, 2);
+    CSSearchResults results(m_pEngine.get());
+    m_pEngine->m_pSearchResults = &results;
+    pz::vector<Range> found;
+    ASSERT_TRUE(m_Map->Tools().SearchLocIndexTable(0, 1, pz::StringW(u"graz"), found, true));
+    ASSERT_EQ(found.size(), 1u);
+    const uint32 length = uint32(found[0].m_End - found[0].m_Start);
+    CSKeywordTokens& tokens = Tokens(u"graz");
+    ASSERT_TRUE(tokens.PreparePlaceInfoContainers(1));
+    // Unfaulted, the place list is the one region read of its length.
+    const size_t before = m_Map->Counts().regionReads.size();
+    {
+        CSKeyRangeSearcher searcher(m_pEngine.get());
+        qortest::ScopedCaptureLog log;
+        searcher.InitPlaceRanges(0, 1, false, false);
+        EXPECT_TRUE(log.Matching("Failed to read place token").empty());
+    }
+    const auto& reads = m_Map->Counts().regionReads;
+    ASSERT_EQ(std::count_if(reads.begin() + before, reads.end(), [length](const auto& r) { return r.size == length; }), 1);
+
+    m_Map->StorageControls().failRead = [length](uint32, uint32, uint32 size) { return size == length; };
+    m_pEngine->m_error = 0;
+    CSKeyRangeSearcher searcher(m_pEngine.get());
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(searcher.InitPlaceRanges(0, 1, false, false));
+    EXPECT_EQ(m_pEngine->m_error, CSSearchEngine::kErrorMissing);
+    EXPECT_EQ(log.Matching("Failed to read place token").size(), 1u);
+    m_Map->StorageControls().failRead = nullptr;
+    m_pEngine->m_pSearchResults = nullptr;
+}
+
 } // namespace skeyrangesearcher_test
 } // namespace

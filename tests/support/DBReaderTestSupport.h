@@ -91,6 +91,9 @@ public:
         // reload as the storage client does. A locking that waits past kLockDeadline is counted
         // and goes on without the lock, so that a lock-order fault fails a test, not hangs it.
         bool realLock = false;
+        // Region reads it answers true for (region index, absolute offset, size) read nothing, as
+        // a failing disk would.
+        std::function<bool(uint32, uint32, uint32)> failRead;
     };
     static constexpr std::chrono::seconds kLockDeadline{10};
     // The counts are shared: a reader may release its storage after the scope that made it.
@@ -155,6 +158,8 @@ public:
         if (zone != GetExtendedZoneId())
             return 0;
         m_pCounts->regionReads.push_back({zone, tileIndex, offset, size});
+        if (m_pControls->failRead && m_pControls->failRead(tileIndex, offset, size))
+            return 0;
         DBReader::CInstalledMapsList::TRegion* region = m_MapList.GetRegion(tileIndex);
         if (!region || long(offset) >= region->m_File.GetSize() || !region->m_File.Seek(long(offset), pz::Stream::eSeekStart))
             return 0;

@@ -226,6 +226,8 @@ public:
     DBReader::CDBReader& Reader() { return *m_pReader; }
     // What the fake storage counted, its region reads among them (fake storage only).
     const FakeDBStorage::TCounts& Counts() const { return m_Storage->Counts(); }
+    // What the fake storage does (fake storage only).
+    FakeDBStorage::TControls& StorageControls() { return m_Storage->Controls(); }
     // The storage client's main chunk cache (real storage only).
     const DBReader::TMultiFileCache& MainCache()
     {

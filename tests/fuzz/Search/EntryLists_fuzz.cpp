@@ -168,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(searcher.m_estimation.m_usedSlots <= kHashSize);
         Check(low == 0xFFFFFFFFu || (low <= high && high < kHashSize));
         std::memset(searcher.m_estimation.m_valid, 0xFF, 8 * searcher.m_estimation.m_words);
+        searcher.m_estimation.m_validWords.m_tracked = false;
         Check(results.InitHashTable(kHashSize, kHashSize, positions));
         Check(searcher.Search_Old(&tokens.m_tokens[1], bytes.get(), 0, oldSize, plain));
         CheckTable(results.GetHashTable());

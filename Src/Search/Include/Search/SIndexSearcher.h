@@ -10,6 +10,8 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 #include <Search/LocationEngine.h>
+
+#include <algorithm>
 #include <Search/SKeywordTokens.h>
 #include <Search/SSearchEngine.h>
 #include <DBTools/TokenRange.h>
@@ -27,8 +29,60 @@ public:
     static constexpr uint32 kOwnHashSize = 21875033u;
     static constexpr uint8 kSlots = 11;
 
+    // The words of one bit set that may hold bits: a map of 10^6 hash indexes gives a set 15,626
+    // words, of which a short list touches a few, so sparse sets are merged and cleared word by
+    // word. m_tracked false: a word could not be noted, and the whole set is walked.
+    struct TWords {
+        pz::vector<uint32> m_list;
+        bool m_tracked = true;
+
+        void Note(uint32 w)
+        {
+            const size_t n = m_list.size();
+            m_list.push_back(w);
+            if (m_list.size() == n)
+                m_tracked = false;
+        }
+        void Reset()
+        {
+            m_list.clear();
+            m_tracked = true;
+        }
+        // Room for n words in all, doubling up to limit (a set's word count): the list grows
+        // by a fixed step past a thousand elements, so one that grows word by word would be
+        // copied over and over.
+        void Reserve(size_t n, size_t limit)
+        {
+            n = std::min(n, limit);
+            if (m_list.capacity() < n)
+                m_list.reserve(std::min(std::max(n, 2 * m_list.capacity()), limit));
+        }
+    };
+
     // Merges token t into the accumulator over the current intervals; m_hits counts the result.
     void AddHits(const uint8& token);
+    // Zeroes a bit set of m_words words through its noted words (the whole set when untracked).
+    void Clear(uint64* set, TWords& words);
+    // The noted words of token t's set; null when they are not all known.
+    const TWords* TokenWords(uint8 t) const
+    {
+        return t < m_tokenWords.size() && m_tokenWords[t].m_tracked ? &m_tokenWords[t] : nullptr;
+    }
+    // Room for the words a list of size bytes can add to token t's set (a word a byte at most).
+    void ReserveTokenWords(uint8 t, uint64 size)
+    {
+        if (t < m_tokenWords.size())
+            m_tokenWords[t].Reserve(size_t(std::min<uint64>(m_words, m_tokenWords[t].m_list.size() + size)), m_words);
+    }
+    // Bits of word w of token t's set, noting the word when it held none (the decoders and Mark
+    // set every token bit through it).
+    void SetTokenBits(uint8 t, uint32 w, uint64 bits)
+    {
+        uint64& word = m_tokenBits[t][w];
+        if (!word && bits && t < m_tokenWords.size())
+            m_tokenWords[t].Note(w);
+        word |= bits;
+    }
     // Bit `bit` of the token's set, its slot-0 interval widened to it.
     void Mark(uint8 token, uint32 bit);
     // The own-hash slot of location number e, stored there when new: 1 with slot, 0 when every
@@ -54,6 +108,10 @@ public:
     TSearchInterval* m_intervals = nullptr;
     // Own-hash slots in use: a full table is known without walking its 21.9 M slots.
     uint32 m_usedSlots = 0;
+    // Per token the words its set holds bits in; the words of m_acc, m_valid and m_window that
+    // may hold bits (each word noted once).
+    pz::vector<TWords> m_tokenWords;
+    TWords m_accWords, m_validWords, m_windowWords;
 };
 
 class CSIndexSearcher : public pzAlloc {
@@ -126,7 +184,9 @@ public:
         const CDBTools::TTokenRange* m_range;
         size_t m_first, m_count;
     };
-    pz::vector<uint32> m_decodedIds;
+    // Grown without filling: a list's room is one number a byte, most of it written once.
+    pz::mbuffer<uint32> m_decodedIds;
+    size_t m_decodedCount = 0;
     pz::vector<TDecoded> m_decoded; // in the order of the estimate's reads
     pz::vector<uint32> m_validIds;  // the valid set's numbers, ascending, made before registration
     bool m_validListed = false;
@@ -148,6 +208,8 @@ private:
     CSSearchHashTable::Item* FindOrAdd(CSSearchHashTable& table, uint32 s);
     // The position step of a CJ run for slot s: false skips the entry.
     bool PositionStep(CSSearchHashTable& table, uint32 s, uint8 cjPos, uint32 g);
+    // Room for count more decoded numbers after the kept ones; null when it cannot be had.
+    uint32* DecodedRoom(size_t count);
     // The numbers the estimate decoded for range r; null when it kept none.
     const TDecoded* Decoded(const CDBTools::TTokenRange& r) const;
     void ListValidIds();

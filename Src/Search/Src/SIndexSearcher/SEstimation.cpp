@@ -28,6 +28,20 @@ constexpr uint32 kEmptyLow = 0xFFFFFFFFu;
 
 inline bool IntervalValid(const TSearchInterval& i) { return i.low != kEmptyLow && i.low <= i.high; }
 
+// f(w) for the words of [first, last] that may hold accumulator bits: the noted ones, or every
+// word there when they are not known.
+template <class F> void ForAccWords(const CSEstimationHashTable& e, uint32 first, uint32 last, F f)
+{
+    if (e.m_accWords.m_tracked) {
+        for (const uint32 w : e.m_accWords.m_list)
+            if (w >= first && w <= last)
+                f(w);
+    } else {
+        for (uint32 w = first; w <= last; ++w)
+            f(w);
+    }
+}
+
 } // namespace
 
 void CSEstimationHashTable::Mark(uint8 token, uint32 bit)
@@ -35,7 +49,17 @@ void CSEstimationHashTable::Mark(uint8 token, uint32 bit)
     TSearchInterval& i = m_tokenIntervals[token][0];
     i.low = std::min(i.low, bit);
     i.high = std::max(i.high, bit);
-    m_tokenBits[token][bit >> 6] |= uint64(1) << (bit & 63);
+    SetTokenBits(token, bit >> 6, uint64(1) << (bit & 63));
+}
+
+void CSEstimationHashTable::Clear(uint64* set, TWords& words)
+{
+    if (words.m_tracked)
+        for (const uint32 w : words.m_list)
+            set[w] = 0;
+    else
+        std::memset(set, 0, 8 * size_t(m_words));
+    words.Reset();
 }
 
 void CSEstimationHashTable::AddHits(const uint8& token)
@@ -43,6 +67,17 @@ void CSEstimationHashTable::AddHits(const uint8& token)
     m_hits = 0;
     const TSearchInterval* own = m_tokenIntervals[token];
     const uint64* bits = m_tokenBits[token];
+    // Only words that hold bits can change the result: a first merge into an empty accumulator
+    // gives the token's own words, a later one keeps bits of the accumulator's words alone
+    // (every other word of an interval is 0 before and after).
+    const TWords* walk = nullptr;
+    if (m_accWords.m_tracked) {
+        if (!m_first)
+            walk = &m_accWords;
+        else if (m_accWords.m_list.empty() && (walk = TokenWords(token)) != nullptr)
+            m_accWords.Reserve(walk->m_list.size(), m_words);
+    }
+    const size_t walkCount = walk ? walk->m_list.size() : 0;
     for (uint32 i = 0; i < kSlots; ++i) {
         TSearchInterval& cur = m_intervals[i];
         if (m_first) {
@@ -56,8 +91,29 @@ void CSEstimationHashTable::AddHits(const uint8& token)
         }
         if (!IntervalValid(cur))
             continue;
+        const uint32 first = cur.low / 64;
         const uint32 last = std::min(cur.high / 64, m_words - 1);
-        for (uint32 w = cur.low / 64; w <= last; ++w) {
+        if (walk) {
+            for (size_t k = 0; k < walkCount; ++k) {
+                const uint32 w = walk->m_list[k];
+                if (w < first || w > last)
+                    continue;
+                const uint64 x = bits[w];
+                uint64& a = m_acc[w];
+                if (m_first) {
+                    if (!a && x)
+                        m_accWords.Note(w);
+                    a = x ? a | x : 0;
+                } else {
+                    a &= x;
+                }
+                m_hits += CHelperFunctions::CountBits(a);
+            }
+            continue;
+        }
+        // A first merge over words that held bits may set any of them.
+        m_accWords.m_tracked = false;
+        for (uint32 w = first; w <= last; ++w) {
             const uint64 x = bits[w];
             if (!x)
                 m_acc[w] = 0;
@@ -162,6 +218,12 @@ bool CSIndexSearcher::InitEstimationHashTable()
         return false;
     }
 
+    e.m_tokenWords.clear();
+    e.m_tokenWords.resize(n);
+    e.m_accWords.Reset();
+    e.m_validWords.Reset();
+    e.m_windowWords.Reset();
+
     m_requiredMask = 0;
     for (const Token& t : tokens.m_tokens)
         if ((t.m_kind & CSKeywordTokens::kKindPlaceKey) && t.m_text.GetLength() > 0 && t.m_text.GetPtr()[0] == u'.')
@@ -169,7 +231,7 @@ bool CSIndexSearcher::InitEstimationHashTable()
     m_combinations.clear();
     m_combinationsMet = 0;
     m_budgetCut = false;
-    m_decodedIds.clear();
+    m_decodedCount = 0;
     m_decoded.clear();
     m_validIds.clear();
     m_validListed = false;
@@ -215,18 +277,15 @@ bool CSIndexSearcher::Search_Estimate_FillTokenMask(int32 mapId, bool newFormat,
                 // several bits reads its lists once per bit: the first read keeps them).
                 uint32* record = nullptr;
                 uint64 recorded = 0;
-                const size_t first = m_decodedIds.size();
-                if (newFormat && size && (plain || !cj) && first + size <= kMaxDecodedIds && !Decoded(r)) {
-                    m_decodedIds.resize(first + size_t(size));
-                    if (m_decodedIds.size() == first + size_t(size))
-                        record = m_decodedIds.data() + first;
-                }
+                const size_t first = m_decodedCount;
+                if (newFormat && size && (plain || !cj) && first + size <= kMaxDecodedIds && !Decoded(r))
+                    record = DecodedRoom(size_t(size));
                 const bool ok = newFormat ? Search_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low,
                                                                  kind6High, record, &recorded)
                                           : Search_Old_FillTokenMask(buffer, size, plain, cj, tokenIndex, kind6Low,
                                                                      kind6High);
                 if (record) {
-                    m_decodedIds.resize(first + size_t(recorded));
+                    m_decodedCount = first + size_t(recorded);
                     if (ok)
                         m_decoded.push_back(TDecoded{&r, first, size_t(recorded)});
                 }
@@ -272,14 +331,14 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         return false; // the first entry would fail on it
     uint32 low6 = 0, end6 = 0;
     Kind6Range(low6, end6);
-    // The row's interval, bits and the kind-6 ends in locals while the list is long: stores
-    // through the table's pointers would make each entry reload them.
+    // The row's interval and the kind-6 ends in locals while the list is long: stores through
+    // the table's pointers would make each entry reload them.
     TSearchInterval& row = e.m_tokenIntervals[tokenIndex][0];
     uint32 low = row.low, high = row.high, k6Low = kind6Low, k6High = kind6High;
-    uint64* const bits = e.m_tokenBits[tokenIndex];
     const uint64 hashSize = e.m_hashSize;
     const bool withPosition = !plain && cj;
     const TLocationSearchInfo* info = m_pEngine->m_pSearchInfo;
+    e.ReserveTokenWords(tokenIndex, size);
     sindex::TListCursor cursor(list, size);
     uint64 id = 0;
     bool result = true;
@@ -287,7 +346,106 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
     // The ids ascend: the bit word being filled stays in a register until the id leaves it.
     uint32 word = 0;
     uint64 pending = 0;
+    auto set = [&](uint64 at) {
+        const uint32 b = uint32(at - 1);
+        if (at >= low6 && at < end6) {
+            k6Low = std::min(k6Low, b);
+            k6High = std::max(k6High, b);
+        }
+        if (b >> 6 != word) {
+            e.SetTokenBits(tokenIndex, word, pending);
+            word = b >> 6;
+            pending = 0;
+        }
+        pending |= uint64(1) << (b & 63);
+    };
     while (!cursor.AtEnd()) {
+        // Eight one-byte deltas at a time: the list of a common word, whose locations lie close,
+        // is mostly that. The numbers ascend, so the group's first and last bound its checks; a
+        // group that fails one is left to the entry-by-entry reading below.
+        while (!withPosition && cursor.m_size - cursor.m_used >= 8) {
+            uint64 group = 0;
+            std::memcpy(&group, cursor.m_data + cursor.m_used, 8);
+            if (group & 0x8080808080808080ull)
+                break;
+            // The group's sum from four 16-bit pair sums (each byte is below 128).
+            const uint64 pairs = (group & 0x00FF00FF00FF00FFull) + ((group >> 8) & 0x00FF00FF00FF00FFull);
+            const uint64 x = id + ((pairs * 0x0001000100010001ull) >> 48);
+            const uint64 first = id + (group & 0xFF);
+            if (first == 0 || x > hashSize)
+                break;
+            const uint32 b0 = uint32(first - 1), b7 = uint32(x - 1);
+            const bool inside6 = first >= low6 && x < end6;
+            if (b0 >> 6 == b7 >> 6 && (inside6 || x < low6 || first >= end6)) {
+                // One bit word, one side of kind 6's bounds.
+                if (b0 >> 6 != word) {
+                    e.SetTokenBits(tokenIndex, word, pending);
+                    word = b0 >> 6;
+                    pending = 0;
+                }
+                if (x - first == 7) {
+                    // Eight numbers in a row: eight adjacent bits.
+                    pending |= uint64(0xFF) << (b0 & 63);
+                    if (out)
+                        for (uint32 j = 0; j < 8; ++j)
+                            out[j] = uint32(first + j);
+                } else {
+                    uint64 y = id, bits = 0;
+                    for (uint32 j = 0; j < 8; ++j) {
+                        y += (group >> (8 * j)) & 0xFF;
+                        bits |= uint64(1) << ((y - 1) & 63);
+                        if (out)
+                            out[j] = uint32(y);
+                    }
+                    pending |= bits;
+                }
+                if (inside6) {
+                    k6Low = std::min(k6Low, b0);
+                    k6High = std::max(k6High, b7);
+                }
+                if (out)
+                    out += 8;
+            } else if (inside6 || x < low6 || first >= end6) {
+                // All on one side of kind 6's bounds: no per-entry test of them.
+                uint64 y = id;
+                for (uint32 j = 0; j < 8; ++j) {
+                    y += (group >> (8 * j)) & 0xFF;
+                    const uint32 b = uint32(y - 1);
+                    if (b >> 6 != word) {
+                        e.SetTokenBits(tokenIndex, word, pending);
+                        word = b >> 6;
+                        pending = 0;
+                    }
+                    pending |= uint64(1) << (b & 63);
+                    if (out)
+                        out[j] = uint32(y);
+                }
+                if (inside6) {
+                    k6Low = std::min(k6Low, b0);
+                    k6High = std::max(k6High, b7);
+                }
+                if (out)
+                    out += 8;
+            } else {
+                uint64 y = id;
+                for (uint32 j = 0; j < 8; ++j) {
+                    y += (group >> (8 * j)) & 0xFF;
+                    set(y);
+                    if (out)
+                        *out++ = uint32(y);
+                }
+            }
+            low = std::min(low, b0);
+            high = std::max(high, b7);
+            cursor.m_used += 8;
+            id = x;
+            if (info && !cursor.AtEnd() && info->IsAborted()) {
+                result = false;
+                break;
+            }
+        }
+        if (!result || cursor.AtEnd())
+            break;
         uint64 delta = 0;
         uint8 position = 0;
         // Here a cut entry fails the estimate.
@@ -300,19 +458,9 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
             result = false;
             break;
         }
-        const uint32 b = uint32(id - 1);
-        if (id >= low6 && id < end6) {
-            k6Low = std::min(k6Low, b);
-            k6High = std::max(k6High, b);
-        }
-        low = std::min(low, b);
-        high = std::max(high, b);
-        if (b >> 6 != word) {
-            bits[word] |= pending;
-            word = b >> 6;
-            pending = 0;
-        }
-        pending |= uint64(1) << (b & 63);
+        set(id);
+        low = std::min(low, uint32(id - 1));
+        high = std::max(high, uint32(id - 1));
         if (out)
             *out++ = uint32(id);
         if (info && !cursor.AtEnd() && info->IsAborted()) {
@@ -321,7 +469,7 @@ bool CSIndexSearcher::Search_FillTokenMask(uint8* list, uint64 size, const bool&
         }
     }
     if (pending)
-        bits[word] |= pending;
+        e.SetTokenBits(tokenIndex, word, pending);
     if (record && recorded)
         *recorded = uint64(out - record);
     row.Set(low, high);
@@ -336,6 +484,7 @@ bool CSIndexSearcher::Search_Old_FillTokenMask(uint8* list, uint64 size, const b
     CSEstimationHashTable& e = m_estimation;
     uint32 low6 = 0, end6 = 0;
     Kind6Range(low6, end6);
+    e.ReserveTokenWords(tokenIndex, size);
     sindex::TListCursor cursor(list, size);
     uint64 a = 0;
     while (!cursor.AtEnd()) {
@@ -390,6 +539,7 @@ bool CSIndexSearcher::SearchPlaces_FillTokenMask(const uint64& mask, const uint6
         return false;
     }
     CSEstimationHashTable& e = m_estimation;
+    e.ReserveTokenWords(tokenIndex, size);
     sindex::TListCursor cursor(buffer, size);
     uint64 id = 0;
     while (!cursor.AtEnd()) {
@@ -411,21 +561,27 @@ bool CSIndexSearcher::SearchPlaces_FillTokenMask(const uint64& mask, const uint6
 void CSIndexSearcher::CopyWindow(uint32 low, uint32 high)
 {
     CSEstimationHashTable& e = m_estimation;
-    std::memset(e.m_window, 0, 8 * size_t(e.m_words));
+    e.Clear(e.m_window, e.m_windowWords);
     if (low >= high)
         return;
     // Bits low up to, not including, high.
     const uint32 first = low / 64;
     const uint32 last = std::min((high - 1) / 64, e.m_words - 1);
-    for (uint32 w = first; w <= last; ++w) {
+    auto copy = [&](uint32 w) {
         uint64 keep = ~uint64(0);
         if (w == first)
             keep &= ~uint64(0) << (low & 63);
         const uint64 upto = uint64(high) - uint64(w) * 64;
         if (upto < 64)
             keep &= (uint64(1) << upto) - 1;
-        e.m_window[w] = e.m_acc[w] & keep;
-    }
+        const uint64 v = e.m_acc[w] & keep;
+        if (v)
+            e.m_windowWords.Note(w);
+        e.m_window[w] = v;
+    };
+    if (e.m_accWords.m_tracked)
+        e.m_windowWords.Reserve(e.m_accWords.m_list.size(), e.m_words);
+    ForAccWords(e, first, last, copy);
 }
 
 bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer)
@@ -446,13 +602,13 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
 
     for (uint8 k = n;;) {
         GenerateTokenCombinations(n, k);
-        std::memset(e.m_valid, 0, 8 * size_t(e.m_words));
+        e.Clear(e.m_valid, e.m_validWords);
         e.m_expectedHits = 0;
         bool stop = false;
         for (uint64 combo : m_combinations) {
             if (Cancelled())
                 return false;
-            std::memset(e.m_acc, 0, 8 * size_t(e.m_words));
+            e.Clear(e.m_acc, e.m_accWords);
             e.m_first = 1;
             e.m_hits = 0;
             for (uint32 i = 0; i < CSEstimationHashTable::kSlots; ++i)
@@ -490,12 +646,23 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                         cur.Set(std::min(cur.low, saved.low), std::max(cur.high, saved.high));
                     }
                     e.m_hits = 0;
-                    for (uint32 w = e.m_startWord; w < e.m_words; ++w) {
+                    auto join = [&e](uint32 w) {
                         const uint64 v = e.m_window[w] | e.m_acc[w];
                         if (v) {
                             e.m_acc[w] = v;
                             e.m_hits += CHelperFunctions::CountBits(v);
                         }
+                    };
+                    // The window holds bits of the accumulator's words only: it was cut from it
+                    // in this combination, or never built.
+                    if (e.m_accWords.m_tracked && e.m_windowWords.m_tracked) {
+                        for (const uint32 w : e.m_accWords.m_list)
+                            if (w >= e.m_startWord)
+                                join(w);
+                    } else {
+                        e.m_accWords.m_tracked = false;
+                        for (uint32 w = e.m_startWord; w < e.m_words; ++w)
+                            join(w);
                     }
                     e.m_first = 0;
                     if (e.m_hits == 0) {
@@ -509,9 +676,18 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
                     const TSearchInterval& cur = e.m_intervals[i];
                     if (!IntervalValid(cur))
                         continue;
+                    const uint32 first = cur.low / 64;
                     const uint32 last = std::min(cur.high / 64, e.m_words - 1);
-                    for (uint32 w = cur.low / 64; w <= last; ++w)
-                        e.m_valid[w] |= e.m_acc[w];
+                    auto add = [&e](uint32 w) {
+                        const uint64 a = e.m_acc[w];
+                        if (a && !e.m_valid[w])
+                            e.m_validWords.Note(w);
+                        e.m_valid[w] |= a;
+                    };
+                    if (e.m_accWords.m_tracked)
+                        e.m_validWords.Reserve(e.m_validWords.m_list.size() + e.m_accWords.m_list.size(),
+                                               e.m_words);
+                    ForAccWords(e, first, last, add);
                 }
                 e.m_expectedHits += e.m_hits;
             }
@@ -529,6 +705,19 @@ bool CSIndexSearcher::Search_Estimate(int32 mapId, bool newFormat, uint8* buffer
     }
 }
 
+uint32* CSIndexSearcher::DecodedRoom(size_t count)
+{
+    const size_t need = m_decodedCount + count;
+    if (need > m_decodedIds.size() &&
+        !m_decodedIds.set(std::min(std::max(need, 2 * m_decodedIds.size()), kMaxDecodedIds))) {
+        // The buffer is gone with the numbers kept so far: their lists are read again.
+        m_decodedCount = 0;
+        m_decoded.clear();
+        return nullptr;
+    }
+    return m_decodedIds.data() + m_decodedCount;
+}
+
 const CSIndexSearcher::TDecoded* CSIndexSearcher::Decoded(const CDBTools::TTokenRange& r) const
 {
     for (const TDecoded& d : m_decoded)
@@ -541,12 +730,23 @@ void CSIndexSearcher::ListValidIds()
 {
     m_validListed = true;
     m_validIds.clear();
-    const CSEstimationHashTable& e = m_estimation;
+    CSEstimationHashTable& e = m_estimation;
     if (!e.m_valid)
         return;
-    for (uint32 w = 0; w < e.m_words; ++w)
+    auto list = [&](uint32 w) {
         for (uint64 x = e.m_valid[w]; x; x &= x - 1)
             m_validIds.push_back(w * 64 + uint32(__builtin_ctzll(x)) + 1);
+    };
+    if (e.m_validWords.m_tracked) {
+        // Noted once each, in the order the combinations met them.
+        pz::vector<uint32>& words = e.m_validWords.m_list;
+        std::sort(words.begin(), words.end());
+        for (const uint32 w : words)
+            list(w);
+    } else {
+        for (uint32 w = 0; w < e.m_words; ++w)
+            list(w);
+    }
 }
 
 void CSIndexSearcher::GenerateTokenCombinations(uint8 tokenCount, uint8 size)
