@@ -237,6 +237,10 @@ TEST_F(LocationRecords, ReadFailuresAndTheirErrors)
     endless[0] = 3 << 3;
     const uint32 longNode = map.AddNodeBytes(endless);
     const uint32 runsPast = map.AddRecord(mapwriter::EncodeNodeLocation(NodeRecord(3, longNode)));
+    // A node cut by the end of its section: decoded from the bytes read alone, never from the
+    // rest of the buffer.
+    const uint32 cutNode = map.AddNodeBytes({3 << 3, 5});
+    const uint32 endsEarly = map.AddRecord(mapwriter::EncodeNodeLocation(NodeRecord(3, cutNode)));
     // The body's last varint cut by the end of the data.
     std::vector<uint8_t> cut = mapwriter::EncodeNodeLocation(NodeRecord(3, 1));
     cut.back() |= 0x80;
@@ -251,6 +255,7 @@ TEST_F(LocationRecords, ReadFailuresAndTheirErrors)
         {{"body field running past the bytes read", 1, nullptr}, truncated},
         {{"node data unreadable", 12, nullptr}, missing},
         {{"node data running past its bound", 12, nullptr}, runsPast},
+        {{"node data ending inside the node", 12, nullptr}, endsEarly},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.c.name);
@@ -259,8 +264,9 @@ TEST_F(LocationRecords, ReadFailuresAndTheirErrors)
         TLocationData data;
         EXPECT_FALSE(maps.ReadLocation(At(k.offset), data, false, 0));
         EXPECT_EQ(m_pEngine->m_error, k.c.error);
-        if (k.c.log)
+        if (k.c.log) {
             EXPECT_EQ(qortest::ComponentErrors(log, "Search"), std::vector<std::string>{k.c.log});
+        }
         const bool bound = k.offset == runsPast;
         EXPECT_EQ(qortest::AssertionLines(log).size(), bound ? 1u : 0u);
         m_pEngine->m_error = 0;
@@ -269,6 +275,31 @@ TEST_F(LocationRecords, ReadFailuresAndTheirErrors)
         EXPECT_EQ(m_pEngine->m_error, k.c.error);
         EXPECT_TRUE(out.empty());
     }
+}
+
+TEST_F(LocationRecords, BodyIsDecodedWithinItsThirtyNineBytes)
+{
+    // Every field at its widest: A, B, dx, dy, R and the place id five bytes each, the extra id
+    // ten. Without the place id the body takes 35 bytes; with it 40, one past the read.
+    LocationRecordsMap& map = Map(ELocRecordForm::eCompactArea);
+    mapwriter::TNodeLocationDesc record = NodeRecord(3, 0xFFFFFFF0u);
+    record.tile = 0xFFFFFFF0u;
+    record.dx = record.dy = record.area = record.placeId = 0xFFFFFFF0u;
+    record.extraId = ~0ull;
+    record.hasPlaceId = true;
+    const std::vector<uint8_t> bytes = mapwriter::EncodeNodeLocation(record);
+    ASSERT_EQ(bytes.size(), 41u) << "the header and 40 body bytes";
+    const uint32 at = map.AddRecord(bytes);
+    map.AddRecord(std::vector<uint8_t>(8, 0x01)); // bytes behind it that a longer read would take
+    CSSearchMaps& maps = Open();
+    TLocationData full;
+    EXPECT_FALSE(maps.ReadLocation(At(at), full, false, CSSearchMaps::kOptionPlace));
+    EXPECT_EQ(m_pEngine->m_error, 1) << "the place id runs past the body";
+    m_pEngine->m_error = 0;
+    TLocationData noPlace;
+    EXPECT_FALSE(maps.ReadLocation(At(at), noPlace, false, 0));
+    EXPECT_EQ(m_pEngine->m_error, 12) << "the body reads; its node does not";
+    EXPECT_EQ(noPlace.m_extraId, ~0ull);
 }
 
 TEST_F(LocationRecords, StreetExtraInfoLinksAndArea)
@@ -318,10 +349,12 @@ TEST_F(LocationRecords, StreetExtraInfoRefusesALinkCountTheDataCannotHold)
     street.links = {{1, 2}};
     const uint32 at = map.AddRecord(mapwriter::EncodeStreetLocation(street));
     CSSearchMaps& maps = Open();
+    const size_t before = map.RegionReads();
     TLocationData data;
     EXPECT_FALSE(maps.ReadLocation_ExtraInfo(At(at), data));
     EXPECT_EQ(m_pEngine->m_error, 1);
-    EXPECT_TRUE(data.m_contourIds.empty());
+    EXPECT_EQ(map.RegionReads() - before, 2u) << "the header and the prefix: the list is refused unread";
+    EXPECT_EQ(data.m_contourIds.capacity(), 0u) << "and nothing reserved for it";
 }
 
 TEST_F(LocationRecords, NodeExtraInfoKeepsPositionAndCountsWithoutNames)

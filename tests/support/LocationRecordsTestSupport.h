@@ -122,6 +122,8 @@ public:
     uint32 AddAdmin(const std::vector<uint8_t>& bytes) { return Append(m_Tiles[NodeTile()].admin, bytes); }
     // A location record; its offset in block 8.
     uint32 AddRecord(const std::vector<uint8_t>& bytes) { return Append(m_Records, bytes); }
+    // Block 8 as given, in place of the records added.
+    void SetRecords(const std::vector<uint8_t>& bytes) { m_Records = bytes; }
 
     // Writes the tiles and the region and opens the reader; false when it fails.
     bool Publish()
@@ -160,6 +162,8 @@ public:
     DBReader::CDBReader& Reader() { return *m_pReader; }
     FakeMapLanguageUtils& Utils() { return m_Utils; }
     LocationTileStorage& Storage() { return *m_pStorage; }
+    // The reads of the region's bytes so far (location data among them).
+    size_t RegionReads() const { return m_pCounts->regionReads.size(); }
     // The node tile's envelope and its string tile.
     pz::Envelope<int> NodeEnvelope() const
     {

@@ -233,6 +233,15 @@ private:
     bool ReadNodeCompact(TLocationData& data, TNodeBody& body, uint8 options);
     // The node data of the body's node: the count read; 0 on failure (m_error 12 when unread).
     uint32 ReadNodeData(const TNodeBody& body, pz::vector<uint8>& nodeData);
+    // The header byte of the candidate's record; false (logged, m_error 1) when unread.
+    bool ReadHeader(const Candidate& cand, uint8& header);
+    // The street record through its reader, the match state made ready.
+    bool ReadStreet(const Candidate& cand, TLocationData& data, uint8 header, uint8 options, bool& hasHouseNumbers,
+                    bool& linksRead);
+    // The place tag, place id and region key of a street in an address step.
+    void SetStreetPlace(TLocationData& data) const;
+    // "<number> " (null: nothing) and the street name into m_workName.
+    void HouseNumberName(const char16_t* number, const pz::StringW& street);
     // n bytes of the current map's location data at offset: the count read, -1 or 0 on failure.
     int32 ReadLsd(uint64 offset, uint8* buffer, uint32 size);
     // Node data of tile at offset into buffer: the count read, 0 when none could be read.

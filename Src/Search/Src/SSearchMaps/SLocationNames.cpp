@@ -135,11 +135,11 @@ bool CSSearchMaps::BuildComponents(TLocationData& data, uint32* offsets, uint32*
     }
     m_nameParts[0][pass] = m_workName;
     m_workName.Empty();
-    if (offsets[0] != kNone) {
+    if (offsets[0] != kNone)
         LoadAdminName(data, offsets[0], tiles[0], language);
-        if (m_nameParts[0][pass].IsEmpty() && FillLocationNames_FromAdminOrType(data))
-            m_nameParts[0][pass] = m_typeName;
-    }
+    // A nameless place is named by its category or its area.
+    if (m_nameParts[0][pass].IsEmpty() && FillLocationNames_FromAdminOrType(data))
+        m_nameParts[0][pass] = m_typeName;
     m_nameParts[1][pass] = m_workName;
     m_nameParts[2][pass].Empty();
     m_nameParts[3][pass].Empty();

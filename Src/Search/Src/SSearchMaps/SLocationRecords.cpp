@@ -130,46 +130,72 @@ bool CSSearchMaps::PrepareAddressMatch()
     return m_pAddressMatch != nullptr;
 }
 
+bool CSSearchMaps::ReadHeader(const Candidate& cand, uint8& header)
+{
+    const int32 read = ReadLsd(cand.m_lsdOffset, &header, 1);
+    if (read != -1 && read != 0)
+        return true;
+    SEARCH_LOG(pz::Log::eError, "<%s><%s> ReadLocationData: ReadMapData failed to read LSD record(%" PRIu64 ")",
+               "Search", PZ_FUNC_NAME, uint64(cand.m_lsdOffset));
+    m_pController->m_error = kErrorRecord;
+    return false;
+}
+
+bool CSSearchMaps::ReadStreet(const Candidate& cand, TLocationData& data, uint8 header, uint8 options,
+                              bool& hasHouseNumbers, bool& linksRead)
+{
+    data.m_kind = kStreetKind;
+    if (!PrepareAddressMatch())
+        return false;
+    data.m_tokenScore = cand.m_rankKey1;
+    hasHouseNumbers = linksRead = false;
+    return ReadLocationStreet(cand.m_lsdOffset + 1, data, m_pAddressMatch, header, options, cand, hasHouseNumbers,
+                              linksRead);
+}
+
+void CSSearchMaps::SetStreetPlace(TLocationData& data) const
+{
+    data.m_subcategory = uint16(m_pController->m_placeKind * 16 + 4);
+    data.m_placeId = m_pController->m_placeId;
+    data.m_regionKey = RegionKey();
+}
+
+void CSSearchMaps::HouseNumberName(const char16_t* number, const pz::StringW& street)
+{
+    m_workName.Empty();
+    if (number) {
+        m_workName = u"<";
+        m_workName += number;
+        m_workName += u"> ";
+    }
+    m_workName += street.GetString();
+}
+
 bool CSSearchMaps::ReadLocation(const Candidate& cand, TLocationData& data, bool skipNodes, uint8 options)
 {
     data.m_detailLevel = 0;
     data.m_hnSource = 0;
     uint8 header = 0;
-    const int32 read = ReadLsd(cand.m_lsdOffset, &header, 1);
-    if (read == -1 || read == 0) {
-        SEARCH_LOG(pz::Log::eError, "<%s><%s> ReadLocationData: ReadMapData failed to read LSD record(%" PRIu64 ")",
-                   "Search", PZ_FUNC_NAME, uint64(cand.m_lsdOffset));
-        m_pController->m_error = kErrorRecord;
+    if (!ReadHeader(cand, header))
         return false;
-    }
     if (header & 1) {
         data.m_kind = uint8(header >> 1);
         return ReadLocationNode(cand.m_lsdOffset + 1, data, cand, skipNodes, options);
     }
-    data.m_kind = kStreetKind;
-    if (!PrepareAddressMatch())
-        return false;
-    data.m_tokenScore = cand.m_rankKey1;
     bool hasHouseNumbers = false, linksRead = false;
-    if (!ReadLocationStreet(cand.m_lsdOffset + 1, data, m_pAddressMatch, header, options, cand, hasHouseNumbers,
-                            linksRead))
+    if (!ReadStreet(cand, data, header, options, hasHouseNumbers, linksRead))
         return false;
     if (data.m_streetResult != 0) {
         data.m_Name.Empty();
         return data.m_streetResult;
     }
     if (options & kOptionPlace) {
-        data.m_subcategory = uint16(m_pController->m_placeKind * 16 + 4);
-        data.m_placeId = m_pController->m_placeId;
+        SetStreetPlace(data);
         data.m_objectType = hasHouseNumbers ? 1 : 0;
-        data.m_regionKey = RegionKey();
     }
     if (m_pAddressMatch->m_matchLevel != 0) {
         const TAddressMatch& match = m_pAddressMatch->m_matches[0];
-        m_workName = u"<";
-        m_workName += match.m_text.GetString();
-        m_workName += u"> ";
-        m_workName += data.m_Name.GetString();
+        HouseNumberName(match.m_text.GetString(), data.m_Name);
         data.m_Name = m_workName;
         data.m_hnSource = uint8(match.m_source + 1);
         data.m_Pos = match.m_position;
@@ -185,13 +211,8 @@ bool CSSearchMaps::ReadLocation(const Candidate& cand, TLocationData& data, bool
 bool CSSearchMaps::ReadLocations(const Candidate& cand, pz::vector<TLocationData>& out, uint8 options)
 {
     uint8 header = 0;
-    const int32 read = ReadLsd(cand.m_lsdOffset, &header, 1);
-    if (read == -1 || read == 0) {
-        SEARCH_LOG(pz::Log::eError, "<%s><%s> ReadLocationData: ReadMapData failed to read LSD record(%" PRIu64 ")",
-                   "Search", PZ_FUNC_NAME, uint64(cand.m_lsdOffset));
-        m_pController->m_error = kErrorRecord;
+    if (!ReadHeader(cand, header))
         return false;
-    }
     TLocationData local;
     if (header & 1) {
         local.m_kind = uint8(header >> 1);
@@ -201,22 +222,14 @@ bool CSSearchMaps::ReadLocations(const Candidate& cand, pz::vector<TLocationData
             out.push_back(local);
         return result;
     }
-    local.m_kind = kStreetKind;
-    if (!PrepareAddressMatch())
-        return false;
-    local.m_tokenScore = cand.m_rankKey1;
     bool hasHouseNumbers = false, linksRead = false;
-    if (!ReadLocationStreet(cand.m_lsdOffset + 1, local, m_pAddressMatch, header, options, cand, hasHouseNumbers,
-                            linksRead))
+    if (!ReadStreet(cand, local, header, options, hasHouseNumbers, linksRead))
         return false;
     if (local.m_streetResult != 0)
         return local.m_streetResult;
     local.m_objectType = local.m_streetCategory;
-    if (options & kOptionPlace) {
-        local.m_subcategory = uint16(m_pController->m_placeKind * 16 + 4);
-        local.m_placeId = m_pController->m_placeId;
-        local.m_regionKey = RegionKey();
-    }
+    if (options & kOptionPlace)
+        SetStreetPlace(local);
     const TAddressMatchInfo& match = *m_pAddressMatch;
     if (match.m_matchLevel == 0) {
         if (linksRead && !local.m_Name.IsEmpty())
@@ -245,13 +258,8 @@ bool CSSearchMaps::ReadLocations(const Candidate& cand, pz::vector<TLocationData
             continue;
         TLocationData house(local);
         house.m_tokenScore = uint8(local.m_tokenScore + count);
-        m_workName.Empty();
-        if (count != 0) {
-            m_workName = u"<";
-            m_workName += entry.m_text.GetString();
-            m_workName += u"> ";
-        }
-        m_workName += local.m_Name.GetString();
+        // Without matched tokens the number is no part of the name.
+        HouseNumberName(count != 0 ? entry.m_text.GetString() : nullptr, local.m_Name);
         house.m_Name = m_workName;
         house.m_hnSource = uint8(entry.m_source + 1);
         house.m_importance = 1;
@@ -557,13 +565,15 @@ bool CSSearchMaps::ReadLocationStreet_ExtraInfo(uint64 offset, TLocationData& da
         // the prefix comes from damaged bytes and would size a read of gigabytes.
         const DBReader::TLocationHead* head = GetLocTile();
         const uint64 records = head ? locindex::RecordsSize(*head) : 0;
-        if (listAt >= records || 2 * uint64(count) > records - listAt) {
+        if (listAt >= records || 2 * uint64(count) > records - listAt || listAt > 0xFFFFFFFFu) {
             m_pController->m_error = kErrorRecord;
             return false;
         }
         uint64 listBytes = uint64(count - 1) * each + 10;
         if (listBytes > records - listAt)
             listBytes = records - listAt;
+        if (listBytes > 0xFFFFFFFFu)
+            listBytes = 0xFFFFFFFFu; // one read's most; a list cut short fails as it decodes
         pz::vector<uint8> list;
         list.resize(size_t(listBytes));
         if (list.size() != listBytes)
