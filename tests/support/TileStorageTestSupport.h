@@ -49,7 +49,11 @@ public:
         uint32 zone, index, offset, size;
         bool locked; // the reading thread held the storage lock
     };
-    explicit FakeTileStorage(std::shared_ptr<TCounts> counts) : FakeDBStorage(std::move(counts), false) {}
+    explicit FakeTileStorage(std::shared_ptr<TCounts> counts,
+                             std::shared_ptr<TControls> controls = std::make_shared<TControls>())
+        : FakeDBStorage(std::move(counts), false, false, std::move(controls))
+    {
+    }
 
     void Put(uint32 tileId, std::vector<uint8_t> bytes, DBReader::TDataLocation location = DBReader::eLocationRegionMap)
     {

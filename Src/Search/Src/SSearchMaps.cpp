@@ -5,6 +5,7 @@
 #include <DBTools/DBTools.h>
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_algo.h>
+#include <Search/SAddressMatch.h>
 #include <Search/SSearchComponents.h>
 #include <Search/SSearchEngine.h>
 
@@ -80,7 +81,12 @@ CSSearchMaps::~CSSearchMaps()
     CleanUp();
 }
 
-void CSSearchMaps::CleanUp() {}
+void CSSearchMaps::CleanUp()
+{
+    delete m_pAddressMatch;
+    m_pAddressMatch = nullptr;
+    m_adminNames.clear();
+}
 
 bool CSSearchMaps::CollectFiles(const pz::Vec2<int>& position)
 {

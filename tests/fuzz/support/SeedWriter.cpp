@@ -51,6 +51,7 @@
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/IndexTextWriter.h>
 #include <MapWriter/LocationIndexWriter.h>
+#include <MapWriter/LocationRecordWriter.h>
 #include "DBTools/CoordPathFuzzInput.h"
 #include "DBTools/LocationIndexFuzzInput.h"
 #include "DBTools/FuzzyIndexFuzzInput.h"
@@ -4454,6 +4455,48 @@ void LocIndexSeeds()
     write("v3-bounds", index);
 }
 
+// Location records: the form and options byte (form = value mod 3, options the high four bits,
+// bit 3 fuzzy), then block 8 as the location record writer writes it: a compact node record,
+// a named area, a plain one and a street prefix with links.
+void LocationRecordSeeds()
+{
+    auto write = [](const char* name, uint8_t head, const std::vector<std::vector<uint8_t>>& records) {
+        std::string out(1, char(head));
+        for (const std::vector<uint8_t>& r : records)
+            out.append(r.begin(), r.end());
+        Seed("LocationRecord", name, out);
+    };
+    const uint32_t tile = qttools::TTileIdOps::BuildID(100, 200, 12);
+    mapwriter::TNodeLocationDesc node;
+    node.kind = 3;
+    node.nodeOffset = 1;
+    node.tile = tile;
+    mapwriter::TNodeLocationDesc area = node;
+    area.kind = 15;
+    mapwriter::TStreetLocationDesc street;
+    street.x = -5;
+    street.y = 9;
+    street.links = {{100, tile}, {120, tile + 1}};
+    write("plain", 0, {mapwriter::EncodeNodeLocation(node), mapwriter::EncodeStreetLocation(street)});
+    node.compact = true;
+    node.dx = 3;
+    node.dy = 4;
+    node.extraId = 1ull << 40;
+    node.hasPlaceId = true;
+    node.placeId = 9;
+    write("compact", 1 | 0x10, {mapwriter::EncodeNodeLocation(node), mapwriter::EncodeNodeLocation(area)});
+    node.hasArea = true;
+    node.area = 2;
+    street.hasArea = true;
+    street.area = 1;
+    street.areaTile = tile;
+    street.flags = 0x0C;
+    write("compact-area", 2 | 0x10, {mapwriter::EncodeNodeLocation(node), mapwriter::EncodeStreetLocation(street)});
+    street.countFromLinks = false;
+    street.count = 0xFFFFFFF;
+    write("street-count", 2, {mapwriter::EncodeStreetLocation(street)});
+}
+
 // Entry lists of the index searcher: the flags byte (bit 0 plain, 1 CJ, 2 positions kept, bits
 // 3 to 5 the index type), the end of kind 6, the lengths of a new and an old list, then the new
 // list, the old list and a place list, each as the entry-list writer writes it.
@@ -4946,6 +4989,7 @@ int main(int argc, char** argv)
     LegacyTextsSeeds();
     SearchQuerySeeds();
     LocIndexSeeds();
+    LocationRecordSeeds();
     EntryListsSeeds();
     TokensSeeds();
     TrafficAndRoutingParametersSeeds();

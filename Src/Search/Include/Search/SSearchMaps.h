@@ -11,8 +11,12 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
+#include <functional>
+
 class CDBTools;
 class CSSearchEngine;
+class TAddressMatchInfo;
+struct TLocationData;
 
 // The location-index head by what its fields mean to the search; the layout is the reader's.
 namespace locindex {
@@ -134,15 +138,141 @@ public:
     // The ordering key of a map with the stored envelope for position.
     static uint32 MapSortKey(const pz::Envelope<int>& envelope, const pz::Vec2<int>& position);
 
+    // ---- Location records (data type 6 of the current map) ----
+    // Bytes of a node record's body read in one piece: seven varints of at most five bytes and
+    // four spare.
+    static constexpr uint32 kNodeRecordBody = 39;
+    static constexpr uint32 kStreetExtraPrefix = 35;
+    static constexpr uint32 kDistanceRecord = 20;
+    // Longest own name of a result.
+    static constexpr uint32 kMaxName = 575;
+    // Admin-name cache entries.
+    static constexpr uint32 kAdminCacheSize = 100;
+    // Read option: the record also gets its place tag, place id and region key.
+    static constexpr uint8 kOptionPlace = 0x10;
+
+    // One result for a candidate whose m_lsdOffset is set. True on success; a street whose reading
+    // ends with a street result code returns that code. m_error: 1 record, 12 node data.
+    bool ReadLocation(const Candidate& cand, TLocationData& data, bool skipNodes, uint8 options);
+    // Appends the candidate's results: one per matched house number of a street.
+    bool ReadLocations(const Candidate& cand, pz::vector<TLocationData>& out, uint8 options);
+    // The node record whose body starts at offset, and its node data.
+    bool ReadLocationNode(uint64 offset, TLocationData& data, const Candidate& cand, bool skipNodes, uint8 options);
+    // Decodes node data between cursor and end (the bytes read) into data; the cursor moves past
+    // the node. areaRef (may be null) overrides the node's own administrative area.
+    bool ReadNode(const uint8*& cursor, const uint8* end, TLocationData& data, const Candidate& cand,
+                  const pz::Envelope<int>& tileEnvelope, uint32 stringTile, uint32* areaRef, uint8 options, bool& polyline);
+    // Geometry ids and counts without names.
+    bool ReadLocation_ExtraInfo(const Candidate& cand, TLocationData& data);
+    bool ReadLocationNode_ExtraInfo(uint64 offset, TLocationData& data, const Candidate& cand);
+    // As ReadNode's position, attributes, texts and extent; the caller's cursor stays.
+    bool ReadNode_ExtraInfo(const uint8*& cursor, const uint8* end, TLocationData& data, const Candidate& cand,
+                            const pz::Envelope<int>& tileEnvelope, uint32 stringTile, bool& polyline);
+    bool ReadLocationStreet_ExtraInfo(uint64 offset, TLocationData& data, uint8 header, const Candidate& cand);
+    // The position of the record at offset; buffer holds at least kDistanceRecord bytes.
+    bool ReadLocationCoordinate(uint64 offset, TLocationData& data, uint8* buffer);
+    bool ReadLocationNode_DistanceSearch(const uint8*& cursor, const uint8* end, TLocationData& data);
+    bool ReadLocationStreet_DistanceSearch(const uint8*& cursor, const uint8* end, TLocationData& data, uint8 header);
+
+    // ---- Street records (their own reader fills these in) ----
+    bool ReadLocationStreet(uint64 offset, TLocationData& data, TAddressMatchInfo* matchInfo, uint8 header,
+                            uint8 options, const Candidate& cand, bool& hasHouseNumbers, bool& linksRead);
+    // Reduces a name that begins with a list of numbers; flag: the list was stripped unmatched.
+    bool ProcessStreetName(pz::StringWBase& name, const uint8& ignoredKey, const uint8& minScore, bool& flag);
+    // Whether houseNumber stands as a whole word in the street name (streetName caches it).
+    bool IsHouseNumberPresentInStreetName(TLocationData& data, pz::StringW& streetName, const char16_t* houseNumber);
+    // Stands in for the street record reader until it lands: called by ReadLocationStreet with its
+    // arguments; without one a street reads as nameless with no links and no house numbers.
+    using TStreetReader = std::function<bool(CSSearchMaps& maps, uint64 offset, TLocationData& data,
+                                             TAddressMatchInfo* matchInfo, uint8 header, uint8 options,
+                                             const Candidate& cand, bool& hasHouseNumbers, bool& linksRead)>;
+    static TStreetReader& StreetReader();
+
+    // ---- Location names ----
+    // The name of a node or street in the language variant whose texts hold the query's words.
+    // offsets and tiles: slot 0 the area, 1..v the own name, then further parts; h slots after 0.
+    bool FillLocationNames_LangMatch(TLocationData& data, uint32* offsets, uint32* tiles, uint8 h, uint8 v,
+                                     const Candidate& cand, bool streetProcessing);
+    bool FillLocationNames(TLocationData& data, uint32* offsets, uint32* tiles, uint8 h, uint8 v, int language,
+                           bool streetProcessing);
+    bool FillLocationNames(TLocationData& data, char16_t* text, uint32 adminOffset, uint32 adminTile, int language);
+    // m_typeName from the category or the area text in m_workName; true when not empty.
+    bool FillLocationNames_FromAdminOrType(TLocationData& data);
+    // The ISO code before the area text's "]" packed first letter lowest; false for a "]" at 3 or
+    // less (iso 0).
+    static bool ExtractIsoFromAdmin(pz::StringW& admin, int& iso);
+
+    struct AdminName {
+        uint32 m_offset = 0;
+        uint32 m_tile = 0;
+        int32 m_language = 0;
+        pz::StringW m_text;
+    };
+    // Oldest first.
+    const pz::vector<AdminName>& AdminNames() const { return m_adminNames; }
+
     // Shared scratch of the record readers.
     pz::StringW m_nameParts[4][2];
     pz::StringW m_workName;
     pz::StringW m_typeName;
+    TAddressMatchInfo* m_pAddressMatch = nullptr;
 
 private:
+    // A node record's body as read, A and B decoded and the envelope of tile B.
+    struct TNodeBody {
+        uint8 m_bytes[kNodeRecordBody];
+        uint32 m_size = 0;
+        uint32 m_pos = 0; // after B
+        uint32 m_a = 0, m_b = 0;
+        pz::Envelope<int> m_envelope;
+    };
+    // Reads the body at offset and decodes A and B; clears the record's area and flags. m_error 1.
+    bool ReadNodeHead(uint64 offset, TLocationData& data, TNodeBody& body);
+    // dx, dy, the extra id and the area reference of the compact forms, the place id with options
+    // 0x10. m_error 1 for a field running past the body.
+    bool ReadNodeCompact(TLocationData& data, TNodeBody& body, uint8 options);
+    // The node data of the body's node: the count read; 0 on failure (m_error 12 when unread).
+    uint32 ReadNodeData(const TNodeBody& body, pz::vector<uint8>& nodeData);
+    // The header byte of the candidate's record; false (logged, m_error 1) when unread.
+    bool ReadHeader(const Candidate& cand, uint8& header);
+    // The street record through its reader, the match state made ready.
+    bool ReadStreet(const Candidate& cand, TLocationData& data, uint8 header, uint8 options, bool& hasHouseNumbers,
+                    bool& linksRead);
+    // The place tag, place id and region key of a street in an address step.
+    void SetStreetPlace(TLocationData& data) const;
+    // "<number> " (null: nothing) and the street name into m_workName.
+    void HouseNumberName(const char16_t* number, const pz::StringW& street);
+    // n bytes of the current map's location data at offset: the count read, -1 or 0 on failure.
+    int32 ReadLsd(uint64 offset, uint8* buffer, uint32 size);
+    // Node data of tile at offset into buffer: the count read, 0 when none could be read.
+    uint32 ReadNodeData(uint32 tile, uint32 offset, uint8* buffer, uint32 size);
+    uint32 NodeDataBytes() const;
+    bool HasMapCapability(uint32 capability) const;
+    uint32 RegionKey() const;
+    uint32 LocationTile() const;
+    pz::Envelope<int> TileEnvelope(uint32 tile) const;
+    bool PrepareAddressMatch();
+    // The string of a name slot in language; the concatenated own name (slots 1..v) into
+    // m_workName, false (m_error 11) when cancelled.
+    const char16_t* ReadNameSlot(const uint32* offsets, const uint32* tiles, uint32 slot, int32 language);
+    bool ReadOwnName(const uint32* offsets, const uint32* tiles, uint8 h, uint8 v, int32 language);
+    // Own-name, area and further-part components of pass into m_nameParts[.][pass].
+    bool BuildComponents(TLocationData& data, uint32* offsets, uint32* tiles, uint8 h, uint8 v, const Candidate& cand,
+                         bool streetProcessing, uint32 pass, int32 language);
+    // The area text of (offset, tile) in language through the cache into m_workName.
+    void LoadAdminName(TLocationData& data, uint32 offset, uint32 tile, int32 language);
+    // Whether the components of pass cover every token of uncovered; false with cancelled set on
+    // cancellation.
+    bool PassCovers(uint32 pass, const Candidate& cand, uint32 uncovered, bool& cancelled);
+    bool Covers(const pz::StringW& component, uint32& matched, uint32 wanted, const Candidate& cand, bool& cancelled);
+    void ApplyPass(TLocationData& data, uint32 pass, int32 language);
+    void AppendCategorySuffix(TLocationData& data);
+    bool Cancelled();
+
     CSSearchEngine* m_pController;
     pz::vector<TMapFile> m_mapFiles;
     int32 m_selected = -1;
     uint32 m_kindBounds[kKindBounds] = {};
     uint32 m_lsdHashCount = 0;
+    pz::vector<AdminName> m_adminNames;
 };

@@ -50,7 +50,7 @@ struct TLocationData {
     uint64 m_engineRef = 0;     // engine
     uint16 m_objectType = 32767;
     uint16 m_subcategory = 32767;
-    uint8 m_importance = 255;
+    uint32 m_importance = 255;
     uint16 m_iconId = 65535;
     uint16 m_providerId = 65535;
     uint64 m_engineRef2 = 0; // engine
@@ -64,6 +64,29 @@ struct TLocationData {
     pz::StringW m_auxText{};           // engine
     uint16 m_attributeCount = 0;
     pz::vector<pz::pair<uint32, pz::StringW>> m_attributes{};
+
+    // Written by the offline search engine's record readers.
+    uint32 m_placeId = 0;
+    uint32 m_areaRef = 0;  // the place's administrative area; 0 none
+    uint32 m_areaTile = 0;
+    uint32 m_extentWidth = 0;
+    uint32 m_extentHeight = 0;
+    uint32 m_regionKey = 0;
+    uint8 m_tokenScore = 0;
+    pz::StringW m_secondName{};
+    pz::StringW m_thirdName{};
+    pz::StringW m_localAdmin{};
+    int32 m_language = 0; // the string variant the name is shown in: 0 or 2
+    uint8 m_detailLevel = 0;
+    uint8 m_namesIncomplete = 0; // no language variant covers every query word
+    uint8 m_streetResult = 0;    // not 0: the record's name is to be dropped
+    uint8 m_streetCategory = 0;
+    uint8 m_hnSource = 0; // 0 no house number, else the address match's source + 1
+    uint32 m_linkCount = 0;
+    uint64 m_extraId = 0;
+    uint16 m_attribute1 = 0;
+    uint16 m_attribute2 = 0;
+    uint64 m_addressLinkRef = 0;
 
     void Reset() { *this = TLocationData(); }
 };

@@ -1,0 +1,43 @@
+#pragma once
+// The address-match state of one street read: the kind of the house-number matches found and up
+// to ten of them. This holds what the record readers take from it; the address data and the
+// matching that fill it come with the address matching.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Types.h>
+
+namespace DBReader {
+class CDBReader;
+}
+
+struct TAddressMatch {
+    uint32 m_side = 0; // 0 none or both, 1 left, 2 right
+    pz::StringW m_text;
+    uint64 m_tokenMask = 0; // the request tokens the match covers
+    uint8 m_source = 0;
+    pz::Vec2<int> m_position;
+    pz::Vec2<int> m_rangeStart;
+    pz::Vec2<int> m_rangeEnd;
+};
+
+class TAddressMatchInfo : public pzAlloc {
+public:
+    static constexpr uint32 kMaxMatches = 10;
+
+    explicit TAddressMatchInfo(DBReader::CDBReader* reader) { (void)reader; }
+    // Counters, the matches' texts and the state words back to none.
+    void Reset()
+    {
+        m_matchLevel = 0;
+        m_matchCount = 0;
+        for (TAddressMatch& m : m_matches) {
+            m.m_text.Empty();
+            m.m_tokenMask = 0;
+        }
+    }
+
+    int32 m_matchLevel = 0; // 0 none .. 6 piece-by-piece text match
+    TAddressMatch m_matches[kMaxMatches];
+    uint32 m_matchCount = 0;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The numbers of location records, read from a buffer up to the end of the bytes that were read:
+// a number running past that end (or beyond its width) fails, so that a damaged record is refused
+// instead of decoded from whatever lies behind it.
+//
+//   varint: 7 bits a byte, low group first, bit 7 = another byte follows
+//   zigzag: varint v as (v >> 1) ^ -(v & 1)
+#include <DBReader/DBReaderTypes.h>
+#include <Platform/Types.h>
+
+namespace locbytes {
+
+constexpr DBReader::TMapDataTypes kNodeData = DBReader::TMapDataTypes(3);
+constexpr DBReader::TMapDataTypes kTileStrings = DBReader::TMapDataTypes(5);
+constexpr DBReader::TMapDataTypes kLocationData = DBReader::TMapDataTypes(6);
+constexpr DBReader::TMapDataTypes kLocationStrings = DBReader::TMapDataTypes(16);
+constexpr uint8 kStreetKind = 255;
+constexpr uint32 kNone = 0xFFFFFFFFu;
+
+class Cursor {
+public:
+    Cursor(const uint8* at, const uint8* end) : m_at(at), m_end(end) {}
+    bool Var(uint32& v)
+    {
+        uint64 wide = 0;
+        if (!Read(wide, 5))
+            return false;
+        v = uint32(wide); // the fifth byte's bits above 32 are dropped
+        return true;
+    }
+    bool Var64(uint64& v) { return Read(v, 10); }
+    bool Zigzag(int32& v)
+    {
+        uint32 u = 0;
+        if (!Var(u))
+            return false;
+        v = int32((u >> 1) ^ (0u - (u & 1u)));
+        return true;
+    }
+    bool Byte(uint8& v)
+    {
+        if (m_at >= m_end)
+            return false;
+        v = *m_at++;
+        return true;
+    }
+    const uint8* At() const { return m_at; }
+
+private:
+    bool Read(uint64& v, uint32 maxBytes)
+    {
+        v = 0;
+        for (uint32 i = 0; i < maxBytes; ++i) {
+            if (m_at >= m_end)
+                return false;
+            const uint8 b = *m_at++;
+            v |= uint64(b & 0x7F) << (7 * i);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    }
+
+    const uint8* m_at;
+    const uint8* m_end;
+};
+
+} // namespace locbytes

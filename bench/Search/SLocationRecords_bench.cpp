@@ -1,0 +1,275 @@
+// The full read of location records: 1,000 node candidates (compact records with their own area
+// reference, node data with a German and an English name, a wiki text and a name by key) and
+// 1,000 street candidates (a prefix of three links and a name), read with ReadLocation and their
+// names built for a one-word query; beside an SQLite SELECT by rowid of the same fields from
+// tables of the same rows (position, kind, category, subcategory, importance, extra id, area, the
+// names; for streets position, links and name). Streets are read through the street stand-in's
+// hook: the prefix and links as the extra-info read takes them, the name as a node's. The same
+// work: the target is a ratio of at most 1. Microseconds per 2,000 candidates, and the ratio.
+#include "support/BenchMain.h"
+#include "support/LocationRecordsTestSupport.h"
+#include "support/SilentLog.h"
+
+#include <Engine/Searching/SearchDecoder.h>
+#include <MapWriter/LocationRecordWriter.h>
+#include <MapWriter/NodeWriter.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Utils/Platform.h>
+#include <Search/SKeywordTokens.h>
+#include <Search/SSearchEngine.h>
+#include <Search/SSearchMaps.h>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32 kNodes = 1000;
+constexpr uint32 kStreets = 1000;
+
+struct TRow {
+    uint32 record;
+    bool street;
+    int x, y;
+    uint32 category, subcategory, importance, area, name;
+    uint64 extraId;
+    std::u16string german, english, wiki;
+    std::vector<std::pair<uint32_t, uint32_t>> links;
+};
+
+qortest::LocationRecordsMap* g_pMap = nullptr;
+sqlite3* g_pDb = nullptr;
+std::vector<TRow> g_Rows;
+std::map<uint32, uint32> g_StreetNames; // record offset after the header -> name offset
+
+std::u16string Numbered(const char16_t* stem, uint32 i)
+{
+    std::u16string s(stem);
+    for (char c : std::to_string(i))
+        s += char16_t(c);
+    return s;
+}
+
+bool Build()
+{
+    g_pMap = new qortest::LocationRecordsMap(qortest::ELocRecordForm::eCompactArea, 16);
+    if (!g_pMap->IsValid())
+        return false;
+    const uint32 tile = qortest::LocationRecordsMap::NodeTile();
+    for (uint32 i = 0; i < kNodes + kStreets; ++i) {
+        TRow row{};
+        row.street = i >= kNodes;
+        row.german = Numbered(row.street ? u"Hauptstrasse " : u"Kirchplatz ", i);
+        row.english = Numbered(row.street ? u"Main Street " : u"Church Square ", i);
+        row.name = g_pMap->AddName(row.german, row.english);
+        if (!row.street) {
+            row.wiki = Numbered(u"Q", 1000 + i);
+            const uint32 wiki = g_pMap->AddName(row.wiki);
+            mapwriter::TNodeRecordDesc node;
+            node.type = 3;
+            node.x = 10 + i % 200;
+            node.y = 20 + i / 200;
+            row.x = int(node.x);
+            row.y = int(node.y);
+            node.hasModifier = node.hasAttribute = true;
+            node.modifier = row.category = i % 40;
+            node.attribute = row.subcategory = i % 7;
+            node.names = mapwriter::NameFields({row.name});
+            node.admin = 0;
+            node.hasWiki = node.hasExtra = node.hasImportance = node.hasContour = true;
+            node.wiki = wiki + 1;
+            node.extra = {{1, wiki}};
+            node.importance = row.importance = 1 + i % 9;
+            mapwriter::TNodeLocationDesc record;
+            record.kind = 3;
+            record.nodeOffset = g_pMap->AddNode(node);
+            record.tile = tile;
+            record.compact = record.hasArea = true;
+            record.dx = node.x;
+            record.dy = node.y;
+            record.extraId = row.extraId = 0x100000000ull + i;
+            record.area = row.area = 0; // no area text: the names alone
+            row.record = g_pMap->AddRecord(mapwriter::EncodeNodeLocation(record));
+        } else {
+            mapwriter::TStreetLocationDesc street;
+            street.x = row.x = int(i * 10);
+            street.y = row.y = -int(i * 5);
+            street.hasArea = true;
+            street.links = row.links = {{i * 40, tile}, {i * 40 + 12, tile}, {i * 40 + 30, tile + 1}};
+            row.record = g_pMap->AddRecord(mapwriter::EncodeStreetLocation(street));
+            g_StreetNames[row.record + 1] = row.name;
+        }
+        g_Rows.push_back(row);
+    }
+    return g_pMap->Publish();
+}
+
+bool MakeTables()
+{
+    if (sqlite3_open(":memory:", &g_pDb) != SQLITE_OK ||
+        sqlite3_exec(g_pDb,
+                     "CREATE TABLE nodes(id INTEGER PRIMARY KEY, kind, x, y, category, subcategory, importance, "
+                     "extra_id, area, wiki, name_de, name_en);"
+                     "CREATE TABLE streets(id INTEGER PRIMARY KEY, x, y, links BLOB, name_de, name_en);",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt* node = nullptr;
+    sqlite3_stmt* street = nullptr;
+    if (sqlite3_prepare_v2(g_pDb, "INSERT INTO nodes VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &node, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(g_pDb, "INSERT INTO streets VALUES (?,?,?,?,?,?)", -1, &street, nullptr) != SQLITE_OK)
+        return false;
+    for (const TRow& r : g_Rows) {
+        sqlite3_stmt* s = r.street ? street : node;
+        int c = 1;
+        sqlite3_bind_int64(s, c++, r.record);
+        if (!r.street) {
+            sqlite3_bind_int(s, c++, 3);
+            sqlite3_bind_int(s, c++, r.x);
+            sqlite3_bind_int(s, c++, r.y);
+            sqlite3_bind_int(s, c++, int(r.category));
+            sqlite3_bind_int(s, c++, int(r.subcategory));
+            sqlite3_bind_int(s, c++, int(r.importance));
+            sqlite3_bind_int64(s, c++, int64(r.extraId));
+            sqlite3_bind_int(s, c++, int(r.area));
+            sqlite3_bind_text16(s, c++, r.wiki.data(), int(r.wiki.size() * 2), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int(s, c++, r.x);
+            sqlite3_bind_int(s, c++, r.y);
+            std::vector<uint64_t> ids;
+            for (const auto& l : r.links)
+                ids.push_back(uint64_t(l.first) << 32 | l.second);
+            sqlite3_bind_blob(s, c++, ids.data(), int(ids.size() * 8), SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_text16(s, c++, r.german.data(), int(r.german.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(s, c++, r.english.data(), int(r.english.size() * 2), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) != SQLITE_DONE)
+            return false;
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(node);
+    sqlite3_finalize(street);
+    return true;
+}
+
+void Ours(benchmark::State& state)
+{
+    TLocationSearchInfo info;
+    CSSearchEngine engine(&g_pMap->Tools(), &info, nullptr, nullptr);
+    engine.m_countryId = qortest::LocationRecordsMap::kCountryId;
+    CSKeywordTokens tokens(&engine);
+    CSKeywordTokens::Token word;
+    word.m_text = u"main"; // found in the English variant of the streets, in neither of the nodes
+    word.m_mask = 1;
+    tokens.m_tokens.push_back(word);
+    engine.m_pTokens = &tokens;
+    CSSearchMaps maps(&engine);
+    engine.m_pMaps = &maps;
+    if (!maps.CollectFiles(pz::Vec2<int>(0, 0)) || !maps.Load(0)) {
+        state.SkipWithError("no map");
+        return;
+    }
+    const uint32 tile = qortest::LocationRecordsMap::NodeTile();
+    CSSearchMaps::StreetReader() = [tile](CSSearchMaps& m, uint64 offset, TLocationData& data, TAddressMatchInfo*,
+                                          uint8 header, uint8, const Candidate& cand, bool&, bool& linksRead) {
+        if (!m.ReadLocationStreet_ExtraInfo(offset, data, header, cand))
+            return false;
+        uint32 offsets[2] = {0xFFFFFFFFu, g_StreetNames[uint32(offset)]};
+        uint32 tiles[2] = {tile, tile};
+        linksRead = true;
+        return m.FillLocationNames_LangMatch(data, offsets, tiles, 1, 1, cand, true);
+    };
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        for (const TRow& r : g_Rows) {
+            Candidate cand;
+            cand.m_lsdOffset = r.record;
+            // Half the candidates matched the word in the index (their names take one variant),
+            // half not (both variants are built and tested).
+            cand.m_tokenMask = r.record & 1;
+            TLocationData data;
+            if (!maps.ReadLocation(cand, data, false, 0)) {
+                state.SkipWithError("ReadLocation failed");
+                break;
+            }
+            sum += data.m_Name.GetLength() + uint64(data.m_Pos.x) + data.m_contourIds.size() + data.m_attributes.size();
+        }
+    }
+    CSSearchMaps::StreetReader() = nullptr;
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel("2000 candidates");
+}
+
+void Sqlite(benchmark::State& state)
+{
+    sqlite3_stmt* node = nullptr;
+    sqlite3_stmt* street = nullptr;
+    if (sqlite3_prepare_v2(g_pDb,
+                           "SELECT kind, x, y, category, subcategory, importance, extra_id, area, wiki, name_de, "
+                           "name_en FROM nodes WHERE id = ?",
+                           -1, &node, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(g_pDb, "SELECT x, y, links, name_de, name_en FROM streets WHERE id = ?", -1, &street,
+                           nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(g_pDb));
+        return;
+    }
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        for (const TRow& r : g_Rows) {
+            sqlite3_stmt* s = r.street ? street : node;
+            sqlite3_bind_int64(s, 1, r.record);
+            if (sqlite3_step(s) == SQLITE_ROW) {
+                const int columns = sqlite3_column_count(s);
+                for (int c = 0; c < columns; ++c) {
+                    const int type = sqlite3_column_type(s, c);
+                    if (type == SQLITE_TEXT)
+                        sum += uint64_t(sqlite3_column_bytes16(s, c)) + uintptr_t(sqlite3_column_text16(s, c)) % 2;
+                    else if (type == SQLITE_BLOB)
+                        sum += uint64_t(sqlite3_column_bytes(s, c)) + uintptr_t(sqlite3_column_blob(s, c)) % 2;
+                    else
+                        sum += uint64_t(sqlite3_column_int64(s, c));
+                }
+            }
+            sqlite3_reset(s);
+        }
+    }
+    sqlite3_finalize(node);
+    sqlite3_finalize(street);
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel("2000 candidates");
+}
+
+void RegisterAll()
+{
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new qorbench::SilentLog);
+    if (!Build() || !MakeTables()) {
+        std::fprintf(stderr, "the records could not be written\n");
+        return;
+    }
+    benchmark::RegisterBenchmark("location_records/sqlite/read", Sqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("location_records/records/read", Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+void TearDown()
+{
+    g_Rows.clear();
+    g_StreetNames.clear();
+    delete g_pMap;
+    g_pMap = nullptr;
+    if (g_pDb)
+        sqlite3_close(g_pDb);
+    g_pDb = nullptr;
+    pz::Platform::GetPlatformData()->m_pLog->ResetLogHookInterface();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(argc, argv, "sqlite", "records", RegisterAll, true, TearDown);
+}

@@ -1,0 +1,201 @@
+#pragma once
+// A map whose one region holds location records (block 8 of its location index, with location
+// strings behind it) and whose tiles hold node data and names, for the record readers' tests,
+// fuzz target and benchmark. Three forms: plain records positioned by their node data, compact
+// records (dx, dy, extra id), and compact records with their own area reference and name pairs.
+// The map language is German, so that string variant 0 is German and variant 2 English; the
+// map abbreviates "street" as "st".
+#include <DBReader/MapDBReader.h>
+#include <DBTools/DBTools.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/CountryWriter.h>
+#include <MapWriter/LocationHeadWriter.h>
+#include <MapWriter/LocationRecordWriter.h>
+#include <MapWriter/NodeWriter.h>
+#include <MapWriter/RegionMapWriter.h>
+#include <MapWriter/TileRecordWriter.h>
+#include <MapWriter/WorldMapWriter.h>
+
+#include "support/AppMapsRoot.h"
+#include "support/NodeReaderTestSupport.h"
+#include "support/StringReaderTestSupport.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+enum class ELocRecordForm { ePlain, eCompact, eCompactArea };
+
+// Tiles through the tile storage, the installed region's bytes through the region files.
+class LocationTileStorage : public FakeTileStorage {
+public:
+    using FakeTileStorage::FakeTileStorage;
+    uint32 ReadData(uint32 zone, uint32 index, uint32 offset, uint8* buffer, uint32 size, bool flag) override
+    {
+        if (zone == GetExtendedZoneId())
+            return FakeDBStorage::ReadData(zone, index, offset, buffer, size, flag);
+        return FakeTileStorage::ReadData(zone, index, offset, buffer, size, flag);
+    }
+};
+
+class LocationRecordsMap {
+public:
+    // The node tile and the country (id 1, "DEU") of every record.
+    static constexpr uint32 kCountryId = 1;
+    static uint32 NodeTile() { return qttools::TTileIdOps::BuildID(100, 200, 12); }
+
+    explicit LocationRecordsMap(ELocRecordForm form, uint16_t maxExtraInfo = 0) : m_Dictionary(mapwriter::TrivialOtmDictionary())
+    {
+        m_Form = form;
+        m_Utils.m_MapLanguage = RawLanguageCode("deu", "DEU", "Latn");
+        m_Utils.m_Countries[kCountryId] = "DEU";
+        m_Utils.m_CountryNames[kCountryId] = u"Deutschland";
+        mapwriter::TBaseValuesDesc values = NodeBaseValues(form == ELocRecordForm::eCompactArea ? eNodesSearchExtra : eNodesSearch);
+        if (form == ELocRecordForm::ePlain) {
+            values.provider = 0;
+            values.versionHigh = 0;
+        }
+        // The map's longest node extra information, the high half of the nodes' fourth parameter.
+        values.dataTypes[3].params = {{4, uint32_t(maxExtraInfo) << 16}};
+        m_Values = values;
+        std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
+        std::shared_ptr<FakeDBStorage::TControls> controls = std::make_shared<FakeDBStorage::TControls>();
+        controls->reloadMaps = true;
+        LocationTileStorage** made = &m_pStorage;
+        DBReader::IDBStorage::SetCreateCallback([counts, controls, made](DBReader::IDBStorageListener*) {
+            *made = new LocationTileStorage(counts, controls);
+            return static_cast<DBReader::IDBStorage*>(*made);
+        });
+        m_bValid = m_Root.Install();
+        m_pReader = pz::make_shared<DBReader::CDBReader>(&m_Utils);
+        mapwriter::CWorldMapWriter map;
+        map.Section(0, mapwriter::EncodeBaseValues(values));
+        map.Section(1, mapwriter::EncodeLanguagesSection(TestLanguagesSection()));
+        map.Section(2, mapwriter::EncodeCountries({{"DEU", 1, uint16_t(kCountryId), {}}}));
+        map.Section(3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary));
+        // "st" abbreviates "street".
+        map.Section(13, mapwriter::EncodeAbbreviations({{1, "st", "street"}}, false, {}));
+        m_bValid = m_bValid && m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
+        DBReader::IDBStorage::RemoveCreateCallback();
+        m_bValid = m_bValid && m_pStorage;
+    }
+    ~LocationRecordsMap()
+    {
+        m_pTools.reset();
+        m_pReader.reset();
+    }
+    bool IsValid() const { return m_bValid; }
+    ELocRecordForm Form() const { return m_Form; }
+
+    // A name of the node tile's string data in German and English (one text: every variant).
+    uint32 AddName(const std::u16string& german, const std::u16string& english = {})
+    {
+        const mapwriter::TStringRecordDesc record = english.empty() ? TestRecord({{eDeu, 0}}, {german})
+                                                                    : TestRecord({{eDeu, 0}, {eEng, 1}}, {german, english});
+        return Append(m_Tiles[NodeTile()].names, mapwriter::StringRecordBytes(m_Dictionary, record));
+    }
+    // A location string behind the records.
+    uint32 AddLocationString(const std::u16string& text)
+    {
+        return Append(m_Strings, mapwriter::StringRecordBytes(m_Dictionary, TestRecord({{eDeu, 0}}, {text})));
+    }
+    // A node record of the node tile; its offset in the nodes section.
+    uint32 AddNode(const mapwriter::TNodeRecordDesc& node)
+    {
+        TTile& t = m_Tiles[NodeTile()];
+        if (t.nodes.empty())
+            t.nodes = {0}; // a counts header no record read uses
+        return Append(t.nodes, mapwriter::EncodeNodeRecord(node));
+    }
+    // Raw bytes of the node tile's nodes section (a record that breaks its bound).
+    uint32 AddNodeBytes(const std::vector<uint8_t>& bytes)
+    {
+        TTile& t = m_Tiles[NodeTile()];
+        if (t.nodes.empty())
+            t.nodes = {0};
+        return Append(t.nodes, bytes);
+    }
+    // An administrative record of the node tile; its offset in the tile's administrative data.
+    uint32 AddAdmin(const std::vector<uint8_t>& bytes) { return Append(m_Tiles[NodeTile()].admin, bytes); }
+    // A location record; its offset in block 8.
+    uint32 AddRecord(const std::vector<uint8_t>& bytes) { return Append(m_Records, bytes); }
+    // Block 8 as given, in place of the records added.
+    void SetRecords(const std::vector<uint8_t>& bytes) { m_Records = bytes; }
+
+    // Writes the tiles and the region and opens the reader; false when it fails.
+    bool Publish()
+    {
+        for (const auto& tile : m_Tiles) {
+            mapwriter::TTileRecordDesc d;
+            d.id = tile.first;
+            d.sectionFlags = 0x01 | (tile.second.nodes.empty() ? 0 : 0x08) | (tile.second.admin.empty() ? 0 : 0x20);
+            d.sections[0] = tile.second.names;
+            d.sections[3] = tile.second.nodes;
+            d.sections[5] = tile.second.admin;
+            m_pStorage->Put(tile.first, mapwriter::EncodeTileRecord(d, false));
+        }
+        mapwriter::TLocIndexDesc index;
+        index.version = m_Form == ELocRecordForm::ePlain ? 1 : m_Form == ELocRecordForm::eCompact ? 2 : 3;
+        index.offsets64 = m_Form == ELocRecordForm::eCompactArea;
+        index.records = m_Records;
+        index.strings = m_Strings;
+        mapwriter::TRegionMapDesc d;
+        d.header.contentId = 1;
+        d.header.versionHigh = m_Values.versionHigh;
+        d.header.versionLow = m_Values.versionLow;
+        d.sections = {{2, mapwriter::EncodeRegionCountries({0})}, {4, mapwriter::EncodeLocIndex(index)}};
+        d.x1 = 10;
+        d.y1 = 20;
+        d.x2 = 30;
+        d.y2 = 40;
+        m_pTools.reset();
+        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) || !m_pReader->Open(u"Zones") ||
+            m_pReader->LocHeaders() != 1)
+            return false;
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
+        return bool(m_pTools);
+    }
+    CDBTools& Tools() { return *m_pTools; }
+    DBReader::CDBReader& Reader() { return *m_pReader; }
+    FakeMapLanguageUtils& Utils() { return m_Utils; }
+    LocationTileStorage& Storage() { return *m_pStorage; }
+    // The reads of the region's bytes so far (location data among them).
+    size_t RegionReads() const { return m_pCounts->regionReads.size(); }
+    // The node tile's envelope and its string tile.
+    pz::Envelope<int> NodeEnvelope() const
+    {
+        pz::Envelope<int> e;
+        m_pReader->MapBaseValues()->GetTileEnvelope(NodeTile(), e);
+        return e;
+    }
+
+private:
+    struct TTile {
+        std::vector<uint8_t> names, nodes, admin;
+    };
+    static uint32 Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes)
+    {
+        const uint32 at = uint32(to.size());
+        to.insert(to.end(), bytes.begin(), bytes.end());
+        return at;
+    }
+
+    ELocRecordForm m_Form;
+    mapwriter::TBaseValuesDesc m_Values;
+    bool m_bValid = false;
+    mapwriter::TOtmDictionaryDesc m_Dictionary;
+    FakeMapLanguageUtils m_Utils;
+    std::shared_ptr<FakeDBStorage::TCounts> m_pCounts = std::make_shared<FakeDBStorage::TCounts>();
+    AppMapsRoot m_Root;
+    WorldMapFolder m_Folder;
+    LocationTileStorage* m_pStorage = nullptr;
+    pz::shared_ptr<DBReader::CDBReader> m_pReader;
+    pz::shared_ptr<CDBTools> m_pTools;
+    std::map<uint32, TTile> m_Tiles;
+    std::vector<uint8_t> m_Records, m_Strings;
+};
+
+} // namespace qortest
