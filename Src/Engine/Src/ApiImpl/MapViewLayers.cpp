@@ -42,8 +42,8 @@ template <class Ask> bool AnyCurrentRoute(Ask ask)
     CMapView* view = SDK::GetCurrentMapView();
     if (view == nullptr)
         return false;
-    return view->RoutesCollection()->AnyRoute([&ask](const CRoutesCollection::TShown& entry) {
-        const IRouteDataProvider* provider = entry.m_route ? entry.m_route->GetDataProvider() : nullptr;
+    return view->RoutesCollection()->AnyRoute([&ask](const CRouteSys& route) {
+        const IRouteDataProvider* provider = route.GetDataProvider();
         return provider != nullptr && ask(*provider);
     });
 }

@@ -85,14 +85,15 @@ public:
     // Readers by route system, safe on any thread.
     // The entries in list order.
     pz::vector<TShown> GetRoutes() const;
-    // Whether f(const TShown&) answers true for an entry, asked in list order over a copy of the
-    // entries until one does: f may call back into the collection.
+    // Whether f(const CRouteSys&) answers true for a shown route, asked in list order until one
+    // does, with the collection locked: f must not change it.
     template <class F> bool AnyRoute(F f) const
     {
-        const pz::vector<TShown> shown = GetRoutes();
-        for (const TShown& entry : shown)
-            if (f(entry))
-                return true;
+        pz::ThreadSyncLock lock(m_sync);
+        for (const pz::shared_ptr<TRoute>& entry : m_routes.ToStd())
+            if (const pz::shared_ptr<CRouteSys> route = entry->m_route.GetRoutePtr())
+                if (f(static_cast<const CRouteSys&>(*route)))
+                    return true;
         return false;
     }
     // Empty when the route is not shown.
